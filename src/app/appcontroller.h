@@ -172,7 +172,8 @@ public:
     QDate periodStart() const { return periodStart_; }
     // The last day of the current accounting period.
     QDate periodEnd() const { return periodStart_.addMonths(1).addDays(-1); }
-    // The day a document made without a form takes: today, but never after the current period's last day.
+    // The day a new document takes, made with a form or without: today, but never after the current period's last
+    // day (`tuvel::workingDate` of core/periods.h). Every layer above asks it here.
     QDate workingDate() const;
     bool periodLocked() const { return periodLocked_; }
     int draftCount() const { return draftCount_; }

@@ -3,6 +3,7 @@
 #include "access.h"
 #include "audit.h"
 #include "core/access.h"
+#include "datetext.h"
 #include "doctypes.h"
 #include "document.h"
 
@@ -34,7 +35,7 @@ QString datedIn(const QDate &day, const QDate &period)
 {
     if (!day.isValid())
         return {};
-    const QString text = day.toString(QStringLiteral("dd.MM.yyyy"));
+    const QString text = dateText(day);
     const QString month = day.toString(QStringLiteral("MM.yyyy"));
     if (period.isValid() && (day < period || day >= period.addMonths(1)))
         return QStringLiteral(" с дата %1. То е от период %2 и ще се вижда в журнала, когато %2 е текущият период")

@@ -1,5 +1,6 @@
 #include "xlsxreader.h"
 
+#include "datetext.h"
 #include "zip.h"
 
 #include <QDate>
@@ -100,7 +101,7 @@ QString numberText(const QString &text, int style, const QList<bool> &dateStyles
     const double v = text.toDouble(&isNumber);
     const double serial = isNumber ? v : 0;
     if (style >= 0 && style < dateStyles.size() && dateStyles.at(style) && serial >= 1 && serial <= LastSerial)
-        return QDate(1899, 12, 30).addDays(qint64(serial)).toString(QStringLiteral("dd.MM.yyyy"));
+        return dateText(QDate(1899, 12, 30).addDays(qint64(serial)));
     if (!isNumber)
         return text;
     if (std::fabs(v) < 1e15 && v == std::floor(v))

@@ -4,6 +4,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "documents.h"
 #include "reports.h"
@@ -147,7 +148,7 @@ OpResult AnalyticsService::transferBalances(const QDate &date, bool post) const
         }
         if (lines.isEmpty())
             return fail(QStringLiteral("Старите сметки нямат салда към %1.")
-                            .arg(date.toString(QStringLiteral("dd.MM.yyyy"))));
+                            .arg(dateText(date)));
 
         DocumentInput input;
         input.typeCode = doctype::Memorial;

@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/ledger.h"
@@ -270,7 +271,7 @@ ReportResult ReportBuilder::run(const ReportSpec &spec, const ReportRange &range
             if (spec.groups.at(i) == QLatin1String("month") && value.size() >= 7)
                 value = value.mid(5, 2) + QLatin1Char('.') + value.left(4);
             else if (spec.groups.at(i) == QLatin1String("date"))
-                value = QDate::fromString(value, Qt::ISODate).toString(QStringLiteral("dd.MM.yyyy"));
+                value = dateText(QDate::fromString(value, Qt::ISODate));
             row.values.append(value.simplified());
         }
         const qint64 debit = q.value(n).toLongLong();

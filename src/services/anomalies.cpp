@@ -5,6 +5,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/statementcache.h"
@@ -37,11 +38,6 @@ QString normalised(const QString &alias)
 {
     return QStringLiteral("ltrim(replace(replace(replace(upper(%1.number), ' ', ''), '-', ''), '/', ''), '0')")
         .arg(alias);
-}
-
-QString dayText(const QDate &day)
-{
-    return day.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
 // Admits a finding once: a reviewed key and a key already found in this run are dropped.
@@ -154,7 +150,7 @@ QList<Anomaly> AnomalyService::find(const QDate &from, const QDate &to, const QD
             a.date = c.date;
             a.amount = Money{c.total};
             a.duplicate = true;
-            a.text = QStringLiteral("%1: същият номер вече е въведен с дата %2").arg(c.partner, dayText(o.date));
+            a.text = QStringLiteral("%1: същият номер вече е въведен с дата %2").arg(c.partner, dateText(o.date));
             found.add(a);
         }
     }
@@ -177,7 +173,7 @@ QList<Anomaly> AnomalyService::find(const QDate &from, const QDate &to, const QD
                  a.date = fromIsoDate(r.text(4));
                  a.amount = Money{r.integer(5)};
                  a.text = QStringLiteral("%1: същата сума като %2 %3 от %4")
-                              .arg(r.text(6), r.text(7), r.text(8), dayText(fromIsoDate(r.text(9))));
+                              .arg(r.text(6), r.text(7), r.text(8), dateText(fromIsoDate(r.text(9))));
                  found.add(a);
              });
 
@@ -271,7 +267,7 @@ QList<Anomaly> AnomalyService::find(const QDate &from, const QDate &to, const QD
                      a.text = QStringLiteral("%1: датата е след днешната").arg(r.text(5));
                  } else {
                      a.kind = QStringLiteral("late");
-                     a.text = QStringLiteral("%1: осчетоводен на %2").arg(r.text(5), dayText(fromIsoDate(r.text(6))));
+                     a.text = QStringLiteral("%1: осчетоводен на %2").arg(r.text(5), dateText(fromIsoDate(r.text(6))));
                  }
                  found.add(a);
              });

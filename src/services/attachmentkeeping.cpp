@@ -5,6 +5,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/plural.h"
@@ -229,7 +230,7 @@ OpResult AttachmentService::destroy(qint64 id, const QDate &today) const
             return fail(QStringLiteral("Няма такъв прикачен файл."));
         if (a->destroyedAt.isValid())
             return fail(QStringLiteral("Файлът вече е унищожен."));
-        const QString until = a->keepUntil.toString(QStringLiteral("dd.MM.yyyy"));
+        const QString until = dateText(a->keepUntil);
         if (a->keepUntil.isValid() && a->keepUntil >= today)
             return fail(QStringLiteral("Срокът за съхранение на „%1“ изтича на %2. Дотогава файлът не се унищожава.")
                             .arg(a->fileName, until));

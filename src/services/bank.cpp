@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/identifiers.h"
 #include "core/ledger.h"
@@ -413,7 +414,7 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
         input.typeCode = doctype::BankStatement;
         input.date = statement.date;
         input.partnerLabel = account.name.isEmpty() ? QStringLiteral("Разплащателна сметка") : account.name;
-        input.basis = QStringLiteral("Импорт от %1 за %2").arg(formatName, statement.date.toString(QStringLiteral("dd.MM.yyyy")));
+        input.basis = QStringLiteral("Импорт от %1 за %2").arg(formatName, dateText(statement.date));
         input.settlements = booking.settlements;
         // Read in this transaction, so the save need not read them again.
         input.readItems = booking.items;

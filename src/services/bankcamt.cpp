@@ -3,6 +3,7 @@
 
 #include "services/bankfiles.h"
 
+#include "core/datetext.h"
 #include "core/identifiers.h"
 #include "services/xmlinput.h"
 
@@ -214,7 +215,7 @@ private:
             read.error = past.isEmpty() ? QStringLiteral("Невалидна сума на движение: %1").arg(entry_.amount)
                                         : QStringLiteral("Движението%1 не се приема. %2")
                                               .arg(entry_.entry.date.isValid()
-                                                       ? QStringLiteral(" от ") + entry_.entry.date.toString(QStringLiteral("dd.MM.yyyy"))
+                                                       ? QStringLiteral(" от ") + dateText(entry_.entry.date)
                                                        : QString(),
                                                    past);
             return false;

@@ -2,6 +2,7 @@
 
 #include "services/bankfiles.h"
 
+#include "core/datetext.h"
 #include "core/identifiers.h"
 #include "core/plural.h"
 
@@ -244,9 +245,8 @@ StatementRead readStatementCsv(const QString &text)
     } else {
         st.hasClosing = false;
     }
-    const QString format = QStringLiteral("dd.MM.yyyy");
     st.reference = QStringLiteral("CSV %1–%2 · %3 · %4")
-                       .arg(st.entries.first().date.toString(format), st.entries.last().date.toString(format))
+                       .arg(dateText(st.entries.first().date), dateText(st.entries.last().date))
                        .arg(countOf(st.entries.size(), QStringLiteral("движение"), QStringLiteral("движения")))
                        .arg(sum.toPlainString());
     read.statements.append(st);

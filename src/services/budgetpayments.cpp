@@ -6,6 +6,7 @@
 #include "company.h"
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/identifiers.h"
 #include "support.h"
 
@@ -45,7 +46,7 @@ OpResult CashAccountService::saveBudgetAccount(const QString &code, const QStrin
             return fail(QStringLiteral("Няма такава сметка на бюджета."));
         db.exec(QStringLiteral("UPDATE budget_accounts SET iban = ?, source = ? WHERE code = ?"),
                 {normalized,
-                 QStringLiteral("въведена от %1 на %2").arg(user, QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))),
+                 QStringLiteral("въведена от %1 на %2").arg(user, dateText(QDate::currentDate())),
                  code});
         writeAudit(db, user, QStringLiteral("Променена сметка на бюджета „%1“").arg(code), QStringLiteral("budget_account"));
         return OpResult{};

@@ -3,6 +3,7 @@
 #include "chart.h"
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/identifiers.h"
 #include "core/ledger.h"
@@ -60,11 +61,6 @@ std::optional<CashAccount> readOne(const Database &db, const QString &condition,
 bool postable(const Database &db, const QString &code)
 {
     return accountExists(db, code, true);
-}
-
-QString dayText(const QDate &date)
-{
-    return date.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
 // The legal limit of a cash payment in force on the date; 0 when none is set or it does not parse.
@@ -312,7 +308,7 @@ QString CashAccountService::cashProblem(const Document &doc) const
             const Money available = Ledger(db).balance(reg.accountCode, doc.date) + in;
             if (available < out) {
                 return QStringLiteral("%1 няма достатъчна наличност към %2: налични са %3 EUR, а документът изплаща %4 EUR.")
-                    .arg(reg.name, dayText(doc.date), available.toString(), out.toString());
+                    .arg(reg.name, dateText(doc.date), available.toString(), out.toString());
             }
         }
     }
@@ -348,7 +344,7 @@ PosSettlement CashAccountService::posSettlement(qint64 posAccountId, const QDate
     const Money balance = Ledger(db).balance(pos->accountCode, date);
     if (balance < amount) {
         result.error = QStringLiteral("По „%1“ към %2 има %3 EUR плащания с карти, а се отчитат %4 EUR.")
-                           .arg(pos->name, dayText(date), balance.toString(), amount.toString());
+                           .arg(pos->name, dateText(date), balance.toString(), amount.toString());
         return result;
     }
 

@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "chart.h"
@@ -140,7 +141,7 @@ OpResult CashVatService::setRegime(const QDate &from, const QDate &until, const 
         setSetting(db, QStringLiteral("vat.deferred_output"), deferredOutput);
         setSetting(db, QStringLiteral("vat.deferred_input"), deferredInput);
         writeAudit(db, user,
-                   from.isValid() ? QStringLiteral("Касова отчетност на ДДС от %1").arg(from.toString(QStringLiteral("dd.MM.yyyy")))
+                   from.isValid() ? QStringLiteral("Касова отчетност на ДДС от %1").arg(dateText(from))
                                   : QStringLiteral("Касовата отчетност на ДДС е изключена"),
                    QStringLiteral("settings"));
         return {};
@@ -203,7 +204,7 @@ QString issueOne(const Database &db, DocumentService &documents, const CashVatRe
     input.basis = (item.sale ? QStringLiteral("Протокол по чл. 151в, ал. 3 ЗДДС към %1 от %2: плащане %3 с %4, изискуем данък %5")
                              : QStringLiteral("Протокол за данъчен кредит по чл. 151г ЗДДС към %1 от %2: плащане %3 с %4, "
                                               "данък %5"))
-                      .arg(item.label, item.date.toString(QStringLiteral("dd.MM.yyyy")), payment.amount.toString(),
+                      .arg(item.label, dateText(item.date), payment.amount.toString(),
                            payment.label.simplified(), vatNow.toString());
     EntryLine line;
     line.debit = item.sale ? regime.deferredOutput : QStringLiteral("4531");
@@ -263,7 +264,7 @@ OpResult CashVatService::issueProtocols(int year, int month) const
                 if (vat.isFiled(p.date.year(), p.date.month()))
                     return fail(QStringLiteral("Плащането от %1 по %2 е в подаден данъчен период. Протоколът се издава в "
                                                "месеца на плащането.")
-                                    .arg(p.date.toString(QStringLiteral("dd.MM.yyyy")), item.label));
+                                    .arg(dateText(p.date), item.label));
                 const QString error = issueOne(db, documents, r, item, p, entries.first(), baseNow, vatNow);
                 if (!error.isEmpty())
                     return fail(error);
@@ -272,7 +273,7 @@ OpResult CashVatService::issueProtocols(int year, int month) const
         }
         if (issued == 0)
             return fail(QStringLiteral("Няма плащания по фактури с касова отчетност без протокол до %1.")
-                            .arg(end.toString(QStringLiteral("dd.MM.yyyy"))));
+                            .arg(dateText(end)));
         return OpResult{issued, QString()};
     });
 }

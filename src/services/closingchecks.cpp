@@ -2,6 +2,7 @@
 
 #include "closing.h"
 
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/ledger.h"
 #include "core/periods.h"
@@ -228,7 +229,7 @@ void cashChecks(const ClosingService &s, Lines &out, const QDate &first, const Q
         if (lowest)
             out.add(title, ClosingCheck::Warn,
                     QStringLiteral("%1 на %2").arg(lowest->second.toString(),
-                                                   lowest->first.toString(QStringLiteral("dd.MM.yyyy"))),
+                                                   dateText(lowest->first)),
                     QStringLiteral("Касова книга"), QStringLiteral("go:bank.c"));
         else
             out.add(title, ClosingCheck::Ok, Done);

@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/document.h"
 #include "services/chart.h"
 #include "services/settingvalues.h"
@@ -117,7 +118,7 @@ OpResult CurrencyService::setRate(const QString &currency, const QDate &date, De
                  {isoDate(date), currency, rate.micros});
         writeAudit(db_, user_,
                    QStringLiteral("Въведен курс на %1 за %2: %3")
-                       .arg(currency, date.toString(QStringLiteral("dd.MM.yyyy")), rate.toString()),
+                       .arg(currency, dateText(date), rate.toString()),
                    QStringLiteral("exchange_rates"));
         return {};
     });

@@ -5,6 +5,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/document.h"
 #include "core/periods.h"
 #include "services/cashaccounts.h"
@@ -55,7 +56,7 @@ OpResult DeclarationService::setPaidOn(int year, int month, const QDate &date) c
                  {year, month, isoDate(date)});
         writeAudit(db_, login_,
                    QStringLiteral("Заплатите за %1 са изплатени на %2")
-                       .arg(monthLabel(year, month), date.toString(QStringLiteral("dd.MM.yyyy"))));
+                       .arg(monthLabel(year, month), dateText(date)));
         return OpResult{};
     });
 }

@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "services/declarationparts.h"
 #include "services/declarations.h"
 #include "services/support.h"
@@ -92,7 +93,7 @@ OpResult DeclarationService::saveSplit(const QString &profile, const QString &co
                   number(r.upf_employee)});
         writeAudit(db_, login_,
                    QStringLiteral("Разбивка на вноските по фондове за %1 от %2")
-                       .arg(profile, date.toString(QStringLiteral("dd.MM.yyyy"))));
+                       .arg(profile, dateText(date)));
         return OpResult{0, {}};
     });
 }

@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/posting.h"
@@ -141,8 +142,8 @@ OpResult DeferralService::save(const Deferral &deferral) const
             writeAudit(db_, user_,
                        QStringLiteral("Ново разсрочване „%1“: %2 EUR от %3 до %4")
                            .arg(name, deferral.total.toString(),
-                                deferral.start.toString(QStringLiteral("dd.MM.yyyy")),
-                                deferral.end.toString(QStringLiteral("dd.MM.yyyy"))),
+                                dateText(deferral.start),
+                                dateText(deferral.end)),
                        QStringLiteral("deferral"), id);
             return OpResult{id, {}};
         }

@@ -1,5 +1,6 @@
 #include "documents.h"
 
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/documentquery.h"
 #include "core/statementcache.h"
@@ -98,7 +99,7 @@ void DocumentService::journalLines(const JournalStep &step, const QString &lastD
 bool DocumentService::invoiceMatches(const Document &doc, const QString &search)
 {
     const QString joined = QStringList{doc.partnerName, doc.basis, doc.number, doc.typeCode, doc.reference(),
-                                       doc.date.toString(QStringLiteral("dd.MM.yyyy"))}
+                                       dateText(doc.date)}
                                .join(QLatin1Char(' '));
     return joined.contains(search, Qt::CaseInsensitive);
 }

@@ -1,6 +1,7 @@
 #include "documents.h"
 
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "services/documentparts.h"
 #include "services/settlements.h"
@@ -139,7 +140,7 @@ OpResult DocumentService::creditNote(qint64 invoiceId, const QDate &date)
         doc.partnerId = invoice->partnerId;
         doc.partnerName = invoice->partnerName;
         doc.basis = QStringLiteral("Кредитно известие към ф-ра %1 от %2")
-                        .arg(invoice->number, invoice->date.toString(QStringLiteral("dd.MM.yyyy")));
+                        .arg(invoice->number, dateText(invoice->date));
         doc.stornoOf = invoice->id;
         doc.vatBase = -invoice->vatBase.value_or(Money{});
         doc.vatAmount = -invoice->vatAmount.value_or(Money{});
@@ -239,7 +240,7 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
         note.partnerId = invoice->partnerId;
         note.partnerName = invoice->partnerName;
         note.basis = QStringLiteral("%1 към ф-ра %2 от %3")
-                         .arg(typeName, invoice->number, invoice->date.toString(QStringLiteral("dd.MM.yyyy")));
+                         .arg(typeName, invoice->number, dateText(invoice->date));
         if (!credit) {
             const qint64 days = invoice->dueDate.isValid() ? invoice->date.daysTo(invoice->dueDate) : 30;
             note.dueDate = date.addDays(days);

@@ -4,6 +4,7 @@
 #include "einvoice.h"
 
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/invoicelines.h"
@@ -151,11 +152,11 @@ QString fillInput(const Database &db, const QString &user, const UblInvoice &inv
         if (!rate)
             return QStringLiteral("Фактурата е в %1, а няма курс към %2. Изтеглете курсовете или въведете курса и "
                                   "внесете файла отново.")
-                .arg(inv.currency, inv.issueDate.toString(QStringLiteral("dd.MM.yyyy")));
+                .arg(inv.currency, dateText(inv.issueDate));
         in.extras.currency = inv.currency;
         in.extras.fxRate = rate->rate;
         notes << QStringLiteral("Курс %1 %2 за 1 EUR от %3: сменете го в черновата, ако е друг.")
-                     .arg(rate->rate.toString(), inv.currency, rate->date.toString(QStringLiteral("dd.MM.yyyy")));
+                     .arg(rate->rate.toString(), inv.currency, dateText(rate->date));
     }
     return {};
 }

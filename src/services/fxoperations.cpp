@@ -3,6 +3,7 @@
 #include "services/currencies.h"
 
 #include "core/access.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/ledger.h"
@@ -14,11 +15,6 @@
 namespace tuvel {
 
 namespace {
-
-QString dayText(const QDate &date)
-{
-    return date.toString(QStringLiteral("dd.MM.yyyy"));
-}
 
 // The active bank account, cash register or card account with the id.
 std::optional<CashAccount> activeAccount(const Database &db, qint64 id)
@@ -219,7 +215,7 @@ QList<FxPosition> CurrencyService::positions(const QDate &date) const
 
 QString CurrencyService::revaluationBasis(const QDate &date)
 {
-    return QStringLiteral("Преоценка на валутните позиции към %1").arg(dayText(date));
+    return QStringLiteral("Преоценка на валутните позиции към %1").arg(dateText(date));
 }
 
 OpResult CurrencyService::revalue(const QDate &date, bool post) const
@@ -247,7 +243,7 @@ OpResult CurrencyService::revalue(const QDate &date, bool post) const
             if (!pos.rate)
                 return fail(QStringLiteral("Няма курс на %1 към %2. Изтеглете курсовете или въведете курса в "
                                            "„Номенклатури › Валутни курсове“.")
-                                .arg(pos.currency, dayText(date)));
+                                .arg(pos.currency, dateText(date)));
         }
         const OpResult accounts = ensureDifferenceAccounts();
         if (!accounts.ok())
@@ -272,7 +268,7 @@ OpResult CurrencyService::revalue(const QDate &date, bool post) const
         }
         if (lines.isEmpty())
             return fail(QStringLiteral("Няма курсови разлики към %1: валутните позиции са по същия курс.")
-                            .arg(dayText(date)));
+                            .arg(dateText(date)));
 
         DocumentInput input;
         input.typeCode = doctype::Memorial;

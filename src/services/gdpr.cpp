@@ -3,6 +3,7 @@
 #include "company.h"
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/document.h"
 #include "core/plural.h"
 #include "settingvalues.h"
@@ -185,7 +186,7 @@ QString GdprService::eraseObstacle(const PersonRef &person, const QDate &today) 
     const QDate keepUntil = person.lastDate.addYears(years);
     if (today > keepUntil)
         return {};
-    return QStringLiteral("Пази се до %1 включително.").arg(keepUntil.toString(QStringLiteral("dd.MM.yyyy")));
+    return QStringLiteral("Пази се до %1 включително.").arg(dateText(keepUntil));
 }
 
 OpResult GdprService::erase(const QString &reference, const QDate &today) const

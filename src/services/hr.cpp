@@ -3,6 +3,7 @@
 #include "chart.h"
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/sqlvalues.h"
 #include "hrparts.h"
@@ -277,7 +278,7 @@ OpResult HrService::addAgreement(const Agreement &agreement) const
             db.exec(QStringLiteral("UPDATE employees SET position = ? WHERE id = ?"), {position, e->id});
         writeAudit(db, user,
                    QStringLiteral("Допълнително споразумение с %1 от %2: %3")
-                       .arg(e->name, date.toString(QStringLiteral("dd.MM.yyyy")), agreement.salary_cents.toString()),
+                       .arg(e->name, dateText(date), agreement.salary_cents.toString()),
                    QStringLiteral("employee"), e->id);
         return OpResult{id, {}};
     });

@@ -4,6 +4,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/holidays.h"
 #include "core/plural.h"
@@ -47,11 +48,6 @@ QDate postedMonth(const HrService &hr, const QDate &from, const QDate &to)
 int monthsBetween(const QDate &from, const QDate &to)
 {
     return (to.year() - from.year()) * 12 + to.month() - from.month() + 1;
-}
-
-QString dayText(const QDate &day)
-{
-    return day.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
 } // namespace
@@ -108,7 +104,7 @@ OpResult HrService::addAbsence(const Absence &absence) const
                               .lastInsertId()
                               .toLongLong();
         writeAudit(db, user,
-                   QStringLiteral("%1 на %2: %3 – %4").arg(absenceTitle(absence.kind), e->name, dayText(from), dayText(to)),
+                   QStringLiteral("%1 на %2: %3 – %4").arg(absenceTitle(absence.kind), e->name, dateText(from), dateText(to)),
                    QStringLiteral("absence"), id);
         return OpResult{id, {}};
     });
@@ -314,7 +310,7 @@ OpResult HrService::accrueLeaveProvision(int year, const QDate &date, const QStr
         const Money payDiff = provision - accrued(PayNote);
         const Money contributionsDiff = contributions - accrued(ContributionsNote);
         if (payDiff.cents == 0 && contributionsDiff.cents == 0)
-            return fail(QStringLiteral("Провизията за неизползвани отпуски към %1 вече е начислена.").arg(dayText(date)));
+            return fail(QStringLiteral("Провизията за неизползвани отпуски към %1 вече е начислена.").arg(dateText(date)));
 
         QList<EntryLine> lines;
         const auto add = [&](const Money &diff, const QString &expense, const QString &note) {
@@ -333,7 +329,7 @@ OpResult HrService::accrueLeaveProvision(int year, const QDate &date, const QStr
         input.typeCode = doctype::Memorial;
         input.date = date;
         input.partnerLabel = QStringLiteral("Вътрешен документ");
-        input.basis = QStringLiteral("Провизия за неизползвани отпуски към %1").arg(dayText(date));
+        input.basis = QStringLiteral("Провизия за неизползвани отпуски към %1").arg(dateText(date));
         DocumentService documents(db, user, PostingAccounts{});
         documents.guard = rights::entry::Hr;
         return documents.saveLines(input, lines, post);

@@ -3,6 +3,7 @@
 #include "receivables.h"
 
 #include "core/access.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "chart.h"
@@ -154,7 +155,7 @@ OpResult ReceivablesService::chargeInterest(qint64 partnerId, const QDate &asOf,
             return fail(problem);
         if (lines.isEmpty())
             return fail(QStringLiteral("Няма просрочени вземания с неначислена лихва към %1.")
-                            .arg(asOf.toString(QStringLiteral("dd.MM.yyyy"))));
+                            .arg(dateText(asOf)));
 
         QList<EntryLine> entries;
         for (const InterestLine &l : lines) {
@@ -174,7 +175,7 @@ OpResult ReceivablesService::chargeInterest(qint64 partnerId, const QDate &asOf,
         input.date = asOf;
         input.partnerId = partnerId > 0 ? partnerId : 0;
         input.basis = QStringLiteral("Лихва за забава към %1 · %2")
-                          .arg(asOf.toString(QStringLiteral("dd.MM.yyyy")), lines.first().partnerName);
+                          .arg(dateText(asOf), lines.first().partnerName);
 
         DocumentService documents(db, user, PostingAccounts{});
         documents.guard = rights::entry::Sales;

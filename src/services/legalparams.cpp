@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/document.h"
 #include "core/plural.h"
 #include "support.h"
@@ -32,11 +33,6 @@ const QString Upsert = QStringLiteral(
     "VALUES (?, ?, ?, ?, ?, ?, strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime')) "
     "ON CONFLICT (key, valid_from) DO UPDATE SET value = excluded.value, source = excluded.source, "
     "note = excluded.note, changed_by = excluded.changed_by, changed_at = excluded.changed_at");
-
-QString shortDate(const QDate &date)
-{
-    return date.toString(QStringLiteral("dd.MM.yyyy"));
-}
 
 const QRegularExpression &monthDayPattern()
 {
@@ -117,7 +113,7 @@ Decimal decimal(const Database &db, const QString &key, const QDate &date)
         if (const auto number = Decimal::parse(*text))
             return *number;
     }
-    throw DbError(QStringLiteral("Липсва законов параметър %1 за %2.").arg(key, shortDate(date)));
+    throw DbError(QStringLiteral("Липсва законов параметър %1 за %2.").arg(key, dateText(date)));
 }
 
 } // namespace legal
@@ -182,7 +178,7 @@ OpResult LegalParamService::set(const QString &key, const QDate &validFrom, cons
         db.exec(Upsert, {key, isoDate(validFrom), trimmed, ByHand, textNotNull(note.simplified()), user});
         writeAudit(db, user,
                    QStringLiteral("Законов параметър „%1“ от %2: %3")
-                       .arg(definition->title, shortDate(validFrom), display(definition->kind, trimmed)),
+                       .arg(definition->title, dateText(validFrom), display(definition->kind, trimmed)),
                    Entity);
         return {};
     });
@@ -204,7 +200,7 @@ OpResult LegalParamService::remove(const QString &key, const QDate &validFrom) c
                                        "Въведете нова стойност с по-късна дата."));
         db.exec(QStringLiteral("DELETE FROM legal_params WHERE key = ? AND valid_from = ?"), where);
         writeAudit(db, user,
-                   QStringLiteral("Изтрита стойност на законов параметър %1 от %2").arg(key, shortDate(validFrom)),
+                   QStringLiteral("Изтрита стойност на законов параметър %1 от %2").arg(key, dateText(validFrom)),
                    Entity);
         return {};
     });
@@ -288,7 +284,7 @@ QString LegalParamService::display(const QString &kind, const QString &value)
         QStringList shown;
         for (const QString &part : dateParts(value)) {
             const QDate day = fromIsoDate(part);
-            shown << (day.isValid() ? shortDate(day) : part);
+            shown << (day.isValid() ? dateText(day) : part);
         }
         return shown.isEmpty() ? QStringLiteral("няма") : shown.join(QStringLiteral(", "));
     }

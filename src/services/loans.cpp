@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/plural.h"
@@ -415,7 +416,7 @@ OpResult LoanService::pay(qint64 rowId, const QDate &date, std::optional<Money> 
             if (earlier.no < row.no && earlier.status == QLatin1String("due"))
                 return fail(QStringLiteral("Преди това платете вноска %1 с падеж %2.")
                                 .arg(earlier.no)
-                                .arg(earlier.due.toString(QStringLiteral("dd.MM.yyyy"))));
+                                .arg(dateText(earlier.due)));
         }
         const std::optional<CashAccount> account = moneyAccount(db_, *loan);
         if (!account)

@@ -1,6 +1,7 @@
 #include "monthend.h"
 
 #include "core/database.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/money.h"
@@ -125,7 +126,7 @@ QList<MonthStep> MonthEndService::steps(int year, int month) const
             difference.cents += std::abs(p.currentEur.cents - p.bookEur.cents);
         }
     }
-    const QString lastText = last.toString(QStringLiteral("dd.MM.yyyy"));
+    const QString lastText = dateText(last);
     const qint64 revaluationDraft = revaluationDraftOf(last);
     if (revaluationDraft > 0)
         add(QStringLiteral("revaluation"), revaluationTitle, QStringLiteral("pending"),

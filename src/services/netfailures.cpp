@@ -1,5 +1,7 @@
 #include "netfailures.h"
 
+#include "core/datetext.h"
+
 #include <QSslCertificate>
 #include <QStringList>
 
@@ -22,7 +24,7 @@ QString displayName(const QSslCertificate &certificate, bool issuer = false)
 
 QString day(const QDateTime &moment)
 {
-    return moment.toLocalTime().toString(QStringLiteral("dd.MM.yyyy"));
+    return dateText(moment.toLocalTime().date());
 }
 
 QString reason(const QSslError &error)

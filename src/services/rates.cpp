@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/document.h"
 #include "core/plural.h"
 #include "services/support.h"
@@ -93,7 +94,7 @@ OpResult RateService::store(const QList<ExchangeRate> &rates) const
             return {};
         writeAudit(db_, user_,
                    QStringLiteral("Изтеглени курсове на ЕЦБ към %1 (%2)")
-                       .arg(rates.first().date.toString(QStringLiteral("dd.MM.yyyy")))
+                       .arg(dateText(rates.first().date))
                        .arg(countOf(written, QStringLiteral("валута"), QStringLiteral("валути"))),
                    QStringLiteral("exchange_rates"));
         return OpResult{written, {}};

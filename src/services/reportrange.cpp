@@ -1,5 +1,7 @@
 #include "services/reportrange.h"
 
+#include "core/datetext.h"
+
 namespace tuvel {
 
 ReportRange ReportRange::month(const QDate &date)
@@ -15,8 +17,8 @@ ReportRange ReportRange::yearToDate(const QDate &date)
 
 QString ReportRange::label() const
 {
-    const QString start = from.toString(from.year() == to.year() ? QStringLiteral("dd.MM") : QStringLiteral("dd.MM.yyyy"));
-    return start + QChar(0x2013) + to.toString(QStringLiteral("dd.MM.yyyy"));
+    const QString start = from.year() == to.year() ? from.toString(QStringLiteral("dd.MM")) : dateText(from);
+    return start + QChar(0x2013) + dateText(to);
 }
 
 } // namespace tuvel

@@ -5,6 +5,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/statementcache.h"
@@ -181,7 +182,7 @@ OpResult SaftService::setRelatedParty(qint64 partnerId, bool related, const QDat
         db_.exec(QStringLiteral("UPDATE partners SET related_party = ?, related_from = ? WHERE id = ?"),
                  {related ? 1 : 0, related && from.isValid() ? QVariant(isoDate(from)) : QVariant(), partnerId});
         const QString since =
-            from.isValid() ? QStringLiteral(" от ") + from.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+            from.isValid() ? QStringLiteral(" от ") + dateText(from) : QString();
         writeAudit(db_, user_,
                    related ? QStringLiteral("SAF-T: контрагентът е свързано лице%1").arg(since)
                            : QStringLiteral("SAF-T: контрагентът не е свързано лице"),

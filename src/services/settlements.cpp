@@ -1,5 +1,6 @@
 #include "settlements.h"
 
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/sharedtexts.h"
@@ -752,7 +753,7 @@ QString SettlementService::reversalProblem(qint64 documentId, bool keepPayments)
         return QStringLiteral("%1 е преоценена с %2 от %3. Сторнирайте първо преоценката, после документа, и "
                               "преоценете отново.")
             .arg(found->reference(), revaluation.reference(),
-                 fromIsoDate(q.value(2).toString()).toString(QStringLiteral("dd.MM.yyyy")));
+                 dateText(fromIsoDate(q.value(2).toString())));
     }
     // A credit note that stays would leave its amount on the partner's account without an item.
     q = db.exec(QStringLiteral("SELECT c.type_code, COALESCE(c.number, '') FROM documents c "
@@ -814,7 +815,7 @@ QString paymentStatusText(const OpenItem &item, bool posted, bool storno)
         return QStringLiteral("Частично · остават %1").arg((item.amount - item.paid).toString());
     if (!item.dueDate.isValid())
         return QStringLiteral("Неплатена");
-    return QStringLiteral("Неплатена · до %1").arg(item.dueDate.toString(QStringLiteral("dd.MM.yyyy")));
+    return QStringLiteral("Неплатена · до %1").arg(dateText(item.dueDate));
 }
 
 } // namespace tuvel

@@ -3,6 +3,7 @@
 #include "chart.h"
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/periods.h"
@@ -460,7 +461,7 @@ QList<IssuePart> StockService::planIssue(qint64 itemId, qint64 quantity, const Q
         warehouse = 1;
     const auto unavailable = [&](qint64 available) {
         return refuse(QStringLiteral("Наличност на %1 към %2: %3 %4.")
-                          .arg(it->name, date.toString(QStringLiteral("dd.MM.yyyy")),
+                          .arg(it->name, dateText(date),
                                formatQty(std::max<qint64>(available, 0)), it->unit));
     };
 
@@ -583,7 +584,7 @@ void StockService::applyStock(const Document &doc) const
         if (plan.isEmpty()) {
             throw DbError(QStringLiteral("Наличност на %1 към %2: %3 %4, а се продават %5. Заприходете стоката или "
                                          "изключете изписването при продажба от „Склад › Още“.")
-                              .arg(it->name, doc.date.toString(QStringLiteral("dd.MM.yyyy")),
+                              .arg(it->name, dateText(doc.date),
                                    formatQty(onHand(it->id, doc.date, warehouse, 0, doc.id)), it->unit,
                                    formatQty(quantity)));
         }
@@ -608,12 +609,12 @@ void StockService::applyStock(const Document &doc) const
         if (const std::optional<Shortage> s = shortage(db, it->id, doc.date, doc.id, true); s && s->stranded) {
             throw DbError(QStringLiteral("След продажбата наличността на %1 към %2 е %3 %4 за %5 EUR: по-късна промяна "
                                          "на стойността остава без стока. Датирайте продажбата след нея.")
-                              .arg(it->name, s->date.toString(QStringLiteral("dd.MM.yyyy")), formatQty(s->held),
+                              .arg(it->name, dateText(s->date), formatQty(s->held),
                                    it->unit, Money{s->taken}.toString()));
         } else if (s && !s->byValue) {
             throw DbError(QStringLiteral("Наличност на %1 към %2: %3 %4, а се продават %5. Заприходете стоката или "
                                          "изключете изписването при продажба от „Склад › Още“.")
-                              .arg(it->name, s->date.toString(QStringLiteral("dd.MM.yyyy")),
+                              .arg(it->name, dateText(s->date),
                                    formatQty(std::max<qint64>(s->held, 0)), it->unit, formatQty(quantity)));
         }
     }
@@ -642,7 +643,7 @@ void StockService::reverseStock(qint64 sourceId, qint64 newId, const QDate &date
             continue;
         const std::optional<StockItem> it = item(itemId);
         const QString name = it ? it->name : QString();
-        const QString day = s->date.toString(QStringLiteral("dd.MM.yyyy"));
+        const QString day = dateText(s->date);
         const QString tail = QStringLiteral(" Стоката вече е изписана; сторнирайте първо продажбата или изписването.");
         if (s->stranded) {
             throw DbError(QStringLiteral("След сторното наличността на %1 към %2 е %3 %4 за %5 EUR: количеството и "

@@ -6,6 +6,7 @@
 #include "chart.h"
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/plural.h"
 #include "documents.h"
@@ -35,11 +36,6 @@ DocumentService documentService(const Database &db, const QString &user)
     return DocumentService(db, user,
                            PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
                                            QStringLiteral("4532")});
-}
-
-QString dotted(const QDate &date)
-{
-    return date.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
 // The draft's header: the invoice type of the trade document's side, its partner, date, number and text.
@@ -204,7 +200,7 @@ OpResult TradeService::invoiceAdvance(qint64 id, const QDate &date, Money amount
         const QString refused = ensureAdvanceAccount(db_, user_, account);
         if (!refused.isEmpty())
             return fail(refused);
-        const QString text = QStringLiteral("Аванс по %1 от %2").arg(doc->reference().toLower(), dotted(doc->docDate));
+        const QString text = QStringLiteral("Аванс по %1 от %2").arg(doc->reference().toLower(), dateText(doc->docDate));
         DocumentInput in = draftOf(*doc, date, number, text);
         in.dueDate = date;
         DocLine line;
@@ -239,7 +235,7 @@ OpResult TradeService::invoice(qint64 id, const QDate &date, const QString &numb
                                     return s.delivered.micros != 0;
                                 });
         DocumentInput in = draftOf(*doc, date, number,
-                                   QStringLiteral("По %1 от %2").arg(doc->reference().toLower(), dotted(doc->docDate)));
+                                   QStringLiteral("По %1 от %2").arg(doc->reference().toLower(), dateText(doc->docDate)));
         in.dueDate = ReceivablesService{db_, QString()}.dueDate(doc->partnerId, date);
         QList<QPair<qint64, qint64>> covered;
         for (const TradeLineState &s : lines) {
@@ -275,7 +271,7 @@ OpResult TradeService::invoice(qint64 id, const QDate &date, const QString &numb
             DocLine line;
             line.description = QStringLiteral("Приспаднат аванс по ф-ра № %1 от %2")
                                    .arg(advances.value(1).toString(),
-                                        dotted(QDate::fromString(advances.value(2).toString(), Qt::ISODate)));
+                                        dateText(QDate::fromString(advances.value(2).toString(), Qt::ISODate)));
             line.quantity = Decimal{-1'000'000};
             line.price = Decimal{advances.value(3).toLongLong() * 10'000};
             line.vatRate = Decimal{advances.value(4).toLongLong()};

@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/holidays.h"
@@ -336,7 +337,7 @@ QString VatService::filedNote(int year, int month) const
     if (!q.next())
         return {};
     const QDateTime at = QDateTime::fromString(q.value(0).toString(), Qt::ISODate);
-    return QStringLiteral("подадена на %1 от %2").arg(at.date().toString(QStringLiteral("dd.MM.yyyy")), q.value(1).toString());
+    return QStringLiteral("подадена на %1 от %2").arg(dateText(at.date()), q.value(1).toString());
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "vatfiles.h"
 
+#include "core/datetext.h"
+
 #include <QStringList>
 
 namespace tuvel {
@@ -110,7 +112,7 @@ QString deklarRecord(const NapHeader &h, const VatReturn &r, Overflow &overflow)
 QString documentOf(const VatLedgerRow &row)
 {
     return QStringLiteral("на документ № %1 от %2 (вид %3)")
-        .arg(row.number.trimmed(), row.date.toString(QStringLiteral("dd.MM.yyyy")), row.docCode);
+        .arg(row.number.trimmed(), dateText(row.date), row.docCode);
 }
 
 QString ledgerRecord(const NapHeader &h, const VatLedgerRow &row, qint32 lastColumn, Overflow &overflow)

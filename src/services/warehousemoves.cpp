@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/periods.h"
@@ -24,11 +25,6 @@ bool isIssueKind(const QString &kind)
 {
     return kind == stockmove::Issue || kind == stockmove::Scrap || kind == stockmove::Return
         || kind == stockmove::Shortage;
-}
-
-QString day(const QDate &date)
-{
-    return date.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
 // The posted warehouse document that carries the value of a move of the item between the item's account and
@@ -75,7 +71,7 @@ void refuseLaterShortage(const Database &db, const StockItem &item, qint64 wareh
     if (!failedDay.isEmpty())
         throw DbError(QStringLiteral("След преместването наличността на %1 в склада към %2 става отрицателна: "
                                      "по-късни движения вече са взели количеството.")
-                          .arg(item.name, day(fromIsoDate(failedDay))));
+                          .arg(item.name, dateText(fromIsoDate(failedDay))));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "warehousing.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 
 #include "core/document.h"
@@ -113,7 +114,7 @@ QList<StockSignal> Warehousing::alerts(const QDate &date, qint32 days) const
                 continue;
             list.append({*item, kind, lot.quantity,
                          QStringLiteral("партида %1, срок %2")
-                             .arg(lot.lotNo, lot.expiry.toString(QStringLiteral("dd.MM.yyyy")))});
+                             .arg(lot.lotNo, dateText(lot.expiry))});
         }
     }
     return list;

@@ -1,6 +1,7 @@
 // AssetActions: the label sheet of the fixed assets.
 
 #include "ui/assetactions.h"
+#include "core/datetext.h"
 #include "core/plural.h"
 #include "ui/documentactions_p.h"
 
@@ -45,5 +46,5 @@ QUrl AssetActions::suggestedAssetLabelsUrl() const
 {
     const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     return QUrl::fromLocalFile(documents.filePath(
-        QStringLiteral("Етикети на активите %1.pdf").arg(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")))));
+        QStringLiteral("Етикети на активите %1.pdf").arg(dateText(QDate::currentDate()))));
 }

@@ -6,6 +6,7 @@
 
 #include "app/appcontroller.h"
 #include "core/database.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "services/documents.h"
@@ -94,6 +95,29 @@ QString referenceOf(const DocumentRepository &repository, qint64 id)
     return doc ? doc->reference() : QString();
 }
 
+// The storno dated on the day, and its message.
+OpResult stornoOn(DocumentService &service, qint64 id, const QDate &day, QString &message)
+{
+    message = QStringLiteral("Сторниран документ %1 с обратна статия%2")
+                  .arg(referenceOf(service.repository, id), forms::datedIn(day, currentPeriod()));
+    return service.storno(id, day);
+}
+
+// The day of a credit note of the whole invoice: the working date, never before the invoice it corrects.
+QDate creditNoteDay(qint64 invoiceId)
+{
+    QDate day = formsession::workingDate();
+    try {
+        if (const Database *database = docactions::openDatabase()) {
+            if (const std::optional<Document> invoice = DocumentRepository(*database).load(invoiceId))
+                day = std::max(day, invoice->date);
+        }
+    } catch (const DbError &) {
+        // The working date; the service refuses what it cannot read.
+    }
+    return day;
+}
+
 } // namespace
 
 qint64 DocumentActions::post(qint64 id)
@@ -113,42 +137,34 @@ qint64 DocumentActions::post(qint64 id)
 
 QString DocumentActions::workingDate() const
 {
-    return forms::dateText(formsession::workingDate());
+    return dateText(formsession::workingDate());
 }
 
 QString DocumentActions::creditNoteDate(qint64 invoiceId) const
 {
-    QDate day = formsession::workingDate();
-    try {
-        if (const Database *database = docactions::openDatabase()) {
-            // Never before the invoice it corrects.
-            if (const std::optional<Document> invoice = DocumentRepository(*database).load(invoiceId))
-                day = std::max(day, invoice->date);
-        }
-    } catch (const DbError &) {
-        // The working date; the service refuses what it cannot read.
-    }
-    return forms::dateText(day);
+    return dateText(creditNoteDay(invoiceId));
 }
 
 qint64 DocumentActions::storno(qint64 id)
 {
-    return storno(id, workingDate());
+    const QDate day = formsession::workingDate();
+    return runOperation([id, day](DocumentService &service, QString &message) {
+        return stornoOn(service, id, day, message);
+    });
 }
 
 qint64 DocumentActions::storno(qint64 id, const QString &date)
 {
+    // The dialog asks for two digits of the day and of the month.
     static const QRegularExpression form(QStringLiteral("^\\d{2}\\.\\d{2}\\.\\d{4}$"));
     const QString text = date.trimmed();
-    const QDate day = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+    const QDate day = fromDateText(text);
     return runOperation([id, text, day](DocumentService &service, QString &message) {
         if (!form.match(text).hasMatch())
             return OpResult{0, QStringLiteral("Въведете датата на сторното във вида дд.мм.гггг.")};
         if (!day.isValid())
             return OpResult{0, QStringLiteral("Дата %1 не съществува.").arg(text)};
-        message = QStringLiteral("Сторниран документ %1 с обратна статия%2")
-                      .arg(referenceOf(service.repository, id), forms::datedIn(day, currentPeriod()));
-        return service.storno(id, day);
+        return stornoOn(service, id, day, message);
     });
 }
 
@@ -172,7 +188,7 @@ qint64 DocumentActions::deleteDraft(qint64 id)
 
 qint64 DocumentActions::creditNote(qint64 invoiceId)
 {
-    const QDate day = forms::date(creditNoteDate(invoiceId));
+    const QDate day = creditNoteDay(invoiceId);
     return runOperation([invoiceId, day](DocumentService &service, QString &message) {
         const OpResult result = service.creditNote(invoiceId, day);
         if (result.error.isEmpty()) {
@@ -190,12 +206,12 @@ QString DocumentActions::creditNoteQuestion(qint64 invoiceId)
     const Database *database = docactions::openDatabase();
     if (!app || !database)
         return {};
-    const QString day = creditNoteDate(invoiceId);
+    const QDate day = creditNoteDay(invoiceId);
     QString refusal;
     Money paid;
     try {
         refusal = DocumentService(*database, docactions::actingUser(), postingAccounts())
-                      .creditNoteRefusal(invoiceId, forms::date(day));
+                      .creditNoteRefusal(invoiceId, day);
         if (refusal.isEmpty())
             paid = SettlementService{*database}.invoiceItems(QList<qint64>{invoiceId}).value(invoiceId).paid;
     } catch (const DbError &e) {
@@ -207,7 +223,7 @@ QString DocumentActions::creditNoteQuestion(qint64 invoiceId)
     }
     QString text = QStringLiteral("Ще бъде издадено кредитно известие за цялата сума на фактурата с дата %1, с номер от "
                                   "поредицата на фактурите. Влиза в дневника за продажбите за %2 с вид 03.")
-                       .arg(day, day.mid(3));
+                       .arg(dateText(day), day.toString(QStringLiteral("MM.yyyy")));
     if (paid.cents > 0)
         text += QStringLiteral(" По фактурата са платени %1 EUR: плащанията остават и сумата става надплащане на "
                                "клиента, което се урежда отделно.")

@@ -1,6 +1,7 @@
 #include "ui/documentform.h"
 
 #include "core/database.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/invoicelines.h"
 #include "core/referencerepository.h"
@@ -220,7 +221,7 @@ void DocumentForm::reset(const QString &kind, const QVariantMap &preset)
     analyticsSignature_.clear();
 
     // Dated in the working period, as the other forms are: today, never after the period's last day.
-    date_ = formsession::workingDate().toString(DateFormat);
+    date_ = dateText(formsession::workingDate());
     number_.clear();
     rangeId_ = QStringLiteral("0");
     deal_.clear();
@@ -256,7 +257,7 @@ void DocumentForm::reset(const QString &kind, const QVariantMap &preset)
     if (isTrade()) {
         byLines_ = true;
         if (kind_ == QLatin1String("quote"))
-            validUntil_ = QDate::currentDate().addDays(30).toString(DateFormat);
+            validUntil_ = dateText(QDate::currentDate().addDays(30));
     }
 
     for (auto it = preset.cbegin(); it != preset.cend(); ++it) {

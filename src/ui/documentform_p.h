@@ -1,11 +1,12 @@
 #pragma once
 
-// What the source files of DocumentForm share: the date format of its fields and the document service it saves
-// through. The form's members live in documentform.cpp (kinds, starting a document, choice lists),
+// What the source files of DocumentForm share: the text of its date fields (core/datetext.h) and the document service
+// it saves through. The form's members live in documentform.cpp (kinds, starting a document, choice lists),
 // documentformrules.cpp (field rules, picks and modes), documentformpreview.cpp (the input, the journal preview,
 // analytics and settlements) and documentformsave.cpp (saving and loading, trade documents included).
 
 #include "core/database.h"
+#include "core/datetext.h"
 #include "services/documents.h"
 #include "ui/formsession.h"
 
@@ -13,17 +14,6 @@
 #include <QString>
 
 namespace tuvel::documentformparts {
-
-inline const QString DateFormat = QStringLiteral("dd.MM.yyyy");
-
-inline QDate parseDate(const QString &text)
-{
-    const QString t = text.trimmed();
-    QDate d = QDate::fromString(t, DateFormat);
-    if (!d.isValid())
-        d = QDate::fromString(t, QStringLiteral("d.M.yyyy"));
-    return d;
-}
 
 inline qint64 idOf(const QString &text)
 {

@@ -1,6 +1,7 @@
 #include "ui/documentform.h"
 
 #include "core/database.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/invoicelines.h"
@@ -69,7 +70,7 @@ DocumentInput DocumentForm::input() const
     DocumentInput in;
     in.id = editId_;
     in.typeCode = typeCode();
-    in.date = parseDate(date_);
+    in.date = fromDateText(date_);
     in.number = number_;
     in.rangeId = idOf(rangeId_);
     in.basis = basis_;
@@ -88,7 +89,7 @@ DocumentInput DocumentForm::input() const
         in.extras.fxRate = currency_.isEmpty() ? Decimal{} : Decimal::parse(fxRate_).value_or(Decimal{});
         if (byLines_) {
             in.lines = invoiceLines_->lines();
-            in.extras.taxEventDate = parseDate(taxEventDate_);
+            in.extras.taxEventDate = fromDateText(taxEventDate_);
             in.extras.paymentMethod = paymentMethod_;
             in.extras.vatBasis = vatBasis_.trimmed();
         }
@@ -139,7 +140,7 @@ void DocumentForm::updateTradePreview()
         analyticsSignature_.clear();
         emit analyticsChanged();
     }
-    invoiceLines_->date = parseDate(date_);
+    invoiceLines_->date = fromDateText(date_);
     invoiceLines_->partnerId = partnerId_;
     emit previewChanged();
 }
@@ -150,7 +151,7 @@ void DocumentForm::updatePreview()
         updateTradePreview();
         return;
     }
-    invoiceLines_->date = parseDate(date_);
+    invoiceLines_->date = fromDateText(date_);
     invoiceLines_->partnerId = partnerId_;
     invoiceLines_->fxRate = currency_.isEmpty() ? Decimal{} : Decimal::parse(fxRate_).value_or(Decimal{});
     lines_.clear();

@@ -1,6 +1,7 @@
 #include "ui/documentform.h"
 
 #include "core/database.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/invoicelines.h"
 #include "services/assistant.h"
@@ -155,7 +156,7 @@ void DocumentForm::pickCurrency(const QString &code)
     fxRate_.clear();
     const Database *db = formsession::database();
     if (!currency_.isEmpty() && db) {
-        QDate on = parseDate(date_);
+        QDate on = fromDateText(date_);
         if (!on.isValid())
             on = QDate::currentDate();
         if (const std::optional<CurrencyRate> r = CurrencyService(*db).rate(currency_, on))

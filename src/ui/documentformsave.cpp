@@ -1,6 +1,7 @@
 #include "ui/documentform.h"
 
 #include "core/database.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/invoicelines.h"
@@ -83,7 +84,7 @@ qint64 DocumentForm::save(bool post)
             setError(problem);
             return 0;
         }
-        if (!taxEventDate_.trimmed().isEmpty() && !parseDate(taxEventDate_).isValid()) {
+        if (!taxEventDate_.trimmed().isEmpty() && !fromDateText(taxEventDate_).isValid()) {
             setError(forms::dateRefusal(taxEventDate_, QStringLiteral("Датата на данъчното събитие"),
                                         QStringLiteral("Датата на данъчното събитие е във вида дд.мм.гггг.")));
             return 0;
@@ -136,10 +137,10 @@ qint64 DocumentForm::saveTrade(const Database &db)
     TradeDoc doc;
     doc.id = tradeId_;
     doc.kind = kind_;
-    doc.docDate = parseDate(date_);
+    doc.docDate = fromDateText(date_);
     doc.partnerId = partnerId_;
     doc.note = basis_;
-    doc.validUntil = parseDate(validUntil_);
+    doc.validUntil = fromDateText(validUntil_);
     QString problem;
     doc.lines = invoiceLines_->lines(&problem);
     if (!problem.isEmpty()) {
@@ -186,10 +187,10 @@ bool DocumentForm::loadTrade(qint64 id)
         reset(doc->kind, QVariantMap());
         tradeId_ = id;
         tradeFixed_ = service.linesFixed(id);
-        date_ = doc->docDate.toString(DateFormat);
+        date_ = dateText(doc->docDate);
         partnerId_ = int(doc->partnerId);
         basis_ = doc->note;
-        validUntil_ = doc->validUntil.isValid() ? doc->validUntil.toString(DateFormat) : QString();
+        validUntil_ = dateText(doc->validUntil);
         invoiceLines_->setLines(doc->lines);
     } catch (const DbError &e) {
         formsession::notifyError(e.message);
@@ -231,7 +232,7 @@ bool DocumentForm::load(qint64 id)
         reset(kindKey, QVariantMap());
         editId_ = id;
         presetType_ = doc->typeCode == doctype::AdvanceReport ? doc->typeCode : QString();
-        date_ = doc->date.toString(DateFormat);
+        date_ = dateText(doc->date);
         number_ = doc->number;
         basis_ = doc->basis;
         info_.clear();
@@ -264,8 +265,7 @@ bool DocumentForm::load(qint64 id)
                         l.dealCode.clear();
                 }
                 invoiceLines_->setLines(goods);
-                taxEventDate_ = doc->extras.taxEventDate.isValid() ? doc->extras.taxEventDate.toString(DateFormat)
-                                                                   : QString();
+                taxEventDate_ = dateText(doc->extras.taxEventDate);
                 paymentMethod_ = doc->extras.paymentMethod;
                 vatBasis_ = doc->extras.vatBasis;
                 emit multiChanged();

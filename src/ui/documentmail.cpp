@@ -2,6 +2,7 @@
 // system's mail program when the company has no SMTP server set.
 
 #include "services/partners.h"
+#include "core/datetext.h"
 #include "ui/documentactions.h"
 #include "ui/documentactions_p.h"
 
@@ -39,7 +40,7 @@ bool DocumentActions::mailConfigured() const
 QString DocumentActions::mailSubject(const Document &document, const QString &company)
 {
     return QStringLiteral("%1 от %2 · %3")
-        .arg(document.reference(), document.date.toString(QStringLiteral("dd.MM.yyyy")), company);
+        .arg(document.reference(), dateText(document.date), company);
 }
 
 QString DocumentActions::mailBody(const Document &document, const QString &company)
@@ -48,10 +49,10 @@ QString DocumentActions::mailBody(const Document &document, const QString &compa
     const bool euro = currency.isEmpty() || currency == QLatin1String("EUR");
     const Money amount = euro ? document.total() : document.fxTotal();
     QString body = QStringLiteral("Здравейте,\n\nприложено Ви изпращаме %1 от %2 на стойност %3 %4")
-                       .arg(document.reference(), document.date.toString(QStringLiteral("dd.MM.yyyy")),
+                       .arg(document.reference(), dateText(document.date),
                             amount.toString(), euro ? QStringLiteral("EUR") : currency);
     if (document.dueDate.isValid())
-        body += QStringLiteral(", с падеж %1").arg(document.dueDate.toString(QStringLiteral("dd.MM.yyyy")));
+        body += QStringLiteral(", с падеж %1").arg(dateText(document.dueDate));
     return body + QStringLiteral(".\n\nПоздрави,\n%1\n").arg(company);
 }
 

@@ -1,5 +1,7 @@
 #include "ui/filebrowser.h"
 
+#include "core/datetext.h"
+
 #include <QCollator>
 #include <QDir>
 #include <QFileInfo>
@@ -185,5 +187,5 @@ QString FileBrowser::sizeText(qint64 bytes)
 
 QString FileBrowser::timeText(const QDateTime &time)
 {
-    return time.isValid() ? time.toString(QStringLiteral("dd.MM.yyyy HH:mm")) : QString();
+    return time.isValid() ? tuvel::dateTimeText(time) : QString();
 }

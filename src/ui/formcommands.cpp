@@ -2,6 +2,7 @@
 // attached files.
 
 #include "ui/forms.h"
+#include "core/datetext.h"
 #include "ui/formfiles_p.h"
 
 #include "app/appcontroller.h"
@@ -381,7 +382,7 @@ QVariantMap Forms::previewLegalPackage(const QString &file)
     const auto kept = std::count_if(package.rows.cbegin(), package.rows.cend(),
                                     [](const LegalPackageRow &row) { return row.status == QLatin1String("kept"); });
     QString text = QStringLiteral("Пакет %1 от %2: %3 %4")
-                       .arg(package.version, package.issuedOn.toString(QStringLiteral("dd.MM.yyyy")),
+                       .arg(package.version, dateText(package.issuedOn),
                             countOf(package.pending(), QStringLiteral("стойност"), QStringLiteral("стойности")),
                             nounFor(package.pending(), QStringLiteral("ще бъде добавена или заменена"),
                                     QStringLiteral("ще бъдат добавени или заменени")));

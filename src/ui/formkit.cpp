@@ -1,6 +1,7 @@
 #include "ui/formkit.h"
 
 #include "app/appcontroller.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/referencerepository.h"
 #include "services/chart.h"
@@ -34,7 +35,15 @@ QString valueText(const QVariant &value)
 
 QDate Env::workingDate() const
 {
-    return tuvel::workingDate(period, QDate::currentDate());
+    return app ? app->workingDate() : QDate::currentDate();
+}
+
+QDate Env::inPeriodDate() const
+{
+    const QDate today = QDate::currentDate();
+    if (!period.isValid() || (period <= today && today < period.addMonths(1)))
+        return today;
+    return period;
 }
 
 QVariantMap describe(const QString &title, const QString &subtitle, const QString &ok, const QVariantList &fields,
@@ -98,11 +107,6 @@ QVariantMap closeOnly(const QString &title, const QString &subtitle)
     // Its one button closes the dialog: there is nothing to submit.
     description.insert(QStringLiteral("closeOnly"), true);
     return description;
-}
-
-QString dateText(const QDate &day)
-{
-    return day.isValid() ? day.toString(QStringLiteral("dd.MM.yyyy")) : QString();
 }
 
 QString localPath(const QString &text)
@@ -321,13 +325,13 @@ bool flag(const QVariantMap &values, const QString &key)
 
 QDate date(const QString &text)
 {
-    return QDate::fromString(text.trimmed(), QStringLiteral("d.M.yyyy"));
+    return fromDateText(text);
 }
 
 DateFault dateFault(const QString &text)
 {
     const QString t = text.trimmed();
-    if (QDate::fromString(t, QStringLiteral("d.M.yyyy")).isValid())
+    if (fromDateText(t).isValid())
         return DateFault::None;
     static const QRegularExpression shape(QStringLiteral("^\\d{1,2}\\.\\d{1,2}\\.\\d{4}$"));
     return shape.match(t).hasMatch() ? DateFault::NoSuchDay : DateFault::Form;

@@ -4,6 +4,7 @@
 // and the answers of a submission.
 
 #include "core/database.h"
+#include "core/datetext.h"
 #include "core/money.h"
 #include "core/periods.h"
 #include "services/company.h"
@@ -30,8 +31,10 @@ struct Env {
     QDate period;   // the first day of the current accounting month
     AppController *app = nullptr;
 
-    // Today, but never after the last day of the current period.
+    // The day a new document takes: the controller's `workingDate`; today without a controller.
     QDate workingDate() const;
+    // Today when it lies in the current period, else the period's first day (a correction's, a template's copy's).
+    QDate inPeriodDate() const;
 };
 
 // The working date for a given current period and today.
@@ -67,7 +70,7 @@ FormOption option(const QString &value, const QString &text);
 FormSpec closeOnly(const QString &title, const QString &subtitle);
 
 // "dd.MM.yyyy"; empty for an invalid date.
-QString dateText(const QDate &day);
+using tuvel::dateText;
 // A "file:" URL as the local path it names; any other text unchanged.
 QString localPath(const QString &text);
 
@@ -119,7 +122,7 @@ QString rawText(const QVariantMap &values, const QString &key);
 bool flag(const QVariantMap &values, const QString &key);
 // A switch that counts as on when absent.
 bool flagOr(const QVariantMap &values, const QString &key, bool absent);
-// "d.M.yyyy"; anything else gives an invalid date.
+// A typed day (`fromDateText`): "d.M.yyyy", spaces around it ignored; anything else gives an invalid date.
 QDate date(const QString &text);
 
 // What is wrong with a typed date: not of the form dd.mm.yyyy, or of that form but no day of the calendar.

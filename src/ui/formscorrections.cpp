@@ -9,14 +9,6 @@ namespace tuvel::forms {
 
 namespace {
 
-// Today when it lies in the current period, else the period's first day.
-QDate inPeriod(const QDate &period, const QDate &today)
-{
-    if (!period.isValid() || (period <= today && today < period.addMonths(1)))
-        return today;
-    return period;
-}
-
 QVariantMap correctionForm(const Env &env, const QString &)
 {
     const QVariantList accounts = accountOptions(env.db, false);
@@ -26,7 +18,7 @@ QVariantMap correctionForm(const Env &env, const QString &)
                                    "с разменени дебит и кредит."),
                     QStringLiteral("Създай чернова"),
                     {withHint(field(QStringLiteral("date"), QStringLiteral("Дата на документа"),
-                                    dateText(inPeriod(env.period, QDate::currentDate())), FieldType::Text, {},
+                                    dateText(env.inPeriodDate()), FieldType::Text, {},
                                     true),
                               QStringLiteral("дд.мм.гггг")),
                      withHint(field(QStringLiteral("period"), QStringLiteral("Грешката е от период"),

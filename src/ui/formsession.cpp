@@ -1,7 +1,6 @@
 #include "ui/formsession.h"
 
 #include "app/appcontroller.h"
-#include "core/periods.h"
 
 namespace formsession {
 
@@ -13,7 +12,8 @@ QDate periodStart()
 
 QDate workingDate()
 {
-    return tuvel::workingDate(periodStart(), QDate::currentDate());
+    const AppController *app = AppController::instance();
+    return app ? app->workingDate() : QDate::currentDate();
 }
 
 const tuvel::Database *database()

@@ -16,7 +16,7 @@ namespace formsession {
 const tuvel::Database *database();
 // The first day of the current period's month; invalid without a controller.
 QDate periodStart();
-// The day a new document takes: today, never after the current period's last day; today without a controller.
+// The day a new document takes: the controller's `workingDate`; today without a controller.
 QDate workingDate();
 // Empty without a controller.
 QString userName();

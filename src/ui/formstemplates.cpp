@@ -13,14 +13,6 @@ namespace {
 const QString Use = QStringLiteral("use");
 const QString NewOf = QStringLiteral("new:");
 
-// Today when it lies in the current period, else the period's first day.
-QDate inPeriod(const QDate &period, const QDate &today)
-{
-    if (!period.isValid() || (period <= today && today < period.addMonths(1)))
-        return today;
-    return period;
-}
-
 QVariantMap useForm(const Env &env)
 {
     QVariantList options;
@@ -31,7 +23,7 @@ QVariantMap useForm(const Env &env)
                     QStringLiteral("Създай"),
                     {field(QStringLiteral("template"), QStringLiteral("Шаблон"), first, FieldType::Combo, options),
                      dateField(QStringLiteral("date"), QStringLiteral("Дата"),
-                               dateText(inPeriod(env.period, QDate::currentDate())))});
+                               dateText(env.inPeriodDate()))});
 }
 
 QVariantMap templateForm(const Env &env, const QString &arg)

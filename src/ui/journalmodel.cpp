@@ -2,6 +2,7 @@
 
 #include "app/appcontroller.h"
 #include "core/database.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/documentquery.h"
 
@@ -123,7 +124,7 @@ QVariant JournalModel::data(const QModelIndex &index, int role) const
     if (isDoc) {
         switch (role) {
         case DateRole:
-            return QDate::fromJulianDay(doc.day).toString(QStringLiteral("dd.MM.yyyy"));
+            return dateText(QDate::fromJulianDay(doc.day));
         case TitleRole:
             return documentTitle(shared_.at(doc.type));
         case DocNumberRole: {

@@ -2,6 +2,7 @@
 
 #include "app/appcontroller.h"
 #include "core/access.h"
+#include "core/datetext.h"
 #include "core/plural.h"
 #include "services/assistant.h"
 #include "services/rates.h"
@@ -113,7 +114,7 @@ void RatesClient::handle(QNetworkReply *reply)
             if (!stored.ok()) {
                 failure = stored.error;
             } else {
-                const QString day = rates.first().date.toString(QStringLiteral("dd.MM.yyyy"));
+                const QString day = dateText(rates.first().date);
                 const QString message =
                     stored.id > 0 ? QStringLiteral("Изтеглени %1 на ЕЦБ към %2.")
                                         .arg(countOf(stored.id, QStringLiteral("курс"), QStringLiteral("курса")), day)

@@ -639,8 +639,8 @@ QString TableModel::setRange(const QString &mode, const QString &from, const QSt
     }
     if (mode != QLatin1String("custom"))
         return QStringLiteral("Непознат период.");
-    const QDate start = QDate::fromString(from.trimmed(), QStringLiteral("d.M.yyyy"));
-    const QDate end = QDate::fromString(to.trimmed(), QStringLiteral("d.M.yyyy"));
+    const QDate start = tuvel::fromDateText(from);
+    const QDate end = tuvel::fromDateText(to);
     if (!start.isValid() || !end.isValid())
         return QStringLiteral("Въведете датите във вид дд.мм.гггг.");
     if (end < start)

@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/database.h"
+#include "core/datetext.h"
 #include "core/plural.h"
 #include "services/assistant.h"
 #include "services/attachments.h"
@@ -222,7 +223,7 @@ Table tasksView(const Context &ctx)
         QString name = Task::title(task.key);
         if (task.key == QLatin1String("statements"))
             name += folder.isEmpty() ? QStringLiteral(" · няма папка") : QStringLiteral(" · ") + nativeFolder(folder);
-        QString last = task.lastRun.isValid() ? task.lastRun.toString(QStringLiteral("dd.MM.yyyy HH:mm"))
+        QString last = task.lastRun.isValid() ? dateTimeText(task.lastRun)
                                               : QStringLiteral("още не е изпълнявана");
         if (!task.lastMessage.isEmpty())
             last += QStringLiteral(" · ") + task.lastMessage;

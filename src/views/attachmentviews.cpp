@@ -1,5 +1,6 @@
 #include "views/attachmentviews.h"
 
+#include "core/datetext.h"
 #include "core/plural.h"
 #include "services/attachments.h"
 #include "views/viewrows.h"
@@ -199,7 +200,7 @@ Table retentionView(const Context &ctx)
             labels << l.label;
         Row r = row({cell(a.category, QStringLiteral("mono")), cell(a.fileName, QStringLiteral("bold")),
                      cell(labels.join(QStringLiteral(", ")), QStringLiteral("muted")),
-                     cell(QStringLiteral("изтече на %1").arg(a.keepUntil.toString(QStringLiteral("dd.MM.yyyy"))),
+                     cell(QStringLiteral("изтече на %1").arg(dateText(a.keepUntil)),
                           QStringLiteral("warn"))});
         setButton(r, QStringLiteral("Унищожи"), QStringLiteral("att:destroy:%1").arg(a.id),
                   Confirm{QStringLiteral("Унищожаване на файл"),

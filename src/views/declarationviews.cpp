@@ -1,5 +1,6 @@
 #include "views/declarationviews.h"
 
+#include "core/datetext.h"
 #include "core/periods.h"
 #include "core/plural.h"
 #include "services/hr.h"
@@ -25,7 +26,7 @@ QString pct(Decimal value)
 Cell madeOr(const std::optional<DeclarationLogEntry> &made, const QString &otherwise)
 {
     if (made)
-        return cell(QStringLiteral("Създаден на %1").arg(made->created_at.toString(QStringLiteral("dd.MM.yyyy HH:mm"))),
+        return cell(QStringLiteral("Създаден на %1").arg(dateTimeText(made->created_at)),
                     QStringLiteral("ok"));
     return cell(otherwise, QStringLiteral("muted"));
 }

@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/database.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/referencerepository.h"
@@ -48,11 +49,6 @@ QVariantMap pair(const QString &label, const QString &value, bool strong)
     return {{QStringLiteral("label"), label}, {QStringLiteral("value"), value}, {QStringLiteral("strong"), strong}};
 }
 
-QString dmy(const QDate &date)
-{
-    return date.toString(QStringLiteral("dd.MM.yyyy"));
-}
-
 // How a document is laid out on its page.
 struct Layout {
     bool invoice = false;  // a VAT document: parties, goods and VAT sums
@@ -93,7 +89,7 @@ QString invoiceFoot(const Document &doc, const QString &issuer, const DocumentRe
     if (x.relatedDocId > 0) {
         if (const std::optional<Document> related = repository.load(x.relatedDocId))
             items << both(english, "Към фактура", "To invoice")
-                         + QStringLiteral(" № %1 / %2").arg(related->number, dmy(related->date));
+                         + QStringLiteral(" № %1 / %2").arg(related->number, dateText(related->date));
     }
     // A protocol names the supplier's invoice it is drawn up for; its basis holds it.
     if (items.isEmpty() && doc.kind == DocKind::Vop && !doc.basis.isEmpty())
@@ -101,7 +97,7 @@ QString invoiceFoot(const Document &doc, const QString &issuer, const DocumentRe
     if (!x.noteReason.isEmpty())
         items << both(english, "Основание за известието", "Reason") + QStringLiteral(": ") + x.noteReason;
     items << both(english, "Дата на данъчното събитие", "Date of supply") + QStringLiteral(": ")
-                 + dmy(x.taxEventDate.isValid() ? x.taxEventDate : doc.date);
+                 + dateText(x.taxEventDate.isValid() ? x.taxEventDate : doc.date);
     QString payment = x.paymentMethod;
     if (payment.isEmpty())
         payment = both(english, "по банков път", "bank transfer");
@@ -113,7 +109,7 @@ QString invoiceFoot(const Document &doc, const QString &issuer, const DocumentRe
         payment = both(english, "с прихващане", "set-off");
     items << both(english, "Плащане", "Payment") + QStringLiteral(": ") + payment;
     if (doc.dueDate.isValid())
-        items << both(english, "Срок", "Due date") + QStringLiteral(": ") + dmy(doc.dueDate);
+        items << both(english, "Срок", "Due date") + QStringLiteral(": ") + dateText(doc.dueDate);
     if (!x.place.isEmpty())
         items << both(english, "Място на издаване", "Place of issue") + QStringLiteral(": ") + x.place;
     items << both(english, "Съставил", "Issued by") + QStringLiteral(": ") + issuer;
@@ -375,7 +371,7 @@ QVariantMap buildPreview(const Database &database, const QString &user, qint64 i
         {QStringLiteral("currency"), layout.currency},
         {QStringLiteral("english"), layout.english},
         {QStringLiteral("number"), doc.number.isEmpty() ? QStringLiteral("без номер") : QStringLiteral("№ ") + doc.number},
-        {QStringLiteral("date"), dmy(doc.date)},
+        {QStringLiteral("date"), dateText(doc.date)},
         {QStringLiteral("boxes"), boxesOf(database, doc, company, layout)},
         {QStringLiteral("hasLines"), layout.invoice},
         {QStringLiteral("lines"), linesOf(doc, layout, entries)},

@@ -1,5 +1,6 @@
 #include "views/export.h"
 
+#include "core/datetext.h"
 #include "core/money.h"
 #include "core/wholefile.h"
 #include "core/xlsxwriter.h"
@@ -103,12 +104,13 @@ QString escaped(const QString &text)
     return text.toHtmlEscaped();
 }
 
-// A cell that holds a date alone, "dd.MM.yyyy", as that date; any other text gives an invalid date.
+// A cell that holds a date alone, as `dateText` writes it, as that date; any other text gives an invalid date.
 QDate dateOf(const QString &text)
 {
     if (text.size() != 10 || text.at(2) != QLatin1Char('.') || text.at(5) != QLatin1Char('.'))
         return {};
-    return QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+    const QDate day = fromDateText(text);
+    return dateText(day) == text ? day : QDate();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/database.h"
+#include "core/datetext.h"
 #include "core/document.h"
 #include "core/identifiers.h"
 #include "core/money.h"
@@ -316,7 +317,7 @@ Table backupsView(const Context &ctx)
     // Without a signed-in user (a file without passwords) every right is held.
     const bool mayRestore = access::can(ctx.db, ctx.user, rights::AdminBackup);
     for (const BackupEntry &backup : backups) {
-        Row r = row({cell(backup.created.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), QStringLiteral("mono bold")),
+        Row r = row({cell(dateTimeText(backup.created) + backup.created.toString(QStringLiteral(":ss")), QStringLiteral("mono bold")),
                      cell(QFileInfo(backup.path).fileName(), QStringLiteral("mono")),
                      backup.schema > 0 ? cell(QStringLiteral("преди обновяване на версията"), QStringLiteral("warn"))
                                        : cell(QStringLiteral("редовен"), QStringLiteral("muted")),
@@ -330,7 +331,7 @@ Table backupsView(const Context &ctx)
                       Confirm{QStringLiteral("Възстановяване от архив"),
                               QStringLiteral("Данните на фирмата ще бъдат заменени със състоянието от %1. Сегашното "
                                              "състояние се запазва като нов архив.")
-                                  .arg(backup.created.toString(QStringLiteral("dd.MM.yyyy HH:mm"))),
+                                  .arg(dateTimeText(backup.created)),
                               QStringLiteral("Възстанови")});
         t.rows.append(r);
     }

@@ -2,6 +2,7 @@
 
 #include "views/mailviews.h"
 
+#include "core/datetext.h"
 #include "services/mail.h"
 #include "views/viewrows.h"
 
@@ -24,7 +25,7 @@ QString lastText(const ReportSchedule &s)
         return QStringLiteral("още не е изпращана");
     if (!s.lastRun.isValid())
         return s.lastResult;
-    return s.lastRun.toString(QStringLiteral("dd.MM.yyyy HH:mm")) + QStringLiteral(" · ") + s.lastResult;
+    return dateTimeText(s.lastRun) + QStringLiteral(" · ") + s.lastResult;
 }
 
 Builder scheduleView(const keys::ViewKey &key)

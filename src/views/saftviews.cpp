@@ -1,6 +1,7 @@
 #include "views/saftviews.h"
 
 #include "core/access.h"
+#include "core/datetext.h"
 #include "core/plural.h"
 #include "services/declarations.h"
 #include "services/saft.h"
@@ -57,7 +58,7 @@ Table saftView(const Context &ctx)
     if (const auto last = DeclarationService(ctx.db, ctx.user).lastFile(QStringLiteral("SAFTM"), year, month))
         t.rows.append(dataRow(QStringLiteral("Последен създаден файл"),
                               QStringLiteral("%1 · %2").arg(last->file_name,
-                                                            last->created_at.toString(QStringLiteral("dd.MM.yyyy HH:mm")))));
+                                                            dateTimeText(last->created_at))));
 
     if (!problems.isEmpty()) {
         t.rows.append(section(QStringLiteral("За оправяне")));

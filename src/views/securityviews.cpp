@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/database.h"
+#include "core/datetext.h"
 #include "core/plural.h"
 #include "services/gdpr.h"
 #include "services/roles.h"
@@ -90,7 +91,7 @@ Table securityView(const Context &ctx)
     else
         status(t, QStringLiteral("Архиви на този компютър"),
                QStringLiteral("%1 · последен на %2")
-                   .arg(QString::number(backups.size()), newest.toString(QStringLiteral("dd.MM.yyyy HH:mm"))),
+                   .arg(QString::number(backups.size()), dateTimeText(newest)),
                QString(), QStringLiteral("Архиви"), QStringLiteral("go:file.bak"));
     status(t, QStringLiteral("Шифрован архив с парола"),
            QStringLiteral("копие на фирмения файл за пренасяне и за пазене извън компютъра"), QStringLiteral("muted"),

@@ -1,5 +1,6 @@
 #include "views/table.h"
 
+#include "core/datetext.h"
 #include "core/money.h"
 
 namespace tuvel::views {
@@ -18,20 +19,7 @@ Cell cell(const QString &text, const QString &style)
 
 QString date(const QDate &day)
 {
-    if (!day.isValid())
-        return QString();
-    int year = 0;
-    int month = 0;
-    int dayOfMonth = 0;
-    day.getDate(&year, &month, &dayOfMonth);
-    if (year < 1000 || year > 9999)
-        return day.toString(QStringLiteral("dd.MM.yyyy"));
-    // "dd.MM.yyyy" written digit by digit: long views show a date on every row.
-    const char16_t text[] = {char16_t(u'0' + dayOfMonth / 10), char16_t(u'0' + dayOfMonth % 10), u'.',
-                             char16_t(u'0' + month / 10),      char16_t(u'0' + month % 10),      u'.',
-                             char16_t(u'0' + year / 1000),     char16_t(u'0' + year / 100 % 10), char16_t(u'0' + year / 10 % 10),
-                             char16_t(u'0' + year % 10)};
-    return QString(reinterpret_cast<const QChar *>(text), 10);
+    return dateText(day);
 }
 
 QString balanceText(qint64 cents)

@@ -2,6 +2,8 @@
 
 // The table a view builds, and the context a builder receives.
 
+#include "core/datetext.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -97,7 +99,7 @@ struct Context {
 using Builder = std::function<Table(const Context &)>;
 
 Cell cell(const QString &text, const QString &style = {});
-// "dd.MM.yyyy"; empty for an invalid date.
+// A day as the views show it: `dateText` of core/datetext.h.
 QString date(const QDate &day);
 // "1 234,56 Дт", "0,05 Кт"; "0,00" without a side.
 QString balanceText(qint64 cents);

@@ -4,6 +4,7 @@
 
 #include "core/access.h"
 #include "core/database.h"
+#include "core/datetext.h"
 #include "core/referencerepository.h"
 #include "services/company.h"
 #include "services/trade.h"
@@ -60,7 +61,7 @@ QString footText(const TradeDoc &doc, const CompanyInfo &company)
 {
     QStringList parts;
     if (doc.validUntil.isValid()) {
-        const QString day = doc.validUntil.toString(QStringLiteral("dd.MM.yyyy"));
+        const QString day = dateText(doc.validUntil);
         if (doc.kind == QLatin1String("quote"))
             parts << QStringLiteral("Офертата е валидна до %1").arg(day);
         else if (doc.kind == QLatin1String("proforma"))
@@ -92,7 +93,7 @@ QString tradePage(const Database &db, const TradeDoc &doc, int logoHeight)
                        "style=\"font-family:'JetBrains Mono'; color:#5d6b64\">№ %2 · %3</span></td><td align=\"right\" "
                        "style=\"color:#8a5d0c; font-weight:600\">НЕ Е ДАНЪЧЕН ДОКУМЕНТ</td></tr></table><br/>")
             .arg(esc(TradeService::kindName(doc.kind).toUpper()), QString::number(doc.number),
-                 doc.docDate.toString(QStringLiteral("dd.MM.yyyy")), logo);
+                 dateText(doc.docDate), logo);
     html += QStringLiteral("<table width=\"100%\" cellspacing=\"6\"><tr><td width=\"50%\" style=\"border:1px solid "
                            "#e3e9e5; padding:8px\"><span style=\"font-size:8pt; color:#66736c; font-weight:600\">%1"
                            "</span><br/>%2</td><td width=\"50%\" style=\"border:1px solid #e3e9e5; padding:8px\"><span "

@@ -1,5 +1,7 @@
 #include "views/viewrows.h"
 
+#include "core/datetext.h"
+
 #include <QDateTime>
 
 namespace tuvel::views {
@@ -54,7 +56,7 @@ qint64 wholeNumber(const QString &text)
 QString isoDateTime(const QString &text)
 {
     const QDateTime time = QDateTime::fromString(text, Qt::ISODate);
-    return time.isValid() ? time.toString(QStringLiteral("dd.MM.yyyy HH:mm")) : text;
+    return time.isValid() ? dateTimeText(time) : text;
 }
 
 Row totalRow(const QList<Cell> &cells)

@@ -50,6 +50,31 @@ private slots:
         QCOMPARE((Period{2025, 12, false, {}}).last(), QDate(2025, 12, 31));
     }
 
+    // Today, but never after the current period's last day.
+    void workingDateRule_data()
+    {
+        QTest::addColumn<QDate>("period");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QDate>("expected");
+        QTest::newRow("within the period") << QDate(2026, 3, 1) << QDate(2026, 3, 10) << QDate(2026, 3, 10);
+        QTest::newRow("its first day") << QDate(2026, 3, 1) << QDate(2026, 3, 1) << QDate(2026, 3, 1);
+        QTest::newRow("its last day") << QDate(2026, 3, 1) << QDate(2026, 3, 31) << QDate(2026, 3, 31);
+        QTest::newRow("the next month's first day") << QDate(2026, 3, 1) << QDate(2026, 4, 1) << QDate(2026, 3, 31);
+        QTest::newRow("months later") << QDate(2025, 11, 1) << QDate(2026, 5, 20) << QDate(2025, 11, 30);
+        // 2024 is a leap year: February has 29 days.
+        QTest::newRow("February of a leap year") << QDate(2024, 2, 1) << QDate(2024, 3, 5) << QDate(2024, 2, 29);
+        QTest::newRow("December, into January") << QDate(2025, 12, 1) << QDate(2026, 1, 2) << QDate(2025, 12, 31);
+        QTest::newRow("a period still to come") << QDate(2026, 4, 1) << QDate(2026, 3, 20) << QDate(2026, 3, 20);
+        QTest::newRow("no period") << QDate() << QDate(2026, 3, 20) << QDate(2026, 3, 20);
+    }
+    void workingDateRule()
+    {
+        QFETCH(QDate, period);
+        QFETCH(QDate, today);
+        QFETCH(QDate, expected);
+        QCOMPARE(workingDate(period, today), expected);
+    }
+
     void currentPeriod()
     {
         Books b;
