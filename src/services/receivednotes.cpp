@@ -1,6 +1,7 @@
 #include "documents.h"
 
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "services/chart.h"
 #include "services/documentparts.h"
@@ -15,8 +16,6 @@ namespace tuvel {
 using namespace documentparts;
 
 namespace {
-
-const QString DateFormat = QStringLiteral("dd.MM.yyyy");
 
 // The posted purchase invoice a supplier's note corrects; empty, or the refusal.
 QString purchaseFor(const DocumentService &service, qint64 invoiceId, std::optional<Document> &invoice)
@@ -151,8 +150,8 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
         doc.partnerId = invoice->partnerId;
         doc.partnerName = invoice->partnerName;
         doc.basis = QStringLiteral("%1 № %2 от %3 към ф-ра %4 от %5")
-                        .arg(typeName, number, note.issued.toString(DateFormat), invoice->number,
-                             invoice->date.toString(DateFormat));
+                        .arg(typeName, number, dateText(note.issued), invoice->number,
+                             dateText(invoice->date));
         if (!note.credit) {
             const qint64 days = invoice->dueDate.isValid() ? invoice->date.daysTo(invoice->dueDate) : 30;
             doc.dueDate = note.received.addDays(days);
