@@ -2,6 +2,8 @@
 
 #include "core/datetext.h"
 
+#include <algorithm>
+
 namespace tuvel {
 
 ReportRange ReportRange::month(const QDate &date)
@@ -13,6 +15,24 @@ ReportRange ReportRange::month(const QDate &date)
 ReportRange ReportRange::yearToDate(const QDate &date)
 {
     return ReportRange{QDate(date.year(), 1, 1), month(date).to};
+}
+
+ReportRange ReportRange::monthsFound(const QList<QDate> &latestFirst)
+{
+    if (latestFirst.isEmpty())
+        return {};
+    const QDate latest = latestFirst.first();
+    QDate earliest = latest;
+    for (const QDate &d : latestFirst) {
+        if (d.year() == latest.year())
+            earliest = std::min(earliest, d);
+    }
+    return ReportRange{QDate(earliest.year(), earliest.month(), 1), month(latest).to};
+}
+
+QString ReportRange::monthsLabel() const
+{
+    return from.month() == to.month() && from.year() == to.year() ? from.toString(QStringLiteral("MM.yyyy")) : label();
 }
 
 QString ReportRange::label() const

@@ -145,20 +145,14 @@ void JournalModel::findElsewhere()
             const QList<QDate> dates = DocumentService(*db, QString(), {})
                                            .journalDatesOutside(filter_, fromIsoDate(rangeFrom_), fromIsoDate(rangeTo_), 200);
             if (!dates.isEmpty()) {
-                // The months of the latest year among them, up to the latest one.
-                const int year = dates.first().year();
-                QDate first = dates.first();
-                for (const QDate &d : dates) {
-                    if (d.year() == year)
-                        first = std::min(first, d);
-                }
-                const QDate start(year, first.month(), 1);
-                const QDate end = QDate(year, dates.first().month(), 1).addMonths(1).addDays(-1);
-                const QString month = QStringLiteral("%1.%2").arg(start.month()).arg(year);
+                const ReportRange found = ReportRange::monthsFound(dates);
+                const QDate &start = found.from;
+                const QDate &end = found.to;
+                const QString month = QStringLiteral("%1.%2").arg(start.month()).arg(start.year());
                 const bool oneMonth = start.month() == end.month();
-                label = oneMonth ? start.toString(QStringLiteral("MM.yyyy")) : ReportRange{start, end}.label();
+                label = found.monthsLabel();
                 search = filter_.simplified() + QLatin1Char(' ')
-                    + (oneMonth ? month : QStringLiteral("%1-%2.%3").arg(month).arg(end.month()).arg(year));
+                    + (oneMonth ? month : QStringLiteral("%1-%2.%3").arg(month).arg(end.month()).arg(start.year()));
             }
         } catch (const DbError &e) {
             qWarning("Cannot search the journal: %s", e.message.toLocal8Bit().constData());

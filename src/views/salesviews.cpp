@@ -66,20 +66,12 @@ void offerOtherPeriod(const Context &ctx, bool issued, const QString &search, co
         DocumentService(ctx.db, ctx.user, PostingAccounts{}).invoiceDatesOutside(kinds, search, from, to, 200);
     if (dates.isEmpty())
         return;
-    const int year = dates.first().year();
-    QDate first = dates.first();
-    for (const QDate &d : dates) {
-        if (d.year() == year)
-            first = std::min(first, d);
-    }
-    const QDate start(year, first.month(), 1);
-    const QDate end = QDate(year, dates.first().month(), 1).addMonths(1).addDays(-1);
-    const bool oneMonth = start.month() == end.month();
-    const QString shown = oneMonth ? start.toString(QStringLiteral("MM.yyyy")) : ReportRange{start, end}.label();
+    const ReportRange found = ReportRange::monthsFound(dates);
+    const QString shown = found.monthsLabel();
     t.emptyText = QStringLiteral("Няма такива фактури за показания период. Търсеното е намерено в друг период: %1.")
                       .arg(shown);
     t.buttons << HeaderButton{QStringLiteral("Покажи ") + shown,
-                              QStringLiteral("ui:range:custom:%1:%2").arg(date(start), date(end)), true};
+                              QStringLiteral("ui:range:custom:%1:%2").arg(date(found.from), date(found.to)), true};
 }
 
 Table invoices(const Context &ctx, bool issued)
