@@ -25,10 +25,11 @@ QString actingUser();
 // A chosen file or folder: the local path of a file URL, else the URL's text.
 QString pathOf(const QUrl &url);
 
-// The right an export needs, by the key its command names it with: "nap", "saft:2026-3", "cert:2026",
-// "storno:<document id>", ... (what comes after the first colon is the export's own). Empty when it needs none;
-// nullopt for a key that names no export. The one table both the question before a dialog and the export ask.
-std::optional<QString> exportRight(const Database &db, const QString &user, const QString &what);
+// The right a command that lets something out needs, by the key it names it with: "nap", "saft:2026-3",
+// "cert:2026", "storno:<document id>", "table:<view key>" (a view written into a file or printed), ... (what comes
+// after the first colon is the command's own). Empty when it needs none; nullopt for a key that names no such
+// command. The one table both the question before a dialog and the export ask.
+std::optional<QString> commandRight(const Database &db, const QString &user, const QString &what);
 // Empty when the acting user may run the export, else the refusal (journalled).
 QString exportRefusal(const Database &db, const QString &user, const QString &what);
 // True, after the refusal was told in a toast, when the acting user may not run the export.

@@ -9,6 +9,7 @@
 #include "core/database.h"
 #include "services/declarations.h"
 #include "services/documents.h"
+#include "views/registry.h"
 
 using namespace tuvel;
 
@@ -44,10 +45,11 @@ const ExportRight exportRights[] = {
 };
 
 const QString Storno = QStringLiteral("storno");
+const QString TableView = QStringLiteral("table");
 
 } // namespace
 
-std::optional<QString> exportRight(const Database &db, const QString &user, const QString &what)
+std::optional<QString> commandRight(const Database &db, const QString &user, const QString &what)
 {
     const QString kind = what.section(QLatin1Char(':'), 0, 0);
     // A storno takes the post right of its document's kind.
@@ -56,6 +58,9 @@ std::optional<QString> exportRight(const Database &db, const QString &user, cons
         const qint64 id = what.section(QLatin1Char(':'), 1).toLongLong(&ok);
         return DocumentService(db, user, PostingAccounts{}).rightFor(ok ? id : 0, rights::DocumentOp::Post);
     }
+    // A view takes the right of writing that view into a file.
+    if (kind == TableView)
+        return views::exportRight(what.section(QLatin1Char(':'), 1));
     for (const ExportRight &e : exportRights) {
         if (kind == QLatin1String(e.kind))
             return e.right ? QString(QLatin1String(e.right)) : QString();
@@ -67,7 +72,7 @@ std::optional<QString> exportRight(const Database &db, const QString &user, cons
 
 QString exportRefusal(const Database &db, const QString &user, const QString &what)
 {
-    const std::optional<QString> right = exportRight(db, user, what);
+    const std::optional<QString> right = commandRight(db, user, what);
     if (!right)
         return QStringLiteral("Непознат вид файл.");
     return right->isEmpty() ? QString() : access::denied(db, user, *right);
@@ -93,7 +98,7 @@ bool DocumentActions::permits(const QString &what, bool tell)
     try {
         if (tell)
             return !docactions::refuseExport(*app, *db, what);
-        const std::optional<QString> right = docactions::exportRight(*db, app->userName(), what);
+        const std::optional<QString> right = docactions::commandRight(*db, app->userName(), what);
         return right && (right->isEmpty() || access::can(*db, app->userName(), *right));
     } catch (const DbError &e) {
         app->notifyError(e.message);

@@ -1,11 +1,11 @@
 #include "ui/tablemodel.h"
 
 #include "app/appcontroller.h"
-#include "core/access.h"
 #include "core/database.h"
 #include "core/tempfiles.h"
 #include "core/wholefile.h"
 #include "services/reportrange.h"
+#include "ui/documentactions_p.h"
 #include "ui/selectionfacts.h"
 #include "views/actions.h"
 #include "views/export.h"
@@ -50,10 +50,7 @@ bool mayNotLeave(const QString &view)
     if (!app || !app->database())
         return false;
     try {
-        const QString refusal = access::denied(*app->database(), app->userName(), views::exportRight(view));
-        if (refusal.isEmpty())
-            return false;
-        app->notifyError(refusal);
+        return docactions::refuseExport(*app, *app->database(), QStringLiteral("table:") + view);
     } catch (const DbError &e) {
         app->notifyError(e.message);
     }

@@ -172,7 +172,7 @@ void TestLeavingRights::calls_data()
         {"napFiles", QStringLiteral("ДДС · преглед"), false}, {"assetLabels", QStringLiteral("Активи · преглед"), false},
         {"confirmations", sales, true}, {"reminders", sales, true},
         {"viewExport", purchases, false}, {"salesViewExport", sales, true}, {"viewPrint", purchases, false},
-        {"companiesExport", QStringLiteral("Администрация · преглед"), false}};
+        {"viewPermits", purchases, false}, {"companiesExport", QStringLiteral("Администрация · преглед"), false}};
     for (const Call &c : calls) {
         for (const char *who : {"narrow", "nobody", "admin"}) {
             const bool may = QLatin1String(who) == QLatin1String("admin")
@@ -230,6 +230,8 @@ void TestLeavingRights::calls()
         went = LetterActions().balanceConfirmations() > 0;
     else if (call == QLatin1String("reminders"))
         went = LetterActions().paymentReminders() > 0;
+    else if (call == QLatin1String("viewPermits"))
+        went = actions.permits(QStringLiteral("table:buy.inv"), true); // asked before a table's dialog opens
     else if (call.endsWith(QLatin1String("Export")) || call == QLatin1String("viewPrint")) {
         // The view as the window shows it, then written as a workbook.
         TableModel table;
@@ -263,7 +265,8 @@ void TestLeavingRights::calls()
         if (call == QLatin1String("mail"))
             QVERIFY(QFile::remove(mailed));
         else
-            QVERIFY(filesUnder(watched) != before || call == QLatin1String("preview"));
+            QVERIFY(filesUnder(watched) != before || call == QLatin1String("preview")
+                    || call == QLatin1String("viewPermits"));
         for (const QList<QVariant> &toast : std::as_const(toasts))
             QVERIFY2(!toast.at(1).toBool(), qPrintable(toast.at(0).toString()));
         return;
