@@ -1,4 +1,4 @@
-#include "bookfixture.h"
+#include "payrollfixture.h"
 
 #include "services/documents.h"
 #include "services/sepa.h"
@@ -10,7 +10,7 @@
 #include "core/statementcache.h"
 
 using namespace tuvel;
-using tuvel::test::Books;
+using tuvel::test::PayrollBooks;
 
 Q_DECLARE_METATYPE(tuvel::Employee)
 
@@ -27,35 +27,10 @@ Employee person(const QString &name = QStringLiteral("Мария Иванова"
     return e;
 }
 
-struct Staff : Books {
-    Staff()
-    {
-        account(QStringLiteral("604"), QStringLiteral("expense"));
-        account(QStringLiteral("421"), QStringLiteral("passive"));
-        account(QStringLiteral("605"), QStringLiteral("expense"));
-        account(QStringLiteral("461"), QStringLiteral("passive"));
-        account(QStringLiteral("454"), QStringLiteral("passive"));
-    }
+struct Staff : PayrollBooks {
 
     PayrollService service(const QString &user = Clerk) const { return PayrollService{d(), user}; }
 
-    // An employee written directly, with the columns of the employee file given as SQL assignments.
-    qint64 hire(const QString &hired, qint64 salary, const QString &fileColumns = {}, const QString &left = {})
-    {
-        const qint64 id = db->exec(QStringLiteral("INSERT INTO employees (name, hired_on, left_on, salary_cents) "
-                                                  "VALUES ('Служител', ?, ?, ?)"),
-                                   {hired, left.isEmpty() ? QVariant() : QVariant(left), salary})
-                              .lastInsertId()
-                              .toLongLong();
-        if (!fileColumns.isEmpty())
-            db->exec(QStringLiteral("UPDATE employees SET %1 WHERE id = ?").arg(fileColumns), {id});
-        return id;
-    }
-    void absence(qint64 employee, const QString &kind, const QString &from, const QString &to)
-    {
-        db->exec(QStringLiteral("INSERT INTO absences (employee_id, kind, from_date, to_date) VALUES (?, ?, ?, ?)"),
-                 {employee, kind, from, to});
-    }
     void entry(qint64 employee, int year, int month, const QString &element, qint64 qty, qint64 amount = 0)
     {
         db->exec(QStringLiteral("INSERT INTO pay_entries (employee_id, year, month, element_code, qty_micros, amount_cents) "

@@ -1,50 +1,30 @@
 // The payroll of 2026 worked out by hand from the law: the funds each to the cent, a civil contract under the
 // minimum wage, and what the month's 461 is declared and ordered as.
 
-#include "bookfixture.h"
+#include "payrollfixture.h"
 
 #include "services/declarations.h"
 #include "services/documents.h"
 #include "services/payroll.h"
 
 using namespace tuvel;
-using tuvel::test::Books;
+using tuvel::test::PayrollBooks;
 
 namespace {
 
 const QString Clerk = QStringLiteral("Иван Петров");
+const QString Hired = QStringLiteral("2020-01-01");
 
 // A new company with the accounts of the payroll's journal, its EIK for the budget orders and the TZPB at 0,9 %.
-struct Company : Books {
+struct Company : PayrollBooks {
     Company()
     {
-        for (const char *code : {"604", "605"})
-            account(QString::fromLatin1(code), QStringLiteral("expense"));
-        for (const char *code : {"421", "454", "461"})
-            account(QString::fromLatin1(code), QStringLiteral("passive"));
         db->exec(QStringLiteral("INSERT OR REPLACE INTO company (id, name, eik) VALUES (1, 'Алфа ООД', '123456789')"));
     }
 
     PayrollService payroll() const { return PayrollService{d(), Clerk}; }
     DeclarationService declarations() const { return DeclarationService(d(), Clerk); }
 
-    // An employee written directly; `columns` are SQL assignments of the employee file.
-    qint64 hire(qint64 salary, const QString &columns = {}, const QString &hired = QStringLiteral("2020-01-01"))
-    {
-        const qint64 id = db->exec(QStringLiteral("INSERT INTO employees (name, hired_on, salary_cents) "
-                                                  "VALUES ('Служител', ?, ?)"),
-                                   {hired, salary})
-                              .lastInsertId()
-                              .toLongLong();
-        if (!columns.isEmpty())
-            db->exec(QStringLiteral("UPDATE employees SET %1 WHERE id = ?").arg(columns), {id});
-        return id;
-    }
-    void absence(qint64 employee, const QString &kind, const QString &from, const QString &to)
-    {
-        db->exec(QStringLiteral("INSERT INTO absences (employee_id, kind, from_date, to_date) VALUES (?, ?, ?, ?)"),
-                 {employee, kind, from, to});
-    }
     // Prepares and posts the month's payroll; the document's id.
     qint64 post(int year, int month)
     {
@@ -228,7 +208,7 @@ void TestPayrollLaw::july()
     QFETCH(QStringList, journal);
 
     Company c;
-    const qint64 id = c.hire(salary, columns, hired);
+    const qint64 id = c.hire(hired, salary, columns);
     if (!absence.isEmpty()) {
         const QStringList a = absence.split(QLatin1Char(' '));
         c.absence(id, a.at(0), a.at(1), a.at(2));
@@ -259,14 +239,14 @@ void TestPayrollLaw::july()
 void TestPayrollLaw::fundsAgree()
 {
     Company c;
-    c.hire(62020);
-    c.hire(300000);
-    const qint64 sick = c.hire(200000);
+    c.hire(Hired, 62020);
+    c.hire(Hired, 300000);
+    const qint64 sick = c.hire(Hired, 200000);
     c.absence(sick, QStringLiteral("sick"), QStringLiteral("2026-07-06"), QStringLiteral("2026-07-10"));
-    c.hire(100000, QStringLiteral("contract_kind = 'civil'"));
-    const qint64 uninsured = c.hire(70000, QStringLiteral("contract_kind = 'civil'"));
-    c.hire(133333, QStringLiteral("birth_date = '1958-05-10'"));
-    c.hire(123457);
+    c.hire(Hired, 100000, QStringLiteral("contract_kind = 'civil'"));
+    const qint64 uninsured = c.hire(Hired, 70000, QStringLiteral("contract_kind = 'civil'"));
+    c.hire(Hired, 133333, QStringLiteral("birth_date = '1958-05-10'"));
+    c.hire(Hired, 123457);
     const qint64 doc = c.post(2026, 7);
     QVERIFY(doc > 0);
 
@@ -318,8 +298,8 @@ void TestPayrollLaw::fundsAgree()
 void TestPayrollLaw::civilTaxOfTheQuarter()
 {
     Company c;
-    c.hire(100000);
-    c.hire(100000, QStringLiteral("contract_kind = 'civil'"));
+    c.hire(Hired, 100000);
+    c.hire(Hired, 100000, QStringLiteral("contract_kind = 'civil'"));
     // The salary of 1 000,00: 83,80 + 22,00 + 32,00 = 137,80; tax 10 % of 862,20 = 86,22.
     const DeclarationService service = c.declarations();
     for (int month = 7; month <= 9; ++month) {
