@@ -11,8 +11,8 @@
 #include "core/documentrepository.h"
 #include "services/documents.h"
 #include "services/settlements.h"
-#include "ui/formkit.h"
-#include "ui/formsession.h"
+#include "ui/forms/formkit.h"
+#include "ui/session.h"
 
 #include <QRegularExpression>
 
