@@ -69,6 +69,14 @@ bool badVatDate(const QVariantMap &values)
     return !text(values, QStringLiteral("vatFrom")).isEmpty() && !dateValue(values, QStringLiteral("vatFrom")).isValid();
 }
 
+// A new company is made before any user is signed in to it; the open one's data take the company's rights.
+std::optional<bool> companyAllowed(const Env &, const QString &arg)
+{
+    if (arg.startsWith(QLatin1String("new")))
+        return true;
+    return std::nullopt;
+}
+
 QVariantMap companySubmit(const Env &env, const QString &arg, const QVariantMap &values)
 {
     if (!arg.startsWith(QLatin1String("new"))) {
@@ -173,6 +181,14 @@ std::optional<User> userById(const Env &env, qint64 id)
             return u;
     }
     return std::nullopt;
+}
+
+// The key of a second factor is shown to its own user and to the one who manages users.
+std::optional<bool> totpAllowed(const Env &env, const QString &arg)
+{
+    bool ok = false;
+    const qint64 id = arg.toLongLong(&ok);
+    return (ok && UserService(env.db, env.user).isActing(id)) || env.can(rights::AdminUsers);
 }
 
 QVariantMap totpForm(const Env &env, const QString &arg)
@@ -442,10 +458,10 @@ QVariantMap columnsSubmit(const Env &env, const QString &arg, const QVariantMap 
 DomainForms accessForms()
 {
     return {"security", {
-        {QStringLiteral("company"), companyForm, companySubmit, {rights::AdminView}},
+        {QStringLiteral("company"), companyForm, companySubmit, {rights::AdminView}, {}, companyAllowed},
         {QStringLiteral("login"), loginForm, loginSubmit},
         {QStringLiteral("napsubmitter"), submitterForm, submitterSubmit, {rights::AdminView}},
-        {QStringLiteral("totp"), totpForm, totpSubmit},
+        {QStringLiteral("totp"), totpForm, totpSubmit, {}, {}, totpAllowed},
         {QStringLiteral("user"), userForm, userSubmit, {rights::AdminView}, rights::AdminUsers},
         {QStringLiteral("role"), roleForm, roleSubmit, {rights::AdminView}},
         {QStringLiteral("policy"), policyForm, policySubmit, {rights::AdminView}},

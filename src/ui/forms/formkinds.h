@@ -8,25 +8,31 @@
 #include <QList>
 #include <QStringList>
 
+#include <optional>
+
 namespace tuvel::forms {
 
 using Describe = QVariantMap (*)(const Env &env, const QString &arg);
 using Submit = QVariantMap (*)(const Env &env, const QString &arg, const QVariantMap &values);
+// A kind's own answer whether the user may be shown the form with this argument, asked instead of its `rights`;
+// nothing leaves it to them.
+using Allow = std::optional<bool> (*)(const Env &env, const QString &arg);
 
 // One form kind: its description and its submission (either may be missing) and the rights of which the user needs
 // one to be shown the form, those of the view it belongs to (`rights::` of core/access.h); none: open to everyone.
 // `submits` is the one right its submission always asks (empty: none, or one that depends on what it saves): a
-// user without it is refused before the form opens.
+// user without it is refused before the form opens. `allows`, when given, decides before the rights do.
 struct Kind {
     QString name;
     Describe describe = nullptr;
     Submit submit = nullptr;
     QStringList rights = {};
     QString submits = {};
+    Allow allows = nullptr;
 };
 
-// The form kinds of one domain, declared in its forms file (`vatForms()` in formsvat.cpp) and listed in the form
-// table (`domainForms()`, ui/forms.cpp); `domain` is the name of the domain's descriptor in the views layer
+// The form kinds of one domain, declared in its forms file (`vatForms()` in vatforms.cpp) and listed in the form
+// table (`domainForms()`, ui/forms/forms.cpp); `domain` is the name of the domain's descriptor in the views layer
 // (`views::Domain`, views/domains.h), checked by tst_forms. A domain may have several forms files.
 struct DomainForms {
     const char *domain;

@@ -38,6 +38,11 @@ QDate Env::workingDate() const
     return app ? app->workingDate() : QDate::currentDate();
 }
 
+bool Env::can(const QString &right) const
+{
+    return app && app->can(right);
+}
+
 QDate Env::inPeriodDate() const
 {
     const QDate today = QDate::currentDate();

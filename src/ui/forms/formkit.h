@@ -35,6 +35,8 @@ struct Env {
     QDate workingDate() const;
     // Today when it lies in the current period, else the period's first day (a correction's, a template's copy's).
     QDate inPeriodDate() const;
+    // Whether the session holds the right; false without a controller.
+    bool can(const QString &right) const;
 };
 
 // The working date for a given current period and today.

@@ -73,24 +73,15 @@ const QHash<QString, Kind> &kinds()
     return table;
 }
 
-// Whether the signed-in user may be shown the form.
-bool mayDescribe(const AppController &app, const Kind &kind, const QString &arg)
+// Whether the signed-in user may be shown the form: the kind's own answer, else one of its rights.
+bool mayDescribe(const Env &env, const Kind &kind, const QString &arg)
 {
-    if (kind.name == QLatin1String("totp")) {
-        // The key of a second factor is shown to its own user and to the one who manages users.
-        bool ok = false;
-        const qint64 id = arg.toLongLong(&ok);
-        const QString name = ok ? app.database()
-                                      ->scalar(QStringLiteral("SELECT full_name FROM users WHERE id = ?"), {id})
-                                      .toString()
-                                : QString();
-        return (!name.isEmpty() && name == app.userName()) || app.can(rights::AdminUsers);
+    if (kind.allows) {
+        if (const std::optional<bool> allowed = kind.allows(env, arg))
+            return *allowed;
     }
-    // A new company is made before any user is signed in to it.
-    if (kind.name == QLatin1String("company") && arg.startsWith(QLatin1String("new")))
-        return true;
     return kind.rights.isEmpty()
-           || std::any_of(kind.rights.cbegin(), kind.rights.cend(), [&](const QString &r) { return app.can(r); });
+           || std::any_of(kind.rights.cbegin(), kind.rights.cend(), [&](const QString &r) { return env.can(r); });
 }
 
 } // namespace
@@ -120,7 +111,8 @@ QVariantMap Forms::form(const QString &key) const
         return {};
     // A failure to read the company file must not leave through the interface's call.
     try {
-        if (!mayDescribe(*app, *it, arg))
+        const Env env{*app->database(), app->userName(), app->periodStart(), app};
+        if (!mayDescribe(env, *it, arg))
             return {};
         // A form the user may not submit is refused before it opens, with the right it lacks.
         if (!it->submits.isEmpty()) {
@@ -128,7 +120,7 @@ QVariantMap Forms::form(const QString &key) const
             if (!refusal.isEmpty())
                 return {{QStringLiteral("refusal"), refusal}};
         }
-        return it->describe(Env{*app->database(), app->userName(), app->periodStart(), app}, arg);
+        return it->describe(env, arg);
     } catch (const DbError &) {
         return {};
     }
