@@ -1,10 +1,13 @@
 #pragma once
 
-// The open company and the signed-in user as the document-entry models reach them through the
-// application controller.
+// The application controller as the ui layer reaches it, and the open company and the signed-in user through it.
+// QML makes the ui's types itself (`QML_ELEMENT`, no arguments), so they cannot be handed the controller: this is
+// the one place that reads it; a form gets it from its `Env`.
 
 #include <QDate>
 #include <QString>
+
+class AppController;
 
 namespace tuvel {
 class Database;
@@ -12,6 +15,8 @@ class Database;
 
 namespace formsession {
 
+// The program's controller; null in a test that made none.
+AppController *controller();
 // Null without a controller or an open company.
 const tuvel::Database *database();
 // The first day of the current period's month; invalid without a controller.

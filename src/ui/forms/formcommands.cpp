@@ -22,6 +22,7 @@
 #include "services/legalparams.h"
 #include "services/logo.h"
 #include "services/openings.h"
+#include "ui/session.h"
 
 #include <algorithm>
 #include <functional>
@@ -46,7 +47,7 @@ namespace tuvel::formfiles {
 // The open company, or null; the file commands do nothing without one.
 AppController *withCompany()
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     return app && app->database() ? app : nullptr;
 }
 
@@ -322,7 +323,7 @@ bool Forms::importEntries(const QString &file, bool bgn)
             }
         },
         [this, companyPath, bgn](const EntryImportResult &r) {
-            AppController *app = AppController::instance();
+            AppController *app = formsession::controller();
             if (!app || !r.error.isEmpty()) {
                 if (app)
                     app->notifyError(r.error);
@@ -344,7 +345,7 @@ bool Forms::importEntries(const QString &file, bool bgn)
 
 bool Forms::importLogo(const QString &file)
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     if (!app)
         return false;
     QFile f(pathOf(file));
@@ -454,7 +455,7 @@ bool Forms::attachBeside(AppController *app, const QStringList &paths, const QSt
                                  [&](qsizetype i) { tell(lineFor(i, paths.at(i))); });
         },
         [this, companyPath, replaces](const AttachOutcome &done) {
-            AppController *app = AppController::instance();
+            AppController *app = formsession::controller();
             if (app) {
                 for (const QString &refusal : done.refusals)
                     app->notifyError(refusal);

@@ -7,6 +7,7 @@
 #include "core/database.h"
 #include "core/plural.h"
 #include "services/exchange.h"
+#include "ui/session.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -130,7 +131,7 @@ bool Forms::importData(const QString &kind, const QString &file)
             });
         },
         [this, kind = *what, companyPath](const DataImport &done) {
-            AppController *app = AppController::instance();
+            AppController *app = formsession::controller();
             if (!app) {
                 emit dataImported(false);
                 return;

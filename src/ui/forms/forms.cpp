@@ -3,6 +3,7 @@
 #include "app/appcontroller.h"
 #include "core/access.h"
 #include "ui/forms/formkinds.h"
+#include "ui/session.h"
 #include "views/keys.h"
 
 #include <QHash>
@@ -102,7 +103,7 @@ Forms::Forms(QObject *parent)
 
 QVariantMap Forms::form(const QString &key) const
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     if (!app || !app->database())
         return {};
     const auto [kind, arg] = views::keys::split(key);
@@ -128,7 +129,7 @@ QVariantMap Forms::form(const QString &key) const
 
 QVariantMap Forms::submit(const QString &key, const QVariantMap &values)
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     if (!app || !app->database())
         return error(QStringLiteral("Няма отворена фирма."));
     const auto [kind, arg] = views::keys::split(key);
