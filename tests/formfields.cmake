@@ -1,5 +1,5 @@
 # Fails when a submit of a forms file reads a field that no description of that file offers: the dialog would
-# never send it. A read is a reader of ui/formkit.h called on the submitted `values` with a fixed key; a field is
+# never send it. A read is a reader of ui/forms/formkit.h called on the submitted `values` with a fixed key; a field is
 # offered by a describing call whose first argument (after the `env`) is that key, and "date" by docDateField.
 # Usage: cmake -DSRC=<the src folder> -P formfields.cmake
 cmake_minimum_required(VERSION 3.24)
@@ -11,7 +11,7 @@ set(_others option insert value contains startsWith remove)
 
 set(_faults "")
 set(_reads_seen 0)
-file(GLOB _files "${SRC}/ui/forms*.cpp")
+file(GLOB _files "${SRC}/ui/forms/*forms.cpp" "${SRC}/ui/forms/formdataimport.cpp")
 foreach(_file ${_files})
     file(RELATIVE_PATH _rel "${SRC}" "${_file}")
     file(READ "${_file}" _content)

@@ -99,6 +99,12 @@ std::optional<User> UserService::find(const QString &key) const
     return std::nullopt;
 }
 
+bool UserService::isActing(qint64 userId) const
+{
+    const QString name = db_.scalar(QStringLiteral("SELECT full_name FROM users WHERE id = ?"), {userId}).toString();
+    return !name.isEmpty() && name == user_;
+}
+
 bool UserService::passwordsRequired() const
 {
     return db_

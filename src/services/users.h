@@ -60,6 +60,8 @@ public:
 
     QList<User> users() const;
     std::optional<User> find(const QString &key) const;
+    // Whether the user `userId` is the acting one: its full name is the session's name. False for an unknown id.
+    bool isActing(qint64 userId) const;
     OpResult save(const UserInput &input) const;
     bool passwordsRequired() const;
     // True when the acting user, one of this company's users and without a password, would be shut out by giving

@@ -4,7 +4,7 @@
 #include "services/analytics.h"
 #include "services/currencies.h"
 #include "services/stock.h"
-#include "ui/formkit.h"
+#include "ui/forms/formkit.h"
 
 #include <QSet>
 

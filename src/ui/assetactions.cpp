@@ -7,6 +7,7 @@
 
 #include "app/appcontroller.h"
 #include "core/wholefile.h"
+#include "ui/session.h"
 #include "views/assetlabels.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,7 @@ using namespace tuvel;
 
 bool AssetActions::assetLabels(const QUrl &file)
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     const Database *db = docactions::openDatabase();
     if (!app || !db)
         return false;

@@ -8,6 +8,7 @@
 #include "app/appcontroller.h"
 #include "core/documentrepository.h"
 #include "services/bank.h"
+#include "ui/session.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -68,7 +69,7 @@ DocumentActions::DocumentActions(QObject *parent)
 
 bool DocumentActions::importStatement(const QUrl &file)
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     const Database *db = docactions::openDatabase();
     if (!app || !db)
         return false;
@@ -88,7 +89,7 @@ bool DocumentActions::importStatement(const QUrl &file)
             });
         },
         [this, companyPath](const StatementImport &done) {
-            AppController *app = AppController::instance();
+            AppController *app = formsession::controller();
             if (!app) {
                 emit statementImported(0);
                 return;

@@ -1,6 +1,7 @@
 #include "ui/besidework.h"
 
 #include "app/appcontroller.h"
+#include "ui/session.h"
 
 #include <QThread>
 
@@ -31,7 +32,7 @@ bool BesideWork::run(const QString &line, const QString &busy, std::function<voi
                      std::function<void()> done)
 {
     if (underWay) {
-        if (AppController *app = AppController::instance())
+        if (AppController *app = formsession::controller())
             app->notifyError(underWay->busy_);
         return false;
     }
@@ -50,7 +51,7 @@ bool BesideWork::run(const QString &line, const QString &busy, std::function<voi
     QThread *worker = QThread::create([work = std::move(work), tell] { work(tell); });
     worker_ = worker;
     // A restore does not swap the file under it.
-    if (AppController *app = AppController::instance())
+    if (AppController *app = formsession::controller())
         app->besideStarted(worker, line, false);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     // Queued behind every line the work told.

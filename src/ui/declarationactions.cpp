@@ -11,6 +11,7 @@
 #include "core/wholefile.h"
 #include "services/declarations.h"
 #include "services/gdpr.h"
+#include "ui/session.h"
 #include "views/documentprinting.h"
 #include "views/keys.h"
 #include "views/letters.h"
@@ -156,7 +157,7 @@ const DeclarationKind declarationKinds[] = {
 
 bool DeclarationActions::exportDeclaration(const QString &what, const QUrl &folder)
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     if (!app || !app->database())
         return false;
     try {

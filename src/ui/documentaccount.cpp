@@ -9,6 +9,7 @@
 #include "core/ledger.h"
 #include "core/referencerepository.h"
 #include "services/reports.h"
+#include "ui/session.h"
 #include "views/table.h"
 
 using namespace tuvel;
@@ -47,7 +48,7 @@ QVariantMap DocumentActions::tAccountOf(const Database &database, const QString 
 
 QVariantMap DocumentActions::tAccount(const QString &code) const
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     const Database *database = docactions::openDatabase();
     if (!database || code.isEmpty())
         return {};
@@ -56,7 +57,7 @@ QVariantMap DocumentActions::tAccount(const QString &code) const
 
 QString DocumentActions::reconciliation() const
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     if (!app || !app->database())
         return {};
     const Database &db = *app->database();

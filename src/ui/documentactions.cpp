@@ -11,8 +11,8 @@
 #include "core/documentrepository.h"
 #include "services/documents.h"
 #include "services/settlements.h"
-#include "ui/formkit.h"
-#include "ui/formsession.h"
+#include "ui/forms/formkit.h"
+#include "ui/session.h"
 
 #include <QRegularExpression>
 
@@ -24,13 +24,13 @@ namespace tuvel::docactions {
 
 const Database *openDatabase()
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     return app ? app->database() : nullptr;
 }
 
 QString actingUser()
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     return app ? app->userName() : QString();
 }
 
@@ -54,7 +54,7 @@ namespace {
 
 QDate currentPeriod()
 {
-    const AppController *app = AppController::instance();
+    const AppController *app = formsession::controller();
     return app ? app->periodStart() : QDate();
 }
 
@@ -67,7 +67,7 @@ PostingAccounts postingAccounts()
 template <typename Call>
 qint64 runOperation(Call &&call)
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     const Database *database = docactions::openDatabase();
     if (!app || !database)
         return 0;
@@ -128,7 +128,7 @@ qint64 DocumentActions::post(qint64 id)
             const std::optional<Document> doc = service.repository.load(id);
             const QString reference = doc ? doc->reference() : QString();
             if (doc)
-                AppController::instance()->rememberUndo(docstatus::Posted, id, reference);
+                formsession::controller()->rememberUndo(docstatus::Posted, id, reference);
             message = QStringLiteral("Осчетоводен документ ") + reference;
         }
         return result;
@@ -202,7 +202,7 @@ qint64 DocumentActions::creditNote(qint64 invoiceId)
 
 QString DocumentActions::creditNoteQuestion(qint64 invoiceId)
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     const Database *database = docactions::openDatabase();
     if (!app || !database)
         return {};

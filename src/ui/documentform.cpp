@@ -16,8 +16,8 @@
 #include "ui/analyticfields.h"
 #include "ui/documentform_p.h"
 #include "ui/documentkinds.h"
-#include "ui/formkit.h"
-#include "ui/formsession.h"
+#include "ui/forms/formkit.h"
+#include "ui/session.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include "core/database.h"
 #include "core/datetext.h"
 #include "services/documents.h"
-#include "ui/formsession.h"
+#include "ui/session.h"
 
 #include <QDate>
 #include <QString>

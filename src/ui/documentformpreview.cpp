@@ -14,7 +14,7 @@
 #include "ui/analyticfields.h"
 #include "ui/documentform_p.h"
 #include "ui/documentkinds.h"
-#include "ui/formsession.h"
+#include "ui/session.h"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 #include "ui/analyticfields.h"
 #include "ui/documentform_p.h"
 #include "ui/documentkinds.h"
-#include "ui/formsession.h"
+#include "ui/session.h"
 
 using namespace tuvel;
 using namespace tuvel::documentformparts;

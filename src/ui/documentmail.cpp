@@ -12,6 +12,7 @@
 #include "services/company.h"
 #include "services/mail.h"
 #include "services/support.h"
+#include "ui/session.h"
 #include "views/documentprinting.h"
 
 #include <QDesktopServices>
@@ -58,7 +59,7 @@ QString DocumentActions::mailBody(const Document &document, const QString &compa
 
 bool DocumentActions::sendByEmail(qint64 id)
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     const Database *db = docactions::openDatabase();
     if (!app || !db)
         return false;

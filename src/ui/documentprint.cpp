@@ -6,6 +6,7 @@
 #include "app/appcontroller.h"
 #include "core/tempfiles.h"
 #include "core/wholefile.h"
+#include "ui/session.h"
 #include "views/documentprinting.h"
 
 #include <QDesktopServices>
@@ -41,7 +42,7 @@ QString refused(const views::DocumentPrinting &p, qint64 id)
         refusal = e.message;
     }
     if (!refusal.isEmpty()) {
-        if (AppController *app = AppController::instance())
+        if (AppController *app = formsession::controller())
             app->notifyError(refusal);
     }
     return refusal;
@@ -78,7 +79,7 @@ bool DocumentActions::writeTradePdf(qint64 tradeId, const QString &path) const
 bool DocumentActions::openTradePdf(qint64 tradeId)
 {
     const std::optional<views::DocumentPrinting> p = printing();
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     if (!p || !app)
         return false;
     try {
@@ -122,12 +123,12 @@ bool DocumentActions::exportPdf(qint64 id, const QUrl &file)
     const QString path = docactions::pathOf(file);
     // Never in place of the company's files or a backup: the reason is told.
     if (const QString refusal = targetRefusal(path); !refusal.isEmpty()) {
-        if (AppController *app = AppController::instance())
+        if (AppController *app = formsession::controller())
             app->notifyError(refusal);
         return false;
     }
     const bool ok = writePdf(id, path);
-    if (AppController *app = AppController::instance()) {
+    if (AppController *app = formsession::controller()) {
         if (ok)
             app->notify(QStringLiteral("Документът е записан като PDF: ") + QDir::toNativeSeparators(path));
         else
@@ -144,7 +145,7 @@ bool DocumentActions::print(qint64 id)
     const QString path = privateTempFile(pdfFileName(id));
     const bool written = writePdf(id, path);
     const bool opened = written && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    if (AppController *app = AppController::instance()) {
+    if (AppController *app = formsession::controller()) {
         if (opened)
             app->notify(QStringLiteral("Документът е отворен за печат."));
         else if (written)

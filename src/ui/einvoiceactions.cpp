@@ -6,6 +6,7 @@
 
 #include "app/appcontroller.h"
 #include "services/einvoice.h"
+#include "ui/session.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,7 @@ QUrl EInvoiceActions::suggestedUblUrl(qint64 id) const
 
 bool EInvoiceActions::exportUbl(qint64 id, const QUrl &file)
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     const Database *db = docactions::openDatabase();
     if (!app || !db)
         return false;
@@ -40,7 +41,7 @@ bool EInvoiceActions::exportUbl(qint64 id, const QUrl &file)
 
 qint64 EInvoiceActions::importUbl(const QUrl &file)
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     const Database *db = docactions::openDatabase();
     if (!app || !db)
         return 0;

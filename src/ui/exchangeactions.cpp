@@ -10,6 +10,7 @@
 #include "core/plural.h"
 #include "core/wholefile.h"
 #include "services/exchange.h"
+#include "ui/session.h"
 
 #include <QDate>
 #include <QDir>
@@ -135,7 +136,7 @@ bool writeBiViews(AppController &app, const Database &db, const QString &folder)
 template <typename Write>
 bool withCompany(Write write)
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     if (!app || !app->database())
         return false;
     try {

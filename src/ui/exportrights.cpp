@@ -9,6 +9,7 @@
 #include "core/database.h"
 #include "services/declarations.h"
 #include "services/documents.h"
+#include "ui/session.h"
 #include "views/registry.h"
 
 using namespace tuvel;
@@ -91,7 +92,7 @@ bool refuseExport(AppController &app, const Database &db, const QString &what)
 
 bool DocumentActions::permits(const QString &what, bool tell)
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     const Database *db = docactions::openDatabase();
     if (!app || !db)
         return false;

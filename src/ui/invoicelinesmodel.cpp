@@ -5,7 +5,7 @@
 #include "services/pricing.h"
 #include "services/stock.h"
 #include "ui/analyticfields.h"
-#include "ui/formsession.h"
+#include "ui/session.h"
 
 #include <stdexcept>
 #include <utility>

@@ -5,6 +5,7 @@
 #include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/documentquery.h"
+#include "ui/session.h"
 
 #include <algorithm>
 
@@ -37,13 +38,13 @@ JournalModel::JournalModel(QObject *parent)
     stepTimer_.setSingleShot(true);
     stepTimer_.setInterval(0);
     connect(&stepTimer_, &QTimer::timeout, this, [this] {
-        AppController *app = AppController::instance();
+        AppController *app = formsession::controller();
         if (const Database *db = app ? app->database() : nullptr)
             loadStep(*db);
         else
             endLoad();
     });
-    if (AppController *app = AppController::instance()) {
+    if (AppController *app = formsession::controller()) {
         connect(app, &AppController::documentsChanged, this, &JournalModel::reload);
         connect(app, &AppController::companyChanged, this, &JournalModel::reload);
     }
@@ -313,7 +314,7 @@ int JournalModel::rowOf(qint64 docId) const
 
 qint64 JournalModel::selectedEntryId() const
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     const Database *db = app ? app->database() : nullptr;
     if (!db || selectedId_ <= 0 || selectedLine_ < 0)
         return 0;

@@ -7,6 +7,7 @@
 #include "core/access.h"
 #include "core/documentquery.h"
 #include "services/reportrange.h"
+#include "ui/session.h"
 
 #include <QStringMatcher>
 
@@ -137,7 +138,7 @@ void JournalModel::findElsewhere()
 {
     QString label;
     QString search;
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     const Database *db = app ? app->database() : nullptr;
     if (db && app->rights().contains(rights::OpsView) && active_ && !loading_ && visible_.isEmpty() && !filter_.trimmed().isEmpty() && !rangeFrom_.isEmpty()
         && !rangeTo_.isEmpty()) {

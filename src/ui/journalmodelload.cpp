@@ -9,6 +9,7 @@
 #include "core/documentquery.h"
 #include "core/referencerepository.h"
 #include "services/documents.h"
+#include "ui/session.h"
 
 #include <QStringDecoder>
 
@@ -122,7 +123,7 @@ void JournalModel::reload()
     progressShown_ = false;
     expected_ = 0;
     anyToRead_ = false;
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     const Database *db = app ? app->database() : nullptr;
     if (!db || !app->rights().contains(rights::OpsView)) {
         endEmpty();
@@ -178,7 +179,7 @@ void JournalModel::reload()
 void JournalModel::finishLoading()
 {
     while (loading_) {
-        AppController *app = AppController::instance();
+        AppController *app = formsession::controller();
         if (const Database *db = app ? app->database() : nullptr)
             loadStep(*db);
         else

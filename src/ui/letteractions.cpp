@@ -6,6 +6,7 @@
 #include "app/appcontroller.h"
 #include "core/plural.h"
 #include "core/tempfiles.h"
+#include "ui/session.h"
 #include "views/letters.h"
 
 #include <QDesktopServices>
@@ -22,7 +23,7 @@ using LetterWriter = std::function<int(const Database &, const QString &)>;
 // Writes one batch of letters into a PDF of its own and opens it; the number of letters, 0 when none was written.
 int writeAndOpenLetters(const QString &fileName, const QString &nothingToWrite, const LetterWriter &writer)
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     const Database *db = docactions::openDatabase();
     if (!app || !db)
         return 0;
@@ -60,7 +61,7 @@ int writeAndOpenLetters(const QString &fileName, const QString &nothingToWrite, 
 int LetterActions::balanceConfirmations()
 {
     // As of the last day of the working month.
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     const QDate asOf = app ? app->periodEnd() : QDate();
     return writeAndOpenLetters(QStringLiteral("Потвърждение на салда.pdf"),
                                QStringLiteral("Няма клиенти със салдо към края на периода."),

@@ -3,8 +3,8 @@
 #include "core/database.h"
 #include "core/money.h"
 #include "ui/analyticfields.h"
-#include "ui/formkit.h"
-#include "ui/formsession.h"
+#include "ui/forms/formkit.h"
+#include "ui/session.h"
 
 #include <stdexcept>
 #include <utility>

@@ -4,6 +4,7 @@
 #include "ui/documentactions.h"
 
 #include "app/appcontroller.h"
+#include "ui/session.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -40,7 +41,7 @@ bool DocumentActions::openManual()
         out.close();
         return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     }
-    if (AppController *app = AppController::instance())
+    if (AppController *app = formsession::controller())
         app->notifyError(QStringLiteral("Ръководството не може да бъде записано в „%1“.").arg(QDir::toNativeSeparators(path)));
     return false;
 }

@@ -4,6 +4,7 @@
 
 #include "app/appcontroller.h"
 #include "services/netfailures.h"
+#include "ui/session.h"
 
 #include <QNetworkReply>
 #include <QTimer>
@@ -83,7 +84,7 @@ inline std::optional<QByteArray> readBounded(QNetworkReply *reply, qint64 maxByt
 // a company that is no longer open is dropped.
 inline AppController *companyStillOpen(const QString &companyPath)
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     return app && app->database() && app->database()->path() == companyPath ? app : nullptr;
 }
 

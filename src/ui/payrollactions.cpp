@@ -7,6 +7,7 @@
 #include "core/access.h"
 #include "core/plural.h"
 #include "services/payroll.h"
+#include "ui/session.h"
 #include "views/letters.h"
 
 #include <QDir>
@@ -16,7 +17,7 @@ using namespace tuvel;
 
 bool PayrollActions::payslips(const QUrl &file)
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     const Database *db = docactions::openDatabase();
     if (!app || !db)
         return false;
@@ -49,7 +50,7 @@ bool PayrollActions::payslips(const QUrl &file)
 
 bool PayrollActions::exportSalaryFile(const QUrl &file)
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     const Database *db = docactions::openDatabase();
     if (!app || !db)
         return false;
@@ -71,7 +72,7 @@ namespace {
 // The name with the working month in the given form, in the documents folder.
 QUrl monthFile(const QString &name, const QString &monthFormat)
 {
-    const AppController *app = AppController::instance();
+    const AppController *app = formsession::controller();
     const QDate month = app ? app->periodStart() : QDate::currentDate();
     const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     return QUrl::fromLocalFile(documents.filePath(name.arg(month.toString(monthFormat))));

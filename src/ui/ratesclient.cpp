@@ -7,6 +7,7 @@
 #include "services/assistant.h"
 #include "services/rates.h"
 #include "ui/onlinereply.h"
+#include "ui/session.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -45,7 +46,7 @@ void RatesClient::fetchForTask(bool planned)
 
 void RatesClient::start(bool forTask, bool asProgram)
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     if (!app || !app->database())
         return;
     if (!asProgram) {

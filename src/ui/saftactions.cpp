@@ -11,6 +11,7 @@
 #include "core/wholefile.h"
 #include "services/declarations.h"
 #include "services/saft.h"
+#include "ui/session.h"
 
 #include <QDir>
 #include <QPointer>
@@ -125,7 +126,7 @@ bool startSaft(AppController &app, const Database &database, const QString &argu
 
 bool SaftActions::exportSaft(const QString &month, const QUrl &folder)
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     if (!app || !app->database())
         return false;
     try {

@@ -7,6 +7,7 @@
 #include "core/plural.h"
 #include "services/bank.h"
 #include "services/cashaccounts.h"
+#include "ui/session.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -36,7 +37,7 @@ QUrl SepaActions::suggestedSepaUrl() const
 
 bool SepaActions::exportSepa(const QUrl &file)
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     const Database *db = docactions::openDatabase();
     if (!app || !db)
         return false;

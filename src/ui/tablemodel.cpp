@@ -7,6 +7,7 @@
 #include "services/reportrange.h"
 #include "ui/documentactions_p.h"
 #include "ui/selectionfacts.h"
+#include "ui/session.h"
 #include "views/actions.h"
 #include "views/export.h"
 #include "views/keys.h"
@@ -30,13 +31,13 @@ TableModel::BuilderLookup builderLookup = views::builderFor;
 // Every message of the model goes through the controller; without one it goes unshown.
 void notify(const QString &text, bool error)
 {
-    if (AppController *app = AppController::instance())
+    if (AppController *app = formsession::controller())
         error ? app->notifyError(text) : app->notify(text);
 }
 
 QString companyName()
 {
-    const AppController *session = AppController::instance();
+    const AppController *session = formsession::controller();
     return session ? session->companyName() : QString();
 }
 
@@ -46,7 +47,7 @@ const QString BuildingText = QStringLiteral("Изчисляване на спр�
 // a print).
 bool mayNotLeave(const QString &view)
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     if (!app || !app->database())
         return false;
     try {
@@ -63,7 +64,7 @@ int busyModels = 0;
 void countBusy(int change)
 {
     busyModels += change;
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     if (!app)
         return;
     if (busyModels > 0 && app->jobText().isEmpty())
@@ -102,7 +103,7 @@ TableModel::RoutedKey TableModel::routeKey(const QString &key)
 
 bool TableModel::runKey(const QString &key)
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     const std::optional<views::Context> ctx = context();
     if (key.isEmpty() || !ctx || !app)
         return false;
@@ -145,7 +146,7 @@ bool TableModel::runKey(const QString &key)
 bool TableModel::exportable() const
 {
     if (busy_) {
-        if (AppController *app = AppController::instance())
+        if (AppController *app = formsession::controller())
             app->notifyNotice(QStringLiteral("Справката още се изчислява. Изчакайте я."));
         return false;
     }
@@ -154,7 +155,7 @@ bool TableModel::exportable() const
         return false;
     if (available_ && !table_.rows.isEmpty())
         return true;
-    if (AppController *app = AppController::instance())
+    if (AppController *app = formsession::controller())
         app->notifyNotice(QStringLiteral("Таблицата е празна: няма какво да се експортира."));
     return false;
 }
@@ -223,7 +224,7 @@ void TableModel::setBuilderLookup(BuilderLookup lookup)
 TableModel::TableModel(QObject *parent)
     : QAbstractListModel(parent)
 {
-    if (AppController *session = AppController::instance()) {
+    if (AppController *session = formsession::controller()) {
         connect(session, &AppController::documentsChanged, this, &TableModel::refresh);
         connect(session, &AppController::companyChanged, this, &TableModel::reload);
     }
@@ -423,7 +424,7 @@ QVariantList TableModel::buttons() const
 
 std::optional<views::Context> TableModel::context() const
 {
-    const AppController *session = AppController::instance();
+    const AppController *session = formsession::controller();
     if (!session || !session->database())
         return std::nullopt;
     const QDate period = session->periodStart();
@@ -505,7 +506,7 @@ void TableModel::buildInBackground(const views::Builder &builder, const views::C
     });
     worker->setParent(this);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    if (AppController *app = AppController::instance())
+    if (AppController *app = formsession::controller())
         app->besideStarted(worker, BuildingText, true);
     connect(worker, &QThread::finished, this, [this, out, build, key, same] {
         if (build != build_)
@@ -610,7 +611,7 @@ void TableModel::updateSelection()
 {
     draft_ = canStorno_ = canClone_ = sale_ = einvoice_ = purchase_ = false;
     reference_.clear();
-    const AppController *session = AppController::instance();
+    const AppController *session = formsession::controller();
     if (selectedId_ > 0 && session && session->database()) {
         const SelectionFacts facts = selectionFacts(*session->database(), selectedId_);
         if (!facts.exists)

@@ -12,6 +12,7 @@
 #include "services/companyadmin.h"
 #include "services/reports.h"
 #include "services/vatfiles.h"
+#include "ui/session.h"
 
 #include <QDir>
 
@@ -107,7 +108,7 @@ bool writeNapFiles(AppController &app, const Database &db, const QString &folder
 
 bool VatActions::exportNapFiles(const QUrl &folder)
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     if (!app || !app->database())
         return false;
     try {
@@ -120,7 +121,7 @@ bool VatActions::exportNapFiles(const QUrl &folder)
 
 void VatActions::checkVat()
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     if (!app || !app->database())
         return;
     const QDate period = app->periodStart();

@@ -4,6 +4,7 @@
 #include "core/referencerepository.h"
 #include "services/partners.h"
 #include "ui/onlinereply.h"
+#include "ui/session.h"
 
 #include <QLocale>
 #include <QNetworkAccessManager>
@@ -24,7 +25,7 @@ QString ViesClient::checkPath()
 
 void ViesClient::check(qint64 partnerId)
 {
-    AppController *app = AppController::instance();
+    AppController *app = formsession::controller();
     if (!app || !app->database() || busy())
         return;
     const std::optional<Partner> partner = ReferenceRepository(*app->database()).partner(partnerId);

@@ -6,9 +6,9 @@
 #include "app/appcontroller.h"
 #include "core/database.h"
 #include "services/cashaccounts.h"
-#include "ui/formkinds.h"
-#include "ui/forms.h"
-#include "ui/formsession.h"
+#include "ui/forms/formkinds.h"
+#include "ui/forms/forms.h"
+#include "ui/session.h"
 
 #include <QAbstractItemModel>
 #include <QDir>

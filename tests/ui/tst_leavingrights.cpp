@@ -14,7 +14,7 @@
 #include "ui/exchangeactions.h"
 #include "ui/letteractions.h"
 #include "ui/vatactions.h"
-#include "ui/forms.h"
+#include "ui/forms/forms.h"
 #include "ui/tablemodel.h"
 
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
 // Each kind of backup of a company with attached files brought back into a fresh data folder, and the question
 // before a restore that would leave attached files without their content.
 
-#include "ui/formfixture.h"
+#include "ui/forms/formfixture.h"
 
 #include "services/attachments.h"
 #include "services/attachmentstore.h"

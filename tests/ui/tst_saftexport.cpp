@@ -3,7 +3,7 @@
 #include "app/appcontroller.h"
 #include "core/access.h"
 #include "ui/saftactions.h"
-#include "ui/forms.h"
+#include "ui/forms/forms.h"
 #include "ui/tablemodel.h"
 
 #include <QSignalSpy>

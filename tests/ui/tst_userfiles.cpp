@@ -1,6 +1,6 @@
 // The files the program writes for the user: never in place of the company's own files or a backup, and each written
 // whole or not at all, an earlier file of that name keeping its bytes when the disk takes no more.
-#include "ui/formfixture.h"
+#include "ui/forms/formfixture.h"
 
 #include "core/access.h"
 #include "core/statementcache.h"

@@ -2,7 +2,7 @@
 
 #include "ui/documentactions.h"
 #include "ui/vatactions.h"
-#include "ui/forms.h"
+#include "ui/forms/forms.h"
 
 #include "services/vatfiles.h"
 

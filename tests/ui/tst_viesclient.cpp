@@ -1,6 +1,6 @@
 // The VIES check of a partner's VAT number against a server on 127.0.0.1 that answers as the EU's REST service does.
 
-#include "formfixture.h"
+#include "ui/forms/formfixture.h"
 #include "services/mailfixture.h"
 
 #include "ui/viesclient.h"

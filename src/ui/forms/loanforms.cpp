@@ -1,0 +1,347 @@
+// Loan contracts with their drawdown, instalments and rate changes; deferrals and accruals with reversal.
+
+#include "ui/forms/formkinds.h"
+
+#include "core/access.h"
+#include "core/doctypes.h"
+#include "core/document.h"
+#include "services/cashaccounts.h"
+#include "services/deferrals.h"
+#include "services/loans.h"
+#include "services/support.h"
+
+namespace tuvel::forms {
+
+namespace {
+
+constexpr FieldType Combo = FieldType::Combo;
+constexpr FieldType Text = FieldType::Text;
+constexpr FieldType Check = FieldType::Check;
+const QString Post = QStringLiteral("Осчетоводи веднага");
+const QString MakeDocument = QStringLiteral("Създай документа");
+const QString BadRate = QStringLiteral("Невалидна лихва.");
+const QString BadAmount = QStringLiteral("Невалидна сума.");
+
+QVariantMap halfDate(const QString &key, const QString &label, const QDate &day)
+{
+    return withHint(half(key, label, dateText(day)), QStringLiteral("дд.мм.гггг"));
+}
+
+QVariantList cashOptions(const Database &db)
+{
+    QVariantList options{option(QStringLiteral("0"), QStringLiteral("банковата сметка по подразбиране"))};
+    for (const CashAccount &a : CashAccountService{db, QString()}.accounts(QString(), true)) {
+        if (a.active && !a.isPos())
+            options << option(QString::number(a.id), a.name);
+    }
+    return options;
+}
+
+QVariantMap loanForm(const Env &env, const QString &arg)
+{
+    Loan loan;
+    loan.start = env.workingDate();
+    loan.firstDue = loan.start.addMonths(1);
+    if (arg != QLatin1String("new")) {
+        if (const std::optional<Loan> stored = LoanService(env.db, env.user).load(wholeNumber(arg)))
+            loan = *stored;
+    }
+    QString missing;
+    loan.principalAccount = suggestedAccount(
+        env.db, loan.principalAccount,
+        {{QStringLiteral("152"), QStringLiteral("Получени дългосрочни заеми")},
+         {QStringLiteral("151"), QStringLiteral("Получени краткосрочни заеми")}},
+        &missing);
+    loan.interestAccount = suggestedAccount(env.db, loan.interestAccount,
+                                            {{QStringLiteral("621"), QStringLiteral("Разходи за лихви")}}, &missing);
+    return describe(
+        loan.id != 0 ? loan.name : QStringLiteral("Нов кредит, лизинг или депозит"),
+        QStringLiteral("погасителният план се смята от главницата, годишната лихва и броя на месечните вноски; след "
+                       "първата платена вноска се променя само лихвата")
+            + missing,
+        QStringLiteral("Запиши"),
+        {field(QStringLiteral("name"), QStringLiteral("Наименование (банка, номер на договора)"), loan.name),
+         half(QStringLiteral("kind"), QStringLiteral("Вид"), loan.kind, Combo,
+              {option(QStringLiteral("taken"), QStringLiteral("Получен кредит")),
+               option(QStringLiteral("lease"), QStringLiteral("Лизинг")),
+               option(QStringLiteral("given"), QStringLiteral("Предоставен заем")),
+               option(QStringLiteral("deposit"), QStringLiteral("Депозит"))}),
+         half(QStringLiteral("partner"), QStringLiteral("Контрагент"), QString::number(loan.partnerId), Combo,
+              partnerOptions(env.db)),
+         half(QStringLiteral("principal"), QStringLiteral("Главница, EUR"),
+              loan.principal.cents == 0 ? QString() : loan.principal.toString()),
+         half(QStringLiteral("rate"), QStringLiteral("Годишна лихва, %"), loan.rate.toString()),
+         halfDate(QStringLiteral("start"), QStringLiteral("Начална дата"), loan.start),
+         halfDate(QStringLiteral("first"), QStringLiteral("Първа вноска на"), loan.firstDue),
+         half(QStringLiteral("count"), QStringLiteral("Брой месечни вноски"), QString::number(loan.instalments)),
+         half(QStringLiteral("method"), QStringLiteral("Погасяване"), loan.method, Combo,
+              {option(QStringLiteral("annuity"), QStringLiteral("Равни вноски")),
+               option(QStringLiteral("linear"), QStringLiteral("Равни главници")),
+               option(QStringLiteral("bullet"), QStringLiteral("Главницата накрая"))}),
+         half(QStringLiteral("basis"), QStringLiteral("Лихва за периода"), loan.dayBasis, Combo,
+              {option(QStringLiteral("month"), QStringLiteral("1/12 от годишната")),
+               option(QStringLiteral("act360"), QStringLiteral("действителни дни / 360")),
+               option(QStringLiteral("act365"), QStringLiteral("действителни дни / 365"))}),
+         half(QStringLiteral("account"), QStringLiteral("Плаща се от / постъпва в"), QString::number(loan.cashAccountId),
+              Combo, cashOptions(env.db)),
+         half(QStringLiteral("principalAccount"), QStringLiteral("Сметка за главницата"), loan.principalAccount, Combo,
+              accountOptions(env.db, true)),
+         half(QStringLiteral("interestAccount"), QStringLiteral("Сметка за лихвите"), loan.interestAccount, Combo,
+              accountOptions(env.db, false)),
+         field(QStringLiteral("active"), QStringLiteral("Активен"), loan.id == 0 || loan.active, Check)});
+}
+
+QVariantMap loanSubmit(const Env &env, const QString &arg, const QVariantMap &values)
+{
+    const LoanService service(env.db, env.user);
+    Loan loan;
+    if (arg != QLatin1String("new")) {
+        if (const std::optional<Loan> stored = service.load(wholeNumber(arg)))
+            loan = *stored;
+    }
+    const std::optional<Money> principal = Money::parse(text(values, QStringLiteral("principal")));
+    const std::optional<Decimal> rate = text(values, QStringLiteral("rate")).isEmpty()
+                                            ? std::optional<Decimal>(Decimal{})
+                                            : Decimal::parse(text(values, QStringLiteral("rate")));
+    const std::optional<int> count = int32Value(values, QStringLiteral("count"));
+    if (!principal || !rate || !count)
+        return error(QStringLiteral("Въведете главницата, лихвата и броя на вноските с числа."));
+    loan.name = text(values, QStringLiteral("name"));
+    loan.kind = text(values, QStringLiteral("kind"));
+    loan.partnerId = wholeNumber(values, QStringLiteral("partner"));
+    loan.principal = *principal;
+    loan.rate = *rate;
+    loan.start = dateValue(values, QStringLiteral("start"));
+    loan.firstDue = dateValue(values, QStringLiteral("first"));
+    loan.instalments = *count;
+    loan.method = text(values, QStringLiteral("method"));
+    loan.dayBasis = text(values, QStringLiteral("basis"));
+    loan.cashAccountId = wholeNumber(values, QStringLiteral("account"));
+    loan.principalAccount = text(values, QStringLiteral("principalAccount"));
+    loan.interestAccount = text(values, QStringLiteral("interestAccount"));
+    loan.active = flag(values, QStringLiteral("active"));
+    const OpResult r = service.save(loan);
+    return done(env, r, QStringLiteral("„%1“ е записан с погасителния си план.").arg(loan.name.simplified()),
+                r.ok() ? QStringLiteral("bank.ln:%1").arg(r.id) : QString());
+}
+
+QVariantMap loandrawForm(const Env &env, const QString &arg)
+{
+    const std::optional<Loan> loan = LoanService(env.db, env.user).load(wholeNumber(arg));
+    if (!loan)
+        return closeOnly(QStringLiteral("Главница"), QStringLiteral("няма такъв договор"));
+    const bool debt = loan->isDebt();
+    return describe(
+        (debt ? QStringLiteral("Усвояване · %1") : QStringLiteral("Предоставяне · %1")).arg(loan->name),
+        (debt ? QStringLiteral("%1 EUR постъпват по сметката на договора: Дт банка / Кт %2")
+              : QStringLiteral("%1 EUR излизат от сметката на договора: Дт %2 / Кт банка"))
+            .arg(loan->principal.toString(), loan->principalAccount),
+        MakeDocument,
+        {halfDate(QStringLiteral("date"), QStringLiteral("Дата"), loan->start),
+         half(QStringLiteral("post"), Post, false, Check)});
+}
+
+QVariantMap loandrawSubmit(const Env &env, const QString &arg, const QVariantMap &values)
+{
+    if (text(values, QStringLiteral("date")).isEmpty())
+        return result(OpResult{}, QString());
+    const bool post = flag(values, QStringLiteral("post"));
+    const OpResult r =
+        LoanService(env.db, env.user).drawdown(wholeNumber(arg), dateValue(values, QStringLiteral("date")), post);
+    QVariantMap answer = done(env, r,
+                              post ? QStringLiteral("Главницата е осчетоводена.")
+                                   : QStringLiteral("Документът за главницата е чернова в „Операции“."));
+    if (r.ok())
+        answer[QStringLiteral("id")] = r.id;
+    return answer;
+}
+
+QVariantMap loanpayForm(const Env &env, const QString &arg)
+{
+    const LoanService loans(env.db, env.user);
+    const std::optional<LoanRow> row = loans.scheduleRow(wholeNumber(arg));
+    if (!row)
+        return closeOnly(QStringLiteral("Вноска"), QStringLiteral("няма такава вноска"));
+    const std::optional<Loan> loan = loans.load(row->loanId);
+    return describe(QStringLiteral("Вноска %1 · %2").arg(row->no).arg(loan ? loan->name : QString()),
+                    QStringLiteral("главница %1 EUR. Лихвата е по плана; ако банката е начислила друга сума, "
+                                   "въведете нея.")
+                        .arg(row->principal.toString()),
+                    MakeDocument,
+                    {halfDate(QStringLiteral("date"), QStringLiteral("Дата на плащането"), row->due),
+                     half(QStringLiteral("interest"), QStringLiteral("Лихва, EUR"), row->interest.toString()),
+                     field(QStringLiteral("post"), Post, false, Check)});
+}
+
+QVariantMap loanpaySubmit(const Env &env, const QString &arg, const QVariantMap &values)
+{
+    if (text(values, QStringLiteral("date")).isEmpty())
+        return result(OpResult{}, QString());
+    const std::optional<Money> interest = Money::parse(text(values, QStringLiteral("interest")));
+    if (!interest)
+        return error(BadRate);
+    const bool post = flag(values, QStringLiteral("post"));
+    const OpResult r = LoanService(env.db, env.user)
+                           .pay(wholeNumber(arg), dateValue(values, QStringLiteral("date")), interest, post);
+    QVariantMap answer = done(env, r,
+                              post ? QStringLiteral("Вноската е платена.")
+                                   : QStringLiteral("Документът за вноската е чернова в „Операции“."));
+    if (r.ok())
+        answer[QStringLiteral("id")] = r.id;
+    return answer;
+}
+
+QVariantMap loanrateForm(const Env &env, const QString &arg)
+{
+    const LoanService service(env.db, env.user);
+    const std::optional<Loan> loan = service.load(wholeNumber(arg));
+    const std::optional<LoanRow> next = loan ? service.nextDue(loan->id) : std::nullopt;
+    if (!next)
+        return closeOnly(QStringLiteral("Нова лихва"), QStringLiteral("няма вноски без документ"));
+    return describe(QStringLiteral("Нова лихва · %1").arg(loan->name),
+                    QStringLiteral("сега %1 %. Вноските без документ от избраната нататък се смятат наново върху "
+                                   "неплатената главница.")
+                        .arg(loan->rate.toString()),
+                    QStringLiteral("Преизчисли"),
+                    {half(QStringLiteral("rate"), QStringLiteral("Годишна лихва, %"), loan->rate.toString()),
+                     half(QStringLiteral("from"), QStringLiteral("От вноска №"), QString::number(next->no))});
+}
+
+QVariantMap loanrateSubmit(const Env &env, const QString &arg, const QVariantMap &values)
+{
+    const QString rateText = text(values, QStringLiteral("rate"));
+    const std::optional<Decimal> rate = Decimal::parse(rateText);
+    if (!rate) {
+        if (!rateText.isEmpty() || !text(values, QStringLiteral("from")).isEmpty())
+            return result(OpResult{0, BadRate}, QString());
+        return result(OpResult{}, QString());
+    }
+    const int from = int32Value(values, QStringLiteral("from")).value_or(0);
+    return done(env, LoanService(env.db, env.user).changeRate(wholeNumber(arg), from, *rate),
+                QStringLiteral("Вноските са преизчислени с новата лихва."));
+}
+
+QVariantMap accrualForm(const Env &env, const QString &)
+{
+    const QDate last = env.period.addMonths(1).addDays(-1);
+    return describe(QStringLiteral("Начисление"),
+                    QStringLiteral("разход или приход за месеца, за който документът още не е дошъл. Създават се две "
+                                   "статии: начислението и обратната му на по-късна дата (чернова)."),
+                    QStringLiteral("Създай"),
+                    {field(QStringLiteral("basis"), QStringLiteral("Основание"), QString()),
+                     halfDate(QStringLiteral("date"), QStringLiteral("Дата на начислението"), last),
+                     halfDate(QStringLiteral("reverse"), QStringLiteral("Обратна статия на"), last.addDays(1)),
+                     half(QStringLiteral("debit"), QStringLiteral("Дебит"), QString(), Combo,
+                          accountOptions(env.db, false)),
+                     half(QStringLiteral("credit"), QStringLiteral("Кредит"), QString(), Combo,
+                          accountOptions(env.db, false)),
+                     half(QStringLiteral("amount"), QStringLiteral("Сума, EUR"), QString()),
+                     half(QStringLiteral("post"), QStringLiteral("Осчетоводи начислението веднага"), true, Check),
+                     field(QStringLiteral("partner"), QStringLiteral("Контрагент"), QStringLiteral("0"), Combo,
+                           partnerOptions(env.db))});
+}
+
+QVariantMap accrualSubmit(const Env &env, const QString &, const QVariantMap &values)
+{
+    const std::optional<Money> amount = Money::parse(text(values, QStringLiteral("amount")));
+    if (!amount)
+        return error(BadAmount);
+    const OpResult r = DeferralService(env.db, env.user)
+                           .accrue(dateValue(values, QStringLiteral("date")), text(values, QStringLiteral("debit")),
+                                   text(values, QStringLiteral("credit")), *amount,
+                                   text(values, QStringLiteral("basis")), wholeNumber(values, QStringLiteral("partner")),
+                                   dateValue(values, QStringLiteral("reverse")), flag(values, QStringLiteral("post")));
+    return done(env, r,
+                QStringLiteral("Начислението е записано; обратната статия е чернова с дата %1.")
+                    .arg(text(values, QStringLiteral("reverse"))),
+                QStringLiteral("fs.ac"));
+}
+
+// The balance account a deferral waits on, opened with its SAF-T account when the chart lacks it.
+QList<SuggestedAccount> deferralBalance()
+{
+    return {{QStringLiteral("490"), QStringLiteral("Разходи за бъдещи периоди"), acckind::Active, QStringLiteral("651")}};
+}
+
+QVariantMap deferralForm(const Env &env, const QString &arg)
+{
+    Deferral d;
+    d.start = env.period;
+    d.end = env.period.addYears(1).addDays(-1);
+    if (arg != QLatin1String("new")) {
+        if (const std::optional<Deferral> stored = DeferralService(env.db, env.user).load(wholeNumber(arg)))
+            d = *stored;
+    }
+    QString missing;
+    d.balanceAccount = suggestedAccount(env.db, d.balanceAccount, deferralBalance(), &missing);
+    return describe(
+        d.id == 0 ? QStringLiteral("Ново разсрочване") : d.name,
+        QStringLiteral("сумата чака по балансова сметка и месец по месец става разход или приход: „Отчети › Още › "
+                       "Разсрочвания › Признай за месеца“. Документът, с който сумата е отишла по балансовата сметка, "
+                       "се въвежда отделно.")
+            + missing,
+        QStringLiteral("Запиши"),
+        {field(QStringLiteral("name"), QStringLiteral("Какво се разсрочва"), d.name),
+         half(QStringLiteral("kind"), QStringLiteral("Вид"), d.kind, Combo,
+              {option(QStringLiteral("expense"), QStringLiteral("Разход за бъдещи периоди")),
+               option(QStringLiteral("income"), QStringLiteral("Приход за бъдещи периоди"))}),
+         half(QStringLiteral("total"), QStringLiteral("Сума, EUR"), d.total.cents == 0 ? QString() : d.total.toString()),
+         halfDate(QStringLiteral("start"), QStringLiteral("От дата"), d.start),
+         halfDate(QStringLiteral("end"), QStringLiteral("До дата"), d.end),
+         half(QStringLiteral("method"), QStringLiteral("Как се дели"),
+              d.byDays ? QStringLiteral("days") : QStringLiteral("months"), Combo,
+              {option(QStringLiteral("months"), QStringLiteral("Поравно по месеци")),
+               option(QStringLiteral("days"), QStringLiteral("По дните на всеки месец"))}),
+         half(QStringLiteral("partner"), QStringLiteral("Контрагент"), QString::number(d.partnerId), Combo,
+              partnerOptions(env.db)),
+         field(QStringLiteral("balance"), QStringLiteral("Балансова сметка, по която чака"), d.balanceAccount, Combo,
+               withSuggested(env.db, accountOptions(env.db, true), deferralBalance())),
+         field(QStringLiteral("result"), QStringLiteral("Сметка за разхода или прихода"), d.resultAccount, Combo,
+               accountOptions(env.db, false)),
+         field(QStringLiteral("active"), QStringLiteral("Активно"), d.id == 0 || d.active, Check)});
+}
+
+QVariantMap deferralSubmit(const Env &env, const QString &arg, const QVariantMap &values)
+{
+    const DeferralService service(env.db, env.user);
+    Deferral d;
+    if (arg != QLatin1String("new")) {
+        if (const std::optional<Deferral> stored = service.load(wholeNumber(arg)))
+            d = *stored;
+    }
+    const std::optional<Money> total = Money::parse(text(values, QStringLiteral("total")));
+    if (!total)
+        return error(BadAmount);
+    d.name = text(values, QStringLiteral("name"));
+    d.kind = text(values, QStringLiteral("kind"));
+    d.start = dateValue(values, QStringLiteral("start"));
+    d.end = dateValue(values, QStringLiteral("end"));
+    d.byDays = text(values, QStringLiteral("method")) == QLatin1String("days");
+    d.partnerId = wholeNumber(values, QStringLiteral("partner"));
+    d.balanceAccount = text(values, QStringLiteral("balance"));
+    d.resultAccount = text(values, QStringLiteral("result"));
+    d.active = flag(values, QStringLiteral("active"));
+    d.total = *total;
+    const OpResult r = transact(env.db, [&]() -> OpResult {
+        const OpResult opened = openSuggested(env, {d.balanceAccount}, deferralBalance());
+        return opened.ok() ? service.save(d) : opened;
+    });
+    return done(env, r, QStringLiteral("Разсрочването „%1“ е записано.").arg(d.name.simplified()),
+                r.ok() ? QStringLiteral("fs.df:%1").arg(r.id) : QString());
+}
+
+} // namespace
+
+DomainForms loanForms()
+{
+    return {"loan", {
+        {QStringLiteral("loan"), loanForm, loanSubmit, {rights::BankView}},
+        {QStringLiteral("loandraw"), loandrawForm, loandrawSubmit, {rights::BankView}},
+        {QStringLiteral("loanpay"), loanpayForm, loanpaySubmit, {rights::BankView}},
+        {QStringLiteral("loanrate"), loanrateForm, loanrateSubmit, {rights::BankView}},
+        {QStringLiteral("accrual"), accrualForm, accrualSubmit, {rights::FsView}},
+        {QStringLiteral("deferral"), deferralForm, deferralSubmit, {rights::FsView}},
+    }};
+}
+
+} // namespace tuvel::forms

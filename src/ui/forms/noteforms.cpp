@@ -1,0 +1,219 @@
+// The credit or debit note with chosen lines to a posted sales invoice, and a supplier's note to a purchase invoice.
+
+#include "ui/forms/formkinds.h"
+
+#include "core/access.h"
+#include "core/doctypes.h"
+#include "core/documentrepository.h"
+#include "services/documents.h"
+
+#include <algorithm>
+
+namespace tuvel::forms {
+
+namespace {
+
+// The posting accounts of the note's document service.
+PostingAccounts noteAccounts()
+{
+    return PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
+                           QStringLiteral("4532")};
+}
+
+bool isCredit(const QString &arg)
+{
+    return arg.startsWith(QLatin1String("credit:"));
+}
+
+// The invoice id after the first colon of the argument; 0 without one.
+qint64 invoiceOf(const QString &arg)
+{
+    const qsizetype colon = arg.indexOf(QLatin1Char(':'));
+    return colon < 0 ? 0 : wholeNumber(arg.mid(colon + 1));
+}
+
+// The first line of the invoice with the item.
+std::optional<DocLine> invoiceLine(const Env &env, qint64 invoiceId, qint64 itemId)
+{
+    const std::optional<Document> invoice = invoiceId > 0 ? DocumentRepository(env.db).load(invoiceId) : std::nullopt;
+    if (!invoice)
+        return std::nullopt;
+    for (const DocLine &l : invoice->docLines) {
+        if (l.itemId == itemId)
+            return l;
+    }
+    return std::nullopt;
+}
+
+QVariantMap noteForm(const Env &env, const QString &arg)
+{
+    const bool credit = isCredit(arg);
+    const qint64 id = invoiceOf(arg);
+    const std::optional<Document> invoice = id > 0 ? DocumentRepository(env.db).load(id) : std::nullopt;
+    if (!invoice)
+        return {};
+    QVariantList goods{option(QString(), credit ? QStringLiteral("без стока: отстъпка или намаление на цената")
+                                                : QStringLiteral("без стока: увеличение на цената"))};
+    for (const DocLine &l : invoice->docLines) {
+        if (l.itemId > 0) {
+            // The chosen line brings its description and price into the fields below.
+            FormOption o = option(QString::number(l.itemId), QStringLiteral("%1 · %2 %3 по %4")
+                                                                .arg(l.description, l.quantity.toString(), l.unit,
+                                                                     l.price.toString()));
+            o.insert(QStringLiteral("fills"), QVariantMap{{QStringLiteral("text"), l.description},
+                                                          {QStringLiteral("price"), l.price.toString()}});
+            goods << o;
+        }
+    }
+    const Money open = DocumentService(env.db, QString(), noteAccounts()).invoiceBalance(id);
+    const QVariantList rates{option(QStringLiteral("20"), QStringLiteral("20 %")),
+                             option(QStringLiteral("9"), QStringLiteral("9 %")),
+                             option(QStringLiteral("0"), QStringLiteral("0 %"))};
+    return describe(
+        QStringLiteral("%1 към %2")
+            .arg(credit ? QStringLiteral("Кредитно известие") : QStringLiteral("Дебитно известие"), invoice->reference()),
+        QStringLiteral("от фактурата остават %1 EUR · известието взима пореден номер от серията на фактурите и се "
+                       "осчетоводява веднага%2")
+            .arg(open.toString(), credit ? QStringLiteral(" · върната стока се връща в склада") : QString()),
+        QStringLiteral("Издай"),
+        {dateField(QStringLiteral("date"), QStringLiteral("Дата"), dateText(std::max(env.workingDate(), invoice->date))),
+         field(QStringLiteral("rate"), QStringLiteral("Ставка на ДДС"),
+               invoice->vatRate ? invoice->vatRate->toString() : QStringLiteral("20"), FieldType::Combo, rates,
+               true),
+         field(QStringLiteral("reason"), QStringLiteral("Основание за известието"), QString()),
+         field(QStringLiteral("item"), credit ? QStringLiteral("Върната стока") : QStringLiteral("Стока"), QString(),
+               FieldType::Combo, goods),
+         field(QStringLiteral("text"), QStringLiteral("Описание на реда"), QString()),
+         field(QStringLiteral("qty"), QStringLiteral("Количество"), QStringLiteral("1"), FieldType::Text, {},
+               true),
+         field(QStringLiteral("price"), QStringLiteral("Единична цена без ДДС"), QString(), FieldType::Text, {},
+               true)});
+}
+
+QVariantMap noteSubmit(const Env &env, const QString &arg, const QVariantMap &values)
+{
+    const bool credit = isCredit(arg);
+    const qint64 id = invoiceOf(arg);
+    DocLine line;
+    line.itemId = wholeNumber(values, QStringLiteral("item"));
+    line.description = text(values, QStringLiteral("text"));
+    const std::optional<Decimal> quantity = decimalValue(values, QStringLiteral("qty"));
+    std::optional<Decimal> price = decimalOrZero(values, QStringLiteral("price"));
+    // A chosen line of the invoice gives what is left empty: its description and its price.
+    if (line.itemId > 0 && (line.description.isEmpty() || text(values, QStringLiteral("price")).isEmpty())) {
+        if (const std::optional<DocLine> chosen = invoiceLine(env, id, line.itemId)) {
+            if (line.description.isEmpty())
+                line.description = chosen->description;
+            if (text(values, QStringLiteral("price")).isEmpty())
+                price = chosen->price;
+        }
+    }
+    if (!quantity || !price)
+        return error(QStringLiteral("Невалидно количество или цена."));
+    line.quantity = *quantity;
+    line.price = *price;
+    line.vatRate = decimalValue(values, QStringLiteral("rate")).value_or(Decimal{20'000'000});
+    DocumentService service(env.db, env.user, noteAccounts());
+    const QDate day = dateValue(values, QStringLiteral("date"));
+    const QString reason = text(values, QStringLiteral("reason"));
+    const OpResult r =
+        credit ? service.creditNoteLines(id, day, {line}, reason) : service.debitNoteLines(id, day, {line}, reason);
+    // Its number, its date and the period it shows in: the journal shows the current period only.
+    const std::optional<Document> note = r.ok() ? DocumentRepository(env.db).load(r.id) : std::nullopt;
+    const QString message = QStringLiteral("%1 %2 е издадено%3.")
+                                .arg(credit ? QStringLiteral("Кредитното известие") : QStringLiteral("Дебитното известие"),
+                                     note ? note->number : QString(), datedIn(day, env.period));
+    QVariantMap answer = done(env, r, message);
+    if (r.ok())
+        answer[QStringLiteral("id")] = r.id;
+    return answer;
+}
+
+// A supplier's credit or debit note to a posted purchase invoice, by the change of its base.
+QVariantMap receivedForm(const Env &env, const QString &arg)
+{
+    const bool credit = isCredit(arg);
+    const qint64 id = invoiceOf(arg);
+    const std::optional<Document> invoice = id > 0 ? DocumentRepository(env.db).load(id) : std::nullopt;
+    if (!invoice || invoice->typeCode != doctype::PurchaseInvoice || !invoice->posted)
+        return {};
+    QVariantList accounts;
+    QStringList seen;
+    const PostingAccounts posting = noteAccounts();
+    for (const EntryLine &l : invoice->lines) {
+        if (l.debit == posting.inputVat || seen.contains(l.debit))
+            continue;
+        seen << l.debit;
+        accounts << option(l.debit, l.debit);
+    }
+    const Money open = DocumentService(env.db, QString(), noteAccounts()).invoiceBalance(id);
+    const QVariantList rates{option(QStringLiteral("20"), QStringLiteral("20 %")),
+                             option(QStringLiteral("9"), QStringLiteral("9 %")),
+                             option(QStringLiteral("0"), QStringLiteral("0 %"))};
+    const QString day = dateText(std::max(env.workingDate(), invoice->date));
+    const QString currency = invoice->extras.inCurrency() ? invoice->extras.currency : QStringLiteral("EUR");
+    return describe(
+        QStringLiteral("Получено %1 към %2")
+            .arg(credit ? QStringLiteral("кредитно известие") : QStringLiteral("дебитно известие"), invoice->reference()),
+        QStringLiteral("от фактурата остават %1 EUR · ДДС влиза в месеца на получаване, а стойността на заприходените "
+                       "по фактурата стоки се променя")
+            .arg(open.toString()),
+        QStringLiteral("Въведи"),
+        {half(QStringLiteral("number"), QStringLiteral("Номер на известието"), QString()),
+         dateField(QStringLiteral("issued"), QStringLiteral("Дата на известието"), day),
+         dateField(QStringLiteral("received"), QStringLiteral("Получено на"), day),
+         half(QStringLiteral("rate"), QStringLiteral("Ставка на ДДС"),
+              invoice->vatRate ? invoice->vatRate->toString() : QStringLiteral("20"), FieldType::Combo, rates),
+         half(QStringLiteral("base"),
+              QStringLiteral("%1 на основата, %2")
+                  .arg(credit ? QStringLiteral("Намаление") : QStringLiteral("Увеличение"), currency),
+              QString()),
+         half(QStringLiteral("account"), QStringLiteral("Сметка"), seen.isEmpty() ? QString() : seen.first(),
+              FieldType::Combo, accounts),
+         field(QStringLiteral("reason"), QStringLiteral("Основание за известието"), QString())});
+}
+
+QVariantMap receivedSubmit(const Env &env, const QString &arg, const QVariantMap &values)
+{
+    ReceivedNote note;
+    note.credit = isCredit(arg);
+    note.number = text(values, QStringLiteral("number"));
+    for (const auto &[key, subject] : {std::pair{"issued", "Датата на известието"}, std::pair{"received", "Датата на получаване"}}) {
+        const QString refusal = dateRefusal(text(values, QLatin1String(key)), QString::fromUtf8(subject),
+                                            QStringLiteral("Въведете датите във вида дд.мм.гггг."));
+        if (!refusal.isEmpty())
+            return error(refusal);
+    }
+    note.issued = dateValue(values, QStringLiteral("issued"));
+    note.received = dateValue(values, QStringLiteral("received"));
+    if (const QString refusal = amountRefusal(text(values, QStringLiteral("base")), QStringLiteral("Сумата"));
+        !refusal.isEmpty())
+        return error(refusal);
+    const std::optional<Money> base = moneyOrZero(values, QStringLiteral("base"));
+    const std::optional<Decimal> rate = decimalValue(values, QStringLiteral("rate"));
+    if (!base || !rate)
+        return error(QStringLiteral("Невалидна сума или ставка."));
+    note.base = *base;
+    note.rate = *rate;
+    note.account = text(values, QStringLiteral("account"));
+    note.reason = text(values, QStringLiteral("reason"));
+    const OpResult r = DocumentService(env.db, env.user, noteAccounts()).receivedNote(invoiceOf(arg), note);
+    const QString message = QStringLiteral("%1 № %2 е въведено%3.")
+                                .arg(note.credit ? QStringLiteral("Кредитното известие") : QStringLiteral("Дебитното известие"),
+                                     note.number.trimmed(), datedIn(note.received, env.period));
+    QVariantMap answer = done(env, r, message);
+    if (r.ok())
+        answer[QStringLiteral("id")] = r.id;
+    return answer;
+}
+
+} // namespace
+
+DomainForms noteForms()
+{
+    return {"trade",
+            {{QStringLiteral("note"), noteForm, noteSubmit, {rights::SalesView, rights::BuyView}},
+             {QStringLiteral("receivednote"), receivedForm, receivedSubmit, {rights::BuyPost}}}};
+}
+
+} // namespace tuvel::forms

@@ -1,0 +1,294 @@
+// Legal parameters, the backup schedule, sealed archives and personal data.
+
+#include "ui/forms/formkinds.h"
+
+#include "app/appcontroller.h"
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/plural.h"
+#include "services/attachmentstore.h"
+#include "services/companyregistry.h"
+#include "services/gdpr.h"
+#include "services/legalparams.h"
+#include "services/security.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace tuvel::forms {
+
+namespace {
+
+const QString Save = QStringLiteral("Запиши");
+
+// A file or folder argument: none for an empty argument or "0", else its local path.
+QString pathArgument(const QString &arg)
+{
+    return arg.isEmpty() || arg == QLatin1String("0") ? QString() : localPath(arg);
+}
+
+// ---- legal parameters ----
+
+QVariantMap legalForm(const Env &env, const QString &arg)
+{
+    const LegalParamService service{env.db, {}};
+    QVariantList options;
+    for (const LegalParamDef &d : service.defs())
+        options << option(d.key, d.section + QStringLiteral(" · ") + d.title);
+    QString key = arg;
+    if (arg == QLatin1String("new"))
+        key = options.isEmpty() ? QString() : options.first().toMap().value(QStringLiteral("value")).toString();
+    const QList<LegalParam> history = service.history(key);
+    const int year = env.period.year();
+    return describe(QStringLiteral("Стойност на законов параметър"),
+                    QStringLiteral("важи от посочената дата нататък; по-ранните стойности остават за по-ранните периоди. "
+                                   "Число се пише с десетична запетая или точка (10,5), списък от дати като ГГГГ-ММ-ДД, "
+                                   "разделени със запетая, срок в годината като ММ-ДД, а „В сила от“ като ДД.ММ.ГГГГ."),
+                    Save,
+                    {field(QStringLiteral("key"), QStringLiteral("Параметър"), key, FieldType::Combo, options),
+                     dateField(QStringLiteral("from"), QStringLiteral("В сила от"),
+                               dateText(QDate(history.isEmpty() ? year : year + 1, 1, 1))),
+                     field(QStringLiteral("value"), QStringLiteral("Стойност"), history.isEmpty() ? QString() : history.first().value,
+                           FieldType::Text, {}, true),
+                     field(QStringLiteral("note"), QStringLiteral("Бележка (откъде е стойността)"), QString())});
+}
+
+QVariantMap legalSubmit(const Env &env, const QString &, const QVariantMap &values)
+{
+    const QString note = text(values, QStringLiteral("note"));
+    const QString value = text(values, QStringLiteral("value"));
+    const QDate from = dateValue(values, QStringLiteral("from"));
+    const QString key = text(values, QStringLiteral("key"));
+    return done(env, LegalParamService{env.db, env.user}.set(key, from, value, note), QStringLiteral("Стойността е записана."),
+                QStringLiteral("file.lp:") + key);
+}
+
+// ---- backup schedule ----
+
+QVariantMap backupForm(const Env &env, const QString &)
+{
+    return describe(QStringLiteral("Архив по график"),
+                    QStringLiteral("докато програмата работи, архив се прави през толкова часа, ако нещо е променено; 0 = само "
+                                   "при затваряне"),
+                    Save,
+                    {field(QStringLiteral("hours"), QStringLiteral("Часове между архивите (0–24)"),
+                           QString::number(CompanyRegistry::backupIntervalHours(env.db)), FieldType::Text, {}, true)});
+}
+
+QVariantMap backupSubmit(const Env &env, const QString &, const QVariantMap &values)
+{
+    const std::optional<int> hours = int32Value(values, QStringLiteral("hours"));
+    if (!hours)
+        return error(QStringLiteral("Въведете цяло число часове."));
+    return done(env, CompanyRegistry::setBackupIntervalHours(env.db, env.user, *hours),
+                QStringLiteral("Графикът на архивите е записан."));
+}
+
+// ---- sealed archives ----
+
+QVariantMap encbackupForm(const Env &, const QString &arg)
+{
+    QString folder = pathArgument(arg);
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return describe(QStringLiteral("Шифрован архив"),
+                    QStringLiteral("копие на фирмения файл, шифровано с парола, и до него копие на прикачените файлове, "
+                                   "шифровано със същата парола (файлът със същото име и „-files“ накрая). Програмата не "
+                                   "пази паролата: без нея архивът не може да бъде отворен от никого."),
+                    QStringLiteral("Създай"),
+                    {field(QStringLiteral("folder"), QStringLiteral("Папка"), QDir::toNativeSeparators(folder)),
+                     field(QStringLiteral("password"), QStringLiteral("Парола (поне 8 знака)"), QString(), FieldType::Password,
+                           {}, true),
+                     field(QStringLiteral("again"), QStringLiteral("Паролата още веднъж"), QString(), FieldType::Password, {},
+                           true)});
+}
+
+QVariantMap encbackupSubmit(const Env &env, const QString &, const QVariantMap &values)
+{
+    const QString password = rawText(values, QStringLiteral("password"));
+    if (password != rawText(values, QStringLiteral("again")))
+        return error(QStringLiteral("Двете пароли са различни."));
+    const QString folder = QDir::fromNativeSeparators(localPath(text(values, QStringLiteral("folder"))));
+    QString written;
+    QString filesError;
+    QStringList lacking;
+    const OpResult r = SecurityService{env.db, env.user}.sealedBackup(folder, password, &written, &filesError, &lacking);
+    const QString side = AttachmentStore::pathFor(written);
+    QString message = QStringLiteral("Шифрованият архив е записан: %1").arg(QDir::toNativeSeparators(written));
+    // What the archive does not carry is said plainly, by the files' names.
+    if (!lacking.isEmpty())
+        message += QStringLiteral(", но без съдържанието на %1").arg(CompanyRegistry::namedFiles(lacking));
+    if (!filesError.isEmpty())
+        message += QStringLiteral(". Прикачените файлове не са в него: %1").arg(filesError);
+    else if (QFileInfo::exists(side))
+        message += QStringLiteral(". Прикачените файлове са до него, в %1: пазете двата файла заедно.")
+                       .arg(QFileInfo(side).fileName());
+    return done(env, r, message);
+}
+
+QVariantMap decbackupForm(const Env &, const QString &arg)
+{
+    const QString file = pathArgument(arg);
+    QString name = QFileInfo(file).completeBaseName();
+    // The stamp, with the number of a second archive of the same minute.
+    name.remove(QRegularExpression(QStringLiteral("-\\d{8}-\\d{4}(-\\d+)?$")));
+    if (!name.isEmpty())
+        name += QStringLiteral(" (от архив)");
+    return describe(QStringLiteral("Отваряне на шифрован архив"),
+                    QStringLiteral("архивът се записва като отделна фирма в папката с фирмите и се отваря от „Файл › Фирми“. "
+                                   "Сегашната фирма не се променя."),
+                    QStringLiteral("Отвори"),
+                    {field(QStringLiteral("file"), QStringLiteral("Файл на архива (.orx-enc)"), QDir::toNativeSeparators(file)),
+                     field(QStringLiteral("password"), QStringLiteral("Парола"), QString(), FieldType::Password, {}, true),
+                     field(QStringLiteral("name"), QStringLiteral("Име на новия фирмен файл"), name, FieldType::Text, {}, true),
+                     field(QStringLiteral("withoutFiles"), SecurityService::WithoutContentLabel, false, FieldType::Check)});
+}
+
+QVariantMap decbackupSubmit(const Env &env, const QString &, const QVariantMap &values)
+{
+    const QString password = rawText(values, QStringLiteral("password"));
+    const QString refusal = access::denied(env.db, env.user, rights::AdminBackup);
+    if (!refusal.isEmpty())
+        return error(refusal);
+    QString name = text(values, QStringLiteral("name"));
+    name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("-"));
+    if (name.isEmpty())
+        return error(QStringLiteral("Въведете име за новия фирмен файл."));
+    const QString file = localPath(text(values, QStringLiteral("file")));
+    if (file.isEmpty())
+        return error(QStringLiteral("Изберете файла на архива."));
+    const QString target = QDir(env.app->companiesFolder).filePath(name + QStringLiteral(".orx"));
+    OpResult r = SecurityService::openBackup(QDir::fromNativeSeparators(file), password, target,
+                                             flag(values, QStringLiteral("withoutFiles")));
+    if (r.ok()) {
+        r = CompanyRegistry::verifyBackup(target);
+        if (!r.ok()) {
+            QFile::remove(target);
+            QFile::remove(AttachmentStore::pathFor(target));
+        }
+        else
+            writeAudit(env.db, env.user,
+                       QStringLiteral("Отворен шифрован архив като фирмен файл: %1").arg(QFileInfo(target).fileName()));
+    }
+    return done(env, r,
+                QStringLiteral("Архивът е записан като „%1“. Отворете фирмата от „Файл › Фирми“.").arg(name));
+}
+
+// ---- personal data ----
+
+QVariantMap gdprregForm(const Env &env, const QString &arg)
+{
+    ProcessingActivity a;
+    if (arg != QLatin1String("new")) {
+        if (const std::optional<ProcessingActivity> found = GdprService{env.db, {}}.activity(wholeNumber(arg)))
+            a = *found;
+    }
+    return describe(a.id == 0 ? QStringLiteral("Нова дейност по обработване") : QStringLiteral("Дейност по обработване"),
+                    QStringLiteral("ред от регистъра на обработванията на лични данни. Основанието и срокът за пазене се "
+                                   "определят от фирмата."),
+                    Save,
+                    {field(QStringLiteral("activity"), QStringLiteral("Дейност"), a.activity),
+                     field(QStringLiteral("purpose"), QStringLiteral("Цел на обработването"), a.purpose),
+                     field(QStringLiteral("subjects"), QStringLiteral("Категории лица"), a.subjects),
+                     field(QStringLiteral("data"), QStringLiteral("Категории лични данни"), a.data),
+                     field(QStringLiteral("recipients"), QStringLiteral("Получатели на данните"), a.recipients),
+                     field(QStringLiteral("basis"), QStringLiteral("Правно основание"), a.basis, FieldType::Text, {}, true),
+                     field(QStringLiteral("retention"), QStringLiteral("Срок за пазене"), a.retention, FieldType::Text, {}, true),
+                     field(QStringLiteral("measures"), QStringLiteral("Мерки за защита"), a.measures)});
+}
+
+QVariantMap gdprregSubmit(const Env &env, const QString &arg, const QVariantMap &values)
+{
+    ProcessingActivity a;
+    a.id = arg == QLatin1String("new") ? 0 : wholeNumber(arg);
+    a.activity = text(values, QStringLiteral("activity"));
+    a.purpose = text(values, QStringLiteral("purpose"));
+    a.subjects = text(values, QStringLiteral("subjects"));
+    a.data = text(values, QStringLiteral("data"));
+    a.recipients = text(values, QStringLiteral("recipients"));
+    a.basis = text(values, QStringLiteral("basis"));
+    a.retention = text(values, QStringLiteral("retention"));
+    a.measures = text(values, QStringLiteral("measures"));
+    return done(env, GdprService{env.db, env.user}.saveActivity(a), QStringLiteral("Дейността е записана в регистъра."));
+}
+
+QVariantMap gdprkeepForm(const Env &env, const QString &)
+{
+    const int years = GdprService{env.db, {}}.keepYears();
+    return describe(QStringLiteral("Срок за пазене на лични данни"),
+                    QStringLiteral("години след напускането на служителя или след последния документ на контрагента, през "
+                                   "които данните на лицето не могат да бъдат заличени. Срокът се определя от фирмата по "
+                                   "законите, които я задължават да пази документите; програмата не го задава."),
+                    Save,
+                    {hintField(QStringLiteral("years"), QStringLiteral("Години"), years > 0 ? QString::number(years) : QString(),
+                               QStringLiteral("не е зададен"))});
+}
+
+QVariantMap gdprkeepSubmit(const Env &env, const QString &, const QVariantMap &values)
+{
+    const std::optional<int> years = int32Value(values, QStringLiteral("years"));
+    if (!years)
+        return error(QStringLiteral("Срокът е цяло число години."));
+    return done(env, GdprService{env.db, env.user}.setKeepYears(*years),
+                QStringLiteral("Срокът за пазене е %1.")
+                    .arg(countOf(*years, QStringLiteral("година"), QStringLiteral("години"))));
+}
+
+QVariantMap gdpreraseForm(const Env &env, const QString &)
+{
+    const GdprService service{env.db, {}};
+    const QDate today = QDate::currentDate();
+    QVariantList persons;
+    for (const PersonRef &p : service.persons()) {
+        if (service.eraseObstacle(p, today).isEmpty())
+            persons << option(p.key(), QStringLiteral("%1 · %2").arg(p.name, p.kind == QLatin1String("employee")
+                                                                                  ? QStringLiteral("служител")
+                                                                                  : QStringLiteral("контрагент")));
+    }
+    const QString title = QStringLiteral("Заличаване на лични данни");
+    if (persons.isEmpty())
+        return closeOnly(title, service.keepYears() > 0
+                                    ? QStringLiteral("няма лице с изтекъл срок за пазене. Данните на работещите служители и "
+                                                     "на лицата в срока не се заличават.")
+                                    : QStringLiteral("първо задайте срока за пазене на лични данни: без него нищо не се заличава."));
+    return describe(title,
+                    QStringLiteral("името, ЕГН, адресът, телефонът, имейлът и банковата сметка се заменят със „Заличено лице“. "
+                                   "Сумите в счетоводните записи остават. Одитната следа и осчетоводените документи не се "
+                                   "променят: каквото е записано в тях за лицето, остава. Действието не може да бъде върнато."),
+                    QStringLiteral("Заличи"),
+                    {field(QStringLiteral("person"), QStringLiteral("Лице с изтекъл срок"),
+                           persons.first().toMap().value(QStringLiteral("value")), FieldType::Combo, persons),
+                     field(QStringLiteral("sure"), QStringLiteral("Данните на лицето не трябва да се пазят повече"), false,
+                           FieldType::Check)});
+}
+
+QVariantMap gdpreraseSubmit(const Env &env, const QString &, const QVariantMap &values)
+{
+    const QString person = text(values, QStringLiteral("person"));
+    if (person.isEmpty())
+        return result(OpResult{}, {});
+    if (!flag(values, QStringLiteral("sure")))
+        return error(QStringLiteral("Отбележете, че данните на лицето не трябва да се пазят повече."));
+    return done(env, GdprService{env.db, env.user}.erase(person, QDate::currentDate()),
+                QStringLiteral("Личните данни на лицето са заличени."));
+}
+
+} // namespace
+
+DomainForms protectionForms()
+{
+    return {"file", {
+        {QStringLiteral("legal"), legalForm, legalSubmit, {rights::AdminView}},
+        {QStringLiteral("backup"), backupForm, backupSubmit, {rights::AdminView}},
+        {QStringLiteral("encbackup"), encbackupForm, encbackupSubmit, {rights::AdminView}},
+        {QStringLiteral("decbackup"), decbackupForm, decbackupSubmit, {rights::AdminView}},
+        {QStringLiteral("gdprreg"), gdprregForm, gdprregSubmit, {rights::AdminView}},
+        {QStringLiteral("gdprkeep"), gdprkeepForm, gdprkeepSubmit, {rights::AdminView}},
+        {QStringLiteral("gdprerase"), gdpreraseForm, gdpreraseSubmit, {rights::AdminView}},
+    }};
+}
+
+} // namespace tuvel::forms

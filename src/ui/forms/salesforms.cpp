@@ -1,0 +1,205 @@
+#include "ui/forms/formkinds.h"
+
+#include "core/access.h"
+#include "core/doctypes.h"
+
+#include "core/referencerepository.h"
+#include "services/receivables.h"
+#include "services/settlements.h"
+
+namespace tuvel::forms {
+
+namespace {
+
+const QString DatePlaceholder = QStringLiteral("дд.мм.гггг");
+
+bool stillOpen(const OpenItem &item)
+{
+    if (item.reversed)
+        return false;
+    return item.currency.isEmpty() ? item.amount > item.paid : item.fxAmount > item.fxPaid;
+}
+
+QVariantMap payapprovalForm(const Env &env, const QString &)
+{
+    const ReceivablesService service{env.db, {}};
+    const std::optional<Money> from = service.secondLevelFrom();
+    return describe(QStringLiteral("Одобрение на плащанията"),
+                    QStringLiteral("нареденото плащане влиза във файла за банката едва след одобрение от друг потребител "
+                                   "с правото „Одобряване на плащания“"),
+                    QStringLiteral("Запиши"),
+                    {field(QStringLiteral("levels"), QStringLiteral("Нива на одобрение"),
+                           QString::number(service.approvalLevels()), FieldType::Combo,
+                           {option(QStringLiteral("0"), QStringLiteral("Без одобрение")),
+                            option(QStringLiteral("1"),
+                                   QStringLiteral("Едно ниво: всяко плащане се одобрява от друг потребител")),
+                            option(QStringLiteral("2"), QStringLiteral("Две нива: второ одобрение от трети потребител"))}),
+                     withHint(field(QStringLiteral("from"), QStringLiteral("Второ одобрение за плащания от, EUR"),
+                                    from ? from->toString() : QString()),
+                              QStringLiteral("празно = за всички плащания"))});
+}
+
+QVariantMap payapprovalSubmit(const Env &env, const QString &, const QVariantMap &values)
+{
+    std::optional<Money> from;
+    const QString fromText = text(values, QStringLiteral("from"));
+    if (!fromText.isEmpty()) {
+        from = Money::parse(fromText);
+        if (!from)
+            return error(QStringLiteral("Невалидна сума."));
+    }
+    const std::optional<int> levels = int32Value(values, QStringLiteral("levels"));
+    return done(env, ReceivablesService{env.db, env.user}.setApproval(levels.value_or(0), from),
+                QStringLiteral("Одобрението на плащанията е записано."));
+}
+
+// The first postable account of the class whose name speaks of impairment, or empty.
+QString impairmentAccount(const Database &db, QChar accountClass)
+{
+    return db
+        .scalar(QStringLiteral("SELECT code FROM accounts WHERE ") + acckind::notGroup()
+                    + QStringLiteral(" AND code LIKE ? AND name LIKE '%безценк%' ORDER BY code LIMIT 1"),
+                {QString(accountClass) + QLatin1Char('%')})
+        .toString();
+}
+
+QVariantMap claimForm(const Env &env, const QString &arg)
+{
+    const std::optional<OpenItem> item = SettlementService{env.db}.item(arg);
+    if (!item || !stillOpen(*item))
+        return closeOnly(QStringLiteral("Отписване"), QStringLiteral("вземането или задължението вече е закрито"));
+    const QString rest = (item->amount - item->paid).toString();
+    const QVariantList accounts = accountOptions(env.db, false);
+    const QString title = QStringLiteral("%1 · %2").arg(item->reference(), item->partnerName);
+    const QDate day = env.workingDate();
+    const QVariantMap dateInput =
+        withHint(field(QStringLiteral("date"), QStringLiteral("Дата"), dateText(day), FieldType::Text, {}, true),
+                 DatePlaceholder);
+    const QVariantMap post =
+        field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, FieldType::Check, {}, true);
+    if (item->side == SettlementSide::Payable)
+        return describe(title,
+                        QStringLiteral("остатък %1 EUR. Отписване на задължението: Дт 401 / Кт сметката за прихода.")
+                            .arg(rest),
+                        QStringLiteral("Създай документа"),
+                        {dateInput, post,
+                         field(QStringLiteral("account"), QStringLiteral("Сметка за прихода от отписаното задължение"),
+                               QString(), FieldType::Combo, accounts)});
+    Money impaired;
+    for (const HeldImpairment &held : ReceivablesService{env.db, {}}.heldImpairments(item->key))
+        impaired += held.amount;
+    const QString held =
+        impaired.cents > 0 ? QStringLiteral(", обезценени %1 EUR").arg(impaired.toString()) : QString();
+    return describe(
+        title,
+        QStringLiteral("остатък %1 EUR%2. Обезценка: Дт разход / Кт обезценка; при плащане обезценката на платеното се "
+                       "възстановява в прихода. Отписване: обезценената част Дт обезценка, останалото Дт избраната "
+                       "сметка / Кт 411.")
+            .arg(rest, held),
+        QStringLiteral("Създай документа"),
+        {field(QStringLiteral("what"), QStringLiteral("Какво се прави"), QStringLiteral("impair"), FieldType::Combo,
+               {option(QStringLiteral("impair"), QStringLiteral("Обезценка: разход сега, вземането остава открито")),
+                option(QStringLiteral("writeoff"), QStringLiteral("Отписване: целият остатък се закрива"))}),
+         dateInput, post,
+         withHint(field(QStringLiteral("amount"), QStringLiteral("Сума на обезценката, EUR"), rest, FieldType::Text,
+                        {}, true),
+                  QStringLiteral("само за обезценка")),
+         field(QStringLiteral("debit"), QStringLiteral("Дебит: сметка за разхода"), QString(), FieldType::Combo,
+               accounts),
+         field(QStringLiteral("allowance"), QStringLiteral("Кредит при обезценка: сметка на обезценката"),
+               impairmentAccount(env.db, QLatin1Char('4')), FieldType::Combo, accounts),
+         field(QStringLiteral("income"), QStringLiteral("Приход при възстановяване на обезценката"),
+               impairmentAccount(env.db, QLatin1Char('7')), FieldType::Combo, accounts),
+         field(QStringLiteral("conditions"),
+               QStringLiteral("При отписване: условията на чл. 37 ЗКПО са налице (давността е изтекла)"),
+               ReceivablesService::limitationRun(*item, day), FieldType::Check, {}, true)});
+}
+
+QVariantMap claimSubmit(const Env &env, const QString &arg, const QVariantMap &values)
+{
+    const std::optional<OpenItem> item = SettlementService{env.db}.item(arg);
+    if (!item)
+        return result(OpResult{}, {});
+    const QDate day = dateValue(values, QStringLiteral("date"));
+    if (!day.isValid())
+        return error(QStringLiteral("Невалидна дата."));
+    const bool post = flag(values, QStringLiteral("post"));
+    const QString draft = post ? QString() : QStringLiteral(" Документът е чернова в „Операции“.");
+    const QString dated = datedIn(day, env.period) + QLatin1Char('.') + draft;
+    const ReceivablesService service{env.db, env.user};
+    if (item->side == SettlementSide::Payable)
+        return done(env, service.writeOff(arg, day, text(values, QStringLiteral("account")), post, false),
+                    QStringLiteral("Задължението по %1 е отписано").arg(item->reference()) + dated);
+    if (text(values, QStringLiteral("what")) == QLatin1String("impair")) {
+        const std::optional<Money> amount = Money::parse(text(values, QStringLiteral("amount")));
+        if (!amount)
+            return error(QStringLiteral("Невалидна сума."));
+        return done(env,
+                    service.impair(arg, *amount, day, text(values, QStringLiteral("debit")),
+                                   text(values, QStringLiteral("allowance")), text(values, QStringLiteral("income")),
+                                   post),
+                    QStringLiteral("Обезценката по %1 е записана").arg(item->reference()) + dated);
+    }
+    return done(env,
+                service.writeOff(arg, day, text(values, QStringLiteral("debit")), post,
+                                 flag(values, QStringLiteral("conditions"))),
+                QStringLiteral("Вземането по %1 е отписано").arg(item->reference()) + dated);
+}
+
+QVariantMap interestForm(const Env &env, const QString &arg)
+{
+    const qint64 partnerId = wholeNumber(arg);
+    const QDate day = env.workingDate();
+    Money total;
+    for (const InterestLine &line : ReceivablesService{env.db, {}}.interest(day, partnerId, nullptr))
+        total += line.amount;
+    const QString income = env.db
+                               .scalar(QStringLiteral("SELECT code FROM accounts WHERE code LIKE '7%' AND ")
+                                       + acckind::notGroup()
+                                       + QStringLiteral(" AND name LIKE '%лихв%' ORDER BY code LIMIT 1"))
+                               .toString();
+    const std::optional<Partner> partner = ReferenceRepository(env.db).partner(partnerId);
+    const QString name = partner ? partner->name : QString();
+    return describe(QStringLiteral("Начисляване на лихва за забава"),
+                    QStringLiteral("%1 · %2 EUR към %3. Създава се мемориален ордер Дт 411 / Кт сметката за прихода; "
+                                   "начислените дни не се начисляват втори път.")
+                        .arg(name, total.toString(),
+                             day == QDate::currentDate() ? QStringLiteral("днес") : dateText(day)),
+                    QStringLiteral("Начисли"),
+                    {withHint(field(QStringLiteral("to"), QStringLiteral("Лихва до дата"), dateText(day),
+                                    FieldType::Text, {}, true),
+                              DatePlaceholder),
+                     field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, FieldType::Check, {},
+                           true),
+                     field(QStringLiteral("account"), QStringLiteral("Сметка за прихода"), income, FieldType::Combo,
+                           accountOptions(env.db, false))});
+}
+
+QVariantMap interestSubmit(const Env &env, const QString &arg, const QVariantMap &values)
+{
+    const QDate to = dateValue(values, QStringLiteral("to"));
+    if (!to.isValid())
+        return error(QStringLiteral("Невалидна дата."));
+    const bool post = flag(values, QStringLiteral("post"));
+    const OpResult r =
+        ReceivablesService{env.db, env.user}.chargeInterest(wholeNumber(arg), to, text(values, QStringLiteral("account")), post);
+    return done(env, r,
+                (post ? QStringLiteral("Лихвата е начислена%1.")
+                      : QStringLiteral("Ордерът за лихвата е записан като чернова в „Операции“%1."))
+                    .arg(datedIn(to, env.period)),
+                r.ok() ? QStringLiteral("sales.int") : QString());
+}
+
+} // namespace
+
+DomainForms salesForms()
+{
+    return {"sales", {
+        {QStringLiteral("payapproval"), payapprovalForm, payapprovalSubmit, {rights::SalesView, rights::BuyView, rights::BankView},
+         rights::AdminSettings},
+        {QStringLiteral("claim"), claimForm, claimSubmit, {rights::SalesView}},
+        {QStringLiteral("interest"), interestForm, interestSubmit, {rights::SalesView}},
+    }};
+}
+
+} // namespace tuvel::forms

@@ -1,0 +1,382 @@
+#include "formfixture.h"
+
+#include "core/documentrepository.h"
+#include "services/assistant.h"
+#include "core/access.h"
+#include "services/currencies.h"
+#include "ui/forms/formkit.h"
+#include "ui/ratesclient.h"
+#include "ui/tablemodel.h"
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+using namespace tuvel;
+
+namespace {
+
+// A small HTTP server on 127.0.0.1 that answers every request with one status and body.
+class FeedServer : public QTcpServer {
+public:
+    QByteArray status = "200 OK";
+    QByteArray body;
+    QStringList paths;
+    // Without it the body ends where the connection does.
+    bool declareLength = true;
+
+    FeedServer()
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray request = socket->readAll();
+                    paths << QString::fromLatin1(request.split(' ').value(1));
+                    const QByteArray length =
+                        declareLength ? "Content-Length: " + QByteArray::number(body.size()) + "\r\n" : QByteArray();
+                    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: text/xml\r\n" + length
+                                  + "Connection: close\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(serverPort())); }
+};
+
+QByteArray bankFile()
+{
+    QFile file(QStringLiteral(":/testdata/eurofxref-daily.xml"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every row of the file but the journalled refusals.
+QString kept(const Database &db)
+{
+    QStringList rows = test::snapshot(db).split(QLatin1Char('\n'));
+    rows.removeIf([](const QString &row) {
+        return row.startsWith(QLatin1String("audit_log:")) && row.contains(QStringLiteral("|Отказано действие: "));
+    });
+    return rows.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class TestCurrencyForms : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fetchStoresEachDayOnce();
+    void refusedReplies_data();
+    void refusedReplies();
+    void taskRecordsItsRun();
+    void fetchNeedsTheRight_data();
+    void fetchNeedsTheRight();
+    void currencyAndRate();
+    void payment();
+    void revaluation();
+};
+
+void TestCurrencyForms::fetchStoresEachDayOnce()
+{
+    test::FormCompany c;
+    FeedServer server;
+    server.body = bankFile();
+    RatesClient client;
+    client.setServer(server.url());
+    QSignalSpy finished(&client, &RatesClient::finished);
+
+    client.fetch();
+    QVERIFY(client.busy());
+    client.fetch(); // ignored while busy
+    QVERIFY(finished.wait(10000));
+    QVERIFY(!client.busy());
+    QCOMPARE(server.paths, QStringList{RatesClient::feedPath()});
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    // 31 rates in the file, the lev among them: all are stored as they come, and the lev keeps its fixed rate.
+    QCOMPARE(finished.at(0).at(1).toString(), QStringLiteral("Изтеглени 31 курса на ЕЦБ към 08.07.2022."));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT COUNT(*) FROM exchange_rates WHERE rate_date = '2022-07-08'")).toInt(), 31);
+    QCOMPARE(CurrencyService(c.db()).rate(QStringLiteral("USD"), QDate(2022, 7, 11))->rate, Decimal{1016300});
+    QCOMPARE(CurrencyService(c.db()).rate(QStringLiteral("BGN"), QDate(2022, 7, 11))->rate, Decimal{1955830});
+
+    // The same day again changes nothing.
+    const QString before = test::snapshot(c.db());
+    client.fetch();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.at(1).at(0).toBool(), true);
+    QCOMPARE(test::snapshot(c.db()), before);
+}
+
+void TestCurrencyForms::refusedReplies_data()
+{
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("declareLength");
+    const QByteArray file = bankFile();
+    // The bank's file with a comment after it that makes it `size` bytes long: valid rates, padded.
+    const auto padded = [&file](qint64 size) { return file + "<!--" + QByteArray(size - file.size() - 7, 'x') + "-->"; };
+    const QString tooLong = QStringLiteral("Курсовете на ЕЦБ не могат да бъдат изтеглени: отговорът е по-дълъг от 1 MB");
+    constexpr qint64 Mib = 1 << 20;
+    QTest::newRow("padded to 1 MiB") << QByteArray("200 OK") << padded(Mib) << "Изтеглени 31 курса на ЕЦБ към 08.07.2022."
+                                     << true;
+    QTest::newRow("padded to 1 MiB and 1,000 B") << QByteArray("200 OK") << padded(Mib + 1000) << tooLong << true;
+    QTest::newRow("padded to 5 MiB") << QByteArray("200 OK") << padded(5 * Mib) << tooLong << true;
+    QTest::newRow("padded to 20 MiB") << QByteArray("200 OK") << padded(20 * Mib) << tooLong << true;
+    QTest::newRow("padded to 1 MiB and 1 B, no length") << QByteArray("200 OK") << padded(Mib + 1) << tooLong << false;
+    QTest::newRow("padded to 20 MiB, no length") << QByteArray("200 OK") << padded(20 * Mib) << tooLong << false;
+    QTest::newRow("truncated") << QByteArray("200 OK") << file.left(file.size() / 2)
+                               << "Файлът на ЕЦБ не може да бъде прочетен: " << true;
+    QTest::newRow("html page") << QByteArray("200 OK") << QByteArray("<html><body>Поддръжка</body></html>")
+                               << "Във файла на ЕЦБ няма курсове." << true;
+    QTest::newRow("not xml") << QByteArray("200 OK") << QByteArray("USD;1.09\n") << "Файлът на ЕЦБ не може да бъде прочетен: " << true;
+    QTest::newRow("server error") << QByteArray("500 Internal Server Error") << file
+                                  << "Курсовете на ЕЦБ не могат да бъдат изтеглени: сървърът отговори с код 500" << true;
+}
+
+void TestCurrencyForms::refusedReplies()
+{
+    QFETCH(QByteArray, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    QFETCH(bool, declareLength);
+    test::FormCompany c;
+    FeedServer server;
+    server.status = status;
+    server.body = body;
+    server.declareLength = declareLength;
+    RatesClient client;
+    client.setServer(server.url());
+    QSignalSpy finished(&client, &RatesClient::finished);
+    const QString before = test::snapshot(c.db());
+    client.fetch();
+    QVERIFY(finished.wait(10000));
+    const bool stored = message.startsWith(QStringLiteral("Изтеглени "));
+    QCOMPARE(finished.at(0).at(0).toBool(), stored);
+    const QString said = finished.at(0).at(1).toString();
+    QVERIFY2(message.endsWith(QLatin1Char(' ')) ? said.startsWith(message) && said.size() > message.size() : said == message,
+             qPrintable(said));
+    if (stored)
+        QCOMPARE(c.db().scalar(QStringLiteral("SELECT COUNT(*) FROM exchange_rates WHERE rate_date = '2022-07-08'")).toInt(),
+                 31);
+    else
+        QCOMPARE(test::snapshot(c.db()), before);
+}
+
+// The download of the planned task "rates" records how it ended in the task list, and the open task list shows
+// it at once, also when the day's rates were already stored and when the download failed.
+void TestCurrencyForms::taskRecordsItsRun()
+{
+    test::FormCompany c;
+    FeedServer server;
+    server.body = bankFile();
+    RatesClient client;
+    client.setServer(server.url());
+    QSignalSpy finished(&client, &RatesClient::finished);
+    TableModel tasks;
+    tasks.setView(QStringLiteral("file.tk"));
+    const auto shown = [&tasks] {
+        for (int row = 0; row < tasks.rowCount(); ++row) {
+            if (tasks.data(tasks.index(row), TableModel::RowKeyRole).toString() == QLatin1String("task:rates"))
+                return tasks.data(tasks.index(row), TableModel::CellsRole).toList().value(2).toMap();
+        }
+        return QVariantMap();
+    };
+    QCOMPARE(shown().value(QStringLiteral("text")).toString(), QStringLiteral("още не е изпълнявана"));
+
+    // The rates stored by hand first: the task's run stores nothing new.
+    client.fetch();
+    QVERIFY(finished.wait(10000));
+    client.fetchForTask();
+    QVERIFY(finished.wait(10000));
+    Task task = *TaskService(c.db(), {}).task(QStringLiteral("rates"));
+    QVERIFY(task.lastOk);
+    QCOMPARE(task.lastMessage, QStringLiteral("31 курса към 08.07.2022"));
+    QVERIFY(task.lastRun.isValid());
+    QCOMPARE(shown().value(QStringLiteral("text")).toString(),
+             task.lastRun.toString(QStringLiteral("dd.MM.yyyy HH:mm")) + QStringLiteral(" · 31 курса към 08.07.2022"));
+
+    server.status = QByteArray("500 Internal Server Error");
+    client.fetchForTask();
+    QVERIFY(finished.wait(10000));
+    task = *TaskService(c.db(), {}).task(QStringLiteral("rates"));
+    QVERIFY(!task.lastOk);
+    QVERIFY2(task.lastMessage.startsWith(QStringLiteral("Курсовете на ЕЦБ не могат да бъдат изтеглени: ")),
+             qPrintable(task.lastMessage));
+    QVERIFY(shown().value(QStringLiteral("text")).toString().contains(task.lastMessage));
+    QCOMPARE(shown().value(QStringLiteral("style")).toString(), QStringLiteral("danger"));
+}
+
+void TestCurrencyForms::fetchNeedsTheRight_data()
+{
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<QString>("refusal");
+    const QString right = QStringLiteral("Номенклатури · сметкоплан, номерация, правила, начални салда");
+    QTest::newRow("a sales-only user") << true
+                                       << QStringLiteral("Нямате право за това действие: %1 (роля Продажби).").arg(right);
+    QTest::newRow("nobody signed in")
+        << false << QStringLiteral("Няма влязъл потребител с права за това действие (%1).").arg(right);
+}
+
+// The download by hand, from the rates' view or the task list, stores the rates as the user's: one who may not
+// enter rates is refused before anything is sent, and nothing changes. The planned task's run on its schedule is
+// the program's own and stores them.
+void TestCurrencyForms::fetchNeedsTheRight()
+{
+    QFETCH(bool, signedIn);
+    QFETCH(QString, refusal);
+    test::FormCompany c;
+    c.db().exec(QStringLiteral("INSERT INTO roles (code, name) VALUES ('sales_only', 'Продажби')"));
+    c.db().exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('sales_only', 'sales.view'), "
+                               "('sales_only', 'nom.view')"));
+    // With a password nobody is signed in until someone signs in.
+    c.db().exec(QStringLiteral("DELETE FROM users"));
+    c.db().exec(QStringLiteral("INSERT INTO users (login, full_name, role, password_hash, password_salt) "
+                               "VALUES ('petya', 'Петя Стоянова', 'sales_only', ?, ?)"),
+                {signedIn ? QVariant(QMetaType(QMetaType::QString)) : QVariant(QStringLiteral("00")),
+                 signedIn ? QVariant(QMetaType(QMetaType::QString)) : QVariant(QStringLiteral("00"))});
+    c.app.startSession();
+    c.app.updateRights();
+    QCOMPARE(c.app.userName(), signedIn ? QStringLiteral("Петя Стоянова") : QString());
+    FeedServer server;
+    server.body = bankFile();
+    RatesClient client;
+    client.setServer(server.url());
+    QSignalSpy finished(&client, &RatesClient::finished);
+    c.toasts.clear();
+    const QString before = kept(c.db());
+
+    client.fetch();
+    client.fetchForTask(false);
+    QVERIFY(!client.busy());
+    QCOMPARE(finished.size(), 2);
+    QCOMPARE(c.toasts.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(finished.at(i).at(0).toBool(), false);
+        QCOMPARE(finished.at(i).at(1).toString(), refusal);
+        QCOMPARE(c.toasts.at(i).at(0).toString(), refusal);
+        QCOMPARE(c.toasts.at(i).at(1).toBool(), true);
+    }
+    QVERIFY(server.paths.isEmpty());
+    QCOMPARE(kept(c.db()), before);
+
+    client.fetchForTask(true);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.last().at(0).toBool(), true);
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT COUNT(*) FROM exchange_rates WHERE rate_date = '2022-07-08'")).toInt(), 31);
+    QCOMPARE(c.db()
+                 .scalar(QStringLiteral("SELECT user_name FROM audit_log WHERE action LIKE 'Изтеглени курсове на ЕЦБ%'"))
+                 .toString(),
+             access::System);
+}
+
+void TestCurrencyForms::currencyAndRate()
+{
+    test::FormCompany c;
+    QVariantMap form = c.forms.form(QStringLiteral("currency:new"));
+    QCOMPARE(form.value(QStringLiteral("title")).toString(), QStringLiteral("Нова валута"));
+    QCOMPARE(c.field(QStringLiteral("currency:new"), QStringLiteral("active")).value(QStringLiteral("value")).toBool(), true);
+    QVERIFY(!c.field(QStringLiteral("currency:new"), QStringLiteral("code")).value(QStringLiteral("readOnly")).toBool());
+    form = c.forms.form(QStringLiteral("currency:USD"));
+    QCOMPARE(form.value(QStringLiteral("title")).toString(), QStringLiteral("USD · Щатски долар"));
+    QVERIFY(c.field(QStringLiteral("currency:USD"), QStringLiteral("code")).value(QStringLiteral("readOnly")).toBool());
+
+    // An existing currency is saved under its own code, whatever "code" says.
+    QVariantMap r = c.submit(QStringLiteral("currency:USD"), {{"code", "XYZ"}, {"name", "Долар"}, {"active", true}});
+    QVERIFY(r.value(QStringLiteral("ok")).toBool());
+    QCOMPARE(r.value(QStringLiteral("go")).toString(), QStringLiteral("nom.cur"));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT name FROM currencies WHERE code = 'USD'")).toString(),
+             QStringLiteral("Долар"));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT COUNT(*) FROM currencies WHERE code = 'XYZ'")).toInt(), 0);
+
+    c.refused(QStringLiteral("rate"), {{"currency", "USD"}, {"date", "14.03.2026"}, {"rate", ""}},
+              QStringLiteral("Невалиден курс."));
+    c.refused(QStringLiteral("rate"), {{"currency", "USD"}, {"date", "14.03.2026"}, {"rate", "1,0a"}},
+              QStringLiteral("Невалиден курс."));
+    r = c.submit(QStringLiteral("rate"), {{"currency", "USD"}, {"date", "14.03.2026"}, {"rate", "1,087654"}});
+    QVERIFY(r.value(QStringLiteral("ok")).toBool());
+    QCOMPARE(r.value(QStringLiteral("go")).toString(), QStringLiteral("nom.x"));
+    QCOMPARE(CurrencyService(c.db()).rate(QStringLiteral("USD"), QDate(2026, 3, 14))->rate, Decimal{1087654});
+
+    // The accounts' lists begin with the stored code as its own text.
+    const QVariantList gain = c.field(QStringLiteral("fxaccounts"), QStringLiteral("gain")).value(QStringLiteral("options")).toList();
+    QCOMPARE(gain.first().toMap().value(QStringLiteral("text")).toString(), QStringLiteral("724"));
+    QVERIFY(gain.size() > 2);
+}
+
+void TestCurrencyForms::payment()
+{
+    test::FormCompany c;
+    const qint64 partner = c.db().exec(QStringLiteral("INSERT INTO partners (name) VALUES ('Акме')")).lastInsertId().toLongLong();
+    Document d;
+    d.typeCode = QStringLiteral("ФА");
+    d.kind = DocKind::Sell;
+    d.date = QDate::currentDate().addDays(-3);
+    d.partnerId = partner;
+    d.vatBase = Money{90909};
+    d.vatAmount = Money{0};
+    EntryLine line;
+    line.debit = QStringLiteral("411");
+    line.credit = QStringLiteral("702");
+    line.amount = Money{90909};
+    d.lines = {line};
+    const DocumentRepository repo(c.db());
+    const qint64 id = repo.insertDraft(d);
+    c.db().exec(QStringLiteral("UPDATE documents SET currency = 'USD', fx_rate_micros = 1100000, fx_base_cents = 100000, "
+                               "fx_vat_cents = 0 WHERE id = ?"),
+                {id});
+    repo.markPosted(id, QStringLiteral("0000000045"), std::nullopt, QStringLiteral("test"));
+    const QString key = QStringLiteral("fxpay:doc:%1").arg(id);
+
+    // No rate yet: the rate is empty and says so.
+    const QVariantMap rate = c.field(key, QStringLiteral("rate"));
+    QCOMPARE(rate.value(QStringLiteral("value")).toString(), QString());
+    QCOMPARE(rate.value(QStringLiteral("placeholder")).toString(), QStringLiteral("няма курс за датата"));
+    QCOMPARE(c.field(key, QStringLiteral("amount")).value(QStringLiteral("value")).toString(), Money{100000}.toString());
+
+    const QString day = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    c.refused(key, {{"date", day}, {"amount", ""}, {"rate", "1,05"}}, QStringLiteral("Въведете дата и сума."));
+    c.refused(key, {{"date", day}, {"amount", "400"}, {"rate", "0"}, {"eur", ""}},
+              QStringLiteral("Въведете курса или сумата в евро по извлечението."));
+    c.refused(key, {{"date", day}, {"amount", "400"}, {"rate", "1,05"}, {"eur", "0"}},
+              QStringLiteral("Невалидна сума в евро."));
+
+    const QString bank = c.field(key, QStringLiteral("account")).value(QStringLiteral("value")).toString();
+    QVERIFY(!bank.isEmpty());
+    // With the statement's euro amount the rate may be empty: 380.00 against 363.64 carried.
+    const QVariantMap r = c.submit(key, {{"date", day}, {"amount", "400"}, {"rate", ""}, {"eur", "380"}, {"post", true},
+                                         {"account", bank}});
+    QVERIFY2(r.value(QStringLiteral("ok")).toBool(), qPrintable(r.value(QStringLiteral("error")).toString()));
+    QCOMPARE(r.value(QStringLiteral("message")).toString(),
+             QStringLiteral("Постъплението по ФА 45 е записано%1.")
+                 .arg(forms::datedIn(QDate::currentDate(), c.app.periodStart())));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT amount_cents FROM entries WHERE document_id = ? AND line_no = 2"),
+                           {r.value(QStringLiteral("id"))})
+                 .toLongLong(),
+             1636);
+
+    // A euro item gives the close-only form and an empty answer.
+    const QVariantMap euro = c.submit(QStringLiteral("fxpay:doc:999"), {});
+    QVERIFY(euro.value(QStringLiteral("ok")).toBool());
+    QVERIFY(euro.value(QStringLiteral("message")).toString().isEmpty());
+    QCOMPARE(c.forms.form(QStringLiteral("fxpay:doc:999")).value(QStringLiteral("ok")).toString(), QStringLiteral("Затвори"));
+}
+
+void TestCurrencyForms::revaluation()
+{
+    test::FormCompany c;
+    const QVariantMap form = c.forms.form(QStringLiteral("fxrevalue"));
+    QCOMPARE(form.value(QStringLiteral("subtitle")).toString(), QStringLiteral("няма неплатени фактури и наличности във валута"));
+    const QDate end = c.app.periodEnd();
+    QCOMPARE(c.field(QStringLiteral("fxrevalue"), QStringLiteral("date")).value(QStringLiteral("value")).toString(),
+             end.toString(QStringLiteral("dd.MM.yyyy")));
+    const QVariantMap r = c.submit(QStringLiteral("fxrevalue"), {{"date", end.toString(QStringLiteral("dd.MM.yyyy"))}});
+    QCOMPARE(r.value(QStringLiteral("error")).toString(),
+             QStringLiteral("Няма курсови разлики към %1: валутните позиции са по същия курс.")
+                 .arg(end.toString(QStringLiteral("dd.MM.yyyy"))));
+}
+
+QTEST_MAIN(TestCurrencyForms)
+#include "tst_currencyforms.moc"

@@ -1,0 +1,217 @@
+#include "ui/forms/formfixture.h"
+
+#include "services/assetlife.h"
+#include "services/assets.h"
+
+#include <algorithm>
+
+using namespace tuvel;
+using tuvel::test::FormCompany;
+
+namespace {
+
+
+QVariantMap machine(const QVariantMap &changes = {})
+{
+    QVariantMap values{{QStringLiteral("inv"), QStringLiteral("M-1")},
+                       {QStringLiteral("account"), QStringLiteral("204")},
+                       {QStringLiteral("name"), QStringLiteral("Струг")},
+                       {QStringLiteral("cost"), QStringLiteral("12000")},
+                       {QStringLiteral("date"), QStringLiteral("10.03.2025")},
+                       {QStringLiteral("category"), QStringLiteral("II")},
+                       {QStringLiteral("rate"), QStringLiteral("20 %")},
+                       {QStringLiteral("taxRate"), QStringLiteral("30")},
+                       {QStringLiteral("acc"), QString()},
+                       {QStringLiteral("until"), QString()},
+                       {QStringLiteral("disposed"), QString()}};
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        values.insert(it.key(), it.value());
+    return values;
+}
+
+} // namespace
+
+class TestFormsAssets : public QObject {
+    Q_OBJECT
+
+private slots:
+    void assetCard();
+    void emptyRatesTakeTheDefaults_data();
+    void emptyRatesTakeTheDefaults();
+    void rightsTermGivesTheRate_data();
+    void rightsTermGivesTheRate();
+    void lifeForms();
+    void stocktakeForms();
+};
+
+void TestFormsAssets::assetCard()
+{
+    FormCompany c;
+    const QVariantMap blank = c.forms.form(QStringLiteral("asset:new"));
+    QCOMPARE(blank.value(QStringLiteral("title")).toString(), QStringLiteral("Нов дълготраен актив"));
+    QCOMPARE(c.field(QStringLiteral("asset:new"), QStringLiteral("account")).value(QStringLiteral("value")).toString(),
+             QStringLiteral("204"));
+    QCOMPARE(c.field(QStringLiteral("asset:new"), QStringLiteral("category")).value(QStringLiteral("value")).toString(),
+             QStringLiteral("VII"));
+
+    c.refused(QStringLiteral("asset:new"), machine({{QStringLiteral("rate"), QStringLiteral("x")}}),
+              QStringLiteral("Проверете стойността, нормите и натрупаната амортизация."));
+    c.refused(QStringLiteral("asset:new"), machine({{QStringLiteral("acc"), QStringLiteral("100")}}),
+              QStringLiteral("Въведете до кой месец е натрупаната амортизация."));
+    c.refused(QStringLiteral("asset:new"),
+              machine({{QStringLiteral("acc"), QStringLiteral("100")}, {QStringLiteral("until"), QStringLiteral("31.03.2024")}}),
+              QStringLiteral("Месецът е във вид мм.гггг."));
+    c.accepted(QStringLiteral("asset:new"),
+               machine({{QStringLiteral("acc"), QStringLiteral("100")}, {QStringLiteral("until"), QStringLiteral("03.2025")}}),
+               QStringLiteral("Активът M-1 е записан."));
+    const FixedAsset a = *AssetService{c.db(), {}}.asset(1);
+    QCOMPARE(a.rate.micros, 20000000);
+    QCOMPARE(a.commissionedOn, QDate(2025, 3, 1));
+    QCOMPARE(a.openingUntil, QDate(2025, 3, 31));
+    QCOMPARE(a.openingTaxAccumulated.cents, 10000);
+    QCOMPARE(c.forms.form(QStringLiteral("asset:1")).value(QStringLiteral("title")).toString(), QStringLiteral("M-1 Струг"));
+    QCOMPARE(c.field(QStringLiteral("asset:1"), QStringLiteral("until")).value(QStringLiteral("value")).toString(),
+             QStringLiteral("03.2025"));
+}
+
+void TestFormsAssets::emptyRatesTakeTheDefaults_data()
+{
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("taxRate");
+    QTest::addColumn<qint64>("rateMicros");
+    QTest::addColumn<qint64>("taxRateMicros");
+    // The policy holds 15 % for category II; the tax act allows up to 30 %.
+    QTest::newRow("empty rate: the policy's") << "" << "25" << qint64(15000000) << qint64(25000000);
+    QTest::newRow("empty tax rate: the highest of the category") << "20 %" << "" << qint64(20000000)
+                                                                 << qint64(30000000);
+    QTest::newRow("both empty") << "" << "" << qint64(15000000) << qint64(30000000);
+}
+
+void TestFormsAssets::emptyRatesTakeTheDefaults()
+{
+    QFETCH(QString, rate);
+    QFETCH(QString, taxRate);
+    FormCompany c;
+    c.db().exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('policy.depr_rate.II', '15') "
+                               "ON CONFLICT (key) DO UPDATE SET value = excluded.value"));
+    c.accepted(QStringLiteral("asset:new"),
+               machine({{QStringLiteral("rate"), rate}, {QStringLiteral("taxRate"), taxRate}}),
+               QStringLiteral("Активът M-1 е записан."));
+    const FixedAsset a = *AssetService{c.db(), {}}.asset(1);
+    QTEST(a.rate.micros, "rateMicros");
+    QTEST(a.taxRate.micros, "taxRateMicros");
+}
+
+void TestFormsAssets::rightsTermGivesTheRate_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("taxRate");
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<qint64>("taxRateMicros");
+    QTest::addColumn<QString>("error");
+    // Category VI: 100 % over the years of the right, at most 33 1/3 %.
+    QTest::newRow("5 years: 20 %") << "VI" << "" << "5" << qint64(20000000) << QString();
+    QTest::newRow("2 years: at most 33 1/3 %") << "VI" << "" << "2" << qint64(33333333) << QString();
+    QTest::newRow("a rate typed stays") << "VI" << "10" << "5" << qint64(10000000) << QString();
+    QTest::newRow("neither rate nor term") << "VI" << "" << "" << qint64(0)
+                                           << "За категория VI въведете данъчната норма: 100 % делено на годините на "
+                                              "правото, до 33,333333 %.";
+    QTest::newRow("a term in category II") << "II" << "" << "5" << qint64(0)
+                                           << "Срокът на правото определя нормата само в категория VI.";
+    QTest::newRow("a term that is no number") << "VI" << "" << "пет" << qint64(0)
+                                              << "Срокът на правото е в години, например 5.";
+}
+
+void TestFormsAssets::rightsTermGivesTheRate()
+{
+    QFETCH(QString, category);
+    QFETCH(QString, taxRate);
+    QFETCH(QString, term);
+    QFETCH(QString, error);
+    FormCompany c;
+    const QVariantMap values = machine({{QStringLiteral("category"), category},
+                                        {QStringLiteral("taxRate"), taxRate},
+                                        {QStringLiteral("term"), term}});
+    if (!error.isEmpty()) {
+        c.refused(QStringLiteral("asset:new"), values, error);
+        return;
+    }
+    c.accepted(QStringLiteral("asset:new"), values, QStringLiteral("Активът M-1 е записан."));
+    const AssetService assets{c.db(), {}};
+    QTEST(assets.asset(1)->taxRate.micros, "taxRateMicros");
+}
+
+void TestFormsAssets::lifeForms()
+{
+    FormCompany c;
+    c.accepted(QStringLiteral("asset:new"), machine(), QStringLiteral("Активът M-1 е записан."));
+    const QVariantMap gone = c.forms.form(QStringLiteral("assetmove:9"));
+    QCOMPARE(gone.value(QStringLiteral("subtitle")).toString(), QStringLiteral("активът вече не съществува"));
+    QCOMPARE(c.field(QStringLiteral("assetplace:1"), QStringLiteral("factor")).value(QStringLiteral("value")).toString(),
+             QStringLiteral("2"));
+    QCOMPARE(c.field(QStringLiteral("assetmove:1"), QStringLiteral("object")).value(QStringLiteral("value")).toString(),
+             QStringLiteral("0"));
+
+    // The documents of an asset start on the working day, as every form: today, but never after the period's end.
+    const QString workingDay = std::min(QDate::currentDate(), c.app.periodEnd()).toString(QStringLiteral("dd.MM.yyyy"));
+    for (const char *kind : {"assetimprove:1", "assetrevalue:1", "assetcommission:1", "assetmove:1"})
+        QCOMPARE(c.field(QLatin1String(kind), QStringLiteral("date")).value(QStringLiteral("value")).toString(), workingDay);
+
+    c.refused(QStringLiteral("assetimprove:1"), {{QStringLiteral("date"), QStringLiteral("15.05.2025")}},
+              QStringLiteral("Невалидна сума."));
+    c.refused(QStringLiteral("assetunits:1"), {{QStringLiteral("month"), QStringLiteral("05.2025")}},
+              QStringLiteral("Въведете месеца (мм.гггг) и произведеното."));
+    c.refused(QStringLiteral("assetplace:1"), {{QStringLiteral("kind"), QStringLiteral("tangible")},
+                                               {QStringLiteral("method"), QStringLiteral("linear")},
+                                               {QStringLiteral("salvage"), QStringLiteral("abc")}},
+              QStringLiteral("Невалидно число."));
+    const QVariantMap improved = c.accepted(QStringLiteral("assetimprove:1"),
+                                            {{QStringLiteral("date"), QStringLiteral("15.05.2025")},
+                                             {QStringLiteral("amount"), QStringLiteral("600")}},
+                                            QStringLiteral("Подобрението е записано без статия: осчетоводете "
+                                                           "фактурата за него по сметката на актива."));
+    QCOMPARE(improved.value(QStringLiteral("go")).toString(), QStringLiteral("fa.card:1"));
+    c.accepted(QStringLiteral("assetsuspend:1"),
+               {{QStringLiteral("from"), QStringLiteral("07.2025")}, {QStringLiteral("note"), QStringLiteral("ремонт")}},
+               QStringLiteral("Консервацията е записана."));
+    c.accepted(QStringLiteral("assetsuspend:1"),
+               {{QStringLiteral("from"), QStringLiteral("08.2025")}, {QStringLiteral("resume"), true}},
+               QStringLiteral("Консервацията е прекратена."));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT until_date FROM asset_suspensions")).toString(),
+             QStringLiteral("2025-08-31"));
+    c.accepted(QStringLiteral("assetrevalue:1"),
+               {{QStringLiteral("date"), QStringLiteral("20.09.2025")},
+                {QStringLiteral("amount"), QStringLiteral("-100")},
+                {QStringLiteral("account"), QStringLiteral("629")}},
+               QStringLiteral("Мемориалният ордер е чернова в „Операции“."));
+    c.accepted(QStringLiteral("assetdispose:1"),
+               {{QStringLiteral("date"), QStringLiteral("15.12.2025")},
+                {QStringLiteral("why"), QStringLiteral("scrap")},
+                {QStringLiteral("account"), QStringLiteral("629")},
+                {QStringLiteral("post"), true}},
+               QStringLiteral("Мемориалният ордер е осчетоводен."));
+    QCOMPARE((AssetLife{c.db(), {}}.events(1, {}, {}).size()), 4);
+}
+
+void TestFormsAssets::stocktakeForms()
+{
+    FormCompany c;
+    c.accepted(QStringLiteral("asset:new"), machine(), QStringLiteral("Активът M-1 е записан."));
+    QCOMPARE(c.field(QStringLiteral("assetcount:new"), QStringLiteral("custodian")).value(QStringLiteral("value")).toString(),
+             QStringLiteral("0"));
+    const QVariantMap started = c.accepted(QStringLiteral("assetcount:new"),
+                                           {{QStringLiteral("date"), QStringLiteral("01.12.2025")},
+                                            {QStringLiteral("object"), QStringLiteral("0")},
+                                            {QStringLiteral("custodian"), QStringLiteral("0")}},
+                                           QStringLiteral("Инвентаризацията е започната."));
+    QCOMPARE(started.value(QStringLiteral("go")).toString(), QStringLiteral("fa.cnt:1"));
+    c.refused(QStringLiteral("assetscan:1"), {{QStringLiteral("code"), QStringLiteral("Z-9")}},
+              QStringLiteral("Няма актив с номер „Z-9“."));
+    c.accepted(QStringLiteral("assetscan:1"), {{QStringLiteral("code"), QStringLiteral("000001")}},
+               QStringLiteral("Активът е отбелязан като намерен."));
+    c.accepted(QStringLiteral("assetcountclose:1"), {}, QStringLiteral("Инвентаризацията е приключена."));
+    QVERIFY((AssetLife{c.db(), {}}.count(1)->closed));
+}
+
+QTEST_MAIN(TestFormsAssets)
+#include "tst_forms_assets.moc"

@@ -1,0 +1,138 @@
+#include "ui/forms/formfixture.h"
+
+#include "services/deferrals.h"
+#include "services/loans.h"
+
+using namespace tuvel;
+using tuvel::test::FormCompany;
+
+namespace {
+
+void accounts(const Database &db)
+{
+    for (const auto &[code, kind] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"152", "passive"}, {"624", "expense"}, {"281", "active"}, {"602", "expense"}, {"401", "passive"}})
+        db.exec(QStringLiteral("INSERT OR IGNORE INTO accounts (code, name, kind) VALUES (?, ?, ?)"),
+                {QString::fromLatin1(code), QStringLiteral("Сметка %1").arg(QString::fromLatin1(code)),
+                 QString::fromLatin1(kind)});
+}
+
+QVariantMap loanValues(const QVariantMap &changes = {})
+{
+    QVariantMap v{{"name", "ОББ 7"},        {"kind", "taken"},         {"partner", "0"},
+                  {"principal", "1200"},    {"rate", "12"},            {"start", "15.01.2026"},
+                  {"first", "15.02.2026"},  {"count", "3"},            {"method", "annuity"},
+                  {"basis", "month"},       {"account", "0"},          {"principalAccount", "152"},
+                  {"interestAccount", "624"}, {"active", true}};
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        v.insert(it.key(), it.value());
+    return v;
+}
+
+} // namespace
+
+class TestFormsLoans : public QObject {
+    Q_OBJECT
+
+private slots:
+    void loanRefusals_data();
+    void loanRefusals();
+    void loanAndRate();
+    void emptyDates();
+    void deferralAndAccrual();
+};
+
+void TestFormsLoans::loanRefusals_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("rate text") << "rate" << "abc";
+    QTest::newRow("broken count") << "count" << "12.5";
+    QTest::newRow("no count") << "count" << "";
+    QTest::newRow("no principal") << "principal" << "";
+}
+
+void TestFormsLoans::loanRefusals()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    FormCompany c;
+    accounts(c.db());
+    c.refused(QStringLiteral("loan:new"), loanValues({{key, value}}),
+              QStringLiteral("Въведете главницата, лихвата и броя на вноските с числа."));
+}
+
+void TestFormsLoans::loanAndRate()
+{
+    FormCompany c;
+    accounts(c.db());
+    QCOMPARE(c.field(QStringLiteral("loan:new"), QStringLiteral("count")).value(QStringLiteral("value")).toString(),
+             QStringLiteral("12"));
+    QCOMPARE(c.field(QStringLiteral("loan:new"), QStringLiteral("principal")).value(QStringLiteral("value")).toString(),
+             QString());
+    const QVariantMap r = c.accepted(QStringLiteral("loan:new"), loanValues({{"rate", ""}}),
+                                     QStringLiteral("„ОББ 7“ е записан с погасителния си план."));
+    const qint64 id = LoanService(c.db(), {}).list(false).first().id;
+    QCOMPARE(r.value(QStringLiteral("go")).toString(), QStringLiteral("bank.ln:%1").arg(id));
+    // At 0 %: 400,00 a month.
+    QCOMPARE(LoanService(c.db(), {}).schedule(id).first().principal, Money{40000});
+
+    const QString rate = QStringLiteral("loanrate:%1").arg(id);
+    QCOMPARE(c.field(rate, QStringLiteral("from")).value(QStringLiteral("value")).toString(), QStringLiteral("1"));
+    const QVariantMap empty = c.submit(rate, {{"rate", ""}, {"from", ""}});
+    QVERIFY(empty.value(QStringLiteral("ok")).toBool());
+    QVERIFY(empty.value(QStringLiteral("message")).toString().isEmpty());
+    c.refused(rate, {{"rate", ""}, {"from", "3"}}, QStringLiteral("Невалидна лихва."));
+    c.accepted(rate, {{"rate", "12"}, {"from", "1"}}, QStringLiteral("Вноските са преизчислени с новата лихва."));
+    QCOMPARE(LoanService(c.db(), {}).schedule(id).first().principal, Money{39603});
+
+    const QString pay = QStringLiteral("loanpay:%1").arg(LoanService(c.db(), {}).schedule(id).first().id);
+    QCOMPARE(c.field(pay, QStringLiteral("interest")).value(QStringLiteral("value")).toString(),
+             QStringLiteral("12,00"));
+    c.refused(pay, {{"date", "15.02.2026"}, {"interest", ""}}, QStringLiteral("Невалидна лихва."));
+    QCOMPARE(c.forms.form(QStringLiteral("loanpay:999999")).value(QStringLiteral("subtitle")).toString(),
+             QStringLiteral("няма такава вноска"));
+}
+
+void TestFormsLoans::emptyDates()
+{
+    FormCompany c;
+    accounts(c.db());
+    c.accepted(QStringLiteral("loan:new"), loanValues(), QStringLiteral("„ОББ 7“ е записан с погасителния си план."));
+    const qint64 id = LoanService(c.db(), {}).list(false).first().id;
+    const QString before = tuvel::test::snapshot(c.db());
+    QVariantMap r = c.submit(QStringLiteral("loandraw:%1").arg(id), {{"date", ""}, {"post", true}});
+    QVERIFY(r.value(QStringLiteral("ok")).toBool());
+    r = c.submit(QStringLiteral("loanpay:%1").arg(LoanService(c.db(), {}).schedule(id).first().id),
+                 {{"date", ""}, {"interest", "1"}});
+    QVERIFY(r.value(QStringLiteral("ok")).toBool());
+    QCOMPARE(tuvel::test::snapshot(c.db()), before);
+}
+
+void TestFormsLoans::deferralAndAccrual()
+{
+    FormCompany c;
+    accounts(c.db());
+    const QVariantMap values{{"name", "Абонамент"}, {"kind", "expense"}, {"total", "365"}, {"start", "01.01.2026"},
+                             {"end", "31.12.2026"}, {"method", "Days"},   {"partner", "0"}, {"balance", "281"},
+                             {"result", "602"},     {"active", true}};
+    QVariantMap fixed = values;
+    fixed.insert(QStringLiteral("total"), QString());
+    c.refused(QStringLiteral("deferral:new"), fixed, QStringLiteral("Невалидна сума."));
+    const QVariantMap r =
+        c.accepted(QStringLiteral("deferral:new"), values, QStringLiteral("Разсрочването „Абонамент“ е записано."));
+    const Deferral d = DeferralService(c.db(), {}).list(false).first();
+    QCOMPARE(r.value(QStringLiteral("go")).toString(), QStringLiteral("fs.df:%1").arg(d.id));
+    // Only "days" exactly spreads by days.
+    QVERIFY(!d.byDays);
+
+    const QVariantMap a = c.accepted(
+        QStringLiteral("accrual"),
+        {{"amount", "50"}, {"post", false}, {"reverse", "01.02.2026"}, {"partner", "0"}, {"basis", "Ток"},
+         {"debit", "602"}, {"credit", "401"}, {"date", "31.01.2026"}},
+        QStringLiteral("Начислението е записано; обратната статия е чернова с дата 01.02.2026."));
+    QCOMPARE(a.value(QStringLiteral("go")).toString(), QStringLiteral("fs.ac"));
+}
+
+QTEST_GUILESS_MAIN(TestFormsLoans)
+#include "tst_forms_loans.moc"

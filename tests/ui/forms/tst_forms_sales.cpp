@@ -1,0 +1,150 @@
+#include "formfixture.h"
+
+#include "core/document.h"
+#include "services/receivables.h"
+#include "ui/forms/formkit.h"
+
+#include <algorithm>
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+struct ClaimCompany : FormCompany {
+    qint64 partnerId = 0;
+
+    ClaimCompany()
+    {
+        partnerId = db().exec(QStringLiteral("INSERT INTO partners (name) VALUES ('Алфа')")).lastInsertId().toLongLong();
+    }
+
+    // An opening item of 100.00, due 60 days before the working date, on 411 or 401.
+    QString item(const QString &account)
+    {
+        const QDate due = app.workingDate().addDays(-60);
+        const qint64 id = db().exec(QStringLiteral("INSERT INTO open_items (partner_id, account_code, number, doc_date, "
+                                                   "due_date, amount_cents) VALUES (?, ?, 'F-7', ?, ?, 10000)"),
+                                    {partnerId, account, isoDate(due.addDays(-10)), isoDate(due)})
+                              .lastInsertId()
+                              .toLongLong();
+        return QStringLiteral("item:%1").arg(id);
+    }
+
+    // A postable account whose code begins with the prefix.
+    QString postable(const QString &prefix) const
+    {
+        return db().scalar(QStringLiteral("SELECT code FROM accounts WHERE kind <> 'group' AND active = 1 "
+                                          "AND code LIKE ? || '%' ORDER BY code LIMIT 1"),
+                           {prefix})
+            .toString();
+    }
+};
+
+} // namespace
+
+class TestFormsSales : public QObject {
+    Q_OBJECT
+
+private slots:
+    void claimForms();
+    void claimSubmit();
+    void interest();
+    void approval();
+};
+
+void TestFormsSales::claimForms()
+{
+    ClaimCompany c;
+    const QString receivable = c.item(QStringLiteral("411"));
+    const QString payable = c.item(QStringLiteral("401"));
+    // A receivable can be claimed in part and against an allowance; a payable is only written off.
+    QVERIFY(c.fieldKeys(QStringLiteral("claim:") + receivable).contains(QStringLiteral("allowance")));
+    QCOMPARE(c.field(QStringLiteral("claim:") + receivable, QStringLiteral("amount")).value(QStringLiteral("value")),
+             QVariant(QStringLiteral("100,00")));
+    const QStringList payableKeys = c.fieldKeys(QStringLiteral("claim:") + payable);
+    QVERIFY(!payableKeys.contains(QStringLiteral("amount")) && !payableKeys.contains(QStringLiteral("allowance")));
+    QCOMPARE(c.forms.form(QStringLiteral("claim:item:999")).value(QStringLiteral("fields")).toList().size(), 0);
+
+    // The form starts on the working day and proposes the conditions of чл. 37 ЗКПО once five years have run
+    // since the due date.
+    const QDate workingDay = std::min(QDate::currentDate(), c.app.periodEnd());
+    QCOMPARE(c.field(QStringLiteral("claim:") + receivable, QStringLiteral("date")).value(QStringLiteral("value")),
+             QVariant(workingDay.toString(QStringLiteral("dd.MM.yyyy"))));
+    QCOMPARE(c.field(QStringLiteral("claim:") + receivable, QStringLiteral("conditions")).value(QStringLiteral("value")),
+             QVariant(false));
+    const qint64 old = c.db().exec(QStringLiteral("INSERT INTO open_items (partner_id, account_code, number, doc_date, "
+                                                  "due_date, amount_cents) VALUES (?, '411', 'F-1', ?, ?, 10000)"),
+                                   {c.partnerId, isoDate(workingDay.addYears(-5).addDays(-30)),
+                                    isoDate(workingDay.addYears(-5))})
+                           .lastInsertId()
+                           .toLongLong();
+    QCOMPARE(c.field(QStringLiteral("claim:item:%1").arg(old), QStringLiteral("conditions")).value(QStringLiteral("value")),
+             QVariant(true));
+}
+
+void TestFormsSales::claimSubmit()
+{
+    ClaimCompany c;
+    const QString key = c.item(QStringLiteral("411"));
+    const QString form = QStringLiteral("claim:") + key;
+    c.refused(form, c.filled(form, {{QStringLiteral("date"), QStringLiteral("31.02.2026")}}),
+              QStringLiteral("Невалидна дата."));
+    c.refused(form, c.filled(form, {{QStringLiteral("amount"), QStringLiteral("abc")}}), QStringLiteral("Невалидна сума."));
+
+    const QString expense = c.postable(QStringLiteral("6"));
+    QVERIFY(!expense.isEmpty());
+    c.accepted(form,
+               c.filled(form, {{QStringLiteral("what"), QStringLiteral("writeoff")},
+                               {QStringLiteral("debit"), expense},
+                               {QStringLiteral("post"), true}}),
+               QStringLiteral("Вземането по F-7 е отписано%1.").arg(forms::datedIn(c.app.workingDate(), c.app.periodStart())));
+    QVERIFY(c.db().scalar(QStringLiteral("SELECT COUNT(*) FROM entries WHERE debit_code = ? AND credit_code = '411' "
+                                         "AND amount_cents = 10000"),
+                          {expense})
+                .toLongLong()
+            == 1);
+    // The item is settled: the form only closes now.
+    QCOMPARE(c.fieldKeys(form), QStringList());
+}
+
+void TestFormsSales::interest()
+{
+    ClaimCompany c;
+    c.item(QStringLiteral("411"));
+    const QString form = QStringLiteral("interest:%1").arg(c.partnerId);
+    c.db().exec(QStringLiteral("INSERT INTO legal_params (key, valid_from, value) VALUES "
+                               "('interest.late_rate', '2000-01-01', '10'), ('interest.day_basis', '2000-01-01', '360')"));
+    const QString income = c.postable(QStringLiteral("7"));
+    c.refused(form, c.filled(form, {{QStringLiteral("to"), QStringLiteral("вчера")}}), QStringLiteral("Невалидна дата."));
+    // 100.00 × 60 days × 10 % / 360 = 1.666… EUR, to the working date the form proposes.
+    QCOMPARE(c.field(form, QStringLiteral("to")).value(QStringLiteral("value")).toString(),
+             forms::dateText(c.app.workingDate()));
+    QVERIFY(c.forms.form(form).value(QStringLiteral("subtitle")).toString().startsWith(QStringLiteral("Алфа · 1,67 EUR")));
+    const QVariantMap r = c.accepted(form, c.filled(form, {{QStringLiteral("account"), income}}),
+                                     QStringLiteral("Ордерът за лихвата е записан като чернова в „Операции“%1.")
+                                         .arg(forms::datedIn(c.app.workingDate(), c.app.periodStart())));
+    QCOMPARE(r.value(QStringLiteral("go")).toString(), QStringLiteral("sales.int"));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT SUM(amount_cents) FROM interest_notes")).toLongLong(), 167);
+}
+
+void TestFormsSales::approval()
+{
+    ClaimCompany c;
+    c.refused(QStringLiteral("payapproval"), {{QStringLiteral("levels"), QStringLiteral("2")}, {QStringLiteral("from"), QStringLiteral("abc")}},
+              QStringLiteral("Невалидна сума."));
+    c.accepted(QStringLiteral("payapproval"),
+               {{QStringLiteral("levels"), QStringLiteral("2")}, {QStringLiteral("from"), QStringLiteral("1 000,00")}},
+               QStringLiteral("Одобрението на плащанията е записано."));
+    const ReceivablesService service{c.db(), {}};
+    QCOMPARE(service.approvalLevels(), 2);
+    QCOMPARE(service.secondLevelFrom(), std::optional<Money>(Money{100000}));
+    QCOMPARE(c.field(QStringLiteral("payapproval"), QStringLiteral("from")).value(QStringLiteral("value")).toString(),
+             QStringLiteral("1\u00A0000,00"));
+    c.accepted(QStringLiteral("payapproval"), {{QStringLiteral("levels"), QStringLiteral("x")}},
+               QStringLiteral("Одобрението на плащанията е записано."));
+    QCOMPARE(service.approvalLevels(), 0);
+}
+
+QTEST_MAIN(TestFormsSales)
+#include "tst_forms_sales.moc"

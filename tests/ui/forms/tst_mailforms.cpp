@@ -1,0 +1,542 @@
+#include "services/mailfixture.h"
+#include "ui/journalsession.h"
+
+#include "core/documentrepository.h"
+#include "services/einvoice.h"
+#include "services/mail.h"
+#include "services/reportschedules.h"
+#include "ui/documentactions.h"
+#include "ui/forms/forms.h"
+
+#include "testsupport.h"
+
+#include <QCryptographicHash>
+#include <QDesktopServices>
+#include <QSettings>
+#include <QTimer>
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+const QString Password = QStringLiteral("Зимна-парола-2026!");
+const QString Actor = QStringLiteral("Иван Петров");
+
+// Every message of the Qt log while the test runs.
+QStringList logged;
+void keepMessage(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    logged << text;
+}
+
+struct MailSession : JournalSession {
+    Forms forms;
+
+    MailSession() { db->exec(QStringLiteral("UPDATE company SET iban = 'BG80 BNBG 9661 1020 3456 78'")); }
+
+    void mailVia(quint16 port, const QString &security, const QString &user = {})
+    {
+        MailSettings s{QStringLiteral("localhost"), port, security, user, QStringLiteral("office@vuruzur.bg"),
+                       QStringLiteral("Вурузур ООД")};
+        QVERIFY(MailService(*db, Actor).saveSettings(s).ok());
+    }
+    // A sales invoice of coffee to the partner with a VAT number.
+    static DocumentInput coffee(qint64 partner, qint64 price = 12'500'000)
+    {
+        DocumentInput in = invoice(partner, {goodsLine(QStringLiteral("Кафе"), 2'000'000, price)});
+        in.typeCode = QStringLiteral("ФА");
+        return in;
+    }
+    // The housekeeping's mailing of the due schedules, run to its end: the number sent.
+    int mailDue(const QDateTime &when)
+    {
+        QSignalSpy over(&app, &AppController::reportsMailed);
+        if (app.sendDueReports(when) == 0)
+            return 0;
+        return over.wait() ? over.first().first().toInt() : -1;
+    }
+    QStringList fieldKeys(const QString &key) const
+    {
+        QStringList keys;
+        for (const QVariant &f : forms.form(key).value(QStringLiteral("fields")).toList())
+            keys << f.toMap().value(QStringLiteral("key")).toString();
+        return keys;
+    }
+    qint64 employee(const QString &name, const QString &email)
+    {
+        const qint64 id = db->exec(QStringLiteral("INSERT INTO employees (name, egn, hired_on, salary_cents, email) "
+                                                  "VALUES (?, '7001011234', '2020-01-01', 100000, ?)"),
+                                   {name, email.isNull() ? QStringLiteral("") : email})
+                              .lastInsertId()
+                              .toLongLong();
+        return id;
+    }
+    void payroll(const QList<qint64> &employees)
+    {
+        const qint64 doc = db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date, status, number) "
+                                                   "VALUES ('ВЗ', 'payroll', '2026-03-31', 'posted', '1')"))
+                               .lastInsertId()
+                               .toLongLong();
+        for (qint64 e : employees)
+            db->exec(QStringLiteral("INSERT INTO payroll_lines (document_id, employee_id, gross_cents, insurable_cents, "
+                                    "employee_cents, tax_cents, net_cents, employer_cents, profile) "
+                                    "VALUES (?, ?, 100000, 100000, 13780, 8622, 77598, 19420, 'T3')"),
+                     {doc, e});
+    }
+};
+
+// The trial balance mailed to the boss at this frequency.
+ReportSchedule trialBalanceSchedule(const QString &frequency)
+{
+    ReportSchedule sch;
+    sch.viewKey = QStringLiteral("rep.tb");
+    sch.title = QStringLiteral("Оборотна ведомост");
+    sch.recipients = QStringLiteral("boss@firma.bg");
+    sch.frequency = frequency;
+    return sch;
+}
+
+QString pdfText(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QByteArray sha256(const QByteArray &data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
+}
+
+// Takes the links the program hands to the desktop.
+class Desktop : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+    bool accept = true;
+public slots:
+    void open(const QUrl &url)
+    {
+        if (accept)
+            opened << url;
+    }
+};
+
+} // namespace
+
+class TestMailForms : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        qInstallMessageHandler(keepMessage);
+    }
+
+    void invoiceByMail()
+    {
+        TestCertificates certs;
+        QVERIFY(certs.made);
+        SmtpServer server({"--starttls", certs.cert, certs.key, "--login", "ivan", Password});
+        QVERIFY(server.port != 0);
+        MailSession s;
+        s.mailVia(server.port, QStringLiteral("starttls"), QStringLiteral("ivan"));
+        s.db->exec(QStringLiteral("UPDATE partners SET email = 'alfa@example.com' WHERE id = ?"), {s.bgWithVat});
+        DocumentInput in = invoice(s.bgWithVat, {goodsLine(QStringLiteral("Кафе"), 2'000'000, 12'500'000)});
+        in.typeCode = QStringLiteral("ФА");
+        in.dueDate = QDate(2026, 3, 24);
+        const qint64 id = s.post(in);
+        const Document doc = *DocumentRepository(*s.db).load(id);
+        const QString key = QStringLiteral("mail:%1").arg(id);
+
+        QCOMPARE(s.fieldKeys(key), (QStringList{"to", "subject", "note", "pdf", "ubl", "password"}));
+        QVariantMap values{{"to", "alfa@example.com; Second@Example.com"},
+                           {"subject", ""},
+                           {"note", "Моля, платете до падежа."},
+                           {"pdf", true},
+                           {"ubl", true},
+                           {"password", "грешна"}};
+        // A wrong password: refused by the server, nothing sent, nothing remembered; the trail has the attempt and
+        // why it failed.
+        const int audits = s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toInt();
+        QVariantMap answer = s.forms.submit(key, values);
+        QCOMPARE(answer.value("ok").toBool(), false);
+        QVERIFY(answer.value("error").toString().startsWith(QStringLiteral("Входът в пощенския сървър е отказан")));
+        QVERIFY(s.app.mailPassword().isEmpty());
+        QCOMPARE(server.received(), 0);
+        QCOMPARE(s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toInt(), audits + 2);
+        QVERIFY(s.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1"))
+                    .toString()
+                    .startsWith(QStringLiteral("Неизпратено по пощата: %1 до ").arg(doc.reference())));
+
+        values["password"] = Password;
+        answer = s.forms.submit(key, values);
+        QVERIFY2(answer.value("ok").toBool(), qPrintable(answer.value("error").toString()));
+        QCOMPARE(answer.value("message").toString(),
+                 QStringLiteral("%1 е изпратен до alfa@example.com, Second@Example.com.").arg(doc.reference()));
+        QCOMPARE(s.app.mailPassword(), Password);
+        // The password is asked no more in this run.
+        QVERIFY(!s.fieldKeys(key).contains(QStringLiteral("password")));
+
+        QCOMPARE(server.received(), 1);
+        QTemporaryDir parts;
+        const QJsonObject got = server.message(1, parts.path());
+        QCOMPARE(got.value("subject").toString(), DocumentActions::mailSubject(doc, QStringLiteral("Вурузур ООД")));
+        QVERIFY(got.value("subject").toString().startsWith(doc.reference() + QStringLiteral(" от 10.03.2026 · ")));
+        QCOMPARE(got.value("from").toString(), QStringLiteral("Вурузур ООД <office@vuruzur.bg>"));
+        QCOMPARE(got.value("body").toString(),
+                 QStringLiteral("Здравейте,\n\nприложено Ви изпращаме %1 от 10.03.2026 на стойност 30,00 EUR, с падеж "
+                                "24.03.2026.\n\nМоля, платете до падежа.\n\nПоздрави,\nВурузур ООД\n")
+                     .arg(doc.reference()));
+        const QJsonArray attached = got.value("attachments").toArray();
+        QCOMPARE(attached.size(), 2);
+        DocumentActions actions;
+        QCOMPARE(attached.at(0)["name"].toString(), actions.pdfFileName(id));
+        QCOMPARE(attached.at(0)["type"].toString(), QStringLiteral("application/pdf"));
+        // The PDF carries its moment of making; its text and length are those of the document's PDF.
+        QCOMPARE(attached.at(0)["size"].toInt(), actions.pdfBytes(id).size());
+        const QString text = pdfText(QDir(parts.path()).filePath(QStringLiteral("1")));
+        QVERIFY2(text.contains(QStringLiteral("30,00")), qPrintable(text));
+        const QByteArray xml = EInvoiceService(*s.db, Actor).xml(id);
+        QCOMPARE(attached.at(1)["name"].toString(), EInvoiceService(*s.db, Actor).fileName(id));
+        QCOMPARE(attached.at(1)["sha256"].toString().toLatin1(), sha256(xml));
+        QVERIFY(got.value("longestLine").toInt() <= 998);
+        QCOMPARE(s.db->scalar(QStringLiteral("SELECT entity || ' ' || entity_id FROM audit_log ORDER BY id DESC "
+                                             "LIMIT 1"))
+                     .toString(),
+                 QStringLiteral("document %1").arg(id));
+
+        // The settings saved again drop the remembered password.
+        const QVariantMap settings{{"host", "localhost"}, {"port", QString::number(server.port)},
+                                   {"security", "starttls"}, {"user", "ivan"},
+                                   {"from", "office@vuruzur.bg"},  {"fromName", "Вурузур ООД"}};
+        QCOMPARE(s.forms.submit(QStringLiteral("mailcfg"), settings).value("message").toString(),
+                 QStringLiteral("Настройките на пощата са записани."));
+        QVERIFY(s.app.mailPassword().isEmpty());
+
+        // The password is nowhere: not in the company file, the settings, the log or the audit trail.
+        const QString path = s.path();
+        s.app.openCompany(path, false);
+        QSettings user;
+        user.sync();
+        const QByteArray secret = Password.toUtf8();
+        for (const QString &file : {path, path + QStringLiteral("-wal"), user.fileName()})
+            QVERIFY2(!bytesOf(file).contains(secret), qPrintable(file));
+        QCOMPARE(s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action LIKE ? OR details LIKE ?"),
+                              {"%" + Password + "%", "%" + Password + "%"})
+                     .toInt(),
+                 0);
+        for (const QString &line : std::as_const(logged))
+            QVERIFY(!line.contains(Password));
+    }
+
+    // Without a server the message goes to the system's mail program, the PDF into the documents folder.
+    void mailProgram()
+    {
+        MailSession s;
+        s.db->exec(QStringLiteral("UPDATE partners SET email = 'alfa.b@example.com' WHERE id = ?"), {s.bgWithVat});
+        const qint64 id = s.post(MailSession::coffee(s.bgWithVat));
+        const Document doc = *DocumentRepository(*s.db).load(id);
+        Desktop desktop;
+        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &desktop, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
+        DocumentActions actions;
+        QVERIFY(!actions.mailConfigured());
+        QVERIFY(actions.sendByEmail(id));
+        QCOMPARE(desktop.opened.size(), 2);
+        const QString folder = desktop.opened.at(0).toLocalFile();
+        QVERIFY(folder.endsWith(QStringLiteral("/Tuvel")));
+        QVERIFY(QFile::exists(QDir(folder).filePath(actions.pdfFileName(id))));
+        const QByteArray link = desktop.opened.at(1).toEncoded();
+        QVERIFY2(link.startsWith("mailto:alfa.b@example.com?subject="), link.constData());
+        QVERIFY(link.contains("&body=%D0%97%D0%B4%D1%80%D0%B0%D0%B2%D0%B5%D0%B9%D1%82%D0%B5%2C%0A%0A"));
+        QVERIFY(link.contains("%20"));
+        QCOMPARE(QUrl::fromPercentEncoding(link.mid(link.indexOf("&body=") + 6)),
+                 DocumentActions::mailBody(doc, QStringLiteral("Вурузур ООД")));
+        QCOMPARE(s.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+                 QStringLiteral("Подготвено изпращане на %1 по имейл до alfa.b@example.com").arg(doc.reference()));
+
+        // No mail program: the PDF stays, nothing is audited.
+        const int audits = s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toInt();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+        desktop.accept = false;
+        actions.sendByEmail(id);
+        QCOMPARE(s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toInt() - audits, 0);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        const qint64 draft = s.draft(MailSession::coffee(s.bgWithVat, 1'000'000));
+        QVERIFY(!actions.sendByEmail(draft));
+    }
+
+    void refusalsOfTheDocumentForm()
+    {
+        MailSession s;
+        const qint64 draft = s.draft(MailSession::coffee(s.bgWithVat, 1'000'000));
+        QCOMPARE(s.forms.form(QStringLiteral("mail:%1").arg(draft)).value("subtitle").toString(),
+                 QStringLiteral("изходящата поща не е настроена: „Файл › Настройки › Изходяща поща“"));
+        DocumentActions actions;
+        QVERIFY(!actions.mailConfigured());
+        s.mailVia(2525, QStringLiteral("none"));
+        QVERIFY(actions.mailConfigured());
+        QCOMPARE(s.forms.form(QStringLiteral("mail:%1").arg(draft)).value("subtitle").toString(),
+                 QStringLiteral("изпраща се само осчетоводен документ"));
+        const qint64 posted = s.post(MailSession::coffee(s.bgWithVat, 1'000'000));
+        const QString key = QStringLiteral("mail:%1").arg(posted);
+        QCOMPARE(s.forms.submit(key, {{"to", "alfa@example.com, alfa"}, {"pdf", false}}).value("error").toString(),
+                 QStringLiteral("„alfa“ не е адрес на електронна поща."));
+        QCOMPARE(s.forms.submit(key, {{"to", " ; "}, {"pdf", false}}).value("error").toString(),
+                 QStringLiteral("Въведете адреса на получателя."));
+    }
+
+    void payslipsOnePerEmployee()
+    {
+        SmtpServer server;
+        QVERIFY(server.port != 0);
+        MailSession s;
+        s.mailVia(server.port, QStringLiteral("none"));
+        const qint64 ana = s.employee(QStringLiteral("Ана Петрова"), QStringLiteral("ana@firma.bg"));
+        const qint64 boris = s.employee(QStringLiteral("Борис Иванов"), QString());
+        const qint64 vera = s.employee(QStringLiteral("Вера Колева"), QStringLiteral("vera@firma.bg; vera.k@firma.bg"));
+        s.payroll({ana, boris, vera});
+
+        const QString key = QStringLiteral("payslipmail:2026-3");
+        QCOMPARE(s.forms.form(key).value("subtitle").toString(),
+                 QStringLiteral("2 писма от office@vuruzur.bg през localhost: всеки служител с имейл в досието получава "
+                                "само своя фиш. Писмата тръгват веднага."));
+        const QVariantMap answer = s.forms.submit(key, {{"subject", ""}, {"note", "Здравейте,\nфишът е прикачен."}});
+        QVERIFY2(answer.value("ok").toBool(), qPrintable(answer.value("error").toString()));
+        QCOMPARE(answer.value("message").toString(),
+                 QStringLiteral("Изпратени са 2 фиша за 03.2026. Без имейл в досието: Борис Иванов."));
+        QCOMPARE(server.received(), 2);
+        const QStringList names{QStringLiteral("Ана Петрова"), QStringLiteral("Вера Колева")};
+        const QStringList to{QStringLiteral("ana@firma.bg"), QStringLiteral("vera@firma.bg, vera.k@firma.bg")};
+        for (int n = 1; n <= 2; ++n) {
+            QTemporaryDir parts;
+            const QJsonObject got = server.message(n, parts.path());
+            QCOMPARE(got.value("to").toString(), to.at(n - 1));
+            QCOMPARE(got.value("subject").toString(), QStringLiteral("Фиш за заплата за 03.2026"));
+            QCOMPARE(got.value("body").toString(), QStringLiteral("Здравейте,\nфишът е прикачен."));
+            const QJsonArray attached = got.value("attachments").toArray();
+            QCOMPARE(attached.size(), 1);
+            QCOMPARE(attached.at(0)["name"].toString(), QStringLiteral("Фиш 03.2026.pdf"));
+            const QString text = pdfText(QDir(parts.path()).filePath(QStringLiteral("1")));
+            QVERIFY2(text.contains(names.at(n - 1)), qPrintable(text));
+            QVERIFY(!text.contains(names.at(2 - n)));
+        }
+
+        // An address that is no address stops the mailing, naming it.
+        s.db->exec(QStringLiteral("UPDATE employees SET email = 'ana@' WHERE id = ?"), {ana});
+        QCOMPARE(s.forms.submit(key, {}).value("error").toString(),
+                 QStringLiteral("Имейлът на Ана Петрова не е адрес: ana@. Изпратени са 0 фиша."));
+        s.db->exec(QStringLiteral("UPDATE employees SET email = ''"));
+        QCOMPARE(s.forms.submit(key, {}).value("error").toString(),
+                 QStringLiteral("Никой от служителите във ведомостта няма имейл в досието."));
+        QCOMPARE(server.received(), 2);
+    }
+
+    // The window's event loop runs while a message is sent, and the controller says it is busy.
+    void windowPaintsWhileSending()
+    {
+        ScriptedServer server;
+        server.acceptHeld();
+        MailSession s;
+        s.mailVia(server.port, QStringLiteral("none"));
+        QSignalSpy busy(&s.app, &AppController::mailBusyChanged);
+        bool busyMeanwhile = false;
+        // Only an event loop running during the sending lets the server greet.
+        QTimer::singleShot(0, &s.app, [&] {
+            busyMeanwhile = s.app.mailBusy();
+            server.release();
+        });
+        MailMessage m;
+        m.to = {QStringLiteral("a@firma.bg")};
+        m.subject = QStringLiteral("Проба");
+        const OpResult sent = MailService(*s.app.database(), Actor).send(m, QString(), QString(), 0);
+        QVERIFY2(sent.ok(), qPrintable(sent.error));
+        QVERIFY(busyMeanwhile);
+        QVERIFY(!s.app.mailBusy());
+        QCOMPARE(busy.count(), 2);
+    }
+
+    // The due schedules are built and mailed beside the window, which takes input meanwhile.
+    void dueReportsBesideTheWindow()
+    {
+        ScriptedServer server;
+        server.acceptHeld();
+        MailSession s;
+        s.mailVia(server.port, QStringLiteral("none"));
+        ReportSchedule sch = trialBalanceSchedule(QStringLiteral("daily"));
+        const qint64 id = ScheduleService(*s.db, Actor).save(sch, {}).id;
+        QSignalSpy over(&s.app, &AppController::reportsMailed);
+        QSignalSpy changed(&s.app, &AppController::documentsChanged);
+
+        // The server greets only once released: the mailing cannot be over before.
+        const QDateTime now = QDateTime::currentDateTime();
+        QCOMPARE(s.app.sendDueReports(now), 1);
+        QCOMPARE(s.app.jobText(), QStringLiteral("Изпращане на справките по график…"));
+        QVERIFY(!s.app.mailBusy());
+        // One mailing at a time.
+        QCOMPARE(s.app.sendDueReports(now), 0);
+        server.release();
+        QVERIFY(over.wait());
+        QCOMPARE(over.first().first().toInt(), 1);
+        QVERIFY(s.app.jobText().isEmpty());
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(server.received().contains("DATA"));
+        QCOMPARE(ScheduleService(*s.db, Actor).load(id)->lastResult, QStringLiteral("изпратено до boss@firma.bg"));
+        // Sent today, it waits for tomorrow.
+        QCOMPARE(s.app.sendDueReports(now), 0);
+    }
+
+    // The schedule's form offers the reports the user may see, and a report the user may not see is neither stored
+    // nor sent by hand.
+    void scheduleFormsTakeTheViewRight()
+    {
+        MailSession s;
+        s.mailVia(2525, QStringLiteral("none"));
+        ReportSchedule balance = trialBalanceSchedule(QStringLiteral("daily"));
+        balance.viewKey = QStringLiteral("fs.b");
+        balance.title = QStringLiteral("Счетоводен баланс");
+        const qint64 id = ScheduleService(*s.db, Actor).save(balance, {}).id;
+        QVERIFY(id > 0);
+        s.signInWithoutRights();
+        s.db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('guest', 'rep.view')"));
+        s.app.updateRights();
+
+        QStringList offered;
+        for (const QVariant &f : s.forms.form(QStringLiteral("repsched:new")).value(QStringLiteral("fields")).toList()) {
+            if (f.toMap().value(QStringLiteral("key")).toString() != QLatin1String("view"))
+                continue;
+            for (const QVariant &o : f.toMap().value(QStringLiteral("options")).toList())
+                offered << o.toMap().value(QStringLiteral("value")).toString();
+        }
+        QVERIFY(offered.contains(QStringLiteral("rep.tb")));
+        QVERIFY(!offered.contains(QStringLiteral("fs.b")));
+
+        const QString refusal = QStringLiteral("Нямате право за това действие: Отчети · преглед (роля Гост).");
+        const QVariantMap values{{"view", "fs.b"}, {"to", "boss@firma.bg"}, {"frequency", "daily"}, {"day", "1"},
+                                 {"period", "month"}, {"format", "csv"}, {"active", true}};
+        QCOMPARE(s.forms.submit(QStringLiteral("repsched:new"), values).value("error").toString(), refusal);
+        QCOMPARE(s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM report_schedules")).toInt(), 1);
+        QCOMPARE(s.forms.submit(QStringLiteral("repsend:%1").arg(id), {}).value("error").toString(), refusal);
+        QCOMPARE(ScheduleService(*s.db, Actor).load(id)->lastResult, QString());
+    }
+
+    void scheduleForms()
+    {
+        MailSession s;
+        QVariantMap values{{"view", "rep.tb"}, {"to", "boss@firma.bg"}, {"frequency", "daily"}, {"day", "17"},
+                           {"period", "month"}, {"format", "csv"}, {"active", true}};
+        QVariantMap answer = s.forms.submit(QStringLiteral("repsched:new"), values);
+        QCOMPARE(answer.value("message").toString(), QStringLiteral("„Оборотна ведомост“ ще се изпраща всеки ден."));
+        QCOMPARE(answer.value("go").toString(), QStringLiteral("rep.sch"));
+        const qint64 id = s.db->scalar(QStringLiteral("SELECT MAX(id) FROM report_schedules")).toLongLong();
+        QCOMPARE(ScheduleService(*s.db, Actor).load(id)->day, 1);
+
+        values["frequency"] = "weekly";
+        values["day"] = "3";
+        values["remove"] = true;
+        // "remove" on a new schedule removes nothing: it is saved.
+        answer = s.forms.submit(QStringLiteral("repsched:new"), values);
+        QCOMPARE(answer.value("message").toString(),
+                 QStringLiteral("„Оборотна ведомост“ ще се изпраща всяка седмица в сряда."));
+        QCOMPARE(s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM report_schedules")).toInt(), 2);
+        QCOMPARE(s.forms.submit(QStringLiteral("repsched:%1").arg(id), values).value("message").toString(),
+                 QStringLiteral("Графикът е изтрит."));
+        QCOMPARE(s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM report_schedules")).toInt(), 1);
+        // A view the program cannot mail leaves the new schedule without a title, which is refused.
+        values["view"] = "rep.zz";
+        values.remove("remove");
+        QCOMPARE(s.forms.submit(QStringLiteral("repsched:new"), values).value("error").toString(),
+                 QStringLiteral("Изберете справката, която да се изпраща."));
+        QCOMPARE(s.fieldKeys(QStringLiteral("repsched:new")).first(), QStringLiteral("view"));
+        QCOMPARE(s.forms.form(QStringLiteral("repsched:new")).value("fields").toList().first().toMap().value("value"),
+                 QVariant(QStringLiteral("rep.tb")));
+    }
+
+    // A report sent at once with the password stores it for the run; the housekeeping then uses it.
+    void sendNowRemembersThePassword()
+    {
+        TestCertificates certs;
+        QVERIFY(certs.made);
+        SmtpServer server({"--starttls", certs.cert, certs.key, "--login", "ivan", Password, "--only", "LOGIN"});
+        QVERIFY(server.port != 0);
+        MailSession s;
+        s.mailVia(server.port, QStringLiteral("starttls"), QStringLiteral("ivan"));
+        ReportSchedule sch = trialBalanceSchedule(QStringLiteral("daily"));
+        const qint64 first = ScheduleService(*s.db, Actor).save(sch, {}).id;
+        sch.recipients = QStringLiteral("second@firma.bg");
+        const qint64 second = ScheduleService(*s.db, Actor).save(sch, {}).id;
+        const QString key = QStringLiteral("repsend:%1").arg(first);
+
+        QCOMPARE(s.fieldKeys(key), QStringList{"password"});
+        QCOMPARE(s.mailDue(QDateTime::currentDateTime()), 0);
+        QCOMPARE(s.forms.submit(key, {}).value("error").toString(), QStringLiteral("Въведете паролата за пощата."));
+        const QVariantMap answer = s.forms.submit(key, {{"password", Password}});
+        QVERIFY2(answer.value("ok").toBool(), qPrintable(answer.value("error").toString()));
+        QCOMPARE(answer.value("message").toString(), QStringLiteral("„Оборотна ведомост“ е изпратена до boss@firma.bg."));
+        QCOMPARE(s.app.mailPassword(), Password);
+        QVERIFY(s.fieldKeys(key).isEmpty());
+        QCOMPARE(server.received(), 1);
+        // The other schedule is due and now goes without asking; the one just sent is not due again today.
+        QCOMPARE(s.mailDue(QDateTime::currentDateTime()), 1);
+        QCOMPARE(server.received(), 2);
+        QCOMPARE(server.message(2).value("to").toString(), QStringLiteral("second@firma.bg"));
+        QVERIFY(ScheduleService(*s.db, Actor).load(second)->lastResult.startsWith(QStringLiteral("изпратено")));
+
+        // Switching mail off drops the password.
+        QCOMPARE(s.forms.submit(QStringLiteral("mailcfg"), {{"host", ""}, {"port", ""}}).value("message").toString(),
+                 QStringLiteral("Изпращането по пощата е изключено."));
+        QVERIFY(s.app.mailPassword().isEmpty());
+        QCOMPARE(s.forms.form(key).value("subtitle").toString(),
+                 QStringLiteral("изходящата поща не е настроена: „Файл › Настройки › Изходяща поща“"));
+    }
+
+    // The housekeeping mails a due schedule once a day, with the clock given.
+    void dueReportsOnTheTimer()
+    {
+        SmtpServer server;
+        QVERIFY(server.port != 0);
+        MailSession s;
+        s.mailVia(server.port, QStringLiteral("none"));
+        ReportSchedule sch = trialBalanceSchedule(QStringLiteral("monthly"));
+        sch.day = 5;
+        const qint64 id = ScheduleService(*s.db, Actor).save(sch, {}).id;
+        QVERIFY(id > 0);
+
+        const QDateTime april4(QDate(2026, 4, 4), QTime(10, 0));
+        const QDateTime april5(QDate(2026, 4, 5), QTime(9, 0));
+        QCOMPARE(s.mailDue(april4), 0);
+        QCOMPARE(s.mailDue(april5), 1);
+        QCOMPARE(s.mailDue(april5.addSecs(3600)), 0);
+        QCOMPARE(server.received(), 1);
+        QCOMPARE(server.message(1).value("subject").toString(),
+                 QStringLiteral("Оборотна ведомост · 01.03–31.03.2026 · Вурузур ООД"));
+        ReportSchedule stored = *ScheduleService(*s.db, Actor).load(id);
+        QCOMPARE(stored.lastRun, april5);
+        QCOMPARE(stored.lastResult, QStringLiteral("изпратено до boss@firma.bg"));
+
+        // May: the server is down at 09:00, so the run fails, is recorded and not tried again that day.
+        s.mailVia(1, QStringLiteral("none"));
+        const QDateTime may5(QDate(2026, 5, 5), QTime(9, 0));
+        QCOMPARE(s.mailDue(may5), 0);
+        stored = *ScheduleService(*s.db, Actor).load(id);
+        QCOMPARE(stored.lastRun, april5);
+        QVERIFY(stored.lastResult.startsWith(QStringLiteral("грешка: Няма връзка с localhost:1")));
+        s.mailVia(server.port, QStringLiteral("none"));
+        QCOMPARE(s.mailDue(may5.addSecs(3 * 3600)), 0);
+        QCOMPARE(server.received(), 1);
+        QCOMPARE(s.mailDue(may5.addDays(1)), 1);
+        QCOMPARE(server.received(), 2);
+
+        // A server that asks for a sign-in: nothing goes without the password of this run.
+        s.mailVia(server.port, QStringLiteral("none"), QStringLiteral("ivan"));
+        QCOMPARE(s.mailDue(QDateTime(QDate(2026, 6, 5), QTime(9, 0))), 0);
+        QCOMPARE(ScheduleService(*s.db, Actor).load(id)->lastRun, may5.addDays(1));
+    }
+};
+
+QTEST_MAIN(TestMailForms)
+#include "tst_mailforms.moc"
