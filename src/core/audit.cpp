@@ -85,6 +85,17 @@ const QList<Table> &tables()
         t << all(QStringLiteral("account_features"), QStringLiteral("@.account_code || ' · ' || @.feature"));
         t << all(QStringLiteral("account_map"), QStringLiteral("@.old_code"));
         t << all(QStringLiteral("cash_accounts"), id);
+        // The master data that payments, postings and files rely on. A range's next number moves with every
+        // document numbered from it: the document's own record tells it.
+        t << all(QStringLiteral("bank_accounts"), QStringLiteral("@.iban"));
+        t << all(QStringLiteral("currencies"), code);
+        t << all(QStringLiteral("warehouses"), id);
+        t << all(QStringLiteral("units"), code);
+        t << all(QStringLiteral("vat_deals"), code);
+        t << all(QStringLiteral("doc_types"), code);
+        Table ranges = all(QStringLiteral("doc_number_ranges"), id);
+        ranges.ignored = {QStringLiteral("next_no")};
+        t << ranges;
         t << all(QStringLiteral("price_lists"), id);
         t << all(QStringLiteral("payment_terms"), id);
         t << all(QStringLiteral("price_list_items"), QStringLiteral("@.price_list_id || ' · ' || @.item_id"));
@@ -448,19 +459,17 @@ QStringList uncapturedTables()
         // Assets.
         QStringLiteral("asset_depreciation"), QStringLiteral("asset_events"), QStringLiteral("asset_suspensions"),
         QStringLiteral("asset_units"), QStringLiteral("asset_counts"), QStringLiteral("asset_count_lines"),
-        // The domains kept by a service of their own: projects, loans, recipes, deferrals, allocation, currencies,
-        // SAF-T and statement mappings, reports, tasks and rules.
+        // The domains kept by a service of their own: projects, loans, recipes, deferrals, allocation, exchange
+        // rates, SAF-T and statement mappings, reports, tasks and rules.
         QStringLiteral("projects"), QStringLiteral("project_budget"), QStringLiteral("loans"),
         QStringLiteral("loan_schedule"), QStringLiteral("recipes"), QStringLiteral("recipe_lines"),
         QStringLiteral("recipe_costs"), QStringLiteral("accruals"), QStringLiteral("deferrals"),
-        QStringLiteral("allocation_rules"), QStringLiteral("allocation_targets"), QStringLiteral("currencies"),
-        QStringLiteral("exchange_rates"), QStringLiteral("bank_accounts"), QStringLiteral("objects"),
-        QStringLiteral("units"), QStringLiteral("warehouses"), QStringLiteral("saft_accounts"),
-        QStringLiteral("saft_tax_codes"), QStringLiteral("saft_units"), QStringLiteral("statement_map"),
-        QStringLiteral("form_lines"), QStringLiteral("form_map"), QStringLiteral("form_map_defaults"),
-        QStringLiteral("report_templates"), QStringLiteral("report_schedules"), QStringLiteral("tasks"),
-        QStringLiteral("doc_rules"), QStringLiteral("doc_number_ranges"), QStringLiteral("doc_types"),
-        QStringLiteral("vat_deals"), QStringLiteral("vat_coefficients"), QStringLiteral("oss_rates"),
+        QStringLiteral("allocation_rules"), QStringLiteral("allocation_targets"), QStringLiteral("exchange_rates"),
+        QStringLiteral("objects"), QStringLiteral("saft_accounts"), QStringLiteral("saft_tax_codes"),
+        QStringLiteral("saft_units"), QStringLiteral("statement_map"), QStringLiteral("form_lines"),
+        QStringLiteral("form_map"), QStringLiteral("form_map_defaults"), QStringLiteral("report_templates"),
+        QStringLiteral("report_schedules"), QStringLiteral("tasks"), QStringLiteral("doc_rules"),
+        QStringLiteral("vat_coefficients"), QStringLiteral("oss_rates"),
         QStringLiteral("tax_categories"), QStringLiteral("tax_expense_accounts"), QStringLiteral("legal_packages"),
         QStringLiteral("legal_param_defs"), QStringLiteral("processing_register"), QStringLiteral("company_files"),
         QStringLiteral("view_columns"), QStringLiteral("anomaly_ack"),

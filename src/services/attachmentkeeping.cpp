@@ -286,22 +286,23 @@ QStringList AttachmentService::leftoverContents() const
 
 OpResult AttachmentService::removeLeftovers() const
 {
+    // Most companies have destroyed nothing: neither their store is opened nor the write lock taken.
     try {
-        // Most companies have destroyed nothing: their store is not opened.
         if (destroyedOnly(db_).isEmpty())
             return {};
-        Transaction lock(db_, Transaction::Begin::Immediate);
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+    // Under the write lock, so that no record of the same content can be added meanwhile by another program.
+    return transact(db_, [&]() -> OpResult {
         const AttachmentStore store(db_);
         const QStringList keys = stored(store, destroyedOnly(db_));
         QString error;
         if (!store.remove(keys, &error))
             return fail(QStringLiteral("Съдържанието на унищожените файлове не може да бъде изтрито от хранилището: %1")
                             .arg(error));
-        lock.commit();
         return OpResult{keys.size(), {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QString AttachmentService::watchFolder() const

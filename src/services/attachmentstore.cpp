@@ -127,6 +127,7 @@ public:
         return q.exec();
     }
     // Runs the statements in one transaction; false, with the failing statement's error, when one did not run.
+    // The side file is no company `Database`, so `transact` cannot hold it: its write lock is taken here.
     bool inTransaction(const std::function<bool(QSqlQuery &)> &work, QString *error) const
     {
         QSqlQuery q;

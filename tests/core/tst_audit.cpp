@@ -174,6 +174,124 @@ private slots:
         QCOMPARE(gone, QStringList());
     }
 
+    // The master data that payments, postings and files rely on: inserted, changed (old → new) and deleted rows
+    // are captured under their key; a counter the program moves at every document is not.
+    void masterDataIsCaptured_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("writes"); // insert, update, delete
+        QTest::addColumn<QString>("key");        // of the updated row
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("counter"); // an update that files nothing, or empty
+
+        QTest::newRow("bank account's IBAN")
+            << QStringLiteral("bank_accounts")
+            << QStringList{QStringLiteral("INSERT INTO bank_accounts (iban, account_code, name) "
+                                          "VALUES ('BG80BNBG96611020345678', '503', 'Основна')"),
+                           QStringLiteral("UPDATE bank_accounts SET iban = 'BG53BNBG96611020345679'"),
+                           QStringLiteral("DELETE FROM bank_accounts")}
+            << QStringLiteral("BG53BNBG96611020345679") << QStringLiteral("iban")
+            << QStringLiteral("BG80BNBG96611020345678") << QStringLiteral("BG53BNBG96611020345679") << QString();
+        QTest::newRow("currency")
+            << QStringLiteral("currencies")
+            << QStringList{QStringLiteral("INSERT INTO currencies (code, name) VALUES ('XTS', 'Тест')"),
+                           QStringLiteral("UPDATE currencies SET name = 'Проба' WHERE code = 'XTS'"),
+                           QStringLiteral("DELETE FROM currencies WHERE code = 'XTS'")}
+            << QStringLiteral("XTS") << QStringLiteral("name") << QStringLiteral("Тест") << QStringLiteral("Проба")
+            << QString();
+        QTest::newRow("warehouse")
+            << QStringLiteral("warehouses")
+            << QStringList{QStringLiteral("INSERT INTO warehouses (id, code, name) VALUES (7, 'С7', 'Склад 7')"),
+                           QStringLiteral("UPDATE warehouses SET code = 'С8' WHERE id = 7"),
+                           QStringLiteral("DELETE FROM warehouses WHERE id = 7")}
+            << QStringLiteral("7") << QStringLiteral("code") << QStringLiteral("С7") << QStringLiteral("С8") << QString();
+        QTest::newRow("unit")
+            << QStringLiteral("units")
+            << QStringList{QStringLiteral("INSERT INTO units (code, name) VALUES ('кут', 'кутия')"),
+                           QStringLiteral("UPDATE units SET name = 'кашон' WHERE code = 'кут'"),
+                           QStringLiteral("DELETE FROM units WHERE code = 'кут'")}
+            << QStringLiteral("кут") << QStringLiteral("name") << QStringLiteral("кутия") << QStringLiteral("кашон")
+            << QString();
+        QTest::newRow("VAT deal")
+            << QStringLiteral("vat_deals")
+            << QStringList{QStringLiteral("INSERT INTO vat_deals (code, name, rate_micros, reporting) "
+                                          "VALUES ('т1', 'Тест', 200000, 'sales')"),
+                           QStringLiteral("UPDATE vat_deals SET rate_micros = 90000 WHERE code = 'т1'"),
+                           QStringLiteral("DELETE FROM vat_deals WHERE code = 'т1'")}
+            << QStringLiteral("т1") << QStringLiteral("rate_micros") << QStringLiteral("200000")
+            << QStringLiteral("90000") << QString();
+        QTest::newRow("document type")
+            << QStringLiteral("doc_types")
+            << QStringList{QStringLiteral("INSERT INTO doc_types (code, name, kind, journal, numbering) "
+                                          "VALUES ('ТТ', 'Тест', 'order', 'Общ', 'auto')"),
+                           QStringLiteral("UPDATE doc_types SET numbering = 'external' WHERE code = 'ТТ'"),
+                           QStringLiteral("DELETE FROM doc_types WHERE code = 'ТТ'")}
+            << QStringLiteral("ТТ") << QStringLiteral("numbering") << QStringLiteral("auto")
+            << QStringLiteral("external") << QString();
+        QTest::newRow("number range, its next number left out")
+            << QStringLiteral("doc_number_ranges")
+            << QStringList{QStringLiteral("INSERT INTO doc_number_ranges (id, type_code, name, first_no, next_no, "
+                                          "last_no) VALUES (9, 'ФА', 'Магазин', 1000, 1000, 1999)"),
+                           QStringLiteral("UPDATE doc_number_ranges SET last_no = 2999, next_no = 1001 WHERE id = 9"),
+                           QStringLiteral("DELETE FROM doc_number_ranges WHERE id = 9")}
+            << QStringLiteral("9") << QStringLiteral("last_no") << QStringLiteral("1999") << QStringLiteral("2999")
+            << QStringLiteral("UPDATE doc_number_ranges SET next_no = next_no + 1 WHERE id = 9");
+    }
+
+    void masterDataIsCaptured()
+    {
+        QFETCH(QString, table);
+        QFETCH(QStringList, writes);
+        QFETCH(QString, key);
+        QFETCH(QString, field);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, counter);
+        Company c;
+        // A file of an earlier version, whose capture left the table out, gets its triggers when it opens.
+        for (const char *event : {"_i", "_u", "_d"})
+            c.db->exec(QStringLiteral("DROP TRIGGER audit_cap_%1%2").arg(table, QLatin1String(event)));
+        c.db.reset();
+        c.db = Database::open(c.path());
+        c.db->exec(QStringLiteral("INSERT OR IGNORE INTO accounts (code, name, kind) VALUES ('503', 'Банка', 'active')"));
+        audit::takePending(*c.db, 100);
+        // A value as the capture writes it: a number column's value is a JSON number.
+        const auto value = [](const QString &text) {
+            bool number = false;
+            const qint64 n = text.toLongLong(&number);
+            return number ? QJsonValue(n) : QJsonValue(text);
+        };
+
+        c.db->exec(writes.at(0));
+        QJsonArray changes = c.take();
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.at(0).toObject().value(u"table").toString(), table);
+        QCOMPARE(changes.at(0).toObject().value(u"op").toString(), QStringLiteral("insert"));
+        QCOMPARE(fieldsOf(changes).value(field), QJsonValue(pair(QJsonValue::Null, value(before))));
+        QVERIFY(!fieldsOf(changes).contains(u"next_no"));
+
+        c.db->exec(writes.at(1));
+        changes = c.take();
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.at(0).toObject().value(u"op").toString(), QStringLiteral("update"));
+        QCOMPARE(changes.at(0).toObject().value(u"key").toString(), key);
+        QCOMPARE(fieldsOf(changes), (QJsonObject{{field, pair(value(before), value(after))}}));
+
+        if (!counter.isEmpty()) {
+            c.db->exec(counter);
+            QCOMPARE(c.pendingCount(), 0);
+        }
+
+        c.db->exec(writes.at(2));
+        changes = c.take();
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.at(0).toObject().value(u"op").toString(), QStringLiteral("delete"));
+        QCOMPARE(changes.at(0).toObject().value(u"key").toString(), key);
+        QCOMPARE(fieldsOf(changes).value(field), QJsonValue(pair(value(after), QJsonValue::Null)));
+    }
+
     void recordTakesTheChangesOfItsTransaction()
     {
         Company c;

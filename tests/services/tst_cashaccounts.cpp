@@ -3,6 +3,10 @@
 #include "services/cashaccounts.h"
 #include "services/settingvalues.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 using namespace tuvel;
 using tuvel::test::LedgerBooks;
 
@@ -65,6 +69,7 @@ class TestCashAccounts : public QObject {
 
 private slots:
     void saveAndDefaults();
+    void changedIbanInTheTrail();
     void refusals_data();
     void refusals();
     void storedByKind();
@@ -124,6 +129,32 @@ void TestCashAccounts::saveAndDefaults()
     b.saved(Accounts::make(QStringLiteral("cash"), QStringLiteral("Каса"), QStringLiteral("501")));
     QCOMPARE(b.defaults(QStringLiteral("cash")), QStringLiteral("501"));
     QCOMPARE(b.lastRecord().action, QStringLiteral("Добавена каса „Каса“ по сметка 501"));
+}
+
+// The record of a changed account holds the old and the new IBAN, so that a changed payee account is seen.
+void TestCashAccounts::changedIbanInTheTrail()
+{
+    Accounts b;
+    CashAccount account = Accounts::make(QStringLiteral("bank"), QStringLiteral("Основна"), QStringLiteral("503"));
+    account.iban = Iban;
+    const qint64 id = b.saved(account);
+    QVERIFY(id > 0);
+    CashAccount stored = *b.service().account(id);
+    const QString other = QStringLiteral("BG53BNBG96611020345679");
+    stored.iban = other;
+    QCOMPARE(b.service().save(stored).error, QString());
+
+    const LedgerBooks::Record record = b.lastRecord();
+    QCOMPARE(record.user, Actor);
+    QCOMPARE(record.action, QStringLiteral("Променена банкова сметка „Основна“ по сметка 503"));
+    QCOMPARE(record.entityId, id);
+    const QJsonArray changes = QJsonDocument::fromJson(record.details.toUtf8()).object().value(u"changes").toArray();
+    QCOMPARE(changes.size(), 1);
+    const QJsonObject change = changes.at(0).toObject();
+    QCOMPARE(change.value(u"table").toString(), QStringLiteral("cash_accounts"));
+    QCOMPARE(change.value(u"op").toString(), QStringLiteral("update"));
+    QCOMPARE(change.value(u"key").toString(), QString::number(id));
+    QCOMPARE(change.value(u"fields").toObject(), (QJsonObject{{QStringLiteral("iban"), QJsonArray{Iban, other}}}));
 }
 
 void TestCashAccounts::refusals_data()

@@ -368,6 +368,20 @@ void TestDocumentPosting::numbering()
         PostBooks::single(QStringLiteral("ФА"), b.bgPlain, QStringLiteral("702"), 100), true);
     QCOMPARE(b.field(QStringLiteral("number"), sale.id), QStringLiteral("0000000042"));
     QCOMPARE(b.field(QStringLiteral("number_seq"), sale.id), QStringLiteral("42"));
+
+    // A number drawn from a range moves the range's next number, which the document's record does not repeat.
+    b.db->exec(QStringLiteral("INSERT INTO doc_number_ranges (id, type_code, name, first_no, next_no, last_no) "
+                              "VALUES (5, 'ФА', 'Магазин', 9000, 9000, 9999)"));
+    DocumentInput ranged = PostBooks::single(QStringLiteral("ФА"), b.bgPlain, QStringLiteral("702"), 100);
+    ranged.rangeId = 5;
+    const OpResult fromRange = b.service(QStringLiteral("Мария")).save(ranged, true);
+    QCOMPARE(fromRange.error, QString());
+    QCOMPARE(b.field(QStringLiteral("number"), fromRange.id), QStringLiteral("0000009000"));
+    QCOMPARE(b.count(QStringLiteral("SELECT next_no FROM doc_number_ranges WHERE id = 5")), 9001);
+    const QString details =
+        b.db->scalar(QStringLiteral("SELECT details FROM audit_log ORDER BY id DESC LIMIT 1")).toString();
+    QVERIFY(details.contains(QLatin1String("\"number_seq\":[null,9000]")));
+    QVERIFY2(!details.contains(QLatin1String("next_no")), qPrintable(details));
 }
 
 void TestDocumentPosting::twoConnections()
