@@ -643,7 +643,8 @@ Window {
         sequence: "Ctrl+N"
         enabled: !window.anyDialogOpen
         // The tab's own document: an invoice on the sales and purchase tabs, a memorial order elsewhere.
-        onActivated: window.newDocument(window.currentTab === "sales" ? "sell" : window.currentTab === "buy" ? "buy" : "order")
+        onActivated: window.newDocument(window.currentTab === "sales" ? DocKinds.sell
+                                   : window.currentTab === "buy" ? DocKinds.buy : DocKinds.order)
     }
     Connections {
         target: window.contentItem

@@ -9,10 +9,10 @@ Item {
     id: root
 
     readonly property var documents: [
-        { icon: "request_quote", title: "Фактура", desc: "Продажба или покупка с ДДС, десетразряден номер по чл. 114 ЗДДС", tag: "ФА · ФП", kind: "sell" },
-        { icon: "account_balance", title: "Банково извлечение", desc: "Движения по разплащателна сметка", tag: "БИ", kind: "bank" },
-        { icon: "payments", title: "Касов ордер", desc: "Приходен или разходен касов ордер", tag: "ПКО · РКО", kind: "cash" },
-        { icon: "public", title: "Протокол по чл. 117 ЗДДС", desc: "Самоначисляване на ДДС при вътреобщностно придобиване", tag: "ПР", kind: "vop" },
+        { icon: "request_quote", title: "Фактура", desc: "Продажба или покупка с ДДС, десетразряден номер по чл. 114 ЗДДС", tag: "ФА · ФП", kind: DocKinds.sell },
+        { icon: "account_balance", title: "Банково извлечение", desc: "Движения по разплащателна сметка", tag: "БИ", kind: DocKinds.bank },
+        { icon: "payments", title: "Касов ордер", desc: "Приходен или разходен касов ордер", tag: "ПКО · РКО", kind: DocKinds.cash },
+        { icon: "public", title: "Протокол по чл. 117 ЗДДС", desc: "Самоначисляване на ДДС при вътреобщностно придобиване", tag: "ПР", kind: DocKinds.vop },
         { icon: "groups", title: "Ведомост за заплати", desc: "Начисляване на заплати и осигуровки за месеца", tag: "ВЗ", kind: "" }
     ]
     property string basis: "НСС"
@@ -174,7 +174,7 @@ Item {
                 badge: App.shortcutLabel("Ctrl+N")
                 title: "Счетоводна операция"
                 desc: "Мемориален ордер със свободна контировка по дебит и кредит."
-                onClicked: root.documentRequested("order")
+                onClicked: root.documentRequested(DocKinds.order)
 
                 SecondaryText {
                     text: "или"

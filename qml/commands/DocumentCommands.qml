@@ -7,10 +7,10 @@ CommandSet {
     objectName: "documentCommands"
 
     readonly property var presets: ({
-        "new:cashIn": { kind: "cash", preset: { debit: "@cash", credit: "411", basis: "Постъпление в брой" } },
-        "new:expense": { kind: "order", preset: { type: "АО", debit: "602", credit: "422", basis: "Авансов отчет",
+        "new:cashIn": { kind: DocKinds.cash, preset: { debit: "@cash", credit: "411", basis: "Постъпление в брой" } },
+        "new:expense": { kind: DocKinds.order, preset: { type: "АО", debit: "602", credit: "422", basis: "Авансов отчет",
                                                   multi: true } },
-        "new:advance": { kind: "cash", preset: { debit: "422", credit: "@cash", basis: "Служебен аванс" } }
+        "new:advance": { kind: DocKinds.cash, preset: { debit: "422", credit: "@cash", basis: "Служебен аванс" } }
     })
 
     function newFromPreset(key) {

@@ -19,7 +19,7 @@ GridLayout {
     // A sale is made to a customer: partners that are only suppliers are left out, but never the one chosen.
     readonly property var partnerChoices: {
         const options = form.partnerOptions
-        if (["sell", "quote", "proforma", "sales_order"].indexOf(form.kind) < 0)
+        if (!form.isSale)
             return options
         const chosen = String(form.partnerId)
         return options.filter(o => {
@@ -152,7 +152,8 @@ GridLayout {
             x: dateField.width + 12
             width: dateRow.sideWidth
             visible: fields.form.isTrade
-            label: fields.form.kind === "quote" ? "Валидна до" : fields.form.kind === "proforma" ? "Плащане до" : "Срок за доставка"
+            label: fields.form.kind === DocKinds.quote ? "Валидна до"
+                 : fields.form.kind === DocKinds.proforma ? "Плащане до" : "Срок за доставка"
             placeholder: "дд.мм.гггг"
             text: fields.form.validUntil
             onEdited: (text) => fields.form.validUntil = text

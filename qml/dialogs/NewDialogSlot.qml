@@ -16,7 +16,7 @@ DialogSlot {
             App.notify(message)
         }
         onTradeSaved: (tradeId, message) => {
-            slot.main.selectTab(newDialogMade.form.kind === "purchase_order" ? "buy" : "sales", "td:" + tradeId)
+            slot.main.selectTab(newDialogMade.form.isSale ? "sales" : "buy", "td:" + tradeId)
             App.notify(message)
         }
     }

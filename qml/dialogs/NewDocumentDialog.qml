@@ -10,14 +10,8 @@ ModalCard {
     readonly property alias form: docForm
     property alias multi: docForm.multi
     property alias byLines: docForm.byLines
-    readonly property var kinds: [
-        { key: "sell", label: "Фактура за продажба" },
-        { key: "buy", label: "Фактура за покупка" },
-        { key: "vop", label: "Протокол ВОП" },
-        { key: "bank", label: "Банка" },
-        { key: "cash", label: "Каса" },
-        { key: "order", label: "Ордер" }
-    ]
+    // The kinds the window enters, {key, label}, from the kinds' table of the program.
+    readonly property var kinds: DocKinds.entered
 
     signal saved(int docId, string message)
     signal tradeSaved(int tradeId, string message)

@@ -1,7 +1,7 @@
 #include "access.h"
 
 #include "audit.h"
-#include "core/doctypes.h"
+#include "core/dockinds.h"
 #include "database.h"
 
 #include <QSqlQuery>
@@ -10,47 +10,11 @@ namespace tuvel {
 
 QString rights::forDocument(const QString &kind, DocumentOp op)
 {
-    struct Module {
-        const char *view;
-        const char *enter;
-        const char *remove;
-        const char *post;
-    };
-    static const Module Sales{SalesView, SalesEnter, SalesDelete, SalesPost};
-    static const Module Buy{BuyView, BuyEnter, BuyDelete, BuyPost};
-    static const Module Bank{BankView, BankEnter, BankDelete, BankPost};
-    static const Module Vat{VatView, VatEnter, VatDelete, VatPost};
-    static const Module Hr{HrView, HrEnter, HrDelete, HrPost};
-    static const Module Inv{InvView, InvEnter, InvDelete, InvPost};
-    static const Module Ops{OpsView, OpsEnter, OpsDelete, OpsPost};
-    const Module *module = &Ops;
-    const Module *shown = &Ops;
-    if (kind == dockind::Sell) {
-        module = shown = &Sales;
-    } else if (kind == dockind::Buy) {
-        module = shown = &Buy;
-    } else if (kind == dockind::Bank || kind == dockind::Cash) {
-        module = shown = &Bank;
-    } else if (kind == dockind::Vop) {
-        // The protocols are listed with the purchases and entered under VAT.
-        module = &Vat;
-        shown = &Buy;
-    } else if (kind == dockind::Payroll) {
-        module = &Hr;
-    } else if (kind == dockind::Stock) {
-        module = &Inv;
-    }
-    switch (op) {
-    case DocumentOp::View:
-        return QLatin1String(shown->view);
-    case DocumentOp::Enter:
-        return QLatin1String(module->enter);
-    case DocumentOp::Delete:
-        return QLatin1String(module->remove);
-    case DocumentOp::Post:
-        return QLatin1String(module->post);
-    }
-    return QLatin1String(Ops.view);
+    // A kind of no row (the storno's) is the journal's.
+    const DocumentKind *row = documentKind(kind);
+    if (op == DocumentOp::View)
+        return QLatin1String(row ? row->view : OpsView);
+    return (row ? row->entry : entry::Ops).of(op);
 }
 
 QString rights::EntryRights::of(DocumentOp op) const
@@ -69,18 +33,13 @@ QString rights::EntryRights::of(DocumentOp op) const
 
 rights::EntryRights rights::forEntry(const QString &typeCode, const QString &kind)
 {
-    if (kind == dockind::Sell)
-        return entry::Sales;
-    if (kind == dockind::Bank || kind == dockind::Cash)
-        return entry::Bank;
-    if (kind == dockind::Buy)
-        return entry::Buy;
-    if (kind == dockind::Vop)
-        return entry::Vat;
-    if (typeCode == doctype::Payroll)
-        return entry::Hr;
-    if (typeCode == doctype::StockReceipt)
-        return entry::Inv;
+    const DocumentKind *row = documentKind(kind);
+    if (row && !row->entryByType)
+        return row->entry;
+    for (const DocumentKind &byType : documentKinds()) {
+        if (byType.entryByType && byType.types.contains(typeCode))
+            return byType.entry;
+    }
     return entry::Ops;
 }
 

@@ -87,14 +87,16 @@ inline constexpr EntryRights Hr{HrEnter, HrDelete, HrPost};
 inline constexpr EntryRights Modules[] = {Ops, Sales, Buy, Bank, Vat, Fa, Inv, Hr};
 } // namespace entry
 
-// The entry rights of a document of this type code and kind (`doc_types.kind`).
+// The entry rights of a document of this type code and kind (`doc_types.kind`): its kind's row of the kinds' table
+// (core/dockinds.h), or by its type where the kind's rights go by type; the journal's otherwise.
 EntryRights forEntry(const QString &typeCode, const QString &kind);
 // The view right of a module of the catalogue ("sales" gives sales.view); empty for a name that is no module.
 QString viewOf(const QString &module);
 
-// The right an operation on a document of the kind (dockind::) needs. Seeing it (its preview, PDF, printing, mail
-// and files) takes the view right of the view that lists it: sales, purchases (with the protocols of art. 117),
-// bank and cash, else the journal. Entering, deleting and posting take the right of the module that enters it.
+// The right an operation on a document of the kind (dockind::) needs, from the kind's row of the kinds' table
+// (core/dockinds.h). Seeing it (its preview, PDF, printing, mail and files) takes the view right of the view that
+// lists it: sales, purchases (with the protocols of art. 117), bank and cash, else the journal. Entering, deleting
+// and posting take the right of the module that enters it; a kind of no row is the journal's.
 QString forDocument(const QString &kind, DocumentOp op);
 } // namespace rights
 

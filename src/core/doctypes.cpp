@@ -1,5 +1,7 @@
 #include "doctypes.h"
 
+#include <cstddef>
+
 namespace tuvel {
 
 namespace {
@@ -14,6 +16,23 @@ QString columnOf(const QString &alias, QLatin1String column)
 QString compared(const QString &alias, QLatin1String column, QLatin1String op, const QString &code)
 {
     return columnOf(alias, column) + op + QLatin1Char('\'') + code + QLatin1Char('\'');
+}
+
+// A code of a set and its title.
+struct Titled {
+    const QString &code;
+    QString title;
+};
+
+// The title of the code in a table of a set's codes; the fallback for a code of none.
+template <std::size_t N>
+QString titleOf(const Titled (&titles)[N], const QString &code, const QString &fallback)
+{
+    for (const Titled &t : titles) {
+        if (t.code == code)
+            return t.title;
+    }
+    return fallback;
 }
 
 } // namespace
@@ -48,6 +67,11 @@ const QString dockind::Stock = QStringLiteral("stock");
 
 const QString docstatus::Draft = QStringLiteral("draft");
 const QString docstatus::Posted = QStringLiteral("posted");
+
+const QString tradekind::Quote = QStringLiteral("quote");
+const QString tradekind::Proforma = QStringLiteral("proforma");
+const QString tradekind::SalesOrder = QStringLiteral("sales_order");
+const QString tradekind::PurchaseOrder = QStringLiteral("purchase_order");
 
 const QString tradestatus::Open = QStringLiteral("open");
 const QString tradestatus::Accepted = QStringLiteral("accepted");
@@ -88,6 +112,162 @@ const QString stockmove::TransferOut = QStringLiteral("transfer_out");
 
 const QString stockadjust::Landed = QStringLiteral("landed");
 const QString stockadjust::Impairment = QStringLiteral("impairment");
+
+const QString contractkind::Labour = QStringLiteral("labour");
+const QString contractkind::Civil = QStringLiteral("civil");
+const QString contractkind::Management = QStringLiteral("management");
+
+const QString insprofile::General = QStringLiteral("T3");
+const QString insprofile::FirstCategory = QStringLiteral("T1");
+const QString insprofile::Civil = QStringLiteral("CIV");
+
+const QString paykind::Earning = QStringLiteral("earning");
+const QString paykind::Deduction = QStringLiteral("deduction");
+
+const QString paycalc::Fixed = QStringLiteral("fixed");
+const QString paycalc::Overtime = QStringLiteral("overtime");
+const QString paycalc::Hourly = QStringLiteral("hourly");
+
+const QString absencekind::PaidLeave = QStringLiteral("paid_leave");
+const QString absencekind::UnpaidLeave = QStringLiteral("unpaid_leave");
+const QString absencekind::Sick = QStringLiteral("sick");
+const QString absencekind::Maternity = QStringLiteral("maternity");
+
+const QString cashkind::Bank = QStringLiteral("bank");
+const QString cashkind::Cash = QStringLiteral("cash");
+const QString cashkind::Pos = QStringLiteral("pos");
+
+const QString ratesource::Ecb = QStringLiteral("ЕЦБ");
+const QString ratesource::Manual = QStringLiteral("ръчно");
+const QString ratesource::Euro = QStringLiteral("евро");
+const QString ratesource::Fixed = QStringLiteral("фиксиран");
+
+const QString projectstatus::Active = QStringLiteral("active");
+const QString projectstatus::Closed = QStringLiteral("closed");
+
+const QString stockvaluation::Average = QStringLiteral("average");
+const QString stockvaluation::Fifo = QStringLiteral("fifo");
+const QString stockvaluation::Specific = QStringLiteral("specific");
+
+const QString stocktracking::Lot = QStringLiteral("lot");
+const QString stocktracking::Serial = QStringLiteral("serial");
+
+const QString assetkind::Tangible = QStringLiteral("tangible");
+const QString assetkind::Intangible = QStringLiteral("intangible");
+const QString assetkind::Construction = QStringLiteral("construction");
+const QString assetkind::RightOfUse = QStringLiteral("right_of_use");
+
+const QString assetmethod::Linear = QStringLiteral("linear");
+const QString assetmethod::Declining = QStringLiteral("declining");
+const QString assetmethod::Units = QStringLiteral("units");
+
+const QString assetdisposal::Sale = QStringLiteral("sale");
+const QString assetdisposal::Loss = QStringLiteral("loss");
+const QString assetdisposal::Scrap = QStringLiteral("scrap");
+
+const QString assetevent::Improvement = QStringLiteral("improvement");
+const QString assetevent::Revaluation = QStringLiteral("revaluation");
+const QString assetevent::Impairment = QStringLiteral("impairment");
+const QString assetevent::Commission = QStringLiteral("commission");
+const QString assetevent::Transfer = QStringLiteral("transfer");
+const QString assetevent::Disposal = QStringLiteral("disposal");
+const QString assetevent::Suspension = QStringLiteral("suspension");
+
+QString contractkind::title(const QString &kind)
+{
+    static const Titled titles[] = {
+        {Civil, QStringLiteral("Граждански договор")},
+        {Management, QStringLiteral("Договор за управление и контрол")},
+    };
+    return titleOf(titles, kind, QStringLiteral("Трудов договор"));
+}
+
+QString absencekind::title(const QString &kind)
+{
+    static const Titled titles[] = {
+        {PaidLeave, QStringLiteral("Платен отпуск")},
+        {UnpaidLeave, QStringLiteral("Неплатен отпуск")},
+        {Sick, QStringLiteral("Болничен")},
+    };
+    return titleOf(titles, kind, QStringLiteral("Майчинство"));
+}
+
+QString stockvaluation::title(const QString &valuation)
+{
+    static const Titled titles[] = {
+        {Fifo, QStringLiteral("Първа входяща – първа изходяща (FIFO)")},
+        {Specific, QStringLiteral("Конкретно определена стойност (по партида)")},
+    };
+    return titleOf(titles, valuation, QStringLiteral("Средно претеглена цена"));
+}
+
+QString stocktracking::title(const QString &tracking)
+{
+    static const Titled titles[] = {
+        {Lot, QStringLiteral("По партиди")},
+        {Serial, QStringLiteral("По серийни номера")},
+    };
+    return titleOf(titles, tracking, QStringLiteral("Без партиди"));
+}
+
+QString assetkind::title(const QString &kind)
+{
+    static const Titled titles[] = {
+        {Intangible, QStringLiteral("Нематериален актив")},
+        {Construction, QStringLiteral("Актив в процес на изграждане")},
+        {RightOfUse, QStringLiteral("Актив с право на ползване")},
+    };
+    return titleOf(titles, kind, QStringLiteral("Материален актив"));
+}
+
+QString assetmethod::title(const QString &method)
+{
+    static const Titled titles[] = {
+        {Declining, QStringLiteral("Намаляващ остатък")},
+        {Units, QStringLiteral("Според производителността")},
+    };
+    return titleOf(titles, method, QStringLiteral("Линеен"));
+}
+
+QString assetdisposal::title(const QString &reason)
+{
+    static const Titled titles[] = {
+        {Sale, QStringLiteral("продажба")},
+        {Loss, QStringLiteral("липса")},
+        {Scrap, QStringLiteral("брак")},
+    };
+    return titleOf(titles, reason, {});
+}
+
+QString assetevent::title(const QString &kind)
+{
+    static const Titled titles[] = {
+        {Improvement, QStringLiteral("Подобрение")},
+        {Revaluation, QStringLiteral("Преоценка")},
+        {Impairment, QStringLiteral("Обезценка")},
+        {Commission, QStringLiteral("Въвеждане в експлоатация")},
+        {Transfer, QStringLiteral("Преместване")},
+        {Disposal, QStringLiteral("Отписване")},
+    };
+    return titleOf(titles, kind, QStringLiteral("Консервация"));
+}
+
+QString assetevent::changesCost(const QString &alias)
+{
+    return columnOf(alias, QLatin1String("kind")) + QStringLiteral(" IN ('") + Improvement + QStringLiteral("', '")
+        + Revaluation + QStringLiteral("', '") + Impairment + QStringLiteral("')");
+}
+
+QString tradekind::title(const QString &kind)
+{
+    static const Titled titles[] = {
+        {Quote, QStringLiteral("Оферта")},
+        {Proforma, QStringLiteral("Проформа фактура")},
+        {SalesOrder, QStringLiteral("Поръчка от клиент")},
+        {PurchaseOrder, QStringLiteral("Поръчка към доставчик")},
+    };
+    return titleOf(titles, kind, kind);
+}
 
 QString doctype::notClosing(const QString &alias)
 {

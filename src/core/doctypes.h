@@ -60,6 +60,17 @@ extern const QString Posted;
 QString draftsIndexed(const QString &alias = {});
 } // namespace docstatus
 
+// The kinds of `trade_docs.kind`: a quote, a proforma and a customer's order are sales, a purchase order is not.
+namespace tradekind {
+extern const QString Quote;
+extern const QString Proforma;
+extern const QString SalesOrder;
+extern const QString PurchaseOrder;
+
+// The kind's name: "Оферта", …; any other text unchanged.
+QString title(const QString &kind);
+} // namespace tradekind
+
 // The statuses of `trade_docs.status`: quotes, orders and proformas.
 namespace tradestatus {
 extern const QString Open;
@@ -134,5 +145,138 @@ namespace stockadjust {
 extern const QString Landed;
 extern const QString Impairment;
 } // namespace stockadjust
+
+// The contract kinds of `employees.contract_kind`.
+namespace contractkind {
+extern const QString Labour;
+extern const QString Civil;
+extern const QString Management;
+
+// The contract's title; the labour contract's for any other code.
+QString title(const QString &kind);
+} // namespace contractkind
+
+// The insurance profiles the payroll treats by name (`insurance_profiles.code`): the third category of labour, whose
+// rates are legal parameters of their own, the first category, which has an insured code of its own, and a civil
+// contract's, which every civil contract takes.
+namespace insprofile {
+extern const QString General;
+extern const QString FirstCategory;
+extern const QString Civil;
+} // namespace insprofile
+
+// The kinds of `pay_elements.kind`: an earning adds to the gross pay, a deduction is kept back from the net pay.
+namespace paykind {
+extern const QString Earning;
+extern const QString Deduction;
+} // namespace paykind
+
+// How a pay element is worked out (`pay_elements.calc`): an amount, overtime hours at the hourly pay with its
+// increase, hours at an amount per hour.
+namespace paycalc {
+extern const QString Fixed;
+extern const QString Overtime;
+extern const QString Hourly;
+} // namespace paycalc
+
+// The kinds of `absences.kind`.
+namespace absencekind {
+extern const QString PaidLeave;
+extern const QString UnpaidLeave;
+extern const QString Sick;
+extern const QString Maternity;
+
+// The absence's title; the maternity's for any other code.
+QString title(const QString &kind);
+} // namespace absencekind
+
+// The kinds of `cash_accounts.kind`: a bank account, a cash register, a card-payment clearing account.
+namespace cashkind {
+extern const QString Bank;
+extern const QString Cash;
+extern const QString Pos;
+} // namespace cashkind
+
+// Where a rate comes from (`exchange_rates.source`): the central bank's file or the user; the euro's own rate and
+// the lev's fixed one, which are not stored.
+namespace ratesource {
+extern const QString Ecb;
+extern const QString Manual;
+extern const QString Euro;
+extern const QString Fixed;
+} // namespace ratesource
+
+// The statuses of `projects.status`.
+namespace projectstatus {
+extern const QString Active;
+extern const QString Closed;
+} // namespace projectstatus
+
+// The valuations of stock on issue (`stock_items.valuation`, the accounting policy's stock method).
+namespace stockvaluation {
+extern const QString Average;
+extern const QString Fifo;
+extern const QString Specific;
+
+// The valuation's title; the average's for any other code.
+QString title(const QString &valuation);
+} // namespace stockvaluation
+
+// How an item's stock is tracked (`stock_items.tracking`); empty for neither by lot nor by serial number.
+namespace stocktracking {
+extern const QString Lot;
+extern const QString Serial;
+
+// The tracking's title; the untracked one's for any other code.
+QString title(const QString &tracking);
+} // namespace stocktracking
+
+// The kinds of `fixed_assets.kind`.
+namespace assetkind {
+extern const QString Tangible;
+extern const QString Intangible;
+extern const QString Construction;
+extern const QString RightOfUse;
+
+// The kind's title; the tangible asset's for any other code.
+QString title(const QString &kind);
+} // namespace assetkind
+
+// The depreciation methods of `fixed_assets.method`.
+namespace assetmethod {
+extern const QString Linear;
+extern const QString Declining;
+extern const QString Units;
+
+// The method's title; the linear one's for any other code.
+QString title(const QString &method);
+} // namespace assetmethod
+
+// The reasons of a disposal (`fixed_assets.disposal_kind`).
+namespace assetdisposal {
+extern const QString Sale;
+extern const QString Loss;
+extern const QString Scrap;
+
+// The reason in lower case; empty for any other code.
+QString title(const QString &reason);
+} // namespace assetdisposal
+
+// The kinds of `asset_events.kind`.
+namespace assetevent {
+extern const QString Improvement;
+extern const QString Revaluation;
+extern const QString Impairment;
+extern const QString Commission;
+extern const QString Transfer;
+extern const QString Disposal;
+extern const QString Suspension;
+
+// The event's title; the suspension's for any other code.
+QString title(const QString &kind);
+// The condition that an event changes the asset's cost (an improvement, a revaluation, an impairment), on the kind
+// column of the alias. The codes are constants of ours, without quotes.
+QString changesCost(const QString &alias = {});
+} // namespace assetevent
 
 } // namespace tuvel

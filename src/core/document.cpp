@@ -1,26 +1,13 @@
 #include "document.h"
 
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 
 #include <QHash>
 
-#include <array>
-#include <utility>
-
 namespace tuvel {
 
 namespace {
-
-const std::array<std::pair<DocKind, const char *>, 8> KindKeys{{
-    {DocKind::Sell, "sell"},
-    {DocKind::Buy, "buy"},
-    {DocKind::Vop, "vop"},
-    {DocKind::Bank, "bank"},
-    {DocKind::Cash, "cash"},
-    {DocKind::Order, "order"},
-    {DocKind::Payroll, "payroll"},
-    {DocKind::Stock, "stock"},
-}};
 
 const QString Eur = QStringLiteral("EUR");
 
@@ -33,25 +20,20 @@ bool foreignCurrency(const QString &currency)
 
 QString docKindKey(DocKind kind)
 {
-    for (const auto &[k, key] : KindKeys) {
-        if (k == kind)
-            return QString::fromLatin1(key);
-    }
-    return {};
+    const DocumentKind *row = documentKind(kind);
+    return row ? row->code : QString();
 }
 
 std::optional<DocKind> docKindFromKey(const QString &key)
 {
-    for (const auto &[k, text] : KindKeys) {
-        if (key == QLatin1String(text))
-            return k;
-    }
-    return std::nullopt;
+    const DocumentKind *row = documentKind(key);
+    return row ? std::optional<DocKind>(row->value) : std::nullopt;
 }
 
 bool isInvoiceKind(DocKind kind)
 {
-    return kind == DocKind::Sell || kind == DocKind::Buy || kind == DocKind::Vop;
+    const DocumentKind *row = documentKind(kind);
+    return row && row->isInvoice();
 }
 
 bool DocExtras::inCurrency() const

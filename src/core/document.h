@@ -24,9 +24,10 @@ enum class DocKind : qint32 {
     Stock = 7,
 };
 
+// The kinds' keys, titles and traits are the rows of `documentKinds()` (core/dockinds.h), in this order.
 // The key stored in `kind`; empty for a value outside the enumeration.
 QString docKindKey(DocKind kind);
-// Exact, case-sensitive match against the eight keys.
+// Exact, case-sensitive match against the kinds' keys.
 std::optional<DocKind> docKindFromKey(const QString &key);
 // Sell, buy and vop.
 bool isInvoiceKind(DocKind kind);

@@ -3,6 +3,7 @@
 // Records of other subsystems' tables that several services pass around, with the predicates
 // that read their stored kind texts. Every comparison is exact and case-sensitive.
 
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/money.h"
 
@@ -30,9 +31,9 @@ struct CashAccount {
     bool isDefault = false;
     bool active = true;
 
-    bool isPos() const { return kind == QLatin1String("pos"); }
-    bool isBank() const { return kind == QLatin1String("bank"); }
-    bool isCash() const { return kind == QLatin1String("cash"); }
+    bool isPos() const { return kind == cashkind::Pos; }
+    bool isBank() const { return kind == cashkind::Bank; }
+    bool isCash() const { return kind == cashkind::Cash; }
 };
 
 // A row of trade_docs with its lines: a quote, a proforma or an order.
@@ -52,23 +53,12 @@ struct TradeDoc {
     Money vat;  // filled by loading
     QString createdBy;
 
-    bool isSale() const { return kind != QLatin1String("purchase_order"); }
+    bool isSale() const { return kind != tradekind::PurchaseOrder; }
     // The kind's name and the number: "Оферта 12".
     QString reference() const { return QStringLiteral("%1 %2").arg(tradeKindName(kind)).arg(number); }
 
     // The name of a trade kind key; any other text unchanged.
-    static QString tradeKindName(const QString &kind)
-    {
-        if (kind == QLatin1String("quote"))
-            return QStringLiteral("Оферта");
-        if (kind == QLatin1String("proforma"))
-            return QStringLiteral("Проформа фактура");
-        if (kind == QLatin1String("sales_order"))
-            return QStringLiteral("Поръчка от клиент");
-        if (kind == QLatin1String("purchase_order"))
-            return QStringLiteral("Поръчка към доставчик");
-        return kind;
-    }
+    static QString tradeKindName(const QString &kind) { return tradekind::title(kind); }
 };
 
 // A row of stock_items: goods or a service.
@@ -91,7 +81,7 @@ struct StockItem {
     QString barcode;
     qint64 minQtyMilli = 0;
     qint64 maxQtyMilli = 0;
-    QString valuation = QStringLiteral("average");
+    QString valuation = stockvaluation::Average;
     QString tracking;
 
     bool isGoods() const { return kind != QLatin1String("service"); }

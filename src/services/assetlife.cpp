@@ -95,8 +95,8 @@ Money unbookedImprovements(const Database &db, const AssetService &assets, const
                            Money cost)
 {
     const Money improvements{db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM asset_events "
-                                                      "WHERE asset_id = ? AND kind = 'improvement' AND event_date <= ?"),
-                                       {a.id, isoDate(date)})
+                                                      "WHERE asset_id = ? AND kind = ? AND event_date <= ?"),
+                                       {a.id, assetevent::Improvement, isoDate(date)})
                                  .toLongLong()};
     if (improvements.cents <= 0)
         return {};
@@ -115,7 +115,8 @@ Money unbookedImprovements(const Database &db, const AssetService &assets, const
 QString costBoundRefusal(const Database &db, const FixedAsset &a, Money amount)
 {
     const Money events{db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM asset_events WHERE "
-                                                "asset_id = ? AND kind IN ('improvement', 'revaluation', 'impairment')"),
+                                                "asset_id = ? AND ")
+                                     + assetevent::changesCost(),
                                  {a.id})
                            .toLongLong()};
     const Money cost = a.cost + events + amount;
@@ -128,46 +129,22 @@ QString costBoundRefusal(const Database &db, const FixedAsset &a, Money amount)
 
 QString AssetLife::eventTitle(const QString &kind)
 {
-    static const QHash<QString, QString> titles = {
-        {QStringLiteral("improvement"), QStringLiteral("Подобрение")},
-        {QStringLiteral("revaluation"), QStringLiteral("Преоценка")},
-        {QStringLiteral("impairment"), QStringLiteral("Обезценка")},
-        {QStringLiteral("commission"), QStringLiteral("Въвеждане в експлоатация")},
-        {QStringLiteral("transfer"), QStringLiteral("Преместване")},
-        {QStringLiteral("disposal"), QStringLiteral("Отписване")},
-    };
-    return titles.value(kind, QStringLiteral("Консервация"));
+    return assetevent::title(kind);
 }
 
 QString AssetLife::kindTitle(const QString &kind)
 {
-    if (kind == QLatin1String("intangible"))
-        return QStringLiteral("Нематериален актив");
-    if (kind == QLatin1String("construction"))
-        return QStringLiteral("Актив в процес на изграждане");
-    if (kind == QLatin1String("right_of_use"))
-        return QStringLiteral("Актив с право на ползване");
-    return QStringLiteral("Материален актив");
+    return assetkind::title(kind);
 }
 
 QString AssetLife::methodTitle(const QString &method)
 {
-    if (method == QLatin1String("declining"))
-        return QStringLiteral("Намаляващ остатък");
-    if (method == QLatin1String("units"))
-        return QStringLiteral("Според производителността");
-    return QStringLiteral("Линеен");
+    return assetmethod::title(method);
 }
 
 QString AssetLife::disposalTitle(const QString &reason)
 {
-    if (reason == QLatin1String("sale"))
-        return QStringLiteral("продажба");
-    if (reason == QLatin1String("loss"))
-        return QStringLiteral("липса");
-    if (reason == QLatin1String("scrap"))
-        return QStringLiteral("брак");
-    return {};
+    return assetdisposal::title(reason);
 }
 
 OpResult AssetLife::improve(qint64 assetId, const QDate &date, Money amount, const QString &note) const
@@ -183,7 +160,7 @@ OpResult AssetLife::improve(qint64 assetId, const QDate &date, Money amount, con
             return fail(QStringLiteral("Въведете датата и стойността на подобрението."));
         if (const QString past = costBoundRefusal(db, *a, amount); !past.isEmpty())
             return fail(past);
-        const qint64 id = addAssetEvent(db, user, assetId, date, QStringLiteral("improvement"), amount, note, {}, {}, 0);
+        const qint64 id = addAssetEvent(db, user, assetId, date, assetevent::Improvement, amount, note, {}, {}, 0);
         writeAudit(db, user, QStringLiteral("Подобрение на актив %1 с %2").arg(a->inventoryNo, amount.toString()), Entity,
                    assetId);
         return OpResult{id, QString()};
@@ -221,7 +198,7 @@ OpResult AssetLife::suspend(qint64 assetId, const QDate &from, const QDate &unti
                 .lastInsertId()
                 .toLongLong();
         const QString to = end.isValid() ? QStringLiteral("до %1").arg(monthLabel(end)) : QStringLiteral("до второ нареждане");
-        addAssetEvent(db, user, assetId, start, QStringLiteral("suspension"), Money{}, note, {}, to, 0);
+        addAssetEvent(db, user, assetId, start, assetevent::Suspension, Money{}, note, {}, to, 0);
         writeAudit(db, user, QStringLiteral("Консервация на актив %1 от %2").arg(a->inventoryNo, monthLabel(start)),
                    Entity, assetId);
         return OpResult{id, QString()};
@@ -256,7 +233,7 @@ OpResult AssetLife::setUnits(qint64 assetId, int year, int month, Decimal units)
         if (!refusal.isEmpty())
             return fail(refusal);
         const std::optional<FixedAsset> a = AssetService{db, user}.asset(assetId);
-        if (!a || a->method != QLatin1String("units"))
+        if (!a || a->method != assetmethod::Units)
             return fail(QStringLiteral("Активът не се амортизира според производителността."));
         if (units.micros < 0 || month < 1 || month > 12)
             return fail(QStringLiteral("Въведете произведеното за месеца като неотрицателно число."));
@@ -276,22 +253,22 @@ OpResult AssetLife::setPlace(qint64 assetId, const AssetPlace &place) const
         const std::optional<FixedAsset> a = AssetService{db, user}.asset(assetId);
         if (!a)
             return fail(QStringLiteral("Активът не съществува."));
-        static const QStringList kinds = {QStringLiteral("tangible"), QStringLiteral("intangible"),
-                                          QStringLiteral("construction"), QStringLiteral("right_of_use")};
-        static const QStringList methods = {QStringLiteral("linear"), QStringLiteral("declining"), QStringLiteral("units")};
+        const QStringList kinds = {assetkind::Tangible, assetkind::Intangible, assetkind::Construction,
+                                   assetkind::RightOfUse};
+        const QStringList methods = {assetmethod::Linear, assetmethod::Declining, assetmethod::Units};
         if (!kinds.contains(place.kind) || !methods.contains(place.method))
             return fail(QStringLiteral("Изберете вид на актива и метод на амортизация."));
         if (place.salvage.cents < 0 || place.salvage >= a->cost)
             return fail(QStringLiteral("Остатъчната стойност е от нула до по-малко от отчетната стойност."));
-        if (place.method == QLatin1String("declining")
+        if (place.method == assetmethod::Declining
             && (place.factor.micros < 1000000 || place.factor.micros > 3000000))
             return fail(QStringLiteral("Коефициентът при намаляващ остатък е от 1 до 3."));
-        if (place.method == QLatin1String("units") && place.unitsTotal.micros < 1)
+        if (place.method == assetmethod::Units && place.unitsTotal.micros < 1)
             return fail(QStringLiteral("Въведете колко общо се очаква да произведе активът."));
         const bool depreciated =
             db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM asset_depreciation WHERE asset_id = ?)"), {assetId})
                 .toBool();
-        const QString construction = QStringLiteral("construction");
+        const QString &construction = assetkind::Construction;
         if (depreciated
             && (place.method != a->method || place.salvage != a->salvage
                 || (place.kind == construction) != (a->kind == construction)))
@@ -333,7 +310,7 @@ OpResult AssetLife::transfer(qint64 assetId, const QDate &date, qint64 objectId,
         const std::optional<FixedAsset> after = assets.asset(assetId);
         const QString from = placeOf(*before);
         const QString to = after ? placeOf(*after) : QStringLiteral("—");
-        const qint64 id = addAssetEvent(db, user, assetId, date, QStringLiteral("transfer"), Money{}, note, from, to, 0);
+        const qint64 id = addAssetEvent(db, user, assetId, date, assetevent::Transfer, Money{}, note, from, to, 0);
         writeAudit(db, user, QStringLiteral("Преместен актив %1: %2 → %3").arg(before->inventoryNo, from, to), Entity,
                    assetId);
         return OpResult{id, QString()};
@@ -382,7 +359,7 @@ OpResult AssetLife::commission(qint64 assetId, const QDate &date, const QString 
             return fail(refusal);
         const AssetService assets{db, user};
         const std::optional<FixedAsset> a = assets.asset(assetId);
-        if (!a || a->kind != QLatin1String("construction"))
+        if (!a || a->kind != assetkind::Construction)
             return fail(QStringLiteral("Активът не е в процес на изграждане."));
         if (!date.isValid())
             return fail(QStringLiteral("Въведете датата на въвеждане в експлоатация."));
@@ -398,10 +375,10 @@ OpResult AssetLife::commission(qint64 assetId, const QDate &date, const QString 
             {journalLine(account, a->accountCode, amount, QStringLiteral("Въведен в експлоатация"))}, post);
         if (!saved.ok())
             return saved;
-        db.exec(QStringLiteral("UPDATE fixed_assets SET kind = 'tangible', account_code = ?, commissioned_on = ? "
+        db.exec(QStringLiteral("UPDATE fixed_assets SET kind = ?, account_code = ?, commissioned_on = ? "
                                "WHERE id = ?"),
-                {account, isoDate(QDate(date.year(), date.month(), 1)), assetId});
-        addAssetEvent(db, user, assetId, date, QStringLiteral("commission"), Money{}, basis, a->accountCode, account,
+                {assetkind::Tangible, account, isoDate(QDate(date.year(), date.month(), 1)), assetId});
+        addAssetEvent(db, user, assetId, date, assetevent::Commission, Money{}, basis, a->accountCode, account,
                       saved.id);
         return saved;
     });
@@ -439,7 +416,7 @@ OpResult AssetLife::revalue(qint64 assetId, const QDate &date, Money amount, con
         const OpResult saved = documents.saveLines(order(date, basis), {line}, post);
         if (!saved.ok())
             return saved;
-        addAssetEvent(db, user, assetId, date, up ? QStringLiteral("revaluation") : QStringLiteral("impairment"), amount,
+        addAssetEvent(db, user, assetId, date, up ? assetevent::Revaluation : assetevent::Impairment, amount,
                       basis, {}, {}, saved.id);
         return saved;
     });
@@ -492,7 +469,7 @@ OpResult AssetLife::dispose(qint64 assetId, const QDate &date, const QString &re
         db.exec(QStringLiteral("UPDATE fixed_assets SET disposed_on = ?, disposal_kind = ?, disposal_book_cents = ?, "
                                "disposal_tax_cents = ? WHERE id = ?"),
                 {isoDate(date), reason, book.cents, taxBook.cents, assetId});
-        addAssetEvent(db, user, assetId, date, QStringLiteral("disposal"), Money{-book.cents}, basis, {}, {}, saved.id);
+        addAssetEvent(db, user, assetId, date, assetevent::Disposal, Money{-book.cents}, basis, {}, {}, saved.id);
         return saved;
     });
 }
@@ -501,7 +478,7 @@ QList<AssetState> AssetLife::fullyDepreciated(int year, int month) const
 {
     QList<AssetState> list;
     for (const AssetState &s : AssetService{db, user}.register_(year, month)) {
-        if (!s.asset.disposedOn.isValid() && s.asset.kind != QLatin1String("construction")
+        if (!s.asset.disposedOn.isValid() && s.asset.kind != assetkind::Construction
             && s.accumulated >= s.cost - s.asset.salvage)
             list << s;
     }

@@ -5,6 +5,7 @@
 
 #include "assets.h"
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/money.h"
 
 #include <QDate>
@@ -17,12 +18,12 @@ namespace tuvel {
 
 // The details of an asset that `setPlace` writes.
 struct AssetPlace {
-    QString kind = QStringLiteral("tangible");
+    QString kind = assetkind::Tangible;
     QString groupName;
     qint64 objectId = 0;
     QString location;
     qint64 custodianId = 0;
-    QString method = QStringLiteral("linear");
+    QString method = assetmethod::Linear;
     Decimal factor{2000000};
     Decimal unitsTotal;
     Money salvage;

@@ -264,12 +264,15 @@ bool AssetService::suspended(const FixedAsset &asset, int year, int month, bool 
 
 Money AssetService::costAt(const FixedAsset &asset, int year, int month, bool tax) const
 {
-    const QString kinds = tax ? QStringLiteral("('improvement')")
-                              : QStringLiteral("('improvement', 'revaluation', 'impairment')");
+    // The tax book counts the improvements alone.
+    QVariantList values{asset.id, isoDate(firstDay(year, month))};
+    if (tax)
+        values << assetevent::Improvement;
     const qint64 events =
         db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM asset_events "
-                                 "WHERE asset_id = ? AND event_date < ? AND kind IN ") + kinds,
-                  {asset.id, isoDate(firstDay(year, month))})
+                                 "WHERE asset_id = ? AND event_date < ? AND ")
+                      + (tax ? QStringLiteral("kind = ?") : assetevent::changesCost()),
+                  values)
             .toLongLong();
     return asset.cost + Money{events};
 }
@@ -320,7 +323,7 @@ Money dueFrom(const FixedAsset &asset, int year, int month, bool tax, Money befo
               const std::function<MonthFacts()> &read)
 {
     const int i = monthIndex(year, month);
-    if (asset.kind == QLatin1String("construction"))
+    if (asset.kind == assetkind::Construction)
         return {};
     if (monthIndex(asset.commissionedOn) >= i)
         return {};
@@ -344,10 +347,10 @@ Money dueFrom(const FixedAsset &asset, int year, int month, bool tax, Money befo
     const Money room = value - asset.salvage - before;
     if (room.cents < 1)
         return {};
-    if (asset.method == QLatin1String("linear"))
+    if (asset.method == assetmethod::Linear)
         return linearDue(value, asset.rate, before, room);
     Money x;
-    if (asset.method == QLatin1String("declining")) {
+    if (asset.method == assetmethod::Declining) {
         // The base stays for the whole year; in the commissioning year it is the full value.
         const Money base = year == asset.commissionedOn.year() ? value : value - beforeYear;
         const qint64 effective = mulDivRound(asset.rate.micros, asset.factor.micros, 1000000);
@@ -378,9 +381,8 @@ public:
                         {monthIndex(fromIsoDate(q.text(1))), until.isValid() ? monthIndex(until) : NoEnd});
                 });
         // An improvement counts from the month after its date, as in the value at the first day of a month.
-        db.each(QStringLiteral("SELECT asset_id, event_date, amount_cents FROM asset_events WHERE kind = 'improvement'")
-                    + one,
-                values, [&](const SqlRow &q) {
+        db.each(QStringLiteral("SELECT asset_id, event_date, amount_cents FROM asset_events WHERE kind = ?") + one,
+                QVariantList{assetevent::Improvement} + values, [&](const SqlRow &q) {
                     improvements_[q.integer(0)].append({monthIndex(fromIsoDate(q.text(1))) + 1, q.integer(2)});
                 });
     }
@@ -391,7 +393,7 @@ public:
     Money before(const FixedAsset &asset, int year, int month) const
     {
         Money running = asset.openingTaxAccumulated;
-        if (asset.kind == QLatin1String("construction"))
+        if (asset.kind == assetkind::Construction)
             return running;
         int target = monthIndex(year, month);
         if (asset.disposedOn.isValid())
@@ -464,10 +466,10 @@ struct MonthReads {
                                 {isoDate(lastDay(year, month)), isoDate(firstDay(year, month))});
         events = sumsByAsset(db,
                              QStringLiteral("SELECT asset_id, SUM(amount_cents), "
-                                            "SUM(CASE WHEN kind = 'improvement' THEN amount_cents ELSE 0 END) "
-                                            "FROM asset_events WHERE event_date < ? "
-                                            "AND kind IN ('improvement', 'revaluation', 'impairment') GROUP BY asset_id"),
-                             {isoDate(firstDay(year, month))});
+                                            "SUM(CASE WHEN kind = ? THEN amount_cents ELSE 0 END) "
+                                            "FROM asset_events WHERE event_date < ? AND ")
+                                 + assetevent::changesCost() + QStringLiteral(" GROUP BY asset_id"),
+                             {assetevent::Improvement, isoDate(firstDay(year, month))});
         // Only posted accruals count that are no storno and were not reversed; the tax book follows its plan.
         const QString posted = QStringLiteral(
             "SELECT d.asset_id, SUM(d.amount_cents), 0 FROM asset_depreciation d "
@@ -548,7 +550,7 @@ Money AssetService::dueWith(const FixedAsset &asset, int year, int month, bool t
         if (facts.suspended)
             return facts;
         facts.value = costAt(asset, year, month, tax);
-        if (!tax && asset.method != QLatin1String("linear") && asset.method != QLatin1String("declining"))
+        if (!tax && asset.method != assetmethod::Linear && asset.method != assetmethod::Declining)
             facts.units = db.scalar(QStringLiteral("SELECT units_micros FROM asset_units WHERE asset_id = ? AND year = ? "
                                                    "AND month = ?"),
                                     {asset.id, year, month})
@@ -575,7 +577,7 @@ QList<AssetState> AssetService::register_(int year, int month) const
         s.cost = costAt(a, nextYear, nextMonth, false);
         s.taxCost = costAt(a, nextYear, nextMonth, true);
         // A linear asset shows its nominal monthly amount; the others what is actually due.
-        s.monthly = a.method == QLatin1String("linear") ? monthlyOf(s.cost, a.rate) : dueFor(a, year, month, false);
+        s.monthly = a.method == assetmethod::Linear ? monthlyOf(s.cost, a.rate) : dueFor(a, year, month, false);
         s.accumulated = accumulatedBefore(a, nextYear, nextMonth, false);
         s.taxAccumulated = taxBook.before(a, nextYear, nextMonth);
         list << s;

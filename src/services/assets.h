@@ -3,6 +3,7 @@
 // The register of fixed assets and the monthly depreciation of each asset in the accounting and the tax book.
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/money.h"
 
 #include <QDate>
@@ -30,18 +31,18 @@ struct FixedAsset {
     Money openingTaxAccumulated;
     QDate openingUntil; // last month covered by the opening amounts
     QDate disposedOn;
-    QString kind = QStringLiteral("tangible"); // "tangible", "intangible", "construction", "right_of_use"
+    QString kind = assetkind::Tangible; // assetkind::
     QString groupName;
     qint64 objectId = 0;
     QString objectName;
     QString location;
     qint64 custodianId = 0;
     QString custodianName;
-    QString method = QStringLiteral("linear"); // "linear", "declining" or "units"
+    QString method = assetmethod::Linear; // assetmethod::
     Decimal factor{2000000};
     Decimal unitsTotal;
     Money salvage;
-    QString disposalKind; // "sale", "loss", "scrap"; empty when not disposed through the program
+    QString disposalKind; // assetdisposal::; empty when not disposed through the program
     Money disposalBook;
     Money disposalTax;
 };

@@ -21,7 +21,7 @@ namespace tuvel {
 
 namespace {
 
-const QString BankKind = QStringLiteral("bank");
+const QString &BankKind = cashkind::Bank;
 
 // What the import reads once per statement: partners, open items and what it has settled so far.
 class Matcher {

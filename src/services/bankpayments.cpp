@@ -49,8 +49,8 @@ std::optional<CashAccount> payingAccount(const Database &db, const QString &user
 {
     const CashAccountService cash{db, user};
     const std::optional<CashAccount> account =
-        accountId >= 1 ? cash.account(accountId) : cash.defaultOf(QStringLiteral("bank"));
-    if (!account || account->kind != QLatin1String("bank") || !iban::isValid(account->iban)) {
+        accountId >= 1 ? cash.account(accountId) : cash.defaultOf(cashkind::Bank);
+    if (!account || account->kind != cashkind::Bank || !iban::isValid(account->iban)) {
         *refusal = QStringLiteral("Няма банкова сметка с валиден IBAN. Добавете я в „Банка и каса › Сметки и каси“.");
         return std::nullopt;
     }

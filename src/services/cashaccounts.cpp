@@ -18,9 +18,9 @@ namespace tuvel {
 
 namespace {
 
-const QString Bank = QStringLiteral("bank");
-const QString Cash = QStringLiteral("cash");
-const QString Pos = QStringLiteral("pos");
+const QString &Bank = cashkind::Bank;
+const QString &Cash = cashkind::Cash;
+const QString &Pos = cashkind::Pos;
 const QString Eur = QStringLiteral("EUR");
 const QString BlockNegative = QStringLiteral("cash.block_negative");
 const QString BlockLimit = QStringLiteral("cash.block_limit");
@@ -93,9 +93,9 @@ QList<CashAccount> CashAccountService::accounts(const QString &kind, bool active
         QSqlQuery q = db.exec(
             QStringLiteral("SELECT ") + Columns
                 + QStringLiteral(" FROM cash_accounts WHERE (? = '' OR kind = ?) AND (? = 0 OR active = 1) "
-                                 "ORDER BY CASE kind WHEN 'bank' THEN 0 WHEN 'cash' THEN 1 ELSE 2 END, "
+                                 "ORDER BY CASE kind WHEN ? THEN 0 WHEN ? THEN 1 ELSE 2 END, "
                                  "is_default DESC, account_code"),
-            {k, k, activeOnly ? 1 : 0});
+            {k, k, activeOnly ? 1 : 0, Bank, Cash});
         QList<CashAccount> result;
         while (q.next())
             result.append(read(q));
@@ -125,12 +125,13 @@ void CashAccountService::seedDefaults(const Database &db, const QString &iban)
 {
     const QString normalized = iban::normalize(iban);
     db.exec(QStringLiteral("INSERT OR IGNORE INTO cash_accounts (kind, name, account_code, iban, is_default) "
-                           "SELECT 'bank', name, code, ?, 1 FROM accounts WHERE code = '503' AND ")
+                           "SELECT ?, name, code, ?, 1 FROM accounts WHERE code = '503' AND ")
                 + acckind::notGroup(),
-            {iban::isValid(normalized) ? QVariant(normalized) : QVariant()});
+            {Bank, iban::isValid(normalized) ? QVariant(normalized) : QVariant()});
     db.exec(QStringLiteral("INSERT OR IGNORE INTO cash_accounts (kind, name, account_code, is_default) "
-                           "SELECT 'cash', name, code, 1 FROM accounts WHERE code = '501' AND ")
-            + acckind::notGroup());
+                           "SELECT ?, name, code, 1 FROM accounts WHERE code = '501' AND ")
+                + acckind::notGroup(),
+            {Cash});
 }
 
 OpResult CashAccountService::save(const CashAccount &account) const

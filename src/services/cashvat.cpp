@@ -52,8 +52,8 @@ OpResult CashVatService::ensureAccounts() const
 {
     const CashVatRegime r = regime();
     const std::tuple<QString, QString, QString> accounts[] = {
-        {r.deferredOutput, QStringLiteral("ДДС по продажби при касова отчетност"), QStringLiteral("passive")},
-        {r.deferredInput, QStringLiteral("ДДС по покупки при касова отчетност"), QStringLiteral("active")},
+        {r.deferredOutput, QStringLiteral("ДДС по продажби при касова отчетност"), acckind::Passive},
+        {r.deferredInput, QStringLiteral("ДДС по покупки при касова отчетност"), acckind::Active},
     };
     for (const auto &[code, name, kind] : accounts) {
         if (accountExists(db, code, false))

@@ -204,7 +204,7 @@ void balanceChecks(const ClosingService &s, Lines &out, const ReportRange &range
 void cashChecks(const ClosingService &s, Lines &out, const QDate &first, const QDate &last)
 {
     const Ledger books(s.db);
-    for (const CashAccount &account : CashAccountService{s.db, s.user}.accounts(QStringLiteral("cash"), true)) {
+    for (const CashAccount &account : CashAccountService{s.db, s.user}.accounts(cashkind::Cash, true)) {
         const QString code = account.accountCode;
         const Money end = books.balance(code, last);
         QList<std::pair<QDate, Money>> days;

@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/datetext.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "services/chart.h"
 #include "services/settingvalues.h"
@@ -82,9 +83,9 @@ OpResult CurrencyService::saveCurrency(const Currency &currency) const
 std::optional<CurrencyRate> CurrencyService::rate(const QString &currency, const QDate &date) const
 {
     if (currency.isEmpty() || currency == QLatin1String("EUR"))
-        return CurrencyRate{Decimal{1'000'000}, date, QStringLiteral("евро")};
+        return CurrencyRate{Decimal{1'000'000}, date, ratesource::Euro};
     if (currency == QLatin1String("BGN"))
-        return CurrencyRate{Decimal{LevMicros}, date, QStringLiteral("фиксиран")};
+        return CurrencyRate{Decimal{LevMicros}, date, ratesource::Fixed};
     QSqlQuery q = db_.exec(QStringLiteral("SELECT rate_micros, rate_date, source FROM exchange_rates "
                                           "WHERE currency = ? AND rate_date <= ? ORDER BY rate_date DESC LIMIT 1"),
                            {currency, isoDate(date)});
@@ -114,8 +115,8 @@ OpResult CurrencyService::setRate(const QString &currency, const QDate &date, De
         if (rate.micros <= 0)
             return fail(QStringLiteral("Курсът е колко единици от валутата са 1 EUR и е по-голям от нула."));
         db_.exec(QStringLiteral("INSERT OR REPLACE INTO exchange_rates (rate_date, currency, rate_micros, source) "
-                                "VALUES (?, ?, ?, 'ръчно')"),
-                 {isoDate(date), currency, rate.micros});
+                                "VALUES (?, ?, ?, ?)"),
+                 {isoDate(date), currency, rate.micros, ratesource::Manual});
         writeAudit(db_, user_,
                    QStringLiteral("Въведен курс на %1 за %2: %3")
                        .arg(currency, dateText(date), rate.toString()),
@@ -180,8 +181,8 @@ OpResult CurrencyService::ensureDifferenceAccounts() const
         QString name;
         QString kind;
     } wanted[] = {
-        {gainAccount(), QStringLiteral("Приходи от валутни операции"), QStringLiteral("income")},
-        {lossAccount(), QStringLiteral("Разходи по валутни операции"), QStringLiteral("expense")},
+        {gainAccount(), QStringLiteral("Приходи от валутни операции"), acckind::Income},
+        {lossAccount(), QStringLiteral("Разходи по валутни операции"), acckind::Expense},
     };
     for (const auto &account : wanted) {
         if (accountExists(db_, account.code, false))

@@ -23,8 +23,7 @@ struct Currency {
 };
 
 // The rate in force on a day: units of the currency for 1 EUR in millionths, the date of the stored rate that
-// was found (the day asked for, for the euro and the lev) and where it came from ("ЕЦБ", "ръчно", "евро",
-// "фиксиран").
+// was found (the day asked for, for the euro and the lev) and where it came from (ratesource::).
 struct CurrencyRate {
     Decimal rate;
     QDate date;

@@ -221,8 +221,8 @@ QList<AnnualTaxRow> DeclarationService::annualTax(int year) const
     QMap<qint64, AnnualTaxRow> sums;
     for (const PostedPayroll &p : countedPayrolls(db_, *this, year)) {
         QSqlQuery q = db_.exec(QStringLiteral("SELECT employee_id, gross_cents, employee_cents, tax_cents, relief_cents "
-                                              "FROM payroll_lines WHERE document_id = ? AND profile <> 'CIV'"),
-                               {p.id});
+                                              "FROM payroll_lines WHERE document_id = ? AND profile <> ?"),
+                               {p.id, insprofile::Civil});
         while (q.next()) {
             AnnualTaxRow &r = sums[q.value(0).toLongLong()];
             r.employee_id = q.value(0).toLongLong();

@@ -3,6 +3,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "services/company.h"
 #include "services/declarationparts.h"
 #include "services/declarations.h"
@@ -69,9 +70,9 @@ struct Candidate {
 int usedLeave(const Database &db, qint64 employee, const QDate &day)
 {
     const QDate first(day.year(), 1, 1);
-    QSqlQuery q = db.exec(QStringLiteral("SELECT from_date, to_date FROM absences WHERE employee_id = ? AND kind = "
-                                         "'paid_leave' AND to_date >= ? AND from_date <= ?"),
-                          {employee, first.toString(Qt::ISODate), day.toString(Qt::ISODate)});
+    QSqlQuery q = db.exec(QStringLiteral("SELECT from_date, to_date FROM absences WHERE employee_id = ? AND kind = ? "
+                                         "AND to_date >= ? AND from_date <= ?"),
+                          {employee, absencekind::PaidLeave, first.toString(Qt::ISODate), day.toString(Qt::ISODate)});
     int days = 0;
     while (q.next()) {
         const QDate from = QDate::fromString(q.value(0).toString(), Qt::ISODate);
@@ -115,7 +116,7 @@ QList<EmploymentRecord> DeclarationService::employmentRecords(bool onlyPending) 
 
     QList<EmploymentRecord> records;
     for (const Employee &e : payroll.employees()) {
-        if (e.contract_kind != QLatin1String("labour"))
+        if (e.contract_kind != contractkind::Labour)
             continue;
         const InsuredData d = insured(e.id);
         const PersonName name = nameParts(e.name);

@@ -1,5 +1,6 @@
 // Declarations 1 and 6 of the payroll.
 
+#include "core/doctypes.h"
 #include "services/company.h"
 #include "services/declarationparts.h"
 #include "services/declarations.h"
@@ -83,7 +84,7 @@ namespace {
 
 void fillDays(Form1Record &r, const PayrollRow &row, const Employee &e, const MonthContext &m)
 {
-    if (e.contract_kind == QLatin1String("civil") || row.working_days == 0) {
+    if (e.contract_kind == contractkind::Civil || row.working_days == 0) {
         const QDate from = e.hired_on.isValid() && e.hired_on > m.first ? e.hired_on : m.first;
         const QDate to = e.left_on.isValid() && e.left_on < m.last ? e.left_on : m.last;
         r.insured_days = from <= to ? PayrollService::workingDays(from, to) : 0;
@@ -115,7 +116,7 @@ QList<Form1Record> DeclarationService::form1(int year, int month) const
         const InsuredData data = insured(row.employee_id);
         const QString code = insuredCodeOf(e, data);
         const PersonName parts = nameParts(e.name);
-        const bool civil = e.contract_kind == QLatin1String("civil");
+        const bool civil = e.contract_kind == contractkind::Civil;
         // A civil contract under the minimum wage is not insured: no record.
         if (civil && row.insurable_cents.cents == 0)
             continue;
@@ -140,8 +141,8 @@ QList<Form1Record> DeclarationService::form1(int year, int month) const
             const qint64 micros =
                 db_.scalar(QStringLiteral("SELECT COALESCE(SUM(pe.qty_micros), 0) FROM pay_entries pe JOIN pay_elements "
                                           "el ON el.code = pe.element_code WHERE pe.employee_id = ? AND pe.year = ? AND "
-                                          "pe.month = ? AND el.calc = 'overtime'"),
-                           {row.employee_id, year, month})
+                                          "pe.month = ? AND el.calc = ?"),
+                           {row.employee_id, year, month, paycalc::Overtime})
                     .toLongLong();
             r.overtime_hours = int((micros + 500000) / 1000000);
             r.worked_hours = r.insured_days * e.hours_per_day + r.overtime_hours;
@@ -170,7 +171,7 @@ QList<Form1Record> DeclarationService::form1(int year, int month) const
             r.unpaid_health_base_cents = Money{mulDivRound(m.minSelfInsured.micros / 20000, row.unpaid_days, m.workingDays)};
             r.unpaid_health_rate = sum(r.rates.health_employer, r.rates.health_employee);
         }
-        if (e.contract_kind == QLatin1String("labour")) {
+        if (e.contract_kind == contractkind::Labour) {
             r.gvrs_base_cents = row.gross_cents;
             r.gvrs_rate = m.gvrs;
         }
@@ -251,7 +252,7 @@ QList<Form6Group> DeclarationService::form6(int year, int month) const
 {
     QList<Form6Group> groups;
     const QDate last = QDate(year, month, 1).addMonths(1).addDays(-1);
-    for (const auto &[filter, kind] : {std::pair{QStringLiteral("labour"), 5}, std::pair{QStringLiteral("civil"), 4}}) {
+    for (const auto &[filter, kind] : {std::pair{contractkind::Labour, 5}, std::pair{contractkind::Civil, 4}}) {
         const FundTotals t = funds(year, month, filter);
         if ((t.doo + t.upf + t.ppf + t.health).cents <= 0)
             continue;
@@ -293,7 +294,7 @@ Money DeclarationService::quarterCivilTax(int year, int month) const
         if (!payroll.posted)
             continue;
         for (const PayrollRow &row : payroll.rows) {
-            if (row.profile == QLatin1String("CIV"))
+            if (row.profile == insprofile::Civil)
                 tax += row.tax_cents;
         }
     }
@@ -309,7 +310,7 @@ QList<Form6Group> DeclarationService::form6Tax(int year, int month) const
     Money tax;
     for (const auto &[y, m] : paidMonths(db_, first, last)) {
         if (PayrollService{db_, login_}.payroll(y, m).posted)
-            tax += funds(y, m, QStringLiteral("labour")).tax;
+            tax += funds(y, m, contractkind::Labour).tax;
     }
     if (tax.cents > 0) {
         Form6Group g{month, year, last, 8, {}};

@@ -6,6 +6,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/datetext.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/periods.h"
 #include "services/cashaccounts.h"
@@ -126,9 +127,9 @@ QList<BenefitRow> DeclarationService::benefits(int year) const
     QSqlQuery q = db_.exec(
         QStringLiteral("SELECT a.id, a.employee_id, e.name, COALESCE(e.egn, ''), COALESCE(e.iban, ''), a.kind, "
                        "a.from_date, a.to_date, a.sick_note_no, COALESCE(a.issued_on, '') FROM absences a "
-                       "JOIN employees e ON e.id = a.employee_id WHERE a.kind IN ('sick', 'maternity') "
+                       "JOIN employees e ON e.id = a.employee_id WHERE a.kind IN (?, ?) "
                        "AND a.from_date <= ? AND a.to_date >= ? ORDER BY a.from_date, a.id"),
-        {isoDate(last), isoDate(QDate(year, 1, 1))});
+        {absencekind::Sick, absencekind::Maternity, isoDate(last), isoDate(QDate(year, 1, 1))});
     QList<BenefitRow> rows;
     while (q.next()) {
         BenefitRow r;
@@ -141,7 +142,7 @@ QList<BenefitRow> DeclarationService::benefits(int year) const
         r.from_date = fromIsoDate(q.value(6).toString());
         r.to_date = fromIsoDate(q.value(7).toString());
         r.working_days = PayrollService::workingDays(r.from_date, r.to_date);
-        r.employer_days = r.kind == QLatin1String("sick") ? qMin(r.working_days, employerDays) : 0;
+        r.employer_days = r.kind == absencekind::Sick ? qMin(r.working_days, employerDays) : 0;
         r.sick_note_no = q.value(8).toString();
         r.issued_on = fromIsoDate(q.value(9).toString());
         rows.append(r);
@@ -154,9 +155,8 @@ OpResult DeclarationService::setSickNote(qint64 absenceId, const QString &number
     return transact(db_, [&]() -> OpResult {
         if (const QString no = access::denied(db_, login_, rights::HrEnter); !no.isEmpty())
             return fail(no);
-        if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM absences WHERE id = ? AND kind IN ('sick', "
-                                       "'maternity'))"),
-                        {absenceId})
+        if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM absences WHERE id = ? AND kind IN (?, ?))"),
+                        {absenceId, absencekind::Sick, absencekind::Maternity})
                  .toBool())
             return fail(QStringLiteral("Отсъствието не е по болничен лист."));
         const QString simple = number.simplified();

@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/periods.h"
 #include "services/declarationparts.h"
 #include "services/legalparams.h"
@@ -208,11 +209,11 @@ QString DeclarationService::insuredCodeOf(const Employee &employee, const Insure
 {
     if (!data.insured_code.isEmpty())
         return data.insured_code;
-    if (employee.contract_kind == QLatin1String("civil"))
+    if (employee.contract_kind == contractkind::Civil)
         return QStringLiteral("14");
-    if (employee.contract_kind == QLatin1String("management"))
+    if (employee.contract_kind == contractkind::Management)
         return QStringLiteral("10");
-    if (employee.insurance_profile == QLatin1String("T1"))
+    if (employee.insurance_profile == insprofile::FirstCategory)
         return QStringLiteral("02");
     if (employee.insurance_profile == QLatin1String("T2"))
         return QStringLiteral("03");
@@ -303,8 +304,8 @@ FundTotals DeclarationService::funds(int year, int month, const QString &filter)
     const QDate last = QDate(year, month, 1).addMonths(1).addDays(-1);
     FundTotals t;
     for (const PayrollRow &row : payroll.rows) {
-        const bool civil = row.profile == QLatin1String("CIV");
-        if ((filter == QLatin1String("labour") && civil) || (filter == QLatin1String("civil") && !civil))
+        const bool civil = row.profile == insprofile::Civil;
+        if ((filter == contractkind::Labour && civil) || (filter == contractkind::Civil && !civil))
             continue;
         PayrollRow byFund = row;
         // A line stored before its funds were kept is split as it was then.

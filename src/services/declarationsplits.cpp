@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/datetext.h"
+#include "core/doctypes.h"
 #include "services/declarationparts.h"
 #include "services/declarations.h"
 #include "services/support.h"
@@ -36,7 +37,7 @@ QList<SplitRow> DeclarationService::splits(const QDate &date) const
 
     QList<SplitRow> rows;
     for (const auto &[code, name] : profiles) {
-        const bool own = code == QLatin1String("T3");
+        const bool own = code == insprofile::General;
         const Decimal employee =
             own ? payrollEmployee : paramOrZero(db_, QStringLiteral("ins.%1.employee").arg(code), date);
         const Decimal employer =

@@ -188,9 +188,10 @@ private:
         for (const QJsonValue &value : arrayOf(seed_, "bank_accounts")) {
             const QJsonObject a = value.toObject();
             db_.exec(QStringLiteral("INSERT INTO cash_accounts (kind, name, account_code, iban, bic, is_default) "
-                                    "VALUES ('bank', ?, ?, ?, ?, NOT EXISTS (SELECT 1 FROM cash_accounts "
-                                    "WHERE kind = 'bank'))"),
-                     {textOf(a, "name"), textOf(a, "account"), textOf(a, "iban"), textOf(a, "bic")});
+                                    "VALUES (?, ?, ?, ?, ?, NOT EXISTS (SELECT 1 FROM cash_accounts "
+                                    "WHERE kind = ?))"),
+                     {cashkind::Bank, textOf(a, "name"), textOf(a, "account"), textOf(a, "iban"), textOf(a, "bic"),
+                      cashkind::Bank});
         }
         CashAccountService::seedDefaults(db_, companyIban_);
     }

@@ -4,6 +4,7 @@
 #include "trade.h"
 
 #include "core/access.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/recordkinds.h"
 
@@ -38,7 +39,8 @@ void addDeclarationData(const Database &db)
     // Occupations by the national classification (manager, accountant, storekeeper) and the place of work, Sofia.
     db.exec(QStringLiteral("UPDATE employees SET nkpd = CASE id WHEN 1 THEN '11206002' WHEN 2 THEN '24116002' "
                            "ELSE '43216001' END, ekatte = '68134' WHERE id <= 3"));
-    db.exec(QStringLiteral("UPDATE employees SET contract_kind = 'management' WHERE contract = 'Договор за управление'"));
+    db.exec(QStringLiteral("UPDATE employees SET contract_kind = ? WHERE contract = 'Договор за управление'"),
+            {contractkind::Management});
     db.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('payroll.activity_row', '58'), "
                            "('payroll.kid', '4690'), ('company.phone', '+359 2 962 41 17'), "
                            "('company.email', 'office@vuruzur.example') "
@@ -95,14 +97,14 @@ void addTrade(const Database &db)
     if (chair > 0 && desk > 0 && fitting > 0 && customer > 0 && supplier > 0) {
         const TradeService trade(db, access::System);
         TradeDoc quote;
-        quote.kind = QStringLiteral("quote");
+        quote.kind = tradekind::Quote;
         quote.docDate = QDate(2026, 11, 18);
         quote.validUntil = QDate(2026, 12, 18);
         quote.partnerId = customer;
         quote.note = QStringLiteral("Доставка до 10 работни дни");
         quote.lines = {tradeLine(chair, 6), tradeLine(fitting, 1)};
         TradeDoc order;
-        order.kind = QStringLiteral("purchase_order");
+        order.kind = tradekind::PurchaseOrder;
         order.docDate = QDate(2026, 11, 10);
         order.validUntil = QDate(2026, 11, 24);
         order.partnerId = supplier;

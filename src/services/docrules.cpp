@@ -152,8 +152,8 @@ std::optional<DocRule> DocRuleService::match(const QString &kind, qint64 partner
 
 Advice DocRuleService::advise(const QString &kind, qint64 partnerId, const QString &basis) const
 {
-    const QString side = kind == dockind::Vop ? QStringLiteral("buy") : kind;
-    if (side != QLatin1String("buy") && side != QLatin1String("sell"))
+    const QString side = kind == dockind::Vop ? dockind::Buy : kind;
+    if (side != dockind::Buy && side != dockind::Sell)
         return {};
     if (const std::optional<DocRule> r = match(side, partnerId, basis)) {
         Advice a;

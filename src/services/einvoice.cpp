@@ -198,9 +198,9 @@ void fillHeader(const Database &db, const Document &doc, std::optional<Document>
         }
     }
     QSqlQuery order = db.exec(QStringLiteral("SELECT t.number FROM trade_invoices i JOIN trade_docs t ON t.id = "
-                                             "i.trade_doc_id WHERE i.document_id = ? AND t.kind = 'sales_order' "
+                                             "i.trade_doc_id WHERE i.document_id = ? AND t.kind = ? "
                                              "ORDER BY t.id LIMIT 1"),
-                              {doc.id});
+                              {doc.id, tradekind::SalesOrder});
     if (order.next())
         inv.orderReference = order.value(0).toString();
 }

@@ -8,6 +8,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/periods.h"
 #include "core/plural.h"
@@ -86,8 +87,8 @@ EntryImportResult EntryImport::importCsv(const QString &text, bool leva) const
                 return fail(QStringLiteral("Ред %1: %2").arg(it.value()).arg(refusal));
         }
         for (auto it = accounts.cbegin(); it != accounts.cend(); ++it) {
-            if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND kind <> 'group' "
-                                           "AND active = 1)"),
+            if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND ")
+                                + acckind::notGroup() + QStringLiteral(" AND active = 1)"),
                             {it.key()})
                      .toBool())
                 return fail(QStringLiteral("Ред %1: няма активна аналитична сметка %2.").arg(it.value()).arg(it.key()));

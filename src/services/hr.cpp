@@ -79,7 +79,7 @@ OpResult HrService::saveProfile(const QString &codeText, const QString &nameText
         const QString name = nameText.simplified();
         if (!validProfileCode(code) || name.isEmpty())
             return fail(QStringLiteral("Въведете код до 8 букви и цифри и наименование."));
-        if (code == QLatin1String("T3"))
+        if (code == insprofile::General)
             return fail(QStringLiteral("Вноските за трета категория труд се сменят от „Законови параметри“."));
         const auto inRange = [](const Decimal &r) { return r.micros >= 0 && r.micros <= FullPercent; };
         if (!inRange(employeeRate) || !inRange(employerRate) || !validFrom.isValid())
@@ -118,7 +118,7 @@ QList<InsuranceProfile> HrService::profiles(const QDate &date) const
     while (q.next())
         list << InsuranceProfile{q.value(0).toString(), q.value(1).toString(), {}, {}, false};
     for (InsuranceProfile &p : list) {
-        const bool general = p.code == QLatin1String("T3");
+        const bool general = p.code == insprofile::General;
         const QString employeeKey =
             general ? QStringLiteral("payroll.employee_rate") : QStringLiteral("ins.%1.employee").arg(p.code);
         const QString employerKey =
@@ -146,17 +146,17 @@ OpResult HrService::saveElement(const PayElement &element) const
         const QString name = element.name.simplified();
         if (code.isEmpty() || code.contains(QLatin1Char(' ')) || name.isEmpty())
             return fail(QStringLiteral("Въведете код без интервали и наименование на елемента."));
-        const bool knownKind = element.kind == QLatin1String("earning") || element.kind == QLatin1String("deduction");
-        const bool knownCalc = element.calc == QLatin1String("fixed") || element.calc == QLatin1String("overtime")
-            || element.calc == QLatin1String("hourly");
+        const bool knownKind = element.kind == paykind::Earning || element.kind == paykind::Deduction;
+        const bool knownCalc = element.calc == paycalc::Fixed || element.calc == paycalc::Overtime
+            || element.calc == paycalc::Hourly;
         if (!knownKind || !knownCalc)
             return fail(QStringLiteral("Изберете вид и начин на изчисляване."));
-        if (element.kind == QLatin1String("deduction")
-            && (element.calc != QLatin1String("fixed") || !hr::postable(db, element.account)))
+        if (element.kind == paykind::Deduction
+            && (element.calc != paycalc::Fixed || !hr::postable(db, element.account)))
             return fail(QStringLiteral("Удръжката е сума и има сметка, по която се отнася."));
-        if (element.calc == QLatin1String("overtime") && element.rate_micros.micros <= 0)
+        if (element.calc == paycalc::Overtime && element.rate_micros.micros <= 0)
             return fail(QStringLiteral("Въведете увеличението в проценти."));
-        if (element.calc == QLatin1String("hourly") && element.rate_micros.micros <= 0)
+        if (element.calc == paycalc::Hourly && element.rate_micros.micros <= 0)
             return fail(QStringLiteral("Въведете сумата за час."));
         db.exec(QStringLiteral("INSERT INTO pay_elements (code, name, kind, calc, rate_micros, account, basis, active) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (code) DO UPDATE SET name = excluded.name, "
@@ -191,11 +191,7 @@ QList<PayElement> HrService::elements(bool activeOnly) const
 
 QString HrService::contractTitle(const QString &kind)
 {
-    if (kind == QLatin1String("civil"))
-        return QStringLiteral("Граждански договор");
-    if (kind == QLatin1String("management"))
-        return QStringLiteral("Договор за управление и контрол");
-    return QStringLiteral("Трудов договор");
+    return contractkind::title(kind);
 }
 
 bool HrService::monthPosted(int year, int month) const
@@ -217,13 +213,13 @@ OpResult HrService::setFile(qint64 employeeId, const EmployeeFile &file) const
         if (!hr::employee(db, user, employeeId))
             return fail(QStringLiteral("Служителят не съществува."));
         const QString &kind = file.contract_kind;
-        if (kind != QLatin1String("labour") && kind != QLatin1String("civil") && kind != QLatin1String("management"))
+        if (kind != contractkind::Labour && kind != contractkind::Civil && kind != contractkind::Management)
             return fail(QStringLiteral("Изберете вид на договора."));
         if (!db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM insurance_profiles WHERE code = ?)"),
                        {file.insurance_profile})
                  .toBool())
             return fail(QStringLiteral("Изберете вид осигурен."));
-        const bool civil = kind == QLatin1String("civil");
+        const bool civil = kind == contractkind::Civil;
         if (file.leave_days < 20 && !civil)
             return fail(QStringLiteral("Платеният годишен отпуск е не по-малко от 20 работни дни (КТ, чл. 155, ал. 4)."));
         if (file.seniority_micros.micros < 0 || file.hours_per_day < 1 || file.hours_per_day > 12)
@@ -239,7 +235,7 @@ OpResult HrService::setFile(qint64 employeeId, const EmployeeFile &file) const
                                "contract_no = ?, contract_date = ?, seniority_micros = ?, leave_days = ?, "
                                "centre_value_id = ?, disability = ?, hours_per_day = ?, email = ?, phone = ?, "
                                "address = ?, contract = ? WHERE id = ?"),
-                {kind, civil ? QStringLiteral("CIV") : file.insurance_profile, dateOrNull(file.birth_date),
+                {kind, civil ? insprofile::Civil : file.insurance_profile, dateOrNull(file.birth_date),
                  hr::text(file.contract_no), dateOrNull(file.contract_date), file.seniority_micros.micros,
                  file.leave_days,
                  file.centre_value_id > 0 ? QVariant(file.centre_value_id) : QVariant(QMetaType(QMetaType::LongLong)),
@@ -310,7 +306,7 @@ OpResult HrService::addEntry(const PayEntry &entry) const
             return fail(QStringLiteral("Изберете елемент на заплатата."));
         if (entry.month < 1 || entry.month > 12)
             return fail(QStringLiteral("Въведете месеца."));
-        const bool fixed = calc.toString() == QLatin1String("fixed");
+        const bool fixed = calc.toString() == paycalc::Fixed;
         if (fixed && entry.amount_cents.cents <= 0)
             return fail(QStringLiteral("Въведете сумата."));
         if (!fixed && entry.qty_micros.micros <= 0)

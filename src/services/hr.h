@@ -4,6 +4,7 @@
 // leave balances, the timesheet, termination figures and the leave provision.
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/money.h"
 #include "payroll.h"
 
@@ -30,29 +31,12 @@ struct InsuranceProfile {
 struct PayElement {
     QString code;
     QString name;
-    QString kind = QStringLiteral("earning"); // "earning" or "deduction"
-    QString calc = QStringLiteral("fixed");   // "fixed", "overtime" or "hourly"
+    QString kind = paykind::Earning; // paykind::
+    QString calc = paycalc::Fixed;   // paycalc::
     Decimal rate_micros;
     QString account;
     QString basis;
     bool active = true;
-};
-
-// What the employee file adds to the employee's basic data.
-struct EmployeeFile {
-    QString contract_kind = QStringLiteral("labour");
-    QString insurance_profile = QStringLiteral("T3");
-    QDate birth_date;
-    QString contract_no;
-    QDate contract_date;
-    Decimal seniority_micros;
-    int leave_days = 20;
-    qint64 centre_value_id = 0;
-    bool disability = false;
-    int hours_per_day = 8;
-    QString email;
-    QString phone;
-    QString address;
 };
 
 // A supplementary agreement: the position and the pay from a date on.

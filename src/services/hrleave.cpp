@@ -25,8 +25,8 @@ const QString ContributionsNote = QStringLiteral("Осигуровки върх�
 
 bool knownAbsence(const QString &kind)
 {
-    return kind == QLatin1String("paid_leave") || kind == QLatin1String("unpaid_leave") || kind == QLatin1String("sick")
-        || kind == QLatin1String("maternity");
+    return kind == absencekind::PaidLeave || kind == absencekind::UnpaidLeave || kind == absencekind::Sick
+        || kind == absencekind::Maternity;
 }
 
 QString monthText(const QDate &day)
@@ -54,13 +54,7 @@ int monthsBetween(const QDate &from, const QDate &to)
 
 QString HrService::absenceTitle(const QString &kind)
 {
-    if (kind == QLatin1String("paid_leave"))
-        return QStringLiteral("Платен отпуск");
-    if (kind == QLatin1String("unpaid_leave"))
-        return QStringLiteral("Неплатен отпуск");
-    if (kind == QLatin1String("sick"))
-        return QStringLiteral("Болничен");
-    return QStringLiteral("Майчинство");
+    return absencekind::title(kind);
 }
 
 OpResult HrService::addAbsence(const Absence &absence) const
@@ -78,7 +72,7 @@ OpResult HrService::addAbsence(const Absence &absence) const
             return fail(QStringLiteral("Изберете вида на отсъствието и въведете от коя до коя дата е."));
         if (from < e->hired_on || (e->left_on.isValid() && e->left_on < to))
             return fail(QStringLiteral("Отсъствието е извън времето, през което лицето е на работа."));
-        if (e->contract_kind == QLatin1String("civil"))
+        if (e->contract_kind == contractkind::Civil)
             return fail(QStringLiteral("По граждански договор няма отпуски и болнични."));
         if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM absences WHERE employee_id = ? AND from_date <= ? "
                                      "AND to_date >= ?)"),
@@ -89,7 +83,7 @@ OpResult HrService::addAbsence(const Absence &absence) const
         if (posted.isValid())
             return fail(QStringLiteral("Ведомостта за %1 е осчетоводена: сторнирайте я, за да въведете отсъствието.")
                             .arg(monthText(posted)));
-        if (absence.kind == QLatin1String("paid_leave")) {
+        if (absence.kind == absencekind::PaidLeave) {
             for (const LeaveBalance &b : leave(from.year(), QDate(from.year(), 12, 31))) {
                 const int left = b.entitled_days - b.used_days;
                 if (b.employee_id == e->id && PayrollService::workingDays(from, to) > left)
@@ -172,7 +166,7 @@ QList<LeaveBalance> HrService::leave(int year, const QDate &date) const
 
     QList<LeaveBalance> list;
     for (const Employee &e : payroll.employees()) {
-        if (e.contract_kind == QLatin1String("civil") || e.hired_on > on
+        if (e.contract_kind == contractkind::Civil || e.hired_on > on
             || (e.left_on.isValid() && e.left_on < yearStart))
             continue;
         const QDate spanStart = std::max(yearStart, e.hired_on);
@@ -182,7 +176,7 @@ QList<LeaveBalance> HrService::leave(int year, const QDate &date) const
         b.name = e.name;
         b.entitled_days = int(roundedDivide(qint64(monthsBetween(spanStart, spanEnd)) * e.leave_days, 12));
         for (const Absence &a : absences(year, e.id)) {
-            if (a.kind == QLatin1String("paid_leave"))
+            if (a.kind == absencekind::PaidLeave)
                 b.used_days += PayrollService::workingDays(std::max(yearStart, a.from_date), std::min(a.to_date, yearEnd));
         }
         const Money salary = payroll.salaryAt(e, on);
@@ -205,7 +199,7 @@ QList<TimesheetRow> HrService::timesheet(int year, int month) const
     const QList<Absence> all = absences(year, 0);
     QList<TimesheetRow> rows;
     for (const Employee &e : PayrollService{db, user}.employees()) {
-        if (e.hired_on > last || (e.left_on.isValid() && e.left_on < first) || e.contract_kind == QLatin1String("civil"))
+        if (e.hired_on > last || (e.left_on.isValid() && e.left_on < first) || e.contract_kind == contractkind::Civil)
             continue;
         TimesheetRow row;
         row.employee_id = e.id;
@@ -224,11 +218,11 @@ QList<TimesheetRow> HrService::timesheet(int year, int month) const
             for (const Absence &a : all) {
                 if (a.employee_id != e.id || a.from_date > d || a.to_date < d)
                     continue;
-                if (a.kind == QLatin1String("paid_leave"))
+                if (a.kind == absencekind::PaidLeave)
                     code = QStringLiteral("О");
-                else if (a.kind == QLatin1String("sick"))
+                else if (a.kind == absencekind::Sick)
                     code = QStringLiteral("Б");
-                else if (a.kind == QLatin1String("maternity"))
+                else if (a.kind == absencekind::Maternity)
                     code = QStringLiteral("М");
                 else
                     code = QStringLiteral("Н");

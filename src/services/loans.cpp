@@ -105,7 +105,7 @@ std::optional<CashAccount> moneyAccount(const Database &db, const Loan &loan)
     const CashAccountService cash{db, QString()};
     if (loan.cashAccountId > 0)
         return cash.account(loan.cashAccountId);
-    return cash.defaultOf(QStringLiteral("bank"));
+    return cash.defaultOf(cashkind::Bank);
 }
 
 EntryLine entry(const QString &debit, const QString &credit, Money amount, const QString &note, qint64 partner)

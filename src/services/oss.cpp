@@ -91,7 +91,7 @@ OpResult OssService::sell(const OssSale &sale, bool post) const
         const QString ossAccount = account();
         if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ?)"), {ossAccount}).toLongLong() == 0) {
             const OpResult added = ChartService{db, access::System}.save(
-                AccountInput{ossAccount, QStringLiteral("ДДС по режим OSS"), QStringLiteral("passive"), {}, {}, true}, true);
+                AccountInput{ossAccount, QStringLiteral("ДДС по режим OSS"), acckind::Passive, {}, {}, true}, true);
             if (!added.ok())
                 return added;
         }

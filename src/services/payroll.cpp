@@ -116,7 +116,7 @@ MonthData::MonthData(const Database &db, int year, int month) : db(db), first(ye
                                "WHERE en.year = ? AND en.month = ?"),
                 {year, month});
     while (q.next())
-        entries[q.value(0).toLongLong()].append({q.value(1).toString() == QLatin1String("deduction"), q.value(2).toString(),
+        entries[q.value(0).toLongLong()].append({q.value(1).toString() == paykind::Deduction, q.value(2).toString(),
                                                  q.value(3).toLongLong(), q.value(4).toLongLong(), q.value(5).toLongLong()});
 
     q = db.exec(QStringLiteral("SELECT employee_id, kind, from_date, to_date FROM absences WHERE from_date <= ? "
@@ -209,7 +209,7 @@ void fundsByRemainder(PayrollRow &row, const std::optional<FundRates> &split)
 
 bool Payroll::civil(const PayrollRow &row)
 {
-    return row.profile == QLatin1String("CIV");
+    return row.profile == insprofile::Civil;
 }
 
 Money Payroll::taxable(const PayrollRow &row) const
@@ -353,7 +353,7 @@ QString PayrollService::salaryNote(const Employee &employee, const QDate &date) 
             hours = q.value(1).toInt();
         }
     }
-    if (kind == QLatin1String("civil") || employee.contract.trimmed() == QLatin1String("Граждански договор"))
+    if (kind == contractkind::Civil || employee.contract.trimmed() == QLatin1String("Граждански договор"))
         return {};
     const Money minimum = centsOf(optionalParam(db, QStringLiteral("payroll.min_wage"), date));
     hours = std::clamp(hours, 1, 8);
@@ -433,7 +433,7 @@ void profileRates(PayrollRow &row, const MonthRates &r, MonthData &month, bool c
 {
     row.employee_rate = r.employee;
     row.employer_rate = r.employer;
-    if (row.profile == QLatin1String("T3"))
+    if (row.profile == insprofile::General)
         return;
     const ProfileRates &own = month.profileRates(row.profile);
     if (own.defined) {
@@ -449,11 +449,11 @@ void addEntries(PayrollRow &row, const Employee &e, const QList<PayEntry> &entri
 {
     for (const PayEntry &entry : entries) {
         qint64 amount = entry.amount;
-        if (entry.calc == QLatin1String("overtime")) {
+        if (entry.calc == paycalc::Overtime) {
             const qint64 hours = qint64(e.hours_per_day) * monthDays * 1000000;
             const qint64 plain = hours > 0 ? mulDivRound(salary.cents, entry.qty, hours) : 0;
             amount = mulDivRound(plain, entry.rate + Percent, Percent);
-        } else if (entry.calc == QLatin1String("hourly")) {
+        } else if (entry.calc == paycalc::Hourly) {
             amount = mulDivRound(entry.qty, entry.rate, 10000000000);
         }
         if (entry.deduction)
@@ -525,15 +525,15 @@ int countAbsences(PayrollRow &row, const QList<AbsenceSpan> &absences, const QDa
         if (absence.from > to || absence.to < from)
             continue;
         const int days = PayrollService::workingDays(std::max(absence.from, from), std::min(absence.to, to));
-        if (absence.kind == QLatin1String("paid_leave")) {
+        if (absence.kind == absencekind::PaidLeave) {
             row.leave_days += days;
-        } else if (absence.kind == QLatin1String("sick")) {
+        } else if (absence.kind == absencekind::Sick) {
             row.sick_days += days;
             const int remaining = absence.from < from
                 ? r.employerSickDays - PayrollService::workingDays(absence.from, from.addDays(-1))
                 : r.employerSickDays;
             row.employer_sick_days += std::max(0, std::min(days, remaining));
-        } else if (absence.kind == QLatin1String("maternity")) {
+        } else if (absence.kind == absencekind::Maternity) {
             maternityDays += days;
         } else {
             row.unpaid_days += days;
@@ -623,11 +623,11 @@ Payroll PayrollService::calculate(int year, int month) const
     for (const Employee &e : employees()) {
         if (e.hired_on > last || (e.left_on.isValid() && e.left_on < first))
             continue;
-        const bool civil = e.contract_kind == QLatin1String("civil");
+        const bool civil = e.contract_kind == contractkind::Civil;
         PayrollRow row;
         row.employee_id = e.id;
         row.name = e.name;
-        row.profile = civil ? QStringLiteral("CIV") : e.insurance_profile;
+        row.profile = civil ? insprofile::Civil : e.insurance_profile;
         row.centre_value_id = e.centre_value_id;
         row.working_days = monthDays;
         const Money salary = data.agreed.value(e.id, e.salary_cents);

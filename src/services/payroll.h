@@ -3,6 +3,7 @@
 // Employees, their salaries and the monthly payroll calculation.
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/money.h"
 
 #include <QDate>
@@ -13,19 +14,10 @@
 
 namespace tuvel {
 
-// One row of `employees`: the basic data and the employee file, without the insured-person data.
-struct Employee {
-    qint64 id = 0;
-    QString name;
-    QString egn;
-    QString position;
-    QString contract = QStringLiteral("Трудов договор");
-    QDate hired_on;
-    QDate left_on; // invalid while employed
-    Money salary_cents;
-    QString iban;
-    QString contract_kind = QStringLiteral("labour"); // "labour", "civil" or "management"
-    QString insurance_profile = QStringLiteral("T3");
+// The employee file: what `HrService::setFile` writes besides the employee's basic data.
+struct EmployeeFile {
+    QString contract_kind = contractkind::Labour;
+    QString insurance_profile = insprofile::General;
     QDate birth_date;
     QString contract_no;
     QDate contract_date;
@@ -37,6 +29,19 @@ struct Employee {
     QString email;
     QString phone;
     QString address;
+};
+
+// One row of `employees`: the basic data and the employee file, without the insured-person data.
+struct Employee : EmployeeFile {
+    qint64 id = 0;
+    QString name;
+    QString egn;
+    QString position;
+    QString contract = QStringLiteral("Трудов договор");
+    QDate hired_on;
+    QDate left_on; // invalid while employed
+    Money salary_cents;
+    QString iban;
 };
 
 // One employee's payroll line of a month.
@@ -60,7 +65,7 @@ struct PayrollRow {
     int worked_days = 0;
     int leave_days = 0;
     int sick_days = 0;
-    QString profile = QStringLiteral("T3");
+    QString profile = insprofile::General;
     qint64 centre_value_id = 0;
     Decimal employee_rate;
     Decimal employer_rate;

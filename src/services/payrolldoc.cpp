@@ -98,7 +98,7 @@ QList<EntryLine> payrollJournal(const Database &db, const Payroll &fresh)
     // The tax of salaries and the advance tax of civil contracts, each by its own article.
     Money civilTax;
     for (const PayrollRow &row : fresh.rows) {
-        if (row.profile == QLatin1String("CIV"))
+        if (row.profile == insprofile::Civil)
             civilTax += row.tax_cents;
     }
     lines << journalLine(QStringLiteral("421"), QStringLiteral("454"), total.tax_cents - civilTax,
@@ -107,8 +107,8 @@ QList<EntryLine> payrollJournal(const Database &db, const Payroll &fresh)
                          QStringLiteral("Авансов данък по чл. 65 ЗДДФЛ"));
     QSqlQuery deductions = db.exec(QStringLiteral("SELECT el.account, el.name, SUM(en.amount_cents) FROM pay_entries en "
                                                   "JOIN pay_elements el ON el.code = en.element_code WHERE en.year = ? "
-                                                  "AND en.month = ? AND el.kind = 'deduction' GROUP BY el.code"),
-                                   {fresh.year, fresh.month});
+                                                  "AND en.month = ? AND el.kind = ? GROUP BY el.code"),
+                                   {fresh.year, fresh.month, paykind::Deduction});
     while (deductions.next())
         lines << journalLine(QStringLiteral("421"), deductions.value(0).toString(),
                              Money{deductions.value(2).toLongLong()}, deductions.value(1).toString());
@@ -225,7 +225,7 @@ SalaryBatch salaryBatch(const PayrollService &service, int year, int month, cons
         return out;
     }
     const std::optional<CashAccount> bank =
-        CashAccountService{service.db, service.user}.defaultOf(QStringLiteral("bank"));
+        CashAccountService{service.db, service.user}.defaultOf(cashkind::Bank);
     if (!bank || !iban::isValid(bank->iban)) {
         out.missing = QStringLiteral("Няма банкова сметка с валиден IBAN. Добавете я в „Банка и каса › Сметки и каси“.");
         return out;

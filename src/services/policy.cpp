@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "settingvalues.h"
 #include "support.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 const QString ThresholdKey = QStringLiteral("policy.asset_threshold");
 const QString RatePrefix = QStringLiteral("policy.depr_rate.");
-const QString Average = QStringLiteral("average");
+const QString &Average = stockvaluation::Average;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // The company's accounting policy: asset threshold, stock method, depreciation rates, storno and posting choices.
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/money.h"
 
 #include <QMap>
@@ -13,7 +14,7 @@ namespace tuvel {
 
 struct AccountingPolicy {
     Money assetThreshold;                   // 0 means none
-    QString stockMethod = QStringLiteral("average");
+    QString stockMethod = stockvaluation::Average;
     QMap<QString, Decimal> depreciationRates; // category → annual rate in percent
     bool stornoReverse = false;
     bool fourEyes = false;

@@ -112,7 +112,7 @@ QList<Project> ProjectService::read(const QString &tail, const QVariantList &val
         p.plannedCost = Money{q.value(12).toLongLong()};
         if (!q.value(13).isNull())
             p.completion = Decimal{q.value(13).toLongLong()};
-        p.closed = q.value(14).toString() == QLatin1String("closed");
+        p.closed = q.value(14).toString() == projectstatus::Closed;
         p.note = q.value(15).toString();
         out.append(p);
     }
@@ -121,9 +121,9 @@ QList<Project> ProjectService::read(const QString &tail, const QVariantList &val
 
 QList<Project> ProjectService::list(bool activeOnly) const
 {
-    return read((activeOnly ? QStringLiteral(" WHERE p.status = 'active'") : QString())
+    return read((activeOnly ? QStringLiteral(" WHERE p.status = ?") : QString())
                     + QStringLiteral(" ORDER BY p.status, v.code"),
-                {});
+                activeOnly ? QVariantList{projectstatus::Active} : QVariantList{});
 }
 
 std::optional<Project> ProjectService::load(qint64 id) const
@@ -205,7 +205,7 @@ OpResult ProjectService::save(const Project &project) const
                                    project.contractAmount.cents,
                                    project.plannedCost.cents,
                                    completionOrNull(project.completion),
-                                   project.closed ? QStringLiteral("closed") : QStringLiteral("active"),
+                                   project.closed ? projectstatus::Closed : projectstatus::Active,
                                    textNotNull(project.note.simplified())};
         qint64 id = project.id;
         if (id > 0) {

@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/datetext.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/plural.h"
 #include "services/support.h"
@@ -80,8 +81,8 @@ OpResult RateService::store(const QList<ExchangeRate> &rates) const
                 continue;
             const QString day = isoDate(r.date);
             const bool same = db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM exchange_rates WHERE rate_date = ? "
-                                                        "AND currency = ? AND rate_micros = ? AND source = 'ЕЦБ')"),
-                                         {day, r.currency, r.rate.micros})
+                                                        "AND currency = ? AND rate_micros = ? AND source = ?)"),
+                                         {day, r.currency, r.rate.micros, ratesource::Ecb})
                                   .toBool();
             if (same)
                 continue;

@@ -94,16 +94,17 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
     }
     data.companySaftId = QStringLiteral("10") + eik;
 
-    if (const std::optional<CashAccount> bank = CashAccountService{db_, QString()}.defaultOf(QStringLiteral("bank")))
+    if (const std::optional<CashAccount> bank = CashAccountService{db_, QString()}.defaultOf(cashkind::Bank))
         data.iban = bank->iban.trimmed().remove(QLatin1Char(' '));
     if (data.iban.isEmpty())
         data.iban = data.company.iban.trimmed().remove(QLatin1Char(' '));
     data.phone = setting(db_, QStringLiteral("company.phone"));
     data.email = setting(db_, QStringLiteral("company.email"));
 
+    const QByteArray till = cashkind::Cash.toUtf8();
     db_.each(QStringLiteral("SELECT account_code, kind FROM cash_accounts"), {}, [&](const SqlRow &r) {
         data.cashAccountCodes.insert(r.text(0));
-        if (r.utf8(1) == "cash")
+        if (r.utf8(1) == till)
             data.tillCodes.insert(r.text(0));
     });
 

@@ -495,7 +495,7 @@ QList<IssuePart> StockService::planIssue(qint64 itemId, qint64 quantity, const Q
             return unavailable(seen);
     }
 
-    if (it->valuation == QLatin1String("specific") && tracked) {
+    if (it->valuation == stockvaluation::Specific && tracked) {
         for (IssuePart &part : plan) {
             const qint64 lotQty = onHand(itemId, date, 0, part.lotId, documentId);
             const qint64 lotValue = bookValue(itemId, date, part.lotId, documentId);
@@ -509,7 +509,7 @@ QList<IssuePart> StockService::planIssue(qint64 itemId, qint64 quantity, const Q
     qint64 total = value;
     if (quantity < held) {
         std::optional<qint64> fifo;
-        if (it->valuation == QLatin1String("fifo"))
+        if (it->valuation == stockvaluation::Fifo)
             fifo = fifoValue(db, itemId, quantity, date, documentId, value);
         total = fifo ? *fifo : mulDivRound(value, quantity, held);
     }

@@ -174,13 +174,13 @@ SoldShare soldShare(const Database &db, const StockItem &item, qint64 moveId, qi
     SoldShare share;
     if (amount == 0)
         return share;
-    if (item.valuation == QLatin1String("fifo")) {
+    if (item.valuation == stockvaluation::Fifo) {
         for (const StockLayer &layer : stockLayers(db, item.id, QDate())) {
             if (layer.moveId == moveId && layer.received > 0)
                 share.cents = mulDivRound(amount, layer.received - layer.quantity, layer.received);
         }
     } else {
-        const bool byLot = item.valuation == QLatin1String("specific") && !item.tracking.isEmpty();
+        const bool byLot = item.valuation == stockvaluation::Specific && !item.tracking.isEmpty();
         const qint64 lot =
             byLot ? db.scalar(QStringLiteral("SELECT COALESCE(lot_id, 0) FROM stock_moves WHERE id = ?"), {moveId})
                         .toLongLong()

@@ -13,7 +13,7 @@ namespace tuvel {
 
 namespace {
 
-const QString PurchaseOrder = QStringLiteral("purchase_order");
+const QString &PurchaseOrder = tradekind::PurchaseOrder;
 
 // The right to enter and change a trade document of the kind: a purchase order's side is the purchases.
 QString enterRight(const QString &kind)
@@ -50,7 +50,7 @@ TradeService::TradeService(const Database &db, QString user)
 
 QStringList TradeService::kinds()
 {
-    return {QStringLiteral("quote"), QStringLiteral("proforma"), QStringLiteral("sales_order"), PurchaseOrder};
+    return {tradekind::Quote, tradekind::Proforma, tradekind::SalesOrder, PurchaseOrder};
 }
 
 QString TradeService::kindName(const QString &kind)
@@ -193,7 +193,7 @@ OpResult TradeService::saveInTransaction(const TradeDoc &input) const
     if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM partners WHERE id = ?)"), {input.partnerId}).toBool())
         return fail(QStringLiteral("Изберете контрагент."));
     if (input.validUntil.isValid() && input.validUntil < input.docDate) {
-        return fail(input.kind == QLatin1String("quote")
+        return fail(input.kind == tradekind::Quote
                         ? QStringLiteral("Офертата не може да е валидна до дата преди издаването ѝ.")
                         : QStringLiteral("Срокът е преди датата на документа."));
     }
@@ -307,9 +307,9 @@ OpResult TradeService::convert(qint64 id, const QString &kind, const QDate &day)
         const auto source = load(id);
         if (!source)
             return fail(QStringLiteral("Документът не съществува."));
-        const bool allowed = (source->kind == QLatin1String("quote")
-                              && (kind == QLatin1String("proforma") || kind == QLatin1String("sales_order")))
-                             || (source->kind == QLatin1String("proforma") && kind == QLatin1String("sales_order"));
+        const bool allowed = (source->kind == tradekind::Quote
+                              && (kind == tradekind::Proforma || kind == tradekind::SalesOrder))
+                             || (source->kind == tradekind::Proforma && kind == tradekind::SalesOrder);
         if (!allowed)
             return fail(QStringLiteral("%1 не става %2.").arg(kindName(source->kind), kindName(kind).toLower()));
         if (source->status == tradestatus::Declined || source->status == tradestatus::Cancelled)

@@ -19,7 +19,7 @@ namespace tuvel {
 
 namespace {
 
-const QString PurchaseOrder = QStringLiteral("purchase_order");
+const QString &PurchaseOrder = tradekind::PurchaseOrder;
 
 bool stopped(const TradeDoc &doc)
 {
@@ -60,7 +60,7 @@ QString ensureAdvanceAccount(const Database &db, const QString &user, const QStr
     account.code = code;
     const bool supplier = code == QLatin1String("402");
     account.name = supplier ? QStringLiteral("Доставчици по аванси") : QStringLiteral("Клиенти по аванси");
-    account.kind = supplier ? QStringLiteral("active") : QStringLiteral("passive");
+    account.kind = supplier ? acckind::Active : acckind::Passive;
     account.analytics = QStringLiteral("по контрагенти");
     account.active = true;
     const QString refusal = ChartService{db, user}.save(account, true).error;
@@ -146,7 +146,7 @@ QList<TradeLineState> TradeService::state(qint64 id) const
             if (s.delivered < ordered)
                 notes << QStringLiteral("чака доставка на %1").arg(Decimal{ordered.micros - s.delivered.micros}.toString());
         } else {
-            if (s.invoiced < ordered && doc->kind == QLatin1String("sales_order"))
+            if (s.invoiced < ordered && doc->kind == tradekind::SalesOrder)
                 notes << QStringLiteral("остава за фактуриране %1").arg(Decimal{ordered.micros - s.invoiced.micros}.toString());
             if (s.invoiced > ordered)
                 notes << QStringLiteral("фактурирани %1, поръчани %2").arg(s.invoiced.toString(), ordered.toString());

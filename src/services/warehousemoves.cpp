@@ -196,7 +196,7 @@ OpResult Warehousing::takeIn(const StockReceipt &request) const
         const QString lotNo = text(request.lotNo);
         if (!item->tracking.isEmpty() && lotNo.isEmpty())
             return fail(QStringLiteral("Въведете партидата или серийния номер."));
-        if (item->tracking == QLatin1String("serial") && request.quantity != 1000)
+        if (item->tracking == stocktracking::Serial && request.quantity != 1000)
             return fail(QStringLiteral("Стока със сериен номер се приема по една бройка."));
 
         qint64 documentId = 0;
@@ -324,7 +324,7 @@ OpResult Warehousing::receive(qint64 documentId, qint64 itemId, qint64 quantity,
         if (quantity <= 0 || value.cents <= 0)
             return fail(QStringLiteral("Количеството и стойността трябва да са положителни."));
         const QString lotNo = text(lotNumber);
-        const bool serial = item->tracking == QLatin1String("serial");
+        const bool serial = item->tracking == stocktracking::Serial;
         if (!item->tracking.isEmpty() && lotNo.isEmpty())
             return fail(serial ? QStringLiteral("Въведете серийния номер.") : QStringLiteral("Въведете номера на партидата."));
         if (serial && quantity != 1000)

@@ -21,12 +21,12 @@ const QDate Always(2999, 1, 1);
 
 bool validValuation(const QString &key)
 {
-    return key == QLatin1String("average") || key == QLatin1String("fifo") || key == QLatin1String("specific");
+    return key == stockvaluation::Average || key == stockvaluation::Fifo || key == stockvaluation::Specific;
 }
 
 bool validTracking(const QString &key)
 {
-    return key.isEmpty() || key == QLatin1String("lot") || key == QLatin1String("serial");
+    return key.isEmpty() || key == stocktracking::Lot || key == stocktracking::Serial;
 }
 
 } // namespace
@@ -96,7 +96,7 @@ OpResult Warehousing::setItemDetails(qint64 itemId, const ItemDetails &details) 
             return fail(QStringLiteral("Изберете стока."));
         if (!validValuation(details.valuation) || !validTracking(details.tracking))
             return fail(QStringLiteral("Изберете метод на оценка и дали стоката се води по партиди."));
-        if (details.valuation == QLatin1String("specific") && details.tracking.isEmpty())
+        if (details.valuation == stockvaluation::Specific && details.tracking.isEmpty())
             return fail(QStringLiteral("Конкретно определена стойност има само стока, която се води по партиди или "
                                        "серийни номера."));
         if (details.minQty < 0 || details.maxQty < 0 || (details.maxQty != 0 && details.maxQty < details.minQty))
@@ -249,20 +249,12 @@ QList<StockReservation> Warehousing::reservations() const
 
 QString Warehousing::valuationTitle(const QString &key)
 {
-    if (key == QLatin1String("fifo"))
-        return QStringLiteral("Първа входяща – първа изходяща (FIFO)");
-    if (key == QLatin1String("specific"))
-        return QStringLiteral("Конкретно определена стойност (по партида)");
-    return QStringLiteral("Средно претеглена цена");
+    return stockvaluation::title(key);
 }
 
 QString Warehousing::trackingTitle(const QString &key)
 {
-    if (key == QLatin1String("lot"))
-        return QStringLiteral("По партиди");
-    if (key == QLatin1String("serial"))
-        return QStringLiteral("По серийни номера");
-    return QStringLiteral("Без партиди");
+    return stocktracking::title(key);
 }
 
 QString Warehousing::moveTitle(const QString &kind, qint64 quantity)

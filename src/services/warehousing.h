@@ -25,8 +25,8 @@ struct ItemDetails {
     QString barcode;
     qint64 minQty = 0; // thousandths; 0: none
     qint64 maxQty = 0; // thousandths; 0: none
-    QString valuation = QStringLiteral("average");
-    QString tracking; // empty, "lot" or "serial"
+    QString valuation = stockvaluation::Average;
+    QString tracking; // empty or stocktracking::
 };
 
 struct StockLot {

@@ -123,6 +123,11 @@ bool DocumentForm::isInvoice() const
     return traits_->invoice;
 }
 
+bool DocumentForm::isSale() const
+{
+    return traits_->sale;
+}
+
 bool DocumentForm::showRate() const
 {
     return traits_->showRate;
@@ -256,8 +261,8 @@ void DocumentForm::reset(const QString &kind, const QVariantMap &preset)
     }
     if (isTrade()) {
         byLines_ = true;
-        if (kind_ == QLatin1String("quote"))
-            validUntil_ = dateText(QDate::currentDate().addDays(30));
+        if (kind_ == tradekind::Quote)
+            validUntil_ = dateText(formsession::workingDate().addDays(30));
     }
 
     for (auto it = preset.cbegin(); it != preset.cend(); ++it) {
@@ -345,11 +350,11 @@ void DocumentForm::loadOptions()
         defaultCashAccount_.clear();
         for (const CashAccount &a : CashAccountService{*db, formsession::userName()}.accounts(QString(), true)) {
             moneyAccountNames_.insert(a.accountCode, a.name);
-            if (a.kind == QLatin1String("cash")) {
+            if (a.kind == cashkind::Cash) {
                 cashRegisterAccounts_.insert(a.accountCode);
                 if (defaultCashAccount_.isEmpty())
                     defaultCashAccount_ = a.accountCode;
-            } else if (a.kind == QLatin1String("bank") && defaultBankAccount_.isEmpty()) {
+            } else if (a.kind == cashkind::Bank && defaultBankAccount_.isEmpty()) {
                 defaultBankAccount_ = a.accountCode;
             }
         }

@@ -68,6 +68,8 @@ class DocumentForm : public QObject {
     Q_PROPERTY(QVariantList settleOptions READ settleOptions NOTIFY previewChanged)
     Q_PROPERTY(QString warning READ warning NOTIFY previewChanged)
     Q_PROPERTY(bool isInvoice READ isInvoice NOTIFY kindChanged)
+    // A sale or a trade document of the sales: its partner is a customer.
+    Q_PROPERTY(bool isSale READ isSale NOTIFY kindChanged)
     Q_PROPERTY(bool showRate READ showRate NOTIFY kindChanged)
     Q_PROPERTY(QString typeCode READ typeCode NOTIFY previewChanged)
     Q_PROPERTY(bool numberEditable READ numberEditable NOTIFY previewChanged)
@@ -160,6 +162,7 @@ public:
     QVariantList settleOptions() const { return settleOptions_; }
     QString warning() const { return warning_; }
     bool isInvoice() const;
+    bool isSale() const;
     bool showRate() const;
     QString typeCode() const;
     bool numberEditable() const;

@@ -32,7 +32,8 @@ int DocumentForm::partnerByRole(const QString &role) const
 // The document kinds that document rules and the account advice serve.
 static bool advisedKind(const QString &kind)
 {
-    return kind == dockind::Sell || kind == dockind::Buy || kind == dockind::Vop;
+    const DocumentKind *row = documentKind(kind);
+    return row && row->isInvoice();
 }
 
 // Remembers what the form held before an advice first changes it.
@@ -103,7 +104,7 @@ bool DocumentForm::applyBasisRule()
     const Database *db = formsession::database();
     if (!db || !advisedKind(kind_) || accountTyped_)
         return false;
-    const QString side = kind_ == dockind::Vop ? QStringLiteral("buy") : kind_;
+    const QString side = kind_ == dockind::Vop ? dockind::Buy : kind_;
     const std::optional<DocRule> rule = DocRuleService(*db, formsession::userName()).match(side, partnerId_, basis_);
     // A rule of the partner alone is the advice's, applied when the partner is picked.
     if (!rule || rule->basisText.isEmpty() || rule->account == account_)

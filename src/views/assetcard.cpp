@@ -2,6 +2,7 @@
 
 #include "views/assetviews.h"
 
+#include "core/doctypes.h"
 #include "core/money.h"
 #include "services/assetlife.h"
 #include "services/assets.h"
@@ -30,9 +31,9 @@ void actionRow(Table &t, qint64 assetId, const QString &title, const QString &hi
 QString methodText(const FixedAsset &a)
 {
     QString text = AssetLife::methodTitle(a.method) + QStringLiteral(" · %1 % годишно").arg(a.rate.toString());
-    if (a.method == QLatin1String("declining"))
+    if (a.method == assetmethod::Declining)
         text += QStringLiteral(" × %1").arg(a.factor.toString());
-    else if (a.method == QLatin1String("units"))
+    else if (a.method == assetmethod::Units)
         text += QStringLiteral(" · общо %1 единици").arg(a.unitsTotal.toString());
     return text;
 }
@@ -46,7 +47,7 @@ void dataSection(Table &t, const FixedAsset &a)
     dataRow(t, QStringLiteral("Сметки"),
             QStringLiteral("%1 · амортизация %2 · разход %3").arg(a.accountCode, a.depreciationCode, a.expenseCode));
     dataRow(t, QStringLiteral("Въведен в експлоатация"),
-            a.kind == QLatin1String("construction")
+            a.kind == assetkind::Construction
                 ? QStringLiteral("още не е въведен")
                 : (a.commissionedOn.isValid() ? a.commissionedOn.toString(QStringLiteral("MM.yyyy")) : QString()));
     dataRow(t, QStringLiteral("Метод на амортизация"), methodText(a));
@@ -76,7 +77,7 @@ void valueSection(Table &t, const AssetState &s, Money due, const QDate &period)
         if (!a.disposalKind.isEmpty())
             dataRow(t, QStringLiteral("Отписан поради"), AssetLife::disposalTitle(a.disposalKind),
                     a.disposalBook.toString());
-    } else if (a.kind != QLatin1String("construction")) {
+    } else if (a.kind != assetkind::Construction) {
         dataRow(t, QStringLiteral("Амортизация за %1").arg(period.toString(QStringLiteral("MM.yyyy"))), {},
                 due.toString());
     }
@@ -89,8 +90,8 @@ void historySection(Table &t, const QList<AssetEvent> &events)
     t.rows << section(QStringLiteral("История"));
     for (const AssetEvent &e : events) {
         QString detail = e.note;
-        const bool transfer = e.kind == QLatin1String("transfer");
-        if (transfer || e.kind == QLatin1String("suspension")) {
+        const bool transfer = e.kind == assetevent::Transfer;
+        if (transfer || e.kind == assetevent::Suspension) {
             detail = transfer ? e.fromText + QStringLiteral(" → ") + e.toText : e.toText;
             if (!e.note.isEmpty())
                 detail += QStringLiteral(" · ") + e.note;
@@ -107,7 +108,7 @@ void historySection(Table &t, const QList<AssetEvent> &events)
 void actionSection(Table &t, const FixedAsset &a)
 {
     t.rows << section(QStringLiteral("Действия"));
-    if (a.kind == QLatin1String("construction"))
+    if (a.kind == assetkind::Construction)
         actionRow(t, a.id, QStringLiteral("Въвеждане в експлоатация"),
                   QStringLiteral("прехвърля стойността по сметката на готовия актив"), QStringLiteral("Въведи"),
                   QStringLiteral("assetcommission"));
@@ -122,7 +123,7 @@ void actionSection(Table &t, const FixedAsset &a)
     actionRow(t, a.id, QStringLiteral("Консервация"),
               QStringLiteral("месеци, в които активът не се използва и не се амортизира"), QStringLiteral("Спри"),
               QStringLiteral("assetsuspend"));
-    if (a.method == QLatin1String("units"))
+    if (a.method == assetmethod::Units)
         actionRow(t, a.id, QStringLiteral("Произведено за месеца"),
                   QStringLiteral("за амортизацията според производителността"), QStringLiteral("Въведи"),
                   QStringLiteral("assetunits"));

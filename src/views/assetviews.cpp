@@ -1,6 +1,7 @@
 #include "views/assetviews.h"
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/money.h"
 #include "services/assetlife.h"
 #include "services/assets.h"
@@ -95,7 +96,7 @@ Table assetRegister(const Context &ctx)
     for (const AssetState &s : assets.register_(year, month)) {
         const FixedAsset &a = s.asset;
         const QString suffix = a.disposedOn.isValid()                      ? QStringLiteral(" (отписан)")
-                               : a.kind == QLatin1String("construction") ? QStringLiteral(" (в изграждане)")
+                               : a.kind == assetkind::Construction ? QStringLiteral(" (в изграждане)")
                                                                            : QString();
         Row r = row({cell(a.inventoryNo, QStringLiteral("mono")), cell(a.name + suffix, QStringLiteral("bold")),
                      cell(a.accountCode, QStringLiteral("mono")), cell(monthYear(a.commissionedOn), QStringLiteral("mono")),
@@ -141,8 +142,8 @@ Table assetMovesView(const Context &ctx)
                  column(QStringLiteral("Актив"), 0),          column(QStringLiteral("Събитие"), 200),
                  column(QStringLiteral("Подробности"), 360), column(QStringLiteral("Изменение, EUR"), 140, 1, true)};
     for (const AssetEvent &e : AssetLife{ctx.db, ctx.user}.events(0, range.from, range.to)) {
-        const QString details = e.kind == QLatin1String("transfer")     ? e.fromText + QStringLiteral(" → ") + e.toText
-                                : e.kind == QLatin1String("suspension") ? e.toText
+        const QString details = e.kind == assetevent::Transfer     ? e.fromText + QStringLiteral(" → ") + e.toText
+                                : e.kind == assetevent::Suspension ? e.toText
                                                                         : e.note;
         Row r = row({cell(date(e.date), QStringLiteral("mono")), cell(e.inventoryNo, QStringLiteral("mono")),
                      cell(e.name, QStringLiteral("bold")), cell(AssetLife::eventTitle(e.kind)),

@@ -1,6 +1,7 @@
 #include "views/bankviews.h"
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/identifiers.h"
 #include "core/ledger.h"
 #include "services/bank.h"
@@ -102,7 +103,7 @@ void currencyChip(Table &t, const Context &ctx, const CashAccount &a)
 
 Table bank(const Context &ctx)
 {
-    const std::optional<CashAccount> a = chosen(ctx, QStringLiteral("bank"));
+    const std::optional<CashAccount> a = chosen(ctx, cashkind::Bank);
     if (!a)
         return noAccount(QStringLiteral("Банкова сметка"), QStringLiteral("банкова сметка"));
     QString subtitle;
@@ -112,13 +113,13 @@ Table bank(const Context &ctx)
     Table t = accountCard(ctx, a->accountCode, a->name, subtitle, QStringLiteral("Постъпления"), QStringLiteral("Плащания"),
                           QStringLiteral("Салдо"));
     currencyChip(t, ctx, *a);
-    accountButtons(t, ctx, QStringLiteral("bank"), QStringLiteral("b"), a->id);
+    accountButtons(t, ctx, cashkind::Bank, QStringLiteral("b"), a->id);
     return t;
 }
 
 Table cash(const Context &ctx)
 {
-    const std::optional<CashAccount> a = chosen(ctx, QStringLiteral("cash"));
+    const std::optional<CashAccount> a = chosen(ctx, cashkind::Cash);
     if (!a)
         return noAccount(QStringLiteral("Касова книга"), QStringLiteral("каса"));
     QString subtitle = QStringLiteral("сметка %1 · %2").arg(a->accountCode, a->currency);
@@ -132,7 +133,7 @@ Table cash(const Context &ctx)
             t.chips.append(Chip{QStringLiteral("Над лимита с %1").arg((balance - *a->cashLimit).toString()), true});
     }
     currencyChip(t, ctx, *a);
-    accountButtons(t, ctx, QStringLiteral("cash"), QStringLiteral("c"), a->id);
+    accountButtons(t, ctx, cashkind::Cash, QStringLiteral("c"), a->id);
     return t;
 }
 
@@ -143,7 +144,7 @@ Row reconciliationRow(const QString &label, Money amount, const QString &note, c
 
 Table reconciliation(const Context &ctx)
 {
-    const std::optional<CashAccount> a = chosen(ctx, QStringLiteral("bank"));
+    const std::optional<CashAccount> a = chosen(ctx, cashkind::Bank);
     if (!a)
         return noAccount(QStringLiteral("Банково равнение"), QStringLiteral("банкова сметка"));
     const Reconciliation r = BankService{ctx.db, ctx.user}.reconcile(a->accountCode);
@@ -153,7 +154,7 @@ Table reconciliation(const Context &ctx)
                          : QStringLiteral("сметка %1").arg(a->accountCode);
     t.emptyText = QStringLiteral("Няма импортирано банково извлечение за тази сметка. Използвайте „Импорт на извлечение“ "
                                  "(CAMT.053, MT940 или CSV).");
-    accountButtons(t, ctx, QStringLiteral("bank"), QStringLiteral("r"), a->id);
+    accountButtons(t, ctx, cashkind::Bank, QStringLiteral("r"), a->id);
     // The state shares the room with the label: the statement's reference and file name are long.
     t.columns = {column(QStringLiteral("Показател"), 0), column(QStringLiteral("Сума, EUR"), 170, 0, true),
                  column(QStringLiteral("Статус"), 0)};

@@ -26,7 +26,7 @@ QString cardAccount(const Context &ctx)
         return typed;
     if (!ctx.param.isEmpty())
         return ctx.param;
-    if (const auto bank = CashAccountService{ctx.db, ctx.user}.defaultOf(QStringLiteral("bank")))
+    if (const auto bank = CashAccountService{ctx.db, ctx.user}.defaultOf(cashkind::Bank))
         return bank->accountCode;
     return ctx.db.scalar(QStringLiteral("SELECT code FROM accounts WHERE ") + acckind::notGroup()
                          + QStringLiteral(" ORDER BY code LIMIT 1"))

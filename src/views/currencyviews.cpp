@@ -1,6 +1,7 @@
 #include "views/currencyviews.h"
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/money.h"
 #include "services/currencies.h"
@@ -65,7 +66,7 @@ Table ratesView(const Context &ctx)
         const Decimal unit{roundedDivide(1'000'000'000'000, r.rate.micros)};
         t.rows << row({cell(r.currency, QStringLiteral("mono bold")), cell(rateText(r.rate), QStringLiteral("right")),
                        cell(unit.toString(), QStringLiteral("right muted")), cell(date(r.date), QStringLiteral("mono")),
-                       cell(source == QStringLiteral("ръчно") ? QStringLiteral("въведен на ръка")
+                       cell(source == ratesource::Manual ? QStringLiteral("въведен на ръка")
                                                              : QStringLiteral("Европейска централна банка"),
                             QStringLiteral("muted"))});
     }

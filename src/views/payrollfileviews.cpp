@@ -2,6 +2,7 @@
 
 #include "views/payrollviews.h"
 
+#include "core/doctypes.h"
 #include "core/periods.h"
 #include "core/plural.h"
 #include "services/analytics.h"
@@ -44,7 +45,7 @@ void personalFacts(const Context &ctx, const Employee &e, Table &t)
 {
     const PayrollService payroll{ctx.db, ctx.user};
     const QDate end = periodEnd(ctx);
-    const bool civil = e.contract_kind == QLatin1String("civil");
+    const bool civil = e.contract_kind == contractkind::Civil;
     t.rows << section(QStringLiteral("Лични данни и договор"));
     t.rows << fact(QStringLiteral("ЕГН"), e.egn.isEmpty() ? Dash : e.egn);
     t.rows << fact(QStringLiteral("Дата на раждане"), e.birth_date.isValid() ? date(e.birth_date) : Dash);
@@ -120,9 +121,9 @@ void payLine(Table &t, const QString &label, const QString &note, const Money &a
 
 QString elementRule(const PayElement &e)
 {
-    if (e.calc == QLatin1String("overtime"))
+    if (e.calc == paycalc::Overtime)
         return QStringLiteral("часове по часовата заплата + %1").arg(pct(e.rate_micros));
-    if (e.calc == QLatin1String("hourly"))
+    if (e.calc == paycalc::Hourly)
         return QStringLiteral("часове по %1 EUR").arg(e.rate_micros.toString());
     return QStringLiteral("сума");
 }
@@ -163,7 +164,7 @@ Table employeeFileView(const Context &ctx)
     for (const Agreement &a : agreements)
         t.rows << row({cell(QStringLiteral("от ") + date(a.change_date)), cell(joined({a.position, a.note}), QStringLiteral("muted")),
                        cell(a.salary_cents.toString(), Right)});
-    if (e.contract_kind != QLatin1String("civil"))
+    if (e.contract_kind != contractkind::Civil)
         leaveRows(ctx, e, t);
     Row slip = row({cell(QStringLiteral("Фиш за %1").arg(monthText(ctx)), QStringLiteral("bold")),
                     cell(QStringLiteral("от какво се състои заплатата за месеца"), QStringLiteral("muted")), cell({})});
@@ -241,7 +242,7 @@ Table payEntriesView(const Context &ctx)
     if (!entries.isEmpty())
         t.rows << section(QStringLiteral("Въведено за месеца"));
     for (const PayEntry &e : entries) {
-        const bool fixed = e.calc == QLatin1String("fixed");
+        const bool fixed = e.calc == paycalc::Fixed;
         Row r = row({cell(e.employee_name, QStringLiteral("bold")), cell(e.element_name),
                      cell(fixed ? QString() : e.qty_micros.toString(), Right),
                      cell(fixed ? e.amount_cents.toString() : QString(), Right), cell(e.note, QStringLiteral("muted"))});
@@ -254,7 +255,7 @@ Table payEntriesView(const Context &ctx)
                        cell(e.active ? e.name : e.name + QStringLiteral(" (не се използва)"),
                             e.active ? QString() : QStringLiteral("muted")),
                        cell({}), cell(elementRule(e), QStringLiteral("right muted")),
-                       cell(e.kind == QLatin1String("deduction") ? QStringLiteral("удръжка по сметка %1").arg(e.account)
+                       cell(e.kind == paykind::Deduction ? QStringLiteral("удръжка по сметка %1").arg(e.account)
                                                                  : e.basis,
                             QStringLiteral("muted"))},
                       QStringLiteral("payelement:%1").arg(e.code));

@@ -1,5 +1,6 @@
 #include "views/payrollviews.h"
 
+#include "core/doctypes.h"
 #include "core/identifiers.h"
 #include "core/periods.h"
 #include "core/plural.h"
@@ -166,7 +167,7 @@ Table insuranceProfilesView(const Context &ctx)
                        p.has_rates ? cell(pct(p.employee_rate), Right)
                                    : cell(QStringLiteral("няма въведени"), QStringLiteral("right warn")),
                        cell(p.has_rates ? pct(p.employer_rate) : QString(), Right)},
-                      p.code == QLatin1String("T3") ? QString() : QStringLiteral("insprofile:%1").arg(p.code));
+                      p.code == insprofile::General ? QString() : QStringLiteral("insprofile:%1").arg(p.code));
     }
     return t;
 }

@@ -5,6 +5,7 @@
 #include "core/access.h"
 #include "core/database.h"
 #include "core/datetext.h"
+#include "core/doctypes.h"
 #include "core/referencerepository.h"
 #include "services/company.h"
 #include "services/trade.h"
@@ -62,14 +63,14 @@ QString footText(const TradeDoc &doc, const CompanyInfo &company)
     QStringList parts;
     if (doc.validUntil.isValid()) {
         const QString day = dateText(doc.validUntil);
-        if (doc.kind == QLatin1String("quote"))
+        if (doc.kind == tradekind::Quote)
             parts << QStringLiteral("Офертата е валидна до %1").arg(day);
-        else if (doc.kind == QLatin1String("proforma"))
+        else if (doc.kind == tradekind::Proforma)
             parts << QStringLiteral("Плащане до %1").arg(day);
         else
             parts << QStringLiteral("Срок за доставка: %1").arg(day);
     }
-    if (doc.kind == QLatin1String("proforma") && !company.iban.isEmpty())
+    if (doc.kind == tradekind::Proforma && !company.iban.isEmpty())
         parts << QStringLiteral("Плащане по сметка IBAN ") + company.iban;
     if (!doc.note.isEmpty())
         parts << doc.note;
@@ -86,7 +87,7 @@ QString tradePage(const Database &db, const TradeDoc &doc, int logoHeight)
     const QString logo =
         logoHeight > 0 ? QStringLiteral("<img src=\"tuvel-logo\" height=\"%1\"/><br/><br/>").arg(qMin(logoHeight, 56))
                        : QString();
-    const bool purchase = doc.kind == QLatin1String("purchase_order");
+    const bool purchase = doc.kind == tradekind::PurchaseOrder;
     QString html =
         QStringLiteral("<html><body style=\"font-family:'Golos Text'; font-size:10pt; color:#18241f\">%4<table "
                        "width=\"100%\"><tr><td><span style=\"font-size:18pt; font-weight:700\">%1</span><br/><span "
@@ -112,7 +113,7 @@ QString DocumentPrinting::rightToSeeTrade(qint64 tradeId) const
     const std::optional<TradeDoc> doc = TradeService(db_, user_).load(tradeId);
     if (!doc)
         return {};
-    return doc->kind == QLatin1String("purchase_order") ? QLatin1String(rights::BuyView) : QLatin1String(rights::SalesView);
+    return doc->kind == tradekind::PurchaseOrder ? QLatin1String(rights::BuyView) : QLatin1String(rights::SalesView);
 }
 
 QString DocumentPrinting::tradeRefusal(qint64 tradeId) const

@@ -15,7 +15,7 @@ namespace tuvel::views {
 
 namespace {
 
-const QString PurchaseOrder = QStringLiteral("purchase_order");
+const QString &PurchaseOrder = tradekind::PurchaseOrder;
 
 // A heading row whose title stands in the second column.
 Row section(const QString &title, qsizetype columns)
@@ -60,7 +60,7 @@ Table tradeList(const Context &ctx, const QStringList &kinds, const QString &tit
         t.buttons << HeaderButton{QStringLiteral("Нова %1").arg(TradeService::kindName(kind).toLower()),
                                   QStringLiteral("ui:trade:new:") + kind, kind == kinds.last()};
     }
-    const bool orders = kinds.contains(QStringLiteral("sales_order")) || kinds.contains(PurchaseOrder);
+    const bool orders = kinds.contains(tradekind::SalesOrder) || kinds.contains(PurchaseOrder);
     t.columns << column(QStringLiteral("Дата"), 96) << column(QStringLiteral("Документ"), 190)
               << column(QStringLiteral("Контрагент"), 0) << column(QStringLiteral("Стойност с ДДС"), 130, 0, true)
               << column(orders ? QStringLiteral("Срок") : QStringLiteral("Валидна до"), 100)
@@ -107,7 +107,7 @@ QList<HeaderButton> docButtons(const TradeDoc &doc, const QString &listKey)
 {
     const QString id = QString::number(doc.id);
     const bool active = doc.status == tradestatus::Open || doc.status == tradestatus::Accepted;
-    const bool quote = doc.kind == QLatin1String("quote");
+    const bool quote = doc.kind == tradekind::Quote;
     QList<HeaderButton> b;
     b << HeaderButton{QStringLiteral("Назад"), QStringLiteral("go:") + listKey, false}
       << HeaderButton{QStringLiteral("PDF"), QStringLiteral("ui:trade:pdf:") + id, false};
@@ -116,9 +116,9 @@ QList<HeaderButton> docButtons(const TradeDoc &doc, const QString &listKey)
     if (!active)
         return b;
     if (quote)
-        b << HeaderButton{QStringLiteral("Проформа"), QStringLiteral("trade:convert:%1:proforma").arg(id), false};
-    if (quote || doc.kind == QLatin1String("proforma"))
-        b << HeaderButton{QStringLiteral("Поръчка"), QStringLiteral("trade:convert:%1:sales_order").arg(id), false};
+        b << HeaderButton{QStringLiteral("Проформа"), QStringLiteral("trade:convert:%1:").arg(id) + tradekind::Proforma, false};
+    if (quote || doc.kind == tradekind::Proforma)
+        b << HeaderButton{QStringLiteral("Поръчка"), QStringLiteral("trade:convert:%1:").arg(id) + tradekind::SalesOrder, false};
     if (doc.kind == PurchaseOrder)
         b << HeaderButton{QStringLiteral("Доставка"), QStringLiteral("form:tradereceive:") + id, false};
     if (!quote) {
@@ -203,13 +203,13 @@ Table notFound()
 
 Table quotesView(const Context &ctx)
 {
-    return tradeList(ctx, {QStringLiteral("proforma"), QStringLiteral("quote")}, QStringLiteral("Оферти и проформи"),
+    return tradeList(ctx, {tradekind::Proforma, tradekind::Quote}, QStringLiteral("Оферти и проформи"),
                      QStringLiteral("не са счетоводни документи · приетата оферта става поръчка или проформа"));
 }
 
 Table salesOrdersView(const Context &ctx)
 {
-    return tradeList(ctx, {QStringLiteral("sales_order")}, QStringLiteral("Поръчки от клиенти"),
+    return tradeList(ctx, {tradekind::SalesOrder}, QStringLiteral("Поръчки от клиенти"),
                      QStringLiteral("какво е поръчано и какво е фактурирано"));
 }
 
@@ -228,7 +228,7 @@ Table tradeDocView(const Context &ctx)
     const TradeDoc &doc = *loaded;
     const bool purchase = doc.kind == PurchaseOrder;
     const QString listKey = purchase ? QStringLiteral("buy.o")
-                            : doc.kind == QLatin1String("sales_order") ? QStringLiteral("sales.o")
+                            : doc.kind == tradekind::SalesOrder ? QStringLiteral("sales.o")
                                                                         : QStringLiteral("sales.q");
     Table t;
     t.title = doc.reference();
@@ -247,7 +247,7 @@ Table tradeDocView(const Context &ctx)
                                doc.validUntil.isValid() ? QStringLiteral(" · до %1").arg(date(doc.validUntil))
                                                         : QString()),
                       columns);
-    const bool quote = doc.kind == QLatin1String("quote");
+    const bool quote = doc.kind == tradekind::Quote;
     for (const TradeLineState &s : service.state(doc.id)) {
         QString description = s.line.description;
         if (s.line.discount.micros != 0)

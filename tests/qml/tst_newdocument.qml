@@ -66,6 +66,20 @@ Item {
             wait(60) // a few frames, in which a layout that feeds on itself keeps polishing
         }
 
+        // The kinds the dialog offers are the program's table, in its order, and each chip enters its kind.
+        function test_kindChipsAreTheTable() {
+            dialog.start(DocKinds.order)
+            tryCompare(dialog, "opened", true)
+            const chips = Kit.collect(dialog.contentItem, c => c.visible && c.modelData !== undefined
+                                      && c.modelData.key !== undefined && c.Accessible.role === Accessible.RadioButton)
+            compare(chips.map(c => c.Accessible.name), DocKinds.entered.map(k => k.label))
+            verify(chips.map(c => c.modelData.key).indexOf(DocKinds.vop) >= 0)
+            for (const chip of chips) {
+                mouseClick(chip)
+                compare(dialog.form.kind, chip.modelData.key)
+            }
+        }
+
         function test_everySegmentBothWays_data() {
             return dialog.kinds.map(k => ({ tag: k.key, kind: k.key }))
         }

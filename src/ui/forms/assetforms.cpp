@@ -3,6 +3,7 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
+#include "core/doctypes.h"
 #include "core/referencerepository.h"
 #include "services/assetlife.h"
 #include "services/assets.h"
@@ -161,13 +162,13 @@ QVariantMap assetSubmit(const Env &env, const QString &arg, const QVariantMap &v
 
 QVariantMap placeForm(const Env &env, const FixedAsset &a, const QString &heading)
 {
-    const QVariantList kinds{option(QStringLiteral("tangible"), QStringLiteral("Материален актив")),
-                             option(QStringLiteral("intangible"), QStringLiteral("Нематериален актив")),
-                             option(QStringLiteral("construction"), QStringLiteral("В процес на изграждане")),
-                             option(QStringLiteral("right_of_use"), QStringLiteral("Право на ползване (лизинг)"))};
-    const QVariantList methods{option(QStringLiteral("linear"), QStringLiteral("Линеен")),
-                               option(QStringLiteral("declining"), QStringLiteral("Намаляващ остатък")),
-                               option(QStringLiteral("units"), QStringLiteral("Според производителността"))};
+    const QVariantList kinds{option(assetkind::Tangible, QStringLiteral("Материален актив")),
+                             option(assetkind::Intangible, QStringLiteral("Нематериален актив")),
+                             option(assetkind::Construction, QStringLiteral("В процес на изграждане")),
+                             option(assetkind::RightOfUse, QStringLiteral("Право на ползване (лизинг)"))};
+    const QVariantList methods{option(assetmethod::Linear, assetmethod::title(assetmethod::Linear)),
+                               option(assetmethod::Declining, assetmethod::title(assetmethod::Declining)),
+                               option(assetmethod::Units, assetmethod::title(assetmethod::Units))};
     return describe(
         heading,
         QStringLiteral("вид, група, място, отговорно лице и метод на амортизация. Методът и остатъчната стойност не се "
@@ -224,9 +225,9 @@ QVariantMap moneyFormsOf(const Env &env, const FixedAsset &a, const QString &hea
                          field(QStringLiteral("account"), QStringLiteral("Сметка на актива"), QString(), Combo,
                                sectionTwoOptions(env.db, {a.accountCode, a.depreciationCode}), true),
                          field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, Check, {}, true)});
-    const QVariantList reasons{option(QStringLiteral("sale"), QStringLiteral("Продажба")),
-                               option(QStringLiteral("scrap"), QStringLiteral("Брак")),
-                               option(QStringLiteral("loss"), QStringLiteral("Липса"))};
+    const QVariantList reasons{option(assetdisposal::Sale, QStringLiteral("Продажба")),
+                               option(assetdisposal::Scrap, QStringLiteral("Брак")),
+                               option(assetdisposal::Loss, QStringLiteral("Липса"))};
     return describe(QStringLiteral("Отписване на ") + heading,
                     QStringLiteral("мемориален ордер: Дт %1 / Кт %2 за натрупаната амортизация и Дт избраната сметка "
                                    "/ Кт %2 за балансовата стойност. За месеца на отписването не се начислява "
@@ -234,7 +235,7 @@ QVariantMap moneyFormsOf(const Env &env, const FixedAsset &a, const QString &hea
                         .arg(a.depreciationCode, a.accountCode),
                     Order,
                     {dateField(QStringLiteral("date"), QStringLiteral("Дата"), workingDay(env)),
-                     field(QStringLiteral("why"), QStringLiteral("Причина"), QStringLiteral("scrap"), Combo, reasons, true),
+                     field(QStringLiteral("why"), QStringLiteral("Причина"), assetdisposal::Scrap, Combo, reasons, true),
                      field(QStringLiteral("account"), QStringLiteral("Сметка за балансовата стойност"), QString(), Combo,
                            accountOptions(env.db, false), true),
                      field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, Check, {}, true)});

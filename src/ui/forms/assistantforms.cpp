@@ -3,6 +3,7 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
+#include "core/doctypes.h"
 #include "services/assistant.h"
 
 namespace tuvel::forms {
@@ -87,8 +88,8 @@ QVariantMap ruleForm(const Env &env, const QString &arg)
                        "условия; текстът се търси в основанието без оглед на главни и малки букви"),
         QStringLiteral("Запиши"),
         {field(QStringLiteral("kind"), QStringLiteral("Документ"), rule.docKind, FieldType::Combo,
-               {option(QStringLiteral("buy"), QStringLiteral("Покупка")),
-                option(QStringLiteral("sell"), QStringLiteral("Продажба"))},
+               {option(dockind::Buy, QStringLiteral("Покупка")),
+                option(dockind::Sell, QStringLiteral("Продажба"))},
                true),
          field(QStringLiteral("partner"), QStringLiteral("Контрагент"), QString::number(rule.partnerId),
                FieldType::Combo, partnerOptions(env.db), true),

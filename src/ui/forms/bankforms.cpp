@@ -1,6 +1,7 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
+#include "core/doctypes.h"
 #include "core/identifiers.h"
 #include "services/cashaccounts.h"
 #include "services/legalparams.h"
@@ -51,7 +52,7 @@ QVariantMap cashaccForm(const Env &env, const QString &arg)
                            QStringLiteral("празно = без лимит"));
     } else {
         fields << field(QStringLiteral("settle"), QStringLiteral("Плащанията постъпват в"), QString::number(a.settleAccountId),
-                        FieldType::Combo, bankOptions(cash, QStringLiteral("bank")), true)
+                        FieldType::Combo, bankOptions(cash, cashkind::Bank), true)
                << field(QStringLiteral("fee"), QStringLiteral("Сметка за таксата"),
                         a.feeAccount.isEmpty() ? QStringLiteral("629") : a.feeAccount, FieldType::Combo, charts, true);
     }
@@ -123,7 +124,7 @@ QVariantMap cashctlSubmit(const Env &env, const QString &, const QVariantMap &va
 QVariantMap possettleForm(const Env &env, const QString &arg)
 {
     const QString title = QStringLiteral("Отчитане на плащанията с карти");
-    const QVariantList options = bankOptions(CashAccountService{env.db, {}}, QStringLiteral("pos"));
+    const QVariantList options = bankOptions(CashAccountService{env.db, {}}, cashkind::Pos);
     if (options.isEmpty())
         return closeOnly(title, QStringLiteral("няма сметка за плащания с карти; добавете я от „Банка и каса › Сметки и каси "
                                                "› Карти и ПОС“"));

@@ -25,7 +25,7 @@ QVariantMap accountForm(const Env &env, const QString &arg)
 {
     const bool isNew = arg == QLatin1String("new");
     Account account;
-    account.kind = QStringLiteral("active");
+    account.kind = acckind::Active;
     if (!isNew) {
         for (const Account &a : ReferenceRepository(env.db).accounts()) {
             if (a.code == arg)

@@ -3,6 +3,7 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
+#include "core/doctypes.h"
 #include "core/periods.h"
 #include "services/hr.h"
 #include "services/payroll.h"
@@ -78,14 +79,14 @@ QVariantMap elementForm(const Env &env, const QString &arg)
         QStringLiteral("Запиши"),
         {field(QStringLiteral("code"), QStringLiteral("Код"), element.code, FieldType::Text, {}, true),
          field(QStringLiteral("what"), QStringLiteral("Вид"), element.kind, FieldType::Combo,
-               {option(QStringLiteral("earning"), QStringLiteral("Начисление")),
-                option(QStringLiteral("deduction"), QStringLiteral("Удръжка"))},
+               {option(paykind::Earning, QStringLiteral("Начисление")),
+                option(paykind::Deduction, QStringLiteral("Удръжка"))},
                true),
          field(QStringLiteral("name"), QStringLiteral("Наименование"), element.name),
          field(QStringLiteral("calc"), QStringLiteral("Изчисляване"), element.calc, FieldType::Combo,
-               {option(QStringLiteral("fixed"), QStringLiteral("Сума")),
-                option(QStringLiteral("overtime"), QStringLiteral("Часове по часовата заплата с увеличение")),
-                option(QStringLiteral("hourly"), QStringLiteral("Часове по сума за час"))},
+               {option(paycalc::Fixed, QStringLiteral("Сума")),
+                option(paycalc::Overtime, QStringLiteral("Часове по часовата заплата с увеличение")),
+                option(paycalc::Hourly, QStringLiteral("Часове по сума за час"))},
                true),
          field(QStringLiteral("rate"), QStringLiteral("Увеличение, % или сума за час"),
                element.rate_micros.micros == 0 ? QString() : element.rate_micros.toString(), FieldType::Text, {},

@@ -4,6 +4,7 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
+#include "core/doctypes.h"
 #include "core/plural.h"
 #include "services/analytics.h"
 #include "services/hr.h"
@@ -108,7 +109,7 @@ QVariantMap fileForm(const Env &env, const QString &arg)
     const Employee &e = *s.selected;
     QVariantList profiles;
     for (const InsuranceProfile &p : HrService{env.db, env.user}.profiles(s.monthEnd)) {
-        if (p.code != QLatin1String("CIV"))
+        if (p.code != insprofile::Civil)
             profiles << option(p.code, p.name);
     }
     QVariantList centres = {option(QStringLiteral("0"), QStringLiteral("—"))};
@@ -124,12 +125,12 @@ QVariantMap fileForm(const Env &env, const QString &arg)
                        "осчетоводяването"),
         QStringLiteral("Запиши"),
         {field(QStringLiteral("kind"), QStringLiteral("Договор"), e.contract_kind, FieldType::Combo,
-               {option(QStringLiteral("labour"), QStringLiteral("Трудов договор")),
-                option(QStringLiteral("management"), QStringLiteral("Договор за управление и контрол")),
-                option(QStringLiteral("civil"), QStringLiteral("Граждански договор"))},
+               {option(contractkind::Labour, contractkind::title(contractkind::Labour)),
+                option(contractkind::Management, contractkind::title(contractkind::Management)),
+                option(contractkind::Civil, contractkind::title(contractkind::Civil))},
                true),
          field(QStringLiteral("profile"), QStringLiteral("Вид осигурен"),
-               e.insurance_profile == QLatin1String("CIV") ? QStringLiteral("T3") : e.insurance_profile,
+               e.insurance_profile == insprofile::Civil ? insprofile::General : e.insurance_profile,
                FieldType::Combo, profiles, true),
          field(QStringLiteral("contractNo"), QStringLiteral("Договор №"), e.contract_no, FieldType::Text, {}, true),
          dateField(QStringLiteral("contractDate"), QStringLiteral("от дата"), dateText(e.contract_date)),
@@ -248,11 +249,11 @@ QVariantMap absenceForm(const Env &env, const QString &arg)
         QStringLiteral("Запиши"),
         {field(QStringLiteral("employee"), QStringLiteral("Служител"),
                s.selected ? QString::number(s.selected->id) : s.first, FieldType::Combo, s.options),
-         field(QStringLiteral("what"), QStringLiteral("Вид"), QStringLiteral("paid_leave"), FieldType::Combo,
-               {option(QStringLiteral("paid_leave"), QStringLiteral("Платен отпуск")),
-                option(QStringLiteral("unpaid_leave"), QStringLiteral("Неплатен отпуск")),
-                option(QStringLiteral("sick"), QStringLiteral("Болничен")),
-                option(QStringLiteral("maternity"), QStringLiteral("Майчинство"))}),
+         field(QStringLiteral("what"), QStringLiteral("Вид"), absencekind::PaidLeave, FieldType::Combo,
+               {option(absencekind::PaidLeave, absencekind::title(absencekind::PaidLeave)),
+                option(absencekind::UnpaidLeave, absencekind::title(absencekind::UnpaidLeave)),
+                option(absencekind::Sick, absencekind::title(absencekind::Sick)),
+                option(absencekind::Maternity, absencekind::title(absencekind::Maternity))}),
          dateField(QStringLiteral("from"), QStringLiteral("От"), day), dateField(QStringLiteral("to"), QStringLiteral("До"), day),
          field(QStringLiteral("note"), QStringLiteral("Бележка (номер на болничния лист, заповед)"), QString())});
 }

@@ -156,11 +156,11 @@ QVariantMap itemStockForm(const Env &env, const QString &arg)
     if (!item)
         return closeOnly(QStringLiteral("Складови данни"), QStringLiteral("стоката вече не съществува"));
     QVariantList valuations;
-    for (const char *key : {"average", "fifo", "specific"})
-        valuations << option(QLatin1String(key), Warehousing::valuationTitle(QLatin1String(key)));
+    for (const QString &key : {stockvaluation::Average, stockvaluation::Fifo, stockvaluation::Specific})
+        valuations << option(key, Warehousing::valuationTitle(key));
     QVariantList trackings;
-    for (const char *key : {"", "lot", "serial"})
-        trackings << option(QLatin1String(key), Warehousing::trackingTitle(QLatin1String(key)));
+    for (const QString &key : {QString(), stocktracking::Lot, stocktracking::Serial})
+        trackings << option(key, Warehousing::trackingTitle(key));
     const auto limit = [](qint64 q) { return q == 0 ? QString() : StockService::formatQty(q); };
     return describe(QStringLiteral("Складови данни за ") + item->name,
                     QStringLiteral("група, баркод, граници на наличността и метод на оценка при изписване. Методът и "
