@@ -14,7 +14,6 @@ include(${CMAKE_CURRENT_LIST_DIR}/sourcetext.cmake)
 # The reads outside services and core: "file:table".
 set(_allowed
     "app/appbackup.cpp:audit_log"
-    "ui/forms/formkit.cpp:accounts"
     "ui/forms/analysisforms.cpp:doc_types"
     "ui/forms/declarationforms.cpp:absences"
     "ui/forms/declarationsplitforms.cpp:employee_agreements"

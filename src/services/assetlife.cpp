@@ -363,7 +363,7 @@ OpResult AssetLife::commission(qint64 assetId, const QDate &date, const QString 
             return fail(QStringLiteral("Активът не е в процес на изграждане."));
         if (!date.isValid())
             return fail(QStringLiteral("Въведете датата на въвеждане в експлоатация."));
-        if (!accountExists(db, account, true) || !account.startsWith(QLatin1Char('2')) || account == a->accountCode)
+        if (!accountExists(db, account, AccountScope::Postable) || !account.startsWith(QLatin1Char('2')) || account == a->accountCode)
             return fail(QStringLiteral("Изберете сметката от раздел 2, по която активът ще се води след въвеждането."));
         const QDate next = QDate(date.year(), date.month(), 1).addMonths(1);
         const Money amount = assets.costAt(*a, next.year(), next.month(), false);
@@ -397,7 +397,7 @@ OpResult AssetLife::revalue(qint64 assetId, const QDate &date, Money amount, con
         if (!date.isValid() || amount.cents == 0)
             return fail(QStringLiteral("Въведете датата и сумата: положителна за преоценка, отрицателна за обезценка."));
         const bool up = amount.cents > 0;
-        if (!accountExists(db, account, true) || account == a->accountCode)
+        if (!accountExists(db, account, AccountScope::Postable) || account == a->accountCode)
             return fail(up ? QStringLiteral("Изберете сметката на резерва от последващи оценки.")
                            : QStringLiteral("Изберете сметката за разхода от обезценка."));
         const AssetState state = stateAt(assets, assetId, date.year(), date.month());
@@ -450,7 +450,7 @@ OpResult AssetLife::dispose(qint64 assetId, const QDate &date, const QString &re
         // The book value from what the accruals booked; the tax value from the tax plan, accrued or not.
         const Money book = booked - previous.accumulated;
         const Money taxBook = assets.taxValueAt(*a, date);
-        if (book.cents > 0 && (!accountExists(db, account, true) || account == a->accountCode))
+        if (book.cents > 0 && (!accountExists(db, account, AccountScope::Postable) || account == a->accountCode))
             return fail(QStringLiteral("Изберете сметката, която поема балансовата стойност %1.").arg(book.toString()));
         const QString basis = QStringLiteral("Отписване на %1 %2: %3").arg(a->inventoryNo, a->name, title);
         QList<EntryLine> lines;

@@ -176,7 +176,7 @@ OpResult AssetService::save(const FixedAsset &input) const
         if (a.rate.micros < 1 || a.rate.micros > 100000000 || a.taxRate.micros < 1)
             return fail(QStringLiteral("Нормите на амортизация са между 0 и 100 %."));
         for (const QString &code : {a.accountCode, a.depreciationCode, a.expenseCode}) {
-            if (!accountExists(db, code, true))
+            if (!accountExists(db, code, AccountScope::Postable))
                 return fail(QStringLiteral("Няма активна аналитична сметка %1.").arg(code));
         }
         if (!a.accountCode.startsWith(QLatin1Char('2')) || !a.expenseCode.startsWith(QLatin1Char('6')))

@@ -60,7 +60,7 @@ std::optional<CashAccount> readOne(const Database &db, const QString &condition,
 
 bool postable(const Database &db, const QString &code)
 {
-    return accountExists(db, code, true);
+    return accountExists(db, code, AccountScope::Postable);
 }
 
 // The legal limit of a cash payment in force on the date; 0 when none is set or it does not parse.

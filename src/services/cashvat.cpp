@@ -56,7 +56,7 @@ OpResult CashVatService::ensureAccounts() const
         {r.deferredInput, QStringLiteral("ДДС по покупки при касова отчетност"), acckind::Active},
     };
     for (const auto &[code, name, kind] : accounts) {
-        if (accountExists(db, code, false))
+        if (accountExists(db, code, AccountScope::Any))
             continue;
         const OpResult added = ChartService{db, access::System}.save(AccountInput{code, name, kind, {}, {}, true}, true);
         if (!added.ok())

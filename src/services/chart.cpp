@@ -31,13 +31,15 @@ bool transactionStands(const Database &db)
 
 } // namespace
 
-bool accountExists(const Database &db, const QString &code, bool postableOnly)
+bool accountExists(const Database &db, const QString &code, AccountScope scope)
 {
+    static const QString any = QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ?)");
+    static const QString ledger =
+        QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND ") + acckind::notGroup() + QStringLiteral(")");
     static const QString postable = QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND ")
         + acckind::notGroup() + QStringLiteral(" AND active = 1)");
-    static const QString any = QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ?)");
-    const QString &sql = postableOnly ? postable : any;
-    return db.remembered<bool>(QStringLiteral("account\n%1\n%2").arg(code).arg(postableOnly),
+    const QString &sql = scope == AccountScope::Postable ? postable : scope == AccountScope::Ledger ? ledger : any;
+    return db.remembered<bool>(QStringLiteral("account\n%1\n%2").arg(code).arg(int(scope)),
                                [&] { return db.scalar(sql, {code}).toBool(); });
 }
 
@@ -113,7 +115,7 @@ OpResult ChartService::write(const AccountInput &input, bool isNew, const QStrin
     if (!kinds().contains(input.kind))
         return fail(QStringLiteral("Изберете вид на сметката."));
 
-    const bool exists = accountExists(db, code, false);
+    const bool exists = accountExists(db, code, AccountScope::Any);
     if (isNew && exists)
         return fail(QStringLiteral("Сметка %1 вече съществува.").arg(code));
     if (!isNew && !exists)

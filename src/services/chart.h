@@ -74,7 +74,11 @@ private:
     OpResult write(const AccountInput &input, bool isNew, const QStringList &required) const;
 };
 
-// Whether the account exists; with postableOnly, only when it is active and not a group.
-bool accountExists(const Database &db, const QString &code, bool postableOnly);
+// What an account must be to count: any account of the chart, one that is no group (it has a card and a
+// balance of its own), or one that takes entries (active and no group).
+enum class AccountScope { Any, Ledger, Postable };
+
+// Whether the account exists within the scope.
+bool accountExists(const Database &db, const QString &code, AccountScope scope);
 
 } // namespace tuvel

@@ -30,7 +30,7 @@ QString settingOr(const Database &db, const QString &key, const QString &fallbac
 
 bool postable(const Database &db, const QString &code)
 {
-    return accountExists(db, code, true);
+    return accountExists(db, code, AccountScope::Postable);
 }
 
 } // namespace
@@ -185,7 +185,7 @@ OpResult CurrencyService::ensureDifferenceAccounts() const
         {lossAccount(), QStringLiteral("Разходи по валутни операции"), acckind::Expense},
     };
     for (const auto &account : wanted) {
-        if (accountExists(db_, account.code, false))
+        if (accountExists(db_, account.code, AccountScope::Any))
             continue;
         AccountInput input;
         input.code = account.code;

@@ -13,7 +13,7 @@ namespace {
 
 bool postable(const Database &db, const QString &code)
 {
-    return accountExists(db, code, true);
+    return accountExists(db, code, AccountScope::Postable);
 }
 
 // The refusal of the declaration's figures and accounts, or empty.

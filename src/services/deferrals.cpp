@@ -122,7 +122,7 @@ OpResult DeferralService::save(const Deferral &deferral) const
             return fail(QStringLiteral("Въведете периода: началото е преди края."));
         if (deferral.start.daysTo(deferral.end) > 18300)
             return fail(QStringLiteral("Периодът е твърде дълъг."));
-        if (!accountExists(db_, deferral.balanceAccount, true) || !accountExists(db_, deferral.resultAccount, true)
+        if (!accountExists(db_, deferral.balanceAccount, AccountScope::Postable) || !accountExists(db_, deferral.resultAccount, AccountScope::Postable)
             || deferral.balanceAccount == deferral.resultAccount)
             return fail(expense ? QStringLiteral("Изберете сметката за разходи за бъдещи периоди и различна сметка "
                                                  "за разхода.")
@@ -312,7 +312,7 @@ OpResult DeferralService::accrue(const QDate &date, const QString &debit, const 
             return fail(QStringLiteral("Обратната статия е на по-късна дата от начислението."));
         if (amount.cents <= 0)
             return fail(QStringLiteral("Въведете сумата на начислението."));
-        if (!accountExists(db_, debit, true) || !accountExists(db_, credit, true) || debit == credit)
+        if (!accountExists(db_, debit, AccountScope::Postable) || !accountExists(db_, credit, AccountScope::Postable) || debit == credit)
             return fail(QStringLiteral("Изберете две различни сметки, по които се осчетоводява."));
         QString text = note.simplified();
         if (text.isEmpty())

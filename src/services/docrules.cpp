@@ -37,7 +37,7 @@ DocRule ruleOf(const SqlRow &r)
 
 bool postable(const Database &db, const QString &code)
 {
-    return accountExists(db, code, true);
+    return accountExists(db, code, AccountScope::Postable);
 }
 
 QString appliedText(const QString &condition, const QString &account)

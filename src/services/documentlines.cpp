@@ -154,7 +154,7 @@ QString completeLine(const LineScope &scope, const VatService &vat, DocLine &lin
             .arg(item.name);
     if (line.account.isEmpty())
         line.account = defaultAccount(kind, item, scope.input.posting.account);
-    if (!accountExists(db, line.account, true))
+    if (!accountExists(db, line.account, AccountScope::Postable))
         return QStringLiteral("няма активна сметка %1.").arg(line.account);
 
     if (line.dealCode.isEmpty())

@@ -123,10 +123,10 @@ OpResult ReceivablesService::impair(const QString &key, Money amount, const QDat
         const Money rest = euroRemainder(*item);
         if (amount.cents <= 0 || amount > rest)
             return fail(QStringLiteral("Обезценката е до остатъка по вземането: %1 EUR.").arg(rest.toString()));
-        if (!accountExists(db, expenseAccount, true) || !accountExists(db, allowanceAccount, true)
+        if (!accountExists(db, expenseAccount, AccountScope::Postable) || !accountExists(db, allowanceAccount, AccountScope::Postable)
             || expenseAccount == allowanceAccount)
             return fail(QStringLiteral("Изберете сметка за разхода и различна сметка за обезценката."));
-        if (!accountExists(db, incomeAccount, true) || incomeAccount == allowanceAccount)
+        if (!accountExists(db, incomeAccount, AccountScope::Postable) || incomeAccount == allowanceAccount)
             return fail(QStringLiteral("Изберете сметката за прихода, в който се възстановява обезценката при плащане."));
 
         const QString basis =
@@ -154,7 +154,7 @@ OpResult ReceivablesService::writeOff(const QString &key, const QDate &date, con
         const QString refusal = access::denied(db, user, side.of(rights::DocumentOp::Post));
         if (!refusal.isEmpty())
             return fail(refusal);
-        if (!accountExists(db, account, true))
+        if (!accountExists(db, account, AccountScope::Postable))
             return fail(payable ? QStringLiteral("Изберете сметката за прихода от отписаното задължение.")
                                 : QStringLiteral("Изберете сметката, за чиято сметка се отписва вземането (разход "
                                                  "или обезценка)."));

@@ -95,7 +95,7 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
             const auto it = usableAccount.constFind(code);
             if (it != usableAccount.cend())
                 return *it;
-            const bool ok = accountExists(db_, code, true);
+            const bool ok = accountExists(db_, code, AccountScope::Postable);
             usableAccount.insert(code, ok);
             return ok;
         };

@@ -8,10 +8,10 @@
 
 #include "core/access.h"
 #include "core/audit.h"
-#include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/periods.h"
 #include "core/plural.h"
+#include "services/chart.h"
 #include "support.h"
 
 #include <QHash>
@@ -87,10 +87,7 @@ EntryImportResult EntryImport::importCsv(const QString &text, bool leva) const
                 return fail(QStringLiteral("Ред %1: %2").arg(it.value()).arg(refusal));
         }
         for (auto it = accounts.cbegin(); it != accounts.cend(); ++it) {
-            if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND ")
-                                + acckind::notGroup() + QStringLiteral(" AND active = 1)"),
-                            {it.key()})
-                     .toBool())
+            if (!accountExists(db_, it.key(), AccountScope::Postable))
                 return fail(QStringLiteral("Ред %1: няма активна аналитична сметка %2.").arg(it.value()).arg(it.key()));
         }
         qsizetype failed = -1;

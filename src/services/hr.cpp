@@ -21,7 +21,7 @@ QString text(const QString &value)
 
 bool postable(const Database &db, const QString &code)
 {
-    return accountExists(db, code, true);
+    return accountExists(db, code, AccountScope::Postable);
 }
 
 std::optional<Employee> employee(const Database &db, const QString &login, qint64 id)

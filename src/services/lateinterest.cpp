@@ -147,7 +147,7 @@ OpResult ReceivablesService::chargeInterest(qint64 partnerId, const QDate &asOf,
         const QString refusal = access::denied(db, user, rights::SalesEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
-        if (!accountExists(db, incomeAccount, true))
+        if (!accountExists(db, incomeAccount, AccountScope::Postable))
             return fail(QStringLiteral("Изберете сметка за прихода от лихви."));
         QString problem;
         const QList<InterestLine> lines = interest(asOf, partnerId, &problem);

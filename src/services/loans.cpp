@@ -197,7 +197,7 @@ OpResult LoanService::save(const Loan &loan) const
             return fail(QStringLiteral("Вноските са от 1 до 600."));
         if (!loan.start.isValid() || !loan.firstDue.isValid() || loan.firstDue < loan.start)
             return fail(QStringLiteral("Първата вноска не е преди началната дата."));
-        if (!accountExists(db_, loan.principalAccount, true) || !accountExists(db_, loan.interestAccount, true)
+        if (!accountExists(db_, loan.principalAccount, AccountScope::Postable) || !accountExists(db_, loan.interestAccount, AccountScope::Postable)
             || loan.principalAccount == loan.interestAccount)
             return fail(QStringLiteral("Изберете сметка за главницата и различна сметка за лихвите."));
         if (loan.cashAccountId > 0 && !CashAccountService{db_, QString()}.account(loan.cashAccountId))

@@ -56,7 +56,7 @@ OpResult OpeningBalanceService::set(int year, const QString &account, qint64 par
         const QString refusal = checkYear(year);
         if (!refusal.isEmpty())
             return fail(refusal);
-        if (!accountExists(db, account, true))
+        if (!accountExists(db, account, AccountScope::Postable))
             return fail(QStringLiteral("Няма активна аналитична сметка %1.").arg(account));
         if (isResultAccount(account))
             return fail(QStringLiteral("Сметките за разходи и приходи нямат начално салдо."));
@@ -200,7 +200,7 @@ OpResult OpeningBalanceService::importCsv(int year, const QString &text, bool am
         }
 
         const OpeningTable table = readOpeningTable(
-            text, amountsInLeva, [this](const QString &account) { return accountExists(db, account, true); },
+            text, amountsInLeva, [this](const QString &account) { return accountExists(db, account, AccountScope::Postable); },
             [&partners](const QString &partner) { return partners.value(partner.toLower(), partners.value(partner, 0)); });
         if (!table.error.isEmpty())
             return fail(table.error);

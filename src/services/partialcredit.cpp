@@ -21,7 +21,7 @@ bool validCoefficient(const Decimal &c)
 
 bool postable(const Database &db, const QString &code)
 {
-    return accountExists(db, code, true);
+    return accountExists(db, code, AccountScope::Postable);
 }
 
 EntryLine line(const QString &debit, const QString &credit, Money amount, const QString &note)

@@ -82,7 +82,7 @@ OpResult PostingRuleService::save(const PostingRule &rule) const
         if (rule.debit.isEmpty() && rule.credit.isEmpty())
             return fail(QStringLiteral("Въведете поне една сметка."));
         for (const QString &account : {rule.debit, rule.credit}) {
-            if (!account.isEmpty() && !accountExists(db_, account, true))
+            if (!account.isEmpty() && !accountExists(db_, account, AccountScope::Postable))
                 return fail(QStringLiteral("Няма активна аналитична сметка %1.").arg(account));
         }
         if (rule.kind == Partner && rule.debit.isEmpty())
@@ -158,7 +158,7 @@ void PostingRuleService::insertDefaults(const Database &db)
 {
     if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM posting_rules WHERE kind = 'bank_text')")).toBool())
         return;
-    if (!accountExists(db, QStringLiteral("629"), true))
+    if (!accountExists(db, QStringLiteral("629"), AccountScope::Postable))
         return;
     db.exec(QStringLiteral("INSERT INTO posting_rules (kind, match, debit, credit, note) VALUES "
                            "('bank_text', 'такс', '629', NULL, 'Банкови такси'), "

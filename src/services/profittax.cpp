@@ -24,7 +24,7 @@ QString text(const QString &value)
 
 bool postable(const Database &db, const QString &code)
 {
-    return accountExists(db, code, true);
+    return accountExists(db, code, AccountScope::Postable);
 }
 
 Money turnover(const Database &db, int year, const QString &prefix, bool debit)

@@ -27,7 +27,7 @@ const QString ProjectSelect = QStringLiteral(
 
 bool postable(const Database &db, const QString &code)
 {
-    return accountExists(db, code, true);
+    return accountExists(db, code, AccountScope::Postable);
 }
 
 QVariant completionOrNull(const std::optional<Decimal> &completion)

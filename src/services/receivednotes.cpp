@@ -122,7 +122,7 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
         posting.vatRate = note.rate;
         const bool foreign = foreignAt(input.extras);
         posting.base = foreign ? eurFromCurrency(note.base, input.extras.fxRate) : note.base;
-        if (!accountExists(database, posting.account, true))
+        if (!accountExists(database, posting.account, AccountScope::Postable))
             return fail(QStringLiteral("Няма активна сметка %1.").arg(posting.account));
         QString deal;
         refusal = applyVatDeal(input, dockind::Buy, posting, &deal);

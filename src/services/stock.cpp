@@ -187,10 +187,10 @@ OpResult StockService::saveItem(const StockItem &item) const
         if (item.kind != QLatin1String("goods") && item.kind != QLatin1String("service"))
             return fail(QStringLiteral("Изберете стока или услуга."));
         const bool goods = item.isGoods();
-        if (goods && (!accountExists(db, item.accountCode, true) || !item.accountCode.startsWith(QLatin1Char('3'))))
+        if (goods && (!accountExists(db, item.accountCode, AccountScope::Postable) || !item.accountCode.startsWith(QLatin1Char('3'))))
             return fail(QStringLiteral("Сметката на стоката е от раздел 3, напр. 304."));
         for (const QString &account : {item.incomeAccount, item.expenseAccount}) {
-            if (!account.trimmed().isEmpty() && !accountExists(db, account.trimmed(), true))
+            if (!account.trimmed().isEmpty() && !accountExists(db, account.trimmed(), AccountScope::Postable))
                 return fail(QStringLiteral("Няма активна сметка %1.").arg(account));
         }
         if (item.salePriceMicros < 0 || item.purchasePriceMicros < 0)
@@ -688,7 +688,7 @@ OpResult StockService::issue(const QDate &date, qint64 itemId, qint64 quantity, 
             return fail(refusal);
         if (quantity <= 0)
             return fail(QStringLiteral("Количеството трябва да е положително."));
-        if (!accountExists(db, account, true))
+        if (!accountExists(db, account, AccountScope::Postable))
             return fail(QStringLiteral("Няма активна сметка %1.").arg(account));
         std::optional<StockBalance> found;
         for (const StockBalance &b : balances(date)) {

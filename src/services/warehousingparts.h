@@ -32,7 +32,7 @@ inline bool warehouseExists(const Database &db, qint64 id)
 
 inline bool postable(const Database &db, const QString &code)
 {
-    return accountExists(db, code, true);
+    return accountExists(db, code, AccountScope::Postable);
 }
 
 } // namespace tuvel::warehousing

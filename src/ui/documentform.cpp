@@ -187,7 +187,7 @@ void DocumentForm::reset(const QString &kind, const QVariantMap &preset)
         && (preset.value(QStringLiteral("debit")).toString() == accountable
             || preset.value(QStringLiteral("credit")).toString() == accountable)) {
         try {
-            opensAccountable_ = !accountExists(*db, accountable, false);
+            opensAccountable_ = !accountExists(*db, accountable, AccountScope::Any);
         } catch (const DbError &e) {
             qWarning("Cannot read the chart: %s", e.message.toLocal8Bit().constData());
         }

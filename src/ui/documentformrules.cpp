@@ -159,7 +159,7 @@ void DocumentForm::pickCurrency(const QString &code)
     if (!currency_.isEmpty() && db) {
         QDate on = fromDateText(date_);
         if (!on.isValid())
-            on = QDate::currentDate();
+            on = formsession::workingDate();
         if (const std::optional<CurrencyRate> r = CurrencyService(*db).rate(currency_, on))
             fxRate_ = rateText(r->rate);
     }

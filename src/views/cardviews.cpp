@@ -4,6 +4,7 @@
 #include "core/doctypes.h"
 #include "core/referencerepository.h"
 #include "services/cashaccounts.h"
+#include "services/chart.h"
 #include "services/reports.h"
 #include "views/viewrows.h"
 
@@ -18,11 +19,7 @@ const QString Right = QStringLiteral("right");
 QString cardAccount(const Context &ctx)
 {
     const QString typed = ctx.filter.trimmed();
-    if (!typed.isEmpty() && typed.at(0).isDigit()
-        && ctx.db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND ") + acckind::notGroup()
-                             + QStringLiteral(")"),
-                         {typed})
-               .toBool())
+    if (!typed.isEmpty() && typed.at(0).isDigit() && accountExists(ctx.db, typed, AccountScope::Ledger))
         return typed;
     if (!ctx.param.isEmpty())
         return ctx.param;

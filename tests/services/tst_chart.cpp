@@ -210,10 +210,10 @@ void TestChart::changeRules()
     const AnalyticsService analytics{b.d(), {}};
     QVERIFY(analytics.featuresOf(QStringLiteral("411")).isEmpty());
     // An inactive account still exists for save, but takes nothing new.
-    QVERIFY(accountExists(b.d(), QStringLiteral("411"), false));
-    QVERIFY(!accountExists(b.d(), QStringLiteral("411"), true));
-    QVERIFY(!accountExists(b.d(), QStringLiteral(" 411"), false));
-    QVERIFY(!accountExists(b.d(), QStringLiteral("41"), true));
+    QVERIFY(accountExists(b.d(), QStringLiteral("411"), AccountScope::Any));
+    QVERIFY(!accountExists(b.d(), QStringLiteral("411"), AccountScope::Postable));
+    QVERIFY(!accountExists(b.d(), QStringLiteral(" 411"), AccountScope::Any));
+    QVERIFY(!accountExists(b.d(), QStringLiteral("41"), AccountScope::Postable));
 }
 
 void TestChart::seedsFeatures()

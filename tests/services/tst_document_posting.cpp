@@ -589,7 +589,7 @@ void TestDocumentPosting::cashAccountingVat()
     QCOMPARE(entry.docCode, QStringLiteral("11"));
     QVERIFY(!entry.inReturn);
     QCOMPARE(b.field(QStringLiteral("cash_vat"), r.id), QStringLiteral("1"));
-    QVERIFY(accountExists(b.d(), QStringLiteral("4538"), true));
+    QVERIFY(accountExists(b.d(), QStringLiteral("4538"), AccountScope::Postable));
 
     // A partner without a VAT number keeps the usual deal.
     const OpResult plain =

@@ -140,14 +140,11 @@ QString suggestedAccount(const Database &db, const QString &chosen, const QList<
     if (!chosen.isEmpty() || suggestions.isEmpty())
         return chosen;
     for (const SuggestedAccount &s : suggestions) {
-        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND ") + acckind::notGroup()
-                          + QStringLiteral(")"),
-                      {s.code})
-                .toBool())
+        if (accountExists(db, s.code, AccountScope::Ledger))
             return s.code;
     }
     const SuggestedAccount &first = suggestions.first();
-    if (!first.kind.isEmpty() && !accountExists(db, first.code, false)) {
+    if (!first.kind.isEmpty() && !accountExists(db, first.code, AccountScope::Any)) {
         if (missing) {
             *missing += QStringLiteral(" · Сметка %1 „%2“ я няма в сметкоплана: при запис тя се открива")
                             .arg(first.code, first.name)
@@ -165,7 +162,7 @@ QString suggestedAccount(const Database &db, const QString &chosen, const QList<
 QVariantList withSuggested(const Database &db, QVariantList options, const QList<SuggestedAccount> &suggestions)
 {
     for (const SuggestedAccount &s : suggestions) {
-        if (!s.kind.isEmpty() && !accountExists(db, s.code, false))
+        if (!s.kind.isEmpty() && !accountExists(db, s.code, AccountScope::Any))
             options << option(s.code, QStringLiteral("%1 · %2 (нова)").arg(s.code, s.name));
     }
     return options;
@@ -174,7 +171,7 @@ QVariantList withSuggested(const Database &db, QVariantList options, const QList
 OpResult openSuggested(const Env &env, const QStringList &chosen, const QList<SuggestedAccount> &suggestions)
 {
     for (const SuggestedAccount &s : suggestions) {
-        if (s.kind.isEmpty() || !chosen.contains(s.code) || accountExists(env.db, s.code, false))
+        if (s.kind.isEmpty() || !chosen.contains(s.code) || accountExists(env.db, s.code, AccountScope::Any))
             continue;
         if (!s.saft.isEmpty() && !SaftService::nomenclatureAccounts().contains(s.saft))
             return {0, QStringLiteral("Сметка %1 не е в номенклатурата на счетоводните сметки на НАП.").arg(s.saft)};

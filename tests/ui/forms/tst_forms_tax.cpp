@@ -256,11 +256,11 @@ void TestFormsTax::deferralOpensItsAccount()
     bad.insert(QStringLiteral("end"), QStringLiteral("01.01.2020"));
     const QVariantMap refused = c.submit(key, bad);
     QVERIFY(!refused.value(QStringLiteral("ok")).toBool());
-    QVERIFY(!accountExists(c.db(), QStringLiteral("490"), false));
+    QVERIFY(!accountExists(c.db(), QStringLiteral("490"), AccountScope::Any));
 
     const QVariantMap r = c.submit(key, filled);
     QVERIFY2(r.value(QStringLiteral("ok")).toBool(), qPrintable(r.value(QStringLiteral("error")).toString()));
-    QVERIFY(accountExists(c.db(), QStringLiteral("490"), true));
+    QVERIFY(accountExists(c.db(), QStringLiteral("490"), AccountScope::Postable));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT name || ' · ' || kind || ' · ' || parent_code FROM accounts "
                                           "WHERE code = '490'")).toString(),
              QStringLiteral("Разходи за бъдещи периоди · active · 4"));
