@@ -233,18 +233,14 @@ void Service::startDownload(qint64 limit)
     // The refusal names the size the manifest gave, or the program's bound when it gave none within it.
     reply->setProperty("tooLongText",
                        info_.size > 0 && info_.size <= maxInstallerBytes ? TooLarge : pastBound(limit));
-    auto *stall = new QTimer(reply);
-    connect(stall, &QTimer::timeout, this, [this, reply] {
-        if (reply != reply_)
-            return;
-        if (received_ - stallStart_ < StallBytes) {
-            reply->setProperty("stalled", true);
-            reply->abort();
-            return;
-        }
-        stallStart_ = received_;
-    });
-    stall->start(stallMs);
+    if (stallTimer) {
+        auto *stall = new QTimer(reply);
+        connect(stall, &QTimer::timeout, this, [this, reply] {
+            if (reply == reply_)
+                checkStall();
+        });
+        stall->start(stallMs);
+    }
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { downloadRead(reply); });
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply, limit](qint64 received, qint64 total) {
         if (reply != reply_)
@@ -258,6 +254,18 @@ void Service::startDownload(qint64 limit)
         emit progress(received, total);
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { downloadFinished(reply); });
+}
+
+void Service::checkStall()
+{
+    if (!reply_ || !file_)
+        return;
+    if (received_ - stallStart_ < StallBytes) {
+        reply_->setProperty("stalled", true);
+        reply_->abort();
+        return;
+    }
+    stallStart_ = received_;
 }
 
 void Service::downloadRead(QNetworkReply *reply)

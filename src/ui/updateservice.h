@@ -43,6 +43,8 @@ public:
     // open for the hour.
     int stallMs = 15000;
     static constexpr qint64 StallBytes = 4 * 1024;
+    // Whether a timer of stallMs checks the download; without it the caller's clock calls checkStall.
+    bool stallTimer = true;
     // The installer's transfer time-out (no data moving for that long), and the time the whole of each may take.
     int downloadTimeoutMs = 60000;
     int checkAnswerMs = 30000;
@@ -56,6 +58,8 @@ public:
     void download(const Info &info, const QString &folder);
     // Drops whatever runs or waits to start, silently; a partly downloaded file is deleted.
     void cancel();
+    // One span of the stall limit has passed: a download that brought fewer than StallBytes in it is stopped.
+    void checkStall();
 
 signals:
     void checked(bool hasUpdate, const Update::Info &info, const QString &error);

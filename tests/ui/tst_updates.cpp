@@ -461,11 +461,12 @@ void TestUpdates::stalls_data()
     QTest::addColumn<QString>("mode");
     QTest::addColumn<int>("stallMs");
     QTest::addColumn<QString>("error");
-    // One byte a second brings one or two in 1.5 s, fewer than the 4 KiB a span of the stall limit must bring.
+    // The span passes once the first byte came: one byte a second brings far fewer than the 4 KiB a span of the
+    // stall limit must bring.
     QTest::newRow("one byte a second") << "drip" << 1500
                                        << "Изтеглянето е спряно: за 1,5 секунди сървърът изпрати по-малко от 4 KB от "
                                           "инсталатора. Опитайте отново по-късно.";
-    // 2 KiB every 100 ms bring about 20 KiB a second: slow, not stalled.
+    // 2 KiB every 100 ms: the span passes once 8 KiB came, slow, not stalled.
     QTest::newRow("slow but steady") << "steady" << 1000 << "";
 }
 
@@ -487,11 +488,17 @@ void TestUpdates::stalls()
                       QString::fromLatin1(hash), QString()};
     Update::Service service(nullptr);
     service.stallMs = stallMs;
+    service.stallTimer = false; // the test's own clock says when a span has passed
     QSignalSpy downloaded(&service, &Update::Service::downloaded);
+    QSignalSpy progress(&service, &Update::Service::progress);
     service.download(info, dir_.filePath(QStringLiteral("stall")));
     const QString target = dir_.filePath(QStringLiteral("stall/setup.exe"));
     QVERIFY(QFile::exists(target));
-    QVERIFY(downloaded.wait(20000));
+    const qint64 brought = mode == QLatin1String("drip") ? 1 : 2 * Update::Service::StallBytes;
+    while (downloaded.isEmpty() && (progress.isEmpty() || progress.last().at(0).toLongLong() < brought))
+        QVERIFY(progress.wait(20000));
+    service.checkStall();
+    QVERIFY(!downloaded.isEmpty() || downloaded.wait(20000));
     QCOMPARE(downloaded[0][2].toString(), error);
     QCOMPARE(downloaded[0][0].toBool(), error.isEmpty());
     if (error.isEmpty())
