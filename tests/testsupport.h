@@ -102,6 +102,16 @@ inline QString snapshot(const Database &db)
     return text;
 }
 
+// The snapshot without the journalled refusals: a refused call that changed nothing leaves it equal.
+inline QString snapshotBesideRefusals(const Database &db)
+{
+    QStringList rows = snapshot(db).split(QLatin1Char('\n'));
+    rows.removeIf([](const QString &row) {
+        return row.startsWith(QLatin1String("audit_log:")) && row.contains(QStringLiteral("|Отказано действие: "));
+    });
+    return rows.join(QLatin1Char('\n'));
+}
+
 // A storage failure for the next writes: a temporary trigger that raises `mode` (ABORT, FAIL or
 // ROLLBACK) with the message "Диск пълен" on `event` ("INSERT ON audit_log"), when `condition` holds.
 inline void failOn(const Database &db, const QString &mode, const QString &event, const QString &condition = {})

@@ -1,34 +1,23 @@
-#include "bookfixture.h"
+#include "payrollfixture.h"
 
 #include "services/documents.h"
 #include "services/hr.h"
 
 using namespace tuvel;
-using tuvel::test::Books;
+using tuvel::test::PayrollBooks;
 
 namespace {
 
 const QString Clerk = QStringLiteral("Иван Петров");
 
-struct People : Books {
+struct People : PayrollBooks {
     People()
     {
-        for (const char *code : {"604", "605", "421", "461", "454", "609", "4291", "499"})
+        for (const char *code : {"609", "4291", "499"})
             account(QString::fromLatin1(code), QStringLiteral("passive"));
         account(QStringLiteral("60"), QStringLiteral("group"));
     }
     HrService hr(const QString &user = Clerk) const { return HrService{d(), user}; }
-    qint64 hire(const QString &hired, qint64 salary, const QString &fileColumns = {}, const QString &left = {})
-    {
-        const qint64 id = db->exec(QStringLiteral("INSERT INTO employees (name, hired_on, left_on, salary_cents) "
-                                                  "VALUES ('Служител', ?, ?, ?)"),
-                                   {hired, left.isEmpty() ? QVariant() : QVariant(left), salary})
-                              .lastInsertId()
-                              .toLongLong();
-        if (!fileColumns.isEmpty())
-            db->exec(QStringLiteral("UPDATE employees SET %1 WHERE id = ?").arg(fileColumns), {id});
-        return id;
-    }
     Absence absence(qint64 employee, const QString &kind, const QDate &from, const QDate &to) const
     {
         Absence a;

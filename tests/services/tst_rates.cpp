@@ -22,16 +22,6 @@ qint64 count(const Database &db, const QString &sql)
     return db.scalar(sql).toLongLong();
 }
 
-// Every row of the file but the journalled refusals.
-QString kept(const Database &db)
-{
-    QStringList rows = test::snapshot(db).split(QLatin1Char('\n'));
-    rows.removeIf([](const QString &row) {
-        return row.startsWith(QLatin1String("audit_log:")) && row.contains(QStringLiteral("|Отказано действие: "));
-    });
-    return rows.join(QLatin1Char('\n'));
-}
-
 } // namespace
 
 class TestRates : public QObject {
@@ -180,14 +170,14 @@ void TestRates::storeNeedsTheRight()
                               "'sales_only')"));
     c.db->exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros, source) "
                               "VALUES ('2026-03-14', 'USD', 1111111, 'ръчно')"));
-    const QString before = kept(*c.db);
+    const QString before = test::snapshotBesideRefusals(*c.db);
     const qint64 records = count(*c.db, QStringLiteral("SELECT COUNT(*) FROM audit_log"));
     const RateService service(*c.db, actor);
     QCOMPARE(service.refusal(), refusal);
     QCOMPARE(service.store({{QDate(2026, 3, 14), QStringLiteral("USD"), Decimal{1090000}}}).error, refusal);
     // Each refusal on record, and nothing else changed.
     QCOMPARE(count(*c.db, QStringLiteral("SELECT COUNT(*) FROM audit_log")), records + 2);
-    QCOMPARE(kept(*c.db), before);
+    QCOMPARE(test::snapshotBesideRefusals(*c.db), before);
 }
 
 void TestRates::latest()

@@ -92,11 +92,7 @@ struct LeavingBooks : JournalSession {
     // Every row of the file but the journalled refusals.
     QString kept() const
     {
-        QStringList rows = snapshot(*db).split(QLatin1Char('\n'));
-        rows.removeIf([](const QString &row) {
-            return row.startsWith(QLatin1String("audit_log:")) && row.contains(QStringLiteral("|Отказано действие: "));
-        });
-        return rows.join(QLatin1Char('\n'));
+        return snapshotBesideRefusals(*db);
     }
     int refusals() const
     {

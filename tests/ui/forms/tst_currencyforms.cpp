@@ -52,16 +52,6 @@ QByteArray bankFile()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Every row of the file but the journalled refusals.
-QString kept(const Database &db)
-{
-    QStringList rows = test::snapshot(db).split(QLatin1Char('\n'));
-    rows.removeIf([](const QString &row) {
-        return row.startsWith(QLatin1String("audit_log:")) && row.contains(QStringLiteral("|Отказано действие: "));
-    });
-    return rows.join(QLatin1Char('\n'));
-}
-
 } // namespace
 
 class TestCurrencyForms : public QObject {
@@ -246,7 +236,7 @@ void TestCurrencyForms::fetchNeedsTheRight()
     client.setServer(server.url());
     QSignalSpy finished(&client, &RatesClient::finished);
     c.toasts.clear();
-    const QString before = kept(c.db());
+    const QString before = test::snapshotBesideRefusals(c.db());
 
     client.fetch();
     client.fetchForTask(false);
@@ -260,7 +250,7 @@ void TestCurrencyForms::fetchNeedsTheRight()
         QCOMPARE(c.toasts.at(i).at(1).toBool(), true);
     }
     QVERIFY(server.paths.isEmpty());
-    QCOMPARE(kept(c.db()), before);
+    QCOMPARE(test::snapshotBesideRefusals(c.db()), before);
 
     client.fetchForTask(true);
     QVERIFY(finished.wait(10000));
