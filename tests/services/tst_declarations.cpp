@@ -91,6 +91,8 @@ private slots:
     void form1Record();
     void form1File();
     void form1Refusals();
+    void form1Lacks_data();
+    void form1Lacks();
     void form6File();
     void form6TaxAndSlots();
     void exportAndLog();
@@ -370,6 +372,41 @@ void TestDeclarations::form1Refusals()
     h.march();
     QVERIFY(h.service().form1File(2026, 3, &error, nullptr).isEmpty());
     QCOMPARE(error, QStringLiteral("Фирмата няма ЕИК от 9, 10 или 13 цифри: „Файл › Данни за фирмата“."));
+}
+
+// Each of the qualification data that is missing is named on its own.
+void TestDeclarations::form1Lacks_data()
+{
+    QTest::addColumn<int>("group");
+    QTest::addColumn<QString>("kid");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("errors");
+    QTest::newRow("all there") << 2 << "6201" << 1 << QStringList{};
+    QTest::newRow("no activity code") << 2 << "" << 1
+                                      << QStringList{QStringLiteral("няма код на икономическата дейност (КИД)")};
+    QTest::newRow("no group") << 0 << "6201" << 1 << QStringList{QStringLiteral("няма квалификационна група")};
+    QTest::newRow("no activity row") << 2 << "6201" << 0
+                                     << QStringList{QStringLiteral("няма номер на основната дейност")};
+    QTest::newRow("none") << 0 << "" << 0
+                          << QStringList{QStringLiteral("няма квалификационна група"),
+                                         QStringLiteral("няма код на икономическата дейност (КИД)"),
+                                         QStringLiteral("няма номер на основната дейност")};
+}
+
+void TestDeclarations::form1Lacks()
+{
+    QFETCH(int, group);
+    QFETCH(QString, kid);
+    QFETCH(int, row);
+    QFETCH(QStringList, errors);
+    Firm f;
+    f.march();
+    f.db->exec(QStringLiteral("UPDATE employees SET qual_group = ? WHERE id = ?"), {group, f.employee});
+    DeclarationSettings s = f.service().settings();
+    s.kid = kid;
+    s.activity_row = row;
+    QCOMPARE(f.service().saveSettings(s).error, QString());
+    QCOMPARE(f.service().form1(2026, 3).value(0).errors, errors);
 }
 
 void TestDeclarations::form6File()
