@@ -195,15 +195,17 @@ QVariantMap receivedForm(const Env &env, const QString &arg)
              QString()),
         half(QStringLiteral("account"), QStringLiteral("Сметка"), seen.isEmpty() ? QString() : seen.first(),
              FieldType::Combo, accounts)};
-    if (const std::optional<FieldSpec> asset = assetField(env, *invoice, seen))
+    const std::optional<FieldSpec> asset = assetField(env, *invoice, seen);
+    if (asset)
         fields << *asset;
     fields << field(QStringLiteral("reason"), QStringLiteral("Основание за известието"), QString());
     return describe(
         QStringLiteral("Получено %1 към %2")
             .arg(credit ? QStringLiteral("кредитно известие") : QStringLiteral("дебитно известие"), invoice->reference()),
         QStringLiteral("от фактурата остават %1 EUR · ДДС влиза в месеца на получаване, а стойността на заприходените "
-                       "по фактурата стоки се променя")
-            .arg(open.toString()),
+                       "по фактурата стоки се променя%2")
+            .arg(open.toString(), asset ? QStringLiteral(" · стойността на избрания актив се променя от следващия месец")
+                                        : QString()),
         QStringLiteral("Въведи"), fields);
 }
 
