@@ -9,6 +9,7 @@
 #include "core/referencerepository.h"
 #include "core/wholefile.h"
 #include "services/company.h"
+#include "services/mail.h"
 #include "services/vat.h"
 #include "support.h"
 
@@ -64,10 +65,13 @@ void fillParties(const DocParties &parties, UblInvoice &inv)
             prefix = QStringLiteral("GR");
         b.endpointScheme = ublVatScheme(prefix);
     }
-    // A buyer without a VAT number of a listed scheme is reached at its e-mail.
-    if (b.endpointScheme.isEmpty() && !b.email.isEmpty()) {
-        b.endpoint = b.email;
-        b.endpointScheme = UblEmailScheme;
+    // A buyer without a VAT number of a listed scheme is reached at its (first) e-mail address.
+    if (b.endpointScheme.isEmpty()) {
+        const QStringList addresses = mailAddresses(b.email);
+        if (!addresses.isEmpty()) {
+            b.endpoint = addresses.constFirst();
+            b.endpointScheme = UblEmailScheme;
+        }
     }
 }
 

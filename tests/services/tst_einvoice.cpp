@@ -483,7 +483,7 @@ void TestEInvoice::validatesAgainstSchemaAndRules()
     docs << d.id("SELECT id FROM documents WHERE number = '0000001203'");
     // A Bulgarian buyer without a VAT number is reached at its e-mail; six units of their own codes.
     const qint64 farm = d.db->exec(QStringLiteral("INSERT INTO partners (name, country, eik, email, city, address) "
-                                                  "VALUES ('Кооперация Нива', 'BG', '121212127', ' niva@coop.bg ', "
+                                                  "VALUES ('Кооперация Нива', 'BG', '121212127', ' niva@coop.bg; sklad@coop.bg', "
                                                   "'Ловеч', 'ул. Полска 3')"))
                             .lastInsertId()
                             .toLongLong();
