@@ -331,6 +331,54 @@ private slots:
         QVERIFY(!form.input().date.isValid());
     }
 
+    // The tax in US dollars is converted at the rate of the day it becomes chargeable (ЗДДС, чл. 26, ал. 6): the
+    // tax event's date of 10.03 (1,10), not the invoice's of 15.03 (1,20), whichever is filled first; again when the
+    // tax event moves to 05.03 (1,05); a rate typed by hand stays.
+    void rateOfTheTaxEvent_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("rate");
+        QTest::newRow("the currency before the dates")
+            << QStringList{"USD", "date 15.03.2026", "event 10.03.2026"} << "1,1000";
+        QTest::newRow("the dates before the currency")
+            << QStringList{"date 15.03.2026", "event 10.03.2026", "USD"} << "1,1000";
+        QTest::newRow("the tax event moves")
+            << QStringList{"USD", "date 15.03.2026", "event 10.03.2026", "event 05.03.2026"} << "1,0500";
+        QTest::newRow("without a tax event, the invoice's date") << QStringList{"date 15.03.2026", "USD"} << "1,2000";
+        QTest::newRow("the tax event cleared")
+            << QStringList{"USD", "date 15.03.2026", "event 10.03.2026", "event "} << "1,2000";
+        QTest::newRow("a rate typed by hand stays")
+            << QStringList{"USD", "date 15.03.2026", "rate 1,3", "event 05.03.2026"} << "1,3";
+        QTest::newRow("another currency again proposes")
+            << QStringList{"USD", "rate 1,3", "EUR", "USD", "date 15.03.2026", "event 10.03.2026"} << "1,1000";
+    }
+
+    void rateOfTheTaxEvent()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, rate);
+        DocCompany c;
+        c.db().exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros) VALUES "
+                                   "('2026-03-05', 'USD', 1050000), ('2026-03-10', 'USD', 1100000), "
+                                   "('2026-03-15', 'USD', 1200000)"));
+        DocumentForm form;
+        form.reset(QStringLiteral("sell"));
+        form.setByLines(true);
+        for (const QString &step : steps) {
+            const QString value = step.section(QLatin1Char(' '), 1);
+            if (step.startsWith(QLatin1String("date ")))
+                form.setDate(value);
+            else if (step.startsWith(QLatin1String("event ")))
+                form.setTaxEventDate(value);
+            else if (step.startsWith(QLatin1String("rate ")))
+                form.setFxRate(value);
+            else
+                form.pickCurrency(step);
+        }
+        QCOMPARE(form.fxRate(), rate);
+        QCOMPARE(form.input().extras.fxRate, Decimal::parse(rate).value_or(Decimal{}));
+    }
+
     void salesInvoiceByOneAmount()
     {
         DocCompany c;
