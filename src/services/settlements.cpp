@@ -68,17 +68,21 @@ size_t qHash(const ItemIds &ids, size_t seed = 0)
 const QString Effective =
     QStringLiteral("(d.status = ? AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = d.id))");
 
-// Posted credit notes of the invoice d, of chosen lines (a supplier's to a purchase invoice among them) and of the
-// whole invoice: their euro total and their currency total. A reversed note no longer lowers the invoice: its storno has put the amount back on the
-// partner's account.
+// Posted credit notes of the invoice d, of chosen lines (a supplier's to a purchase invoice among them, and the
+// protocol of a supplier's credit note to a protocol) and of the whole invoice: their euro total and their currency
+// total, of a protocol its base alone. A reversed note no longer lowers the invoice: its storno has put the amount
+// back on the partner's account.
 const QString CreditNotes = QStringLiteral(
-    "COALESCE((SELECT SUM(%1) FROM documents c WHERE c.related_doc_id = d.id AND c.type_code IN (?, ?) "
+    "COALESCE((SELECT SUM(%1) FROM documents c WHERE c.related_doc_id = d.id AND (c.type_code IN (?, ?) "
+    "OR (c.type_code = ? AND c.vat_base_cents < 0)) "
     "AND c.status = ? AND NOT EXISTS (SELECT 1 FROM documents cs WHERE cs.storno_of = c.id)), 0) + "
     "COALESCE((SELECT %1 FROM documents c WHERE c.storno_of = d.id AND c.type_code = ? AND c.status = ?), 0)");
+// A note's amount, `%1` its base and `%2` its VAT; binds dockind::Vop.
+const QString NoteAmount = QStringLiteral("COALESCE(%1, 0) + CASE WHEN c.kind = ? THEN 0 ELSE COALESCE(%2, 0) END");
 QVariantList creditNotesValues()
 {
-    return {doctype::CreditNote, doctype::ReceivedCreditNote, docstatus::Posted, doctype::CreditNote,
-            docstatus::Posted};
+    return {dockind::Vop,         doctype::CreditNote, doctype::ReceivedCreditNote, doctype::ReverseCharge,
+            docstatus::Posted,    dockind::Vop,        doctype::CreditNote,         docstatus::Posted};
 }
 
 // What reverses the invoice d: 0 nothing, 1 a storno, 2 a credit note of the whole invoice. The whole note
@@ -100,8 +104,9 @@ const QString InvoiceColumns =
                    "CASE WHEN d.currency IS NULL THEN 0 WHEN d.kind = ? THEN COALESCE(d.fx_base_cents, 0) + %2 "
                    "ELSE COALESCE(d.fx_base_cents, 0) + COALESCE(d.fx_vat_cents, 0) + %2 END, "
                    "COALESCE(NULLIF(d.due_date, ''), d.doc_date), d.doc_date")
-        .arg(CreditNotes.arg(QStringLiteral("c.vat_base_cents + COALESCE(c.vat_amount_cents, 0)")),
-             CreditNotes.arg(QStringLiteral("COALESCE(c.fx_base_cents, 0) + COALESCE(c.fx_vat_cents, 0)")), Reversal);
+        .arg(CreditNotes.arg(NoteAmount.arg(QStringLiteral("c.vat_base_cents"), QStringLiteral("c.vat_amount_cents"))),
+             CreditNotes.arg(NoteAmount.arg(QStringLiteral("c.fx_base_cents"), QStringLiteral("c.fx_vat_cents"))),
+             Reversal);
 QVariantList invoiceColumnsValues()
 {
     return QVariantList{dockind::Sell, dockind::Vop} + creditNotesValues() + QVariantList{doctype::CreditNote}
@@ -111,11 +116,11 @@ const QString InvoiceRows = QStringLiteral(
     " FROM documents d LEFT JOIN partners p ON p.id = d.partner_id "
     "WHERE d.status = ? AND d.storno_of IS NULL AND d.vat_base_cents IS NOT NULL "
     "AND d.kind IN (?, ?, ?) "
-    "AND NOT (d.type_code IN (?, ?) AND d.related_doc_id IS NOT NULL)");
+    "AND NOT ((d.type_code IN (?, ?) OR (d.type_code = ? AND d.vat_base_cents < 0)) AND d.related_doc_id IS NOT NULL)");
 QVariantList invoiceRowsValues()
 {
     return {docstatus::Posted, dockind::Sell, dockind::Buy, dockind::Vop, doctype::CreditNote,
-            doctype::ReceivedCreditNote};
+            doctype::ReceivedCreditNote, doctype::ReverseCharge};
 }
 const QString InvoiceItems = InvoiceColumns + InvoiceRows;
 QVariantList invoiceItemsValues()
@@ -757,10 +762,12 @@ QString SettlementService::reversalProblem(qint64 documentId, bool keepPayments)
     }
     // A credit note that stays would leave its amount on the partner's account without an item.
     q = db.exec(QStringLiteral("SELECT c.type_code, COALESCE(c.number, '') FROM documents c "
-                                         "WHERE c.related_doc_id = ? AND c.type_code IN (?, ?) AND c.status = ? "
+                                         "WHERE c.related_doc_id = ? AND (c.type_code IN (?, ?) OR (c.type_code = ? "
+                                         "AND c.vat_base_cents < 0)) AND c.status = ? "
                                          "AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = c.id) "
                                          "ORDER BY c.id LIMIT 1"),
-                          {documentId, doctype::CreditNote, doctype::ReceivedCreditNote, docstatus::Posted});
+                          {documentId, doctype::CreditNote, doctype::ReceivedCreditNote, doctype::ReverseCharge,
+                           docstatus::Posted});
     if (!q.next())
         return {};
     Document note;
