@@ -143,8 +143,9 @@ void DocumentForm::pickSettlement(const QString &key)
             if (item.value(QStringLiteral("value")).toString() != key)
                 continue;
             amount_ = item.value(QStringLiteral("remaining")).toString();
-            basis_ = (credit_.startsWith(QLatin1String("41")) ? QStringLiteral("Постъпление по ф-ра ")
-                                                               : QStringLiteral("Плащане по ф-ра "))
+            basis_ = (item.value(QStringLiteral("back")).toBool() ? QStringLiteral("Възстановяване по ф-ра ")
+                      : credit_.startsWith(QLatin1String("41"))   ? QStringLiteral("Постъпление по ф-ра ")
+                                                                  : QStringLiteral("Плащане по ф-ра "))
                      + item.value(QStringLiteral("number")).toString();
         }
     }

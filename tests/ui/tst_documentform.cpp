@@ -4,6 +4,7 @@
 #include "docformfixture.h"
 
 #include "core/documentrepository.h"
+#include "services/documents.h"
 #include "services/settlements.h"
 #include "services/vat.h"
 #include "ui/documentform.h"
@@ -557,7 +558,9 @@ private slots:
         form.setDate(QStringLiteral("02.03.2026"));
         form.setNumber(QStringLiteral("88"));
         form.setBase(QStringLiteral("100"));
-        QVERIFY(form.save(true) > 0);
+        form.setAccount(QStringLiteral("602"));
+        const qint64 purchase = form.save(true);
+        QVERIFY(purchase > 0);
 
         form.reset(QStringLiteral("bank"));
         form.setDate(QStringLiteral("20.03.2026"));
@@ -590,6 +593,29 @@ private slots:
         form.setCredit(QStringLiteral("602"));
         form.setDebit(QStringLiteral("304"));
         QVERIFY(form.settleOptions().isEmpty());
+
+        // The supplier credits the whole purchase: the 120,00 paid are its to give back, by a line crediting 401.
+        ReceivedNote note;
+        note.number = QStringLiteral("КИ-1");
+        note.issued = QDate(2026, 3, 21);
+        note.received = QDate(2026, 3, 21);
+        note.base = Money{10000};
+        note.reason = QStringLiteral("върната стока");
+        QCOMPARE(DocumentService(c.db(), c.app->userName(), PostingAccounts{}).receivedNote(purchase, note).error,
+                 QString());
+        form.reset(QStringLiteral("bank"));
+        QCOMPARE(values(form.settleOptions()), QStringList{""});
+        form.setDebit(QStringLiteral("503"));
+        form.setCredit(QStringLiteral("401"));
+        const QVariantMap back = form.settleOptions().at(1).toMap();
+        QCOMPARE(back.value(QStringLiteral("remaining")).toString(), QStringLiteral("120,00"));
+        form.pickSettlement(back.value(QStringLiteral("value")).toString());
+        QCOMPARE(form.amount(), QStringLiteral("120,00"));
+        QCOMPARE(form.basis(), QStringLiteral("Възстановяване по ф-ра 88"));
+        const qint64 refund = form.save(true);
+        QVERIFY2(refund > 0, qPrintable(form.error()));
+        QCOMPARE(SettlementService{c.db()}.forDocument(refund).constFirst().amount, Money{-12000});
+        QCOMPARE(SettlementService{c.db()}.items(SettlementSide::Payable, true).size(), 0);
     }
 
     void cashLimitWarning_data()
