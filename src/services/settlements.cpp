@@ -920,7 +920,7 @@ QString paymentStatusText(const OpenItem &item, bool posted, bool storno)
         if (item.fxPaid.cents > 0)
             return QStringLiteral("Частично · остават %1 %2").arg(fxLeft.toString(), item.currency);
     } else if (item.paid > item.amount) {
-        return QStringLiteral("Надплатена · %1 за връщане").arg((item.paid - item.amount).toString());
+        return QStringLiteral("Надплатена с %1").arg((item.paid - item.amount).toString());
     } else if (item.paid >= item.amount) {
         return QStringLiteral("Платена");
     }

@@ -500,7 +500,7 @@ void TestSettlements::paymentStatus_data()
     QTest::newRow("paid") << true << false << false << "" << qint64(100) << qint64(100) << qint64(0) << qint64(0) << due
                           << "Платена";
     QTest::newRow("overpaid") << true << false << false << "" << qint64(100) << qint64(150) << qint64(0) << qint64(0) << due
-                              << "Надплатена · 0,50 за връщане";
+                              << "Надплатена с 0,50";
     QTest::newRow("partly") << true << false << false << "" << qint64(123456) << qint64(100) << qint64(0) << qint64(0) << due
                             << "Частично · остават 1\u00A0233,56";
     QTest::newRow("no due date") << true << false << false << "" << qint64(100) << qint64(0) << qint64(0) << qint64(0) << QDate()
