@@ -3,6 +3,7 @@
 #include "core/audit.h"
 #include "core/datetext.h"
 #include "core/doctypes.h"
+#include "services/assetlife.h"
 #include "services/chart.h"
 #include "services/documentparts.h"
 #include "services/stock.h"
@@ -221,6 +222,11 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
             if (!refusal.isEmpty())
                 return fail(refusal);
         }
+        // A change of the price of an asset in use changes its cost in the register.
+        QString assetChange;
+        refusal = AssetLife{database, user}.noteOnPurchase(doc, note.asset, &assetChange);
+        if (!refusal.isEmpty())
+            return fail(refusal);
         QString posted = number;
         std::optional<qint64> sequence;
         if (protocol) {
@@ -229,10 +235,11 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
         }
         repository.markPosted(doc.id, posted, sequence, user);
         writeAudit(database, user,
-                   QStringLiteral("Получено %1 към %2 за %3 EUR: %4")
+                   QStringLiteral("Получено %1 към %2 за %3 EUR: %4%5")
                        .arg(protocol ? named + dateText(note.issued) + QStringLiteral(" с ") + postedReference(doc, posted)
                                      : postedReference(doc, number),
-                            invoice->reference(), owed.toString(), doc.extras.noteReason),
+                            invoice->reference(), owed.toString(), doc.extras.noteReason,
+                            assetChange.isEmpty() ? QString() : QStringLiteral("; ") + assetChange),
                    QStringLiteral("document"), doc.id);
         return OpResult{doc.id, {}};
     }, {Transaction::Begin::Immediate, TooLarge});
