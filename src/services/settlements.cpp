@@ -857,6 +857,14 @@ Money SettlementService::setOff(const QString &creditKey, const QString &itemKey
                           .arg(credit->reference(), accounts.value(credit->key), target->reference(),
                                accounts.value(target->key)));
     }
+    // Under cash accounting the tax of an invoice falls due with each payment's own date, which a set-off lacks.
+    for (const OpenItem *item : {&*credit, &*target}) {
+        if (item->docId > 0
+            && db.scalar(QStringLiteral("SELECT cash_vat FROM documents WHERE id = ?"), {item->docId}).toInt() != 0)
+            throw DbError(QStringLiteral("%1 е с касова отчетност на ДДС и не се прихваща: платете я или върнете "
+                                         "надплатеното с плащане.")
+                              .arg(item->reference()));
+    }
     const Money total = std::min(credit->paid - credit->amount, target->amount - target->paid);
     // The payments that overpaid the item, each line with what it still pays of it, the latest first.
     const QString ofItem = credit->docId > 0 ? QStringLiteral("s.invoice_doc_id = ?")
