@@ -154,10 +154,15 @@ QList<Form1Record> DeclarationService::form1(int year, int month) const
             // Each that is missing by its name: the group is the person's, the activity the company's.
             if (r.qual_group <= 0)
                 r.errors << QStringLiteral("няма квалификационна група");
-            if (!digits(r.kid, 4, 4))
-                r.errors << QStringLiteral("няма код на икономическата дейност (КИД)");
-            if (r.activity_row <= 0)
+            if (!digits(r.kid, 4, 4)) {
+                r.errors << QStringLiteral("няма код по КИД");
+                if (data.kid.isEmpty())
+                    r.company_errors << r.errors.constLast();
+            }
+            if (r.activity_row <= 0) {
                 r.errors << QStringLiteral("няма номер на основната дейност");
+                r.company_errors << r.errors.constLast();
+            }
         }
         if (const auto split = rates(row.profile, bornBefore1960(e), m.last)) {
             r.rates = *split;

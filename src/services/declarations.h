@@ -104,6 +104,7 @@ struct Form1Record {
     Money tax_cents;
     Money after_tax_cents;
     QStringList errors;
+    QStringList company_errors; // those of `errors` that the company's own data lack
 };
 
 // One payment line of Declaration 6: kind 5 labour contributions, 4 civil contributions, 8 tax of the month,

@@ -335,7 +335,15 @@ Table form1View(const Context &ctx)
                  column(QStringLiteral("Осиг. доход"), 110, 0, true), column(QStringLiteral("Вноски, %"), 130, 1),
                  column(QStringLiteral("Облагаем"), 100, 0, true), column(QStringLiteral("Данък"), 90, 0, true),
                  column(QStringLiteral("Състояние"), 0, 3)};
+    // What the company lacks is said once, above the rows; a row names what its person lacks.
+    QStringList companyLacks;
     for (const Form1Record &r : DeclarationService(ctx.db, ctx.user).form1(year, month)) {
+        QStringList own = r.errors;
+        for (const QString &e : r.company_errors) {
+            own.removeAll(e);
+            if (!companyLacks.contains(e))
+                companyLacks << e;
+        }
         t.rows << row({cell(r.name, QStringLiteral("bold")), cell(r.egn, QStringLiteral("mono")),
                        cell(r.insured_code, QStringLiteral("mono")), cell(dayCounts(r), QStringLiteral("muted")),
                        cell(r.insurable_cents.toString(), QStringLiteral("right")),
@@ -343,9 +351,12 @@ Table form1View(const Context &ctx)
                        cell(moneyOrEmpty(r.taxable_cents), QStringLiteral("right")),
                        cell(moneyOrEmpty(r.tax_cents), QStringLiteral("right")),
                        r.errors.isEmpty() ? cell(QStringLiteral("Готов"), QStringLiteral("ok"))
-                                          : warn(r.errors.join(QStringLiteral("; ")))},
+                       : own.isEmpty()    ? warn(QStringLiteral("Липсват данни на фирмата"))
+                                          : warn(own.join(QStringLiteral("; ")))},
                       QStringLiteral("empdecl:%1").arg(r.employee_id));
     }
+    if (!companyLacks.isEmpty())
+        t.subtitle = QStringLiteral("данни на фирмата: ") + companyLacks.join(QStringLiteral("; "));
     return t;
 }
 

@@ -342,6 +342,24 @@ void TestDeclarationViews::form1Rows()
     QCOMPARE(lacking.cells.at(5).text, QString());
     QVERIFY2(lacking.cells.at(8).text.contains(QStringLiteral("; ")), qPrintable(lacking.cells.at(8).text));
     QCOMPARE(lacking.cells.at(8).style, QStringLiteral("warn"));
+
+    // What the company lacks is named once above the rows; a row then names only its person's own, or that the
+    // company's are missing.
+    DeclCompany bare;
+    DeclarationSettings s = bare.service().settings();
+    s.kid.clear();
+    s.activity_row = 0;
+    QCOMPARE(bare.service().saveSettings(s).error, QString());
+    const qint64 second = bare.hire(QStringLiteral("Иван Колев Иванов"), QStringLiteral("8001011235"),
+                                    QStringLiteral("qual_group = 0"));
+    const qint64 month = bare.payroll(false);
+    bare.line(month, bare.employee);
+    bare.line(month, second);
+    const views::Table lacks = bare.view(QStringLiteral("hr.d1"));
+    QCOMPARE(lacks.subtitle, QStringLiteral("данни на фирмата: няма код по КИД; няма номер на основната дейност"));
+    QCOMPARE(lacks.rows.at(0).cells.at(8).text, QStringLiteral("Липсват данни на фирмата"));
+    QCOMPARE(lacks.rows.at(1).cells.at(8).text, QStringLiteral("няма квалификационна група"));
+    QCOMPARE(lacks.rows.at(1).cells.at(8).style, QStringLiteral("warn"));
 }
 
 void TestDeclarationViews::form1Header()
