@@ -6,6 +6,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/statementcache.h"
 #include "services/postingrules.h"
@@ -150,11 +151,20 @@ std::optional<DocRule> DocRuleService::match(const QString &kind, qint64 partner
     return best;
 }
 
+QString DocRuleService::sideOf(const QString &kind)
+{
+    const DocumentKind *row = documentKind(kind);
+    if (!row)
+        return {};
+    return row->isSale() ? dockind::Sell : row->isPurchase() ? dockind::Buy : QString();
+}
+
 Advice DocRuleService::advise(const QString &kind, qint64 partnerId, const QString &basis) const
 {
-    const QString side = kind == dockind::Vop ? dockind::Buy : kind;
-    if (side != dockind::Buy && side != dockind::Sell)
+    const QString side = sideOf(kind);
+    if (side.isEmpty())
         return {};
+    const DocumentKind &row = *documentKind(kind);
     if (const std::optional<DocRule> r = match(side, partnerId, basis)) {
         Advice a;
         a.account = r->account;
@@ -165,7 +175,7 @@ Advice DocRuleService::advise(const QString &kind, qint64 partnerId, const QStri
     }
     if (partnerId <= 0)
         return {};
-    if (kind == dockind::Buy) {
+    if (row.posting == KindPosting::Purchase) {
         if (const std::optional<PostingRule> p = PostingRuleService(db_, user_).forPartner(partnerId)) {
             Advice a;
             a.account = p->debit;
@@ -185,7 +195,7 @@ Advice DocRuleService::advise(const QString &kind, qint64 partnerId, const QStri
             .toInt();
     if (count < 2)
         return {};
-    const bool sale = kind == dockind::Sell;
+    const bool sale = row.isSale();
     const QString grouped = sale ? QStringLiteral("e.credit_code") : QStringLiteral("e.debit_code");
     const QString lines = sale ? QStringLiteral("e.debit_code LIKE '41%' AND e.credit_code NOT LIKE '453%'")
                                : QStringLiteral("e.credit_code LIKE '40%' AND e.debit_code NOT LIKE '453%'");

@@ -1,6 +1,7 @@
 #include "documents.h"
 
 #include "core/datetext.h"
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/documentquery.h"
 #include "core/statementcache.h"
@@ -55,7 +56,9 @@ void DocumentService::journalDocuments(const JournalStep &step, int limit,
                                        const std::function<void(const JournalDocument &)> &document) const
 {
     const QByteArray posted = docstatus::Posted.toUtf8();
-    const QByteArray vop = dockind::Vop.toUtf8();
+    QList<QByteArray> selfCharged;
+    for (const QVariant &key : docKindKeys(&DocumentKind::selfCharged))
+        selfCharged << key.toString().toUtf8();
     QVariantList values{step.lower, step.after, step.afterId};
     if (!step.to.isEmpty())
         values << step.to;
@@ -75,7 +78,7 @@ void DocumentService::journalDocuments(const JournalStep &step, int limit,
                       d.hasStorno = row.integer(9) != 0;
                       // A reverse-charge purchase's VAT is charged and deducted at once: it adds nothing.
                       if (!row.isNull(10))
-                          d.total = row.integer(10) + (row.utf8(2) == vop ? 0 : row.integer(11));
+                          d.total = row.integer(10) + (selfCharged.contains(row.utf8(2)) ? 0 : row.integer(11));
                       d.createdBy = row.utf8(12);
                       d.postedBy = row.utf8(13);
                       document(d);
@@ -166,7 +169,7 @@ QList<QDate> DocumentService::journalDatesOutside(const QString &search, const Q
             doc = Document{};
             doc.id = id;
             doc.typeCode = q.value(1).toString();
-            doc.kind = docKindFromKey(q.value(2).toString()).value_or(DocKind::Order);
+            doc.kind = storedDocKind(q.value(2).toString());
             doc.number = q.value(3).toString();
             doc.date = fromIsoDate(q.value(4).toString());
             doc.partnerName = q.value(5).toString();

@@ -4,6 +4,7 @@
 // VAT deals into the agency's code lists, the gathering of a month, its problems and figures, and the XML file.
 
 #include "core/database.h"
+#include "core/dockinds.h"
 #include "core/money.h"
 #include "services/company.h"
 
@@ -153,6 +154,7 @@ public:
             qint64 id = 0;
             QString typeCode;
             QString kind;
+            SaftSection section = SaftSection::None; // of the kind's row
             QString number;
             QString basis;
             QDate date;

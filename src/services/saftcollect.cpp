@@ -20,9 +20,9 @@ QDate isoDay(const QString &text)
     return QDate::fromString(text, Qt::ISODate);
 }
 
-bool isInvoice(const QString &kind)
+bool isInvoice(const SaftService::Data::Doc &doc)
 {
-    return kind == dockind::Sell || kind == dockind::Buy || kind == dockind::Vop;
+    return doc.section == SaftSection::SalesInvoices || doc.section == SaftSection::PurchaseInvoices;
 }
 
 // The account on the other side of the partner's account in a sales or purchase document's lines.
@@ -30,7 +30,7 @@ QString counterAccount(const SaftService::Data::Doc &doc)
 {
     if (doc.lines.isEmpty())
         return {};
-    const bool sale = doc.kind == dockind::Sell;
+    const bool sale = doc.section == SaftSection::SalesInvoices;
     const QLatin1String partnerPrefix = sale ? QLatin1String("41") : QLatin1String("40");
     for (const SaftService::Data::Line &line : doc.lines) {
         const QString &partnerSide = sale ? line.debit : line.credit;
@@ -196,6 +196,7 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
 
     // The month's posted documents, then their lines, VAT entries and goods lines, each read in one pass.
     QHash<qint64, qsizetype> at;
+    QString unplaced;
     db_.each(QStringLiteral("SELECT d.id, d.type_code, d.kind, COALESCE(d.number, ''), d.basis, d.doc_date, "
                             "substr(d.created_at, 1, 10), substr(COALESCE(d.posted_at, d.created_at), 1, 10), "
                             "COALESCE(d.partner_id, 0), COALESCE(d.tax_event_date, ''), COALESCE(d.cash_vat, 0), "
@@ -207,6 +208,11 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
                  d.id = r.integer(0);
                  d.typeCode = r.text(1);
                  d.kind = r.text(2);
+                 const DocumentKind *row = documentKind(d.kind);
+                 if (!row && unplaced.isEmpty())
+                     unplaced = (d.typeCode + QLatin1Char(' ') + r.text(3)).trimmed() + QStringLiteral(": ")
+                         + unplacedKind(d.kind);
+                 d.section = row ? row->saft : SaftSection::None;
                  d.number = r.text(3);
                  d.basis = r.text(4).simplified();
                  d.date = isoDay(r.text(5));
@@ -224,6 +230,12 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
                  at.insert(d.id, data.documents.size());
                  data.documents.append(d);
              });
+    // A document the file could list nowhere stops it.
+    if (!unplaced.isEmpty()) {
+        if (error)
+            *error = unplaced;
+        return false;
+    }
     const QString ofMonth = QStringLiteral("document_id IN (SELECT id FROM documents WHERE status = ? AND "
                                            "doc_date BETWEEN ? AND ?)");
     db_.each(QStringLiteral("SELECT document_id, id, debit_code, credit_code, amount_cents, COALESCE(note, ''), "
@@ -261,7 +273,7 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
     };
     QHash<qint64, QString> counters;
     for (const Data::Doc &d : std::as_const(data.documents)) {
-        if (isInvoice(d.kind))
+        if (isInvoice(d))
             counters.insert(d.id, counterAccount(d));
     }
     db_.each(QStringLiteral("SELECT l.document_id, l.line_no, COALESCE(i.code, ''), COALESCE(i.kind, ''), l.description, "
@@ -272,7 +284,7 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
                  ofMonth + QStringLiteral(" ORDER BY l.document_id, l.line_no, l.id"),
              {docstatus::Posted, f, l}, [&](const SqlRow &r) {
                  Data::Doc &d = data.documents[at.value(r.integer(0))];
-                 if (!isInvoice(d.kind))
+                 if (!isInvoice(d))
                      return;
                  Data::InvoiceLine line;
                  line.lineNo = qint32(r.integer(1));
@@ -295,7 +307,7 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
              });
     bool generic = false;
     for (Data::Doc &d : data.documents) {
-        if (!isInvoice(d.kind))
+        if (!isInvoice(d))
             continue;
         if (d.invoiceLines.isEmpty()) {
             Data::InvoiceLine line;
@@ -389,10 +401,10 @@ QList<SaftProblem> SaftService::problemsOf(const Data &data, const Lookups &maps
     int purchases = 0;
     int payments = 0;
     for (const Data::Doc &d : data.documents) {
-        sales += d.kind == dockind::Sell;
-        purchases += d.kind == dockind::Buy || d.kind == dockind::Vop;
+        sales += d.section == SaftSection::SalesInvoices;
+        purchases += d.section == SaftSection::PurchaseInvoices;
         // Only a bank or cash document that moves money on one of the company's accounts is a payment of the file.
-        if (d.kind == dockind::Bank || d.kind == dockind::Cash)
+        if (d.section == SaftSection::Payments)
             payments += std::any_of(d.lines.cbegin(), d.lines.cend(), [&](const Data::Line &line) {
                 return data.cashAccountCodes.contains(line.debit) || data.cashAccountCodes.contains(line.credit);
             });
@@ -453,12 +465,19 @@ SaftStats SaftService::stats(int year, int month) const
             s.totalDebit += line.amount;
             s.totalCredit += line.amount;
         }
-        if (d.kind == dockind::Sell)
+        switch (d.section) {
+        case SaftSection::None:
+            break;
+        case SaftSection::SalesInvoices:
             ++s.salesInvoices;
-        else if (d.kind == dockind::Buy || d.kind == dockind::Vop)
+            break;
+        case SaftSection::PurchaseInvoices:
             ++s.purchaseInvoices;
-        else if (d.kind == dockind::Bank || d.kind == dockind::Cash)
+            break;
+        case SaftSection::Payments:
             ++s.payments;
+            break;
+        }
     }
     return s;
 }

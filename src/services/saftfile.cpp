@@ -55,12 +55,12 @@ QString day(const QDate &date)
 
 bool isSale(const Data::Doc &d)
 {
-    return d.kind == dockind::Sell;
+    return d.section == SaftSection::SalesInvoices;
 }
 
 bool isPurchase(const Data::Doc &d)
 {
-    return d.kind == dockind::Buy || d.kind == dockind::Vop;
+    return d.section == SaftSection::PurchaseInvoices;
 }
 
 enum class Role { None, Customer, Supplier };
@@ -729,7 +729,7 @@ private:
         Money credit;
         qsizetype count = 0;
         for (const Data::Doc &doc : std::as_const(d_.documents)) {
-            if (doc.kind != dockind::Bank && doc.kind != dockind::Cash)
+            if (doc.section != SaftSection::Payments)
                 continue;
             QList<PayLine> lines;
             for (const Data::Line &line : doc.lines) {

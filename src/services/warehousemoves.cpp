@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/datetext.h"
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/periods.h"
@@ -314,7 +315,7 @@ OpResult Warehousing::receive(qint64 documentId, qint64 itemId, qint64 quantity,
         const std::optional<Document> doc = DocumentRepository(db).load(documentId);
         if (!item || !item->isGoods() || !item->active)
             return fail(QStringLiteral("Изберете стока."));
-        if (!doc || !doc->posted || (doc->kind != DocKind::Buy && doc->kind != DocKind::Vop) || doc->stornoOf > 0
+        if (!doc || !doc->posted || !kindHas(doc->kind, &DocumentKind::isPurchase) || doc->stornoOf > 0
             || doc->hasStorno)
             return fail(QStringLiteral("Заприхождаването е към осчетоводен, несторниран документ за покупка."));
         if (const QString closed = PeriodService(db, user).writeRefusal(doc->date); !closed.isEmpty())
