@@ -9,7 +9,19 @@ OpResult record(const Database &db)
     return {};
 }
 
+struct Writer {
+    OpResult put(const Database &db) const
+    {
+        writeAudit(db, User, QStringLiteral("Запис"));
+        return {};
+    }
+};
+
 } // namespace
+
+Shapes::Shapes(const Database &db, const QString &user) : db(db), user{user}
+{
+}
 
 OpResult Shapes::recorded() const
 {
@@ -24,6 +36,11 @@ OpResult Shapes::recordedByHelper(qint64 id,
                                   bool post) const
 {
     return transact(db, [&]() -> OpResult { return record(db); });
+}
+
+OpResult Shapes::recordedByMember() const
+{
+    return transact(db, [&]() -> OpResult { return Writer{}.put(db); });
 }
 
 OpResult Shapes::exempt() const
@@ -45,6 +62,11 @@ OpResult unrecordedTemplate(const Database &db, Write write)
 {
     /* writeAudit(db, user, QStringLiteral("nor is this")); */
     return transact(db, write);
+}
+
+OpResult Shapes::unrecordedLiteral() const
+{
+    return transact(db, [&]() -> OpResult { return fail(QStringLiteral("writeAudit(db) is no call")); });
 }
 
 OpResult Shapes::notRecording() const
