@@ -9,6 +9,7 @@
 #include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/plural.h"
 #include "core/statementcache.h"
 #include "services/support.h"
 
@@ -307,7 +308,11 @@ OpResult AnomalyService::forgetAcknowledged() const
         const QString denial = access::denied(db_, user_, rights::OpsEnter);
         if (!denial.isEmpty())
             return fail(denial);
-        db_.exec(QStringLiteral("DELETE FROM anomaly_ack"));
+        const int forgotten = db_.exec(QStringLiteral("DELETE FROM anomaly_ack")).numRowsAffected();
+        if (forgotten > 0)
+            writeAudit(db_, user_,
+                       QStringLiteral("Прегледаните аномалии отново се показват (%1)")
+                           .arg(countOf(forgotten, QStringLiteral("аномалия"), QStringLiteral("аномалии"))));
         return {};
     });
 }

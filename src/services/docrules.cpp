@@ -116,7 +116,13 @@ OpResult DocRuleService::remove(qint64 id) const
         const QString denial = access::denied(db_, user_, rights::AdminSettings);
         if (!denial.isEmpty())
             return fail(denial);
+        const std::optional<DocRule> found = rule(id);
+        // Nothing to delete is no fault, and no change.
+        if (!found)
+            return OpResult{id, {}};
         db_.exec(QStringLiteral("DELETE FROM doc_rules WHERE id = ?"), {id});
+        writeAudit(db_, user_, QStringLiteral("Изтрито правило за контиране на документи: сметка %1").arg(found->account),
+                   QStringLiteral("doc_rule"), id);
         return OpResult{id, {}};
     });
 }

@@ -286,6 +286,8 @@ OpResult StockService::setCustoms(qint64 itemId, const QString &cnCode, qint64 n
                                      textOrNull(origin), itemId});
         if (q.numRowsAffected() < 1)
             return fail(QStringLiteral("Няма такава стока или услуга."));
+        const QString code = db.scalar(QStringLiteral("SELECT code FROM stock_items WHERE id = ?"), {itemId}).toString();
+        writeAudit(db, user, QStringLiteral("Митнически данни на %1").arg(code), ItemEntity, itemId);
         return OpResult{itemId, {}};
     });
 }

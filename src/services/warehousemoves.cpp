@@ -45,6 +45,16 @@ OpResult postMoveValue(const Database &db, const QString &user, const StockItem 
     return saveStockDocument(db, user, doctype::StockReceipt, date, QStringLiteral("Склад"), basis, line, true);
 }
 
+// The record of a move without value, which no document carries.
+void auditValueless(const Database &db, const QString &user, const StockItem &item, const QString &title,
+                    qint64 quantity)
+{
+    writeAudit(db, user,
+               QStringLiteral("%1: %2 %3 %4 без стойност").arg(title, StockService::formatQty(quantity), item.unit,
+                                                               item.name),
+               QStringLiteral("stock_move"), item.id);
+}
+
 // One move of the item, with the document that carries its value (0 for none) and its lot (0 for none).
 void insertMove(const Database &db, qint64 itemId, qint64 documentId, const QDate &date, qint64 quantity,
                 qint64 value, qint64 warehouseId, qint64 lotId, const QString &kind, const QString &note)
@@ -170,6 +180,8 @@ OpResult Warehousing::issue(const StockIssue &request) const
             insertMove(db, item->id, documentId, request.date, -part.quantity, -part.value, request.warehouseId,
                        part.lotId, request.kind, request.note);
         }
+        if (documentId == 0)
+            auditValueless(db, user, *item, moveTitle(request.kind, -1), request.quantity);
         return OpResult{documentId, {}};
     });
 }
@@ -216,6 +228,8 @@ OpResult Warehousing::takeIn(const StockReceipt &request) const
         const qint64 lot = item->tracking.isEmpty() ? 0 : lotFor(item->id, lotNo, request.expiry);
         insertMove(db, item->id, documentId, request.date, request.quantity, request.value, request.warehouseId, lot,
                    request.kind, request.note);
+        if (documentId == 0)
+            auditValueless(db, user, *item, moveTitle(request.kind, 1), request.quantity);
         return OpResult{documentId, {}};
     });
 }
