@@ -5,6 +5,7 @@
 #include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/issuedparties.h"
 #include "chart.h"
 #include "documents.h"
 #include "settingvalues.h"
@@ -153,12 +154,14 @@ QList<CashVatItem> CashVatService::items(bool openOnly) const
 {
     QList<CashVatItem> result;
     QSqlQuery q = db.exec(QStringLiteral(
-        "SELECT d.id, d.kind = ?, d.type_code || ' ' || COALESCE(d.number, ''), COALESCE(p.name, ''), d.doc_date, "
+        "SELECT d.id, d.kind = ?, d.type_code || ' ' || COALESCE(d.number, ''), ") + issuedparty::name()
+        + QStringLiteral(", d.doc_date, "
         "COALESCE(d.vat_base_cents, 0), COALESCE(d.vat_amount_cents, 0), "
         "(SELECT COALESCE(SUM(c.vat_cents), 0) FROM cash_vat_protocols c JOIN documents k ON k.id = c.document_id "
         "WHERE c.invoice_doc_id = d.id AND k.status = ? AND NOT EXISTS (SELECT 1 FROM documents x WHERE "
         "x.storno_of = k.id)) "
-        "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id WHERE d.cash_vat = 1 AND d.status = ? "
+        "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id") + issuedparty::join()
+        + QStringLiteral("WHERE d.cash_vat = 1 AND d.status = ? "
         "AND d.storno_of IS NULL AND NOT EXISTS (SELECT 1 FROM documents x WHERE x.storno_of = d.id) "
         "ORDER BY d.doc_date, d.id"),
         {dockind::Sell, docstatus::Posted, docstatus::Posted});
