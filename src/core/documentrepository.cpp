@@ -3,6 +3,7 @@
 #include "database.h"
 #include "dockinds.h"
 #include "doctypes.h"
+#include "issuedparties.h"
 #include "sqlvalues.h"
 #include "statementcache.h"
 
@@ -20,13 +21,15 @@ namespace tuvel {
 namespace {
 
 
-const QString SelectDocuments = QStringLiteral(
-    "SELECT d.id, d.type_code, d.kind, d.number, d.doc_date, d.partner_id, "
-    "COALESCE(p.name, d.partner_label, ''), d.basis, d.status, d.storno_of, "
-    "EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id), d.paid, d.due_date, "
-    "d.vat_base_cents, d.vat_amount_cents, d.vat_rate_micros, COALESCE(d.created_by, ''), "
-    "COALESCE(d.posted_by, '') "
-    "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id");
+// The partner's name as the document was issued.
+const QString SelectDocuments =
+    QStringLiteral("SELECT d.id, d.type_code, d.kind, d.number, d.doc_date, d.partner_id, ") + issuedparty::name()
+    + QStringLiteral(", d.basis, d.status, d.storno_of, "
+                     "EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id), d.paid, d.due_date, "
+                     "d.vat_base_cents, d.vat_amount_cents, d.vat_rate_micros, COALESCE(d.created_by, ''), "
+                     "COALESCE(d.posted_by, '') "
+                     "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id")
+    + issuedparty::join();
 
 const QString LineColumns = QStringLiteral(
     "e.id, e.debit_code, e.credit_code, e.amount_cents, e.note, e.partner_id, e.quantity_micros, e.unit, "
@@ -527,7 +530,10 @@ void DocumentRepository::markPosted(qint64 documentId, const QString &number, st
                                                            "ON s.document_id = d.storno_of WHERE d.id = ?"),
                                       {documentId});
     if (copied.numRowsAffected() < 1)
-        db_.exec(insert + PartiesNow + QStringLiteral(" AND d.vat_base_cents IS NOT NULL"), {documentId});
+        db_.exec(insert + PartiesNow
+                     + QStringLiteral(" AND (d.vat_base_cents IS NOT NULL OR EXISTS (SELECT 1 FROM vat_entries v "
+                                      "WHERE v.document_id = d.id))"),
+                 {documentId});
 }
 
 bool DocumentRepository::isDuplicate(const QString &typeCode, qint64 partnerId, const QString &number,

@@ -162,6 +162,13 @@ public:
             QDate posted;
             QDate taxPointDate;
             qint64 partnerId = 0;
+            // The partner as the document was issued, for its invoice's customer or supplier.
+            struct Party {
+                QString saftId;
+                QString name;
+                QString city;
+                QString country;
+            } party;
             bool cashVat = false;
             bool storno = false;
             QString currency; // empty or "EUR" for euro

@@ -4,6 +4,7 @@
 
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/issuedparties.h"
 #include "core/statementcache.h"
 #include "services/cashaccounts.h"
 #include "services/declarations.h"
@@ -18,6 +19,13 @@ namespace {
 QDate isoDay(const QString &text)
 {
     return QDate::fromString(text, Qt::ISODate);
+}
+
+// A partner's country as the file writes it: its two-letter code, else "BG".
+QString countryOf(const QString &stored)
+{
+    const QString country = stored.trimmed().toUpper();
+    return country.size() == 2 ? country : QStringLiteral("BG");
 }
 
 bool isInvoice(const SaftService::Data::Doc &doc)
@@ -157,9 +165,7 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
                  p.eik = r.text(2).trimmed();
                  p.vatNumber = r.text(3).trimmed();
                  p.city = r.text(4).trimmed();
-                 p.country = r.text(5).trimmed().toUpper();
-                 if (p.country.size() != 2)
-                     p.country = QStringLiteral("BG");
+                 p.country = countryOf(r.text(5));
                  p.address = r.text(6).trimmed();
                  p.related = r.integer(7) != 0;
                  p.relatedFrom = isoDay(r.text(8));
@@ -194,15 +200,21 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
             b.closing += Money{opening + r.integer(3)};
         });
 
-    // The month's posted documents, then their lines, VAT entries and goods lines, each read in one pass.
+    // The month's posted documents with their partners as issued, then their lines, VAT entries and goods lines,
+    // each read in one pass.
     QHash<qint64, qsizetype> at;
     QString unplaced;
     db_.each(QStringLiteral("SELECT d.id, d.type_code, d.kind, COALESCE(d.number, ''), d.basis, d.doc_date, "
                             "substr(d.created_at, 1, 10), substr(COALESCE(d.posted_at, d.created_at), 1, 10), "
                             "COALESCE(d.partner_id, 0), COALESCE(d.tax_event_date, ''), COALESCE(d.cash_vat, 0), "
                             "COALESCE(d.vat_base_cents, 0), COALESCE(d.vat_amount_cents, 0), d.storno_of IS NOT NULL, "
-                            "COALESCE(d.currency, ''), COALESCE(d.fx_rate_micros, 0), COALESCE(d.fx_base_cents, 0) "
-                            "FROM documents d WHERE d.status = ? AND d.doc_date BETWEEN ? AND ? ORDER BY d.doc_date, d.id"),
+                            "COALESCE(d.currency, ''), COALESCE(d.fx_rate_micros, 0), COALESCE(d.fx_base_cents, 0), ")
+                 + issuedparty::name() + QStringLiteral(", ") + issuedparty::column("city") + QStringLiteral(", ")
+                 + issuedparty::column("country") + QStringLiteral(", ") + issuedparty::column("eik")
+                 + QStringLiteral(", ") + issuedparty::column("vat_number")
+                 + QStringLiteral(" FROM documents d LEFT JOIN partners p ON p.id = d.partner_id")
+                 + issuedparty::join()
+                 + QStringLiteral("WHERE d.status = ? AND d.doc_date BETWEEN ? AND ? ORDER BY d.doc_date, d.id"),
              {docstatus::Posted, f, l}, [&](const SqlRow &r) {
                  Data::Doc d;
                  d.id = r.integer(0);
@@ -227,6 +239,10 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
                  d.currency = r.text(14);
                  d.fxRate = r.integer(15);
                  d.fxBase = Money{r.integer(16)};
+                 d.party.name = r.text(17);
+                 d.party.city = r.text(18).trimmed();
+                 d.party.country = countryOf(r.text(19));
+                 d.party.saftId = partnerId(r.text(20), r.text(21), d.party.country, d.partnerId);
                  at.insert(d.id, data.documents.size());
                  data.documents.append(d);
              });

@@ -6,6 +6,7 @@
 #include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/issuedparties.h"
 #include "core/holidays.h"
 #include "core/plural.h"
 #include "legalparams.h"
@@ -431,10 +432,11 @@ QList<VatService::PostedEntry> VatService::postedEntries(int year, int month) co
 {
     QList<PostedEntry> result;
     QSqlQuery q = db.exec(
-        QStringLiteral("SELECT d.id, d.doc_date, d.type_code, COALESCE(d.number, ''), COALESCE(p.name, d.partner_label, ''), "
-                       "v.deal_code,\nv.base_cents, v.vat_cents, v.source\n"
-                       "FROM vat_entries v JOIN documents d ON d.id = v.document_id LEFT JOIN partners p ON p.id = "
-                       "d.partner_id\nWHERE d.status = ? AND v.period = ? ORDER BY d.doc_date, d.id"),
+        QStringLiteral("SELECT d.id, d.doc_date, d.type_code, COALESCE(d.number, ''), ") + issuedparty::name()
+            + QStringLiteral(", v.deal_code,\nv.base_cents, v.vat_cents, v.source\n"
+                             "FROM vat_entries v JOIN documents d ON d.id = v.document_id LEFT JOIN partners p ON p.id = "
+                             "d.partner_id") + issuedparty::join()
+            + QStringLiteral("\nWHERE d.status = ? AND v.period = ? ORDER BY d.doc_date, d.id"),
         {docstatus::Posted, ym(year, month)});
     while (q.next())
         result.append(PostedEntry{q.value(0).toLongLong(), fromIsoDate(q.value(1).toString()), q.value(2).toString(),
