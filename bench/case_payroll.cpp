@@ -197,6 +197,7 @@ QList<FloorRow> FloorPayroll::calculate(int year, int month)
     const Decimal employerRate{paramOf(params, "payroll.employer_rate") + tzpb.micros};
     const Decimal incomeTax{paramOf(params, "payroll.income_tax")};
     const Money cap{paramOf(params, "payroll.max_insurable") / 10000};
+    const qint64 minimum = std::max(paramOf(params, "payroll.min_wage"), paramOf(params, "payroll.min_insurable")) / 10000;
     const qint64 seniority = paramOf(params, "payroll.seniority_rate");
     const qint64 sickPay = paramOf(params, "payroll.sick_employer_rate");
     const int employerSickDays = int(paramOf(params, "payroll.sick_employer_days") / 1000000);
@@ -328,7 +329,11 @@ QList<FloorRow> FloorPayroll::calculate(int year, int month)
             sickPayAmount = mulDivRound(std::max(thisMonth, fallbackDaily) * employerSick, sickPay, Percent);
         }
         const Money gross{base + seniorityPay + extras + leavePay + sickPayAmount};
-        const Money insurable = std::min(gross, cap);
+        // No less than the minimum for the days insured and the hours of a full day of eight.
+        const int insured = std::min(row.worked + leave, monthDays);
+        const Money least{insured > 0 ? mulDivRound(minimum * std::min(hoursPerDay, 8), insured, qint64(monthDays) * 8)
+                                      : 0};
+        const Money insurable = std::min(std::max(gross, least), cap);
         // Each fund of each part to the cent where the split adds up to the rates (the TZPB in the employer's
         // ДОО), else each part at its rate.
         const auto part = [&](const Decimal &rate) { return insurable.percent(rate); };

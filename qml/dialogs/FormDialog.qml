@@ -95,6 +95,16 @@ ModalCard {
         return v ? String(v) : ""
     }
 
+    // A field's label; one whose "labels" hold a label for the value of the field it names in "labelBy" shows that.
+    function labelOf(field) {
+        if (field.labelBy !== undefined && field.labels !== undefined) {
+            const own = field.labels[shownText(field.labelBy)]
+            if (own !== undefined)
+                return String(own)
+        }
+        return field.label !== undefined ? String(field.label) : ""
+    }
+
     // Whether a field shows another value than the form opened with.
     function differs(now, initial) {
         for (const k of Object.keys(now).concat(Object.keys(initial))) {
@@ -171,7 +181,7 @@ ModalCard {
 
                                 objectName: "textField"
                                 width: slot.width
-                                label: field.label !== undefined ? String(field.label) : ""
+                                label: dialog.labelOf(field)
                                 text: dialog.shownText(field.key)
                                 placeholder: field.placeholder !== undefined ? String(field.placeholder) : ""
                                 readOnly: field.readOnly === true

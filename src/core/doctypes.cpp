@@ -182,6 +182,17 @@ QString contractkind::title(const QString &kind)
     return titleOf(titles, kind, QStringLiteral("Трудов договор"));
 }
 
+const QStringList &contractkind::all()
+{
+    static const QStringList kinds = {Labour, Management, Civil};
+    return kinds;
+}
+
+bool contractkind::isKnown(const QString &kind)
+{
+    return all().contains(kind);
+}
+
 QString absencekind::title(const QString &kind)
 {
     static const Titled titles[] = {

@@ -8,6 +8,7 @@
 // order of the start's initialisation between files is not fixed.
 
 #include <QString>
+#include <QStringList>
 
 namespace tuvel {
 
@@ -154,6 +155,9 @@ extern const QString Management;
 
 // The contract's title; the labour contract's for any other code.
 QString title(const QString &kind);
+// Every kind, in the order a form offers them.
+const QStringList &all();
+bool isKnown(const QString &kind);
 } // namespace contractkind
 
 // The insurance profiles the payroll treats by name (`insurance_profiles.code`): the third category of labour, whose

@@ -151,9 +151,18 @@ QList<Form1Record> DeclarationService::form1(int year, int month) const
             r.qual_group = data.qual_group;
             r.kid = data.kid.isEmpty() ? m.settings.kid : data.kid;
             r.activity_row = m.settings.activity_row;
-            if (!(r.qual_group > 0 && digits(r.kid, 4, 4) && r.activity_row > 0))
-                r.errors << QStringLiteral("липсват квалификационна група, код на дейността или номер на основната "
-                                           "дейност (т. 12.1–12.3)");
+            // Each that is missing by its name: the group is the person's, the activity the company's.
+            if (r.qual_group <= 0)
+                r.errors << QStringLiteral("няма квалификационна група");
+            if (!digits(r.kid, 4, 4)) {
+                r.errors << QStringLiteral("няма код по КИД");
+                if (data.kid.isEmpty())
+                    r.company_errors << r.errors.constLast();
+            }
+            if (r.activity_row <= 0) {
+                r.errors << QStringLiteral("няма номер на основната дейност");
+                r.company_errors << r.errors.constLast();
+            }
         }
         if (const auto split = rates(row.profile, bornBefore1960(e), m.last)) {
             r.rates = *split;

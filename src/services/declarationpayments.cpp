@@ -62,11 +62,55 @@ OpResult DeclarationService::setPaidOn(int year, int month, const QDate &date) c
     });
 }
 
+namespace {
+
+const char *const Quarters[] = {"I", "II", "III", "IV"};
+
+QString quarterOf(int month)
+{
+    return QString::fromLatin1(Quarters[(qBound(1, month, 12) - 1) / 3]);
+}
+
+// The basis of the order of the civil contracts' tax of the quarter that ends with the month.
+QString civilTaxBasis(int year, int month)
+{
+    return QStringLiteral("Авансов данък по чл. 65 ЗДДФЛ по граждански договори за %1 тримесечие на %2 г.")
+        .arg(quarterOf(month))
+        .arg(year);
+}
+
+// Whether the orders of the payroll month named by its basis ("за м. MM.yyyy") are made.
+bool monthOrdered(const Database &db, const QString &basis)
+{
+    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM budget_payments WHERE basis LIKE ?)"),
+                     {QStringLiteral("% върху заплатите ") + basis})
+        .toBool();
+}
+
+} // namespace
+
 bool DeclarationService::paymentsOrdered(int year, int month) const
 {
-    return db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM budget_payments WHERE basis LIKE ?)"),
-                      {QStringLiteral("% върху заплатите ") + payrollBasis(year, month)})
-        .toBool();
+    // Without a posted payroll only the quarter's tax of civil contracts is ordered, where there is one.
+    const bool made = PayrollService{db_, login_}.payroll(year, month).posted
+        ? monthOrdered(db_, payrollBasis(year, month))
+        : quarterCivilTax(year, month).cents > 0;
+    return made && quarterCivilTaxDue(year, month).cents <= 0;
+}
+
+Money DeclarationService::quarterCivilTaxDue(int year, int month) const
+{
+    const Money tax = quarterCivilTax(year, month);
+    if (tax.cents <= 0)
+        return tax;
+    // What was ordered already: also by the text the order had beside the month's own orders.
+    const QString before = QStringLiteral("Авансов данък по чл. 65 ЗДДФЛ за %1 тримесечие върху заплатите %2")
+                               .arg(quarterOf(month), payrollBasis(year, month));
+    const Money ordered{db_.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM budget_payments "
+                                                  "WHERE account_code = 'tax' AND basis IN (?, ?)"),
+                                   {civilTaxBasis(year, month), before})
+                            .toLongLong()};
+    return tax - ordered;
 }
 
 OpResult DeclarationService::orderPayments(int year, int month) const
@@ -74,27 +118,28 @@ OpResult DeclarationService::orderPayments(int year, int month) const
     return transact(db_, [&]() -> OpResult {
         if (const QString no = access::denied(db_, login_, rights::HrPost); !no.isEmpty())
             return fail(no);
-        if (!PayrollService{db_, login_}.payroll(year, month).posted)
+        const bool posted = PayrollService{db_, login_}.payroll(year, month).posted;
+        // The civil contracts' tax of a quarter is ordered once, with or without a payroll of its last month.
+        const Money civilTax = quarterCivilTaxDue(year, month);
+        if (!posted && civilTax.cents <= 0 && quarterCivilTax(year, month).cents <= 0)
             return fail(notPosted(year, month));
-        if (paymentsOrdered(year, month))
+        const bool monthly = posted && !monthOrdered(db_, payrollBasis(year, month));
+        if (!monthly && civilTax.cents <= 0)
             return fail(QStringLiteral("Плащанията към бюджета за %1 вече са наредени: „Банка и каса › Плащания към "
                                        "бюджета“.")
                             .arg(monthLabel(year, month)));
-        const FundTotals f = funds(year, month, QStringLiteral("all"));
+        const FundTotals f = monthly ? funds(year, month, QStringLiteral("all")) : FundTotals{};
         const QString suffix = QStringLiteral(" върху заплатите ") + payrollBasis(year, month);
-        static const char *const quarters[] = {"I", "II", "III", "IV"};
-        const QString quarter = QString::fromLatin1(quarters[(qBound(1, month, 12) - 1) / 3]);
         const struct {
             const char *code;
             Money amount;
             QString basis;
         } orders[] = {
-            {"doo", f.doo, QStringLiteral("Вноски за ДОО")},
-            {"dzpo", f.upf + f.ppf, QStringLiteral("Вноски за ДЗПО")},
-            {"health", f.health, QStringLiteral("Здравни вноски")},
-            {"tax", f.tax, QStringLiteral("Данък по чл. 42 ЗДДФЛ")},
-            {"tax", quarterCivilTax(year, month),
-             QStringLiteral("Авансов данък по чл. 65 ЗДДФЛ за %1 тримесечие").arg(quarter)},
+            {"doo", f.doo, QStringLiteral("Вноски за ДОО") + suffix},
+            {"dzpo", f.upf + f.ppf, QStringLiteral("Вноски за ДЗПО") + suffix},
+            {"health", f.health, QStringLiteral("Здравни вноски") + suffix},
+            {"tax", f.tax, QStringLiteral("Данък по чл. 42 ЗДДФЛ") + suffix},
+            {"tax", civilTax, civilTaxBasis(year, month)},
         };
         const CashAccountService bank{db_, login_};
         QString firstError;
@@ -102,7 +147,7 @@ OpResult DeclarationService::orderPayments(int year, int month) const
         for (const auto &o : orders) {
             if (o.amount.cents <= 0)
                 continue;
-            const OpResult r = bank.orderBudgetPayment(QString::fromLatin1(o.code), o.amount, o.basis + suffix);
+            const OpResult r = bank.orderBudgetPayment(QString::fromLatin1(o.code), o.amount, o.basis);
             if (!r.error.isEmpty()) {
                 if (firstError.isEmpty())
                     firstError = r.error;

@@ -104,6 +104,7 @@ struct Form1Record {
     Money tax_cents;
     Money after_tax_cents;
     QStringList errors;
+    QStringList company_errors; // those of `errors` that the company's own data lack
 };
 
 // One payment line of Declaration 6: kind 5 labour contributions, 4 civil contributions, 8 tax of the month,
@@ -258,8 +259,14 @@ public:
     // Contribution payments, paid-on dates and sick-leave benefits.
     QDate paidOn(int year, int month) const;
     OpResult setPaidOn(int year, int month, const QDate &date) const;
+    // Whether what the month orders to the budget is ordered: the contributions and tax of its posted payroll and,
+    // for a quarter's last month, the civil contracts' tax of the quarter.
     bool paymentsOrdered(int year, int month) const;
-    // Orders the month's contributions and tax to the budget; the id is the number of orders made.
+    // The civil contracts' tax of the quarter that ends with the month less what is ordered of it. Throws DbError.
+    Money quarterCivilTaxDue(int year, int month) const;
+    // Orders the month's contributions and tax to the budget and, with a quarter's last month, the civil contracts'
+    // tax of the quarter, that one also without a payroll of the month; each once. The id is the number of orders
+    // made.
     OpResult orderPayments(int year, int month) const;
     // The sick and maternity leaves that touch the year, by first day and id.
     QList<BenefitRow> benefits(int year) const;

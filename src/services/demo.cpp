@@ -213,9 +213,9 @@ private:
     {
         for (const QJsonValue &value : arrayOf(seed_, "employees")) {
             const QJsonObject e = value.toObject();
-            db_.exec(QStringLiteral("INSERT INTO employees (name, position, contract, hired_on, salary_cents, iban) "
-                                    "VALUES (?, ?, ?, ?, ?, ?)"),
-                     {textOf(e, "name"), textOf(e, "position"), textOf(e, "contract"), textOf(e, "hired"),
+            db_.exec(QStringLiteral("INSERT INTO employees (name, position, contract_kind, hired_on, salary_cents, "
+                                    "iban) VALUES (?, ?, ?, ?, ?, ?)"),
+                     {textOf(e, "name"), textOf(e, "position"), textOf(e, "contract_kind"), textOf(e, "hired"),
                       money(e.value(QLatin1String("salary"))).cents, textOrNull(textOf(e, "iban"))});
         }
     }

@@ -39,8 +39,6 @@ void addDeclarationData(const Database &db)
     // Occupations by the national classification (manager, accountant, storekeeper) and the place of work, Sofia.
     db.exec(QStringLiteral("UPDATE employees SET nkpd = CASE id WHEN 1 THEN '11206002' WHEN 2 THEN '24116002' "
                            "ELSE '43216001' END, ekatte = '68134' WHERE id <= 3"));
-    db.exec(QStringLiteral("UPDATE employees SET contract_kind = ? WHERE contract = 'Договор за управление'"),
-            {contractkind::Management});
     db.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('payroll.activity_row', '58'), "
                            "('payroll.kid', '4690'), ('company.phone', '+359 2 962 41 17'), "
                            "('company.email', 'office@vuruzur.example') "

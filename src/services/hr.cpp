@@ -216,7 +216,7 @@ OpResult HrService::setFile(qint64 employeeId, const EmployeeFile &file) const
         if (!hr::employee(db, user, employeeId))
             return fail(QStringLiteral("Служителят не съществува."));
         const QString &kind = file.contract_kind;
-        if (kind != contractkind::Labour && kind != contractkind::Civil && kind != contractkind::Management)
+        if (!contractkind::isKnown(kind))
             return fail(QStringLiteral("Изберете вид на договора."));
         if (!db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM insurance_profiles WHERE code = ?)"),
                        {file.insurance_profile})
@@ -237,13 +237,13 @@ OpResult HrService::setFile(qint64 employeeId, const EmployeeFile &file) const
         db.exec(QStringLiteral("UPDATE employees SET contract_kind = ?, insurance_profile = ?, birth_date = ?, "
                                "contract_no = ?, contract_date = ?, seniority_micros = ?, leave_days = ?, "
                                "centre_value_id = ?, disability = ?, hours_per_day = ?, email = ?, phone = ?, "
-                               "address = ?, contract = ? WHERE id = ?"),
+                               "address = ? WHERE id = ?"),
                 {kind, civil ? insprofile::Civil : file.insurance_profile, dateOrNull(file.birth_date),
                  hr::text(file.contract_no), dateOrNull(file.contract_date), file.seniority_micros.micros,
                  file.leave_days,
                  file.centre_value_id > 0 ? QVariant(file.centre_value_id) : QVariant(QMetaType(QMetaType::LongLong)),
                  file.disability ? 1 : 0, file.hours_per_day, hr::text(file.email), hr::text(file.phone),
-                 hr::text(file.address), title, employeeId});
+                 hr::text(file.address), employeeId});
         writeAudit(db, user, QStringLiteral("Досие на служител: %1").arg(title.toLower()), QStringLiteral("employee"),
                    employeeId);
         return OpResult{employeeId, {}};

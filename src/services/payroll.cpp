@@ -54,6 +54,7 @@ struct MonthRates {
     Money disabilityRelief;
     Decimal minSelfInsured;
     Money minWage;
+    Money minInsurable; // the minimum monthly insurable income of a labour contract
 };
 
 struct ProfileRates {
@@ -236,7 +237,7 @@ PayrollRow Payroll::total() const
 QList<Employee> PayrollService::employees() const
 {
     QSqlQuery q = db.exec(QStringLiteral(
-        "SELECT id, name, COALESCE(egn, ''), position, contract, hired_on, COALESCE(left_on, ''), salary_cents, "
+        "SELECT id, name, COALESCE(egn, ''), position, hired_on, COALESCE(left_on, ''), salary_cents, "
         "COALESCE(iban, ''), contract_kind, insurance_profile, COALESCE(birth_date, ''), contract_no, "
         "COALESCE(contract_date, ''), seniority_micros, leave_days, COALESCE(centre_value_id, 0), disability, "
         "hours_per_day, email, phone, address FROM employees ORDER BY hired_on, id"));
@@ -247,24 +248,23 @@ QList<Employee> PayrollService::employees() const
         e.name = q.value(1).toString();
         e.egn = q.value(2).toString();
         e.position = q.value(3).toString();
-        e.contract = q.value(4).toString();
-        e.hired_on = fromIsoDate(q.value(5).toString());
-        e.left_on = fromIsoDate(q.value(6).toString());
-        e.salary_cents = Money{q.value(7).toLongLong()};
-        e.iban = q.value(8).toString();
-        e.contract_kind = q.value(9).toString();
-        e.insurance_profile = q.value(10).toString();
-        e.birth_date = fromIsoDate(q.value(11).toString());
-        e.contract_no = q.value(12).toString();
-        e.contract_date = fromIsoDate(q.value(13).toString());
-        e.seniority_micros = Decimal{q.value(14).toLongLong()};
-        e.leave_days = q.value(15).toInt();
-        e.centre_value_id = q.value(16).toLongLong();
-        e.disability = q.value(17).toLongLong() != 0;
-        e.hours_per_day = std::max(1, q.value(18).toInt());
-        e.email = q.value(19).toString();
-        e.phone = q.value(20).toString();
-        e.address = q.value(21).toString();
+        e.hired_on = fromIsoDate(q.value(4).toString());
+        e.left_on = fromIsoDate(q.value(5).toString());
+        e.salary_cents = Money{q.value(6).toLongLong()};
+        e.iban = q.value(7).toString();
+        e.contract_kind = q.value(8).toString();
+        e.insurance_profile = q.value(9).toString();
+        e.birth_date = fromIsoDate(q.value(10).toString());
+        e.contract_no = q.value(11).toString();
+        e.contract_date = fromIsoDate(q.value(12).toString());
+        e.seniority_micros = Decimal{q.value(13).toLongLong()};
+        e.leave_days = q.value(14).toInt();
+        e.centre_value_id = q.value(15).toLongLong();
+        e.disability = q.value(16).toLongLong() != 0;
+        e.hours_per_day = std::max(1, q.value(17).toInt());
+        e.email = q.value(18).toString();
+        e.phone = q.value(19).toString();
+        e.address = q.value(20).toString();
         list << e;
     }
     return list;
@@ -291,36 +291,54 @@ OpResult PayrollService::saveEmployee(const Employee &employee) const
             return fail(QStringLiteral("Въведете дата на постъпване (дд.мм.гггг)."));
         if (employee.left_on.isValid() && employee.left_on < employee.hired_on)
             return fail(QStringLiteral("Датата на напускане е преди датата на постъпване."));
-        if (employee.salary_cents.cents <= 0)
-            return fail(QStringLiteral("Въведете основна заплата."));
         const QString ibanText = employee.iban.trimmed();
         if (!ibanText.isEmpty() && !iban::isValid(ibanText))
             return fail(QStringLiteral("IBAN %1 е невалиден.").arg(ibanText));
 
-        const QString contract = employee.contract.trimmed();
-        QVariantList values = {name,
-                               textOrNull(egn),
-                               textNotNull(employee.position.trimmed()),
-                               contract.isEmpty() ? QStringLiteral("Трудов договор") : contract,
-                               isoDate(employee.hired_on),
-                               dateOrNull(employee.left_on),
-                               employee.salary_cents.cents,
-                               textOrNull(iban::normalize(ibanText))};
+        const QString &kind = employee.contract_kind;
+        if (!contractkind::isKnown(kind))
+            return fail(QStringLiteral("Изберете вид на договора."));
+        if (employee.salary_cents.cents <= 0)
+            return fail(kind == contractkind::Civil ? QStringLiteral("Въведете възнаграждението по договора.")
+                                                    : QStringLiteral("Въведете основна заплата."));
         const bool isNew = employee.id <= 0;
         // A change must name a stored employee; an update of no row is no success.
         if (!isNew && !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM employees WHERE id = ?)"), {employee.id}).toBool())
             return fail(QStringLiteral("Няма такъв служител."));
+        // The kind brings its insurance profile: a civil contract's own; another kind keeps the profile it had,
+        // the general one in place of a civil contract's.
+        const QString had = isNew ? employee.insurance_profile
+                                  : db.scalar(QStringLiteral("SELECT insurance_profile FROM employees WHERE id = ?"),
+                                              {employee.id})
+                                        .toString();
+        const QString profile = kind == contractkind::Civil ? insprofile::Civil
+            : had == insprofile::Civil || had.isEmpty()     ? insprofile::General
+                                                            : had;
+        if (!db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM insurance_profiles WHERE code = ?)"), {profile})
+                 .toBool())
+            return fail(QStringLiteral("Изберете вид осигурен."));
+
+        QVariantList values = {name,
+                               textOrNull(egn),
+                               textNotNull(employee.position.trimmed()),
+                               kind,
+                               profile,
+                               isoDate(employee.hired_on),
+                               dateOrNull(employee.left_on),
+                               employee.salary_cents.cents,
+                               textOrNull(iban::normalize(ibanText))};
         qint64 id = employee.id;
         if (isNew) {
-            id = db.exec(QStringLiteral("INSERT INTO employees (name, egn, position, contract, hired_on, left_on, "
-                                        "salary_cents, iban) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+            id = db.exec(QStringLiteral("INSERT INTO employees (name, egn, position, contract_kind, insurance_profile, "
+                                        "hired_on, left_on, salary_cents, iban) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                          values)
                      .lastInsertId()
                      .toLongLong();
         } else {
             values << id;
-            db.exec(QStringLiteral("UPDATE employees SET name = ?, egn = ?, position = ?, contract = ?, hired_on = ?, "
-                                   "left_on = ?, salary_cents = ?, iban = ? WHERE id = ?"),
+            db.exec(QStringLiteral("UPDATE employees SET name = ?, egn = ?, position = ?, contract_kind = ?, "
+                                   "insurance_profile = ?, hired_on = ?, left_on = ?, salary_cents = ?, iban = ? "
+                                   "WHERE id = ?"),
                     values);
         }
         writeAudit(db, user,
@@ -343,18 +361,16 @@ Money PayrollService::salaryAt(const Employee &employee, const QDate &date) cons
 
 QString PayrollService::salaryNote(const Employee &employee, const QDate &date) const
 {
-    QString kind = employee.contract_kind;
+    if (employee.contract_kind == contractkind::Civil)
+        return {};
+    // The card does not carry the working day: a stored employee's is the stored one.
     int hours = employee.hours_per_day;
     if (employee.id > 0) {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT contract_kind, hours_per_day FROM employees WHERE id = ?"),
-                              {employee.id});
-        if (q.next()) {
-            kind = q.value(0).toString();
-            hours = q.value(1).toInt();
-        }
+        const QVariant stored =
+            db.scalar(QStringLiteral("SELECT hours_per_day FROM employees WHERE id = ?"), {employee.id});
+        if (stored.isValid())
+            hours = stored.toInt();
     }
-    if (kind == contractkind::Civil || employee.contract.trimmed() == QLatin1String("Граждански договор"))
-        return {};
     const Money minimum = centsOf(optionalParam(db, QStringLiteral("payroll.min_wage"), date));
     hours = std::clamp(hours, 1, 8);
     const Money due{mulDivRound(minimum.cents, hours, 8)};
@@ -559,12 +575,25 @@ void paidAbsences(PayrollRow &row, const Employee &e, MonthData &month, const Mo
     }
 }
 
+// The minimum monthly insurable income for the days in insurance (worked and on paid leave) of the month's working
+// days, and on a part-time contract for its hours of a full day (КСО, чл. 6, ал. 2).
+Money insurableFloor(const PayrollRow &row, const Employee &e, const MonthRates &r, int monthDays)
+{
+    constexpr int FullDay = 8;
+    const int days = row.worked_days + row.leave_days;
+    if (monthDays <= 0 || days <= 0)
+        return {};
+    const qint64 hours = std::clamp(e.hours_per_day, 1, FullDay);
+    return Money{mulDivRound(r.minInsurable.cents * hours, std::min(days, monthDays), qint64(monthDays) * FullDay)};
+}
+
 // Gross, contributions, tax and net; the employer's health contribution on the minimum income for benefit days.
 void employmentTotals(PayrollRow &row, const Employee &e, const MonthRates &r, MonthData &month,
                       const std::optional<FundRates> &split, int monthDays)
 {
     row.gross_cents = row.base_cents + row.seniority_cents + row.extras_cents + row.leave_cents + row.sick_cents;
-    row.insurable_cents = std::min(row.gross_cents, r.cap);
+    // Insured on the gross, but on no less than the minimum for the time insured and no more than the cap.
+    row.insurable_cents = std::min(std::max(row.gross_cents, insurableFloor(row, e, r, monthDays)), r.cap);
     const bool byFund = contributions(row, split, r.tzpb);
     row.relief_cents = e.disability ? r.disabilityRelief : Money{};
     const Money taxBase = row.gross_cents - row.employee_cents - row.relief_cents;
@@ -598,6 +627,8 @@ MonthRates monthRates(const Database &db, const QDate &first, const Decimal &tzp
     r.disabilityRelief = centsOf(optionalParam(db, QStringLiteral("payroll.disability_relief"), first));
     r.minSelfInsured = optionalParam(db, QStringLiteral("payroll.min_self_insured"), first);
     r.minWage = centsOf(optionalParam(db, QStringLiteral("payroll.min_wage"), first));
+    // A higher minimum that the law sets for the company's main activity, where one is entered.
+    r.minInsurable = std::max(r.minWage, centsOf(optionalParam(db, QStringLiteral("payroll.min_insurable"), first)));
     return r;
 }
 

@@ -37,7 +37,6 @@ struct Employee : EmployeeFile {
     QString name;
     QString egn;
     QString position;
-    QString contract = QStringLiteral("Трудов договор");
     QDate hired_on;
     QDate left_on; // invalid while employed
     Money salary_cents;

@@ -402,6 +402,14 @@ QList<TaxDeadline> VatService::calendar(const QDate &from, int months) const
             QStringLiteral("Справка-декларация по ЗДДС, дневници и VIES"), label);
         add(QDate(due.year(), due.month(), dayOf(db, QStringLiteral("calendar.contributions_day"), due, 25)),
             QStringLiteral("Осигурителни вноски, данък по чл. 42 ЗДДФЛ и декларации обр. 1 и 6"), label);
+        // A quarter's by the end of the month after it (ЗДДФЛ, чл. 55, ал. 1 and чл. 65, ал. 10).
+        static const char *const quarters[] = {"I", "II", "III", "IV"};
+        if (period.month() % 3 == 0)
+            add(QDate(due.year(), due.month(), due.daysInMonth()),
+                QStringLiteral("Декларация по чл. 55, ал. 1 ЗДДФЛ и авансов данък по граждански договори"),
+                QStringLiteral("%1 тр. %2")
+                    .arg(QString::fromLatin1(quarters[period.month() / 3 - 1]))
+                    .arg(period.year()));
     }
     for (const int year : {from.year(), from.year() + 1}) {
         const QString label = QString::number(year - 1);

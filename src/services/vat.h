@@ -130,7 +130,7 @@ struct VatCheck {
 struct TaxDeadline {
     QDate date;     // after the shift to a working day
     QString title;
-    QString period; // "MM.yyyy" of a monthly deadline, the year of an annual one
+    QString period; // "MM.yyyy" of a monthly deadline, "III тр. yyyy" of a quarterly one, the year of an annual one
 
     friend bool operator==(const TaxDeadline &, const TaxDeadline &) = default;
 };

@@ -5,6 +5,7 @@
 #include "core/plural.h"
 #include "services/hr.h"
 #include "services/payroll.h"
+#include "services/vat.h"
 #include "views/viewrows.h"
 
 #include <QHash>
@@ -64,8 +65,10 @@ struct Month {
     Cell missing; // the state of a row that needs a posted payroll
     QList<Form1Record> form1;
     int lacking = 0;
+    QStringList lacks; // what the records lack, each once
     FundTotals funds;
     Money civilTax; // of the quarter, ordered with its last month
+    QDate quarterDue; // of the quarter's declaration and tax, as the tax calendar gives it
     Money tax;
     QDate paidOn;
     bool ordered = false;
@@ -85,10 +88,21 @@ Month readMonth(const Context &ctx)
                                                 : QStringLiteral("Няма ведомост"));
     const DeclarationService service(ctx.db, ctx.user);
     m.form1 = service.form1(m.year, m.month);
-    for (const Form1Record &r : m.form1)
+    for (const Form1Record &r : m.form1) {
         m.lacking += r.errors.isEmpty() ? 0 : 1;
+        for (const QString &e : r.errors) {
+            if (!m.lacks.contains(e))
+                m.lacks << e;
+        }
+    }
     m.funds = service.funds(m.year, m.month, QStringLiteral("all"));
     m.civilTax = service.quarterCivilTax(m.year, m.month);
+    if (m.civilTax.cents > 0) {
+        for (const TaxDeadline &d : VatService{ctx.db, ctx.user}.calendar(QDate(m.year, m.month, 1).addMonths(1), 1)) {
+            if (d.title.startsWith(QStringLiteral("Декларация по чл. 55")))
+                m.quarterDue = d.date;
+        }
+    }
     for (const Form6Group &g : service.form6Tax(m.year, m.month))
         m.tax += g.amounts[6];
     m.paidOn = service.paidOn(m.year, m.month);
@@ -113,11 +127,14 @@ void addRevenueAgency(const Context &ctx, const Month &m, Table &t)
             ? warn(QStringLiteral("Липсват данни за %1")
                        .arg(countOf(m.lacking, QStringLiteral("лице"), QStringLiteral("лица"))))
             : madeOr(service.lastFile(QStringLiteral("D1"), m.year, m.month), QStringLiteral("Готова за създаване"));
+    // What the records lack is named where the month's notes are.
     t.rows << overviewRow(
         QStringLiteral("Декларация образец № 1"),
-        QStringLiteral("данни за %1 · %2")
-            .arg(countOf(m.form1.size(), QStringLiteral("осигурено лице"), QStringLiteral("осигурени лица")))
-            .arg(QStringLiteral("EMPL2021.TXT")),
+        posted && m.lacking > 0
+            ? m.lacks.join(QStringLiteral("; "))
+            : QStringLiteral("данни за %1 · %2")
+                  .arg(countOf(m.form1.size(), QStringLiteral("осигурено лице"), QStringLiteral("осигурени лица")))
+                  .arg(QStringLiteral("EMPL2021.TXT")),
         d1State, d1Ready ? QStringLiteral("Файл") : QString(), QStringLiteral("ui:declFile:d1:") + ym(ctx),
         QStringLiteral("hr.d1"));
     t.rows << overviewRow(QStringLiteral("Декларация образец № 6: вноски"),
@@ -138,9 +155,8 @@ void addRevenueAgency(const Context &ctx, const Month &m, Table &t)
                           taxDue ? QStringLiteral("Файл") : QString(), QStringLiteral("ui:declFile:d6tax:") + ym(ctx));
     if (m.civilTax.cents > 0)
         t.rows << overviewRow(QStringLiteral("Декларация по чл. 55, ал. 1 ЗДДФЛ"),
-                              QStringLiteral("авансов данък по граждански договори за тримесечието: %1 EUR · до края "
-                                             "на следващия месец")
-                                  .arg(m.civilTax.toString()),
+                              QStringLiteral("авансов данък по граждански договори за тримесечието: %1 EUR · до %2")
+                                  .arg(m.civilTax.toString(), date(m.quarterDue)),
                               cell(QStringLiteral("Подава се в портала на НАП"), QStringLiteral("muted")), QString(),
                               QString());
 }
@@ -158,18 +174,25 @@ void addPayments(const Context &ctx, const Month &m, Table &t)
                                                         QStringLiteral("ok"))
                                                  : warn(QStringLiteral("Не е отбелязано")),
                           posted ? QStringLiteral("Отбележи") : QString(), QStringLiteral("form:paypaid:") + ym(ctx));
+    // The civil contracts' tax of a quarter is ordered with its last month, with or without a payroll of it.
+    const bool civilOnly = !posted && m.civilTax.cents > 0;
+    const bool orderable = posted || civilOnly;
     Row budget = overviewRow(
         QStringLiteral("Плащания към бюджета"),
-        QStringLiteral("вноски %1 EUR и данък %2 EUR · по сметките на НАП")
-            .arg((f.doo + f.upf + f.ppf + f.health).toString(), (f.tax + m.civilTax).toString()),
-        !posted     ? m.missing
+        civilOnly ? QStringLiteral("авансов данък по граждански договори за тримесечието %1 EUR · по сметката на НАП")
+                        .arg(m.civilTax.toString())
+                  : QStringLiteral("вноски %1 EUR и данък %2 EUR · по сметките на НАП")
+                        .arg((f.doo + f.upf + f.ppf + f.health).toString(), (f.tax + m.civilTax).toString()),
+        !orderable  ? m.missing
         : m.ordered ? cell(QStringLiteral("Наредени"), QStringLiteral("ok"))
                     : cell(QStringLiteral("Не са наредени"), QStringLiteral("muted")),
-        posted && !m.ordered ? QStringLiteral("Нареди") : QString(), QStringLiteral("declpay:") + ym(ctx),
+        orderable && !m.ordered ? QStringLiteral("Нареди") : QString(), QStringLiteral("declpay:") + ym(ctx),
         QStringLiteral("bank.bp"));
     budget.confirm = {QStringLiteral("Плащания към бюджета за %1").arg(m.label),
-                      QStringLiteral("Ще бъдат наредени преводи за ДОО, ДЗПО, здравни вноски и данък. Те влизат в "
-                                     "следващия SEPA файл за банката."),
+                      civilOnly ? QStringLiteral("Ще бъде нареден превод за авансовия данък по граждански договори за "
+                                                 "тримесечието. Той влиза в следващия SEPA файл за банката.")
+                                : QStringLiteral("Ще бъдат наредени преводи за ДОО, ДЗПО, здравни вноски и данък. Те "
+                                                 "влизат в следващия SEPA файл за банката."),
                       QStringLiteral("Нареди")};
     t.rows << budget;
     // What the file lacks is said before its button is pressed: the button comes once nothing does.
@@ -308,11 +331,19 @@ Table form1View(const Context &ctx)
     else
         t.chips << Chip{QStringLiteral("Ведомостта не е осчетоводена"), true};
     t.columns = {column(QStringLiteral("Осигурено лице"), 0, 2),  column(QStringLiteral("ЕГН"), 110, 1),
-                 column(QStringLiteral("Вид"), 50, 1),            column(QStringLiteral("Дни"), 150, 1),
-                 column(QStringLiteral("Осиг. доход"), 110, 0, true), column(QStringLiteral("Вноски, %"), 190, 1),
+                 column(QStringLiteral("Вид"), 50, 1),            column(QStringLiteral("Дни"), 130, 1),
+                 column(QStringLiteral("Осиг. доход"), 110, 0, true), column(QStringLiteral("Вноски, %"), 130, 1),
                  column(QStringLiteral("Облагаем"), 100, 0, true), column(QStringLiteral("Данък"), 90, 0, true),
-                 column(QStringLiteral("Състояние"), 0, 2)};
+                 column(QStringLiteral("Състояние"), 0, 3)};
+    // What the company lacks is said once, above the rows; a row names what its person lacks.
+    QStringList companyLacks;
     for (const Form1Record &r : DeclarationService(ctx.db, ctx.user).form1(year, month)) {
+        QStringList own = r.errors;
+        for (const QString &e : r.company_errors) {
+            own.removeAll(e);
+            if (!companyLacks.contains(e))
+                companyLacks << e;
+        }
         t.rows << row({cell(r.name, QStringLiteral("bold")), cell(r.egn, QStringLiteral("mono")),
                        cell(r.insured_code, QStringLiteral("mono")), cell(dayCounts(r), QStringLiteral("muted")),
                        cell(r.insurable_cents.toString(), QStringLiteral("right")),
@@ -320,9 +351,12 @@ Table form1View(const Context &ctx)
                        cell(moneyOrEmpty(r.taxable_cents), QStringLiteral("right")),
                        cell(moneyOrEmpty(r.tax_cents), QStringLiteral("right")),
                        r.errors.isEmpty() ? cell(QStringLiteral("Готов"), QStringLiteral("ok"))
-                                          : warn(r.errors.join(QStringLiteral("; ")))},
+                       : own.isEmpty()    ? warn(QStringLiteral("Липсват данни на фирмата"))
+                                          : warn(own.join(QStringLiteral("; ")))},
                       QStringLiteral("empdecl:%1").arg(r.employee_id));
     }
+    if (!companyLacks.isEmpty())
+        t.subtitle = QStringLiteral("данни на фирмата: ") + companyLacks.join(QStringLiteral("; "));
     return t;
 }
 

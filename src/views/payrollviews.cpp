@@ -92,7 +92,7 @@ Table staff(const Context &ctx)
         Row r = row({cell(QString::number(++number), QStringLiteral("muted")),
                      cell(left ? QStringLiteral("%1 (напуснал %2)").arg(e.name, date(e.left_on)) : e.name,
                           left ? QStringLiteral("bold muted") : QStringLiteral("bold")),
-                     cell(e.position), cell(e.contract, QStringLiteral("muted")),
+                     cell(e.position), cell(contractkind::title(e.contract_kind), QStringLiteral("muted")),
                      cell(date(e.hired_on), QStringLiteral("mono")),
                      cell(e.iban.isEmpty() ? Dash : iban::format(e.iban), QStringLiteral("mono muted")),
                      cell(e.salary_cents.toString(), Right)},

@@ -43,7 +43,7 @@ QString payslipPage(const CompanyInfo &company, const Payroll &p, const PayrollR
             .arg(first ? QString() : QStringLiteral("page-break-before:always"), esc(company.name), esc(company.eik),
                  period);
     page += QStringLiteral("<p><b>%1</b><br/><span style=\"color:#5d6b64\">%2 · %3</span></p><br/>")
-                .arg(esc(e.name), esc(e.position), esc(e.contract));
+                .arg(esc(e.name), esc(e.position), esc(contractkind::title(e.contract_kind)));
     page += QStringLiteral("<table width=\"60%\" cellpadding=\"4\" style=\"border:1px solid #e3e9e5\">");
     page += moneyRow(QStringLiteral("Брутно възнаграждение"), row.gross_cents, false);
     page += moneyRow(QStringLiteral("Осигурителен доход"), row.insurable_cents, false);

@@ -315,6 +315,21 @@ void TestMigrations::upgradeKeepsData_data()
         << QStringLiteral("BS 123 earlier_loss 05520 1, BS 123 earlier_profit 05510 1, BS 123 year_result 05600 1, "
                           "BS 15 due_after_year 07202 1, BS 15 due_within_year 07201 1, BS 151 credit_minus 07201 1, "
                           "EQ 123 credit_minus 8 0");
+    // A contract's title named its kind while the kind stayed labour: the kind the title named, the title gone.
+    int beforeKinds = 0;
+    while (beforeKinds < Database::migrationScripts().size()
+           && !Database::migrationScripts().at(beforeKinds).endsWith(QLatin1String("_contract_kind.sql")))
+        ++beforeKinds;
+    QTest::newRow("the contract's kind is the one its title named") << beforeKinds
+        << QStringList{QStringLiteral("INSERT INTO employees (name, hired_on, salary_cents, contract, contract_kind, "
+                                      "insurance_profile) VALUES ('А', '2025-01-01', 70000, 'Граждански договор', "
+                                      "'labour', 'T3'), ('Б', '2025-01-01', 90000, 'Договор за управление', 'labour', "
+                                      "'T1'), ('В', '2025-01-01', 90000, 'Трудов договор', 'labour', 'T1'), "
+                                      "('Г', '2025-01-01', 90000, 'Трудов договор', 'civil', 'CIV')")}
+        << QStringLiteral("SELECT group_concat(contract_kind || ' ' || insurance_profile, ', ') || ' | ' || "
+                          "(SELECT COUNT(*) FROM pragma_table_info('employees') WHERE name = 'contract') "
+                          "FROM (SELECT * FROM employees ORDER BY id)")
+        << QStringLiteral("civil CIV, management T1, labour T1, civil CIV | 0");
     QTest::newRow("the shipped mapping and the cash lines") << beforeTerms << QStringList{}
         << QStringLiteral("SELECT (SELECT group_concat(measure || ' ' || line_code, ', ') FROM (SELECT * FROM "
                           "form_map_defaults WHERE form = 'EQ' AND prefix = '123' ORDER BY measure)) || ' | ' || "

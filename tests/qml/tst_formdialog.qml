@@ -58,6 +58,17 @@ Item {
                         { key: "price", label: "Цена", value: "", type: "text", half: true }
                     ]
                 }
+            if (kind === "employee")
+                return {
+                    title: "Нов служител", ok: "Запиши", closable: true,
+                    fields: [
+                        { key: "kind", label: "Договор", value: "labour", type: "combo",
+                          options: [{ value: "labour", text: "Трудов договор" },
+                                    { value: "civil", text: "Граждански договор" }] },
+                        { key: "salary", label: "Основна заплата, EUR", value: "", type: "text", labelBy: "kind",
+                          labels: { civil: "Възнаграждение по договора, EUR" } }
+                    ]
+                }
             if (kind === "empty")
                 return { fields: [] }
             if (kind === "closeonly")
@@ -209,6 +220,21 @@ Item {
             price.cursorPosition = price.text.length
             keyClick(Qt.Key_0)
             compare(dialog.values.price, "12,50")
+        }
+
+        // A label that follows another field's value changes with it.
+        function test_labelFollowsAField() {
+            startLaidOut("employee:new")
+            const pay = Kit.collect(dialog.contentItem, c => c.objectName === "textField")[0]
+            compare(pay.label, "Основна заплата, EUR")
+            fieldOf("Договор").focusBox()
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            compare(dialog.values.kind, "civil")
+            compare(pay.label, "Възнаграждение по договора, EUR")
+            dialog.pick(fieldOf("Договор").field, "labour")
+            compare(pay.label, "Основна заплата, EUR")
         }
 
         function test_refusalKeepsTheValues() {

@@ -91,6 +91,8 @@ private slots:
     void form1Record();
     void form1File();
     void form1Refusals();
+    void form1Lacks_data();
+    void form1Lacks();
     void form6File();
     void form6TaxAndSlots();
     void exportAndLog();
@@ -370,6 +372,48 @@ void TestDeclarations::form1Refusals()
     h.march();
     QVERIFY(h.service().form1File(2026, 3, &error, nullptr).isEmpty());
     QCOMPARE(error, QStringLiteral("Фирмата няма ЕИК от 9, 10 или 13 цифри: „Файл › Данни за фирмата“."));
+}
+
+// Each of the qualification data that is missing is named on its own; the activity's are the company's, the code
+// the person's where the person has one of their own.
+void TestDeclarations::form1Lacks_data()
+{
+    QTest::addColumn<int>("group");
+    QTest::addColumn<QString>("kid");
+    QTest::addColumn<QString>("ownKid");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("errors");
+    QTest::addColumn<QStringList>("company");
+    const QString noGroup = QStringLiteral("няма квалификационна група");
+    const QString noKid = QStringLiteral("няма код по КИД");
+    const QString noRow = QStringLiteral("няма номер на основната дейност");
+    QTest::newRow("all there") << 2 << "6201" << "" << 1 << QStringList{} << QStringList{};
+    QTest::newRow("the person's code") << 2 << "" << "4690" << 1 << QStringList{} << QStringList{};
+    QTest::newRow("no activity code") << 2 << "" << "" << 1 << QStringList{noKid} << QStringList{noKid};
+    QTest::newRow("no group") << 0 << "6201" << "" << 1 << QStringList{noGroup} << QStringList{};
+    QTest::newRow("no activity row") << 2 << "6201" << "" << 0 << QStringList{noRow} << QStringList{noRow};
+    QTest::newRow("none") << 0 << "" << "" << 0 << QStringList{noGroup, noKid, noRow} << QStringList{noKid, noRow};
+}
+
+void TestDeclarations::form1Lacks()
+{
+    QFETCH(int, group);
+    QFETCH(QString, kid);
+    QFETCH(QString, ownKid);
+    QFETCH(int, row);
+    QFETCH(QStringList, errors);
+    QFETCH(QStringList, company);
+    Firm f;
+    f.march();
+    f.db->exec(QStringLiteral("UPDATE employees SET qual_group = ?, kid = ? WHERE id = ?"),
+               {group, ownKid, f.employee});
+    DeclarationSettings s = f.service().settings();
+    s.kid = kid;
+    s.activity_row = row;
+    QCOMPARE(f.service().saveSettings(s).error, QString());
+    const Form1Record r = f.service().form1(2026, 3).value(0);
+    QCOMPARE(r.errors, errors);
+    QCOMPARE(r.company_errors, company);
 }
 
 void TestDeclarations::form6File()

@@ -206,12 +206,12 @@ void TestHr::employeeFile()
     f.leave_days = 0;
     f.birth_date = QDate(2026, 2, 30);
     QCOMPARE(b.hr().setFile(id, f).id, id);
-    QCOMPARE(b.db->scalar(QStringLiteral("SELECT insurance_profile || '|' || contract || '|' || COALESCE(birth_date, 'NULL') "
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT insurance_profile || '|' || contract_kind || '|' || COALESCE(birth_date, 'NULL') "
                                          "|| '|' || quote(contract_no) || '|' || COALESCE(centre_value_id, 'NULL') "
                                          "FROM employees WHERE id = ?"),
                           {id})
                  .toString(),
-             QStringLiteral("CIV|Граждански договор|NULL|''|NULL"));
+             QStringLiteral("CIV|civil|NULL|''|NULL"));
     QCOMPARE(b.lastAction(), QStringLiteral("Досие на служител: граждански договор"));
 
     f.contract_kind = QStringLiteral("labour");

@@ -223,7 +223,7 @@ void TestLegalParams::lists()
     Legal b;
     const auto s = b.service();
     const QList<LegalParamDef> defs = s.defs();
-    QCOMPARE(defs.size(), 42);
+    QCOMPARE(defs.size(), 43);
     QCOMPARE(defs.first().key, QStringLiteral("vat.rate.standard"));
     // Equal sort numbers go by key.
     const auto at = [&](const QString &key) {

@@ -104,6 +104,8 @@ private slots:
     void saveEmployeeRefuses_data();
     void saveEmployeeRefuses();
     void saveEmployeeStores();
+    void saveEmployeeKind_data();
+    void saveEmployeeKind();
     void salaryNote_data();
     void salaryNote();
     void salaryAtAndService_data();
@@ -183,15 +185,15 @@ void TestPayroll::saveEmployeeStores()
     e.egn = QStringLiteral("   ");
     e.iban = QStringLiteral("bg80 bnbg 9661 1020 3456 78");
     e.position = QStringLiteral(" Счетоводител ");
-    e.contract = QStringLiteral("  ");
     e.left_on = e.hired_on;
     const OpResult r = b.service().saveEmployee(e);
     QCOMPARE(r.error, QString());
     QCOMPARE(b.db->scalar(QStringLiteral("SELECT name || '|' || COALESCE(egn, 'NULL') || '|' || position || '|' || "
-                                         "contract || '|' || left_on || '|' || iban FROM employees WHERE id = ?"),
+                                         "contract_kind || '|' || insurance_profile || '|' || left_on || '|' || iban "
+                                         "FROM employees WHERE id = ?"),
                           {r.id})
                  .toString(),
-             QStringLiteral("Мария Иванова|NULL|Счетоводител|Трудов договор|2020-01-01|BG80BNBG96611020345678"));
+             QStringLiteral("Мария Иванова|NULL|Счетоводител|labour|T3|2020-01-01|BG80BNBG96611020345678"));
     QCOMPARE(b.lastAction(), QStringLiteral("Добавен служител Мария Иванова"));
 
     // A foreigner's personal number is refused until the identity is marked foreign.
@@ -207,6 +209,47 @@ void TestPayroll::saveEmployeeStores()
 
     b.auditor();
     QVERIFY(b.service(QStringLiteral("Мария Одиторова")).saveEmployee(person()).error.startsWith(QStringLiteral("Нямате право")));
+}
+
+// The contract's kind, as a form gives it, brings its insurance profile: a civil contract's own; another kind
+// keeps the profile it had, the general one in place of a civil contract's.
+void TestPayroll::saveEmployeeKind_data()
+{
+    QTest::addColumn<QString>("stored"); // the stored employee's file; empty for a new one
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("new labour") << QString() << "labour" << "T3" << QString();
+    QTest::newRow("new civil") << QString() << "civil" << "CIV" << QString();
+    QTest::newRow("new management") << QString() << "management" << "T3" << QString();
+    QTest::newRow("labour to civil") << "insurance_profile = 'T1'" << "civil" << "CIV" << QString();
+    QTest::newRow("civil to labour") << "contract_kind = 'civil', insurance_profile = 'CIV'" << "labour" << "T3"
+                                     << QString();
+    QTest::newRow("first category to management") << "insurance_profile = 'T1'" << "management" << "T1" << QString();
+    QTest::newRow("no such kind") << "contract_kind = 'civil', insurance_profile = 'CIV'" << "Граждански договор"
+                                  << "CIV" << "Изберете вид на договора.";
+}
+
+void TestPayroll::saveEmployeeKind()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, kind);
+    QFETCH(QString, profile);
+    QFETCH(QString, error);
+    Staff b;
+    Employee e = person();
+    if (!stored.isEmpty())
+        e.id = b.hire(QStringLiteral("2020-01-01"), 200000, stored);
+    e.contract_kind = kind;
+    const OpResult r = b.service().saveEmployee(e);
+    QCOMPARE(r.error, error);
+    if (!error.isEmpty())
+        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM employees")), stored.isEmpty() ? 0 : 1);
+    const QList<Employee> all = b.service().employees();
+    if (all.isEmpty())
+        return;
+    QCOMPARE(all.first().insurance_profile, profile);
+    QCOMPARE(all.first().contract_kind, error.isEmpty() ? kind : QStringLiteral("civil"));
 }
 
 void TestPayroll::salaryNote_data()
@@ -226,7 +269,8 @@ void TestPayroll::salaryNote_data()
     QTest::newRow("part time under its share")
         << QStringLiteral("hours_per_day = 4") << qint64(30000) << march
         << QStringLiteral("Заплатата 300,00 EUR е под минималната работна заплата за 4-часов работен ден (310,10 EUR).");
-    QTest::newRow("civil contract") << QStringLiteral("contract_kind = 'civil'") << qint64(30000) << march << QString();
+    // The kind is the one the form gives, whatever was stored.
+    QTest::newRow("civil contract") << QStringLiteral("hours_per_day = 8") << qint64(30000) << march << QString();
     QTest::newRow("no minimum wage yet") << QStringLiteral("hours_per_day = 8") << qint64(30000) << QDate(2025, 12, 1)
                                          << QString();
 }
@@ -242,6 +286,8 @@ void TestPayroll::salaryNote()
     e.salary_cents = Money{salary};
     if (!columns.isEmpty())
         e.id = b.hire(QStringLiteral("2020-01-01"), salary, columns);
+    if (QByteArray(QTest::currentDataTag()) == "civil contract")
+        e.contract_kind = contractkind::Civil;
     QCOMPARE(b.service().salaryNote(e, date), note);
     // A note, not a refusal.
     QCOMPARE(b.service().saveEmployee(e).error, QString());
@@ -430,11 +476,12 @@ void TestPayroll::reliefAndEntries()
     Staff b;
     const qint64 low = b.hire(QStringLiteral("2020-01-01"), 38000, QStringLiteral("disability = 1"));
     const qint64 relieved = b.hire(QStringLiteral("2020-01-01"), 50000, QStringLiteral("disability = 1"));
-    // 380,00 less 52,36 of contributions stays under the relief of 337,45: no tax.
+    // Both insured on the minimum of 620,20: 85,46 of contributions. 380,00 less those stays under the relief of
+    // 337,45: no tax.
     QCOMPARE(b.row(2026, 6, low).relief_cents.cents, 33745);
     QCOMPARE(b.row(2026, 6, low).tax_cents.cents, 0);
-    // 500,00 − 68,90 − 337,45 = 93,65 taxed at 10 %.
-    QCOMPARE(b.row(2026, 6, relieved).tax_cents.cents, 937);
+    // 500,00 − 85,46 − 337,45 = 77,09 taxed at 10 %: 7,709 → 7,71.
+    QCOMPARE(b.row(2026, 6, relieved).tax_cents.cents, 771);
 
     const qint64 id = b.hire(QStringLiteral("2020-01-01"), 220000);
     b.db->exec(QStringLiteral("INSERT INTO pay_elements (code, name, kind, calc, rate_micros) VALUES "
@@ -709,15 +756,16 @@ void TestPayroll::documentLines()
     Q_UNUSED(none);
     const OpResult made = b.service().prepare(2026, 6);
     QCOMPARE(made.error, QString());
-    // 300,00 each: 41,34 of contributions, 58,26 for the employer, no tax; no centre first, then by centre id.
+    // 300,00 each, insured on the minimum of 620,20: 85,46 of contributions, 120,45 for the employer, no tax; no
+    // centre first, then by centre id.
     QCOMPARE(b.journal(made.id),
              (QStringList{QStringLiteral("604 421 30000 Начислени брутни заплати"),
                           QStringLiteral("604 421 30000 Начислени брутни заплати"),
                           QStringLiteral("604 421 30000 Начислени брутни заплати"),
-                          QStringLiteral("605 461 5826 Осигуровки за сметка на работодателя"),
-                          QStringLiteral("605 461 5826 Осигуровки за сметка на работодателя"),
-                          QStringLiteral("605 461 5826 Осигуровки за сметка на работодателя"),
-                          QStringLiteral("421 461 12402 Лични осигурителни вноски"),
+                          QStringLiteral("605 461 12045 Осигуровки за сметка на работодателя"),
+                          QStringLiteral("605 461 12045 Осигуровки за сметка на работодателя"),
+                          QStringLiteral("605 461 12045 Осигуровки за сметка на работодателя"),
+                          QStringLiteral("421 461 25638 Лични осигурителни вноски"),
                           QStringLiteral("421 4291 10000 Заем")}));
     QCOMPARE(b.count(QStringLiteral("SELECT value_id FROM entry_dims d JOIN entries e ON e.id = d.entry_id "
                                     "WHERE e.document_id = ? AND e.line_no = 2"),
@@ -728,7 +776,7 @@ void TestPayroll::documentLines()
                      {made.id}),
              0);
     // The relief used is at most the income left after contributions.
-    QCOMPARE(b.count(QStringLiteral("SELECT relief_cents FROM payroll_lines WHERE employee_id = ?"), {a}), 30000 - 4134);
+    QCOMPARE(b.count(QStringLiteral("SELECT relief_cents FROM payroll_lines WHERE employee_id = ?"), {a}), 30000 - 8546);
 }
 
 void TestPayroll::salaryFile()

@@ -1,11 +1,14 @@
-// The payroll of 2026 worked out by hand from the law: the funds each to the cent, a civil contract under the
-// minimum wage, and what the month's 461 is declared and ordered as.
+// The payroll of 2026 worked out by hand from the law: the funds each to the cent, the minimum insurable income of a
+// labour contract, a civil contract under the minimum wage, what the month's 461 is declared and ordered as, and the
+// quarter's tax of civil contracts.
 
 #include "payrollfixture.h"
 
+#include "core/document.h"
 #include "services/declarations.h"
 #include "services/documents.h"
 #include "services/payroll.h"
+#include "services/vat.h"
 
 using namespace tuvel;
 using tuvel::test::PayrollBooks;
@@ -76,6 +79,11 @@ const char *const CivilTax = "Авансов данък по чл. 65 ЗДДФЛ
 
 using Parts = QList<qint64>;
 
+const QString CivilQuarter =
+    QStringLiteral("Авансов данък по чл. 65 ЗДДФЛ по граждански договори за III тримесечие на 2026 г.");
+const QString AlreadyOrdered =
+    QStringLiteral("Плащанията към бюджета за 09.2026 вече са наредени: „Банка и каса › Плащания към бюджета“.");
+
 } // namespace
 
 class TestPayrollLaw : public QObject {
@@ -84,8 +92,11 @@ class TestPayrollLaw : public QObject {
 private slots:
     void july_data();
     void july();
+    void activityMinimum_data();
+    void activityMinimum();
     void fundsAgree();
     void civilTaxOfTheQuarter();
+    void civilTaxWithoutPayroll();
 };
 
 // July 2026 has 23 working days; the cap is 2 111,64, the minimum wage 620,20, the TZPB 0,9 % and the tax 10 %.
@@ -118,6 +129,42 @@ void TestPayrollLaw::july_data()
                                   << qint64(53474) << qint64(5347) << qint64(48127)
                                   << QStringList{line("604 421", 62020, Gross), line("605 461", 12045, Employer),
                                                  line("421 461", 8546, Personal), line("421 454", 5347, SalaryTax)};
+    // Under the minimum wage a labour contract is insured on the minimum monthly insurable income, 620,20 here, pro
+    // rata to the days insured and the hours of a full day. 500,00 for the whole month: the contributions of the
+    // row above, 85,46 and 120,45; tax 10 % of 500,00 − 85,46 = 414,54: 41,45; net 500,00 − 85,46 − 41,45 = 373,09.
+    QTest::newRow("under the minimum") << labour << from2020 << QString() << qint64(50000) << qint64(50000)
+                                       << qint64(62020) << Parts{5197, 1364, 1985} << Parts{6773, 558, 2977, 1737, 0}
+                                       << qint64(0) << qint64(41454) << qint64(4145) << qint64(37309)
+                                       << QStringList{line("604 421", 50000, Gross), line("605 461", 12045, Employer),
+                                                      line("421 461", 8546, Personal),
+                                                      line("421 454", 4145, SalaryTax)};
+    // Hired on Wednesday the 15th: 13 of 23 days. 500,00 × 13 ÷ 23 = 282,6087 → 282,61, insured on 620,20 × 13 ÷ 23
+    // = 350,5478 → 350,55: 29,37609 · 7,7121 · 11,2176 → 29,38 + 7,71 + 11,22 = 48,31; 38,28006 · 3,15495 · 16,8264 ·
+    // 9,8154 → 38,28 + 3,15 + 16,83 + 9,82 = 68,08. Tax 10 % of 282,61 − 48,31 = 234,30: 23,43; net 282,61 − 48,31 −
+    // 23,43 = 210,87.
+    QTest::newRow("part month under the minimum")
+        << labour << QStringLiteral("2026-07-15") << QString() << qint64(50000) << qint64(28261) << qint64(35055)
+        << Parts{2938, 771, 1122} << Parts{3828, 315, 1683, 982, 0} << qint64(0) << qint64(23430) << qint64(2343)
+        << qint64(21087)
+        << QStringList{line("604 421", 28261, Gross), line("605 461", 6808, Employer), line("421 461", 4831, Personal),
+                       line("421 454", 2343, SalaryTax)};
+    // Four hours a day: the minimum is 620,20 × 4 ÷ 8 = 310,10. 25,98638 · 6,8222 · 9,9232 → 25,99 + 6,82 + 9,92 =
+    // 42,73; 33,86292 · 2,7909 · 14,8848 · 8,6828 → 33,86 + 2,79 + 14,88 + 8,68 = 60,21. 300,00: tax 10 % of 257,27 =
+    // 25,727 → 25,73; net 300,00 − 42,73 − 25,73 = 231,54. 310,10, exactly the minimum: tax 10 % of 267,37 = 26,737 →
+    // 26,74; net 310,10 − 42,73 − 26,74 = 240,63.
+    const QString partTime = QStringLiteral("hours_per_day = 4");
+    QTest::newRow("part time under the minimum")
+        << partTime << from2020 << QString() << qint64(30000) << qint64(30000) << qint64(31010)
+        << Parts{2599, 682, 992} << Parts{3386, 279, 1488, 868, 0} << qint64(0) << qint64(25727) << qint64(2573)
+        << qint64(23154)
+        << QStringList{line("604 421", 30000, Gross), line("605 461", 6021, Employer), line("421 461", 4273, Personal),
+                       line("421 454", 2573, SalaryTax)};
+    QTest::newRow("part time at the minimum")
+        << partTime << from2020 << QString() << qint64(31010) << qint64(31010) << qint64(31010)
+        << Parts{2599, 682, 992} << Parts{3386, 279, 1488, 868, 0} << qint64(0) << qint64(26737) << qint64(2674)
+        << qint64(24063)
+        << QStringList{line("604 421", 31010, Gross), line("605 461", 6021, Employer), line("421 461", 4273, Personal),
+                       line("421 454", 2674, SalaryTax)};
     // 3 000,00 insured on the cap of 2 111,64: 176,955432 · 46,45608 · 67,57248 → 176,96 + 46,46 + 67,57 = 290,99
     // (290,98 at 13,78 %); 230,591088 · 19,00476 · 101,35872 · 59,12592 → 230,59 + 19,00 + 101,36 + 59,13 = 410,08.
     // Tax 10 % of 3 000,00 − 290,99 = 2 709,01: 270,90; net 3 000,00 − 290,99 − 270,90 = 2 438,11.
@@ -232,6 +279,51 @@ void TestPayrollLaw::july()
     QCOMPARE(r.tax_cents.cents, tax);
     QCOMPARE(r.net_cents.cents, net);
     QCOMPARE(c.journal(made.id), journal);
+
+    // Declaration 1 gives the insured income; a civil contract under the minimum wage has no record.
+    const QList<Form1Record> records = c.declarations().form1(2026, 7);
+    QCOMPARE(records.size(), insurable > 0 ? 1 : 0);
+    if (insurable > 0)
+        QCOMPARE(records.first().insurable_cents.cents, insurable);
+}
+
+// A higher minimum insurable income for the company's activity, where one is entered, raises the floor; a lower one
+// leaves it at the minimum wage.
+void TestPayrollLaw::activityMinimum_data()
+{
+    QTest::addColumn<QString>("minimum");
+    QTest::addColumn<qint64>("salary");
+    QTest::addColumn<qint64>("insurable");
+    QTest::addColumn<qint64>("employee");
+    QTest::addColumn<qint64>("employer");
+    QTest::addColumn<qint64>("tax");
+    // 700,00: 58,66 + 15,40 + 22,40 = 96,46; 76,44 + 6,30 + 33,60 + 19,60 = 135,94; tax 10 % of 650,00 − 96,46 =
+    // 553,54: 55,35.
+    QTest::newRow("higher") << QStringLiteral("700.00") << qint64(65000) << qint64(70000) << qint64(9646)
+                            << qint64(13594) << qint64(5535);
+    // 620,20 as in july(); tax 10 % of 600,00 − 85,46 = 514,54: 51,45.
+    QTest::newRow("lower") << QStringLiteral("500.00") << qint64(60000) << qint64(62020) << qint64(8546)
+                           << qint64(12045) << qint64(5145);
+}
+
+void TestPayrollLaw::activityMinimum()
+{
+    QFETCH(QString, minimum);
+    QFETCH(qint64, salary);
+    QFETCH(qint64, insurable);
+    QFETCH(qint64, employee);
+    QFETCH(qint64, employer);
+    QFETCH(qint64, tax);
+    Company c;
+    c.db->exec(QStringLiteral("INSERT INTO legal_params (key, valid_from, value) VALUES ('payroll.min_insurable', "
+                              "'2026-01-01', ?)"),
+               {minimum});
+    c.hire(Hired, salary);
+    const PayrollRow r = c.payroll().calculate(2026, 7).rows.value(0);
+    QCOMPARE(r.insurable_cents.cents, insurable);
+    QCOMPARE(r.employee_cents.cents, employee);
+    QCOMPARE(r.employer_cents.cents, employer);
+    QCOMPARE(r.tax_cents.cents, tax);
 }
 
 // Six people of the rows above in one July: 461 is credited with what the budget orders and Declaration 6 give by
@@ -325,11 +417,56 @@ void TestPayrollLaw::civilTaxOfTheQuarter()
     QCOMPARE(service.orderPayments(2026, 8).error, QString());
     QCOMPARE(c.count(QStringLiteral("SELECT COUNT(*) FROM budget_payments WHERE basis LIKE 'Авансов%'")), 0);
     QCOMPARE(service.orderPayments(2026, 9).error, QString());
-    QCOMPARE(c.orders().last(),
-             QStringLiteral("tax 13204 Авансов данък по чл. 65 ЗДДФЛ за III тримесечие върху заплатите за м. 09.2026"));
+    QCOMPARE(c.orders().last(), QStringLiteral("tax 13204 ") + CivilQuarter);
+    // Not a second time.
+    QCOMPARE(service.orderPayments(2026, 9).error, AlreadyOrdered);
+    QCOMPARE(c.count(QStringLiteral("SELECT COUNT(*) FROM budget_payments WHERE basis LIKE 'Авансов%'")), 1);
 
     // September's, paid in October, goes with December.
     QCOMPARE(service.quarterCivilTax(2026, 12).cents, 6602);
+}
+
+// A civil contract of 1 000,00 paid in July only: the quarter's advance tax of 66,02 is ordered with September,
+// which has no payroll, once, and the tax calendar gives its deadline. A September payroll posted later orders its
+// own contributions, not the tax again.
+void TestPayrollLaw::civilTaxWithoutPayroll()
+{
+    Company c;
+    c.hire(Hired, 100000, QStringLiteral("contract_kind = 'civil'"));
+    const DeclarationService service = c.declarations();
+    QVERIFY(c.post(2026, 7) > 0);
+    QCOMPARE(service.setPaidOn(2026, 7, QDate(2026, 7, 31)).error, QString());
+    // July orders the contributions of the fee (see july()); its tax waits for the quarter.
+    QCOMPARE(service.orderPayments(2026, 7).error, QString());
+    const QString july = QStringLiteral(" върху заплатите за м. 07.2026");
+    QCOMPARE(c.orders(), (QStringList{QStringLiteral("doo 11100 Вноски за ДОО") + july,
+                                      QStringLiteral("dzpo 3750 Вноски за ДЗПО") + july,
+                                      QStringLiteral("health 6000 Здравни вноски") + july}));
+
+    QVERIFY(!service.paymentsOrdered(2026, 9));
+    const OpResult made = service.orderPayments(2026, 9);
+    QCOMPARE(made.error, QString());
+    QCOMPARE(made.id, 1);
+    QCOMPARE(c.orders().last(), QStringLiteral("tax 6602 ") + CivilQuarter);
+    QVERIFY(service.paymentsOrdered(2026, 9));
+    QCOMPARE(service.orderPayments(2026, 9).error, AlreadyOrdered);
+    QCOMPARE(c.orders().size(), 4);
+    // 31 October 2026 is a Saturday: the declaration and the tax are due on Monday 2 November.
+    QStringList quarterly;
+    for (const TaxDeadline &d : VatService{c.d(), Clerk}.calendar(QDate(2026, 10, 1), 1)) {
+        if (d.title.startsWith(QStringLiteral("Декларация по чл. 55")))
+            quarterly << isoDate(d.date) + QLatin1Char(' ') + d.period;
+    }
+    QCOMPARE(quarterly, (QStringList{QStringLiteral("2026-11-02 III тр. 2026")}));
+
+    // September's payroll, paid in October: its contributions, and the quarter's tax not a second time.
+    QVERIFY(c.post(2026, 9) > 0);
+    QCOMPARE(service.setPaidOn(2026, 9, QDate(2026, 10, 5)).error, QString());
+    QVERIFY(!service.paymentsOrdered(2026, 9));
+    QCOMPARE(service.orderPayments(2026, 9).error, QString());
+    QCOMPARE(c.count(QStringLiteral("SELECT COUNT(*) FROM budget_payments WHERE basis LIKE 'Авансов%'")), 1);
+    QCOMPARE(c.orders().size(), 7);
+    QVERIFY(service.paymentsOrdered(2026, 9));
 }
 
 QTEST_GUILESS_MAIN(TestPayrollLaw)

@@ -427,11 +427,13 @@ void TestVatReturn::calendar_data()
     QTest::addColumn<QStringList>("deadlines"); // date and period
     const QStringList annual2026{"2026-06-30 2025", "2026-09-30 2025"};
     // 14.03.2026 is a Saturday, 14.06.2026 a Sunday; 25.04.2026 a Saturday, 14.04.2026 follows no holiday;
-    // 25.05.2026 is the Monday off for 24 May, a Sunday.
+    // 25.05.2026 is the Monday off for 24 May, a Sunday. The first quarter's declaration under чл. 55 ЗДДФЛ and its
+    // tax are due by the end of April, a Thursday.
     QTest::newRow("three months from 2 March")
         << QDate(2026, 3, 2) << 3
         << (QStringList{"2026-03-16 02.2026", "2026-03-25 02.2026", "2026-04-14 03.2026", "2026-04-27 03.2026",
-                        "2026-05-14 04.2026", "2026-05-26 04.2026", "2026-06-15 05.2026", "2026-06-25 05.2026"} +
+                        "2026-04-30 I тр. 2026", "2026-05-14 04.2026", "2026-05-26 04.2026", "2026-06-15 05.2026",
+                        "2026-06-25 05.2026"} +
             annual2026);
     QTest::newRow("a past deadline of the month is dropped")
         << QDate(2026, 3, 20) << 0 << (QStringList{"2026-03-25 02.2026"} + annual2026);

@@ -189,7 +189,8 @@ void TestDeclarationViews::overviewProgress()
     QCOMPARE(s.at(0), QStringLiteral("Липсват данни за 1 лице | "));
     QCOMPARE(s.at(7), QStringLiteral("Няма имейли | "));
     QList<QStringList> rows = rowsOf(c.view(QStringLiteral("hr.d")));
-    QCOMPARE(rows.at(0).at(1), QStringLiteral("данни за 2 осигурени лица · EMPL2021.TXT"));
+    // What is missing is named.
+    QCOMPARE(rows.at(0).at(1), QStringLiteral("няма ЕГН (ЛНЧ) от 9 или 10 цифри"));
     QCOMPARE(rows.at(1).at(1), QStringLiteral("ДОО 404,00 · ДЗПО 100,00 · здравни 160,00 EUR"));
     QCOMPARE(rows.at(2).at(1), QStringLiteral("данъкът се декларира за месеца, през който заплатите са изплатени"));
     QCOMPARE(rows.at(3).at(1), QStringLiteral("за получаване 1\u00a0551,96 EUR · данък 172,44 EUR"));
@@ -222,6 +223,7 @@ void TestDeclarationViews::overviewProgress()
     QCOMPARE(s.at(3), QStringLiteral("Изплатени на 31.03.2026 | Отбележи"));
     QCOMPARE(s.at(4), QStringLiteral("Наредени | "));
     rows = rowsOf(c.view(QStringLiteral("hr.d")));
+    QCOMPARE(rows.at(0).at(1), QStringLiteral("данни за 2 осигурени лица · EMPL2021.TXT"));
     QCOMPARE(rows.at(2).at(1), QStringLiteral("удържан през 03.2026: 172,44 EUR"));
     QCOMPARE(c.view(QStringLiteral("hr.d")).rows.at(6).confirm.title, QStringLiteral("Плащания към бюджета за 03.2026"));
 }
@@ -244,9 +246,32 @@ void TestDeclarationViews::overviewCivilTax()
     // Declaration 6 takes the salary's tax; the civil contract's goes to the quarter's declaration under чл. 55.
     QCOMPARE(rows.at(2).at(1), QStringLiteral("удържан през 03.2026: 86,22 EUR"));
     QCOMPARE(rows.at(3).at(0), QStringLiteral("Декларация по чл. 55, ал. 1 ЗДДФЛ"));
-    QCOMPARE(rows.at(3).at(1), QStringLiteral("авансов данък по граждански договори за тримесечието: 86,22 EUR · до края "
-                                              "на следващия месец"));
+    // Due with the tax calendar's deadline of the quarter, Thursday 30 April.
+    QCOMPARE(rows.at(3).at(1), QStringLiteral("авансов данък по граждански договори за тримесечието: 86,22 EUR · до "
+                                              "30.04.2026"));
     QCOMPARE(rows.at(5).at(1), QStringLiteral("вноски 664,00 EUR и данък 172,44 EUR · по сметките на НАП"));
+
+    // A quarter whose last month has no payroll: the civil contract's tax of February is ordered with March, once.
+    DeclCompany q;
+    const qint64 contractor = q.hire(QStringLiteral("Гражданин Петров"), QStringLiteral("8001011234"),
+                                     QStringLiteral("contract_kind = 'civil'"));
+    const qint64 february = q.payroll(false);
+    q.line(february, contractor, QStringLiteral("CIV"));
+    q.db->exec(QStringLiteral("UPDATE documents SET doc_date = '2026-02-28' WHERE id = ?"), {february});
+    q.db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = '1' WHERE id = ?"), {february});
+    QCOMPARE(q.service().setPaidOn(2026, 2, QDate(2026, 2, 27)).error, QString());
+    rows = rowsOf(q.view(QStringLiteral("hr.d")));
+    QCOMPARE(rows.at(5).at(0), QStringLiteral("Плащания към бюджета"));
+    QCOMPARE(rows.at(5).at(1),
+             QStringLiteral("авансов данък по граждански договори за тримесечието 86,22 EUR · по сметката на НАП"));
+    QCOMPARE(q.states().at(5), QStringLiteral("Не са наредени | Нареди"));
+    bool ok = false;
+    QCOMPARE(views::runAction(q.context({}), QStringLiteral("declpay:2026-3"), &ok),
+             QStringLiteral("Наредено е 1 плащане към бюджета. То влиза в следващия SEPA файл за банката."));
+    QVERIFY(ok);
+    QCOMPARE(q.states().at(5), QStringLiteral("Наредени | "));
+    QCOMPARE(q.db->scalar(QStringLiteral("SELECT amount_cents || ' ' || basis FROM budget_payments")).toString(),
+             QStringLiteral("8622 Авансов данък по чл. 65 ЗДДФЛ по граждански договори за I тримесечие на 2026 г."));
 }
 
 void TestDeclarationViews::salaryFileState_data()
@@ -317,6 +342,24 @@ void TestDeclarationViews::form1Rows()
     QCOMPARE(lacking.cells.at(5).text, QString());
     QVERIFY2(lacking.cells.at(8).text.contains(QStringLiteral("; ")), qPrintable(lacking.cells.at(8).text));
     QCOMPARE(lacking.cells.at(8).style, QStringLiteral("warn"));
+
+    // What the company lacks is named once above the rows; a row then names only its person's own, or that the
+    // company's are missing.
+    DeclCompany bare;
+    DeclarationSettings s = bare.service().settings();
+    s.kid.clear();
+    s.activity_row = 0;
+    QCOMPARE(bare.service().saveSettings(s).error, QString());
+    const qint64 second = bare.hire(QStringLiteral("Иван Колев Иванов"), QStringLiteral("8001011235"),
+                                    QStringLiteral("qual_group = 0"));
+    const qint64 month = bare.payroll(false);
+    bare.line(month, bare.employee);
+    bare.line(month, second);
+    const views::Table lacks = bare.view(QStringLiteral("hr.d1"));
+    QCOMPARE(lacks.subtitle, QStringLiteral("данни на фирмата: няма код по КИД; няма номер на основната дейност"));
+    QCOMPARE(lacks.rows.at(0).cells.at(8).text, QStringLiteral("Липсват данни на фирмата"));
+    QCOMPARE(lacks.rows.at(1).cells.at(8).text, QStringLiteral("няма квалификационна група"));
+    QCOMPARE(lacks.rows.at(1).cells.at(8).style, QStringLiteral("warn"));
 }
 
 void TestDeclarationViews::form1Header()

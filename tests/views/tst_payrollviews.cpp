@@ -187,7 +187,7 @@ void TestPayrollViews::employeeFile()
     HrCompany c;
     QCOMPARE(c.view(QStringLiteral("hr.f")).emptyText, QStringLiteral("Изберете служител от „Персонал“."));
     const qint64 id = c.hire(QStringLiteral("Петър"), QStringLiteral("2016-03-15"), 150000,
-                             QStringLiteral("phone = '0888', contract_kind = 'civil', contract = 'Граждански договор'"));
+                             QStringLiteral("phone = '0888', contract_kind = 'civil'"));
     views::Table t = c.view(QStringLiteral("hr.f:%1").arg(id));
     QCOMPARE(t.subtitle, QStringLiteral("без длъжност · граждански договор"));
     QStringList labels;

@@ -50,7 +50,8 @@ using tuvel::datedIn;
 // when the form is not available.
 using FormSpec = QVariantMap;
 // One field: "key", "label", "value", "type" (the name of a FieldType), "options" (a list of FormOption), "half",
-// "readOnly" and "placeholder".
+// "readOnly" and "placeholder"; a text field's "labels", when given, its label by the value of the field keyed
+// "labelBy".
 using FieldSpec = QVariantMap;
 // How the dialog shows a field: an edit line, a choice of its options, a switch, a hidden text, a number, a date
 // or a place holder that takes no input.

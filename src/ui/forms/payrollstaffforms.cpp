@@ -44,6 +44,25 @@ Staff staffFor(const Env &env, const QString &arg)
     return s;
 }
 
+// The contract kinds as a combo's options.
+QVariantList kindOptions()
+{
+    QVariantList kinds;
+    for (const QString &kind : contractkind::all())
+        kinds << option(kind, contractkind::title(kind));
+    return kinds;
+}
+
+// The label of the pay the contract agrees: a salary under a labour contract, a fee under the others.
+QString payLabel(const QString &kind)
+{
+    if (kind == contractkind::Civil)
+        return QStringLiteral("Възнаграждение по договора, EUR");
+    if (kind == contractkind::Management)
+        return QStringLiteral("Месечно възнаграждение, EUR");
+    return QStringLiteral("Основна заплата, EUR");
+}
+
 QVariantMap employeeForm(const Env &env, const QString &arg)
 {
     Employee e;
@@ -54,19 +73,22 @@ QVariantMap employeeForm(const Env &env, const QString &arg)
                 e = stored;
         }
     }
-    QVariantList contracts;
-    for (const char *text : {"Трудов договор", "Договор за управление", "Граждански договор"})
-        contracts << option(QString::fromUtf8(text), QString::fromUtf8(text));
+    QVariantMap labels;
+    for (const QString &kind : contractkind::all())
+        labels.insert(kind, payLabel(kind));
+    // The pay's label follows the contract chosen above it.
+    FieldSpec pay = field(QStringLiteral("salary"), payLabel(e.contract_kind),
+                          e.salary_cents.cents == 0 ? QString() : e.salary_cents.toString(), FieldType::Text, {}, true);
+    pay.insert(QStringLiteral("labelBy"), QStringLiteral("kind"));
+    pay.insert(QStringLiteral("labels"), labels);
     return describe(e.id == 0 ? QStringLiteral("Нов служител") : e.name,
                     QStringLiteral("заплатата е за пълен месец; отсъствията не се отчитат"), QStringLiteral("Запиши"),
                     {field(QStringLiteral("name"), QStringLiteral("Име"), e.name),
                      field(QStringLiteral("egn"), QStringLiteral("ЕГН"), e.egn, FieldType::Text, {}, true),
                      field(QStringLiteral("position"), QStringLiteral("Длъжност"), e.position, FieldType::Text, {}, true),
-                     field(QStringLiteral("contract"), QStringLiteral("Договор"), e.contract, FieldType::Combo,
-                           contracts, true),
-                     field(QStringLiteral("salary"), QStringLiteral("Основна заплата"),
-                           e.salary_cents.cents == 0 ? QString() : e.salary_cents.toString(), FieldType::Text, {},
-                           true),
+                     field(QStringLiteral("kind"), QStringLiteral("Договор"), e.contract_kind, FieldType::Combo,
+                           kindOptions(), true),
+                     pay,
                      hintField(QStringLiteral("hired"), QStringLiteral("Постъпил на"), dateText(e.hired_on),
                                QStringLiteral("дд.мм.гггг")),
                      hintField(QStringLiteral("left"), QStringLiteral("Напуснал на"), dateText(e.left_on),
@@ -76,9 +98,11 @@ QVariantMap employeeForm(const Env &env, const QString &arg)
 
 QVariantMap employeeSubmit(const Env &env, const QString &arg, const QVariantMap &values)
 {
+    const QString kind = text(values, QStringLiteral("kind"));
     const std::optional<Money> salary = moneyValue(values, QStringLiteral("salary"));
     if (!salary)
-        return error(QStringLiteral("Невалидна заплата."));
+        return error(kind == contractkind::Labour ? QStringLiteral("Невалидна заплата.")
+                                                  : QStringLiteral("Невалидно възнаграждение."));
     const QString left = text(values, QStringLiteral("left"));
     if (!left.isEmpty() && !date(left).isValid())
         return error(QStringLiteral("Датата на напускане е във вид дд.мм.гггг."));
@@ -87,7 +111,7 @@ QVariantMap employeeSubmit(const Env &env, const QString &arg, const QVariantMap
     e.name = text(values, QStringLiteral("name"));
     e.egn = text(values, QStringLiteral("egn"));
     e.position = text(values, QStringLiteral("position"));
-    e.contract = text(values, QStringLiteral("contract"));
+    e.contract_kind = kind;
     e.hired_on = dateValue(values, QStringLiteral("hired"));
     e.left_on = dateValue(values, QStringLiteral("left"));
     e.salary_cents = *salary;
@@ -125,10 +149,7 @@ QVariantMap fileForm(const Env &env, const QString &arg)
                        "осчетоводяването"),
         QStringLiteral("Запиши"),
         {field(QStringLiteral("kind"), QStringLiteral("Договор"), e.contract_kind, FieldType::Combo,
-               {option(contractkind::Labour, contractkind::title(contractkind::Labour)),
-                option(contractkind::Management, contractkind::title(contractkind::Management)),
-                option(contractkind::Civil, contractkind::title(contractkind::Civil))},
-               true),
+               kindOptions(), true),
          field(QStringLiteral("profile"), QStringLiteral("Вид осигурен"),
                e.insurance_profile == insprofile::Civil ? insprofile::General : e.insurance_profile,
                FieldType::Combo, profiles, true),

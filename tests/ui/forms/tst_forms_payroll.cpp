@@ -26,6 +26,7 @@ class TestFormsPayroll : public QObject {
 private slots:
     void employee_data();
     void employee();
+    void civilContract();
     void fileAndAbsence();
     void termination();
     void payrollSettings();
@@ -66,6 +67,54 @@ void TestFormsPayroll::employee()
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT COUNT(*) FROM employees")).toInt(), error.isEmpty() ? 1 : 0);
     if (error.isEmpty())
         QCOMPARE(answer.value(QStringLiteral("message")).toString(), message);
+}
+
+// "Граждански договор" chosen in the new-employee form makes the contract civil, with a civil contract's profile,
+// and its pay is labelled a fee. A fee of 700,00 less 25 % = 525,00 is under the minimum wage of 620,20: no
+// contributions; tax 10 % of 525,00 = 52,50, net 647,50.
+void TestFormsPayroll::civilContract()
+{
+    PayrollForms c;
+    const QString key = QStringLiteral("employee:new");
+    const QVariantMap kind = c.field(key, QStringLiteral("kind"));
+    QCOMPARE(kind.value(QStringLiteral("value")).toString(), QStringLiteral("labour"));
+    QStringList offered;
+    for (const QVariant &o : kind.value(QStringLiteral("options")).toList())
+        offered << o.toMap().value(QStringLiteral("value")).toString() + QLatin1Char('=')
+                + o.toMap().value(QStringLiteral("text")).toString();
+    QCOMPARE(offered, (QStringList{QStringLiteral("labour=Трудов договор"),
+                                   QStringLiteral("management=Договор за управление и контрол"),
+                                   QStringLiteral("civil=Граждански договор")}));
+    const QVariantMap pay = c.field(key, QStringLiteral("salary"));
+    QCOMPARE(pay.value(QStringLiteral("label")).toString(), QStringLiteral("Основна заплата, EUR"));
+    QCOMPARE(pay.value(QStringLiteral("labelBy")).toString(), QStringLiteral("kind"));
+    QCOMPARE(pay.value(QStringLiteral("labels")).toMap().value(QStringLiteral("civil")).toString(),
+             QStringLiteral("Възнаграждение по договора, EUR"));
+
+    QCOMPARE(c.error(c.submit(QStringLiteral("tzpb:edit"), {{QStringLiteral("rate"), QStringLiteral("0,9")}})), QString());
+    const QVariantMap answer = c.submit(key, c.filled(key, {{QStringLiteral("name"), QStringLiteral("Петър Колев")},
+                                                            {QStringLiteral("kind"), QStringLiteral("civil")},
+                                                            {QStringLiteral("hired"), QStringLiteral("01.07.2026")},
+                                                            {QStringLiteral("salary"), QStringLiteral("700")}}));
+    QCOMPARE(c.error(answer), QString());
+    QCOMPARE(answer.value(QStringLiteral("message")).toString(), QStringLiteral("Служителят Петър Колев е записан."));
+    const Employee e = PayrollService{c.db(), {}}.employees().value(0);
+    QCOMPARE(e.contract_kind, QStringLiteral("civil"));
+    QCOMPARE(e.insurance_profile, QStringLiteral("CIV"));
+    // The card opens on the kind stored, its pay as a fee.
+    const QString card = QStringLiteral("employee:%1").arg(e.id);
+    QCOMPARE(c.field(card, QStringLiteral("kind")).value(QStringLiteral("value")).toString(), QStringLiteral("civil"));
+    QCOMPARE(c.field(card, QStringLiteral("salary")).value(QStringLiteral("label")).toString(),
+             QStringLiteral("Възнаграждение по договора, EUR"));
+
+    const PayrollRow row = PayrollService{c.db(), {}}.calculate(2026, 7).rows.value(0);
+    QCOMPARE(row.profile, QStringLiteral("CIV"));
+    QCOMPARE(row.gross_cents.cents, 70000);
+    QCOMPARE(row.insurable_cents.cents, 0);
+    QCOMPARE(row.employee_cents.cents, 0);
+    QCOMPARE(row.employer_cents.cents, 0);
+    QCOMPARE(row.tax_cents.cents, 5250);
+    QCOMPARE(row.net_cents.cents, 64750);
 }
 
 void TestFormsPayroll::fileAndAbsence()
