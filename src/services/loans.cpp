@@ -362,10 +362,11 @@ std::optional<Money> LoanService::principalDueAfter(const QString &account, cons
         QStringLiteral("SELECT COUNT(DISTINCT l.id), COALESCE(SUM(CASE WHEN s.due_date > ?1 AND CASE WHEN l.active = 1 "
                        "THEN NOT %1 ELSE %2 END THEN s.principal_cents ELSE 0 END), 0) FROM loans l "
                        "LEFT JOIN loan_schedule s ON s.loan_id = l.id WHERE l.principal_account = ?4 "
-                       "AND l.kind IN (?5, ?6) AND ((l.kind = ?7 AND l.start_date <= ?3) OR %3) AND (l.active = 1 "
-                       "OR EXISTS (SELECT 1 FROM loan_schedule p WHERE p.loan_id = l.id AND %4))")
+                       "AND l.kind IN (?5, ?6) AND ((l.kind = ?7 AND l.start_date <= ?3) OR %3 OR (l.drawdown_doc_id "
+                       "IS NULL AND EXISTS (SELECT 1 FROM loan_schedule r WHERE r.loan_id = l.id AND %5))) "
+                       "AND (l.active = 1 OR EXISTS (SELECT 1 FROM loan_schedule p WHERE p.loan_id = l.id AND %4))")
             .arg(posted("s.document_id", "<="), posted("s.document_id", ">"), posted("l.drawdown_doc_id", "<="),
-                 posted("p.document_id", ">")),
+                 posted("p.document_id", ">"), posted("r.document_id", "<=")),
         {isoDate(horizon), docstatus::Posted, isoDate(date), account,
          debts ? QStringLiteral("taken") : QStringLiteral("given"),
          debts ? QStringLiteral("lease") : QStringLiteral("given"), QStringLiteral("lease")});

@@ -49,8 +49,9 @@ public:
     QList<LoanRow> dueBy(const QDate &date) const;
     // The principal that the debts (credits taken, leases) or the claims (loans given) on the account still owe
     // after the horizon by their schedules, as they stood at the end of the date: a credit or a loan from its
-    // drawdown document, posted by the date, a lease from its start; rows paid by the date left out, and of a
-    // stopped contract every row but those paid after the date. None when no such contract is on the account.
+    // drawdown document, posted by the date (one carried in without it from its first instalment paid), a lease
+    // from its start; rows paid by the date left out, and of a stopped contract every row but those paid after the
+    // date. None when no such contract is on the account.
     std::optional<Money> principalDueAfter(const QString &account, const QDate &date, const QDate &horizon,
                                            LoanSide side = LoanSide::Debts) const;
     // Rewrites the schedule rows inside the caller's transaction.

@@ -190,6 +190,23 @@ private slots:
         QCOMPARE(plain.amount(QStringLiteral("02360")).cents, 0);
         QCOMPARE(plain.amount(QStringLiteral("03240")).cents, 0);
     }
+
+    // A credit carried in with the opening balances, never drawn through the program, stands by its schedule once
+    // an instalment of it is paid: G on 153, 24 000,00 owed at the start, 24 monthly instalments of 1 000,00 from
+    // 01.07.2026, the six of 2026 paid; 18 000,00 owed, the twelve of 2027 within a year, the six of 2028 after it.
+    void carriedInCredit()
+    {
+        LoanYear other;
+        other.account(QStringLiteral("153"), QStringLiteral("passive"), QStringLiteral("15"));
+        other.opening(QStringLiteral("153"), 2026, 0, -2400000);
+        other.opening(QStringLiteral("204"), 2026, 0, 2400000);
+        const qint64 g = other.contract(QStringLiteral("taken"), "Ж", 2400000, "2026-01-01", "2026-07-01", 24,
+                                        "linear", "153");
+        other.payRows(g, 6);
+        const FormStatement bs = other.forms().balanceSheet(Year2026);
+        QCOMPARE(bs.amount(QStringLiteral("07201")).cents, 1200000 + 650000 + 630000 + 1200000);
+        QCOMPARE(bs.amount(QStringLiteral("07202")).cents, 100000 + 400000 + 600000);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStatementLoans)
