@@ -349,15 +349,27 @@ QList<LoanRow> LoanService::dueBy(const QDate &date) const
 }
 
 std::optional<Money> LoanService::principalDueAfter(const QString &account, const QDate &date,
-                                                    const QDate &horizon) const
+                                                    const QDate &horizon, LoanSide side) const
 {
+    // A document posted by the date, or after it, that no storno took back.
+    const auto posted = [](const char *id, const char *when) {
+        return QStringLiteral("EXISTS (SELECT 1 FROM documents d WHERE d.id = %1 AND d.status = ?2 "
+                              "AND d.doc_date %2 ?3 AND NOT EXISTS (SELECT 1 FROM documents x WHERE x.storno_of = d.id))")
+            .arg(QLatin1String(id), QLatin1String(when));
+    };
+    const bool debts = side == LoanSide::Debts;
     QSqlQuery q = db_.exec(
-        QStringLiteral("SELECT COUNT(DISTINCT l.id), COALESCE(SUM(CASE WHEN s.due_date > ?1 AND NOT EXISTS (SELECT 1 "
-                       "FROM documents d WHERE d.id = s.document_id AND d.status = ?2 AND d.doc_date <= ?3 AND NOT "
-                       "EXISTS (SELECT 1 FROM documents x WHERE x.storno_of = d.id)) THEN s.principal_cents ELSE 0 "
-                       "END), 0) FROM loans l LEFT JOIN loan_schedule s ON s.loan_id = l.id WHERE "
-                       "l.principal_account = ?4 AND l.kind IN (?5, ?6) AND l.start_date <= ?3"),
-        {isoDate(horizon), docstatus::Posted, isoDate(date), account, QStringLiteral("taken"), QStringLiteral("lease")});
+        QStringLiteral("SELECT COUNT(DISTINCT l.id), COALESCE(SUM(CASE WHEN s.due_date > ?1 AND CASE WHEN l.active = 1 "
+                       "THEN NOT %1 ELSE %2 END THEN s.principal_cents ELSE 0 END), 0) FROM loans l "
+                       "LEFT JOIN loan_schedule s ON s.loan_id = l.id WHERE l.principal_account = ?4 "
+                       "AND l.kind IN (?5, ?6) AND ((l.kind = ?7 AND l.start_date <= ?3) OR %3 OR (l.drawdown_doc_id "
+                       "IS NULL AND EXISTS (SELECT 1 FROM loan_schedule r WHERE r.loan_id = l.id AND %5))) "
+                       "AND (l.active = 1 OR EXISTS (SELECT 1 FROM loan_schedule p WHERE p.loan_id = l.id AND %4))")
+            .arg(posted("s.document_id", "<="), posted("s.document_id", ">"), posted("l.drawdown_doc_id", "<="),
+                 posted("p.document_id", ">"), posted("r.document_id", "<=")),
+        {isoDate(horizon), docstatus::Posted, isoDate(date), account,
+         debts ? QStringLiteral("taken") : QStringLiteral("given"),
+         debts ? QStringLiteral("lease") : QStringLiteral("given"), QStringLiteral("lease")});
     if (!q.next() || q.value(0).toLongLong() == 0)
         return std::nullopt;
     return Money{q.value(1).toLongLong()};

@@ -28,6 +28,9 @@ struct LoanRow {
     QString status;        // "due", "draft" or "paid"
 };
 
+// What the company owes (credits taken, leases) or is owed (loans given).
+enum class LoanSide { Debts, Claims };
+
 class LoanService {
 public:
     LoanService(const Database &db, QString user);
@@ -44,9 +47,13 @@ public:
     std::optional<LoanRow> nextDue(qint64 loanId) const;
     // Due rows of running contracts up to the date, earliest first.
     QList<LoanRow> dueBy(const QDate &date) const;
-    // The principal that the debts (credits taken, leases) on the account, started by the date, owe after the
-    // horizon by their schedules, rows paid by the date left out; none when no such contract is on the account.
-    std::optional<Money> principalDueAfter(const QString &account, const QDate &date, const QDate &horizon) const;
+    // The principal that the debts (credits taken, leases) or the claims (loans given) on the account still owe
+    // after the horizon by their schedules, as they stood at the end of the date: a credit or a loan from its
+    // drawdown document, posted by the date (one carried in without it from its first instalment paid), a lease
+    // from its start; rows paid by the date left out, and of a stopped contract every row but those paid after the
+    // date. None when no such contract is on the account.
+    std::optional<Money> principalDueAfter(const QString &account, const QDate &date, const QDate &horizon,
+                                           LoanSide side = LoanSide::Debts) const;
     // Rewrites the schedule rows inside the caller's transaction.
     void writeSchedule(qint64 loanId, const Loan &loan) const;
 

@@ -51,25 +51,21 @@ using namespace profittax;
 
 namespace {
 
-// The entry notes and the basis by which a corporate tax document is known; the income statement reads the same.
-const QString Accrued = QStringLiteral("Начислен корпоративен данък");
-const QString Reduced = QStringLiteral("Намален корпоративен данък");
-const QString TaxBasis = QStringLiteral("Корпоративен данък за ");
-
 // The net corporate tax posted for the year and the account of its last line.
 std::pair<Money, QString> postedTax(const Database &db, int year)
 {
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT e.note, e.debit_code, e.credit_code, e.amount_cents FROM entries e JOIN documents d ON "
                        "d.id = e.document_id WHERE d.status = ? AND substr(d.doc_date, 1, 4) = ? AND d.basis LIKE "
-                       "'Корпоративен данък за %' AND e.note IN (?, ?) AND d.storno_of IS NULL AND NOT EXISTS (SELECT 1 "
+                       "? || '%' AND e.note IN (?, ?) AND d.storno_of IS NULL AND NOT EXISTS (SELECT 1 "
                        "FROM documents x WHERE x.storno_of = d.id) ORDER BY e.id"),
-        {docstatus::Posted, QString::number(year), Accrued, Reduced});
+        {docstatus::Posted, QString::number(year), ProfitTaxService::basisStart(), ProfitTaxService::accruedNote(),
+         ProfitTaxService::reducedNote()});
     Money net;
     QString account;
     while (q.next()) {
         const Money amount{q.value(3).toLongLong()};
-        if (q.value(0).toString() == Accrued) {
+        if (q.value(0).toString() == ProfitTaxService::accruedNote()) {
             net += amount;
             account = q.value(1).toString();
         } else {
@@ -316,25 +312,43 @@ OpResult ProfitTaxService::accrue(int year, const QString &expenseAccount, const
         input.typeCode = doctype::Memorial;
         input.date = QDate(year, 12, 31);
         input.partnerLabel = Internal;
-        input.basis = TaxBasis + QStringLiteral("%1 г.: %2 % върху данъчна печалба %3")
+        input.basis = basisStart() + QStringLiteral("%1 г.: %2 % върху данъчна печалба %3")
                                      .arg(QString::number(year), c.rate.toString(), c.taxResult.toString());
         EntryLine line;
         if (difference.cents > 0) {
             line.debit = expenseAccount;
             line.credit = payableAccount;
             line.amount = difference;
-            line.note = Accrued;
+            line.note = accruedNote();
         } else {
             line.debit = payableAccount;
             line.credit = expenseAccount;
             line.amount = -difference;
-            line.note = Reduced;
+            line.note = reducedNote();
         }
         DocumentService service = documents(db_, user_);
         return service.saveLines(input, {line}, post);
     });
 }
 
+
+const QString &ProfitTaxService::basisStart()
+{
+    static const QString text = QStringLiteral("Корпоративен данък за ");
+    return text;
+}
+
+const QString &ProfitTaxService::accruedNote()
+{
+    static const QString text = QStringLiteral("Начислен корпоративен данък");
+    return text;
+}
+
+const QString &ProfitTaxService::reducedNote()
+{
+    static const QString text = QStringLiteral("Намален корпоративен данък");
+    return text;
+}
 
 std::pair<QString, QString> ProfitTaxService::lastAccrualAccounts(const QString &basisPattern) const
 {

@@ -125,6 +125,12 @@ public:
     // The last day of the month after the quarter.
     static QDate withholdingDue(int year, int quarter);
 
+    // How a corporate tax document is known: its basis begins with `basisStart`, each of its lines carries the note
+    // of an accrual or of a reduction. The income statement puts the tax on its own line by them.
+    static const QString &basisStart();
+    static const QString &accruedNote();
+    static const QString &reducedNote();
+
     // ---- The accounts the accrual forms offer
 
     // The accounts (debit, credit) of the latest journal line of a document whose basis is LIKE the pattern,

@@ -1,15 +1,15 @@
-// The statement engine: loading a form and its mapping, choosing an account's rows, spreading accumulated
-// depreciation over asset lines and completing a column; with the fixed names of the forms and measures.
+// The statement engine: loading a form and its mapping, choosing an account's rows, spreading an amount over
+// asset lines and completing a column; with the fixed names of the forms and measures.
 
 #include "statementparts.h"
 
-#include "assets.h"
 #include "core/doctypes.h"
 #include "core/statementcache.h"
 
 #include <QMap>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tuvel {
@@ -89,50 +89,14 @@ QSet<QString> ignoredAccounts(const Database &db)
     return codes;
 }
 
-QHash<QString, Money> depreciationWeights(const Database &db, const QString &account, const QDate &date)
-{
-    QHash<QString, Money> weights;
-    for (const AssetState &s : AssetService{db, QString()}.register_(date.year(), date.month())) {
-        if (s.asset.depreciationCode == account && s.accumulated.cents != 0)
-            weights[s.asset.accountCode] += s.accumulated;
-    }
-    return weights;
-}
-
-QHash<QString, Money> assetWeights(const Database &db, const QList<MapRow> &rows, const QString &account,
-                                   const QString &line, const QDate &date, const QHash<QString, Money> &balances)
-{
-    QHash<QString, Money> weights = depreciationWeights(db, account, date);
-    if (!weights.isEmpty())
-        return weights;
-    // Land is not depreciated, nor are advances and assets not yet complete.
-    static const QSet<QString> notDepreciated{QStringLiteral("02211"), QStringLiteral("02140"),
-                                              QStringLiteral("02141"), QStringLiteral("02240"),
-                                              QStringLiteral("02241")};
-    const QStringView section = QStringView(line).left(3);
-    const RowFilter balanceOnly = [](const MapRow &r) { return r.measure == QLatin1String("balance"); };
-    for (auto it = balances.cbegin(); it != balances.cend(); ++it) {
-        if (it.value().cents <= 0)
-            continue;
-        const QList<MapRow> found = rowsFor(rows, it.key(), balanceOnly);
-        if (found.isEmpty())
-            continue;
-        const QString &target = found.first().lineCode;
-        if (target.size() >= 3 && QStringView(target).left(3) == section && !notDepreciated.contains(target))
-            weights.insert(it.key(), it.value());
-    }
-    return weights;
-}
-
 QHash<QString, Money> spread(Money amount, const QHash<QString, Money> &weights, const QList<MapRow> &rows,
                              const QString &fallback)
 {
-    const RowFilter balanceOnly = [](const MapRow &r) { return r.measure == QLatin1String("balance"); };
     QMap<QString, qint64> shares; // by line code in text order
     qint64 total = 0;
     for (auto it = weights.cbegin(); it != weights.cend(); ++it) {
-        const QList<MapRow> found = rowsFor(rows, it.key(), balanceOnly);
-        shares[found.isEmpty() ? fallback : found.first().lineCode] += it.value().cents;
+        const QString line = balanceLine(rows, it.key());
+        shares[line.isEmpty() ? fallback : line] += it.value().cents;
         total += it.value().cents;
     }
     QHash<QString, Money> parts;
@@ -253,6 +217,11 @@ bool termMeasure(const QString &measure)
     return measure == QLatin1String("due_after_year") || measure == QLatin1String("due_within_year");
 }
 
+bool claimMeasure(const QString &measure)
+{
+    return measure == QLatin1String("claim_after_year") || measure == QLatin1String("claim_within_year");
+}
+
 std::optional<Money> resultPart(const QString &measure, Money balance, Money closed)
 {
     if (measure == QLatin1String("year_result"))
@@ -274,6 +243,16 @@ std::optional<Money> termPart(const QString &measure, Money balance, const std::
     if (later)
         after = owed.cents <= 0 ? Money{} : Money{std::min(owed.cents, std::max(later->cents, qint64(0)))};
     return measure == QLatin1String("due_after_year") ? after : owed - after;
+}
+
+std::optional<Money> claimPart(const QString &measure, Money balance, const std::optional<Money> &later)
+{
+    if (!claimMeasure(measure))
+        return std::nullopt;
+    if (!later)
+        return Money{};
+    const Money after{std::clamp(later->cents, qint64(0), std::max(balance.cents, qint64(0)))};
+    return measure == QLatin1String("claim_after_year") ? after : balance - after;
 }
 
 QHash<QString, Money> closedAmounts(const Database &db, const ReportRange &range, bool secondBook)
@@ -362,6 +341,8 @@ QString StatementForms::measureName(const QString &measure)
         {QStringLiteral("earlier_loss"), QStringLiteral("загуба от минали години")},
         {QStringLiteral("due_after_year"), QStringLiteral("с падеж над 1 година (по плана)")},
         {QStringLiteral("due_within_year"), QStringLiteral("с падеж до 1 година (по плана)")},
+        {QStringLiteral("claim_after_year"), QStringLiteral("предоставен заем с падеж над 1 година (по плана)")},
+        {QStringLiteral("claim_within_year"), QStringLiteral("предоставен заем с падеж до 1 година (по плана)")},
         {QStringLiteral("net_debit"), QStringLiteral("дебитен оборот минус кредитен")},
         {QStringLiteral("net_credit"), QStringLiteral("кредитен оборот минус дебитен")},
         {QStringLiteral("debit_turnover"), QStringLiteral("дебитен оборот")},
@@ -378,7 +359,8 @@ QStringList StatementForms::measures(const QString &form)
         return {QStringLiteral("balance"),        QStringLiteral("credit_minus"),   QStringLiteral("debit_balance"),
                 QStringLiteral("credit_balance"), QStringLiteral("depreciation"),   QStringLiteral("result"),
                 QStringLiteral("year_result"),    QStringLiteral("earlier_profit"), QStringLiteral("earlier_loss"),
-                QStringLiteral("due_after_year"), QStringLiteral("due_within_year")};
+                QStringLiteral("due_after_year"), QStringLiteral("due_within_year"),
+                QStringLiteral("claim_after_year"), QStringLiteral("claim_within_year")};
     if (form == QLatin1String("PL"))
         return {QStringLiteral("net_debit"), QStringLiteral("net_credit"), QStringLiteral("debit_turnover"),
                 QStringLiteral("credit_turnover")};

@@ -2,10 +2,12 @@
 
 #include "statementparts.h"
 
+#include "loans.h"
 #include "reports.h"
 
 #include <QMap>
 
+#include <algorithm>
 #include <array>
 
 namespace tuvel {
@@ -160,15 +162,27 @@ const ScheduleSpec Schedule[] = {
     {"6000", "Общо нетекущи (дълготрайни) активи (I+II+III+IV)", "total", 0, "", "6100 6200 6350 6360", false},
 };
 
-// Gross opening, additions, disposals; depreciation opening, charged, written off.
-using Sums = std::array<Money, 6>;
+// The schedule's columns 1–3, 5, 6, 8–10, 12 and 13 of one line, in that order.
+using Sums = std::array<Money, 10>;
+enum Slot { GrossOpening, Added, Left, ValueUp, ValueDown, DepOpening, Charged, WrittenOff, DepUp, DepDown };
 
-void addSpread(QHash<QString, Sums> &sums, int slot, Money amount, const QHash<QString, Money> &weights,
+void addSpread(QHash<QString, Sums> &sums, Slot slot, Money amount, const QHash<QString, Money> &weights,
                const QList<MapRow> &rows, const QString &fallback)
 {
     const QHash<QString, Money> parts = spread(amount, weights, rows, fallback);
     for (auto it = parts.cbegin(); it != parts.cend(); ++it)
         sums[it.key()][size_t(slot)] += it.value();
+}
+
+// An account's gross value on a line: its value there at the start and at the end, what came in and what its
+// revaluations raised and lowered; what left the line is the rest.
+void addGross(Sums &s, Money opening, Money added, Money up, Money down, Money closing)
+{
+    s[GrossOpening] += opening;
+    s[Added] += added;
+    s[ValueUp] += up;
+    s[ValueDown] += down;
+    s[Left] += opening + added + up - down - closing;
 }
 
 } // namespace
@@ -184,21 +198,49 @@ QList<AssetScheduleRow> StatementForms::nonCurrentAssets(const ReportRange &rang
         if (!ignored.contains(it.key()))
             balances.insert(it.key(), it.value().closing());
     }
+    const RegisterDepreciation held = registerDepreciation(db, range);
+    const LoanService loans{db, QString()};
+    const QDate start = range.from.addDays(-1);
     QHash<QString, Sums> sums;
     for (auto it = amounts.cbegin(); it != amounts.cend(); ++it) {
+        const QString &account = it.key();
         const Amounts &a = it.value();
-        for (const MapRow &row : rowsFor(rows, it.key(), balanceRow)) {
+        const QList<MapRow> found = rowsFor(rows, account, balanceRow);
+        // Loans given stand by their term: the part due after a year on the claim row's line.
+        std::optional<Money> claimedBefore;
+        std::optional<Money> claimedAfter;
+        if (std::any_of(found.cbegin(), found.cend(), [](const MapRow &r) { return claimMeasure(r.measure); })) {
+            claimedBefore = loans.principalDueAfter(account, start, start.addYears(1), LoanSide::Claims);
+            claimedAfter = loans.principalDueAfter(account, range.to, range.to.addYears(1), LoanSide::Claims);
+        }
+        const auto [up, down] = held.revalued.value(account);
+        for (const MapRow &row : found) {
             if (row.measure == QLatin1String("balance")) {
-                Sums &s = sums[row.lineCode];
-                s[0] += a.opening;
-                s[1] += a.debit;
-                s[2] += a.credit;
+                addGross(sums[row.lineCode], claimedBefore ? Money{} : a.opening,
+                         claimedAfter ? Money{} : a.debit - up, up, down, claimedAfter ? Money{} : a.closing());
+            } else if (row.measure == QLatin1String("claim_after_year")) {
+                addGross(sums[row.lineCode], *claimPart(row.measure, a.opening, claimedBefore),
+                         claimedAfter ? a.debit : Money{}, {}, {}, *claimPart(row.measure, a.closing(), claimedAfter));
             } else if (row.measure == QLatin1String("depreciation")) {
-                const QHash<QString, Money> weights =
-                    assetWeights(db, rows, it.key(), row.lineCode, range.to, balances);
-                addSpread(sums, 3, -a.opening, weights, rows, row.lineCode);
-                addSpread(sums, 4, a.credit, weights, rows, row.lineCode);
-                addSpread(sums, 5, a.debit, weights, rows, row.lineCode);
+                // Each asset of the register on its own line; what the register does not explain is spread.
+                Sums registered{};
+                for (const AssetDepreciation &asset : held.assets) {
+                    if (asset.depreciation != account)
+                        continue;
+                    const QString line = balanceLine(rows, asset.account);
+                    Sums &s = sums[line.isEmpty() ? row.lineCode : line];
+                    const Money parts[] = {asset.before, asset.charged, asset.writtenOff, asset.raised, asset.lowered};
+                    for (int i = 0; i < 5; ++i) {
+                        s[size_t(DepOpening + i)] += parts[i];
+                        registered[size_t(DepOpening + i)] += parts[i];
+                    }
+                }
+                const QHash<QString, Money> weights = assetWeights(db, rows, account, row.lineCode, range.to, balances);
+                addSpread(sums, DepOpening, -a.opening - registered[DepOpening], weights, rows, row.lineCode);
+                addSpread(sums, Charged, a.credit - registered[Charged] - registered[DepUp], weights, rows,
+                          row.lineCode);
+                addSpread(sums, WrittenOff, a.debit - registered[WrittenOff] - registered[DepDown], weights, rows,
+                          row.lineCode);
             }
         }
     }
@@ -213,10 +255,9 @@ QList<AssetScheduleRow> StatementForms::nonCurrentAssets(const ReportRange &rang
         const QString line = QString::fromLatin1(s.line);
         if (!line.isEmpty() && sums.contains(line)) {
             const Sums &v = sums[line];
-            for (int i = 0; i < 3; ++i) {
-                r.values[i] = v[size_t(i)];
-                r.values[7 + i] = v[size_t(3 + i)];
-            }
+            static constexpr int columns[] = {0, 1, 2, 4, 5, 7, 8, 9, 11, 12};
+            for (size_t i = 0; i < v.size(); ++i)
+                r.values[columns[i]] = v[i];
         }
         if (!r.code.isEmpty())
             position.insert(r.code, list.size());

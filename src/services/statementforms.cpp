@@ -4,6 +4,7 @@
 #include "statementparts.h"
 
 #include "loans.h"
+#include "profittax.h"
 #include "reports.h"
 
 #include "core/doctypes.h"
@@ -21,9 +22,12 @@ using namespace statements;
 
 namespace {
 
-// The notes of the journal lines that book the corporate profit tax.
-const QString TaxAccrued = QStringLiteral("Начислен корпоративен данък");
-const QString TaxReduced = QStringLiteral("Намален корпоративен данък");
+// The profit tax's notes and the pattern of its documents' basis.
+QVariantList taxMarks()
+{
+    return {ProfitTaxService::accruedNote(), ProfitTaxService::reducedNote(),
+            ProfitTaxService::basisStart() + QLatin1Char('%')};
+}
 
 QString iso(const QDate &day)
 {
@@ -55,6 +59,7 @@ QHash<QString, PartnerSides> partnerSides(const QHash<QString, Amounts> &byPartn
 struct AccountParts {
     Money closed;                 // brought by the year's closing entries, debit positive
     std::optional<Money> later;   // its loans' principal due after more than a year; none without a loan
+    std::optional<Money> claimed; // the same of the loans given on it, read for its claim rows
     QHash<QString, Money> weights; // of a depreciation row, by asset account
 };
 
@@ -63,6 +68,9 @@ void addBalanceRows(Values &values, const QList<MapRow> &rows, const QList<MapRo
                     const Amounts &amounts, Money balance, const PartnerSides *partner, const AccountParts &parts)
 {
     for (const MapRow &row : found) {
+        // An account of loans given stands by their term on its claim rows, on none of its balance rows.
+        if (parts.claimed && row.measure == QLatin1String("balance"))
+            continue;
         if (row.measure == QLatin1String("depreciation")) {
             const QHash<QString, Money> spreadParts = spread(balance, parts.weights, rows, row.lineCode);
             for (auto it = spreadParts.cbegin(); it != spreadParts.cend(); ++it)
@@ -71,6 +79,8 @@ void addBalanceRows(Values &values, const QList<MapRow> &rows, const QList<MapRo
             values.add(row.lineCode, *result, account);
         } else if (const std::optional<Money> term = termPart(row.measure, balance, parts.later)) {
             values.add(row.lineCode, *term, account);
+        } else if (const std::optional<Money> claim = claimPart(row.measure, balance, parts.claimed)) {
+            values.add(row.lineCode, *claim, account);
         } else if (partner && row.measure == QLatin1String("debit_balance")) {
             values.add(row.lineCode, partner->debit, account);
         } else if (partner && row.measure == QLatin1String("credit_balance")) {
@@ -122,7 +132,7 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
                            "CASE WHEN note = ?3 AND basis LIKE ?5 THEN entry_id "
                            "WHEN note = ?4 AND basis LIKE ?5 THEN -entry_id ELSE 0 END, SUM(amount_cents) "
                            "FROM ledger_lines WHERE doc_date BETWEEN ?1 AND ?2 GROUP BY 1, 2, 3, 4"),
-            dates + QVariantList{TaxAccrued, TaxReduced, QStringLiteral("Корпоративен данък за %")},
+            dates + taxMarks(),
             [&](const SqlRow &q) {
                 const Money amount{q.integer(4)};
                 const QString debit = q.text(0);
@@ -224,6 +234,8 @@ Values statements::balanceValues(const Database &db, const QList<MapRow> &rows, 
         parts.closed = opening ? balance : closed.value(code);
         if (std::any_of(found.cbegin(), found.cend(), [](const MapRow &r) { return termMeasure(r.measure); }))
             parts.later = loans.principalDueAfter(code, date, date.addYears(1));
+        if (std::any_of(found.cbegin(), found.cend(), [](const MapRow &r) { return claimMeasure(r.measure); }))
+            parts.claimed = loans.principalDueAfter(code, date, date.addYears(1), LoanSide::Claims);
         for (const MapRow &row : found) {
             if (row.measure == QLatin1String("depreciation") && parts.weights.isEmpty())
                 parts.weights = assetWeights(db, rows, code, row.lineCode, date, balances);
@@ -240,7 +252,7 @@ QSet<QString> statements::taxAccounts(const Database &db)
     QSet<QString> codes;
     db.each(QStringLiteral("SELECT DISTINCT CASE WHEN note = ?1 THEN credit_code ELSE debit_code END FROM ledger_lines "
                            "WHERE note IN (?1, ?2) AND basis LIKE ?3"),
-            {TaxAccrued, TaxReduced, QStringLiteral("Корпоративен данък за %")},
+            taxMarks(),
             [&](const SqlRow &q) { codes.insert(q.text(0)); });
     return codes;
 }

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace tuvel::statements {
 
@@ -55,8 +56,35 @@ QList<MapRow> rowsFor(const QList<MapRow> &rows, const QString &account, const R
 bool balanceRow(const MapRow &row);
 // Group headings and off-balance accounts.
 QSet<QString> ignoredAccounts(const Database &db);
-// The accumulated depreciation of the assets kept on the account at the end of the date's month, by asset account.
+// One asset of the register and the depreciation its own documents keep on the ledger: its opening amount, the
+// accruals posted less their stornos, what its disposal wrote off and its revaluations moved; before the range and
+// within it, each by the date of its document.
+struct AssetDepreciation {
+    qint64 assetId = 0;
+    QString account;      // the asset's account
+    QString depreciation; // its depreciation account
+    Money before;         // held at the end of the day before the range
+    Money charged;        // accrued within the range
+    Money writtenOff;     // written off by its disposal within the range
+    Money raised;         // credited by its revaluations within the range
+    Money lowered;        // debited by its revaluations and impairments within the range
+
+    Money held() const { return before + charged - writtenOff + raised - lowered; }
+};
+
+struct RegisterDepreciation {
+    QList<AssetDepreciation> assets; // by inventory number
+    // What the revaluations and impairments of the range debited and credited to each account but the assets'
+    // depreciation accounts.
+    QHash<QString, std::pair<Money, Money>> revalued;
+};
+
+RegisterDepreciation registerDepreciation(const Database &db, const ReportRange &range);
+// The depreciation that the register's assets kept on the account still hold at the end of the date, by asset
+// account: a disposed asset's is written off.
 QHash<QString, Money> depreciationWeights(const Database &db, const QString &account, const QDate &date);
+// The line of the account's first "balance" row; empty without one.
+QString balanceLine(const QList<MapRow> &rows, const QString &account);
 // The weights of a depreciation account's balance on the row's line: the register's, or without them the debit
 // balances of the depreciable asset accounts whose lines share the first three digits of the row's line (022 the
 // tangible assets, 021 the intangible ones), land and advances left out.
@@ -77,8 +105,13 @@ std::optional<Money> resultPart(const QString &measure, Money balance, Money clo
 // schedules put `later` (credit positive) due after more than a year; without a schedule all of it is due later.
 // Empty for any other measure.
 std::optional<Money> termPart(const QString &measure, Money balance, const std::optional<Money> &later);
+// The value of a claim measure ("claim_after_year", "claim_within_year"), debit positive, for the balance of an
+// account on which loans given put `later` due after more than a year: that part of the debit balance and the rest.
+// Nothing without such a loan, the balance then standing as its "balance" rows say. Empty for any other measure.
+std::optional<Money> claimPart(const QString &measure, Money balance, const std::optional<Money> &later);
 bool resultMeasure(const QString &measure);
 bool termMeasure(const QString &measure);
+bool claimMeasure(const QString &measure);
 // What the closing entries of the year (with the second book its own closing rows too) brought to each account
 // within the range, debit positive.
 QHash<QString, Money> closedAmounts(const Database &db, const ReportRange &range, bool secondBook);

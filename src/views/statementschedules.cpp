@@ -6,6 +6,8 @@
 #include "views/reportviews.h"
 #include "views/viewrows.h"
 
+#include <algorithm>
+
 namespace tuvel::views {
 
 namespace {
@@ -79,16 +81,32 @@ Table assetScheduleView(const Context &ctx)
     const bool all = ctx.param == QLatin1String("all");
     const ReportRange range = reportRange(ctx);
     const QList<AssetScheduleRow> rows = StatementForms{ctx.db, ctx.user, false}.nonCurrentAssets(range);
-    const QList<int> shown = all ? QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}
-                                 : QList<int>{0, 1, 2, 3, 7, 8, 9, 10, 14};
+    // The short form leaves out the columns of a later valuation while they hold nothing: with them the
+    // columns shown still add up.
+    const auto valued = [&](int increase, int decrease) {
+        return std::any_of(rows.cbegin(), rows.cend(), [&](const AssetScheduleRow &r) {
+            return r.values.at(increase).cents != 0 || r.values.at(decrease).cents != 0;
+        });
+    };
+    const bool gross = all || valued(4, 5);
+    const bool depreciation = all || valued(11, 12);
+    QList<int> shown{0, 1, 2, 3};
+    if (gross)
+        shown << 4 << 5 << 6;
+    shown << 7 << 8 << 9 << 10;
+    if (depreciation)
+        shown << 11 << 12 << 13;
+    shown << 14;
     Table t;
     t.title = QStringLiteral("Справка за нетекущите (дълготрайните) активи");
-    t.subtitle = range.label() + (all ? QString() : QStringLiteral(" · без колоните за последваща оценка"));
+    t.subtitle = range.label()
+                 + (gross && depreciation ? QString() : QStringLiteral(" · без колоните за последваща оценка"));
     t.buttons = {all ? HeaderButton{QStringLiteral("Основните колони"), QStringLiteral("go:fs.nca"), false}
                      : HeaderButton{QStringLiteral("Всички 15 колони"), QStringLiteral("go:fs.nca:all"), false}};
     t.columns = {column(QStringLiteral("Показатели"), 0), column(QStringLiteral("Код"), 52)};
+    const int width = shown.size() == 15 ? 62 : shown.size() > 9 ? 78 : 88;
     for (const int i : shown)
-        t.columns.append(column(QStringLiteral("%1. %2").arg(i + 1).arg(scheduleTitles().at(i)), all ? 62 : 88, 1, true));
+        t.columns.append(column(QStringLiteral("%1. %2").arg(i + 1).arg(scheduleTitles().at(i)), width, 1, true));
     for (const AssetScheduleRow &r : rows) {
         if (r.kind == QLatin1String("header")) {
             t.rows.append(section(r.label));

@@ -228,7 +228,7 @@ void TestMigrations::upgradeFromEveryVersion()
         QCOMPARE(QFileInfo(db->upgradeBackupPath()).fileName(), copies.first());
         // The copy is the file as it was.
         QCOMPARE(storedVersion(db->upgradeBackupPath()), version);
-        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM form_map WHERE builtin = 1")).toInt(), 95);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM form_map WHERE builtin = 1")).toInt(), 97);
     }
 
     // Opening it again runs nothing and copies nothing.
@@ -297,7 +297,7 @@ void TestMigrations::upgradeKeepsData_data()
     QTest::newRow("a setting the company has is kept") << 23
         << QStringList{QStringLiteral("INSERT INTO settings (key, value) VALUES ('statements.short', '1')")}
         << QStringLiteral("SELECT value || '|' || (SELECT COUNT(*) FROM form_map) FROM settings WHERE key = 'statements.short'")
-        << QStringLiteral("1|95");
+        << QStringLiteral("1|97");
 
     // The script that parts the result of 123 and the terms of the loans: the rows still as shipped change, the
     // user's own stay, and the shipped mapping changes alike.
@@ -330,6 +330,26 @@ void TestMigrations::upgradeKeepsData_data()
                           "(SELECT COUNT(*) FROM pragma_table_info('employees') WHERE name = 'contract') "
                           "FROM (SELECT * FROM employees ORDER BY id)")
         << QStringLiteral("civil CIV, management T1, labour T1, civil CIV | 0");
+    // The script that splits a loan given by its term: group 22 as shipped gains the rows, a changed one does not.
+    int beforeLoans = 0;
+    while (beforeLoans < Database::migrationScripts().size()
+           && !Database::migrationScripts().at(beforeLoans).endsWith(QLatin1String("_loans_given.sql")))
+        ++beforeLoans;
+    const QString group22 = QStringLiteral(
+        "SELECT (SELECT group_concat(prefix || ' ' || measure || ' ' || line_code || ' ' || builtin, ', ') FROM "
+        "(SELECT * FROM form_map WHERE form = 'BS' AND prefix LIKE '22%' ORDER BY prefix, measure)) || ' | ' || "
+        "(SELECT group_concat(measure || ' ' || line_code, ', ') FROM (SELECT * FROM form_map_defaults "
+        "WHERE form = 'BS' AND prefix = '22' ORDER BY measure))");
+    const QString shippedDefaults =
+        QStringLiteral("balance 02350, claim_after_year 02360, claim_within_year 03240");
+    QTest::newRow("group 22 as shipped splits a loan given") << beforeLoans << QStringList{} << group22
+        << QStringLiteral("22 balance 02350 1, 22 claim_after_year 02360 1, 22 claim_within_year 03240 1 | ")
+            + shippedDefaults;
+    QTest::newRow("group 22 mapped by the user stays") << beforeLoans
+        << QStringList{QStringLiteral("DELETE FROM form_map WHERE form = 'BS' AND prefix = '22'"),
+                       QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) "
+                                      "VALUES ('BS', '221', 'balance', '02310')")}
+        << group22 << QStringLiteral("221 balance 02310 0 | ") + shippedDefaults;
     QTest::newRow("the shipped mapping and the cash lines") << beforeTerms << QStringList{}
         << QStringLiteral("SELECT (SELECT group_concat(measure || ' ' || line_code, ', ') FROM (SELECT * FROM "
                           "form_map_defaults WHERE form = 'EQ' AND prefix = '123' ORDER BY measure)) || ' | ' || "

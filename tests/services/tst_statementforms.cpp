@@ -79,7 +79,8 @@ private slots:
         QCOMPARE(StatementForms::measures(QStringLiteral("EQ")),
                  (QStringList{"credit_minus", "result", "year_result", "earlier_profit", "earlier_loss"}));
         QCOMPARE(StatementForms::measures(QStringLiteral("BS")).mid(6),
-                 (QStringList{"year_result", "earlier_profit", "earlier_loss", "due_after_year", "due_within_year"}));
+                 (QStringList{"year_result", "earlier_profit", "earlier_loss", "due_after_year", "due_within_year",
+                              "claim_after_year", "claim_within_year"}));
         QCOMPARE(StatementForms::assetScheduleColumns().size(), 15);
         QCOMPARE(StatementForms::assetScheduleColumns().last(), QStringLiteral("Балансова ст-ст (7−14)"));
     }
@@ -187,7 +188,8 @@ private slots:
         QVERIFY(!statements::resultPart(QStringLiteral("credit_minus"), Money{balance}, Money{closed}));
     }
 
-    // A loan account's credit balance split by its schedules: `later` is the principal due after a year, -1 none.
+    // A loan account's credit balance split by its schedules, and a loan given's debit balance: `later` is the
+    // principal due after a year, -1 none.
     void termPart_data()
     {
         QTest::addColumn<QString>("measure");
@@ -209,6 +211,21 @@ private slots:
         // A debit balance owes nothing later; it stays, as minus, among the current ones.
         QTest::newRow("debit balance") << "due_within_year" << qint64(30000) << qint64(900000) << qint64(-30000);
         QTest::newRow("debit balance, later") << "due_after_year" << qint64(30000) << qint64(900000) << qint64(0);
+        QTest::newRow("given: after a year") << "claim_after_year" << qint64(900000) << qint64(300000)
+                                             << qint64(300000);
+        QTest::newRow("given: within a year, 9 000 − 3 000") << "claim_within_year" << qint64(900000)
+                                                              << qint64(300000) << qint64(600000);
+        // Without a loan given the account stands on its balance rows alone.
+        QTest::newRow("given: no contract, nothing after") << "claim_after_year" << qint64(900000) << qint64(-1)
+                                                           << qint64(0);
+        QTest::newRow("given: no contract, nothing within") << "claim_within_year" << qint64(900000) << qint64(-1)
+                                                            << qint64(0);
+        QTest::newRow("given: capped by the balance") << "claim_after_year" << qint64(200000) << qint64(300000)
+                                                      << qint64(200000);
+        QTest::newRow("given: capped, nothing within") << "claim_within_year" << qint64(200000) << qint64(300000)
+                                                       << qint64(0);
+        QTest::newRow("given: credit balance, within") << "claim_within_year" << qint64(-10000) << qint64(300000)
+                                                       << qint64(-10000);
     }
 
     void termPart()
@@ -218,8 +235,12 @@ private slots:
         QFETCH(qint64, later);
         QFETCH(qint64, value);
         const std::optional<Money> schedule = later < 0 ? std::nullopt : std::optional<Money>(Money{later});
-        QCOMPARE(statements::termPart(measure, Money{balance}, schedule).value_or(Money{-1}).cents, value);
-        QVERIFY(!statements::termPart(QStringLiteral("credit_minus"), Money{balance}, schedule));
+        const bool claim = statements::claimMeasure(measure);
+        const std::optional<Money> part = claim ? statements::claimPart(measure, Money{balance}, schedule)
+                                                : statements::termPart(measure, Money{balance}, schedule);
+        QCOMPARE(part.value_or(Money{-1}).cents, value);
+        QCOMPARE(bool(statements::termPart(measure, Money{balance}, schedule)), !claim);
+        QVERIFY(!statements::claimPart(QStringLiteral("balance"), Money{balance}, schedule));
     }
 
     void ratio_data()

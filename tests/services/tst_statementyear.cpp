@@ -59,8 +59,7 @@ struct YearBooks : tuvel::test::LedgerBooks {
 
         document(QDate(2026, 1, 15), {line("503", "151", 1000000)});
         document(QDate(2026, 6, 30), {line("151", "503", 400000)});
-        document(QDate(2026, 2, 1), {line("503", "152", 3600000)});
-        loanB();
+        loanB(document(QDate(2026, 2, 1), {line("503", "152", 3600000)}));
         document(QDate(2026, 3, 10), {line("204", "503", 600000), line("4531", "503", 120000)});
         document(QDate(2026, 4, 1), {line("304", "401", 800000), line("4531", "401", 160000)});
         document(QDate(2026, 5, 1), {line("411", "702", 1200000), line("411", "4532", 240000),
@@ -94,14 +93,16 @@ struct YearBooks : tuvel::test::LedgerBooks {
         document(QDate(year, 12, 31), lines, 0, true, QStringLiteral("ПС"));
     }
 
-    // Loan B's contract and schedule; its ten instalments of 2026 paid by one bank document.
-    void loanB()
+    // Loan B's contract, drawn by the document, and its schedule; its ten instalments of 2026 paid by one bank
+    // document.
+    void loanB(qint64 drawn)
     {
         const qint64 loan = db->exec(QStringLiteral(
                                          "INSERT INTO loans (kind, name, principal_cents, rate_micros, start_date, "
-                                         "first_due, instalments, method, principal_account, interest_account) "
-                                         "VALUES ('taken', 'Кредит Б', 3600000, 3000000, '2026-02-01', '2026-03-01', "
-                                         "36, 'linear', '152', '621')"))
+                                         "first_due, instalments, method, principal_account, interest_account, "
+                                         "drawdown_doc_id) VALUES ('taken', 'Кредит Б', 3600000, 3000000, "
+                                         "'2026-02-01', '2026-03-01', 36, 'linear', '152', '621', ?)"),
+                                     {drawn})
                                 .lastInsertId()
                                 .toLongLong();
         loanPayment = document(QDate(2026, 12, 20), {line("152", "503", 1000000), line("621", "503", 90000)});

@@ -260,7 +260,7 @@ private slots:
         QCOMPARE(t.subtitle, QStringLiteral("Счетоводен баланс"));
         QCOMPARE(test::buttons(t), (QStringList{"Нова връзка=form:fmap:BS!", "Вградената връзка=form:fmapreset:BS",
                                                 "Друг отчет=go:fs.map:PL"}));
-        QCOMPARE(t.rows.size(), 48);
+        QCOMPARE(t.rows.size(), 50);
         QCOMPARE(texts(t.rows.at(0)), (QStringList{"10", "сметките, които започват с 10", "салдо (кредитно с плюс)",
                                                    "05120", "Други видове записан капитал"}));
         QCOMPARE(t.rows.at(0).actionKey.left(12), QStringLiteral("fmap:remove:"));
@@ -377,6 +377,26 @@ private slots:
         QCOMPARE(nca.columns.size(), 17);
         QCOMPARE(nca.columns.at(7).title, QStringLiteral("6. Оц. −"));
         QCOMPARE(nca.columns.at(2).width, 62);
+        // A revaluation of 100,00 brings the columns of the value's later valuation into the short form, so that
+        // the columns shown still add up.
+        const qint64 asset =
+            b.db->exec(QStringLiteral("INSERT INTO fixed_assets (inventory_no, name, account_code, depreciation_code, "
+                                      "expense_code, tax_category, commissioned_on, cost_cents, rate_micros, "
+                                      "tax_rate_micros) VALUES ('М1', 'Машина', '2041', '2413', '609', 'III', "
+                                      "'2025-01-01', 300000, 10000000, 10000000)"))
+                .lastInsertId()
+                .toLongLong();
+        const qint64 doc =
+            b.document(QDate(2026, 3, 20), {b.line(QStringLiteral("2041"), QStringLiteral("101"), 10000)});
+        b.db->exec(QStringLiteral("INSERT INTO asset_events (asset_id, event_date, kind, amount_cents, document_id) "
+                                  "VALUES (?, '2026-03-20', 'revaluation', 10000, ?)"),
+                   {asset, doc});
+        nca = b.view(QStringLiteral("fs.nca"));
+        QCOMPARE(nca.columns.size(), 14);
+        QCOMPARE(nca.subtitle, QStringLiteral("01.03–31.03.2026 · без колоните за последваща оценка"));
+        QCOMPARE(texts(rowOf(nca, QStringLiteral("6220"))).mid(2),
+                 (QStringList{m(300000), "", "", m(300000), m(10000), "", m(310000), m(60000), "", "", m(60000),
+                              m(250000)}));
     }
 
     void annualPackageAndStatistics()

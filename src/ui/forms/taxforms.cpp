@@ -94,8 +94,9 @@ QVariantMap accrualForm(const Env &env, const QString &arg, bool profit)
     } catch (const DbError &) {
         // A year without a rate still opens the form; booking it is refused by the service.
     }
-    const auto [lastExpense, lastPayable] = lastAccrual(env.db, profit ? QStringLiteral("Корпоративен данък за %")
-                                                                        : QStringLiteral("Данък върху разходите за %"));
+    const auto [lastExpense, lastPayable] =
+        lastAccrual(env.db, profit ? ProfitTaxService::basisStart() + QLatin1Char('%')
+                                   : QStringLiteral("Данък върху разходите за %"));
     QString missing;
     const QString expense = profit ? suggestedAccount(env.db, lastExpense,
                                                       {{QStringLiteral("691"), QStringLiteral("Разходи за данъци от печалбата")}},

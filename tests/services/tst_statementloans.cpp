@@ -1,0 +1,213 @@
+// The loans in the balance sheet, the cash flow and the schedule of non-current assets of 2026, worked out by hand:
+// a credit taken beside an undrawn and a stopped contract and a lease on the same account, a lease of its own paid
+// by hand, a loan given over two years.
+
+#include "paymentfixture.h"
+
+#include "services/loans.h"
+#include "services/statementforms.h"
+
+#include <memory>
+
+using namespace tuvel;
+using tuvel::test::PaymentBooks;
+
+namespace {
+
+const ReportRange Year2026{QDate(2026, 1, 1), QDate(2026, 12, 31)};
+
+// All at no interest, through the bank (503) unless said:
+//   A, credit on 152: 24 000,00 drawn 01.01.2026, 24 monthly instalments of 1 000,00 from 01.02.2026; the eleven of
+//      2026 paid. At 31.12: 13 000,00 owed, the twelve of 2027 within a year, the one of 01.01.2028 after it.
+//   B, credit line on 152: 20 000,00 from 01.01.2026, ten instalments from 01.01.2028, never drawn: owes nothing.
+//   C, credit on 152: 5 000,00 drawn 01.03.2026, one instalment due 01.03.2028, repaid early by a bank document of
+//      its own on 30.09.2026 and stopped: owes nothing.
+//   E, lease on 152: the car 205/152 14 000,00 on 01.04.2026, 28 monthly instalments of 500,00 from 01.05.2026; the
+//      seven from May to November paid (3 500,00). At 31.12: 10 500,00 owed, the thirteen from 01.12.2026 to
+//      01.12.2027 (6 500,00) within a year, the eight from 01.01.2028 (4 000,00) after it.
+//   F, lease on 159: a machine 204/159 7 000,00 on 01.12.2026, ten instalments of 700,00 from 01.01.2027; 700,00 paid
+//      on 15.12.2026 by a bank document booked by hand. At 31.12: 6 300,00, all within a year.
+//   D, loan given on 225: 9 000,00 paid out on 01.07.2026, 18 monthly instalments of 500,00 from 01.01.2027: the
+//      twelve of 2027 (6 000,00) within a year, the six of 2028 (3 000,00) after it.
+// 152 owes 13 000 + 10 500 = 23 500,00: 5 000,00 of it after a year; 159 6 300,00.
+struct LoanYear : PaymentBooks {
+    LoanYear()
+    {
+        for (const auto &[code, kind, parent] :
+             std::initializer_list<std::tuple<const char *, const char *, const char *>>{
+                 {"10", "group", "1"},     {"101", "passive", "10"}, {"15", "group", "1"},     {"152", "passive", "15"},
+                 {"159", "passive", "15"}, {"20", "group", "2"},     {"204", "active", "20"},  {"205", "active", "20"},
+                 {"22", "group", "2"},     {"225", "active", "22"},  {"622", "expense", "60"}, {"722", "income", "70"}})
+            account(QString::fromLatin1(code), QString::fromLatin1(kind), QString::fromLatin1(parent));
+        opening(QStringLiteral("503"), 2026, 0, 5000000);
+        opening(QStringLiteral("101"), 2026, 0, -5000000);
+
+        const qint64 a = contract(QStringLiteral("taken"), "А", 2400000, "2026-01-01", "2026-02-01", 24);
+        check(loans().drawdown(a, QDate(2026, 1, 1), true));
+        payRows(a, 11);
+        contract(QStringLiteral("taken"), "Б", 2000000, "2026-01-01", "2028-01-01", 10);
+        const qint64 c = contract(QStringLiteral("taken"), "В", 500000, "2026-03-01", "2028-03-01", 1, "bullet");
+        check(loans().drawdown(c, QDate(2026, 3, 1), true));
+        document(QDate(2026, 9, 30), {line(QStringLiteral("152"), QStringLiteral("503"), 500000)}, 0, true,
+                 QStringLiteral("БИ"));
+        Loan stopped = *loans().load(c);
+        stopped.active = false;
+        check(loans().save(stopped));
+
+        const qint64 e = contract(QStringLiteral("lease"), "Д", 1400000, "2026-04-01", "2026-05-01", 28);
+        document(QDate(2026, 4, 1), {line(QStringLiteral("205"), QStringLiteral("152"), 1400000)});
+        payRows(e, 7);
+        contract(QStringLiteral("lease"), "Е", 700000, "2026-12-01", "2027-01-01", 10, "linear", "159");
+        document(QDate(2026, 12, 1), {line(QStringLiteral("204"), QStringLiteral("159"), 700000)});
+        document(QDate(2026, 12, 15), {line(QStringLiteral("159"), QStringLiteral("503"), 70000)}, 0, true,
+                 QStringLiteral("БИ"));
+
+        const qint64 d = contract(QStringLiteral("given"), "Г", 900000, "2026-07-01", "2027-01-01", 18, "linear",
+                                  "225", "722");
+        check(loans().drawdown(d, QDate(2026, 7, 1), true));
+    }
+
+    LoanService loans() const { return LoanService{d(), Actor}; }
+
+    static void check(const OpResult &r)
+    {
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+    }
+
+    qint64 contract(const QString &kind, const char *name, qint64 cents, const char *start, const char *first,
+                    int instalments, const char *method = "linear", const char *account = "152",
+                    const char *interest = "622")
+    {
+        Loan l;
+        l.kind = kind;
+        l.name = QString::fromUtf8(name);
+        l.principal = Money{cents};
+        l.start = QDate::fromString(QString::fromLatin1(start), Qt::ISODate);
+        l.firstDue = QDate::fromString(QString::fromLatin1(first), Qt::ISODate);
+        l.instalments = instalments;
+        l.method = QString::fromLatin1(method);
+        l.principalAccount = QString::fromLatin1(account);
+        l.interestAccount = QString::fromLatin1(interest);
+        const OpResult r = loans().save(l);
+        check(r);
+        return r.id;
+    }
+
+    // The first rows of the contract paid on their due dates.
+    void payRows(qint64 loan, int count)
+    {
+        const QList<LoanRow> rows = loans().schedule(loan);
+        for (int i = 0; i < count; ++i)
+            check(loans().pay(rows.at(i).id, QDate(), std::nullopt, true));
+    }
+
+    StatementForms forms() const { return StatementForms{d(), Actor, false}; }
+};
+
+} // namespace
+
+class TestStatementLoans : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<LoanYear> books_;
+
+private slots:
+    void initTestCase() { books_ = std::make_unique<LoanYear>(); }
+    void cleanupTestCase() { books_.reset(); }
+
+    // "BS" a balance-sheet line; "CF+" and "CF-" the receipts and payments of a cash-flow line; "NCA:n" column n of
+    // a row of the schedule of non-current assets.
+    void loanLines_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<qint64>("cents");
+        const auto add = [](const char *name, const char *statement, const char *line, qint64 cents) {
+            QTest::newRow(name) << QString::fromLatin1(statement) << QString::fromLatin1(line) << cents;
+        };
+        add("within a year: A's twelve, E's thirteen, all of F", "BS", "07201", 1200000 + 650000 + 630000);
+        add("after a year: A's one and E's eight; B undrawn, C stopped", "BS", "07202", 100000 + 400000);
+        add("owed to financial enterprises", "BS", "07200", 2980000);
+        add("the loan given, after a year", "BS", "02360", 300000);
+        add("no investment on group 22", "BS", "02350", 0);
+        add("the loan given, within a year", "BS", "03240", 600000);
+        add("long-term financial assets", "BS", "02300", 300000);
+        add("the loans drawn: A and C", "CF+", "61553", 2400000 + 500000);
+        add("the loans paid: A's eleven and C", "CF-", "61553", 1100000 + 500000);
+        add("the leases paid: E's seven and F's one by hand", "CF-", "61555", 350000 + 70000);
+        add("nothing received on a lease", "CF+", "61555", 0);
+        add("the loan given, paid out", "CF-", "61546", 900000);
+        add("financing: 29 000 − 16 000 − 4 200", "CF", "61550", 2900000 - 1600000 - 420000);
+        add("cash at the end: 50 000 + 8 800 − 9 000", "CF", "61580", 5000000 + 880000 - 900000);
+        add("schedule: other loans at the start", "NCA:1", "6356", 0);
+        add("schedule: other loans given", "NCA:2", "6356", 900000);
+        add("schedule: other loans, the part now current", "NCA:3", "6356", 600000);
+        add("schedule: other loans at the end, as the balance sheet", "NCA:15", "6356", 300000);
+        add("schedule: no long-term investment", "NCA:4", "6355", 0);
+    }
+
+    void loanLines()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, line);
+        QFETCH(qint64, cents);
+        const StatementForms forms = books_->forms();
+        if (statement == QLatin1String("BS")) {
+            QCOMPARE(forms.balanceSheet(Year2026).amount(line).cents, cents);
+        } else if (statement.startsWith(QLatin1String("CF"))) {
+            const CashFlow cf = forms.cashFlow(Year2026);
+            const CashFlowLine *l = cf.line(line);
+            QVERIFY(l);
+            const Money value = statement == QLatin1String("CF+") ? l->inflow
+                                : statement == QLatin1String("CF-") ? l->outflow
+                                                                     : l->inflow - l->outflow;
+            QCOMPARE(value.cents, cents);
+        } else {
+            const int column = statement.section(QLatin1Char(':'), 1).toInt();
+            bool found = false;
+            for (const AssetScheduleRow &r : forms.nonCurrentAssets(Year2026)) {
+                if (r.code == line) {
+                    QCOMPARE(r.values.at(column - 1).cents, cents);
+                    found = true;
+                }
+            }
+            QVERIFY(found);
+        }
+    }
+
+    // The balance sheet adds up, and a company that keeps no loan given on group 22 sees it as before.
+    void balancesAndAccountsWithoutContracts()
+    {
+        const FormStatement bs = books_->forms().balanceSheet(Year2026);
+        QCOMPARE(bs.amount(QStringLiteral("04500")), bs.amount(QStringLiteral("08500")));
+        LoanYear other;
+        other.db->exec(QStringLiteral("DELETE FROM loan_schedule WHERE loan_id IN (SELECT id FROM loans "
+                                      "WHERE kind = 'given')"));
+        other.db->exec(QStringLiteral("DELETE FROM loans WHERE kind = 'given'"));
+        const FormStatement plain = other.forms().balanceSheet(Year2026);
+        QCOMPARE(plain.amount(QStringLiteral("02350")).cents, 900000);
+        QCOMPARE(plain.amount(QStringLiteral("02360")).cents, 0);
+        QCOMPARE(plain.amount(QStringLiteral("03240")).cents, 0);
+    }
+
+    // A credit carried in with the opening balances, never drawn through the program, stands by its schedule once
+    // an instalment of it is paid: G on 153, 24 000,00 owed at the start, 24 monthly instalments of 1 000,00 from
+    // 01.07.2026, the six of 2026 paid; 18 000,00 owed, the twelve of 2027 within a year, the six of 2028 after it.
+    void carriedInCredit()
+    {
+        LoanYear other;
+        other.account(QStringLiteral("153"), QStringLiteral("passive"), QStringLiteral("15"));
+        other.opening(QStringLiteral("153"), 2026, 0, -2400000);
+        other.opening(QStringLiteral("204"), 2026, 0, 2400000);
+        const qint64 g = other.contract(QStringLiteral("taken"), "Ж", 2400000, "2026-01-01", "2026-07-01", 24,
+                                        "linear", "153");
+        other.payRows(g, 6);
+        const FormStatement bs = other.forms().balanceSheet(Year2026);
+        QCOMPARE(bs.amount(QStringLiteral("07201")).cents, 1200000 + 650000 + 630000 + 1200000);
+        QCOMPARE(bs.amount(QStringLiteral("07202")).cents, 100000 + 400000 + 600000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStatementLoans)
+#include "tst_statementloans.moc"
