@@ -11,6 +11,7 @@
 #include "services/company.h"
 #include "services/companyadmin.h"
 #include "services/reports.h"
+#include "services/support.h"
 #include "services/vatfiles.h"
 #include "ui/session.h"
 
@@ -84,22 +85,25 @@ bool writeNapFiles(AppController &app, const Database &db, const QString &folder
         {QStringLiteral("VIES.TXT"), files.vies},
     };
     QStringList written;
-    QList<std::pair<QString, QByteArray>> together;
+    // The month's files go together: all whole and recorded, or none in place of the earlier ones.
+    RecordedFiles together;
     for (const auto &[name, bytes] : outputs) {
         if (name == QLatin1String("VIES.TXT") && bytes.isEmpty())
             continue;
-        together.append({QDir(folder).filePath(name), bytes});
+        if (!together.write(QDir(folder).filePath(name), bytes))
+            throw DbError(QStringLiteral("Файлът %1 не може да бъде записан.").arg(together.failedPath()));
         written << name;
     }
-    // The month's files go together: all whole, or none in place of the earlier ones.
-    QString failed;
-    if (!writeWholeFiles(together, nullptr, &failed))
-        throw DbError(QStringLiteral("Файлът %1 не може да бъде записан.").arg(failed));
     const QString names = written.join(QStringLiteral(", "));
-    writeAudit(db, login,
-               QStringLiteral("Създадени файлове за НАП за период %1: %2")
-                   .arg(period.toString(QStringLiteral("MM.yyyy")), names),
-               QString(), 0);
+    const OpResult recorded = transactPlacing(db, together, [&] {
+        writeAudit(db, login,
+                   QStringLiteral("Създадени файлове за НАП за период %1: %2")
+                       .arg(period.toString(QStringLiteral("MM.yyyy")), names),
+                   QString(), 0);
+        return OpResult{};
+    });
+    if (!recorded.ok())
+        throw DbError(recorded.error);
     app.notify(QStringLiteral("Създадени %1 в %2").arg(names, QDir::toNativeSeparators(folder)));
     return true;
 }

@@ -1,0 +1,263 @@
+// Each file for the user whose writing the company file records, while the disk takes the file but not the record:
+// the call fails with its reason in Bulgarian and every earlier file stays as it was; with room it is written and
+// recorded.
+
+#include "testsupport.h"
+
+#include "app/appcontroller.h"
+#include "core/access.h"
+#include "core/statementcache.h"
+#include "services/bank.h"
+#include "services/company.h"
+#include "services/declarations.h"
+#include "services/documents.h"
+#include "services/einvoice.h"
+#include "services/payroll.h"
+#include "services/security.h"
+#include "ui/declarationactions.h"
+#include "ui/forms/forms.h"
+#include "ui/vatactions.h"
+
+#include <QDirIterator>
+#include <QSignalSpy>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+// The most any file may grow to while it lives.
+struct FileSizeLimit {
+    struct rlimit saved {};
+    void (*previous)(int) = nullptr;
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        struct rlimit small = saved;
+        small.rlim_cur = bytes;
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+};
+
+const QString Password = QStringLiteral("дълга парола 1");
+
+// The demo company without its users (every right is open), opened as the program opens it.
+struct Demo {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("demo.orx"));
+    AppController app;
+    Forms forms;
+    QSignalSpy toasts{&app, &AppController::toastRequested};
+
+    Demo()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        {
+            const std::unique_ptr<Database> own = Database::open(path);
+            if (!CompanyService(*own).createDemo().ok())
+                qFatal("The demo company is not made");
+            own->exec(QStringLiteral("UPDATE users SET active = 0"));
+        }
+        app.companiesFolder = dir.path();
+        if (!app.openCompany(path, false))
+            qFatal("The demo company does not open: %s", qPrintable(app.lastError()));
+    }
+    const Database &db() const { return *app.database(); }
+    QString user() const { return app.userName(); }
+    qint64 first(const char *sql) const { return db().scalar(QString::fromUtf8(sql)).toLongLong(); }
+    QString toast() const
+    {
+        if (toasts.isEmpty())
+            return {};
+        return (toasts.constLast().at(1).toBool() ? QStringLiteral("! ") : QString())
+               + toasts.constLast().at(0).toString();
+    }
+    // The company's log grown past twice the file and then some, and left to grow: the next write goes past it.
+    qint64 logPastTheFiles() const
+    {
+        db().exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+        const qint64 wanted = 2 * QFileInfo(path).size() + (4 << 20);
+        db().exec(QStringLiteral("CREATE TABLE padding (bytes BLOB)"));
+        db().exec(QStringLiteral("INSERT INTO padding VALUES (randomblob(?))"), {wanted});
+        db().exec(QStringLiteral("DROP TABLE padding"));
+        return QFileInfo(path + QStringLiteral("-wal")).size();
+    }
+};
+
+// Every file under the folder with its bytes.
+QMap<QString, QByteArray> filesOf(const QString &folder)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out.insert(QDir(folder).relativeFilePath(path), bytesOf(path));
+    }
+    return out;
+}
+
+void writeEarlier(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("the user's earlier file");
+}
+
+// The month of the demo's payroll, posted here, whose salaries a file pays.
+QDate paidMonth(const Demo &c)
+{
+    const qint64 id = c.first("SELECT id FROM documents WHERE type_code = 'ВЗ' ORDER BY doc_date DESC LIMIT 1");
+    const OpResult posted = DocumentService(c.db(), c.user(), PostingAccounts{}).post(id);
+    if (!posted.ok())
+        qWarning("The payroll is not posted: %s", qPrintable(posted.error));
+    const QDate month =
+        QDate::fromString(c.db().scalar(QStringLiteral("SELECT doc_date FROM documents WHERE id = ?"), {id}).toString(),
+                          Qt::ISODate);
+    if (const QString missing = PayrollService{c.db(), c.user()}.salaryFileMissing(month.year(), month.month());
+        !missing.isEmpty())
+        qWarning("No salary file: %s", qPrintable(missing));
+    return month;
+}
+
+struct Writer {
+    QStringList earlier;                           // the files it writes over, in the folder
+    std::function<QString(const QString &)> write; // into the folder: empty, or the refusal
+};
+
+Writer writerOf(Demo &c, const QString &kind)
+{
+    const auto toldError = [&c](bool ok) { return ok ? QString() : c.toast(); };
+    const auto error = [](const OpResult &r) { return r.ok() ? QString() : r.error; };
+    if (kind == QLatin1String("ubl")) {
+        const qint64 id = c.first("SELECT MIN(id) FROM documents WHERE kind = 'sell' AND status = 'posted'");
+        const QString name = EInvoiceService(c.db(), c.user()).fileName(id);
+        return {{name}, [&c, id, name, error](const QString &folder) {
+                    return error(EInvoiceService(c.db(), c.user()).exportTo(id, QDir(folder).filePath(name)));
+                }};
+    }
+    if (kind == QLatin1String("sepa")) {
+        bool ordered = false;
+        c.db().each(QStringLiteral("SELECT id FROM documents WHERE kind = 'buy' AND status = 'posted' ORDER BY id"), {},
+                    [&](const SqlRow &r) {
+                        if (!ordered)
+                            ordered = BankService{c.db(), c.user()}.orderPayment(QStringLiteral("doc:%1").arg(r.integer(0))).ok();
+                    });
+        return {{QStringLiteral("плащания.xml")}, [&c, error](const QString &folder) {
+                    return error(BankService{c.db(), c.user()}.exportSepa(QDir(folder).filePath(QStringLiteral("плащания.xml")),
+                                                                         c.app.workingDate(), 0));
+                }};
+    }
+    if (kind == QLatin1String("nap")) {
+        return {{QStringLiteral("DEKLAR.TXT"), QStringLiteral("PRODAGBI.TXT"), QStringLiteral("POKUPKI.TXT")},
+                [toldError](const QString &folder) {
+                    VatActions actions;
+                    return toldError(actions.exportNapFiles(QUrl::fromLocalFile(folder)));
+                }};
+    }
+    if (kind == QLatin1String("salary")) {
+        const QDate month = paidMonth(c);
+        return {{QStringLiteral("заплати.xml")}, [&c, month, error](const QString &folder) {
+                    return error(PayrollService{c.db(), c.user()}.salaryFile(
+                        month.year(), month.month(), QDir(folder).filePath(QStringLiteral("заплати.xml"))));
+                }};
+    }
+    if (kind == QLatin1String("declaration")) {
+        const QDate month = paidMonth(c);
+        return {{QStringLiteral("Декларация 1 за %1/EMPL2021.TXT").arg(month.toString(QStringLiteral("MM-yyyy")))},
+                [&c, month](const QString &folder) {
+                    return DeclarationService(c.db(), c.user())
+                        .exportTo(QStringLiteral("d1"), QStringLiteral("%1-%2").arg(month.year()).arg(month.month()),
+                                  folder, c.app.workingDate())
+                        .error;
+                }};
+    }
+    if (kind == QLatin1String("personal data")) {
+        const qint64 id = c.first("SELECT MIN(id) FROM employees");
+        const QString name = c.db().scalar(QStringLiteral("SELECT name FROM employees WHERE id = ?"), {id}).toString();
+        return {{QStringLiteral("Лични данни - %1.json").arg(name)}, [id, toldError](const QString &folder) {
+                    DeclarationActions actions;
+                    return toldError(actions.exportDeclaration(QStringLiteral("subject:employee-%1").arg(id),
+                                                               QUrl::fromLocalFile(folder)));
+                }};
+    }
+    if (kind == QLatin1String("copy")) {
+        return {{QStringLiteral("копие.orx"), QStringLiteral("копие.orx-files")}, [&c, toldError](const QString &folder) {
+                    return toldError(c.forms.backupTo(QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("копие.orx"))).toString()));
+                }};
+    }
+    // A sealed archive takes a name of its own: nothing of it may stay.
+    return {{}, [&c, error](const QString &folder) {
+                return error(SecurityService(c.db(), c.user()).sealedBackup(folder, Password));
+            }};
+}
+
+} // namespace
+
+class TestRecordedFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void recordRefused_data();
+    void recordRefused();
+};
+
+void TestRecordedFiles::recordRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *kind : {"ubl", "sepa", "nap", "salary", "declaration", "personal data", "copy", "sealed"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+void TestRecordedFiles::recordRefused()
+{
+    QFETCH(QString, kind);
+    Demo c;
+    const Writer writer = writerOf(c, kind);
+    QTemporaryDir out;
+    for (const QString &name : writer.earlier)
+        writeEarlier(out.filePath(name));
+    const QMap<QString, QByteArray> before = filesOf(out.path());
+    const qint64 pending = BankService(c.db(), c.user()).pendingOrderCount();
+    const qint64 records = c.first("SELECT COUNT(*) FROM audit_log");
+
+    QString refused;
+    {
+        const FileSizeLimit limit(rlim_t(c.logPastTheFiles()));
+        refused = writer.write(out.path());
+    }
+    // Refused for the company file's write, in Bulgarian, and nothing of the files is left or changed.
+    QVERIFY2(refused.contains(QStringLiteral("%1 не може да бъде прочетен или записан: грешка на диска").arg(c.path))
+                 || refused.contains(QStringLiteral("%1 не може да бъде записан: дискът е пълен").arg(c.path)),
+             qPrintable(refused));
+    QCOMPARE(filesOf(out.path()), before);
+    QCOMPARE(BankService(c.db(), c.user()).pendingOrderCount(), pending);
+    QCOMPARE(c.first("SELECT COUNT(*) FROM audit_log"), records);
+
+    c.db().exec(QStringLiteral("PRAGMA wal_autocheckpoint = 1000"));
+    QCOMPARE(writer.write(out.path()), QString());
+    // Each earlier file replaced (the side file of an earlier copy goes when the company has no attached files).
+    const QMap<QString, QByteArray> after = filesOf(out.path());
+    for (const QString &name : writer.earlier)
+        QVERIFY2(after.value(name) != before.value(name), qPrintable(name));
+    QVERIFY(c.first("SELECT COUNT(*) FROM audit_log") > records);
+    if (kind == QLatin1String("sepa"))
+        QCOMPARE(BankService(c.db(), c.user()).pendingOrderCount(), 0);
+}
+
+QTEST_MAIN(TestRecordedFiles)
+
+#include "tst_recordedfiles.moc"
