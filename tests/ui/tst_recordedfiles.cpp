@@ -3,99 +3,40 @@
 // recorded.
 
 #include "testsupport.h"
+#include "ui/userfilesfixture.h"
 
-#include "app/appcontroller.h"
 #include "core/access.h"
 #include "core/statementcache.h"
 #include "services/bank.h"
-#include "services/company.h"
 #include "services/declarations.h"
 #include "services/documents.h"
 #include "services/einvoice.h"
 #include "services/payroll.h"
 #include "services/security.h"
 #include "ui/declarationactions.h"
-#include "ui/forms/forms.h"
 #include "ui/vatactions.h"
 
 #include <QDirIterator>
-#include <QSignalSpy>
-#include <QStandardPaths>
 
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 
 using namespace tuvel;
 using namespace tuvel::test;
 
 namespace {
 
-// The most any file may grow to while it lives.
-struct FileSizeLimit {
-    struct rlimit saved {};
-    void (*previous)(int) = nullptr;
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        struct rlimit small = saved;
-        small.rlim_cur = bytes;
-        previous = std::signal(SIGXFSZ, SIG_IGN);
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-};
-
 const QString Password = QStringLiteral("дълга парола 1");
 
-// The demo company without its users (every right is open), opened as the program opens it.
-struct Demo {
-    QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("demo.orx"));
-    AppController app;
-    Forms forms;
-    QSignalSpy toasts{&app, &AppController::toastRequested};
-
-    Demo()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        {
-            const std::unique_ptr<Database> own = Database::open(path);
-            if (!CompanyService(*own).createDemo().ok())
-                qFatal("The demo company is not made");
-            own->exec(QStringLiteral("UPDATE users SET active = 0"));
-        }
-        app.companiesFolder = dir.path();
-        if (!app.openCompany(path, false))
-            qFatal("The demo company does not open: %s", qPrintable(app.lastError()));
-    }
-    const Database &db() const { return *app.database(); }
-    QString user() const { return app.userName(); }
-    qint64 first(const char *sql) const { return db().scalar(QString::fromUtf8(sql)).toLongLong(); }
-    QString toast() const
-    {
-        if (toasts.isEmpty())
-            return {};
-        return (toasts.constLast().at(1).toBool() ? QStringLiteral("! ") : QString())
-               + toasts.constLast().at(0).toString();
-    }
-    // The company's log grown past twice the file and then some, and left to grow: the next write goes past it.
-    qint64 logPastTheFiles() const
-    {
-        db().exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
-        const qint64 wanted = 2 * QFileInfo(path).size() + (4 << 20);
-        db().exec(QStringLiteral("CREATE TABLE padding (bytes BLOB)"));
-        db().exec(QStringLiteral("INSERT INTO padding VALUES (randomblob(?))"), {wanted});
-        db().exec(QStringLiteral("DROP TABLE padding"));
-        return QFileInfo(path + QStringLiteral("-wal")).size();
-    }
-};
+// The company's log grown past twice the file and then some, and left to grow: the next write goes past it.
+qint64 logPastTheFiles(const Demo &c)
+{
+    c.db().exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+    const qint64 wanted = 2 * QFileInfo(c.path).size() + (4 << 20);
+    c.db().exec(QStringLiteral("CREATE TABLE padding (bytes BLOB)"));
+    c.db().exec(QStringLiteral("INSERT INTO padding VALUES (randomblob(?))"), {wanted});
+    c.db().exec(QStringLiteral("DROP TABLE padding"));
+    return QFileInfo(c.path + QStringLiteral("-wal")).size();
+}
 
 // Every file under the folder with its bytes.
 QMap<QString, QByteArray> filesOf(const QString &folder)
@@ -140,7 +81,7 @@ struct Writer {
 
 Writer writerOf(Demo &c, const QString &kind)
 {
-    const auto toldError = [&c](bool ok) { return ok ? QString() : c.toast(); };
+    const auto toldError = [&c](bool ok) { return ok ? QString() : lastToast(c.toasts); };
     const auto error = [](const OpResult &r) { return r.ok() ? QString() : r.error; };
     if (kind == QLatin1String("ubl")) {
         const qint64 id = c.first("SELECT MIN(id) FROM documents WHERE kind = 'sell' AND status = 'posted'");
@@ -236,7 +177,7 @@ void TestRecordedFiles::recordRefused()
 
     QString refused;
     {
-        const FileSizeLimit limit(rlim_t(c.logPastTheFiles()));
+        const FileSizeLimit limit(rlim_t(logPastTheFiles(c)));
         refused = writer.write(out.path());
     }
     // Refused for the company file's write, in Bulgarian, and nothing of the files is left or changed.
