@@ -439,7 +439,8 @@ QStringList uncapturedTables()
 {
     static const QStringList names = {
         // What a document or an operation appends, named by its record: the journal and its parts, VAT, settlements.
-        QStringLiteral("document_lines"), QStringLiteral("entries"), QStringLiteral("entry_dims"),
+        QStringLiteral("document_lines"), QStringLiteral("document_parties"), QStringLiteral("entries"),
+        QStringLiteral("entry_dims"),
         QStringLiteral("open_items"), QStringLiteral("settlements"), QStringLiteral("statement_lines"),
         QStringLiteral("bank_statements"), QStringLiteral("payment_orders"), QStringLiteral("cash_vat_protocols"),
         QStringLiteral("fx_revaluations"), QStringLiteral("book_adjustments"), QStringLiteral("book_years"),
@@ -466,8 +467,9 @@ QStringList uncapturedTables()
         QStringLiteral("recipe_costs"), QStringLiteral("accruals"), QStringLiteral("deferrals"),
         QStringLiteral("allocation_rules"), QStringLiteral("allocation_targets"), QStringLiteral("exchange_rates"),
         QStringLiteral("objects"), QStringLiteral("saft_accounts"), QStringLiteral("saft_tax_codes"),
-        QStringLiteral("saft_units"), QStringLiteral("statement_map"), QStringLiteral("form_lines"),
-        QStringLiteral("form_map"), QStringLiteral("form_map_defaults"), QStringLiteral("report_templates"),
+        QStringLiteral("saft_tax_rate_codes"), QStringLiteral("saft_units"), QStringLiteral("statement_map"),
+        QStringLiteral("form_lines"), QStringLiteral("form_map"), QStringLiteral("form_map_defaults"),
+        QStringLiteral("report_templates"),
         QStringLiteral("report_schedules"), QStringLiteral("tasks"), QStringLiteral("doc_rules"),
         QStringLiteral("vat_coefficients"), QStringLiteral("oss_rates"),
         QStringLiteral("tax_categories"), QStringLiteral("tax_expense_accounts"), QStringLiteral("legal_packages"),
