@@ -220,7 +220,10 @@ bool Forms::backupTo(const QString &file)
         return false;
     }
     RecordedFiles files;
-    files.take(temp, path);
+    if (!files.take(temp, path)) {
+        app->notifyError(files.failure());
+        return false;
+    }
     // The attached files' contents go beside the copy, under the name the copy's side file has, and are checked
     // there as the backups of the backups folder are; a file of that name beside an earlier copy goes.
     const AttachmentStore store(*app->database());
@@ -233,10 +236,10 @@ bool Forms::backupTo(const QString &file)
             QFile::remove(tempSide);
     }
     const bool withFiles = QFileInfo::exists(tempSide);
-    if (withFiles)
-        files.take(tempSide, side);
-    else
-        files.drop(side);
+    if (!(withFiles ? files.take(tempSide, side) : files.drop(side))) {
+        app->notifyError(files.failure());
+        return false;
+    }
     // What the copy does not carry is said plainly, by the files' names.
     const QStringList lacking = CompanyRegistry::filesWithoutContent(temp);
     const QString native = QDir::toNativeSeparators(path);
