@@ -77,6 +77,7 @@ QDate paidMonth(const Demo &c)
 struct Writer {
     QStringList earlier;                           // the files it writes over, in the folder
     std::function<QString(const QString &)> write; // into the folder: empty, or the refusal
+    QStringList made = {};                         // the new files it writes there
 };
 
 Writer writerOf(Demo &c, const QString &kind)
@@ -140,6 +141,22 @@ Writer writerOf(Demo &c, const QString &kind)
                     return toldError(c.forms.backupTo(QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("копие.orx"))).toString()));
                 }};
     }
+    if (kind == QLatin1String("opened archive")) {
+        // Opened as a new company of the companies folder, which is the test's folder here.
+        static QTemporaryDir sealedIn;
+        QString archive;
+        if (!SecurityService(c.db(), c.user()).sealedBackup(sealedIn.path(), Password, &archive).ok())
+            qWarning("No sealed archive");
+        return {{}, [&c, archive](const QString &folder) {
+                    c.app.companiesFolder = folder;
+                    const QVariantMap r = c.forms.submit(
+                        QStringLiteral("decbackup:") + QUrl::fromLocalFile(archive).toString(),
+                        {{QStringLiteral("file"), archive}, {QStringLiteral("password"), Password},
+                         {QStringLiteral("name"), QStringLiteral("Отворен")}});
+                    return r.value(QStringLiteral("ok")).toBool() ? QString() : r.value(QStringLiteral("error")).toString();
+                },
+                {QStringLiteral("Отворен.orx")}};
+    }
     // A sealed archive takes a name of its own: nothing of it may stay.
     return {{}, [&c, error](const QString &folder) {
                 return error(SecurityService(c.db(), c.user()).sealedBackup(folder, Password));
@@ -159,7 +176,8 @@ private slots:
 void TestRecordedFiles::recordRefused_data()
 {
     QTest::addColumn<QString>("kind");
-    for (const char *kind : {"ubl", "sepa", "nap", "salary", "declaration", "personal data", "copy", "sealed"})
+    for (const char *kind :
+         {"ubl", "sepa", "nap", "salary", "declaration", "personal data", "copy", "sealed", "opened archive"})
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 
@@ -194,6 +212,8 @@ void TestRecordedFiles::recordRefused()
     const QMap<QString, QByteArray> after = filesOf(out.path());
     for (const QString &name : writer.earlier)
         QVERIFY2(after.value(name) != before.value(name), qPrintable(name));
+    for (const QString &name : writer.made)
+        QVERIFY2(after.contains(name), qPrintable(name));
     QVERIFY(c.first("SELECT COUNT(*) FROM audit_log") > records);
     if (kind == QLatin1String("sepa"))
         QCOMPARE(BankService(c.db(), c.user()).pendingOrderCount(), 0);
