@@ -12,8 +12,10 @@
 #include "services/documents.h"
 #include "services/einvoice.h"
 #include "services/payroll.h"
+#include "services/saft.h"
 #include "services/security.h"
 #include "ui/declarationactions.h"
+#include "ui/saftactions.h"
 #include "ui/vatactions.h"
 
 #include <QDirIterator>
@@ -110,6 +112,23 @@ Writer writerOf(Demo &c, const QString &kind)
                     return toldError(actions.exportNapFiles(QUrl::fromLocalFile(folder)));
                 }};
     }
+    if (kind == QLatin1String("saft")) {
+        // Written beside the window, named with its log row once the writing is done.
+        const QDate month = c.app.periodStart();
+        return {{SaftService(c.db(), c.user()).monthlyFileName(month.year(), month.month())},
+                [&c, month](const QString &folder) {
+                    const qsizetype shown = c.toasts.size();
+                    SaftActions actions;
+                    if (!actions.exportSaft(QStringLiteral("%1-%2").arg(month.year()).arg(month.month()),
+                                            QUrl::fromLocalFile(folder)))
+                        return lastToast(c.toasts);
+                    QDeadlineTimer limit(120000);
+                    while (c.toasts.size() == shown && !limit.hasExpired())
+                        c.toasts.wait(1000);
+                    const QString told = lastToast(c.toasts);
+                    return told.startsWith(QLatin1String("! ")) ? told : QString();
+                }};
+    }
     if (kind == QLatin1String("salary")) {
         const QDate month = paidMonth(c);
         return {{QStringLiteral("заплати.xml")}, [&c, month, error](const QString &folder) {
@@ -177,7 +196,7 @@ void TestRecordedFiles::recordRefused_data()
 {
     QTest::addColumn<QString>("kind");
     for (const char *kind :
-         {"ubl", "sepa", "nap", "salary", "declaration", "personal data", "copy", "sealed", "opened archive"})
+         {"ubl", "sepa", "nap", "saft", "salary", "declaration", "personal data", "copy", "sealed", "opened archive"})
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 
