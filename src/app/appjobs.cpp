@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -217,6 +218,11 @@ int AppController::runDueTasks(const QDateTime &now)
     try {
         const tuvel::TaskService tasks(*database(), userName_);
         for (const tuvel::Task &task : tasks.due(now)) {
+            // A task the user may not run stays due, untouched, for one who may.
+            const QStringList asked = tasks.rightsOf(task.key, now.date());
+            if (std::any_of(asked.cbegin(), asked.cend(),
+                            [&](const QString &right) { return !tuvel::access::can(*database(), userName_, right); }))
+                continue;
             // Marked first: a run that fails or never reports is not due again before its next moment.
             tasks.markRun(task.key, now, true, QStringLiteral("започната"));
             if (runTaskAs(task.key, now, true))
@@ -240,6 +246,11 @@ bool AppController::runTaskAs(const QString &key, const QDateTime &when, bool pl
     const QDateTime moment = when.isValid() ? when : QDateTime::currentDateTime();
     try {
         const tuvel::TaskService tasks(*database(), userName_);
+        // A run the user may not make changes nothing: the task stays due and its files where they are.
+        if (const QString refusal = tasks.refusal(key, moment.date()); !refusal.isEmpty()) {
+            notifyError(refusal);
+            return false;
+        }
         if (key == QLatin1String("rates")) {
             emit ratesWanted(planned);
             return true;

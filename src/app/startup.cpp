@@ -36,12 +36,17 @@
 
 namespace tuvel {
 
-OpenedCompany openStartCompanyFile(const QString &companiesFolder, QThread *receiver)
+void clearInterruptedRuns(const QString &companiesFolder)
 {
     if (!companiesFolder.isEmpty())
         CompanyRegistry(companiesFolder).recoverInterrupted();
-    // The letters and prints of a killed run do not stay in the temporary folder.
+    // The letters, prints and plain copies of a killed run do not stay in the temporary folder.
     removeStaleTempFolders();
+}
+
+OpenedCompany openStartCompanyFile(const QString &companiesFolder, QThread *receiver)
+{
+    clearInterruptedRuns(companiesFolder);
     OpenedCompany opened;
     const QString last = AppController::lastCompanyFile(companiesFolder);
     // The check of the file's pages reads the whole file: it starts a while after the counts, once the window has

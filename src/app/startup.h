@@ -25,7 +25,11 @@ namespace tuvel {
 // The demo company's file name inside the companies folder.
 inline const QString DemoCompanyFile = QStringLiteral("vuruzur-trade-demo.orx");
 
-// Clears what interrupted runs left (a restore broken off, the temporary folders of killed runs), then opens the
+// Clears what interrupted runs left: a restore or a copy broken off in the companies and backups folders, the temporary
+// folders of killed runs with the files they named as theirs elsewhere (the parts of a sealed archive).
+void clearInterruptedRuns(const QString &companiesFolder);
+
+// Clears what interrupted runs left (clearInterruptedRuns), then opens the
 // company of the last run from the companies folder; on a first start, or when that one cannot be opened, the demo
 // company (created when its file is missing or empty). Runs on any thread and hands the
 // connection to `receiver`, the thread of the controller that adopts it. The check of the file's pages waits for

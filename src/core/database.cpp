@@ -53,7 +53,10 @@ QString cleanError(const QSqlError &error)
 QString writeError(const Database &db, const QSqlError &error)
 {
     const QString text = cleanError(error);
-    return isBusyError(text) ? busyMessage(db.path()) : text;
+    if (isBusyError(text))
+        return busyMessage(db.path());
+    const QString disk = diskError(db.path(), text);
+    return disk.isEmpty() ? text : disk;
 }
 
 QString newerSchemaMessage(int version)
@@ -233,11 +236,18 @@ QString openingError(const QString &path, const QString &message)
             .arg(path);
     if (text.contains(QLatin1String("unable to open database file")))
         return QStringLiteral("Файлът %1 не може да бъде отворен: няма достъп до файла или папката му.").arg(path);
+    if (const QString disk = diskError(path, text); !disk.isEmpty())
+        return disk;
+    return message;
+}
+
+QString diskError(const QString &path, const QString &text)
+{
     if (text.contains(QLatin1String("disk I/O error")))
         return QStringLiteral("Файлът %1 не може да бъде прочетен или записан: грешка на диска.").arg(path);
     if (text.contains(QLatin1String("database or disk is full")))
         return QStringLiteral("Файлът %1 не може да бъде записан: дискът е пълен.").arg(path);
-    return message;
+    return {};
 }
 
 QString busyMessage(const QString &path)

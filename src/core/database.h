@@ -56,6 +56,9 @@ void configureSqlite();
 
 // The message of a file whose write lock another program holds, and whether an error text is that case.
 QString busyMessage(const QString &path);
+// SQLite's English text of a failed read or write of the disk ("disk I/O error", "database or disk is full"), told
+// in Bulgarian with the file's name; empty for any other text.
+QString diskError(const QString &path, const QString &text);
 bool isBusyError(const QString &message);
 
 // Splits a migration script into statements, line by line (see the scripts' rules in sql/).

@@ -33,6 +33,10 @@ QString errorText(sqlite3 *db)
     const QString text = QString(reinterpret_cast<const QChar *>(sqlite3_errmsg16(db))).trimmed();
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
         return busyMessage(QString::fromUtf8(sqlite3_db_filename(db, "main")));
+    if (code == SQLITE_IOERR || code == SQLITE_FULL) {
+        if (const QString disk = diskError(QString::fromUtf8(sqlite3_db_filename(db, "main")), text); !disk.isEmpty())
+            return disk;
+    }
     // A sum of SQL past 64 bits: amounts stored before their bound was kept.
     if (text == QLatin1String("integer overflow"))
         return sumOutOfRange();

@@ -4,7 +4,10 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMutex>
+#include <QSaveFile>
 #include <QTemporaryDir>
+
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -23,6 +26,14 @@ QMutex &folderLock()
 const QString FolderPrefix = QStringLiteral("orvexa-");
 // The lock of the run inside its folder.
 const QString LockName = QStringLiteral(".run.lock");
+// The run's files elsewhere that a kill would leave: a line "path<TAB>kept by" each.
+const QString LeftoversName = QStringLiteral(".leftovers");
+
+bool takenAsLeftover(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).fileName().contains(QLatin1String(".orx"))
+        && !path.contains(QLatin1Char('\n')) && !path.contains(QLatin1Char('\t'));
+}
 
 // The run's folder with its lock, held while the run lives; the lock goes first, then the folder.
 struct RunFolder {
@@ -59,6 +70,74 @@ QString privateTempFolder()
     return folder.dir.isValid() ? folder.dir.path() : QString();
 }
 
+namespace {
+
+QMutex &leftoversLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+QList<std::pair<QString, QString>> &leftovers()
+{
+    static QList<std::pair<QString, QString>> held;
+    return held;
+}
+
+// The list written whole into the run's folder; a run that cannot write it leaves what a kill leaves.
+void writeLeftovers()
+{
+    const QString folder = privateTempFolder();
+    if (folder.isEmpty())
+        return;
+    QByteArray text;
+    for (const auto &[path, keptBy] : std::as_const(leftovers()))
+        text += (path + QLatin1Char('\t') + keptBy + QLatin1Char('\n')).toUtf8();
+    QSaveFile out(QDir(folder).filePath(LeftoversName));
+    if (out.open(QIODevice::WriteOnly) && out.write(text) == text.size())
+        out.commit();
+}
+
+// The leftovers a killed run named: each of this user's own files, never through a link.
+void removeLeftoversOf(const QString &folder)
+{
+    QFile list(QDir(folder).filePath(LeftoversName));
+    if (QFileInfo(list.fileName()).isSymLink() || !list.open(QIODevice::ReadOnly))
+        return;
+    for (const QByteArray &line : list.readAll().split('\n')) {
+        const QString path = QString::fromUtf8(line.left(line.indexOf('\t')));
+        const QString keptBy = line.contains('\t') ? QString::fromUtf8(line.mid(line.indexOf('\t') + 1)) : QString();
+        const QFileInfo file(path);
+        if (!takenAsLeftover(path) || !file.isAbsolute() || file.isSymLink() || !file.isFile() || !ours(file))
+            continue;
+        if (!keptBy.isEmpty() && QFileInfo::exists(keptBy))
+            continue;
+        QFile::remove(path);
+    }
+}
+
+} // namespace
+
+void holdLeftover(const QString &path, const QString &keptBy)
+{
+    if (!takenAsLeftover(path) || keptBy.contains(QLatin1Char('\n')))
+        return;
+    const QMutexLocker locker(&leftoversLock());
+    leftovers().append(
+        {QFileInfo(path).absoluteFilePath(), keptBy.isEmpty() ? QString() : QFileInfo(keptBy).absoluteFilePath()});
+    writeLeftovers();
+}
+
+void releaseLeftover(const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QMutexLocker locker(&leftoversLock());
+    const qsizetype before = leftovers().size();
+    leftovers().removeIf([&](const std::pair<QString, QString> &held) { return held.first == absolute; });
+    if (leftovers().size() != before)
+        writeLeftovers();
+}
+
 void removeStaleTempFolders()
 {
     const QFileInfoList folders =
@@ -76,6 +155,7 @@ void removeStaleTempFolders()
         if (!lock.tryLock(0))
             continue;
         lock.unlock();
+        removeLeftoversOf(folder.absoluteFilePath());
         QDir(folder.absoluteFilePath()).removeRecursively();
     }
 }

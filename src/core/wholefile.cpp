@@ -1,11 +1,19 @@
 #include "wholefile.h"
 
+#include "tempfiles.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QPdfWriter>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 namespace tuvel {
@@ -57,6 +65,88 @@ void setError(QString *error, const QString &text)
         *error = text;
 }
 
+// The system's reasons of a failed write that the user can act on, told in Bulgarian.
+QString reasonOf(int code)
+{
+    switch (code) {
+    case ENOSPC:
+        return QStringLiteral("дискът е пълен");
+#ifdef EDQUOT
+    case EDQUOT:
+        return QStringLiteral("квотата на диска е изчерпана");
+#endif
+    case EFBIG:
+        return QStringLiteral("файлът е по-голям, отколкото дискът допуска");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("няма права за запис в папката");
+    case EROFS:
+        return QStringLiteral("дискът е само за четене");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("папката не съществува");
+    case EISDIR:
+        return QStringLiteral("на това място има папка");
+    case ENAMETOOLONG:
+        return QStringLiteral("името на файла е твърде дълго");
+    case EIO:
+        return QStringLiteral("грешка на диска");
+    default:
+        return {};
+    }
+}
+
+// Why the file failed, by the system's text that Qt keeps: Qt tells no error number.
+QString reasonOf(const QFileDevice &file)
+{
+    const QString text = file.errorString();
+    for (const int code : {ENOSPC,
+#ifdef EDQUOT
+                           EDQUOT,
+#endif
+                           EFBIG, EACCES, EPERM, EROFS, ENOENT, ENOTDIR, EISDIR, ENAMETOOLONG, EIO}) {
+        if (text.contains(QString::fromStdString(std::generic_category().message(code))))
+            return reasonOf(code);
+    }
+    switch (file.error()) {
+    case QFileDevice::OpenError:
+        return QStringLiteral("файлът не може да бъде създаден");
+    case QFileDevice::RenameError:
+        return QStringLiteral("файлът не може да заеме мястото на предишния");
+    default:
+        return QStringLiteral("записът на диска не успя");
+    }
+}
+
+QString reasonOf(const std::error_code &error)
+{
+    const QString reason = reasonOf(error.value());
+    return reason.isEmpty() ? QStringLiteral("файлът не може да заеме мястото на предишния") : reason;
+}
+
+std::filesystem::path native(const QString &path)
+{
+    return std::filesystem::path(QDir::toNativeSeparators(path).toStdU16String());
+}
+
+// A new empty file beside the target, "<name>-XXXXXX<suffix>", made with the permissions a new file takes.
+QString freshBeside(const QString &target, const QString &suffix)
+{
+    const QFileInfo info(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = QStringLiteral("%1-%2%3")
+                                 .arg(info.fileName())
+                                 .arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16, QLatin1Char('0'))
+                                 .arg(suffix);
+        QFile file(info.dir().filePath(name));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return file.fileName();
+        if (!file.exists())
+            return {};
+    }
+    return {};
+}
+
 } // namespace
 
 bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error)
@@ -70,7 +160,7 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
     QSaveFile out(path);
     if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush() && out.commit())
         return true;
-    setError(error, out.errorString());
+    setError(error, reasonOf(out));
     return false;
 }
 
@@ -92,11 +182,11 @@ bool writeWholeFiles(const QList<std::pair<QString, QByteArray>> &files, QString
         outs.push_back(std::make_unique<QSaveFile>(path));
         QSaveFile &out = *outs.back();
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
-            return failed(path, out.errorString());
+            return failed(path, reasonOf(out));
     }
     for (qsizetype i = 0; i < files.size(); ++i) {
         if (!outs[size_t(i)]->commit())
-            return failed(files.at(i).first, outs[size_t(i)]->errorString());
+            return failed(files.at(i).first, reasonOf(*outs[size_t(i)]));
     }
     return true;
 }
@@ -109,7 +199,7 @@ bool writeWholePdf(const QString &path, const std::function<bool(QPdfWriter &)> 
     }
     CountedSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) {
-        setError(error, out.errorString());
+        setError(error, reasonOf(out));
         return false;
     }
     bool ended = false;
@@ -121,12 +211,168 @@ bool writeWholePdf(const QString &path, const std::function<bool(QPdfWriter &)> 
     const bool whole = ended && out.written() > 0 && out.tail().trimmed().endsWith("%%EOF");
     if (whole && out.flush() && out.commit())
         return true;
-    const QString reason = out.error() != QFileDevice::NoError ? out.errorString()
-                           : !ended                            ? QStringLiteral("the painting did not end")
-                                                               : QStringLiteral("the PDF is incomplete");
+    const QString reason = out.error() != QFileDevice::NoError ? reasonOf(out)
+                           : !ended                            ? QStringLiteral("страниците не бяха довършени")
+                                                               : QStringLiteral("записаният PDF файл не е цял");
     out.cancelWriting();
     setError(error, reason);
     return false;
+}
+
+RecordedFiles::~RecordedFiles()
+{
+    giveBack();
+}
+
+bool RecordedFiles::failed(const QString &path, const QString &reason)
+{
+    failedPath_ = path;
+    reason_ = reason;
+    failure_ = QStringLiteral("Файлът „%1“ не може да бъде записан: %2.").arg(QDir::toNativeSeparators(path), reason);
+    return false;
+}
+
+std::optional<RecordedFiles::Entry> RecordedFiles::entryFor(const QString &path)
+{
+    if (const QString refusal = targetRefusal(path); !refusal.isEmpty()) {
+        failedPath_ = path;
+        failure_ = reason_ = refusal;
+        return std::nullopt;
+    }
+    Entry entry;
+    entry.path = path;
+    // A link is written through, as a file saved whole writes it.
+    const QFileInfo given(path);
+    entry.target = given.isSymLink() ? given.symLinkTarget() : given.absoluteFilePath();
+    if (QFileInfo(entry.target).isDir()) {
+        failed(path, reasonOf(EISDIR));
+        return std::nullopt;
+    }
+    return entry;
+}
+
+bool RecordedFiles::write(const QString &path, const QByteArray &bytes)
+{
+    std::optional<Entry> entry = entryFor(path);
+    if (!entry)
+        return false;
+    entry->part = freshBeside(entry->target, QStringLiteral(".orx-part"));
+    if (entry->part.isEmpty())
+        return failed(path, QFileInfo(entry->target).dir().exists() ? reasonOf(EACCES) : reasonOf(ENOENT));
+    holdLeftover(entry->part);
+    QFile out(entry->part);
+    const bool written = out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush();
+    QString reason = written ? QString() : reasonOf(out);
+    out.close();
+    if (reason.isEmpty() && out.error() != QFileDevice::NoError)
+        reason = reasonOf(out);
+    if (!reason.isEmpty()) {
+        QFile::remove(entry->part);
+        releaseLeftover(entry->part);
+        return failed(path, reason);
+    }
+    // An earlier file keeps its permissions, as a file saved whole keeps them.
+    if (QFileInfo::exists(entry->target))
+        QFile::setPermissions(entry->part, QFile::permissions(entry->target));
+    entries_.append(*entry);
+    return true;
+}
+
+bool RecordedFiles::take(const QString &written, const QString &path)
+{
+    std::optional<Entry> entry = entryFor(path);
+    if (!entry) {
+        QFile::remove(written);
+        return false;
+    }
+    entry->part = written;
+    holdLeftover(written);
+    entries_.append(*entry);
+    return true;
+}
+
+bool RecordedFiles::drop(const QString &path)
+{
+    std::optional<Entry> entry = entryFor(path);
+    if (!entry)
+        return false;
+    if (QFileInfo::exists(entry->target))
+        entries_.append(*entry);
+    return true;
+}
+
+bool RecordedFiles::place()
+{
+    for (Entry &entry : entries_) {
+        if (entry.placed)
+            continue;
+        const QString path = entry.path;
+        const auto refused = [&](const QString &reason) {
+            giveBack();
+            return failed(path, reason);
+        };
+        std::error_code error;
+        if (QFileInfo::exists(entry.target)) {
+            // A second name for the earlier file, which takes it back when the record fails; while the new file
+            // takes the path, the path never lacks a file.
+            entry.aside = freshBeside(entry.target, QStringLiteral(".orx-old"));
+            if (entry.aside.isEmpty())
+                return refused(reasonOf(EACCES));
+            holdLeftover(entry.aside);
+            QFile::remove(entry.aside);
+            if (!entry.part.isEmpty())
+                std::filesystem::create_hard_link(native(entry.target), native(entry.aside), error);
+            if (entry.part.isEmpty() || error) {
+                error.clear();
+                std::filesystem::rename(native(entry.target), native(entry.aside), error);
+            }
+            if (error) {
+                releaseLeftover(entry.aside);
+                entry.aside.clear();
+                return refused(reasonOf(error));
+            }
+        }
+        if (!entry.part.isEmpty()) {
+            std::filesystem::rename(native(entry.part), native(entry.target), error);
+            if (error)
+                return refused(reasonOf(error));
+            releaseLeftover(entry.part);
+        }
+        entry.placed = true;
+    }
+    return true;
+}
+
+void RecordedFiles::keep()
+{
+    for (const Entry &entry : std::as_const(entries_)) {
+        if (!entry.aside.isEmpty()) {
+            QFile::remove(entry.aside);
+            releaseLeftover(entry.aside);
+        }
+    }
+    entries_.clear();
+}
+
+void RecordedFiles::giveBack()
+{
+    for (auto entry = entries_.crbegin(); entry != entries_.crend(); ++entry) {
+        if (!entry->placed && !entry->part.isEmpty()) {
+            QFile::remove(entry->part);
+            releaseLeftover(entry->part);
+        }
+        if (!entry->aside.isEmpty()) {
+            std::error_code error;
+            if (entry->placed || !QFileInfo::exists(entry->target))
+                std::filesystem::rename(native(entry->aside), native(entry->target), error);
+            else
+                QFile::remove(entry->aside);
+            releaseLeftover(entry->aside);
+        } else if (entry->placed && !entry->part.isEmpty()) {
+            QFile::remove(entry->target);
+        }
+    }
+    entries_.clear();
 }
 
 QString targetRefusal(const QString &path)

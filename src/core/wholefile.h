@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 class QPdfWriter;
@@ -13,7 +14,7 @@ namespace tuvel {
 
 // The bytes written to the path whole or not at all: into a file beside it that takes the path's place only once it
 // is complete, so that an earlier file of that name stays as it was when writing fails. The reason of a failure
-// goes to `error` when one is given.
+// (in Bulgarian, lower case) goes to `error` when one is given.
 bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 // Files that belong together (a month's files for the revenue agency) whole, all or none: each is written beside its
@@ -28,6 +29,50 @@ bool writeWholeFiles(const QList<std::pair<QString, QByteArray>> &files, QString
 // name keeps its bytes when one fails. The reason of a failure goes to `error` when one is given.
 bool writeWholePdf(const QString &path, const std::function<bool(QPdfWriter &writer)> &paint,
                    QString *error = nullptr);
+
+// Files for the user that take their names together with the record of their writing, so that a call told as failed
+// leaves the earlier files as they were. Each is written beside its path first (`write`); `place` then gives every
+// one its path inside the transaction of the record, an earlier file of that name set aside; `keep`, once the record
+// is committed, drops what was set aside. Unless kept, `giveBack` (and the end of the object) gives the paths back to
+// the earlier files, removes the new ones that had none, and the files not yet placed.
+class RecordedFiles {
+public:
+    RecordedFiles() = default;
+    ~RecordedFiles();
+    RecordedFiles(const RecordedFiles &) = delete;
+    RecordedFiles &operator=(const RecordedFiles &) = delete;
+
+    // False, with the reason in `failure`, when the path is refused (`targetRefusal`) or the file cannot be written.
+    bool write(const QString &path, const QByteArray &bytes);
+    // A file the caller wrote beside the path (a copy) that is to take its name; removed when it does not.
+    bool take(const QString &written, const QString &path);
+    // The earlier file of the path goes with the others' placing (a side file that belonged to an earlier copy).
+    bool drop(const QString &path);
+    bool place();
+    void keep();
+    void giveBack();
+    // "Файлът „…“ не може да бъде записан: <reason>." of the file that failed; empty while none did.
+    QString failure() const { return failure_; }
+    // The reason alone, lower case (or the whole refusal of the path).
+    QString reason() const { return reason_; }
+    QString failedPath() const { return failedPath_; }
+
+private:
+    struct Entry {
+        QString path;   // as given
+        QString target; // the file the path names, through a link
+        QString part;   // written beside it; empty: the path goes
+        QString aside;  // the earlier file, set aside while the record is written
+        bool placed = false;
+    };
+    bool failed(const QString &path, const QString &reason);
+    // The entry of the path, its refusal told when it has one.
+    std::optional<Entry> entryFor(const QString &path);
+    QList<Entry> entries_;
+    QString failure_;
+    QString reason_;
+    QString failedPath_;
+};
 
 // Why a file for the user may not take the path's place (the open company file, its attached files, another
 // company of the list or a backup), or empty when it may. The program sets the rule (`setTargetGuard`) when it opens

@@ -163,8 +163,15 @@ public:
     OpResult save(const Task &task) const;
     // The enabled tasks that have not run since their latest scheduled moment.
     QList<Task> due(const QDateTime &now) const;
-    // Records a run; a storage error is ignored.
-    void markRun(const QString &key, const QDateTime &when, bool ok, const QString &message) const;
+    // Records a run, with its record in the audit trail; the callers go on when it fails (the next run writes it
+    // again).
+    OpResult markRun(const QString &key, const QDateTime &when, bool ok, const QString &message) const;
+    // The rights the task's work asks of the user on that day (for the monthly task, those of the previous month's
+    // pending procedures). The rates' download asks its own right when started by hand; planned, it stores the
+    // rates as the program.
+    QStringList rightsOf(const QString &key, const QDate &date) const;
+    // The refusal of a run by hand: that of the first of those rights the user lacks, journalled; empty when none.
+    QString refusal(const QString &key, const QDate &date) const;
     // The pending month-end procedures of the month before `date`, as drafts.
     OpResult runMonthly(const QDate &date, QString *message = nullptr) const;
     QString statementFolder() const;

@@ -2,6 +2,7 @@
 
 #include "companyfiles.h"
 #include "core/database.h"
+#include "core/tempfiles.h"
 #include "core/wholefile.h"
 
 #include <QCryptographicHash>
@@ -380,6 +381,7 @@ bool AttachmentStore::copyTo(const QString &target, QString *error) const
         if (file.open()) {
             temp = file.fileName();
             file.close();
+            holdLeftover(temp);
         }
     }
     bool copied = false;
@@ -395,10 +397,14 @@ bool AttachmentStore::copyTo(const QString &target, QString *error) const
             copied = QFile::copy(path_, temp);
         }
     }
-    if (copied && companyfiles::replace(temp, target))
+    if (copied && companyfiles::replace(temp, target)) {
+        releaseLeftover(temp);
         return true;
-    if (!temp.isEmpty())
+    }
+    if (!temp.isEmpty()) {
         QFile::remove(temp);
+        releaseLeftover(temp);
+    }
     setError(error, QStringLiteral("Хранилището за прикачени файлове не може да бъде копирано в %1.").arg(target));
     return false;
 }

@@ -110,7 +110,10 @@ qint32 BankService::pendingOrderCount() const
 
 OpResult BankService::exportSepa(const QString &path, const QDate &executionDate, qint64 accountId) const
 {
-    return transact(db, [&]() -> OpResult {
+    // The file takes its name with the orders marked sent: an earlier file stays, and the orders wait, when either
+    // fails.
+    RecordedFiles file;
+    return transactPlacing(db, file, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, Enter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -164,8 +167,8 @@ OpResult BankService::exportSepa(const QString &path, const QDate &executionDate
                 waiting, QStringLiteral("1 наредено плащане чака одобрение и не може да се изпрати."),
                 QStringLiteral("%1 наредени плащания чакат одобрение и не могат да се изпратят.").arg(waiting)));
         }
-        if (!writeWholeFile(path, writeSepaCreditTransfer(batch)))
-            return fail(QStringLiteral("Файлът %1 не може да бъде записан.").arg(path));
+        if (!file.write(path, writeSepaCreditTransfer(batch)))
+            return fail(QStringLiteral("Файлът %1 не може да бъде записан: %2.").arg(path, file.reason()));
 
         const QString stamp = QStringLiteral("strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime')");
         for (const qint64 id : orderIds)

@@ -1,6 +1,7 @@
 #include "companycopy.h"
 
 #include "companyfiles.h"
+#include "core/tempfiles.h"
 #include "core/wholefile.h"
 #include "support.h"
 
@@ -25,10 +26,13 @@ OpResult writeTemp(const Database &db, const QString &folder, QString *temp)
         return fail(QStringLiteral("В папката %1 не може да бъде записано копие.").arg(QDir::toNativeSeparators(folder)));
     const QString path = file.fileName();
     file.close();
+    // Outside the run's folder: a kill leaves it to the next start.
+    holdLeftover(path);
     try {
         db.exec(QStringLiteral("VACUUM INTO ?"), {path});
     } catch (const DbError &e) {
         QFile::remove(path);
+        releaseLeftover(path);
         return fail(e.message);
     }
     *temp = path;
@@ -43,10 +47,12 @@ OpResult write(const Database &db, const QString &target)
     const OpResult copied = writeTemp(db, QFileInfo(target).absolutePath(), &temp);
     if (!copied.ok())
         return copied;
-    if (!companyfiles::replace(temp, target)) {
+    const bool placed = companyfiles::replace(temp, target);
+    if (!placed)
         QFile::remove(temp);
+    releaseLeftover(temp);
+    if (!placed)
         return fail(QStringLiteral("Файлът %1 не може да бъде заменен.").arg(QDir::toNativeSeparators(target)));
-    }
     return {};
 }
 

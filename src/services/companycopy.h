@@ -13,8 +13,9 @@ namespace tuvel::companycopy {
 // file as it was. The target's folder is created when missing; a target that `targetRefusal` (core/wholefile.h)
 // refuses is not written.
 OpResult write(const Database &db, const QString &target);
-// The same copy into a new temporary file of the folder, whose path goes to *temp; the caller gives it its name.
-// Its name ends in `TempSuffix`, so that what a kill leaves behind is known.
+// The same copy into a new temporary file of the folder, whose path goes to *temp; the caller gives it its name
+// (and then releases it as the run's leftover, core/tempfiles.h). Its name ends in `TempSuffix`, so that what a kill
+// leaves behind is known.
 OpResult writeTemp(const Database &db, const QString &folder, QString *temp);
 extern const QString TempSuffix;
 

@@ -11,6 +11,7 @@
 #include "core/periods.h"
 #include "core/plural.h"
 #include "core/statementcache.h"
+#include "core/tempfiles.h"
 #include "settingvalues.h"
 #include "support.h"
 
@@ -36,13 +37,17 @@ constexpr int CopyAttempts = 3;
 // The later seconds tried for a backup's name before the backup gives up.
 constexpr int NameAttempts = 1000;
 
-// Gives the written copy the name "<base>-<stamp>.orx" in the folder, stamped now or, when that name or its side
-// file's is taken, with the first later second whose names are free: a backup never takes another's name, and a
+// Gives the temporary copy its name in the folder "<base>-yyyyMMdd-HHmmss.orx", this second's or, when that name or
+// its side file's is taken, with the first later second whose names are free: a backup never takes another's name, and a
 // name is taken in one step that fails when it is no longer free. A backup stamped a moment ahead (one more of the
-// same second) is passed, so that the newest backup keeps the latest stamp. The name goes to *placed.
+// same second) is passed, so that the newest backup keeps the latest stamp. The copy of the attached files beside the
+// temporary copy, when there is one, takes the side file's name first: a backup has its name only with its attached
+// files beside it. The name goes to *placed.
 bool placeBackup(const QString &temp, const QString &dir, const QString &baseName, const QList<BackupEntry> &existing,
                  QString *placed)
 {
+    const QString sideTemp = AttachmentStore::pathFor(temp);
+    const bool withFiles = QFileInfo::exists(sideTemp);
     QDateTime now = QDateTime::currentDateTime();
     now = now.addMSecs(-now.time().msec());
     QDateTime start = now;
@@ -53,31 +58,92 @@ bool placeBackup(const QString &temp, const QString &dir, const QString &baseNam
     for (int later = 0; later < NameAttempts; ++later) {
         const QString candidate =
             QDir(dir).filePath(QStringLiteral("%1-%2.orx").arg(baseName, start.addSecs(later).toString(StampFormat)));
-        if (companyfiles::occupied(candidate) || companyfiles::occupied(AttachmentStore::pathFor(candidate)))
+        const QString side = AttachmentStore::pathFor(candidate);
+        if (companyfiles::occupied(candidate) || companyfiles::occupied(side))
             continue;
+        if (withFiles) {
+            if (!companyfiles::placeNew(sideTemp, side)) {
+                if (companyfiles::occupied(side))
+                    continue;
+                return false;
+            }
+            companyfiles::step("backup files named");
+        }
         if (companyfiles::placeNew(temp, candidate)) {
+            releaseLeftover(temp);
             *placed = candidate;
             return true;
         }
+        if (withFiles)
+            companyfiles::replace(side, sideTemp);
         if (!companyfiles::occupied(candidate))
             return false;
     }
     return false;
 }
 
-// A compacted copy of the open database as a new backup of the folder, beside the backups there are; its path goes
-// to *written.
-OpResult writeBackup(const Database &db, const QString &dir, const QList<BackupEntry> &existing, QString *written)
+// The temporary copy of a backup and the copy of its attached files beside it, removed.
+void removeBackupTemp(const QString &temp)
+{
+    QFile::remove(AttachmentStore::pathFor(temp));
+    QFile::remove(temp);
+    releaseLeftover(temp);
+}
+
+// The attached files of the open database copied beside the temporary copy of a backup and checked against the
+// copy's records: empty when they are sound or the company keeps none, else the problem, and no copy stays.
+QString copyFilesBeside(const Database &db, const QString &temp)
+{
+    const AttachmentStore store(db);
+    const QString side = AttachmentStore::pathFor(temp);
+    QString problem;
+    if (store.exists() && store.copyTo(side, &problem) && QFileInfo::exists(side)) {
+        const QSet<QString> stored = store.keys();
+        const QString checked = CompanyRegistry::verifyBackupFiles(temp, &stored);
+        if (!checked.isEmpty()) {
+            QFile::remove(side);
+            problem = QStringLiteral("Копието на прикачените файлове до архива не мина проверката и е изтрито: %1")
+                          .arg(checked);
+        }
+    }
+    return problem;
+}
+
+// A compacted copy of the open database as a new backup of the folder, beside the backups there are, with its
+// attached files; its path goes to *written. A copy of the attached files that fails is told in *filesProblem, or,
+// without it, refuses the backup.
+OpResult writeBackup(const Database &db, const QString &dir, const QList<BackupEntry> &existing, QString *written,
+                     QString *filesProblem = nullptr)
 {
     QString temp;
     const OpResult copied = companycopy::writeTemp(db, dir, &temp);
     if (!copied.ok())
         return copied;
+    const QString problem = copyFilesBeside(db, temp);
+    if (!problem.isEmpty() && !filesProblem) {
+        removeBackupTemp(temp);
+        return fail(problem);
+    }
+    if (filesProblem)
+        *filesProblem = problem;
+    companyfiles::step("backup files copied");
     if (!placeBackup(temp, dir, QFileInfo(db.path()).completeBaseName(), existing, written)) {
-        QFile::remove(temp);
+        removeBackupTemp(temp);
         return fail(QStringLiteral("Архивът не може да получи име в папката %1.").arg(QDir::toNativeSeparators(dir)));
     }
     return {};
+}
+
+// The copies of attached files in the folder whose backup is gone, as an interruption between the two removals of a
+// backup, or between the naming of a new one's two files, leaves them.
+void removeOrphanSides(const QString &dir)
+{
+    const QString suffix = AttachmentStore::pathFor({});
+    const QFileInfoList sides = QDir(dir).entryInfoList({QStringLiteral("*.orx") + suffix}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo &side : sides) {
+        if (!QFileInfo::exists(side.absoluteFilePath().chopped(suffix.size())))
+            QFile::remove(side.absoluteFilePath());
+    }
 }
 
 // What the listing shows of one company file. Reads only and never migrates; every error of opening or reading
@@ -273,36 +339,32 @@ QString CompanyRegistry::verifyBackupFiles(const QString &backupPath, const QSet
 
 OpResult CompanyRegistry::autoBackup(const Database &db, int keep, QString *filesError) const
 {
-    QString target;
-    // The copy is compared with the file as it is after the copying: a change that another connection saved
-    // meanwhile is no fault of the copy, which is then made again.
+    // The copy is checked before it is named, against the file as it is after the copying: a change that another
+    // connection saved meanwhile is no fault of the copy, which is then made again.
     const auto dataVersion = [&db] { return db.scalar(QStringLiteral("PRAGMA data_version")).toLongLong(); };
+    const QString dir = backupsFolder();
+    QString temp;
     for (int attempt = 1;; ++attempt) {
         const qint64 before = dataVersion();
-        const OpResult written = writeBackup(db, backupsFolder(), backups(db.path()), &target);
+        const OpResult written = companycopy::writeTemp(db, dir, &temp);
         if (!written.ok())
             return written;
         companyfiles::step("backup written");
-        const OpResult checked = verifyBackup(target, &db);
+        const OpResult checked = verifyBackup(temp, &db);
         if (checked.ok())
             break;
-        QFile::remove(target);
+        removeBackupTemp(temp);
         if (attempt == CopyAttempts || dataVersion() == before)
             return fail(
                 QStringLiteral("Архивът беше създаден, но не мина проверката и е изтрит: %1").arg(checked.error));
     }
-    // The attached files beside it, under the name its own side file would have, which its naming found free.
-    const AttachmentStore store(db);
-    const QString files = AttachmentStore::pathFor(target);
-    QString filesProblem;
-    if (store.exists() && store.copyTo(files, &filesProblem) && QFileInfo::exists(files)) {
-        const QSet<QString> stored = store.keys();
-        const QString checked = verifyBackupFiles(target, &stored);
-        if (!checked.isEmpty()) {
-            QFile::remove(files);
-            filesProblem = QStringLiteral("Копието на прикачените файлове до архива не мина проверката и е изтрито: %1")
-                               .arg(checked);
-        }
+    // The attached files beside it, under the name its own side file has, which its naming finds free with its own.
+    const QString filesProblem = copyFilesBeside(db, temp);
+    companyfiles::step("backup files copied");
+    QString target;
+    if (!placeBackup(temp, dir, QFileInfo(db.path()).completeBaseName(), backups(db.path()), &target)) {
+        removeBackupTemp(temp);
+        return fail(QStringLiteral("Архивът не може да получи име в папката %1.").arg(QDir::toNativeSeparators(dir)));
     }
     if (filesError)
         *filesError = filesProblem;
@@ -312,18 +374,11 @@ OpResult CompanyRegistry::autoBackup(const Database &db, int keep, QString *file
             continue;
         if (++regular > keep) {
             QFile::remove(entry.path);
+            companyfiles::step("old backup removed");
             QFile::remove(AttachmentStore::pathFor(entry.path));
         }
     }
-    // A copy of the attached files whose backup is gone, as an interruption between the two removals leaves it.
-    const QString base = QFileInfo(db.path()).completeBaseName();
-    const QFileInfoList sides =
-        QDir(backupsFolder()).entryInfoList({base + QStringLiteral("-*.orx") + AttachmentStore::pathFor({})}, QDir::Files);
-    for (const QFileInfo &side : sides) {
-        const QString backup = side.absoluteFilePath().chopped(AttachmentStore::pathFor({}).size());
-        if (!QFileInfo::exists(backup))
-            QFile::remove(side.absoluteFilePath());
-    }
+    removeOrphanSides(dir);
     return {};
 }
 
@@ -482,16 +537,11 @@ OpResult CompanyRegistry::finishRestore(std::unique_ptr<Database> db, const QStr
         return fail(ArchiveMissing);
     }
 
-    // The current state as one more backup, under a name of its own: never the archive's or another backup's.
+    // The current state as one more backup, under a name of its own: never the archive's or another backup's; it
+    // keeps its attached files beside it as every backup does.
     QString current;
-    OpResult saved = writeBackup(*db, backupsFolder(), backups(file), &current);
-    // The current state keeps its attached files beside it as every backup does: the side file goes next.
-    QString filesError;
-    if (saved.ok() && !AttachmentStore(*db).copyTo(AttachmentStore::pathFor(current), &filesError))
-        saved = fail(filesError);
+    const OpResult saved = writeBackup(*db, backupsFolder(), backups(file), &current);
     if (!saved.ok()) {
-        if (!current.isEmpty())
-            QFile::remove(current);
         dropRestore(file);
         return saved;
     }
@@ -552,14 +602,17 @@ void CompanyRegistry::dropRestore(const QString &companyPath)
 QStringList CompanyRegistry::recoverInterrupted() const
 {
     const QStringList recovered = companyfiles::recover(folder_);
-    // A copy broken off before it took its name.
+    // A copy broken off before it took its name, with the copy of its attached files.
+    const QString sideSuffix = companycopy::TempSuffix + AttachmentStore::pathFor({});
     for (const QString &dir : {folder_, backupsFolder()}) {
         const QFileInfoList parts = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden);
         for (const QFileInfo &part : parts) {
-            if (part.fileName().endsWith(companycopy::TempSuffix))
+            if (part.fileName().endsWith(companycopy::TempSuffix) || part.fileName().endsWith(sideSuffix))
                 QFile::remove(part.absoluteFilePath());
         }
     }
+    // The attached files of a backup broken off before it took its name, or while it was removed.
+    removeOrphanSides(backupsFolder());
     companyfiles::removeOrphanLogs(backupsFolder());
     return recovered;
 }

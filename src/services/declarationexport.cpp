@@ -106,18 +106,21 @@ DeclarationExport DeclarationService::exportTo(const QString &kind, const QStrin
         return out;
     }
     out.path = QDir(dir).filePath(fileName);
-    // Written beside and renamed when complete: a failed write leaves neither a half file nor a log row.
-    if (!writeWholeFile(out.path, bytes)) {
+    // Written beside and named with its log row and the records marked sent: a failure of either leaves neither a
+    // half file nor a log row, and an earlier file as it was.
+    RecordedFiles file;
+    if (!file.write(out.path, bytes)) {
         out.error = QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(QDir::toNativeSeparators(out.path));
         return out;
     }
-    if (!ready.isEmpty()) {
-        if (const OpResult marked = markSent(ready, date); !marked.error.isEmpty()) {
-            out.error = marked.error;
-            return out;
+    const OpResult logged = transactPlacing(db_, file, [&]() -> OpResult {
+        if (!ready.isEmpty()) {
+            if (const OpResult marked = markSent(ready, date); !marked.ok())
+                return marked;
         }
-    }
-    logFile(logKind, year >= 1 ? year : date.year(), month, fileName, out.records);
+        return logFile(logKind, year >= 1 ? year : date.year(), month, fileName, out.records);
+    });
+    out.error = logged.error;
     return out;
 }
 

@@ -331,14 +331,15 @@ OpResult EInvoiceService::exportTo(qint64 documentId, const QString &path) const
         const QByteArray bytes = xml(documentId, &problems);
         if (bytes.isEmpty())
             return fail(problems);
-        QString error;
-        if (!writeWholeFile(path, bytes, &error)) {
-            return fail(QStringLiteral("Файлът не може да бъде записан: %1").arg(error));
-        }
-        writeAudit(db_, user_,
-                   QStringLiteral("Записана електронна фактура (UBL) %1").arg(fileName(documentId)),
-                   QStringLiteral("document"), documentId);
-        return OpResult{documentId, {}};
+        // The file takes its name with its record, and an earlier file of that name stays when either fails.
+        RecordedFiles file;
+        if (!file.write(path, bytes))
+            return fail(QStringLiteral("Файлът не може да бъде записан: %1").arg(file.reason()));
+        return transactPlacing(db_, file, [&] {
+            writeAudit(db_, user_, QStringLiteral("Записана електронна фактура (UBL) %1").arg(fileName(documentId)),
+                       QStringLiteral("document"), documentId);
+            return OpResult{documentId, {}};
+        });
     } catch (const DbError &e) {
         return fail(e.message);
     } catch (const std::overflow_error &) {

@@ -1,5 +1,6 @@
 #include "monthend.h"
 
+#include "core/access.h"
 #include "core/database.h"
 #include "core/datetext.h"
 #include "core/doctypes.h"
@@ -184,6 +185,29 @@ int MonthEndService::pending(int year, int month) const
     const QList<MonthStep> all = steps(year, month);
     return int(std::count_if(all.cbegin(), all.cend(),
                              [](const MonthStep &s) { return s.state == QLatin1String("pending"); }));
+}
+
+QStringList MonthEndService::rights(int year, int month, bool post) const
+{
+    QStringList out;
+    for (const MonthStep &step : steps(year, month)) {
+        if (step.state != QLatin1String("pending"))
+            continue;
+        // The depreciation posts as the assets' poster; the revaluation posts always; the others enter journal
+        // orders, posted too when asked.
+        QStringList asked;
+        if (step.key == QLatin1String("depreciation"))
+            asked = {rights::FaPost};
+        else if (step.key == QLatin1String("revaluation"))
+            asked = {rights::OpsPost};
+        else
+            asked = post ? QStringList{rights::OpsEnter, rights::OpsPost} : QStringList{rights::OpsEnter};
+        for (const QString &right : std::as_const(asked)) {
+            if (!out.contains(right))
+                out << right;
+        }
+    }
+    return out;
 }
 
 OpResult MonthEndService::run(int year, int month, bool post, QStringList *lines) const

@@ -28,6 +28,8 @@ public:
     // The four procedures of the month, in their fixed order.
     QList<MonthStep> steps(int year, int month) const;
     int pending(int year, int month) const;
+    // The rights the pending procedures ask of the user, each once: a run without one of them is refused whole.
+    QStringList rights(int year, int month, bool post) const;
     // Runs the pending procedures, posted or as drafts; the id is the number that succeeded, and `lines` gets
     // one line per procedure run.
     OpResult run(int year, int month, bool post, QStringList *lines = nullptr) const;

@@ -283,15 +283,18 @@ OpResult PayrollService::salaryFile(int year, int month, const QString &path) co
             return fail(made.missing);
         const SepaBatch &batch = made.batch;
 
-        const QByteArray bytes = writeSepaCreditTransfer(batch);
-        if (!writeWholeFile(path, bytes))
+        // The file takes its name with its record: an earlier file stays when either fails.
+        RecordedFiles file;
+        if (!file.write(path, writeSepaCreditTransfer(batch)))
             return fail(QStringLiteral("Файлът %1 не може да бъде записан.").arg(path));
-        writeAudit(db, user,
-                   QStringLiteral("Файл за изплащане на заплати за %1 (%2)")
-                       .arg(monthLabel(year, month))
-                       .arg(countOf(batch.payments.size(), QStringLiteral("превод"), QStringLiteral("превода"))),
-                   QStringLiteral("payroll"), made.payrollDocument);
-        return OpResult{batch.payments.size(), {}};
+        return transactPlacing(db, file, [&] {
+            writeAudit(db, user,
+                       QStringLiteral("Файл за изплащане на заплати за %1 (%2)")
+                           .arg(monthLabel(year, month))
+                           .arg(countOf(batch.payments.size(), QStringLiteral("превод"), QStringLiteral("превода"))),
+                       QStringLiteral("payroll"), made.payrollDocument);
+            return OpResult{batch.payments.size(), {}};
+        });
     } catch (const DbError &e) {
         return fail(e.message);
     }

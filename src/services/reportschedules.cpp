@@ -134,15 +134,17 @@ QList<ReportSchedule> ScheduleService::due(const QDateTime &now) const
 
 OpResult ScheduleService::markRun(qint64 id, const QDateTime &when, const QString &result) const
 {
-    if (const QString denial = access::denied(db_, user_, rights::RepView); !denial.isEmpty())
-        return fail(denial);
-    try {
+    return transact(db_, [&]() -> OpResult {
+        if (const QString denial = access::denied(db_, user_, rights::RepView); !denial.isEmpty())
+            return fail(denial);
+        const QString title =
+            db_.scalar(QStringLiteral("SELECT COALESCE(title, '') FROM report_schedules WHERE id = ?"), {id}).toString();
         db_.exec(QStringLiteral("UPDATE report_schedules SET last_run = ?, last_result = ? WHERE id = ?"),
                  {when.isValid() ? when.toString(Qt::ISODate).left(19) : QStringLiteral(""), result, id});
-        return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+        writeAudit(db_, user_, QStringLiteral("Изпращане по график „%1“: %2").arg(title, result),
+                   QStringLiteral("report_schedule"), id);
+        return OpResult{};
+    });
 }
 
 bool ScheduleService::isDue(const ReportSchedule &schedule, const QDateTime &now)

@@ -8,6 +8,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/cryptobox.h"
+#include "core/tempfiles.h"
 #include "core/wholefile.h"
 #include "settingvalues.h"
 #include "support.h"
@@ -95,12 +96,11 @@ QString archiveName(const QString &base, int attempt)
     return attempt == 1 ? base + QStringLiteral(".orx-enc") : QStringLiteral("%1-%2.orx-enc").arg(base).arg(attempt);
 }
 
-// Seals the file's bytes into a new file of the folder and reads them back; its path goes to *sealedPath. Empty on
-// success, else the refusal (`tooLarge` for a file the archive's bound does not take); nothing stays of a file that
-// fails. `taken` tells whether a name may not be used.
-QString sealInto(const QString &plainPath, const QString &password, const QString &folder,
-                 const std::function<QString(int attempt)> &name, const std::function<bool(const QString &)> &taken,
-                 const QString &tooLarge, QString *sealedPath)
+// Seals the file's bytes into a new part file of the folder ("archive-XXXXXX.orx-part", held as the run's leftover)
+// and reads them back; its path goes to *part. The plain file is removed once its bytes are read. Empty on success,
+// else the refusal (`tooLarge` for a file the archive's bound does not take); nothing stays of a part that fails.
+QString sealPart(const QString &plainPath, const QString &password, const QString &folder, const QString &tooLarge,
+                 QString *part)
 {
     QByteArray archive;
     QByteArray head;
@@ -109,42 +109,73 @@ QString sealInto(const QString &plainPath, const QString &password, const QStrin
         if (!copy.open(QIODevice::ReadOnly))
             return QStringLiteral("Копието на фирмения файл не може да бъде прочетено.");
         // Sealed in memory at once: what the opening of archives takes is bounded.
-        if (copy.size() + cryptobox::HeaderSize + cryptobox::TagSize > SecurityService::MaxArchiveBytes)
+        if (copy.size() + cryptobox::HeaderSize + cryptobox::TagSize > SecurityService::MaxArchiveBytes) {
+            copy.remove();
             return tooLarge;
+        }
         const QByteArray plain = copy.readAll();
+        copy.remove();
         archive = cryptobox::seal(plain, password, SealIterations);
         head = plain.left(HeadSize);
     }
-    // Written whole under a name of its own, read back, and only then named: no earlier archive is replaced.
+    // Written whole under a name of its own and read back; it takes its name with its record.
     QString temp;
     {
         QTemporaryFile file(QDir(folder).filePath(QStringLiteral("archive-XXXXXX.orx-part")));
         file.setAutoRemove(false);
         if (!file.open())
-            return writeFailed(QDir(folder).filePath(name(1)));
+            return writeFailed(QDir(folder).filePath(QStringLiteral("archive.orx-enc")));
         temp = file.fileName();
+        holdLeftover(temp);
     }
-    QString written;
-    if (!writeWholeFile(temp, archive)) {
+    const auto dropped = [&](const QString &refusal) {
         QFile::remove(temp);
-        return writeFailed(QDir(folder).filePath(name(1)));
-    }
-    if (!readsBack(temp, archive, password, head)) {
-        QFile::remove(temp);
-        return QStringLiteral("Записаният архив не се отваря обратно; файлът е изтрит. Опитайте в друга папка.");
-    }
+        releaseLeftover(temp);
+        return refusal;
+    };
+    if (!writeWholeFile(temp, archive))
+        return dropped(writeFailed(temp));
+    if (!readsBack(temp, archive, password, head))
+        return dropped(QStringLiteral("Записаният архив не се отваря обратно; файлът е изтрит. Опитайте в друга папка."));
+    *part = temp;
+    return {};
+}
+
+// The sealed parts take their names in the folder: the attached files' first, under the name of the archive's side
+// file, then the archive, under the first of its names (`name`) that is free with its side file's; its path goes to
+// *placed. Until its archive has its name, the side file is a leftover of the run that a kill leaves to the start.
+QString placeArchive(const QString &part, const QString &sidePart, const QString &folder,
+                     const std::function<QString(int attempt)> &name, QString *placed)
+{
     for (int attempt = 1; attempt <= NameAttempts; ++attempt) {
         const QString candidate = QDir(folder).filePath(name(attempt));
-        if (taken(candidate))
+        const QString side = AttachmentStore::pathFor(candidate);
+        if (companyfiles::occupied(candidate) || companyfiles::occupied(side))
             continue;
-        if (companyfiles::placeNew(temp, candidate)) {
-            *sealedPath = candidate;
+        if (!sidePart.isEmpty()) {
+            holdLeftover(side, candidate);
+            if (!companyfiles::placeNew(sidePart, side)) {
+                releaseLeftover(side);
+                if (companyfiles::occupied(side))
+                    continue;
+                break;
+            }
+            releaseLeftover(sidePart);
+            companyfiles::step("sealed files named");
+        }
+        if (companyfiles::placeNew(part, candidate)) {
+            releaseLeftover(part);
+            *placed = candidate;
             return {};
+        }
+        if (!sidePart.isEmpty()) {
+            companyfiles::replace(side, sidePart);
+            holdLeftover(sidePart);
+            releaseLeftover(side);
         }
         if (!companyfiles::occupied(candidate))
             break;
     }
-    QFile::remove(temp);
     return writeFailed(QDir(folder).filePath(name(1)));
 }
 
@@ -224,65 +255,92 @@ OpResult SecurityService::sealedBackup(const QString &folder, const QString &pas
         if (folder.trimmed().isEmpty() || !QFileInfo(folder).isDir())
             return fail(QStringLiteral("Папката „%1“ не съществува.").arg(native(folder)));
 
-        QTemporaryDir temp;
+        // The plain copies live in this run's own folder, which the user alone may read, only until they are
+        // sealed; after a kill the next start removes the folder of the run that is gone.
+        const QString runFolder = privateTempFolder();
+        if (runFolder.isEmpty())
+            return fail(QStringLiteral("Копието на фирмения файл не може да бъде прочетено."));
+        QTemporaryDir temp(QDir(runFolder).filePath(QStringLiteral("sealed-XXXXXX")));
         if (!temp.isValid())
             return fail(QStringLiteral("Копието на фирмения файл не може да бъде прочетено."));
         const QString copyPath = temp.filePath(QStringLiteral("copy.orx"));
         const OpResult copied = companycopy::write(db, copyPath);
         if (!copied.ok())
             return copied;
+        companyfiles::step("plain copy written");
         const OpResult checked = companycopy::verify(copyPath, &db);
         if (!checked.ok())
             return fail(QStringLiteral("Копието на фирмения файл не е годно: %1.").arg(checked.error));
 
-        const QString base = QStringLiteral("%1-%2").arg(archiveBaseName(CompanyService(db).info().name),
-                                                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")));
-        // An archive of the same minute keeps its name: this one takes the next free one, its side file's free too.
-        const auto taken = [](const QString &candidate) {
-            return companyfiles::occupied(candidate) || companyfiles::occupied(AttachmentStore::pathFor(candidate));
-        };
-        QString path;
-        const QString sealed = sealInto(
-            copyPath, password, folder, [&](int attempt) { return archiveName(base, attempt); }, taken,
-            QStringLiteral("Фирменият файл е по-голям от %1 MB: шифрован архив е най-много %1 MB.").arg(maxArchiveMb()),
-            &path);
-        if (!sealed.isEmpty())
-            return fail(sealed);
-        const QString fileName = QFileInfo(path).fileName();
-
-        // The attached files go beside it, sealed with the same password, under the name of its side file.
+        // The attached files go beside it, checked before either is sealed with the password.
         const AttachmentStore store(db);
-        const QString sidePath = AttachmentStore::pathFor(path);
         const QString sideCopy = AttachmentStore::pathFor(copyPath);
         QString filesProblem;
-        bool sideSealed = false;
+        bool sideCopied = false;
         if (store.exists() && store.copyTo(sideCopy, &filesProblem) && QFileInfo::exists(sideCopy)) {
             const QSet<QString> stored = store.keys();
             filesProblem = CompanyRegistry::verifyBackupFiles(copyPath, &stored);
-            if (filesProblem.isEmpty()) {
-                QString placed;
-                filesProblem = sealInto(
-                    sideCopy, password, folder, [&](int) { return QFileInfo(sidePath).fileName(); },
-                    [](const QString &candidate) { return companyfiles::occupied(candidate); },
-                    QStringLiteral("прикачените файлове заемат повече от %1 MB, а шифрован архив е най-много %1 MB")
-                        .arg(maxArchiveMb()),
-                    &placed);
-                sideSealed = filesProblem.isEmpty();
-            }
+            sideCopied = filesProblem.isEmpty();
         }
-        if (filesError)
-            *filesError = filesProblem;
-        // What the archive does not carry, by the attachment records of the company file.
-        if (withoutContent)
-            *withoutContent = CompanyRegistry::filesWithoutContent(
-                copyPath, sideSealed ? AttachmentStore::ofFile(copyPath).keys() : QSet<QString>());
+        // What the archive does not carry, by the attachment records of the company file: with its attached files,
+        // or without them when their sealing fails.
+        const QStringList lacking = CompanyRegistry::filesWithoutContent(
+            copyPath, sideCopied ? AttachmentStore::ofFile(copyPath).keys() : QSet<QString>());
+        const QStringList lackingAll = sideCopied ? CompanyRegistry::filesWithoutContent(copyPath, {}) : lacking;
+        companyfiles::step("plain files copied");
 
-        if (writtenPath)
-            *writtenPath = path;
-        return transact(db, [&] {
-            writeAudit(db, user, QStringLiteral("Създаден шифрован архив: %1").arg(fileName));
+        QString part;
+        const QString sealed = sealPart(
+            copyPath, password, folder,
+            QStringLiteral("Фирменият файл е по-голям от %1 MB: шифрован архив е най-много %1 MB.").arg(maxArchiveMb()),
+            &part);
+        if (!sealed.isEmpty())
+            return fail(sealed);
+        companyfiles::step("copy sealed");
+        QString sidePart;
+        if (sideCopied) {
+            filesProblem = sealPart(
+                sideCopy, password, folder,
+                QStringLiteral("прикачените файлове заемат повече от %1 MB, а шифрован архив е най-много %1 MB")
+                    .arg(maxArchiveMb()),
+                &sidePart);
+        }
+        QFile::remove(sideCopy);
+        const bool sideSealed = !sidePart.isEmpty();
+        companyfiles::step("files sealed");
+
+        // Named with the record: an archive of the same minute keeps its name, this one takes the next free one
+        // with its side file's; a record that fails leaves neither.
+        const QString base = QStringLiteral("%1-%2").arg(archiveBaseName(CompanyService(db).info().name),
+                                                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")));
+        QString path;
+        const OpResult recorded = transact(db, [&]() -> OpResult {
+            const QString placing =
+                placeArchive(part, sidePart, folder, [&](int attempt) { return archiveName(base, attempt); }, &path);
+            if (!placing.isEmpty())
+                return fail(placing);
+            writeAudit(db, user, QStringLiteral("Създаден шифрован архив: %1").arg(QFileInfo(path).fileName()));
             return OpResult{};
         });
+        const QString placedSide = path.isEmpty() ? QString() : AttachmentStore::pathFor(path);
+        if (!recorded.ok()) {
+            for (const QString &left : {part, sidePart, path, sideSealed ? placedSide : QString()}) {
+                if (!left.isEmpty()) {
+                    QFile::remove(left);
+                    releaseLeftover(left);
+                }
+            }
+            return recorded;
+        }
+        if (sideSealed)
+            releaseLeftover(placedSide);
+        if (filesError)
+            *filesError = filesProblem;
+        if (withoutContent)
+            *withoutContent = sideSealed ? lacking : lackingAll;
+        if (writtenPath)
+            *writtenPath = path;
+        return {};
     } catch (const DbError &e) {
         return fail(e.message);
     }

@@ -4,6 +4,7 @@
 
 #include "core/access.h"
 #include "core/database.h"
+#include "core/wholefile.h"
 
 #include <QString>
 #include <QVariant>
@@ -47,6 +48,28 @@ OpResult transact(const Database &db, Write &&write, const TransactOptions &opti
             throw;
         return fail(options.tooLarge);
     }
+}
+
+// A write with files for the user that take their names with its record: `write` runs as in `transact`, the files
+// written beside their paths take their names at its end, inside the transaction, and give them back to the earlier
+// files when the commit fails. The earlier files stay as they were whenever the write answers a refusal.
+template <typename Write>
+OpResult transactPlacing(const Database &db, RecordedFiles &files, Write &&write, const TransactOptions &options = {})
+{
+    const OpResult result = transact(
+        db,
+        [&]() -> OpResult {
+            OpResult written = std::forward<Write>(write)();
+            if (written.ok() && !files.place())
+                return fail(files.failure());
+            return written;
+        },
+        options);
+    if (result.ok())
+        files.keep();
+    else
+        files.giveBack();
+    return result;
 }
 
 // The text, never null, so that an empty one binds as the empty text and not as NULL.

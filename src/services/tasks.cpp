@@ -163,20 +163,53 @@ QList<Task> TaskService::due(const QDateTime &now) const
     return out;
 }
 
-void TaskService::markRun(const QString &key, const QDateTime &when, bool ok, const QString &message) const
+OpResult TaskService::markRun(const QString &key, const QDateTime &when, bool ok, const QString &message) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
+        const QString shown = message.left(300);
         db_.exec(QStringLiteral("UPDATE tasks SET last_run = ?, last_ok = ?, last_message = ? WHERE key = ?"),
-                 {when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")), ok ? 1 : 0, textNotNull(message.left(300)),
-                  key});
-    } catch (const DbError &) {
-        // The record of a run is not worth a refusal: the next run writes it again.
+                 {when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")), ok ? 1 : 0, textNotNull(shown), key});
+        writeAudit(db_, user_,
+                   QStringLiteral("Изпълнение на задача „%1“%2%3")
+                       .arg(Task::title(key), ok ? QString() : QStringLiteral(" (неуспешно)"),
+                            shown.isEmpty() ? QString() : QStringLiteral(": ") + shown));
+        return OpResult{};
+    });
+}
+
+namespace {
+
+// The month whose procedures the monthly task runs on the day: the one before.
+QDate monthBefore(const QDate &date)
+{
+    return QDate(date.year(), date.month(), 1).addMonths(-1);
+}
+
+} // namespace
+
+QStringList TaskService::rightsOf(const QString &key, const QDate &date) const
+{
+    if (key == QLatin1String("statements"))
+        return {rights::BankEnter};
+    if (key == QLatin1String("monthly")) {
+        const QDate month = monthBefore(date);
+        return MonthEndService(db_, user_).rights(month.year(), month.month(), false);
     }
+    return {};
+}
+
+QString TaskService::refusal(const QString &key, const QDate &date) const
+{
+    for (const QString &right : rightsOf(key, date)) {
+        if (const QString denial = access::denied(db_, user_, right); !denial.isEmpty())
+            return denial;
+    }
+    return {};
 }
 
 OpResult TaskService::runMonthly(const QDate &date, QString *message) const
 {
-    const QDate month = QDate(date.year(), date.month(), 1).addMonths(-1);
+    const QDate month = monthBefore(date);
     const MonthEndService monthEnd(db_, user_);
     if (monthEnd.pending(month.year(), month.month()) == 0) {
         if (message)
@@ -265,6 +298,9 @@ bool TaskService::importStatementFile(const QString &path, QStringList *messages
 OpResult TaskService::importStatements(QStringList *messages) const
 {
     try {
+        // Refused before any file is read or moved: a refused run leaves the folder as it was.
+        if (const QString denial = access::denied(db_, user_, rights::BankEnter); !denial.isEmpty())
+            return fail(denial);
         const QString folder = statementFolder();
         if (folder.isEmpty())
             return fail(QStringLiteral("Не е избрана папка за банковите извлечения."));

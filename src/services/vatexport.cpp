@@ -78,19 +78,17 @@ NapExport writeNapFiles(const VatService &vat, int year, int month, const QStrin
         {QStringLiteral("VIES.TXT"), files.vies},
     };
     NapExport out;
-    QList<std::pair<QString, QByteArray>> together;
+    // The month's files go together: all whole and named with their record, or none in place of the earlier ones.
+    RecordedFiles together;
     for (const auto &[name, bytes] : outputs) {
         if (name == QLatin1String("VIES.TXT") && bytes.isEmpty())
             continue;
-        together.append({QDir(folder).filePath(name), bytes});
+        if (!together.write(QDir(folder).filePath(name), bytes))
+            return refused(QStringLiteral("Файлът %1 не може да бъде записан.").arg(together.failedPath()));
         out.written << name;
     }
-    // The month's files go together: all whole, or none in place of the earlier ones.
-    QString failed;
-    if (!writeWholeFiles(together, nullptr, &failed))
-        return refused(QStringLiteral("Файлът %1 не може да бъде записан.").arg(failed));
     const QString label = QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
-    const OpResult recorded = transact(db, [&]() -> OpResult {
+    const OpResult recorded = transactPlacing(db, together, [&]() -> OpResult {
         writeAudit(db, vat.user,
                    QStringLiteral("Създадени файлове за НАП за период %1: %2")
                        .arg(label, out.written.join(QStringLiteral(", "))),

@@ -11,6 +11,7 @@
 #include "core/wholefile.h"
 #include "services/declarations.h"
 #include "services/gdpr.h"
+#include "services/support.h"
 #include "ui/session.h"
 #include "views/documentprinting.h"
 #include "views/keys.h"
@@ -43,17 +44,26 @@ bool exportSubject(AppController &app, const Database &database, const QString &
                                                    .arg(views::DocumentPrinting::safeFileName(person->name.simplified())));
     const QString native = QDir::toNativeSeparators(path);
 
-    // Written whole or not at all: a failed write leaves an earlier file of that name as it was.
+    // Written whole and named with its record: a failure of either leaves an earlier file of that name as it was.
     const QByteArray data = gdpr.subjectData(reference);
-    if (!writeWholeFile(path, data)) {
+    RecordedFiles file;
+    if (!file.write(path, data)) {
         app.notifyError(QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(native));
         return false;
     }
-    writeAudit(database, login,
-               QStringLiteral("Изведени лични данни (%1 № %2)")
-                   .arg(person->kind == QLatin1String("employee") ? QStringLiteral("служител") : QStringLiteral("контрагент"),
-                        QString::number(person->id)),
-               person->kind, person->id);
+    const OpResult recorded = transactPlacing(database, file, [&] {
+        writeAudit(database, login,
+                   QStringLiteral("Изведени лични данни (%1 № %2)")
+                       .arg(person->kind == QLatin1String("employee") ? QStringLiteral("служител")
+                                                                     : QStringLiteral("контрагент"),
+                            QString::number(person->id)),
+                   person->kind, person->id);
+        return OpResult{};
+    });
+    if (!recorded.ok()) {
+        app.notifyError(recorded.error);
+        return false;
+    }
     app.notify(QStringLiteral("Данните за лицето са записани: %1").arg(native));
     return true;
 }

@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
 
 namespace onlinereply {
@@ -57,23 +58,78 @@ inline QString failure(const QNetworkReply *reply)
                                       reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
 }
 
-// Aborts the reply once it is longer than `maxBytes`: a reply that long is not the service's. The reader still
-// reads at most `maxBytes + 1` (`readBounded`): a reply may end before its progress is told.
+// What of a reply `bound` has read as it came, kept on the reply.
+class ReplyBody : public QObject {
+public:
+    using QObject::QObject;
+    QByteArray bytes;
+    qint64 maxBytes = 0;
+
+    static ReplyBody *of(const QNetworkReply *reply)
+    {
+        for (QObject *child : reply->children()) {
+            if (auto *body = dynamic_cast<ReplyBody *>(child))
+                return body;
+        }
+        return nullptr;
+    }
+
+    // Takes what has come, and aborts the reply once it is longer than the bound.
+    void take(QNetworkReply *reply)
+    {
+        if (reply->property("pastBound").toLongLong() > 0 || !reply->isOpen())
+            return;
+        bytes += reply->read(maxBytes + 1 - bytes.size());
+        if (bytes.size() > maxBytes) {
+            reply->setProperty("pastBound", maxBytes);
+            reply->abort();
+        }
+    }
+};
+
+// What Qt keeps of a reply before it is read: without a bound it would read a reply that announces no length whole.
+constexpr qint64 ReadBufferBytes = 64 * 1024;
+
+// Bounds what Qt keeps of the reply before it is read. Qt 6.4 drops the bound of a request with a body (a POST) when it
+// is set before the request reaches its network thread, and then reads the reply as fast as it comes whatever is
+// read of it: the bound is set again once the request is on its way.
+inline void limitReadBuffer(QNetworkReply *reply, qint64 bytes)
+{
+    reply->setReadBufferSize(bytes);
+    const auto again = [reply, bytes] { reply->setReadBufferSize(bytes); };
+    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, again);
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, again);
+}
+
+// Reads the reply as it arrives and aborts it once it is longer than `maxBytes`, or announces more: a reply that long
+// is not the service's. Qt keeps at most `ReadBufferBytes` meanwhile, so that memory stays bounded however long the
+// reply runs; `readBounded` gives what was read.
 inline void bound(QNetworkReply *reply, qint64 maxBytes)
 {
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64 total) {
-        if (received > maxBytes || total > maxBytes) {
+    limitReadBuffer(reply, std::min(maxBytes + 1, ReadBufferBytes));
+    auto *body = new ReplyBody(reply);
+    body->maxBytes = maxBytes;
+    QObject::connect(reply, &QNetworkReply::readyRead, body, [reply, body] { body->take(reply); });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, body, [reply, maxBytes](qint64, qint64 total) {
+        if (total > maxBytes && reply->isRunning()) {
             reply->setProperty("pastBound", maxBytes);
             reply->abort();
         }
     });
 }
 
-// The body of a finished reply, when it is at most `maxBytes` long; else nothing, and `failure` tells its size.
+// The body of a finished reply, when it is at most `maxBytes` long; else nothing, and `failure` tells its size. A reply
+// that `bound` read gives what it read.
 inline std::optional<QByteArray> readBounded(QNetworkReply *reply, qint64 maxBytes)
 {
-    QByteArray body = reply->read(maxBytes + 1);
-    if (body.size() > maxBytes) {
+    QByteArray body;
+    if (ReplyBody *read = ReplyBody::of(reply)) {
+        read->take(reply);
+        body = read->bytes;
+    } else {
+        body = reply->read(maxBytes + 1);
+    }
+    if (body.size() > maxBytes || reply->property("pastBound").toLongLong() > 0) {
         reply->setProperty("pastBound", maxBytes);
         return std::nullopt;
     }

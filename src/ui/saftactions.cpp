@@ -11,11 +11,14 @@
 #include "core/wholefile.h"
 #include "services/declarations.h"
 #include "services/saft.h"
+#include "services/support.h"
 #include "ui/session.h"
 
 #include <QDir>
 #include <QPointer>
 #include <QThread>
+
+#include <memory>
 
 using namespace tuvel;
 
@@ -26,9 +29,11 @@ struct Outcome {
     QString path;
     QString fileName;
     int documents = 0;
+    // Written beside its name, which it takes with its log row.
+    std::shared_ptr<RecordedFiles> file = std::make_shared<RecordedFiles>();
 };
 
-// Reads the month and writes the file whole or not at all: into a temporary file renamed over the target at the end.
+// Reads the month and writes the file whole beside its name; the window gives it its name with its log row.
 Outcome writeFile(const QString &company, const QString &login, int year, int month, const QString &folder,
                   const std::function<void(int)> &progress)
 {
@@ -46,8 +51,8 @@ Outcome writeFile(const QString &company, const QString &login, int year, int mo
         out.fileName = saft.monthlyFileName(year, month);
         out.path = QDir(folder).filePath(out.fileName);
         out.documents = stats.documents;
-        if (!writeWholeFile(out.path, bytes))
-            out.error = QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(QDir::toNativeSeparators(out.path));
+        if (!out.file->write(out.path, bytes))
+            out.error = out.file->failure();
     } catch (const DbError &e) {
         out.error = e.message;
     }
@@ -104,10 +109,23 @@ bool startSaft(AppController &app, const Database &database, const QString &argu
                     controller->notifyError(out.error);
                     return;
                 }
-                // Logged in the company it was made from, when that one is still open.
-                if (const Database *db = controller->database(); db && db->path() == company)
-                    DeclarationService(*db, controller->userName())
-                        .logFile(QStringLiteral("SAFTM"), year, month, out.fileName, out.documents);
+                // Named with its log row in the company it was made from, when that one is still open: an earlier
+                // file stays when the row fails.
+                const Database *db = controller->database();
+                const OpResult logged =
+                    db && db->path() == company
+                        ? transactPlacing(*db, *out.file,
+                                          [&] {
+                                              return DeclarationService(*db, controller->userName())
+                                                  .logFile(QStringLiteral("SAFTM"), year, month, out.fileName,
+                                                           out.documents);
+                                          })
+                        : (out.file->place() ? OpResult{} : OpResult{0, out.file->failure()});
+                if (!logged.ok()) {
+                    controller->notifyError(logged.error);
+                    return;
+                }
+                out.file->keep();
                 controller->notify(
                     QStringLiteral("Файлът SAF-T е записан: %1 · %2")
                         .arg(QDir::toNativeSeparators(out.path),

@@ -66,6 +66,9 @@ QNetworkRequest request(const QUrl &url, int timeoutMs)
     return r;
 }
 
+// What of the installer Qt keeps before it is written to the file.
+constexpr qint64 DownloadBufferBytes = 256 * 1024;
+
 int statusOf(const QNetworkReply *reply)
 {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -161,12 +164,7 @@ void Service::startCheck(const QUrl &url, const QString &currentVersion)
     reply_ = reply;
     onlinereply::limitTime(reply, checkAnswerMs);
     onlinereply::watchCertificate(reply);
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
-        if (reply == reply_ && (received > MaxManifestBytes || total > MaxManifestBytes)) {
-            reply->setProperty("tooLong", true);
-            reply->abort();
-        }
-    });
+    onlinereply::bound(reply, MaxManifestBytes);
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, url, currentVersion] { checkFinished(reply, url, currentVersion); });
 }
@@ -180,7 +178,7 @@ void Service::checkFinished(QNetworkReply *reply, const QUrl &url, const QString
     const int status = statusOf(reply);
     if (status != 200 || reply->error() != QNetworkReply::NoError) {
         // A manifest over the bound was aborted above: it is not a manifest.
-        const bool tooLong = reply->property("tooLong").toBool();
+        const bool tooLong = reply->property("pastBound").toLongLong() > 0;
         // An untrusted certificate or an answer that never ends says so.
         const bool told = !reply->property("certificateRefusal").toString().isEmpty() || reply->property("tooSlow").toBool();
         emit checked(false, Info{}, status == 404 ? QStringLiteral("Още няма публикувана версия")
@@ -189,8 +187,8 @@ void Service::checkFinished(QNetworkReply *reply, const QUrl &url, const QString
                                                   : NoServer);
         return;
     }
-    const QByteArray bytes = reply->read(MaxManifestBytes + 1);
-    const Info info = bytes.size() > MaxManifestBytes ? Info{} : parseManifest(bytes, url);
+    const std::optional<QByteArray> bytes = onlinereply::readBounded(reply, MaxManifestBytes);
+    const Info info = bytes ? parseManifest(*bytes, url) : Info{};
     if (info.usable())
         emit checked(isNewer(info.version, currentVersion), info, QString());
     else
@@ -229,6 +227,9 @@ void Service::startDownload(qint64 limit)
 {
     QNetworkReply *reply = network()->get(request(info_.url, downloadTimeoutMs));
     reply_ = reply;
+    // Read as it comes and written to its file: Qt keeps no more than this meanwhile, and the window never waits
+    // on more than this at a time.
+    onlinereply::limitReadBuffer(reply, DownloadBufferBytes);
     onlinereply::limitTime(reply, downloadAnswerMs);
     // The refusal names the size the manifest gave, or the program's bound when it gave none within it.
     reply->setProperty("tooLongText",

@@ -1,8 +1,11 @@
 #include "services/postfixture.h"
 
 #include "app/appcontroller.h"
+#include "core/access.h"
+#include "services/assets.h"
 #include "services/assistant.h"
 #include "services/cashaccounts.h"
+#include "services/users.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -164,6 +167,62 @@ private slots:
         QVERIFY(b.app.runTask(QStringLiteral("statements"), Wednesday.addSecs(120)));
         QVERIFY(b.imported(3));
         QCOMPARE(b.task(QStringLiteral("statements")).lastMessage, QStringLiteral("внесени 0 извлечения"));
+    }
+
+    void refusedRunChangesNothing_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("right");
+        QTest::newRow("statements") << "statements" << "Банка и каса · въвеждане и редакция";
+        QTest::newRow("monthly") << "monthly" << "Активи · осчетоводяване и сторно";
+    }
+
+    // A user without the task's right runs it by hand and on its time: refused, the task stays due, the
+    // statement stays in its folder and no document is made.
+    void refusedRunChangesNothing()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, right);
+        Opened b;
+        b.enable(key);
+        b.file(QStringLiteral("a.csv"), statement());
+        // A machine commissioned in January: February's depreciation waits for the month.
+        for (const auto &[code, kind] : {std::pair{"20", "group"}, {"204", "active"}, {"24", "group"},
+                                         {"241", "passive"}, {"60", "group"}, {"603", "expense"}})
+            b.account(QString::fromLatin1(code), QString::fromLatin1(kind));
+        FixedAsset machine;
+        machine.inventoryNo = QStringLiteral("A-1");
+        machine.name = QStringLiteral("Струг");
+        machine.taxCategory = QStringLiteral("II");
+        machine.commissionedOn = QDate(2026, 1, 10);
+        machine.cost = Money{1200000};
+        machine.rate = Decimal{15000000};
+        machine.taxRate = Decimal{15000000};
+        QVERIFY(AssetService(b.d(), access::System).save(machine).ok());
+        b.db->exec(QStringLiteral("INSERT INTO roles (code, name) VALUES ('viewer', 'Преглед')"));
+        b.db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('viewer', 'admin.view')"));
+        const QString password = QStringLiteral("Дълга парола 1");
+        for (const UserInput &u : {UserInput{0, QStringLiteral("ivan"), QStringLiteral("Иван Петров"),
+                                             QStringLiteral("chief_accountant"), true, password, {}},
+                                   UserInput{0, QStringLiteral("petya"), QStringLiteral("Петя Стоянова"),
+                                             QStringLiteral("viewer"), true, password, {}}}) {
+            const OpResult user = UserService(b.d(), access::System).save(u);
+            QVERIFY2(user.ok(), qPrintable(user.error));
+        }
+        b.app.startSession();
+        QCOMPARE(b.app.signIn(QStringLiteral("petya"), password), QString());
+        const qint64 documents = b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toLongLong();
+        const QStringList folder = QDir(b.statements.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+        QVERIFY(!b.app.runTask(key, Wednesday));
+        QVERIFY2(b.lastToast().startsWith(QStringLiteral("! Нямате право за това действие: %1").arg(right)),
+                 qPrintable(b.lastToast()));
+        QCOMPARE(b.app.runDueTasks(Wednesday), 0);
+        QCOMPARE(b.finished.size(), 0);
+        QVERIFY(!b.task(key).lastRun.isValid());
+        QCOMPARE(TaskService(b.d(), {}).due(Wednesday).size(), 1);
+        QCOMPARE(QDir(b.statements.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), folder);
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toLongLong(), documents);
     }
 
 private:

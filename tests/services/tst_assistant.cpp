@@ -514,8 +514,13 @@ private slots:
         for (const Task &t : b.tasks().due(now))
             keys << t.key;
         QCOMPARE(keys, (QList<QString>{"rates", "monthly"}));
-        b.tasks().markRun(QStringLiteral("rates"), now, false, QString(301, QLatin1Char('x')));
-        b.tasks().markRun(QStringLiteral("monthly"), now, true, QStringLiteral("започната"));
+        QVERIFY(b.tasks().markRun(QStringLiteral("rates"), now, false, QString(301, QLatin1Char('x'))).ok());
+        QVERIFY(b.tasks().markRun(QStringLiteral("monthly"), now, true, QStringLiteral("започната")).ok());
+        // Each run with its record.
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1 OFFSET 1")).toString(),
+                 QStringLiteral("Изпълнение на задача „Курсове на ЕЦБ“ (неуспешно): ") + QString(300, QLatin1Char('x')));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+                 QStringLiteral("Изпълнение на задача „Месечни процедури като чернови“: започната"));
         QVERIFY(b.tasks().due(now.addSecs(3600)).isEmpty());
         // Rates at 17: due again from 17:00, the monthly task on 1 April at 9.
         QCOMPARE(b.tasks().due(QDateTime(now.date(), QTime(17, 0))).size(), 1);

@@ -241,7 +241,7 @@ void TestBankPayments::exportRefusals()
 
     // A file that cannot be written leaves everything pending.
     const QString bad = dir.filePath(QStringLiteral("missing/sepa.xml"));
-    QCOMPARE(b.bank().exportSepa(bad, Execution, 0).error, QStringLiteral("Файлът %1 не може да бъде записан.").arg(bad));
+    QCOMPARE(b.bank().exportSepa(bad, Execution, 0).error, QStringLiteral("Файлът %1 не може да бъде записан: папката не съществува.").arg(bad));
     QCOMPARE(b.bank().pendingOrderCount(), 1);
     if (till > 0)
         QCOMPARE(b.bank().exportSepa(path, Execution, till).error, noAccount);

@@ -397,7 +397,9 @@ private slots:
             if (QLatin1String(done) != QLatin1String("backup written"))
                 return;
             ++written;
-            writeBytes(o.registry.backups(o.path).first().path, QByteArrayLiteral("not a company file"));
+            // The copy before it takes its name.
+            const QStringList parts = QDir(o.registry.backupsFolder()).entryList({QStringLiteral("*.orx-part")});
+            writeBytes(QDir(o.registry.backupsFolder()).filePath(parts.value(0)), QByteArrayLiteral("not a company file"));
         };
         const OpResult r = o.registry.autoBackup(*o.db, 10);
         companyfiles::stepDone = nullptr;

@@ -1,6 +1,7 @@
 // The files the program writes for the user: never in place of the company's own files or a backup, and each written
 // whole or not at all, an earlier file of that name keeping its bytes when the disk takes no more.
 #include "ui/forms/formfixture.h"
+#include "ui/userfilesfixture.h"
 
 #include "core/access.h"
 #include "core/statementcache.h"
@@ -26,11 +27,11 @@
 #include <QProcess>
 #include <QUrl>
 
-#include <csignal>
-#include <sys/resource.h>
-
 using namespace tuvel;
+using tuvel::test::Demo;
+using tuvel::test::FileSizeLimit;
 using tuvel::test::FormCompany;
+using tuvel::test::lastToast;
 
 namespace {
 
@@ -49,14 +50,6 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-// The last toast as "text" or "! text" for an error; empty without any.
-QString lastToast(const QSignalSpy &toasts)
-{
-    if (toasts.isEmpty())
-        return {};
-    return (toasts.last().at(1).toBool() ? QStringLiteral("! ") : QString()) + toasts.last().at(0).toString();
-}
-
 // The files of the company and their bytes, its documents and its attached files with the bytes they open with.
 QString stateOf(const Database &db, const QString &user)
 {
@@ -67,60 +60,8 @@ QString stateOf(const Database &db, const QString &user)
     return state.join(QLatin1Char('|'));
 }
 
-// The process may write at most `bytes` to any file while it lives (a full disk, a quota): a write past it fails
-// with EFBIG instead of stopping the process.
-struct FileSizeLimit {
-    struct rlimit saved {};
-    void (*previous)(int) = nullptr;
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        struct rlimit small = saved;
-        small.rlim_cur = bytes;
-        previous = std::signal(SIGXFSZ, SIG_IGN);
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-};
-
 // What the disk takes while limited: less than any of the files below.
 constexpr rlim_t FewKilobytes = 1024;
-
-// The demo company without its users (every right is open), with one attached file, opened as the program opens it.
-struct Demo {
-    QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("demo.orx"));
-    AppController app;
-    Forms forms;
-    QSignalSpy toasts{&app, &AppController::toastRequested};
-
-    Demo()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        {
-            const std::unique_ptr<Database> own = Database::open(path);
-            if (!CompanyService(*own).createDemo().ok())
-                qFatal("The demo company is not made");
-            own->exec(QStringLiteral("UPDATE users SET active = 0"));
-            if (!AttachmentService(*own, tuvel::access::System)
-                     .add(QStringLiteral("фактура.pdf"), "%PDF-1.4 фактура", {}, 0, 0, {})
-                     .ok())
-                qFatal("The file is not attached");
-        }
-        app.companiesFolder = dir.path();
-        if (!app.openCompany(path, false))
-            qFatal("The demo company does not open: %s", qPrintable(app.lastError()));
-    }
-    const Database &db() const { return *app.database(); }
-    qint64 first(const char *sql) const { return db().scalar(QString::fromUtf8(sql)).toLongLong(); }
-    QString companyName() const { return CompanyService(db()).info().name; }
-};
 
 // The text pdftotext reads from the file; empty when it reads nothing.
 QString pdfText(const QString &path)

@@ -141,8 +141,11 @@ private slots:
                  QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"));
         const QByteArray xlsx = toXlsx(b.march(), company);
         QCOMPARE(part["sha256"].toString().toLatin1(), QCryptographicHash::hash(xlsx, QCryptographicHash::Sha256).toHex());
-        QCOMPARE(b.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+        // The sending's record, then the run's.
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1 OFFSET 1")).toString(),
                  QStringLiteral("Изпратено по пощата: справка „Оборотна ведомост“ до boss@firma.bg (1 прикачен файл)"));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+                 QStringLiteral("Изпращане по график „Оборотна ведомост“: изпратено до boss@firma.bg"));
 
         // No valid recipient: nothing sent, the error recorded.
         b.db->exec(QStringLiteral("UPDATE report_schedules SET recipients = 'boss@firma' WHERE id = ?"), {s.id});

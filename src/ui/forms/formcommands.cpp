@@ -18,10 +18,12 @@
 #include "services/attachmentstore.h"
 #include "services/exchange.h"
 #include "services/chart.h"
+#include "services/companycopy.h"
 #include "services/companyregistry.h"
 #include "services/legalparams.h"
 #include "services/logo.h"
 #include "services/openings.h"
+#include "services/support.h"
 #include "ui/session.h"
 
 #include <algorithm>
@@ -209,32 +211,46 @@ bool Forms::backupTo(const QString &file)
             return false;
         }
     }
-    const OpResult r = CompanyRegistry::backup(*app->database(), path);
+    // The copy and its attached files are made beside their names, which they take with the record: a copy that
+    // fails, or whose record fails, leaves an earlier copy of that name with its side file as they were.
+    QString temp;
+    const OpResult r = companycopy::writeTemp(*app->database(), QFileInfo(path).absolutePath(), &temp);
     if (!r.ok()) {
         app->notifyError(r.error);
         return false;
     }
-    // The attached files' contents go beside the backup, under the name the backup's side file would have, and are
-    // checked there as the backups of the backups folder are; a file of that name beside an earlier copy goes.
-    const AttachmentStore store(*app->database());
-    QString filesProblem;
-    QFile::remove(side);
-    if (store.exists() && store.copyTo(side, &filesProblem) && QFileInfo::exists(side)) {
-        const QSet<QString> stored = store.keys();
-        filesProblem = CompanyRegistry::verifyBackupFiles(path, &stored);
-        if (!filesProblem.isEmpty())
-            QFile::remove(side);
+    RecordedFiles files;
+    if (!files.take(temp, path)) {
+        app->notifyError(files.failure());
+        return false;
     }
-    const bool withFiles = QFileInfo::exists(side);
+    // The attached files' contents go beside the copy, under the name the copy's side file has, and are checked
+    // there as the backups of the backups folder are; a file of that name beside an earlier copy goes.
+    const AttachmentStore store(*app->database());
+    const QString tempSide = AttachmentStore::pathFor(temp);
+    QString filesProblem;
+    if (store.exists() && store.copyTo(tempSide, &filesProblem) && QFileInfo::exists(tempSide)) {
+        const QSet<QString> stored = store.keys();
+        filesProblem = CompanyRegistry::verifyBackupFiles(temp, &stored);
+        if (!filesProblem.isEmpty())
+            QFile::remove(tempSide);
+    }
+    const bool withFiles = QFileInfo::exists(tempSide);
+    if (!(withFiles ? files.take(tempSide, side) : files.drop(side))) {
+        app->notifyError(files.failure());
+        return false;
+    }
     // What the copy does not carry is said plainly, by the files' names.
-    const QStringList lacking = CompanyRegistry::filesWithoutContent(path);
+    const QStringList lacking = CompanyRegistry::filesWithoutContent(temp);
     const QString native = QDir::toNativeSeparators(path);
-    try {
+    const OpResult recorded = transactPlacing(*app->database(), files, [&] {
         writeAudit(*app->database(), app->userName(),
                    QStringLiteral("Архив на данните: ") + native +
                        (withFiles ? QStringLiteral(" и на прикачените файлове") : QString()));
-    } catch (const DbError &e) {
-        app->notifyError(e.message);
+        return OpResult{};
+    });
+    if (!recorded.ok()) {
+        app->notifyError(recorded.error);
         return false;
     }
     if (lacking.isEmpty()) {

@@ -11,6 +11,7 @@
 #include "services/gdpr.h"
 #include "services/legalparams.h"
 #include "services/security.h"
+#include "services/support.h"
 
 #include <QDir>
 #include <QFile>
@@ -165,13 +166,17 @@ QVariantMap decbackupSubmit(const Env &env, const QString &, const QVariantMap &
                                              flag(values, QStringLiteral("withoutFiles")));
     if (r.ok()) {
         r = CompanyRegistry::verifyBackup(target);
+        // The opened company stays only with its record.
+        if (r.ok())
+            r = transact(env.db, [&] {
+                writeAudit(env.db, env.user,
+                           QStringLiteral("Отворен шифрован архив като фирмен файл: %1").arg(QFileInfo(target).fileName()));
+                return OpResult{};
+            });
         if (!r.ok()) {
             QFile::remove(target);
             QFile::remove(AttachmentStore::pathFor(target));
         }
-        else
-            writeAudit(env.db, env.user,
-                       QStringLiteral("Отворен шифрован архив като фирмен файл: %1").arg(QFileInfo(target).fileName()));
     }
     return done(env, r,
                 QStringLiteral("Архивът е записан като „%1“. Отворете фирмата от „Файл › Фирми“.").arg(name));

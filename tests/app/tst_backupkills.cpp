@@ -1,0 +1,194 @@
+// A sealed backup and a scheduled backup killed at each of their steps: after the next start no plain copy of the
+// company stays in the temporary folder, no part file in the folder of the archive, and no backup stands without the
+// copy of its attached files. The test runs itself as the program that is killed.
+
+#include "testsupport.h"
+
+#include "app/startup.h"
+#include "core/access.h"
+#include "core/tempfiles.h"
+#include "services/attachments.h"
+#include "services/attachmentstore.h"
+#include "services/company.h"
+#include "services/companyfiles.h"
+#include "services/companyregistry.h"
+#include "services/security.h"
+
+#include <QDirIterator>
+#include <QProcess>
+
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+const QString Password = QStringLiteral("дълга парола 1");
+const QByteArray Invoice = QByteArrayLiteral("%PDF-1.4 фактура за архива");
+
+// The child: the backup of the kind over the company, killed at the step; 3 when it never came there.
+int runKilled(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString kind = QString::fromUtf8(argv[2]);
+    const QByteArray step = argv[3];
+    const QString company = QString::fromUtf8(argv[4]);
+    const QString folder = QString::fromUtf8(argv[5]);
+    companyfiles::stepDone = [&](const char *done) {
+        if (step == done)
+            ::kill(::getpid(), SIGKILL);
+    };
+    const auto db = Database::open(company);
+    const OpResult r = kind == QLatin1String("sealed")
+                           ? SecurityService(*db, access::System).sealedBackup(folder, Password)
+                           : CompanyRegistry(folder).autoBackup(*db, 2);
+    return step.isEmpty() && r.ok() ? 0 : 3;
+}
+
+// Every file under the folder, by its path relative to it; `prefix`: only those under its folders of that name.
+QStringList filesUnder(const QString &folder, const QString &prefix = {})
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = QDir(folder).relativeFilePath(it.next());
+        if (file.startsWith(prefix))
+            out << file;
+    }
+    out.sort();
+    return out;
+}
+
+// The folders of the runs in the temporary folder.
+const QString RunFolders = QStringLiteral("orvexa-");
+
+// The temporary folder of this test and of the runs it kills, made before this run's own folder so that it goes
+// after it.
+const QString &temporaryFolder()
+{
+    static QTemporaryDir root;
+    static const QString folder = root.filePath(QStringLiteral("tmp"));
+    return folder;
+}
+
+} // namespace
+
+class TestBackupKills : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void killedBackup_data();
+    void killedBackup();
+
+private:
+    QString temp_ = temporaryFolder();
+};
+
+void TestBackupKills::initTestCase()
+{
+    QVERIFY(QDir().mkpath(temp_));
+    qputenv("TMPDIR", QFile::encodeName(temp_));
+}
+
+void TestBackupKills::killedBackup_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("made"); // a whole backup stands after the start
+    for (const char *step : {"plain copy written", "plain files copied", "copy sealed", "files sealed",
+                             "sealed files named"})
+        QTest::addRow("sealed, %s", step) << "sealed" << step << false;
+    QTest::newRow("sealed, to its end") << "sealed" << "" << true;
+    for (const char *step : {"backup written", "backup files copied", "backup files named"})
+        QTest::addRow("scheduled, %s", step) << "timed" << step << false;
+    QTest::newRow("scheduled, an old one half removed") << "timed" << "old backup removed" << true;
+    QTest::newRow("scheduled, to its end") << "timed" << "" << true;
+}
+
+void TestBackupKills::killedBackup()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, step);
+    QFETCH(bool, made);
+    const bool sealed = kind == QLatin1String("sealed");
+    TempCompany c;
+    c.db->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Тест ООД')"));
+    QVERIFY(AttachmentService(*c.db, access::System).add(QStringLiteral("фактура.pdf"), Invoice, {}, 0, 0, {}).ok());
+    // Two scheduled backups of earlier days: a third one pushes the older out.
+    const CompanyRegistry registry(c.dir.path());
+    QDir().mkpath(registry.backupsFolder());
+    for (const char *stamp : {"20200101-080000", "20200102-080000"}) {
+        const QString earlier = QDir(registry.backupsFolder()).filePath(QStringLiteral("company-%1.orx").arg(stamp));
+        QVERIFY(CompanyRegistry::backup(*c.db, earlier).ok());
+        QVERIFY(AttachmentStore(*c.db).copyTo(AttachmentStore::pathFor(earlier)));
+    }
+    const QString chosen = c.dir.filePath(QStringLiteral("избрана папка"));
+    QVERIFY(QDir().mkpath(chosen));
+    c.db.reset();
+    const QStringList ownTemp = filesUnder(temp_, RunFolders);
+
+    QProcess run;
+    run.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--killed-at"), kind, step, c.path(), sealed ? chosen : c.dir.path()});
+    QVERIFY(run.waitForFinished(120000));
+    if (step.isEmpty()) {
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.exitCode(), 0);
+    } else {
+        QVERIFY2(run.exitStatus() == QProcess::CrashExit, qPrintable(run.readAllStandardError()));
+    }
+    // What the kill left: the plain copy in the run's temporary folder.
+    if (step == QLatin1String("plain copy written") || step == QLatin1String("plain files copied"))
+        QVERIFY(filesUnder(temp_, RunFolders).filter(QStringLiteral("copy.orx")).size() > 0);
+
+    // The next start.
+    clearInterruptedRuns(c.dir.path());
+
+    // No plain copy stays, nor any other file of the killed run in the temporary folder.
+    QCOMPARE(filesUnder(temp_, RunFolders), ownTemp);
+    const QStringList parts = QStringList(filesUnder(chosen) + filesUnder(registry.backupsFolder()))
+                                  .filter(QRegularExpression(QStringLiteral("\\.orx-(part|old)")));
+    QCOMPARE(parts, QStringList());
+    if (sealed) {
+        const QStringList archives = QDir(chosen).entryList({QStringLiteral("*.orx-enc")}, QDir::Files);
+        QCOMPARE(QDir(chosen).entryList(QDir::Files).size(), made ? 2 : 0);
+        QCOMPARE(archives.size(), made ? 1 : 0);
+        if (made) {
+            // A whole archive, with its attached files.
+            const QString opened = c.dir.filePath(QStringLiteral("отворен.orx"));
+            QCOMPARE(SecurityService::openBackup(QDir(chosen).filePath(archives.first()), Password, opened).error,
+                     QString());
+            QCOMPARE(AttachmentStore::ofFile(opened).get(AttachmentStore::sha256(Invoice)).value_or(QByteArray()), Invoice);
+        }
+        return;
+    }
+    // Every backup kept has its attached files beside it, and nothing else is there.
+    const QList<BackupEntry> kept = registry.backups(c.path());
+    QCOMPARE(kept.size(), 2);
+    QStringList expected;
+    for (const BackupEntry &backup : kept) {
+        QVERIFY2(backup.withFiles, qPrintable(backup.path));
+        QCOMPARE(CompanyRegistry::verifyBackupFiles(backup.path), QString());
+        expected << QFileInfo(backup.path).fileName() << QFileInfo(AttachmentStore::pathFor(backup.path)).fileName();
+    }
+    expected.sort();
+    QCOMPARE(QDir(registry.backupsFolder()).entryList(QDir::Files | QDir::Hidden), expected);
+    // A new backup stands only when it was made whole: the older of the earlier two went for it.
+    QCOMPARE(kept.last().created.date() == QDate(2020, 1, 1), !made);
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 6 && std::strcmp(argv[1], "--killed-at") == 0)
+        return runKilled(argc, argv);
+    temporaryFolder();
+    QCoreApplication app(argc, argv);
+    TestBackupKills test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_backupkills.moc"
