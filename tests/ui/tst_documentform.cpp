@@ -592,6 +592,15 @@ private slots:
         QVERIFY2(saved.last().at(1).toString().endsWith(
                      QStringLiteral(". Той е от период 04.2026 и ще се вижда в журнала, когато 04.2026 е текущият период.")),
                  qPrintable(saved.last().at(1).toString()));
+        // A draft is spoken of as one: "чернова" is feminine.
+        form.reset(QStringLiteral("cash"), {{QStringLiteral("debit"), QStringLiteral("@cash")},
+                                            {QStringLiteral("credit"), QStringLiteral("411")}});
+        form.setDate(QStringLiteral("11.04.2026"));
+        form.setAmount(QStringLiteral("5"));
+        QVERIFY2(form.save(false) > 0, qPrintable(form.error()));
+        QVERIFY2(saved.last().at(1).toString().endsWith(
+                     QStringLiteral(". Тя е от период 04.2026 и ще се вижда в журнала, когато 04.2026 е текущият период.")),
+                 qPrintable(saved.last().at(1).toString()));
 
         // Paying out more than the register holds is refused by the service, with its own text.
         form.reset(QStringLiteral("cash"));

@@ -271,6 +271,9 @@ void TestVatActions::receivedNoteForm()
     const QString key = QStringLiteral("receivednote:credit:%1").arg(invoice);
     const QVariantMap form = forms.form(key);
     QCOMPARE(form.value(QStringLiteral("title")).toString(), QStringLiteral("Получено кредитно известие към ФП Д-1"));
+    // A services invoice brought no goods whose value the note would change.
+    QCOMPARE(form.value(QStringLiteral("subtitle")).toString(),
+             QStringLiteral("от фактурата остават 1\u00a0200,00 EUR · ДДС влиза в месеца на получаване"));
     QVERIFY(forms.form(QStringLiteral("receivednote:credit:%1").arg(s.post(sale(s.bgWithVat, 1'000'000, Rate20)))).isEmpty());
     const QVariantMap answer = forms.submit(key, {{QStringLiteral("number"), QStringLiteral("К-5")},
                                                   {QStringLiteral("issued"), QStringLiteral("04.03.2026")},

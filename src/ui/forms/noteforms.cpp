@@ -6,6 +6,7 @@
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "services/documents.h"
+#include "services/stock.h"
 
 #include <algorithm>
 
@@ -152,12 +153,15 @@ QVariantMap receivedForm(const Env &env, const QString &arg)
                              option(QStringLiteral("0"), QStringLiteral("0 %"))};
     const QString day = dateText(std::max(env.workingDate(), invoice->date));
     const QString currency = invoice->extras.inCurrency() ? invoice->extras.currency : QStringLiteral("EUR");
+    // The value of goods changes only for an invoice that brought goods on stock.
+    const StockService stock{env.db, QString()};
+    const bool goods = stock.receivedAgainst(id) || stock.unassigned(id) != 0;
     return describe(
         QStringLiteral("Получено %1 към %2")
             .arg(credit ? QStringLiteral("кредитно известие") : QStringLiteral("дебитно известие"), invoice->reference()),
-        QStringLiteral("от фактурата остават %1 EUR · ДДС влиза в месеца на получаване, а стойността на заприходените "
-                       "по фактурата стоки се променя")
-            .arg(open.toString()),
+        QStringLiteral("от фактурата остават %1 EUR · ДДС влиза в месеца на получаване%2")
+            .arg(open.toString(), goods ? QStringLiteral(", а стойността на заприходените по фактурата стоки се променя")
+                                        : QString()),
         QStringLiteral("Въведи"),
         {half(QStringLiteral("number"), QStringLiteral("Номер на известието"), QString()),
          dateField(QStringLiteral("issued"), QStringLiteral("Дата на известието"), day),
@@ -212,7 +216,7 @@ QVariantMap receivedSubmit(const Env &env, const QString &arg, const QVariantMap
 DomainForms noteForms()
 {
     return {"trade",
-            {{QStringLiteral("note"), noteForm, noteSubmit, {rights::SalesView, rights::BuyView}},
+            {{QStringLiteral("note"), noteForm, noteSubmit, {rights::SalesView, rights::BuyView}, rights::SalesPost},
              {QStringLiteral("receivednote"), receivedForm, receivedSubmit, {rights::BuyPost}}}};
 }
 
