@@ -43,6 +43,17 @@ QString auditKey(const Context &ctx, const QString &table, const QString &key)
     return key.section(separator, 0, 0) + separator + (name.isEmpty() ? feature : name);
 }
 
+// A field's value as the trail shows it: an analytic feature by its name, the rest as the labels show them.
+QString auditValue(const Context &ctx, const QString &table, const QString &field, const QJsonValue &value)
+{
+    if (table == QLatin1String("account_features") && field == QLatin1String("feature") && value.isString()) {
+        const QString name = AnalyticsService{ctx.db, QString()}.featureName(value.toString());
+        if (!name.isEmpty())
+            return name;
+    }
+    return auditlabels::valueText(table, field, value);
+}
+
 QString auditSummary(const Context &ctx, const QString &details)
 {
     const QJsonObject o = detailsObject(details);
@@ -69,8 +80,8 @@ QString auditSummary(const Context &ctx, const QString &details)
         const QString name = fields.keys().first(); // keys() is sorted
         const QJsonArray pair = fields.value(name).toArray();
         text += QStringLiteral(": %1 %2 → %3")
-                    .arg(auditlabels::fieldLabel(table, name), auditlabels::valueText(table, name, pair.at(0)),
-                         auditlabels::valueText(table, name, pair.at(1)));
+                    .arg(auditlabels::fieldLabel(table, name), auditValue(ctx, table, name, pair.at(0)),
+                         auditValue(ctx, table, name, pair.at(1)));
         described = true;
     }
     qint64 count = 0;
@@ -146,8 +157,8 @@ Table auditRecord(const Context &ctx)
                                              : QString(),
                                     QStringLiteral("mono")),
                                cell(auditlabels::fieldLabel(table, name)),
-                               cell(auditlabels::valueText(table, name, pair.at(0)), QStringLiteral("muted")),
-                               cell(auditlabels::valueText(table, name, pair.at(1)))}));
+                               cell(auditValue(ctx, table, name, pair.at(0)), QStringLiteral("muted")),
+                               cell(auditValue(ctx, table, name, pair.at(1)))}));
             firstRow = false;
         }
     }

@@ -183,6 +183,9 @@ void TestVatActions::reconciliation()
     s.app.database()->exec(QStringLiteral("PRAGMA ignore_check_constraints = ON"));
     s.app.database()->exec(QStringLiteral("UPDATE entries SET credit_code = debit_code WHERE document_id = ?"), {draft});
     QCOMPARE(actions.reconciliation(), QStringLiteral("Открита е 1 неравнена статия."));
+    // Nothing of the journal's totals to a user who may not see it.
+    s.signInWithoutRights();
+    QCOMPARE(actions.reconciliation(), QString());
 }
 
 void TestVatActions::dealForm()

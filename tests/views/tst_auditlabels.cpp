@@ -81,6 +81,7 @@ private slots:
         const views::Table t = c.view(QStringLiteral("file.audit:%1").arg(lastAuditId(c)));
         QCOMPARE(rowsOf(t).first(), (QStringList{"Аналитичен признак на сметка · нов", "601 · Контрагент", "Сметка",
                                                  Dash, "601"}));
+        QVERIFY(rowsOf(t).contains(QStringList({"", "", "Признак", Dash, "Контрагент"})));
         QVERIFY(rowsOf(t).contains(QStringList({"", "", "Задължителен", Dash, "да"})));
     }
 

@@ -53,12 +53,6 @@ QVariantMap payapprovalSubmit(const Env &env, const QString &, const QVariantMap
                 QStringLiteral("Одобрението на плащанията е записано."));
 }
 
-// The first postable account of the class whose name speaks of impairment, or empty.
-QString impairmentAccount(const Database &db, const QString &accountClass)
-{
-    return usualAccount(db, {accountClass}, {QStringLiteral("безценк")}, {});
-}
-
 QVariantMap claimForm(const Env &env, const QString &arg)
 {
     const std::optional<OpenItem> item = SettlementService{env.db}.item(arg);
@@ -107,9 +101,9 @@ QVariantMap claimForm(const Env &env, const QString &arg)
                             {QStringLiteral("609"), QStringLiteral("699")}),
                FieldType::Combo, accounts),
          field(QStringLiteral("allowance"), QStringLiteral("Кредит при обезценка: сметка на обезценката"),
-               impairmentAccount(env.db, QStringLiteral("4")), FieldType::Combo, accounts),
+               usualAccount(env.db, {QStringLiteral("4")}, {QStringLiteral("безценк")}, {}), FieldType::Combo, accounts),
          field(QStringLiteral("income"), QStringLiteral("Приход при възстановяване на обезценката"),
-               impairmentAccount(env.db, QStringLiteral("7")), FieldType::Combo, accounts),
+               usualAccount(env.db, {QStringLiteral("7")}, {QStringLiteral("безценк")}, {QStringLiteral("709")}), FieldType::Combo, accounts),
          field(QStringLiteral("conditions"),
                QStringLiteral("При отписване: условията на чл. 37 ЗКПО са налице (давността е изтекла)"),
                ReceivablesService::limitationRun(*item, day), FieldType::Check, {}, true)});

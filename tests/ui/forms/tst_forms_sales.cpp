@@ -163,6 +163,7 @@ void TestFormsSales::usualAccounts_data()
     QTest::newRow("impairment's expense") << "claim:411" << "debit" << "609 Други разходи expense" << "609";
     QTest::newRow("impairment account") << "claim:411" << "allowance" << "4911 Обезценка на вземания passive"
                                         << "4911";
+    QTest::newRow("impairment recovered") << "claim:411" << "income" << "709 Други приходи income" << "709";
     QTest::newRow("payable written off") << "claim:401" << "account" << "709 Други приходи income" << "709";
     QTest::newRow("dividend's reserve") << "withhold" << "expense"
                                         << "122 Неразпределена печалба от минали години active_passive" << "122";
