@@ -218,8 +218,14 @@ SaftService::Lookups SaftService::lookups() const
              [&](const SqlRow &r) { maps.accounts.insert(r.text(0), r.text(1)); });
     db_.each(QStringLiteral("SELECT unit, code FROM saft_units"), {},
              [&](const SqlRow &r) { maps.units.insert(r.text(0), r.text(1)); });
-    db_.each(QStringLiteral("SELECT deal_code, tax_code FROM saft_tax_codes"), {},
-             [&](const SqlRow &r) { maps.taxCodes.insert(r.text(0), r.text(1)); });
+    db_.each(QStringLiteral("SELECT deal_code, tax_code, COALESCE(goods_services, '') FROM saft_tax_codes"), {},
+             [&](const SqlRow &r) {
+                 maps.taxCodes.insert(r.text(0), r.text(1));
+                 if (!r.text(2).isEmpty())
+                     maps.dealServices.insert(r.text(0), r.utf8(2) == "02");
+             });
+    db_.each(QStringLiteral("SELECT deal_code, rate_micros, tax_code FROM saft_tax_rate_codes"), {},
+             [&](const SqlRow &r) { maps.rateTaxCodes.insert({r.text(0), r.integer(1)}, r.text(2)); });
     return maps;
 }
 
@@ -248,8 +254,10 @@ QString SaftService::unitOf(const Lookups &maps, const QString &unit)
     return maps.units.value(u.toLower());
 }
 
-QString SaftService::taxCodeOf(const Lookups &maps, const QString &dealCode)
+QString SaftService::taxCodeOf(const Lookups &maps, const QString &dealCode, qint64 rateMicros)
 {
+    if (const QString rated = maps.rateTaxCodes.value({dealCode, rateMicros}); !rated.isEmpty())
+        return rated;
     const QString code = maps.taxCodes.value(dealCode);
     return code.isEmpty() ? NoTaxCode : code;
 }
@@ -272,8 +280,14 @@ QString SaftService::unitOf(const QString &unit) const
     return db_.scalar(QStringLiteral("SELECT code FROM saft_units WHERE unit = ?"), {u.toLower()}).toString();
 }
 
-QString SaftService::taxCodeOf(const QString &dealCode) const
+QString SaftService::taxCodeOf(const QString &dealCode, qint64 rateMicros) const
 {
+    const QString rated = db_.scalar(QStringLiteral("SELECT tax_code FROM saft_tax_rate_codes WHERE deal_code = ? AND "
+                                                    "rate_micros = ?"),
+                                     {dealCode, rateMicros})
+                              .toString();
+    if (!rated.isEmpty())
+        return rated;
     const QString code =
         db_.scalar(QStringLiteral("SELECT tax_code FROM saft_tax_codes WHERE deal_code = ?"), {dealCode}).toString();
     return code.isEmpty() ? NoTaxCode : code;

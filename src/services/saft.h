@@ -132,6 +132,7 @@ public:
             Money base;
             Money vat;
             qint64 rate = 0;
+            QString docCode; // the VAT ledgers' document code the entry carries, or empty
         };
         struct InvoiceLine {
             qint32 lineNo = 0;
@@ -141,10 +142,11 @@ public:
             QString unit;
             bool service = true;
             qint64 quantity = 1000000;
-            qint64 price = 0;
+            qint64 price = 0; // in euro, millionths
             qint64 vatRate = 0;
             Money base;
             Money vat;
+            Money fxBase; // in the document's currency, 0 for euro
             QString dealCode;
         };
         struct Doc {
@@ -159,6 +161,12 @@ public:
             QDate taxPointDate;
             qint64 partnerId = 0;
             bool cashVat = false;
+            bool storno = false;
+            QString currency; // empty or "EUR" for euro
+            qint64 fxRate = 0; // units of the currency for one euro, in millionths
+            Money fxBase;
+
+            bool inCurrency() const { return !currency.isEmpty() && currency != QLatin1String("EUR") && fxRate > 0; }
             Money vatBase;
             Money vatAmount;
             QList<Line> lines;
@@ -212,7 +220,8 @@ public:
     static const QHash<QString, QString> &nomenclatureTaxCodes();
     QString accountOf(const QString &code) const;
     QString unitOf(const QString &unit) const;
-    QString taxCodeOf(const QString &dealCode) const;
+    // The code of a deal at a rate in millionths: the rate's own code when the deal has one, else the deal's.
+    QString taxCodeOf(const QString &dealCode, qint64 rateMicros = -1) const;
     QList<SaftAccountRow> accounts() const;
     // One account of the chart, as `accounts` gives it; nothing when the chart has no such code.
     std::optional<SaftAccountRow> account(const QString &code) const;
@@ -241,11 +250,13 @@ private:
         QHash<QString, QString> accounts;
         QHash<QString, QString> units;
         QHash<QString, QString> taxCodes;
+        QHash<std::pair<QString, qint64>, QString> rateTaxCodes;
+        QHash<QString, bool> dealServices; // the deals that say whether they supply goods or services
     };
     Lookups lookups() const;
     static QString accountOf(const Lookups &maps, const QString &code);
     static QString unitOf(const Lookups &maps, const QString &unit);
-    static QString taxCodeOf(const Lookups &maps, const QString &dealCode);
+    static QString taxCodeOf(const Lookups &maps, const QString &dealCode, qint64 rateMicros);
     // Adds the partners the file names without a balance of their own, at zero.
     static void completeParties(Data &data, const QString &receivable, const QString &payable);
     QList<SaftProblem> problemsOf(const Data &data, const Lookups &maps, int year, int month) const;

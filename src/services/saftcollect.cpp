@@ -41,6 +41,17 @@ QString counterAccount(const SaftService::Data::Doc &doc)
     return sale ? doc.lines.first().credit : doc.lines.first().debit;
 }
 
+// Whether the agency's account of a line is one of goods: tangible fixed assets, materials, products and goods, the
+// materials spent and the sales of products, goods, fixed assets and materials.
+bool goodsAccount(const QString &saftCode)
+{
+    static const QStringList prefixes{QStringLiteral("20"),  QStringLiteral("30"),  QStringLiteral("601"),
+                                      QStringLiteral("701"), QStringLiteral("702"), QStringLiteral("705"),
+                                      QStringLiteral("706")};
+    return std::any_of(prefixes.cbegin(), prefixes.cend(),
+                       [&](const QString &prefix) { return saftCode.startsWith(prefix); });
+}
+
 QString monthLabel(int year, int month)
 {
     return QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
@@ -188,8 +199,9 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
     db_.each(QStringLiteral("SELECT d.id, d.type_code, d.kind, COALESCE(d.number, ''), d.basis, d.doc_date, "
                             "substr(d.created_at, 1, 10), substr(COALESCE(d.posted_at, d.created_at), 1, 10), "
                             "COALESCE(d.partner_id, 0), COALESCE(d.tax_event_date, ''), COALESCE(d.cash_vat, 0), "
-                            "COALESCE(d.vat_base_cents, 0), COALESCE(d.vat_amount_cents, 0) FROM documents d "
-                            "WHERE d.status = ? AND d.doc_date BETWEEN ? AND ? ORDER BY d.doc_date, d.id"),
+                            "COALESCE(d.vat_base_cents, 0), COALESCE(d.vat_amount_cents, 0), d.storno_of IS NOT NULL, "
+                            "COALESCE(d.currency, ''), COALESCE(d.fx_rate_micros, 0), COALESCE(d.fx_base_cents, 0) "
+                            "FROM documents d WHERE d.status = ? AND d.doc_date BETWEEN ? AND ? ORDER BY d.doc_date, d.id"),
              {docstatus::Posted, f, l}, [&](const SqlRow &r) {
                  Data::Doc d;
                  d.id = r.integer(0);
@@ -205,6 +217,10 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
                  d.cashVat = r.integer(10) != 0;
                  d.vatBase = Money{r.integer(11)};
                  d.vatAmount = Money{r.integer(12)};
+                 d.storno = r.integer(13) != 0;
+                 d.currency = r.text(14);
+                 d.fxRate = r.integer(15);
+                 d.fxBase = Money{r.integer(16)};
                  at.insert(d.id, data.documents.size());
                  data.documents.append(d);
              });
@@ -228,12 +244,21 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
                  line.fxRate = r.integer(9);
                  d.lines.append(line);
              });
-    db_.each(QStringLiteral("SELECT document_id, deal_code, base_cents, vat_cents, rate_micros FROM vat_entries WHERE ") +
+    db_.each(QStringLiteral("SELECT document_id, deal_code, base_cents, vat_cents, rate_micros, COALESCE(doc_code, '') "
+                            "FROM vat_entries WHERE ") +
                  ofMonth + QStringLiteral(" ORDER BY document_id, id"),
              {docstatus::Posted, f, l}, [&](const SqlRow &r) {
                  data.documents[at.value(r.integer(0))].taxes.append(
-                     Data::TaxEntry{r.text(1), Money{r.integer(2)}, Money{r.integer(3)}, r.integer(4)});
+                     Data::TaxEntry{r.text(1), Money{r.integer(2)}, Money{r.integer(3)}, r.integer(4), r.text(5)});
              });
+    // Goods or services: as the deal says where it does, else as the item, else as the line's account.
+    const auto service = [&](const QString &dealCode, QByteArrayView itemKind, const QString &account) {
+        if (const auto deal = maps.dealServices.constFind(dealCode); deal != maps.dealServices.cend())
+            return *deal;
+        if (!itemKind.isEmpty())
+            return itemKind != "goods";
+        return !goodsAccount(data.accountMap.value(account));
+    };
     QHash<qint64, QString> counters;
     for (const Data::Doc &d : std::as_const(data.documents)) {
         if (isInvoice(d.kind))
@@ -242,7 +267,7 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
     db_.each(QStringLiteral("SELECT l.document_id, l.line_no, COALESCE(i.code, ''), COALESCE(i.kind, ''), l.description, "
                             "l.quantity_micros, COALESCE(l.unit, ''), l.price_micros, l.base_cents, "
                             "COALESCE(l.vat_rate_micros, 0), l.vat_cents, COALESCE(l.deal_code, ''), "
-                            "COALESCE(l.account_code, '') FROM document_lines l "
+                            "COALESCE(l.account_code, ''), COALESCE(l.fx_base_cents, 0) FROM document_lines l "
                             "LEFT JOIN stock_items i ON i.id = l.item_id WHERE l.") +
                  ofMonth + QStringLiteral(" ORDER BY l.document_id, l.line_no, l.id"),
              {docstatus::Posted, f, l}, [&](const SqlRow &r) {
@@ -252,11 +277,11 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
                  Data::InvoiceLine line;
                  line.lineNo = qint32(r.integer(1));
                  line.productCode = r.text(2).isEmpty() ? GenericProduct : r.text(2);
-                 line.service = r.utf8(3) != "goods";
                  line.description = r.text(4).simplified();
                  line.quantity = r.integer(5);
                  line.unit = r.text(6);
-                 line.price = r.integer(7);
+                 // A foreign-currency document prices its lines in its currency.
+                 line.price = d.inCurrency() ? mulDivRound(r.integer(7), 1'000'000, d.fxRate) : r.integer(7);
                  line.base = Money{r.integer(8)};
                  line.vatRate = r.integer(9);
                  line.vat = Money{r.integer(10)};
@@ -264,6 +289,8 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
                  if (line.dealCode.isEmpty() && !d.taxes.isEmpty())
                      line.dealCode = d.taxes.first().dealCode;
                  line.account = r.text(12).isEmpty() ? counters.value(d.id) : r.text(12);
+                 line.fxBase = Money{r.integer(13)};
+                 line.service = service(line.dealCode, r.utf8(3), line.account);
                  d.invoiceLines.append(line);
              });
     bool generic = false;
@@ -281,6 +308,8 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
             line.base = d.vatBase;
             line.vat = d.vatAmount;
             line.dealCode = d.taxes.isEmpty() ? QString() : d.taxes.first().dealCode;
+            line.fxBase = d.fxBase;
+            line.service = service(line.dealCode, {}, line.account);
             d.invoiceLines.append(line);
         }
         for (const Data::InvoiceLine &line : std::as_const(d.invoiceLines))

@@ -5,6 +5,7 @@
 #include "core/access.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "services/vat.h"
 
 #include <QXmlStreamWriter>
 
@@ -34,6 +35,19 @@ QString decimal(qint64 micros, int n)
     return out;
 }
 
+// Euros for one unit of a currency, to 4 decimals, from a rate in units of the currency for one euro (in
+// millionths), so that the currency amount times it gives the euro amount; empty when it rounds to nothing.
+QString exchangeRate(qint64 unitsPerEuro)
+{
+    const qint64 tenThousandths = unitsPerEuro > 0 ? roundedDivide(10'000'000'000, unitsPerEuro) : 0;
+    return tenThousandths > 0 ? decimal(tenThousandths * 100, 4) : QString();
+}
+
+bool inCurrency(const QString &currency)
+{
+    return !currency.isEmpty() && currency != QLatin1String("EUR");
+}
+
 QString day(const QDate &date)
 {
     return date.isValid() ? isoDate(date) : QString();
@@ -51,12 +65,19 @@ bool isPurchase(const Data::Doc &d)
 
 enum class Role { None, Customer, Supplier };
 
-Role roleOf(const Data::Doc &d, const QString &account)
+Role accountRole(const QString &account)
 {
     if (account.startsWith(QLatin1String("41")))
         return Role::Customer;
     if (account.startsWith(QLatin1String("40")))
         return Role::Supplier;
+    return Role::None;
+}
+
+Role roleOf(const Data::Doc &d, const QString &account)
+{
+    if (const Role role = accountRole(account); role != Role::None)
+        return role;
     if (isSale(d))
         return Role::Customer;
     if (isPurchase(d))
@@ -112,7 +133,7 @@ class Writer {
 public:
     Writer(const SaftService &service, Data &data, int year, int month, SaftStats &stats,
            const std::function<QString(const QString &)> &unitOf,
-           const std::function<QString(const QString &)> &taxCodeOf)
+           const std::function<QString(const QString &, qint64)> &taxCodeOf)
         : s_(service)
         , d_(data)
         , year_(year)
@@ -155,6 +176,13 @@ private:
     void start(const QString &name) { x_.writeStartElement(name); }
     void end() { x_.writeEndElement(); }
 
+    // The agency's unit of an invoice line; a piece when its unit has no code.
+    QString invoiceUnit(const Data::InvoiceLine &line) const
+    {
+        const QString unit = unitOf_(line.unit);
+        return unit.isEmpty() ? QStringLiteral("H87") : unit;
+    }
+
     // ---- shared groups
 
     void address(const QString &name, const QString &street, const QString &number, const QString &city,
@@ -176,11 +204,11 @@ private:
     {
         start(name);
         text(QStringLiteral("Amount"), money(value));
-        if (!currency.isEmpty() && currency != QLatin1String("EUR") && fxAmount.cents != 0) {
+        if (inCurrency(currency) && fxAmount.cents != 0) {
             text(QStringLiteral("CurrencyCode"), currency);
             text(QStringLiteral("CurrencyAmount"), money(fxAmount));
-            if (rate > 0)
-                text(QStringLiteral("ExchangeRate"), decimal(rate, 4));
+            if (const QString perUnit = exchangeRate(rate); !perUnit.isEmpty())
+                text(QStringLiteral("ExchangeRate"), perUnit);
         } else {
             text(QStringLiteral("CurrencyCode"), QStringLiteral("EUR"));
             text(QStringLiteral("CurrencyAmount"), money(value));
@@ -241,19 +269,59 @@ private:
         end();
     }
 
-    // CustomerID and SupplierID of a document's side.
-    void partyIds(const Data::Doc &doc, const QString &account, qint64 partnerId)
+    void ids(const QString &customer, const QString &supplier)
     {
-        const Role role = roleOf(doc, account);
+        text(QStringLiteral("CustomerID"), customer);
+        text(QStringLiteral("SupplierID"), supplier);
+    }
+
+    // CustomerID and SupplierID of one side of a line: its partner in the role of the side's account, else of the
+    // other side's (a bank line 503/411 is the customer's on both sides), else of the document's kind; the company's
+    // own ID in both without a partner or a role.
+    void partyIds(const Data::Doc &doc, const QString &account, const QString &counter, qint64 partnerId)
+    {
+        const Role own = accountRole(account);
+        const Role role = own != Role::None ? own : roleOf(doc, counter);
         const auto p = d_.partners.constFind(partnerId);
         if (partnerId > 0 && p != d_.partners.cend() && role != Role::None) {
             const QString id = p->saftId.left(35);
-            text(QStringLiteral("CustomerID"), role == Role::Customer ? id : QStringLiteral("0"));
-            text(QStringLiteral("SupplierID"), role == Role::Supplier ? id : QStringLiteral("0"));
+            ids(role == Role::Customer ? id : QStringLiteral("0"), role == Role::Supplier ? id : QStringLiteral("0"));
             return;
         }
-        text(QStringLiteral("CustomerID"), d_.companySaftId);
-        text(QStringLiteral("SupplierID"), d_.companySaftId);
+        ids(d_.companySaftId, d_.companySaftId);
+    }
+
+    // CustomerID and SupplierID of a transaction: a sale's customer, a purchase's supplier; for any other document
+    // the partner its 40x/41x lines name, in each role they give it; the company's own ID when they name none, or
+    // more than one partner.
+    void transactionParty(const Data::Doc &doc)
+    {
+        if (isSale(doc) || isPurchase(doc)) {
+            partyIds(doc, {}, {}, doc.partnerId);
+            return;
+        }
+        qint64 partner = 0;
+        bool customer = false;
+        bool supplier = false;
+        bool several = false;
+        for (const Data::Line &line : doc.lines) {
+            if (line.partnerId <= 0 || !d_.partners.contains(line.partnerId))
+                continue;
+            for (const QString *account : {&line.debit, &line.credit}) {
+                const Role role = accountRole(*account);
+                if (role == Role::None)
+                    continue;
+                several = several || (partner > 0 && partner != line.partnerId);
+                partner = line.partnerId;
+                (role == Role::Customer ? customer : supplier) = true;
+            }
+        }
+        if (partner == 0 || several) {
+            ids(d_.companySaftId, d_.companySaftId);
+            return;
+        }
+        const QString id = d_.partners.value(partner).saftId.left(35);
+        ids(customer ? id : QStringLiteral("0"), supplier ? id : QStringLiteral("0"));
     }
 
     // ---- header
@@ -396,10 +464,10 @@ private:
         QSet<QString> set;
         for (const Data::Doc &doc : std::as_const(d_.documents)) {
             for (const Data::TaxEntry &t : doc.taxes)
-                set.insert(taxCodeOf_(t.dealCode));
+                set.insert(taxCodeOf_(t.dealCode, t.rate));
             for (const Data::InvoiceLine &line : doc.invoiceLines) {
                 if (!line.dealCode.isEmpty())
-                    set.insert(taxCodeOf_(line.dealCode));
+                    set.insert(taxCodeOf_(line.dealCode, line.vatRate));
             }
         }
         set.remove(SaftService::NoTaxCode);
@@ -434,6 +502,10 @@ private:
         QSet<QString> set;
         for (const Data::Product &p : std::as_const(d_.products))
             set.insert(unitOf_(p.unit));
+        for (const Data::Doc &doc : std::as_const(d_.documents)) {
+            for (const Data::InvoiceLine &line : doc.invoiceLines)
+                set.insert(invoiceUnit(line));
+        }
         QStringList codes(set.cbegin(), set.cend());
         std::sort(codes.begin(), codes.end());
         start(QStringLiteral("UOMTable"));
@@ -489,7 +561,7 @@ private:
         text(QStringLiteral("Description"), description);
         text(QStringLiteral("SystemEntryDate"), doc.entered.isValid() ? day(doc.entered) : date);
         text(QStringLiteral("GLPostingDate"), doc.posted.isValid() ? day(doc.posted) : date);
-        partyIds(doc, QString(), doc.partnerId);
+        transactionParty(doc);
         ++stats_.documents;
         for (const Data::Line &line : doc.lines) {
             transactionLine(doc, line, true, description, source);
@@ -502,13 +574,14 @@ private:
                          const QString &source)
     {
         const QString &account = debit ? line.debit : line.credit;
+        const QString &counter = debit ? line.credit : line.debit;
         start(QStringLiteral("TransactionLine"));
         text(QStringLiteral("RecordID"),
              QStringLiteral("%1-%2").arg(line.id).arg(debit ? QLatin1Char('D') : QLatin1Char('C')));
         text(QStringLiteral("AccountID"), d_.accountMap.value(account));
         text(QStringLiteral("TaxpayerAccountID"), account.left(70));
         text(QStringLiteral("SourceDocumentID"), source);
-        partyIds(doc, account, line.partnerId);
+        partyIds(doc, account, counter, line.partnerId);
         text(QStringLiteral("Description"), (line.note.isEmpty() ? description : line.note).left(256));
         amount(debit ? QStringLiteral("DebitAmount") : QStringLiteral("CreditAmount"), line.amount, line.currency,
                line.fxAmount, line.fxRate);
@@ -520,7 +593,7 @@ private:
                 if (t.vat == line.amount)
                     chosen = &t;
             }
-            const QString code = taxCodeOf_(chosen->dealCode);
+            const QString code = taxCodeOf_(chosen->dealCode, chosen->rate);
             if (code == SaftService::NoTaxCode)
                 noTax();
             else
@@ -590,16 +663,16 @@ private:
         text(QStringLiteral("Period"), QString::number(month_));
         text(QStringLiteral("PeriodYear"), QString::number(year_));
         text(QStringLiteral("InvoiceDate"), day(doc.date));
-        QString type;
-        if (doc.typeCode == doctype::ReverseCharge) {
-            type = QStringLiteral("09");
-        } else {
-            type = doc.cashVat ? QStringLiteral("1") : QStringLiteral("0");
-            const bool debit = doc.typeCode == doctype::DebitNote || doc.typeCode == doctype::ReceivedDebitNote;
-            const bool credit = doc.typeCode == doctype::CreditNote || doc.typeCode == doctype::ReceivedCreditNote;
-            type += debit ? QLatin1Char('2') : credit ? QLatin1Char('3') : QLatin1Char('1');
+        // The type the VAT ledgers give the document: a storno is a credit note there, a protocol "09", and a code an
+        // entry carries (cash accounting, a customs declaration) wins.
+        QString entryCode;
+        for (const Data::TaxEntry &t : doc.taxes) {
+            if (!t.docCode.isEmpty()) {
+                entryCode = t.docCode;
+                break;
+            }
         }
-        text(QStringLiteral("InvoiceType"), type);
+        text(QStringLiteral("InvoiceType"), VatService::ledgerDocCode(doc.kind, doc.typeCode, doc.storno, entryCode));
         text(QStringLiteral("SelfBillingIndicator"), QStringLiteral("N"));
         text(QStringLiteral("GLPostingDate"), doc.posted.isValid() ? day(doc.posted) : day(doc.date));
         text(QStringLiteral("TransactionID"), QString::number(doc.id));
@@ -630,18 +703,18 @@ private:
         text(QStringLiteral("ProductDescription"),
              (line.description.isEmpty() ? doc.basis : line.description).left(256));
         text(QStringLiteral("Quantity"), decimal(line.quantity < 0 ? -line.quantity : line.quantity, 6));
-        const QString unit = unitOf_(line.unit);
-        text(QStringLiteral("InvoiceUOM"), unit.isEmpty() ? QStringLiteral("H87") : unit);
+        text(QStringLiteral("InvoiceUOM"), invoiceUnit(line));
         text(QStringLiteral("UnitPrice"), decimal(roundedDivide(line.price, 10000) * 10000, 2));
         text(QStringLiteral("TaxPointDate"), doc.taxPointDate.isValid() ? day(doc.taxPointDate) : day(doc.date));
         text(QStringLiteral("Description"), (!line.description.isEmpty() ? line.description
                                              : !doc.basis.isEmpty()       ? doc.basis
                                                                           : doc.typeCode)
                                                 .left(256));
-        amount(QStringLiteral("InvoiceLineAmount"), abs(line.base));
+        amount(QStringLiteral("InvoiceLineAmount"), abs(line.base), doc.currency, abs(line.fxBase), doc.fxRate);
         text(QStringLiteral("DebitCreditIndicator"), debitSide(sale, line.base) ? QStringLiteral("D")
                                                                                  : QStringLiteral("C"));
-        const QString code = line.dealCode.isEmpty() ? SaftService::NoTaxCode : taxCodeOf_(line.dealCode);
+        const QString code =
+            line.dealCode.isEmpty() ? SaftService::NoTaxCode : taxCodeOf_(line.dealCode, line.vatRate);
         if (code == SaftService::NoTaxCode)
             noTax();
         else
@@ -706,7 +779,7 @@ private:
             start(QStringLiteral("PaymentLine"));
             text(QStringLiteral("LineNumber"), QString::number(++number));
             text(QStringLiteral("AccountID"), d_.accountMap.value(cashAccount));
-            partyIds(doc, counter, line.partnerId);
+            partyIds(doc, counter, cashAccount, line.partnerId);
             text(QStringLiteral("Description"), (line.note.isEmpty() ? doc.basis : line.note).left(256));
             text(QStringLiteral("DebitCreditIndicator"), p.debit ? QStringLiteral("D") : QStringLiteral("C"));
             amount(QStringLiteral("PaymentLineAmount"), line.amount, line.currency, line.fxAmount, line.fxRate);
@@ -726,7 +799,7 @@ private:
     int month_;
     SaftStats &stats_;
     const std::function<QString(const QString &)> &unitOf_;
-    const std::function<QString(const QString &)> &taxCodeOf_;
+    const std::function<QString(const QString &, qint64)> &taxCodeOf_;
     QString receivable_;
     QString payable_;
     QByteArray bytes_;
@@ -744,17 +817,17 @@ QByteArray SaftService::write(Data &data, const Lookups &maps, int year, int mon
 {
     // The units and tax codes met while writing are looked up once each.
     QHash<QString, QString> units;
-    QHash<QString, QString> taxes;
+    QHash<std::pair<QString, qint64>, QString> taxes;
     const std::function<QString(const QString &)> unit = [&](const QString &u) {
         auto it = units.constFind(u);
         if (it == units.cend())
             it = units.insert(u, unitOf(maps, u));
         return *it;
     };
-    const std::function<QString(const QString &)> tax = [&](const QString &deal) {
-        auto it = taxes.constFind(deal);
+    const std::function<QString(const QString &, qint64)> tax = [&](const QString &deal, qint64 rate) {
+        auto it = taxes.constFind({deal, rate});
         if (it == taxes.cend())
-            it = taxes.insert(deal, taxCodeOf(maps, deal));
+            it = taxes.insert({deal, rate}, taxCodeOf(maps, deal, rate));
         return *it;
     };
     Writer writer(*this, data, year, month, stats, unit, tax);

@@ -100,6 +100,19 @@ QString VatService::defaultDeal(const QString &kind, qint64 rateMicros, bool has
     return QStringLiteral("ИЗН");
 }
 
+QString VatService::ledgerDocCode(const QString &kind, const QString &typeCode, bool storno, const QString &entryCode)
+{
+    if (!entryCode.isEmpty())
+        return entryCode;
+    if (kind == dockind::Vop)
+        return QStringLiteral("09");
+    if (typeCode == doctype::DebitNote || typeCode == doctype::ReceivedDebitNote)
+        return QStringLiteral("02");
+    if (storno || typeCode == doctype::CreditNote || typeCode == doctype::ReceivedCreditNote)
+        return QStringLiteral("03");
+    return QStringLiteral("01");
+}
+
 std::optional<VatDeal> VatService::deal(const QString &code) const
 {
     return db.remembered<std::optional<VatDeal>>(QStringLiteral("VAT deal\n") + code, [&]() -> std::optional<VatDeal> {

@@ -145,6 +145,9 @@ struct VatService {
     static bool isEuCountry(const QString &country);
     // The deal a document gets when nobody chose one.
     static QString defaultDeal(const QString &kind, qint64 rateMicros, bool hasVat, const QString &country);
+    // The document code the ledgers give a document: the first code its entries carry (`entryCode`) when there is
+    // one, else "09" for a protocol, "02" for a debit note, "03" for a credit note or a storno, "01" otherwise.
+    static QString ledgerDocCode(const QString &kind, const QString &typeCode, bool storno, const QString &entryCode);
 
     std::optional<VatDeal> deal(const QString &code) const;
     // The legal basis of the first entry at 0 % whose deal names one, as an invoice without VAT states it; or empty.

@@ -119,22 +119,14 @@ QList<VatDoc> load(const Database &db, int year, int month)
 VatLedgerRow rowFor(const VatDoc &doc)
 {
     VatLedgerRow row;
+    QString entryCode;
     for (const VatEntry &e : doc.entries) {
         if (!e.docCode.isEmpty()) {
-            row.docCode = e.docCode;
+            entryCode = e.docCode;
             break;
         }
     }
-    if (row.docCode.isEmpty()) {
-        if (doc.kind == dockind::Vop)
-            row.docCode = QStringLiteral("09");
-        else if (doc.typeCode == doctype::DebitNote || doc.typeCode == doctype::ReceivedDebitNote)
-            row.docCode = QStringLiteral("02");
-        else if (doc.storno || doc.typeCode == doctype::CreditNote || doc.typeCode == doctype::ReceivedCreditNote)
-            row.docCode = QStringLiteral("03");
-        else
-            row.docCode = QStringLiteral("01");
-    }
+    row.docCode = VatService::ledgerDocCode(doc.kind, doc.typeCode, doc.storno, entryCode);
     row.documentId = doc.id;
     row.number = doc.number;
     row.date = doc.date;

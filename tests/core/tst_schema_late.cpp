@@ -501,7 +501,12 @@ void TestSchemaLate::seeds_data()
         "SELECT (SELECT COUNT(*) FROM saft_tax_codes) || '/' || (SELECT COUNT(*) FROM vat_deals WHERE code NOT IN (SELECT deal_code FROM saft_tax_codes))",
         QStringLiteral("20/0"));
     row("saft: cash-accounting purchase", "SELECT tax_code FROM saft_tax_codes WHERE deal_code = 'ПДКК'", QStringLiteral("100331"));
-    row("saft: units", "SELECT COUNT(*) FROM saft_units", QStringLiteral("18"));
+    row("saft: units", "SELECT COUNT(*) FROM saft_units", QStringLiteral("31"));
+    row("saft: goods or services by deal", "SELECT group_concat(deal_code || '=' || goods_services, ',') FROM (SELECT * FROM "
+        "saft_tax_codes WHERE goods_services IS NOT NULL ORDER BY deal_code)",
+        QStringLiteral("ВОД=01,ВОП=01,ТРИ=01,ТРП=01,У21=02"));
+    row("saft: intra-Community acquisition at 9 %", "SELECT tax_code FROM saft_tax_rate_codes WHERE deal_code = 'ВОП' "
+        "AND rate_micros = 9000000", QStringLiteral("100220"));
     row("saft: бр. like бр", "SELECT group_concat(code, ',') FROM (SELECT code FROM saft_units WHERE unit IN ('бр', 'бр.') ORDER BY unit)",
         QStringLiteral("H87,H87"));
     row("saft: unknown unit", "SELECT COUNT(*) FROM saft_units WHERE unit = 'пакет'", QStringLiteral("0"));
@@ -560,7 +565,7 @@ void TestSchemaLate::seeds_data()
         QStringLiteral("5"));
     row("tables and views", "SELECT group_concat(type || ':' || n, ' ') FROM (SELECT type, COUNT(*) AS n FROM sqlite_master "
                             "WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite_%' GROUP BY type ORDER BY type)",
-        QStringLiteral("table:126 view:8"));
+        QStringLiteral("table:127 view:8"));
     row("loss year and impairments", "SELECT (SELECT COUNT(*) FROM pragma_table_info('tax_adjustments') WHERE name = "
                                      "'loss_year') || '/' || (SELECT COUNT(*) FROM pragma_table_info('receivable_impairments'))",
         QStringLiteral("1/8"));

@@ -1,10 +1,8 @@
 #include "saftfixture.h"
+#include "saftxml.h"
 
 #include "services/companyregistry.h"
 #include "services/vat.h"
-
-#include <QProcess>
-#include <QXmlStreamReader>
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -12,43 +10,6 @@ using namespace tuvel::test;
 namespace {
 
 const QString Schema = QStringLiteral(TUVEL_SAFT_XSD);
-
-// Every element named `name` of the file as its descendants' texts by their paths below it ("CompanyStructure/Name").
-QList<QHash<QString, QString>> records(const QByteArray &xml, const QString &name)
-{
-    QList<QHash<QString, QString>> out;
-    QXmlStreamReader r(xml);
-    QStringList path;
-    int depth = -1;
-    while (!r.atEnd()) {
-        r.readNext();
-        if (r.isStartElement()) {
-            if (depth < 0 && r.name() == name) {
-                depth = 0;
-                out.append(QHash<QString, QString>());
-            } else if (depth >= 0) {
-                path.append(r.name().toString());
-                ++depth;
-            }
-        } else if (r.isEndElement() && depth >= 0) {
-            if (depth == 0)
-                depth = -1;
-            else {
-                path.removeLast();
-                --depth;
-            }
-        } else if (r.isCharacters() && depth > 0 && !r.isWhitespace()) {
-            out.last()[path.join(QLatin1Char('/'))] += r.text().toString();
-        }
-    }
-    return out;
-}
-
-QString first(const QByteArray &xml, const QString &parent, const QString &child)
-{
-    const auto list = records(xml, parent);
-    return list.isEmpty() ? QString() : list.first().value(child);
-}
 
 // Debit positive, from a balance pair in cents.
 qint64 balanceOf(const QHash<QString, QString> &r, const QString &when, const QString &prefix = {})
@@ -59,20 +20,9 @@ qint64 balanceOf(const QHash<QString, QString> &r, const QString &when, const QS
     return -cents(r.value(prefix + when + QStringLiteral("CreditBalance")));
 }
 
-// xmllint's verdict on the file against the agency's schema: empty when it validates.
 QString validate(const QByteArray &xml)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("saft.xml"));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size())
-        return QStringLiteral("cannot write");
-    f.close();
-    QProcess p;
-    p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), Schema, path});
-    if (!p.waitForFinished(60000))
-        return QStringLiteral("xmllint did not finish");
-    return p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAllStandardError()).left(3000);
+    return tuvel::test::validate(xml, Schema);
 }
 
 } // namespace
@@ -443,13 +393,13 @@ void TestSaft::monthlyFile()
     QCOMPARE(stats.purchaseInvoices, 2);
     QCOMPARE(stats.payments, 2);
 
-    // The foreign-currency line of the bank statement.
+    // The foreign-currency line of the bank statement: 550,00 USD at 1,0757 USD a euro, 0,9296 € a dollar.
     bool dollars = false;
     for (const auto &line : records(xml, QStringLiteral("TransactionLine"))) {
         if (line.value(QStringLiteral("TaxpayerAccountID")) == QLatin1String("5031")) {
             QCOMPARE(line.value(QStringLiteral("DebitAmount/CurrencyCode")), QStringLiteral("USD"));
             QCOMPARE(line.value(QStringLiteral("DebitAmount/CurrencyAmount")), QStringLiteral("550.00"));
-            QCOMPARE(line.value(QStringLiteral("DebitAmount/ExchangeRate")), QStringLiteral("1.0757"));
+            QCOMPARE(line.value(QStringLiteral("DebitAmount/ExchangeRate")), QStringLiteral("0.9296"));
             QCOMPARE(line.value(QStringLiteral("DebitAmount/Amount")), QStringLiteral("511.30"));
             dollars = true;
         }
@@ -580,8 +530,7 @@ void TestSaft::figuresAgreeWithBooks()
             expected.insert(row.documentId, {base, tax});
         }
         QMap<qint64, std::pair<qint64, qint64>> written;
-        QByteArray part = xml.mid(xml.indexOf(sale ? "<SalesInvoices>" : "<PurchaseInvoices>"));
-        part = part.left(part.indexOf(sale ? "</SalesInvoices>" : "</PurchaseInvoices>"));
+        const QByteArray part = section(xml, sale ? "SalesInvoices" : "PurchaseInvoices");
         for (const auto &inv : records(part, QStringLiteral("Invoice"))) {
             const qint64 net = Money::parse(inv.value(QStringLiteral("InvoiceDocumentTotals/NetTotal")))->cents;
             const qint64 gross = Money::parse(inv.value(QStringLiteral("InvoiceDocumentTotals/GrossTotal")))->cents;

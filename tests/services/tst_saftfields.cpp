@@ -1,0 +1,366 @@
+// What the monthly SAF-T file says of a month's currency, intra-Community, storno, payment and unit cases, field by
+// field against the values the agency's structure definition asks for.
+
+#include "saftfixture.h"
+#include "saftxml.h"
+
+#include "core/statementcache.h"
+#include "services/vat.h"
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+using Record = QHash<QString, QString>;
+
+// The record whose `key` holds `value`; an empty one when none does.
+Record find(const QList<Record> &list, const QString &key, const QString &value)
+{
+    for (const Record &r : list) {
+        if (r.value(key) == value)
+            return r;
+    }
+    return {};
+}
+
+} // namespace
+
+class TestSaftFields : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void valid();
+    void exchangeRate();
+    void invoiceInCurrency();
+    void acquisitionRates();
+    void goodsOrServices_data();
+    void goodsOrServices();
+    void stornoType();
+    void paymentParties_data();
+    void paymentParties();
+    void severalPartners();
+    void units();
+    void selfCharged();
+
+private:
+    std::unique_ptr<SaftBooks> b_;
+    QByteArray xml_;
+    qint64 usdSale_ = 0;
+    qint64 usdSingle_ = 0;
+    qint64 receipt_ = 0;
+    qint64 supply_ = 0;
+    qint64 acquisition_ = 0;
+    qint64 rental_ = 0;
+    qint64 storno_ = 0;
+    qint64 customerPaid_ = 0;
+    qint64 supplierPaid_ = 0;
+    qint64 twoPartners_ = 0;
+    qint64 customer_ = 0;
+    qint64 supplier_ = 0;
+    qint64 american_ = 0;
+
+    QList<Record> invoices(const char *list) const { return records(section(xml_, list), QStringLiteral("Invoice")); }
+    Record transaction(qint64 id) const
+    {
+        return find(records(xml_, QStringLiteral("Transaction")), QStringLiteral("TransactionID"), QString::number(id));
+    }
+    // The transaction lines of a document, keyed by their account and side ("5031 D").
+    QMultiHash<QString, Record> transactionLines(qint64 id) const
+    {
+        QSet<QString> entries;
+        b_->db->each(QStringLiteral("SELECT id FROM entries WHERE document_id = ?"), {id},
+                     [&](const SqlRow &r) { entries.insert(r.text(0)); });
+        QMultiHash<QString, Record> out;
+        for (const Record &line : records(xml_, QStringLiteral("TransactionLine"))) {
+            const QString recordId = line.value(QStringLiteral("RecordID"));
+            if (entries.contains(recordId.section(QLatin1Char('-'), 0, 0)))
+                out.insert(line.value(QStringLiteral("TaxpayerAccountID")) + QLatin1Char(' ') + recordId.right(1), line);
+        }
+        return out;
+    }
+};
+
+void TestSaftFields::initTestCase()
+{
+    b_ = std::make_unique<SaftBooks>();
+    SaftBooks &b = *b_;
+    const auto partner = [&](const QString &name, const QString &eik, const QString &country, const QString &city) {
+        const qint64 id = b.partner(name, eik);
+        b.db->exec(QStringLiteral("UPDATE partners SET country = ?, city = ? WHERE id = ?"), {country, city, id});
+        return id;
+    };
+    customer_ = partner(QStringLiteral("Клиент ЕООД"), QStringLiteral("201234567"), QStringLiteral("BG"),
+                        QStringLiteral("Варна"));
+    supplier_ = partner(QStringLiteral("Доставчик АД"), QStringLiteral("131234567"), QStringLiteral("BG"),
+                        QStringLiteral("Русе"));
+    american_ = partner(QStringLiteral("Acme Inc."), QStringLiteral("987654321"), QStringLiteral("US"),
+                        QStringLiteral("Boston"));
+
+    // 1 000,00 USD at 1,17 USD for a euro: 854,70 €.
+    DocLine exported = goodsLine(QStringLiteral("Машина"), 1'000'000, 1000'000'000, 0, QStringLiteral("ИЗН"));
+    exported.account = QStringLiteral("702");
+    DocumentInput usd = invoice(american_, {exported}, QDate(2026, 3, 2));
+    usd.typeCode = QStringLiteral("ФА");
+    usd.extras.currency = QStringLiteral("USD");
+    usd.extras.fxRate = Decimal{1'170'000};
+    usdSale_ = b.save(usd);
+    // 180,00 USD at 1,80 without lines of goods: 100,00 €.
+    DocumentInput single = PostBooks::single(QStringLiteral("ФА"), american_, QStringLiteral("702"), 18000);
+    single.extras.currency = QStringLiteral("USD");
+    single.extras.fxRate = Decimal{1'800'000};
+    usdSingle_ = b.save(single);
+    // 600,00 USD at 1,16 on the currency account: 517,24 €.
+    EntryLine dollars = posted(QStringLiteral("5031"), QStringLiteral("411"), 51724, QStringLiteral("Плащане"));
+    dollars.currency = QStringLiteral("USD");
+    dollars.fxAmount = Money{60000};
+    dollars.fxRate = Decimal{1'160'000};
+    receipt_ = b.lines(QStringLiteral("БИ"), QDate(2026, 3, 9), {dollars}, american_);
+
+    // A supply within the Union of goods booked on the services' account: the deal says goods.
+    DocLine machine = goodsLine(QStringLiteral("Машина"), 1'000'000, 5000'000'000, 0, QStringLiteral("ВОД"));
+    machine.account = QStringLiteral("703");
+    DocumentInput supply = invoice(b.german, {machine}, QDate(2026, 3, 3));
+    supply.typeCode = QStringLiteral("ФА");
+    supply_ = b.save(supply);
+    // An acquisition at 20 % and at 9 %, the books on the services' expense account.
+    DocLine materials = goodsLine(QStringLiteral("Материали"), 1'000'000, 1000'000'000, Rate20);
+    DocLine books = goodsLine(QStringLiteral("Книги"), 1'000'000, 500'000'000, Rate9);
+    books.account = QStringLiteral("602");
+    DocumentInput acquisition = invoice(b.german, {materials, books}, QDate(2026, 3, 4));
+    acquisition.typeCode = QStringLiteral("ПР");
+    acquisition_ = b.save(acquisition);
+
+    // Days and months of a rental, and goods without an item on the goods' revenue account.
+    DocLine days = goodsLine(QStringLiteral("Наем на скеле"), 3'000'000, 40'000'000);
+    days.unit = QStringLiteral("ден");
+    days.account = QStringLiteral("703");
+    DocLine months = goodsLine(QStringLiteral("Абонамент"), 2'000'000, 100'000'000);
+    months.unit = QStringLiteral("мес");
+    months.account = QStringLiteral("703");
+    DocLine pipes = goodsLine(QStringLiteral("Тръби"), 10'000'000, 5'000'000);
+    pipes.unit = QStringLiteral("м");
+    pipes.account = QStringLiteral("702");
+    DocumentInput rental = invoice(customer_, {days, months, pipes}, QDate(2026, 3, 5));
+    rental.typeCode = QStringLiteral("ФА");
+    rental_ = b.save(rental);
+    // A sale reversed in the month.
+    DocumentInput wrong = invoice(customer_, {goodsLine(QStringLiteral("Стока"), 1'000'000, 100'000'000)},
+                                  QDate(2026, 3, 6));
+    wrong.typeCode = QStringLiteral("ФА");
+    const qint64 wrongId = b.save(wrong);
+    storno_ = b.service().storno(wrongId, QDate(2026, 3, 7)).id;
+
+    customerPaid_ = b.lines(QStringLiteral("БИ"), QDate(2026, 3, 10),
+                            {posted(QStringLiteral("503"), QStringLiteral("411"), 12000, QStringLiteral("Плащане"))},
+                            customer_);
+    supplierPaid_ = b.lines(QStringLiteral("БИ"), QDate(2026, 3, 11),
+                            {posted(QStringLiteral("401"), QStringLiteral("503"), 30000, QStringLiteral("Плащане"))},
+                            supplier_);
+    EntryLine in = posted(QStringLiteral("503"), QStringLiteral("411"), 1000, QStringLiteral("Плащане"));
+    in.partnerId = customer_;
+    EntryLine out = posted(QStringLiteral("401"), QStringLiteral("503"), 2000, QStringLiteral("Плащане"));
+    out.partnerId = supplier_;
+    twoPartners_ = b.lines(QStringLiteral("БИ"), QDate(2026, 3, 12), {in, out});
+
+    QString error;
+    xml_ = b.saft().monthly(2026, 3, &error);
+    QCOMPARE(error, QString());
+    QVERIFY(usdSale_ > 0 && receipt_ > 0 && supply_ > 0 && acquisition_ > 0 && rental_ > 0 && storno_ > 0);
+    QVERIFY(customerPaid_ > 0 && supplierPaid_ > 0 && twoPartners_ > 0);
+}
+
+void TestSaftFields::valid()
+{
+    QCOMPARE(validate(xml_, QStringLiteral(TUVEL_SAFT_XSD)), QString());
+}
+
+// CurrencyAmount × ExchangeRate = Amount, the rate in euros for one unit of the currency, to 4 decimals.
+void TestSaftFields::exchangeRate()
+{
+    const auto sale = transactionLines(usdSale_).value(QStringLiteral("411 D"));
+    QCOMPARE(sale.value(QStringLiteral("DebitAmount/Amount")), QStringLiteral("854.70"));
+    QCOMPARE(sale.value(QStringLiteral("DebitAmount/CurrencyCode")), QStringLiteral("USD"));
+    QCOMPARE(sale.value(QStringLiteral("DebitAmount/CurrencyAmount")), QStringLiteral("1000.00"));
+    QCOMPARE(sale.value(QStringLiteral("DebitAmount/ExchangeRate")), QStringLiteral("0.8547"));
+    const auto receipt = transactionLines(receipt_).value(QStringLiteral("5031 D"));
+    QCOMPARE(receipt.value(QStringLiteral("DebitAmount/Amount")), QStringLiteral("517.24"));
+    QCOMPARE(receipt.value(QStringLiteral("DebitAmount/CurrencyAmount")), QStringLiteral("600.00"));
+    QCOMPARE(receipt.value(QStringLiteral("DebitAmount/ExchangeRate")), QStringLiteral("0.8621"));
+    const Record payment = find(records(xml_, QStringLiteral("Payment")), QStringLiteral("TransactionID"),
+                                QString::number(receipt_));
+    QCOMPARE(payment.value(QStringLiteral("PaymentLine/PaymentLineAmount/CurrencyCode")), QStringLiteral("USD"));
+    QCOMPARE(payment.value(QStringLiteral("PaymentLine/PaymentLineAmount/ExchangeRate")), QStringLiteral("0.8621"));
+}
+
+// The line of a dollar invoice: its amount in euro beside the dollars, the unit price in euro.
+void TestSaftFields::invoiceInCurrency()
+{
+    const Record sale = find(invoices("SalesInvoices"), QStringLiteral("TransactionID"), QString::number(usdSale_));
+    QCOMPARE(sale.value(QStringLiteral("InvoiceLine/InvoiceLineAmount/Amount")), QStringLiteral("854.70"));
+    QCOMPARE(sale.value(QStringLiteral("InvoiceLine/InvoiceLineAmount/CurrencyCode")), QStringLiteral("USD"));
+    QCOMPARE(sale.value(QStringLiteral("InvoiceLine/InvoiceLineAmount/CurrencyAmount")), QStringLiteral("1000.00"));
+    QCOMPARE(sale.value(QStringLiteral("InvoiceLine/InvoiceLineAmount/ExchangeRate")), QStringLiteral("0.8547"));
+    QCOMPARE(sale.value(QStringLiteral("InvoiceLine/UnitPrice")), QStringLiteral("854.7"));
+    QCOMPARE(sale.value(QStringLiteral("InvoiceDocumentTotals/NetTotal")), QStringLiteral("854.70"));
+    const Record single = find(invoices("SalesInvoices"), QStringLiteral("TransactionID"), QString::number(usdSingle_));
+    QCOMPARE(single.value(QStringLiteral("InvoiceLine/InvoiceLineAmount/Amount")), QStringLiteral("100.00"));
+    QCOMPARE(single.value(QStringLiteral("InvoiceLine/InvoiceLineAmount/CurrencyAmount")), QStringLiteral("180.00"));
+    QCOMPARE(single.value(QStringLiteral("InvoiceLine/InvoiceLineAmount/ExchangeRate")), QStringLiteral("0.5556"));
+    QCOMPARE(single.value(QStringLiteral("InvoiceLine/UnitPrice")), QStringLiteral("100"));
+    // A euro invoice keeps the euro amount twice.
+    const Record rental = find(invoices("SalesInvoices"), QStringLiteral("TransactionID"), QString::number(rental_));
+    QCOMPARE(rental.value(QStringLiteral("InvoiceLine/InvoiceLineAmount/CurrencyCode")), QStringLiteral("EUREUREUR"));
+}
+
+// 1 000,00 at 20 % and 500,00 at 9 % acquired within the Union: each rate its own code, in the lines, the ledger
+// entries and the tax table.
+void TestSaftFields::acquisitionRates()
+{
+    // The protocol is the month's only purchase.
+    const QList<Record> lines = records(section(xml_, "PurchaseInvoices"), QStringLiteral("InvoiceLine"));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0).value(QStringLiteral("TaxInformation/TaxCode")), QStringLiteral("100212"));
+    QCOMPARE(lines.at(0).value(QStringLiteral("TaxInformation/TaxPercentage")), QStringLiteral("20"));
+    QCOMPARE(lines.at(0).value(QStringLiteral("TaxInformation/TaxAmount/Amount")), QStringLiteral("200.00"));
+    QCOMPARE(lines.at(1).value(QStringLiteral("TaxInformation/TaxCode")), QStringLiteral("100220"));
+    QCOMPARE(lines.at(1).value(QStringLiteral("TaxInformation/TaxPercentage")), QStringLiteral("9"));
+    QCOMPARE(lines.at(1).value(QStringLiteral("TaxInformation/TaxBase")), QStringLiteral("500.00"));
+    QCOMPARE(lines.at(1).value(QStringLiteral("TaxInformation/TaxAmount/Amount")), QStringLiteral("45.00"));
+
+    QStringList vatCodes;
+    for (const Record &line : transactionLines(acquisition_)) {
+        if (line.value(QStringLiteral("TaxpayerAccountID")).startsWith(QLatin1String("453")))
+            vatCodes << line.value(QStringLiteral("TaxInformation/TaxCode")) + QLatin1Char(' ') +
+                            line.value(QStringLiteral("TaxInformation/TaxAmount/Amount"));
+    }
+    vatCodes.sort();
+    QCOMPARE(vatCodes, (QStringList{QStringLiteral("100212 200.00"), QStringLiteral("100212 200.00"),
+                                    QStringLiteral("100220 45.00"), QStringLiteral("100220 45.00")}));
+    const QString table = first(xml_, QStringLiteral("TaxTable"), QStringLiteral("TaxTableEntry/TaxCodeDetails/TaxCode"));
+    QVERIFY2(table.contains(QLatin1String("100212")) && table.contains(QLatin1String("100220")), qPrintable(table));
+}
+
+void TestSaftFields::goodsOrServices_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("document");
+    QTest::addColumn<QString>("expected");
+    // The deal says goods though the line is on the services' account; a line of an item follows the item; a line
+    // without either follows its account.
+    QTest::newRow("supply within the Union") << "SalesInvoices" << 0 << "01";
+    QTest::newRow("acquisition at 20 % and 9 %") << "PurchaseInvoices" << 1 << "0101";
+    QTest::newRow("days, months and pipes") << "SalesInvoices" << 2 << "020201";
+    QTest::newRow("sale in dollars") << "SalesInvoices" << 3 << "01";
+}
+
+void TestSaftFields::goodsOrServices()
+{
+    QFETCH(QString, list);
+    QFETCH(int, document);
+    QFETCH(QString, expected);
+    const qint64 id = QList<qint64>{supply_, acquisition_, rental_, usdSale_}.at(document);
+    const Record inv = find(invoices(list.toLatin1().constData()), QStringLiteral("TransactionID"), QString::number(id));
+    QCOMPARE(inv.value(QStringLiteral("InvoiceLine/GoodsServicesID")), expected);
+}
+
+// A storno is a credit note in the VAT sales ledger and in the file alike.
+void TestSaftFields::stornoType()
+{
+    const VatLedger ledger = VatService(b_->d(), {}).salesLedger(2026, 3);
+    QString ledgerCode;
+    for (const VatLedgerRow &row : ledger.rows) {
+        if (row.documentId == storno_)
+            ledgerCode = row.docCode;
+    }
+    QCOMPARE(ledgerCode, QStringLiteral("03"));
+    const Record inv = find(invoices("SalesInvoices"), QStringLiteral("TransactionID"), QString::number(storno_));
+    QCOMPARE(inv.value(QStringLiteral("InvoiceType")), ledgerCode);
+    QCOMPARE(inv.value(QStringLiteral("InvoiceDocumentTotals/GrossTotal")), QStringLiteral("-120.00"));
+}
+
+void TestSaftFields::paymentParties_data()
+{
+    QTest::addColumn<int>("document");
+    QTest::addColumn<QString>("customer");
+    QTest::addColumn<QString>("supplier");
+    QTest::newRow("a customer pays") << 0 << "10201234567" << "0";
+    QTest::newRow("a supplier is paid") << 1 << "0" << "10131234567";
+    QTest::newRow("dollars of an American customer") << 2 << "12US987654321" << "0";
+}
+
+// A partner's bank transaction, its lines on both sides and its payment lines name the partner, not the company.
+void TestSaftFields::paymentParties()
+{
+    QFETCH(int, document);
+    QFETCH(QString, customer);
+    QFETCH(QString, supplier);
+    const qint64 id = QList<qint64>{customerPaid_, supplierPaid_, receipt_}.at(document);
+    const Record t = transaction(id);
+    QCOMPARE(t.value(QStringLiteral("CustomerID")) + QLatin1Char('/') + t.value(QStringLiteral("SupplierID")),
+             customer + QLatin1Char('/') + supplier);
+    const QMultiHash<QString, Record> lines = transactionLines(id);
+    QCOMPARE(lines.size(), 2);
+    for (const Record &line : lines)
+        QCOMPARE(line.value(QStringLiteral("CustomerID")) + QLatin1Char('/') + line.value(QStringLiteral("SupplierID")),
+                 customer + QLatin1Char('/') + supplier);
+    const Record payment =
+        find(records(xml_, QStringLiteral("Payment")), QStringLiteral("TransactionID"), QString::number(id));
+    QCOMPARE(payment.value(QStringLiteral("PaymentLine/CustomerID")) + QLatin1Char('/') +
+                 payment.value(QStringLiteral("PaymentLine/SupplierID")),
+             customer + QLatin1Char('/') + supplier);
+}
+
+// Days and months in the agency's codes, in the lines and in the table of units.
+void TestSaftFields::units()
+{
+    const Record rental = find(invoices("SalesInvoices"), QStringLiteral("TransactionID"), QString::number(rental_));
+    QCOMPARE(rental.value(QStringLiteral("InvoiceLine/InvoiceUOM")), QStringLiteral("DAYMONMTR"));
+    QString table;
+    for (const Record &unit : records(xml_, QStringLiteral("UOMTableEntry")))
+        table += unit.value(QStringLiteral("UnitOfMeasure")) + QLatin1Char(' ');
+    QVERIFY2(table.contains(QLatin1String("DAY ")) && table.contains(QLatin1String("MON ")), qPrintable(table));
+    // Every unit the program comes with has the agency's code.
+    QStringList missing;
+    b_->db->each(QStringLiteral("SELECT code FROM units"), {}, [&](const SqlRow &r) {
+        if (b_->saft().unitOf(r.text(0)).isEmpty())
+            missing << r.text(0);
+    });
+    QCOMPARE(missing, QStringList());
+    QCOMPARE(b_->saft().unitOf(QStringLiteral("кВтч")), QStringLiteral("KWH"));
+}
+
+// A transaction naming two partners names the company itself; each of its lines names its own partner.
+void TestSaftFields::severalPartners()
+{
+    const Record t = transaction(twoPartners_);
+    QCOMPARE(t.value(QStringLiteral("CustomerID")), QStringLiteral("10175074752"));
+    QCOMPARE(t.value(QStringLiteral("SupplierID")), QStringLiteral("10175074752"));
+    const QMultiHash<QString, Record> lines = transactionLines(twoPartners_);
+    QCOMPARE(lines.value(QStringLiteral("503 D")).value(QStringLiteral("CustomerID")), QStringLiteral("10201234567"));
+    QCOMPARE(lines.value(QStringLiteral("401 D")).value(QStringLiteral("SupplierID")), QStringLiteral("10131234567"));
+    QCOMPARE(lines.value(QStringLiteral("401 D")).value(QStringLiteral("CustomerID")), QStringLiteral("0"));
+}
+
+// A protocol of an acquisition is the company's purchase: listed with its supplier among the purchases, never among
+// the sales, though the VAT sales ledger holds its charged tax.
+void TestSaftFields::selfCharged()
+{
+    const auto has = [&](const char *list) {
+        return !find(invoices(list), QStringLiteral("TransactionID"), QString::number(acquisition_)).isEmpty();
+    };
+    QVERIFY(has("PurchaseInvoices"));
+    QVERIFY(!has("SalesInvoices"));
+    const Record inv = find(invoices("PurchaseInvoices"), QStringLiteral("TransactionID"), QString::number(acquisition_));
+    QCOMPARE(inv.value(QStringLiteral("SupplierInfo/SupplierID")), QStringLiteral("11DE123456789"));
+    QCOMPARE(inv.value(QStringLiteral("InvoiceType")), QStringLiteral("09"));
+    QCOMPARE(inv.value(QStringLiteral("SelfBillingIndicator")), QStringLiteral("N"));
+    bool inLedger = false;
+    for (const VatLedgerRow &row : VatService(b_->d(), {}).salesLedger(2026, 3).rows)
+        inLedger = inLedger || row.documentId == acquisition_;
+    QVERIFY(inLedger);
+}
+
+QTEST_GUILESS_MAIN(TestSaftFields)
+#include "tst_saftfields.moc"
