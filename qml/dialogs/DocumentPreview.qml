@@ -26,6 +26,35 @@ ModalCard {
     }
 
     readonly property bool hasLines: pv.hasLines === true
+    readonly property bool detailed: pv.detailed === true
+
+    // The columns of the lines table, as the printed page has them: the goods columns of an invoice, else the
+    // description and the amount. A width of 0 takes the room the others leave.
+    function heading(bulgarian, english, joint) {
+        return pv.english === true ? bulgarian + joint + english : bulgarian
+    }
+    readonly property string amountHeading: heading("ДАНЪЧНА ОСНОВА", "AMOUNT", detailed ? "\n" : " / ")
+                                            + ", " + (pv.currency || "EUR")
+    readonly property var columns: detailed
+        ? [{ key: "no", title: "№", width: 22, right: false },
+           { key: "label", title: heading("СТОКА / УСЛУГА", "DESCRIPTION", "\n"), width: 0, right: false },
+           { key: "qty", title: heading("К-ВО", "QTY", "\n"), width: 44, right: true },
+           { key: "unit", title: heading("МЯРКА", "UNIT", "\n"), width: 48, right: false },
+           { key: "price", title: heading("ЕД. ЦЕНА", "UNIT PRICE", "\n"), width: 66, right: true },
+           { key: "discount", title: heading("ОТСТЪПКА", "DISCOUNT", "\n"), width: 74, right: true },
+           { key: "rate", title: heading("ДДС", "VAT", "\n"), width: 38, right: true },
+           { key: "value", title: amountHeading, width: 90, right: true }]
+        : [{ key: "label", title: heading("ОПИСАНИЕ НА ДОСТАВКАТА", "DESCRIPTION", " / "), width: 0, right: false },
+           { key: "value", title: amountHeading, width: 150, right: true }]
+    readonly property int columnGap: 6
+    function columnWidth(column, rowWidth) {
+        if (column.width > 0)
+            return column.width
+        let rest = rowWidth - columnGap * (columns.length - 1)
+        for (const c of columns)
+            rest -= c.width
+        return Math.max(60, rest)
+    }
 
     // Plain text for a styled-text item.
     function plain(text) {
@@ -248,7 +277,7 @@ ModalCard {
                             width: parent.width
                             Rectangle {
                                 width: parent.width
-                                height: 30
+                                height: Math.max(30, headings.implicitHeight + 12)
                                 color: Theme.surfaceAlt
                                 radius: 8
                                 Rectangle {
@@ -258,18 +287,23 @@ ModalCard {
                                     height: 8
                                     color: Theme.surfaceAlt
                                 }
-                                Caps {
+                                Row {
+                                    id: headings
                                     x: 12
+                                    width: parent.width - 24
                                     anchors.verticalCenter: parent.verticalCenter
-                                    text: "ОПИСАНИЕ НА ДОСТАВКАТА"
-                                    color: Theme.textSecondary
-                                }
-                                Caps {
-                                    anchors.right: parent.right
-                                    anchors.rightMargin: 12
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    text: "ДАНЪЧНА ОСНОВА, EUR"
-                                    color: Theme.textSecondary
+                                    spacing: dialog.columnGap
+                                    Repeater {
+                                        model: dialog.columns
+                                        delegate: Caps {
+                                            required property var modelData
+                                            width: dialog.columnWidth(modelData, headings.width)
+                                            text: modelData.title
+                                            horizontalAlignment: modelData.right ? Text.AlignRight : Text.AlignLeft
+                                            wrapMode: Text.Wrap
+                                            color: Theme.textSecondary
+                                        }
+                                    }
                                 }
                             }
                             Repeater {
@@ -278,23 +312,27 @@ ModalCard {
                                     id: lineRow
                                     required property var modelData
                                     width: linesColumn.width
-                                    height: 38
-                                    Text {
+                                    height: Math.max(38, cells.implicitHeight + 16)
+                                    Row {
+                                        id: cells
                                         x: 12
+                                        width: parent.width - 24
                                         anchors.verticalCenter: parent.verticalCenter
-                                        text: lineRow.modelData.label
-                                        color: Theme.text
-                                        font.family: Theme.fontUi
-                                        font.pointSize: Theme.pt(14)
-                                    }
-                                    Text {
-                                        anchors.right: parent.right
-                                        anchors.rightMargin: 12
-                                        anchors.verticalCenter: parent.verticalCenter
-                                        text: lineRow.modelData.value
-                                        color: Theme.text
-                                        font.family: Theme.fontUi
-                                        font.pointSize: Theme.pt(14)
+                                        spacing: dialog.columnGap
+                                        Repeater {
+                                            model: dialog.columns
+                                            delegate: Text {
+                                                required property var modelData
+                                                width: dialog.columnWidth(modelData, cells.width)
+                                                anchors.verticalCenter: parent.verticalCenter
+                                                text: String(lineRow.modelData[modelData.key] ?? "")
+                                                horizontalAlignment: modelData.right ? Text.AlignRight : Text.AlignLeft
+                                                wrapMode: modelData.key === "label" ? Text.Wrap : Text.NoWrap
+                                                color: Theme.text
+                                                font.family: Theme.fontUi
+                                                font.pointSize: dialog.detailed ? Theme.pt(13) : Theme.pt(14)
+                                            }
+                                        }
                                     }
                                 }
                             }

@@ -93,6 +93,31 @@ struct DocExtras {
     friend bool operator==(const DocExtras &, const DocExtras &) = default;
 };
 
+// One party of a document as its print names it.
+struct DocParty {
+    QString name;
+    QString eik;
+    QString vatNumber;
+    QString address;
+    QString city;           // the partner's
+    QString country;        // the partner's ISO code as stored; empty when it has no card
+    QString email;          // the partner's
+    QString representative; // the company's
+
+    friend bool operator==(const DocParty &, const DocParty &) = default;
+};
+
+// The company and the partner of a document and the language of the partner's documents: as they were when the
+// document was posted, or, for a draft or a document posted before they were kept, as they are now.
+struct DocParties {
+    DocParty company;
+    DocParty partner;                        // the card, or only the name a document without a card carries
+    QString language = QStringLiteral("bg"); // as stored: "en" prints a sales invoice in both languages
+    bool issued = false;                     // kept when the document was posted
+
+    friend bool operator==(const DocParties &, const DocParties &) = default;
+};
+
 struct Document {
     qint64 id = 0;
     QString typeCode;

@@ -69,6 +69,24 @@ QVariantList extrasValues(const DocExtras &extras)
             extras.cashVat ? 1 : 0};
 }
 
+// The kept parties of a document, in the order `parties` reads them.
+const QString PartyColumns = QStringLiteral(
+    "company_name, company_eik, company_vat_number, company_address, company_representative, partner_name, "
+    "partner_eik, partner_vat_number, partner_address, partner_city, partner_country, partner_email, language");
+
+// The same as the company's data and the document's partner are now, for the document bound to it.
+const QString PartiesNow = QStringLiteral(
+    "COALESCE(c.name, ''), COALESCE(c.eik, ''), COALESCE(c.vat_number, ''), COALESCE(c.address, ''), "
+    "COALESCE(c.representative, ''), COALESCE(p.name, d.partner_label, ''), COALESCE(p.eik, ''), "
+    "COALESCE(p.vat_number, ''), COALESCE(p.address, ''), COALESCE(p.city, ''), COALESCE(p.country, ''), "
+    "COALESCE(p.email, ''), COALESCE(p.language, 'bg') FROM documents d "
+    "LEFT JOIN partners p ON p.id = d.partner_id LEFT JOIN company c ON c.id = 1 WHERE d.id = ?");
+
+// The columns of a list, each after the prefix.
+QString prefixed(const QString &prefix, const QString &columns)
+{
+    return prefix + QString(columns).replace(QStringLiteral(", "), QStringLiteral(", ") + prefix);
+}
 
 // A condition on `d.doc_date` with only the bounds that are given, so that SQLite sees them and uses an index.
 struct DateRange {
@@ -483,12 +501,23 @@ void DocumentRepository::setPaid(qint64 documentId, bool paid) const
 void DocumentRepository::markPosted(qint64 documentId, const QString &number, std::optional<qint64> numberSeq,
                                     const QString &user) const
 {
-    db_.exec(QStringLiteral("UPDATE documents SET number = ?, number_seq = COALESCE(?, number_seq), "
-                            "status = ?, posted_by = ?, "
-                            "posted_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') "
-                            "WHERE id = ? AND status = ?"),
-             {number, numberSeq ? QVariant(*numberSeq) : null(), docstatus::Posted, user, documentId,
-              docstatus::Draft});
+    const QSqlQuery posted =
+        db_.exec(QStringLiteral("UPDATE documents SET number = ?, number_seq = COALESCE(?, number_seq), "
+                                "status = ?, posted_by = ?, "
+                                "posted_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') "
+                                "WHERE id = ? AND status = ?"),
+                 {number, numberSeq ? QVariant(*numberSeq) : null(), docstatus::Posted, user, documentId,
+                  docstatus::Draft});
+    if (posted.numRowsAffected() < 1)
+        return;
+    const QString insert = QStringLiteral("INSERT INTO document_parties (document_id, ") + PartyColumns
+                           + QStringLiteral(") SELECT d.id, ");
+    const QSqlQuery copied = db_.exec(insert + prefixed(QStringLiteral("s."), PartyColumns)
+                                          + QStringLiteral(" FROM documents d JOIN document_parties s "
+                                                           "ON s.document_id = d.storno_of WHERE d.id = ?"),
+                                      {documentId});
+    if (copied.numRowsAffected() < 1)
+        db_.exec(insert + PartiesNow + QStringLiteral(" AND d.vat_base_cents IS NOT NULL"), {documentId});
 }
 
 bool DocumentRepository::isDuplicate(const QString &typeCode, qint64 partnerId, const QString &number,
@@ -631,6 +660,25 @@ QList<DocLine> DocumentRepository::loadDocLines(qint64 documentId) const
         lines.append(std::move(line));
     }
     return lines;
+}
+
+DocParties DocumentRepository::parties(qint64 documentId) const
+{
+    DocParties out;
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT ") + PartyColumns
+                               + QStringLiteral(" FROM document_parties WHERE document_id = ?"),
+                           {documentId});
+    out.issued = q.next();
+    if (!out.issued) {
+        q = db_.exec(QStringLiteral("SELECT ") + PartiesNow, {documentId});
+        if (!q.next())
+            return out;
+    }
+    const auto text = [&q](int column) { return q.value(column).toString(); };
+    out.company = {text(0), text(1), text(2), text(3), {}, {}, {}, text(4)};
+    out.partner = {text(5), text(6), text(7), text(8), text(9), text(10), text(11), {}};
+    out.language = text(12);
+    return out;
 }
 
 DocExtras DocumentRepository::loadExtras(qint64 documentId) const

@@ -47,6 +47,8 @@ public:
     void replaceDocLines(qint64 documentId, const QList<DocLine> &lines) const;
     void saveExtras(qint64 documentId, const DocExtras &extras) const;
     void setPaid(qint64 documentId, bool paid) const;
+    // Posts the draft under the number; a document with a VAT base keeps its parties as they are now (a
+    // reversal those of the document it reverses, as that was issued).
     void markPosted(qint64 documentId, const QString &number, std::optional<qint64> numberSeq,
                     const QString &user) const;
     bool isDuplicate(const QString &typeCode, qint64 partnerId, const QString &number, qint64 excludeId) const;
@@ -59,6 +61,8 @@ public:
     QList<EntryLine> loadLines(qint64 documentId) const;
     QList<DocLine> loadDocLines(qint64 documentId) const;
     DocExtras loadExtras(qint64 documentId) const;
+    // The parties of the document as issued, else as they are now; empty ones when there is no such document.
+    DocParties parties(qint64 documentId) const;
     // The kind key (dockind::) of the document; empty when there is no such document.
     QString kindOf(qint64 documentId) const;
     std::optional<DocType> docType(const QString &code) const;

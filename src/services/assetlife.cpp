@@ -14,6 +14,8 @@
 #include "documents.h"
 #include "support.h"
 
+#include <QMap>
+
 #include <algorithm>
 
 namespace tuvel {
@@ -90,12 +92,13 @@ AssetState stateAt(const AssetService &assets, qint64 assetId, int year, int mon
 }
 
 // The part of the asset's improvements through the date that its account does not hold: an improvement is recorded
-// without a posting, and its invoice may never have been booked. A write-off takes out only what was booked.
+// without a posting, and its invoice may never have been booked (the change a supplier's note made is booked by it). A write-off takes out only what was booked.
 Money unbookedImprovements(const Database &db, const AssetService &assets, const FixedAsset &a, const QDate &date,
                            Money cost)
 {
     const Money improvements{db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM asset_events "
-                                                      "WHERE asset_id = ? AND kind = ? AND event_date <= ?"),
+                                                      "WHERE asset_id = ? AND kind = ? AND event_date <= ? AND "
+                                                      "document_id IS NULL"),
                                        {a.id, assetevent::Improvement, isoDate(date)})
                                  .toLongLong()};
     if (improvements.cents <= 0)
@@ -165,6 +168,85 @@ OpResult AssetLife::improve(qint64 assetId, const QDate &date, Money amount, con
                    assetId);
         return OpResult{id, QString()};
     });
+}
+
+QString AssetLife::noteOnPurchase(const Document &note, qint64 assetId, QString *change) const
+{
+    const AssetService assets{db, user};
+    QList<FixedAsset> live;
+    for (const FixedAsset &a : assets.assets()) {
+        if (!a.disposedOn.isValid())
+            live << a;
+    }
+    // What the note moves on each account of assets in use, debit positive.
+    QMap<QString, qint64> moved;
+    for (const EntryLine &line : note.lines) {
+        for (const FixedAsset &a : std::as_const(live)) {
+            if (a.accountCode == line.debit)
+                moved[line.debit] += line.amount.cents;
+            if (a.accountCode == line.credit)
+                moved[line.credit] -= line.amount.cents;
+            if (a.accountCode == line.debit || a.accountCode == line.credit)
+                break;
+        }
+    }
+    QStringList changes;
+    for (auto it = moved.cbegin(); it != moved.cend(); ++it) {
+        const Money amount{it.value()};
+        if (amount.cents == 0)
+            continue;
+        QList<FixedAsset> on;
+        QStringList numbers;
+        Money gross;
+        for (const FixedAsset &a : std::as_const(live)) {
+            if (a.accountCode != it.key())
+                continue;
+            on << a;
+            numbers << a.inventoryNo;
+            gross += assets.costAt(a, 9999, 12, false);
+        }
+        if (assetId == NoAsset) {
+            const Money after = assets.heldOn(it.key()) + amount;
+            if (amount.cents < 0 && after < gross)
+                return QStringLiteral("След %1 по сметка %2 остават %3 EUR, а активите по нея в регистъра (%4) са за "
+                                      "%5 EUR: изберете актива, чиято стойност намалява известието.")
+                    .arg(note.reference(), it.key(), after.toString(), numbers.join(QStringLiteral(", ")),
+                         gross.toString());
+            continue;
+        }
+        const FixedAsset *a = nullptr;
+        for (const FixedAsset &candidate : std::as_const(on)) {
+            if (candidate.id == assetId || (assetId == 0 && on.size() == 1))
+                a = &candidate;
+        }
+        if (!a && assetId > 0)
+            return QStringLiteral("Избраният актив не е в употреба по сметка %1, по която е известието.").arg(it.key());
+        if (!a)
+            return QStringLiteral("По сметка %1 в регистъра са активите %2: изберете актива, чиято стойност променя "
+                                  "известието.")
+                .arg(it.key(), numbers.join(QStringLiteral(", ")));
+        if (const QString refusal = access::denied(db, user, rights::FaEnter); !refusal.isEmpty())
+            return refusal;
+        // From the month after, in both books, what is left to depreciate is the new cost less what was.
+        const QDate next = note.date.addMonths(1);
+        const Money cost = assets.costAt(*a, next.year(), next.month(), false) + amount;
+        const Money taxCost = assets.costAt(*a, next.year(), next.month(), true) + amount;
+        const Money done = assets.accumulatedBefore(*a, next.year(), next.month(), false);
+        const Money taxDone = assets.accumulatedBefore(*a, next.year(), next.month(), true);
+        if (cost.cents <= 0 || taxCost.cents <= 0 || cost < done || taxCost < taxDone)
+            return QStringLiteral("%1 намалява стойността на актив %2 до %3 EUR (данъчната до %4 EUR), под "
+                                  "амортизацията му дотук, %5 EUR (данъчна %6 EUR).")
+                .arg(note.reference(), a->inventoryNo, cost.toString(), taxCost.toString(), done.toString(),
+                     taxDone.toString());
+        if (const QString past = costBoundRefusal(db, *a, amount); !past.isEmpty())
+            return past;
+        addAssetEvent(db, user, a->id, note.date, assetevent::Improvement, amount,
+                      QStringLiteral("%1: %2").arg(note.reference(), note.basis), {}, {}, note.id);
+        changes << QStringLiteral("стойността на актив %1 се променя с %2 EUR").arg(a->inventoryNo, amount.toString());
+    }
+    if (change)
+        *change = changes.join(QStringLiteral(", "));
+    return {};
 }
 
 OpResult AssetLife::suspend(qint64 assetId, const QDate &from, const QDate &until, bool taxToo, const QString &note) const

@@ -16,6 +16,8 @@
 
 namespace tuvel {
 
+struct Document;
+
 // The details of an asset that `setPlace` writes.
 struct AssetPlace {
     QString kind = assetkind::Tangible;
@@ -82,6 +84,13 @@ struct AssetLife {
     static QString disposalTitle(const QString &reason);
 
     OpResult improve(qint64 assetId, const QDate &date, Money amount, const QString &note) const;
+    // What a supplier's note to a purchase does to the register. The amount it moves on an account of assets in use
+    // changes the cost of one of them (`assetId`; 0: the only one on the account) from the month after the note's
+    // date, in both books, as an improvement of either sign tied to the note. With NoAsset it changes none, and is
+    // refused when it leaves the account below the cost of its assets in the register. Inside the caller's
+    // transaction, before the note is posted: empty, or the refusal; `change` tells what changed.
+    static constexpr qint64 NoAsset = -1;
+    QString noteOnPurchase(const Document &note, qint64 assetId, QString *change) const;
     // `until` may be invalid: a conservation without end.
     OpResult suspend(qint64 assetId, const QDate &from, const QDate &until, bool taxToo, const QString &note) const;
     OpResult resume(qint64 assetId, const QDate &date) const;

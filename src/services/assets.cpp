@@ -715,6 +715,18 @@ OpResult AssetService::accrue(int year, int month, bool post) const
     });
 }
 
+Money AssetService::heldOn(const QString &account) const
+{
+    return Money{db.scalar(QStringLiteral("SELECT (SELECT COALESCE(SUM(amount_cents), 0) FROM opening_balances "
+                                          "WHERE account_code = ?1 AND fiscal_year = (SELECT MIN(fiscal_year) "
+                                          "FROM opening_balances)) + (SELECT COALESCE(SUM(CASE WHEN "
+                                          "e.debit_code = ?1 THEN e.amount_cents ELSE -e.amount_cents END), 0) "
+                                          "FROM entries e JOIN documents d ON d.id = e.document_id "
+                                          "WHERE d.status = ?2 AND (e.debit_code = ?1 OR e.credit_code = ?1))"),
+                           {account, docstatus::Posted})
+                     .toLongLong()};
+}
+
 namespace {
 
 // A purchase whose value the register still holds stays: its storno would leave the asset account below the
@@ -757,15 +769,7 @@ QString assetReversal(const PostingContext &context, const Document &source)
         }
         if (numbers.isEmpty())
             continue;
-        // The balance over all the books: the first year's opening and every posted line since.
-        const Money before{db.scalar(QStringLiteral("SELECT (SELECT COALESCE(SUM(amount_cents), 0) FROM opening_balances "
-                                                    "WHERE account_code = ?1 AND fiscal_year = (SELECT MIN(fiscal_year) "
-                                                    "FROM opening_balances)) + (SELECT COALESCE(SUM(CASE WHEN "
-                                                    "e.debit_code = ?1 THEN e.amount_cents ELSE -e.amount_cents END), 0) "
-                                                    "FROM entries e JOIN documents d ON d.id = e.document_id "
-                                                    "WHERE d.status = ?2 AND (e.debit_code = ?1 OR e.credit_code = ?1))"),
-                                     {it.key(), docstatus::Posted})
-                               .toLongLong()};
+        const Money before = assets.heldOn(it.key());
         const Money after = before - Money{it.value()};
         if (after >= gross || before < gross)
             continue;

@@ -97,6 +97,8 @@ struct AssetService {
     // Every asset's depreciation of the year: in the accounting book assuming each month of the year is accrued as
     // computed, in the tax book by the tax plan.
     QList<AssetPlanRow> plan(int year) const;
+    // The balance of the account over all the books: the first year's opening and every posted line since.
+    Money heldOn(const QString &account) const;
     // The accounting depreciation that the accruals booked in the year: of the posted accrual documents dated in it,
     // less what reversals dated in it took back.
     Money bookedDepreciation(int year) const;

@@ -79,6 +79,9 @@ struct ReceivedNote {
     Decimal rate{20'000'000};
     QString account;    // of the base; empty: the invoice's
     QString reason;
+    // The asset of the register whose cost the note changes, when its account is one of assets in use: 0 for the
+    // only one on it, AssetLife::NoAsset for none.
+    qint64 asset = 0;
 };
 
 class DocumentService {

@@ -51,6 +51,52 @@ void record(const Database &db, qint64 documentId, const QString &key, const QSt
             {documentId, key, kind, textNotNull(allowance), textNotNull(income), amount.cents, taxConditions ? 1 : 0});
 }
 
+bool anyImpairment(const Database &db)
+{
+    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM receivable_impairments)")).toBool();
+}
+
+Money heldTotal(const QList<HeldImpairment> &held)
+{
+    Money total;
+    for (const HeldImpairment &h : held)
+        total += h.amount;
+    return total;
+}
+
+// The refusal of an impairment of the amount beside what the receivable already holds: an allowance is never more
+// than the remainder it allows for.
+QString impairmentRefusal(const OpenItem &item, Money held, Money amount)
+{
+    const Money rest = euroRemainder(item);
+    const Money room = rest - held;
+    if (amount.cents > 0 && amount <= room)
+        return {};
+    if (held.cents <= 0)
+        return QStringLiteral("Обезценката е до остатъка по вземането: %1 EUR.").arg(rest.toString());
+    return QStringLiteral("Обезценката е до необезценената част на вземането: %1 EUR (от остатъка %2 EUR вече са "
+                          "обезценени %3 EUR).")
+        .arg(std::max(room, Money{}).toString(), rest.toString(), held.toString());
+}
+
+// Takes back into income what the receivable holds of an allowance, by a line of the document that takes it.
+void takeBack(const Database &db, qint64 documentId, int &lineNo, const OpenItem &item, const HeldImpairment &held,
+              Money back)
+{
+    const QString note =
+        QStringLiteral("Възстановена обезценка на вземане по %1 · %2").arg(item.reference(), item.partnerName);
+    db.exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, "
+                           "note, partner_id) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            {documentId, ++lineNo, held.allowance, held.income, back.cents, note, idOrNull(item.partnerId)});
+    record(db, documentId, item.key, Reversal, held.allowance, held.income, back);
+}
+
+int lastLine(const Database &db, qint64 documentId)
+{
+    return db.scalar(QStringLiteral("SELECT COALESCE(MAX(line_no), 0) FROM entries WHERE document_id = ?"), {documentId})
+        .toInt();
+}
+
 // A memorial order of the item's partner with one journal line noted with the basis.
 DocumentInput memorialOrder(const OpenItem &item, const QDate &date, const QString &basis)
 {
@@ -120,9 +166,9 @@ OpResult ReceivablesService::impair(const QString &key, Money amount, const QDat
         const std::optional<OpenItem> item = SettlementService{db}.item(key);
         if (!item || item->side != SettlementSide::Receivable || !unpaid(*item))
             return fail(QStringLiteral("Изберете неплатено вземане."));
-        const Money rest = euroRemainder(*item);
-        if (amount.cents <= 0 || amount > rest)
-            return fail(QStringLiteral("Обезценката е до остатъка по вземането: %1 EUR.").arg(rest.toString()));
+        if (const QString past = impairmentRefusal(*item, heldTotal(heldImpairments(item->key)), amount);
+            !past.isEmpty())
+            return fail(past);
         if (!accountExists(db, expenseAccount, AccountScope::Postable) || !accountExists(db, allowanceAccount, AccountScope::Postable)
             || expenseAccount == allowanceAccount)
             return fail(QStringLiteral("Изберете сметка за разхода и различна сметка за обезценката."));
@@ -246,7 +292,7 @@ QList<HeldImpairment> ReceivablesService::heldImpairments(const QString &key) co
     QList<HeldImpairment> list;
     db.each(QStringLiteral("SELECT r.allowance_code, r.income_code, SUM(CASE WHEN r.kind = ? THEN r.amount_cents "
                            "ELSE -r.amount_cents END) FROM receivable_impairments r JOIN documents d ON d.id = "
-                           "r.document_id WHERE r.item_key = ? AND r.kind <> ? AND d.status = ? AND d.storno_of IS NULL "
+                           "r.document_id WHERE r.item_key = ? AND r.kind <> ? AND d.status = ? "
                            "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) GROUP BY 1, 2 "
                            "HAVING SUM(CASE WHEN r.kind = ? THEN r.amount_cents ELSE -r.amount_cents END) > 0 "
                            "ORDER BY 1, 2"),
@@ -279,9 +325,10 @@ ImpairmentYear ReceivablesService::impairmentYear(int year) const
             sums.expensedWithout += amount;
     };
     const QVariantList values{docstatus::Posted, isoDate(QDate(year, 1, 1)), isoDate(QDate(year, 12, 31))};
-    // A row counts in the year of its document; a reversal takes it back in the year of the storno.
+    // A row counts in the year of its document; a reversal takes it back in the year of the storno. The storno or
+    // credit note of an impaired invoice carries rows of its own: the allowance it took back.
     db.each(QStringLiteral("SELECT r.kind, r.tax_conditions, SUM(r.amount_cents) FROM receivable_impairments r "
-                           "JOIN documents d ON d.id = r.document_id WHERE d.status = ?1 AND d.storno_of IS NULL "
+                           "JOIN documents d ON d.id = r.document_id WHERE d.status = ?1 "
                            "AND d.doc_date BETWEEN ?2 AND ?3 GROUP BY 1, 2"),
             values, add);
     db.each(QStringLiteral("SELECT r.kind, r.tax_conditions, -SUM(r.amount_cents) FROM documents s "
@@ -299,8 +346,7 @@ namespace {
 void reverseImpairments(const PostingContext &context, const Document &doc)
 {
     const Database &db = context.database;
-    if (context.unsettled
-        || !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM receivable_impairments)")).toBool())
+    if (context.unsettled || !anyImpairment(db))
         return;
     const SettlementService settlements{db, context.readItems};
     QStringList keys;
@@ -316,8 +362,7 @@ void reverseImpairments(const PostingContext &context, const Document &doc)
                .toBool())
         return;
     const ReceivablesService receivables{db, context.user};
-    int lineNo =
-        db.scalar(QStringLiteral("SELECT COALESCE(MAX(line_no), 0) FROM entries WHERE document_id = ?"), {doc.id}).toInt();
+    int lineNo = lastLine(db, doc.id);
     for (const QString &key : std::as_const(keys)) {
         const QList<HeldImpairment> held = receivables.heldImpairments(key);
         if (held.isEmpty())
@@ -329,24 +374,129 @@ void reverseImpairments(const PostingContext &context, const Document &doc)
         const Money payment = paid.value(key);
         if (remainder.cents <= 0 || payment.cents <= 0)
             continue;
-        const QString note = QStringLiteral("Възстановена обезценка на вземане по %1 · %2")
-                                 .arg(item->reference(), item->partnerName);
         for (const HeldImpairment &h : held) {
             const Money back =
                 payment >= remainder ? h.amount : Money{mulDivRound(h.amount.cents, payment.cents, remainder.cents)};
-            if (back.cents <= 0)
-                continue;
-            db.exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, "
-                                   "note, partner_id) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                    {doc.id, ++lineNo, h.allowance, h.income, back.cents, note, idOrNull(item->partnerId)});
-            record(db, doc.id, key, Reversal, h.allowance, h.income, back);
+            if (back.cents > 0)
+                takeBack(db, doc.id, lineNo, *item, h, back);
         }
+    }
+}
+
+// An impairment posted from a draft stays within what its receivable does not yet hold.
+QString impairmentPosting(const PostingContext &context, const Document &doc)
+{
+    const Database &db = context.database;
+    if (!anyImpairment(db))
+        return {};
+    QString refusal;
+    db.each(QStringLiteral("SELECT item_key, SUM(amount_cents) FROM receivable_impairments WHERE document_id = ? AND "
+                           "kind = ? GROUP BY item_key ORDER BY item_key"),
+            {doc.id, Impairment}, [&](const SqlRow &q) {
+                if (!refusal.isEmpty())
+                    return;
+                const std::optional<OpenItem> item = SettlementService{db}.item(q.text(0));
+                if (!item || !unpaid(*item)) {
+                    refusal = QStringLiteral("Обезцененото вземане вече е платено, отписано или сторнирано.");
+                    return;
+                }
+                const QList<HeldImpairment> held = ReceivablesService{db, context.user}.heldImpairments(item->key);
+                refusal = impairmentRefusal(*item, heldTotal(held), Money{q.integer(1)});
+            });
+    return refusal;
+}
+
+// The storno of an impairment stays only while the receivable still holds it: not once a payment, a write-off or a
+// credit note has taken from it what the other impairments do not cover.
+QString impairmentReversal(const PostingContext &context, const Document &source)
+{
+    const Database &db = context.database;
+    if (!anyImpairment(db))
+        return {};
+    QString refusal;
+    const ReceivablesService receivables{db, context.user};
+    db.each(QStringLiteral("SELECT item_key, allowance_code, income_code, SUM(amount_cents) FROM receivable_impairments "
+                           "WHERE document_id = ? AND kind = ? GROUP BY 1, 2, 3 ORDER BY 1, 2, 3"),
+            {source.id, Impairment}, [&](const SqlRow &q) {
+                if (!refusal.isEmpty())
+                    return;
+                Money held;
+                for (const HeldImpairment &h : receivables.heldImpairments(q.text(0))) {
+                    if (h.allowance == q.text(1) && h.income == q.text(2))
+                        held = h.amount;
+                }
+                const Money own{q.integer(3)};
+                if (held >= own)
+                    return;
+                const std::optional<OpenItem> item = SettlementService{db}.item(q.text(0));
+                refusal = QStringLiteral("От обезценката на вземането по %1 вече е взето с плащане, отписване или "
+                                         "кредитно известие: по сметка %2 остават %3 EUR, а сторното е за %4 EUR. "
+                                         "Сторнирайте първо тях.")
+                              .arg(item ? item->reference() : q.text(0), q.text(1), held.toString(), own.toString());
+            });
+    return refusal;
+}
+
+// The receivable of the invoice and what it holds of impairments; nothing for any other document.
+std::optional<OpenItem> impairedItem(const PostingContext &context, qint64 invoiceId, QList<HeldImpairment> &held)
+{
+    const Database &db = context.database;
+    if (!anyImpairment(db))
+        return std::nullopt;
+    const OpenItem item = SettlementService{db}.invoiceItems(QList<qint64>{invoiceId}).value(invoiceId);
+    if (item.key.isEmpty() || item.side != SettlementSide::Receivable)
+        return std::nullopt;
+    held = ReceivablesService{db, context.user}.heldImpairments(item.key);
+    if (held.isEmpty())
+        return std::nullopt;
+    return item;
+}
+
+// The storno or the credit note of the whole invoice takes its receivable away, and with it what the receivable
+// holds of impairments, back to income as a payment of it would.
+void impairmentsWithInvoice(const PostingContext &context, qint64 sourceId, qint64 reversalId, const QDate &)
+{
+    QList<HeldImpairment> held;
+    const std::optional<OpenItem> item = impairedItem(context, sourceId, held);
+    if (!item)
+        return;
+    int lineNo = lastLine(context.database, reversalId);
+    for (const HeldImpairment &h : std::as_const(held))
+        takeBack(context.database, reversalId, lineNo, *item, h, h.amount);
+}
+
+// A credit note of lines lowers the receivable: what its impairments hold past the remainder left goes back to
+// income, shared among the allowances by what each holds, the last taking what the rounding leaves.
+void impairmentsWithNote(const PostingContext &context, const Document &note, qint64 invoiceId)
+{
+    QList<HeldImpairment> held;
+    const std::optional<OpenItem> item = impairedItem(context, invoiceId, held);
+    if (!item)
+        return;
+    const Money lowered = note.vatBase.value_or(Money{}) + note.vatAmount.value_or(Money{}); // negative
+    const Money left = std::max(euroRemainder(*item) + lowered, Money{});
+    const Money total = heldTotal(held);
+    const Money excess = total - left;
+    if (excess.cents <= 0)
+        return;
+    int lineNo = lastLine(context.database, note.id);
+    Money shared;
+    for (qsizetype i = 0; i < held.size(); ++i) {
+        const Money back = i + 1 < held.size() ? Money{mulDivRound(held[i].amount.cents, excess.cents, total.cents)}
+                                               : excess - shared;
+        shared += back;
+        if (back.cents > 0)
+            takeBack(context.database, note.id, lineNo, *item, held[i], back);
     }
 }
 
 } // namespace
 
 extern const PostingEffect impairmentEffect;
-const PostingEffect impairmentEffect{.post = &reverseImpairments};
+const PostingEffect impairmentEffect{.check = &impairmentPosting,
+                                     .post = &reverseImpairments,
+                                     .reversalCheck = &impairmentReversal,
+                                     .reverse = &impairmentsWithInvoice,
+                                     .returnLines = &impairmentsWithNote};
 
 } // namespace tuvel

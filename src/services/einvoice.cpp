@@ -9,6 +9,7 @@
 #include "core/referencerepository.h"
 #include "core/wholefile.h"
 #include "services/company.h"
+#include "services/mail.h"
 #include "services/vat.h"
 #include "support.h"
 
@@ -35,18 +36,19 @@ QString reasonLabel(const QString &category)
     return QStringLiteral("Exempt from VAT");
 }
 
-void fillParties(const Database &db, const Document &doc, const Partner &partner, UblInvoice &inv)
+// The parties as the document was issued to them (older documents: as they are now).
+void fillParties(const DocParties &parties, UblInvoice &inv)
 {
-    const CompanyInfo company = CompanyService(db).info();
     UblParty &s = inv.seller;
-    s.name = company.name;
-    s.vatId = vatId(company.vatNumber, QStringLiteral("BG"));
-    s.companyId = company.eik;
-    s.street = company.address;
+    s.name = parties.company.name;
+    s.vatId = vatId(parties.company.vatNumber, QStringLiteral("BG"));
+    s.companyId = parties.company.eik;
+    s.street = parties.company.address;
     s.country = QStringLiteral("BG");
     s.endpoint = s.vatId;
     s.endpointScheme = s.vatId.isEmpty() ? QString() : ublVatScheme(QStringLiteral("BG"));
 
+    const DocParty &partner = parties.partner;
     const QString country = partner.country.isEmpty() ? QStringLiteral("BG") : partner.country.toUpper();
     UblParty &b = inv.buyer;
     b.name = partner.name;
@@ -56,15 +58,26 @@ void fillParties(const Database &db, const Document &doc, const Partner &partner
     b.city = partner.city;
     b.country = country;
     b.endpoint = b.vatId;
-    b.email = db.scalar(QStringLiteral("SELECT COALESCE(email, '') FROM partners WHERE id = ?"), {doc.partnerId})
-                  .toString();
+    b.email = partner.email.trimmed();
     if (!b.vatId.isEmpty()) {
         QString prefix = b.vatId.left(2);
         if (prefix == QLatin1String("EL"))
             prefix = QStringLiteral("GR");
         b.endpointScheme = ublVatScheme(prefix);
     }
+    // A buyer without a VAT number of a listed scheme is reached at its (first) e-mail address.
+    if (b.endpointScheme.isEmpty()) {
+        const QStringList addresses = mailAddresses(b.email);
+        if (!addresses.isEmpty()) {
+            b.endpoint = addresses.constFirst();
+            b.endpointScheme = UblEmailScheme;
+        }
+    }
+}
 
+void fillPayment(const Database &db, const Document &doc, UblInvoice &inv)
+{
+    const CompanyInfo company = CompanyService(db).info();
     const QString method = doc.extras.paymentMethod;
     inv.paymentMeansCode = method == QStringLiteral("в брой")        ? QStringLiteral("10")
                            : method == QStringLiteral("с карта")     ? QStringLiteral("48")
@@ -257,20 +270,20 @@ EInvoiceBuild EInvoiceService::build(qint64 documentId) const
         out.problems << QStringLiteral("Документът е чернова: електронна фактура се прави от осчетоводен документ с номер.");
         return out;
     }
-    const std::optional<Partner> partner =
-        doc->partnerId > 0 ? ReferenceRepository(db_).partner(doc->partnerId) : std::nullopt;
-    if (!partner) {
+    if (doc->partnerId < 1 || !ReferenceRepository(db_).partner(doc->partnerId)) {
         out.problems << QStringLiteral("Документът няма контрагент.");
         return out;
     }
+    const DocParties parties = DocumentRepository(db_).parties(documentId);
     UblInvoice &inv = out.invoice;
     std::optional<Document> reference;
     qint64 referenceId = 0;
     fillHeader(db_, *doc, reference, referenceId, inv);
-    inv.buyerReference = !partner->eik.isEmpty()         ? partner->eik
-                         : !partner->vatNumber.isEmpty() ? partner->vatNumber
-                                                         : QStringLiteral("NA");
-    fillParties(db_, *doc, *partner, inv);
+    inv.buyerReference = !parties.partner.eik.isEmpty()         ? parties.partner.eik
+                         : !parties.partner.vatNumber.isEmpty() ? parties.partner.vatNumber
+                                                                : QStringLiteral("NA");
+    fillParties(parties, inv);
+    fillPayment(db_, *doc, inv);
     fillLines(db_, *doc, exportLines(db_, *doc, reference, referenceId), inv);
     inv.taxExclusive = inv.lineTotal;
     inv.taxInclusive = inv.payable = inv.lineTotal + inv.taxTotal;

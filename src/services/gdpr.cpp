@@ -213,10 +213,17 @@ OpResult GdprService::erase(const QString &reference, const QDate &today) const
             db.exec(QStringLiteral("UPDATE tax_reliefs SET note = '' WHERE employee_id = ?"), {found->id});
         } else {
             // The name returned by VIES is the person's name too.
+            const QString erased = QStringLiteral("Заличено лице П%1").arg(found->id);
             db.exec(QStringLiteral("UPDATE partners SET name = ?, eik = NULL, vat_number = NULL, city = '', "
                                    "address = '', email = '', iban = NULL, vies_status = NULL, vies_name = NULL, "
                                    "vies_checked_at = NULL, active = 0, anonymised = 1 WHERE id = ?"),
-                    {QStringLiteral("Заличено лице П%1").arg(found->id), found->id});
+                    {erased, found->id});
+            // The documents issued to the person name it as the card now does.
+            db.exec(QStringLiteral("UPDATE document_parties SET partner_name = ?, partner_eik = '', "
+                                   "partner_vat_number = '', partner_address = '', partner_city = '', "
+                                   "partner_email = '' WHERE document_id IN "
+                                   "(SELECT id FROM documents WHERE partner_id = ?)"),
+                    {erased, found->id});
         }
         // The audit record tells what was done without keeping the erased values.
         audit::dropPending(db, employee ? QStringLiteral("employees") : QStringLiteral("partners"), found->id);

@@ -296,10 +296,10 @@ OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 q
                     {product->id, idOrNull(out.lotId), out.moveId, idOrNull(documentId), isoDate(date),
                      out.correction, stockadjust::Landed, basis});
             QString why;
-            const SoldShare part = soldShare(db, *product, out.moveId, out.correction, &why);
+            const QList<SoldShare> parts = soldShares(db, *product, out.moveId, out.correction, &why);
             if (!why.isEmpty())
                 return fail(why);
-            if (part.cents != 0)
+            for (const SoldShare &part : parts)
                 sold.append({*product, out.lotId, part});
         }
         if (const QString refusal = bookSoldParts(db, user, sold, date, basis); !refusal.isEmpty())

@@ -3,6 +3,7 @@
 #include "core/audit.h"
 #include "core/datetext.h"
 #include "core/doctypes.h"
+#include "services/assetlife.h"
 #include "services/chart.h"
 #include "services/documentparts.h"
 #include "services/stock.h"
@@ -198,11 +199,17 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
             if (!refusal.isEmpty())
                 return fail(refusal);
         }
+        // A change of the price of an asset in use changes its cost in the register.
+        QString assetChange;
+        refusal = AssetLife{database, user}.noteOnPurchase(doc, note.asset, &assetChange);
+        if (!refusal.isEmpty())
+            return fail(refusal);
         repository.markPosted(doc.id, number, std::nullopt, user);
         writeAudit(database, user,
-                   QStringLiteral("Получено %1 към %2 за %3 EUR: %4")
+                   QStringLiteral("Получено %1 към %2 за %3 EUR: %4%5")
                        .arg(postedReference(doc, number), invoice->reference(), (base + tax).toString(),
-                            doc.extras.noteReason),
+                            doc.extras.noteReason,
+                            assetChange.isEmpty() ? QString() : QStringLiteral("; ") + assetChange),
                    QStringLiteral("document"), doc.id);
         return OpResult{doc.id, {}};
     }, {Transaction::Begin::Immediate, TooLarge});

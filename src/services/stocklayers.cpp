@@ -7,6 +7,8 @@
 #include "documents.h"
 #include "stock.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace tuvel {
@@ -169,27 +171,26 @@ std::optional<qint64> fifoValue(const Database &db, qint64 itemId, qint64 quanti
     return std::clamp<qint64>(total, 0, std::max<qint64>(bookValue, 0));
 }
 
-SoldShare soldShare(const Database &db, const StockItem &item, qint64 moveId, qint64 amount, QString *refusal)
+namespace {
+
+QString noIssueRefusal(const StockItem &item)
 {
-    SoldShare share;
-    if (amount == 0)
-        return share;
-    if (item.valuation == stockvaluation::Fifo) {
-        for (const StockLayer &layer : stockLayers(db, item.id, QDate())) {
-            if (layer.moveId == moveId && layer.received > 0)
-                share.cents = mulDivRound(amount, layer.received - layer.quantity, layer.received);
-        }
-    } else {
-        const bool byLot = item.valuation == stockvaluation::Specific && !item.tracking.isEmpty();
-        const qint64 lot =
-            byLot ? db.scalar(QStringLiteral("SELECT COALESCE(lot_id, 0) FROM stock_moves WHERE id = ?"), {moveId})
-                        .toLongLong()
-                  : 0;
-        if (StockService{db, {}}.onHand(item.id, QDate(9999, 12, 31), 0, lot) <= 0)
-            share.cents = amount;
+    return QStringLiteral("Част от стоката „%1“ от доставката вече е изписана, но без документ, който да покаже "
+                          "сметката ѝ: стойността за изписаното няма къде да отиде.")
+        .arg(item.name);
+}
+
+// First in, first out: the amount times the receipt's quantity already taken out over its quantity, to the account of
+// the latest issue of the item.
+QList<SoldShare> fifoShares(const Database &db, const StockItem &item, qint64 moveId, qint64 amount, QString *refusal)
+{
+    qint64 cents = 0;
+    for (const StockLayer &layer : stockLayers(db, item.id, QDate())) {
+        if (layer.moveId == moveId && layer.received > 0)
+            cents = mulDivRound(amount, layer.received - layer.quantity, layer.received);
     }
-    if (share.cents == 0)
-        return share;
+    if (cents == 0)
+        return {};
     QSqlQuery q = db.exec(QStringLiteral("SELECT m.id, e.debit_code FROM stock_moves m JOIN documents d ON "
                                          "d.id = m.document_id JOIN entries e ON e.document_id = d.id AND e.item_id = "
                                          "m.item_id AND e.credit_code = ? WHERE m.item_id = ? AND m.qty_milli < 0 AND "
@@ -200,15 +201,128 @@ SoldShare soldShare(const Database &db, const StockItem &item, qint64 moveId, qi
                           {item.accountCode, item.id, docstatus::Posted});
     if (!q.next()) {
         if (refusal)
-            *refusal = QStringLiteral("Част от стоката „%1“ от доставката вече е изписана, но без документ, който да "
-                                      "покаже сметката ѝ: стойността за изписаното няма къде да отиде.")
-                           .arg(item.name);
-        share.cents = 0;
-        return share;
+            *refusal = noIssueRefusal(item);
+        return {};
     }
-    share.issueMoveId = q.value(0).toLongLong();
-    share.account = q.value(1).toString();
-    return share;
+    return {SoldShare{cents, q.value(0).toLongLong(), q.value(1).toString()}};
+}
+
+// By an average the goods of a receipt are not told apart: had the amount come with the receipt, every later issue
+// would have taken of it the part of the quantity then held that it took out, and a storno of an issue would have
+// brought that back. What the issues took goes to their accounts, each tied to its latest issue; an issue without a
+// document that tells its account leaves its part to the latest one that has one. Of goods valued lot by lot the
+// lot is the pool.
+QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64 moveId, qint64 amount,
+                               QString *refusal)
+{
+    const bool byLot = item.valuation == stockvaluation::Specific && !item.tracking.isEmpty();
+    const qint64 lot =
+        byLot ? db.scalar(QStringLiteral("SELECT COALESCE(lot_id, 0) FROM stock_moves WHERE id = ?"), {moveId})
+                    .toLongLong()
+              : 0;
+    struct Taken {
+        qint64 quantity = 0;
+        qint64 cents = 0;
+        QString account;
+        qint64 lastMove = 0;
+        qint64 order = 0; // of its last move in the walk
+    };
+    QHash<qint64, Taken> byDocument; // the issues' documents, 0 for moves without one
+    qint64 held = 0;
+    qint64 rest = 0; // of the amount, still with the goods held
+    bool started = false;
+    qint64 order = 0;
+    db.each(QStringLiteral("SELECT m.id, m.qty_milli, COALESCE(m.document_id, 0), COALESCE(d.storno_of, 0), "
+                           "COALESCE((SELECT e.debit_code FROM entries e WHERE e.document_id = m.document_id AND "
+                           "e.item_id = m.item_id AND e.credit_code = ? ORDER BY e.line_no LIMIT 1), '') "
+                           "FROM stock_moves m LEFT JOIN documents d ON d.id = m.document_id WHERE m.item_id = ? "
+                           "AND (? = 0 OR m.lot_id = ?) AND (m.document_id IS NULL OR d.status = ?) AND ")
+                + stockmove::notTransfer(QStringLiteral("m")) + QStringLiteral(" ORDER BY m.move_date, m.id"),
+            {item.accountCode, item.id, lot, lot, docstatus::Posted}, [&](const SqlRow &q) {
+                const qint64 qty = q.integer(1);
+                const qint64 reversed = q.integer(3);
+                ++order;
+                if (q.integer(0) == moveId) {
+                    started = true;
+                    rest = amount;
+                }
+                if (started && qty < 0 && reversed == 0) {
+                    // An issue: its part of what is held.
+                    const qint64 out = -qty;
+                    const qint64 cents = out >= held ? rest : mulDivRound(rest, out, held);
+                    rest -= cents;
+                    Taken &t = byDocument[q.integer(2)];
+                    t.quantity += out;
+                    t.cents += cents;
+                    t.account = q.text(4);
+                    t.lastMove = q.integer(0);
+                    t.order = order;
+                } else if (started && qty > 0 && reversed > 0 && byDocument.contains(reversed)) {
+                    // The storno of an issue brings back what the issue took of the goods it returns.
+                    Taken &t = byDocument[reversed];
+                    const qint64 back = qty >= t.quantity ? t.cents : mulDivRound(t.cents, qty, t.quantity);
+                    t.quantity = std::max<qint64>(t.quantity - qty, 0);
+                    t.cents -= back;
+                    rest += back;
+                }
+                held += qty;
+            });
+
+    QList<Taken> parts;
+    const Taken *latest = nullptr; // the latest issue that tells its account
+    for (const Taken &t : std::as_const(byDocument)) {
+        if (t.cents != 0 && !t.account.isEmpty() && (!latest || t.order > latest->order))
+            latest = &t;
+    }
+    qint64 untold = 0;
+    for (const Taken &t : std::as_const(byDocument)) {
+        if (t.cents == 0)
+            continue;
+        if (t.account.isEmpty()) {
+            untold += t.cents;
+            continue;
+        }
+        const auto same = std::find_if(parts.begin(), parts.end(),
+                                       [&](const Taken &p) { return p.account == t.account; });
+        if (same == parts.end()) {
+            parts << t;
+        } else {
+            same->cents += t.cents;
+            if (t.order > same->order) {
+                same->lastMove = t.lastMove;
+                same->order = t.order;
+            }
+        }
+    }
+    if (untold != 0) {
+        if (!latest) {
+            if (refusal)
+                *refusal = noIssueRefusal(item);
+            return {};
+        }
+        for (Taken &p : parts) {
+            if (p.account == latest->account)
+                p.cents += untold;
+        }
+    }
+    std::sort(parts.begin(), parts.end(), [](const Taken &a, const Taken &b) { return a.order < b.order; });
+    QList<SoldShare> shares;
+    for (const Taken &p : std::as_const(parts)) {
+        if (p.cents != 0)
+            shares << SoldShare{p.cents, p.lastMove, p.account};
+    }
+    return shares;
+}
+
+} // namespace
+
+QList<SoldShare> soldShares(const Database &db, const StockItem &item, qint64 moveId, qint64 amount,
+                            QString *refusal)
+{
+    if (amount == 0)
+        return {};
+    return item.valuation == stockvaluation::Fifo ? fifoShares(db, item, moveId, amount, refusal)
+                                                  : averageShares(db, item, moveId, amount, refusal);
 }
 
 QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount, const Document &carrier,
@@ -237,11 +351,15 @@ QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount,
     const QString note = QStringLiteral("%1 към %2").arg(carrier.reference(), delivery.reference());
     const StockService stock{db, user};
     QList<SoldPart> sold;
+    // The last receipt with a part of the base takes what the rounding leaves: one without gets nothing.
+    const auto weight = [byQuantity](const Target &t) { return byQuantity ? t.quantity : t.value; };
+    qsizetype last = targets.size() - 1;
+    while (last > 0 && weight(targets[last]) <= 0)
+        --last;
     qint64 rest = amount;
     for (qsizetype i = 0; i < targets.size(); ++i) {
         const Target &t = targets[i];
-        const qint64 share =
-            i + 1 < targets.size() ? mulDivRound(amount, byQuantity ? t.quantity : t.value, base) : rest;
+        const qint64 share = i == last ? rest : i > last ? 0 : mulDivRound(amount, weight(t), base);
         rest -= share;
         if (share == 0)
             continue;
@@ -252,17 +370,41 @@ QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount,
         // The share of what of the delivery is already gone goes with it, not to the goods still here.
         const std::optional<StockItem> item = stock.item(t.itemId);
         QString why;
-        const SoldShare part = item ? soldShare(db, *item, t.moveId, share, &why) : SoldShare{};
+        const QList<SoldShare> parts = item ? soldShares(db, *item, t.moveId, share, &why) : QList<SoldShare>{};
         if (!why.isEmpty())
             return why;
-        if (part.cents != 0)
+        for (const SoldShare &part : parts)
             sold.append({*item, t.lotId, part});
     }
     if (receipts)
         *receipts = targets.size();
-    return bookSoldParts(db, user, sold, carrier.date,
-                         QStringLiteral("%1 към изписаното от %2").arg(carrier.reference(), delivery.reference()),
-                         draftId);
+    const QString booked =
+        bookSoldParts(db, user, sold, carrier.date,
+                      QStringLiteral("%1 към изписаното от %2").arg(carrier.reference(), delivery.reference()), draftId);
+    if (!booked.isEmpty())
+        return booked;
+    // What stays with the goods held never takes them below nothing: a correction larger than their value is
+    // not one of their price.
+    for (const Target &t : std::as_const(targets)) {
+        const std::optional<StockItem> item = stock.item(t.itemId);
+        if (!item)
+            continue;
+        qint64 value = 0;
+        if (item->valuation == stockvaluation::Fifo) {
+            for (const StockLayer &layer : stockLayers(db, t.itemId, QDate(), carrier.id)) {
+                if (layer.moveId == t.moveId)
+                    value = layer.value;
+            }
+        } else {
+            const bool byLot = item->valuation == stockvaluation::Specific && !item->tracking.isEmpty();
+            value = stock.bookValue(t.itemId, QDate(9999, 12, 31), byLot ? t.lotId : 0, carrier.id);
+        }
+        if (value < 0)
+            return QStringLiteral("След %1 стоката „%2“ от %3 остава със стойност %4 EUR: корекцията е по-голяма от "
+                                  "стойността на стоките, които засяга.")
+                .arg(carrier.reference(), item->name, delivery.reference(), Money{value}.toString());
+    }
+    return {};
 }
 
 QString bookSoldParts(const Database &db, const QString &user, const QList<SoldPart> &parts, const QDate &date,

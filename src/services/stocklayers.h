@@ -39,19 +39,22 @@ QList<StockLayer> stockLayers(const Database &db, qint64 itemId, const QDate &da
 std::optional<qint64> fifoValue(const Database &db, qint64 itemId, qint64 quantity, const QDate &date,
                                 qint64 documentId, qint64 bookValue);
 
-// The part of an amount added to the value of a receipt that goes with the goods of it already gone, to the
+// A part of an amount added to the value of a receipt that goes with the goods of it already gone, to the
 // account that took them.
 struct SoldShare {
-    qint64 cents = 0;       // 0: the whole amount stays in stock
-    qint64 issueMoveId = 0; // the latest issue of the item, which the part is tied to
-    QString account;        // its account: where the value of the goods taken out went
+    qint64 cents = 0;
+    qint64 issueMoveId = 0; // the latest issue to that account, which the part is tied to
+    QString account;        // where the value of the goods taken out went
 };
 
-// First in, first out: the amount times the receipt's quantity already taken out over its quantity; by any
-// other valuation the goods of a receipt are not told apart, so the amount stays with what is left, or goes
-// whole with the goods when nothing of the item (of the receipt's lot when its lots are valued one by one) is
-// left. `refusal` is set when a part is due and no issue tells its account.
-SoldShare soldShare(const Database &db, const StockItem &item, qint64 moveId, qint64 amount, QString *refusal);
+// The parts of an amount added to a receipt that go with its goods already gone, by the item's valuation. First in,
+// first out: the amount times the receipt's quantity already taken out over its quantity, to the account of the
+// latest issue. By the average (by the lot, of goods valued lot by lot) the part each later issue took of the
+// quantity then held, of what the amount would still have had then, one part for each account the issues went to:
+// for one receipt alone the amount times the quantity issued over the quantity received. The rest stays with the
+// goods held. `refusal` is set when a part is due and no issue tells its account.
+QList<SoldShare> soldShares(const Database &db, const StockItem &item, qint64 moveId, qint64 amount,
+                            QString *refusal);
 
 // A sold part of a value added to a receipt of the item, with the receipt's lot (0 for none).
 struct SoldPart {
@@ -67,10 +70,11 @@ QString bookSoldParts(const Database &db, const QString &user, const QList<SoldP
                       const QString &basis, qint64 draftId = 0);
 
 // Adds the amount (either sign) to the value of the goods the delivery took in, shared by their values or
-// quantities (the last takes what the rounding leaves), each share tied to its receipt and to the carrier, the
-// document whose journal lines move the amount on the stock accounts, dated as it is; the share of goods already
-// gone goes with them (bookSoldParts), by lines of the carrier itself while it is a draft. Inside the caller's transaction; empty, or the refusal. `receipts`
-// gets how many receipts there were.
+// quantities (the last with a part of the base takes what the rounding leaves), each share tied to its receipt and
+// to the carrier, the document whose journal lines move the amount on the stock accounts, dated as it is; the share
+// of goods already gone goes with them (bookSoldParts), by lines of the carrier itself while it is a draft. Refused
+// when what stays leaves goods of the delivery with a value below nothing. Inside the caller's transaction; empty,
+// or the refusal. `receipts` gets how many receipts there were.
 QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount, const Document &carrier,
                          const Document &delivery, bool byQuantity, qint64 *receipts = nullptr);
 

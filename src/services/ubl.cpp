@@ -18,6 +18,19 @@ const QHash<QString, QString> &codes()
         {QStringLiteral("мес"), QStringLiteral("MON")},    {QStringLiteral("км"), QStringLiteral("KMT")},
         {QStringLiteral("компл"), QStringLiteral("SET")},  {QStringLiteral("оп"), QStringLiteral("XPK")},
         {QStringLiteral("кВтч"), QStringLiteral("KWH")},
+        // The units' names, and the ones written out on a line.
+        {QStringLiteral("брой"), QStringLiteral("H87")},   {QStringLiteral("килограм"), QStringLiteral("KGM")},
+        {QStringLiteral("грам"), QStringLiteral("GRM")},   {QStringLiteral("тон"), QStringLiteral("TNE")},
+        {QStringLiteral("литър"), QStringLiteral("LTR")},  {QStringLiteral("метър"), QStringLiteral("MTR")},
+        {QStringLiteral("квадратен метър"), QStringLiteral("MTK")},
+        {QStringLiteral("кубичен метър"), QStringLiteral("MTQ")},
+        {QStringLiteral("час"), QStringLiteral("HUR")},    {QStringLiteral("месец"), QStringLiteral("MON")},
+        {QStringLiteral("километър"), QStringLiteral("KMT")},
+        {QStringLiteral("киловатчас"), QStringLiteral("KWH")},
+        {QStringLiteral("год"), QStringLiteral("ANN")},    {QStringLiteral("година"), QStringLiteral("ANN")},
+        {QStringLiteral("пакет"), QStringLiteral("XPK")},  {QStringLiteral("опаковка"), QStringLiteral("XPK")},
+        {QStringLiteral("кутия"), QStringLiteral("XBX")},  {QStringLiteral("чифт"), QStringLiteral("PR")},
+        {QStringLiteral("к-т"), QStringLiteral("SET")},    {QStringLiteral("комплект"), QStringLiteral("SET")},
     };
     return map;
 }
@@ -389,7 +402,7 @@ bool needsReason(const QString &category)
 
 QString ublUnitCode(const QString &unit)
 {
-    QString key = unit.trimmed().toLower();
+    QString key = unit.simplified().toLower();
     if (key.endsWith(QLatin1Char('.')))
         key.chop(1);
     if (key == QStringLiteral("квтч"))
@@ -420,7 +433,7 @@ QStringList ublProblems(const UblInvoice &inv)
         out << QStringLiteral("Доставчикът няма електронен адрес: нужен е ИН по ДДС на фирмата (PEPPOL-EN16931-R020).");
     if (inv.buyer.endpoint.isEmpty() || inv.buyer.endpointScheme.isEmpty())
         out << QStringLiteral("Получателят няма електронен адрес: нужен е ИН по ДДС на контрагента от държава в списъка "
-                              "на схемите (PEPPOL-EN16931-R010).");
+                              "на схемите или е-поща на контрагента (PEPPOL-EN16931-R010).");
     if (inv.buyerReference.isEmpty() && inv.orderReference.isEmpty())
         out << QStringLiteral("Липсва референция на купувача или номер на поръчка (PEPPOL-EN16931-R003).");
     if (inv.lines.isEmpty())

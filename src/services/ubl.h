@@ -121,6 +121,9 @@ inline const QString NsCreditNote = NsUblRoot + QStringLiteral("CreditNote-2");
 inline const QString NsCac = NsUblRoot + QStringLiteral("CommonAggregateComponents-2");
 inline const QString NsCbc = NsUblRoot + QStringLiteral("CommonBasicComponents-2");
 
+// The electronic address scheme of an e-mail address (EAS "EM").
+inline const QString UblEmailScheme = QStringLiteral("EM");
+
 // Limits of a received file: larger, deeper or longer is refused before anything is used.
 inline constexpr qsizetype UblMaxBytes = 20 * 1024 * 1024;
 inline constexpr int UblMaxDepth = xmlinput::MaxDepth;
@@ -141,7 +144,7 @@ QStringList ublProblems(const UblInvoice &invoice);
 
 // Whether a VAT category needs an exemption reason in the VAT breakdown: E, K, G, AE and O.
 bool needsReason(const QString &category);
-// The UN/ECE Recommendation 20 code of a unit name; "C62" when unknown.
+// The UN/ECE Recommendation 20/21 code of a unit's code or name; "C62" when unknown.
 QString ublUnitCode(const QString &unit);
 // The Bulgarian unit name of a UN/ECE code; empty when unknown.
 QString unitFromUblCode(const QString &code);

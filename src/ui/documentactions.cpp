@@ -10,6 +10,7 @@
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "services/documents.h"
+#include "services/receivables.h"
 #include "services/settlements.h"
 #include "ui/forms/formkit.h"
 #include "ui/session.h"
@@ -209,11 +210,18 @@ QString DocumentActions::creditNoteQuestion(qint64 invoiceId)
     const QDate day = creditNoteDay(invoiceId);
     QString refusal;
     Money paid;
+    Money impaired;
     try {
         refusal = DocumentService(*database, docactions::actingUser(), postingAccounts())
                       .creditNoteRefusal(invoiceId, day);
-        if (refusal.isEmpty())
-            paid = SettlementService{*database}.invoiceItems(QList<qint64>{invoiceId}).value(invoiceId).paid;
+        if (refusal.isEmpty()) {
+            const OpenItem item = SettlementService{*database}.invoiceItems(QList<qint64>{invoiceId}).value(invoiceId);
+            paid = item.paid;
+            if (!item.key.isEmpty()) {
+                for (const HeldImpairment &held : ReceivablesService{*database, {}}.heldImpairments(item.key))
+                    impaired += held.amount;
+            }
+        }
     } catch (const DbError &e) {
         refusal = e.message;
     }
@@ -228,5 +236,9 @@ QString DocumentActions::creditNoteQuestion(qint64 invoiceId)
         text += QStringLiteral(" По фактурата са платени %1 EUR: плащанията остават и сумата става надплащане на "
                                "клиента, което се урежда отделно.")
                     .arg(paid.toString());
+    if (impaired.cents > 0)
+        text += QStringLiteral(" Вземането е обезценено с %1 EUR: обезценката се възстановява в прихода с "
+                               "известието.")
+                    .arg(impaired.toString());
     return text;
 }

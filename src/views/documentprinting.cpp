@@ -7,9 +7,7 @@
 #include "core/documentrepository.h"
 #include "core/referencerepository.h"
 #include "core/wholefile.h"
-#include "services/company.h"
 #include "services/logo.h"
-#include "services/partners.h"
 #include "services/vat.h"
 #include "views/export.h"
 #include "views/printpages.h"
@@ -58,7 +56,8 @@ struct Layout {
     QString currency;
 };
 
-Layout layoutOf(const Database &database, const Document &doc)
+// A sales invoice is in the language of its partner's documents as it was issued.
+Layout layoutOf(const Document &doc, const DocParties &parties)
 {
     Layout layout;
     layout.invoice = doc.vatBase.has_value();
@@ -66,13 +65,13 @@ Layout layoutOf(const Database &database, const Document &doc)
         layout.invoice && !doc.extras.currency.isEmpty() && doc.extras.currency != QStringLiteral("EUR");
     layout.currency = layout.foreign ? doc.extras.currency : QStringLiteral("EUR");
     if (layout.invoice && doc.kind == DocKind::Sell && doc.partnerId > 0)
-        layout.english = PartnerService{database, {}}.contact(doc.partnerId).language == QLatin1String("en");
+        layout.english = parties.language == QLatin1String("en");
     layout.detailed = !doc.docLines.isEmpty();
     return layout;
 }
 
 // Who issued the document: the issuer recorded with it, else the user who entered it, else the representative.
-QString issuerOf(const Document &doc, const CompanyInfo &company)
+QString issuerOf(const Document &doc, const DocParty &company)
 {
     if (!doc.extras.composer.isEmpty())
         return doc.extras.composer;
@@ -120,9 +119,10 @@ QString invoiceFoot(const Document &doc, const QString &issuer, const DocumentRe
 
 
 // The two boxes under the title: the parties of an invoice, else the company and the basis.
-QVariantList boxesOf(const Database &database, const Document &doc, const CompanyInfo &company, const Layout &layout)
+QVariantList boxesOf(const Document &doc, const DocParties &parties, const Layout &layout)
 {
     const bool english = layout.english;
+    const DocParty &company = parties.company;
     const QVariantMap companyBox =
         box(QString(), company.name,
             QStringLiteral("%1 %2 · %3 %4")
@@ -130,19 +130,18 @@ QVariantList boxesOf(const Database &database, const Document &doc, const Compan
             company.address + QStringLiteral(" · МОЛ ") + company.representative);
     QVariantMap partnerBox = box(QString(), doc.partnerName, QString(), QString());
     if (doc.partnerId > 0) {
-        if (const std::optional<Partner> p = ReferenceRepository(database).partner(doc.partnerId)) {
-            QStringList ids;
-            if (!p->eik.isEmpty())
-                ids << both(english, "ЕИК", "UIC") + QLatin1Char(' ') + p->eik;
-            if (!p->vatNumber.isEmpty())
-                ids << both(english, "ИН по ДДС", "VAT ID") + QLatin1Char(' ') + p->vatNumber;
-            QString where = p->city;
-            if (!p->city.isEmpty() && !p->address.isEmpty())
-                where = p->city + QStringLiteral(", ") + p->address;
-            else if (p->city.isEmpty())
-                where = p->address;
-            partnerBox = box(QString(), p->name, ids.join(QStringLiteral(" · ")), where);
-        }
+        const DocParty &p = parties.partner;
+        QStringList ids;
+        if (!p.eik.isEmpty())
+            ids << both(english, "ЕИК", "UIC") + QLatin1Char(' ') + p.eik;
+        if (!p.vatNumber.isEmpty())
+            ids << both(english, "ИН по ДДС", "VAT ID") + QLatin1Char(' ') + p.vatNumber;
+        QString where = p.city;
+        if (!p.city.isEmpty() && !p.address.isEmpty())
+            where = p.city + QStringLiteral(", ") + p.address;
+        else if (p.city.isEmpty())
+            where = p.address;
+        partnerBox = box(QString(), p.name, ids.join(QStringLiteral(" · ")), where);
     }
     const auto captioned = [](QVariantMap b, const QString &caption) {
         b.insert(QStringLiteral("label"), caption);
@@ -359,8 +358,8 @@ QVariantMap buildPreview(const Database &database, const QString &user, qint64 i
         return {};
     const Document &doc = *loaded;
     const QHash<QString, QString> names = ReferenceRepository(database).accountNames();
-    const CompanyInfo company = CompanyService(database).info();
-    const Layout layout = layoutOf(database, doc);
+    const DocParties parties = repository.parties(id);
+    const Layout layout = layoutOf(doc, parties);
     const VatService vat{database, user};
     const QList<VatEntry> entries = layout.invoice || layout.detailed ? vat.entries(doc.id) : QList<VatEntry>{};
 
@@ -372,15 +371,16 @@ QVariantMap buildPreview(const Database &database, const QString &user, qint64 i
         {QStringLiteral("english"), layout.english},
         {QStringLiteral("number"), doc.number.isEmpty() ? QStringLiteral("без номер") : QStringLiteral("№ ") + doc.number},
         {QStringLiteral("date"), dateText(doc.date)},
-        {QStringLiteral("boxes"), boxesOf(database, doc, company, layout)},
+        {QStringLiteral("boxes"), boxesOf(doc, parties, layout)},
         {QStringLiteral("hasLines"), layout.invoice},
         {QStringLiteral("lines"), linesOf(doc, layout, entries)},
         // An invoice entered as one amount is printed as one goods line.
         {QStringLiteral("detailed"), layout.detailed || layout.invoice},
         {QStringLiteral("sums"), sumsOf(vat, doc, layout, entries)},
         {QStringLiteral("entries"), entriesOf(database, doc, names)},
-        {QStringLiteral("foot"), layout.invoice ? invoiceFoot(doc, issuerOf(doc, company), repository, layout.english)
-                                                : QStringLiteral("Съставил: ") + issuerOf(doc, company)},
+        {QStringLiteral("foot"), layout.invoice
+                                     ? invoiceFoot(doc, issuerOf(doc, parties.company), repository, layout.english)
+                                     : QStringLiteral("Съставил: ") + issuerOf(doc, parties.company)},
     };
 }
 
@@ -451,6 +451,15 @@ QString DocumentPrinting::pageHtml(const QVariantMap &pv, int logoHeight)
         return english ? bg + QString::fromUtf8(joint) + QString::fromUtf8(englishLabel) : bg;
     };
     const auto field = [](const QVariant &map, const char *key) { return esc(map.toMap().value(QLatin1String(key))); };
+    // A title in two languages breaks, when it must, between them: "CREDIT NOTE" stays on one line.
+    const auto twoLanguages = [english](const QVariant &value) {
+        QString text = esc(value);
+        if (english) {
+            text.replace(QLatin1Char(' '), QChar(0x00A0));
+            text.replace(QStringLiteral("\u00A0/\u00A0"), QStringLiteral(" / "));
+        }
+        return text;
+    };
 
     const QString logo = logoHeight > 0
                              ? QStringLiteral("<img src=\"tuvel-logo\" height=\"%1\"/><br/><br/>").arg(qMin(logoHeight, 56))
@@ -460,8 +469,8 @@ QString DocumentPrinting::pageHtml(const QVariantMap &pv, int logoHeight)
                        "<table width=\"100%\"><tr><td><span style=\"font-size:18pt; font-weight:700\">%1</span><br/>"
                        "<span style=\"font-family:'JetBrains Mono'; color:#5d6b64\">%2 · %3</span></td>"
                        "<td align=\"right\" style=\"color:#1d5c45; font-weight:600\">%4</td></tr></table><br/>")
-                       .arg(esc(pv.value(QStringLiteral("title"))), esc(pv.value(QStringLiteral("number"))),
-                            esc(pv.value(QStringLiteral("date"))), esc(pv.value(QStringLiteral("tag"))), logo);
+                       .arg(twoLanguages(pv.value(QStringLiteral("title"))), esc(pv.value(QStringLiteral("number"))),
+                            esc(pv.value(QStringLiteral("date"))), twoLanguages(pv.value(QStringLiteral("tag"))), logo);
     html += QStringLiteral("<table width=\"100%\" cellspacing=\"6\"><tr>");
     for (const QVariant &b : pv.value(QStringLiteral("boxes")).toList())
         html += QStringLiteral("<td width=\"50%\" style=\"border:1px solid #e3e9e5; padding:8px\">"
@@ -471,10 +480,13 @@ QString DocumentPrinting::pageHtml(const QVariantMap &pv, int logoHeight)
     html += QStringLiteral("</tr></table><br/>");
     const QVariantList lines = pv.value(QStringLiteral("lines")).toList();
     if (detailed) {
+        // The columns' widths are fixed: the headings of two languages do not take the description's room.
         html += QStringLiteral("<table width=\"100%\" cellpadding=\"5\" style=\"border:1px solid #e3e9e5\">"
-                               "<thead><tr style=\"background:#f4f7f5; color:#5d6b64; font-size:8pt\"><td>№</td><td>%1</td>"
-                               "<td align=\"right\">%2</td><td>%3</td><td align=\"right\">%4</td><td align=\"right\">%5</td>"
-                               "<td align=\"right\">%6</td><td align=\"right\">%7, %8</td></tr></thead>")
+                               "<thead><tr style=\"background:#f4f7f5; color:#5d6b64; font-size:8pt\">"
+                               "<td width=\"5%\">№</td><td width=\"32%\">%1</td><td align=\"right\" width=\"8%\">%2</td>"
+                               "<td width=\"8%\">%3</td><td align=\"right\" width=\"12%\">%4</td>"
+                               "<td align=\"right\" width=\"11%\">%5</td><td align=\"right\" width=\"7%\">%6</td>"
+                               "<td align=\"right\" width=\"17%\">%7, %8</td></tr></thead>")
                     .arg(heading("СТОКА / УСЛУГА", "DESCRIPTION", "<br/>"), heading("К-ВО", "QTY", "<br/>"),
                          heading("МЯРКА", "UNIT", "<br/>"), heading("ЕД. ЦЕНА", "UNIT PRICE", "<br/>"),
                          heading("ОТСТЪПКА", "DISCOUNT", "<br/>"), heading("ДДС", "VAT", "<br/>"),

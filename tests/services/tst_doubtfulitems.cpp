@@ -136,6 +136,8 @@ private slots:
     void paymentReversesImpairment();
     void profitTaxRows_data();
     void profitTaxRows();
+    void impairmentsWithinReceivables_data();
+    void impairmentsWithinReceivables();
     void approvals();
     void rights();
 };
@@ -435,6 +437,135 @@ void TestDoubtfulItems::profitTaxRows()
     }
     QTEST(rows, "rows");
     QTEST(c.taxResult.cents, "taxResult");
+}
+
+// Алфа's invoice of 120,00 and Бета's of 50,00, impaired by 30,00 first, through 699/491 and back into 709. Steps on
+// Алфа's: "impair N", "draft N" (an impairment left a draft), "post" (of the last draft), "pay N", "writeoff",
+// "credit" (the whole credit note), "lower N" (a credit note of lines), "storno" (of the invoice), "unpay" (the storno of the last payment), "unimpair k"
+// (the storno of the k-th impairment), each followed by what 491 holds for Алфа after it (a credit positive), or
+// "!" when it is refused and changes nothing.
+void TestDoubtfulItems::impairmentsWithinReceivables_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<qint64>("total");    // 491 for both at the end, a credit positive
+    QTest::addColumn<QString>("refusal"); // of the first step refused
+
+    const QString within = QStringLiteral("Обезценката е до необезценената част на вземането: 50,00 EUR (от остатъка "
+                                          "120,00 EUR вече са обезценени 70,00 EUR).");
+    // 70,00 of 120,00 leave 50,00 to impair: a second 70,00 is refused, 50,00 taken; then nothing is left.
+    QTest::newRow("two impairments past the remainder")
+        << "impair 7000 7000; impair 7000 !; impair 5000 12000; impair 1 !" << qint64(15000) << within;
+    QTest::newRow("a draft posted past the remainder")
+        << "draft 7000 0; impair 7000 7000; post !" << qint64(10000) << within;
+    // The write-off takes 70,00 off 491 and 50,00 to the expense; after two impairments all 120,00 off 491.
+    QTest::newRow("a write-off after one impairment") << "impair 7000 7000; writeoff 0" << qint64(3000) << "";
+    QTest::newRow("a write-off after two impairments")
+        << "impair 7000 7000; impair 5000 12000; writeoff 0" << qint64(3000) << "";
+    // The receivable gone with the invoice takes its 70,00 back into 709.
+    QTest::newRow("the whole credit note of an impaired invoice") << "impair 7000 7000; credit 0" << qint64(3000) << "";
+    QTest::newRow("the storno of an impaired invoice") << "impair 7000 7000; storno 0" << qint64(3000) << "";
+    // 60,00 paid of 120,00 take back 70,00 × 60/120 = 35,00; the credit note the other 35,00.
+    QTest::newRow("the whole credit note after a part payment")
+        << "impair 7000 7000; pay 6000 3500; credit 0" << qint64(3000) << "";
+    const QString drawn = QStringLiteral("От обезценката на вземането по ФА 1 вече е взето с плащане, отписване или "
+                                         "кредитно известие: по сметка 491 остават %1 EUR, а сторното е за 70,00 EUR. "
+                                         "Сторнирайте първо тях.");
+    QTest::newRow("the storno of an impairment after a write-off")
+        << "impair 7000 7000; writeoff 0; unimpair 1 !" << qint64(3000) << drawn.arg(QStringLiteral("0,00"));
+    QTest::newRow("the storno of an impairment after a part payment")
+        << "impair 7000 7000; pay 6000 3500; unimpair 1 !" << qint64(6500) << drawn.arg(QStringLiteral("35,00"));
+    QTest::newRow("the storno of an impairment after the credit note")
+        << "impair 7000 7000; credit 0; unimpair 1 !" << qint64(3000) << drawn.arg(QStringLiteral("0,00"));
+    // A credit note of 50,00 + 20 % leaves 60,00 owed: of the 100,00 impaired 40,00 go back into 709.
+    QTest::newRow("a credit note of lines below the impairment")
+        << "impair 10000 10000; lower 5000 6000; writeoff 0" << qint64(3000) << "";
+    // With nothing taken, or the payment reversed, the impairment goes whole.
+    QTest::newRow("the storno of an impairment untouched") << "impair 7000 7000; unimpair 1 0" << qint64(3000) << "";
+    QTest::newRow("the storno of an impairment after the payment reversed")
+        << "impair 7000 7000; pay 6000 3500; unpay 7000; unimpair 1 0" << qint64(3000) << "";
+    // Of 70,00 and 20,00 a payment of 60,00 took 45,00: the second impairment may go, 45,00 − 20,00 = 25,00 left.
+    QTest::newRow("the storno of the later impairment beside a payment")
+        << "impair 7000 7000; impair 2000 9000; pay 6000 4500; unimpair 2 2500" << qint64(5500) << "";
+}
+
+void TestDoubtfulItems::impairmentsWithinReceivables()
+{
+    QFETCH(QString, steps);
+    QFETCH(qint64, total);
+    QFETCH(QString, refusal);
+    Doubtful b;
+    const qint64 invoice = b.sale(b.alfa, QDate(2026, 1, 10), 12000, 0, QDate(2026, 2, 9));
+    const QString key = LedgerBooks::docKey(invoice);
+    b.impair(LedgerBooks::docKey(b.sale(b.beta, QDate(2026, 1, 10), 5000, 0, QDate(2026, 2, 9))), 3000,
+             QDate(2026, 2, 28));
+    const QDate day(2026, 3, 31);
+    const auto held = [&] {
+        return -b.count(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN debit_code = '491' THEN amount_cents ELSE 0 "
+                                       "END) - SUM(CASE WHEN credit_code = '491' THEN amount_cents ELSE 0 END), 0) "
+                                       "FROM ledger_lines WHERE partner_id = ?"),
+                        {b.alfa});
+    };
+    QList<qint64> impairments;
+    qint64 draft = 0;
+    qint64 paid = 0;
+    QString firstRefusal;
+    for (const QString &step : steps.split(QLatin1Char(';'))) {
+        const QStringList w = step.simplified().split(QLatin1Char(' '));
+        const QString op = w.first();
+        const QString expected = w.last();
+        const QString before = tuvel::test::snapshot(b.d());
+        OpResult r;
+        const auto impair = [&](bool post) {
+            return b.service().impair(key, Money{w[1].toLongLong()}, day, QStringLiteral("699"), QStringLiteral("491"),
+                                      QStringLiteral("709"), post);
+        };
+        if (op == QLatin1String("impair")) {
+            r = impair(true);
+            if (r.ok())
+                impairments << r.id;
+        } else if (op == QLatin1String("draft")) {
+            r = impair(false);
+            draft = r.id;
+        } else if (op == QLatin1String("post")) {
+            r = b.documents().post(draft);
+        } else if (op == QLatin1String("pay")) {
+            paid = b.bankPay(key, w[1].toLongLong(), day);
+        } else if (op == QLatin1String("unpay")) {
+            r = b.documents().storno(paid, day);
+        } else if (op == QLatin1String("writeoff")) {
+            r = b.service().writeOff(key, day, QStringLiteral("699"), true, false);
+        } else if (op == QLatin1String("credit")) {
+            QCOMPARE(b.documents().creditNoteRefusal(invoice, day), QString());
+            r = b.documents().creditNote(invoice, day);
+        } else if (op == QLatin1String("storno")) {
+            r = b.documents().storno(invoice, day);
+        } else if (op == QLatin1String("lower")) {
+            DocLine line;
+            line.description = QStringLiteral("Отбив");
+            line.price = Decimal{w[1].toLongLong() * 10'000};
+            line.dealCode = QStringLiteral("20");
+            r = b.documents().creditNoteLines(invoice, day, {line}, QStringLiteral("отбив"));
+        } else if (op == QLatin1String("unimpair")) {
+            r = b.documents().storno(impairments.at(w[1].toInt() - 1), day);
+        } else {
+            QFAIL(qPrintable(op));
+        }
+        if (expected == QLatin1String("!")) {
+            QVERIFY2(!r.ok(), qPrintable(step));
+            QCOMPARE(tuvel::test::snapshot(b.d()), before);
+            if (firstRefusal.isEmpty())
+                firstRefusal = r.error;
+            continue;
+        }
+        QVERIFY2(r.ok(), qPrintable(step + QStringLiteral(": ") + r.error));
+        QCOMPARE(held(), expected.toLongLong());
+        // What the program counts as held is what 491 holds, never more than the remainder.
+        QCOMPARE(b.held(key).cents, held());
+        const std::optional<OpenItem> item = b.settlements().item(key);
+        QVERIFY(held() <= std::max<qint64>(item->reversed ? 0 : (item->amount - item->paid).cents, 0));
+    }
+    QCOMPARE(firstRefusal, refusal);
+    QCOMPARE(-b.balance(QStringLiteral("491")), total);
 }
 
 void TestDoubtfulItems::approvals()

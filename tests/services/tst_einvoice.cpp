@@ -481,6 +481,32 @@ void TestEInvoice::validatesAgainstSchemaAndRules()
     one.quantity = dec(1'000'000);
     docs << d.documents().creditNoteLines(second, QDate(2026, 11, 26), {one}, QStringLiteral("Брак")).id;
     docs << d.id("SELECT id FROM documents WHERE number = '0000001203'");
+    // A Bulgarian buyer without a VAT number is reached at its e-mail; six units of their own codes.
+    const qint64 farm = d.db->exec(QStringLiteral("INSERT INTO partners (name, country, eik, email, city, address) "
+                                                  "VALUES ('Кооперация Нива', 'BG', '121212127', ' niva@coop.bg; sklad@coop.bg', "
+                                                  "'Ловеч', 'ул. Полска 3')"))
+                            .lastInsertId()
+                            .toLongLong();
+    const QStringList units{"месец", "година", "пакет", "кутия", "чифт", "к-т"};
+    QList<DocLine> unitLines;
+    for (const QString &unit : units)
+        unitLines << line(QStringLiteral("По %1").arg(unit), 2'000'000, 5'000'000, 20'000'000, {}, 0, unit);
+    const qint64 byMail = d.sale(farm, unitLines);
+    const UblInvoice mailed = d.einvoices().build(byMail).invoice;
+    QCOMPARE(d.einvoices().build(byMail).problems, QStringList());
+    QCOMPARE(mailed.buyer.vatId, QString());
+    QCOMPARE(mailed.buyer.endpoint, QStringLiteral("niva@coop.bg"));
+    QCOMPARE(mailed.buyer.endpointScheme, QStringLiteral("EM"));
+    QCOMPARE(mailed.buyerReference, QStringLiteral("121212127"));
+    QStringList codes;
+    for (const UblLine &l : mailed.lines)
+        codes << l.unitCode;
+    QCOMPARE(codes, QStringList({"MON", "ANN", "XPK", "XBX", "PR", "SET"}));
+    // 6 × 2 × 5,00 = 60,00, VAT 12,00.
+    QCOMPARE(mailed.payable, Money{7200});
+    QVERIFY(QString::fromUtf8(d.einvoices().xml(byMail))
+                .contains(QStringLiteral("<cbc:EndpointID schemeID=\"EM\">niva@coop.bg</cbc:EndpointID>")));
+    docs << byMail;
 
     QTemporaryDir dir;
     QDir().mkpath(dir.filePath(QStringLiteral("in")));

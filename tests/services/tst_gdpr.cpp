@@ -328,9 +328,21 @@ void TestGdpr::erasesPartner()
     const qint64 id = b.fullPartner();
     QVERIFY(b.service().setKeepYears(1).ok());
     const QString reference = QStringLiteral("partner-%1").arg(id);
+    // Its invoice keeps the person's name and address as issued: until they are erased.
+    const qint64 doc =
+        b.db->scalar(QStringLiteral("SELECT id FROM documents WHERE partner_id = ?"), {id}).toLongLong();
+    b.db->exec(QStringLiteral("INSERT INTO document_parties SELECT ?, 'Фирма', '', '', '', '', name, eik, vat_number, "
+                              "address, city, country, email, language FROM partners WHERE id = ?"),
+               {doc, id});
+    QVERIFY(b.rowsText(QStringLiteral("document_parties"), QStringLiteral("document_id"), doc)
+                .contains(QStringLiteral("ул. Липа 3")));
     const OpResult r = b.service().erase(reference, QDate(2020, 5, 21));
     QCOMPARE(r.error, QString());
     QCOMPARE(r.id, id);
+    const QString kept = b.rowsText(QStringLiteral("document_parties"), QStringLiteral("document_id"), doc);
+    QVERIFY(kept.contains(QStringLiteral("Заличено лице П%1").arg(id)));
+    for (const QString &secret : PartnerSecrets)
+        QVERIFY2(!kept.contains(secret), qPrintable(secret));
 
     QSqlQuery q = b.db->exec(QStringLiteral("SELECT name, eik, vat_number, iban, active, anonymised, city, address, "
                                             "email FROM partners WHERE id = ?"),

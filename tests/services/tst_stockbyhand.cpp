@@ -85,6 +85,14 @@ struct Shop : Plant {
                                     "'303', '304')) OR (e.credit_code = '702' AND e.debit_code IN ('302', '303', "
                                     "'304')))"));
     }
+    // The result of the books: what the income accounts took less what the expense accounts did.
+    qint64 profit() const
+    {
+        return count(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN substr(e.credit_code, 1, 1) IN ('6', '7') THEN "
+                                    "e.amount_cents ELSE 0 END) - SUM(CASE WHEN substr(e.debit_code, 1, 1) IN ('6', "
+                                    "'7') THEN e.amount_cents ELSE 0 END), 0) FROM entries e JOIN documents d ON d.id "
+                                    "= e.document_id WHERE d.status = 'posted'"));
+    }
     // The value per unit of every receipt of the product: its own value with what was added to it, over its quantity.
     QList<qint64> unitValues() const
     {
@@ -129,69 +137,151 @@ private slots:
 
 // Each case worked out by hand; after every step the stock accounts hold the book value of their goods. Steps:
 // "buy X qty amount", "invoice X qty price" (a purchase through the document service), "sell X qty" (by goods
-// lines, as posting does), "freight amount n" (spread on the n-th purchase by value), "note amount n" (a supplier's
-// credit note of the amount on the n-th purchase), "undo" (its storno), "down X amount" (a write-down to 609), "order qty" (of P from one M a unit), "mat" (the
-// materials by the norms), "labour amount", "done qty", "close qty", and "!invoice X millionths" (a sale through
-// the document service, refused with the row's refusal and writing nothing).
+// lines, as posting does, each for 1,00), "unsell" (the storno of the last sale), "freight amount n" (spread on the
+// n-th purchase by value), "note amount n" (a supplier's credit note of the amount on the n-th purchase), "undo"
+// (its storno), "down X amount" (a write-down to 609), "order qty" (of P from one M a unit), "mat" (the materials by
+// the norms), "labour amount", "done qty", "close qty", and "!invoice X millionths" (a sale through the document
+// service) and "!note amount n", refused with the row's refusal and writing nothing.
 void TestStockByHand::cases_data()
 {
     QTest::addColumn<QString>("method"); // of A and P
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("costs");  // what each sale took out of the stock, cents
     QTest::addColumn<qint64>("value");   // the stock of A or P left at the end
+    QTest::addColumn<QString>("held");   // its quantity
     QTest::addColumn<qint64>("sold");    // everything the stock accounts gave to the cost of sales
+    QTest::addColumn<qint64>("profit");  // income less expenses: the sales at 1,00 each less their cost
     QTest::addColumn<QString>("units");  // the value of one unit of each receipt of P, cents
     QTest::addColumn<QString>("refusal");
 
     // 10 @ 2,00 and 10 @ 3,00; the sale of 10 takes the first delivery, 20,00. Its 5,00 of transport comes when
     // none of it is left: all 5,00 goes to the cost of sales. The sale of 5 takes 5 @ 3,00 = 15,00 of the second;
-    // left 5 @ 3,00 = 15,00. Sold: 20,00 + 5,00 + 15,00 = 40,00.
+    // left 5 @ 3,00 = 15,00. Sold: 20,00 + 5,00 + 15,00 = 40,00; two sales bring 2,00.
     QTest::newRow("fifo: transport on a delivery sold out")
         << "fifo" << "buy A 10 20,00; buy A 10 30,00; sell A 10; freight 5,00 1; sell A 5" << "2000,1500"
-        << qint64(1500) << qint64(4000) << "" << "";
+        << qint64(1500) << "5" << qint64(4000) << qint64(-3800) << "" << "";
     // The sale of 6 takes 6 @ 2,00 = 12,00; of the 5,00 of transport 6/10 = 3,00 go with them and 2,00 stay on
     // the 4 left, now 8,00 + 2,00 = 10,00; then 4 take 10,00 and 5 of the second 15,00. Left 15,00; sold
     // 12,00 + 3,00 + 10,00 + 15,00 = 40,00.
     QTest::newRow("fifo: transport on a delivery partly sold")
         << "fifo" << "buy A 10 20,00; buy A 10 30,00; sell A 6; freight 5,00 1; sell A 4; sell A 5"
-        << "1200,1000,1500" << qint64(1500) << qint64(4000) << "" << "";
-    // By the average nothing of the delivery is told apart: with nothing left the whole 5,00 goes with the goods.
-    QTest::newRow("average: transport after the goods sold out")
-        << "average" << "buy A 10 20,00; sell A 10; freight 5,00 1" << "2000" << qint64(0) << qint64(2500) << ""
-        << "";
+        << "1200,1000,1500" << qint64(1500) << "5" << qint64(4000) << qint64(-3700) << "" << "";
     // 10 @ 1,00 and 10 @ 2,00, written down by 25,00, more than the later layer's 20,00: the layers share it by
     // value, 25,00 × 10/30 = 8,33 and 16,67, leaving 1,67 and 3,33. The sale of 10 stays first in, first out and
-    // takes the first layer, 1,67 (the average would take 2,50); the next 10 take 3,33. Sold 5,00.
+    // takes the first layer, 1,67 (the average would take 2,50); the next 10 take 3,33. Sold 5,00; the write-down
+    // is an expense of 25,00.
     QTest::newRow("fifo: a write-down larger than the later layer")
         << "fifo" << "buy A 10 10,00; buy A 10 20,00; down A 25,00; sell A 10; sell A 10" << "167,333" << qint64(0)
-        << qint64(500) << "" << "";
+        << "0" << qint64(500) << qint64(200 - 500 - 2500) << "" << "";
     // Planned 10 of P, one M each: the materials 10 @ 5,00 = 50,00. The first 4 come before the labour, at
     // 50,00 × 4/10 = 20,00, 5,00 each; the labour 25,00 makes the order 75,00, 7,50 a unit: the last 6 take
     // 75,00 − 30,00 = 45,00 and the first 4 get the 10,00 they lack. Work in progress ends at 0, P at 75,00.
     QTest::newRow("production in two parts, before and after the labour")
-        << "average" << "buy M 10 50,00; order 10; mat; done 4; labour 25,00; close 6" << "" << qint64(7500)
-        << qint64(0) << "750,750" << "";
+        << "average" << "buy M 10 50,00; order 10; mat; done 4; labour 25,00; close 6" << "" << qint64(7500) << "10"
+        << qint64(0) << qint64(0) << "750,750" << "";
     // As above, with 2 of the first 4 sold before the labour at 5,00, 10,00: of the 10,00 the first 4 get at the
     // close, 2/4 = 5,00 go with the 2 sold. Left 8 @ 7,50 = 60,00; sold 10,00 + 5,00 = 15,00 = 2 @ 7,50.
     QTest::newRow("production, part of the first output sold before the close")
         << "fifo" << "buy M 10 50,00; order 10; mat; done 4; sell P 2; labour 25,00; close 6" << "1000"
-        << qint64(6000) << qint64(1500) << "750,750" << "";
+        << qint64(6000) << "8" << qint64(1500) << qint64(100 - 1500) << "750,750" << "";
     // A supplier's credit note of 5,00 + 20 % on the purchase of 10 @ 2,00 after 6 were sold at 12,00: 6/10 of
     // the 5,00, 3,00, come off the cost of sales and 2,00 off the 4 left, now 8,00 − 2,00 = 6,00, which the next
     // sale takes. Sold: 12,00 − 3,00 + 6,00 = 15,00, the 20,00 bought less the 5,00 of the note.
     QTest::newRow("fifo: a supplier's credit note on goods partly sold")
-        << "fifo" << "invoice A 10 2,00; sell A 6; note 5,00 1; sell A 4" << "1200,600" << qint64(0) << qint64(1500)
-        << "" << "";
+        << "fifo" << "invoice A 10 2,00; sell A 6; note 5,00 1; sell A 4" << "1200,600" << qint64(0) << "0"
+        << qint64(1500) << qint64(200 - 1500) << "" << "";
     // The same note reversed: the goods and the cost of sales are as before it, 4 left at 8,00; sold 20,00.
     QTest::newRow("fifo: a supplier's credit note on goods reversed")
-        << "fifo" << "invoice A 10 2,00; sell A 6; note 5,00 1; undo; sell A 4" << "1200,800" << qint64(0) << qint64(2000)
-        << "" << "";
+        << "fifo" << "invoice A 10 2,00; sell A 6; note 5,00 1; undo; sell A 4" << "1200,800" << qint64(0) << "0"
+        << qint64(2000) << qint64(200 - 2000) << "" << "";
     // The stock keeps thousandths of a unit: 0,0004 would sell with no cost and 1,0005 would move 1,001.
     QTest::newRow("a quantity finer than a thousandth")
         << "average" << "buy A 10 10,00; !invoice A 400; !invoice A 1000500; sell A 1" << "100" << qint64(900)
-        << qint64(100) << ""
+        << "9" << qint64(100) << qint64(0) << ""
         << "Ред 1: количеството на „A“ е с повече от три знака след запетаята, а складът води стоките до хилядна от "
            "мярката.";
+
+    // One delivery alone, where both valuations give the same: a correction of goods partly gone goes with them in
+    // the part issued of the part received.
+    for (const char *method : {"fifo", "average"}) {
+        const auto row = [&](const char *name) {
+            return &(QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(method), QLatin1String(name))))
+                     << QString::fromLatin1(method));
+        };
+        // 10 @ 2,00, 9 sold at 18,00; a credit note of 15,00: 9/10 = 13,50 come off the cost of sales, 1,50 off
+        // the unit left, 2,00 − 1,50 = 0,50. Sold 18,00 − 13,50 = 4,50.
+        *row("a credit note after 9 of 10 sold")
+            << "invoice A 10 2,00; sell A 9; note 15,00 1" << "1800" << qint64(50) << "1" << qint64(450)
+            << qint64(100 - 450) << "" << "";
+        // 10 @ 2,00, 4 sold at 8,00; transport 5,00: 4/10 = 2,00 to the cost of sales, 3,00 to the 6 left,
+        // 12,00 + 3,00 = 15,00. Sold 10,00.
+        *row("transport after 4 of 10 sold")
+            << "buy A 10 20,00; sell A 4; freight 5,00 1" << "800" << qint64(1500) << "6" << qint64(1000)
+            << qint64(100 - 1000) << "" << "";
+        // All 10 sold at 20,00; a credit note of 5,00 comes wholly off the cost of sales: 15,00.
+        *row("a credit note on a delivery sold out")
+            << "invoice A 10 2,00; sell A 10; note 5,00 1" << "2000" << qint64(0) << "0" << qint64(1500)
+            << qint64(100 - 1500) << "" << "";
+        // Transport 5,00 before any sale stays whole with the goods, 2,50 a unit: the sale of 4 takes 10,00.
+        *row("transport on a delivery not yet touched")
+            << "buy A 10 20,00; freight 5,00 1; sell A 4" << "1000" << qint64(1500) << "6" << qint64(1000)
+            << qint64(100 - 1000) << "" << "";
+        // A sale of 4 at 8,00 reversed: its goods are back, so the transport after it stays whole with the 10,
+        // 2,50 a unit, and the sale of 2 takes 5,00. Sold 8,00 − 8,00 + 5,00; the reversed sale brings nothing.
+        *row("transport after a sale reversed")
+            << "buy A 10 20,00; sell A 4; unsell; freight 5,00 1; sell A 2" << "800,500" << qint64(2000) << "8"
+            << qint64(500) << qint64(100 - 500) << "" << "";
+        // 10 @ 2,00 written down by 15,00 to 5,00: a credit note of 10,00 would leave the goods at −5,00.
+        *row("a credit note larger than the goods' value")
+            << "invoice A 10 2,00; down A 15,00; !note 10,00 1" << "" << qint64(500) << "10" << qint64(0)
+            << qint64(-1500) << ""
+            << "След ПКИ КИ-13 стоката „A“ от ФП Д-1 остава със стойност −5,00 EUR: корекцията е по-голяма от стойността "
+               "на стоките, които засяга.";
+        // Planned 10 of P, one M each, 50,00 of materials: 3 and 3 taken in at 15,00 each, 2 sold at 30,00 × 2/6 =
+        // 10,00 (first in, first out: 2 of the first 3 at 5,00). The labour 25,00 makes 75,00, 7,50 a unit: the
+        // close takes 4 at 30,00 and each earlier 3 gets 7,50, of which the 2 sold owe 2 × 2,50 = 5,00. Left 8 @
+        // 7,50 = 60,00, work in progress 0; sold 10,00 + 5,00 = 2 @ 7,50.
+        *row("production in three parts, 2 sold before the labour")
+            << "buy M 10 50,00; order 10; mat; done 3; done 3; sell P 2; labour 25,00; close 4" << "1000"
+            << qint64(6000) << "8" << qint64(1500) << qint64(100 - 1500) << "750,750,750" << "";
+    }
+
+    // Two deliveries in one pool with sales between them. 10 @ 2,00, 5 sold at 10,00; 10 @ 3,20: 15 units at
+    // 42,00. By the average the sale of 6 takes 16,80 and leaves 9 at 25,20. Transport 6,00 on the first delivery:
+    // of its pool half went with the first sale, and of the rest 6/15 with the second; 7/10 of 6,00 = 4,20 go to the
+    // cost of sales, 1,80 stay: 9 at 27,00, as if the delivery had cost 26,00 (13,00 + 18,00 sold). The sale of 3
+    // takes 9,00; left 6 at 18,00. Sold 10,00 + 16,80 + 4,20 + 9,00 = 40,00.
+    QTest::newRow("average: transport on the first of two deliveries, sales between")
+        << "average" << "buy A 10 20,00; sell A 5; buy A 10 32,00; sell A 6; freight 6,00 1; sell A 3"
+        << "1000,1680,900" << qint64(1800) << "6" << qint64(4000) << qint64(300 - 4000) << "" << "";
+    // First in, first out: the 6 take the last 5 of the first delivery and 1 @ 3,20, 13,20; the transport finds the
+    // first delivery sold out, all 6,00 to the cost of sales; the 3 take 9,60; left 6 @ 3,20 = 19,20.
+    QTest::newRow("fifo: transport on the first of two deliveries, sales between")
+        << "fifo" << "buy A 10 20,00; sell A 5; buy A 10 32,00; sell A 6; freight 6,00 1; sell A 3"
+        << "1000,1320,960" << qint64(1920) << "6" << qint64(3880) << qint64(300 - 3880) << "" << "";
+    // A credit note of 3,00 on the second delivery: its pool of 15 gave 6 since it came, 6/15 of 3,00 = 1,20 off
+    // the cost of sales and 1,80 off the 9 left, 25,20 − 1,80 = 23,40; the 3 take 7,80, left 6 at 15,60.
+    QTest::newRow("average: a credit note on the second of two deliveries, sales between")
+        << "average" << "invoice A 10 2,00; sell A 5; invoice A 10 3,20; sell A 6; note 3,00 2; sell A 3"
+        << "1000,1680,780" << qint64(1560) << "6" << qint64(3340) << qint64(300 - 3340) << "" << "";
+    // First in, first out: 1 of the second delivery's 10 is gone, 0,30 off the cost of sales; its 9 left at
+    // 28,80 − 2,70 = 26,10; the 3 take 8,70, left 17,40.
+    QTest::newRow("fifo: a credit note on the second of two deliveries, sales between")
+        << "fifo" << "invoice A 10 2,00; sell A 5; invoice A 10 3,20; sell A 6; note 3,00 2; sell A 3"
+        << "1000,1320,870" << qint64(1740) << "6" << qint64(3160) << qint64(300 - 3160) << "" << "";
+    // Transport on a delivery that came after a sale: none of it is gone, all stays with the goods. By the average
+    // 6 at 12,00 and 10 at 30,00 with 5,00 make 16 at 47,00, and 8 take 23,50; first in, first out the 8 take 6 @
+    // 2,00 and 2 @ 3,50, 19,00, and leave 8 @ 3,50 = 28,00.
+    QTest::newRow("average: transport on a later delivery not yet touched")
+        << "average" << "buy A 10 20,00; sell A 4; buy A 10 30,00; freight 5,00 2; sell A 8" << "800,2350"
+        << qint64(2350) << "8" << qint64(3150) << qint64(200 - 3150) << "" << "";
+    QTest::newRow("fifo: transport on a later delivery not yet touched")
+        << "fifo" << "buy A 10 20,00; sell A 4; buy A 10 30,00; freight 5,00 2; sell A 8" << "800,1900"
+        << qint64(2800) << "8" << qint64(2700) << qint64(200 - 2700) << "" << "";
+    // By the average nothing of the delivery is left: the whole 5,00 goes with the goods.
+    QTest::newRow("average: transport after the goods sold out")
+        << "average" << "buy A 10 20,00; sell A 10; freight 5,00 1" << "2000" << qint64(0) << "0" << qint64(2500)
+        << qint64(100 - 2500) << "" << "";
 }
 
 void TestStockByHand::cases()
@@ -200,12 +290,15 @@ void TestStockByHand::cases()
     QFETCH(QString, script);
     QFETCH(QString, costs);
     QFETCH(qint64, value);
+    QFETCH(QString, held);
     QFETCH(qint64, sold);
+    QFETCH(qint64, profit);
     QFETCH(QString, units);
     QFETCH(QString, refusal);
     Shop s(method);
     QList<qint64> taken;
     qint64 last = 0; // the last note
+    qint64 sale = 0; // the last sale
     QDate date = Day;
     for (const QString &line : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         QStringList w = line.simplified().split(QLatin1Char(' '));
@@ -217,15 +310,24 @@ void TestStockByHand::cases()
         } else if (op == QLatin1String("sell")) {
             r = s.sell({{s.item(w[0]), milli(w[1]) * 1000, 100}}, date);
             taken << s.issued(r.id);
+            sale = r.id;
+        } else if (op == QLatin1String("unsell")) {
+            s.storno(sale, date);
         } else if (op == QLatin1String("invoice")) {
             s.deliveries << s.purchase(s.item(w[0]), milli(w[1]) * 1000, cents(w[2]) * 10'000, date);
-        } else if (op == QLatin1String("note")) {
+        } else if (op == QLatin1String("note") || op == QLatin1String("!note")) {
             ReceivedNote n;
             n.number = QStringLiteral("КИ-%1").arg(date.day());
             n.issued = n.received = date;
             n.base = Money{cents(w[0])};
             n.reason = QStringLiteral("отстъпка");
+            const QString before = snapshot(s.d());
             r = DocumentService(s.d(), User, PostingAccounts{}).receivedNote(s.deliveries.at(w[1].toInt() - 1), n);
+            if (op == QLatin1String("!note")) {
+                QCOMPARE(r.error, refusal);
+                QCOMPARE(snapshot(s.d()), before);
+                r = {};
+            }
             last = r.id;
         } else if (op == QLatin1String("undo")) {
             r = DocumentService(s.d(), User, PostingAccounts{}).storno(last, date);
@@ -255,7 +357,9 @@ void TestStockByHand::cases()
     QCOMPARE(taken, numbers(costs));
     const qint64 main = script.contains(QLatin1String("order")) ? s.p : s.a;
     QCOMPARE(s.service().bookValue(main, Far, 0), value);
+    QCOMPARE(s.service().onHand(main, Far, 0, 0), milli(held));
     QCOMPARE(s.costOfSales(), sold);
+    QCOMPARE(s.profit(), profit);
     if (s.order > 0) {
         QCOMPARE(s.ledger(QStringLiteral("309"), Far), qint64(0));
         QVERIFY(s.prod().order(s.order)->done);

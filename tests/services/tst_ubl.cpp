@@ -118,6 +118,13 @@ void TestUbl::codeMaps_data()
     QTest::newRow("кВтч mixed") << "unit" << "КВТЧ" << "KWH";
     QTest::newRow("компл.") << "unit" << "компл." << "SET";
     QTest::newRow("м2") << "unit" << "м2" << "MTK";
+    QTest::newRow("месец") << "unit" << "месец" << "MON";
+    QTest::newRow("Година") << "unit" << "Година" << "ANN";
+    QTest::newRow("пакет") << "unit" << "пакет" << "XPK";
+    QTest::newRow("кутия.") << "unit" << "кутия." << "XBX";
+    QTest::newRow("чифт") << "unit" << "чифт" << "PR";
+    QTest::newRow("К-т") << "unit" << "К-т" << "SET";
+    QTest::newRow("name of two words") << "unit" << "квадратен  метър" << "MTK";
     QTest::newRow("latin") << "unit" << "pcs" << "C62";
     QTest::newRow("empty") << "unit" << "" << "C62";
     QTest::newRow("c62 small") << "code" << "c62" << "бр";
@@ -616,7 +623,7 @@ void TestUbl::problems_data()
     QTest::newRow("buyer endpoint, reference and tax currency")
         << buyer
         << QStringList{"Получателят няма електронен адрес: нужен е ИН по ДДС на контрагента от държава в списъка на "
-                       "схемите (PEPPOL-EN16931-R010).",
+                       "схемите или е-поща на контрагента (PEPPOL-EN16931-R010).",
                        "Липсва референция на купувача или номер на поръчка (PEPPOL-EN16931-R003).",
                        "Валутата за ДДС съвпада с валутата на документа (PEPPOL-EN16931-R005)."};
 }

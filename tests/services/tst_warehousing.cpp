@@ -197,7 +197,9 @@ void TestWarehousing::landedCostsSpread_data()
     QTest::newRow("by quantity") << "1:30000, 3:10000" << qint64(10000) << true << "2500, 7500";
     QTest::newRow("last takes the rest") << "1:100, 1:100, 1:100" << qint64(10) << false << "3, 3, 4";
     QTest::newRow("zero value gets nothing") << "2:500, 1:0, 1:500" << qint64(1001) << false << "501, 0, 500";
-    QTest::newRow("rest below zero") << "1:500, 1:500, 1:0" << qint64(1001) << false << "501, 501, -1";
+    // 1001 by value: 500,5 rounds to 501 each, and the rest, −1, would take the goods of no value below nothing.
+    QTest::newRow("the rest on the last receipt of value") << "1:500, 1:500, 1:0" << qint64(1001) << false
+                                                            << "501, 500, 0";
 }
 
 void TestWarehousing::landedCostsSpread()

@@ -9,6 +9,7 @@
 
 #include "core/access.h"
 #include "services/exchange.h"
+#include "services/receivables.h"
 
 #include <QDesktopServices>
 #include <QDirIterator>
@@ -319,6 +320,19 @@ void TestDocumentActions::creditNoteQuestion()
              asked + QStringLiteral(" По фактурата са платени 50,00 EUR: плащанията остават и сумата става надплащане "
                                     "на клиента, което се урежда отделно."));
     QCOMPARE(said.events, QStringList());
+    // The 70,00 left impaired by 30,00: the note takes the impairment back with the receivable.
+    s.account(QStringLiteral("4919"), QStringLiteral("passive"));
+    s.account(QStringLiteral("6999"), QStringLiteral("expense"));
+    s.account(QStringLiteral("7099"), QStringLiteral("income"));
+    const ReceivablesService receivables{s.d(), QStringLiteral("Иван Петров")};
+    QCOMPARE(receivables.impair(QStringLiteral("doc:%1").arg(invoice), Money{3'000}, QDate(2026, 3, 20),
+                                QStringLiteral("6999"), QStringLiteral("4919"), QStringLiteral("7099"), true)
+                 .error,
+             QString());
+    QCOMPARE(actions.creditNoteQuestion(invoice),
+             asked + QStringLiteral(" По фактурата са платени 50,00 EUR: плащанията остават и сумата става надплащане "
+                                    "на клиента, което се урежда отделно. Вземането е обезценено с 30,00 EUR: "
+                                    "обезценката се възстановява в прихода с известието."));
     // What the question promised is done.
     QVERIFY(actions.creditNote(invoice) > 0);
     said.events.clear();

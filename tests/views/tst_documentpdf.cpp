@@ -5,6 +5,7 @@
 
 #include "core/access.h"
 #include "core/documentrepository.h"
+#include "services/einvoice.h"
 #include "views/documentprinting.h"
 #include "views/printpages.h"
 
@@ -86,6 +87,15 @@ struct PdfBooks : PostBooks {
             arguments << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
         return run(QStringLiteral("pdftotext"), arguments << path << QStringLiteral("-"));
     }
+    // The first page whose text has a match; 0 when none has.
+    static int pageOf(const QString &path, const QRegularExpression &match)
+    {
+        for (int page = 1, count = pages(path); page <= count; ++page) {
+            if (text(path, page).contains(match))
+                return page;
+        }
+        return 0;
+    }
     static int pages(const QString &path)
     {
         static const QRegularExpression count(QStringLiteral("Pages:\\s+(\\d+)"));
@@ -108,9 +118,12 @@ private slots:
     void requisites();
     void issuer_data();
     void issuer();
+    void manyPages_data();
     void manyPages();
+    void bilingualColumns();
     void partnerWithoutAddress();
     void tallerThanAPage();
+    void asIssued();
 };
 
 void TestDocumentPdf::initTestCase()
@@ -292,28 +305,47 @@ void TestDocumentPdf::issuer()
 
 // Sixty lines, line i being i × (1 + 0,25 i): base Σ i + 0,25 Σ i² = 1 830 + 0,25 × 73 810 = 20 282,50, VAT
 // 4 056,50, total 24 339,00. Every page names the document and its place; a row is never split; the headings
-// head every page of the rows; the requisites stay with the sums.
+// head every page of the rows; the requisites stay with the sums. In both languages it takes the pages it takes
+// in Bulgarian.
+void TestDocumentPdf::manyPages_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::newRow("Bulgarian") << false;
+    QTest::newRow("both languages") << true;
+}
+
 void TestDocumentPdf::manyPages()
 {
+    QFETCH(bool, english);
     PdfBooks b;
     QList<DocLine> lines;
     for (int i = 1; i <= 60; ++i)
-        lines << goodsLine(QStringLiteral("Ред %1").arg(i), i * One, One + i * 250'000);
+        lines << goodsLine(QStringLiteral("Разработка на модул %1").arg(i), i * One, One + i * 250'000);
     DocumentInput in = invoice(b.bgWithVat, lines);
     in.typeCode = QStringLiteral("ФА");
-    const QString path = b.pdf(b.saved(in));
+    const QString bulgarian = b.pdf(b.saved(in));
+    if (english)
+        b.db->exec(QStringLiteral("UPDATE partners SET language = 'en' WHERE id = ?"), {b.bgWithVat});
+    const qint64 id = b.saved(in);
+    QCOMPARE(views::DocumentPrinting(b.d(), QString()).preview(id).value(QStringLiteral("english")).toBool(), english);
+    const QString path = b.pdf(id);
     const int pages = PdfBooks::pages(path);
+    QVERIFY2(pages >= 2, qPrintable(QString::number(pages)));
+    // The rows end on the page where they end in Bulgarian (which goes on with its accounting entry).
+    const QRegularExpression last(QStringLiteral("модул 60(\\s|$)"), QRegularExpression::MultilineOption);
+    QCOMPARE(PdfBooks::pageOf(path, last), PdfBooks::pageOf(bulgarian, last));
+    const QString number = b.db->scalar(QStringLiteral("SELECT number FROM documents WHERE id = ?"), {id}).toString();
     QVERIFY2(pages >= 2, qPrintable(QString::number(pages)));
 
     QList<int> rowPage(61, 0);
     for (int page = 1; page <= pages; ++page) {
         const QString text = PdfBooks::text(path, page);
-        QVERIFY2(squeezed(text).contains(squeezed(QStringLiteral("№ 0000000001 · стр. %1 от %2").arg(page).arg(pages))),
+        QVERIFY2(squeezed(text).contains(squeezed(QStringLiteral("№ %1 · стр. %2 от %3").arg(number).arg(page).arg(pages))),
                  qPrintable(text));
         const QStringList textLines = text.split(QLatin1Char('\n'));
         for (int i = 1; i <= 60; ++i) {
             // Its number, text, quantity, price, rate and value on one line of the page.
-            const QRegularExpression row(QStringLiteral("^\\s*%1\\s+Ред %1\\s+%1\\s+%2\\s+20 %\\s+%3\\s*$")
+            const QRegularExpression row(QStringLiteral("^\\s*%1\\s+Разработка на модул %1\\s+%1\\s+%2\\s+20 %\\s+%3\\s*$")
                                              .arg(i)
                                              .arg(Money{100 + 25 * i}.toString(), Money{i * (100 + 25 * i)}.toString()));
             for (const QString &line : textLines) {
@@ -322,10 +354,10 @@ void TestDocumentPdf::manyPages()
                     rowPage[i] = page;
                 }
             }
-            QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("Ред %1(\\s|$)").arg(i))) || rowPage[i] == page,
+            QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("модул %1(\\s|$)").arg(i))) || rowPage[i] == page,
                      qPrintable(QStringLiteral("row %1 split on page %2").arg(i).arg(page)));
         }
-        if (text.contains(QStringLiteral("Ред ")))
+        if (text.contains(QStringLiteral("модул ")))
             QVERIFY2(text.contains(QStringLiteral("СТОКА / УСЛУГА")), qPrintable(text));
     }
     for (int i = 1; i <= 60; ++i)
@@ -338,9 +370,38 @@ void TestDocumentPdf::manyPages()
         if (text.contains(squeezed(QStringLiteral("Сума за плащане"))))
             sums = text;
     }
-    for (const QString &shown : {QStringLiteral("Данъчна основа 20 % 20 282,50"), QStringLiteral("ДДС 20 % 4 056,50"),
-                                 QStringLiteral("Сума за плащане, EUR 24 339,00"), QStringLiteral("Съставил: Мария Колева")})
-        QVERIFY2(sums.contains(squeezed(shown)), qPrintable(shown));
+    const QStringList shown =
+        english ? QStringList{"Данъчна основа / Taxable amount 20 % 20 282,50", "ДДС / VAT 20 % 4 056,50",
+                              "Сума за плащане / Total due, EUR 24 339,00", "Съставил / Issued by: Мария Колева"}
+                : QStringList{"Данъчна основа 20 % 20 282,50", "ДДС 20 % 4 056,50", "Сума за плащане, EUR 24 339,00",
+                              "Съставил: Мария Колева"};
+    for (const QString &sum : shown)
+        QVERIFY2(sums.contains(squeezed(sum)), qPrintable(sum));
+}
+
+// In both languages a description has the room it has in Bulgarian, and a title its line: no word is split.
+void TestDocumentPdf::bilingualColumns()
+{
+    PdfBooks b;
+    b.db->exec(QStringLiteral("UPDATE partners SET language = 'en' WHERE id = ?"), {b.bgWithVat});
+    const QString work = QStringLiteral("Разработка на модул за складова отчетност");
+    DocumentInput in = invoice(b.bgWithVat, {goodsLine(work, 12 * One, 85 * One), goodsLine(QStringLiteral("Внедряване"), One, 1450 * One)});
+    in.typeCode = QStringLiteral("ФА");
+    const qint64 sale = b.saved(in);
+    const OpResult note = b.service(Issuer).creditNoteLines(sale, Day, {goodsLine(work, 2 * One, 85 * One)},
+                                                           QStringLiteral("Неприет етап"));
+    QCOMPARE(note.error, QString());
+    for (const qint64 id : {sale, note.id}) {
+        const QString text = PdfBooks::text(b.pdf(id)).replace(QChar(0x00A0), QLatin1Char(' '));
+        // Each word of the description stands whole on a line of the page.
+        const QStringList words = work.split(QLatin1Char(' '));
+        for (const QString &word : words)
+            QVERIFY2(text.contains(QRegularExpression(QStringLiteral("(^|\\s)%1(\\s|$)").arg(word),
+                                                      QRegularExpression::MultilineOption)),
+                     qPrintable(word + QStringLiteral("\n") + text));
+        const QString title = id == sale ? QStringLiteral("ФАКТУРА / INVOICE") : QStringLiteral("КРЕДИТНО ИЗВЕСТИЕ / CREDIT NOTE");
+        QVERIFY2(text.contains(title), qPrintable(text));
+    }
 }
 
 // An invoice prints its recipient's address: a sale to a partner who has none is saved, and said.
@@ -385,6 +446,78 @@ void TestDocumentPdf::tallerThanAPage()
             QCOMPARE(slices.at(i).top, slices.at(i - 1).bottom);
     }
     QVERIFY(slices.constLast().bottom >= document.size().height() - document.documentMargin() - 1);
+}
+
+// An invoice names its parties and is in its language as issued, whatever its partner's card and the company's
+// data say later; a reversal names those of what it reverses; a draft and a new invoice name them as they are.
+void TestDocumentPdf::asIssued()
+{
+    PdfBooks b;
+    b.db->exec(QStringLiteral("UPDATE company SET iban = 'BG80 BNBG 9661 1020 3456 78' WHERE id = 1"));
+    b.db->exec(QStringLiteral("UPDATE partners SET name = 'Офис Проба ЕООД', eik = '131468980', "
+                              "address = 'бул. Руски 5', email = 'office@proba.bg' WHERE id = ?"),
+               {b.bgWithVat});
+    const qint64 issued = b.sale();
+    b.db->exec(QStringLiteral("UPDATE partners SET name = 'Офис Проба Нова ЕООД', eik = '204567891', "
+                              "vat_number = 'BG204567891', city = 'Бургас', address = 'ул. Нова 1', "
+                              "email = 'nova@proba.bg', language = 'en' WHERE id = ?"),
+               {b.bgWithVat});
+    b.db->exec(QStringLiteral("UPDATE company SET name = 'Вурузур Нова ООД', address = 'Варна, ул. Морска 2', "
+                              "representative = 'Нов Управител' WHERE id = 1"));
+    const OpResult storno = b.service(Issuer).storno(issued, Day);
+    QCOMPARE(storno.error, QString());
+    const qint64 fresh = b.sale();
+    DocumentInput draftInput = invoice(b.bgWithVat, {goodsLine(QStringLiteral("Стол"), One, 10 * One)});
+    draftInput.typeCode = QStringLiteral("ФА");
+    const OpResult draft = b.service(Issuer).save(draftInput, false);
+    QCOMPARE(draft.error, QString());
+
+    const QStringList before{QStringLiteral("Офис Проба ЕООД"), QStringLiteral("ЕИК 131468980"),
+                             QStringLiteral("ИН по ДДС BG175074752"), QStringLiteral("Пловдив, бул. Руски 5"),
+                             QStringLiteral("Вурузур ООД"), QStringLiteral("София, ул. Шипка 3 · МОЛ Петя Иванова")};
+    const QStringList after{QStringLiteral("Офис Проба Нова ЕООД"), QStringLiteral("204567891"),
+                            QStringLiteral("Бургас, ул. Нова 1"), QStringLiteral("Вурузур Нова ООД"),
+                            QStringLiteral("Варна, ул. Морска 2 · МОЛ Нов Управител")};
+    for (const qint64 id : {issued, storno.id, fresh, draft.id}) {
+        const bool old = id == issued || id == storno.id;
+        const QString flat = squeezed(PdfBooks::text(b.pdf(id)));
+        QVERIFY2(!flat.isEmpty(), qPrintable(QString::number(id)));
+        for (const QString &shown : old ? before : after)
+            QVERIFY2(flat.contains(squeezed(shown)), qPrintable(shown + QStringLiteral("\n") + flat));
+        for (const QString &gone : old ? after : before)
+            QVERIFY2(!flat.contains(squeezed(gone)), qPrintable(gone + QStringLiteral("\n") + flat));
+        // The invoice and its reversal stay Bulgarian; what is issued now is in both languages.
+        QCOMPARE(flat.contains(QStringLiteral("SUPPLIER")), !old);
+        QCOMPARE(flat.contains(QStringLiteral("ПОЛУЧАТЕЛ")), true);
+    }
+
+    // Its e-invoice, written again now, names the buyer and the seller as issued.
+    const EInvoiceService einvoices(b.d(), QString());
+    const EInvoiceBuild first = einvoices.build(issued);
+    QCOMPARE(first.problems, QStringList());
+    QCOMPARE(first.invoice.buyer.name, QStringLiteral("Офис Проба ЕООД"));
+    QCOMPARE(first.invoice.buyer.street, QStringLiteral("бул. Руски 5"));
+    QCOMPARE(first.invoice.buyer.city, QStringLiteral("Пловдив"));
+    QCOMPARE(first.invoice.buyer.companyId, QStringLiteral("131468980"));
+    QCOMPARE(first.invoice.buyer.vatId, QStringLiteral("BG175074752"));
+    QCOMPARE(first.invoice.buyer.email, QStringLiteral("office@proba.bg"));
+    QCOMPARE(first.invoice.buyerReference, QStringLiteral("131468980"));
+    QCOMPARE(first.invoice.seller.name, QStringLiteral("Вурузур ООД"));
+    QCOMPARE(first.invoice.seller.street, QStringLiteral("София, ул. Шипка 3"));
+    const QString xml = QString::fromUtf8(einvoices.xml(issued));
+    QVERIFY(xml.contains(QStringLiteral("<cbc:Name>Офис Проба ЕООД</cbc:Name>")));
+    QVERIFY(!xml.contains(QStringLiteral("Нова")));
+    const EInvoiceBuild second = einvoices.build(fresh);
+    QCOMPARE(second.invoice.buyer.name, QStringLiteral("Офис Проба Нова ЕООД"));
+    QCOMPARE(second.invoice.buyer.street, QStringLiteral("ул. Нова 1"));
+    QCOMPARE(second.invoice.buyer.city, QStringLiteral("Бургас"));
+    QCOMPARE(second.invoice.buyer.vatId, QStringLiteral("BG204567891"));
+    QCOMPARE(second.invoice.seller.name, QStringLiteral("Вурузур Нова ООД"));
+
+    // What was kept is not changed afterwards.
+    QVERIFY_THROWS_EXCEPTION(DbError, b.db->exec(QStringLiteral("UPDATE document_parties SET partner_name = 'X' "
+                                                                "WHERE document_id = ?"),
+                                                 {issued}));
 }
 
 QTEST_MAIN(TestDocumentPdf)

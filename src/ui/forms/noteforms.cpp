@@ -5,6 +5,8 @@
 #include "core/access.h"
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
+#include "services/assetlife.h"
+#include "services/assets.h"
 #include "services/documents.h"
 #include "services/stock.h"
 
@@ -130,6 +132,35 @@ QVariantMap noteSubmit(const Env &env, const QString &arg, const QVariantMap &va
     return answer;
 }
 
+// The assets in use on the accounts the invoice debits, whose cost a note may change; none when there are none.
+// It starts at the only one, else at the one whose cost the invoice put on its account.
+std::optional<FieldSpec> assetField(const Env &env, const Document &invoice, const QStringList &accounts)
+{
+    QVariantList options;
+    QString chosen;
+    int candidates = 0;
+    for (const FixedAsset &a : AssetService{env.db, env.user}.assets()) {
+        if (a.disposedOn.isValid() || !accounts.contains(a.accountCode))
+            continue;
+        ++candidates;
+        options << option(QString::number(a.id), QStringLiteral("%1 · %2 · %3").arg(a.accountCode, a.inventoryNo, a.name));
+        Money onAccount;
+        for (const EntryLine &l : invoice.lines) {
+            if (l.debit == a.accountCode)
+                onAccount += l.amount;
+        }
+        if (chosen.isEmpty() && a.cost == onAccount)
+            chosen = QString::number(a.id);
+    }
+    if (candidates == 0)
+        return std::nullopt;
+    if (candidates == 1)
+        chosen = options.first().toMap().value(QStringLiteral("value")).toString();
+    options << option(QString::number(AssetLife::NoAsset), QStringLiteral("Без промяна в регистъра"));
+    return field(QStringLiteral("asset"), QStringLiteral("Актив, чиято стойност се променя"), chosen, FieldType::Combo,
+                 options);
+}
+
 // A supplier's credit or debit note to a posted purchase invoice, by the change of its base.
 QVariantMap receivedForm(const Env &env, const QString &arg)
 {
@@ -153,28 +184,33 @@ QVariantMap receivedForm(const Env &env, const QString &arg)
                              option(QStringLiteral("0"), QStringLiteral("0 %"))};
     const QString day = dateText(std::max(env.workingDate(), invoice->date));
     const QString currency = invoice->extras.inCurrency() ? invoice->extras.currency : QStringLiteral("EUR");
+    QVariantList fields{
+        half(QStringLiteral("number"), QStringLiteral("Номер на известието"), QString()),
+        dateField(QStringLiteral("issued"), QStringLiteral("Дата на известието"), day),
+        dateField(QStringLiteral("received"), QStringLiteral("Получено на"), day),
+        half(QStringLiteral("rate"), QStringLiteral("Ставка на ДДС"),
+             invoice->vatRate ? invoice->vatRate->toString() : QStringLiteral("20"), FieldType::Combo, rates),
+        half(QStringLiteral("base"),
+             QStringLiteral("%1 на основата, %2")
+                 .arg(credit ? QStringLiteral("Намаление") : QStringLiteral("Увеличение"), currency),
+             QString()),
+        half(QStringLiteral("account"), QStringLiteral("Сметка"), seen.isEmpty() ? QString() : seen.first(),
+             FieldType::Combo, accounts)};
+    const std::optional<FieldSpec> asset = assetField(env, *invoice, seen);
+    if (asset)
+        fields << *asset;
+    fields << field(QStringLiteral("reason"), QStringLiteral("Основание за известието"), QString());
     // The value of goods changes only for an invoice that brought goods on stock.
     const StockService stock{env.db, QString()};
     const bool goods = stock.receivedAgainst(id) || stock.unassigned(id) != 0;
     return describe(
         QStringLiteral("Получено %1 към %2")
             .arg(credit ? QStringLiteral("кредитно известие") : QStringLiteral("дебитно известие"), invoice->reference()),
-        QStringLiteral("от фактурата остават %1 EUR · ДДС влиза в месеца на получаване%2")
-            .arg(open.toString(), goods ? QStringLiteral(", а стойността на заприходените по фактурата стоки се променя")
-                                        : QString()),
-        QStringLiteral("Въведи"),
-        {half(QStringLiteral("number"), QStringLiteral("Номер на известието"), QString()),
-         dateField(QStringLiteral("issued"), QStringLiteral("Дата на известието"), day),
-         dateField(QStringLiteral("received"), QStringLiteral("Получено на"), day),
-         half(QStringLiteral("rate"), QStringLiteral("Ставка на ДДС"),
-              invoice->vatRate ? invoice->vatRate->toString() : QStringLiteral("20"), FieldType::Combo, rates),
-         half(QStringLiteral("base"),
-              QStringLiteral("%1 на основата, %2")
-                  .arg(credit ? QStringLiteral("Намаление") : QStringLiteral("Увеличение"), currency),
-              QString()),
-         half(QStringLiteral("account"), QStringLiteral("Сметка"), seen.isEmpty() ? QString() : seen.first(),
-              FieldType::Combo, accounts),
-         field(QStringLiteral("reason"), QStringLiteral("Основание за известието"), QString())});
+        QStringLiteral("от фактурата остават %1 EUR · ДДС влиза в месеца на получаване%2%3")
+            .arg(open.toString(),
+                 goods ? QStringLiteral(", а стойността на заприходените по фактурата стоки се променя") : QString(),
+                 asset ? QStringLiteral(" · стойността на избрания актив се променя от следващия месец") : QString()),
+        QStringLiteral("Въведи"), fields);
 }
 
 QVariantMap receivedSubmit(const Env &env, const QString &arg, const QVariantMap &values)
@@ -201,6 +237,7 @@ QVariantMap receivedSubmit(const Env &env, const QString &arg, const QVariantMap
     note.rate = *rate;
     note.account = text(values, QStringLiteral("account"));
     note.reason = text(values, QStringLiteral("reason"));
+    note.asset = wholeNumber(values, QStringLiteral("asset"));
     const OpResult r = DocumentService(env.db, env.user, noteAccounts()).receivedNote(invoiceOf(arg), note);
     const QString message = QStringLiteral("%1 № %2 е въведено%3.")
                                 .arg(note.credit ? QStringLiteral("Кредитното известие") : QStringLiteral("Дебитното известие"),

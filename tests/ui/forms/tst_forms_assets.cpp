@@ -1,4 +1,5 @@
 #include "ui/forms/formfixture.h"
+#include "ui/journalsession.h"
 
 #include "services/assetlife.h"
 #include "services/assets.h"
@@ -42,6 +43,7 @@ private slots:
     void rightsTermGivesTheRate();
     void lifeForms();
     void stocktakeForms();
+    void supplierNoteOnAsset();
 };
 
 void TestFormsAssets::assetCard()
@@ -211,6 +213,60 @@ void TestFormsAssets::stocktakeForms()
                QStringLiteral("Активът е отбелязан като намерен."));
     c.accepted(QStringLiteral("assetcountclose:1"), {}, QStringLiteral("Инвентаризацията е приключена."));
     QVERIFY((AssetLife{c.db(), {}}.count(1)->closed));
+}
+
+// The supplier's note to the purchase of an asset in use names the asset whose cost it changes: the only one on
+// the account at first, or none.
+void TestFormsAssets::supplierNoteOnAsset()
+{
+    tuvel::test::JournalSession s;
+    for (const auto &[code, kind] : {std::pair{"204", "active"}, std::pair{"241", "passive"}, std::pair{"603", "expense"}}) {
+        if (s.count(QStringLiteral("SELECT COUNT(*) FROM accounts WHERE code = ?"), {QString::fromLatin1(code)}) == 0)
+            s.account(QString::fromLatin1(code), QString::fromLatin1(kind));
+    }
+    DocumentInput bought = tuvel::test::PostBooks::single(QStringLiteral("ФП"), s.bgWithVat, QStringLiteral("204"),
+                                                          100000, QStringLiteral("Д-1"));
+    bought.date = QDate(2026, 3, 2);
+    const qint64 invoice = s.post(bought);
+    FixedAsset a;
+    a.inventoryNo = QStringLiteral("ДА-1");
+    a.name = QStringLiteral("Струг");
+    a.commissionedOn = QDate(2026, 3, 2);
+    a.cost = Money{100000};
+    a.rate = Decimal{10'000'000};
+    const AssetService assets{*s.db, QStringLiteral("Иван Петров")};
+    const OpResult saved = assets.save(a);
+    QVERIFY2(saved.ok(), qPrintable(saved.error));
+    const qint64 id = saved.id;
+
+    Forms forms;
+    const QString key = QStringLiteral("receivednote:credit:%1").arg(invoice);
+    QVariantMap asset;
+    for (const QVariant &f : forms.form(key).value(QStringLiteral("fields")).toList()) {
+        if (f.toMap().value(QStringLiteral("key")) == QLatin1String("asset"))
+            asset = f.toMap();
+    }
+    QCOMPARE(asset.value(QStringLiteral("value")).toString(), QString::number(id));
+    QStringList options;
+    for (const QVariant &o : asset.value(QStringLiteral("options")).toList())
+        options << o.toMap().value(QStringLiteral("text")).toString();
+    QCOMPARE(options, (QStringList{QStringLiteral("204 · ДА-1 · Струг"), QStringLiteral("Без промяна в регистъра")}));
+
+    QVariantMap values{{QStringLiteral("number"), QStringLiteral("К-5")},
+                       {QStringLiteral("issued"), QStringLiteral("05.03.2026")},
+                       {QStringLiteral("received"), QStringLiteral("05.03.2026")},
+                       {QStringLiteral("rate"), QStringLiteral("20")},
+                       {QStringLiteral("base"), QStringLiteral("200")},
+                       {QStringLiteral("account"), QStringLiteral("204")},
+                       {QStringLiteral("asset"), QString::number(AssetLife::NoAsset)},
+                       {QStringLiteral("reason"), QStringLiteral("отстъпка")}};
+    // Outside the register 800,00 would be left on 204 for an asset of 1 000,00.
+    QVariantMap answer = forms.submit(key, values);
+    QVERIFY(answer.value(QStringLiteral("error")).toString().contains(QStringLiteral("изберете актива")));
+    values[QStringLiteral("asset")] = asset.value(QStringLiteral("value"));
+    answer = forms.submit(key, values);
+    QVERIFY2(answer.value(QStringLiteral("ok")).toBool(), qPrintable(answer.value(QStringLiteral("error")).toString()));
+    QCOMPARE(assets.costAt(*assets.asset(id), 2026, 4, false), Money{80000});
 }
 
 QTEST_MAIN(TestFormsAssets)

@@ -1,0 +1,156 @@
+// A supplier's credit or debit note on the purchase of a fixed asset in the register.
+
+#include "postfixture.h"
+
+#include "core/ledger.h"
+#include "services/assetlife.h"
+#include "services/assets.h"
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+const QString Keeper = QStringLiteral("Иван Петров");
+
+// A machine bought for 1 200,00 + 20 % on 204 on 02.03.2026 and put in use in March: 10 % a year in the books,
+// 10,00 a month, 15 % for tax, 15,00 a month.
+struct AssetNotes : PostBooks {
+    qint64 bill = 0;
+    qint64 machine = 0;
+
+    AssetNotes()
+    {
+        account(QStringLiteral("204"), QStringLiteral("active"));
+        account(QStringLiteral("241"), QStringLiteral("passive"));
+        account(QStringLiteral("603"), QStringLiteral("expense"));
+        bill = purchase(120000, QStringLiteral("Д-1"));
+        machine = asset(QStringLiteral("ДА-1"), 120000);
+    }
+    AssetService assets() const { return AssetService{d(), Keeper}; }
+
+    qint64 purchase(qint64 base, const QString &number)
+    {
+        DocumentInput in = single(QStringLiteral("ФП"), bgWithVat, QStringLiteral("204"), base, number);
+        in.date = QDate(2026, 3, 2);
+        const OpResult r = service().save(in, true);
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+        return r.id;
+    }
+    qint64 asset(const QString &no, qint64 cost)
+    {
+        FixedAsset a;
+        a.inventoryNo = no;
+        a.name = QStringLiteral("Машина");
+        a.commissionedOn = QDate(2026, 3, 2);
+        a.cost = Money{cost};
+        a.rate = Decimal{10'000'000};
+        a.taxRate = Decimal{15'000'000};
+        const OpResult r = assets().save(a);
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+        return r.id;
+    }
+    OpResult note(bool credit, qint64 base, const QDate &date, qint64 asset = 0)
+    {
+        ReceivedNote n;
+        n.credit = credit;
+        n.number = QStringLiteral("%1-%2").arg(credit ? "К" : "Д").arg(date.day());
+        n.issued = n.received = date;
+        n.base = Money{base};
+        n.reason = QStringLiteral("цена");
+        n.asset = asset;
+        return service().receivedNote(bill, n);
+    }
+    // The machine's cost at the first day of the month in the books and for tax, and what 204 holds.
+    QString costs(int year, int month) const
+    {
+        const FixedAsset a = *assets().asset(machine);
+        return QStringLiteral("%1/%2/%3")
+            .arg(assets().costAt(a, year, month, false).cents)
+            .arg(assets().costAt(a, year, month, true).cents)
+            .arg(Ledger(*db).balance(QStringLiteral("204"), QDate(year, month, 1).addDays(-1)).cents);
+    }
+    // The month's depreciation of the machine, in the books and for tax, as its accrual records it.
+    QString accrued(int year, int month) const
+    {
+        if (!assets().accrue(year, month, true).ok())
+            return QStringLiteral("not accrued");
+        return QStringLiteral("%1/%2")
+            .arg(count(QStringLiteral("SELECT amount_cents FROM asset_depreciation WHERE asset_id = ? AND year = ? AND "
+                                      "month = ?"),
+                       {machine, year, month}))
+            .arg(count(QStringLiteral("SELECT tax_cents FROM asset_depreciation WHERE asset_id = ? AND year = ? AND "
+                                      "month = ?"),
+                       {machine, year, month}));
+    }
+};
+
+} // namespace
+
+class TestAssetNotes : public QObject {
+    Q_OBJECT
+
+private slots:
+    void notesChangeTheCost();
+    void refusals();
+};
+
+// April takes 10,00 and 15,00 of 1 200,00. A credit note of 240,00 on 20.04 makes the cost 960,00 from May in both
+// books: 960,00 × 10 % / 12 = 8,00 and × 15 % / 12 = 12,00. A debit note of 120,00 on 10.05 makes it 1 080,00 from
+// June: 9,00 and 13,50. 204 holds the cost throughout.
+void TestAssetNotes::notesChangeTheCost()
+{
+    AssetNotes b;
+    QCOMPARE(b.accrued(2026, 4), QStringLiteral("1000/1500"));
+    const OpResult credit = b.note(true, 24000, QDate(2026, 4, 20));
+    QVERIFY2(credit.ok(), qPrintable(credit.error));
+    QCOMPARE(b.costs(2026, 4), QStringLiteral("120000/120000/120000"));
+    QCOMPARE(b.costs(2026, 5), QStringLiteral("96000/96000/96000"));
+    QCOMPARE(b.accrued(2026, 5), QStringLiteral("800/1200"));
+    const OpResult debit = b.note(false, 12000, QDate(2026, 5, 10));
+    QVERIFY2(debit.ok(), qPrintable(debit.error));
+    QVERIFY(b.lastRecord().action.endsWith(QStringLiteral("; стойността на актив ДА-1 се променя с 120,00 EUR")));
+    QCOMPARE(b.costs(2026, 6), QStringLiteral("108000/108000/108000"));
+    QCOMPARE(b.accrued(2026, 6), QStringLiteral("900/1350"));
+
+    // The register keeps the notes' events: their stornos are refused as any event's document.
+    QCOMPARE(b.service().storno(credit.id, QDate(2026, 6, 30)).error,
+             QStringLiteral("ПКИ К-20 е документ на събитие „Подобрение“ на актив ДА-1 и не се сторнира: събитието "
+                            "остава в регистъра. Поправете го с ново събитие на актива."));
+}
+
+void TestAssetNotes::refusals()
+{
+    AssetNotes b;
+    QCOMPARE(b.accrued(2026, 4), QStringLiteral("1000/1500"));
+    const QString before = b.content();
+    // Outside the register the 960,00 left on 204 would be less than the machine's 1 200,00.
+    QCOMPARE(b.note(true, 24000, QDate(2026, 4, 20), AssetLife::NoAsset).error,
+             QStringLiteral("След ПКИ К-20 по сметка 204 остават 960,00 EUR, а активите по нея в регистъра (ДА-1) са "
+                            "за 1\u00A0200,00 EUR: изберете актива, чиято стойност намалява известието."));
+    // 1 195,00 off would leave 5,00, less than the 10,00 already depreciated.
+    QCOMPARE(b.note(true, 119500, QDate(2026, 4, 20)).error,
+             QStringLiteral("ПКИ К-20 намалява стойността на актив ДА-1 до 5,00 EUR (данъчната до 5,00 EUR), под "
+                            "амортизацията му дотук, 10,00 EUR (данъчна 15,00 EUR)."));
+    QCOMPARE(b.content(), before);
+
+    // With a second asset on 204 the note names its own.
+    b.purchase(50000, QStringLiteral("Д-2"));
+    const qint64 second = b.asset(QStringLiteral("ДА-2"), 50000);
+    const QString two = b.content();
+    QCOMPARE(b.note(true, 24000, QDate(2026, 4, 20)).error,
+             QStringLiteral("По сметка 204 в регистъра са активите ДА-1, ДА-2: изберете актива, чиято стойност "
+                            "променя известието."));
+    QCOMPARE(b.content(), two);
+    QVERIFY(b.note(true, 24000, QDate(2026, 4, 20), b.machine).ok());
+    QCOMPARE(b.costs(2026, 5), QStringLiteral("96000/96000/146000"));
+    QCOMPARE(b.assets().costAt(*b.assets().asset(second), 2026, 5, false), Money{50000});
+    // A debit note left outside the register is the accountant's choice: 204 holds more than it.
+    QVERIFY(b.note(false, 1000, QDate(2026, 4, 21), AssetLife::NoAsset).ok());
+    QCOMPARE(b.costs(2026, 5), QStringLiteral("96000/96000/147000"));
+}
+
+QTEST_GUILESS_MAIN(TestAssetNotes)
+#include "tst_assetnotes.moc"
