@@ -76,7 +76,8 @@ struct CashPayment {
     bool protocol = false;
 };
 
-// The posted, not reversed payments settling the invoice, by date and id.
+// The posted, not reversed payments settling the invoice, by date and id; one that gives back what was overpaid
+// makes no tax fall due.
 QList<CashPayment> paymentsOf(const Database &db, qint64 invoiceId)
 {
     QList<CashPayment> result;
@@ -88,7 +89,7 @@ QList<CashPayment> paymentsOf(const Database &db, qint64 invoiceId)
             "(SELECT 1 FROM documents x WHERE x.storno_of = k.id))) "
             "FROM settlements s JOIN documents p ON p.id = s.payment_doc_id WHERE s.invoice_doc_id = ? AND "
             "p.status = ? AND NOT EXISTS (SELECT 1 FROM documents x WHERE x.storno_of = p.id) "
-            "GROUP BY p.id ORDER BY p.doc_date, p.id"),
+            "GROUP BY p.id HAVING SUM(s.amount_cents) > 0 ORDER BY p.doc_date, p.id"),
         {docstatus::Draft, invoiceId, docstatus::Posted});
     while (q.next())
         result.append(CashPayment{q.value(0).toLongLong(), fromIsoDate(q.value(1).toString()), q.value(2).toString(),

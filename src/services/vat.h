@@ -96,7 +96,9 @@ struct VatReturn {
     qint32 salesRows = 0;
     qint32 purchaseRows = 0;
     // Cells "70" and "71" share "50", cells "80", "81" and "82" share "60": as split by hand while that split still
-    // fits the month's result, else the whole of "50" in "71" (paid) and of "60" in "80" (carried forward).
+    // fits the month's result, else of "50" what the refunds carried forward from the two months before still
+    // cover in "70" (set off, the earliest first), the rest in "71" (paid), and the whole of "60" in "80" (carried
+    // forward).
     bool splitByHand = false;
     // Why the split made by hand no longer applies: the month's result changed since; empty when it applies or
     // none was made.

@@ -20,7 +20,8 @@ SelectionFacts selectionFacts(const Database &db, qint64 documentId)
         facts.sale = doc->kind == DocKind::Sell;
         facts.einvoice = facts.sale && doc->posted && !doc->hasStorno
                          && (doc->stornoOf == 0 || doc->typeCode == doctype::CreditNote);
-        facts.purchaseInvoice = doc->typeCode == doctype::PurchaseInvoice;
+        facts.purchaseInvoice = doc->typeCode == doctype::PurchaseInvoice
+                                || (doc->typeCode == doctype::ReverseCharge && doc->extras.relatedDocId == 0);
         facts.reference = doc->reference();
     } catch (const DbError &) {
         return SelectionFacts();

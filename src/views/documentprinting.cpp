@@ -85,13 +85,14 @@ QString invoiceFoot(const Document &doc, const QString &issuer, const DocumentRe
 {
     const DocExtras &x = doc.extras;
     QStringList items;
+    const bool protocol = doc.kind == DocKind::Vop;
     if (x.relatedDocId > 0) {
         if (const std::optional<Document> related = repository.load(x.relatedDocId))
-            items << both(english, "Към фактура", "To invoice")
+            items << (protocol ? QStringLiteral("Към протокол") : both(english, "Към фактура", "To invoice"))
                          + QStringLiteral(" № %1 / %2").arg(related->number, dateText(related->date));
     }
-    // A protocol names the supplier's invoice it is drawn up for; its basis holds it.
-    if (items.isEmpty() && doc.kind == DocKind::Vop && !doc.basis.isEmpty())
+    // A protocol names the supplier's invoice or note it is drawn up for; its basis holds it.
+    if (protocol && !doc.basis.isEmpty())
         items << QStringLiteral("Документ на доставчика: ") + doc.basis;
     if (!x.noteReason.isEmpty())
         items << both(english, "Основание за известието", "Reason") + QStringLiteral(": ") + x.noteReason;

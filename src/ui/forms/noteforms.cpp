@@ -132,6 +132,29 @@ QVariantMap noteSubmit(const Env &env, const QString &arg, const QVariantMap &va
     return answer;
 }
 
+// Whether the document is a posted purchase invoice or protocol to which a supplier's note may come.
+bool takesReceivedNote(const std::optional<Document> &doc)
+{
+    return doc && doc->posted && doc->stornoOf == 0
+        && (doc->typeCode == doctype::PurchaseInvoice
+            || (doc->typeCode == doctype::ReverseCharge && doc->extras.relatedDocId == 0));
+}
+
+// The note is entered with the post right of the invoice's or the protocol's module: a user without it is refused
+// before the form opens, with that right.
+QString receivedRight(const Env &env, const QString &arg)
+{
+    return DocumentService(env.db, env.user, noteAccounts()).rightFor(invoiceOf(arg), rights::DocumentOp::Post);
+}
+
+// No form for a document that is not there; the rest is left to the rights.
+std::optional<bool> receivedAllowed(const Env &env, const QString &arg)
+{
+    if (receivedRight(env, arg).isEmpty())
+        return false;
+    return std::nullopt;
+}
+
 // The assets in use on the accounts the invoice debits, whose cost a note may change; none when there are none.
 // It starts at the only one, else at the one whose cost the invoice put on its account.
 std::optional<FieldSpec> assetField(const Env &env, const Document &invoice, const QStringList &accounts)
@@ -161,14 +184,15 @@ std::optional<FieldSpec> assetField(const Env &env, const Document &invoice, con
                  options);
 }
 
-// A supplier's credit or debit note to a posted purchase invoice, by the change of its base.
+// A supplier's credit or debit note to a posted purchase invoice or protocol, by the change of its base.
 QVariantMap receivedForm(const Env &env, const QString &arg)
 {
     const bool credit = isCredit(arg);
     const qint64 id = invoiceOf(arg);
     const std::optional<Document> invoice = id > 0 ? DocumentRepository(env.db).load(id) : std::nullopt;
-    if (!invoice || invoice->typeCode != doctype::PurchaseInvoice || !invoice->posted)
+    if (!takesReceivedNote(invoice))
         return {};
+    const bool protocol = invoice->typeCode == doctype::ReverseCharge;
     QVariantList accounts;
     QStringList seen;
     const PostingAccounts posting = noteAccounts();
@@ -206,9 +230,15 @@ QVariantMap receivedForm(const Env &env, const QString &arg)
     return describe(
         QStringLiteral("Получено %1 към %2")
             .arg(credit ? QStringLiteral("кредитно известие") : QStringLiteral("дебитно известие"), invoice->reference()),
-        QStringLiteral("от фактурата остават %1 EUR · ДДС влиза в месеца на получаване%2%3")
-            .arg(open.toString(),
-                 goods ? QStringLiteral(", а стойността на заприходените по фактурата стоки се променя") : QString(),
+        QStringLiteral("%1%2%3")
+            .arg(protocol ? QStringLiteral("от протокола остават %1 EUR · протокол за известието самоначислява ДДС в "
+                                           "месеца на получаване")
+                                .arg(open.toString())
+                          : QStringLiteral("от фактурата остават %1 EUR · ДДС влиза в месеца на получаване")
+                                .arg(open.toString()),
+                 !goods     ? QString()
+                 : protocol ? QStringLiteral(", а стойността на заприходените стоки се променя")
+                            : QStringLiteral(", а стойността на заприходените по фактурата стоки се променя"),
                  asset ? QStringLiteral(" · стойността на избрания актив се променя от следващия месец") : QString()),
         QStringLiteral("Въведи"), fields);
 }
@@ -254,7 +284,8 @@ DomainForms noteForms()
 {
     return {"trade",
             {{QStringLiteral("note"), noteForm, noteSubmit, {rights::SalesView, rights::BuyView}, rights::SalesPost},
-             {QStringLiteral("receivednote"), receivedForm, receivedSubmit, {rights::BuyPost}}}};
+             {QStringLiteral("receivednote"), receivedForm, receivedSubmit, {rights::BuyView, rights::VatView}, {},
+              receivedAllowed, receivedRight}}};
 }
 
 } // namespace tuvel::forms
