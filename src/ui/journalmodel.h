@@ -63,10 +63,10 @@ class JournalModel : public QAbstractListModel, public QQmlParserStatus {
     Q_PROPERTY(bool progressShown READ progressShown NOTIFY loadingChanged)
     Q_PROPERTY(int loadedCount READ loadedCount NOTIFY loadingChanged)
     Q_PROPERTY(int expectedCount READ expectedCount NOTIFY loadingChanged)
-    // A search that finds nothing in the shown period but finds documents of another: that period ("11.2026", or
-    // "01.10–30.11.2026" over several months), and the search text that shows it; both empty otherwise.
     // What the journal says to a user without its right; empty for one who holds it.
     Q_PROPERTY(QString refusal READ refusal NOTIFY refusalChanged)
+    // A search that finds nothing in the shown period but finds documents of another: that period ("11.2026", or
+    // "01.10–30.11.2026" over several months), and the search text that shows it; both empty otherwise.
     Q_PROPERTY(QString elsewhere READ elsewhere NOTIFY elsewhereChanged)
     Q_PROPERTY(QString elsewhereFilter READ elsewhereFilter NOTIFY elsewhereChanged)
 
