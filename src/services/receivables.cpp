@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "chart.h"
@@ -189,7 +190,7 @@ OpResult ReceivablesService::setOff(const QString &creditKey, const QString &ite
 
 QString ReceivablesService::creditProblem(const Document &doc) const
 {
-    if (doc.kind != DocKind::Sell || doc.partnerId <= 0)
+    if (!kindHas(doc.kind, &DocumentKind::isSale) || doc.partnerId <= 0)
         return {};
     if (doc.typeCode == doctype::CreditNote || doc.typeCode == doctype::Storno)
         return {};

@@ -1,6 +1,7 @@
 #include "settlements.h"
 
 #include "core/datetext.h"
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/sharedtexts.h"
@@ -77,12 +78,15 @@ const QString CreditNotes = QStringLiteral(
     "OR (c.type_code = ? AND c.vat_base_cents < 0)) "
     "AND c.status = ? AND NOT EXISTS (SELECT 1 FROM documents cs WHERE cs.storno_of = c.id)), 0) + "
     "COALESCE((SELECT %1 FROM documents c WHERE c.storno_of = d.id AND c.type_code = ? AND c.status = ?), 0)");
-// A note's amount, `%1` its base and `%2` its VAT; binds dockind::Vop.
-const QString NoteAmount = QStringLiteral("COALESCE(%1, 0) + CASE WHEN c.kind = ? THEN 0 ELSE COALESCE(%2, 0) END");
+// A note's amount, `%1` its base and `%2` its VAT, the base alone of a self-charged VAT (`%3` its kinds, made by
+// `kindsIn`); binds the keys of the kinds of self-charged VAT.
+const QString NoteAmount = QStringLiteral("COALESCE(%1, 0) + CASE WHEN %3 THEN 0 ELSE COALESCE(%2, 0) END");
 QVariantList creditNotesValues()
 {
-    return {dockind::Vop,         doctype::CreditNote, doctype::ReceivedCreditNote, doctype::ReverseCharge,
-            docstatus::Posted,    dockind::Vop,        doctype::CreditNote,         docstatus::Posted};
+    const QVariantList selfCharged = docKindKeys(&DocumentKind::selfCharged);
+    return selfCharged
+        + QVariantList{doctype::CreditNote, doctype::ReceivedCreditNote, doctype::ReverseCharge, docstatus::Posted}
+        + selfCharged + QVariantList{doctype::CreditNote, docstatus::Posted};
 }
 
 // What reverses the invoice d: 0 nothing, 1 a storno, 2 a credit note of the whole invoice. The whole note
@@ -93,36 +97,54 @@ const QString Reversal = QStringLiteral(
 constexpr qint64 WholeCredit = 2;
 
 // Each part of the items in two pieces, the select list readItem reads and the rows, so that a read can add a
-// column of its own; each piece with the values it binds, in their order.
-const QString InvoiceColumns =
-    QStringLiteral("SELECT 'doc:' || d.id, d.id, 0, CASE WHEN d.kind = ? THEN 'R' ELSE 'P' END, "
-                   "COALESCE(d.partner_id, 0), COALESCE(p.name, ''), COALESCE(p.iban, ''), d.type_code, "
-                   "COALESCE(d.number, ''), d.doc_date, d.due_date, "
-                   "CASE WHEN d.kind = ? THEN d.vat_base_cents "
-                   "ELSE d.vat_base_cents + COALESCE(d.vat_amount_cents, 0) END + %1, "
-                   "%3, COALESCE(d.currency, ''), "
-                   "CASE WHEN d.currency IS NULL THEN 0 WHEN d.kind = ? THEN COALESCE(d.fx_base_cents, 0) + %2 "
-                   "ELSE COALESCE(d.fx_base_cents, 0) + COALESCE(d.fx_vat_cents, 0) + %2 END, "
-                   "COALESCE(NULLIF(d.due_date, ''), d.doc_date), d.doc_date")
-        .arg(CreditNotes.arg(NoteAmount.arg(QStringLiteral("c.vat_base_cents"), QStringLiteral("c.vat_amount_cents"))),
-             CreditNotes.arg(NoteAmount.arg(QStringLiteral("c.fx_base_cents"), QStringLiteral("c.fx_vat_cents"))),
-             Reversal);
+// column of its own; each piece with the values it binds, in their order. The invoices' pieces are made at their
+// first use, from the kinds' table: a sale is the customer's (R), a purchase the supplier's (P), and the partner is
+// owed the base alone of a self-charged VAT.
+const QString &invoiceColumns()
+{
+    static const QString text = [] {
+        const QString sale = kindsIn(QStringLiteral("d.kind"), docKindKeys(&DocumentKind::isSale));
+        const QString selfCharged = kindsIn(QStringLiteral("d.kind"), docKindKeys(&DocumentKind::selfCharged));
+        const QString selfChargedNote = kindsIn(QStringLiteral("c.kind"), docKindKeys(&DocumentKind::selfCharged));
+        const QString euroNotes = CreditNotes.arg(
+            NoteAmount.arg(QStringLiteral("c.vat_base_cents"), QStringLiteral("c.vat_amount_cents"), selfChargedNote));
+        const QString currencyNotes = CreditNotes.arg(
+            NoteAmount.arg(QStringLiteral("c.fx_base_cents"), QStringLiteral("c.fx_vat_cents"), selfChargedNote));
+        return QStringLiteral("SELECT 'doc:' || d.id, d.id, 0, CASE WHEN %4 THEN 'R' ELSE 'P' END, "
+                              "COALESCE(d.partner_id, 0), COALESCE(p.name, ''), COALESCE(p.iban, ''), d.type_code, "
+                              "COALESCE(d.number, ''), d.doc_date, d.due_date, "
+                              "CASE WHEN %5 THEN d.vat_base_cents "
+                              "ELSE d.vat_base_cents + COALESCE(d.vat_amount_cents, 0) END + %1, "
+                              "%3, COALESCE(d.currency, ''), "
+                              "CASE WHEN d.currency IS NULL THEN 0 WHEN %5 THEN COALESCE(d.fx_base_cents, 0) + %2 "
+                              "ELSE COALESCE(d.fx_base_cents, 0) + COALESCE(d.fx_vat_cents, 0) + %2 END, "
+                              "COALESCE(NULLIF(d.due_date, ''), d.doc_date), d.doc_date")
+            .arg(euroNotes, currencyNotes, Reversal, sale, selfCharged);
+    }();
+    return text;
+}
 QVariantList invoiceColumnsValues()
 {
-    return QVariantList{dockind::Sell, dockind::Vop} + creditNotesValues() + QVariantList{doctype::CreditNote}
-        + QVariantList{dockind::Vop} + creditNotesValues() + creditNotesValues();
+    const QVariantList selfCharged = docKindKeys(&DocumentKind::selfCharged);
+    return docKindKeys(&DocumentKind::isSale) + selfCharged + creditNotesValues() + QVariantList{doctype::CreditNote}
+        + selfCharged + creditNotesValues() + creditNotesValues();
 }
-const QString InvoiceRows = QStringLiteral(
-    " FROM documents d LEFT JOIN partners p ON p.id = d.partner_id "
-    "WHERE d.status = ? AND d.storno_of IS NULL AND d.vat_base_cents IS NOT NULL "
-    "AND d.kind IN (?, ?, ?) "
-    "AND NOT ((d.type_code IN (?, ?) OR (d.type_code = ? AND d.vat_base_cents < 0)) AND d.related_doc_id IS NOT NULL)");
+const QString &invoiceRows()
+{
+    static const QString text = QStringLiteral(
+        " FROM documents d LEFT JOIN partners p ON p.id = d.partner_id "
+        "WHERE d.status = ? AND d.storno_of IS NULL AND d.vat_base_cents IS NOT NULL "
+        "AND %1 "
+        "AND NOT ((d.type_code IN (?, ?) OR (d.type_code = ? AND d.vat_base_cents < 0)) "
+        "AND d.related_doc_id IS NOT NULL)")
+        .arg(kindsIn(QStringLiteral("d.kind"), docKindKeys(&DocumentKind::isInvoice)));
+    return text;
+}
 QVariantList invoiceRowsValues()
 {
-    return {docstatus::Posted, dockind::Sell, dockind::Buy, dockind::Vop, doctype::CreditNote,
-            doctype::ReceivedCreditNote, doctype::ReverseCharge};
+    return QVariantList{docstatus::Posted} + docKindKeys(&DocumentKind::isInvoice)
+        + QVariantList{doctype::CreditNote, doctype::ReceivedCreditNote, doctype::ReverseCharge};
 }
-const QString InvoiceItems = InvoiceColumns + InvoiceRows;
 QVariantList invoiceItemsValues()
 {
     return invoiceColumnsValues() + invoiceRowsValues();
@@ -261,14 +283,13 @@ QList<OpenItem> loadOf(const SettlementService &service, std::optional<Settlemen
     QStringList parts;
     QVariantList values;
     if (filter.all || !filter.invoices.isEmpty()) {
-        QString sql = InvoiceItems;
+        QString sql = invoiceColumns() + invoiceRows();
         values << invoiceItemsValues();
-        if (side && *side == SettlementSide::Receivable) {
-            sql += QStringLiteral(" AND d.kind = ?");
-            values << dockind::Sell;
-        } else if (side) {
-            sql += QStringLiteral(" AND d.kind IN (?, ?)");
-            values << dockind::Buy << dockind::Vop;
+        if (side) {
+            const QVariantList kinds = docKindKeys(*side == SettlementSide::Receivable ? &DocumentKind::isSale
+                                                                                      : &DocumentKind::isPurchase);
+            sql += QStringLiteral(" AND ") + kindsIn(QStringLiteral("d.kind"), kinds);
+            values << kinds;
         }
         if (!filter.all) {
             sql += QStringLiteral(" AND d.id IN (SELECT value FROM json_each(?))");
@@ -430,8 +451,8 @@ QList<OpenItem> SettlementService::openInEuro() const
 {
     // The items `unsettled(load(...))` keeps in euro, each with its paid sum read by its own index: no pass
     // over every settlement row.
-    const QString invoices = InvoiceColumns + QStringLiteral(", ")
-        + PaidBy.arg(QStringLiteral("s.invoice_doc_id = d.id")) + InvoiceRows
+    const QString invoices = invoiceColumns() + QStringLiteral(", ")
+        + PaidBy.arg(QStringLiteral("s.invoice_doc_id = d.id")) + invoiceRows()
         + QStringLiteral(" AND COALESCE(d.currency, '') = ''");
     const QString opening = OpeningColumns + QStringLiteral(", ")
         + PaidBy.arg(QStringLiteral("s.open_item_id = o.id AND s.invoice_doc_id IS NULL")) + OpeningRows

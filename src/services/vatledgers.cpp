@@ -7,6 +7,7 @@
 #include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/issuedparties.h"
 #include "core/sharedtexts.h"
 #include "services/support.h"
 
@@ -60,8 +61,8 @@ QString noteSubject(const QString &number, const QDate &date)
     return QStringLiteral("Към ф-ра %1").arg(number);
 }
 
-// The posted VAT documents of the month in date, id and entry order; a supplier's note shows its own date, the
-// document's being the day it came.
+// The posted VAT documents of the month in date, id and entry order, with their partners as issued; a supplier's
+// note shows its own date, the document's being the day it came.
 QList<VatDoc> load(const Database &db, int year, int month)
 {
     QList<VatDoc> docs;
@@ -73,13 +74,17 @@ QList<VatDoc> load(const Database &db, int year, int month)
             "SELECT d.id, d.type_code, d.kind, COALESCE(CASE WHEN v.doc_code IN ('91', '92', '93', '94') THEN "
             "(SELECT r.number FROM documents r WHERE r.id = d.related_doc_id) WHEN v.doc_code = '07' THEN d.note_reason "
             "END, d.number, ''), CASE WHEN d.type_code IN (?, ?) THEN COALESCE(d.tax_event_date, d.doc_date) "
-            "ELSE d.doc_date END, d.basis, COALESCE(p.name, d.partner_label, ''), COALESCE(p.vat_number, ''), "
-            "COALESCE(p.eik, ''), d.storno_of IS NOT NULL, v.deal_code, v.base_cents, v.vat_cents, v.rate_micros, "
-            "v.deductible_cents, COALESCE(v.doc_code, ''), v.in_return, r.number, r.doc_date "
-            "FROM vat_entries v JOIN documents d ON d.id = v.document_id LEFT JOIN partners p ON p.id = d.partner_id "
-            "LEFT JOIN documents r ON r.id = CASE WHEN d.type_code IN (?, ?, ?, ?) "
-            "THEN COALESCE(d.related_doc_id, d.storno_of) END "
-            "WHERE v.period = ? AND d.status = ? ORDER BY d.doc_date, d.id, v.id"),
+            "ELSE d.doc_date END, d.basis, ") + issuedparty::name() + QStringLiteral(", ")
+            + issuedparty::column("vat_number") + QStringLiteral(", ")
+            + issuedparty::column("eik")
+            + QStringLiteral(", d.storno_of IS NOT NULL, v.deal_code, v.base_cents, v.vat_cents, v.rate_micros, "
+                             "v.deductible_cents, COALESCE(v.doc_code, ''), v.in_return, r.number, r.doc_date "
+                             "FROM vat_entries v JOIN documents d ON d.id = v.document_id "
+                             "LEFT JOIN partners p ON p.id = d.partner_id "
+                             "LEFT JOIN documents r ON r.id = CASE WHEN d.type_code IN (?, ?, ?, ?) "
+                             "THEN COALESCE(d.related_doc_id, d.storno_of) END")
+            + issuedparty::join()
+            + QStringLiteral("WHERE v.period = ? AND d.status = ? ORDER BY d.doc_date, d.id, v.id"),
         {doctype::ReceivedCreditNote, doctype::ReceivedDebitNote, doctype::CreditNote, doctype::DebitNote,
          doctype::ReceivedCreditNote, doctype::ReceivedDebitNote, ym(year, month), docstatus::Posted},
         [&](const SqlRow &q) {

@@ -104,7 +104,7 @@ bool DocumentForm::applyBasisRule()
     const Database *db = formsession::database();
     if (!db || !advisedKind(kind_) || accountTyped_)
         return false;
-    const QString side = kind_ == dockind::Vop ? dockind::Buy : kind_;
+    const QString side = DocRuleService::sideOf(kind_);
     const std::optional<DocRule> rule = DocRuleService(*db, formsession::userName()).match(side, partnerId_, basis_);
     // A rule of the partner alone is the advice's, applied when the partner is picked.
     if (!rule || rule->basisText.isEmpty() || rule->account == account_)

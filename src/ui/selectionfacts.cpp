@@ -1,6 +1,7 @@
 #include "ui/selectionfacts.h"
 
 #include "core/database.h"
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 
@@ -17,7 +18,7 @@ SelectionFacts selectionFacts(const Database &db, qint64 documentId)
         facts.draft = !doc->posted;
         facts.canStorno = doc->posted && doc->stornoOf == 0 && !doc->hasStorno;
         facts.canClone = doc->stornoOf == 0;
-        facts.sale = doc->kind == DocKind::Sell;
+        facts.sale = kindHas(doc->kind, &DocumentKind::isSale);
         facts.einvoice = facts.sale && doc->posted && !doc->hasStorno
                          && (doc->stornoOf == 0 || doc->typeCode == doctype::CreditNote);
         facts.purchaseInvoice = doc->typeCode == doctype::PurchaseInvoice

@@ -1,6 +1,7 @@
 #include "views/salesviews.h"
 
 #include "core/database.h"
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/documentrepository.h"
@@ -62,7 +63,7 @@ bool isInvoiceOf(const Document &doc, bool issued)
 {
     if (!doc.vatBase)
         return false;
-    return issued ? doc.kind == DocKind::Sell : doc.kind == DocKind::Buy || doc.kind == DocKind::Vop;
+    return kindHas(doc.kind, issued ? &DocumentKind::isSale : &DocumentKind::isPurchase);
 }
 
 // A search that finds nothing in the shown days but finds invoices of other days: it says where they are and
@@ -70,7 +71,11 @@ bool isInvoiceOf(const Document &doc, bool issued)
 void offerOtherPeriod(const Context &ctx, bool issued, const QString &search, const QDate &from, const QDate &to,
                       Table &t)
 {
-    const QList<DocKind> kinds = issued ? QList<DocKind>{DocKind::Sell} : QList<DocKind>{DocKind::Buy, DocKind::Vop};
+    QList<DocKind> kinds;
+    for (const DocumentKind &row : documentKinds()) {
+        if (issued ? row.isSale() : row.isPurchase())
+            kinds << row.value;
+    }
     const QList<QDate> dates =
         DocumentService(ctx.db, ctx.user, PostingAccounts{}).invoiceDatesOutside(kinds, search, from, to, 200);
     if (dates.isEmpty())
