@@ -573,6 +573,7 @@ Window {
             showTAccount: window.currentTab === "ops"
             tAccountOn: window.tAccountOn
             draftCount: App.draftCount
+            figuresShown: App.figuresShown
             countsPending: App.countsPending
             noticeCount: App.noticeCount
             difference: App.difference

@@ -19,7 +19,6 @@ ALLOWED = [
     "ui/forms/analysisforms.cpp:doc_types",
     "ui/forms/declarationforms.cpp:absences",
     "ui/forms/declarationsplitforms.cpp:employee_agreements",
-    "ui/forms/salesforms.cpp:accounts",
     "ui/forms/stockforms.cpp:stock_items",
     "ui/forms/vatregimeforms.cpp:partners",
     "views/ageingviews.cpp:partners",

@@ -55,11 +55,16 @@ Column {
         onTextEdited: field.edited(text)
         // Return is not consumed here, so handlers on the field itself see it too.
         onAccepted: field.accepted()
-        // Without the keyboard the field shows its text from the start, however it was typed or filled in.
-        onTextChanged: {
-            if (!activeFocus)
-                cursorPosition = 0
+        // Without the keyboard the field shows its text from the start, however it was typed or filled in, and
+        // once it has its width: a field filled before it is laid out keeps the scroll of its text's end.
+        function showStart() {
+            if (activeFocus)
+                return
+            cursorPosition = 0
+            ensureVisible(0)
         }
+        onTextChanged: showStart()
+        onWidthChanged: showStart()
         onActiveFocusChanged: {
             if (!activeFocus) {
                 cursorPosition = 0

@@ -385,7 +385,29 @@ ModalCard {
                     }
 
                     Column {
+                        id: entryColumn
                         width: body.width
+                        // The debit's and the credit's widths, alike in every row: halves when both sides fit them,
+                        // else the longer side takes the room the shorter leaves; each keeps at least its half.
+                        readonly property real room: width - 120
+                        readonly property real debitWidth: {
+                            let debit = 0
+                            let credit = 0
+                            for (const e of (dialog.pv.entries || [])) {
+                                debit = Math.max(debit, entryMetrics.advanceWidth("Дт " + e.debit))
+                                credit = Math.max(credit, entryMetrics.advanceWidth("Кт " + e.credit))
+                            }
+                            debit = Math.ceil(debit) + 4
+                            credit = Math.ceil(credit) + 4
+                            return debit + credit <= room ? Math.min(Math.max(debit, room / 2), room - credit)
+                                                          : Math.max(Math.min(debit, room / 2), room - credit)
+                        }
+                        FontMetrics {
+                            id: entryMetrics
+                            font.family: Theme.fontUi
+                            font.pointSize: Theme.pt(13)
+                            font.weight: Font.DemiBold
+                        }
                         Caps {
                             text: "СЧЕТОВОДНА СТАТИЯ"
                             bottomPadding: 6
@@ -395,7 +417,6 @@ ModalCard {
                             delegate: Item {
                                 id: entryRow
                                 required property var modelData
-                                readonly property real half: (width - 110) / 2
                                 width: body.width
                                 height: 30
                                 Rectangle {
@@ -404,7 +425,7 @@ ModalCard {
                                     color: Theme.rowLine
                                 }
                                 Text {
-                                    width: entryRow.half
+                                    width: entryColumn.debitWidth
                                     anchors.verticalCenter: parent.verticalCenter
                                     textFormat: Text.StyledText
                                     text: "<b><font color=\"#1d5c45\">Дт</font></b> " + dialog.plain(entryRow.modelData.debit)
@@ -414,8 +435,8 @@ ModalCard {
                                     font.pointSize: Theme.pt(13)
                                 }
                                 Text {
-                                    x: entryRow.half + 10
-                                    width: entryRow.half
+                                    x: entryColumn.debitWidth + 10
+                                    width: entryColumn.room - entryColumn.debitWidth
                                     anchors.verticalCenter: parent.verticalCenter
                                     textFormat: Text.StyledText
                                     text: "<b><font color=\"#1d5c45\">Кт</font></b> " + dialog.plain(entryRow.modelData.credit)

@@ -115,6 +115,12 @@ ModalCard {
             problem = "Това е папка: " + target.path
             return
         }
+        // A file the program would refuse to write there is not offered to be replaced.
+        const refusal = browser.saveRefusal(target.path)
+        if (refusal !== "") {
+            problem = refusal
+            return
+        }
         if (target.exists && overwriting !== target.path) {
             overwriting = target.path
             problem = "Файлът вече съществува: " + target.path + ". Натиснете „" + acceptLabel + "“ отново, за да го замените."

@@ -16,8 +16,12 @@ ModalCard {
     signal saved(int docId, string message)
     signal tradeSaved(int tradeId, string message)
 
+    // A kind the user may not enter is refused, naming the right, before the dialog opens.
     function start(kind, preset) {
-        docForm.reset(kind, preset === undefined ? {} : preset)
+        const given = preset === undefined ? {} : preset
+        if (!docForm.mayEnter(kind, given.type === undefined ? "" : given.type))
+            return
+        docForm.reset(kind, given)
         open()
     }
 
@@ -27,8 +31,16 @@ ModalCard {
     }
 
     function startTrade(kind) {
+        if (!docForm.mayEnter(kind))
+            return
         docForm.reset(kind, {})
         open()
+    }
+
+    // Another kind for the new document: one the user may not enter is refused and the form keeps its kind.
+    function choose(kind) {
+        if (docForm.mayEnter(kind))
+            docForm.reset(kind, {})
     }
 
     function editTrade(tradeId) {
@@ -127,6 +139,7 @@ ModalCard {
                 delegate: Rectangle {
                     id: chip
                     required property var modelData
+                    objectName: "kindChip:" + modelData.key
                     readonly property bool current: docForm.kind === modelData.key
                     width: chipLabel.implicitWidth + 24
                     height: 30
@@ -149,7 +162,7 @@ ModalCard {
                     }
                     HoverArea {
                         enabled: docForm.editId === 0
-                        onClicked: docForm.reset(chip.modelData.key, {})
+                        onClicked: dialog.choose(chip.modelData.key)
                     }
                 }
             }

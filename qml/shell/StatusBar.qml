@@ -9,6 +9,8 @@ Rectangle {
     property bool showTAccount: true
     property bool tAccountOn: false
     property int draftCount: 0
+    // The drafts, the turnovers and their difference: hidden before a sign-in and from a user who may not see them.
+    property bool figuresShown: true
     // The drafts and the turnovers are still being counted: "…" stands for them, in the labels' own font.
     property bool countsPending: false
     property int noticeCount: 0
@@ -102,6 +104,7 @@ Rectangle {
         }
         StatusAction {
             objectName: "draftsAction"
+            visible: root.figuresShown
             icon: "edit_note"
             text: "Чернови: " + root.counted(root.draftCount.toString())
             onClicked: root.draftsClicked()
@@ -129,15 +132,18 @@ Rectangle {
         }
         StatusCell {
             objectName: "debitText"
+            visible: root.figuresShown
             text: "Оборот Дт: "
                   + root.counted("<b><font color=\"#ffffff\">" + root.turnoverDebit + "</font></b>")
         }
         StatusCell {
             objectName: "creditText"
+            visible: root.figuresShown
             text: "Оборот Кт: "
                   + root.counted("<b><font color=\"#ffffff\">" + root.turnoverCredit + "</font></b>")
         }
         Row {
+            visible: root.figuresShown
             width: Math.ceil(implicitWidth)
             height: Math.ceil(implicitHeight)
             y: Theme.centred(parent.height, height)

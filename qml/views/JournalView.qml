@@ -261,7 +261,8 @@ Item {
                 }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: view.journal.elsewhere !== ""
+                    text: view.journal.refusal !== "" ? view.journal.refusal
+                          : view.journal.elsewhere !== ""
                           ? "Няма такива документи за показания период. Търсеното е намерено в друг период: "
                             + view.journal.elsewhere + "."
                           : view.journal.filter !== "" ? "Няма документи, които отговарят на търсенето."

@@ -56,6 +56,8 @@ class AppController : public QObject {
     Q_PROPERTY(QString periodLabel READ periodLabel NOTIFY dataChanged)
     Q_PROPERTY(bool periodLocked READ periodLocked NOTIFY dataChanged)
     Q_PROPERTY(int draftCount READ draftCount NOTIFY dataChanged)
+    // Whether the status bar shows the drafts and the period's turnovers: to a signed-in user who sees the journal.
+    Q_PROPERTY(bool figuresShown READ figuresShown NOTIFY dataChanged)
     Q_PROPERTY(bool countsPending READ countsPending NOTIFY dataChanged)
     Q_PROPERTY(int noticeCount READ noticeCount NOTIFY dataChanged)
     Q_PROPERTY(QString undoLabel READ undoLabel NOTIFY undoChanged)
@@ -177,6 +179,7 @@ public:
     QDate workingDate() const;
     bool periodLocked() const { return periodLocked_; }
     int draftCount() const { return draftCount_; }
+    bool figuresShown() const;
     bool countsPending() const { return countsPending_; }
     int noticeCount() const { return noticeCount_; }
     QString undoLabel() const { return undoLabel_; }

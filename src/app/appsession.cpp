@@ -68,6 +68,7 @@ QString AppController::signIn(const QString &login, const QString &password, con
         idleTimer_.start();
         updateRights();
         emit sessionChanged();
+        refresh();
         emit documentsChanged();
         return {};
     } catch (const DbError &e) {
@@ -103,6 +104,9 @@ void AppController::signOut()
     userRole_.clear();
     updateRights();
     emit sessionChanged();
+    // The window keeps nothing of the books: the figures, the journal and the open view are read again, refused.
+    refresh();
+    emit documentsChanged();
 }
 
 void AppController::idleExpired()
@@ -136,6 +140,11 @@ void AppController::updateRights()
         rights_ = next;
         emit sessionChanged();
     }
+}
+
+bool AppController::figuresShown() const
+{
+    return db_ && signedIn_ && rights_.contains(QLatin1String(rights::OpsView));
 }
 
 QString AppController::userRoleName() const

@@ -112,8 +112,13 @@ void AppController::readFigures(Counting counting)
                 countNotices(now);
         }
         showBgn_ = SettingsService(*db_, userName_).isOn(QStringLiteral("show_bgn"), false);
-        countsPending_ = counting == Counting::Later;
-        if (!countsPending_) {
+        countsPending_ = counting == Counting::Later && figuresShown();
+        if (!figuresShown()) {
+            // Nothing of the books before a sign-in, nor to a user who may not see the journal.
+            draftCount_ = 0;
+            turnover_ = zeroText();
+            turnoverBgn_ = zeroText();
+        } else if (!countsPending_) {
             draftCount_ = DocumentRepository(*db_).draftCount(QDate(), QDate());
             const Money turnover = Ledger(*db_).periodTurnover(period.first(), period.last());
             turnover_ = turnover.toString();

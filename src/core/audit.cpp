@@ -351,11 +351,10 @@ QString compact(const QJsonObject &object)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-// The capture triggers for the file's columns, as CREATE TRIGGER texts.
-QStringList captureTriggers(const Database &db)
+// The columns of every audited table, in one statement: a statement per table would cost each opening as much
+// again as SQLite's own reading of the schema.
+QHash<QString, QStringList> auditedColumns(const Database &db)
 {
-    // The columns of every audited table in one statement: a statement per table would cost each opening
-    // as much again as SQLite's own reading of the schema.
     QJsonArray names;
     for (const Table &table : tables())
         names.append(table.name);
@@ -366,6 +365,13 @@ QStringList captureTriggers(const Database &db)
     while (columns.next())
         columnsOf[columns.value(0).toString()] << columns.value(1).toString();
     columns.finish();
+    return columnsOf;
+}
+
+// The capture triggers for the file's columns, as CREATE TRIGGER texts.
+QStringList captureTriggers(const Database &db)
+{
+    const QHash<QString, QStringList> columnsOf = auditedColumns(db);
     QStringList all;
     for (const Table &table : tables())
         all << triggersFor(table, columnsOf.value(table.name));
@@ -435,6 +441,23 @@ QStringList capturedTables()
     for (const Table &table : tables())
         names << table.name;
     return names;
+}
+
+QHash<QString, QStringList> capturedFields(const Database &db)
+{
+    const QHash<QString, QStringList> columnsOf = auditedColumns(db);
+    QHash<QString, QStringList> fields;
+    for (const Table &table : tables()) {
+        QStringList kept;
+        for (const QString &column : columnsOf.value(table.name)) {
+            if (!table.ignored.contains(column))
+                kept << column;
+        }
+        if (table.deletes && table.name == QLatin1String("documents"))
+            kept << QStringLiteral("entries");
+        fields.insert(table.name, kept);
+    }
+    return fields;
 }
 
 QStringList uncapturedTables()

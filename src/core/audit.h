@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,9 @@ void ensureCapture(const Database &db);
 // The audited tables, in list order: master data, settings and rights, whose field changes the trail shows, and the
 // updates and deletions of what the books hold (documents, VAT entries, periods, trade documents, attachments).
 QStringList capturedTables();
+// The fields that the captured changes of each audited table carry: its columns but those left out, and for a
+// deleted document its journal lines ("entries").
+QHash<QString, QStringList> capturedFields(const Database &db);
 // The tables whose field changes are not captured: rows that an operation appends and that its own audit record
 // names (journal lines, stock moves, payroll lines, …), the records of the domains kept by one service each, whose
 // every write leaves a record of its own (projects, loans, production, SAF-T mappings, …), and the program's logs.

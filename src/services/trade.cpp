@@ -15,12 +15,6 @@ namespace {
 
 const QString &PurchaseOrder = tradekind::PurchaseOrder;
 
-// The right to enter and change a trade document of the kind: a purchase order's side is the purchases.
-QString enterRight(const QString &kind)
-{
-    return QLatin1String(kind == PurchaseOrder ? rights::BuyEnter : rights::SalesEnter);
-}
-
 QDate isoToDate(const QString &text)
 {
     return QDate::fromString(text, Qt::ISODate);
@@ -72,6 +66,11 @@ QString TradeService::statusName(const QString &status)
             return n.second;
     }
     return status;
+}
+
+QString TradeService::enterRight(const QString &kind)
+{
+    return QLatin1String(kind == PurchaseOrder ? rights::BuyEnter : rights::SalesEnter);
 }
 
 std::optional<TradeDoc> TradeService::load(qint64 id) const

@@ -41,6 +41,9 @@ public:
     static QString kindName(const QString &kind);
     // The name of a status key; any other text unchanged.
     static QString statusName(const QString &status);
+    // The right to enter and change a document of the kind, and its invoices and delivery: a purchase order's side
+    // is the purchases, the others' the sales.
+    static QString enterRight(const QString &kind);
 
     std::optional<TradeDoc> load(qint64 id) const;
     // The documents of one kind, newest first, of one date the higher number first.

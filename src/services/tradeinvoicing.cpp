@@ -189,6 +189,9 @@ OpResult TradeService::invoiceAdvance(qint64 id, const QDate &date, Money amount
         const auto doc = load(id);
         if (!doc)
             return fail(QStringLiteral("Документът не съществува."));
+        // The side's entry right first, before anything the invoice asks of the chart.
+        if (const QString denial = access::denied(db_, user_, enterRight(doc->kind)); !denial.isEmpty())
+            return fail(denial);
         if (stopped(*doc))
             return stoppedRefusal(*doc);
         if (amount.cents <= 0)
@@ -227,6 +230,9 @@ OpResult TradeService::invoice(qint64 id, const QDate &date, const QString &numb
         const auto doc = load(id);
         if (!doc)
             return fail(QStringLiteral("Документът не съществува."));
+        // The side's entry right first, before anything the invoice asks of the chart.
+        if (const QString denial = access::denied(db_, user_, enterRight(doc->kind)); !denial.isEmpty())
+            return fail(denial);
         if (stopped(*doc))
             return stoppedRefusal(*doc);
         const QList<TradeLineState> lines = state(id);

@@ -4,6 +4,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/issuedparties.h"
@@ -44,6 +45,22 @@ Catalogue catalogue(const VatService &vat)
     return deals;
 }
 
+// The ledger files' field of the subject ("Вид на стоката / услугата").
+constexpr qsizetype SubjectWidth = 30;
+
+// A note's subject within that field: the invoice it corrects, the note's own number and date being in the row's
+// fields ("Към ф-ра 0000012345/01.10.2026").
+QString noteSubject(const QString &number, const QDate &date)
+{
+    const QString day = dateText(date);
+    for (const QString &subject : {QStringLiteral("Към ф-ра %1 от %2").arg(number, day),
+                                   QStringLiteral("Към ф-ра %1/%2").arg(number, day)}) {
+        if (subject.size() <= SubjectWidth)
+            return subject;
+    }
+    return QStringLiteral("Към ф-ра %1").arg(number);
+}
+
 // The posted VAT documents of the month in date, id and entry order, with their partners as issued; a supplier's
 // note shows its own date, the document's being the day it came.
 QList<VatDoc> load(const Database &db, int year, int month)
@@ -61,12 +78,15 @@ QList<VatDoc> load(const Database &db, int year, int month)
             + issuedparty::column("vat_number") + QStringLiteral(", ")
             + issuedparty::column("eik")
             + QStringLiteral(", d.storno_of IS NOT NULL, v.deal_code, v.base_cents, v.vat_cents, v.rate_micros, "
-                             "v.deductible_cents, COALESCE(v.doc_code, ''), v.in_return "
+                             "v.deductible_cents, COALESCE(v.doc_code, ''), v.in_return, r.number, r.doc_date "
                              "FROM vat_entries v JOIN documents d ON d.id = v.document_id "
-                             "LEFT JOIN partners p ON p.id = d.partner_id")
+                             "LEFT JOIN partners p ON p.id = d.partner_id "
+                             "LEFT JOIN documents r ON r.id = CASE WHEN d.type_code IN (?, ?, ?, ?) "
+                             "THEN COALESCE(d.related_doc_id, d.storno_of) END")
             + issuedparty::join()
             + QStringLiteral("WHERE v.period = ? AND d.status = ? ORDER BY d.doc_date, d.id, v.id"),
-        {doctype::ReceivedCreditNote, doctype::ReceivedDebitNote, ym(year, month), docstatus::Posted},
+        {doctype::ReceivedCreditNote, doctype::ReceivedDebitNote, doctype::CreditNote, doctype::DebitNote,
+         doctype::ReceivedCreditNote, doctype::ReceivedDebitNote, ym(year, month), docstatus::Posted},
         [&](const SqlRow &q) {
             const qint64 id = q.integer(0);
             if (docs.isEmpty() || docs.last().id != id) {
@@ -80,7 +100,7 @@ QList<VatDoc> load(const Database &db, int year, int month)
                     day = fromIsoDate(QString::fromUtf8(lastDay));
                 }
                 doc.date = day;
-                doc.basis = shared.text(q, 5);
+                doc.basis = q.isNull(17) ? shared.text(q, 5) : noteSubject(q.text(17), fromIsoDate(q.text(18)));
                 doc.partnerName = shared.text(q, 6);
                 doc.vatNumber = shared.text(q, 7);
                 doc.eik = shared.text(q, 8);

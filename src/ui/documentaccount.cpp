@@ -4,6 +4,7 @@
 #include "ui/documentactions_p.h"
 
 #include "app/appcontroller.h"
+#include "core/access.h"
 #include "core/database.h"
 #include "core/plural.h"
 #include "core/ledger.h"
@@ -62,6 +63,11 @@ QString DocumentActions::reconciliation() const
         return {};
     const Database &db = *app->database();
     try {
+        // The journal's totals are the journal's to see.
+        if (const QString refusal = access::denied(db, app->userName(), rights::OpsView); !refusal.isEmpty()) {
+            formsession::notifyError(refusal);
+            return {};
+        }
         const Reports reports{db};
         const qint64 unbalanced = reports.unbalancedLines();
         if (unbalanced != 0)

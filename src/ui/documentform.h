@@ -180,6 +180,9 @@ public:
     QVariantList allAccounts() const { return allAccounts_; }
     bool edited() const { return edited_; }
 
+    // Whether the user may enter a document of the kind (of the type, when given): else the refusal is shown, naming
+    // the right, before the form shows the kind.
+    Q_INVOKABLE bool mayEnter(const QString &kind, const QString &typeCode = QString());
     Q_INVOKABLE bool loadTrade(qint64 id);
     Q_INVOKABLE bool load(qint64 id);
     Q_INVOKABLE void pickCurrency(const QString &code);

@@ -1,5 +1,6 @@
 #include "ui/documentform.h"
 
+#include "core/access.h"
 #include "core/database.h"
 #include "core/datetext.h"
 #include "core/doctypes.h"
@@ -37,6 +38,18 @@ SavedDocument withAccountable(const Database &db, const std::function<SavedDocum
         return saved.ok() ? OpResult{saved.id, {}} : fail(saved.error);
     });
     return joined.ok() ? saved : SavedDocument(joined);
+}
+
+// The right to enter a document of the kind and type: a trade document's side, else the kinds' table's.
+QString entryRight(const QString &kind, const QString &typeCode)
+{
+    if (TradeService::kinds().contains(kind))
+        return TradeService::enterRight(kind);
+    const DocumentKindTraits *traits = documentKindTraits(kind);
+    if (!traits)
+        traits = documentKindTraits(dockind::Order);
+    const QString type = typeCode.isEmpty() && !traits->typeCodes.isEmpty() ? traits->typeCodes.first() : typeCode;
+    return rights::forEntry(type, traits->kind).of(rights::DocumentOp::Enter);
 }
 
 } // namespace
@@ -120,8 +133,9 @@ qint64 DocumentForm::save(bool post)
     // The journal shows the current period only: a document of another month is said where it will show.
     const QDate period = formsession::periodStart();
     if (period.isValid() && result.date.isValid() && (result.date < period || result.date >= period.addMonths(1)))
-        message += QStringLiteral(". Той е от период %1 и ще се вижда в журнала, когато %1 е текущият период.")
-                       .arg(result.date.toString(QStringLiteral("MM.yyyy")));
+        message += QStringLiteral(". %1 е от период %2 и ще се вижда в журнала, когато %2 е текущият период.")
+                       .arg(post ? QStringLiteral("Той") : QStringLiteral("Тя"),
+                            result.date.toString(QStringLiteral("MM.yyyy")));
     if (!result.note.isEmpty())
         message += (message.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". ")) + result.note;
     formsession::rememberUndo(post ? docstatus::Posted : docstatus::Draft, id, result.reference);
@@ -172,6 +186,22 @@ qint64 DocumentForm::saveTrade(const Database &db)
     }
 }
 
+bool DocumentForm::mayEnter(const QString &kind, const QString &typeCode)
+{
+    const Database *db = formsession::database();
+    if (!db)
+        return false;
+    try {
+        const QString refusal = access::denied(*db, formsession::userName(), entryRight(kind, typeCode));
+        if (refusal.isEmpty())
+            return true;
+        formsession::notifyError(refusal);
+    } catch (const DbError &e) {
+        formsession::notifyError(e.message);
+    }
+    return false;
+}
+
 bool DocumentForm::loadTrade(qint64 id)
 {
     const Database *db = formsession::database();
@@ -184,6 +214,8 @@ bool DocumentForm::loadTrade(qint64 id)
             formsession::notifyError(QStringLiteral("Документът не съществува."));
             return false;
         }
+        if (!mayEnter(doc->kind))
+            return false;
         reset(doc->kind, QVariantMap());
         tradeId_ = id;
         tradeFixed_ = service.linesFixed(id);
@@ -226,6 +258,8 @@ bool DocumentForm::load(qint64 id)
             formsession::notifyError(QStringLiteral("%1 се променя от раздела, в който е създаден.").arg(doc->reference()));
             return false;
         }
+        if (!mayEnter(kindKey, doc->typeCode))
+            return false;
         const qint64 range = DocumentRepository(*db).rangeOf(id);
         const QList<VatEntry> vatEntries = VatService{*db, formsession::userName()}.entries(id);
 

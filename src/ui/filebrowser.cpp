@@ -1,6 +1,7 @@
 #include "ui/filebrowser.h"
 
 #include "core/datetext.h"
+#include "core/wholefile.h"
 
 #include <QCollator>
 #include <QDir>
@@ -159,6 +160,11 @@ QVariant FileBrowser::resolve(const QString &typed) const
                        {QStringLiteral("exists"), info.exists()},
                        {QStringLiteral("isFolder"), info.isDir()},
                        {QStringLiteral("folderExists"), QFileInfo(info.absolutePath()).isDir()}};
+}
+
+QString FileBrowser::saveRefusal(const QString &path) const
+{
+    return tuvel::targetRefusal(QDir::fromNativeSeparators(path));
 }
 
 QString FileBrowser::withSuffix(const QString &path, const QString &suffix) const

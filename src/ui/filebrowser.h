@@ -50,6 +50,9 @@ public:
     // What a typed text names: {"url", "path", "exists", "isFolder", "folderExists"}. A text beginning with "/",
     // "~" or a drive letter is a whole path; any other is read from the folder shown; "file:" URLs are taken too.
     Q_INVOKABLE QVariant resolve(const QString &typed) const;
+    // Why no file may be written at the path (the open company file, its attached files, another company or a
+    // backup), or empty: the chooser says so instead of offering to replace it.
+    Q_INVOKABLE QString saveRefusal(const QString &path) const;
     // The path with ".suffix" added when its name has no suffix yet (and a suffix is given).
     Q_INVOKABLE QString withSuffix(const QString &path, const QString &suffix) const;
     // The name patterns of a filter text: "Excel (*.xlsx *.csv)" gives "*.xlsx" and "*.csv"; none for all files.

@@ -63,6 +63,8 @@ class JournalModel : public QAbstractListModel, public QQmlParserStatus {
     Q_PROPERTY(bool progressShown READ progressShown NOTIFY loadingChanged)
     Q_PROPERTY(int loadedCount READ loadedCount NOTIFY loadingChanged)
     Q_PROPERTY(int expectedCount READ expectedCount NOTIFY loadingChanged)
+    // What the journal says to a user without its right; empty for one who holds it.
+    Q_PROPERTY(QString refusal READ refusal NOTIFY refusalChanged)
     // A search that finds nothing in the shown period but finds documents of another: that period ("11.2026", or
     // "01.10–30.11.2026" over several months), and the search text that shows it; both empty otherwise.
     Q_PROPERTY(QString elsewhere READ elsewhere NOTIFY elsewhereChanged)
@@ -132,6 +134,7 @@ public:
     int loadedCount() const { return int(docs_.size()); }
     int expectedCount() const { return expected_; }
     QString elsewhere() const { return elsewhere_; }
+    QString refusal() const { return refusal_; }
     QString elsewhereFilter() const { return elsewhereFilter_; }
 
     // Starts reading the journal again: the documents held so far are let go first.
@@ -158,6 +161,7 @@ signals:
     void loadingChanged();
     void readsRestChanged();
     void elsewhereChanged();
+    void refusalChanged();
 
 private:
     struct Doc {
@@ -242,6 +246,7 @@ private:
     QSet<qint64> known_;
     QString filter_;
     QString elsewhere_;
+    QString refusal_;
     QString elsewhereFilter_;
     qint64 selectedId_ = 0;
     int selectedLine_ = -1;

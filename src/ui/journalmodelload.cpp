@@ -10,6 +10,7 @@
 #include "core/referencerepository.h"
 #include "services/documents.h"
 #include "ui/session.h"
+#include "views/viewbuild.h"
 
 #include <QStringDecoder>
 
@@ -125,7 +126,13 @@ void JournalModel::reload()
     anyToRead_ = false;
     AppController *app = formsession::controller();
     const Database *db = app ? app->database() : nullptr;
-    if (!db || !app->rights().contains(rights::OpsView)) {
+    // Told as the views tell it, once a company is open.
+    const QString refusal = db && !app->rights().contains(rights::OpsView) ? views::viewRefusal(rights::OpsView) : QString();
+    if (refusal != refusal_) {
+        refusal_ = refusal;
+        emit refusalChanged();
+    }
+    if (!db || !refusal.isEmpty()) {
         endEmpty();
         return;
     }

@@ -234,14 +234,14 @@ Table exports(const Context &)
                  column(QStringLiteral("Състояние"), 150), column(QString(), 120)};
     struct Line {
         const char *what, *format, *to, *button, *key;
-        bool command = false; // a command of the main window that is part of the program
     };
+    // Each a page of the program or a command of its window.
     static const Line lines[] = {
-        {"Дневници и справка-декларация по ЗДДС", "POKUPKI.TXT · PRODAGBI.TXT · DEKLAR.TXT", "НАП", "Създай", "ui:napFiles", true},
+        {"Дневници и справка-декларация по ЗДДС", "POKUPKI.TXT · PRODAGBI.TXT · DEKLAR.TXT", "НАП", "Създай", "ui:napFiles"},
         {"VIES декларация", "VIES.TXT", "НАП", "Преглед", "go:vat.v"},
         {"Масови плащания към доставчици", "SEPA XML (pain.001)", "Банка", "Създай", "ui:sepa"},
         {"Оборотна ведомост и главна книга", "XLSX · CSV · PDF", "Excel", "Отвори", "go:rep.tb"},
-        {"Копие на всички данни на фирмата", "файл .orx (SQLite, отворен формат)", "Архив", "Запиши", "ui:backup", true},
+        {"Копие на всички данни на фирмата", "файл .orx (SQLite, отворен формат)", "Архив", "Запиши", "ui:backup"},
         {"Автоматични архиви и възстановяване", "папка backups, последните 10", "Архив", "Отвори", "go:file.bak"},
         {"Декларации образец № 1 и № 6", "EMPL2021.TXT · NRA62007.TXT", "НАП", "Отвори", "go:hr.d"},
         {"Стандартен одитен файл SAF-T", "XML, месечен файл", "НАП", "Отвори", "go:file.sf"},
@@ -249,15 +249,9 @@ Table exports(const Context &)
         {"Изгледи за BI инструменти", "SQLite · CSV", "Power BI, Excel", "Отвори", "go:file.bi"},
     };
     for (const Line &line : lines) {
-        const QString key = QString::fromUtf8(line.key);
-        // Only what the program does is ready: a page it builds or a command it has.
-        const bool ready = key.startsWith(QLatin1String("go:")) ? bool(builderFor(key.mid(3))) : line.command;
         Row r = row({cell(QString::fromUtf8(line.what), QStringLiteral("bold")), cell(QString::fromUtf8(line.format), QStringLiteral("mono")),
-                     cell(QString::fromUtf8(line.to), QStringLiteral("muted")),
-                     ready ? cell(QStringLiteral("Готово"), QStringLiteral("ok"))
-                           : cell(QStringLiteral("Предстои"), QStringLiteral("muted"))});
-        if (ready)
-            setButton(r, QString::fromUtf8(line.button), key);
+                     cell(QString::fromUtf8(line.to), QStringLiteral("muted")), cell(QStringLiteral("Готово"), QStringLiteral("ok"))});
+        setButton(r, QString::fromUtf8(line.button), QString::fromUtf8(line.key));
         t.rows.append(r);
     }
     return t;

@@ -7,8 +7,10 @@
 #include "core/database.h"
 #include "core/money.h"
 #include "core/plural.h"
+#include "services/analytics.h"
 #include "services/security.h"
 #include "services/users.h"
+#include "views/auditlabels.h"
 #include "views/viewrows.h"
 
 #include <QHash>
@@ -17,8 +19,6 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
-#include <cmath>
-#include <limits>
 
 namespace tuvel::views {
 
@@ -26,121 +26,35 @@ namespace {
 
 // ---- Audit trail
 
-QString auditTableLabel(const QString &table)
-{
-    static const QHash<QString, QString> labels = {
-        {QStringLiteral("partners"), QStringLiteral("Контрагент")},
-        {QStringLiteral("accounts"), QStringLiteral("Сметка")},
-        {QStringLiteral("users"), QStringLiteral("Потребител")},
-        {QStringLiteral("company"), QStringLiteral("Фирма")},
-        {QStringLiteral("settings"), QStringLiteral("Настройка")},
-        {QStringLiteral("legal_params"), QStringLiteral("Законов параметър")},
-        {QStringLiteral("posting_rules"), QStringLiteral("Правило за контиране")},
-        {QStringLiteral("doc_series"), QStringLiteral("Номерация")},
-        {QStringLiteral("opening_balances"), QStringLiteral("Начално салдо")},
-        {QStringLiteral("periods"), QStringLiteral("Период")},
-        {QStringLiteral("employees"), QStringLiteral("Служител")},
-        {QStringLiteral("fixed_assets"), QStringLiteral("Актив")},
-        {QStringLiteral("stock_items"), QStringLiteral("Стока")},
-        {QStringLiteral("doc_templates"), QStringLiteral("Шаблон")},
-        {QStringLiteral("documents"), QStringLiteral("Документ")},
-        {QStringLiteral("roles"), QStringLiteral("Роля")},
-        {QStringLiteral("role_rights"), QStringLiteral("Право на роля")},
-    };
-    return labels.value(table, table);
-}
-
-QString auditFieldLabel(const QString &field)
-{
-    static const QHash<QString, QString> labels = {
-        {QStringLiteral("name"), QStringLiteral("Наименование")},
-        {QStringLiteral("full_name"), QStringLiteral("Име")},
-        {QStringLiteral("login"), QStringLiteral("Име за вход")},
-        {QStringLiteral("role"), QStringLiteral("Роля")},
-        {QStringLiteral("active"), QStringLiteral("Активен")},
-        {QStringLiteral("eik"), QStringLiteral("ЕИК")},
-        {QStringLiteral("egn"), QStringLiteral("ЕГН")},
-        {QStringLiteral("vat_number"), QStringLiteral("ИН по ДДС")},
-        {QStringLiteral("city"), QStringLiteral("Населено място")},
-        {QStringLiteral("country"), QStringLiteral("Държава")},
-        {QStringLiteral("iban"), QStringLiteral("IBAN")},
-        {QStringLiteral("email"), QStringLiteral("Имейл")},
-        {QStringLiteral("address"), QStringLiteral("Адрес")},
-        {QStringLiteral("representative"), QStringLiteral("Представляващ")},
-        {QStringLiteral("value"), QStringLiteral("Стойност")},
-        {QStringLiteral("key"), QStringLiteral("Ключ")},
-        {QStringLiteral("status"), QStringLiteral("Състояние")},
-        {QStringLiteral("number"), QStringLiteral("Номер")},
-        {QStringLiteral("doc_date"), QStringLiteral("Дата")},
-        {QStringLiteral("basis"), QStringLiteral("Основание")},
-        {QStringLiteral("due_date"), QStringLiteral("Падеж")},
-        {QStringLiteral("paid"), QStringLiteral("Платен")},
-        {QStringLiteral("next_no"), QStringLiteral("Следващ номер")},
-        {QStringLiteral("note"), QStringLiteral("Бележка")},
-        {QStringLiteral("code"), QStringLiteral("Код")},
-        {QStringLiteral("kind"), QStringLiteral("Вид")},
-        {QStringLiteral("analytics"), QStringLiteral("Аналитичност")},
-        {QStringLiteral("position"), QStringLiteral("Длъжност")},
-        {QStringLiteral("password_hash"), QStringLiteral("Парола")},
-        {QStringLiteral("totp_secret"), QStringLiteral("Ключ за кодове")},
-        {QStringLiteral("totp_enabled"), QStringLiteral("Код от приложение")},
-        {QStringLiteral("entries"), QStringLiteral("Статии")},
-        {QStringLiteral("posted_by"), QStringLiteral("Осчетоводил")},
-        {QStringLiteral("posted_at"), QStringLiteral("Осчетоводен на")},
-        {QStringLiteral("created_by"), QStringLiteral("Въвел")},
-        {QStringLiteral("type_code"), QStringLiteral("Вид документ")},
-        {QStringLiteral("accounting_basis"), QStringLiteral("Счетоводна база")},
-        {QStringLiteral("right_key"), QStringLiteral("Право")},
-        {QStringLiteral("role_code"), QStringLiteral("Роля")},
-        {QStringLiteral("closed_by"), QStringLiteral("Приключил")},
-    };
-    const auto found = labels.constFind(field);
-    if (found != labels.constEnd())
-        return *found;
-    const QLatin1String cents("_cents");
-    if (field.endsWith(cents))
-        return field.chopped(cents.size()) + QStringLiteral(", EUR");
-    return field;
-}
-
-// A JSON number truncated toward zero; out-of-range values stop at the ends of the range.
-qint64 truncated(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 9.2e18)
-        return std::numeric_limits<qint64>::max();
-    if (value <= -9.2e18)
-        return std::numeric_limits<qint64>::min();
-    return qint64(std::trunc(value));
-}
-
-QString auditValue(const QString &field, const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        return Dash;
-    case QJsonValue::String:
-        return value.toString() == QLatin1String("***") ? QStringLiteral("(скрито)") : value.toString();
-    case QJsonValue::Double: {
-        const qint64 n = truncated(value.toDouble());
-        return field.endsWith(QLatin1String("_cents")) ? Money{n}.toString() : QString::number(n);
-    }
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    default:
-        return {};
-    }
-}
-
 QJsonObject detailsObject(const QString &details)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(details.toUtf8());
     return doc.isObject() ? doc.object() : QJsonObject();
 }
 
-QString auditSummary(const QString &details)
+// The row's key as the trail shows it: an account's analytic feature by its name ("601 · Обект").
+QString auditKey(const Context &ctx, const QString &table, const QString &key)
+{
+    const QString separator = QStringLiteral(" · ");
+    if (table != QLatin1String("account_features") || !key.contains(separator))
+        return key;
+    const QString feature = key.section(separator, 1);
+    const QString name = AnalyticsService{ctx.db, QString()}.featureName(feature);
+    return key.section(separator, 0, 0) + separator + (name.isEmpty() ? feature : name);
+}
+
+// A field's value as the trail shows it: an analytic feature by its name, the rest as the labels show them.
+QString auditValue(const Context &ctx, const QString &table, const QString &field, const QJsonValue &value)
+{
+    if (table == QLatin1String("account_features") && field == QLatin1String("feature") && value.isString()) {
+        const QString name = AnalyticsService{ctx.db, QString()}.featureName(value.toString());
+        if (!name.isEmpty())
+            return name;
+    }
+    return auditlabels::valueText(table, field, value);
+}
+
+QString auditSummary(const Context &ctx, const QString &details)
 {
     const QJsonObject o = detailsObject(details);
     const QJsonArray changes = o.value(QStringLiteral("changes")).toArray();
@@ -152,10 +66,11 @@ QString auditSummary(const QString &details)
     qint64 total = 0;
     for (const QJsonValue &change : changes)
         total += change.toObject().value(QStringLiteral("fields")).toObject().size();
-    const qint64 more = truncated(o.value(QStringLiteral("more")).toDouble());
+    const qint64 more = auditlabels::truncated(o.value(QStringLiteral("more")).toDouble());
 
-    QString text = auditTableLabel(first.value(QStringLiteral("table")).toString()) + QLatin1Char(' ')
-        + first.value(QStringLiteral("key")).toString();
+    const QString table = first.value(QStringLiteral("table")).toString();
+    QString text = auditlabels::tableLabel(table) + QLatin1Char(' ')
+        + auditKey(ctx, table, first.value(QStringLiteral("key")).toString());
     bool described = false;
     if (op == QLatin1String("insert")) {
         text += QStringLiteral(": нов запис");
@@ -165,7 +80,8 @@ QString auditSummary(const QString &details)
         const QString name = fields.keys().first(); // keys() is sorted
         const QJsonArray pair = fields.value(name).toArray();
         text += QStringLiteral(": %1 %2 → %3")
-                    .arg(auditFieldLabel(name), auditValue(name, pair.at(0)), auditValue(name, pair.at(1)));
+                    .arg(auditlabels::fieldLabel(table, name), auditValue(ctx, table, name, pair.at(0)),
+                         auditValue(ctx, table, name, pair.at(1)));
         described = true;
     }
     qint64 count = 0;
@@ -198,7 +114,7 @@ Table auditList(const Context &ctx)
             && !(user + QLatin1Char(' ') + action + QLatin1Char(' ') + details).contains(filter, Qt::CaseInsensitive))
             continue;
         Row r = row({cell(isoDateTime(line.ts), QStringLiteral("mono")), cell(user, QStringLiteral("bold")),
-                     cell(action), cell(auditSummary(details), QStringLiteral("muted"))});
+                     cell(action), cell(auditSummary(ctx, details), QStringLiteral("muted"))});
         if (details.isEmpty())
             r.cells.append(cell(QString()));
         else
@@ -227,7 +143,8 @@ Table auditRecord(const Context &ctx)
         const QJsonObject change = value.toObject();
         const QJsonObject fields = change.value(QStringLiteral("fields")).toObject();
         const QString op = change.value(QStringLiteral("op")).toString();
-        QString object = auditTableLabel(change.value(QStringLiteral("table")).toString());
+        const QString table = change.value(QStringLiteral("table")).toString();
+        QString object = auditlabels::tableLabel(table);
         if (op == QLatin1String("insert"))
             object += QStringLiteral(" · нов");
         else if (op == QLatin1String("delete"))
@@ -236,14 +153,16 @@ Table auditRecord(const Context &ctx)
         for (const QString &name : fields.keys()) {
             const QJsonArray pair = fields.value(name).toArray();
             t.rows.append(row({cell(firstRow ? object : QString(), QStringLiteral("bold")),
-                               cell(firstRow ? change.value(QStringLiteral("key")).toString() : QString(),
+                               cell(firstRow ? auditKey(ctx, table, change.value(QStringLiteral("key")).toString())
+                                             : QString(),
                                     QStringLiteral("mono")),
-                               cell(auditFieldLabel(name)), cell(auditValue(name, pair.at(0)), QStringLiteral("muted")),
-                               cell(auditValue(name, pair.at(1)))}));
+                               cell(auditlabels::fieldLabel(table, name)),
+                               cell(auditValue(ctx, table, name, pair.at(0)), QStringLiteral("muted")),
+                               cell(auditValue(ctx, table, name, pair.at(1)))}));
             firstRow = false;
         }
     }
-    const qint64 more = truncated(o.value(QStringLiteral("more")).toDouble());
+    const qint64 more = auditlabels::truncated(o.value(QStringLiteral("more")).toDouble());
     if (more > 0)
         t.rows.append(
             row({cell(QStringLiteral("и още %1")

@@ -14,6 +14,11 @@
 
 namespace tuvel::views {
 
+QString viewRefusal(const QString &right)
+{
+    return QStringLiteral("Нямате право да преглеждате този раздел (%1).").arg(access::rightTitle(right));
+}
+
 BuiltView buildView(const QString &key, const Builder &builder, const Context &ctx, bool secondCurrency)
 {
     BuiltView view;
@@ -23,7 +28,7 @@ BuiltView buildView(const QString &key, const Builder &builder, const Context &c
         const QString right = viewRight(key);
         if (!right.isEmpty() && !access::can(ctx.db, ctx.user, right)) {
             view.table.title = QStringLiteral("Няма достъп");
-            view.table.emptyText = QStringLiteral("Нямате право да преглеждате този раздел (%1).").arg(access::rightTitle(right));
+            view.table.emptyText = viewRefusal(right);
         } else {
             view.table = builder(ctx);
             hideColumns(view.table, ViewPrefs(ctx.db, ctx.user).hidden(key));

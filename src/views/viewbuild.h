@@ -15,6 +15,8 @@ struct BuiltView {
     QString error;          // the storage error that left the table empty
 };
 
+// What a view says to a user without its right: "Нямате право да преглеждате този раздел (…)."
+QString viewRefusal(const QString &right);
 // Runs the builder of the key for the context's user; a storage error is logged and leaves the empty table.
 // With `secondCurrency`, the amounts of report views ("rep.", "fs.") are shown in the report currency.
 BuiltView buildView(const QString &key, const Builder &builder, const Context &ctx, bool secondCurrency);

@@ -1,5 +1,8 @@
 #include "appfixture.h"
 
+#include "views/registry.h"
+#include "views/viewbuild.h"
+
 using namespace tuvel;
 using namespace tuvel::test;
 
@@ -26,6 +29,7 @@ private slots:
     void automaticSession_data();
     void automaticSession();
     void signInAndOut();
+    void nothingOfTheBooksToNobody();
     void rights();
     void idleSignOut();
 
@@ -494,6 +498,55 @@ void TestAppController::idleSignOut()
     idle->start(1);
     QTest::qWait(30);
     QCOMPARE(b.toasts.size(), toasts);
+}
+
+// Before a sign-in the status bar counts nothing and no view but the help and the list of companies shows anything;
+// the figures come with the sign-in, go with the sign-out, and stay hidden from a user who may not see the journal.
+void TestAppController::nothingOfTheBooksToNobody()
+{
+    Opened b;
+    b.user(QStringLiteral("maria"), QStringLiteral("Мария Петрова"), QStringLiteral("chief_accountant"),
+           QStringLiteral("Синя река 42"));
+    b.db->exec(QStringLiteral("INSERT INTO roles (code, name) VALUES ('payroll', 'ТРЗ')"));
+    b.db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('payroll', 'hr.view')"));
+    b.user(QStringLiteral("bo"), QStringLiteral("Борис"), QStringLiteral("payroll"), QStringLiteral("Синя река 42"));
+    b.document(QStringLiteral("2026-02-01"), 60000, true);
+    b.document(QStringLiteral("2026-02-10"), 5000, false);
+    b.month(2026, 2, false);
+    QVERIFY(b.open());
+    QVERIFY(b.app.needsSignIn());
+    const auto blank = [&] {
+        QVERIFY(!b.app.figuresShown());
+        QCOMPARE(b.app.draftCount(), 0);
+        QCOMPARE(b.app.turnoverDebit(), Money{}.toString());
+        QCOMPARE(b.app.turnoverCredit(), Money{}.toString());
+        QCOMPARE(b.app.turnoverBgn(), Money{}.toString());
+    };
+    blank();
+    for (const QString &key : views::viewKeys()) {
+        const views::Context ctx{*b.db, b.app.userName(), {}, QDate(2026, 2, 1), QDate(2026, 2, 15),
+                                 key.section(QLatin1Char(':'), 1), {}, {}, false};
+        const views::BuiltView view = views::buildView(key, views::builderFor(key), ctx, false);
+        if (views::viewRight(key).isEmpty())
+            continue; // the help and the companies to open
+        QCOMPARE(view.table.title, QStringLiteral("Няма достъп"));
+        QVERIFY2(view.table.rows.isEmpty(), qPrintable(key));
+    }
+
+    QSignalSpy changed(&b.app, &AppController::documentsChanged);
+    QCOMPARE(b.app.signIn(QStringLiteral("maria"), QStringLiteral("Синя река 42")), QString());
+    QVERIFY(b.app.figuresShown());
+    QCOMPARE(b.app.draftCount(), 1);
+    QCOMPARE(b.app.turnoverDebit(), Money{60000}.toString());
+    // The sign-out reads the window's views again, refused.
+    changed.clear();
+    b.app.signOut();
+    QCOMPARE(changed.size(), 1);
+    blank();
+
+    QCOMPARE(b.app.signIn(QStringLiteral("bo"), QStringLiteral("Синя река 42")), QString());
+    QVERIFY(!b.app.can(QLatin1String(rights::OpsView)));
+    blank();
 }
 
 // The status figures agree with the ledger of the open company and follow every change.

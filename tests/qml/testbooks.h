@@ -116,6 +116,12 @@ public:
 
     // A file URL in a folder of this run.
     Q_INVOKABLE QUrl fileUrl(const QString &name) const { return QUrl::fromLocalFile(dir_.filePath(name)); }
+    // The open company's file, as a URL.
+    Q_INVOKABLE QUrl companyUrl() const
+    {
+        const tuvel::Database *db = formsession::database();
+        return db ? QUrl::fromLocalFile(db->path()) : QUrl();
+    }
 
     // A copy of the tests' company opened in its place, for a test that leaves its data behind; `openOriginal`
     // opens the tests' company again.

@@ -308,5 +308,23 @@ Item {
             tryCompare(main.preview, "opened", false)
             verify(TestBooks.sizeOf(TestBooks.chosenFile("наем март.pdf")) > 0)
         }
+
+        // The open company's file is refused in the dialog, as its copy would be: never offered to be replaced.
+        function test_companyFileNotOffered() {
+            main.runAction("backup")
+            let chooser = null
+            tryVerify(() => (chooser = openChooser()) !== null, 5000, "backup opens no file dialog")
+            const dialog = chooser.dialog
+            const file = String(TestBooks.companyUrl())
+            dialog.openFolder(file.substring(0, file.lastIndexOf("/")))
+            dialog.nameField.text = App.companyFile
+            dialog.accept()
+            verify(dialog.problem.indexOf("е файлът на отворената фирма и не може да бъде заменен") > 0, dialog.problem)
+            compare(dialog.overwriting, "")
+            dialog.accept()
+            verify(dialog.visible, "the dialog took the company's file")
+            dialog.close()
+            tryCompare(dialog, "visible", false)
+        }
     }
 }

@@ -28,8 +28,8 @@ Item {
         property int posted: 0
         property int order: 0
 
-        // A user who sees the administration, the journal, sales, purchases and the bank, and enters nothing, in a
-        // copy of the tests' company with a posted memorial order and an open purchase order.
+        // A user who sees the administration, the journal, sales, purchases, the bank and the lists, and enters
+        // nothing, in a copy of the tests' company with a posted memorial order and an open purchase order.
         function initTestCase() {
             verify(TestBooks.openCopy())
             TestBooks.seedDocuments()
@@ -42,7 +42,7 @@ Item {
             TestBooks.scalar("INSERT INTO trade_docs (kind, number, doc_date, partner_id) VALUES "
                              + "('purchase_order', 1, '2026-03-10', (SELECT min(id) FROM partners))")
             order = Number(TestBooks.scalar("SELECT max(id) FROM trade_docs"))
-            TestBooks.signInAs("Преглед", ["admin.view", "ops.view", "sales.view", "buy.view", "bank.view"])
+            TestBooks.signInAs("Преглед", ["admin.view", "ops.view", "sales.view", "buy.view", "bank.view", "nom.view"])
             compare(App.userName, "Петя Стоянова")
             main = mainComponent.createObject(testCase, { width: 1280, height: 720 })
             verify(main)
@@ -73,40 +73,71 @@ Item {
                 { tag: "delivery on a purchase order", key: "form:tradereceive:", right: "buy.enter",
                   title: "Покупки · въвеждане и редакция" },
                 { tag: "approval of payments", key: "form:payapproval", right: "admin.settings",
-                  title: "Администрация · настройки и политика за вход" }
+                  title: "Администрация · настройки и политика за вход" },
+                { tag: "advance on a purchase order", key: "form:tradeadvance:", right: "buy.enter",
+                  title: "Покупки · въвеждане и редакция" },
+                { tag: "invoice of a purchase order", key: "form:tradeinvoice:", right: "buy.enter",
+                  title: "Покупки · въвеждане и редакция" },
+                { tag: "exchange rate", key: "form:rate:new", right: "nom.manage",
+                  title: "Номенклатури · сметкоплан, номерация, правила, начални салда" },
+                { tag: "change of a purchase order", key: "trade:edit:", right: "buy.enter",
+                  title: "Покупки · въвеждане и редакция", document: true },
+                { tag: "new purchase invoice", key: "new:" + DocKinds.buy, right: "buy.enter",
+                  title: "Покупки · въвеждане и редакция", document: true }
             ]
         }
 
+        // A key that ends in a colon takes the purchase order.
         function run(key) {
             if (key === "saveTemplate") {
                 main.selectTab("ops")
                 tryVerify(() => { main.journal.select(posted); return main.sel.selectedId === posted })
             }
-            main.runAction(key === "form:tradereceive:" ? key + order : key)
+            main.runAction(key.endsWith(":") ? key + order : key)
+        }
+
+        function refusedWith(title) {
+            compare(toasts.count, 1)
+            compare(toasts.signalArguments[0][0], "Нямате право за това действие: " + title + " (роля Преглед).")
+            compare(toasts.signalArguments[0][1], true)
         }
 
         function test_refusedBeforeItOpens(data) {
             const before = written()
             toasts.clear()
+            const dialog = () => data.document ? main.newDialog : main.formDialog
             run(data.key)
-            compare(toasts.count, 1)
-            compare(toasts.signalArguments[0][0],
-                    "Нямате право за това действие: " + data.title + " (роля Преглед).")
-            compare(toasts.signalArguments[0][1], true)
+            refusedWith(data.title)
             wait(50)
-            verify(!main.formDialog.visible, data.key + " opened its form")
+            verify(!dialog().visible, data.key + " opened its form")
             compare(written(), before)
 
             // With the right the same command opens the form.
             TestBooks.scalar("INSERT INTO role_rights (role_code, right_key) VALUES ('narrow', '" + data.right + "')")
             toasts.clear()
             run(data.key)
-            tryCompare(main.formDialog, "opened", true)
+            tryCompare(dialog(), "opened", true)
             compare(toasts.count, 0)
-            main.formDialog.close()
-            tryCompare(main.formDialog, "visible", false)
+            dialog().close()
+            tryCompare(dialog(), "visible", false)
             TestBooks.scalar("DELETE FROM role_rights WHERE role_code = 'narrow' AND right_key = '" + data.right + "'")
             compare(written(), before)
+        }
+
+        // In the open new-document window the chip of a kind the user may not enter says so and keeps the kind.
+        function test_chipRefusedBeforeItShows() {
+            TestBooks.scalar("INSERT INTO role_rights (role_code, right_key) VALUES ('narrow', 'ops.enter')")
+            main.runAction("new:" + DocKinds.order)
+            tryCompare(main.newDialog, "opened", true)
+            const chip = findChild(main.newDialog.contentItem, "kindChip:" + DocKinds.buy)
+            verify(chip)
+            toasts.clear()
+            mouseClick(chip)
+            refusedWith("Покупки · въвеждане и редакция")
+            compare(main.newDialog.form.kind, DocKinds.order)
+            main.newDialog.close()
+            tryCompare(main.newDialog, "visible", false)
+            TestBooks.scalar("DELETE FROM role_rights WHERE role_code = 'narrow' AND right_key = 'ops.enter'")
         }
     }
 }

@@ -135,6 +135,31 @@ Item {
             compare(TestBooks.scalar("SELECT quantity_micros FROM trade_lines WHERE trade_doc_id = " + id), 10000000)
         }
 
+        function findNamed(item, name) {
+            if (String(item.Accessible.name) === name && item.positionToRectangle !== undefined)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = findNamed(item.children[i], name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        // A delivered line's text longer than its field shows from its start, as the line was written.
+        function test_deliveredLineShowsItsStart() {
+            const id = order(903, true)
+            const described = "Бюро „Оптима“ 140 см, бяло, с метални крака и кабелен канал"
+            TestBooks.scalar("UPDATE trade_lines SET description = '" + described + "' WHERE trade_doc_id = " + id)
+            dialog.editTrade(id)
+            tryCompare(dialog, "opened", true)
+            const input = findNamed(dialog.contentItem, "Описание, ред 1")
+            verify(input !== null)
+            compare(input.text, described)
+            verify(input.contentWidth > input.width)
+            fuzzyCompare(input.positionToRectangle(0).x, 0, 1)
+        }
+
         function test_orderWithoutDeliveryStaysEditable() {
             const id = order(902, false)
             dialog.editTrade(id)

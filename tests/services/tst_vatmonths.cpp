@@ -96,6 +96,8 @@ private slots:
     void receivedNoteRefusals_data();
     void receivedNoteRefusals();
     void receivedNoteLowersThePayable();
+    void noteSubjectNamesTheInvoice_data();
+    void noteSubjectNamesTheInvoice();
     void remainderAfterReversedNotes_data();
     void remainderAfterReversedNotes();
     void splitByHand();
@@ -356,6 +358,40 @@ void TestVatMonths::receivedNoteLowersThePayable()
                             "3 02 ДИ-3 06.03.2026 10:5000 11:1000"));
     QCOMPARE(b.field(QStringLiteral("basis"), raised.id),
              QStringLiteral("Дебитно известие № ДИ-3 от 06.03.2026 към ф-ра Д-1 от 02.03.2026"));
+}
+
+// A note's row names, in the 30 characters of its subject, the invoice it corrects: its own number and date are in
+// the row's fields. A sale's credit note alike.
+void TestVatMonths::noteSubjectNamesTheInvoice_data()
+{
+    QTest::addColumn<QString>("invoice"); // the supplier's number; empty: a sale and its credit note
+    QTest::addColumn<QString>("subject");
+    QTest::newRow("short number") << "Д-1" << "Към ф-ра Д-1 от 02.03.2026";
+    QTest::newRow("ten digits") << "0000012345" << "Към ф-ра 0000012345/02.03.2026";
+    QTest::newRow("long number") << "INV-2026-0000012345" << "Към ф-ра INV-2026-0000012345";
+    QTest::newRow("a sale's credit note") << "" << "Към ф-ра 0000000001/02.03.2026";
+}
+
+void TestVatMonths::noteSubjectNamesTheInvoice()
+{
+    QFETCH(QString, invoice);
+    QFETCH(QString, subject);
+    Months b;
+    VatLedger ledger;
+    if (invoice.isEmpty()) {
+        const qint64 sale = b.single(QStringLiteral("ФА"), QStringLiteral("702"), 100000, QDate(2026, 3, 2));
+        QVERIFY(b.service().creditNote(sale, QDate(2026, 3, 6)).ok());
+        ledger = b.vat().salesLedger(2026, 3);
+    } else {
+        const qint64 bought = b.single(QStringLiteral("ФП"), QStringLiteral("602"), 100000, QDate(2026, 3, 2), invoice);
+        QVERIFY(b.service().receivedNote(bought, b.note(30000, QDate(2026, 3, 4), QDate(2026, 3, 5))).ok());
+        ledger = b.vat().purchaseLedger(2026, 3);
+    }
+    QCOMPARE(ledger.rows.size(), 2);
+    QVERIFY(subject.size() <= 30);
+    QCOMPARE(ledger.rows.at(1).basis, subject);
+    // The invoice itself keeps its own subject.
+    QVERIFY(!ledger.rows.at(0).basis.startsWith(QStringLiteral("Към ф-ра")));
 }
 
 // What remains of an invoice of 1 000,00 + 200,00 after notes: the invoice with the debit notes and less the

@@ -657,15 +657,18 @@ private slots:
         QVERIFY(saved.last().at(1).toString().startsWith(QStringLiteral("Осчетоводен документ ПКО ")));
         QVERIFY(!saved.last().at(1).toString().contains(QStringLiteral("период")));
 
-        // A document of a later month than the one shown says where it will show.
-        form.reset(QStringLiteral("cash"), {{QStringLiteral("debit"), QStringLiteral("@cash")},
-                                            {QStringLiteral("credit"), QStringLiteral("411")}});
-        form.setDate(QStringLiteral("10.04.2026"));
-        form.setAmount(QStringLiteral("5"));
-        QVERIFY2(form.save(true) > 0, qPrintable(form.error()));
-        QVERIFY2(saved.last().at(1).toString().endsWith(
-                     QStringLiteral(". Той е от период 04.2026 и ще се вижда в журнала, когато 04.2026 е текущият период.")),
-                 qPrintable(saved.last().at(1).toString()));
+        // A document of a later month than the one shown says where it will show; a draft ("чернова") as "тя".
+        for (const bool post : {true, false}) {
+            form.reset(QStringLiteral("cash"), {{QStringLiteral("debit"), QStringLiteral("@cash")},
+                                                {QStringLiteral("credit"), QStringLiteral("411")}});
+            form.setDate(QStringLiteral("10.04.2026"));
+            form.setAmount(QStringLiteral("5"));
+            QVERIFY2(form.save(post) > 0, qPrintable(form.error()));
+            QVERIFY2(saved.last().at(1).toString().endsWith(
+                         QStringLiteral(". %1 е от период 04.2026 и ще се вижда в журнала, когато 04.2026 е текущият период.")
+                             .arg(post ? QStringLiteral("Той") : QStringLiteral("Тя"))),
+                     qPrintable(saved.last().at(1).toString()));
+        }
 
         // Paying out more than the register holds is refused by the service, with its own text.
         form.reset(QStringLiteral("cash"));

@@ -78,6 +78,7 @@ void TestJournalModel::listsDocumentsWithLines()
     QCOMPARE(m.roleNames().value(Qt::UserRole + 1), QByteArray("isDocument"));
     QCOMPARE(m.roleNames().value(Qt::UserRole + 20), QByteArray("amount"));
     QCOMPARE(m.documentCount(), 2);
+    QCOMPARE(m.refusal(), QString());
     QVERIFY(m.allExpanded());
     QCOMPARE(shown(m), (QStringList{QStringLiteral("1 Фактура № 0000000001 Осчетоводен 120,00"),
                                     QStringLiteral("1.1 411/702 100,00"), QStringLiteral("1.2 411/4532 20,00"),
@@ -447,6 +448,8 @@ void TestJournalModel::withoutRight()
     m.reload();
     QCOMPARE(m.rowCount(), 0);
     QCOMPARE(m.documentCount(), 0);
+    // Said as every view says it, not as an empty period.
+    QCOMPARE(m.refusal(), QStringLiteral("Нямате право да преглеждате този раздел (Операции · преглед)."));
     QVERIFY(!m.allExpanded());
     m.setAllExpanded(true);
     QCOMPARE(m.rowCount(), 0);

@@ -183,6 +183,9 @@ void TestVatActions::reconciliation()
     s.app.database()->exec(QStringLiteral("PRAGMA ignore_check_constraints = ON"));
     s.app.database()->exec(QStringLiteral("UPDATE entries SET credit_code = debit_code WHERE document_id = ?"), {draft});
     QCOMPARE(actions.reconciliation(), QStringLiteral("Открита е 1 неравнена статия."));
+    // Nothing of the journal's totals to a user who may not see it.
+    s.signInWithoutRights();
+    QCOMPARE(actions.reconciliation(), QString());
 }
 
 void TestVatActions::dealForm()
@@ -271,6 +274,9 @@ void TestVatActions::receivedNoteForm()
     const QString key = QStringLiteral("receivednote:credit:%1").arg(invoice);
     const QVariantMap form = forms.form(key);
     QCOMPARE(form.value(QStringLiteral("title")).toString(), QStringLiteral("Получено кредитно известие към ФП Д-1"));
+    // A services invoice brought no goods whose value the note would change.
+    QCOMPARE(form.value(QStringLiteral("subtitle")).toString(),
+             QStringLiteral("от фактурата остават 1\u00a0200,00 EUR · ДДС влиза в месеца на получаване"));
     QVERIFY(forms.form(QStringLiteral("receivednote:credit:%1").arg(s.post(sale(s.bgWithVat, 1'000'000, Rate20)))).isEmpty());
     const QVariantMap answer = forms.submit(key, {{QStringLiteral("number"), QStringLiteral("К-5")},
                                                   {QStringLiteral("issued"), QStringLiteral("04.03.2026")},

@@ -454,22 +454,19 @@ void TestFileViews::settingsAndExports()
     QVERIFY(seen);
     const views::Table exports = c.view(QStringLiteral("file.exp"));
     QCOMPARE(exports.rows.size(), 10);
-    // Only what the program does is ready and has a button: the VAT files, the VIES view, the trial balance, the
-    // company copy, the backups page, the payroll declarations, the SAF-T, migration and BI pages; the rest waits for its
-    // feature and says so.
-    QStringList ready;
+    // Every line is a page or a command of the program, with its button; each page is one the program builds.
+    QStringList keys;
     for (const views::Row &r : exports.rows) {
-        const bool done = r.cells[3].text == QStringLiteral("Готово");
-        QCOMPARE(r.cells[3].style, done ? QStringLiteral("ok") : QStringLiteral("muted"));
-        if (!done)
-            QCOMPARE(r.cells[3].text, QStringLiteral("Предстои"));
-        QCOMPARE(r.actionKey.isEmpty(), !done);
-        if (done)
-            ready << r.actionKey;
+        QCOMPARE(r.cells[3].text, QStringLiteral("Готово"));
+        QCOMPARE(r.cells[3].style, QStringLiteral("ok"));
+        keys << r.actionKey;
+        if (r.actionKey.startsWith(QLatin1String("go:")))
+            QVERIFY2(views::builderFor(r.actionKey.mid(3)), qPrintable(r.actionKey));
     }
-    QCOMPARE(ready, (QStringList{QStringLiteral("ui:napFiles"), QStringLiteral("go:vat.v"), QStringLiteral("go:rep.tb"),
-                                 QStringLiteral("ui:backup"), QStringLiteral("go:file.bak"), QStringLiteral("go:hr.d"),
-                                 QStringLiteral("go:file.sf"), QStringLiteral("go:file.mig"), QStringLiteral("go:file.bi")}));
+    QCOMPARE(keys, (QStringList{QStringLiteral("ui:napFiles"), QStringLiteral("go:vat.v"), QStringLiteral("ui:sepa"),
+                                QStringLiteral("go:rep.tb"), QStringLiteral("ui:backup"), QStringLiteral("go:file.bak"),
+                                QStringLiteral("go:hr.d"), QStringLiteral("go:file.sf"), QStringLiteral("go:file.mig"),
+                                QStringLiteral("go:file.bi")}));
 }
 
 void TestFileViews::backups_data()

@@ -77,6 +77,12 @@ std::optional<bool> companyAllowed(const Env &, const QString &arg)
     return std::nullopt;
 }
 
+// A new company asks no right of the open one; the open one's data ask the company's right.
+QString companyRight(const Env &, const QString &arg)
+{
+    return arg.startsWith(QLatin1String("new")) ? QString() : QString(QLatin1String(rights::AdminCompany));
+}
+
 QVariantMap companySubmit(const Env &env, const QString &arg, const QVariantMap &values)
 {
     if (!arg.startsWith(QLatin1String("new"))) {
@@ -458,14 +464,14 @@ QVariantMap columnsSubmit(const Env &env, const QString &arg, const QVariantMap 
 DomainForms accessForms()
 {
     return {"security", {
-        {QStringLiteral("company"), companyForm, companySubmit, {rights::AdminView}, {}, companyAllowed},
+        {QStringLiteral("company"), companyForm, companySubmit, {rights::AdminView}, {}, companyAllowed, companyRight},
         {QStringLiteral("login"), loginForm, loginSubmit},
-        {QStringLiteral("napsubmitter"), submitterForm, submitterSubmit, {rights::AdminView}},
+        {QStringLiteral("napsubmitter"), submitterForm, submitterSubmit, {rights::AdminView}, rights::AdminCompany},
         {QStringLiteral("totp"), totpForm, totpSubmit, {}, {}, totpAllowed},
         {QStringLiteral("user"), userForm, userSubmit, {rights::AdminView}, rights::AdminUsers},
-        {QStringLiteral("role"), roleForm, roleSubmit, {rights::AdminView}},
-        {QStringLiteral("policy"), policyForm, policySubmit, {rights::AdminView}},
-        {QStringLiteral("security"), securityForm, securitySubmit, {rights::AdminView}},
+        {QStringLiteral("role"), roleForm, roleSubmit, {rights::AdminView}, rights::AdminUsers},
+        {QStringLiteral("policy"), policyForm, policySubmit, {rights::AdminView}, rights::AdminSettings},
+        {QStringLiteral("security"), securityForm, securitySubmit, {rights::AdminView}, rights::AdminSettings},
         {QStringLiteral("access"), accessForm, accessSubmit},
         {QStringLiteral("columns"), columnsForm, columnsSubmit},
     }};

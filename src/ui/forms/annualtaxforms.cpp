@@ -108,8 +108,8 @@ QVariantMap settleSubmit(const Env &env, const QString &arg, const QVariantMap &
 
 DomainForms annualTaxForms()
 {
-    return {"annualTax", {{QStringLiteral("taxrelief"), reliefForm, reliefSubmit, {rights::HrView}},
-            {QStringLiteral("annualtax"), settleForm, settleSubmit, {rights::HrView}}}};
+    return {"annualTax", {{QStringLiteral("taxrelief"), reliefForm, reliefSubmit, {rights::HrView}, rights::HrEnter},
+            {QStringLiteral("annualtax"), settleForm, settleSubmit, {rights::HrView}, rights::HrPost}}};
 }
 
 } // namespace tuvel::forms

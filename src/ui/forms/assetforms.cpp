@@ -436,18 +436,18 @@ constexpr char Dispose[] = "assetdispose";
 DomainForms assetForms()
 {
     return {"asset", {
-        {QStringLiteral("asset"), assetForm, assetSubmit, {rights::FaView}},
-        {QLatin1String(Place), lifeForm<Place>, lifeSubmitOf<Place>, {rights::FaView}},
-        {QLatin1String(Improve), lifeForm<Improve>, lifeSubmitOf<Improve>, {rights::FaView}},
-        {QLatin1String(Revalue), lifeForm<Revalue>, lifeSubmitOf<Revalue>, {rights::FaView}},
-        {QLatin1String(Move), lifeForm<Move>, lifeSubmitOf<Move>, {rights::FaView}},
-        {QLatin1String(Suspend), lifeForm<Suspend>, lifeSubmitOf<Suspend>, {rights::FaView}},
-        {QLatin1String(Commission), lifeForm<Commission>, lifeSubmitOf<Commission>, {rights::FaView}},
-        {QLatin1String(Units), lifeForm<Units>, lifeSubmitOf<Units>, {rights::FaView}},
-        {QLatin1String(Dispose), lifeForm<Dispose>, lifeSubmitOf<Dispose>, {rights::FaView}},
-        {QStringLiteral("assetcount"), countForm, countSubmit, {rights::FaView}},
-        {QStringLiteral("assetscan"), scanForm, scanSubmit, {rights::FaView}},
-        {QStringLiteral("assetcountclose"), closeForm, closeSubmit, {rights::FaView}},
+        {QStringLiteral("asset"), assetForm, assetSubmit, {rights::FaView}, rights::FaEnter},
+        {QLatin1String(Place), lifeForm<Place>, lifeSubmitOf<Place>, {rights::FaView}, rights::FaEnter},
+        {QLatin1String(Improve), lifeForm<Improve>, lifeSubmitOf<Improve>, {rights::FaView}, rights::FaEnter},
+        {QLatin1String(Revalue), lifeForm<Revalue>, lifeSubmitOf<Revalue>, {rights::FaView}, rights::FaPost},
+        {QLatin1String(Move), lifeForm<Move>, lifeSubmitOf<Move>, {rights::FaView}, rights::FaEnter},
+        {QLatin1String(Suspend), lifeForm<Suspend>, lifeSubmitOf<Suspend>, {rights::FaView}, rights::FaEnter},
+        {QLatin1String(Commission), lifeForm<Commission>, lifeSubmitOf<Commission>, {rights::FaView}, rights::FaPost},
+        {QLatin1String(Units), lifeForm<Units>, lifeSubmitOf<Units>, {rights::FaView}, rights::FaEnter},
+        {QLatin1String(Dispose), lifeForm<Dispose>, lifeSubmitOf<Dispose>, {rights::FaView}, rights::FaPost},
+        {QStringLiteral("assetcount"), countForm, countSubmit, {rights::FaView}, rights::FaEnter},
+        {QStringLiteral("assetscan"), scanForm, scanSubmit, {rights::FaView}, rights::FaEnter},
+        {QStringLiteral("assetcountclose"), closeForm, closeSubmit, {rights::FaView}, rights::FaEnter},
     }};
 }
 

@@ -148,8 +148,8 @@ QVariantMap reminderSubmit(const Env &env, const QString &, const QVariantMap &v
 DomainForms assistantForms()
 {
     return {"assistant", {{QStringLiteral("task"), taskForm, taskSubmit, {rights::AdminView}},
-            {QStringLiteral("stmtfolder"), folderForm, folderSubmit, {rights::AdminView}},
-            {QStringLiteral("docrule"), ruleForm, ruleSubmit, {rights::NomView}},
+            {QStringLiteral("stmtfolder"), folderForm, folderSubmit, {rights::AdminView}, rights::AdminSettings},
+            {QStringLiteral("docrule"), ruleForm, ruleSubmit, {rights::NomView}, rights::AdminSettings},
             {QStringLiteral("reminder"), reminderForm, reminderSubmit, {rights::AdminView}}}};
 }
 

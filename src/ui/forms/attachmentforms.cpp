@@ -165,10 +165,10 @@ QVariantMap watchSubmit(const Env &env, const QString &, const QVariantMap &valu
 DomainForms attachmentForms()
 {
     return {"attachment", {
-        {QStringLiteral("att"), attachmentForm, attachmentSubmit, {rights::RepView}},
-        {QStringLiteral("attlink"), linkForm, linkSubmit, {rights::RepView}},
-        {QStringLiteral("retention"), retentionForm, retentionSubmit, {rights::RepView}},
-        {QStringLiteral("watch"), watchForm, watchSubmit, {rights::RepView}},
+        {QStringLiteral("att"), attachmentForm, attachmentSubmit, {rights::RepView}, rights::OpsEnter},
+        {QStringLiteral("attlink"), linkForm, linkSubmit, {rights::RepView}, rights::OpsEnter},
+        {QStringLiteral("retention"), retentionForm, retentionSubmit, {rights::RepView}, rights::AdminSettings},
+        {QStringLiteral("watch"), watchForm, watchSubmit, {rights::RepView}, rights::AdminSettings},
     }};
 }
 

@@ -224,11 +224,11 @@ QVariantMap budgetpaySubmit(const Env &env, const QString &, const QVariantMap &
 DomainForms bankForms()
 {
     return {"bank", {
-        {QStringLiteral("cashacc"), cashaccForm, cashaccSubmit, {rights::BankView}},
-        {QStringLiteral("cashctl"), cashctlForm, cashctlSubmit, {rights::BankView}},
-        {QStringLiteral("possettle"), possettleForm, possettleSubmit, {rights::BankView}},
-        {QStringLiteral("budgetacc"), budgetaccForm, budgetaccSubmit, {rights::BankView}},
-        {QStringLiteral("budgetpay"), budgetpayForm, budgetpaySubmit, {rights::BankView, rights::VatView}},
+        {QStringLiteral("cashacc"), cashaccForm, cashaccSubmit, {rights::BankView}, rights::AdminCompany},
+        {QStringLiteral("cashctl"), cashctlForm, cashctlSubmit, {rights::BankView}, rights::AdminSettings},
+        {QStringLiteral("possettle"), possettleForm, possettleSubmit, {rights::BankView}, rights::BankEnter},
+        {QStringLiteral("budgetacc"), budgetaccForm, budgetaccSubmit, {rights::BankView}, rights::AdminSettings},
+        {QStringLiteral("budgetpay"), budgetpayForm, budgetpaySubmit, {rights::BankView, rights::VatView}, rights::BankEnter},
     }};
 }
 

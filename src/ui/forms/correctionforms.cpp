@@ -65,7 +65,7 @@ QVariantMap correctionSubmit(const Env &env, const QString &, const QVariantMap 
 DomainForms correctionForms()
 {
     return {"correction",
-            {{QStringLiteral("correction"), correctionForm, correctionSubmit, {rights::RepView, rights::OpsView}}}};
+            {{QStringLiteral("correction"), correctionForm, correctionSubmit, {rights::RepView, rights::OpsView}, rights::OpsEnter}}};
 }
 
 } // namespace tuvel::forms

@@ -250,12 +250,12 @@ QVariantMap revalueSubmit(const Env &env, const QString &, const QVariantMap &va
 DomainForms currencyForms()
 {
     return {"currency", {
-        {QStringLiteral("currency"), currencyForm, currencySubmit, {rights::NomView}},
-        {QStringLiteral("rate"), rateForm, rateSubmit, {rights::NomView}},
-        {QStringLiteral("fxaccounts"), accountsForm, accountsSubmit, {rights::RepView}},
-        {QStringLiteral("report2"), reportCurrencyForm, reportCurrencySubmit, {rights::RepView}},
+        {QStringLiteral("currency"), currencyForm, currencySubmit, {rights::NomView}, rights::NomManage},
+        {QStringLiteral("rate"), rateForm, rateSubmit, {rights::NomView}, rights::NomManage},
+        {QStringLiteral("fxaccounts"), accountsForm, accountsSubmit, {rights::RepView}, rights::AdminSettings},
+        {QStringLiteral("report2"), reportCurrencyForm, reportCurrencySubmit, {rights::RepView}, rights::AdminSettings},
         {QStringLiteral("fxpay"), payForm, paySubmit, {rights::RepView, rights::SalesView, rights::BuyView, rights::BankView}},
-        {QStringLiteral("fxrevalue"), revalueForm, revalueSubmit, {rights::RepView}},
+        {QStringLiteral("fxrevalue"), revalueForm, revalueSubmit, {rights::RepView}, rights::OpsPost},
     }};
 }
 

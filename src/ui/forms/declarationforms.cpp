@@ -184,10 +184,10 @@ QVariantMap sicknoteSubmit(const Env &env, const QString &arg, const QVariantMap
 
 DomainForms declarationForms()
 {
-    return {"declaration", {{QStringLiteral("empdecl"), empdeclForm, empdeclSubmit, {rights::HrView}},
-            {QStringLiteral("declset"), declsetForm, declsetSubmit, {rights::HrView}},
-            {QStringLiteral("paypaid"), paypaidForm, paypaidSubmit, {rights::HrView}},
-            {QStringLiteral("sicknote"), sicknoteForm, sicknoteSubmit, {rights::HrView}}}};
+    return {"declaration", {{QStringLiteral("empdecl"), empdeclForm, empdeclSubmit, {rights::HrView}, rights::HrEnter},
+            {QStringLiteral("declset"), declsetForm, declsetSubmit, {rights::HrView}, rights::HrEnter},
+            {QStringLiteral("paypaid"), paypaidForm, paypaidSubmit, {rights::HrView}, rights::HrEnter},
+            {QStringLiteral("sicknote"), sicknoteForm, sicknoteSubmit, {rights::HrView}, rights::HrEnter}}};
 }
 
 } // namespace tuvel::forms

@@ -89,8 +89,8 @@ QVariantMap basisSubmit(const Env &env, const QString &arg, const QVariantMap &v
 DomainForms declarationSplitForms()
 {
     return {"declarationSplit",
-            {{QStringLiteral("inssplit"), splitForm, splitSubmit, {rights::HrView}},
-             {QStringLiteral("etzcode"), basisForm, basisSubmit, {rights::HrView}}}};
+            {{QStringLiteral("inssplit"), splitForm, splitSubmit, {rights::HrView}, rights::HrEnter},
+             {QStringLiteral("etzcode"), basisForm, basisSubmit, {rights::HrView}, rights::HrEnter}}};
 }
 
 } // namespace tuvel::forms

@@ -17,11 +17,14 @@ using Submit = QVariantMap (*)(const Env &env, const QString &arg, const QVarian
 // A kind's own answer whether the user may be shown the form with this argument, asked instead of its `rights`;
 // nothing leaves it to them.
 using Allow = std::optional<bool> (*)(const Env &env, const QString &arg);
+// The one right the submission of the form with this argument asks (a trade document's side); empty: none.
+using SubmitRight = QString (*)(const Env &env, const QString &arg);
 
 // One form kind: its description and its submission (either may be missing) and the rights of which the user needs
 // one to be shown the form, those of the view it belongs to (`rights::` of core/access.h); none: open to everyone.
-// `submits` is the one right its submission always asks (empty: none, or one that depends on what it saves): a
-// user without it is refused before the form opens. `allows`, when given, decides before the rights do.
+// `submits` is the one right its submission always asks (empty: none, or one that depends on what it saves), or
+// `submitsBy` gives it by the argument: a user without it is refused before the form opens. `allows`, when given,
+// decides before the rights do.
 struct Kind {
     QString name;
     Describe describe = nullptr;
@@ -29,6 +32,7 @@ struct Kind {
     QStringList rights = {};
     QString submits = {};
     Allow allows = nullptr;
+    SubmitRight submitsBy = nullptr;
 };
 
 // The form kinds of one domain, declared in its forms file (`vatForms()` in vatforms.cpp) and listed in the form

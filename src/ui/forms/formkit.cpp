@@ -159,6 +159,27 @@ QString suggestedAccount(const Database &db, const QString &chosen, const QList<
     return {};
 }
 
+QString usualAccount(const Database &db, const QStringList &prefixes, const QStringList &words, const QStringList &codes)
+{
+    const QList<Account> chart = ReferenceRepository(db).accounts();
+    for (const QString &prefix : prefixes) {
+        for (const Account &a : chart) {
+            if (!a.isPostable() || !a.code.startsWith(prefix))
+                continue;
+            if (std::any_of(words.cbegin(), words.cend(),
+                            [&](const QString &word) { return a.name.contains(word, Qt::CaseInsensitive); }))
+                return a.code;
+        }
+    }
+    for (const QString &code : codes) {
+        for (const Account &a : chart) {
+            if (a.code == code && a.isPostable())
+                return code;
+        }
+    }
+    return {};
+}
+
 QVariantList withSuggested(const Database &db, QVariantList options, const QList<SuggestedAccount> &suggestions)
 {
     for (const SuggestedAccount &s : suggestions) {

@@ -91,6 +91,9 @@ struct SuggestedAccount {
 // `missing` gets the sentence naming the account to add and where (appended to what it holds).
 QString suggestedAccount(const Database &db, const QString &chosen, const QList<SuggestedAccount> &suggestions,
                          QString *missing);
+// The usual account of the chart for a field: the first postable one whose code starts with one of the prefixes and
+// whose name holds one of the words (any case), else the first of the codes the chart holds; empty when it holds none.
+QString usualAccount(const Database &db, const QStringList &prefixes, const QStringList &words, const QStringList &codes);
 // A combo's account options with the suggestions the form opens that the chart lacks, so that they can be chosen.
 QVariantList withSuggested(const Database &db, QVariantList options, const QList<SuggestedAccount> &suggestions);
 // Opens, in the caller's transaction, the suggested accounts among `chosen` that the chart lacks: a refusal of the

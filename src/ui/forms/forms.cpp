@@ -116,8 +116,9 @@ QVariantMap Forms::form(const QString &key) const
         if (!mayDescribe(env, *it, arg))
             return {};
         // A form the user may not submit is refused before it opens, with the right it lacks.
-        if (!it->submits.isEmpty()) {
-            const QString refusal = access::denied(*app->database(), app->userName(), it->submits);
+        const QString submits = it->submitsBy ? it->submitsBy(env, arg) : it->submits;
+        if (!submits.isEmpty()) {
+            const QString refusal = access::denied(*app->database(), app->userName(), submits);
             if (!refusal.isEmpty())
                 return {{QStringLiteral("refusal"), refusal}};
         }

@@ -384,15 +384,15 @@ QVariantMap ruleSubmit(const Env &env, const QString &arg, const QVariantMap &va
 DomainForms ledgerForms()
 {
     return {"ledger", {
-        {QStringLiteral("account"), accountForm, accountSubmit, {rights::NomView}},
-        {QStringLiteral("accmap"), accmapForm, accmapSubmit, {rights::NomView}},
-        {QStringLiteral("maptransfer"), maptransferForm, maptransferSubmit, {rights::NomView}},
-        {QStringLiteral("dimension"), dimensionForm, dimensionSubmit, {rights::NomView}},
-        {QStringLiteral("dimvalue"), dimvalueForm, dimvalueSubmit, {rights::NomView}},
+        {QStringLiteral("account"), accountForm, accountSubmit, {rights::NomView}, rights::NomManage},
+        {QStringLiteral("accmap"), accmapForm, accmapSubmit, {rights::NomView}, rights::NomManage},
+        {QStringLiteral("maptransfer"), maptransferForm, maptransferSubmit, {rights::NomView}, rights::NomManage},
+        {QStringLiteral("dimension"), dimensionForm, dimensionSubmit, {rights::NomView}, rights::NomManage},
+        {QStringLiteral("dimvalue"), dimvalueForm, dimvalueSubmit, {rights::NomView}, rights::NomManage},
         {QStringLiteral("anfeature"), anfeatureForm, anfeatureSubmit, {rights::NomView}},
-        {QStringLiteral("opening"), openingForm, openingSubmit, {rights::NomView}},
-        {QStringLiteral("bookadj"), bookadjForm, bookadjSubmit, {rights::FsView}},
-        {QStringLiteral("rule"), ruleForm, ruleSubmit, {rights::NomView}},
+        {QStringLiteral("opening"), openingForm, openingSubmit, {rights::NomView}, rights::NomManage},
+        {QStringLiteral("bookadj"), bookadjForm, bookadjSubmit, {rights::FsView}, rights::FsClose},
+        {QStringLiteral("rule"), ruleForm, ruleSubmit, {rights::NomView}, rights::NomManage},
     }};
 }
 

@@ -335,12 +335,12 @@ QVariantMap deferralSubmit(const Env &env, const QString &arg, const QVariantMap
 DomainForms loanForms()
 {
     return {"loan", {
-        {QStringLiteral("loan"), loanForm, loanSubmit, {rights::BankView}},
-        {QStringLiteral("loandraw"), loandrawForm, loandrawSubmit, {rights::BankView}},
-        {QStringLiteral("loanpay"), loanpayForm, loanpaySubmit, {rights::BankView}},
-        {QStringLiteral("loanrate"), loanrateForm, loanrateSubmit, {rights::BankView}},
+        {QStringLiteral("loan"), loanForm, loanSubmit, {rights::BankView}, rights::BankEnter},
+        {QStringLiteral("loandraw"), loandrawForm, loandrawSubmit, {rights::BankView}, rights::BankEnter},
+        {QStringLiteral("loanpay"), loanpayForm, loanpaySubmit, {rights::BankView}, rights::BankEnter},
+        {QStringLiteral("loanrate"), loanrateForm, loanrateSubmit, {rights::BankView}, rights::BankEnter},
         {QStringLiteral("accrual"), accrualForm, accrualSubmit, {rights::FsView}},
-        {QStringLiteral("deferral"), deferralForm, deferralSubmit, {rights::FsView}},
+        {QStringLiteral("deferral"), deferralForm, deferralSubmit, {rights::FsView}, rights::OpsEnter},
     }};
 }
 

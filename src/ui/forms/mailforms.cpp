@@ -442,7 +442,7 @@ QVariantMap payslipmailSubmit(const Env &env, const QString &arg, const QVariant
 
 DomainForms mailForms()
 {
-    return {"mail", {{QStringLiteral("mailcfg"), mailcfgForm, mailcfgSubmit, {rights::AdminView, rights::RepView}},
+    return {"mail", {{QStringLiteral("mailcfg"), mailcfgForm, mailcfgSubmit, {rights::AdminView, rights::RepView}, rights::AdminSettings},
             {QStringLiteral("mail"), mailForm, mailSubmit, {rights::OpsView, rights::SalesView, rights::BuyView}},
             {QStringLiteral("repsched"), repschedForm, repschedSubmit, {rights::RepView}},
             {QStringLiteral("repsend"), repsendForm, repsendSubmit, {rights::RepView}},

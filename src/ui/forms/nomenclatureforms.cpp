@@ -129,10 +129,10 @@ QVariantMap seriesSubmit(const Env &env, const QString &arg, const QVariantMap &
 DomainForms nomenclatureForms()
 {
     return {"nomenclature", {
-        {QStringLiteral("object"), objectForm, objectSubmit, {rights::NomView}},
-        {QStringLiteral("unit"), unitForm, unitSubmit, {rights::NomView}},
-        {QStringLiteral("range"), rangeForm, rangeSubmit, {rights::NomView}},
-        {QStringLiteral("series"), seriesForm, seriesSubmit, {rights::NomView}},
+        {QStringLiteral("object"), objectForm, objectSubmit, {rights::NomView}, rights::NomManage},
+        {QStringLiteral("unit"), unitForm, unitSubmit, {rights::NomView}, rights::NomManage},
+        {QStringLiteral("range"), rangeForm, rangeSubmit, {rights::NomView}, rights::NomManage},
+        {QStringLiteral("series"), seriesForm, seriesSubmit, {rights::NomView}, rights::NomManage},
     }};
 }
 

@@ -8,6 +8,7 @@
 #include "services/assetlife.h"
 #include "services/assets.h"
 #include "services/documents.h"
+#include "services/stock.h"
 
 #include <algorithm>
 
@@ -139,12 +140,19 @@ bool takesReceivedNote(const std::optional<Document> &doc)
             || (doc->typeCode == doctype::ReverseCharge && doc->extras.relatedDocId == 0));
 }
 
-// The note is entered with the post right of the invoice's or the protocol's module.
+// The note is entered with the post right of the invoice's or the protocol's module: a user without it is refused
+// before the form opens, with that right.
+QString receivedRight(const Env &env, const QString &arg)
+{
+    return DocumentService(env.db, env.user, noteAccounts()).rightFor(invoiceOf(arg), rights::DocumentOp::Post);
+}
+
+// No form for a document that is not there; the rest is left to the rights.
 std::optional<bool> receivedAllowed(const Env &env, const QString &arg)
 {
-    const QString right = DocumentService(env.db, env.user, noteAccounts()).rightFor(invoiceOf(arg),
-                                                                                    rights::DocumentOp::Post);
-    return !right.isEmpty() && access::can(env.db, env.user, right);
+    if (receivedRight(env, arg).isEmpty())
+        return false;
+    return std::nullopt;
 }
 
 // The assets in use on the accounts the invoice debits, whose cost a note may change; none when there are none.
@@ -216,16 +224,21 @@ QVariantMap receivedForm(const Env &env, const QString &arg)
     if (asset)
         fields << *asset;
     fields << field(QStringLiteral("reason"), QStringLiteral("Основание за известието"), QString());
+    // The value of goods changes only for an invoice that brought goods on stock.
+    const StockService stock{env.db, QString()};
+    const bool goods = stock.receivedAgainst(id) || stock.unassigned(id) != 0;
     return describe(
         QStringLiteral("Получено %1 към %2")
             .arg(credit ? QStringLiteral("кредитно известие") : QStringLiteral("дебитно известие"), invoice->reference()),
-        QStringLiteral("%1%2")
+        QStringLiteral("%1%2%3")
             .arg(protocol ? QStringLiteral("от протокола остават %1 EUR · протокол за известието самоначислява ДДС в "
-                                           "месеца на получаване, а стойността на заприходените стоки се променя")
+                                           "месеца на получаване")
                                 .arg(open.toString())
-                          : QStringLiteral("от фактурата остават %1 EUR · ДДС влиза в месеца на получаване, а "
-                                           "стойността на заприходените по фактурата стоки се променя")
+                          : QStringLiteral("от фактурата остават %1 EUR · ДДС влиза в месеца на получаване")
                                 .arg(open.toString()),
+                 !goods     ? QString()
+                 : protocol ? QStringLiteral(", а стойността на заприходените стоки се променя")
+                            : QStringLiteral(", а стойността на заприходените по фактурата стоки се променя"),
                  asset ? QStringLiteral(" · стойността на избрания актив се променя от следващия месец") : QString()),
         QStringLiteral("Въведи"), fields);
 }
@@ -270,9 +283,9 @@ QVariantMap receivedSubmit(const Env &env, const QString &arg, const QVariantMap
 DomainForms noteForms()
 {
     return {"trade",
-            {{QStringLiteral("note"), noteForm, noteSubmit, {rights::SalesView, rights::BuyView}},
-             {QStringLiteral("receivednote"), receivedForm, receivedSubmit, {rights::BuyPost, rights::VatPost}, {},
-              receivedAllowed}}};
+            {{QStringLiteral("note"), noteForm, noteSubmit, {rights::SalesView, rights::BuyView}, rights::SalesPost},
+             {QStringLiteral("receivednote"), receivedForm, receivedSubmit, {rights::BuyView, rights::VatView}, {},
+              receivedAllowed, receivedRight}}};
 }
 
 } // namespace tuvel::forms

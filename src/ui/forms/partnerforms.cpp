@@ -219,9 +219,9 @@ DomainForms partnerForms()
     // The partner lists are shown in the nomenclatures, sales, purchases and the bank.
     const QStringList partners{rights::NomView, rights::NomPartners, rights::SalesView, rights::BuyView, rights::BankView};
     return {"nomenclature", {
-        {QStringLiteral("partner"), partnerForm, partnerSubmit, partners},
-        {QStringLiteral("payterm"), paytermForm, paytermSubmit, partners},
-        {QStringLiteral("creditctl"), creditctlForm, creditctlSubmit, partners},
+        {QStringLiteral("partner"), partnerForm, partnerSubmit, partners, rights::NomPartners},
+        {QStringLiteral("payterm"), paytermForm, paytermSubmit, partners, rights::NomManage},
+        {QStringLiteral("creditctl"), creditctlForm, creditctlSubmit, partners, rights::AdminSettings},
     }};
 }
 

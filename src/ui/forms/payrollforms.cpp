@@ -170,10 +170,10 @@ QVariantMap tzpbSubmit(const Env &env, const QString &, const QVariantMap &value
 
 DomainForms payrollForms()
 {
-    return {"payroll", {{QStringLiteral("payentry"), entryForm, entrySubmit, {rights::HrView}},
-            {QStringLiteral("payelement"), elementForm, elementSubmit, {rights::HrView}},
-            {QStringLiteral("insprofile"), profileForm, profileSubmit, {rights::HrView}},
-            {QStringLiteral("tzpb"), tzpbForm, tzpbSubmit, {rights::HrView}}}};
+    return {"payroll", {{QStringLiteral("payentry"), entryForm, entrySubmit, {rights::HrView}, rights::HrEnter},
+            {QStringLiteral("payelement"), elementForm, elementSubmit, {rights::HrView}, rights::HrEnter},
+            {QStringLiteral("insprofile"), profileForm, profileSubmit, {rights::HrView}, rights::AdminSettings},
+            {QStringLiteral("tzpb"), tzpbForm, tzpbSubmit, {rights::HrView}, rights::AdminCompany}}};
 }
 
 } // namespace tuvel::forms

@@ -327,12 +327,12 @@ QVariantMap provisionSubmit(const Env &env, const QString &arg, const QVariantMa
 
 DomainForms payrollStaffForms()
 {
-    return {"payroll", {{QStringLiteral("employee"), employeeForm, employeeSubmit, {rights::HrView}},
-            {QStringLiteral("empfile"), fileForm, fileSubmit, {rights::HrView}},
+    return {"payroll", {{QStringLiteral("employee"), employeeForm, employeeSubmit, {rights::HrView}, rights::HrEnter},
+            {QStringLiteral("empfile"), fileForm, fileSubmit, {rights::HrView}, rights::HrEnter},
             {QStringLiteral("termination"), terminationForm, terminationSubmit, {rights::HrView}},
-            {QStringLiteral("agreement"), agreementForm, agreementSubmit, {rights::HrView}},
-            {QStringLiteral("absence"), absenceForm, absenceSubmit, {rights::HrView}},
-            {QStringLiteral("leaveprov"), provisionForm, provisionSubmit, {rights::HrView}}}};
+            {QStringLiteral("agreement"), agreementForm, agreementSubmit, {rights::HrView}, rights::HrEnter},
+            {QStringLiteral("absence"), absenceForm, absenceSubmit, {rights::HrView}, rights::HrEnter},
+            {QStringLiteral("leaveprov"), provisionForm, provisionSubmit, {rights::HrView}, rights::HrPost}}};
 }
 
 } // namespace tuvel::forms

@@ -298,13 +298,13 @@ QVariantMap doneStep(const Env &env, const QString &arg)
 DomainForms productionForms()
 {
     return {"production", {
-        {QStringLiteral("recipe"), recipeForm, submitRecipe, {rights::InvView}},
-        {QStringLiteral("recipeline"), recipeLineForm, submitRecipeLine, {rights::InvView}},
-        {QStringLiteral("recipecost"), recipeCostForm, submitRecipeCost, {rights::InvView}},
-        {QStringLiteral("prodorder"), orderForm, submitOrder, {rights::InvView}},
-        {QStringLiteral("prodissue"), issueStep, submitIssue, {rights::InvView}},
+        {QStringLiteral("recipe"), recipeForm, submitRecipe, {rights::InvView}, rights::InvEnter},
+        {QStringLiteral("recipeline"), recipeLineForm, submitRecipeLine, {rights::InvView}, rights::InvEnter},
+        {QStringLiteral("recipecost"), recipeCostForm, submitRecipeCost, {rights::InvView}, rights::InvEnter},
+        {QStringLiteral("prodorder"), orderForm, submitOrder, {rights::InvView}, rights::InvPost},
+        {QStringLiteral("prodissue"), issueStep, submitIssue, {rights::InvView}, rights::InvPost},
         {QStringLiteral("prodcost"), costStep, submitCost, {rights::InvView}},
-        {QStringLiteral("proddone"), doneStep, submitDone, {rights::InvView}},
+        {QStringLiteral("proddone"), doneStep, submitDone, {rights::InvView}, rights::InvPost},
     }};
 }
 

@@ -251,10 +251,10 @@ QVariantMap allocruleSubmit(const Env &env, const QString &arg, const QVariantMa
 
 DomainForms projectForms()
 {
-    return {"project", {{QStringLiteral("project"), projectForm, projectSubmit, {rights::NomView}},
-            {QStringLiteral("budgetline"), budgetlineForm, budgetlineSubmit, {rights::NomView}},
+    return {"project", {{QStringLiteral("project"), projectForm, projectSubmit, {rights::NomView}, rights::NomManage},
+            {QStringLiteral("budgetline"), budgetlineForm, budgetlineSubmit, {rights::NomView}, rights::NomManage},
             {QStringLiteral("recognise"), recogniseForm, recogniseSubmit, {rights::NomView}},
-            {QStringLiteral("allocrule"), allocruleForm, allocruleSubmit, {rights::NomView}}}};
+            {QStringLiteral("allocrule"), allocruleForm, allocruleSubmit, {rights::NomView}, rights::NomManage}}};
 }
 
 } // namespace tuvel::forms

@@ -286,13 +286,13 @@ QVariantMap gdpreraseSubmit(const Env &env, const QString &, const QVariantMap &
 DomainForms protectionForms()
 {
     return {"file", {
-        {QStringLiteral("legal"), legalForm, legalSubmit, {rights::AdminView}},
-        {QStringLiteral("backup"), backupForm, backupSubmit, {rights::AdminView}},
-        {QStringLiteral("encbackup"), encbackupForm, encbackupSubmit, {rights::AdminView}},
-        {QStringLiteral("decbackup"), decbackupForm, decbackupSubmit, {rights::AdminView}},
-        {QStringLiteral("gdprreg"), gdprregForm, gdprregSubmit, {rights::AdminView}},
-        {QStringLiteral("gdprkeep"), gdprkeepForm, gdprkeepSubmit, {rights::AdminView}},
-        {QStringLiteral("gdprerase"), gdpreraseForm, gdpreraseSubmit, {rights::AdminView}},
+        {QStringLiteral("legal"), legalForm, legalSubmit, {rights::AdminView}, rights::AdminSettings},
+        {QStringLiteral("backup"), backupForm, backupSubmit, {rights::AdminView}, rights::AdminSettings},
+        {QStringLiteral("encbackup"), encbackupForm, encbackupSubmit, {rights::AdminView}, rights::AdminBackup},
+        {QStringLiteral("decbackup"), decbackupForm, decbackupSubmit, {rights::AdminView}, rights::AdminBackup},
+        {QStringLiteral("gdprreg"), gdprregForm, gdprregSubmit, {rights::AdminView}, rights::AdminSettings},
+        {QStringLiteral("gdprkeep"), gdprkeepForm, gdprkeepSubmit, {rights::AdminView}, rights::AdminSettings},
+        {QStringLiteral("gdprerase"), gdpreraseForm, gdpreraseSubmit, {rights::AdminView}, rights::AdminSettings},
     }};
 }
 

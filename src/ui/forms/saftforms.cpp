@@ -150,10 +150,10 @@ QVariantMap partySubmit(const Env &env, const QString &arg, const QVariantMap &v
 DomainForms saftForms()
 {
     return {"saft", {
-        {QStringLiteral("saftset"), settingsForm, settingsSubmit, {rights::AdminView}},
-        {QStringLiteral("saftacc"), accountForm, accountSubmit, {rights::AdminView}},
-        {QStringLiteral("saftunit"), unitForm, unitSubmit, {rights::AdminView}},
-        {QStringLiteral("saftparty"), partyForm, partySubmit, {rights::AdminView}},
+        {QStringLiteral("saftset"), settingsForm, settingsSubmit, {rights::AdminView}, rights::AdminSettings},
+        {QStringLiteral("saftacc"), accountForm, accountSubmit, {rights::AdminView}, rights::AdminSettings},
+        {QStringLiteral("saftunit"), unitForm, unitSubmit, {rights::AdminView}, rights::AdminSettings},
+        {QStringLiteral("saftparty"), partyForm, partySubmit, {rights::AdminView}, rights::AdminSettings},
     }};
 }
 

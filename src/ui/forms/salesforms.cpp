@@ -54,16 +54,6 @@ QVariantMap payapprovalSubmit(const Env &env, const QString &, const QVariantMap
                 QStringLiteral("Одобрението на плащанията е записано."));
 }
 
-// The first postable account of the class whose name speaks of impairment, or empty.
-QString impairmentAccount(const Database &db, QChar accountClass)
-{
-    return db
-        .scalar(QStringLiteral("SELECT code FROM accounts WHERE ") + acckind::notGroup()
-                    + QStringLiteral(" AND code LIKE ? AND name LIKE '%безценк%' ORDER BY code LIMIT 1"),
-                {QString(accountClass) + QLatin1Char('%')})
-        .toString();
-}
-
 QVariantMap claimForm(const Env &env, const QString &arg)
 {
     const std::optional<OpenItem> item = SettlementService{env.db}.item(arg);
@@ -85,7 +75,9 @@ QVariantMap claimForm(const Env &env, const QString &arg)
                         QStringLiteral("Създай документа"),
                         {dateInput, post,
                          field(QStringLiteral("account"), QStringLiteral("Сметка за прихода от отписаното задължение"),
-                               QString(), FieldType::Combo, accounts)});
+                               usualAccount(env.db, {QStringLiteral("7")}, {QStringLiteral("отписан")},
+                                            {QStringLiteral("709")}),
+                               FieldType::Combo, accounts)});
     Money impaired;
     for (const HeldImpairment &held : ReceivablesService{env.db, {}}.heldImpairments(item->key))
         impaired += held.amount;
@@ -105,15 +97,29 @@ QVariantMap claimForm(const Env &env, const QString &arg)
          withHint(field(QStringLiteral("amount"), QStringLiteral("Сума на обезценката, EUR"), rest, FieldType::Text,
                         {}, true),
                   QStringLiteral("само за обезценка")),
-         field(QStringLiteral("debit"), QStringLiteral("Дебит: сметка за разхода"), QString(), FieldType::Combo,
-               accounts),
+         field(QStringLiteral("debit"), QStringLiteral("Дебит: сметка за разхода"),
+               usualAccount(env.db, {QStringLiteral("6")}, {QStringLiteral("безценк")},
+                            {QStringLiteral("609"), QStringLiteral("699")}),
+               FieldType::Combo, accounts),
          field(QStringLiteral("allowance"), QStringLiteral("Кредит при обезценка: сметка на обезценката"),
-               impairmentAccount(env.db, QLatin1Char('4')), FieldType::Combo, accounts),
+               usualAccount(env.db, {QStringLiteral("4")}, {QStringLiteral("безценк")}, {}), FieldType::Combo, accounts),
          field(QStringLiteral("income"), QStringLiteral("Приход при възстановяване на обезценката"),
-               impairmentAccount(env.db, QLatin1Char('7')), FieldType::Combo, accounts),
+               usualAccount(env.db, {QStringLiteral("7")}, {QStringLiteral("безценк")}, {QStringLiteral("709")}), FieldType::Combo, accounts),
          field(QStringLiteral("conditions"),
                QStringLiteral("При отписване: условията на чл. 37 ЗКПО са налице (давността е изтекла)"),
                ReceivablesService::limitationRun(*item, day), FieldType::Check, {}, true)});
+}
+
+// A payable is written off by who posts purchases; a receivable is impaired by who enters sales, or written off by
+// who posts them: refused before the form only with neither.
+QString claimRight(const Env &env, const QString &arg)
+{
+    const std::optional<OpenItem> item = SettlementService{env.db}.item(arg);
+    if (!item)
+        return {};
+    if (item->side == SettlementSide::Payable)
+        return QLatin1String(rights::BuyPost);
+    return env.can(QLatin1String(rights::SalesPost)) ? QString() : QString(QLatin1String(rights::SalesEnter));
 }
 
 QVariantMap claimSubmit(const Env &env, const QString &arg, const QVariantMap &values)
@@ -154,11 +160,9 @@ QVariantMap interestForm(const Env &env, const QString &arg)
     Money total;
     for (const InterestLine &line : ReceivablesService{env.db, {}}.interest(day, partnerId, nullptr))
         total += line.amount;
-    const QString income = env.db
-                               .scalar(QStringLiteral("SELECT code FROM accounts WHERE code LIKE '7%' AND ")
-                                       + acckind::notGroup()
-                                       + QStringLiteral(" AND name LIKE '%лихв%' ORDER BY code LIMIT 1"))
-                               .toString();
+    // Interest is a financial income: an account that says so, else the other incomes.
+    const QString income = usualAccount(env.db, {QStringLiteral("72"), QStringLiteral("7")}, {QStringLiteral("лихв")},
+                                        {QStringLiteral("721"), QStringLiteral("709")});
     const std::optional<Partner> partner = ReferenceRepository(env.db).partner(partnerId);
     const QString name = partner ? partner->name : QString();
     return describe(QStringLiteral("Начисляване на лихва за забава"),
@@ -239,8 +243,8 @@ DomainForms salesForms()
     return {"sales", {
         {QStringLiteral("payapproval"), payapprovalForm, payapprovalSubmit, {rights::SalesView, rights::BuyView, rights::BankView},
          rights::AdminSettings},
-        {QStringLiteral("claim"), claimForm, claimSubmit, {rights::SalesView}},
-        {QStringLiteral("interest"), interestForm, interestSubmit, {rights::SalesView}},
+        {QStringLiteral("claim"), claimForm, claimSubmit, {rights::SalesView}, {}, nullptr, claimRight},
+        {QStringLiteral("interest"), interestForm, interestSubmit, {rights::SalesView}, rights::SalesEnter},
         {QStringLiteral("setoff"), setoffForm, setoffSubmit, {rights::SalesView, rights::BuyView, rights::BankView},
          rights::BankPost},
     }};

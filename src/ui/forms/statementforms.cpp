@@ -66,8 +66,8 @@ QVariantMap fmapresetSubmit(const Env &env, const QString &form, const QVariantM
 DomainForms statementForms()
 {
     return {"statement", {
-        {QStringLiteral("fmap"), fmapForm, fmapSubmit, {rights::FsView}},
-        {QStringLiteral("fmapreset"), fmapresetForm, fmapresetSubmit, {rights::FsView}},
+        {QStringLiteral("fmap"), fmapForm, fmapSubmit, {rights::FsView}, rights::NomManage},
+        {QStringLiteral("fmapreset"), fmapresetForm, fmapresetSubmit, {rights::FsView}, rights::NomManage},
     }};
 }
 

@@ -234,9 +234,9 @@ QVariantMap warehouseSubmit(const Env &env, const QString &arg, const QVariantMa
 DomainForms stockForms()
 {
     return {"stock", {
-        {QStringLiteral("item"), itemForm, itemSubmit, {rights::InvView}},
-        {QStringLiteral("itemstock"), itemStockForm, itemStockSubmit, {rights::InvView}},
-        {QStringLiteral("warehouse"), warehouseForm, warehouseSubmit, {rights::InvView}},
+        {QStringLiteral("item"), itemForm, itemSubmit, {rights::InvView}, rights::InvEnter},
+        {QStringLiteral("itemstock"), itemStockForm, itemStockSubmit, {rights::InvView}, rights::InvEnter},
+        {QStringLiteral("warehouse"), warehouseForm, warehouseSubmit, {rights::InvView}, rights::NomManage},
     }};
 }
 

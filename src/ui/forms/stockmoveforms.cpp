@@ -372,15 +372,15 @@ QVariantMap stockIssueSubmit(const Env &env, const QString &, const QVariantMap 
 DomainForms stockMoveForms()
 {
     return {"stock", {
-        {QStringLiteral("stockin"), stockInForm, movement<StockIn>, {rights::InvView}},
-        {QStringLiteral("stockcosts"), stockCostsForm, stockCostsSubmit, {rights::InvView}},
-        {QStringLiteral("stockout"), stockOutForm, movement<StockOut>, {rights::InvView}},
-        {QStringLiteral("stockback"), stockBackForm, movement<StockBack>, {rights::InvView}},
-        {QStringLiteral("stockmove"), stockMoveForm, movement<StockMove>, {rights::InvView}},
-        {QStringLiteral("stockcount"), stockCountForm, movement<StockCount>, {rights::InvView}},
-        {QStringLiteral("stockdown"), stockDownForm, stockDownSubmit, {rights::InvView}},
-        {QStringLiteral("stockreserve"), stockReserveForm, movement<StockReserve>, {rights::InvView}},
-        {QStringLiteral("stockissue"), stockIssueForm, stockIssueSubmit, {rights::InvView}},
+        {QStringLiteral("stockin"), stockInForm, movement<StockIn>, {rights::InvView}, rights::InvEnter},
+        {QStringLiteral("stockcosts"), stockCostsForm, stockCostsSubmit, {rights::InvView}, rights::InvPost},
+        {QStringLiteral("stockout"), stockOutForm, movement<StockOut>, {rights::InvView}, rights::InvPost},
+        {QStringLiteral("stockback"), stockBackForm, movement<StockBack>, {rights::InvView}, rights::InvPost},
+        {QStringLiteral("stockmove"), stockMoveForm, movement<StockMove>, {rights::InvView}, rights::InvPost},
+        {QStringLiteral("stockcount"), stockCountForm, movement<StockCount>, {rights::InvView}, rights::InvPost},
+        {QStringLiteral("stockdown"), stockDownForm, stockDownSubmit, {rights::InvView}, rights::InvPost},
+        {QStringLiteral("stockreserve"), stockReserveForm, movement<StockReserve>, {rights::InvView}, rights::InvEnter},
+        {QStringLiteral("stockissue"), stockIssueForm, stockIssueSubmit, {rights::InvView}, rights::AdminSettings},
     }};
 }
 

@@ -244,12 +244,17 @@ QVariantMap withholdForm(const Env &env, const QString &)
          field(QStringLiteral("description"), QStringLiteral("Описание"), QString()),
          half(QStringLiteral("gross"), QStringLiteral("Брутна сума, EUR"), QString()),
          withHint(half(QStringLiteral("rate"), QStringLiteral("Ставка, %"), QString()), QStringLiteral("по закона")),
-         half(QStringLiteral("expense"), QStringLiteral("Сметка за дохода (разход или резерв)"), QString(), Combo,
-              accountOptions(env.db, false)),
-         half(QStringLiteral("payable"), QStringLiteral("Сметка за задължението към получателя"), QString(), Combo,
-              accountOptions(env.db, true)),
-         half(QStringLiteral("tax"), QStringLiteral("Сметка за данъка към бюджета"), QString(), Combo,
-              accountOptions(env.db, true)),
+         // A dividend, the form's first choice, is paid out of the retained profit to the partners.
+         half(QStringLiteral("expense"), QStringLiteral("Сметка за дохода (разход или резерв)"),
+              usualAccount(env.db, {QStringLiteral("12")}, {QStringLiteral("неразпределена")}, {QStringLiteral("122")}),
+              Combo, accountOptions(env.db, false)),
+         half(QStringLiteral("payable"), QStringLiteral("Сметка за задължението към получателя"),
+              usualAccount(env.db, {QStringLiteral("42"), QStringLiteral("49")},
+                           {QStringLiteral("участни"), QStringLiteral("дивидент")}, {}),
+              Combo, accountOptions(env.db, true)),
+         half(QStringLiteral("tax"), QStringLiteral("Сметка за данъка към бюджета"),
+              usualAccount(env.db, {QStringLiteral("45")}, {QStringLiteral("източник")}, {QStringLiteral("454")}),
+              Combo, accountOptions(env.db, true)),
          half(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, Check)});
 }
 
@@ -283,12 +288,12 @@ QVariantMap withholdSubmit(const Env &env, const QString &, const QVariantMap &v
 DomainForms taxForms()
 {
     return {"tax", {
-        {QStringLiteral("taxadj"), taxAdjustmentForm, taxAdjustmentSubmit, {rights::FsView}},
-        {QStringLiteral("taxaccrue"), taxAccrueForm, taxAccrueSubmit, {rights::FsView}},
-        {QStringLiteral("taxexpaccrue"), expenseAccrueForm, expenseAccrueSubmit, {rights::FsView}},
-        {QStringLiteral("taxforecast"), forecastForm, forecastSubmit, {rights::FsView}},
-        {QStringLiteral("taxexp"), expenseAccountForm, expenseAccountSubmit, {rights::FsView}},
-        {QStringLiteral("withhold"), withholdForm, withholdSubmit, {rights::FsView}},
+        {QStringLiteral("taxadj"), taxAdjustmentForm, taxAdjustmentSubmit, {rights::FsView}, rights::FsClose},
+        {QStringLiteral("taxaccrue"), taxAccrueForm, taxAccrueSubmit, {rights::FsView}, rights::FsClose},
+        {QStringLiteral("taxexpaccrue"), expenseAccrueForm, expenseAccrueSubmit, {rights::FsView}, rights::FsClose},
+        {QStringLiteral("taxforecast"), forecastForm, forecastSubmit, {rights::FsView}, rights::FsClose},
+        {QStringLiteral("taxexp"), expenseAccountForm, expenseAccountSubmit, {rights::FsView}, rights::FsClose},
+        {QStringLiteral("withhold"), withholdForm, withholdSubmit, {rights::FsView}, rights::FsClose},
     }};
 }
 

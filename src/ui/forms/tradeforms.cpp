@@ -139,7 +139,9 @@ QVariantMap invoiceForm(const Env &env, const QString &arg, bool advance)
     const std::optional<TradeDoc> doc = tradeDoc(env, arg);
     if (!doc)
         return {};
-    QVariantList fields{dateField(QStringLiteral("date"), QStringLiteral("Дата на фактурата"), dateText(env.workingDate()))};
+    // Never before the order: the invoice's tax event is not before what it invoices.
+    QVariantList fields{dateField(QStringLiteral("date"), QStringLiteral("Дата на фактурата"),
+                                  dateText(std::max(env.workingDate(), doc->docDate)))};
     if (!doc->isSale())
         fields << field(QStringLiteral("number"), QStringLiteral("Номер на фактурата на доставчика"), QString(),
                         FieldType::Text, {}, true);
@@ -180,21 +182,28 @@ QVariantMap invoiceSubmit(const Env &env, const QString &arg, const QVariantMap 
     return answer;
 }
 
+// The invoices of a purchase order are the purchases', the others' the sales'.
+QString invoiceRight(const Env &env, const QString &arg)
+{
+    const std::optional<TradeDoc> doc = tradeDoc(env, arg);
+    return doc ? TradeService::enterRight(doc->kind) : QString();
+}
+
 } // namespace
 
 DomainForms tradeForms()
 {
     const QStringList trade{rights::SalesView, rights::BuyView};
     return {"trade", {
-        {QStringLiteral("pricelist"), priceListForm, priceListSubmit, trade},
-        {QStringLiteral("pricelistitem"), priceItemForm, priceItemSubmit, trade},
+        {QStringLiteral("pricelist"), priceListForm, priceListSubmit, trade, rights::NomManage},
+        {QStringLiteral("pricelistitem"), priceItemForm, priceItemSubmit, trade, rights::NomManage},
         {QStringLiteral("tradereceive"), receiveForm, receiveSubmit, trade, rights::BuyEnter},
         {QStringLiteral("tradeinvoice"), [](const Env &env, const QString &arg) { return invoiceForm(env, arg, false); },
          [](const Env &env, const QString &arg, const QVariantMap &values) { return invoiceSubmit(env, arg, values, false); },
-         trade},
+         trade, {}, nullptr, invoiceRight},
         {QStringLiteral("tradeadvance"), [](const Env &env, const QString &arg) { return invoiceForm(env, arg, true); },
          [](const Env &env, const QString &arg, const QVariantMap &values) { return invoiceSubmit(env, arg, values, true); },
-         trade},
+         trade, {}, nullptr, invoiceRight},
     }};
 }
 

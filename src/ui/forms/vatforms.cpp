@@ -107,7 +107,7 @@ QVariantMap splitSubmit(const Env &env, const QString &arg, const QVariantMap &v
 DomainForms vatForms()
 {
     return {"vat",
-            {{QStringLiteral("vatdeal"), dealForm, dealSubmit, {rights::VatView}},
+            {{QStringLiteral("vatdeal"), dealForm, dealSubmit, {rights::VatView}, rights::VatPost},
              {QStringLiteral("vatsplit"), splitForm, splitSubmit, {rights::VatPost}}}};
 }
 

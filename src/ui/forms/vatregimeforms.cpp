@@ -234,7 +234,9 @@ QVariantMap customsForm(const Env &env, const QString &)
                accountOptions(env.db, false), true),
          half(QStringLiteral("base"), QStringLiteral("Данъчна основа при вноса, EUR"), QString()),
          half(QStringLiteral("vat"), QStringLiteral("ДДС от митницата, EUR"), QString()),
-         field(QStringLiteral("payable"), QStringLiteral("Сметка за задължението към митницата"), QString(),
+         field(QStringLiteral("payable"), QStringLiteral("Сметка за задължението към митницата"),
+               usualAccount(env.db, {QStringLiteral("45"), QStringLiteral("49")}, {QStringLiteral("мит")},
+                            {QStringLiteral("401")}),
                FieldType::Combo, accountOptions(env.db, true), true),
          field(QStringLiteral("partner"), QStringLiteral("Контрагент (митница)"),
                customs.isEmpty() ? QStringLiteral("0") : customs, FieldType::Combo, partnerOptions(env.db), true),
@@ -275,12 +277,12 @@ QVariantMap customsSubmit(const Env &env, const QString &, const QVariantMap &va
 
 DomainForms vatRegimeForms()
 {
-    return {"vat", {{QStringLiteral("vatcash"), cashForm, cashSubmit, {rights::VatView}},
-            {QStringLiteral("vatcoef"), coefficientForm, coefficientSubmit, {rights::VatView}},
-            {QStringLiteral("vatannual"), annualForm, annualSubmit, {rights::VatView}},
+    return {"vat", {{QStringLiteral("vatcash"), cashForm, cashSubmit, {rights::VatView}, rights::AdminSettings},
+            {QStringLiteral("vatcoef"), coefficientForm, coefficientSubmit, {rights::VatView}, rights::VatPost},
+            {QStringLiteral("vatannual"), annualForm, annualSubmit, {rights::VatView}, rights::VatPost},
             {QStringLiteral("oss"), ossForm, ossSubmit, {rights::VatView}},
-            {QStringLiteral("ossrate"), ossRateForm, ossRateSubmit, {rights::VatView}},
-            {QStringLiteral("customs"), customsForm, customsSubmit, {rights::VatView, rights::BuyView}}}};
+            {QStringLiteral("ossrate"), ossRateForm, ossRateSubmit, {rights::VatView}, rights::NomManage},
+            {QStringLiteral("customs"), customsForm, customsSubmit, {rights::VatView, rights::BuyView}, rights::BuyEnter}}};
 }
 
 } // namespace tuvel::forms

@@ -1,6 +1,7 @@
 #include "testsupport.h"
 
 #include "app/appcontroller.h"
+#include "core/access.h"
 #include "services/attachments.h"
 #include "ui/forms/formkinds.h"
 #include "ui/forms/forms.h"
@@ -55,6 +56,67 @@ private slots:
         }
         QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("no kind: ") + missing.join(QStringLiteral(", "))));
         QVERIFY2(silent.isEmpty(), qPrintable(QStringLiteral("no form: ") + silent.join(QStringLiteral(", "))));
+    }
+
+    // A user who sees every module and enters nothing: no form opens whose submission would then be refused for a
+    // right. Each form that describes itself is sent as it opens; a refusal for a right means it should have been
+    // refused before it opened, as `submits` does.
+    void noFormOpensThatItsRightRefuses()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QTemporaryDir dir;
+        AppController app;
+        app.companiesFolder = dir.path();
+        QVERIFY(app.openCompany(dir.filePath(QStringLiteral("demo.orx")), true));
+        const Database &db = *app.database();
+        db.exec(QStringLiteral("UPDATE users SET active = 0"));
+        db.exec(QStringLiteral("INSERT INTO roles (code, name) VALUES ('viewer', 'Преглед')"));
+        QStringList modules;
+        for (const access::Right &r : access::catalogue()) {
+            if (!modules.contains(r.module))
+                modules << r.module;
+        }
+        for (const QString &module : std::as_const(modules))
+            db.exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('viewer', ?)"),
+                    {rights::viewOf(module)});
+        db.exec(QStringLiteral("INSERT INTO users (login, full_name, role) VALUES ('petya', 'Петя Стоянова', 'viewer')"));
+        app.startSession();
+        QCOMPARE(app.userName(), QStringLiteral("Петя Стоянова"));
+        Forms forms;
+
+        QStringList late;
+        for (const forms::Kind &k : forms::allKinds()) {
+            for (const QString &arg : argumentsOf(k.name, db)) {
+                const QString key = arg.isNull() ? k.name : k.name + QLatin1Char(':') + arg;
+                const QVariantMap form = forms.form(key);
+                if (!form.contains(QStringLiteral("fields")))
+                    continue;
+                // As it opens, then with its empty fields filled in (a combo's first choice, "1" in a text), which
+                // gets past the form's own checks of most; not for the forms open to all (a new company, the
+                // sign-in), which switch the session.
+                QVariantMap values;
+                QVariantMap filled;
+                for (const QVariant &f : form.value(QStringLiteral("fields")).toList()) {
+                    const QVariantMap field = f.toMap();
+                    const QString name = field.value(QStringLiteral("key")).toString();
+                    values.insert(name, field.value(QStringLiteral("value")));
+                    const QVariantList options = field.value(QStringLiteral("options")).toList();
+                    const QString value = field.value(QStringLiteral("value")).toString();
+                    filled.insert(name, !value.isEmpty() && value != QLatin1String("0") ? field.value(QStringLiteral("value"))
+                                        : !options.isEmpty() ? options.last().toMap().value(QStringLiteral("value"))
+                                                             : QVariant(QStringLiteral("1")));
+                }
+                QString error = forms.submit(key, values).value(QStringLiteral("error")).toString();
+                if (!error.startsWith(QStringLiteral("Нямате право")) && !k.rights.isEmpty() && !k.allows)
+                    error = forms.submit(key, filled).value(QStringLiteral("error")).toString();
+                if (error.startsWith(QStringLiteral("Нямате право"))) {
+                    qWarning("%s: %s", qUtf8Printable(key), qUtf8Printable(error));
+                    late << k.name;
+                    break;
+                }
+            }
+        }
+        QVERIFY2(late.isEmpty(), qPrintable(QStringLiteral("refused only when sent: ") + late.join(QStringLiteral(", "))));
     }
 
 private:

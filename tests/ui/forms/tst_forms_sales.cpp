@@ -53,6 +53,8 @@ private slots:
     void claimSubmit();
     void interest();
     void approval();
+    void usualAccounts_data();
+    void usualAccounts();
     void setOff();
 };
 
@@ -147,6 +149,51 @@ void TestFormsSales::approval()
     c.accepted(QStringLiteral("payapproval"), {{QStringLiteral("levels"), QStringLiteral("x")}},
                QStringLiteral("Одобрението на плащанията е записано."));
     QCOMPARE(service.approvalLevels(), 0);
+}
+
+// The withholding, claim, interest and customs forms propose the chart's usual accounts, and leave the field empty
+// when the chart has none.
+void TestFormsSales::usualAccounts_data()
+{
+    QTest::addColumn<QString>("form"); // "claim:411" and "claim:401": the claim of an open item on that account
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("added"); // accounts added to the chart, "code name kind" by ";"
+    QTest::addColumn<QString>("code");
+    QTest::newRow("interest income") << "interest" << "account" << "721 Приходи от лихви income;709 Други приходи income"
+                                     << "721";
+    QTest::newRow("interest, other incomes") << "interest" << "account" << "709 Други приходи income" << "709";
+    QTest::newRow("interest, no income") << "interest" << "account" << "" << "";
+    QTest::newRow("impairment's expense") << "claim:411" << "debit" << "609 Други разходи expense" << "609";
+    QTest::newRow("impairment account") << "claim:411" << "allowance" << "4911 Обезценка на вземания passive"
+                                        << "4911";
+    QTest::newRow("impairment recovered") << "claim:411" << "income" << "709 Други приходи income" << "709";
+    QTest::newRow("payable written off") << "claim:401" << "account" << "709 Други приходи income" << "709";
+    QTest::newRow("dividend's reserve") << "withhold" << "expense"
+                                        << "122 Неразпределена печалба от минали години active_passive" << "122";
+    QTest::newRow("dividend payable") << "withhold" << "payable" << "425 Разчети с участници passive" << "425";
+    QTest::newRow("no partners' account") << "withhold" << "payable" << "" << "";
+    QTest::newRow("tax withheld") << "withhold" << "tax" << "" << "454";
+    QTest::newRow("customs") << "customs" << "payable" << "" << "401";
+}
+
+void TestFormsSales::usualAccounts()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, field);
+    QFETCH(QString, added);
+    ClaimCompany c;
+    for (const QString &account : added.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList parts = account.split(QLatin1Char(' '));
+        c.db().exec(QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES (?, ?, ?)"),
+                    {parts.first(), parts.mid(1, parts.size() - 2).join(QLatin1Char(' ')), parts.last()});
+    }
+    if (form.startsWith(QLatin1String("claim:")))
+        form = QStringLiteral("claim:") + c.item(form.mid(6));
+    else if (form == QLatin1String("interest"))
+        form = QStringLiteral("interest:%1").arg(c.partnerId);
+    else
+        form += QStringLiteral(":new");
+    QTEST(c.field(form, field).value(QStringLiteral("value")).toString(), "code");
 }
 
 // An invoice of 100,00 + 20,00 paid and then credited whole: its 120,00 are set off from the form against the

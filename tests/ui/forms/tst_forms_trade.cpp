@@ -1,5 +1,6 @@
 #include "formfixture.h"
 
+#include "core/document.h"
 #include "core/documentrepository.h"
 #include "services/documents.h"
 #include "services/pricing.h"
@@ -147,10 +148,10 @@ private slots:
         c.refused(advance, c.filled(advance), QStringLiteral("Невалидна сума."));
         QVariantMap r = c.submit(advance, c.filled(advance, {{"amount", "40"}}));
         QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
-        // Dated on the working date of the current period, and it says so.
+        // Dated on the working date of the current period, never before the order of today, and it says so.
         QCOMPARE(r.value("message").toString(),
                  QStringLiteral("Фактурата е създадена като чернова%1. Проверете я и я осчетоводете.")
-                     .arg(forms::datedIn(c.app.workingDate(), c.app.periodStart())));
+                     .arg(forms::datedIn(std::max(c.app.workingDate(), QDate::currentDate()), c.app.periodStart())));
         const qint64 draft = r.value("id").toLongLong();
         QCOMPARE(c.db().scalar(QStringLiteral("SELECT vat_base_cents FROM documents WHERE id = ?"), {draft}).toLongLong(),
                  qint64(4'000));
@@ -163,6 +164,25 @@ private slots:
         r = c.submit(QStringLiteral("tradeinvoice:%1").arg(sale), c.filled(QStringLiteral("tradeinvoice:%1").arg(sale)));
         QCOMPARE(r.value("error").toString(), QStringLiteral("Всичко по Поръчка от клиент 1 вече е фактурирано."));
         QVERIFY(!r.contains("id"));
+    }
+
+    // An order's invoice and advance are proposed on the working date, never before the order: with an earlier
+    // month open, on the order's own day.
+    void invoiceNotBeforeTheOrder()
+    {
+        TradeCompany c;
+        const QDate working = c.app.workingDate();
+        for (const QString &kind : {QStringLiteral("purchase_order"), QStringLiteral("sales_order")}) {
+            const qint64 order = c.saved(kind, kind == QLatin1String("sales_order") ? c.customer : c.supplier,
+                                         {{"Кафе", 10 * One}});
+            for (const QDate &day : {working.addDays(-3), working.addDays(10)}) {
+                c.db().exec(QStringLiteral("UPDATE trade_docs SET doc_date = ? WHERE id = ?"), {isoDate(day), order});
+                for (const QString &form : {QStringLiteral("tradeinvoice"), QStringLiteral("tradeadvance")}) {
+                    QCOMPARE(c.field(QStringLiteral("%1:%2").arg(form).arg(order), "date").value("value").toString(),
+                             forms::dateText(std::max(working, day)));
+                }
+            }
+        }
     }
 
     void noteForms_data()
