@@ -73,6 +73,8 @@ const QList<Table> &tables()
         Table employees = all(QStringLiteral("employees"), id);
         employees.masked = {QStringLiteral("egn"), QStringLiteral("iban")};
         t << employees;
+        // The pay elements the pay entries name by code.
+        t << all(QStringLiteral("pay_elements"), code);
         t << all(QStringLiteral("fixed_assets"), id);
         t << all(QStringLiteral("stock_items"), id);
         t << all(QStringLiteral("doc_templates"), id);
@@ -454,7 +456,7 @@ QStringList uncapturedTables()
         QStringLiteral("trade_receipts"), QStringLiteral("trade_series"),
         // Payroll and personnel.
         QStringLiteral("payroll_lines"), QStringLiteral("payroll_payments"), QStringLiteral("pay_entries"),
-        QStringLiteral("pay_elements"), QStringLiteral("absences"), QStringLiteral("employee_agreements"),
+        QStringLiteral("absences"), QStringLiteral("employee_agreements"),
         QStringLiteral("employment_records_sent"), QStringLiteral("insurance_profiles"),
         QStringLiteral("insurance_split"), QStringLiteral("tax_reliefs"),
         // Assets.

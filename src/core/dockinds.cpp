@@ -4,26 +4,23 @@
 
 namespace tuvel {
 
-bool DocumentKind::isSale() const
-{
-    return dealSide == dealside::Sale;
-}
-
 QStringList DocumentKind::windowTypes() const
 {
     return window ? types.mid(0, window->types) : QStringList();
 }
 
-const QList<DocumentKind> &documentKinds()
+namespace {
+
+QList<DocumentKind> &table()
 {
     using Funds = DocumentEntry::Funds;
     using TypeBy = DocumentEntry::TypeBy;
     // Made at the first call: the codes of doctypes.cpp are ready by then, whatever the order of the start.
-    static const QList<DocumentKind> table = [] {
+    static QList<DocumentKind> rows = [] {
         const QString noLedger = QStringLiteral("Не участва в дневниците по ЗДДС");
         const QStringList purchaseAccounts{QStringLiteral("304"), QStringLiteral("302"), QStringLiteral("601"),
                                            QStringLiteral("602")};
-        return QList<DocumentKind>{
+        QList<DocumentKind> list{
             {.value = DocKind::Sell,
              .code = dockind::Sell,
              .title = QStringLiteral("Фактура за продажба"),
@@ -31,6 +28,8 @@ const QList<DocumentKind> &documentKinds()
              .view = rights::SalesView,
              .entry = rights::entry::Sales,
              .dealSide = dealside::Sale,
+             .posting = KindPosting::Sale,
+             .saft = SaftSection::SalesInvoices,
              .window = DocumentEntry{.showRate = true,
                                      .partnerRole = QStringLiteral("Клиент"),
                                      .basis = QStringLiteral("Продажба на стоки"),
@@ -44,6 +43,8 @@ const QList<DocumentKind> &documentKinds()
              .view = rights::BuyView,
              .entry = rights::entry::Buy,
              .dealSide = dealside::Purchase,
+             .posting = KindPosting::Purchase,
+             .saft = SaftSection::PurchaseInvoices,
              .window = DocumentEntry{.showRate = true,
                                      .numberEditable = true,
                                      .partnerRole = QStringLiteral("Доставчик"),
@@ -59,6 +60,8 @@ const QList<DocumentKind> &documentKinds()
              .view = rights::BuyView,
              .entry = rights::entry::Vat,
              .dealSide = dealside::Both,
+             .posting = KindPosting::SelfCharged,
+             .saft = SaftSection::PurchaseInvoices,
              .window =
                  DocumentEntry{.partnerRole = QStringLiteral("ЕС"),
                                .basis = QStringLiteral("ВОП на стоки"),
@@ -71,6 +74,7 @@ const QList<DocumentKind> &documentKinds()
              .types = {doctype::BankStatement},
              .view = rights::BankView,
              .entry = rights::entry::Bank,
+             .saft = SaftSection::Payments,
              .window = DocumentEntry{.basis = QStringLiteral("Плащане към доставчик"),
                                      .debit = QStringLiteral("401"),
                                      .creditFunds = Funds::Bank,
@@ -83,6 +87,7 @@ const QList<DocumentKind> &documentKinds()
              .types = {doctype::CashReceipt, doctype::CashPayment},
              .view = rights::BankView,
              .entry = rights::entry::Bank,
+             .saft = SaftSection::Payments,
              .window = DocumentEntry{.types = 2,
                                      .typeBy = TypeBy::CashAccount,
                                      .cashLimit = true,
@@ -124,8 +129,26 @@ const QList<DocumentKind> &documentKinds()
              .entry = rights::entry::Inv,
              .entryByType = true},
         };
+        // Room for a test's rows: a row it appends moves none of those read before.
+        list.reserve(list.size() + 16);
+        return list;
     }();
-    return table;
+    return rows;
+}
+
+} // namespace
+
+const QList<DocumentKind> &documentKinds()
+{
+    return table();
+}
+
+void addDocumentKindForTest(DocumentKind row)
+{
+    QList<DocumentKind> &rows = table();
+    if (static_cast<qsizetype>(row.value) != rows.size())
+        qFatal("A kind's row follows the table's last enumerator.");
+    rows.append(std::move(row));
 }
 
 const DocumentKind *documentKind(const QString &code)
@@ -142,6 +165,53 @@ const DocumentKind *documentKind(DocKind kind)
     const QList<DocumentKind> &table = documentKinds();
     const qsizetype index = static_cast<qsizetype>(kind);
     return index >= 0 && index < table.size() ? &table.at(index) : nullptr;
+}
+
+QString unplacedKind(const QString &key)
+{
+    return QStringLiteral("Непознат вид документ „%1“.").arg(key);
+}
+
+QString unplacedKind(DocKind)
+{
+    return QStringLiteral("Документът е от вид, който програмата не познава.");
+}
+
+bool kindHas(DocKind kind, bool (DocumentKind::*fact)() const)
+{
+    const DocumentKind *row = documentKind(kind);
+    return row && (row->*fact)();
+}
+
+bool kindHas(const QString &key, bool (DocumentKind::*fact)() const)
+{
+    const DocumentKind *row = documentKind(key);
+    return row && (row->*fact)();
+}
+
+QString noDealSide(const QString &key)
+{
+    return QStringLiteral("Видът документ „%1“ не назовава страната на сделките си по ДДС.").arg(key);
+}
+
+QVariantList docKindKeys(bool (DocumentKind::*fact)() const)
+{
+    QVariantList keys;
+    for (const DocumentKind &row : documentKinds()) {
+        if ((row.*fact)())
+            keys << row.code;
+    }
+    return keys;
+}
+
+QString kindsIn(const QString &column, const QVariantList &keys)
+{
+    if (keys.isEmpty())
+        return QStringLiteral("0");
+    QString marks = QStringLiteral("?");
+    for (qsizetype i = 1; i < keys.size(); ++i)
+        marks += QStringLiteral(", ?");
+    return QStringLiteral("%1 IN (%2)").arg(column, marks);
 }
 
 } // namespace tuvel

@@ -30,10 +30,15 @@ std::optional<DocKind> docKindFromKey(const QString &key)
     return row ? std::optional<DocKind>(row->value) : std::nullopt;
 }
 
+DocKind storedDocKind(const QString &key)
+{
+    const DocumentKind *row = documentKind(key);
+    return row ? row->value : UnplacedKind;
+}
+
 bool isInvoiceKind(DocKind kind)
 {
-    const DocumentKind *row = documentKind(kind);
-    return row && row->isInvoice();
+    return kindHas(kind, &DocumentKind::isInvoice);
 }
 
 bool DocExtras::inCurrency() const
@@ -51,9 +56,10 @@ Money Document::linesTotal() const
 
 Money Document::total() const
 {
-    if (!vatBase)
+    const DocumentKind *row = documentKind(kind);
+    if (!vatBase || !row)
         return linesTotal();
-    if (kind == DocKind::Vop)
+    if (row->selfCharged())
         return *vatBase;
     return *vatBase + vatAmount.value_or(Money{});
 }
@@ -62,7 +68,7 @@ Money Document::fxTotal() const
 {
     if (!foreignCurrency(extras.currency))
         return Money{};
-    if (kind == DocKind::Vop)
+    if (kindHas(kind, &DocumentKind::selfCharged))
         return extras.fxBase;
     return extras.fxBase + extras.fxVat;
 }

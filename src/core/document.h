@@ -29,8 +29,12 @@ enum class DocKind : qint32 {
 QString docKindKey(DocKind kind);
 // Exact, case-sensitive match against the kinds' keys.
 std::optional<DocKind> docKindFromKey(const QString &key);
-// Sell, buy and vop.
+// An invoice's kind: a partner, a VAT deal and goods lines.
 bool isInvoiceKind(DocKind kind);
+// The kind of a stored key the table does not place: no row describes it, so every reader refuses it.
+inline constexpr DocKind UnplacedKind = static_cast<DocKind>(-1);
+// The kind of a key read from the file: its enumerator, else `UnplacedKind`.
+DocKind storedDocKind(const QString &key);
 
 // One journal line: debit, credit, amount and optional analytics.
 struct EntryLine {
@@ -143,7 +147,7 @@ struct Document {
 
     // Sum of the journal line amounts.
     Money linesTotal() const;
-    // VAT base plus VAT (base alone for vop), else the lines total.
+    // VAT base plus VAT (the base alone for a self-charged VAT), else the lines total.
     Money total() const;
     // Total in the document currency; 0 for euro.
     Money fxTotal() const;

@@ -1,7 +1,9 @@
 #include "documentrepository.h"
 
 #include "database.h"
+#include "dockinds.h"
 #include "doctypes.h"
+#include "issuedparties.h"
 #include "sqlvalues.h"
 #include "statementcache.h"
 
@@ -20,13 +22,15 @@ namespace tuvel {
 namespace {
 
 
-const QString SelectDocuments = QStringLiteral(
-    "SELECT d.id, d.type_code, d.kind, d.number, d.doc_date, d.partner_id, "
-    "COALESCE(p.name, d.partner_label, ''), d.basis, d.status, d.storno_of, "
-    "EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id), d.paid, d.due_date, "
-    "d.vat_base_cents, d.vat_amount_cents, d.vat_rate_micros, COALESCE(d.created_by, ''), "
-    "COALESCE(d.posted_by, '') "
-    "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id");
+// The partner's name as the document was issued.
+const QString SelectDocuments =
+    QStringLiteral("SELECT d.id, d.type_code, d.kind, d.number, d.doc_date, d.partner_id, ") + issuedparty::name()
+    + QStringLiteral(", d.basis, d.status, d.storno_of, "
+                     "EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id), d.paid, d.due_date, "
+                     "d.vat_base_cents, d.vat_amount_cents, d.vat_rate_micros, COALESCE(d.created_by, ''), "
+                     "COALESCE(d.posted_by, '') "
+                     "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id")
+    + issuedparty::join();
 
 const QString LineColumns = QStringLiteral(
     "e.id, e.debit_code, e.credit_code, e.amount_cents, e.note, e.partner_id, e.quantity_micros, e.unit, "
@@ -181,7 +185,7 @@ Document readDocument(const SqlRow &row, SharedTexts &texts)
     Document d;
     d.id = row.integer(0);
     d.typeCode = texts(row, 1);
-    d.kind = docKindFromKey(texts(row, 2)).value_or(DocKind::Order);
+    d.kind = storedDocKind(texts(row, 2));
     d.number = row.text(3);
     d.date = storedDate(row.utf8(4));
     d.partnerId = row.integer(5);
@@ -257,12 +261,21 @@ qint64 nextOfSeries(const Database &db, const QString &typeCode, const QString &
     return next.toLongLong();
 }
 
+// The key a document is written with; a kind the table does not place is never written.
+QString writtenKind(const Document &doc)
+{
+    const QString key = docKindKey(doc.kind);
+    if (key.isEmpty())
+        throw DbError(unplacedKind(doc.kind));
+    return key;
+}
+
 } // namespace
 
 qint64 DocumentRepository::insertDraft(const Document &doc, std::optional<qint64> numberSeq,
                                       const DraftStamp &stamp) const
 {
-    QVariantList values{doc.typeCode, docKindKey(doc.kind), textOrNull(doc.number),
+    QVariantList values{doc.typeCode, writtenKind(doc), textOrNull(doc.number),
                         numberSeq ? QVariant(*numberSeq) : null(), dateOrNull(doc.date), idOrNull(doc.partnerId),
                         doc.partnerId > 0 ? null() : textOrNull(doc.partnerName), notNullText(doc.basis),
                         docstatus::Draft, idOrNull(doc.stornoOf), dateOrNull(doc.dueDate), doc.paid ? 1 : 0,
@@ -290,7 +303,7 @@ void DocumentRepository::updateDraft(const Document &doc) const
     db_.exec(QStringLiteral("UPDATE documents SET type_code = ?, kind = ?, number = ?, doc_date = ?, partner_id = ?, "
                             "partner_label = ?, basis = ?, due_date = ?, vat_base_cents = ?, vat_amount_cents = ?, "
                             "vat_rate_micros = ? WHERE id = ? AND status = ?"),
-             {doc.typeCode, docKindKey(doc.kind), textOrNull(doc.number), dateOrNull(doc.date),
+             {doc.typeCode, writtenKind(doc), textOrNull(doc.number), dateOrNull(doc.date),
               idOrNull(doc.partnerId), doc.partnerId > 0 ? null() : textOrNull(doc.partnerName), notNullText(doc.basis),
               dateOrNull(doc.dueDate), optionalValue(doc.vatBase), optionalValue(doc.vatAmount),
               optionalValue(doc.vatRate), doc.id, docstatus::Draft});
@@ -419,6 +432,7 @@ void DocumentRepository::stageLineDrafts(const QList<Document> &docs, const QStr
     for (const Document &doc : docs) {
         if (doc.lines.isEmpty() || !doc.docLines.isEmpty() || !doc.number.isEmpty() || doc.stornoOf > 0)
             throw DbError(QStringLiteral("Документът не е чернова само от статии."));
+        writtenKind(doc); // an unplaced kind refused before any line
         for (const EntryLine &line : doc.lines) {
             if (!line.dims.empty())
                 throw DbError(QStringLiteral("Статия с аналитични измерения се записва с документа си."));
@@ -432,7 +446,7 @@ void DocumentRepository::stageLineDrafts(const QList<Document> &docs, const QStr
                         + QStringLiteral(", record) VALUES "),
                11, docs.size(), [&](qsizetype i, QVariantList &values) {
                    const Document &doc = docs.at(i);
-                   values << i + 1 << doc.typeCode << docKindKey(doc.kind) << dateOrNull(doc.date)
+                   values << i + 1 << doc.typeCode << writtenKind(doc) << dateOrNull(doc.date)
                           << idOrNull(doc.partnerId) << (doc.partnerId > 0 ? null() : textOrNull(doc.partnerName))
                           << notNullText(doc.basis) << docstatus::Draft << dateOrNull(doc.dueDate)
                           << textOrNull(createdBy) << records.value(i);
@@ -562,7 +576,10 @@ void DocumentRepository::markPosted(qint64 documentId, const QString &number, st
                                                            "ON s.document_id = d.storno_of WHERE d.id = ?"),
                                       {documentId});
     if (copied.numRowsAffected() < 1)
-        db_.exec(insert + PartiesNow + QStringLiteral(" AND d.vat_base_cents IS NOT NULL"), {documentId});
+        db_.exec(insert + PartiesNow
+                     + QStringLiteral(" AND (d.vat_base_cents IS NOT NULL OR EXISTS (SELECT 1 FROM vat_entries v "
+                                      "WHERE v.document_id = d.id))"),
+                 {documentId});
 }
 
 bool DocumentRepository::isDuplicate(const QString &typeCode, qint64 partnerId, const QString &number,

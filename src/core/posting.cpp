@@ -1,5 +1,7 @@
 #include "core/posting.h"
 
+#include "core/dockinds.h"
+
 namespace tuvel {
 
 QString vatLabel(const Decimal &rate)
@@ -27,8 +29,13 @@ EntryLine journalLine(const QString &debit, const QString &credit, Money amount,
 PostingResult PostingEngine::build(const PostingInput &in) const
 {
     PostingResult r;
+    const DocumentKind *row = documentKind(in.kind);
+    if (!row) {
+        r.error = unplacedKind(in.kind);
+        return r;
+    }
 
-    if (!isInvoiceKind(in.kind)) {
+    if (!row->isInvoice()) {
         const QString note = in.note.trimmed();
         r.lines.append(journalLine(in.debit, in.credit, in.amount,
                             note.isEmpty() ? QStringLiteral("Операция") : note));
@@ -47,14 +54,16 @@ PostingResult PostingEngine::build(const PostingInput &in) const
     const QString label = vatLabel(in.vatRate);
     const PostingAccounts &a = accounts_;
 
-    switch (in.kind) {
-    case DocKind::Sell:
+    switch (row->posting) {
+    case KindPosting::Journal:
+        break;
+    case KindPosting::Sale:
         r.lines.append(journalLine(a.customers, in.account, base, QStringLiteral("Данъчна основа")));
         if (vat.cents != 0)
             r.lines.append(journalLine(a.customers, a.outputVat, vat, label));
         r.total = base + vat;
         break;
-    case DocKind::Buy: {
+    case KindPosting::Purchase: {
         r.lines.append(journalLine(in.account, a.suppliers, base, QStringLiteral("Данъчна основа")));
         const Money creditable = in.noCredit
             ? Money{0}
@@ -68,7 +77,7 @@ PostingResult PostingEngine::build(const PostingInput &in) const
         r.total = base + vat;
         break;
     }
-    default: // vop
+    case KindPosting::SelfCharged:
         r.lines.append(journalLine(in.account, a.suppliers, base, QStringLiteral("Данъчна основа на ВОП")));
         if (vat.cents != 0)
             r.lines.append(journalLine(in.noCredit ? in.account : a.inputVat, a.outputVat, vat,

@@ -6,8 +6,10 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/datetext.h"
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/plural.h"
 #include "core/statementcache.h"
 #include "services/support.h"
 
@@ -102,6 +104,10 @@ QList<Anomaly> AnomalyService::find(const QDate &from, const QDate &to, const QD
             found.seen.insert(r.text(0) + QLatin1Char(':') + r.text(1));
     });
     const QVariantList range{isoDate(from), isoDate(to)};
+    const QVariantList purchases = docKindKeys(&DocumentKind::isPurchase);
+    const QVariantList invoices = docKindKeys(&DocumentKind::isInvoice);
+    const QString purchasesIn = kindsIn(QStringLiteral("d.kind"), purchases);
+    const QString invoicesIn = kindsIn(QStringLiteral("d.kind"), invoices);
     const QString liveO = onAlias(NotReversed, QStringLiteral("o"));
     const QString totalO = onAlias(DocTotal, QStringLiteral("o"));
 
@@ -123,10 +129,10 @@ QList<Anomaly> AnomalyService::find(const QDate &from, const QDate &to, const QD
     QList<Candidate> numbered;
     db_.each(QStringLiteral("SELECT d.id, d.partner_id, %1, d.type_code, d.number, d.doc_date, %2, COALESCE(p.name, "
                             "''), d.doc_date BETWEEN ? AND ? FROM documents d LEFT JOIN partners p ON p.id = "
-                            "d.partner_id WHERE d.kind IN (?, ?) AND d.partner_id IS NOT NULL AND %3 ORDER BY "
+                            "d.partner_id WHERE %4 AND d.partner_id IS NOT NULL AND %3 ORDER BY "
                             "d.doc_date, d.id")
-                 .arg(normalised(QStringLiteral("d")), DocTotal, NotReversed),
-             range + QVariantList{dockind::Buy, dockind::Vop}, [&](const SqlRow &r) {
+                 .arg(normalised(QStringLiteral("d")), DocTotal, NotReversed, purchasesIn),
+             range + purchases, [&](const SqlRow &r) {
                  if (r.isNull(2))
                      return;
                  const QString group = QString::number(r.integer(1)) + QLatin1Char('\n') + r.text(2);
@@ -160,11 +166,11 @@ QList<Anomaly> AnomalyService::find(const QDate &from, const QDate &to, const QD
                             "COALESCE(p.name, ''), o.type_code, COALESCE(o.number, ''), o.doc_date FROM documents d "
                             "JOIN documents o ON o.partner_id = d.partner_id AND o.kind = d.kind AND o.id < d.id AND "
                             "COALESCE(o.number, '') <> COALESCE(d.number, '') AND %2 AND o.doc_date BETWEEN "
-                            "date(d.doc_date, '-7 days') AND date(d.doc_date, '+7 days') LEFT JOIN partners p ON p.id = d.partner_id WHERE d.kind IN "
-                            "(?, ?, ?) AND d.partner_id IS NOT NULL AND %3 AND d.doc_date BETWEEN ? AND ? "
+                            "date(d.doc_date, '-7 days') AND date(d.doc_date, '+7 days') LEFT JOIN partners p ON p.id = d.partner_id WHERE %5 "
+                            "AND d.partner_id IS NOT NULL AND %3 AND d.doc_date BETWEEN ? AND ? "
                             "AND %1 > 0 AND %4 = %1 ORDER BY d.doc_date, d.id, o.id")
-                 .arg(DocTotal, liveO, NotReversed, totalO),
-             QVariantList{dockind::Buy, dockind::Vop, dockind::Sell} + range, [&](const SqlRow &r) {
+                 .arg(DocTotal, liveO, NotReversed, totalO, invoicesIn),
+             invoices + range, [&](const SqlRow &r) {
                  Anomaly a;
                  a.kind = QStringLiteral("similar");
                  a.documentId = r.integer(0);
@@ -190,10 +196,10 @@ QList<Anomaly> AnomalyService::find(const QDate &from, const QDate &to, const QD
     QList<Judged> candidates;
     db_.each(QStringLiteral("SELECT d.id, d.type_code, COALESCE(d.number, ''), COALESCE(p.name, ''), d.kind, "
                             "d.doc_date, %1, d.partner_id FROM documents d LEFT JOIN partners p ON p.id = d.partner_id "
-                            "WHERE d.kind IN (?, ?, ?) AND d.partner_id IS NOT NULL AND %2 AND d.doc_date "
+                            "WHERE %3 AND d.partner_id IS NOT NULL AND %2 AND d.doc_date "
                             "BETWEEN ? AND ? ORDER BY d.doc_date, d.id")
-                 .arg(DocTotal, NotReversed),
-             QVariantList{dockind::Buy, dockind::Vop, dockind::Sell} + range, [&](const SqlRow &r) {
+                 .arg(DocTotal, NotReversed, invoicesIn),
+             invoices + range, [&](const SqlRow &r) {
                  candidates.append({r.integer(0), QStringLiteral("%1 %2").arg(r.text(1), r.text(2)), r.text(3),
                                     r.text(4), fromIsoDate(r.text(5)), r.integer(6), r.integer(7)});
              });
@@ -250,11 +256,11 @@ QList<Anomaly> AnomalyService::find(const QDate &from, const QDate &to, const QD
     db_.each(QStringLiteral("SELECT d.id, d.type_code, COALESCE(d.number, ''), d.doc_date, %1, COALESCE(p.name, "
                             "d.partner_label, ''), substr(COALESCE(d.posted_at, ''), 1, 10) FROM documents d LEFT JOIN "
                             "partners p ON p.id = d.partner_id WHERE %2 AND d.doc_date BETWEEN ? AND ? AND (d.doc_date "
-                            "> ? OR (d.status = ? AND d.kind IN (?, ?, ?) AND "
+                            "> ? OR (d.status = ? AND %3 AND "
                             "julianday(substr(d.posted_at, 1, 10)) - julianday(d.doc_date) > 60)) ORDER BY d.doc_date, "
                             "d.id")
-                 .arg(DocTotal, NotReversed),
-             {isoDate(from), isoDate(to), isoDate(today), docstatus::Posted, dockind::Buy, dockind::Vop, dockind::Sell},
+                 .arg(DocTotal, NotReversed, invoicesIn),
+             QVariantList{isoDate(from), isoDate(to), isoDate(today), docstatus::Posted} + invoices,
              [&](const SqlRow &r) {
                  Anomaly a;
                  a.documentId = r.integer(0);
@@ -302,7 +308,11 @@ OpResult AnomalyService::forgetAcknowledged() const
         const QString denial = access::denied(db_, user_, rights::OpsEnter);
         if (!denial.isEmpty())
             return fail(denial);
-        db_.exec(QStringLiteral("DELETE FROM anomaly_ack"));
+        const int forgotten = db_.exec(QStringLiteral("DELETE FROM anomaly_ack")).numRowsAffected();
+        if (forgotten > 0)
+            writeAudit(db_, user_,
+                       QStringLiteral("Прегледаните аномалии отново се показват (%1)")
+                           .arg(countOf(forgotten, QStringLiteral("аномалия"), QStringLiteral("аномалии"))));
         return {};
     });
 }

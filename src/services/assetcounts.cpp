@@ -142,7 +142,9 @@ OpResult AssetLife::mark(qint64 countId, qint64 assetId, bool found, const QStri
             return fail(QStringLiteral("Инвентаризацията не съществува."));
         if (c->closed)
             return fail(QStringLiteral("Инвентаризацията е приключена."));
-        if (!db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM fixed_assets WHERE id = ?)"), {assetId}).toBool())
+        const QVariant inventoryNo =
+            db.scalar(QStringLiteral("SELECT inventory_no FROM fixed_assets WHERE id = ?"), {assetId});
+        if (!inventoryNo.isValid())
             return fail(QStringLiteral("Активът не съществува."));
         db.exec(QStringLiteral("INSERT INTO asset_count_lines (count_id, asset_id, expected, found, note) "
                                "VALUES (?, ?, 0, ?, ?) ON CONFLICT (count_id, asset_id) DO UPDATE SET "
@@ -152,6 +154,11 @@ OpResult AssetLife::mark(qint64 countId, qint64 assetId, bool found, const QStri
         db.exec(QStringLiteral("DELETE FROM asset_count_lines WHERE count_id = ? AND asset_id = ? AND expected = 0 "
                                "AND found = 0"),
                 {countId, assetId});
+        writeAudit(db, user,
+                   (found ? QStringLiteral("Инвентаризация: намерен актив %1")
+                          : QStringLiteral("Инвентаризация: ненамерен актив %1"))
+                       .arg(inventoryNo.toString()),
+                   Entity, countId);
         return OpResult{assetId, QString()};
     });
 }

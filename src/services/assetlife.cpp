@@ -322,6 +322,10 @@ OpResult AssetLife::setUnits(qint64 assetId, int year, int month, Decimal units)
         db.exec(QStringLiteral("INSERT INTO asset_units (asset_id, year, month, units_micros) VALUES (?, ?, ?, ?) "
                                "ON CONFLICT (asset_id, year, month) DO UPDATE SET units_micros = excluded.units_micros"),
                 {assetId, year, month, units.micros});
+        writeAudit(db, user,
+                   QStringLiteral("Произведено от актив %1 за %2: %3")
+                       .arg(a->inventoryNo, monthLabel(QDate(year, month, 1)), units.toString()),
+                   Entity, assetId);
         return OpResult{assetId, QString()};
     });
 }

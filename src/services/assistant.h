@@ -87,8 +87,11 @@ public:
     QList<DocRule> rules(bool activeOnly) const;
     // The active rule with the most conditions met; ties go to the earlier one in the order of `rules`.
     std::optional<DocRule> match(const QString &kind, qint64 partnerId, const QString &basis) const;
-    // The account of a new "buy", "sell" or "vop" document: a rule, the supplier's posting rule or the history.
+    // The account of a new invoice: a rule, the supplier's posting rule or the history.
     Advice advise(const QString &kind, qint64 partnerId, const QString &basis) const;
+    // The side of the rules (dockind::Sell or dockind::Buy) that serve a document kind: the sales' for a sale, the
+    // purchases' for a purchase; empty for a kind they do not serve.
+    static QString sideOf(const QString &kind);
 
 private:
     const Database &db_;

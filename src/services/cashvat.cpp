@@ -3,8 +3,10 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/datetext.h"
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/issuedparties.h"
 #include "chart.h"
 #include "documents.h"
 #include "settingvalues.h"
@@ -76,7 +78,8 @@ struct CashPayment {
     bool protocol = false;
 };
 
-// The posted, not reversed payments settling the invoice, by date and id.
+// The posted, not reversed payments settling the invoice, by date and id; one that gives back what was overpaid
+// makes no tax fall due.
 QList<CashPayment> paymentsOf(const Database &db, qint64 invoiceId)
 {
     QList<CashPayment> result;
@@ -88,7 +91,7 @@ QList<CashPayment> paymentsOf(const Database &db, qint64 invoiceId)
             "(SELECT 1 FROM documents x WHERE x.storno_of = k.id))) "
             "FROM settlements s JOIN documents p ON p.id = s.payment_doc_id WHERE s.invoice_doc_id = ? AND "
             "p.status = ? AND NOT EXISTS (SELECT 1 FROM documents x WHERE x.storno_of = p.id) "
-            "GROUP BY p.id ORDER BY p.doc_date, p.id"),
+            "GROUP BY p.id HAVING SUM(s.amount_cents) > 0 ORDER BY p.doc_date, p.id"),
         {docstatus::Draft, invoiceId, docstatus::Posted});
     while (q.next())
         result.append(CashPayment{q.value(0).toLongLong(), fromIsoDate(q.value(1).toString()), q.value(2).toString(),
@@ -151,16 +154,20 @@ OpResult CashVatService::setRegime(const QDate &from, const QDate &until, const 
 QList<CashVatItem> CashVatService::items(bool openOnly) const
 {
     QList<CashVatItem> result;
+    const QVariantList sales = docKindKeys(&DocumentKind::isSale);
     QSqlQuery q = db.exec(QStringLiteral(
-        "SELECT d.id, d.kind = ?, d.type_code || ' ' || COALESCE(d.number, ''), COALESCE(p.name, ''), d.doc_date, "
+        "SELECT d.id, %1, d.type_code || ' ' || COALESCE(d.number, ''), ").arg(kindsIn(QStringLiteral("d.kind"), sales))
+        + issuedparty::name()
+        + QStringLiteral(", d.doc_date, "
         "COALESCE(d.vat_base_cents, 0), COALESCE(d.vat_amount_cents, 0), "
         "(SELECT COALESCE(SUM(c.vat_cents), 0) FROM cash_vat_protocols c JOIN documents k ON k.id = c.document_id "
         "WHERE c.invoice_doc_id = d.id AND k.status = ? AND NOT EXISTS (SELECT 1 FROM documents x WHERE "
         "x.storno_of = k.id)) "
-        "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id WHERE d.cash_vat = 1 AND d.status = ? "
+        "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id") + issuedparty::join()
+        + QStringLiteral("WHERE d.cash_vat = 1 AND d.status = ? "
         "AND d.storno_of IS NULL AND NOT EXISTS (SELECT 1 FROM documents x WHERE x.storno_of = d.id) "
         "ORDER BY d.doc_date, d.id"),
-        {dockind::Sell, docstatus::Posted, docstatus::Posted});
+        sales + QVariantList{docstatus::Posted, docstatus::Posted});
     while (q.next()) {
         CashVatItem item{q.value(0).toLongLong(), q.value(1).toLongLong() != 0, q.value(2).toString(),
                          q.value(3).toString(), fromIsoDate(q.value(4).toString()), Money{q.value(5).toLongLong()},

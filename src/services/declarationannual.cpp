@@ -183,8 +183,8 @@ OpResult DeclarationService::addRelief(const TaxRelief &relief) const
     if (!reliefKinds().contains(relief.kind) || relief.amount_cents.cents <= 0 || relief.year < 2000)
         return fail(QStringLiteral("Изберете облекчението и въведете сума, по-голяма от нула."));
     return transact(db_, [&]() -> OpResult {
-        if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM employees WHERE id = ?)"), {relief.employee_id})
-                 .toBool())
+        const QVariant name = db_.scalar(QStringLiteral("SELECT name FROM employees WHERE id = ?"), {relief.employee_id});
+        if (name.isNull())
             return fail(QStringLiteral("Изберете служител."));
         if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM annual_tax WHERE year = ? AND employee_id = ?)"),
                        {relief.year, relief.employee_id})
@@ -196,6 +196,11 @@ OpResult DeclarationService::addRelief(const TaxRelief &relief) const
                                     textNotNull(relief.note.simplified())})
                               .lastInsertId()
                               .toLongLong();
+        writeAudit(db_, login_,
+                   QStringLiteral("Данъчно облекчение за %1 г. на %2: %3, %4")
+                       .arg(QString::number(relief.year), name.toString(), reliefTitle(relief.kind),
+                            relief.amount_cents.toString()),
+                   QStringLiteral("tax_relief"), id);
         return OpResult{id, {}};
     });
 }
@@ -205,12 +210,22 @@ OpResult DeclarationService::removeRelief(qint64 id) const
     if (const QString no = access::denied(db_, login_, rights::HrEnter); !no.isEmpty())
         return fail(no);
     return transact(db_, [&]() -> OpResult {
-        if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM tax_reliefs r JOIN annual_tax a ON a.year = r.year "
-                                      "AND a.employee_id = r.employee_id WHERE r.id = ?)"),
-                       {id})
-                .toBool())
+        QSqlQuery q = db_.exec(QStringLiteral("SELECT r.year, e.name, r.kind, r.amount_cents, EXISTS (SELECT 1 FROM "
+                                              "annual_tax a WHERE a.year = r.year AND a.employee_id = r.employee_id) "
+                                              "FROM tax_reliefs r JOIN employees e ON e.id = r.employee_id "
+                                              "WHERE r.id = ?"),
+                               {id});
+        // Nothing to delete is no fault, and no change.
+        if (!q.next())
+            return OpResult{id, {}};
+        if (q.value(4).toBool())
             return fail(QStringLiteral("Годишният данък на лицето вече е изравнен."));
+        const QString what = QStringLiteral("Изтрито данъчно облекчение за %1 г. на %2: %3, %4")
+                                 .arg(q.value(0).toString(), q.value(1).toString(), reliefTitle(q.value(2).toString()),
+                                      Money{q.value(3).toLongLong()}.toString());
+        q.finish();
         db_.exec(QStringLiteral("DELETE FROM tax_reliefs WHERE id = ?"), {id});
+        writeAudit(db_, login_, what, QStringLiteral("tax_relief"), id);
         return OpResult{id, {}};
     });
 }

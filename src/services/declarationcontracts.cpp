@@ -3,6 +3,8 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
+#include "core/document.h"
 #include "core/doctypes.h"
 #include "services/company.h"
 #include "services/declarationparts.h"
@@ -261,9 +263,20 @@ OpResult DeclarationService::unmarkSent(qint64 employeeId, int kind, qint64 refI
     if (const QString no = access::denied(db_, login_, rights::HrEnter); !no.isEmpty())
         return fail(no);
     return transact(db_, [&]() -> OpResult {
-        db_.exec(QStringLiteral("DELETE FROM employment_records_sent WHERE employee_id = ? AND doc_type = ? AND "
-                                "ref_id = ?"),
-                 {employeeId, kind, refId});
+        // A record never marked as submitted is no change.
+        if (db_.exec(QStringLiteral("DELETE FROM employment_records_sent WHERE employee_id = ? AND doc_type = ? AND "
+                                    "ref_id = ?"),
+                     {employeeId, kind, refId})
+                .numRowsAffected()
+            > 0) {
+            const QString name =
+                db_.scalar(QStringLiteral("SELECT name FROM employees WHERE id = ?"), {employeeId}).toString();
+            EmploymentRecord record;
+            record.kind = kind;
+            const QString title = record.title().toLower();
+            writeAudit(db_, login_, QStringLiteral("Трудов запис на %1 (%2) отново за подаване").arg(name, title),
+                       QStringLiteral("employee"), employeeId);
+        }
         return OpResult{employeeId, {}};
     });
 }
@@ -276,10 +289,17 @@ OpResult DeclarationService::setAgreementBasis(qint64 agreementId, const QString
     if (!exactly(trimmed, 3))
         return fail(QStringLiteral("Кодът на основанието за изменение е 3 цифри."));
     return transact(db_, [&]() -> OpResult {
-        if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM employee_agreements WHERE id = ?)"), {agreementId})
-                 .toBool())
+        QSqlQuery q = db_.exec(QStringLiteral("SELECT e.id, e.name, a.change_date FROM employee_agreements a "
+                                              "JOIN employees e ON e.id = a.employee_id WHERE a.id = ?"),
+                               {agreementId});
+        if (!q.next())
             return fail(QStringLiteral("Споразумението не съществува."));
+        const qint64 employeeId = q.value(0).toLongLong();
+        const QString what = QStringLiteral("Основание за изменение %1 на споразумението с %2 от %3")
+                                 .arg(trimmed, q.value(1).toString(), dateText(fromIsoDate(q.value(2).toString())));
+        q.finish();
         db_.exec(QStringLiteral("UPDATE employee_agreements SET basis_code = ? WHERE id = ?"), {trimmed, agreementId});
+        writeAudit(db_, login_, what, QStringLiteral("employee"), employeeId);
         return OpResult{agreementId, {}};
     });
 }

@@ -164,6 +164,14 @@ OpResult DeclarationService::setSickNote(qint64 absenceId, const QString &number
             return fail(QStringLiteral("Номерът на болничния лист е до 20 знака."));
         db_.exec(QStringLiteral("UPDATE absences SET sick_note_no = ?, issued_on = ? WHERE id = ?"),
                  {textNotNull(simple), isoOrNull(date), absenceId});
+        const QString name = db_.scalar(QStringLiteral("SELECT e.name FROM absences a JOIN employees e ON "
+                                                       "e.id = a.employee_id WHERE a.id = ?"),
+                                        {absenceId})
+                                 .toString();
+        writeAudit(db_, login_,
+                   simple.isEmpty() ? QStringLiteral("Болничен лист на %1 без номер").arg(name)
+                                    : QStringLiteral("Болничен лист %1 на %2").arg(simple, name),
+                   QStringLiteral("absence"), absenceId);
         return OpResult{absenceId, {}};
     });
 }

@@ -3,6 +3,7 @@
 #include "assets.h"
 #include "cashaccounts.h"
 #include "company.h"
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "demoadditions.h"
 #include "demoprojects.h"
@@ -245,7 +246,7 @@ private:
 
         Document doc;
         doc.typeCode = type->code;
-        doc.kind = docKindFromKey(type->kind).value_or(DocKind::Order);
+        doc.kind = storedDocKind(type->kind); // refused when written, if the table does not place it
         doc.number = textOf(o, "number");
         doc.date = fromIsoDate(textOf(o, "date"));
         doc.partnerId = idIn(partners_, textOf(o, "partner"));

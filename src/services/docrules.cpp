@@ -6,6 +6,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/statementcache.h"
 #include "services/postingrules.h"
@@ -115,7 +116,13 @@ OpResult DocRuleService::remove(qint64 id) const
         const QString denial = access::denied(db_, user_, rights::AdminSettings);
         if (!denial.isEmpty())
             return fail(denial);
+        const std::optional<DocRule> found = rule(id);
+        // Nothing to delete is no fault, and no change.
+        if (!found)
+            return OpResult{id, {}};
         db_.exec(QStringLiteral("DELETE FROM doc_rules WHERE id = ?"), {id});
+        writeAudit(db_, user_, QStringLiteral("Изтрито правило за контиране на документи: сметка %1").arg(found->account),
+                   QStringLiteral("doc_rule"), id);
         return OpResult{id, {}};
     });
 }
@@ -150,11 +157,20 @@ std::optional<DocRule> DocRuleService::match(const QString &kind, qint64 partner
     return best;
 }
 
+QString DocRuleService::sideOf(const QString &kind)
+{
+    const DocumentKind *row = documentKind(kind);
+    if (!row)
+        return {};
+    return row->isSale() ? dockind::Sell : row->isPurchase() ? dockind::Buy : QString();
+}
+
 Advice DocRuleService::advise(const QString &kind, qint64 partnerId, const QString &basis) const
 {
-    const QString side = kind == dockind::Vop ? dockind::Buy : kind;
-    if (side != dockind::Buy && side != dockind::Sell)
+    const QString side = sideOf(kind);
+    if (side.isEmpty())
         return {};
+    const DocumentKind &row = *documentKind(kind);
     if (const std::optional<DocRule> r = match(side, partnerId, basis)) {
         Advice a;
         a.account = r->account;
@@ -165,7 +181,7 @@ Advice DocRuleService::advise(const QString &kind, qint64 partnerId, const QStri
     }
     if (partnerId <= 0)
         return {};
-    if (kind == dockind::Buy) {
+    if (row.posting == KindPosting::Purchase) {
         if (const std::optional<PostingRule> p = PostingRuleService(db_, user_).forPartner(partnerId)) {
             Advice a;
             a.account = p->debit;
@@ -185,7 +201,7 @@ Advice DocRuleService::advise(const QString &kind, qint64 partnerId, const QStri
             .toInt();
     if (count < 2)
         return {};
-    const bool sale = kind == dockind::Sell;
+    const bool sale = row.isSale();
     const QString grouped = sale ? QStringLiteral("e.credit_code") : QStringLiteral("e.debit_code");
     const QString lines = sale ? QStringLiteral("e.debit_code LIKE '41%' AND e.credit_code NOT LIKE '453%'")
                                : QStringLiteral("e.credit_code LIKE '40%' AND e.debit_code NOT LIKE '453%'");

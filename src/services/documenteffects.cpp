@@ -3,6 +3,7 @@
 
 #include "postingeffects.h"
 
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/posting.h"
 #include "services/cashaccounts.h"
@@ -52,7 +53,7 @@ QString creditProblem(const PostingContext &context, const Document &doc)
 // variant of the standard deals.
 QString cashVatDeal(const PostingContext &context, const DealChoice &choice, const QString &code)
 {
-    if (choice.kind != DocKind::Sell || (code != QLatin1String("20") && code != QLatin1String("09"))
+    if (!kindHas(choice.kind, &DocumentKind::isSale) || (code != QLatin1String("20") && code != QLatin1String("09"))
         || choice.country != QLatin1String("BG")
         || !CashVatService{context.database, context.user}.regime().covers(choice.date)
         || context.database

@@ -1,8 +1,10 @@
 #include "documents.h"
 
 #include "core/datetext.h"
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/documentquery.h"
+#include "core/issuedparties.h"
 #include "core/statementcache.h"
 
 // The journal's reads: the documents of a date range in steps, in the journal's order (date, id), then the lines
@@ -12,11 +14,13 @@ namespace tuvel {
 
 namespace {
 
-const QString DocumentColumns = QStringLiteral(
-    "SELECT d.id, d.type_code, d.kind, d.number, d.doc_date, COALESCE(p.name, d.partner_label, ''), d.basis, "
-    "d.status, d.storno_of, EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id), d.vat_base_cents, "
-    "d.vat_amount_cents, COALESCE(d.created_by, ''), COALESCE(d.posted_by, '') "
-    "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id WHERE ");
+// The partner's name as the document was issued.
+const QString DocumentColumns =
+    QStringLiteral("SELECT d.id, d.type_code, d.kind, d.number, d.doc_date, ") + issuedparty::name()
+    + QStringLiteral(", d.basis, d.status, d.storno_of, EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id), "
+                     "d.vat_base_cents, d.vat_amount_cents, COALESCE(d.created_by, ''), COALESCE(d.posted_by, '') "
+                     "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id")
+    + issuedparty::join() + QStringLiteral("WHERE ");
 
 // The documents of a step: from a date (the later of the range's start and where the previous step ended),
 // after the previous step's last document. The one lower bound on the date is where SQLite starts the date
@@ -55,7 +59,9 @@ void DocumentService::journalDocuments(const JournalStep &step, int limit,
                                        const std::function<void(const JournalDocument &)> &document) const
 {
     const QByteArray posted = docstatus::Posted.toUtf8();
-    const QByteArray vop = dockind::Vop.toUtf8();
+    QList<QByteArray> selfCharged;
+    for (const QVariant &key : docKindKeys(&DocumentKind::selfCharged))
+        selfCharged << key.toString().toUtf8();
     QVariantList values{step.lower, step.after, step.afterId};
     if (!step.to.isEmpty())
         values << step.to;
@@ -75,7 +81,7 @@ void DocumentService::journalDocuments(const JournalStep &step, int limit,
                       d.hasStorno = row.integer(9) != 0;
                       // A reverse-charge purchase's VAT is charged and deducted at once: it adds nothing.
                       if (!row.isNull(10))
-                          d.total = row.integer(10) + (row.utf8(2) == vop ? 0 : row.integer(11));
+                          d.total = row.integer(10) + (selfCharged.contains(row.utf8(2)) ? 0 : row.integer(11));
                       d.createdBy = row.utf8(12);
                       d.postedBy = row.utf8(13);
                       document(d);
@@ -117,10 +123,11 @@ QList<QDate> DocumentService::invoiceDatesOutside(const QList<DocKind> &kinds, c
         values << docKindKey(kind);
     }
     // Only the heads: the search reads no lines.
-    database.each(QStringLiteral("SELECT d.type_code, d.number, d.doc_date, COALESCE(p.name, d.partner_label, ''), "
-                                 "d.basis FROM documents d LEFT JOIN partners p ON p.id = d.partner_id "
-                                 "WHERE d.vat_base_cents IS NOT NULL AND (d.doc_date < ? OR d.doc_date > ?) "
-                                 "AND d.kind IN (%1) ORDER BY d.doc_date DESC, d.id DESC")
+    database.each((QStringLiteral("SELECT d.type_code, d.number, d.doc_date, ") + issuedparty::name()
+                   + QStringLiteral(", d.basis FROM documents d LEFT JOIN partners p ON p.id = d.partner_id")
+                   + issuedparty::join()
+                   + QStringLiteral("WHERE d.vat_base_cents IS NOT NULL AND (d.doc_date < ? OR d.doc_date > ?) "
+                                    "AND d.kind IN (%1) ORDER BY d.doc_date DESC, d.id DESC"))
                       .arg(marks.join(QLatin1Char(','))),
                   values, [&](const SqlRow &row) {
                       if (dates.size() >= limit)
@@ -147,12 +154,13 @@ QList<QDate> DocumentService::journalDatesOutside(const QString &search, const Q
         return dates;
     // The heads with their lines, the latest first; read until enough are found.
     QSqlQuery q = database.exec(
-        QStringLiteral("SELECT d.id, d.type_code, d.kind, d.number, d.doc_date, COALESCE(p.name, d.partner_label, ''), "
-                       "d.basis, d.vat_base_cents, d.vat_amount_cents, COALESCE(d.created_by, ''), "
-                       "COALESCE(d.posted_by, ''), e.debit_code, e.credit_code, e.amount_cents, e.note "
-                       "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id "
-                       "LEFT JOIN entries e ON e.document_id = d.id WHERE d.doc_date < ? OR d.doc_date > ? "
-                       "ORDER BY d.doc_date DESC, d.id DESC, e.line_no"),
+        QStringLiteral("SELECT d.id, d.type_code, d.kind, d.number, d.doc_date, ") + issuedparty::name()
+            + QStringLiteral(", d.basis, d.vat_base_cents, d.vat_amount_cents, COALESCE(d.created_by, ''), "
+                             "COALESCE(d.posted_by, ''), e.debit_code, e.credit_code, e.amount_cents, e.note "
+                             "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id")
+            + issuedparty::join()
+            + QStringLiteral("LEFT JOIN entries e ON e.document_id = d.id WHERE d.doc_date < ? OR d.doc_date > ? "
+                             "ORDER BY d.doc_date DESC, d.id DESC, e.line_no"),
         {isoDate(from), isoDate(to)});
     Document doc;
     const auto judge = [&] {
@@ -166,7 +174,7 @@ QList<QDate> DocumentService::journalDatesOutside(const QString &search, const Q
             doc = Document{};
             doc.id = id;
             doc.typeCode = q.value(1).toString();
-            doc.kind = docKindFromKey(q.value(2).toString()).value_or(DocKind::Order);
+            doc.kind = storedDocKind(q.value(2).toString());
             doc.number = q.value(3).toString();
             doc.date = fromIsoDate(q.value(4).toString());
             doc.partnerName = q.value(5).toString();

@@ -1,5 +1,6 @@
 #include "documents.h"
 
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/invoicelines.h"
 #include "services/chart.h"
@@ -54,23 +55,10 @@ ItemInfo itemInfo(const Database &db, qint64 itemId)
     return info;
 }
 
-// The side of the VAT deals a document of the kind accepts.
-QString sideOf(DocKind kind)
-{
-    switch (kind) {
-    case DocKind::Sell:
-        return dealside::Sale;
-    case DocKind::Buy:
-        return dealside::Purchase;
-    default:
-        return dealside::Both;
-    }
-}
-
 // The account of a goods line that names none.
-QString defaultAccount(DocKind kind, const ItemInfo &item, const QString &documentAccount)
+QString defaultAccount(const DocumentKind &kind, const ItemInfo &item, const QString &documentAccount)
 {
-    if (kind == DocKind::Sell) {
+    if (kind.isSale()) {
         if (item.found)
             return !item.incomeAccount.isEmpty() ? item.incomeAccount
                                                  : (item.goods ? QStringLiteral("702") : QStringLiteral("703"));
@@ -100,7 +88,7 @@ struct LineDeals {
 struct LineScope {
     const DocumentService &service;
     const DocumentInput &input;
-    DocKind kind;
+    const DocumentKind &kind;
     QString country; // the partner's
 };
 
@@ -114,12 +102,12 @@ QString defaultDealOf(const LineScope &scope, const DocLine &line, LineDeals &de
 {
     if (!scope.input.deal.isEmpty())
         return scope.input.deal;
-    const QString code = VatService::defaultDeal(docKindKey(scope.kind), line.vatRate.micros,
+    const QString code = VatService::defaultDeal(scope.kind.code, line.vatRate.micros,
                                                  line.vatRate.micros != 0, scope.country);
     const auto known = deals.defaults.constFind(code);
     if (known != deals.defaults.constEnd())
         return *known;
-    const DealChoice choice{scope.kind, scope.input.date, scope.input.partnerId, scope.country};
+    const DealChoice choice{scope.kind.value, scope.input.date, scope.input.partnerId, scope.country};
     const QString adjusted = postingeffects::defaultDeal(contextOf(scope.service), choice, code);
     deals.defaults.insert(code, adjusted);
     return adjusted;
@@ -129,7 +117,7 @@ QString defaultDealOf(const LineScope &scope, const DocLine &line, LineDeals &de
 QString completeLine(const LineScope &scope, const VatService &vat, DocLine &line, LineDeals &deals)
 {
     const Database &db = scope.service.database;
-    const DocKind kind = scope.kind;
+    const DocumentKind &kind = scope.kind;
     const ItemInfo item = itemInfo(db, line.itemId);
     if (line.itemId > 0 && !item.found)
         return QStringLiteral("няма такава стока или услуга.");
@@ -140,7 +128,7 @@ QString completeLine(const LineScope &scope, const VatService &vat, DocLine &lin
             line.unit = item.unit;
         if (line.price.micros == 0) {
             const Decimal fxRate = scope.input.extras.fxRate;
-            line.price = kind == DocKind::Sell ? item.salePrice : item.purchasePrice;
+            line.price = kind.isSale() ? item.salePrice : item.purchasePrice;
             if (scope.input.extras.inCurrency() && fxRate.micros > 0)
                 line.price = Decimal{mulDivRound(line.price.micros, fxRate.micros, 1'000'000)};
         }
@@ -159,7 +147,7 @@ QString completeLine(const LineScope &scope, const VatService &vat, DocLine &lin
 
     if (line.dealCode.isEmpty())
         line.dealCode = defaultDealOf(scope, line, deals);
-    const QString side = sideOf(kind);
+    const QString &side = kind.dealSide;
     const std::optional<VatDeal> deal = vat.deal(line.dealCode);
     if (!deal || !deal->active || deal->side != side) {
         QString refusal = dealRefusal(deal, side);
@@ -181,16 +169,18 @@ QString completeLine(const LineScope &scope, const VatService &vat, DocLine &lin
 }
 
 // The journal line of one goods line; its amount is 0 when it books nothing.
-EntryLine goodsEntry(DocKind kind, const DocLine &line, const LineDeals &deals)
+EntryLine goodsEntry(KindPosting posting, const DocLine &line, const LineDeals &deals)
 {
     static const PostingAccounts accounts;
     const QString noCreditNote = QStringLiteral(" (с ДДС без право на данъчен кредит)");
     EntryLine entry;
-    switch (kind) {
-    case DocKind::Sell:
+    switch (posting) {
+    case KindPosting::Journal:
+        break;
+    case KindPosting::Sale:
         entry = journalLine(accounts.customers, line.account, line.base, line.description);
         break;
-    case DocKind::Buy: {
+    case KindPosting::Purchase: {
         Money amount = line.base;
         bool withVat = false;
         if (deals.noCredit.value(line.dealCode)) {
@@ -206,7 +196,7 @@ EntryLine goodsEntry(DocKind kind, const DocLine &line, const LineDeals &deals)
                             withVat ? line.description + noCreditNote : line.description);
         break;
     }
-    default:
+    case KindPosting::SelfCharged:
         entry = journalLine(line.account, accounts.suppliers, line.base, line.description);
         break;
     }
@@ -219,7 +209,7 @@ EntryLine goodsEntry(DocKind kind, const DocLine &line, const LineDeals &deals)
 }
 
 // The VAT journal lines of the rate groups; the deductible parts of deals with partial credit go to deductible.
-void vatJournalLines(DocKind kind, const LineTotals &totals, const LineDeals &deals, DocumentService::BuiltLines &r,
+void vatJournalLines(KindPosting posting, const LineTotals &totals, const LineDeals &deals, DocumentService::BuiltLines &r,
                      QHash<QString, Money> &deductible)
 {
     static const PostingAccounts accounts;
@@ -227,11 +217,13 @@ void vatJournalLines(DocKind kind, const LineTotals &totals, const LineDeals &de
         if (group.vat.cents == 0)
             continue;
         const QString label = vatLabel(group.vatRate);
-        switch (kind) {
-        case DocKind::Sell:
+        switch (posting) {
+        case KindPosting::Journal:
+            break;
+        case KindPosting::Sale:
             r.entryLines.append(journalLine(accounts.customers, accounts.outputVat, group.vat, label));
             break;
-        case DocKind::Buy:
+        case KindPosting::Purchase:
             if (deals.noCredit.value(group.dealCode))
                 break;
             if (deals.coefficient.contains(group.dealCode)) {
@@ -248,7 +240,7 @@ void vatJournalLines(DocKind kind, const LineTotals &totals, const LineDeals &de
                 r.entryLines.append(journalLine(accounts.inputVat, accounts.suppliers, group.vat, label));
             }
             break;
-        default: {
+        case KindPosting::SelfCharged: {
             QString debit = accounts.inputVat;
             QString note = QStringLiteral("Самоначислен ") + label;
             if (deals.noCredit.value(group.dealCode)) {
@@ -266,13 +258,13 @@ void vatJournalLines(DocKind kind, const LineTotals &totals, const LineDeals &de
 }
 
 // The totals and the VAT entries of the rate groups.
-void fillTotals(DocKind kind, const DocumentInput &input, const LineTotals &totals, bool userChosen,
+void fillTotals(const DocumentKind &kind, const DocumentInput &input, const LineTotals &totals, bool userChosen,
                 const QHash<QString, Money> &deductible, DocumentService::BuiltLines &r)
 {
     r.vatBase = totals.base;
     r.vatAmount = totals.vat;
     r.vatRate = totals.groups.isEmpty() ? Decimal{0} : totals.groups.first().vatRate;
-    r.total = kind == DocKind::Vop ? totals.base : totals.base + totals.vat;
+    r.total = kind.selfCharged() ? totals.base : totals.base + totals.vat;
     r.fxBase = totals.fxBase;
     r.fxVat = totals.fxVat;
 
@@ -294,9 +286,20 @@ void fillTotals(DocKind kind, const DocumentInput &input, const LineTotals &tota
 
 } // namespace
 
-DocumentService::BuiltLines DocumentService::buildLines(const DocumentInput &input, DocKind kind, bool negate) const
+DocumentService::BuiltLines DocumentService::buildLines(const DocumentInput &input, DocKind value, bool negate) const
 {
     BuiltLines r;
+    const DocumentKind *row = documentKind(value);
+    if (!row || !row->isInvoice()) {
+        r.error = row ? QStringLiteral("Редове със стоки и услуги имат фактурите, известията и протоколите.")
+                      : unplacedKind(value);
+        return r;
+    }
+    if (row->dealSide.isEmpty()) {
+        r.error = noDealSide(row->code);
+        return r;
+    }
+    const DocumentKind &kind = *row;
     r.docLines = input.lines;
     const QString country =
         database.scalar(QStringLiteral("SELECT COALESCE(country, 'BG') FROM partners WHERE id = ?"), {input.partnerId})
@@ -336,12 +339,12 @@ DocumentService::BuiltLines DocumentService::buildLines(const DocumentInput &inp
     }
 
     for (const DocLine &line : std::as_const(r.docLines)) {
-        const EntryLine entry = goodsEntry(kind, line, deals);
+        const EntryLine entry = goodsEntry(kind.posting, line, deals);
         if (entry.amount.cents != 0)
             r.entryLines.append(entry);
     }
     QHash<QString, Money> deductible;
-    vatJournalLines(kind, totals, deals, r, deductible);
+    vatJournalLines(kind.posting, totals, deals, r, deductible);
     fillTotals(kind, input, totals, userChosen, deductible, r);
     return r;
 }

@@ -2,6 +2,7 @@
 
 #include "core/audit.h"
 #include "core/datetext.h"
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "services/documentparts.h"
 #include "services/settlements.h"
@@ -177,11 +178,19 @@ OpResult DocumentService::creditNote(qint64 invoiceId, const QDate &date)
 
 Money DocumentService::invoiceBalance(qint64 invoiceId) const
 {
+    // The invoice with its notes that stand: a note reversed by a storno no longer counts. A protocol's own VAT
+    // is self-charged, owed to nobody.
+    const QVariantList selfCharged = docKindKeys(&DocumentKind::selfCharged);
     return Money{database
-                     .scalar(QStringLiteral("SELECT COALESCE(SUM(COALESCE(vat_base_cents, 0) + COALESCE(vat_amount_cents, "
-                                            "0)), 0) FROM documents WHERE status = ? AND (id = ? OR "
-                                            "related_doc_id = ? OR (storno_of = ? AND type_code = ?))"),
-                             {docstatus::Posted, invoiceId, invoiceId, invoiceId, doctype::CreditNote})
+                     .scalar(QStringLiteral("SELECT COALESCE(SUM(COALESCE(d.vat_base_cents, 0) + CASE WHEN %1 "
+                                            "THEN 0 ELSE COALESCE(d.vat_amount_cents, 0) END), 0) FROM documents d "
+                                            "WHERE d.status = ? AND (d.id = ? OR d.related_doc_id = ? OR "
+                                            "(d.storno_of = ? AND d.type_code = ?)) AND NOT EXISTS (SELECT 1 FROM "
+                                            "documents s WHERE s.storno_of = d.id AND s.type_code = ? AND s.status = ?)")
+                                 .arg(kindsIn(QStringLiteral("d.kind"), selfCharged)),
+                             selfCharged
+                                 + QVariantList{docstatus::Posted, invoiceId, invoiceId, invoiceId,
+                                                doctype::CreditNote, doctype::Storno, docstatus::Posted})
                      .toLongLong()};
 }
 

@@ -2,6 +2,7 @@
 
 // What the source files of the document service share; not for use outside them.
 
+#include "core/dockinds.h"
 #include "services/documents.h"
 #include "services/postingeffects.h"
 
@@ -33,7 +34,7 @@ inline bool foreignAt(const DocExtras &extras)
 // protocols); empty for a purchase, which its supplier issued, and for the program's own work.
 inline QString issuerOf(const DocumentService &service, DocKind kind)
 {
-    const bool ours = kind == DocKind::Sell || kind == DocKind::Vop;
+    const bool ours = kindHas(kind, &DocumentKind::issuedByCompany);
     return ours && service.user != access::System ? service.user : QString();
 }
 

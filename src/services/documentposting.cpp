@@ -1,6 +1,7 @@
 #include "documents.h"
 
 #include "core/audit.h"
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/periods.h"
 #include "services/analytics.h"
@@ -50,6 +51,8 @@ OpResult DocumentService::post(qint64 documentId)
             return fail(refusal);
         if (doc->lines.isEmpty())
             return fail(QStringLiteral("Документ без статии не може да бъде осчетоводен."));
+        if (!documentKind(doc->kind))
+            return fail(unplacedKind(repository.kindOf(documentId)));
         const std::optional<DocType> type = repository.docType(doc->typeCode);
         if (!type)
             return fail(UnknownType);

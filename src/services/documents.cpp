@@ -1,6 +1,7 @@
 #include "documents.h"
 
 #include "core/audit.h"
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/periods.h"
 #include "services/documentparts.h"
@@ -114,7 +115,8 @@ void DocumentService::markCurrency(Document &doc)
     if (!doc.extras.inCurrency())
         return;
     const PostingAccounts accounts;
-    const QString partnerAccount = doc.kind == DocKind::Sell ? accounts.customers : accounts.suppliers;
+    const QString partnerAccount =
+        kindHas(doc.kind, &DocumentKind::isSale) ? accounts.customers : accounts.suppliers;
     QList<EntryLine *> marked;
     qint64 sum = 0;
     for (EntryLine &line : doc.lines) {

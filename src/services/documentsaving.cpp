@@ -1,6 +1,7 @@
 #include "documents.h"
 
 #include "core/audit.h"
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "services/analytics.h"
 #include "services/documentparts.h"
@@ -38,7 +39,7 @@ PostingResult previewOf(const DocumentService::BuiltLines &b, DocKind kind, bool
     r.deductible = b.deductibleVat;
     r.total = b.total;
     if (foreign)
-        r.fxTotal = kind == DocKind::Vop ? b.fxBase : b.fxBase + b.fxVat;
+        r.fxTotal = kindHas(kind, &DocumentKind::selfCharged) ? b.fxBase : b.fxBase + b.fxVat;
     r.error = b.error;
     return r;
 }
@@ -58,7 +59,7 @@ SingleAmount buildSingle(const DocumentService &service, const DocumentInput &in
     if (foreign && isInvoiceKind(posting.kind)) {
         if (r.built.vat && r.built.vat->cents != 0 && r.built.vatRate)
             r.fxVat = r.fxBase.percent(*r.built.vatRate);
-        r.built.fxTotal = posting.kind == DocKind::Vop ? r.fxBase : r.fxBase + r.fxVat;
+        r.built.fxTotal = kindHas(posting.kind, &DocumentKind::selfCharged) ? r.fxBase : r.fxBase + r.fxVat;
     }
     return r;
 }
@@ -149,8 +150,7 @@ struct DraftBody {
 // The body from goods lines; empty, or the refusal.
 QString bodyFromLines(const DocumentService &service, const DocumentInput &input, DocKind kind, DraftBody &body)
 {
-    if (!isInvoiceKind(kind))
-        return QStringLiteral("Редове със стоки и услуги имат фактурите, известията и протоколите.");
+    // A kind without goods lines is refused there.
     DocumentService::BuiltLines built = service.buildLines(input, kind, false);
     if (!built.error.isEmpty())
         return built.error;
@@ -280,7 +280,7 @@ SavedDocument writeAndPost(DocumentService &service, const DocumentInput &input,
                 .toBool())
         return fail(QStringLiteral("Избраната серия не е активна серия за документи %1.").arg(type.code));
     // A sale without VAT names its legal basis on the invoice: the deal's own when the form gave none.
-    if (parts.formParts && doc.kind == DocKind::Sell && doc.extras.vatBasis.trimmed().isEmpty())
+    if (parts.formParts && kindHas(doc.kind, &DocumentKind::isSale) && doc.extras.vatBasis.trimmed().isEmpty())
         doc.extras.vatBasis = VatService{database, service.user}.zeroRateBasis(parts.entries);
     const DraftStamp stamp{service.user, parts.formParts ? &doc.extras : nullptr, parts.formParts ? input.rangeId : 0};
     QString refusal = writeDraft(service, doc, stamp);
@@ -335,8 +335,14 @@ QString DocumentService::applyVatDeal(const DocumentInput &input, const QString 
 {
     if (dealCode)
         dealCode->clear();
-    if (kindKey != dockind::Sell && kindKey != dockind::Buy && kindKey != dockind::Vop)
+    const DocumentKind *row = documentKind(kindKey);
+    if (!row)
+        return unplacedKind(kindKey);
+    if (!row->isInvoice())
         return {};
+    const QString side = row->dealSide;
+    if (side.isEmpty())
+        return noDealSide(kindKey);
     const QString country = database.remembered<QString>(QStringLiteral("country\n%1").arg(input.partnerId), [&] {
         return database
             .scalar(QStringLiteral("SELECT COALESCE(country, 'BG') FROM partners WHERE id = ?"), {input.partnerId})
@@ -349,13 +355,9 @@ QString DocumentService::applyVatDeal(const DocumentInput &input, const QString 
         const bool taxed = posting.base.cents == 0 ? posting.vatRate.micros != 0
                                                    : posting.base.percent(posting.vatRate).cents != 0;
         code = VatService::defaultDeal(kindKey, posting.vatRate.micros, taxed, countryOrBg);
-        const DealChoice choice{docKindFromKey(kindKey).value_or(DocKind::Order), input.date, input.partnerId,
-                                countryOrBg};
+        const DealChoice choice{row->value, input.date, input.partnerId, countryOrBg};
         code = postingeffects::defaultDeal(contextOf(*this), choice, code);
     }
-    const QString side = kindKey == dockind::Sell ? dealside::Sale
-        : kindKey == dockind::Buy                 ? dealside::Purchase
-                                                  : dealside::Both;
     const std::optional<VatDeal> deal = VatService{database, user}.deal(code);
     if (!deal || !deal->active || deal->side != side)
         return dealRefusal(deal, side);
@@ -381,8 +383,8 @@ PostingResult DocumentService::preview(const DocumentInput &input, QStringList *
     PostingInput posting = input.posting;
     const std::optional<DocType> type = repository.docType(input.typeCode);
     const QString kindKey = type ? type->kind : QString();
-    if (const std::optional<DocKind> kind = docKindFromKey(kindKey))
-        posting.kind = *kind;
+    if (type)
+        posting.kind = storedDocKind(kindKey);
     const bool foreign = foreignAt(input.extras);
     if (!input.lines.isEmpty()) {
         const BuiltLines built = buildLines(input, posting.kind, false);
@@ -420,7 +422,7 @@ SavedDocument DocumentService::save(const DocumentInput &input, bool post)
             return fail(refusal);
         const std::optional<DocKind> kind = docKindFromKey(type->kind);
         if (!kind)
-            return fail(UnknownType);
+            return fail(unplacedKind(type->kind));
         refusal = checkHeader(*this, input, *type, *kind);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -449,7 +451,7 @@ SavedDocument DocumentService::save(const DocumentInput &input, bool post)
         if (!refusal.isEmpty())
             return fail(refusal);
         saved = writeAndPost(*this, input, doc, *type, post, DraftWrite{true, body.entries, true});
-        if (saved.ok() && *kind == DocKind::Sell)
+        if (saved.ok() && kindHas(*kind, &DocumentKind::isSale))
             saved.note = addressNote(*this, input.partnerId);
         return saved;
     }, {Transaction::Begin::Immediate, TooLarge});
@@ -497,8 +499,11 @@ SavedDocument DocumentService::saveLines(const DocumentInput &input, const QList
                 return fail(QStringLiteral("Фактура се променя от формата за фактури."));
             doc = *stored;
         }
+        const std::optional<DocKind> kind = docKindFromKey(type->kind);
+        if (!kind)
+            return fail(unplacedKind(type->kind));
         doc.typeCode = type->code;
-        doc.kind = docKindFromKey(type->kind).value_or(DocKind::Order);
+        doc.kind = *kind;
         doc.date = input.date;
         doc.partnerId = input.partnerId;
         doc.partnerName = input.partnerLabel;

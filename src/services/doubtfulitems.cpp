@@ -139,7 +139,8 @@ QList<AgeingRow> ReceivablesService::ageing(SettlementSide side, const QDate &as
         ++row.count;
         const Money rest = euroRemainder(item);
         const qint64 late = item.dueDate.isValid() ? item.dueDate.daysTo(asOf) : 0;
-        if (late <= 0)
+        // What the partner overpaid is owed to it now, by no due date.
+        if (late <= 0 || rest.cents < 0)
             row.notDue += rest;
         else if (late <= 30)
             row.upTo30 += rest;

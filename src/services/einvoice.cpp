@@ -4,6 +4,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/referencerepository.h"
@@ -262,7 +263,7 @@ EInvoiceBuild EInvoiceService::build(qint64 documentId) const
 {
     EInvoiceBuild out;
     const std::optional<Document> doc = DocumentRepository(db_).load(documentId);
-    if (!doc || doc->kind != DocKind::Sell || !doc->vatBase) {
+    if (!doc || !kindHas(doc->kind, &DocumentKind::isSale) || !doc->vatBase) {
         out.problems << QStringLiteral("Електронна фактура се прави от издадена фактура, дебитно или кредитно известие.");
         return out;
     }

@@ -61,8 +61,8 @@ EntryImportResult EntryImport::importCsv(const QString &text, bool leva) const
             auto kind = kinds.constFind(d.input.typeCode);
             if (kind == kinds.cend()) {
                 const std::optional<DocType> type = repository.docType(d.input.typeCode);
-                kind = kinds.insert(d.input.typeCode,
-                                    docKindFromKey(type ? type->kind : QString()).value_or(DocKind::Order));
+                // A type the table places no kind of is refused when the draft is written.
+                kind = kinds.insert(d.input.typeCode, storedDocKind(type ? type->kind : QString()));
             }
             Document doc;
             doc.typeCode = d.input.typeCode;

@@ -5,6 +5,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/identifiers.h"
 #include "core/money.h"
@@ -508,7 +509,12 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
                 return fail(QStringLiteral("%1: невалидна дата.").arg(label));
             const QString basis = field(o, "basis").simplified();
             const TypeRow &t = **known;
-            const bool invoice = t.kind == dockind::Sell || t.kind == dockind::Buy || t.kind == dockind::Vop;
+            // A reversal's type names no kind of the table: the reversal is of its source's kind.
+            const DocumentKind *row = documentKind(t.kind);
+            if (!row && type != doctype::Storno)
+                return fail(QStringLiteral("%1: %2").arg(label, unplacedKind(t.kind)));
+            // The file carries an invoice's journal lines alone: it comes in as a memorial order.
+            const bool invoice = row && row->isInvoice();
             if (invoice || t.numbering != QLatin1String("auto")) {
                 input.typeCode = doctype::Memorial;
                 input.basis = QStringLiteral("%1 %2: %3").arg(type, number, basis).simplified();

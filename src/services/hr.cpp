@@ -5,6 +5,7 @@
 #include "core/audit.h"
 #include "core/datetext.h"
 #include "core/doctypes.h"
+#include "core/periods.h"
 #include "core/sqlvalues.h"
 #include "hrparts.h"
 #include "legalparams.h"
@@ -164,6 +165,8 @@ OpResult HrService::saveElement(const PayElement &element) const
                                "account = excluded.account, basis = excluded.basis, active = excluded.active"),
                 {code, name, element.kind, element.calc, element.rate_micros.micros, hr::text(element.account),
                  hr::text(element.basis), element.active ? 1 : 0});
+        writeAudit(db, user, QStringLiteral("Елемент на заплатата %1 „%2“").arg(code, name),
+                   QStringLiteral("pay_element"));
         return {};
     });
 }
@@ -298,15 +301,19 @@ OpResult HrService::addEntry(const PayEntry &entry) const
         const QString refusal = access::denied(db, user, rights::HrEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
-        if (!hr::employee(db, user, entry.employee_id))
+        const std::optional<Employee> e = hr::employee(db, user, entry.employee_id);
+        if (!e)
             return fail(QStringLiteral("Изберете служител."));
-        const QVariant calc =
-            db.scalar(QStringLiteral("SELECT calc FROM pay_elements WHERE code = ? AND active = 1"), {entry.element_code});
-        if (!calc.isValid() || calc.isNull())
+        QSqlQuery element = db.exec(QStringLiteral("SELECT calc, name FROM pay_elements WHERE code = ? AND active = 1"),
+                                    {entry.element_code});
+        if (!element.next())
             return fail(QStringLiteral("Изберете елемент на заплатата."));
+        const QString calc = element.value(0).toString();
+        const QString elementName = element.value(1).toString();
+        element.finish();
         if (entry.month < 1 || entry.month > 12)
             return fail(QStringLiteral("Въведете месеца."));
-        const bool fixed = calc.toString() == paycalc::Fixed;
+        const bool fixed = calc == paycalc::Fixed;
         if (fixed && entry.amount_cents.cents <= 0)
             return fail(QStringLiteral("Въведете сумата."));
         if (!fixed && entry.qty_micros.micros <= 0)
@@ -320,6 +327,10 @@ OpResult HrService::addEntry(const PayEntry &entry) const
                      fixed ? entry.amount_cents.cents : 0, hr::text(entry.note)})
                 .lastInsertId()
                 .toLongLong();
+        writeAudit(db, user,
+                   QStringLiteral("%1 на %2 за %3")
+                       .arg(elementName, e->name, Period{entry.year, entry.month, false, {}}.label()),
+                   QStringLiteral("pay_entry"), id);
         return OpResult{id, {}};
     });
 }
@@ -356,11 +367,21 @@ OpResult HrService::removeEntry(qint64 id) const
         const QString refusal = access::denied(db, user, rights::HrEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
-        QSqlQuery q = db.exec(QStringLiteral("SELECT year, month FROM pay_entries WHERE id = ?"), {id});
-        if (q.next() && monthPosted(q.value(0).toInt(), q.value(1).toInt()))
-            return fail(QStringLiteral("Ведомостта за месеца е осчетоводена."));
+        QSqlQuery q = db.exec(QStringLiteral("SELECT en.year, en.month, el.name, e.name FROM pay_entries en "
+                                             "JOIN pay_elements el ON el.code = en.element_code "
+                                             "JOIN employees e ON e.id = en.employee_id WHERE en.id = ?"),
+                              {id});
+        // Nothing to delete is no fault, and no change.
+        if (!q.next())
+            return {};
+        const Period month{q.value(0).toInt(), q.value(1).toInt(), false, {}};
+        const QString what = QStringLiteral("%1 на %2").arg(q.value(2).toString(), q.value(3).toString());
         q.finish();
+        if (monthPosted(month.year, month.month))
+            return fail(QStringLiteral("Ведомостта за месеца е осчетоводена."));
         db.exec(QStringLiteral("DELETE FROM pay_entries WHERE id = ?"), {id});
+        writeAudit(db, user, QStringLiteral("Изтрито: %1 за %2").arg(what, month.label()), QStringLiteral("pay_entry"),
+                   id);
         return {};
     });
 }

@@ -1,5 +1,6 @@
 #include "intrastat.h"
 
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "services/vat.h"
 
@@ -15,21 +16,19 @@ QList<IntrastatLine> IntrastatService::month(int year, int monthNo, bool arrival
     if (!first.isValid())
         return {};
     const QDate last = first.addMonths(1).addDays(-1);
-    const QString kinds = arrivals ? QStringLiteral("IN (?, ?)") : QStringLiteral("= ?");
-    QVariantList values{docstatus::Posted, first.toString(Qt::ISODate), last.toString(Qt::ISODate)};
-    if (arrivals)
-        values << dockind::Buy << dockind::Vop;
-    else
-        values << dockind::Sell;
+    // Arrivals are bought, dispatches sold.
+    const QVariantList keys = docKindKeys(arrivals ? &DocumentKind::isPurchase : &DocumentKind::isSale);
+    const QVariantList values =
+        QVariantList{docstatus::Posted, first.toString(Qt::ISODate), last.toString(Qt::ISODate)} + keys;
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT COALESCE(i.cn_code, ''), i.name, upper(COALESCE(p.country, '')), "
                        "upper(COALESCE(i.origin_country, '')), l.base_cents, l.quantity_micros, "
                        "COALESCE(i.net_mass_micros, 0), i.unit FROM document_lines l JOIN documents d ON d.id = "
                        "l.document_id JOIN stock_items i ON i.id = l.item_id JOIN partners p ON p.id = d.partner_id "
                        "WHERE d.status = ? AND d.storno_of IS NULL AND NOT EXISTS (SELECT 1 FROM documents x "
-                       "WHERE x.storno_of = d.id) AND i.kind <> 'service' AND d.doc_date BETWEEN ? AND ? AND d.kind %1 "
+                       "WHERE x.storno_of = d.id) AND i.kind <> 'service' AND d.doc_date BETWEEN ? AND ? AND %1 "
                        "AND upper(COALESCE(p.country, 'BG')) <> 'BG' ORDER BY 1, 3, 4")
-            .arg(kinds),
+            .arg(kindsIn(QStringLiteral("d.kind"), keys)),
         values);
     QList<IntrastatLine> result;
     while (q.next()) {

@@ -110,7 +110,8 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
     for (const OpenItem &item : SettlementService{db}.items(SettlementSide::Receivable, true)) {
         if (partnerId > 0 && item.partnerId != partnerId)
             continue;
-        if (!item.dueDate.isValid() || item.dueDate >= asOf || item.reversed)
+        // An overpaid item holds the partner's credit: nothing is owed on it.
+        if (!item.dueDate.isValid() || item.dueDate >= asOf || item.reversed || item.overpaid())
             continue;
         QDate from = item.dueDate.addDays(1);
         const QDate charged = fromIsoDate(

@@ -3,6 +3,8 @@
 
 #include "services/assistant.h"
 
+#include "core/audit.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/periods.h"
@@ -213,6 +215,14 @@ int NotificationService::count(const QDate &today) const
 
 namespace {
 const QString NoReminder = QStringLiteral("Няма такова напомняне.");
+const QString ReminderEntity = QStringLiteral("reminder");
+
+// The reminder's text, or null when there is none with the id.
+QString reminderText(const Database &db, qint64 id)
+{
+    const QVariant text = db.scalar(QStringLiteral("SELECT text FROM reminders WHERE id = ?"), {id});
+    return text.isNull() ? QString() : text.toString();
+}
 } // namespace
 
 QList<Reminder> NotificationService::reminders(bool all) const
@@ -239,6 +249,7 @@ OpResult NotificationService::addReminder(const QDate &due, const QString &text)
                      {isoDate(due), t, user_})
                 .lastInsertId()
                 .toLongLong();
+        writeAudit(db_, user_, QStringLiteral("Напомняне за %1: %2").arg(dateText(due), t), ReminderEntity, id);
         return OpResult{id, {}};
     });
 }
@@ -246,8 +257,11 @@ OpResult NotificationService::addReminder(const QDate &due, const QString &text)
 OpResult NotificationService::removeReminder(qint64 id) const
 {
     return transact(db_, [&]() -> OpResult {
-        if (db_.exec(QStringLiteral("DELETE FROM reminders WHERE id = ?"), {id}).numRowsAffected() == 0)
+        const QString text = reminderText(db_, id);
+        if (text.isNull())
             return fail(NoReminder);
+        db_.exec(QStringLiteral("DELETE FROM reminders WHERE id = ?"), {id});
+        writeAudit(db_, user_, QStringLiteral("Изтрито напомняне: %1").arg(text), ReminderEntity, id);
         return OpResult{id, {}};
     });
 }
@@ -255,9 +269,14 @@ OpResult NotificationService::removeReminder(qint64 id) const
 OpResult NotificationService::setDone(qint64 id, bool done) const
 {
     return transact(db_, [&]() -> OpResult {
-        if (db_.exec(QStringLiteral("UPDATE reminders SET done = ? WHERE id = ?"), {done ? 1 : 0, id}).numRowsAffected()
-            == 0)
+        const QString text = reminderText(db_, id);
+        if (text.isNull())
             return fail(NoReminder);
+        db_.exec(QStringLiteral("UPDATE reminders SET done = ? WHERE id = ?"), {done ? 1 : 0, id});
+        writeAudit(db_, user_,
+                   (done ? QStringLiteral("Изпълнено напомняне: %1") : QStringLiteral("Напомнянето отново чака: %1"))
+                       .arg(text),
+                   ReminderEntity, id);
         return OpResult{id, {}};
     });
 }

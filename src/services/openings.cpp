@@ -89,16 +89,19 @@ OpResult OpeningBalanceService::set(int year, const QString &account, qint64 par
 
 OpResult OpeningBalanceService::remove(qint64 id) const
 {
-    try {
+    // The row read under the write lock: set() joins this transaction.
+    return transact(db, [&]() -> OpResult {
         QSqlQuery q = db.exec(QStringLiteral("SELECT fiscal_year, account_code, COALESCE(partner_id, 0) "
                                              "FROM opening_balances WHERE rowid = ?"),
                               {id});
         if (!q.next())
             return fail(QStringLiteral("Записът не съществува."));
-        return set(q.value(0).toInt(), q.value(1).toString(), q.value(2).toLongLong(), Money{});
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+        const int year = q.value(0).toInt();
+        const QString account = q.value(1).toString();
+        const qint64 partnerId = q.value(2).toLongLong();
+        q.finish();
+        return set(year, account, partnerId, Money{});
+    });
 }
 
 QList<OpeningBalance> OpeningBalanceService::balances(int year) const

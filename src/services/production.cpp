@@ -99,10 +99,14 @@ QList<Recipe> loadRecipes(const Database &db, bool activeOnly, qint64 id)
     return list;
 }
 
-bool recipeExists(const Database &db, qint64 id)
+// The recipe's name, or null when there is none with the id.
+QString recipeName(const Database &db, qint64 id)
 {
-    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM recipes WHERE id = ?)"), {id}).toBool();
+    const QVariant name = db.scalar(QStringLiteral("SELECT name FROM recipes WHERE id = ?"), {id});
+    return name.isNull() ? QString() : name.toString();
 }
+
+const QString RecipeEntity = QStringLiteral("recipe");
 
 } // namespace
 
@@ -168,8 +172,7 @@ OpResult ProductionService::saveRecipe(const Recipe &recipe) const
                                    "note = ? WHERE id = ?"),
                     {recipe.itemId, name, recipe.outputQtyMilli, recipe.active ? 1 : 0, text(recipe.note), id});
         }
-        writeAudit(db, user, QStringLiteral("Рецепта „%1“ за %2").arg(name, product->name), QStringLiteral("recipe"),
-                   id);
+        writeAudit(db, user, QStringLiteral("Рецепта „%1“ за %2").arg(name, product->name), RecipeEntity, id);
         return OpResult{id, {}};
     });
 }
@@ -194,6 +197,11 @@ OpResult ProductionService::saveLine(qint64 recipeId, qint64 itemId, qint64 qtyM
                                "VALUES (?, ?, ?, ?) ON CONFLICT (recipe_id, item_id) DO UPDATE SET "
                                "qty_milli = excluded.qty_milli, waste_micros = excluded.waste_micros"),
                 {recipeId, itemId, qtyMilli, waste.micros});
+        writeAudit(db, user,
+                   QStringLiteral("Рецепта „%1“: %2 %3 %4, брак до %5 %")
+                       .arg(r->name, StockService::formatQty(qtyMilli), material->unit, material->name,
+                            waste.toString()),
+                   RecipeEntity, recipeId);
         return OpResult{recipeId, {}};
     });
 }
@@ -204,7 +212,8 @@ OpResult ProductionService::addCost(qint64 recipeId, const QString &title, Money
         const QString refusal = access::denied(db, user, Enter);
         if (!refusal.isEmpty())
             return fail(refusal);
-        if (!recipeExists(db, recipeId))
+        const QString recipeTitle = recipeName(db, recipeId);
+        if (recipeTitle.isNull())
             return fail(QStringLiteral("Рецептата не съществува."));
         const QString t = text(title);
         if (t.isEmpty() || amount.cents <= 0)
@@ -214,6 +223,8 @@ OpResult ProductionService::addCost(qint64 recipeId, const QString &title, Money
                                   {recipeId, t, amount.cents})
                               .lastInsertId()
                               .toLongLong();
+        writeAudit(db, user, QStringLiteral("Рецепта „%1“: разход „%2“ %3").arg(recipeTitle, t, amount.toString()),
+                   RecipeEntity, recipeId);
         return OpResult{id, {}};
     });
 }
@@ -224,7 +235,18 @@ OpResult ProductionService::removeLine(qint64 lineId) const
         const QString refusal = access::denied(db, user, Enter);
         if (!refusal.isEmpty())
             return fail(refusal);
+        QSqlQuery q = db.exec(QStringLiteral("SELECT r.id, r.name, i.name FROM recipe_lines l JOIN recipes r ON "
+                                             "r.id = l.recipe_id JOIN stock_items i ON i.id = l.item_id WHERE l.id = ?"),
+                              {lineId});
+        // Nothing to delete is no fault, and no change.
+        if (!q.next())
+            return OpResult{0, {}};
+        const qint64 recipeId = q.value(0).toLongLong();
+        const QString what =
+            QStringLiteral("Рецепта „%1“: изтрит материал %2").arg(q.value(1).toString(), q.value(2).toString());
+        q.finish();
         db.exec(QStringLiteral("DELETE FROM recipe_lines WHERE id = ?"), {lineId});
+        writeAudit(db, user, what, RecipeEntity, recipeId);
         return OpResult{0, {}};
     });
 }
@@ -235,7 +257,17 @@ OpResult ProductionService::removeCost(qint64 costId) const
         const QString refusal = access::denied(db, user, Enter);
         if (!refusal.isEmpty())
             return fail(refusal);
+        QSqlQuery q = db.exec(QStringLiteral("SELECT r.id, r.name, c.title FROM recipe_costs c JOIN recipes r ON "
+                                             "r.id = c.recipe_id WHERE c.id = ?"),
+                              {costId});
+        if (!q.next())
+            return OpResult{0, {}};
+        const qint64 recipeId = q.value(0).toLongLong();
+        const QString what =
+            QStringLiteral("Рецепта „%1“: изтрит разход „%2“").arg(q.value(1).toString(), q.value(2).toString());
+        q.finish();
         db.exec(QStringLiteral("DELETE FROM recipe_costs WHERE id = ?"), {costId});
+        writeAudit(db, user, what, RecipeEntity, recipeId);
         return OpResult{0, {}};
     });
 }

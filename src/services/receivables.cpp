@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "chart.h"
@@ -168,9 +169,28 @@ QHash<qint64, PartnerCredit> ReceivablesService::credits() const
     return result;
 }
 
+OpResult ReceivablesService::setOff(const QString &creditKey, const QString &itemKey) const
+{
+    return transact(db, [&]() -> OpResult {
+        // It moves what bank and cash payments paid.
+        const QString refusal = access::denied(db, user, rights::BankPost);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const SettlementService settlements{db};
+        const Money moved = settlements.setOff(creditKey, itemKey);
+        const std::optional<OpenItem> credit = settlements.item(creditKey);
+        const std::optional<OpenItem> target = settlements.item(itemKey);
+        writeAudit(db, user,
+                   QStringLiteral("Прихванати %1 EUR, надплатени по %2, срещу %3 на %4")
+                       .arg(moved.toString(), credit->reference(), target->reference(), target->partnerName),
+                   QStringLiteral("settlement"), target->docId);
+        return OpResult{target->docId, QString()};
+    });
+}
+
 QString ReceivablesService::creditProblem(const Document &doc) const
 {
-    if (doc.kind != DocKind::Sell || doc.partnerId <= 0)
+    if (!kindHas(doc.kind, &DocumentKind::isSale) || doc.partnerId <= 0)
         return {};
     if (doc.typeCode == doctype::CreditNote || doc.typeCode == doctype::Storno)
         return {};

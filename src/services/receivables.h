@@ -144,6 +144,10 @@ struct ReceivablesService {
     // What the year booked, by the date of the documents; a reversal dated in the year takes its document back.
     ImpairmentYear impairmentYear(int year) const;
 
+    // Sets off what the partner overpaid on an item (its credit) against another of the partner's items of that
+    // side, by as much as both allow: the payments that overpaid the first pay the second instead.
+    OpResult setOff(const QString &creditKey, const QString &itemKey) const;
+
     // Approval of payment orders: 0, 1 or 2 levels, the second one from an optional amount upwards.
     qint32 approvalLevels() const;
     std::optional<Money> secondLevelFrom() const;

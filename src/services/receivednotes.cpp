@@ -10,7 +10,9 @@
 #include "services/stocklayers.h"
 #include "services/support.h"
 
-// The credit and debit notes a supplier sends to a posted purchase invoice, entered by their amount.
+// The credit and debit notes a supplier sends to a posted purchase invoice, entered by their amount; a note to an
+// intra-Community acquisition or a reverse-charge supply changes the base and the self-charged VAT of its protocol
+// through a protocol of its own.
 
 namespace tuvel {
 
@@ -18,14 +20,15 @@ using namespace documentparts;
 
 namespace {
 
-// The posted purchase invoice a supplier's note corrects; empty, or the refusal.
+// The posted purchase invoice or protocol a supplier's note corrects; empty, or the refusal.
 QString purchaseFor(const DocumentService &service, qint64 invoiceId, std::optional<Document> &invoice)
 {
     const QString onlyPurchases = QStringLiteral("Полученото известие се въвежда към фактура за покупка.");
     const QString refusal = loadFor(service, invoiceId, rights::DocumentOp::Post, invoice, onlyPurchases);
     if (!refusal.isEmpty())
         return refusal;
-    if (invoice->typeCode != doctype::PurchaseInvoice || invoice->stornoOf > 0)
+    const bool protocol = invoice->typeCode == doctype::ReverseCharge && invoice->extras.relatedDocId == 0;
+    if ((invoice->typeCode != doctype::PurchaseInvoice && !protocol) || invoice->stornoOf > 0)
         return onlyPurchases;
     if (!invoice->posted)
         return QStringLiteral("Фактурата не е осчетоводена.");
@@ -72,6 +75,16 @@ QString baseAccountOf(const Document &invoice)
     return invoice.lines.isEmpty() ? QString() : invoice.lines.first().debit;
 }
 
+// Whether a protocol of the partner's already names the supplier's note.
+bool protocolNamesNote(const Database &db, qint64 partnerId, const QString &named)
+{
+    return db
+        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents WHERE type_code = ? AND partner_id = ? "
+                               "AND related_doc_id IS NOT NULL AND status = ? AND substr(basis, 1, length(?)) = ?)"),
+                {doctype::ReverseCharge, partnerId, docstatus::Posted, named, named})
+        .toBool();
+}
+
 QList<EntryLine> negatedLines(const QList<EntryLine> &lines, const QString &prefix)
 {
     QList<EntryLine> result;
@@ -97,11 +110,16 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
             refusal = noteRefusal(*this, *invoice, note);
         if (!refusal.isEmpty())
             return fail(refusal);
-        const std::optional<DocType> type = repository.docType(typeCode);
+        // A note to a protocol is self-charged with a protocol of its own, which names the note.
+        const bool protocol = invoice->typeCode == doctype::ReverseCharge;
+        const std::optional<DocType> type = repository.docType(protocol ? doctype::ReverseCharge : typeCode);
         if (!type)
             return fail(QStringLiteral("Липсва вид документ „%1“.").arg(typeName));
         const QString number = note.number.trimmed();
-        if (duplicatesChecked() && repository.isDuplicate(type->code, invoice->partnerId, number, 0))
+        const QString named = QStringLiteral("%1 № %2 от ").arg(typeName, number);
+        if (duplicatesChecked()
+            && (protocol ? protocolNamesNote(database, invoice->partnerId, named)
+                         : repository.isDuplicate(type->code, invoice->partnerId, number, 0)))
             return fail(QStringLiteral("Вече има известие с този номер от същия доставчик."));
         const VatService vat{database, user};
         const QString period = vat.reportingPeriod(note.received, true);
@@ -111,14 +129,14 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
 
         // The change of the base, with its VAT and credit as the invoice's deal gives them.
         DocumentInput input;
-        input.typeCode = typeCode;
+        input.typeCode = type->code;
         input.date = note.received;
         input.partnerId = invoice->partnerId;
         input.extras.currency = invoice->extras.currency;
         input.extras.fxRate = invoice->extras.fxRate;
         input.deal = dealOf(vat.entries(invoice->id), note.rate);
         PostingInput posting;
-        posting.kind = DocKind::Buy;
+        posting.kind = protocol ? DocKind::Vop : DocKind::Buy;
         posting.account = note.account.isEmpty() ? baseAccountOf(*invoice) : note.account;
         posting.vatRate = note.rate;
         const bool foreign = foreignAt(input.extras);
@@ -126,7 +144,7 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
         if (!accountExists(database, posting.account, AccountScope::Postable))
             return fail(QStringLiteral("Няма активна сметка %1.").arg(posting.account));
         QString deal;
-        refusal = applyVatDeal(input, dockind::Buy, posting, &deal);
+        refusal = applyVatDeal(input, protocol ? dockind::Vop : dockind::Buy, posting, &deal);
         if (!refusal.isEmpty())
             return fail(refusal);
         const bool partial = posting.creditCoefficient.micros != 1'000'000;
@@ -136,23 +154,28 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
         const qint64 sign = note.credit ? -1 : 1;
         const Money base = Money{sign * built.base->cents};
         const Money tax = Money{sign * built.vat.value_or(Money{}).cents};
+        // The self-charged VAT of a protocol is owed to nobody: the supplier's note is for its base.
+        const Money owed = protocol ? base : base + tax;
         if (note.credit) {
             const Money balance = invoiceBalance(invoice->id);
-            if (balance < -(base + tax))
-                return fail(QStringLiteral("Известието е за %1 EUR, а от фактурата остават %2 EUR.")
-                                .arg((-(base + tax)).toString(), balance.toString()));
+            if (balance < -owed)
+                return fail(QStringLiteral("Известието е за %1 EUR, а от %2 остават %3 EUR.")
+                                .arg((-owed).toString(),
+                                     protocol ? QStringLiteral("протокола") : QStringLiteral("фактурата"),
+                                     balance.toString()));
         }
 
         Document doc;
         doc.typeCode = type->code;
-        doc.kind = DocKind::Buy;
-        doc.number = number;
+        doc.kind = protocol ? DocKind::Vop : DocKind::Buy;
+        doc.number = protocol ? QString() : number;
         doc.date = note.received;
         doc.partnerId = invoice->partnerId;
         doc.partnerName = invoice->partnerName;
-        doc.basis = QStringLiteral("%1 № %2 от %3 към ф-ра %4 от %5")
-                        .arg(typeName, number, dateText(note.issued), invoice->number,
-                             dateText(invoice->date));
+        doc.basis = protocol ? named + dateText(note.issued)
+                             : QStringLiteral("%1 № %2 от %3 към ф-ра %4 от %5")
+                                   .arg(typeName, number, dateText(note.issued), invoice->number,
+                                        dateText(invoice->date));
         if (!note.credit) {
             const qint64 days = invoice->dueDate.isValid() ? invoice->date.daysTo(invoice->dueDate) : 30;
             doc.dueDate = note.received.addDays(days);
@@ -204,11 +227,18 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
         refusal = AssetLife{database, user}.noteOnPurchase(doc, note.asset, &assetChange);
         if (!refusal.isEmpty())
             return fail(refusal);
-        repository.markPosted(doc.id, number, std::nullopt, user);
+        QString posted = number;
+        std::optional<qint64> sequence;
+        if (protocol) {
+            sequence = repository.takeNextNumber(type->code, 0);
+            posted = paddedNumber(*sequence, type->padWidth);
+        }
+        repository.markPosted(doc.id, posted, sequence, user);
         writeAudit(database, user,
                    QStringLiteral("Получено %1 към %2 за %3 EUR: %4%5")
-                       .arg(postedReference(doc, number), invoice->reference(), (base + tax).toString(),
-                            doc.extras.noteReason,
+                       .arg(protocol ? named + dateText(note.issued) + QStringLiteral(" с ") + postedReference(doc, posted)
+                                     : postedReference(doc, number),
+                            invoice->reference(), owed.toString(), doc.extras.noteReason,
                             assetChange.isEmpty() ? QString() : QStringLiteral("; ") + assetChange),
                    QStringLiteral("document"), doc.id);
         return OpResult{doc.id, {}};

@@ -4,6 +4,7 @@
 // VAT deals into the agency's code lists, the gathering of a month, its problems and figures, and the XML file.
 
 #include "core/database.h"
+#include "core/dockinds.h"
 #include "core/money.h"
 #include "services/company.h"
 
@@ -153,6 +154,7 @@ public:
             qint64 id = 0;
             QString typeCode;
             QString kind;
+            SaftSection section = SaftSection::None; // of the kind's row
             QString number;
             QString basis;
             QDate date;
@@ -160,6 +162,13 @@ public:
             QDate posted;
             QDate taxPointDate;
             qint64 partnerId = 0;
+            // The partner as the document was issued, for its invoice's customer or supplier.
+            struct Party {
+                QString saftId;
+                QString name;
+                QString city;
+                QString country;
+            } party;
             bool cashVat = false;
             bool storno = false;
             QString currency; // empty or "EUR" for euro

@@ -4,6 +4,7 @@
 
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/issuedparties.h"
 #include "core/statementcache.h"
 #include "services/cashaccounts.h"
 #include "services/declarations.h"
@@ -20,9 +21,16 @@ QDate isoDay(const QString &text)
     return QDate::fromString(text, Qt::ISODate);
 }
 
-bool isInvoice(const QString &kind)
+// A partner's country as the file writes it: its two-letter code, else "BG".
+QString countryOf(const QString &stored)
 {
-    return kind == dockind::Sell || kind == dockind::Buy || kind == dockind::Vop;
+    const QString country = stored.trimmed().toUpper();
+    return country.size() == 2 ? country : QStringLiteral("BG");
+}
+
+bool isInvoice(const SaftService::Data::Doc &doc)
+{
+    return doc.section == SaftSection::SalesInvoices || doc.section == SaftSection::PurchaseInvoices;
 }
 
 // The account on the other side of the partner's account in a sales or purchase document's lines.
@@ -30,7 +38,7 @@ QString counterAccount(const SaftService::Data::Doc &doc)
 {
     if (doc.lines.isEmpty())
         return {};
-    const bool sale = doc.kind == dockind::Sell;
+    const bool sale = doc.section == SaftSection::SalesInvoices;
     const QLatin1String partnerPrefix = sale ? QLatin1String("41") : QLatin1String("40");
     for (const SaftService::Data::Line &line : doc.lines) {
         const QString &partnerSide = sale ? line.debit : line.credit;
@@ -157,9 +165,7 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
                  p.eik = r.text(2).trimmed();
                  p.vatNumber = r.text(3).trimmed();
                  p.city = r.text(4).trimmed();
-                 p.country = r.text(5).trimmed().toUpper();
-                 if (p.country.size() != 2)
-                     p.country = QStringLiteral("BG");
+                 p.country = countryOf(r.text(5));
                  p.address = r.text(6).trimmed();
                  p.related = r.integer(7) != 0;
                  p.relatedFrom = isoDay(r.text(8));
@@ -194,19 +200,31 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
             b.closing += Money{opening + r.integer(3)};
         });
 
-    // The month's posted documents, then their lines, VAT entries and goods lines, each read in one pass.
+    // The month's posted documents with their partners as issued, then their lines, VAT entries and goods lines,
+    // each read in one pass.
     QHash<qint64, qsizetype> at;
+    QString unplaced;
     db_.each(QStringLiteral("SELECT d.id, d.type_code, d.kind, COALESCE(d.number, ''), d.basis, d.doc_date, "
                             "substr(d.created_at, 1, 10), substr(COALESCE(d.posted_at, d.created_at), 1, 10), "
                             "COALESCE(d.partner_id, 0), COALESCE(d.tax_event_date, ''), COALESCE(d.cash_vat, 0), "
                             "COALESCE(d.vat_base_cents, 0), COALESCE(d.vat_amount_cents, 0), d.storno_of IS NOT NULL, "
-                            "COALESCE(d.currency, ''), COALESCE(d.fx_rate_micros, 0), COALESCE(d.fx_base_cents, 0) "
-                            "FROM documents d WHERE d.status = ? AND d.doc_date BETWEEN ? AND ? ORDER BY d.doc_date, d.id"),
+                            "COALESCE(d.currency, ''), COALESCE(d.fx_rate_micros, 0), COALESCE(d.fx_base_cents, 0), ")
+                 + issuedparty::name() + QStringLiteral(", ") + issuedparty::column("city") + QStringLiteral(", ")
+                 + issuedparty::column("country") + QStringLiteral(", ") + issuedparty::column("eik")
+                 + QStringLiteral(", ") + issuedparty::column("vat_number")
+                 + QStringLiteral(" FROM documents d LEFT JOIN partners p ON p.id = d.partner_id")
+                 + issuedparty::join()
+                 + QStringLiteral("WHERE d.status = ? AND d.doc_date BETWEEN ? AND ? ORDER BY d.doc_date, d.id"),
              {docstatus::Posted, f, l}, [&](const SqlRow &r) {
                  Data::Doc d;
                  d.id = r.integer(0);
                  d.typeCode = r.text(1);
                  d.kind = r.text(2);
+                 const DocumentKind *row = documentKind(d.kind);
+                 if (!row && unplaced.isEmpty())
+                     unplaced = (d.typeCode + QLatin1Char(' ') + r.text(3)).trimmed() + QStringLiteral(": ")
+                         + unplacedKind(d.kind);
+                 d.section = row ? row->saft : SaftSection::None;
                  d.number = r.text(3);
                  d.basis = r.text(4).simplified();
                  d.date = isoDay(r.text(5));
@@ -221,9 +239,19 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
                  d.currency = r.text(14);
                  d.fxRate = r.integer(15);
                  d.fxBase = Money{r.integer(16)};
+                 d.party.name = r.text(17);
+                 d.party.city = r.text(18).trimmed();
+                 d.party.country = countryOf(r.text(19));
+                 d.party.saftId = partnerId(r.text(20), r.text(21), d.party.country, d.partnerId);
                  at.insert(d.id, data.documents.size());
                  data.documents.append(d);
              });
+    // A document the file could list nowhere stops it.
+    if (!unplaced.isEmpty()) {
+        if (error)
+            *error = unplaced;
+        return false;
+    }
     const QString ofMonth = QStringLiteral("document_id IN (SELECT id FROM documents WHERE status = ? AND "
                                            "doc_date BETWEEN ? AND ?)");
     db_.each(QStringLiteral("SELECT document_id, id, debit_code, credit_code, amount_cents, COALESCE(note, ''), "
@@ -261,7 +289,7 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
     };
     QHash<qint64, QString> counters;
     for (const Data::Doc &d : std::as_const(data.documents)) {
-        if (isInvoice(d.kind))
+        if (isInvoice(d))
             counters.insert(d.id, counterAccount(d));
     }
     db_.each(QStringLiteral("SELECT l.document_id, l.line_no, COALESCE(i.code, ''), COALESCE(i.kind, ''), l.description, "
@@ -272,7 +300,7 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
                  ofMonth + QStringLiteral(" ORDER BY l.document_id, l.line_no, l.id"),
              {docstatus::Posted, f, l}, [&](const SqlRow &r) {
                  Data::Doc &d = data.documents[at.value(r.integer(0))];
-                 if (!isInvoice(d.kind))
+                 if (!isInvoice(d))
                      return;
                  Data::InvoiceLine line;
                  line.lineNo = qint32(r.integer(1));
@@ -295,7 +323,7 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
              });
     bool generic = false;
     for (Data::Doc &d : data.documents) {
-        if (!isInvoice(d.kind))
+        if (!isInvoice(d))
             continue;
         if (d.invoiceLines.isEmpty()) {
             Data::InvoiceLine line;
@@ -389,10 +417,10 @@ QList<SaftProblem> SaftService::problemsOf(const Data &data, const Lookups &maps
     int purchases = 0;
     int payments = 0;
     for (const Data::Doc &d : data.documents) {
-        sales += d.kind == dockind::Sell;
-        purchases += d.kind == dockind::Buy || d.kind == dockind::Vop;
+        sales += d.section == SaftSection::SalesInvoices;
+        purchases += d.section == SaftSection::PurchaseInvoices;
         // Only a bank or cash document that moves money on one of the company's accounts is a payment of the file.
-        if (d.kind == dockind::Bank || d.kind == dockind::Cash)
+        if (d.section == SaftSection::Payments)
             payments += std::any_of(d.lines.cbegin(), d.lines.cend(), [&](const Data::Line &line) {
                 return data.cashAccountCodes.contains(line.debit) || data.cashAccountCodes.contains(line.credit);
             });
@@ -453,12 +481,19 @@ SaftStats SaftService::stats(int year, int month) const
             s.totalDebit += line.amount;
             s.totalCredit += line.amount;
         }
-        if (d.kind == dockind::Sell)
+        switch (d.section) {
+        case SaftSection::None:
+            break;
+        case SaftSection::SalesInvoices:
             ++s.salesInvoices;
-        else if (d.kind == dockind::Buy || d.kind == dockind::Vop)
+            break;
+        case SaftSection::PurchaseInvoices:
             ++s.purchaseInvoices;
-        else if (d.kind == dockind::Bank || d.kind == dockind::Cash)
+            break;
+        case SaftSection::Payments:
             ++s.payments;
+            break;
+        }
     }
     return s;
 }

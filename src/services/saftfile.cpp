@@ -55,12 +55,12 @@ QString day(const QDate &date)
 
 bool isSale(const Data::Doc &d)
 {
-    return d.kind == dockind::Sell;
+    return d.section == SaftSection::SalesInvoices;
 }
 
 bool isPurchase(const Data::Doc &d)
 {
-    return d.kind == dockind::Buy || d.kind == dockind::Vop;
+    return d.section == SaftSection::PurchaseInvoices;
 }
 
 enum class Role { None, Customer, Supplier };
@@ -649,10 +649,10 @@ private:
         text(QStringLiteral("InvoiceNo"), (doc.number.isEmpty() ? QString::number(doc.id) : doc.number).left(70));
         start(sale ? QStringLiteral("CustomerInfo") : QStringLiteral("SupplierInfo"));
         if (doc.partnerId > 0) {
-            const Data::Partner p = d_.partners.value(doc.partnerId);
-            text(sale ? QStringLiteral("CustomerID") : QStringLiteral("SupplierID"), p.saftId.left(35));
-            text(QStringLiteral("Name"), p.name.left(70));
-            address(QStringLiteral("BillingAddress"), {}, {}, p.city, {}, p.country);
+            // As the invoice was issued.
+            text(sale ? QStringLiteral("CustomerID") : QStringLiteral("SupplierID"), doc.party.saftId.left(35));
+            text(QStringLiteral("Name"), doc.party.name.left(70));
+            address(QStringLiteral("BillingAddress"), {}, {}, doc.party.city, {}, doc.party.country);
         } else {
             text(sale ? QStringLiteral("CustomerID") : QStringLiteral("SupplierID"), d_.companySaftId);
             text(QStringLiteral("Name"), d_.company.name.left(70));
@@ -729,7 +729,7 @@ private:
         Money credit;
         qsizetype count = 0;
         for (const Data::Doc &doc : std::as_const(d_.documents)) {
-            if (doc.kind != dockind::Bank && doc.kind != dockind::Cash)
+            if (doc.section != SaftSection::Payments)
                 continue;
             QList<PayLine> lines;
             for (const Data::Line &line : doc.lines) {

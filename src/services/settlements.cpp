@@ -1,6 +1,7 @@
 #include "settlements.h"
 
 #include "core/datetext.h"
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/sharedtexts.h"
@@ -68,17 +69,24 @@ size_t qHash(const ItemIds &ids, size_t seed = 0)
 const QString Effective =
     QStringLiteral("(d.status = ? AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = d.id))");
 
-// Posted credit notes of the invoice d, of chosen lines (a supplier's to a purchase invoice among them) and of the
-// whole invoice: their euro total and their currency total. A reversed note no longer lowers the invoice: its storno has put the amount back on the
-// partner's account.
+// Posted credit notes of the invoice d, of chosen lines (a supplier's to a purchase invoice among them, and the
+// protocol of a supplier's credit note to a protocol) and of the whole invoice: their euro total and their currency
+// total, of a protocol its base alone. A reversed note no longer lowers the invoice: its storno has put the amount
+// back on the partner's account.
 const QString CreditNotes = QStringLiteral(
-    "COALESCE((SELECT SUM(%1) FROM documents c WHERE c.related_doc_id = d.id AND c.type_code IN (?, ?) "
+    "COALESCE((SELECT SUM(%1) FROM documents c WHERE c.related_doc_id = d.id AND (c.type_code IN (?, ?) "
+    "OR (c.type_code = ? AND c.vat_base_cents < 0)) "
     "AND c.status = ? AND NOT EXISTS (SELECT 1 FROM documents cs WHERE cs.storno_of = c.id)), 0) + "
     "COALESCE((SELECT %1 FROM documents c WHERE c.storno_of = d.id AND c.type_code = ? AND c.status = ?), 0)");
+// A note's amount, `%1` its base and `%2` its VAT, the base alone of a self-charged VAT (`%3` its kinds, made by
+// `kindsIn`); binds the keys of the kinds of self-charged VAT.
+const QString NoteAmount = QStringLiteral("COALESCE(%1, 0) + CASE WHEN %3 THEN 0 ELSE COALESCE(%2, 0) END");
 QVariantList creditNotesValues()
 {
-    return {doctype::CreditNote, doctype::ReceivedCreditNote, docstatus::Posted, doctype::CreditNote,
-            docstatus::Posted};
+    const QVariantList selfCharged = docKindKeys(&DocumentKind::selfCharged);
+    return selfCharged
+        + QVariantList{doctype::CreditNote, doctype::ReceivedCreditNote, doctype::ReverseCharge, docstatus::Posted}
+        + selfCharged + QVariantList{doctype::CreditNote, docstatus::Posted};
 }
 
 // What reverses the invoice d: 0 nothing, 1 a storno, 2 a credit note of the whole invoice. The whole note
@@ -89,35 +97,54 @@ const QString Reversal = QStringLiteral(
 constexpr qint64 WholeCredit = 2;
 
 // Each part of the items in two pieces, the select list readItem reads and the rows, so that a read can add a
-// column of its own; each piece with the values it binds, in their order.
-const QString InvoiceColumns =
-    QStringLiteral("SELECT 'doc:' || d.id, d.id, 0, CASE WHEN d.kind = ? THEN 'R' ELSE 'P' END, "
-                   "COALESCE(d.partner_id, 0), COALESCE(p.name, ''), COALESCE(p.iban, ''), d.type_code, "
-                   "COALESCE(d.number, ''), d.doc_date, d.due_date, "
-                   "CASE WHEN d.kind = ? THEN d.vat_base_cents "
-                   "ELSE d.vat_base_cents + COALESCE(d.vat_amount_cents, 0) END + %1, "
-                   "%3, COALESCE(d.currency, ''), "
-                   "CASE WHEN d.currency IS NULL THEN 0 WHEN d.kind = ? THEN COALESCE(d.fx_base_cents, 0) + %2 "
-                   "ELSE COALESCE(d.fx_base_cents, 0) + COALESCE(d.fx_vat_cents, 0) + %2 END, "
-                   "COALESCE(NULLIF(d.due_date, ''), d.doc_date), d.doc_date")
-        .arg(CreditNotes.arg(QStringLiteral("c.vat_base_cents + COALESCE(c.vat_amount_cents, 0)")),
-             CreditNotes.arg(QStringLiteral("COALESCE(c.fx_base_cents, 0) + COALESCE(c.fx_vat_cents, 0)")), Reversal);
+// column of its own; each piece with the values it binds, in their order. The invoices' pieces are made at their
+// first use, from the kinds' table: a sale is the customer's (R), a purchase the supplier's (P), and the partner is
+// owed the base alone of a self-charged VAT.
+const QString &invoiceColumns()
+{
+    static const QString text = [] {
+        const QString sale = kindsIn(QStringLiteral("d.kind"), docKindKeys(&DocumentKind::isSale));
+        const QString selfCharged = kindsIn(QStringLiteral("d.kind"), docKindKeys(&DocumentKind::selfCharged));
+        const QString selfChargedNote = kindsIn(QStringLiteral("c.kind"), docKindKeys(&DocumentKind::selfCharged));
+        const QString euroNotes = CreditNotes.arg(
+            NoteAmount.arg(QStringLiteral("c.vat_base_cents"), QStringLiteral("c.vat_amount_cents"), selfChargedNote));
+        const QString currencyNotes = CreditNotes.arg(
+            NoteAmount.arg(QStringLiteral("c.fx_base_cents"), QStringLiteral("c.fx_vat_cents"), selfChargedNote));
+        return QStringLiteral("SELECT 'doc:' || d.id, d.id, 0, CASE WHEN %4 THEN 'R' ELSE 'P' END, "
+                              "COALESCE(d.partner_id, 0), COALESCE(p.name, ''), COALESCE(p.iban, ''), d.type_code, "
+                              "COALESCE(d.number, ''), d.doc_date, d.due_date, "
+                              "CASE WHEN %5 THEN d.vat_base_cents "
+                              "ELSE d.vat_base_cents + COALESCE(d.vat_amount_cents, 0) END + %1, "
+                              "%3, COALESCE(d.currency, ''), "
+                              "CASE WHEN d.currency IS NULL THEN 0 WHEN %5 THEN COALESCE(d.fx_base_cents, 0) + %2 "
+                              "ELSE COALESCE(d.fx_base_cents, 0) + COALESCE(d.fx_vat_cents, 0) + %2 END, "
+                              "COALESCE(NULLIF(d.due_date, ''), d.doc_date), d.doc_date")
+            .arg(euroNotes, currencyNotes, Reversal, sale, selfCharged);
+    }();
+    return text;
+}
 QVariantList invoiceColumnsValues()
 {
-    return QVariantList{dockind::Sell, dockind::Vop} + creditNotesValues() + QVariantList{doctype::CreditNote}
-        + QVariantList{dockind::Vop} + creditNotesValues() + creditNotesValues();
+    const QVariantList selfCharged = docKindKeys(&DocumentKind::selfCharged);
+    return docKindKeys(&DocumentKind::isSale) + selfCharged + creditNotesValues() + QVariantList{doctype::CreditNote}
+        + selfCharged + creditNotesValues() + creditNotesValues();
 }
-const QString InvoiceRows = QStringLiteral(
-    " FROM documents d LEFT JOIN partners p ON p.id = d.partner_id "
-    "WHERE d.status = ? AND d.storno_of IS NULL AND d.vat_base_cents IS NOT NULL "
-    "AND d.kind IN (?, ?, ?) "
-    "AND NOT (d.type_code IN (?, ?) AND d.related_doc_id IS NOT NULL)");
+const QString &invoiceRows()
+{
+    static const QString text = QStringLiteral(
+        " FROM documents d LEFT JOIN partners p ON p.id = d.partner_id "
+        "WHERE d.status = ? AND d.storno_of IS NULL AND d.vat_base_cents IS NOT NULL "
+        "AND %1 "
+        "AND NOT ((d.type_code IN (?, ?) OR (d.type_code = ? AND d.vat_base_cents < 0)) "
+        "AND d.related_doc_id IS NOT NULL)")
+        .arg(kindsIn(QStringLiteral("d.kind"), docKindKeys(&DocumentKind::isInvoice)));
+    return text;
+}
 QVariantList invoiceRowsValues()
 {
-    return {docstatus::Posted, dockind::Sell, dockind::Buy, dockind::Vop, doctype::CreditNote,
-            doctype::ReceivedCreditNote};
+    return QVariantList{docstatus::Posted} + docKindKeys(&DocumentKind::isInvoice)
+        + QVariantList{doctype::CreditNote, doctype::ReceivedCreditNote, doctype::ReverseCharge};
 }
-const QString InvoiceItems = InvoiceColumns + InvoiceRows;
 QVariantList invoiceItemsValues()
 {
     return invoiceColumnsValues() + invoiceRowsValues();
@@ -210,6 +237,13 @@ struct KeyFilter {
 
 } // namespace
 
+bool OpenItem::overpaid() const
+{
+    if (reversed)
+        return false;
+    return currency.isEmpty() ? paid > amount : fxPaid > fxAmount;
+}
+
 QString OpenItem::reference() const
 {
     if (typeCode.isEmpty())
@@ -249,14 +283,13 @@ QList<OpenItem> loadOf(const SettlementService &service, std::optional<Settlemen
     QStringList parts;
     QVariantList values;
     if (filter.all || !filter.invoices.isEmpty()) {
-        QString sql = InvoiceItems;
+        QString sql = invoiceColumns() + invoiceRows();
         values << invoiceItemsValues();
-        if (side && *side == SettlementSide::Receivable) {
-            sql += QStringLiteral(" AND d.kind = ?");
-            values << dockind::Sell;
-        } else if (side) {
-            sql += QStringLiteral(" AND d.kind IN (?, ?)");
-            values << dockind::Buy << dockind::Vop;
+        if (side) {
+            const QVariantList kinds = docKindKeys(*side == SettlementSide::Receivable ? &DocumentKind::isSale
+                                                                                      : &DocumentKind::isPurchase);
+            sql += QStringLiteral(" AND ") + kindsIn(QStringLiteral("d.kind"), kinds);
+            values << kinds;
         }
         if (!filter.all) {
             sql += QStringLiteral(" AND d.id IN (SELECT value FROM json_each(?))");
@@ -359,8 +392,8 @@ QList<OpenItem> SettlementService::unsettled(QList<OpenItem> all)
     for (OpenItem &item : all) {
         if (item.reversed)
             continue;
-        const bool unpaid = item.currency.isEmpty() ? item.paid < item.amount : item.fxPaid < item.fxAmount;
-        if (unpaid)
+        const bool settled = item.currency.isEmpty() ? item.paid == item.amount : item.fxPaid == item.fxAmount;
+        if (!settled)
             open.append(std::move(item));
     }
     return open;
@@ -418,8 +451,8 @@ QList<OpenItem> SettlementService::openInEuro() const
 {
     // The items `unsettled(load(...))` keeps in euro, each with its paid sum read by its own index: no pass
     // over every settlement row.
-    const QString invoices = InvoiceColumns + QStringLiteral(", ")
-        + PaidBy.arg(QStringLiteral("s.invoice_doc_id = d.id")) + InvoiceRows
+    const QString invoices = invoiceColumns() + QStringLiteral(", ")
+        + PaidBy.arg(QStringLiteral("s.invoice_doc_id = d.id")) + invoiceRows()
         + QStringLiteral(" AND COALESCE(d.currency, '') = ''");
     const QString opening = OpeningColumns + QStringLiteral(", ")
         + PaidBy.arg(QStringLiteral("s.open_item_id = o.id AND s.invoice_doc_id IS NULL")) + OpeningRows
@@ -499,13 +532,19 @@ QList<SettlementInput> writeRows(const SettlementService &service, qint64 paymen
         const OpenItem &it = *found;
         if (input.amount.cents < 1)
             throw DbError(QStringLiteral("Сумата на плащането трябва да е положителна."));
-        // Drafts, this one included, do not lower what is left to pay.
+        // Drafts, this one included, do not lower what is left to pay. What the partner paid above the item is
+        // given back: the row lowers what the item has paid.
+        const bool back = it.overpaid();
+        const bool inCurrency = !it.currency.isEmpty();
         const Money remaining = it.reversed ? Money{} : it.amount - it.paid;
-        if (it.reversed || input.amount > remaining) {
+        if (back && !inCurrency && input.amount > -remaining) {
+            throw DbError(QStringLiteral("Сумата %1 е по-голяма от надплатеното по %2 (%3).")
+                              .arg(input.amount.toString(), it.reference(), (-remaining).toString()));
+        }
+        if (!back && (it.reversed || input.amount > remaining)) {
             throw DbError(QStringLiteral("Сумата %1 е по-голяма от остатъка по %2 (%3).")
                               .arg(input.amount.toString(), it.reference(), remaining.toString()));
         }
-        const bool inCurrency = !it.currency.isEmpty();
         if (inCurrency) {
             if (input.fxAmount.cents < 1) {
                 throw DbError(QStringLiteral("%1 е във валута (%2). Платете я с „Плащане във валута“ от списъка на "
@@ -513,17 +552,20 @@ QList<SettlementInput> writeRows(const SettlementService &service, qint64 paymen
                                   .arg(it.reference(), it.currency));
             }
             const Money fxRemaining = it.fxAmount - it.fxPaid;
-            if (input.fxAmount > fxRemaining) {
-                throw DbError(QStringLiteral("Сумата %1 %2 е по-голяма от остатъка по %3 (%4 %2).")
-                                  .arg(input.fxAmount.toString(), it.currency, it.reference(), fxRemaining.toString()));
+            if (back ? input.fxAmount > -fxRemaining : input.fxAmount > fxRemaining) {
+                throw DbError(QStringLiteral("Сумата %1 %2 е по-голяма от %5 по %3 (%4 %2).")
+                                  .arg(input.fxAmount.toString(), it.currency, it.reference(),
+                                       (back ? -fxRemaining : fxRemaining).toString(),
+                                       back ? QStringLiteral("надплатеното") : QStringLiteral("остатъка")));
             }
         }
+        const Money amount = back ? -input.amount : input.amount;
+        const Money fxAmount = !inCurrency ? Money{} : back ? -input.fxAmount : input.fxAmount;
         db.exec(QStringLiteral("INSERT INTO settlements (payment_doc_id, line_no, invoice_doc_id, open_item_id, "
                                "amount_cents, fx_amount_cents) VALUES (?, ?, ?, ?, ?, ?)"),
-                {paymentDocId, input.lineNo, idOrNull(it.docId), idOrNull(it.itemId), input.amount.cents,
-                 inCurrency ? QVariant(input.fxAmount.cents) : QVariant()});
-        written.append({input.lineNo, keyOf(it.docId, it.itemId), input.amount,
-                        inCurrency ? input.fxAmount : Money{}});
+                {paymentDocId, input.lineNo, idOrNull(it.docId), idOrNull(it.itemId), amount.cents,
+                 inCurrency ? QVariant(fxAmount.cents) : QVariant()});
+        written.append({input.lineNo, keyOf(it.docId, it.itemId), amount, fxAmount});
     }
     // By line, each line's rows in the order written (their ids).
     std::stable_sort(written.begin(), written.end(),
@@ -587,16 +629,26 @@ QHash<QString, QString> itemAccounts(const Database &db, const QList<OpenItem> &
     return accounts;
 }
 
-// Empty, or why the journal line cannot pay the item at all.
-QString lineRefusal(const Document &payment, qint32 lineNo, const OpenItem &item, const QString &account)
+// Empty, or why the journal line cannot pay the item at all, or give back what the partner overpaid on it (`back`).
+QString lineRefusal(const Document &payment, qint32 lineNo, const OpenItem &item, const QString &account, bool back)
 {
     const EntryLine &line = payment.lines.at(lineNo - 1);
-    if (item.side == SettlementSide::Receivable && line.credit != account) {
+    if (back && item.side == SettlementSide::Receivable && line.debit != account) {
+        return QStringLiteral("Ред %1 не връща надплатеното по %2: връщането на клиента дебитира сметка %3, а редът "
+                              "е Дт %4 Кт %5.")
+            .arg(QString::number(lineNo), item.reference(), account, line.debit, line.credit);
+    }
+    if (back && item.side == SettlementSide::Payable && line.credit != account) {
+        return QStringLiteral("Ред %1 не връща надплатеното по %2: връщането от доставчика кредитира сметка %3, а "
+                              "редът е Дт %4 Кт %5.")
+            .arg(QString::number(lineNo), item.reference(), account, line.debit, line.credit);
+    }
+    if (!back && item.side == SettlementSide::Receivable && line.credit != account) {
         return QStringLiteral("Ред %1 не плаща вземането по %2: плащането от клиента кредитира сметка %3, а редът "
                               "е Дт %4 Кт %5.")
             .arg(QString::number(lineNo), item.reference(), account, line.debit, line.credit);
     }
-    if (item.side == SettlementSide::Payable && line.debit != account) {
+    if (!back && item.side == SettlementSide::Payable && line.debit != account) {
         return QStringLiteral("Ред %1 не плаща задължението по %2: плащането към доставчика дебитира сметка %3, а "
                               "редът е Дт %4 Кт %5.")
             .arg(QString::number(lineNo), item.reference(), account, line.debit, line.credit);
@@ -663,12 +715,14 @@ QString lineProblemOf(const SettlementService &service, const Document &payment,
         const std::optional<OpenItem> &found = itemOf(service, items, row.key);
         if (!found)
             return QStringLiteral("Фактурата за плащане не е намерена.");
-        const QString refusal = lineRefusal(payment, row.lineNo, *found, accounts.value(found->key));
+        const QString refusal =
+            lineRefusal(payment, row.lineNo, *found, accounts.value(found->key), row.amount.cents < 0);
         if (!refusal.isEmpty())
             return refusal;
+        // What a line pays and what it gives back each take of its amount.
         Settled &sum = byLine[row.lineNo];
-        sum.amount += row.amount;
-        sum.fxAmount += row.fxAmount;
+        sum.amount += row.amount.cents < 0 ? -row.amount : row.amount;
+        sum.fxAmount += row.fxAmount.cents < 0 ? -row.fxAmount : row.fxAmount;
         currencyOf.insert(row.lineNo, found->currency);
     }
     for (auto it = byLine.cbegin(); it != byLine.cend(); ++it) {
@@ -718,11 +772,22 @@ QString SettlementService::postingProblem(const Document &payment) const
             return QStringLiteral("Фактурата за плащане не е намерена.");
         const Settled &sum = byItem.value(key);
         const Money remaining = found->reversed ? Money{} : found->amount - found->paid;
+        const Money fxRemaining = found->fxAmount - found->fxPaid;
+        // Rows that give back may take no more than the partner overpaid, now.
+        if (sum.amount.cents < 0 || sum.fxAmount.cents < 0) {
+            const bool inCurrency = !found->currency.isEmpty();
+            if (found->reversed || (!inCurrency && -sum.amount > -remaining)
+                || (inCurrency && -sum.fxAmount > -fxRemaining)) {
+                return QStringLiteral("Сумата %1 е по-голяма от надплатеното по %2 (%3).")
+                    .arg((inCurrency ? -sum.fxAmount : -sum.amount).toString(), found->reference(),
+                         (inCurrency ? -fxRemaining : -remaining).toString());
+            }
+            continue;
+        }
         if (found->reversed || sum.amount > remaining) {
             return QStringLiteral("Сумата %1 е по-голяма от остатъка по %2 (%3).")
                 .arg(sum.amount.toString(), found->reference(), remaining.toString());
         }
-        const Money fxRemaining = found->fxAmount - found->fxPaid;
         if (!found->currency.isEmpty() && sum.fxAmount > fxRemaining) {
             return QStringLiteral("Сумата %1 %2 е по-голяма от остатъка по %3 (%4 %2).")
                 .arg(sum.fxAmount.toString(), found->currency, found->reference(), fxRemaining.toString());
@@ -757,10 +822,12 @@ QString SettlementService::reversalProblem(qint64 documentId, bool keepPayments)
     }
     // A credit note that stays would leave its amount on the partner's account without an item.
     q = db.exec(QStringLiteral("SELECT c.type_code, COALESCE(c.number, '') FROM documents c "
-                                         "WHERE c.related_doc_id = ? AND c.type_code IN (?, ?) AND c.status = ? "
+                                         "WHERE c.related_doc_id = ? AND (c.type_code IN (?, ?) OR (c.type_code = ? "
+                                         "AND c.vat_base_cents < 0)) AND c.status = ? "
                                          "AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = c.id) "
                                          "ORDER BY c.id LIMIT 1"),
-                          {documentId, doctype::CreditNote, doctype::ReceivedCreditNote, docstatus::Posted});
+                          {documentId, doctype::CreditNote, doctype::ReceivedCreditNote, doctype::ReverseCharge,
+                           docstatus::Posted});
     if (!q.next())
         return {};
     Document note;
@@ -788,6 +855,79 @@ QList<SettlementInput> SettlementService::forDocument(qint64 paymentDocId) const
     return result;
 }
 
+Money SettlementService::setOff(const QString &creditKey, const QString &itemKey) const
+{
+    const std::optional<OpenItem> credit = item(creditKey);
+    const std::optional<OpenItem> target = item(itemKey);
+    if (!credit || !target)
+        throw DbError(QStringLiteral("Позицията не е намерена."));
+    if (!credit->overpaid() || !credit->currency.isEmpty())
+        throw DbError(QStringLiteral("По %1 няма надплатена сума в евро.").arg(credit->reference()));
+    if (target->key == credit->key || target->reversed || !target->currency.isEmpty() || target->paid >= target->amount)
+        throw DbError(QStringLiteral("По %1 няма остатък в евро за плащане.").arg(target->reference()));
+    if (target->side != credit->side || target->partnerId != credit->partnerId) {
+        throw DbError(QStringLiteral("%1 не е %2 на %3.")
+                          .arg(target->reference(),
+                               credit->side == SettlementSide::Receivable ? QStringLiteral("вземане")
+                                                                          : QStringLiteral("задължение"),
+                               credit->partnerName));
+    }
+    const QHash<QString, QString> accounts = itemAccounts(db, {*credit, *target});
+    if (accounts.value(credit->key) != accounts.value(target->key)) {
+        throw DbError(QStringLiteral("%1 е по сметка %2, а %3 по сметка %4.")
+                          .arg(credit->reference(), accounts.value(credit->key), target->reference(),
+                               accounts.value(target->key)));
+    }
+    // Under cash accounting the tax of an invoice falls due with each payment's own date, which a set-off lacks.
+    for (const OpenItem *item : {&*credit, &*target}) {
+        if (item->docId > 0
+            && db.scalar(QStringLiteral("SELECT cash_vat FROM documents WHERE id = ?"), {item->docId}).toInt() != 0)
+            throw DbError(QStringLiteral("%1 е с касова отчетност на ДДС и не се прихваща: платете я или върнете "
+                                         "надплатеното с плащане.")
+                              .arg(item->reference()));
+    }
+    const Money total = std::min(credit->paid - credit->amount, target->amount - target->paid);
+    // The payments that overpaid the item, each line with what it still pays of it, the latest first.
+    const QString ofItem = credit->docId > 0 ? QStringLiteral("s.invoice_doc_id = ?")
+                                             : QStringLiteral("s.invoice_doc_id IS NULL AND s.open_item_id = ?");
+    struct Part {
+        qint64 payment = 0;
+        qint64 line = 0;
+        Money amount;
+    };
+    QList<Part> parts;
+    db.each(QStringLiteral("SELECT s.payment_doc_id, s.line_no, SUM(s.amount_cents) FROM settlements s "
+                           "JOIN documents d ON d.id = s.payment_doc_id WHERE %1 AND ")
+                    .arg(ofItem)
+                + Effective
+                + QStringLiteral(" GROUP BY s.payment_doc_id, s.line_no HAVING SUM(s.amount_cents) > 0 "
+                                 "ORDER BY MAX(d.doc_date) DESC, s.payment_doc_id DESC, s.line_no DESC"),
+            {credit->docId > 0 ? credit->docId : credit->itemId, docstatus::Posted},
+            [&](const SqlRow &q) { parts.append(Part{q.integer(0), q.integer(1), Money{q.integer(2)}}); });
+    // A credit note to no invoice is a credit of its own, which no payment made.
+    if (parts.isEmpty())
+        throw DbError(QStringLiteral("Надплатеното по %1 не идва от плащане и не се прихваща: върнете го с плащане към "
+                                     "контрагента.")
+                          .arg(credit->reference()));
+    Money left = total;
+    for (const Part &part : std::as_const(parts)) {
+        if (left.cents <= 0)
+            break;
+        const Money moved = std::min(left, part.amount);
+        for (const auto &[item, amount] : {std::pair{&*credit, -moved}, std::pair{&*target, moved}}) {
+            db.exec(QStringLiteral("INSERT INTO settlements (payment_doc_id, line_no, invoice_doc_id, open_item_id, "
+                                   "amount_cents, set_off) VALUES (?, ?, ?, ?, ?, 1)"),
+                    {part.payment, part.line, idOrNull(item->docId), idOrNull(item->itemId), amount.cents});
+        }
+        left -= moved;
+    }
+    if (readItems) {
+        readItems->remove(credit->key);
+        readItems->remove(target->key);
+    }
+    return total - left;
+}
+
 SettlementSide SettlementService::sideOfAccount(const QString &accountCode)
 {
     return accountCode.startsWith(QLatin1String("41")) ? SettlementSide::Receivable : SettlementSide::Payable;
@@ -808,6 +948,8 @@ QString paymentStatusText(const OpenItem &item, bool posted, bool storno)
             return QStringLiteral("Платена");
         if (item.fxPaid.cents > 0)
             return QStringLiteral("Частично · остават %1 %2").arg(fxLeft.toString(), item.currency);
+    } else if (item.paid > item.amount) {
+        return QStringLiteral("Надплатена с %1").arg((item.paid - item.amount).toString());
     } else if (item.paid >= item.amount) {
         return QStringLiteral("Платена");
     }

@@ -53,13 +53,16 @@ struct OpenItem {
 
     // "ФА 45" for an invoice numbered 045; the number as stored for an opening item.
     QString reference() const;
+    // The partner paid more than the item now asks (after a credit note, say): the rest is the partner's credit on
+    // the item, given back by a payment the other way or set off against another of the partner's items.
+    bool overpaid() const;
 };
 
 // One settlement line of a payment document.
 struct SettlementInput {
     qint32 lineNo = 1; // 1-based journal line of the payment document
     QString key;
-    Money amount;      // euro, positive
+    Money amount;      // euro, positive; stored and read back negative where it gives back a partner's credit
     Money fxAmount;    // cents of the item's currency; 0 for a euro item
 };
 
@@ -77,9 +80,10 @@ struct SettlementService {
     // by due date (else document date), then document date, then key.
     // With a date, the items as of that day: revaluations dated later do not count.
     QList<OpenItem> load(std::optional<SettlementSide> side, const QString &key, const QDate &asOf = {}) const;
-    // The items of one side; with openOnly only those neither reversed nor fully paid.
+    // The items of one side; with openOnly only those neither reversed nor settled.
     QList<OpenItem> items(SettlementSide side, bool openOnly, const QDate &asOf = {}) const;
-    // The items neither reversed nor fully paid.
+    // The items neither reversed nor settled: those left to pay, and those overpaid, which hold the partner's
+    // credit; together they make the balance of the partners' accounts.
     static QList<OpenItem> unsettled(QList<OpenItem> items);
     // The one item of a key, kept in readItems when given.
     std::optional<OpenItem> item(const QString &key) const;
@@ -101,8 +105,9 @@ struct SettlementService {
     // (lineProblem); throws DbError with the first refusal.
     void replaceForDraft(const Document &payment, const QList<SettlementInput> &inputs) const;
     // Empty, or the refusal of a stored settlement row that its journal line cannot carry: a receivable is paid
-    // by a line crediting the item's account, a payable by a line debiting it, in the item's partner and
-    // currency, and the rows of a line together stay within the line's amount.
+    // by a line crediting the item's account, a payable by a line debiting it, a partner's credit given back by
+    // a line the other way, in the item's partner and currency, and the rows of a line together stay within the
+    // line's amount.
     QString lineProblem(const Document &payment) const;
     // Empty, or the refusal of posting the payment document: lineProblem, then what its rows pay of each item
     // against what is still open now, so that two drafts never pay one item twice.
@@ -113,6 +118,10 @@ struct SettlementService {
     QString reversalProblem(qint64 documentId, bool keepPayments = false) const;
     // The settlement rows of a payment document by line number.
     QList<SettlementInput> forDocument(qint64 paymentDocId) const;
+    // Sets off the partner's credit on an overpaid euro item against another item of the same partner, side and
+    // account, by as much as both allow, inside the caller's transaction: the posted payments that overpaid it,
+    // the latest first, are moved onto the other item. Gives the amount set off; throws DbError with the refusal.
+    Money setOff(const QString &creditKey, const QString &itemKey) const;
 
     // Receivable for a code beginning "41", else payable.
     static SettlementSide sideOfAccount(const QString &accountCode);

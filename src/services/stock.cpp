@@ -4,6 +4,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/datetext.h"
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/periods.h"
@@ -285,6 +286,8 @@ OpResult StockService::setCustoms(qint64 itemId, const QString &cnCode, qint64 n
                                      textOrNull(origin), itemId});
         if (q.numRowsAffected() < 1)
             return fail(QStringLiteral("Няма такава стока или услуга."));
+        const QString code = db.scalar(QStringLiteral("SELECT code FROM stock_items WHERE id = ?"), {itemId}).toString();
+        writeAudit(db, user, QStringLiteral("Митнически данни на %1").arg(code), ItemEntity, itemId);
         return OpResult{itemId, {}};
     });
 }
@@ -526,8 +529,9 @@ void StockService::applyStock(const Document &doc) const
 {
     if (doc.docLines.isEmpty() || doc.typeCode == doctype::DebitNote || doc.typeCode == doctype::CreditNote)
         return;
-    const bool sale = doc.kind == DocKind::Sell;
-    const bool receipt = doc.kind == DocKind::Buy || doc.kind == DocKind::Vop;
+    const DocumentKind *kind = documentKind(doc.kind);
+    const bool sale = kind && kind->isSale();
+    const bool receipt = kind && kind->isPurchase();
     if (!sale && !receipt)
         return;
     if (sale && !saleIssues())
@@ -557,7 +561,7 @@ void StockService::applyStock(const Document &doc) const
             if (!it->tracking.isEmpty())
                 continue;
             qint64 value = line.base.cents;
-            if (doc.kind == DocKind::Buy) {
+            if (kind->posting == KindPosting::Purchase) {
                 QSqlQuery deal = db.exec(
                     QStringLiteral("SELECT no_credit, COALESCE(purchase_vat, 0) FROM vat_deals WHERE code = ?"),
                     {line.dealCode});
@@ -744,7 +748,7 @@ OpResult StockService::receive(qint64 documentId, qint64 itemId, qint64 quantity
         const std::optional<Document> doc = DocumentRepository(db).load(documentId);
         if (!doc || !doc->posted)
             return fail(QStringLiteral("Заприхождаването е към осчетоводен документ за покупка."));
-        if (doc->kind != DocKind::Buy && doc->kind != DocKind::Vop)
+        if (!kindHas(doc->kind, &DocumentKind::isPurchase))
             return fail(QStringLiteral("%1 не е документ за покупка.").arg(doc->reference()));
         if (doc->stornoOf > 0 || doc->hasStorno)
             return fail(QStringLiteral("Документът е сторниран."));
@@ -792,15 +796,17 @@ QList<StockService::Purchase> StockService::latestPurchaseInvoices() const
 QList<StockService::Purchase> StockService::purchasesOfGoods() const
 {
     QList<Purchase> result;
+    const QVariantList purchases = docKindKeys(&DocumentKind::isPurchase);
     QSqlQuery q = db.exec(QStringLiteral("SELECT d.id, d.type_code, COALESCE(d.number, ''), d.doc_date, "
                                          "COALESCE(p.name, d.partner_label, ''), COALESCE(d.basis, '') FROM documents d "
                                          "LEFT JOIN partners p ON p.id = d.partner_id WHERE d.status = ? "
-                                         "AND d.kind IN (?, ?) AND d.storno_of IS NULL "
+                                         "AND %1 AND d.storno_of IS NULL "
                                          "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) "
                                          "AND EXISTS (SELECT 1 FROM entries e WHERE e.document_id = d.id "
                                          "AND e.debit_code IN (SELECT account_code FROM stock_items)) "
-                                         "ORDER BY d.doc_date DESC, d.id DESC"),
-                          {docstatus::Posted, dockind::Buy, dockind::Vop});
+                                         "ORDER BY d.doc_date DESC, d.id DESC")
+                              .arg(kindsIn(QStringLiteral("d.kind"), purchases)),
+                          QVariantList{docstatus::Posted} + purchases);
     while (q.next()) {
         Purchase p;
         p.id = q.value(0).toLongLong();

@@ -3,8 +3,10 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/datetext.h"
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/issuedparties.h"
 #include "core/holidays.h"
 #include "core/plural.h"
 #include "legalparams.h"
@@ -45,16 +47,11 @@ VatDeal readDeal(const QSqlQuery &q)
     return d;
 }
 
-// The side of the deals a document kind may use; empty for a kind that has none.
+// The side of the deals a document kind may use; empty for a kind that has none or the table does not place.
 QString sideOfKind(const QString &kind)
 {
-    if (kind == dockind::Sell)
-        return dealside::Sale;
-    if (kind == dockind::Buy)
-        return dealside::Purchase;
-    if (kind == dockind::Vop)
-        return dealside::Both;
-    return {};
+    const DocumentKind *row = documentKind(kind);
+    return row ? row->dealSide : QString();
 }
 
 bool filedPeriod(const Database &db, const QString &period)
@@ -86,10 +83,17 @@ bool VatService::isEuCountry(const QString &country)
 
 QString VatService::defaultDeal(const QString &kind, qint64 rateMicros, bool hasVat, const QString &country)
 {
-    if (kind == dockind::Vop)
+    const DocumentKind *row = documentKind(kind);
+    switch (row ? row->posting : KindPosting::Journal) {
+    case KindPosting::Journal:
+        return {};
+    case KindPosting::SelfCharged:
         return QStringLiteral("ВОП");
-    if (kind == dockind::Buy)
+    case KindPosting::Purchase:
         return hasVat ? QStringLiteral("ПДК") : QStringLiteral("БДК");
+    case KindPosting::Sale:
+        break;
+    }
     if (rateMicros == 20'000'000)
         return QStringLiteral("20");
     if (rateMicros == 9'000'000)
@@ -104,7 +108,8 @@ QString VatService::ledgerDocCode(const QString &kind, const QString &typeCode, 
 {
     if (!entryCode.isEmpty())
         return entryCode;
-    if (kind == dockind::Vop)
+    // The protocol of self-charged VAT.
+    if (kindHas(kind, &DocumentKind::selfCharged))
         return QStringLiteral("09");
     if (typeCode == doctype::DebitNote || typeCode == doctype::ReceivedDebitNote)
         return QStringLiteral("02");
@@ -197,12 +202,14 @@ bool VatService::ensureEntries(qint64 documentId) const
     if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM vat_entries WHERE document_id = ?)"), {documentId})
             .toBool())
         return false;
+    const QVariantList invoices = docKindKeys(&DocumentKind::isInvoice);
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT d.kind, d.vat_base_cents, COALESCE(d.vat_amount_cents, 0), COALESCE(d.vat_rate_micros, -1), "
                        "d.doc_date, COALESCE(NULLIF(p.country, ''), 'BG') FROM documents d "
                        "LEFT JOIN partners p ON p.id = d.partner_id "
-                       "WHERE d.id = ? AND d.vat_base_cents IS NOT NULL AND d.kind IN (?, ?, ?)"),
-        {documentId, dockind::Sell, dockind::Buy, dockind::Vop});
+                       "WHERE d.id = ? AND d.vat_base_cents IS NOT NULL AND %1")
+            .arg(kindsIn(QStringLiteral("d.kind"), invoices)),
+        QVariantList{documentId} + invoices);
     if (!q.next())
         return false;
     const QString kind = q.value(0).toString();
@@ -226,10 +233,12 @@ void VatService::ensureAllEntries() const
 {
     QList<qint64> ids;
     {
+        const QVariantList invoices = docKindKeys(&DocumentKind::isInvoice);
         QSqlQuery q = db.exec(QStringLiteral("SELECT d.id FROM documents d WHERE d.vat_base_cents IS NOT NULL "
-                                             "AND d.kind IN (?, ?, ?) AND NOT EXISTS "
-                                             "(SELECT 1 FROM vat_entries v WHERE v.document_id = d.id)"),
-                             {dockind::Sell, dockind::Buy, dockind::Vop});
+                                             "AND %1 AND NOT EXISTS "
+                                             "(SELECT 1 FROM vat_entries v WHERE v.document_id = d.id)")
+                                  .arg(kindsIn(QStringLiteral("d.kind"), invoices)),
+                              invoices);
         while (q.next())
             ids.append(q.value(0).toLongLong());
     }
@@ -423,10 +432,11 @@ QList<VatService::PostedEntry> VatService::postedEntries(int year, int month) co
 {
     QList<PostedEntry> result;
     QSqlQuery q = db.exec(
-        QStringLiteral("SELECT d.id, d.doc_date, d.type_code, COALESCE(d.number, ''), COALESCE(p.name, d.partner_label, ''), "
-                       "v.deal_code,\nv.base_cents, v.vat_cents, v.source\n"
-                       "FROM vat_entries v JOIN documents d ON d.id = v.document_id LEFT JOIN partners p ON p.id = "
-                       "d.partner_id\nWHERE d.status = ? AND v.period = ? ORDER BY d.doc_date, d.id"),
+        QStringLiteral("SELECT d.id, d.doc_date, d.type_code, COALESCE(d.number, ''), ") + issuedparty::name()
+            + QStringLiteral(", v.deal_code,\nv.base_cents, v.vat_cents, v.source\n"
+                             "FROM vat_entries v JOIN documents d ON d.id = v.document_id LEFT JOIN partners p ON p.id = "
+                             "d.partner_id") + issuedparty::join()
+            + QStringLiteral("\nWHERE d.status = ? AND v.period = ? ORDER BY d.doc_date, d.id"),
         {docstatus::Posted, ym(year, month)});
     while (q.next())
         result.append(PostedEntry{q.value(0).toLongLong(), fromIsoDate(q.value(1).toString()), q.value(2).toString(),

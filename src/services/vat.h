@@ -96,7 +96,9 @@ struct VatReturn {
     qint32 salesRows = 0;
     qint32 purchaseRows = 0;
     // Cells "70" and "71" share "50", cells "80", "81" and "82" share "60": as split by hand while that split still
-    // fits the month's result, else the whole of "50" in "71" (paid) and of "60" in "80" (carried forward).
+    // fits the month's result, else of "50" what the refunds carried forward from the two months before still
+    // cover in "70" (set off, the earliest first), the rest in "71" (paid), and the whole of "60" in "80" (carried
+    // forward).
     bool splitByHand = false;
     // Why the split made by hand no longer applies: the month's result changed since; empty when it applies or
     // none was made.
@@ -143,16 +145,17 @@ struct VatService {
 
     // Upper-cased (not trimmed) code among the member states; "EL" and "GR" both name Greece.
     static bool isEuCountry(const QString &country);
-    // The deal a document gets when nobody chose one.
+    // The deal a document gets when nobody chose one, by how its kind posts; empty for a kind without deals.
     static QString defaultDeal(const QString &kind, qint64 rateMicros, bool hasVat, const QString &country);
     // The document code the ledgers give a document: the first code its entries carry (`entryCode`) when there is
-    // one, else "09" for a protocol, "02" for a debit note, "03" for a credit note or a storno, "01" otherwise.
+    // one, else "09" for a protocol (a kind of self-charged VAT), "02" for a debit note, "03" for a credit note or a storno, "01" otherwise.
     static QString ledgerDocCode(const QString &kind, const QString &typeCode, bool storno, const QString &entryCode);
 
     std::optional<VatDeal> deal(const QString &code) const;
     // The legal basis of the first entry at 0 % whose deal names one, as an invoice without VAT states it; or empty.
     QString zeroRateBasis(const QList<VatEntry> &entries) const;
-    // The catalogue by sort order; kind "sell", "buy" or "vop" keeps the deals of its side, empty keeps all.
+    // The catalogue by sort order; a kind keeps the deals of its row's side (none for a kind without one or a kind the
+    // table does not place), empty keeps all.
     QList<VatDeal> deals(const QString &kind, bool activeOnly) const;
 
     QList<VatEntry> entries(qint64 documentId) const;

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace tuvel {
 
@@ -40,6 +41,19 @@ NapFiles buildNapFiles(const NapHeader &header, const VatReturn &vatReturn, cons
                        const VatLedger &purchases, const QList<ViesRow> &vies);
 // Empty when the header holds everything the VIES declaration needs, else the message naming what is missing.
 QString viesHeaderProblem(const NapHeader &header);
+
+// What writing a month's files gave: the names written, in order, or why none was.
+struct NapExport {
+    QStringList written;
+    QString error;
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Builds the month's files for the company and its submitter, writes them into the folder all or none (VIES.TXT
+// only when there are VIES rows) and records them; refused without the VAT view's right, a VAT number, the
+// submitter VIES needs, or with a split of the result made for another result (vatexport.cpp).
+NapExport writeNapFiles(const VatService &vat, int year, int month, const QString &folder);
 // One byte per UTF-16 code unit: ASCII, the Bulgarian letters and a few signs of Windows-1251; "?" for the rest.
 QByteArray toCp1251(const QString &text);
 

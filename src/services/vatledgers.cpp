@@ -6,6 +6,7 @@
 #include "core/audit.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/issuedparties.h"
 #include "core/sharedtexts.h"
 #include "services/support.h"
 
@@ -43,8 +44,8 @@ Catalogue catalogue(const VatService &vat)
     return deals;
 }
 
-// The posted VAT documents of the month in date, id and entry order; a supplier's note shows its own date, the
-// document's being the day it came.
+// The posted VAT documents of the month in date, id and entry order, with their partners as issued; a supplier's
+// note shows its own date, the document's being the day it came.
 QList<VatDoc> load(const Database &db, int year, int month)
 {
     QList<VatDoc> docs;
@@ -56,11 +57,15 @@ QList<VatDoc> load(const Database &db, int year, int month)
             "SELECT d.id, d.type_code, d.kind, COALESCE(CASE WHEN v.doc_code IN ('91', '92', '93', '94') THEN "
             "(SELECT r.number FROM documents r WHERE r.id = d.related_doc_id) WHEN v.doc_code = '07' THEN d.note_reason "
             "END, d.number, ''), CASE WHEN d.type_code IN (?, ?) THEN COALESCE(d.tax_event_date, d.doc_date) "
-            "ELSE d.doc_date END, d.basis, COALESCE(p.name, d.partner_label, ''), COALESCE(p.vat_number, ''), "
-            "COALESCE(p.eik, ''), d.storno_of IS NOT NULL, v.deal_code, v.base_cents, v.vat_cents, v.rate_micros, "
-            "v.deductible_cents, COALESCE(v.doc_code, ''), v.in_return "
-            "FROM vat_entries v JOIN documents d ON d.id = v.document_id LEFT JOIN partners p ON p.id = d.partner_id "
-            "WHERE v.period = ? AND d.status = ? ORDER BY d.doc_date, d.id, v.id"),
+            "ELSE d.doc_date END, d.basis, ") + issuedparty::name() + QStringLiteral(", ")
+            + issuedparty::column("vat_number") + QStringLiteral(", ")
+            + issuedparty::column("eik")
+            + QStringLiteral(", d.storno_of IS NOT NULL, v.deal_code, v.base_cents, v.vat_cents, v.rate_micros, "
+                             "v.deductible_cents, COALESCE(v.doc_code, ''), v.in_return "
+                             "FROM vat_entries v JOIN documents d ON d.id = v.document_id "
+                             "LEFT JOIN partners p ON p.id = d.partner_id")
+            + issuedparty::join()
+            + QStringLiteral("WHERE v.period = ? AND d.status = ? ORDER BY d.doc_date, d.id, v.id"),
         {doctype::ReceivedCreditNote, doctype::ReceivedDebitNote, ym(year, month), docstatus::Posted},
         [&](const SqlRow &q) {
             const qint64 id = q.integer(0);
@@ -219,37 +224,139 @@ Money declaredTurnover(const Database &db, const QString &column, const QString 
 // The cells a month's result is split into, in the order of the return.
 constexpr const char *SplitCells[] = {"70", "71", "80", "81", "82"};
 
+// The split of the month made by hand, when one is stored.
+std::optional<QMap<QString, Money>> storedSplit(const Database &db, int year, int month)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT cell70_cents, cell71_cents, cell80_cents, cell81_cents, cell82_cents "
+                                         "FROM vat_periods WHERE year = ? AND month = ? AND cell70_cents IS NOT NULL"),
+                          {year, month});
+    if (!q.next())
+        return std::nullopt;
+    QMap<QString, Money> byHand;
+    for (int i = 0; i < 5; ++i)
+        byHand[QLatin1String(SplitCells[i])] = Money{q.value(i).toLongLong()};
+    return byHand;
+}
+
+// A month's result: the tax to pay (50) and to refund (60), and the split made by hand while it still fits them.
+struct MonthResult {
+    Money pay;
+    Money refund;
+    std::optional<QMap<QString, Money>> byHand;
+
+    // The refund carried forward under art. 92(1) to be set off in the next months (80); what a split by hand
+    // asks back under art. 92(3) or (4) carries nothing.
+    Money carried() const { return byHand ? byHand->value(QStringLiteral("80")) : refund; }
+    // What the month sets off of the refunds carried to it (70): all of its tax to pay that they cover, or the
+    // part a split by hand sets off.
+    Money setOff(Money available) const
+    {
+        const Money wanted = byHand ? byHand->value(QStringLiteral("70")) : pay;
+        return std::min(wanted, available);
+    }
+};
+
+// Cells 01 to 60 of the month from its two ledgers.
+void fillCells(const Database &db, VatReturn &r, const VatLedger &sales, const VatLedger &purchases)
+{
+    const auto s = [&](qint32 column) { return sales.total(column); };
+    const auto p = [&](qint32 column) { return purchases.total(column); };
+    QMap<QString, Money> &c = r.cells;
+    c[QStringLiteral("01")] = s(9);
+    c[QStringLiteral("20")] = s(10);
+    c[QStringLiteral("11")] = s(11);
+    c[QStringLiteral("21")] = s(12);
+    c[QStringLiteral("12")] = s(13) + s(14);
+    c[QStringLiteral("22")] = s(15);
+    c[QStringLiteral("23")] = s(16);
+    c[QStringLiteral("13")] = s(17);
+    c[QStringLiteral("24")] = s(18);
+    for (qint32 column = 19; column <= 24; ++column) // cells 14 to 19
+        c[QString::number(column - 5)] = s(column);
+    c[QStringLiteral("30")] = p(9);
+    c[QStringLiteral("31")] = p(10);
+    c[QStringLiteral("41")] = p(11);
+    c[QStringLiteral("32")] = p(12);
+    c[QStringLiteral("42")] = p(13);
+    c[QStringLiteral("43")] = p(14);
+    Money partial;
+    if (p(13).cents != 0) {
+        r.coefficient = Decimal{
+            db.scalar(QStringLiteral("SELECT coefficient_micros FROM vat_coefficients WHERE year = ?"), {r.year})
+                .toLongLong()};
+        partial = Money{mulDivRound(p(13).cents, r.coefficient.micros, 1'000'000)};
+    }
+    const Money credit = partial + p(11) + p(14);
+    const Money charged = c.value(QStringLiteral("20"));
+    c[QStringLiteral("40")] = credit;
+    c[QStringLiteral("50")] = charged > credit ? charged - credit : Money{};
+    c[QStringLiteral("60")] = credit > charged ? credit - charged : Money{};
+}
+
+bool fits(const QMap<QString, Money> &split, Money pay, Money refund)
+{
+    const auto v = [&](const char *code) { return split.value(QLatin1String(code)); };
+    return v("70") + v("71") == pay && v("80") + v("81") + v("82") == refund;
+}
+
+MonthResult resultOf(const VatService &vat, const QDate &month)
+{
+    const Ledgers both = ledgers(vat, month.year(), month.month(), true, true);
+    VatReturn r;
+    r.year = month.year();
+    r.month = month.month();
+    fillCells(vat.db, r, both.sales, both.purchases);
+    MonthResult result{r.cell(QStringLiteral("50")), r.cell(QStringLiteral("60")), std::nullopt};
+    if (std::optional<QMap<QString, Money>> split = storedSplit(vat.db, r.year, r.month);
+        split && fits(*split, result.pay, result.refund))
+        result.byHand = std::move(split);
+    return result;
+}
+
+// The refunds of the two months before that are still there to set off in the month: under art. 92(1) a refund
+// is set off within three months counting from its own, the earliest first, and what is left after the third is
+// paid back. A refund two months back may have been set off in part in the month between, which took what the
+// month before it left first; a month with a refund sets nothing off.
+Money carriedInto(const VatService &vat, const QDate &month)
+{
+    const MonthResult previous = resultOf(vat, month.addMonths(-1));
+    const Money last = previous.carried();
+    const Money before = resultOf(vat, month.addMonths(-2)).carried();
+    if (before.cents <= 0)
+        return last;
+    const Money earliest = resultOf(vat, month.addMonths(-3)).carried();
+    const Money taken = previous.setOff(earliest + before);
+    const Money takenOfBefore = taken > earliest ? taken - earliest : Money{};
+    return last + before - takenOfBefore;
+}
+
 // Cells 70 to 82 of a return whose cells 50 and 60 are set: the split made by hand while it fits them, else the
-// usual one, the tax to pay paid (71) and the tax to refund carried forward under art. 92(1) (80).
-void splitOf(const Database &db, VatReturn &r)
+// usual one: of the tax to pay, what the refunds carried from the months before cover set off (70) and the rest
+// paid (71); the tax to refund carried forward under art. 92(1) (80).
+void splitOf(const VatService &vat, VatReturn &r)
 {
     QMap<QString, Money> &c = r.cells;
     const Money pay = c.value(QStringLiteral("50"));
     const Money refund = c.value(QStringLiteral("60"));
     for (const char *code : SplitCells)
         c[QLatin1String(code)] = Money{};
-    c[QStringLiteral("71")] = pay;
-    c[QStringLiteral("80")] = refund;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT cell70_cents, cell71_cents, cell80_cents, cell81_cents, cell82_cents "
-                                         "FROM vat_periods WHERE year = ? AND month = ? AND cell70_cents IS NOT NULL"),
-                          {r.year, r.month});
-    if (!q.next())
-        return;
-    QMap<QString, Money> byHand;
-    for (int i = 0; i < 5; ++i)
-        byHand[QLatin1String(SplitCells[i])] = Money{q.value(i).toLongLong()};
-    const Money paid = byHand.value(QStringLiteral("70")) + byHand.value(QStringLiteral("71"));
-    const Money refunded =
-        byHand.value(QStringLiteral("80")) + byHand.value(QStringLiteral("81")) + byHand.value(QStringLiteral("82"));
-    if (paid != pay || refunded != refund) {
+    if (const std::optional<QMap<QString, Money>> byHand = storedSplit(vat.db, r.year, r.month)) {
+        if (fits(*byHand, pay, refund)) {
+            for (auto it = byHand->cbegin(); it != byHand->cend(); ++it)
+                c[it.key()] = it.value();
+            r.splitByHand = true;
+            return;
+        }
+        const auto v = [&](const char *code) { return byHand->value(QLatin1String(code)); };
         r.staleSplit = QStringLiteral("Резултатът е разпределен в клетки 70–82 за внасяне %1 EUR и за възстановяване "
                                       "%2 EUR, а сега е %3 EUR и %4 EUR: разпределете го отново.")
-                           .arg(paid.toString(), refunded.toString(), pay.toString(), refund.toString());
-        return;
+                           .arg((v("70") + v("71")).toString(), (v("80") + v("81") + v("82")).toString(),
+                                pay.toString(), refund.toString());
     }
-    for (auto it = byHand.cbegin(); it != byHand.cend(); ++it)
-        c[it.key()] = it.value();
-    r.splitByHand = true;
+    const Money setOff = pay.cents > 0 ? std::min(pay, carriedInto(vat, QDate(r.year, r.month, 1))) : Money{};
+    c[QStringLiteral("70")] = setOff;
+    c[QStringLiteral("71")] = pay - setOff;
+    c[QStringLiteral("80")] = refund;
 }
 
 } // namespace
@@ -302,45 +409,13 @@ VatFiling VatService::books(int year, int month) const
 {
     Ledgers both = ledgers(*this, year, month, true, true);
     VatFiling result{std::move(both.sales), std::move(both.purchases), {}};
-    const VatLedger &sales = result.sales;
-    const VatLedger &purchases = result.purchases;
     VatReturn &r = result.vatReturn;
     r.year = year;
     r.month = month;
-    r.salesRows = qint32(sales.rows.size());
-    r.purchaseRows = qint32(purchases.rows.size());
-    const auto s = [&](qint32 column) { return sales.total(column); };
-    const auto p = [&](qint32 column) { return purchases.total(column); };
-    QMap<QString, Money> &c = r.cells;
-    c[QStringLiteral("01")] = s(9);
-    c[QStringLiteral("20")] = s(10);
-    c[QStringLiteral("11")] = s(11);
-    c[QStringLiteral("21")] = s(12);
-    c[QStringLiteral("12")] = s(13) + s(14);
-    c[QStringLiteral("22")] = s(15);
-    c[QStringLiteral("23")] = s(16);
-    c[QStringLiteral("13")] = s(17);
-    c[QStringLiteral("24")] = s(18);
-    for (qint32 column = 19; column <= 24; ++column) // cells 14 to 19
-        c[QString::number(column - 5)] = s(column);
-    c[QStringLiteral("30")] = p(9);
-    c[QStringLiteral("31")] = p(10);
-    c[QStringLiteral("41")] = p(11);
-    c[QStringLiteral("32")] = p(12);
-    c[QStringLiteral("42")] = p(13);
-    c[QStringLiteral("43")] = p(14);
-    Money partial;
-    if (p(13).cents != 0) {
-        r.coefficient = Decimal{
-            db.scalar(QStringLiteral("SELECT coefficient_micros FROM vat_coefficients WHERE year = ?"), {year}).toLongLong()};
-        partial = Money{mulDivRound(p(13).cents, r.coefficient.micros, 1'000'000)};
-    }
-    const Money credit = partial + p(11) + p(14);
-    const Money charged = c.value(QStringLiteral("20"));
-    c[QStringLiteral("40")] = credit;
-    c[QStringLiteral("50")] = charged > credit ? charged - credit : Money{};
-    c[QStringLiteral("60")] = credit > charged ? credit - charged : Money{};
-    splitOf(db, r);
+    r.salesRows = qint32(result.sales.rows.size());
+    r.purchaseRows = qint32(result.purchases.rows.size());
+    fillCells(db, r, result.sales, result.purchases);
+    splitOf(*this, r);
     return result;
 }
 

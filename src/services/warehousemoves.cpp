@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/datetext.h"
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/periods.h"
@@ -42,6 +43,16 @@ OpResult postMoveValue(const Database &db, const QString &user, const StockItem 
     line.quantity = Decimal{quantity * 1000};
     line.unit = item.unit;
     return saveStockDocument(db, user, doctype::StockReceipt, date, QStringLiteral("Склад"), basis, line, true);
+}
+
+// The record of a move without value, which no document carries.
+void auditValueless(const Database &db, const QString &user, const StockItem &item, const QString &title,
+                    qint64 quantity)
+{
+    writeAudit(db, user,
+               QStringLiteral("%1: %2 %3 %4 без стойност").arg(title, StockService::formatQty(quantity), item.unit,
+                                                               item.name),
+               QStringLiteral("stock_move"), item.id);
 }
 
 // One move of the item, with the document that carries its value (0 for none) and its lot (0 for none).
@@ -169,6 +180,8 @@ OpResult Warehousing::issue(const StockIssue &request) const
             insertMove(db, item->id, documentId, request.date, -part.quantity, -part.value, request.warehouseId,
                        part.lotId, request.kind, request.note);
         }
+        if (documentId == 0)
+            auditValueless(db, user, *item, moveTitle(request.kind, -1), request.quantity);
         return OpResult{documentId, {}};
     });
 }
@@ -215,6 +228,8 @@ OpResult Warehousing::takeIn(const StockReceipt &request) const
         const qint64 lot = item->tracking.isEmpty() ? 0 : lotFor(item->id, lotNo, request.expiry);
         insertMove(db, item->id, documentId, request.date, request.quantity, request.value, request.warehouseId, lot,
                    request.kind, request.note);
+        if (documentId == 0)
+            auditValueless(db, user, *item, moveTitle(request.kind, 1), request.quantity);
         return OpResult{documentId, {}};
     });
 }
@@ -314,7 +329,7 @@ OpResult Warehousing::receive(qint64 documentId, qint64 itemId, qint64 quantity,
         const std::optional<Document> doc = DocumentRepository(db).load(documentId);
         if (!item || !item->isGoods() || !item->active)
             return fail(QStringLiteral("Изберете стока."));
-        if (!doc || !doc->posted || (doc->kind != DocKind::Buy && doc->kind != DocKind::Vop) || doc->stornoOf > 0
+        if (!doc || !doc->posted || !kindHas(doc->kind, &DocumentKind::isPurchase) || doc->stornoOf > 0
             || doc->hasStorno)
             return fail(QStringLiteral("Заприхождаването е към осчетоводен, несторниран документ за покупка."));
         if (const QString closed = PeriodService(db, user).writeRefusal(doc->date); !closed.isEmpty())

@@ -239,6 +239,7 @@ void DocumentForm::reset(const QString &kind, const QVariantMap &preset)
     account_.clear();
     accountTyped_ = false;
     rateTyped_ = false;
+    fxRateTyped_ = false;
     debit_.clear();
     credit_.clear();
     settleKey_.clear();

@@ -106,7 +106,7 @@ public:
     QString tradeBase() const { return tradeBase_; }
     QString tradeVat() const { return tradeVat_; }
     QString taxEventDate() const { return taxEventDate_; }
-    void setTaxEventDate(const QString &v) { write(taxEventDate_, v); }
+    void setTaxEventDate(const QString &v);
     QString paymentMethod() const { return paymentMethod_; }
     void setPaymentMethod(const QString &v) { write(paymentMethod_, v); }
     QString vatBasis() const { return vatBasis_; }
@@ -114,11 +114,16 @@ public:
     // "EUR" while the stored currency is empty.
     QString currency() const;
     QString fxRate() const { return fxRate_; }
-    void setFxRate(const QString &v) { write(fxRate_, v); }
+    // Written from the interface: a rate typed by hand stays when the dates change.
+    void setFxRate(const QString &v)
+    {
+        fxRateTyped_ = fxRateTyped_ || v != fxRate_;
+        write(fxRate_, v);
+    }
     QVariantList currencyOptions() const { return currencyOptions_; }
     QString fxTotal() const { return fxTotal_; }
     QString date() const { return date_; }
-    void setDate(const QString &v) { write(date_, v); }
+    void setDate(const QString &v);
     QString number() const { return number_; }
     void setNumber(const QString &v) { write(number_, v); }
     int partnerId() const { return partnerId_; }
@@ -206,6 +211,8 @@ signals:
 
 private:
     void write(QString &field, const QString &value);
+    // The currency's rate of the day the tax becomes chargeable, unless one was typed or stored.
+    void proposeRate();
     void setError(const QString &text);
     // What the user can change, as one text; the lines are compared by their models.
     QString fieldState() const;
@@ -249,6 +256,7 @@ private:
     QString account_;
     bool accountTyped_ = false; // the account and the rate were chosen by the user or stored with the document
     bool rateTyped_ = false;
+    bool fxRateTyped_ = false; // the currency's rate was typed by the user or stored with the document
     // What an applied advice replaced, put back when the partner changes; empty text: no advice applied.
     struct Unadvised {
         QString account, rate, basis;

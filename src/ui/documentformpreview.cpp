@@ -218,19 +218,27 @@ void DocumentForm::updatePreview()
         }
 
         if (!isInvoice() && !multi_) {
+            // A line the other way gives back what a partner overpaid on an item.
             std::optional<SettlementSide> side;
-            if (credit_.startsWith(QLatin1String("41")))
+            bool back = false;
+            if (credit_.startsWith(QLatin1String("41")) || debit_.startsWith(QLatin1String("41"))) {
                 side = SettlementSide::Receivable;
-            else if (debit_.startsWith(QLatin1String("40")))
+                back = !credit_.startsWith(QLatin1String("41"));
+            } else if (debit_.startsWith(QLatin1String("40")) || credit_.startsWith(QLatin1String("40"))) {
                 side = SettlementSide::Payable;
+                back = !debit_.startsWith(QLatin1String("40"));
+            }
             if (side) {
                 settleOptions_ << option(QString(), QStringLiteral("Без връзка с фактура"));
                 for (const OpenItem &item : SettlementService{*db}.items(*side, true)) {
-                    if (!item.currency.isEmpty())
+                    if (!item.currency.isEmpty() || item.overpaid() != back)
                         continue;
-                    const QString remaining = (item.reversed ? Money{} : item.amount - item.paid).toString();
-                    QVariantMap o = option(item.key, QStringLiteral("%1 · %2 · остават %3")
-                                                         .arg(item.partnerName, item.reference(), remaining));
+                    const Money rest = item.reversed ? Money{} : item.amount - item.paid;
+                    const QString remaining = (back ? -rest : rest).toString();
+                    const QString text = back ? QStringLiteral("%1 · %2 · надплатени %3")
+                                              : QStringLiteral("%1 · %2 · остават %3");
+                    QVariantMap o = option(item.key, text.arg(item.partnerName, item.reference(), remaining));
+                    o.insert(QStringLiteral("back"), back);
                     o.insert(QStringLiteral("partnerId"), item.partnerId);
                     o.insert(QStringLiteral("number"), item.number);
                     o.insert(QStringLiteral("remaining"), remaining);

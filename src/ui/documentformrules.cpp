@@ -104,7 +104,7 @@ bool DocumentForm::applyBasisRule()
     const Database *db = formsession::database();
     if (!db || !advisedKind(kind_) || accountTyped_)
         return false;
-    const QString side = kind_ == dockind::Vop ? dockind::Buy : kind_;
+    const QString side = DocRuleService::sideOf(kind_);
     const std::optional<DocRule> rule = DocRuleService(*db, formsession::userName()).match(side, partnerId_, basis_);
     // A rule of the partner alone is the advice's, applied when the partner is picked.
     if (!rule || rule->basisText.isEmpty() || rule->account == account_)
@@ -143,8 +143,9 @@ void DocumentForm::pickSettlement(const QString &key)
             if (item.value(QStringLiteral("value")).toString() != key)
                 continue;
             amount_ = item.value(QStringLiteral("remaining")).toString();
-            basis_ = (credit_.startsWith(QLatin1String("41")) ? QStringLiteral("Постъпление по ф-ра ")
-                                                               : QStringLiteral("Плащане по ф-ра "))
+            basis_ = (item.value(QStringLiteral("back")).toBool() ? QStringLiteral("Възстановяване по ф-ра ")
+                      : credit_.startsWith(QLatin1String("41"))   ? QStringLiteral("Постъпление по ф-ра ")
+                                                                  : QStringLiteral("Плащане по ф-ра "))
                      + item.value(QStringLiteral("number")).toString();
         }
     }
@@ -155,15 +156,43 @@ void DocumentForm::pickCurrency(const QString &code)
 {
     currency_ = code == QLatin1String("EUR") ? QString() : code;
     fxRate_.clear();
+    fxRateTyped_ = false;
+    proposeRate();
+    emit fieldsChanged();
+}
+
+// The tax is converted at the rate of the day it becomes chargeable: the tax event's date of an invoice by goods
+// lines when it has one, else the document's date.
+void DocumentForm::proposeRate()
+{
     const Database *db = formsession::database();
-    if (!currency_.isEmpty() && db) {
-        QDate on = fromDateText(date_);
+    if (!currency_.isEmpty() && db && !fxRateTyped_) {
+        QDate on = byLines_ ? fromDateText(taxEventDate_) : QDate();
+        if (!on.isValid())
+            on = fromDateText(date_);
         if (!on.isValid())
             on = formsession::workingDate();
-        if (const std::optional<CurrencyRate> r = CurrencyService(*db).rate(currency_, on))
-            fxRate_ = rateText(r->rate);
+        const std::optional<CurrencyRate> r = CurrencyService(*db).rate(currency_, on);
+        fxRate_ = r ? rateText(r->rate) : QString();
     }
     invoiceLines_->fxRate = currency_.isEmpty() ? Decimal{} : Decimal::parse(fxRate_).value_or(Decimal{});
+}
+
+void DocumentForm::setDate(const QString &v)
+{
+    if (v == date_)
+        return;
+    date_ = v;
+    proposeRate();
+    emit fieldsChanged();
+}
+
+void DocumentForm::setTaxEventDate(const QString &v)
+{
+    if (v == taxEventDate_)
+        return;
+    taxEventDate_ = v;
+    proposeRate();
     emit fieldsChanged();
 }
 
@@ -188,6 +217,7 @@ void DocumentForm::setByLines(bool on)
             invoiceLines_->setLines({});
         }
     }
+    proposeRate();
     emit multiChanged();
     emit fieldsChanged();
 }

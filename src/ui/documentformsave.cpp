@@ -250,6 +250,7 @@ bool DocumentForm::load(qint64 id)
             if (!doc->extras.currency.isEmpty() && doc->extras.currency != QLatin1String("EUR")) {
                 currency_ = doc->extras.currency;
                 fxRate_ = doc->extras.fxRate.toString();
+                fxRateTyped_ = true;
                 base_ = doc->extras.fxBase.toString();
                 invoiceLines_->fxRate = doc->extras.fxRate;
             }

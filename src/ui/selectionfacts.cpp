@@ -1,6 +1,7 @@
 #include "ui/selectionfacts.h"
 
 #include "core/database.h"
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 
@@ -17,10 +18,11 @@ SelectionFacts selectionFacts(const Database &db, qint64 documentId)
         facts.draft = !doc->posted;
         facts.canStorno = doc->posted && doc->stornoOf == 0 && !doc->hasStorno;
         facts.canClone = doc->stornoOf == 0;
-        facts.sale = doc->kind == DocKind::Sell;
+        facts.sale = kindHas(doc->kind, &DocumentKind::isSale);
         facts.einvoice = facts.sale && doc->posted && !doc->hasStorno
                          && (doc->stornoOf == 0 || doc->typeCode == doctype::CreditNote);
-        facts.purchaseInvoice = doc->typeCode == doctype::PurchaseInvoice;
+        facts.purchaseInvoice = doc->typeCode == doctype::PurchaseInvoice
+                                || (doc->typeCode == doctype::ReverseCharge && doc->extras.relatedDocId == 0);
         facts.reference = doc->reference();
     } catch (const DbError &) {
         return SelectionFacts();

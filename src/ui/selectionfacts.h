@@ -15,7 +15,7 @@ struct SelectionFacts {
     bool canClone = false;  // no reversal
     bool sale = false;
     bool einvoice = false; // a posted, unreversed sales invoice or note: exported as UBL
-    bool purchaseInvoice = false; // a purchase invoice, to which a supplier's note may come
+    bool purchaseInvoice = false; // a purchase invoice or protocol, to which a supplier's note may come
     QString reference;
 };
 

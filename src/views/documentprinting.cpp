@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/database.h"
 #include "core/datetext.h"
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/referencerepository.h"
@@ -64,7 +65,7 @@ Layout layoutOf(const Document &doc, const DocParties &parties)
     layout.foreign =
         layout.invoice && !doc.extras.currency.isEmpty() && doc.extras.currency != QStringLiteral("EUR");
     layout.currency = layout.foreign ? doc.extras.currency : QStringLiteral("EUR");
-    if (layout.invoice && doc.kind == DocKind::Sell && doc.partnerId > 0)
+    if (layout.invoice && kindHas(doc.kind, &DocumentKind::isSale) && doc.partnerId > 0)
         layout.english = parties.language == QLatin1String("en");
     layout.detailed = !doc.docLines.isEmpty();
     return layout;
@@ -85,13 +86,14 @@ QString invoiceFoot(const Document &doc, const QString &issuer, const DocumentRe
 {
     const DocExtras &x = doc.extras;
     QStringList items;
+    const bool protocol = kindHas(doc.kind, &DocumentKind::selfCharged);
     if (x.relatedDocId > 0) {
         if (const std::optional<Document> related = repository.load(x.relatedDocId))
-            items << both(english, "Към фактура", "To invoice")
+            items << (protocol ? QStringLiteral("Към протокол") : both(english, "Към фактура", "To invoice"))
                          + QStringLiteral(" № %1 / %2").arg(related->number, dateText(related->date));
     }
-    // A protocol names the supplier's invoice it is drawn up for; its basis holds it.
-    if (items.isEmpty() && doc.kind == DocKind::Vop && !doc.basis.isEmpty())
+    // A protocol names the supplier's invoice or note it is drawn up for; its basis holds it.
+    if (protocol && !doc.basis.isEmpty())
         items << QStringLiteral("Документ на доставчика: ") + doc.basis;
     if (!x.noteReason.isEmpty())
         items << both(english, "Основание за известието", "Reason") + QStringLiteral(": ") + x.noteReason;
@@ -150,7 +152,7 @@ QVariantList boxesOf(const Document &doc, const DocParties &parties, const Layou
     if (!layout.invoice)
         return {captioned(companyBox, QStringLiteral("ПРЕДПРИЯТИЕ")),
                 box(QStringLiteral("ОСНОВАНИЕ"), doc.basis, doc.partnerName, QString())};
-    if (doc.kind == DocKind::Sell)
+    if (kindHas(doc.kind, &DocumentKind::isSale))
         return {captioned(companyBox, both(english, "ДОСТАВЧИК", "SUPPLIER")),
                 captioned(partnerBox, both(english, "ПОЛУЧАТЕЛ", "CUSTOMER"))};
     return {captioned(partnerBox, QStringLiteral("ДОСТАВЧИК")), captioned(companyBox, QStringLiteral("ПОЛУЧАТЕЛ"))};
@@ -205,7 +207,7 @@ QVariantList linesOf(const Document &doc, const Layout &layout, const QList<VatE
 // The label of the VAT line at the rate, given as text; no rate is named when it is empty.
 QString vatLabel(const Document &doc, bool english, const QString &rate)
 {
-    if (doc.kind == DocKind::Vop)
+    if (kindHas(doc.kind, &DocumentKind::selfCharged))
         return rate.isEmpty() ? QStringLiteral("ДДС, самоначислен с протокол")
                               : QStringLiteral("ДДС %1 %, самоначислен с протокол").arg(rate);
     return both(english, "ДДС", "VAT") + (rate.isEmpty() ? QString() : QStringLiteral(" %1 %").arg(rate));
@@ -250,7 +252,7 @@ QVariantList vatEntrySums(const VatService &vat, const Document &doc, const Layo
                          base.toString(), false);
             sums << pair(vatLabel(doc, english, rate), tax.toString(), false);
         }
-        if (dealBasis && (e.rate.micros == 0 || doc.kind == DocKind::Vop))
+        if (dealBasis && (e.rate.micros == 0 || kindHas(doc.kind, &DocumentKind::selfCharged)))
             sums << pair(both(english, "Основание", "Legal basis") + QStringLiteral(": ") + deal->basis, QString(),
                          false);
     }
@@ -307,7 +309,7 @@ QVariantList sumsOf(const VatService &vat, const Document &doc, const Layout &la
 // the item it carries. The cost stays in the preview but is left out of the copy handed to the customer.
 bool isStockCost(const Database &database, const Document &doc, const EntryLine &line)
 {
-    if (doc.kind != DocKind::Sell || line.itemId <= 0)
+    if (!kindHas(doc.kind, &DocumentKind::isSale) || line.itemId <= 0)
         return false;
     return database.scalar(QStringLiteral("SELECT account_code FROM stock_items WHERE id = ?"), {line.itemId}).toString()
         == line.credit;

@@ -41,9 +41,10 @@ QString head(const CompanyInfo &company, const Partner &partner, const QString &
              first ? QString() : QStringLiteral("page-break-before:always"), details, esc(title));
 }
 
+// Past its due date and owed: an overpaid item holds the partner's credit instead.
 bool overdue(const OpenItem &item, const QDate &asOf)
 {
-    return item.dueDate.isValid() && item.dueDate < asOf;
+    return item.dueDate.isValid() && item.dueDate < asOf && !item.overpaid();
 }
 
 QString itemsTable(const QList<OpenItem> &items, const QDate &asOf, bool overdueOnly)

@@ -1,6 +1,7 @@
 #include "views/salesviews.h"
 
 #include "core/database.h"
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/documentrepository.h"
@@ -25,6 +26,15 @@ Money remainder(const OpenItem &item)
     return item.reversed ? Money{} : item.amount - item.paid;
 }
 
+// The set-off of what the partner overpaid on a euro item against another of its items; false for any other item.
+bool creditButton(Row &row, const OpenItem &item)
+{
+    if (!item.overpaid() || !item.currency.isEmpty())
+        return false;
+    setButton(row, QStringLiteral("Прихвани"), QStringLiteral("form:setoff:") + item.key);
+    return true;
+}
+
 // The ledger balance of exactly this account today against the open items' total.
 Chip balanceCheck(const Context &ctx, const QString &account, Money total, bool negate)
 {
@@ -42,7 +52,7 @@ QString statusStyle(const QString &status)
 {
     if (status == QStringLiteral("Платена"))
         return QStringLiteral("ok");
-    if (status == QStringLiteral("Чернова"))
+    if (status == QStringLiteral("Чернова") || status.startsWith(QLatin1String("Надплатена")))
         return QStringLiteral("warn");
     if (status == QStringLiteral("Сторнирана"))
         return QStringLiteral("danger");
@@ -53,7 +63,7 @@ bool isInvoiceOf(const Document &doc, bool issued)
 {
     if (!doc.vatBase)
         return false;
-    return issued ? doc.kind == DocKind::Sell : doc.kind == DocKind::Buy || doc.kind == DocKind::Vop;
+    return kindHas(doc.kind, issued ? &DocumentKind::isSale : &DocumentKind::isPurchase);
 }
 
 // A search that finds nothing in the shown days but finds invoices of other days: it says where they are and
@@ -61,7 +71,11 @@ bool isInvoiceOf(const Document &doc, bool issued)
 void offerOtherPeriod(const Context &ctx, bool issued, const QString &search, const QDate &from, const QDate &to,
                       Table &t)
 {
-    const QList<DocKind> kinds = issued ? QList<DocKind>{DocKind::Sell} : QList<DocKind>{DocKind::Buy, DocKind::Vop};
+    QList<DocKind> kinds;
+    for (const DocumentKind &row : documentKinds()) {
+        if (issued ? row.isSale() : row.isPurchase())
+            kinds << row.value;
+    }
     const QList<QDate> dates =
         DocumentService(ctx.db, ctx.user, PostingAccounts{}).invoiceDatesOutside(kinds, search, from, to, 200);
     if (dates.isEmpty())
@@ -155,9 +169,9 @@ Table receivables(const Context &ctx)
     t.buttons = {HeaderButton{QStringLiteral("По клиенти"), QStringLiteral("go:sales.age"), false},
                  HeaderButton{QStringLiteral("Лихви за забава"), QStringLiteral("go:sales.int"), false}};
     const QList<OpenItem> items = SettlementService{ctx.db}.items(SettlementSide::Receivable, true, ctx.today);
-    bool anyCurrency = false;
+    bool anyButton = false;
     for (const OpenItem &item : items)
-        anyCurrency = anyCurrency || !item.currency.isEmpty();
+        anyButton = anyButton || !item.currency.isEmpty() || item.overpaid();
     t.columns = {column(QStringLiteral("Клиент"), 0),
                  column(QStringLiteral("Фактура"), 108),
                  column(QStringLiteral("Дата"), 92),
@@ -168,14 +182,15 @@ Table receivables(const Context &ctx)
                  column(QStringLiteral("61–90"), 88, 0, true),
                  column(QStringLiteral("Над 90"), 88, 0, true),
                  column(QStringLiteral("Общо, EUR"), 104, 0, true)};
-    if (anyCurrency)
+    if (anyButton)
         t.columns << column(QString(), 112);
 
     Money sum;
     for (const OpenItem &item : items) {
         const Money rest = remainder(item);
+        // What the customer overpaid is owed to it now: no days past due.
         int bucket = 0;
-        if (item.dueDate.isValid()) {
+        if (item.dueDate.isValid() && !item.overpaid()) {
             const qint64 late = item.dueDate.daysTo(ctx.today);
             bucket = late <= 0 ? 0 : late <= 30 ? 1 : late <= 60 ? 2 : late <= 90 ? 3 : 4;
         }
@@ -186,10 +201,12 @@ Table receivables(const Context &ctx)
             r.cells << cell(i == bucket ? rest.toString() : QString(),
                             i < 2 ? QStringLiteral("right") : QStringLiteral("right danger"));
         r.cells << cell(rest.toString(), QStringLiteral("right bold"));
-        if (!item.currency.isEmpty())
-            setButton(r, QStringLiteral("Плащане ") + item.currency, QStringLiteral("form:fxpay:") + item.key);
-        else if (anyCurrency)
-            r.cells << cell({});
+        if (!creditButton(r, item)) {
+            if (!item.currency.isEmpty() && !item.overpaid())
+                setButton(r, QStringLiteral("Плащане ") + item.currency, QStringLiteral("form:fxpay:") + item.key);
+            else if (anyButton)
+                r.cells << cell({});
+        }
         t.rows << r;
         sum += rest;
     }
@@ -239,6 +256,8 @@ Row payableRow(const Context &ctx, const OpenItem &item)
         status = cell(QStringLiteral("Наредена"), QStringLiteral("ok"));
     else if (item.exported)
         status = cell(QStringLiteral("Изпратена към банката"), QStringLiteral("ok"));
+    else if (item.overpaid())
+        status = cell(QStringLiteral("Надплатена · за връщане или прихващане"), QStringLiteral("warn"));
     else if (item.pending.cents > 0)
         status = cell(QStringLiteral("Плащане в чернова"), QStringLiteral("warn"));
     else if (item.currency.isEmpty())
@@ -249,9 +268,14 @@ Row payableRow(const Context &ctx, const OpenItem &item)
 
     Row r = row({cell(item.partnerName, QStringLiteral("bold")), cell(item.number, QStringLiteral("mono")),
                  cell(date(item.docDate), QStringLiteral("mono")), cell(date(item.dueDate), QStringLiteral("mono")),
-                 dueCell(item, ctx.today), cell(remainder(item).toString(), QStringLiteral("right bold")), status});
+                 item.overpaid() ? cell({}) : dueCell(item, ctx.today),
+                 cell(remainder(item).toString(), QStringLiteral("right bold")), status});
     r.docId = item.docId;
-    if (!item.currency.isEmpty())
+    if (creditButton(r, item))
+        return r;
+    if (item.overpaid())
+        r.cells << cell({});
+    else if (!item.currency.isEmpty())
         setButton(r, QStringLiteral("Плати"), QStringLiteral("form:fxpay:") + item.key);
     else if (item.ordered && orderId > 0 && !approved)
         setButton(r, QStringLiteral("Одобри"), QStringLiteral("payorder:approve:%1").arg(orderId));

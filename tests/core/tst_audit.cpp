@@ -230,6 +230,14 @@ private slots:
                            QStringLiteral("DELETE FROM doc_types WHERE code = 'ТТ'")}
             << QStringLiteral("ТТ") << QStringLiteral("numbering") << QStringLiteral("auto")
             << QStringLiteral("external") << QString();
+        QTest::newRow("pay element")
+            << QStringLiteral("pay_elements")
+            << QStringList{QStringLiteral("INSERT INTO pay_elements (code, name, kind, calc) "
+                                          "VALUES ('НОЩ', 'Нощен труд', 'earning', 'hourly')"),
+                           QStringLiteral("UPDATE pay_elements SET rate_micros = 150000 WHERE code = 'НОЩ'"),
+                           QStringLiteral("DELETE FROM pay_elements WHERE code = 'НОЩ'")}
+            << QStringLiteral("НОЩ") << QStringLiteral("rate_micros") << QStringLiteral("0")
+            << QStringLiteral("150000") << QString();
         QTest::newRow("number range, its next number left out")
             << QStringLiteral("doc_number_ranges")
             << QStringList{QStringLiteral("INSERT INTO doc_number_ranges (id, type_code, name, first_no, next_no, "

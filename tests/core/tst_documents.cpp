@@ -492,7 +492,8 @@ private slots:
         QCOMPARE(types.at(1).code, QStringLiteral("ФП"));
     }
 
-    void unknownKindReadsAsOrder()
+    // A stored kind the table does not place is no kind: never taken for the order.
+    void unknownKindReadsAsUnplaced()
     {
         Books b;
         const DocumentRepository repo = b.repo();
@@ -500,7 +501,7 @@ private slots:
         storno.typeCode = QStringLiteral("СТ");
         const qint64 id = repo.insertDraft(storno);
         b.db->exec(QStringLiteral("UPDATE documents SET kind = 'storno' WHERE id = ?"), {id});
-        QCOMPARE(repo.load(id)->kind, DocKind::Order);
+        QCOMPARE(repo.load(id)->kind, UnplacedKind);
     }
 };
 

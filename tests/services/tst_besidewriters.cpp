@@ -11,6 +11,7 @@
 #include "services/documents.h"
 #include "services/hr.h"
 #include "services/monthend.h"
+#include "services/openings.h"
 #include "services/profittax.h"
 #include "services/projects.h"
 
@@ -20,6 +21,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -400,6 +402,28 @@ Case leaveProvision()
             }};
 }
 
+// An opening balance removed while another connection sets it anew (a new row): the row removed is the one read.
+Case openingRemoved()
+{
+    const auto id = std::make_shared<qint64>(0);
+    return {[id](LedgerBooks &b) {
+                QVERIFY(OpeningBalanceService(b.d(), Actor).set(2026, QStringLiteral("503"), 0, Money{100000}).ok());
+                *id = number(b.d(), QStringLiteral("SELECT rowid FROM opening_balances"));
+            },
+            [id](const Database &db) { return OpeningBalanceService(db, Actor).remove(*id); },
+            [](const Database &db) {
+                return OpeningBalanceService(db, Actor).set(2026, QStringLiteral("503"), 0, Money{250000});
+            },
+            [](const Database &db, const OpResult &mine, const OpResult &other) {
+                if (!other.ok())
+                    return QStringLiteral("the new balance was refused: ") + other.error;
+                if (number(db, QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM opening_balances")) != 250000)
+                    return QStringLiteral("the balance set meanwhile is gone");
+                return unless(mine.ok() || mine.error == QStringLiteral("Записът не съществува."),
+                              QStringLiteral("refused with «%1»").arg(mine.error));
+            }};
+}
+
 Case fxPayment()
 {
     // USD 600,00 of the 1 000,00 at 1,10, twice.
@@ -441,6 +465,7 @@ void TestBesideWriters::operations_data()
     QTest::newRow("recognition") << recognition();
     QTest::newRow("leave provision") << leaveProvision();
     QTest::newRow("foreign-currency payment") << fxPayment();
+    QTest::newRow("opening balance removed") << openingRemoved();
     // Attaching a file and the journal import join here, beside the window's ordinary writes.
 }
 

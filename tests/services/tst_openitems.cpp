@@ -751,7 +751,12 @@ void TestOpenItems::randomSequences()
         case 4: {
             what = QStringLiteral("плащане");
             const SettlementSide side = pick(3) == 0 ? SettlementSide::Payable : SettlementSide::Receivable;
-            const QList<OpenItem> open = b.settlements().items(side, true);
+            // Items left to pay; an overpaid one holds the partner's credit.
+            QList<OpenItem> open;
+            for (const OpenItem &item : b.settlements().items(side, true)) {
+                if (!item.overpaid())
+                    open << item;
+            }
             if (open.isEmpty())
                 break;
             const OpenItem first = open.at(pick(open.size()));
@@ -830,7 +835,7 @@ void TestOpenItems::randomSequences()
             what = QStringLiteral("плащане във валута");
             QList<OpenItem> open;
             for (const OpenItem &item : b.settlements().items(SettlementSide::Receivable, true)) {
-                if (!item.currency.isEmpty() && item.currency != QLatin1String("EUR"))
+                if (!item.currency.isEmpty() && item.currency != QLatin1String("EUR") && !item.overpaid())
                     open << item;
             }
             if (open.isEmpty())

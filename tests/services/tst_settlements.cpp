@@ -110,8 +110,9 @@ void TestSettlements::itemsOfInvoicesAndOpenings()
     // Sides, the open-only list and the invoice map.
     QCOMPARE(keys(b.settlements().load(SettlementSide::Payable, QString())),
              QStringLiteral("item:%1 doc:%2 doc:%3").arg(owed).arg(purchase).arg(protocol));
+    // The credit note to no invoice stays open: it is the customer's credit.
     QCOMPARE(keys(b.settlements().items(SettlementSide::Receivable, true)),
-             QStringLiteral("item:%1 doc:%2 doc:%3").arg(opening).arg(debit).arg(sale));
+             QStringLiteral("item:%1 doc:%2 doc:%3 doc:%4").arg(opening).arg(loose).arg(debit).arg(sale));
     const QHash<qint64, OpenItem> invoices = b.settlements().invoiceItems();
     QCOMPARE(invoices.size(), 5);
     QCOMPARE(invoices.value(loose).amount, Money{-6000});
@@ -499,7 +500,7 @@ void TestSettlements::paymentStatus_data()
     QTest::newRow("paid") << true << false << false << "" << qint64(100) << qint64(100) << qint64(0) << qint64(0) << due
                           << "Платена";
     QTest::newRow("overpaid") << true << false << false << "" << qint64(100) << qint64(150) << qint64(0) << qint64(0) << due
-                              << "Платена";
+                              << "Надплатена с 0,50";
     QTest::newRow("partly") << true << false << false << "" << qint64(123456) << qint64(100) << qint64(0) << qint64(0) << due
                             << "Частично · остават 1\u00A0233,56";
     QTest::newRow("no due date") << true << false << false << "" << qint64(100) << qint64(0) << qint64(0) << qint64(0) << QDate()

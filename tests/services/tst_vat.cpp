@@ -230,7 +230,7 @@ void TestVat::defaultDeal_data()
     QTest::newRow("zero, Greece as gr") << "sell" << 0LL << false << "gr" << "ВОД";
     QTest::newRow("zero, blank before DE") << "sell" << 0LL << false << " DE" << "ИЗН";
     QTest::newRow("zero, Britain") << "sell" << 0LL << false << "GB" << "ИЗН";
-    QTest::newRow("other kind as sale") << "order" << 0LL << false << "FR" << "ВОД";
+    QTest::newRow("a kind without deals") << "order" << 0LL << false << "FR" << "";
 }
 
 void TestVat::defaultDeal()

@@ -23,6 +23,23 @@ QMap<QString, Money> cells(const QString &given)
     return c;
 }
 
+// The first position (1-based) of each amount cell in the return's record DEKLAR.TXT, each 15 wide.
+const std::pair<const char *, int> DeklarPositions[] = {
+    {"01", 152}, {"20", 167}, {"11", 182}, {"21", 197}, {"12", 212}, {"22", 227}, {"23", 242}, {"13", 257},
+    {"24", 272}, {"14", 287}, {"15", 302}, {"16", 317}, {"17", 332}, {"18", 347}, {"19", 362}, {"30", 377},
+    {"31", 392}, {"41", 407}, {"32", 422}, {"42", 437}, {"43", 452}, {"40", 471}, {"50", 486}, {"60", 501},
+    {"70", 516}, {"71", 531}, {"80", 546}, {"81", 561}, {"82", 576}};
+
+// "cents" as the file writes it, right-aligned in 15: -30000 is "        -300.00".
+QByteArray filed(qint64 cents)
+{
+    const qint64 whole = (cents < 0 ? -cents : cents) / 100;
+    const qint64 part = (cents < 0 ? -cents : cents) % 100;
+    return QStringLiteral("%1%2.%3").arg(cents < 0 ? QStringLiteral("-") : QString()).arg(whole).arg(part, 2, 10, QLatin1Char('0'))
+        .toLatin1()
+        .rightJustified(15, ' ');
+}
+
 // "no code number date column:cents …" of each ledger row, rows joined by "; ".
 QString rowsOf(const VatLedger &ledger)
 {
@@ -79,11 +96,13 @@ private slots:
     void receivedNoteRefusals_data();
     void receivedNoteRefusals();
     void receivedNoteLowersThePayable();
+    void remainderAfterReversedNotes_data();
+    void remainderAfterReversedNotes();
     void splitByHand();
 };
 
-// Months of March 2026 worked out by hand: the cells of the return, the rows of the two ledgers and the check
-// against 4531 and 4532.
+// Months of March 2026 worked out by hand: the cells of the return, at their positions in DEKLAR.TXT, the rows of
+// the two ledgers and the check against 4531 and 4532.
 void TestVatMonths::months_data()
 {
     QTest::addColumn<QString>("month");
@@ -91,12 +110,13 @@ void TestVatMonths::months_data()
     QTest::addColumn<QString>("sales");
     QTest::addColumn<QString>("purchases");
 
-    // February: a purchase of 1 000,00 + 20 % (cells 31 and 41 of February). March: a sale of 1 000,00 + 200,00
-    // and the supplier's credit note for 300,00 of that purchase, dated 3 March and received on 5 March: its
-    // VAT, 300,00 × 20 % = 60,00, comes off the credit of March: 31 −300,00, 41 and 40 −60,00, 50 = 200,00 −
-    // (−60,00) = 260,00, paid in 71. The ledger shows the note as "03" with its own number and date.
+    // February: a purchase of 1 000,00 + 20 % (cells 31 and 41 of February): 60 = 80 = 200,00, carried forward
+    // under art. 92(1). March: a sale of 1 000,00 + 200,00 and the supplier's credit note for 300,00 of that
+    // purchase, dated 3 March and received on 5 March: its VAT, 300,00 × 20 % = 60,00, comes off the credit of
+    // March: 31 −300,00, 41 and 40 −60,00, 50 = 200,00 − (−60,00) = 260,00, of which February's 200,00 are set off
+    // (70) and 60,00 paid (71). The ledger shows the note as "03" with its own number and date.
     QTest::newRow("a received credit note for part of an earlier purchase")
-        << "note" << "01 100000, 11 100000, 20 20000, 21 20000, 31 -30000, 41 -6000, 40 -6000, 50 26000, 71 26000"
+        << "note" << "01 100000, 11 100000, 20 20000, 21 20000, 31 -30000, 41 -6000, 40 -6000, 50 26000, 70 20000, 71 6000"
         << "1 01 0000000001 10.03.2026 9:100000 10:20000 11:100000 12:20000"
         << "1 03 КИ-77 03.03.2026 10:-30000 11:-6000";
     // A sale of 1 000,00 + 200,00 and a purchase of 265,00 + 53,00: 50 = 200,00 − 53,00 = 147,00, of which 100,00
@@ -122,6 +142,54 @@ void TestVatMonths::months_data()
     QTest::newRow("a partial-credit purchase by one amount")
         << "partial" << "32 100000, 42 20000, 40 12000, 60 12000, 80 12000" << ""
         << "1 01 Д-1 10.03.2026 12:100000 13:20000";
+
+    // February: a purchase of 100,00 + 20,00, so 60 = 80 = 20,00 carried forward. March: a sale of 600,00 +
+    // 120,00, 50 = 120,00: February's 20,00 set off first (70), 100,00 paid (71).
+    const QString sale600 = QStringLiteral("1 01 0000000001 10.03.2026 9:60000 10:12000 11:60000 12:12000");
+    QTest::newRow("a refund carried into a month that pays more")
+        << "carry more" << "01 60000, 11 60000, 20 12000, 21 12000, 50 12000, 70 2000, 71 10000" << sale600 << "";
+    // The same February, and in March a sale of 50,00 + 10,00: the 10,00 to pay are all set off, nothing paid.
+    QTest::newRow("a refund carried into a month that pays less")
+        << "carry less" << "01 5000, 11 5000, 20 1000, 21 1000, 50 1000, 70 1000" << "1 01 0000000001 10.03.2026 "
+                                                                                  "9:5000 10:1000 11:5000 12:1000"
+        << "";
+    // December: 60 = 30,00 (a purchase of 150,00 + 30,00); January: 60 = 20,00 (100,00 + 20,00); February: 50 =
+    // 40,00 (a sale of 200,00 + 40,00), set off with December's 30,00 first, then 10,00 of January's. March: 50 =
+    // 20,00 (a sale of 100,00 + 20,00): January's 10,00 left are set off, its third month; 10,00 paid.
+    QTest::newRow("refunds of two months, the earliest set off first")
+        << "carry two" << "01 10000, 11 10000, 20 2000, 21 2000, 50 2000, 70 1000, 71 1000"
+        << "1 01 0000000002 10.03.2026 9:10000 10:2000 11:10000 12:2000" << "";
+    // December's refund of 20,00 is set off in December, January and February only: March pays its 20,00.
+    QTest::newRow("a refund three months back is no longer set off")
+        << "carry expired" << "01 10000, 11 10000, 20 2000, 21 2000, 50 2000, 71 2000"
+        << "1 01 0000000001 10.03.2026 9:10000 10:2000 11:10000 12:2000" << "";
+    // February: 60 = 120,00 (a purchase of 600,00 + 120,00), split by hand: 20,00 carried forward (80), 100,00
+    // asked back under art. 92(3) (81). March, a sale of 600,00 + 120,00: only the 20,00 are set off.
+    QTest::newRow("a split by hand carries only its cell 80")
+        << "carry split" << "01 60000, 11 60000, 20 12000, 21 12000, 50 12000, 70 2000, 71 10000" << sale600 << "";
+
+    // February: a protocol for an intra-Community acquisition of 1 000,00 + 20 % (ЗДДС, чл. 84); March: the
+    // supplier's credit note for 300,00, received on 5 March. The note's protocol (ЗДДС, чл. 115 and 117) lowers
+    // the base and the self-charged tax and the credit together: 01 = 12 = 31 = −300,00, 20 = 22 = 41 = 40 =
+    // −60,00; nothing to pay or refund. Both ledgers show it as a protocol, "09", with its own number and the day
+    // it was drawn up.
+    QTest::newRow("a supplier's credit note to an intra-Community acquisition")
+        << "vop note" << "01 -30000, 12 -30000, 20 -6000, 22 -6000, 31 -30000, 41 -6000, 40 -6000"
+        << "1 09 0000000002 05.03.2026 9:-30000 10:-6000 13:-30000 15:-6000"
+        << "1 09 0000000002 05.03.2026 10:-30000 11:-6000";
+    // The same for a service with the reverse charge of art. 82(2): its base goes to sales column 14, also cell 12.
+    QTest::newRow("a supplier's credit note to a reverse-charge protocol")
+        << "reverse charge note" << "01 -30000, 12 -30000, 20 -6000, 22 -6000, 31 -30000, 41 -6000, 40 -6000"
+        << "1 09 0000000002 05.03.2026 9:-30000 10:-6000 14:-30000 15:-6000"
+        << "1 09 0000000002 05.03.2026 10:-30000 11:-6000";
+    // February: a purchase of 1 000,00 + 200,00 (60 = 80 = 200,00). March: a credit note of 300,00 and a debit
+    // note of 200,00, each reversed, and then a credit note of 900,00 + 180,00, which the invoice's 1 200,00 cover:
+    // 31 = −300 + 300 + 200 − 200 − 900 = −900,00, 41 = 40 = −180,00, 50 = 180,00, set off with February's refund.
+    QTest::newRow("a credit note after reversed credit and debit notes")
+        << "reversed notes" << "31 -90000, 41 -18000, 40 -18000, 50 18000, 70 18000" << ""
+        << "1 03 КИ-77 03.03.2026 10:-30000 11:-6000; 2 03 КИ-77 06.03.2026 10:30000 11:6000; "
+           "3 02 ДИ-3 06.03.2026 10:20000 11:4000; 4 03 ДИ-3 07.03.2026 10:-20000 11:-4000; "
+           "5 03 КИ-78 09.03.2026 10:-90000 11:-18000";
 }
 
 void TestVatMonths::months()
@@ -132,41 +200,96 @@ void TestVatMonths::months()
     QFETCH(QString, purchases);
     Months b;
     const QDate march(2026, 3, 10);
+    const QDate february(2026, 2, 12);
+    const QString sale = QStringLiteral("ФА");
+    const QString purchase = QStringLiteral("ФП");
+    const QString income = QStringLiteral("702");
+    const QString cost = QStringLiteral("602");
     if (month == QLatin1String("note")) {
-        const qint64 purchase = b.single(QStringLiteral("ФП"), QStringLiteral("602"), 100000, QDate(2026, 2, 12),
-                                         QStringLiteral("Д-1"));
-        b.single(QStringLiteral("ФА"), QStringLiteral("702"), 100000, march);
-        const OpResult note =
-            b.service().receivedNote(purchase, b.note(30000, QDate(2026, 3, 3), QDate(2026, 3, 5)));
+        const qint64 bought = b.single(purchase, cost, 100000, february, QStringLiteral("Д-1"));
+        b.single(sale, income, 100000, march);
+        const OpResult note = b.service().receivedNote(bought, b.note(30000, QDate(2026, 3, 3), QDate(2026, 3, 5)));
         QVERIFY2(note.ok(), qPrintable(note.error));
         // February stays as filed: 31 1 000,00 and 41 200,00.
         QCOMPARE(b.vat().vatReturn(2026, 2).cell(QStringLiteral("41")), Money{20000});
         QCOMPARE(b.lines(note.id), (QStringList{"602/401 -30000 Кредитно известие: Данъчна основа",
                                                 "4531/401 -6000 Кредитно известие: ДДС 20 %"}));
     } else if (month.startsWith(QLatin1String("pay"))) {
-        b.single(QStringLiteral("ФА"), QStringLiteral("702"), 100000, march);
-        b.single(QStringLiteral("ФП"), QStringLiteral("602"), 26500, march, QStringLiteral("Д-1"));
+        b.single(sale, income, 100000, march);
+        b.single(purchase, cost, 26500, march, QStringLiteral("Д-1"));
         QVERIFY(b.vat().splitResult(2026, 3, b.split(10000, 4700, 0, 0, 0), User).ok());
     } else if (month.startsWith(QLatin1String("refund"))) {
-        b.single(QStringLiteral("ФА"), QStringLiteral("702"), 40000, march);
-        b.single(QStringLiteral("ФП"), QStringLiteral("602"), 100000, march, QStringLiteral("Д-1"));
+        b.single(sale, income, 40000, march);
+        b.single(purchase, cost, 100000, march, QStringLiteral("Д-1"));
         if (month.endsWith(QLatin1String("split")))
             QVERIFY(b.vat().splitResult(2026, 3, b.split(0, 0, 2000, 10000, 0), User).ok());
     } else if (month == QLatin1String("partial")) {
         b.db->exec(QStringLiteral("INSERT INTO vat_coefficients (year, coefficient_micros) VALUES (2026, 600000)"));
-        const qint64 id = b.single(QStringLiteral("ФП"), QStringLiteral("602"), 100000, march, QStringLiteral("Д-1"),
-                                   QStringLiteral("ЧДК"));
+        const qint64 id = b.single(purchase, cost, 100000, march, QStringLiteral("Д-1"), QStringLiteral("ЧДК"));
         QCOMPARE(b.lines(id), (QStringList{"602/401 100000 Данъчна основа", "4531/401 12000 ДДС 20 %",
                                            "602/401 8000 ДДС 20 % без право на данъчен кредит"}));
+    } else if (month == QLatin1String("carry more") || month == QLatin1String("carry less")) {
+        b.single(purchase, cost, 10000, february, QStringLiteral("Д-1"));
+        b.single(sale, income, month.endsWith(QLatin1String("more")) ? 60000 : 5000, march);
+    } else if (month == QLatin1String("carry two")) {
+        b.single(purchase, cost, 15000, QDate(2025, 12, 10), QStringLiteral("Д-1"));
+        b.single(purchase, cost, 10000, QDate(2026, 1, 12), QStringLiteral("Д-2"));
+        b.single(sale, income, 20000, february);
+        b.single(sale, income, 10000, march);
+        const VatReturn feb = b.vat().vatReturn(2026, 2);
+        QCOMPARE(feb.cell(QStringLiteral("70")), Money{4000});
+        QCOMPARE(feb.cell(QStringLiteral("71")), Money{});
+    } else if (month == QLatin1String("carry expired")) {
+        b.single(purchase, cost, 10000, QDate(2025, 12, 10), QStringLiteral("Д-1"));
+        b.single(sale, income, 10000, march);
+    } else if (month == QLatin1String("carry split")) {
+        b.single(purchase, cost, 60000, february, QStringLiteral("Д-1"));
+        QVERIFY(b.vat().splitResult(2026, 2, b.split(0, 0, 2000, 10000, 0), User).ok());
+        b.single(sale, income, 60000, march);
+    } else if (month.endsWith(QLatin1String(" note"))) {
+        const qint64 protocol = b.single(QStringLiteral("ПР"), cost, 100000, february, {},
+                                         month.startsWith(QLatin1String("vop")) ? QStringLiteral("ВОП")
+                                                                                : QStringLiteral("ОН"));
+        const OpResult note = b.service().receivedNote(protocol, b.note(30000, QDate(2026, 3, 3), QDate(2026, 3, 5)));
+        QVERIFY2(note.ok(), qPrintable(note.error));
+        // February's protocol stays as it was: 12 and 31 1 000,00, 22 and 41 200,00.
+        const VatReturn feb = b.vat().vatReturn(2026, 2);
+        QCOMPARE(feb.cell(QStringLiteral("12")), Money{100000});
+        QCOMPARE(feb.cell(QStringLiteral("41")), Money{20000});
+        QCOMPARE(b.lines(note.id), (QStringList{"602/401 -30000 Кредитно известие: Данъчна основа на ВОП",
+                                                "4531/4532 -6000 Кредитно известие: Самоначислен ДДС 20 %"}));
+        QCOMPARE(b.field(QStringLiteral("basis"), note.id), QStringLiteral("Кредитно известие № КИ-77 от 03.03.2026"));
+        QCOMPARE(b.field(QStringLiteral("related_doc_id"), note.id), QString::number(protocol));
+        QCOMPARE(b.service().invoiceBalance(protocol), Money{70000});
+    } else if (month == QLatin1String("reversed notes")) {
+        const qint64 bought = b.single(purchase, cost, 100000, february, QStringLiteral("Д-1"));
+        const OpResult credit = b.service().receivedNote(bought, b.note(30000, QDate(2026, 3, 3), QDate(2026, 3, 5)));
+        QVERIFY2(credit.ok(), qPrintable(credit.error));
+        QVERIFY(b.service().storno(credit.id, QDate(2026, 3, 6)).ok());
+        ReceivedNote debit = b.note(20000, QDate(2026, 3, 6), QDate(2026, 3, 6));
+        debit.credit = false;
+        debit.number = QStringLiteral("ДИ-3");
+        const OpResult raised = b.service().receivedNote(bought, debit);
+        QVERIFY2(raised.ok(), qPrintable(raised.error));
+        QVERIFY(b.service().storno(raised.id, QDate(2026, 3, 7)).ok());
+        ReceivedNote further = b.note(90000, QDate(2026, 3, 9), QDate(2026, 3, 9));
+        further.number = QStringLiteral("КИ-78");
+        const OpResult last = b.service().receivedNote(bought, further);
+        QVERIFY2(last.ok(), qPrintable(last.error));
     }
     const VatFiling books = b.vat().books(2026, 3);
     QCOMPARE(books.vatReturn.cells, ::cells(cells));
-    QCOMPARE(books.vatReturn.splitByHand, month.contains(QLatin1String("pay")) || month.endsWith(QLatin1String("split")));
+    QCOMPARE(books.vatReturn.splitByHand, month.contains(QLatin1String("pay")) || month == QLatin1String("refund split"));
     QCOMPARE(rowsOf(books.sales), sales);
     QCOMPARE(rowsOf(books.purchases), purchases);
     const VatCheck check = b.vat().check(2026, 3);
     QCOMPARE(check.message(), QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
     QCOMPARE(check.ledgerCredit, books.vatReturn.cell(QStringLiteral("40")));
+    // Every cell at its place in the return's record.
+    const QByteArray deklar = buildNapFiles(NapHeader{}, books.vatReturn, books.sales, books.purchases, {}).deklar;
+    const QMap<QString, Money> expected = ::cells(cells);
+    for (const auto &[code, from] : DeklarPositions)
+        QCOMPARE(deklar.mid(from - 1, 15), filed(expected.value(QLatin1String(code)).cents));
 }
 
 void TestVatMonths::receivedNoteRefusals_data()
@@ -233,6 +356,64 @@ void TestVatMonths::receivedNoteLowersThePayable()
                             "3 02 ДИ-3 06.03.2026 10:5000 11:1000"));
     QCOMPARE(b.field(QStringLiteral("basis"), raised.id),
              QStringLiteral("Дебитно известие № ДИ-3 от 06.03.2026 към ф-ра Д-1 от 02.03.2026"));
+}
+
+// What remains of an invoice of 1 000,00 + 200,00 after notes: the invoice with the debit notes and less the
+// credit notes that stand; a reversed note counts for nothing, so 1 200,00 remain and a credit note of 1 000,01 +
+// 200,00 is one cent too many.
+void TestVatMonths::remainderAfterReversedNotes_data()
+{
+    QTest::addColumn<bool>("sales");
+    QTest::addColumn<bool>("reversedCredit");
+    QTest::addColumn<qint64>("further");
+    QTest::addColumn<QString>("error");
+    const QString tooMuch = QStringLiteral("Известието е за 1\u00A0200,01 EUR, а от фактурата остават 1\u00A0200,00 EUR.");
+    QTest::newRow("a supplier's credit note after a reversed one") << false << true << qint64(90000) << QString();
+    QTest::newRow("the supplier's credit past the invoice after a reversed one")
+        << false << true << qint64(100001) << tooMuch;
+    QTest::newRow("the supplier's credit past the invoice after a reversed debit note")
+        << false << false << qint64(100001) << tooMuch;
+    QTest::newRow("a credit note by lines after a reversed one") << true << true << qint64(90000) << QString();
+    QTest::newRow("credit by lines past the invoice after a reversed debit note")
+        << true << false << qint64(100001) << tooMuch;
+}
+
+void TestVatMonths::remainderAfterReversedNotes()
+{
+    QFETCH(bool, sales);
+    QFETCH(bool, reversedCredit);
+    QFETCH(qint64, further);
+    QFETCH(QString, error);
+    Months b;
+    DocumentService s = b.service();
+    const QDate day(2026, 3, 2);
+    const auto lines = [](qint64 cents) {
+        return QList<DocLine>{goodsLine(QStringLiteral("Отстъпка"), 1'000'000, cents * 10'000)};
+    };
+    qint64 invoice = 0;
+    qint64 reversed = 0;
+    if (sales) {
+        DocumentInput in = tuvel::test::invoice(b.bgWithVat, lines(100000), day);
+        in.typeCode = QStringLiteral("ФА");
+        invoice = s.save(in, true).id;
+        reversed = (reversedCredit ? s.creditNoteLines(invoice, day, lines(30000), QStringLiteral("отстъпка"))
+                                   : s.debitNoteLines(invoice, day, lines(20000), QStringLiteral("доплащане")))
+                       .id;
+    } else {
+        invoice = b.single(QStringLiteral("ФП"), QStringLiteral("602"), 100000, day, QStringLiteral("Д-1"));
+        ReceivedNote note = b.note(reversedCredit ? 30000 : 20000, day, day);
+        note.credit = reversedCredit;
+        reversed = s.receivedNote(invoice, note).id;
+    }
+    QVERIFY(reversed > 0);
+    QVERIFY(s.storno(reversed, QDate(2026, 3, 3)).ok());
+    QCOMPARE(s.invoiceBalance(invoice), Money{120000});
+    ReceivedNote note = b.note(further, QDate(2026, 3, 4), QDate(2026, 3, 4));
+    note.number = QStringLiteral("КИ-78");
+    const OpResult r = sales ? s.creditNoteLines(invoice, QDate(2026, 3, 4), lines(further), QStringLiteral("връщане"))
+                             : s.receivedNote(invoice, note);
+    QCOMPARE(r.error, error);
+    QCOMPARE(s.invoiceBalance(invoice), Money{error.isEmpty() ? 120000 - further * 12 / 10 : 120000});
 }
 
 // A split made by hand holds while the result is what it was made for, and is refused in the files once it is not;

@@ -95,8 +95,8 @@ void TestWholeCreditNote::ofPaidInvoice_data()
 }
 
 // The credit note of a whole invoice after payments: the note takes back the invoice's VAT, the payments stay and
-// what was paid is the client's credit on the invoice's item, as after a note of chosen lines; the item leaves the
-// open ones. Reversing the payment then leaves nothing owed either way.
+// what was paid is the client's credit on the invoice's item, as after a note of chosen lines; the item stays among
+// the open ones while it holds that credit. Reversing the payment then leaves nothing owed either way.
 void TestWholeCreditNote::ofPaidInvoice()
 {
     QFETCH(bool, dollars);
@@ -128,7 +128,7 @@ void TestWholeCreditNote::ofPaidInvoice()
     QCOMPARE(b.item(sale.id), item);
     QCOMPARE(b.ledger(QStringLiteral("411")), account);
     QCOMPARE(b.owed(), account);
-    QVERIFY(SettlementService{b.d()}.items(SettlementSide::Receivable, true).isEmpty());
+    QCOMPARE(SettlementService{b.d()}.items(SettlementSide::Receivable, true).size(), paid > 0 ? 1 : 0);
     if (payment == 0)
         return;
 

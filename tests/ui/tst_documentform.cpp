@@ -4,6 +4,7 @@
 #include "docformfixture.h"
 
 #include "core/documentrepository.h"
+#include "services/documents.h"
 #include "services/settlements.h"
 #include "services/vat.h"
 #include "ui/documentform.h"
@@ -331,6 +332,54 @@ private slots:
         QVERIFY(!form.input().date.isValid());
     }
 
+    // The tax in US dollars is converted at the rate of the day it becomes chargeable (ЗДДС, чл. 26, ал. 6): the
+    // tax event's date of 10.03 (1,10), not the invoice's of 15.03 (1,20), whichever is filled first; again when the
+    // tax event moves to 05.03 (1,05); a rate typed by hand stays.
+    void rateOfTheTaxEvent_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("rate");
+        QTest::newRow("the currency before the dates")
+            << QStringList{"USD", "date 15.03.2026", "event 10.03.2026"} << "1,1000";
+        QTest::newRow("the dates before the currency")
+            << QStringList{"date 15.03.2026", "event 10.03.2026", "USD"} << "1,1000";
+        QTest::newRow("the tax event moves")
+            << QStringList{"USD", "date 15.03.2026", "event 10.03.2026", "event 05.03.2026"} << "1,0500";
+        QTest::newRow("without a tax event, the invoice's date") << QStringList{"date 15.03.2026", "USD"} << "1,2000";
+        QTest::newRow("the tax event cleared")
+            << QStringList{"USD", "date 15.03.2026", "event 10.03.2026", "event "} << "1,2000";
+        QTest::newRow("a rate typed by hand stays")
+            << QStringList{"USD", "date 15.03.2026", "rate 1,3", "event 05.03.2026"} << "1,3";
+        QTest::newRow("another currency again proposes")
+            << QStringList{"USD", "rate 1,3", "EUR", "USD", "date 15.03.2026", "event 10.03.2026"} << "1,1000";
+    }
+
+    void rateOfTheTaxEvent()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, rate);
+        DocCompany c;
+        c.db().exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros) VALUES "
+                                   "('2026-03-05', 'USD', 1050000), ('2026-03-10', 'USD', 1100000), "
+                                   "('2026-03-15', 'USD', 1200000)"));
+        DocumentForm form;
+        form.reset(QStringLiteral("sell"));
+        form.setByLines(true);
+        for (const QString &step : steps) {
+            const QString value = step.section(QLatin1Char(' '), 1);
+            if (step.startsWith(QLatin1String("date ")))
+                form.setDate(value);
+            else if (step.startsWith(QLatin1String("event ")))
+                form.setTaxEventDate(value);
+            else if (step.startsWith(QLatin1String("rate ")))
+                form.setFxRate(value);
+            else
+                form.pickCurrency(step);
+        }
+        QCOMPARE(form.fxRate(), rate);
+        QCOMPARE(form.input().extras.fxRate, Decimal::parse(rate).value_or(Decimal{}));
+    }
+
     void salesInvoiceByOneAmount()
     {
         DocCompany c;
@@ -509,7 +558,9 @@ private slots:
         form.setDate(QStringLiteral("02.03.2026"));
         form.setNumber(QStringLiteral("88"));
         form.setBase(QStringLiteral("100"));
-        QVERIFY(form.save(true) > 0);
+        form.setAccount(QStringLiteral("602"));
+        const qint64 purchase = form.save(true);
+        QVERIFY(purchase > 0);
 
         form.reset(QStringLiteral("bank"));
         form.setDate(QStringLiteral("20.03.2026"));
@@ -542,6 +593,29 @@ private slots:
         form.setCredit(QStringLiteral("602"));
         form.setDebit(QStringLiteral("304"));
         QVERIFY(form.settleOptions().isEmpty());
+
+        // The supplier credits the whole purchase: the 120,00 paid are its to give back, by a line crediting 401.
+        ReceivedNote note;
+        note.number = QStringLiteral("КИ-1");
+        note.issued = QDate(2026, 3, 21);
+        note.received = QDate(2026, 3, 21);
+        note.base = Money{10000};
+        note.reason = QStringLiteral("върната стока");
+        QCOMPARE(DocumentService(c.db(), c.app->userName(), PostingAccounts{}).receivedNote(purchase, note).error,
+                 QString());
+        form.reset(QStringLiteral("bank"));
+        QCOMPARE(values(form.settleOptions()), QStringList{""});
+        form.setDebit(QStringLiteral("503"));
+        form.setCredit(QStringLiteral("401"));
+        const QVariantMap back = form.settleOptions().at(1).toMap();
+        QCOMPARE(back.value(QStringLiteral("remaining")).toString(), QStringLiteral("120,00"));
+        form.pickSettlement(back.value(QStringLiteral("value")).toString());
+        QCOMPARE(form.amount(), QStringLiteral("120,00"));
+        QCOMPARE(form.basis(), QStringLiteral("Възстановяване по ф-ра 88"));
+        const qint64 refund = form.save(true);
+        QVERIFY2(refund > 0, qPrintable(form.error()));
+        QCOMPARE(SettlementService{c.db()}.forDocument(refund).constFirst().amount, Money{-12000});
+        QCOMPARE(SettlementService{c.db()}.items(SettlementSide::Payable, true).size(), 0);
     }
 
     void cashLimitWarning_data()

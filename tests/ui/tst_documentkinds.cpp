@@ -27,7 +27,7 @@ private slots:
     void qmlListIsTheTable();
 };
 
-// Each row: its enumerator, key, title, rights, the types the migrations seed for it with their number ranges.
+// Each row: its enumerator, key, title, rights, VAT side and SAF-T part, the types the migrations seed for it with their number ranges.
 void TestDocumentKinds::everyRowIsWhole()
 {
     TempCompany c;
@@ -45,6 +45,13 @@ void TestDocumentKinds::everyRowIsWhole()
                                             rights::DocumentOp::Delete, rights::DocumentOp::Post})
             QVERIFY2(access::isKnown(rights::forDocument(row.code, op)), tag);
         QVERIFY2(QString::fromLatin1(row.view).endsWith(QLatin1String(".view")), tag);
+        // An invoice names the side of its deals and is listed with the SAF-T file's invoices of its side; any
+        // other kind takes no deal.
+        QCOMPARE(row.dealSide.isEmpty(), !row.isInvoice());
+        if (row.isInvoice())
+            QCOMPARE(row.saft, row.isSale() ? SaftSection::SalesInvoices : SaftSection::PurchaseInvoices);
+        else
+            QVERIFY2(row.saft == SaftSection::None || row.saft == SaftSection::Payments, tag);
 
         QSet<QString> seeded;
         db.each(QStringLiteral("SELECT code FROM doc_types WHERE kind = ?"), {row.code},

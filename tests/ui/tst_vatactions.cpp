@@ -284,6 +284,26 @@ void TestVatActions::receivedNoteForm()
     const VatReturn r = VatService{*s.db, {}}.vatReturn(2026, 3);
     QCOMPARE(r.cell(QStringLiteral("31")), Money{100000 - 30000});
     QCOMPARE(r.cell(QStringLiteral("41")), Money{20000 - 6000});
+
+    // To a protocol the note comes the same way; the note's own protocol takes none.
+    DocumentInput acquired = PostBooks::single(QStringLiteral("ПР"), s.bgWithVat, QStringLiteral("602"), 50000);
+    acquired.date = QDate(2026, 3, 2);
+    const qint64 protocol = s.post(acquired);
+    const QString onProtocol = QStringLiteral("receivednote:credit:%1").arg(protocol);
+    QCOMPARE(forms.form(onProtocol).value(QStringLiteral("title")).toString(),
+             QStringLiteral("Получено кредитно известие към ПР 1"));
+    const QVariantMap taken = forms.submit(onProtocol, {{QStringLiteral("number"), QStringLiteral("CN-9")},
+                                                        {QStringLiteral("issued"), QStringLiteral("04.03.2026")},
+                                                        {QStringLiteral("received"), QStringLiteral("05.03.2026")},
+                                                        {QStringLiteral("rate"), QStringLiteral("20")},
+                                                        {QStringLiteral("base"), QStringLiteral("100")},
+                                                        {QStringLiteral("account"), QStringLiteral("602")},
+                                                        {QStringLiteral("reason"), QStringLiteral("отстъпка")}});
+    QVERIFY2(taken.value(QStringLiteral("ok")).toBool(), qPrintable(taken.value(QStringLiteral("error")).toString()));
+    QVERIFY(forms.form(QStringLiteral("receivednote:credit:%1").arg(taken.value(QStringLiteral("id")).toLongLong()))
+                .isEmpty());
+    const VatService vat{*s.db, {}};
+    QCOMPARE(vat.vatReturn(2026, 3).cell(QStringLiteral("22")), Money{10000 - 2000});
 }
 
 // The customs, coefficient and annual-adjustment forms, read and submitted.

@@ -186,6 +186,16 @@ void TestDocumentPdf::requisites_data()
                        "Основание: ЗДДС, чл. 84", "Сума за плащане, EUR 1 000,00",
                        "Документ на доставчика: Фактура RE-2026-1187 от 13.11.2026", "Съставил: Мария Колева"}
         << QStringList{"20 %"};
+    // The supplier's credit note for 300,00 to a protocol of 1 000,00 + 20 %: a protocol of its own, −300,00 and
+    // −60,00 self-charged, naming the protocol and the note.
+    QTest::newRow("protocol of a supplier's credit note")
+        << "protocol note"
+        << QStringList{"ПРОТОКОЛ ПО ЧЛ. 117", "№ 0000000002", "Данъчна основа 20 % −300,00",
+                       "ДДС 20 %, самоначислен с протокол −60,00", "Сума за плащане, EUR −300,00",
+                       "Към протокол № 0000000001 / 10.03.2026",
+                       "Документ на доставчика: Кредитно известие № CN-17 от 12.03.2026",
+                       "Основание за известието: отстъпка за обем"}
+        << QStringList{"Към фактура"};
     // 4 × 100,00 = 400,00 at 20 %: 80,00 self-charged.
     QTest::newRow("protocol by lines")
         << "protocol lines"
@@ -233,6 +243,17 @@ void TestDocumentPdf::requisites()
         in.posting.vatRate = Decimal{Rate9};
         in.basis = QStringLiteral("Фактура RE-2026-1187 от 13.11.2026");
         id = b.saved(in);
+    } else if (kind == QLatin1String("protocol note")) {
+        const qint64 protocol = b.saved(PostBooks::single(QStringLiteral("ПР"), b.german, QStringLiteral("602"), 100000));
+        ReceivedNote note;
+        note.number = QStringLiteral("CN-17");
+        note.issued = QDate(2026, 3, 12);
+        note.received = QDate(2026, 3, 13);
+        note.base = Money{30000};
+        note.reason = QStringLiteral("отстъпка за обем");
+        const OpResult r = b.service(Issuer).receivedNote(protocol, note);
+        QCOMPARE(r.error, QString());
+        id = r.id;
     } else {
         DocumentInput in = invoice(b.german, {goodsLine(QStringLiteral("Материали"), 4 * One, 100 * One)});
         in.typeCode = QStringLiteral("ПР");

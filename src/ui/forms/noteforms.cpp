@@ -131,6 +131,22 @@ QVariantMap noteSubmit(const Env &env, const QString &arg, const QVariantMap &va
     return answer;
 }
 
+// Whether the document is a posted purchase invoice or protocol to which a supplier's note may come.
+bool takesReceivedNote(const std::optional<Document> &doc)
+{
+    return doc && doc->posted && doc->stornoOf == 0
+        && (doc->typeCode == doctype::PurchaseInvoice
+            || (doc->typeCode == doctype::ReverseCharge && doc->extras.relatedDocId == 0));
+}
+
+// The note is entered with the post right of the invoice's or the protocol's module.
+std::optional<bool> receivedAllowed(const Env &env, const QString &arg)
+{
+    const QString right = DocumentService(env.db, env.user, noteAccounts()).rightFor(invoiceOf(arg),
+                                                                                    rights::DocumentOp::Post);
+    return !right.isEmpty() && access::can(env.db, env.user, right);
+}
+
 // The assets in use on the accounts the invoice debits, whose cost a note may change; none when there are none.
 // It starts at the only one, else at the one whose cost the invoice put on its account.
 std::optional<FieldSpec> assetField(const Env &env, const Document &invoice, const QStringList &accounts)
@@ -160,14 +176,15 @@ std::optional<FieldSpec> assetField(const Env &env, const Document &invoice, con
                  options);
 }
 
-// A supplier's credit or debit note to a posted purchase invoice, by the change of its base.
+// A supplier's credit or debit note to a posted purchase invoice or protocol, by the change of its base.
 QVariantMap receivedForm(const Env &env, const QString &arg)
 {
     const bool credit = isCredit(arg);
     const qint64 id = invoiceOf(arg);
     const std::optional<Document> invoice = id > 0 ? DocumentRepository(env.db).load(id) : std::nullopt;
-    if (!invoice || invoice->typeCode != doctype::PurchaseInvoice || !invoice->posted)
+    if (!takesReceivedNote(invoice))
         return {};
+    const bool protocol = invoice->typeCode == doctype::ReverseCharge;
     QVariantList accounts;
     QStringList seen;
     const PostingAccounts posting = noteAccounts();
@@ -202,10 +219,14 @@ QVariantMap receivedForm(const Env &env, const QString &arg)
     return describe(
         QStringLiteral("Получено %1 към %2")
             .arg(credit ? QStringLiteral("кредитно известие") : QStringLiteral("дебитно известие"), invoice->reference()),
-        QStringLiteral("от фактурата остават %1 EUR · ДДС влиза в месеца на получаване, а стойността на заприходените "
-                       "по фактурата стоки се променя%2")
-            .arg(open.toString(), asset ? QStringLiteral(" · стойността на избрания актив се променя от следващия месец")
-                                        : QString()),
+        QStringLiteral("%1%2")
+            .arg(protocol ? QStringLiteral("от протокола остават %1 EUR · протокол за известието самоначислява ДДС в "
+                                           "месеца на получаване, а стойността на заприходените стоки се променя")
+                                .arg(open.toString())
+                          : QStringLiteral("от фактурата остават %1 EUR · ДДС влиза в месеца на получаване, а "
+                                           "стойността на заприходените по фактурата стоки се променя")
+                                .arg(open.toString()),
+                 asset ? QStringLiteral(" · стойността на избрания актив се променя от следващия месец") : QString()),
         QStringLiteral("Въведи"), fields);
 }
 
@@ -250,7 +271,8 @@ DomainForms noteForms()
 {
     return {"trade",
             {{QStringLiteral("note"), noteForm, noteSubmit, {rights::SalesView, rights::BuyView}},
-             {QStringLiteral("receivednote"), receivedForm, receivedSubmit, {rights::BuyPost}}}};
+             {QStringLiteral("receivednote"), receivedForm, receivedSubmit, {rights::BuyPost, rights::VatPost}, {},
+              receivedAllowed}}};
 }
 
 } // namespace tuvel::forms

@@ -1,6 +1,7 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 
 #include "core/referencerepository.h"
@@ -190,6 +191,47 @@ QVariantMap interestSubmit(const Env &env, const QString &arg, const QVariantMap
                 r.ok() ? QStringLiteral("sales.int") : QString());
 }
 
+// What a partner overpaid on an item, set off against another of its items of that side in euro.
+QVariantMap setoffForm(const Env &env, const QString &arg)
+{
+    const SettlementService settlements{env.db};
+    const std::optional<OpenItem> credit = settlements.item(arg);
+    if (!credit)
+        return {};
+    const QString title = QStringLiteral("Прихващане на надплатеното по %1 · %2").arg(credit->reference(),
+                                                                                   credit->partnerName);
+    if (!credit->overpaid() || !credit->currency.isEmpty())
+        return closeOnly(title, QStringLiteral("по позицията няма надплатена сума в евро"));
+    QVariantList targets;
+    QString first;
+    for (const OpenItem &item : settlements.items(credit->side, true)) {
+        if (item.partnerId != credit->partnerId || !item.currency.isEmpty() || !stillOpen(item))
+            continue;
+        if (first.isEmpty())
+            first = item.key;
+        targets << option(item.key, QStringLiteral("%1 от %2 · остават %3")
+                                        .arg(item.reference(), dateText(item.docDate),
+                                             (item.amount - item.paid).toString()));
+    }
+    const QString credited = (credit->paid - credit->amount).toString();
+    if (targets.isEmpty())
+        return closeOnly(title, QStringLiteral("надплатени %1 EUR · %2 няма друга неплатена позиция в евро: върнете ги с "
+                                               "плащане, което дебитира сметката му")
+                                    .arg(credited, credit->partnerName));
+    return describe(title,
+                    QStringLiteral("надплатени %1 EUR · прихващат се срещу избраната позиция до по-малката от двете "
+                                   "суми; плащанията по %2 плащат нея")
+                        .arg(credited, credit->reference()),
+                    QStringLiteral("Прихвани"),
+                    {field(QStringLiteral("item"), QStringLiteral("Срещу"), first, FieldType::Combo, targets)});
+}
+
+QVariantMap setoffSubmit(const Env &env, const QString &arg, const QVariantMap &values)
+{
+    const OpResult r = ReceivablesService{env.db, env.user}.setOff(arg, text(values, QStringLiteral("item")));
+    return done(env, r, QStringLiteral("Надплатеното е прихванато."));
+}
+
 } // namespace
 
 DomainForms salesForms()
@@ -199,6 +241,8 @@ DomainForms salesForms()
          rights::AdminSettings},
         {QStringLiteral("claim"), claimForm, claimSubmit, {rights::SalesView}},
         {QStringLiteral("interest"), interestForm, interestSubmit, {rights::SalesView}},
+        {QStringLiteral("setoff"), setoffForm, setoffSubmit, {rights::SalesView, rights::BuyView, rights::BankView},
+         rights::BankPost},
     }};
 }
 

@@ -83,6 +83,8 @@ private:
                                         .toString();
             args << QStringLiteral("credit:") + invoice;
         }
+        if (kind == QLatin1String("setoff"))
+            first(QStringLiteral("SELECT 'doc:' || MIN(id) FROM documents WHERE kind = 'sell' AND status = 'posted'"));
         if (kind == QLatin1String("att"))
             first(QStringLiteral("SELECT MIN(id) FROM attachments"));
         if (kind == QLatin1String("rate") || kind == QLatin1String("currency"))

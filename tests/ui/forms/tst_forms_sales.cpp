@@ -1,6 +1,8 @@
 #include "formfixture.h"
 
 #include "core/document.h"
+#include "services/documents.h"
+#include "services/settlements.h"
 #include "services/receivables.h"
 #include "ui/forms/formkit.h"
 
@@ -51,6 +53,7 @@ private slots:
     void claimSubmit();
     void interest();
     void approval();
+    void setOff();
 };
 
 void TestFormsSales::claimForms()
@@ -144,6 +147,57 @@ void TestFormsSales::approval()
     c.accepted(QStringLiteral("payapproval"), {{QStringLiteral("levels"), QStringLiteral("x")}},
                QStringLiteral("Одобрението на плащанията е записано."));
     QCOMPARE(service.approvalLevels(), 0);
+}
+
+// An invoice of 100,00 + 20,00 paid and then credited whole: its 120,00 are set off from the form against the
+// customer's next invoice of 50,00 + 10,00, which has nothing left to pay.
+void TestFormsSales::setOff()
+{
+    ClaimCompany c;
+    DocumentService documents(c.db(), c.app.userName(), PostingAccounts{});
+    const QDate day = c.app.workingDate();
+    const auto sale = [&](qint64 base) {
+        DocumentInput in;
+        in.typeCode = QStringLiteral("ФА");
+        in.date = day;
+        in.partnerId = c.partnerId;
+        in.posting.account = QStringLiteral("702");
+        in.posting.base = Money{base};
+        const OpResult r = documents.save(in, true);
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+        return r.id;
+    };
+    const qint64 paid = sale(10000);
+    DocumentInput bank;
+    bank.typeCode = QStringLiteral("БИ");
+    bank.date = day;
+    bank.partnerId = c.partnerId;
+    SettlementInput settled;
+    settled.key = QStringLiteral("doc:%1").arg(paid);
+    settled.amount = Money{12000};
+    bank.settlements = {settled};
+    EntryLine line;
+    line.debit = c.postable(QStringLiteral("503"));
+    line.credit = QStringLiteral("411");
+    line.amount = Money{12000};
+    line.partnerId = c.partnerId;
+    QCOMPARE(documents.saveLines(bank, {line}, true).error, QString());
+    const QString form = QStringLiteral("setoff:doc:%1").arg(paid);
+    QCOMPARE(c.forms.form(form).value(QStringLiteral("subtitle")).toString(),
+             QStringLiteral("по позицията няма надплатена сума в евро"));
+    QVERIFY(documents.creditNote(paid, day).ok());
+    QVERIFY(c.forms.form(form).value(QStringLiteral("subtitle")).toString().startsWith(
+        QStringLiteral("надплатени 120,00 EUR · Алфа няма друга неплатена позиция")));
+
+    const qint64 next = sale(5000);
+    const QVariantList targets = c.field(form, QStringLiteral("item")).value(QStringLiteral("options")).toList();
+    QCOMPARE(targets.size(), 1);
+    QCOMPARE(targets.first().toMap().value(QStringLiteral("value")).toString(), QStringLiteral("doc:%1").arg(next));
+    c.accepted(form, c.filled(form), QStringLiteral("Надплатеното е прихванато."));
+    const SettlementService settlements{c.db()};
+    QCOMPARE(settlements.item(QStringLiteral("doc:%1").arg(next))->paid, Money{6000});
+    QCOMPARE(settlements.item(QStringLiteral("doc:%1").arg(paid))->paid, Money{6000});
 }
 
 QTEST_MAIN(TestFormsSales)

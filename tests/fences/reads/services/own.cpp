@@ -1,4 +1,4 @@
-// Fixture of the reads fence (tests/reads.cmake), never compiled: a service reads by SQL of its own.
+// Fixture of the reads fence (tests/reads.py), never compiled: a service reads by SQL of its own.
 
 void ownRead(const Database &db)
 {

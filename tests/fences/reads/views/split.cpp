@@ -1,4 +1,4 @@
-// Fixture of the reads fence (tests/reads.cmake), never compiled: each read below must be found.
+// Fixture of the reads fence (tests/reads.py), never compiled: each read below must be found.
 
 void oneLiteral(const Database &db)
 {
@@ -16,7 +16,7 @@ void splitAfterFrom(const Database &db)
 // The literal ends in "FROM" and the next one starts with the blank.
 void splitBeforeTable(const Database &db)
 {
-    db.exec(QStringLiteral("SELECT v.id FROM dimensions d JOIN"
+    db.exec(QStringLiteral("SELECT d.id FROM dimensions d JOIN"
                            " loan_schedule s ON s.id = d.id"));
 }
 

@@ -1,4 +1,4 @@
-// Fixture of the writes fence (tests/writes.cmake), never compiled: a service writes by SQL of its own.
+// Fixture of the writes fence (tests/writes.py), never compiled: a service writes by SQL of its own.
 
 void ownWrite(const Database &db)
 {

@@ -1,4 +1,4 @@
-// Fixture of the writes fence (tests/writes.cmake), never compiled: each write below must be found.
+// Fixture of the writes fence (tests/writes.py), never compiled: each write below must be found.
 
 void plain(const Database &db)
 {

@@ -1,0 +1,105 @@
+// The month's files for the revenue agency written into a folder and recorded.
+
+#include "vatfiles.h"
+
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/wholefile.h"
+#include "services/company.h"
+#include "services/companyadmin.h"
+#include "services/support.h"
+
+#include <QDate>
+#include <QDir>
+
+namespace tuvel {
+
+namespace {
+
+// The header of the month's files: the company and the person who submits them.
+NapHeader napHeader(const VatService &vat, const CompanyInfo &company, int year, int month)
+{
+    const NapSubmitter submitter = CompanyAdmin(vat.db, vat.user).submitter();
+    NapHeader h;
+    h.vatNumber = company.vatNumber;
+    h.companyName = company.name;
+    h.companyAddress = company.address;
+    h.submitterName = submitter.name;
+    h.submitterId = submitter.personalId;
+    h.city = submitter.city;
+    h.postCode = submitter.postCode;
+    h.address = submitter.address;
+    h.role = submitter.role;
+    h.year = year;
+    h.month = month;
+    return h;
+}
+
+NapExport refused(const QString &error)
+{
+    NapExport out;
+    out.error = error;
+    return out;
+}
+
+} // namespace
+
+NapExport writeNapFiles(const VatService &vat, int year, int month, const QString &folder)
+{
+    const Database &db = vat.db;
+    // The ledgers carry every supplier and client with their VAT numbers and amounts.
+    if (const QString no = access::denied(db, vat.user, rights::VatView); !no.isEmpty())
+        return refused(no);
+    if (!QDate(year, month, 1).isValid())
+        return refused(QStringLiteral("Невалиден период."));
+    const CompanyInfo company = CompanyService(db).info();
+    if (company.vatNumber.trimmed().isEmpty())
+        return refused(QStringLiteral("Фирмата няма ИН по ДДС."));
+    const NapHeader header = napHeader(vat, company, year, month);
+    const QList<ViesRow> vies = vat.vies(year, month);
+    if (!vies.isEmpty()) {
+        if (const QString problem = viesHeaderProblem(header); !problem.isEmpty())
+            return refused(problem
+                           + QStringLiteral(" Попълнете ги във „Файл › Данни за фирмата › Подаващ декларациите“."));
+    }
+    const VatFiling books = vat.books(year, month);
+    // A split of the result made for another result is not filed in silence as the usual one.
+    if (!books.vatReturn.staleSplit.isEmpty())
+        return refused(books.vatReturn.staleSplit
+                       + QStringLiteral(" Отворете „ДДС › Справка-декларация › Разпредели резултата“."));
+    const NapFiles files = buildNapFiles(header, books.vatReturn, books.sales, books.purchases, vies);
+    if (!files.problem.isEmpty())
+        return refused(files.problem);
+
+    const std::pair<QString, QByteArray> outputs[] = {
+        {QStringLiteral("DEKLAR.TXT"), files.deklar},
+        {QStringLiteral("PRODAGBI.TXT"), files.sales},
+        {QStringLiteral("POKUPKI.TXT"), files.purchases},
+        {QStringLiteral("VIES.TXT"), files.vies},
+    };
+    NapExport out;
+    QList<std::pair<QString, QByteArray>> together;
+    for (const auto &[name, bytes] : outputs) {
+        if (name == QLatin1String("VIES.TXT") && bytes.isEmpty())
+            continue;
+        together.append({QDir(folder).filePath(name), bytes});
+        out.written << name;
+    }
+    // The month's files go together: all whole, or none in place of the earlier ones.
+    QString failed;
+    if (!writeWholeFiles(together, nullptr, &failed))
+        return refused(QStringLiteral("Файлът %1 не може да бъде записан.").arg(failed));
+    const QString label = QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
+    const OpResult recorded = transact(db, [&]() -> OpResult {
+        writeAudit(db, vat.user,
+                   QStringLiteral("Създадени файлове за НАП за период %1: %2")
+                       .arg(label, out.written.join(QStringLiteral(", "))),
+                   QString(), 0);
+        return OpResult{};
+    });
+    if (!recorded.ok())
+        return refused(recorded.error);
+    return out;
+}
+
+} // namespace tuvel

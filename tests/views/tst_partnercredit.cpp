@@ -1,0 +1,153 @@
+// What a partner paid above an item after a credit note stays its credit on the item: the receivables and payables
+// show it, so that they equal 411 and 401; it is given back by a payment the other way or set off against the
+// partner's next item.
+
+#include "services/postfixture.h"
+#include "viewfixture.h"
+
+#include "services/receivables.h"
+#include "services/settlements.h"
+#include "views/salesviews.h"
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+const QDate Today(2026, 3, 31);
+
+struct CreditBooks : PostBooks {
+    views::Table view(const QString &key) const
+    {
+        return views::salesBuilder(key)(views::Context{d(), {}, {}, QDate(2026, 3, 1), Today, {}, {}, {}, false});
+    }
+    // A posted single-amount invoice of the base in cents to Алфа.
+    qint64 invoice(const QString &type, qint64 base, const QString &number = {})
+    {
+        const OpResult r = service().save(single(type, bgWithVat, type == QLatin1String("ФА") ? QStringLiteral("702")
+                                                                                              : QStringLiteral("602"),
+                                                 base, number),
+                                          true);
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+        return r.id;
+    }
+    // A posted bank document of one line for Алфа, settling the item by the whole amount.
+    OpResult bank(const QString &debit, const QString &credit, qint64 cents, const QString &key)
+    {
+        DocumentInput in;
+        in.typeCode = QStringLiteral("БИ");
+        in.date = Day.addDays(5);
+        in.partnerId = bgWithVat;
+        SettlementInput paid;
+        paid.key = key;
+        paid.amount = Money{cents};
+        in.settlements = {paid};
+        EntryLine line = posted(debit, credit, cents, QStringLiteral("Плащане"));
+        line.partnerId = bgWithVat;
+        return service().saveLines(in, {line}, true);
+    }
+    ReceivablesService receivables() const { return ReceivablesService{d(), QStringLiteral("Иван Петров")}; }
+};
+
+QString key(qint64 id)
+{
+    return QStringLiteral("doc:%1").arg(id);
+}
+
+// "number rest action" of each row of a view of open items, and its chip.
+QStringList shown(const views::Table &t, int restColumn)
+{
+    QStringList out;
+    for (const views::Row &r : t.rows) {
+        if (r.kind == QLatin1String("row"))
+            out << texts(r)[1] + QLatin1Char(' ') + texts(r)[restColumn] + (r.action.isEmpty() ? QString()
+                                                                                          : QLatin1Char(' ') + r.action);
+    }
+    out << t.chips.value(0).text;
+    // Written with a plain minus and space.
+    for (QString &text : out)
+        text.replace(QChar(0x2212), QLatin1Char('-')).replace(QChar(0x00A0), QLatin1Char(' '));
+    return out;
+}
+
+} // namespace
+
+class TestPartnerCredit : public QObject {
+    Q_OBJECT
+
+private slots:
+    void creditNoteOnAPaidSale();
+    void supplierNoteOnAPaidPurchase();
+};
+
+// An invoice of 1 500,00 + 300,00 paid in full, then credited whole: the 1 800,00 paid stay the customer's credit
+// on it, beside another invoice of 100,00 + 20,00; 411 is 120,00 − 1 800,00 = −1 680,00. The credit is set off
+// against that invoice (120,00) and then against a later one of 2 000,00 + 400,00 (the 1 680,00 left), which has
+// 720,00 to pay.
+void TestPartnerCredit::creditNoteOnAPaidSale()
+{
+    CreditBooks b;
+    const QString sale = QStringLiteral("ФА");
+    const qint64 paid = b.invoice(sale, 150000);
+    const qint64 other = b.invoice(sale, 10000);
+    QVERIFY(b.bank(QStringLiteral("503"), QStringLiteral("411"), 180000, key(paid)).ok());
+    const OpResult note = b.service().creditNote(paid, Day.addDays(6));
+    QVERIFY2(note.ok(), qPrintable(note.error));
+    QCOMPARE(shown(b.view(QStringLiteral("sales.rec")), 9),
+             (QStringList{"0000000001 -1 800,00 Прихвани", "0000000002 120,00", "Сметка 411: -1 680,00 \u2713"}));
+    QCOMPARE(b.view(QStringLiteral("sales.rec")).rows.first().actionKey, key(paid).prepend(QStringLiteral("form:setoff:")));
+
+    QVERIFY(b.receivables().setOff(key(paid), key(other)).ok());
+    QCOMPARE(b.lastAction(), QStringLiteral("Прихванати 120,00 EUR, надплатени по ФА 1, срещу ФА 2 на Алфа"));
+    const qint64 later = b.invoice(sale, 200000);
+    QCOMPARE(shown(b.view(QStringLiteral("sales.rec")), 9),
+             (QStringList{"0000000001 -1 680,00 Прихвани", "0000000004 2 400,00", "Сметка 411: 720,00 \u2713"}));
+    QVERIFY(b.receivables().setOff(key(paid), key(later)).ok());
+    QCOMPARE(shown(b.view(QStringLiteral("sales.rec")), 9),
+             (QStringList{"0000000004 720,00", "Сметка 411: 720,00 \u2713"}));
+    const std::optional<OpenItem> rest = SettlementService{b.d()}.item(key(later));
+    QCOMPARE(rest->paid, Money{168000});
+
+    // Nothing is left to set off; and what refuses changes nothing.
+    const QString before = b.content();
+    QCOMPARE(b.receivables().setOff(key(paid), key(later)).error, QStringLiteral("По ФА 1 няма надплатена сума в евро."));
+    QCOMPARE(b.content(), before);
+}
+
+// A purchase of 1 000,00 + 200,00 paid in full, then the supplier's credit note for 300,00 + 60,00: the supplier
+// owes the 360,00 back, 401 is a debit of 360,00. It pays back 100,00 and then the 260,00 left; no more can be paid
+// back, nor by a line that pays the supplier.
+void TestPartnerCredit::supplierNoteOnAPaidPurchase()
+{
+    CreditBooks b;
+    const qint64 bought = b.invoice(QStringLiteral("ФП"), 100000, QStringLiteral("Д-1"));
+    QVERIFY(b.bank(QStringLiteral("401"), QStringLiteral("503"), 120000, key(bought)).ok());
+    ReceivedNote note;
+    note.number = QStringLiteral("КИ-77");
+    note.issued = Day.addDays(6);
+    note.received = Day.addDays(6);
+    note.base = Money{30000};
+    note.reason = QStringLiteral("отстъпка");
+    QVERIFY(b.service().receivedNote(bought, note).ok());
+    QCOMPARE(shown(b.view(QStringLiteral("buy.pay")), 5), (QStringList{"Д-1 -360,00 Прихвани", "Сметка 401: -360,00 \u2713"}));
+    QCOMPARE(texts(b.view(QStringLiteral("buy.pay")).rows.first())[6],
+             QStringLiteral("Надплатена · за връщане или прихващане"));
+
+    const QString before = b.content();
+    QCOMPARE(b.bank(QStringLiteral("401"), QStringLiteral("503"), 10000, key(bought)).error,
+             QStringLiteral("Ред 1 не връща надплатеното по ФП Д-1: връщането от доставчика кредитира сметка 401, а "
+                            "редът е Дт 401 Кт 503."));
+    QCOMPARE(b.bank(QStringLiteral("503"), QStringLiteral("401"), 36001, key(bought)).error,
+             QStringLiteral("Сумата 360,01 е по-голяма от надплатеното по ФП Д-1 (360,00)."));
+    QCOMPARE(b.content(), before);
+    QVERIFY(b.bank(QStringLiteral("503"), QStringLiteral("401"), 10000, key(bought)).ok());
+    QCOMPARE(shown(b.view(QStringLiteral("buy.pay")), 5), (QStringList{"Д-1 -260,00 Прихвани", "Сметка 401: -260,00 \u2713"}));
+    QVERIFY(b.bank(QStringLiteral("503"), QStringLiteral("401"), 26000, key(bought)).ok());
+    QCOMPARE(shown(b.view(QStringLiteral("buy.pay")), 5), (QStringList{"Сметка 401: 0,00 \u2713"}));
+    QCOMPARE(b.bank(QStringLiteral("503"), QStringLiteral("401"), 100, key(bought)).error,
+             QStringLiteral("Сумата 1,00 е по-голяма от остатъка по ФП Д-1 (0,00)."));
+}
+
+QTEST_GUILESS_MAIN(TestPartnerCredit)
+#include "tst_partnercredit.moc"
