@@ -1,7 +1,8 @@
 // The monthly depreciation of a register of fixed assets, posted: the asset service's accrual against the floor,
 // which reads the register and, in one statement each, the month's suspensions, the events before it, the posted
 // accruals before the month and before its year, the month's units and, for the tax plan from each asset's first
-// month, every suspension of the tax book and every improvement, works out the same amounts by the same rules, and
+// month, every suspension of the tax book and every improvement, works out the same amounts by the same rules the
+// way the program does (each plan walked month by month, what stays the same between months worked out once), and
 // writes the same document, journal lines and rows of the month, posted: the draft with its creator, the next
 // number of the series, the posting and the audit record with the captured changes, in the text the program
 // writes. Run at one tenth of the register and at the whole of it.
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace tuvel::bench {
 
@@ -137,19 +139,34 @@ qint64 floorMonthly(qint64 amount, qint64 rate)
     return mulDivRound(amount, rate, 1200000000);
 }
 
-// A linear month: the nominal amount, or the whole room in the month after which no more is left than the
-// rounding down of the nominal amounts held back.
+// A linear month of one value at one rate: the nominal amount, or the whole room in the month after which no more
+// is left than the rounding down of the nominal amounts held back. Its two amounts are worked out once a value.
+struct FloorLinearMonth {
+    qint64 nominal;
+    long double exact;
+
+    FloorLinearMonth(qint64 value, qint64 rate)
+        : nominal(floorMonthly(value, rate))
+        , exact(static_cast<long double>(value) * static_cast<long double>(rate) / 1.2e9L)
+    {
+    }
+
+    qint64 due(qint64 accumulated, qint64 room) const
+    {
+        const qint64 x = nominal;
+        if (room <= 0 || x <= 0)
+            return 0;
+        if (x >= room)
+            return room;
+        const long double heldBack = (exact - static_cast<long double>(x))
+            * (static_cast<long double>(accumulated) / static_cast<long double>(x) + 1);
+        return static_cast<long double>(room - x) <= heldBack + 0.5L ? room : x;
+    }
+};
+
 qint64 floorLinear(qint64 value, qint64 rate, qint64 accumulated, qint64 room)
 {
-    const qint64 x = floorMonthly(value, rate);
-    if (room <= 0 || x <= 0)
-        return 0;
-    if (x >= room)
-        return room;
-    const long double exact = static_cast<long double>(value) * static_cast<long double>(rate) / 1.2e9L;
-    const long double heldBack = (exact - static_cast<long double>(x))
-        * (static_cast<long double>(accumulated) / static_cast<long double>(x) + 1);
-    return static_cast<long double>(room - x) <= heldBack + 0.5L ? room : x;
+    return FloorLinearMonth(value, rate).due(accumulated, room);
 }
 
 // The tax book of every asset: its suspensions (month indexes) and improvements (from the month after them).
@@ -193,16 +210,35 @@ struct FloorTaxBook {
     }
 
     // The opening amount and the plan's months before month `index`, up to the disposal month and while the
-    // highest value is not reached.
+    // highest value is not reached: the asset's suspensions and improvements looked up once, the month's two
+    // amounts worked out again only when the value changes.
     qint64 before(const FloorAsset &a, int index) const
     {
         qint64 accumulated = a.taxOpening;
+        if (a.construction)
+            return accumulated;
+        const QList<QPair<int, int>> stops = suspensions.value(a.id);
+        const QList<QPair<int, qint64>> added = improvements.value(a.id);
         qint64 ceiling = a.cost;
-        for (const auto &[from, cents] : improvements.value(a.id))
+        for (const auto &[from, cents] : added)
             ceiling += cents;
         const int last = a.disposed != 0 ? std::min(index, a.disposed) : index;
-        for (int i = std::max(a.commissioned, a.openingUntil) + 1; i < last && accumulated < ceiling; ++i)
-            accumulated += due(a, i, accumulated);
+        qint64 value = -1;
+        std::optional<FloorLinearMonth> linear;
+        for (int i = std::max(a.commissioned, a.openingUntil) + 1; i < last && accumulated < ceiling; ++i) {
+            if (std::any_of(stops.cbegin(), stops.cend(), [&](const auto &s) { return s.first <= i && i <= s.second; }))
+                continue;
+            qint64 now = a.cost;
+            for (const auto &[from, cents] : added) {
+                if (from <= i)
+                    now += cents;
+            }
+            if (now != value) {
+                value = now;
+                linear.emplace(value, a.taxRate);
+            }
+            accumulated += linear->due(accumulated, value - accumulated);
+        }
         return accumulated;
     }
 };

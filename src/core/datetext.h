@@ -13,6 +13,8 @@ namespace tuvel {
 QString dateText(const QDate &day);
 // A typed day, "d.M.yyyy": 05.03.2026 or 5.3.2026, spaces around it ignored; the invalid date for any other text.
 QDate fromDateText(const QString &text);
+// The same of a text taken as it is: spaces around it refuse it.
+QDate fromExactDateText(QStringView text);
 // "dd.MM.yyyy HH:mm", as 05.03.2026 14:07; empty for an invalid moment.
 QString dateTimeText(const QDateTime &moment);
 

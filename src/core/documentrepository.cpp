@@ -10,6 +10,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <functional>
 
 #include <map>
 
@@ -316,22 +317,42 @@ const QString EntryColumns = QStringLiteral("document_id, line_no, debit_code, c
                                             "partner_id, quantity_micros, unit, currency, fx_amount_cents, "
                                             "fx_rate_micros, item_id, employee_id");
 constexpr int EntryValues = 14;
+// The first columns of EntryColumns, which a plain journal line fills; the others it leaves NULL.
+constexpr int PlainEntryValues = 7;
 
-// The values of one journal line in the order of EntryColumns; a line past the bound of money is refused, unless
-// it turns round a line already stored (a storno's).
-QVariantList entryValues(qint64 documentId, int lineNo, const EntryLine &line, const Document &doc)
+// Whether the line fills only the first PlainEntryValues columns.
+bool plainLine(const EntryLine &line)
+{
+    return line.quantity.micros == 0 && line.currency.isEmpty() && line.itemId < 1 && line.employeeId < 1;
+}
+
+// Appends the first `columns` values of one journal line in the order of EntryColumns; a line past the bound of
+// money is refused, unless it turns round a line already stored (a storno's).
+void appendEntryValues(QVariantList &values, qint64 documentId, int lineNo, const EntryLine &line, const Document &doc,
+                       int columns = EntryValues)
 {
     if (doc.stornoOf < 1 && !withinAmountBound(line.amount.cents))
         throw DbError(amountBoundRefusal(line.amount));
     const qint64 partner = line.partnerId >= 1 ? line.partnerId : doc.partnerId;
+    values << documentId << lineNo << line.debit << line.credit << line.amount.cents << notNullText(line.note)
+           << idOrNull(partner);
+    if (columns == PlainEntryValues)
+        return;
     const bool hasQuantity = line.quantity.micros != 0;
     const bool hasCurrency = !line.currency.isEmpty();
-    return {documentId, lineNo, line.debit, line.credit, line.amount.cents, notNullText(line.note), idOrNull(partner),
-            hasQuantity ? QVariant(line.quantity.micros) : null(),
-            hasQuantity && !line.unit.isEmpty() ? QVariant(line.unit) : null(), textOrNull(line.currency),
-            hasCurrency ? QVariant(line.fxAmount.cents) : null(),
-            hasCurrency && line.fxRate.micros != 0 ? QVariant(line.fxRate.micros) : null(), idOrNull(line.itemId),
-            idOrNull(line.employeeId)};
+    values << (hasQuantity ? QVariant(line.quantity.micros) : null())
+           << (hasQuantity && !line.unit.isEmpty() ? QVariant(line.unit) : null()) << textOrNull(line.currency)
+           << (hasCurrency ? QVariant(line.fxAmount.cents) : null())
+           << (hasCurrency && line.fxRate.micros != 0 ? QVariant(line.fxRate.micros) : null())
+           << idOrNull(line.itemId) << idOrNull(line.employeeId);
+}
+
+QVariantList entryValues(qint64 documentId, int lineNo, const EntryLine &line, const Document &doc)
+{
+    QVariantList values;
+    values.reserve(EntryValues);
+    appendEntryValues(values, documentId, lineNo, line, doc);
+    return values;
 }
 
 // "(?, ?), (?, ?)": `rows` groups of `columns` places.
@@ -351,18 +372,24 @@ QString valueRows(qsizetype rows, int columns)
     return text;
 }
 
-// Rows of one table, a batch per statement.
-void insertRows(const Database &db, const QString &head, int columns, const QList<QVariantList> &rows)
+// `count` rows of one table, a batch per statement, each row's values appended by `row` straight into its
+// batch; the statement of a whole batch and that of the shorter last one are each written once.
+void insertRows(const Database &db, const QString &head, int columns, qsizetype count,
+                const std::function<void(qsizetype, QVariantList &)> &row)
 {
     // Within SQLite's bound of 32,766 variables a statement.
     constexpr qsizetype Batch = 200;
-    for (qsizetype start = 0; start < rows.size(); start += Batch) {
-        const qsizetype n = std::min(Batch, rows.size() - start);
-        QVariantList values;
+    QString whole;
+    QVariantList values;
+    for (qsizetype start = 0; start < count; start += Batch) {
+        const qsizetype n = std::min(Batch, count - start);
+        if (n == Batch && whole.isEmpty())
+            whole = head + valueRows(n, columns);
+        values.clear();
         values.reserve(n * columns);
         for (qsizetype i = start; i < start + n; ++i)
-            values += rows.at(i);
-        db.exec(head + valueRows(n, columns), values);
+            row(i, values);
+        db.exec(n == Batch ? whole : head + valueRows(n, columns), values);
     }
 }
 
@@ -398,29 +425,48 @@ void DocumentRepository::stageLineDrafts(const QList<Document> &docs, const QStr
     db_.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS staged_entries (") + EntryColumns + QStringLiteral(")"));
     db_.exec(QStringLiteral("DELETE FROM temp.staged_documents"));
     db_.exec(QStringLiteral("DELETE FROM temp.staged_entries"));
-    QList<QVariantList> documents;
-    QList<QVariantList> entries;
-    documents.reserve(docs.size());
-    for (qsizetype i = 0; i < docs.size(); ++i) {
-        const Document &doc = docs.at(i);
+    // Where every line is plain, the columns it leaves NULL are not staged: the staged table's own NULLs stand
+    // for them.
+    bool plain = true;
+    qsizetype lineCount = 0;
+    for (const Document &doc : docs) {
         if (doc.lines.isEmpty() || !doc.docLines.isEmpty() || !doc.number.isEmpty() || doc.stornoOf > 0)
             throw DbError(QStringLiteral("Документът не е чернова само от статии."));
-        documents.append({i + 1, doc.typeCode, writtenKind(doc), dateOrNull(doc.date), idOrNull(doc.partnerId),
-                          doc.partnerId > 0 ? null() : textOrNull(doc.partnerName), notNullText(doc.basis),
-                          docstatus::Draft, dateOrNull(doc.dueDate), textOrNull(createdBy), records.value(i)});
-        int lineNo = 0;
+        writtenKind(doc); // an unplaced kind refused before any line
         for (const EntryLine &line : doc.lines) {
             if (!line.dims.empty())
                 throw DbError(QStringLiteral("Статия с аналитични измерения се записва с документа си."));
-            // The draft's place in the file stands for its id until the drafts are written.
-            entries.append(entryValues(i + 1, ++lineNo, line, doc));
+            if (!withinAmountBound(line.amount.cents))
+                throw DbError(amountBoundRefusal(line.amount));
+            plain = plain && plainLine(line);
         }
+        lineCount += doc.lines.size();
     }
     insertRows(db_, QStringLiteral("INSERT INTO temp.staged_documents (k, ") + StagedDocumentColumns
                         + QStringLiteral(", record) VALUES "),
-               11, documents);
-    insertRows(db_, QStringLiteral("INSERT INTO temp.staged_entries (") + EntryColumns + QStringLiteral(") VALUES "),
-               EntryValues, entries);
+               11, docs.size(), [&](qsizetype i, QVariantList &values) {
+                   const Document &doc = docs.at(i);
+                   values << i + 1 << doc.typeCode << writtenKind(doc) << dateOrNull(doc.date)
+                          << idOrNull(doc.partnerId) << (doc.partnerId > 0 ? null() : textOrNull(doc.partnerName))
+                          << notNullText(doc.basis) << docstatus::Draft << dateOrNull(doc.dueDate)
+                          << textOrNull(createdBy) << records.value(i);
+               });
+    // The lines in the order of their drafts; the draft's place in the file stands for its id until the drafts
+    // are written.
+    const int columns = plain ? PlainEntryValues : EntryValues;
+    qsizetype doc = 0;
+    int lineNo = 0;
+    const QString staged = EntryColumns.section(QStringLiteral(", "), 0, columns - 1);
+    insertRows(db_, QStringLiteral("INSERT INTO temp.staged_entries (") + staged + QStringLiteral(") VALUES "),
+               columns, lineCount, [&](qsizetype, QVariantList &values) {
+                   while (lineNo == docs.at(doc).lines.size()) {
+                       ++doc;
+                       lineNo = 0;
+                   }
+                   const Document &d = docs.at(doc);
+                   appendEntryValues(values, doc + 1, lineNo + 1, d.lines.at(lineNo), d, columns);
+                   ++lineNo;
+               });
 }
 
 QList<qint64> DocumentRepository::writeStagedDrafts(const QString &recordsBy, qsizetype *failed) const

@@ -123,8 +123,10 @@ int bindOne(sqlite3_stmt *stmt, int index, const QVariant &v)
         return sqlite3_bind_null(stmt, index);
     switch (v.typeId()) {
     case QMetaType::QString: {
+        // SQLite reads the length given, so no terminating zero is needed (utf16() makes one by copying a
+        // literal's text); a text that is not null has a non-null pointer, an empty one included.
         const QString *text = static_cast<const QString *>(v.constData());
-        return sqlite3_bind_text16(stmt, index, text->utf16(), int(text->size() * sizeof(QChar)), SQLITE_STATIC);
+        return sqlite3_bind_text16(stmt, index, text->constData(), int(text->size() * sizeof(QChar)), SQLITE_STATIC);
     }
     case QMetaType::QByteArray: {
         const QByteArray *bytes = static_cast<const QByteArray *>(v.constData());

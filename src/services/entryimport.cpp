@@ -2,6 +2,7 @@
 
 #include "chart.h"
 #include "core/access.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/money.h"
@@ -36,8 +37,23 @@ const QStringList &importedTypes()
 QStringList fieldsOf(const QString &line)
 {
     QStringList fields;
-    if (line.contains(QLatin1Char(';')) || line.contains(QLatin1Char('\t'))) {
-        fields = line.split(line.contains(QLatin1Char(';')) ? QLatin1Char(';') : QLatin1Char('\t'));
+    const bool semicolons = line.contains(QLatin1Char(';'));
+    if (semicolons || line.contains(QLatin1Char('\t'))) {
+        // Each field cut, trimmed and copied once.
+        const QChar separator = semicolons ? QLatin1Char(';') : QLatin1Char('\t');
+        fields.reserve(9);
+        for (qsizetype from = 0;;) {
+            qsizetype to = line.indexOf(separator, from);
+            if (to < 0)
+                to = line.size();
+            const QStringView field = QStringView(line).sliced(from, to - from).trimmed();
+            fields.append(field.toString());
+            if (field.contains(QLatin1Char('"')))
+                fields.last().remove(QLatin1Char('"'));
+            if (to == line.size())
+                return fields;
+            from = to + 1;
+        }
     } else {
         QString field;
         bool quoted = false;
@@ -58,7 +74,7 @@ QStringList fieldsOf(const QString &line)
 
 QDate dateOf(const QString &text)
 {
-    const QDate d = QDate::fromString(text, QStringLiteral("d.M.yyyy"));
+    const QDate d = fromExactDateText(text);
     return d.isValid() ? d : QDate::fromString(text, Qt::ISODate);
 }
 
@@ -103,6 +119,7 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
         EntryImportRead out;
         QList<EntryImportDocument> &docs = out.documents;
         QString lastKey;
+        QString key; // the text of the line's document, built again in one buffer
         qsizetype taken = 0;
         // Line by line as the text goes: the count of lines stops the reading at its limit, before the rest of
         // the text is split.
@@ -172,17 +189,19 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
                 else
                     return bad(QStringLiteral("няма контрагент „%1“ (име или ЕИК).").arg(f[7]));
             }
-            const QString key = QStringList{isoDate(date), type, f[2], f[3]}.join(QLatin1Char('|'));
+            key.resize(0);
+            key.append(isoDate(date)).append(QLatin1Char('|')).append(type).append(QLatin1Char('|')).append(f[2]);
+            key.append(QLatin1Char('|')).append(f[3]);
             if (docs.isEmpty() || lastKey != key) {
                 EntryImportDocument d;
-                lastKey = key;
+                std::swap(lastKey, key);
                 d.firstLine = lineNo;
                 d.input.typeCode = type;
                 d.input.date = date;
                 d.input.basis = (f[3].isEmpty() ? DefaultBasis : f[3])
                                 + (f[2].isEmpty() ? QString() : QStringLiteral(" (№ %1)").arg(f[2]));
                 d.input.partnerLabel = QStringLiteral("Импорт");
-                docs.append(d);
+                docs.append(std::move(d));
             }
             EntryLine entry;
             entry.debit = f[4];
@@ -190,7 +209,7 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
             entry.amount = amount;
             entry.note = f.size() > 8 ? f[8] : QString();
             entry.partnerId = partnerId;
-            docs.last().lines.append(entry);
+            docs.last().lines.append(std::move(entry));
         }
         if (docs.isEmpty())
             return refuse(QStringLiteral("Файлът няма редове със статии."));

@@ -18,6 +18,18 @@
 
 namespace tuvel {
 
+namespace {
+
+// The first line of the table that uses `key`, kept.
+template <typename Key>
+void keepFirst(QHash<Key, qint32> &firstLines, const Key &key, qint32 line)
+{
+    if (firstLines.constFind(key) == firstLines.cend())
+        firstLines.insert(key, line);
+}
+
+} // namespace
+
 EntryImportResult EntryImport::importCsv(const QString &text, bool leva) const
 {
     EntryImportResult result;
@@ -40,12 +52,11 @@ EntryImportResult EntryImport::importCsv(const QString &text, bool leva) const
     QHash<QString, DocKind> kinds;
     try {
         for (const EntryImportDocument &d : read.documents) {
-            types.insert(d.input.typeCode, types.value(d.input.typeCode, d.firstLine));
-            const QDate month(d.input.date.year(), d.input.date.month(), 1);
-            months.insert(month, months.value(month, d.firstLine));
+            keepFirst(types, d.input.typeCode, d.firstLine);
+            keepFirst(months, QDate(d.input.date.year(), d.input.date.month(), 1), d.firstLine);
             for (const EntryLine &line : d.lines) {
-                for (const QString &code : {line.debit, line.credit})
-                    accounts.insert(code, accounts.value(code, d.firstLine));
+                keepFirst(accounts, line.debit, d.firstLine);
+                keepFirst(accounts, line.credit, d.firstLine);
             }
             auto kind = kinds.constFind(d.input.typeCode);
             if (kind == kinds.cend()) {

@@ -57,6 +57,31 @@ private slots:
         QCOMPARE(fromDateText(text), day);
     }
 
+    // Days, months and years of one to five digits, with and without leading zeros, each in range or not, with
+    // spaces around or not: the text read as Qt reads "d.M.yyyy".
+    void readAsQtReadsTheFormat()
+    {
+        const QStringList days = {"0", "1", "01", "001", "9", "28", "29", "30", "31", "32", "99"};
+        const QStringList months = {"0", "00", "1", "01", "2", "02", "4", "12", "13", "012"};
+        const QStringList years = {"0", "26", "999", "0000", "0001", "0026", "0999", "1900", "2024", "2026", "9999",
+                                   "12345"};
+        for (const QString &d : days) {
+            for (const QString &m : months) {
+                for (const QString &y : years) {
+                    const QString text = d + QLatin1Char('.') + m + QLatin1Char('.') + y;
+                    const QDate qt = QDate::fromString(text, QStringLiteral("d.M.yyyy"));
+                    QCOMPARE(fromExactDateText(text), qt);
+                    QCOMPARE(fromDateText(QLatin1Char(' ') + text + QLatin1Char('\t')), qt);
+                    QCOMPARE(fromExactDateText(QLatin1Char(' ') + text), QDate());
+                }
+            }
+        }
+        for (const QString &text : {QStringLiteral("1.2.2026."), QStringLiteral("1..2026"), QStringLiteral("1.2..2026"),
+                                    QStringLiteral("12345678"), QStringLiteral("1234567890"), QStringLiteral("+1.2.2026"),
+                                    QStringLiteral("1.2.-026"), QStringLiteral("١.٢.٢٠٢٦")})
+            QCOMPARE(fromExactDateText(text), QDate::fromString(text, QStringLiteral("d.M.yyyy")));
+    }
+
     // Every day of a leap year and of the years around it reads back as the day it was shown for.
     void readsWhatItShows()
     {
