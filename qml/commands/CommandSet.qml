@@ -1,6 +1,6 @@
 import QtQml
 
-// The commands of one domain: its handlers of action keys and the dialogs they open.
+// The commands of one part of the window: its handlers of action keys and the dialogs they open.
 // A handler is { key, tier, arg, run }:
 //  - `key`: the whole action key, or the prefix (ending in a colon) of the keys it takes;
 //  - `tier`: where it stands in the order of recognition, one of CommandTable's `tiers`

@@ -534,7 +534,7 @@ QString rangeActive(const Context &c, const QString &key, bool *ok)
 }
 
 // The records that the general deletion removes, by the kind of their row key ("rule:7"). A domain whose records
-// the main window deletes this way adds its kind here.
+// the main window deletes this way adds its kind here and to Main.qml's `deletable`.
 struct Removal {
     const char *kind;
     OpResult (*remove)(const Context &c, qint64 id);
