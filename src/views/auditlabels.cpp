@@ -116,6 +116,8 @@ const QList<Table> &tables()
           {"qual_group", "Квалификационна група"}, {"contract_basis", "Основание на договора"},
           {"term_date", "Срок на договора"}, {"end_reason", "Основание за прекратяване"},
           {"main_job", "Основно място на работа", Shown::Flag}}},
+        {"pay_elements", "Елемент на заплатата",
+         {{"calc", "Начин на изчисляване"}, {"account", "Сметка"}, {"basis", "Основание"}}},
         {"fixed_assets", "Актив",
          {{"inventory_no", "Инвентарен номер"}, {"depreciation_code", "Сметка за амортизацията"},
           {"expense_code", "Сметка за разхода"}, {"tax_category", "Данъчна категория"},
