@@ -15,6 +15,8 @@
 #include <QDate>
 
 #include <cstdio>
+#include "trace_tmp.h"
+#include "core/statementcache.h"
 
 namespace tuvel::bench {
 
@@ -294,6 +296,8 @@ bool postDocuments(const Options &options, int count)
     {
         ProgramPoster program(programPath);
         FloorPoster floor(floorPath);
+        tracetmp::install(tuvel::sqliteHandle(program.db().handle()), 0);
+        tracetmp::install(floor.floor().handle(), 1);
         QList<qint64> programIds;
         QList<qint64> floorIds;
         Figure f;
@@ -314,6 +318,7 @@ bool postDocuments(const Options &options, int count)
         }
         if (ok)
             f.print();
+        tracetmp::dump();
         ok = ok && sameRows(f.name, programRow(program.db(), Checks), floor.floor().row(Checks.toUtf8().constData()));
     }
     removeCompanyFile(programPath);
