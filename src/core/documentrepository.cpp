@@ -527,9 +527,10 @@ void DocumentRepository::clearStagedDrafts() const
     db_.exec(QStringLiteral("DROP TABLE IF EXISTS temp.staged_entries"));
 }
 
-void DocumentRepository::replaceDocLines(qint64 documentId, const QList<DocLine> &lines) const
+void DocumentRepository::replaceDocLines(qint64 documentId, const QList<DocLine> &lines, bool fresh) const
 {
-    db_.exec(QStringLiteral("DELETE FROM document_lines WHERE document_id = ?"), {documentId});
+    if (!fresh)
+        db_.exec(QStringLiteral("DELETE FROM document_lines WHERE document_id = ?"), {documentId});
     int lineNo = 0;
     for (const DocLine &line : lines) {
         ++lineNo;
