@@ -15,8 +15,6 @@
 #include <QHash>
 
 #include <cstdio>
-#include "trace_tmp.h"
-#include "core/statementcache.h"
 
 namespace tuvel::bench {
 
@@ -256,8 +254,6 @@ Sized importOf(const Options &options, int movements, int invoices)
     {
         auto db = Database::open(path);
         Floor floor(floorPath);
-        tracetmp::install(tuvel::sqliteHandle(db->handle()), 0);
-        tracetmp::install(floor.handle(), 1);
         for (int round = 0, rounds = options.quick ? 3 : 5; round < rounds; ++round) {
             const QByteArray file = statementCsv(QDate(2026, 3, 2).addDays(round), movements, invoices);
             CpuTimer timer;
@@ -279,7 +275,6 @@ Sized importOf(const Options &options, int movements, int invoices)
         QStringLiteral("import of %1 movements, %2 open invoices").arg(movements).arg(invoices),
         QStringLiteral("movement"), programTimes, floorTimes, QStringLiteral("processor time"));
     result.figure.units = movements;
-    tracetmp::dump();
     const QString check = QStringLiteral(
         "SELECT COUNT(*), SUM(e.amount_cents), SUM(e.partner_id), SUM(length(e.note)), "
         "(SELECT COUNT(*) || ' ' || SUM(amount_cents) || ' ' || SUM(invoice_doc_id * line_no) FROM settlements), "

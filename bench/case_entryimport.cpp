@@ -15,8 +15,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include "trace_tmp.h"
-#include "core/statementcache.h"
 #include <optional>
 
 namespace tuvel::bench {
@@ -246,7 +244,6 @@ BENCH_CASE(entryImport, "journal import", 48)
             const QString text = journalCsv(lines);
             {
                 auto db = Database::open(path);
-                tracetmp::install(tuvel::sqliteHandle(db->handle()), 0);
                 CpuTimer timer;
                 timer.start();
                 const EntryImportResult r = EntryImport(*db, QStringLiteral("bench")).importCsv(text, false);
@@ -259,7 +256,6 @@ BENCH_CASE(entryImport, "journal import", 48)
             }
             {
                 Floor floor(floorPath);
-                tracetmp::install(floor.handle(), 1);
                 CpuTimer timer;
                 timer.start();
                 floorImport(floor, text);
@@ -273,7 +269,6 @@ BENCH_CASE(entryImport, "journal import", 48)
                                 programTimes, floorTimes, QStringLiteral("processor time"));
         f.units = lines;
         f.print();
-        tracetmp::dump();
         ok = sameRows(QStringLiteral("imported journal lines"), program, floorRow) && ok;
     }
     return ok;
