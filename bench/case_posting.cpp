@@ -2,8 +2,9 @@
 // sales invoices of one to three goods lines (two to four journal lines with the VAT line, one VAT entry), and
 // every fourth document a bank payment of two lines settling two earlier invoices in full. The floor is fair: it
 // writes the same final rows (document with its creator, goods lines, journal lines, VAT entry, settlements,
-// number, posting, audit record with the captured changes) with prepared statements of the bare sqlite3 API on
-// the same schema, pragmas and triggers, one transaction per document, and checks nothing the schema does not.
+// number, posting, the kept parties of an invoice, audit record with the captured changes) with prepared statements
+// of the bare sqlite3 API on the same schema, pragmas and triggers, one transaction per document, and checks
+// nothing the schema does not.
 
 #include "bench.h"
 #include "company.h"
@@ -159,6 +160,15 @@ public:
         , post_(floor_.handle(),
                 "UPDATE documents SET number = ?, number_seq = ?, status = 'posted', posted_by = ?, "
                 "posted_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') WHERE id = ?")
+        , parties_(floor_.handle(),
+                   "INSERT INTO document_parties (document_id, company_name, company_eik, company_vat_number, "
+                   "company_address, company_representative, partner_name, partner_eik, partner_vat_number, "
+                   "partner_address, partner_city, partner_country, partner_email, language) SELECT d.id, "
+                   "COALESCE(c.name, ''), COALESCE(c.eik, ''), COALESCE(c.vat_number, ''), COALESCE(c.address, ''), "
+                   "COALESCE(c.representative, ''), COALESCE(p.name, d.partner_label, ''), COALESCE(p.eik, ''), "
+                   "COALESCE(p.vat_number, ''), COALESCE(p.address, ''), COALESCE(p.city, ''), "
+                   "COALESCE(p.country, ''), COALESCE(p.email, ''), COALESCE(p.language, 'bg') FROM documents d "
+                   "LEFT JOIN partners p ON p.id = d.partner_id LEFT JOIN company c ON c.id = 1 WHERE d.id = ?")
         , audit_(floor_.handle(),
                  "INSERT INTO audit_log (user_name, action, entity, entity_id, details) "
                  "SELECT ?, ?, 'document', ?, json_object('changes', json_group_array(json_object('table', entity, "
@@ -225,6 +235,12 @@ public:
         post_.bind(1, text).bind(2, number).bind(3, user_).bind(4, id);
         post_.step();
         post_.done();
+        // An invoice keeps the company's and the partner's data as they are when it is posted.
+        if (!p.payment) {
+            parties_.bind(1, id);
+            parties_.step();
+            parties_.done();
+        }
         audit(id, QStringLiteral("Осчетоводен документ %1 %2").arg(QString::fromUtf8(type)).arg(number));
         commit_.step();
         commit_.done();
@@ -262,6 +278,7 @@ private:
     Floor::Statement insertSettlement_;
     Floor::Statement takeNumber_;
     Floor::Statement post_;
+    Floor::Statement parties_;
     Floor::Statement audit_;
     Floor::Statement clearPending_;
     QByteArray user_;
@@ -275,6 +292,8 @@ const QString Checks = QStringLiteral(
     "(SELECT COUNT(*) FROM vat_entries), (SELECT SUM(vat_cents) FROM vat_entries), "
     "(SELECT COUNT(*) FROM settlements), (SELECT SUM(amount_cents) FROM settlements), "
     "(SELECT COUNT(*) FROM audit_log WHERE entity = 'document'), (SELECT COUNT(*) FROM audit_pending), "
+    "(SELECT COUNT(*) || ' ' || SUM(document_id) || ' ' || group_concat(DISTINCT company_name || '|' || partner_name "
+    "|| '|' || language) FROM document_parties), (SELECT SUM(length(details)) FROM audit_log), "
     "(SELECT group_concat(next_no) FROM (SELECT next_no FROM doc_series WHERE type_code IN ('ФА', 'БИ') "
     "ORDER BY type_code))");
 

@@ -422,11 +422,9 @@ void DocumentRepository::stageLineDrafts(const QList<Document> &docs, const QStr
     // Temporary tables of this connection: writing them takes no lock of the company file.
     db_.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS staged_documents (k INTEGER PRIMARY KEY, ")
              + StagedDocumentColumns + QStringLiteral(", record TEXT)"));
-    db_.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS staged_entries (") + EntryColumns + QStringLiteral(")"));
     db_.exec(QStringLiteral("DELETE FROM temp.staged_documents"));
-    db_.exec(QStringLiteral("DELETE FROM temp.staged_entries"));
-    // Where every line is plain, the columns it leaves NULL are not staged: the staged table's own NULLs stand
-    // for them.
+    // Where every line is plain, the columns it leaves NULL are neither staged nor written from the staged
+    // table: the table of the lines has the staged columns alone, and the written rows' NULLs are the file's.
     bool plain = true;
     qsizetype lineCount = 0;
     for (const Document &doc : docs) {
@@ -457,6 +455,8 @@ void DocumentRepository::stageLineDrafts(const QList<Document> &docs, const QStr
     qsizetype doc = 0;
     int lineNo = 0;
     const QString staged = EntryColumns.section(QStringLiteral(", "), 0, columns - 1);
+    db_.exec(QStringLiteral("DROP TABLE IF EXISTS temp.staged_entries"));
+    db_.exec(QStringLiteral("CREATE TEMP TABLE staged_entries (") + staged + QStringLiteral(")"));
     insertRows(db_, QStringLiteral("INSERT INTO temp.staged_entries (") + staged + QStringLiteral(") VALUES "),
                columns, lineCount, [&](qsizetype, QVariantList &values) {
                    while (lineNo == docs.at(doc).lines.size()) {
@@ -480,9 +480,14 @@ QList<qint64> DocumentRepository::writeStagedDrafts(const QString &recordsBy, qs
     const QString documents = QStringLiteral("INSERT INTO documents (id, ") + StagedDocumentColumns
                               + QStringLiteral(") SELECT ?1 + k, ") + StagedDocumentColumns
                               + QStringLiteral(" FROM temp.staged_documents");
-    QString lines = EntryColumns;
+    // The columns the lines were staged in, the first of EntryColumns.
+    const int columns = int(db_.scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('staged_entries', "
+                                                       "'temp')"))
+                                .toLongLong());
+    const QString staged = EntryColumns.section(QStringLiteral(", "), 0, columns - 1);
+    QString lines = staged;
     lines.replace(QStringLiteral("document_id,"), QStringLiteral("?1 + document_id,"));
-    const QString entries = QStringLiteral("INSERT INTO entries (") + EntryColumns + QStringLiteral(") SELECT ") + lines
+    const QString entries = QStringLiteral("INSERT INTO entries (") + staged + QStringLiteral(") SELECT ") + lines
                             + QStringLiteral(" FROM temp.staged_entries");
     try {
         db_.exec(documents + QStringLiteral(" ORDER BY k"), {base});
@@ -522,9 +527,10 @@ void DocumentRepository::clearStagedDrafts() const
     db_.exec(QStringLiteral("DROP TABLE IF EXISTS temp.staged_entries"));
 }
 
-void DocumentRepository::replaceDocLines(qint64 documentId, const QList<DocLine> &lines) const
+void DocumentRepository::replaceDocLines(qint64 documentId, const QList<DocLine> &lines, bool fresh) const
 {
-    db_.exec(QStringLiteral("DELETE FROM document_lines WHERE document_id = ?"), {documentId});
+    if (!fresh)
+        db_.exec(QStringLiteral("DELETE FROM document_lines WHERE document_id = ?"), {documentId});
     int lineNo = 0;
     for (const DocLine &line : lines) {
         ++lineNo;

@@ -44,7 +44,8 @@ public:
     void stageLineDrafts(const QList<Document> &docs, const QString &createdBy, const QStringList &records) const;
     QList<qint64> writeStagedDrafts(const QString &recordsBy, qsizetype *failed = nullptr) const;
     void clearStagedDrafts() const;
-    void replaceDocLines(qint64 documentId, const QList<DocLine> &lines) const;
+    // A new draft (`fresh`) has no goods lines to take away first.
+    void replaceDocLines(qint64 documentId, const QList<DocLine> &lines, bool fresh = false) const;
     void saveExtras(qint64 documentId, const DocExtras &extras) const;
     void setPaid(qint64 documentId, bool paid) const;
     // Posts the draft under the number; a document with a VAT base or VAT entries (an invoice, a note, a protocol,

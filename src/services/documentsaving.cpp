@@ -283,13 +283,14 @@ SavedDocument writeAndPost(DocumentService &service, const DocumentInput &input,
     if (parts.formParts && kindHas(doc.kind, &DocumentKind::isSale) && doc.extras.vatBasis.trimmed().isEmpty())
         doc.extras.vatBasis = VatService{database, service.user}.zeroRateBasis(parts.entries);
     const DraftStamp stamp{service.user, parts.formParts ? &doc.extras : nullptr, parts.formParts ? input.rangeId : 0};
+    const bool fresh = doc.id < 1; // inserted now, with a new id: no goods lines of it yet
     QString refusal = writeDraft(service, doc, stamp);
     if (!refusal.isEmpty())
         return fail(refusal);
     if (parts.formParts) {
         // A new draft has no goods lines to replace.
         if (input.id >= 1 || !doc.docLines.isEmpty())
-            service.repository.replaceDocLines(doc.id, doc.docLines);
+            service.repository.replaceDocLines(doc.id, doc.docLines, fresh);
         const VatService vat{database, service.user};
         if (input.id < 1)
             vat.addEntries(doc.id, parts.entries);

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QLocale>
 
+#include <algorithm>
 #include <utility>
 
 namespace tuvel {
@@ -34,7 +35,7 @@ const QStringList &importedTypes()
 
 // The fields of a line: split at ";" when it has one, else at a tab; every field trimmed and without quotes.
 // A line with neither is read as comma-separated, where quotes keep a comma (a decimal comma) inside a field.
-QStringList fieldsOf(const QString &line)
+QStringList fieldsOf(QStringView line)
 {
     QStringList fields;
     const bool semicolons = line.contains(QLatin1Char(';'));
@@ -46,7 +47,7 @@ QStringList fieldsOf(const QString &line)
             qsizetype to = line.indexOf(separator, from);
             if (to < 0)
                 to = line.size();
-            const QStringView field = QStringView(line).sliced(from, to - from).trimmed();
+            const QStringView field = line.sliced(from, to - from).trimmed();
             fields.append(field.toString());
             if (field.contains(QLatin1Char('"')))
                 fields.last().remove(QLatin1Char('"'));
@@ -118,6 +119,9 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
 
         EntryImportRead out;
         QList<EntryImportDocument> &docs = out.documents;
+        // No more documents than lines: room for them at once, so that no document is moved as the list grows
+        // (the pages of the room not taken are never touched).
+        docs.reserve(std::min<qsizetype>(text.count(QLatin1Char('\n')) + 1, MaxLines));
         QString lastKey;
         QString key; // the text of the line's document, built again in one buffer
         qsizetype taken = 0;
@@ -136,7 +140,14 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
                 return refuse(QStringLiteral("Ред %1: редът е по-дълъг от %2 знака.")
                                   .arg(lineNo)
                                   .arg(QLocale(QLocale::Bulgarian).toString(qint64(MaxLineLength))));
-            const QString line = raw.toString().remove(QChar(0xFEFF)).trimmed();
+            // Copied only to take out a byte order mark.
+            QString unmarked;
+            QStringView line = raw;
+            if (raw.contains(QChar(0xFEFF))) {
+                unmarked = raw.toString().remove(QChar(0xFEFF));
+                line = unmarked;
+            }
+            line = line.trimmed();
             if (line.isEmpty())
                 continue;
             const QStringList f = fieldsOf(line);
@@ -193,15 +204,14 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
             key.append(isoDate(date)).append(QLatin1Char('|')).append(type).append(QLatin1Char('|')).append(f[2]);
             key.append(QLatin1Char('|')).append(f[3]);
             if (docs.isEmpty() || lastKey != key) {
-                EntryImportDocument d;
                 std::swap(lastKey, key);
+                EntryImportDocument &d = docs.emplace_back();
                 d.firstLine = lineNo;
                 d.input.typeCode = type;
                 d.input.date = date;
                 d.input.basis = (f[3].isEmpty() ? DefaultBasis : f[3])
                                 + (f[2].isEmpty() ? QString() : QStringLiteral(" (№ %1)").arg(f[2]));
                 d.input.partnerLabel = QStringLiteral("Импорт");
-                docs.append(std::move(d));
             }
             EntryLine entry;
             entry.debit = f[4];

@@ -50,6 +50,7 @@ EntryImportResult EntryImport::importCsv(const QString &text, bool leva) const
     QHash<QDate, qint32> months;
     QHash<QString, qint32> accounts;
     QHash<QString, DocKind> kinds;
+    QHash<QString, QString> recordOf; // the text of a draft's record by the draft's reference
     try {
         for (const EntryImportDocument &d : read.documents) {
             keepFirst(types, d.input.typeCode, d.firstLine);
@@ -72,7 +73,11 @@ EntryImportResult EntryImport::importCsv(const QString &text, bool leva) const
             doc.partnerName = d.input.partnerLabel;
             doc.basis = d.input.basis.trimmed();
             doc.lines = d.lines;
-            records.append(QStringLiteral("Записана чернова %1").arg(doc.reference()));
+            // The drafts have no numbers, so few references: the text of the record made once for each.
+            auto record = recordOf.constFind(doc.reference());
+            if (record == recordOf.cend())
+                record = recordOf.insert(doc.reference(), QStringLiteral("Записана чернова %1").arg(doc.reference()));
+            records.append(*record);
             drafts.append(std::move(doc));
             result.entries += qint32(d.lines.size());
         }
