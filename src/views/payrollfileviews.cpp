@@ -72,11 +72,15 @@ void personalFacts(const Context &ctx, const Employee &e, Table &t)
         t.rows << fact(QStringLiteral("Трудов стаж към %1").arg(date(end)),
                        QStringLiteral("%1 пълни години")
                            .arg(roundedDivide(PayrollService::yearsOfService(e, end).micros, 1000000)));
-    t.rows << fact(QStringLiteral("Работно време и отпуск"),
-                   QStringLiteral("%1 на ден · %2 платен отпуск годишно%3")
-                       .arg(countOf(e.hours_per_day, QStringLiteral("час"), QStringLiteral("часа")))
-                       .arg(countOf(e.leave_days, QStringLiteral("ден"), QStringLiteral("дни")))
-                       .arg(e.disability ? QStringLiteral(" · намалена работоспособност") : QString()));
+    // A civil contract agrees a task, not working hours or leave.
+    if (!civil)
+        t.rows << fact(QStringLiteral("Работно време и отпуск"),
+                       QStringLiteral("%1 на ден · %2 платен отпуск годишно%3")
+                           .arg(countOf(e.hours_per_day, QStringLiteral("час"), QStringLiteral("часа")))
+                           .arg(countOf(e.leave_days, QStringLiteral("ден"), QStringLiteral("дни")))
+                           .arg(e.disability ? QStringLiteral(" · намалена работоспособност") : QString()));
+    else if (e.disability)
+        t.rows << fact(QStringLiteral("Работоспособност"), QStringLiteral("намалена"));
     t.rows << fact(civil ? QStringLiteral("Възнаграждение за месеца") : QStringLiteral("Основна заплата"), {},
                    payroll.salaryAt(e, end).toString());
 }
@@ -167,7 +171,11 @@ Table employeeFileView(const Context &ctx)
     if (e.contract_kind != contractkind::Civil)
         leaveRows(ctx, e, t);
     Row slip = row({cell(QStringLiteral("Фиш за %1").arg(monthText(ctx)), QStringLiteral("bold")),
-                    cell(QStringLiteral("от какво се състои заплатата за месеца"), QStringLiteral("muted")), cell({})});
+                    cell(e.contract_kind == contractkind::Civil
+                                 ? QStringLiteral("от какво се състои възнаграждението за месеца")
+                                 : QStringLiteral("от какво се състои заплатата за месеца"),
+                             QStringLiteral("muted")),
+                    cell({})});
     setButton(slip, QStringLiteral("Отвори"), QStringLiteral("go:hr.ps:") + n);
     t.rows << slip;
     return t;

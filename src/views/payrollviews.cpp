@@ -85,7 +85,7 @@ Table staff(const Context &ctx)
     t.columns = {column(QStringLiteral("№"), 40),           column(QStringLiteral("Име"), 0),
                  column(QStringLiteral("Длъжност"), 0),     column(QStringLiteral("Договор"), 200),
                  column(QStringLiteral("От дата"), 110),    column(QStringLiteral("IBAN"), 230),
-                 column(QStringLiteral("Основна заплата"), 140, 0, true)};
+                 column(QStringLiteral("Възнаграждение"), 140, 0, true)};
     int number = 0;
     for (const Employee &e : list) {
         const bool left = e.left_on.isValid() && e.left_on < ctx.period;

@@ -28,7 +28,7 @@ const QStringList &scheduleTitles()
         QStringLiteral("Начало"),   QStringLiteral("Вход"),    QStringLiteral("Изход"),   QStringLiteral("Край"),
         QStringLiteral("Оц. +"),    QStringLiteral("Оц. −"),   QStringLiteral("Преоц."),  QStringLiteral("Ам. нач."),
         QStringLiteral("Начисл."),  QStringLiteral("Отпис."),  QStringLiteral("Ам. край"), QStringLiteral("Оц. +"),
-        QStringLiteral("Оц. −"),    QStringLiteral("Преоц."),  QStringLiteral("Балансова")};
+        QStringLiteral("Оц. −"),    QStringLiteral("Преоц."),  QStringLiteral("Бал. ст.")};
     return titles;
 }
 

@@ -195,7 +195,10 @@ void TestPayrollViews::employeeFile()
         labels << r.cells.first().text;
     QVERIFY(labels.contains(QStringLiteral("Възнаграждение за месеца")));
     QVERIFY(!labels.contains(QStringLiteral("Действия")));
+    // No working hours or paid leave under a civil contract, nor a salary in its payslip row.
+    QVERIFY(!labels.contains(QStringLiteral("Работно време и отпуск")));
     QCOMPARE(labels.last(), QStringLiteral("Фиш за 06.2026"));
+    QCOMPARE(texts(t.rows.last()).at(1), QStringLiteral("от какво се състои възнаграждението за месеца"));
     QCOMPARE(texts(t.rows.at(3)).at(1), QStringLiteral("0888"));
 
     c.db->exec(QStringLiteral("UPDATE employees SET contract_kind = 'labour' WHERE id = ?"), {id});
@@ -209,6 +212,7 @@ void TestPayrollViews::employeeFile()
     for (const views::Row &r : t.rows)
         labels << r.cells.first().text;
     QVERIFY(labels.contains(QStringLiteral("Трудов стаж към 30.06.2026")));
+    QVERIFY(labels.contains(QStringLiteral("Работно време и отпуск")));
     QVERIFY(labels.contains(QStringLiteral("08.06.2026 – 09.06.2026")));
     const auto centre = [&] {
         for (const views::Row &r : c.view(QStringLiteral("hr.f:%1").arg(id)).rows) {

@@ -240,7 +240,7 @@ QVariantMap agreementForm(const Env &env, const QString &arg)
                     QStringLiteral("новата заплата важи от датата нататък; предишните месеци не се променят"),
                     QStringLiteral("Запиши"),
                     {dateField(QStringLiteral("date"), QStringLiteral("В сила от"), dateText(env.period)),
-                     field(QStringLiteral("salary"), QStringLiteral("Основна заплата, EUR"),
+                     field(QStringLiteral("salary"), payLabel(e.contract_kind),
                            PayrollService{env.db, env.user}.salaryAt(e, s.monthEnd).toString(), FieldType::Text,
                            {}, true),
                      field(QStringLiteral("position"), QStringLiteral("Длъжност"), e.position),

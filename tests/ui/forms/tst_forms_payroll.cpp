@@ -106,6 +106,10 @@ void TestFormsPayroll::civilContract()
     QCOMPARE(c.field(card, QStringLiteral("kind")).value(QStringLiteral("value")).toString(), QStringLiteral("civil"));
     QCOMPARE(c.field(card, QStringLiteral("salary")).value(QStringLiteral("label")).toString(),
              QStringLiteral("Възнаграждение по договора, EUR"));
+    QCOMPARE(c.field(QStringLiteral("agreement:%1").arg(e.id), QStringLiteral("salary"))
+                 .value(QStringLiteral("label"))
+                 .toString(),
+             QStringLiteral("Възнаграждение по договора, EUR"));
 
     const PayrollRow row = PayrollService{c.db(), {}}.calculate(2026, 7).rows.value(0);
     QCOMPARE(row.profile, QStringLiteral("CIV"));
