@@ -533,6 +533,8 @@ Item {
             contentWidth: view.overflow ? view.contentWidth : width
             flickableDirection: view.overflow ? Flickable.HorizontalAndVerticalFlick : Flickable.VerticalFlick
             onContentWidthChanged: contentX = Math.max(0, Math.min(contentX, contentWidth - width))
+            // The last row scrolls up clear of the bar along the bottom.
+            bottomMargin: view.overflow ? 10 : 0
 
             ViewScrollBar {
                 flickable: list
