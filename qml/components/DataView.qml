@@ -12,7 +12,21 @@ Item {
     readonly property real innerWidth: card.width - 2
     readonly property real padding: 18
     readonly property real gap: 14
-    readonly property var widths: columnWidths(table.columns, innerWidth)
+    // The model works its columns out anew at each read.
+    readonly property var columns: table.columns
+    readonly property var widths: columnWidths(columns, innerWidth)
+    // A shared column is not drawn narrower than this, nor than its longest text where that is shorter.
+    readonly property real readableShared: 240
+    // Wider than the card, the table scrolls sideways under its leading columns of text.
+    readonly property real contentWidth: tableWidth(widths)
+    readonly property bool overflow: contentWidth > innerWidth + 0.5
+    readonly property int frozen: overflow ? frozenCount(columns, widths, innerWidth) : 0
+    readonly property real frozenEdge: padding + widths.slice(0, frozen).reduce((sum, w) => sum + w + gap, 0)
+    // The columns by their place, in view and scrolling; as numbers that change with the columns, not their widths,
+    // so that a resize keeps the cells.
+    readonly property int columnCount: widths.length
+    readonly property var frozenColumns: [...Array(frozen).keys()]
+    readonly property var scrolledColumns: [...Array(columnCount).keys()].slice(frozen)
 
     // The cut cell under the pointer, whose whole text the tip shows; null when there is none.
     property Text tipCell: null
@@ -30,7 +44,45 @@ Item {
     // widest button as its text.
     function columnWidths(columns, inner) {
         const measures = columns.map(c => measureColumn(c))
-        return widenFixed(columns, measures, sharedWidths(columns, measures, inner))
+        return readableWidths(columns, measures, widenFixed(columns, measures, sharedWidths(columns, measures, inner)), inner)
+    }
+
+    // No column is left narrower than it reads: a fixed column shows its longest text and its title whole, a shared
+    // one its longest text up to a readable width. Where that is not so and the room holds every column so, the
+    // columns above it give up their excess in proportion; where the room does not hold them, each column keeps
+    // just that width and the table scrolls sideways.
+    function readableWidths(columns, measures, result, inner) {
+        const titled = i => String(columns[i].title) !== "" || measures[i].widths.length > 0
+        const least = columns.map((c, i) => c.width > 0 ? (titled(i) ? Math.max(48, measures[i].longest, measures[i].title)
+                                                                      : result[i])
+                                                        : Math.max(80, Math.min(measures[i].longest, readableShared)))
+        if (result.every((w, i) => w >= least[i] - 0.5))
+            return result
+        const room = inner - 2 * padding - gap * Math.max(0, columns.length - 1)
+        const needed = least.reduce((sum, w) => sum + w, 0)
+        if (needed > room)
+            return least
+        const excess = result.map((w, i) => Math.max(0, w - least[i]))
+        const spare = excess.reduce((sum, w) => sum + w, 0)
+        const kept = spare > 0 ? Math.min(1, (room - needed) / spare) : 0
+        return least.map((w, i) => w + kept * excess[i])
+    }
+
+    // The columns as wide as the table is drawn, from the left padding to the right one.
+    function tableWidth(widths) {
+        return 2 * padding + widths.reduce((sum, w) => sum + w, 0) + gap * Math.max(0, widths.length - 1)
+    }
+
+    // The columns that stay in view while a wide table scrolls sideways: the leading ones of text (names, codes)
+    // before the first of figures, while they take less than half the width.
+    function frozenCount(columns, widths, inner) {
+        let count = 0
+        let used = padding
+        while (count < columns.length - 1 && !columns[count].right && used + widths[count] + gap <= inner * 0.45) {
+            used += widths[count] + gap
+            ++count
+        }
+        return count
     }
 
     // A text as its cell shows it: in the fixed-width font, or plain where it says so; a row button's label as the
@@ -307,7 +359,9 @@ Item {
         if (String(cells[i].text) === "" || style.indexOf("right") >= 0 || style.indexOf("bar:") >= 0)
             return width
         const empty = j => j < cells.length ? String(cells[j].text) === "" : !action
-        for (let j = i + 1; j < widths.length && empty(j); ++j)
+        // A text of a column that stays in view runs over no column that scrolls.
+        const end = i < frozen ? frozen : widths.length
+        for (let j = i + 1; j < end && empty(j); ++j)
             width += gap + columnWidth(j)
         return width
     }
@@ -379,34 +433,78 @@ Item {
             width: view.innerWidth
             height: 36
             color: Theme.surfaceAlt
+            clip: view.overflow
 
-            Row {
-                x: view.padding
+            // The titles of the columns that stay in view, over those that scroll under them.
+            Rectangle {
+                z: 1
+                width: view.frozen > 0 ? view.frozenEdge : 0
                 height: parent.height
-                spacing: view.gap
+                color: header.color
+                visible: view.frozen > 0
 
-                Repeater {
-                    model: view.table.columns
-                    Text {
-                        required property var modelData
-                        required property int index
-                        width: view.columnWidth(index)
-                        height: header.height
-                        verticalAlignment: Text.AlignVCenter
-                        horizontalAlignment: modelData.right ? Text.AlignRight : Text.AlignLeft
-                        text: String(modelData.title).toUpperCase()
-                        elide: Text.ElideRight
-                        color: Theme.textSecondary
-                        font.family: Theme.fontUi
-                        font.pointSize: Theme.pt(11.5)
-                        font.weight: Font.DemiBold
-                        font.letterSpacing: 0.45
+                Row {
+                    x: view.padding
+                    height: parent.height
+                    spacing: view.gap
+
+                    Repeater {
+                        model: view.frozenColumns
+                        delegate: columnTitle
                     }
+                }
+                Rectangle {
+                    x: parent.width - view.gap / 2
+                    width: 1
+                    height: parent.height
+                    color: Theme.border
+                    visible: list.contentX > 0
+                }
+            }
+            Item {
+                x: view.frozenEdge - list.contentX
+                width: Math.max(0, view.contentWidth - view.frozenEdge)
+                height: parent.height
+
+                // The software renderer repaints where a moved text was, by its bounds, which leave out the
+                // titles' letter spacing: a band that moves with them has it repaint the whole header.
+                Rectangle {
+                    anchors.fill: parent
+                    color: header.color
+                    visible: view.overflow
+                }
+                Row {
+                    height: parent.height
+                    spacing: view.gap
+
+                    Repeater {
+                        model: view.scrolledColumns
+                        delegate: columnTitle
+                    }
+                }
+            }
+            Component {
+                id: columnTitle
+                Text {
+                    required property int modelData
+                    readonly property var column: view.columns[modelData]
+                    width: view.columnWidth(modelData)
+                    height: header.height
+                    verticalAlignment: Text.AlignVCenter
+                    horizontalAlignment: column.right ? Text.AlignRight : Text.AlignLeft
+                    text: String(column.title).toUpperCase()
+                    elide: Text.ElideRight
+                    color: Theme.textSecondary
+                    font.family: Theme.fontUi
+                    font.pointSize: Theme.pt(11.5)
+                    font.weight: Font.DemiBold
+                    font.letterSpacing: 0.45
                 }
             }
 
             Rectangle {
                 anchors.bottom: parent.bottom
+                z: 2
                 width: parent.width
                 height: 1
                 color: Theme.border
@@ -431,9 +529,21 @@ Item {
             reuseItems: true
             Accessible.role: Accessible.Table
             Accessible.name: view.table.title
+            // A table wider than the card scrolls sideways too.
+            contentWidth: view.overflow ? view.contentWidth : width
+            flickableDirection: view.overflow ? Flickable.HorizontalAndVerticalFlick : Flickable.VerticalFlick
+            onContentWidthChanged: contentX = Math.max(0, Math.min(contentX, contentWidth - width))
+            // The last row scrolls up clear of the bar along the bottom.
+            bottomMargin: view.overflow ? 10 : 0
 
             ViewScrollBar {
                 flickable: list
+            }
+            ViewScrollBar {
+                objectName: "sideBar"
+                flickable: list
+                horizontal: true
+                alwaysOn: true
             }
 
             delegate: Rectangle {
@@ -451,7 +561,7 @@ Item {
 
                 readonly property bool clickable: docId > 0 || link !== "" || rowKey !== ""
 
-                width: ListView.view.width
+                width: Math.max(ListView.view.width, view.contentWidth)
                 height: 34
                 color: kind === "total" ? Theme.surfaceAlt
                      : kind === "section" ? Theme.chipBg
@@ -464,6 +574,8 @@ Item {
 
                 Rectangle {
                     objectName: "selectionMark"
+                    x: list.contentX
+                    z: 2
                     width: 3
                     height: parent.height
                     color: Theme.primary
@@ -471,6 +583,7 @@ Item {
                 }
                 Rectangle {
                     objectName: "totalLine"
+                    z: 2
                     width: parent.width
                     height: 1
                     color: Theme.inputBorder
@@ -478,6 +591,7 @@ Item {
                 }
                 Rectangle {
                     anchors.bottom: parent.bottom
+                    z: 2
                     width: parent.width
                     height: 1
                     color: Theme.rowLine
@@ -503,93 +617,126 @@ Item {
                     }
                 }
 
+                // The cells of the columns that stay in view, over those that scroll under them.
+                Rectangle {
+                    x: list.contentX
+                    z: 1
+                    width: view.frozen > 0 ? view.frozenEdge : 0
+                    height: parent.height
+                    color: row.color
+                    visible: view.frozen > 0
+
+                    Row {
+                        x: view.padding
+                        height: parent.height
+                        spacing: view.gap
+
+                        Repeater {
+                            model: view.frozenColumns
+                            delegate: cell
+                        }
+                    }
+                    Rectangle {
+                        x: parent.width - view.gap / 2
+                        width: 1
+                        height: parent.height
+                        color: Theme.border
+                        visible: list.contentX > 0
+                    }
+                }
                 Row {
-                    x: view.padding
+                    x: view.frozenEdge
                     height: parent.height
                     spacing: view.gap
 
                     Repeater {
-                        model: view.widths.length
+                        model: view.scrolledColumns
+                        delegate: cell
+                    }
+                }
 
+                Component {
+                    id: cell
+
+                    Item {
+                        id: slot
+                        objectName: "slot"
+
+                        required property int modelData
+                        readonly property int column: modelData
+                        readonly property bool hasCell: column < row.cells.length
+                        readonly property string style: hasCell ? String(row.cells[column].style) : ""
+                        readonly property color tint: view.cellColor(style, row.kind)
+                        readonly property int share: hasCell ? view.barShare(style) : -1
+
+                        width: view.columnWidth(column)
+                        height: 34
+
+                        Rectangle {
+                            objectName: "bar"
+                            visible: slot.share >= 0
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: Math.max(2, slot.width * slot.share / 100)
+                            height: 18
+                            radius: 4
+                            color: slot.tint
+                            opacity: 0.18
+                        }
+                        Text {
+                            id: cellText
+                            objectName: "cellText"
+                            visible: slot.hasCell
+                            // A heading row of one cell runs over the whole row.
+                            width: row.kind === "section" && row.cells.length === 1 ? view.innerWidth - 2 * view.padding
+                                 : slot.hasCell ? view.spanWidth(row.cells, slot.column, row.action) : parent.width
+                            height: parent.height
+                            verticalAlignment: Text.AlignVCenter
+                            horizontalAlignment: slot.style.indexOf("right") >= 0 ? Text.AlignRight : Text.AlignLeft
+                            text: slot.hasCell ? row.cells[slot.column].text : ""
+                            elide: Text.ElideRight
+                            color: slot.tint
+                            font.family: slot.style.indexOf("mono") >= 0 ? Theme.fontMono : Theme.fontUi
+                            font.pointSize: Theme.pt(slot.style.indexOf("mono") >= 0 ? 12.5 : 14)
+                            font.weight: view.cellWeight(slot.style, row.kind)
+                            // A cut text shows whole in the tip while the pointer is on it.
+                            HoverHandler {
+                                enabled: cellText.truncated
+                                onHoveredChanged: {
+                                    if (hovered)
+                                        view.tipCell = cellText
+                                    else if (view.tipCell === cellText)
+                                        view.tipCell = null
+                                }
+                            }
+                            Component.onCompleted: {
+                                // Tabular figures where the toolkit can set font features (Qt 6.6 on). The
+                                // tools of Qt 6.4 do not know the property, hence the lint directive.
+                                if (font.features !== undefined) // qmllint disable type
+                                    font.features = { "tnum": 1 }
+                            }
+                        }
+                        // The row's button, made with the row: a component loaded later in a delegate of
+                        // bound components cannot be made outside its context.
                         Item {
-                            id: slot
-                            objectName: "slot"
-
-                            required property int index
-                            readonly property bool hasCell: index < row.cells.length
-                            readonly property string style: hasCell ? String(row.cells[index].style) : ""
-                            readonly property color tint: view.cellColor(style, row.kind)
-                            readonly property int share: hasCell ? view.barShare(style) : -1
-
-                            width: view.columnWidth(index)
-                            height: 34
-
-                            Rectangle {
-                                objectName: "bar"
-                                visible: slot.share >= 0
-                                anchors.right: parent.right
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: Math.max(2, slot.width * slot.share / 100)
-                                height: 18
-                                radius: 4
-                                color: slot.tint
-                                opacity: 0.18
-                            }
-                            Text {
-                                id: cellText
-                                objectName: "cellText"
-                                visible: slot.hasCell
-                                // A heading row of one cell runs over the whole row.
-                                width: row.kind === "section" && row.cells.length === 1 ? view.innerWidth - 2 * view.padding
-                                     : slot.hasCell ? view.spanWidth(row.cells, slot.index, row.action) : parent.width
-                                height: parent.height
-                                verticalAlignment: Text.AlignVCenter
-                                horizontalAlignment: slot.style.indexOf("right") >= 0 ? Text.AlignRight : Text.AlignLeft
-                                text: slot.hasCell ? row.cells[slot.index].text : ""
-                                elide: Text.ElideRight
-                                color: slot.tint
-                                font.family: slot.style.indexOf("mono") >= 0 ? Theme.fontMono : Theme.fontUi
-                                font.pointSize: Theme.pt(slot.style.indexOf("mono") >= 0 ? 12.5 : 14)
-                                font.weight: view.cellWeight(slot.style, row.kind)
-                                // A cut text shows whole in the tip while the pointer is on it.
-                                HoverHandler {
-                                    enabled: cellText.truncated
-                                    onHoveredChanged: {
-                                        if (hovered)
-                                            view.tipCell = cellText
-                                        else if (view.tipCell === cellText)
-                                            view.tipCell = null
-                                    }
-                                }
-                                Component.onCompleted: {
-                                    // Tabular figures where the toolkit can set font features (Qt 6.6 on). The
-                                    // tools of Qt 6.4 do not know the property, hence the lint directive.
-                                    if (font.features !== undefined) // qmllint disable type
-                                        font.features = { "tnum": 1 }
-                                }
-                            }
-                            // The row's button, made with the row: a component loaded later in a delegate of
-                            // bound components cannot be made outside its context.
-                            Item {
-                                objectName: "rowButton"
-                                readonly property bool active: slot.index === row.cells.length && row.action !== ""
-                                readonly property alias item: rowAction
-                                visible: active
-                                width: rowAction.width
-                                height: rowAction.height
-                                anchors.right: parent.right
-                                anchors.verticalCenter: parent.verticalCenter
-                                ActionButton {
-                                    id: rowAction
-                                    height: 26
-                                    variant: "soft"
-                                    text: row.action
-                                    onClicked: {
-                                        if (row.confirm && row.confirm.title)
-                                            view.confirmRequested(row.index, row.confirm)
-                                        else
-                                            view.table.activate(row.index)
-                                    }
+                            objectName: "rowButton"
+                            readonly property bool active: slot.column === row.cells.length && row.action !== ""
+                            readonly property alias item: rowAction
+                            visible: active
+                            width: rowAction.width
+                            height: rowAction.height
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            ActionButton {
+                                id: rowAction
+                                height: 26
+                                variant: "soft"
+                                text: row.action
+                                onClicked: {
+                                    if (row.confirm && row.confirm.title)
+                                        view.confirmRequested(row.index, row.confirm)
+                                    else
+                                        view.table.activate(row.index)
                                 }
                             }
                         }

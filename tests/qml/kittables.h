@@ -96,6 +96,26 @@ inline Table many(const Context &ctx)
     return t;
 }
 
+// "kit.wide:N": a name, a code and N columns of amounts, as a statement's schedule lays them out.
+inline Table wide(const Context &ctx)
+{
+    Table t;
+    t.title = QStringLiteral("Широка справка");
+    t.columns = {{QStringLiteral("Показатели"), 0, 1, false}, {QStringLiteral("Код"), 52, 0, false}};
+    const int n = ctx.param.toInt();
+    for (int i = 0; i < n; ++i)
+        t.columns.append({QStringLiteral("%1. Ам. край").arg(i + 1), 62, 1, true});
+    for (const QString &name : {QStringLiteral("Продукти от развойна дейност"),
+                                QStringLiteral("Машини, производствено оборудване и апаратура")}) {
+        Row r;
+        r.cells = {cell(name), cell(QStringLiteral("6220"), QStringLiteral("mono muted"))};
+        for (int i = 0; i < n; ++i)
+            r.cells.append(cell(QStringLiteral("24 000,00"), QStringLiteral("right")));
+        t.rows.append(r);
+    }
+    return t;
+}
+
 inline Builder lookup(const QString &key)
 {
     if (key == QLatin1String("kit.rows"))
@@ -104,6 +124,8 @@ inline Builder lookup(const QString &key)
         return empty;
     if (key.startsWith(QLatin1String("kit.many:")))
         return many;
+    if (key.startsWith(QLatin1String("kit.wide:")))
+        return wide;
     return builderFor(key);
 }
 

@@ -378,6 +378,59 @@ Item {
             verify(!findChild(dataView, "emptyState").visible)
         }
 
+        // Columns that need more room than the card has keep the width their texts need, and the table scrolls
+        // sideways under its name and code, with the titles; columns that fit stay as they were.
+        function test_wideTableScrollsSideways_data() {
+            return [
+                { tag: "too wide", view: "kit.wide:12", scrolls: true },
+                { tag: "fits", view: "kit.wide:3", scrolls: false },
+            ]
+        }
+        function test_wideTableScrollsSideways(data) {
+            const holder = createTemporaryObject(viewOf, root, { width: 900 })
+            holder.model.view = data.view
+            const v = holder.view
+            const wide = findChild(v, "list")
+            wide.forceLayout()
+            const bar = findChild(v, "sideBar")
+            compare(wide.contentWidth > wide.width, data.scrolls)
+            compare(bar.visible, data.scrolls)
+            compare(v.frozen, data.scrolls ? 2 : 0)
+            const titles = named(findChild(v, "header"), "").filter(t => t.text !== undefined && t.elide !== undefined)
+            compare(titles.length, v.widths.length)
+            const row = wide.itemAtIndex(1)
+            const slots = named(row, "slot")
+            compare(slots.length, v.widths.length)
+            for (const line of [row, findChild(v, "header")])
+                named(line, "").filter(r => r.spacing !== undefined).forEach(r => waitForItemPolished(r))
+            // Every cell and title shows whole, the name too: none is drawn narrower than its text.
+            for (let j = 0; j < slots.length; ++j) {
+                const text = named(slots[j], "cellText")[0]
+                verify(!text.truncated || j === 0, j + ": " + text.text)
+                verify(slots[j].width >= Math.min(text.implicitWidth, v.readableShared), j)
+                verify(!titles[j].truncated, titles[j].text)
+            }
+            if (!data.scrolls) {
+                fuzzyCompare(v.contentWidth, v.innerWidth, 1)
+                return
+            }
+            // Scrolled to its end: the amounts and their titles move together, the name and code stay.
+            const before = slots.map(s => s.mapToItem(v, 0, 0).x)
+            wide.contentX = wide.contentWidth - wide.width
+            const last = slots.length - 1
+            compare(slots[0].mapToItem(v, 0, 0).x, before[0])
+            compare(slots[1].mapToItem(v, 0, 0).x, before[1])
+            fuzzyCompare(slots[last].mapToItem(v, 0, 0).x, before[last] - wide.contentX, 0.5)
+            for (let j = 0; j < slots.length; ++j)
+                fuzzyCompare(titles[j].mapToItem(v, 0, 0).x, slots[j].mapToItem(v, 0, 0).x, 0.5)
+            // The last column ends at the right padding, in sight.
+            fuzzyCompare(slots[last].mapToItem(wide, slots[last].width, 0).x, wide.width - v.padding, 0.5)
+            // A wider card that holds every column takes the scroll away.
+            holder.width = 2400
+            compare(v.overflow, false)
+            compare(wide.contentX, 0)
+        }
+
         function test_manyRowsAreVirtual() {
             const holder = createTemporaryObject(viewOf, root)
             holder.model.view = "kit.many:100000"
