@@ -1,9 +1,11 @@
 // A bank statement imported as one draft against open sales invoices: four in five of its movements are
 // payments naming an invoice of their partner. The bank service (reading the CSV, finding partners, matching the
-// invoices, saving the document with its settlements) against the floor, which parses the same CSV, finds each
-// partner by its case-folded name, reads the open invoices with what is paid of them once and finds the invoice
-// by its number among the partner's, and writes the same document, journal lines, settlements and statement
-// row. Run at one tenth (500 movements, 1,000 open invoices) and at the full size (5,000 and 10,000).
+// items, saving the document with its settlements) against the floor, which parses the same CSV, finds each
+// partner by its case-folded name, reads the open items in euro of both sides once (invoices less their credit
+// notes and what is paid of them, reversed ones left out, and opening items), finds the item by its number among
+// the partner's on the movement's side, checks the account each paid invoice stands on, and writes the same
+// document, journal lines, settlements and statement row. Run at one tenth (500 movements, 1,000 open invoices)
+// and at the full size (5,000 and 10,000).
 
 #include "bench.h"
 #include "company.h"
@@ -88,15 +90,26 @@ QByteArray statementCsv(const QDate &date, int movements, int invoices)
     return text;
 }
 
-struct FloorInvoice {
-    qint64 id = 0;
+struct FloorItem {
+    qint64 id = 0;      // the invoice's, or 0
+    qint64 itemId = 0;  // the opening item's, or 0
+    QString key;        // as the settled sums are kept
     qint64 partner = 0;
     QString partnerName;
     QString number;
+    QString account;    // an opening item's own; an invoice's is read when it is paid
     qint64 room = 0;
 };
 
-// The floor's import: parse, find, match, write.
+// The number as the details name it: without leading zeros.
+QString withoutZeros(QStringView number)
+{
+    while (number.size() > 1 && number.front() == QLatin1Char('0'))
+        number = number.sliced(1);
+    return number.toString();
+}
+
+// The floor's import: parse, find, match, check, write.
 void floorImport(Floor &floor, const QByteArray &csv)
 {
     // The CSV: date, amount, counterparty, details.
@@ -127,43 +140,68 @@ void floorImport(Floor &floor, const QByteArray &csv)
     const QDate date = movements.last().date;
     const QByteArray iso = date.toString(Qt::ISODate).toUtf8();
 
-    // Partners by their case-folded name, the first of a name; their open invoices by number without zeros.
+    // Partners by their case-folded name and by IBAN, the first of each; the open items in euro of both sides,
+    // invoices (less their credit notes of chosen lines, reversed ones left out) and opening items, less what
+    // posted payments that count took, by side, partner and number without zeros, the first in the order of
+    // their due dates.
     QHash<QString, qint64> partners;
+    QHash<QString, qint64> ibans;
     QHash<qint64, QString> names;
     {
-        Floor::Statement q(floor.handle(), "SELECT id, name FROM partners ORDER BY name, id");
+        Floor::Statement q(floor.handle(), "SELECT id, name, iban FROM partners ORDER BY name, id");
         while (q.step()) {
             const QString name = QString::fromUtf8(q.utf8(1));
             names.insert(q.integer(0), name);
             const QString folded = name.toCaseFolded();
             if (!partners.contains(folded))
                 partners.insert(folded, q.integer(0));
+            const QString iban = QString::fromUtf8(q.utf8(2)).remove(QLatin1Char(' ')).toUpper();
+            if (!iban.isEmpty() && !ibans.contains(iban))
+                ibans.insert(iban, q.integer(0));
         }
         q.done();
     }
-    QHash<QPair<qint64, QString>, FloorInvoice> invoices;
+    // By side and partner (twice the partner's id, one more on the receivables' side) and number.
+    using ItemKey = QPair<qint64, QString>;
+    QHash<ItemKey, FloorItem> items;
     {
-        Floor::Statement q(floor.handle(),
-                           "SELECT d.id, d.partner_id, COALESCE(d.number, ''), "
-                           "d.vat_base_cents + COALESCE(d.vat_amount_cents, 0) - COALESCE((SELECT SUM(s.amount_cents) "
-                           "FROM settlements s JOIN documents p ON p.id = s.payment_doc_id WHERE s.invoice_doc_id = d.id "
-                           "AND p.status = 'posted' AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = p.id)), 0) "
-                           "FROM documents d WHERE d.status = 'posted' AND d.kind = 'sell' AND d.storno_of IS NULL "
-                           "AND d.vat_base_cents IS NOT NULL AND d.currency IS NULL "
-                           "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) "
-                           "ORDER BY COALESCE(NULLIF(d.due_date, ''), d.doc_date), d.doc_date, 1");
+        const char *const paid = "COALESCE((SELECT SUM(s.amount_cents) FROM settlements s JOIN documents p ON p.id = "
+                                 "s.payment_doc_id WHERE %s AND p.status = 'posted' AND NOT EXISTS (SELECT 1 FROM "
+                                 "documents r WHERE r.storno_of = p.id)), 0)";
+        const QByteArray sql =
+            "SELECT d.id, 0, d.kind = 'sell', COALESCE(d.partner_id, 0), COALESCE(d.number, ''), '', "
+            "CASE WHEN d.kind = 'vop' THEN d.vat_base_cents ELSE d.vat_base_cents + COALESCE(d.vat_amount_cents, 0) END "
+            "+ COALESCE((SELECT SUM(COALESCE(c.vat_base_cents, 0) + CASE WHEN c.kind = 'vop' THEN 0 "
+            "ELSE COALESCE(c.vat_amount_cents, 0) END) FROM documents c WHERE c.related_doc_id = d.id "
+            "AND (c.type_code IN ('КИ', 'ПКИ') OR (c.type_code = 'ПР' AND c.vat_base_cents < 0)) "
+            "AND c.status = 'posted' AND NOT EXISTS (SELECT 1 FROM documents cs WHERE cs.storno_of = c.id)), 0) - "
+            + QByteArray(paid).replace("%s", "s.invoice_doc_id = d.id")
+            + ", COALESCE(NULLIF(d.due_date, ''), d.doc_date) AS due, d.doc_date AS day, 'doc:' || d.id AS k "
+              "FROM documents d WHERE d.status = 'posted' AND d.storno_of IS NULL AND d.vat_base_cents IS NOT NULL "
+              "AND d.kind IN ('sell', 'buy', 'vop') AND NOT ((d.type_code IN ('КИ', 'ПКИ') OR (d.type_code = 'ПР' "
+              "AND d.vat_base_cents < 0)) AND d.related_doc_id IS NOT NULL) AND COALESCE(d.currency, '') = '' "
+              "AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = d.id) "
+              "UNION ALL SELECT 0, o.id, substr(o.account_code, 1, 2) = '41', o.partner_id, o.number, o.account_code, "
+              "o.amount_cents - "
+            + QByteArray(paid).replace("%s", "s.open_item_id = o.id AND s.invoice_doc_id IS NULL")
+            + ", COALESCE(NULLIF(o.due_date, ''), o.doc_date), o.doc_date, 'item:' || o.id FROM open_items o "
+              "WHERE COALESCE(o.currency, '') = '' ORDER BY due, day, k";
+        Floor::Statement q(floor.handle(), sql.constData());
         while (q.step()) {
-            FloorInvoice i;
+            if (q.integer(6) <= 0)
+                continue;
+            FloorItem i;
             i.id = q.integer(0);
-            i.partner = q.integer(1);
+            i.itemId = q.integer(1);
+            i.key = QString::fromUtf8(q.utf8(9));
+            i.partner = q.integer(3);
             i.partnerName = names.value(i.partner);
-            i.number = QString::fromUtf8(q.utf8(2));
-            i.room = q.integer(3);
-            QString key = i.number;
-            while (key.size() > 1 && key.startsWith(QLatin1Char('0')))
-                key.remove(0, 1);
-            if (i.room > 0 && !invoices.contains({i.partner, key}))
-                invoices.insert({i.partner, key}, i);
+            i.number = QString::fromUtf8(q.utf8(4));
+            i.account = QString::fromUtf8(q.utf8(5));
+            i.room = q.integer(6);
+            const ItemKey key{2 * i.partner + q.integer(2), withoutZeros(i.number)};
+            if (!items.contains(key))
+                items.insert(key, i);
         }
         q.done();
     }
@@ -188,44 +226,81 @@ void floorImport(Floor &floor, const QByteArray &csv)
     Floor::Statement line(floor.handle(), "INSERT INTO entries (document_id, line_no, debit_code, credit_code, "
                                           "amount_cents, partner_id, note) VALUES (?, ?, ?, ?, ?, ?, ?)");
     Floor::Statement settlement(floor.handle(), "INSERT INTO settlements (payment_doc_id, line_no, invoice_doc_id, "
-                                                "amount_cents) VALUES (?, ?, ?, ?)");
-    QHash<qint64, qint64> settled;
+                                                "open_item_id, amount_cents) VALUES (?, ?, ?, ?, ?)");
+    QHash<QString, qint64> settled;
+    QList<QPair<qsizetype, const FloorItem *>> paying; // the movements settling an item, with the item
     for (qsizetype n = 0; n < movements.size(); ++n) {
         const Movement &m = movements.at(n);
         balance += m.credit ? m.cents : -m.cents;
         const qint64 partner = partners.value(m.name.toCaseFolded());
-        // The invoice: a run of digits in the details naming an open invoice of the partner.
-        const FloorInvoice *invoice = nullptr;
-        if (m.credit && partner != 0) {
-            for (qsizetype at = 0; at < m.details.size() && !invoice; ++at) {
+        // The item: a run of digits in the details naming an open item of the partner on the movement's side.
+        const FloorItem *item = nullptr;
+        if (partner != 0) {
+            for (qsizetype at = 0; at < m.details.size() && !item; ++at) {
                 if (!m.details.at(at).isDigit())
                     continue;
                 qsizetype end = at;
                 while (end < m.details.size() && m.details.at(end).isDigit())
                     ++end;
-                QStringView digits = QStringView(m.details).sliced(at, end - at);
-                while (digits.size() > 1 && digits.front() == QLatin1Char('0'))
-                    digits = digits.sliced(1);
-                const auto found = invoices.constFind({partner, digits.toString()});
-                if (found != invoices.constEnd() && found->room > settled.value(found->id))
-                    invoice = &*found;
+                const auto found = items.constFind(
+                    {2 * partner + (m.credit ? 1 : 0), withoutZeros(QStringView(m.details).sliced(at, end - at))});
+                if (found != items.constEnd() && found->room > settled.value(found->key))
+                    item = &*found;
                 at = end;
             }
         }
         const QString who = names.value(partner);
-        const QString note = !m.credit ? QStringLiteral("Плащане към %1").arg(who)
-            : invoice                  ? QStringLiteral("Постъпление от %1 по ф-ра %2").arg(invoice->partnerName, invoice->number)
-                                       : QStringLiteral("Постъпление от %1").arg(who);
+        const QString note = m.credit
+            ? (item ? QStringLiteral("Постъпление от %1 по ф-ра %2").arg(item->partnerName, item->number)
+                    : QStringLiteral("Постъпление от %1").arg(who))
+            : (item ? QStringLiteral("Плащане към %1 по ф-ра %2").arg(item->partnerName, item->number)
+                    : QStringLiteral("Плащане към %1").arg(who));
         line.bind(1, id).bind(2, n + 1).bind(3, m.credit ? "503" : "401").bind(4, m.credit ? "411" : "503");
         line.bind(5, m.cents).bind(6, partner).bind(7, note.toUtf8());
         line.step();
         line.done();
-        if (invoice) {
-            const qint64 amount = std::min(m.cents, invoice->room - settled.value(invoice->id));
-            settled[invoice->id] += amount;
-            settlement.bind(1, id).bind(2, n + 1).bind(3, invoice->id).bind(4, amount);
+        if (item) {
+            const qint64 amount = std::min(m.cents, item->room - settled.value(item->key));
+            settled[item->key] += amount;
+            settlement.bind(1, id).bind(2, n + 1);
+            if (item->id != 0)
+                settlement.bind(3, item->id).bindNull(4);
+            else
+                settlement.bindNull(3).bind(4, item->itemId);
+            settlement.bind(5, amount);
             settlement.step();
             settlement.done();
+            paying.append({n, item});
+        }
+    }
+    // Each line pays an item on the account the item stands on: an invoice's first line on a partner account.
+    QByteArrayList receivable;
+    QByteArrayList payable;
+    for (const auto &[n, item] : std::as_const(paying)) {
+        if (item->id != 0)
+            (movements.at(n).credit ? receivable : payable) << QByteArray::number(item->id);
+    }
+    QHash<qint64, QString> accounts;
+    for (const bool credit : {true, false}) {
+        Floor::Statement q(floor.handle(),
+                           credit ? "SELECT document_id, debit_code, MIN(line_no) FROM entries WHERE document_id IN "
+                                    "(SELECT value FROM json_each(?)) AND substr(debit_code, 1, 2) = '41' GROUP BY 1"
+                                  : "SELECT document_id, credit_code, MIN(line_no) FROM entries WHERE document_id IN "
+                                    "(SELECT value FROM json_each(?)) AND substr(credit_code, 1, 2) = '40' GROUP BY 1");
+        q.bind(1, '[' + (credit ? receivable : payable).join(',') + ']');
+        while (q.step())
+            accounts.insert(q.integer(0), QString::fromUtf8(q.utf8(1)));
+        q.done();
+    }
+    for (const auto &[n, item] : std::as_const(paying)) {
+        const bool credit = movements.at(n).credit;
+        const QString account = item->id != 0 ? accounts.value(item->id, credit ? QStringLiteral("411") : QStringLiteral("401"))
+                                              : item->account;
+        if (account != (credit ? QLatin1String("411") : QLatin1String("401"))) {
+            std::printf("floor: line %lld does not pay on account %s\n", static_cast<long long>(n + 1),
+                        qPrintable(account));
+            floor.exec("ROLLBACK");
+            return;
         }
     }
     const QString reference = QStringLiteral("CSV %1–%1 · %2 движения")

@@ -3,8 +3,9 @@
 // every fourth document a bank payment of two lines settling two earlier invoices in full. The floor is fair: it
 // writes the same final rows (document with its creator, goods lines, journal lines, VAT entry, settlements,
 // number, posting, the kept parties of an invoice, audit record with the captured changes) with prepared statements
-// of the bare sqlite3 API on the same schema, pragmas and triggers, one transaction per document, and checks
-// nothing the schema does not.
+// of the bare sqlite3 API on the same schema, pragmas and triggers, one transaction per document. Besides what the
+// schema checks it reads, for a payment, what each of its invoices still asks (less credit notes and what counting
+// payments took), the account it stands on and its partner, in one statement, and refuses a payment above that.
 
 #include "bench.h"
 #include "company.h"
@@ -155,6 +156,16 @@ public:
         , insertSettlement_(floor_.handle(),
                             "INSERT INTO settlements (payment_doc_id, line_no, invoice_doc_id, amount_cents) "
                             "VALUES (?, ?, ?, ?)")
+        , open_(floor_.handle(),
+                "SELECT d.id, d.vat_base_cents + COALESCE(d.vat_amount_cents, 0) + COALESCE((SELECT "
+                "SUM(COALESCE(c.vat_base_cents, 0) + COALESCE(c.vat_amount_cents, 0)) FROM documents c "
+                "WHERE c.related_doc_id = d.id AND c.type_code = 'КИ' AND c.status = 'posted' AND NOT EXISTS "
+                "(SELECT 1 FROM documents cs WHERE cs.storno_of = c.id)), 0) - COALESCE((SELECT SUM(s.amount_cents) "
+                "FROM settlements s JOIN documents p ON p.id = s.payment_doc_id WHERE s.invoice_doc_id = d.id "
+                "AND p.status = 'posted' AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = p.id)), 0), "
+                "(SELECT debit_code FROM entries WHERE document_id = d.id AND substr(debit_code, 1, 2) = '41' "
+                "ORDER BY line_no LIMIT 1), d.partner_id FROM documents d WHERE d.id IN (?, ?) "
+                "AND d.status = 'posted' AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = d.id)")
         , takeNumber_(floor_.handle(),
                       "UPDATE doc_series SET next_no = next_no + 1 WHERE type_code = ? RETURNING next_no - 1")
         , post_(floor_.handle(),
@@ -199,6 +210,21 @@ public:
         const qint64 id = floor_.lastInsertId();
 
         if (p.payment) {
+            // What each invoice still asks, on which account and of which partner: a payment pays no more.
+            for (int k = 0; k < 2; ++k)
+                open_.bind(k + 1, ids.at(p.paid[k]));
+            int found = 0;
+            while (open_.step()) {
+                const int k = open_.integer(0) == ids.at(p.paid[0]) ? 0 : 1;
+                const Planned &invoice = run.at(p.paid[k]);
+                if (open_.integer(1) < totalOf(invoice) || open_.utf8(2) != QByteArrayView("411")
+                    || open_.integer(3) != invoice.partnerId)
+                    throw DbError(QStringLiteral("floor: the payment does not fit its invoice"));
+                ++found;
+            }
+            open_.done();
+            if (found != 2)
+                throw DbError(QStringLiteral("floor: an invoice of the payment is not open"));
             for (int k = 0; k < 2; ++k) {
                 const Planned &invoice = run.at(p.paid[k]);
                 const qint64 amount = totalOf(invoice);
@@ -276,6 +302,7 @@ private:
     Floor::Statement insertLine_;
     Floor::Statement insertVat_;
     Floor::Statement insertSettlement_;
+    Floor::Statement open_;
     Floor::Statement takeNumber_;
     Floor::Statement post_;
     Floor::Statement parties_;

@@ -73,20 +73,24 @@ const QString Effective =
 // protocol of a supplier's credit note to a protocol) and of the whole invoice: their euro total and their currency
 // total, of a protocol its base alone. A reversed note no longer lowers the invoice: its storno has put the amount
 // back on the partner's account.
-const QString CreditNotes = QStringLiteral(
+const QString LineNotes = QStringLiteral(
     "COALESCE((SELECT SUM(%1) FROM documents c WHERE c.related_doc_id = d.id AND (c.type_code IN (?, ?) "
     "OR (c.type_code = ? AND c.vat_base_cents < 0)) "
-    "AND c.status = ? AND NOT EXISTS (SELECT 1 FROM documents cs WHERE cs.storno_of = c.id)), 0) + "
-    "COALESCE((SELECT %1 FROM documents c WHERE c.storno_of = d.id AND c.type_code = ? AND c.status = ?), 0)");
+    "AND c.status = ? AND NOT EXISTS (SELECT 1 FROM documents cs WHERE cs.storno_of = c.id)), 0)");
+const QString CreditNotes = LineNotes + QStringLiteral(
+    " + COALESCE((SELECT %1 FROM documents c WHERE c.storno_of = d.id AND c.type_code = ? AND c.status = ?), 0)");
 // A note's amount, `%1` its base and `%2` its VAT, the base alone of a self-charged VAT (`%3` its kinds, made by
 // `kindsIn`); binds the keys of the kinds of self-charged VAT.
 const QString NoteAmount = QStringLiteral("COALESCE(%1, 0) + CASE WHEN %3 THEN 0 ELSE COALESCE(%2, 0) END");
+QVariantList lineNotesValues()
+{
+    return docKindKeys(&DocumentKind::selfCharged)
+        + QVariantList{doctype::CreditNote, doctype::ReceivedCreditNote, doctype::ReverseCharge, docstatus::Posted};
+}
 QVariantList creditNotesValues()
 {
-    const QVariantList selfCharged = docKindKeys(&DocumentKind::selfCharged);
-    return selfCharged
-        + QVariantList{doctype::CreditNote, doctype::ReceivedCreditNote, doctype::ReverseCharge, docstatus::Posted}
-        + selfCharged + QVariantList{doctype::CreditNote, docstatus::Posted};
+    return lineNotesValues() + docKindKeys(&DocumentKind::selfCharged)
+        + QVariantList{doctype::CreditNote, docstatus::Posted};
 }
 
 // What reverses the invoice d: 0 nothing, 1 a storno, 2 a credit note of the whole invoice. The whole note
@@ -451,16 +455,32 @@ QList<OpenItem> SettlementService::openInEuro() const
 {
     // The items `unsettled(load(...))` keeps in euro, each with its paid sum read by its own index: no pass
     // over every settlement row.
-    const QString invoices = invoiceColumns() + QStringLiteral(", ")
-        + PaidBy.arg(QStringLiteral("s.invoice_doc_id = d.id")) + invoiceRows()
-        + QStringLiteral(" AND COALESCE(d.currency, '') = ''");
+    // A reversed invoice (a storno or a credit note of the whole) is left out by its rows: its amount, which the
+    // whole note would lower, and its reversal are not read.
+    static const QString invoiceHead = [] {
+        const QString sale = kindsIn(QStringLiteral("d.kind"), docKindKeys(&DocumentKind::isSale));
+        const QString selfCharged = kindsIn(QStringLiteral("d.kind"), docKindKeys(&DocumentKind::selfCharged));
+        const QString selfChargedNote = kindsIn(QStringLiteral("c.kind"), docKindKeys(&DocumentKind::selfCharged));
+        return QStringLiteral("SELECT 'doc:' || d.id, d.id, 0, CASE WHEN %2 THEN 'R' ELSE 'P' END, "
+                              "COALESCE(d.partner_id, 0), COALESCE(p.name, ''), COALESCE(p.iban, ''), d.type_code, "
+                              "COALESCE(d.number, ''), d.doc_date, d.due_date, "
+                              "CASE WHEN %3 THEN d.vat_base_cents "
+                              "ELSE d.vat_base_cents + COALESCE(d.vat_amount_cents, 0) END + %1, "
+                              "0, '', 0, COALESCE(NULLIF(d.due_date, ''), d.doc_date), d.doc_date, ")
+            .arg(LineNotes.arg(NoteAmount.arg(QStringLiteral("c.vat_base_cents"), QStringLiteral("c.vat_amount_cents"),
+                                              selfChargedNote)),
+                 sale, selfCharged);
+    }();
+    const QString invoices = invoiceHead + PaidBy.arg(QStringLiteral("s.invoice_doc_id = d.id")) + invoiceRows()
+        + QStringLiteral(" AND COALESCE(d.currency, '') = '' "
+                         "AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = d.id)");
     const QString opening = OpeningColumns + QStringLiteral(", ")
         + PaidBy.arg(QStringLiteral("s.open_item_id = o.id AND s.invoice_doc_id IS NULL")) + OpeningRows
         + QStringLiteral(" AND COALESCE(o.currency, '') = ''");
     QList<OpenItem> result;
     SharedTexts shared;
-    const QVariantList values = invoiceColumnsValues() + QVariantList{docstatus::Posted} + invoiceRowsValues()
-        + QVariantList{docstatus::Posted};
+    const QVariantList values = docKindKeys(&DocumentKind::isSale) + docKindKeys(&DocumentKind::selfCharged)
+        + lineNotesValues() + QVariantList{docstatus::Posted} + invoiceRowsValues() + QVariantList{docstatus::Posted};
     db.each(invoices + QStringLiteral(" UNION ALL ") + opening + QStringLiteral(" ORDER BY 16, 17, 1"), values,
             [&](const SqlRow &q) {
                 const Money amount{q.integer(11)};
