@@ -566,22 +566,26 @@ void DocumentRepository::setPaid(qint64 documentId, bool paid) const
 void DocumentRepository::markPosted(qint64 documentId, const QString &number, std::optional<qint64> numberSeq,
                                     const QString &user) const
 {
-    const QSqlQuery posted =
-        db_.exec(QStringLiteral("UPDATE documents SET number = ?, number_seq = COALESCE(?, number_seq), "
-                                "status = ?, posted_by = ?, "
-                                "posted_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') "
-                                "WHERE id = ? AND status = ?"),
-                 {number, numberSeq ? QVariant(*numberSeq) : null(), docstatus::Posted, user, documentId,
-                  docstatus::Draft});
-    if (posted.numRowsAffected() < 1)
+    // The posted row tells whether it reverses another document, whose kept parties it then takes.
+    std::optional<bool> reversal;
+    db_.each(QStringLiteral("UPDATE documents SET number = ?, number_seq = COALESCE(?, number_seq), "
+                            "status = ?, posted_by = ?, "
+                            "posted_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') "
+                            "WHERE id = ? AND status = ? RETURNING storno_of IS NOT NULL"),
+             {number, numberSeq ? QVariant(*numberSeq) : null(), docstatus::Posted, user, documentId,
+              docstatus::Draft},
+             [&](const SqlRow &q) { reversal = q.integer(0) != 0; });
+    if (!reversal)
         return;
     const QString insert = QStringLiteral("INSERT INTO document_parties (document_id, ") + PartyColumns
                            + QStringLiteral(") SELECT d.id, ");
-    const QSqlQuery copied = db_.exec(insert + prefixed(QStringLiteral("s."), PartyColumns)
-                                          + QStringLiteral(" FROM documents d JOIN document_parties s "
-                                                           "ON s.document_id = d.storno_of WHERE d.id = ?"),
-                                      {documentId});
-    if (copied.numRowsAffected() < 1)
+    if (!*reversal
+        || db_.exec(insert + prefixed(QStringLiteral("s."), PartyColumns)
+                        + QStringLiteral(" FROM documents d JOIN document_parties s "
+                                         "ON s.document_id = d.storno_of WHERE d.id = ?"),
+                    {documentId})
+                   .numRowsAffected()
+            < 1)
         db_.exec(insert + PartiesNow
                      + QStringLiteral(" AND (d.vat_base_cents IS NOT NULL OR EXISTS (SELECT 1 FROM vat_entries v "
                                       "WHERE v.document_id = d.id))"),
@@ -824,22 +828,26 @@ qint64 DocumentRepository::takeNextNumber(const QString &typeCode, qint64 rangeI
         db_.exec(QStringLiteral("UPDATE doc_number_ranges SET next_no = next_no + 1 WHERE id = ?"), {rangeId});
         return next;
     }
-    // The next number and the first range it falls in, in one statement.
-    QSqlQuery q = db_.exec(QStringLiteral("SELECT s.next_no, (SELECT COALESCE(r.name, '') FROM doc_number_ranges r "
-                                          "WHERE r.type_code = s.type_code AND s.next_no BETWEEN r.first_no "
-                                          "AND r.last_no ORDER BY r.id) FROM doc_series s WHERE s.type_code = ?"),
-                           {key});
-    if (!q.next())
+    // The number taken and the first range it falls in, in the one statement that takes it.
+    std::optional<qint64> taken;
+    QVariant clash;
+    db_.each(QStringLiteral("UPDATE doc_series SET next_no = next_no + 1 WHERE type_code = ? RETURNING next_no - 1, "
+                            "(SELECT COALESCE(r.name, '') FROM doc_number_ranges r WHERE r.type_code = "
+                            "doc_series.type_code AND doc_series.next_no - 1 BETWEEN r.first_no AND r.last_no "
+                            "ORDER BY r.id)"),
+             {key}, [&](const SqlRow &q) {
+                 taken = q.integer(0);
+                 clash = q.isNull(1) ? QVariant() : QVariant(q.text(1));
+             });
+    if (!taken)
         throw DbError(QStringLiteral("Видът документ %1 няма серия за номерация.").arg(typeCode));
-    const qint64 next = q.value(0).toLongLong();
-    const QVariant clash = q.value(1);
-    q.finish();
     if (!clash.isNull()) {
+        // The number is not taken: the series stays as it was.
+        db_.exec(QStringLiteral("UPDATE doc_series SET next_no = next_no - 1 WHERE type_code = ?"), {key});
         throw DbError(QStringLiteral("Основната серия на %1 стигна до номерата на серия „%2“. Задайте нова серия.")
                           .arg(typeCode, clash.toString()));
     }
-    db_.exec(QStringLiteral("UPDATE doc_series SET next_no = next_no + 1 WHERE type_code = ?"), {key});
-    return next;
+    return *taken;
 }
 
 void DocumentRepository::setNextNumber(const QString &seriesKey, qint64 next) const

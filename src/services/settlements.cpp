@@ -241,23 +241,6 @@ struct KeyFilter {
 
 } // namespace
 
-bool OpenItem::overpaid() const
-{
-    if (reversed)
-        return false;
-    return currency.isEmpty() ? paid > amount : fxPaid > fxAmount;
-}
-
-QString OpenItem::reference() const
-{
-    if (typeCode.isEmpty())
-        return number;
-    Document doc;
-    doc.typeCode = typeCode;
-    doc.number = number;
-    return doc.reference();
-}
-
 namespace {
 QList<OpenItem> loadOf(const SettlementService &service, std::optional<SettlementSide> side, const KeyFilter &filter);
 } // namespace
@@ -421,12 +404,34 @@ std::optional<OpenItem> SettlementService::item(const QString &key) const
     return result;
 }
 
+namespace {
+
+// What the payments that count took of an item in its currency, and what its revaluations add; `%1` chooses its
+// settlement rows (alias s), `%2` is its key. Each binds docstatus::Posted.
+const QString FxPaidBy = QStringLiteral(
+    "COALESCE((SELECT SUM(COALESCE(s.fx_amount_cents, 0)) FROM settlements s JOIN documents pd "
+    "ON pd.id = s.payment_doc_id WHERE %1 AND pd.status = ? "
+    "AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = pd.id)), 0)");
+const QString RevaluedBy = QStringLiteral(
+    "COALESCE((SELECT SUM(v.amount_cents) FROM fx_revaluations v JOIN documents vd ON vd.id = v.document_id "
+    "WHERE v.item_key = %1 AND vd.status = ? AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = vd.id)), 0)");
+
+// The columns a look-ahead read adds to an item's: what posted payments took, in euro and in its currency, and
+// its revaluations; the last two only for an item in a currency.
+QString aheadColumns(const QString &rows, const QString &key, const QString &currency)
+{
+    return QStringLiteral(", %1, CASE WHEN %3 = '' THEN 0 ELSE %2 END, CASE WHEN %3 = '' THEN 0 ELSE %4 END")
+        .arg(PaidBy.arg(rows), FxPaidBy.arg(rows), currency, RevaluedBy.arg(key));
+}
+
+} // namespace
+
 void SettlementService::readAhead(const QList<SettlementInput> &inputs) const
 {
     if (!readItems)
         return;
-    KeyFilter filter;
-    filter.all = false;
+    QList<qint64> invoices;
+    QList<qint64> items;
     QSet<QString> wanted;
     for (const SettlementInput &input : inputs) {
         if (input.key.isEmpty() || readItems->contains(input.key) || wanted.contains(input.key))
@@ -435,18 +440,47 @@ void SettlementService::readAhead(const QList<SettlementInput> &inputs) const
         if (!ref)
             continue;
         wanted.insert(input.key);
-        (ref->invoice ? filter.invoices : filter.items) << ref->id;
-        filter.keys << input.key;
+        (ref->invoice ? invoices : items) << ref->id;
     }
-    // One key is read as its look-up reads it.
-    if (wanted.size() < 2)
+    if (wanted.isEmpty())
         return;
-    for (OpenItem &item : loadOf(*this, std::nullopt, filter)) {
+    // One statement, each item's sums read by its own rows. What `load` reads and no step of a save looks at is
+    // left empty: the pending sums, the orders and the dates.
+    static const QString invoiceSql = invoiceColumns()
+        + aheadColumns(QStringLiteral("s.invoice_doc_id = d.id"), QStringLiteral("'doc:' || d.id"),
+                       QStringLiteral("COALESCE(d.currency, '')"))
+        + invoiceRows() + QStringLiteral(" AND d.id IN (SELECT value FROM json_each(?))");
+    static const QString openingSql = OpeningColumns
+        + aheadColumns(QStringLiteral("s.open_item_id = o.id AND s.invoice_doc_id IS NULL"),
+                       QStringLiteral("'item:' || o.id"), QStringLiteral("COALESCE(o.currency, '')"))
+        + OpeningRows + QStringLiteral(" AND o.id IN (SELECT value FROM json_each(?))");
+    const QVariantList sums{docstatus::Posted, docstatus::Posted, docstatus::Posted};
+    QStringList parts;
+    QVariantList values;
+    if (!invoices.isEmpty()) {
+        parts << invoiceSql;
+        values << invoiceColumnsValues() << sums << invoiceRowsValues() << KeyFilter::json(invoices);
+    }
+    if (!items.isEmpty()) {
+        parts << openingSql;
+        values << sums << KeyFilter::json(items);
+    }
+    SharedTexts shared;
+    db.each(parts.join(QStringLiteral(" UNION ALL ")), values, [&](const SqlRow &q) {
+        OpenItem item = readHead(q, shared);
+        item.currency = shared.text(q, 13);
+        item.fxAmount = Money{q.integer(14)};
+        item.paid = Money{q.integer(17)};
+        item.fxPaid = Money{q.integer(18)};
+        item.revalued = Money{q.integer(19)};
+        item.amount += item.revalued;
+        const qint64 reversal = q.integer(12);
+        item.reversed = reversal != 0 && !(reversal == WholeCredit && (item.paid.cents != 0 || item.fxPaid.cents != 0));
         if (wanted.remove(item.key)) {
             const QString key = item.key;
             readItems->insert(key, std::move(item));
         }
-    }
+    });
     for (const QString &key : std::as_const(wanted))
         readItems->insert(key, std::nullopt);
 }
@@ -951,33 +985,6 @@ Money SettlementService::setOff(const QString &creditKey, const QString &itemKey
 SettlementSide SettlementService::sideOfAccount(const QString &accountCode)
 {
     return accountCode.startsWith(QLatin1String("41")) ? SettlementSide::Receivable : SettlementSide::Payable;
-}
-
-QString paymentStatusText(const OpenItem &item, bool posted, bool storno)
-{
-    if (!posted)
-        return QStringLiteral("Чернова");
-    if (storno)
-        return QStringLiteral("Сторно");
-    if (item.reversed)
-        return QStringLiteral("Сторнирана");
-    const bool inCurrency = !item.currency.isEmpty();
-    if (inCurrency) {
-        const Money fxLeft = item.fxAmount - item.fxPaid;
-        if (fxLeft.cents <= 0)
-            return QStringLiteral("Платена");
-        if (item.fxPaid.cents > 0)
-            return QStringLiteral("Частично · остават %1 %2").arg(fxLeft.toString(), item.currency);
-    } else if (item.paid > item.amount) {
-        return QStringLiteral("Надплатена с %1").arg((item.paid - item.amount).toString());
-    } else if (item.paid >= item.amount) {
-        return QStringLiteral("Платена");
-    }
-    if (item.paid.cents > 0)
-        return QStringLiteral("Частично · остават %1").arg((item.amount - item.paid).toString());
-    if (!item.dueDate.isValid())
-        return QStringLiteral("Неплатена");
-    return QStringLiteral("Неплатена · до %1").arg(dateText(item.dueDate));
 }
 
 } // namespace tuvel

@@ -87,8 +87,8 @@ struct SettlementService {
     static QList<OpenItem> unsettled(QList<OpenItem> items);
     // The one item of a key, kept in readItems when given.
     std::optional<OpenItem> item(const QString &key) const;
-    // Reads the items of the rows' keys into readItems ahead of their look-ups: for many keys every item in one
-    // read instead of each in its own.
+    // Reads the items of the rows' keys into readItems ahead of their look-ups, all in one statement. Only what a
+    // save's steps look at is read: their pending sums, orders and dates are left empty.
     void readAhead(const QList<SettlementInput> &inputs) const;
     // The items in euro that are neither reversed nor fully paid, of both sides, in the order of `load`: what
     // a statement's payments are matched against. Only what counts for a payment is read (the amount, what

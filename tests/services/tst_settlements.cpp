@@ -41,6 +41,7 @@ private slots:
     void refusals();
     void replaceKeepsDraftsApart();
     void currencyItems();
+    void readAheadAsLoaded();
     void paymentOrderFlags();
     void sideOfAccount_data();
     void sideOfAccount();
@@ -376,6 +377,89 @@ void TestSettlements::currencyItems()
     b.settlements().replaceForDraft(draft, {settle(LedgerBooks::docKey(euro), 100, 55)});
     QVERIFY(b.db->scalar(QStringLiteral("SELECT fx_amount_cents FROM settlements WHERE payment_doc_id = ?"), {draft}).isNull());
     QCOMPARE(b.settlements().forDocument(draft).first().fxAmount, Money{});
+}
+
+void TestSettlements::readAheadAsLoaded()
+{
+    LedgerBooks b;
+    const qint64 alfa = b.partner(QStringLiteral("Алфа"));
+    // An item in a currency with a credit note and revaluations, one of them reversed, paid in part.
+    const qint64 usd = b.invoice(QStringLiteral("ФА"), DocKind::Sell, alfa, March, 10000, 2000, {}, 0, false);
+    b.inCurrency(usd, QStringLiteral("USD"), 18000, 3600);
+    b.post(usd);
+    const qint64 note = b.invoice(QStringLiteral("КИ"), DocKind::Sell, alfa, QDate(2026, 3, 2), -1000, -200, {}, usd, false);
+    b.inCurrency(note, QStringLiteral("USD"), -1800, -360);
+    b.post(note);
+    const qint64 revaluation = b.payment(March, {LedgerBooks::line(QStringLiteral("411"), QStringLiteral("702"), 500)}, {});
+    const qint64 reversed = b.payment(March, {LedgerBooks::line(QStringLiteral("411"), QStringLiteral("702"), 700)}, {});
+    // A euro item with a revaluation and currency rows stored for its key, which it ignores.
+    const qint64 euro = b.sale(alfa, March, 1000, 0);
+    for (const auto &[doc, key, cents] :
+         {std::tuple{revaluation, usd, 500}, std::tuple{reversed, usd, 700}, std::tuple{revaluation, euro, 300}}) {
+        b.db->exec(QStringLiteral("INSERT INTO fx_revaluations (document_id, item_key, as_of, rate_micros, amount_cents) "
+                                  "VALUES (?, ?, '2026-03-31', 1700000, ?)"),
+                   {doc, LedgerBooks::docKey(key), cents});
+    }
+    b.storno(reversed);
+    b.pay(LedgerBooks::docKey(usd), 4000, true, 7000);
+    const qint64 euroPaid = b.pay(LedgerBooks::docKey(euro), 200, false);
+    b.db->exec(QStringLiteral("INSERT INTO settlements (payment_doc_id, line_no, invoice_doc_id, amount_cents, "
+                              "fx_amount_cents) VALUES (?, 1, ?, 100, 700)"),
+               {euroPaid, euro});
+    b.post(euroPaid);
+    // A reversed invoice; one credited whole after a payment, which keeps it an item; an opening item paid in part.
+    const qint64 stornoed = b.sale(alfa, March, 3000, 600);
+    b.storno(stornoed);
+    const qint64 credited = b.sale(alfa, March, 5000, 1000);
+    b.pay(LedgerBooks::docKey(credited), 1500);
+    Document whole;
+    whole.typeCode = QStringLiteral("КИ");
+    whole.kind = DocKind::Sell;
+    whole.date = QDate(2026, 3, 26);
+    whole.stornoOf = credited;
+    whole.lines = {LedgerBooks::line(QStringLiteral("411"), QStringLiteral("702"), -6000)};
+    b.post(b.repo().insertDraft(whole));
+    const qint64 opening = b.openItem(alfa, QStringLiteral("411"), QStringLiteral("045"), QStringLiteral("2025-12-01"),
+                                      {}, 7000);
+    const QString openingKey = QStringLiteral("item:%1").arg(opening);
+    b.pay(openingKey, 2500);
+
+    QList<SettlementInput> rows;
+    for (const QString &key : {LedgerBooks::docKey(usd), LedgerBooks::docKey(euro), LedgerBooks::docKey(stornoed),
+                               LedgerBooks::docKey(credited), openingKey, LedgerBooks::docKey(note)})
+        rows << settle(key, 1);
+    SettlementService::ReadItems read;
+    SettlementService{*b.db, &read}.readAhead(rows);
+    QCOMPARE(read.size(), rows.size());
+    // The credit note is no item of its own.
+    QVERIFY(!read.value(LedgerBooks::docKey(note)));
+    QVERIFY(read.value(LedgerBooks::docKey(credited))->reversed == false);
+    for (const SettlementInput &row : std::as_const(rows)) {
+        const std::optional<OpenItem> loaded = b.settlements().item(row.key);
+        const std::optional<OpenItem> &ahead = read.value(row.key);
+        QCOMPARE(ahead.has_value(), loaded.has_value());
+        if (!loaded)
+            continue;
+        QCOMPARE(ahead->docId, loaded->docId);
+        QCOMPARE(ahead->itemId, loaded->itemId);
+        QCOMPARE(ahead->side, loaded->side);
+        QCOMPARE(ahead->partnerId, loaded->partnerId);
+        QCOMPARE(ahead->partnerName, loaded->partnerName);
+        QCOMPARE(ahead->reference(), loaded->reference());
+        QCOMPARE(ahead->amount, loaded->amount);
+        QCOMPARE(ahead->paid, loaded->paid);
+        QCOMPARE(ahead->reversed, loaded->reversed);
+        QCOMPARE(ahead->currency, loaded->currency);
+        QCOMPARE(ahead->fxAmount, loaded->fxAmount);
+        QCOMPARE(ahead->fxPaid, loaded->fxPaid);
+        QCOMPARE(ahead->revalued, loaded->revalued);
+    }
+    // Figures by hand: the currency item less its note plus the revaluation that counts, and what was paid.
+    QCOMPARE(read.value(LedgerBooks::docKey(usd))->amount, Money{12000 - 1200 + 500});
+    QCOMPARE(read.value(LedgerBooks::docKey(usd))->fxPaid, Money{7000});
+    QCOMPARE(read.value(LedgerBooks::docKey(euro))->paid, Money{300});
+    QVERIFY(read.value(LedgerBooks::docKey(stornoed))->reversed);
+    QCOMPARE(read.value(openingKey)->paid, Money{2500});
 }
 
 void TestSettlements::revaluationsAsOf_data()
