@@ -25,9 +25,39 @@ qint64 withSign(quint64 mag, bool negative)
 }
 
 // Parses a fixed-point text into a count of 10^-decimals units; empty when the text is not such a number.
-std::optional<qint64> parseFixed(const QString &text, int decimals)
+std::optional<qint64> parseFixed(QStringView text, int decimals)
 {
     const qint64 scale = decimals == 2 ? 100 : decimals == 6 ? 1000000 : 100000;
+    const qint64 limit = (std::numeric_limits<qint64>::max() / scale - 9) / 10;
+
+    // ASCII digits with at most one comma or point, the usual form, read in place; anything else below.
+    {
+        qint64 whole = 0;
+        qint64 fraction = 0;
+        qint64 unit = scale;
+        int separators = 0;
+        int decimalsRead = 0;
+        bool plain = !text.isEmpty();
+        for (qsizetype i = 0; plain && i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            if (c == u',' || c == u'.') {
+                plain = ++separators == 1;
+            } else if (c < u'0' || c > u'9') {
+                plain = false;
+            } else if (separators == 0) {
+                if (whole > limit)
+                    return std::nullopt;
+                whole = whole * 10 + (c - u'0');
+            } else {
+                if (++decimalsRead > decimals)
+                    return std::nullopt;
+                unit /= 10;
+                fraction += (c - u'0') * unit;
+            }
+        }
+        if (plain)
+            return text.size() == separators ? std::nullopt : std::optional<qint64>(whole * scale + fraction);
+    }
 
     QList<uint> chars;
     for (char32_t c : text.trimmed().toUcs4()) {
@@ -69,7 +99,6 @@ std::optional<qint64> parseFixed(const QString &text, int decimals)
         return -1;
     };
 
-    const qint64 limit = (std::numeric_limits<qint64>::max() / scale - 9) / 10;
     qint64 value = 0;
     for (uint c : whole) {
         const int d = digit(c);
@@ -154,7 +183,7 @@ QString Money::toPlainString() const
         .arg(m % 100, 2, 10, QLatin1Char('0'));
 }
 
-std::optional<Money> Money::parse(const QString &text)
+std::optional<Money> Money::parse(QStringView text)
 {
     if (const auto v = parseFixed(text, 2))
         return Money{*v};

@@ -52,7 +52,7 @@ struct Money {
     // "-1234567.89" for files read by other programs.
     QString toPlainString() const;
     // Accepts up to 2 decimals with a comma or a point and common thousand separators; never throws.
-    static std::optional<Money> parse(const QString &text);
+    static std::optional<Money> parse(QStringView text);
 };
 
 // A price with at least two decimals and every finer place it has: "150,00", "1 742,50", "0,125".

@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QLocale>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <utility>
@@ -33,50 +34,70 @@ const QStringList &importedTypes()
     return types;
 }
 
+// The fields of a line, each a view into the line or, where quotes were taken out of it, into `owned`.
+struct Fields {
+    QVarLengthArray<QStringView, 12> views;
+    QVarLengthArray<QString, 4> owned;
+
+    qsizetype size() const { return views.size(); }
+    QStringView operator[](qsizetype i) const { return views[i]; }
+    void add(QString text)
+    {
+        owned.append(std::move(text));
+        views.append(owned.last());
+    }
+};
+
 // The fields of a line: split at ";" when it has one, else at a tab; every field trimmed and without quotes.
 // A line with neither is read as comma-separated, where quotes keep a comma (a decimal comma) inside a field.
-QStringList fieldsOf(QStringView line)
+void fieldsOf(QStringView line, Fields &fields)
 {
-    QStringList fields;
+    fields.views.clear();
+    fields.owned.clear();
     const bool semicolons = line.contains(QLatin1Char(';'));
     if (semicolons || line.contains(QLatin1Char('\t'))) {
-        // Each field cut, trimmed and copied once.
+        // A field is copied only to take its quotes out.
         const QChar separator = semicolons ? QLatin1Char(';') : QLatin1Char('\t');
-        fields.reserve(9);
         for (qsizetype from = 0;;) {
             qsizetype to = line.indexOf(separator, from);
             if (to < 0)
                 to = line.size();
             const QStringView field = line.sliced(from, to - from).trimmed();
-            fields.append(field.toString());
             if (field.contains(QLatin1Char('"')))
-                fields.last().remove(QLatin1Char('"'));
+                fields.add(field.toString().remove(QLatin1Char('"')));
+            else
+                fields.views.append(field);
             if (to == line.size())
-                return fields;
+                return;
             from = to + 1;
         }
-    } else {
-        QString field;
-        bool quoted = false;
-        for (const QChar c : line) {
-            if (c == QLatin1Char('"'))
-                quoted = !quoted;
-            else if (c == QLatin1Char(',') && !quoted)
-                fields << std::exchange(field, {});
-            else
-                field += c;
-        }
-        fields << field;
     }
-    for (QString &f : fields)
-        f = f.trimmed().remove(QLatin1Char('"'));
-    return fields;
+    QString field;
+    bool quoted = false;
+    const auto take = [&] { fields.add(std::exchange(field, {}).trimmed().remove(QLatin1Char('"'))); };
+    for (const QChar c : line) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (c == QLatin1Char(',') && !quoted)
+            take();
+        else
+            field += c;
+    }
+    take();
 }
 
-QDate dateOf(const QString &text)
+QDate dateOf(QStringView text)
 {
     const QDate d = fromExactDateText(text);
-    return d.isValid() ? d : QDate::fromString(text, Qt::ISODate);
+    return d.isValid() ? d : QDate::fromString(text.toString(), Qt::ISODate);
+}
+
+// The field as a text: the one of the line before when it reads the same, so that no copy is made.
+const QString &textOf(QStringView field, QString &before)
+{
+    if (field != before)
+        before = field.toString();
+    return before;
 }
 
 } // namespace
@@ -122,8 +143,17 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
         // No more documents than lines: room for them at once, so that no document is moved as the list grows
         // (the pages of the room not taken are never touched).
         docs.reserve(std::min<qsizetype>(text.count(QLatin1Char('\n')) + 1, MaxLines));
-        QString lastKey;
-        QString key; // the text of the line's document, built again in one buffer
+        // The document of the line before (a line of another date, type, number or basis begins one) and the
+        // texts of its fields, which a line that reads the same shares.
+        QDate lastDate;
+        QString lastType;
+        QString lastNumber;
+        QString lastBasis;
+        QString typeText;
+        QString debitText;
+        QString creditText;
+        bool before = false; // whether a line before was taken
+        Fields f;
         qsizetype taken = 0;
         // Line by line as the text goes: the count of lines stops the reading at its limit, before the rest of
         // the text is split.
@@ -150,8 +180,8 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
             line = line.trimmed();
             if (line.isEmpty())
                 continue;
-            const QStringList f = fieldsOf(line);
-            if (docs.isEmpty() && !f.first().isEmpty() && !f.first().front().isDigit())
+            fieldsOf(line, f);
+            if (docs.isEmpty() && !f[0].isEmpty() && !f[0].front().isDigit())
                 continue;
             if (++taken > MaxLines)
                 return refuse(QStringLiteral("Файлът е твърде голям за импорт на статии: един файл има най-много %1 "
@@ -172,13 +202,21 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
                 return bad(QStringLiteral("невалидна дата „%1“ (дд.мм.гггг).").arg(f[0]));
             if (closed(date))
                 return bad(QStringLiteral("периодът %1 е приключен.").arg(date.toString(QStringLiteral("MM.yyyy"))));
-            const QString type = f[1].isEmpty() ? DefaultType : f[1].toUpper();
+            if (!before || f[1] != typeText) {
+                typeText = f[1].toString();
+                lastType = typeText.isEmpty() ? DefaultType : typeText.toUpper();
+            }
+            const QString &type = lastType;
             if (!importedTypes().contains(type))
                 return bad(QStringLiteral("вид „%1“ не се импортира; използвайте %2 или %3.")
                                .arg(type, importedTypes().mid(0, importedTypes().size() - 1).join(QStringLiteral(", ")),
                                     importedTypes().last()));
-            if (!accountUsable(f[4]) || !accountUsable(f[5]))
-                return bad(QStringLiteral("няма активна аналитична сметка %1 или %2.").arg(f[4], f[5]));
+            // An account read as on the line before was found usable there.
+            const bool sameAccounts = before && f[4] == debitText && f[5] == creditText;
+            const QString &debit = textOf(f[4], debitText);
+            const QString &credit = textOf(f[5], creditText);
+            if (!sameAccounts && (!accountUsable(debit) || !accountUsable(credit)))
+                return bad(QStringLiteral("няма активна аналитична сметка %1 или %2.").arg(debit, credit));
             if (f[4] == f[5])
                 return bad(QStringLiteral("дебит и кредит са една и съща сметка."));
             const std::optional<Money> typed = Money::parse(f[6]);
@@ -191,8 +229,9 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
                 return bad(amountBoundRefusal(amount));
             qint64 partnerId = 0;
             if (f.size() > 7 && !f[7].isEmpty()) {
-                const auto byName = partners.constFind(f[7].toLower());
-                const auto byEik = partners.constFind(f[7]);
+                const QString partner = f[7].toString();
+                const auto byName = partners.constFind(partner.toLower());
+                const auto byEik = partners.constFind(partner);
                 if (byName != partners.cend())
                     partnerId = *byName;
                 else if (byEik != partners.cend())
@@ -200,26 +239,27 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
                 else
                     return bad(QStringLiteral("няма контрагент „%1“ (име или ЕИК).").arg(f[7]));
             }
-            key.resize(0);
-            key.append(isoDate(date)).append(QLatin1Char('|')).append(type).append(QLatin1Char('|')).append(f[2]);
-            key.append(QLatin1Char('|')).append(f[3]);
-            if (docs.isEmpty() || lastKey != key) {
-                std::swap(lastKey, key);
+            if (docs.isEmpty() || date != lastDate || type != docs.last().input.typeCode || f[2] != lastNumber
+                || f[3] != lastBasis) {
+                lastDate = date;
+                lastNumber = f[2].toString();
+                lastBasis = f[3].toString();
                 EntryImportDocument &d = docs.emplace_back();
                 d.firstLine = lineNo;
                 d.input.typeCode = type;
                 d.input.date = date;
-                d.input.basis = (f[3].isEmpty() ? DefaultBasis : f[3])
-                                + (f[2].isEmpty() ? QString() : QStringLiteral(" (№ %1)").arg(f[2]));
+                d.input.basis = (lastBasis.isEmpty() ? DefaultBasis : lastBasis)
+                                + (lastNumber.isEmpty() ? QString() : QStringLiteral(" (№ %1)").arg(lastNumber));
                 d.input.partnerLabel = QStringLiteral("Импорт");
             }
             EntryLine entry;
-            entry.debit = f[4];
-            entry.credit = f[5];
+            entry.debit = debit;
+            entry.credit = credit;
             entry.amount = amount;
-            entry.note = f.size() > 8 ? f[8] : QString();
+            entry.note = f.size() > 8 ? f[8].toString() : QString();
             entry.partnerId = partnerId;
             docs.last().lines.append(std::move(entry));
+            before = true;
         }
         if (docs.isEmpty())
             return refuse(QStringLiteral("Файлът няма редове със статии."));

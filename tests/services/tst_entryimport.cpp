@@ -129,6 +129,12 @@ void TestEntryImport::documentsFromLines()
     // A tab-separated line with quotes.
     QCOMPARE(j.lines(r.ids[3]), QStringLiteral("501/503 750  0"));
     QCOMPARE(j.lastAction(), QStringLiteral("Импортирани 4 документа (5 статии) като чернови"));
+
+    // The number and the basis are told apart as fields, not by their joined text.
+    const EntryImportResult apart = j.run(Heading + QStringLiteral("05.02.2026;МО;1|2;Наем;602;503;1\n"
+                                                                   "05.02.2026;МО;1;2|Наем;602;503;1\n"));
+    QCOMPARE(apart.error, QString());
+    QCOMPARE(apart.documents, 2);
 }
 
 void TestEntryImport::typesAndTheirLedgers_data()
