@@ -357,8 +357,12 @@ bool isReferenceTable(const char *name)
     static const char *const tables[] = {"settings",    "users",         "roles",    "role_rights",
                                          "accounts",    "doc_types",     "vat_deals", "periods",
                                          "vat_periods", "cash_accounts", "partners"};
+    // Asked for every row written: the first letter rules out most tables (the names are in lower case).
+    if (!name)
+        return false;
+    const char first = char(name[0] | 0x20);
     for (const char *table : tables) {
-        if (qstricmp(name, table) == 0)
+        if (table[0] == first && qstricmp(name, table) == 0)
             return true;
     }
     return false;
