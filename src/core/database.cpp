@@ -250,6 +250,11 @@ QString diskError(const QString &path, const QString &text)
     return {};
 }
 
+QString interruptedWrite()
+{
+    return QStringLiteral("Записът беше прекъснат от грешка и е отменен изцяло. Опитайте отново.");
+}
+
 QString busyMessage(const QString &path)
 {
     return QStringLiteral("Файлът %1 е зает от друга програма. Опитайте отново след малко.").arg(path);
@@ -520,13 +525,18 @@ StatementCache &Database::statements() const
     // error). What a scope then went on writing would be committed on its own, so every later statement of
     // the scope is refused until the outermost scope ends.
     if (depth > 0 && sqlite3_get_autocommit(statements_->raw()))
-        throw DbError(QStringLiteral("Записът беше прекъснат от грешка и е отменен изцяло. Опитайте отново."));
+        throw DbError(interruptedWrite());
     return *statements_;
 }
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &values) const
 {
     return statements().run(sql, values);
+}
+
+RowWriter Database::writer(const QString &sql) const
+{
+    return statements().writer(sql);
 }
 
 void Database::each(const QString &sql, const QVariantList &values,

@@ -18,6 +18,7 @@ class QThread;
 
 namespace tuvel {
 
+class RowWriter;
 class StatementCache;
 class SqlRow;
 class WriteTurns;
@@ -53,6 +54,9 @@ QString sqliteLibraryError(const QString &driverVersion, const QString &driverSo
 // figures of its memory (nothing reads them), so that threads working at once do not wait for one another on
 // every allocation.
 void configureSqlite();
+
+// The message of a write that SQLite rolled back whole by itself (a ROLLBACK conflict, a full disk, an I/O error).
+QString interruptedWrite();
 
 // The message of a file whose write lock another program holds, and whether an error text is that case.
 QString busyMessage(const QString &path);
@@ -92,6 +96,8 @@ public:
     // Runs one statement, prepared once per connection and kept for the next call with the same text.
     QSqlQuery exec(const QString &sql, const QVariantList &values = {}) const;
     QVariant scalar(const QString &sql, const QVariantList &values = {}) const;
+    // The statement of the text bound and run row by row, without QVariant: the way to write many rows.
+    RowWriter writer(const QString &sql) const;
     // Runs one statement and hands each of its rows to `row`: the lean way to read many rows.
     void each(const QString &sql, const QVariantList &values, const std::function<void(const SqlRow &)> &row) const;
     int schemaVersion() const;

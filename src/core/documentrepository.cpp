@@ -13,6 +13,7 @@
 #include <functional>
 
 #include <map>
+#include <optional>
 
 #include <type_traits>
 #include <utility>
@@ -319,6 +320,8 @@ const QString EntryColumns = QStringLiteral("document_id, line_no, debit_code, c
 constexpr int EntryValues = 14;
 // The first columns of EntryColumns, which a plain journal line fills; the others it leaves NULL.
 constexpr int PlainEntryValues = 7;
+// The first columns of a plain line without a note or a partner.
+constexpr int BareEntryValues = 5;
 
 // Whether the line fills only the first PlainEntryValues columns.
 bool plainLine(const EntryLine &line)
@@ -326,33 +329,74 @@ bool plainLine(const EntryLine &line)
     return line.quantity.micros == 0 && line.currency.isEmpty() && line.itemId < 1 && line.employeeId < 1;
 }
 
-// Appends the first `columns` values of one journal line in the order of EntryColumns; a line past the bound of
+// The partner of a journal line: its own, else the document's.
+qint64 entryPartner(const EntryLine &line, const Document &doc)
+{
+    return line.partnerId >= 1 ? line.partnerId : doc.partnerId;
+}
+
+// The values of one row bound in order from its first place, each as `Database::exec` binds its QVariant: a null
+// text as NULL.
+class RowValues {
+public:
+    RowValues(RowWriter &writer, int first)
+        : writer_(writer)
+        , at_(first)
+    {
+    }
+    RowValues &integer(qint64 value)
+    {
+        writer_.bind(at_++, value);
+        return *this;
+    }
+    RowValues &null()
+    {
+        writer_.bindNull(at_++);
+        return *this;
+    }
+    RowValues &text(const QString &text)
+    {
+        if (text.isNull())
+            return null();
+        writer_.bindText(at_++, text);
+        return *this;
+    }
+    // As idOrNull, textOrNull, notNullText and dateOrNull.
+    RowValues &id(qint64 id) { return id > 0 ? integer(id) : null(); }
+    RowValues &textOrNull(const QString &value) { return value.isEmpty() ? null() : text(value); }
+    RowValues &notNullText(const QString &value)
+    {
+        writer_.bindText(at_++, value);
+        return *this;
+    }
+    RowValues &date(const QDate &date) { return date.isValid() ? text(isoDate(date)) : null(); }
+
+private:
+    RowWriter &writer_;
+    int at_;
+};
+
+// Binds the first `columns` values of one journal line in the order of EntryColumns; a line past the bound of
 // money is refused, unless it turns round a line already stored (a storno's).
-void appendEntryValues(QVariantList &values, qint64 documentId, int lineNo, const EntryLine &line, const Document &doc,
-                       int columns = EntryValues)
+void bindEntry(RowValues &values, qint64 documentId, int lineNo, const EntryLine &line, const Document &doc,
+               int columns = EntryValues)
 {
     if (doc.stornoOf < 1 && !withinAmountBound(line.amount.cents))
         throw DbError(amountBoundRefusal(line.amount));
-    const qint64 partner = line.partnerId >= 1 ? line.partnerId : doc.partnerId;
-    values << documentId << lineNo << line.debit << line.credit << line.amount.cents << notNullText(line.note)
-           << idOrNull(partner);
+    values.integer(documentId).integer(lineNo).text(line.debit).text(line.credit).integer(line.amount.cents);
+    if (columns == BareEntryValues)
+        return;
+    values.notNullText(line.note).id(entryPartner(line, doc));
     if (columns == PlainEntryValues)
         return;
     const bool hasQuantity = line.quantity.micros != 0;
     const bool hasCurrency = !line.currency.isEmpty();
-    values << (hasQuantity ? QVariant(line.quantity.micros) : null())
-           << (hasQuantity && !line.unit.isEmpty() ? QVariant(line.unit) : null()) << textOrNull(line.currency)
-           << (hasCurrency ? QVariant(line.fxAmount.cents) : null())
-           << (hasCurrency && line.fxRate.micros != 0 ? QVariant(line.fxRate.micros) : null())
-           << idOrNull(line.itemId) << idOrNull(line.employeeId);
-}
-
-QVariantList entryValues(qint64 documentId, int lineNo, const EntryLine &line, const Document &doc)
-{
-    QVariantList values;
-    values.reserve(EntryValues);
-    appendEntryValues(values, documentId, lineNo, line, doc);
-    return values;
+    hasQuantity ? values.integer(line.quantity.micros) : values.null();
+    hasQuantity && !line.unit.isEmpty() ? values.text(line.unit) : values.null();
+    values.textOrNull(line.currency);
+    hasCurrency ? values.integer(line.fxAmount.cents) : values.null();
+    hasCurrency && line.fxRate.micros != 0 ? values.integer(line.fxRate.micros) : values.null();
+    values.id(line.itemId).id(line.employeeId);
 }
 
 // "(?, ?), (?, ?)": `rows` groups of `columns` places.
@@ -372,43 +416,49 @@ QString valueRows(qsizetype rows, int columns)
     return text;
 }
 
-// `count` rows of one table, a batch per statement, each row's values appended by `row` straight into its
-// batch; the statement of a whole batch and that of the shorter last one are each written once.
+// `count` rows of one table, a batch per statement, each row's values bound by `row` straight into its batch; the
+// statement of a whole batch and that of the shorter last one are each prepared once.
 void insertRows(const Database &db, const QString &head, int columns, qsizetype count,
-                const std::function<void(qsizetype, QVariantList &)> &row)
+                const std::function<void(qsizetype, RowValues &)> &row)
 {
     // Within SQLite's bound of 32,766 variables a statement.
     constexpr qsizetype Batch = 200;
-    QString whole;
-    QVariantList values;
+    std::optional<RowWriter> whole;
+    std::optional<RowWriter> last;
     for (qsizetype start = 0; start < count; start += Batch) {
         const qsizetype n = std::min(Batch, count - start);
-        if (n == Batch && whole.isEmpty())
-            whole = head + valueRows(n, columns);
-        values.clear();
-        values.reserve(n * columns);
-        for (qsizetype i = start; i < start + n; ++i)
-            row(i, values);
-        db.exec(n == Batch ? whole : head + valueRows(n, columns), values);
+        std::optional<RowWriter> &writer = n == Batch ? whole : last;
+        if (!writer)
+            writer.emplace(db.writer(head + valueRows(n, columns)));
+        for (qsizetype i = 0; i < n; ++i) {
+            RowValues values(*writer, int(i * columns) + 1);
+            row(start + i, values);
+        }
+        writer->run();
     }
 }
 
-const QString StagedDocumentColumns =
-    QStringLiteral("type_code, kind, doc_date, partner_id, partner_label, basis, status, due_date, created_by");
+// The columns of a staged table that its written rows take, in the table's order: all but its key and record.
+QString stagedColumns(const Database &db, const QString &table)
+{
+    QStringList names;
+    db.each(QStringLiteral("SELECT name FROM pragma_table_info(?, 'temp') WHERE name NOT IN ('k', 'record') "
+                           "ORDER BY cid"),
+            {table}, [&](const SqlRow &row) { names << row.text(0); });
+    return names.join(QStringLiteral(", "));
+}
 
 } // namespace
 
 void DocumentRepository::insertLines(qint64 documentId, const Document &doc) const
 {
+    RowWriter writer = db_.writer(QStringLiteral("INSERT INTO entries (") + EntryColumns
+                                  + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     int lineNo = 0;
     for (const EntryLine &line : doc.lines) {
-        ++lineNo;
-        const QSqlQuery q = db_.exec(QStringLiteral("INSERT INTO entries (") + EntryColumns
-                                         + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                                     entryValues(documentId, lineNo, line, doc));
-        if (line.dims.empty())
-            continue;
-        const qint64 entryId = q.lastInsertId().toLongLong();
+        RowValues values(writer, 1);
+        bindEntry(values, documentId, ++lineNo, line, doc);
+        const qint64 entryId = writer.run();
         for (const auto &[dimension, value] : line.dims) {
             db_.exec(QStringLiteral("INSERT INTO entry_dims (entry_id, dimension_id, value_id) VALUES (?, ?, ?)"),
                      {entryId, dimension, value});
@@ -416,16 +466,14 @@ void DocumentRepository::insertLines(qint64 documentId, const Document &doc) con
     }
 }
 
-void DocumentRepository::stageLineDrafts(const QList<Document> &docs, const QString &createdBy,
-                                         const QStringList &records) const
+void DocumentRepository::stageLineDrafts(const QList<Document> &docs, const QStringList &records) const
 {
-    // Temporary tables of this connection: writing them takes no lock of the company file.
-    db_.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS staged_documents (k INTEGER PRIMARY KEY, ")
-             + StagedDocumentColumns + QStringLiteral(", record TEXT)"));
-    db_.exec(QStringLiteral("DELETE FROM temp.staged_documents"));
-    // Where every line is plain, the columns it leaves NULL are neither staged nor written from the staged
-    // table: the table of the lines has the staged columns alone, and the written rows' NULLs are the file's.
+    // Where every draft or line leaves a column at the file's default (NULL, or a line's empty note), the column is
+    // neither staged nor written from the staged table: the written rows take the default.
     bool plain = true;
+    bool bare = true;
+    bool partnered = false;
+    bool due = false;
     qsizetype lineCount = 0;
     for (const Document &doc : docs) {
         if (doc.lines.isEmpty() || !doc.docLines.isEmpty() || !doc.number.isEmpty() || doc.stornoOf > 0)
@@ -437,39 +485,58 @@ void DocumentRepository::stageLineDrafts(const QList<Document> &docs, const QStr
             if (!withinAmountBound(line.amount.cents))
                 throw DbError(amountBoundRefusal(line.amount));
             plain = plain && plainLine(line);
+            bare = bare && line.note.isEmpty() && entryPartner(line, doc) < 1;
         }
+        partnered = partnered || doc.partnerId > 0;
+        due = due || doc.dueDate.isValid();
         lineCount += doc.lines.size();
     }
-    insertRows(db_, QStringLiteral("INSERT INTO temp.staged_documents (k, ") + StagedDocumentColumns
-                        + QStringLiteral(", record) VALUES "),
-               11, docs.size(), [&](qsizetype i, QVariantList &values) {
+    // Temporary tables of this connection: writing them takes no lock of the company file.
+    QStringList columns = {QStringLiteral("type_code"), QStringLiteral("kind"), QStringLiteral("doc_date"),
+                           QStringLiteral("partner_label"), QStringLiteral("basis")};
+    if (partnered)
+        columns << QStringLiteral("partner_id");
+    if (due)
+        columns << QStringLiteral("due_date");
+    const QString documents = columns.join(QStringLiteral(", "));
+    db_.exec(QStringLiteral("DROP TABLE IF EXISTS temp.staged_documents"));
+    db_.exec(QStringLiteral("CREATE TEMP TABLE staged_documents (k INTEGER PRIMARY KEY, ") + documents
+             + QStringLiteral(", record TEXT)"));
+    insertRows(db_,
+               QStringLiteral("INSERT INTO temp.staged_documents (k, ") + documents
+                   + QStringLiteral(", record) VALUES "),
+               int(columns.size()) + 2, docs.size(), [&](qsizetype i, RowValues &values) {
                    const Document &doc = docs.at(i);
-                   values << i + 1 << doc.typeCode << writtenKind(doc) << dateOrNull(doc.date)
-                          << idOrNull(doc.partnerId) << (doc.partnerId > 0 ? null() : textOrNull(doc.partnerName))
-                          << notNullText(doc.basis) << docstatus::Draft << dateOrNull(doc.dueDate)
-                          << textOrNull(createdBy) << records.value(i);
+                   values.integer(i + 1).text(doc.typeCode).text(writtenKind(doc)).date(doc.date);
+                   doc.partnerId > 0 ? values.null() : values.textOrNull(doc.partnerName);
+                   values.notNullText(doc.basis);
+                   if (partnered)
+                       values.id(doc.partnerId);
+                   if (due)
+                       values.date(doc.dueDate);
+                   values.text(records.value(i));
                });
     // The lines in the order of their drafts; the draft's place in the file stands for its id until the drafts
     // are written.
-    const int columns = plain ? PlainEntryValues : EntryValues;
+    const int lineColumns = plain ? (bare ? BareEntryValues : PlainEntryValues) : EntryValues;
     qsizetype doc = 0;
     int lineNo = 0;
-    const QString staged = EntryColumns.section(QStringLiteral(", "), 0, columns - 1);
+    const QString staged = EntryColumns.section(QStringLiteral(", "), 0, lineColumns - 1);
     db_.exec(QStringLiteral("DROP TABLE IF EXISTS temp.staged_entries"));
     db_.exec(QStringLiteral("CREATE TEMP TABLE staged_entries (") + staged + QStringLiteral(")"));
     insertRows(db_, QStringLiteral("INSERT INTO temp.staged_entries (") + staged + QStringLiteral(") VALUES "),
-               columns, lineCount, [&](qsizetype, QVariantList &values) {
+               lineColumns, lineCount, [&](qsizetype, RowValues &values) {
                    while (lineNo == docs.at(doc).lines.size()) {
                        ++doc;
                        lineNo = 0;
                    }
                    const Document &d = docs.at(doc);
-                   appendEntryValues(values, doc + 1, lineNo + 1, d.lines.at(lineNo), d, columns);
+                   bindEntry(values, doc + 1, lineNo + 1, d.lines.at(lineNo), d, lineColumns);
                    ++lineNo;
                });
 }
 
-QList<qint64> DocumentRepository::writeStagedDrafts(const QString &recordsBy, qsizetype *failed) const
+QList<qint64> DocumentRepository::writeStagedDrafts(const QString &user, qsizetype *failed) const
 {
     // No other connection writes inside the caller's transaction. The ids start after the table's sequence, so
     // that no deleted document's id (its files, its trail) is given again; SQLite moves the sequence on to the
@@ -477,30 +544,29 @@ QList<qint64> DocumentRepository::writeStagedDrafts(const QString &recordsBy, qs
     const qint64 base = db_.scalar(QStringLiteral("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = "
                                                   "'documents'), 0), COALESCE((SELECT MAX(id) FROM documents), 0))"))
                             .toLongLong();
-    const QString documents = QStringLiteral("INSERT INTO documents (id, ") + StagedDocumentColumns
-                              + QStringLiteral(") SELECT ?1 + k, ") + StagedDocumentColumns
-                              + QStringLiteral(" FROM temp.staged_documents");
+    const QVariantList stamp{base, docstatus::Draft, textOrNull(user)};
+    const QString columns = stagedColumns(db_, QStringLiteral("staged_documents"));
+    const QString documents = QStringLiteral("INSERT INTO documents (id, ") + columns
+                              + QStringLiteral(", status, created_by) SELECT ?1 + k, ") + columns
+                              + QStringLiteral(", ?2, ?3 FROM temp.staged_documents");
     // The columns the lines were staged in, the first of EntryColumns.
-    const int columns = int(db_.scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('staged_entries', "
-                                                       "'temp')"))
-                                .toLongLong());
-    const QString staged = EntryColumns.section(QStringLiteral(", "), 0, columns - 1);
+    const QString staged = stagedColumns(db_, QStringLiteral("staged_entries"));
     QString lines = staged;
     lines.replace(QStringLiteral("document_id,"), QStringLiteral("?1 + document_id,"));
     const QString entries = QStringLiteral("INSERT INTO entries (") + staged + QStringLiteral(") SELECT ") + lines
                             + QStringLiteral(" FROM temp.staged_entries");
+    const qint64 count = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM temp.staged_documents")).toLongLong();
     try {
-        db_.exec(documents + QStringLiteral(" ORDER BY k"), {base});
+        db_.exec(documents + QStringLiteral(" ORDER BY k"), stamp);
         db_.exec(entries + QStringLiteral(" ORDER BY document_id, line_no"), {base});
     } catch (const DbError &) {
         // The refused statement changed nothing: the drafts go in one by one to find the first refused.
         if (failed) {
             db_.exec(QStringLiteral("DELETE FROM entries WHERE document_id > ?"), {base});
             db_.exec(QStringLiteral("DELETE FROM documents WHERE id > ?"), {base});
-            const qint64 count = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM temp.staged_documents")).toLongLong();
             for (qint64 k = 1; k <= count; ++k) {
                 try {
-                    db_.exec(documents + QStringLiteral(" WHERE k = ?2"), {base, k});
+                    db_.exec(documents + QStringLiteral(" WHERE k = ?4"), stamp + QVariantList{k});
                     db_.exec(entries + QStringLiteral(" WHERE document_id = ?2"), {base, k});
                 } catch (const DbError &) {
                     *failed = qsizetype(k - 1);
@@ -512,9 +578,8 @@ QList<qint64> DocumentRepository::writeStagedDrafts(const QString &recordsBy, qs
     }
     db_.exec(QStringLiteral("INSERT INTO audit_log (user_name, action, entity, entity_id) SELECT ?, record, "
                             "'document', ? + k FROM temp.staged_documents ORDER BY k"),
-             {recordsBy, base});
+             {user, base});
     QList<qint64> ids;
-    const qint64 count = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM temp.staged_documents")).toLongLong();
     ids.reserve(count);
     for (qint64 k = 1; k <= count; ++k)
         ids.append(base + k);

@@ -39,10 +39,10 @@ public:
     // Drafts of journal lines alone (no number, goods lines, extras or range) written as saving them one by one
     // writes them, a file of them at once: staged first on this connection, outside any transaction (with the
     // text of each one's audit record), then written inside the caller's transaction in a few statements, so
-    // that the write lock is held a moment. The written drafts take the ids after the largest, in order; a
-    // refused one throws, with its index in `failed`.
-    void stageLineDrafts(const QList<Document> &docs, const QString &createdBy, const QStringList &records) const;
-    QList<qint64> writeStagedDrafts(const QString &recordsBy, qsizetype *failed = nullptr) const;
+    // that the write lock is held a moment, as made and recorded by `user`. The written drafts take the ids after
+    // the largest, in order; a refused one throws, with its index in `failed`.
+    void stageLineDrafts(const QList<Document> &docs, const QStringList &records) const;
+    QList<qint64> writeStagedDrafts(const QString &user, qsizetype *failed = nullptr) const;
     void clearStagedDrafts() const;
     // A new draft (`fresh`) has no goods lines to take away first.
     void replaceDocLines(qint64 documentId, const QList<DocLine> &lines, bool fresh = false) const;

@@ -13,8 +13,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 
 namespace tuvel {
 
@@ -355,8 +357,12 @@ bool isReferenceTable(const char *name)
     static const char *const tables[] = {"settings",    "users",         "roles",    "role_rights",
                                          "accounts",    "doc_types",     "vat_deals", "periods",
                                          "vat_periods", "cash_accounts", "partners"};
+    // Asked for every row written: the first letter rules out most tables (the names are in lower case).
+    if (!name)
+        return false;
+    const char first = char(name[0] | 0x20);
     for (const char *table : tables) {
-        if (qstricmp(name, table) == 0)
+        if (table[0] == first && qstricmp(name, table) == 0)
             return true;
     }
     return false;
@@ -593,6 +599,125 @@ void StatementCache::each(const QString &sql, const QVariantList &values,
         row(current);
     if (rc != SQLITE_DONE)
         throw DbError(errorText(db_));
+}
+
+RowWriter StatementCache::writer(const QString &sql)
+{
+    return RowWriter(acquire(sql), db_);
+}
+
+RowWriter::RowWriter(std::shared_ptr<PreparedStatement> statement, sqlite3 *db)
+    : statement_(std::move(statement))
+    , db_(db)
+    , inTransaction_(!sqlite3_get_autocommit(db))
+{
+}
+
+RowWriter::RowWriter(RowWriter &&other) noexcept
+    : statement_(std::move(other.statement_))
+    , db_(other.db_)
+    , inTransaction_(other.inTransaction_)
+    , blocks_(std::move(other.blocks_))
+    , block_(other.block_)
+    , used_(other.used_)
+{
+}
+
+RowWriter::~RowWriter()
+{
+    if (!statement_)
+        return;
+    if (statement_->stmt) {
+        sqlite3_reset(statement_->stmt);
+        sqlite3_clear_bindings(statement_->stmt);
+        if (!statement_->kept) {
+            sqlite3_finalize(statement_->stmt);
+            statement_->stmt = nullptr;
+        }
+    }
+    statement_->busy = false;
+}
+
+sqlite3_stmt *RowWriter::statement() const
+{
+    // Null once the connection let its statements go.
+    if (!statement_->stmt)
+        throw DbError(QStringLiteral("Driver not loaded"));
+    return statement_->stmt;
+}
+
+void RowWriter::check(int rc) const
+{
+    if (rc != SQLITE_OK)
+        throw DbError(errorText(db_));
+}
+
+char *RowWriter::room(qsizetype size)
+{
+    // Blocks of the runs before are used again; each new one twice the one before, up to 64 KiB, and a text
+    // longer than that has one of its own.
+    constexpr qsizetype FirstBlock = 4 * 1024;
+    constexpr qsizetype LargestBlock = 64 * 1024;
+    for (; block_ < blocks_.size(); ++block_, used_ = 0) {
+        Block &block = blocks_[block_];
+        if (used_ + size <= block.size) {
+            char *at = block.bytes.get() + used_;
+            used_ += size;
+            return at;
+        }
+    }
+    const qsizetype grown = std::min(LargestBlock, FirstBlock << std::min<std::size_t>(blocks_.size(), 4));
+    const qsizetype blockSize = std::max(grown, size);
+    blocks_.push_back({std::make_unique_for_overwrite<char[]>(std::size_t(blockSize)), blockSize});
+    used_ = size;
+    return blocks_.back().bytes.get();
+}
+
+void RowWriter::bind(int index, qint64 value)
+{
+    check(sqlite3_bind_int64(statement(), index, value));
+}
+
+void RowWriter::bindNull(int index)
+{
+    check(sqlite3_bind_null(statement(), index));
+}
+
+void RowWriter::bindText(int index, QStringView text)
+{
+    const qsizetype most = utf8_.requiredSpace(text.size());
+    char *at = room(most);
+    const char *end = utf8_.appendToBuffer(at, text);
+    // The room not written is the block's again.
+    used_ -= most - (end - at);
+    check(sqlite3_bind_text(statement(), index, at, int(end - at), SQLITE_STATIC));
+}
+
+void RowWriter::bindUtf8(int index, QByteArrayView text)
+{
+    char *at = room(text.size());
+    if (!text.isEmpty())
+        std::memcpy(at, text.data(), std::size_t(text.size()));
+    check(sqlite3_bind_text(statement(), index, at, int(text.size()), SQLITE_STATIC));
+}
+
+qint64 RowWriter::run()
+{
+    sqlite3_stmt *stmt = statement();
+    // A transaction that SQLite rolled back by itself takes no more rows, which would be written on their own.
+    if (inTransaction_ && sqlite3_get_autocommit(db_))
+        throw DbError(interruptedWrite());
+    int rc = SQLITE_ROW;
+    while ((rc = timedStep(stmt, statement_->timed)) == SQLITE_ROW) {
+    }
+    const QString error = rc == SQLITE_DONE ? QString() : errorText(db_);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    block_ = 0;
+    used_ = 0;
+    if (!error.isEmpty())
+        throw DbError(error);
+    return sqlite3_last_insert_rowid(db_);
 }
 
 bool SqlRow::isNull(int column) const

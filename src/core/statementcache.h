@@ -7,11 +7,13 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringEncoder>
 #include <QVariantList>
 
 #include <any>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QSqlDriver;
 
@@ -47,6 +49,45 @@ private:
     sqlite3_stmt *stmt_;
 };
 
+// A statement of the cache bound value by value, without QVariant, and run again and again: the way to write many
+// rows. Integers are bound as int64 and texts as UTF-8 bytes, copied and kept until the run; an empty text is a
+// text, never NULL. The statement is the writer's alone until the writer goes. Throws DbError.
+class RowWriter {
+public:
+    RowWriter(RowWriter &&other) noexcept;
+    RowWriter &operator=(RowWriter &&) = delete;
+    ~RowWriter();
+
+    void bind(int index, qint64 value);
+    void bindNull(int index);
+    void bindText(int index, QStringView text);
+    void bindUtf8(int index, QByteArrayView text);
+    // Runs the statement with the values bound since the last run, then lets them go; the rowid of the row the
+    // connection inserted last.
+    qint64 run();
+
+private:
+    friend class StatementCache;
+    RowWriter(std::shared_ptr<PreparedStatement> statement, sqlite3 *db);
+    // `size` bytes that stay where they are until the run.
+    char *room(qsizetype size);
+    sqlite3_stmt *statement() const;
+    void check(int rc) const;
+
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        qsizetype size = 0;
+    };
+
+    std::shared_ptr<PreparedStatement> statement_;
+    sqlite3 *db_ = nullptr;
+    bool inTransaction_ = false;
+    QStringEncoder utf8_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    std::vector<Block> blocks_;
+    std::size_t block_ = 0;
+    qsizetype used_ = 0;
+};
+
 // Prepares each statement text once per connection and hands it out as a QSqlQuery. A statement is reset
 // as soon as its rows are read to the end, its query is finished or its last QSqlQuery copy goes away, so a
 // kept statement never holds a lock. A text still in use by a live query gets a fresh statement of its own.
@@ -67,6 +108,8 @@ public:
     // Runs a statement of no values and no rows (BEGIN, COMMIT), prepared once, without a time limit; SQLite's
     // result code, with the error's text in `error` unless it is SQLITE_DONE.
     int runPlain(const QString &sql, QString &error);
+    // The statement of the text, to bind and run row by row (see RowWriter).
+    RowWriter writer(const QString &sql);
     // Finalizes every statement; live queries then read as finished.
     void clear();
     bool ready() const { return db_ != nullptr; }

@@ -113,12 +113,24 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
         const QString denial = access::denied(db_, user_, rights::OpsEnter);
         if (!denial.isEmpty())
             return refuse(denial);
+        // The partner a line names by name or EIK, 0 for none; the partners are read once a line names one.
         QHash<QString, qint64> partners;
-        db_.each(QStringLiteral("SELECT id, name, COALESCE(eik, '') FROM partners"), {}, [&](const SqlRow &r) {
-            partners.insert(r.text(1).toLower(), r.integer(0));
-            if (!r.text(2).isEmpty())
-                partners.insert(r.text(2), r.integer(0));
-        });
+        bool partnersRead = false;
+        const auto partnerNamed = [&](const QString &partner) -> qint64 {
+            if (!partnersRead) {
+                db_.each(QStringLiteral("SELECT id, name, COALESCE(eik, '') FROM partners"), {}, [&](const SqlRow &r) {
+                    partners.insert(r.text(1).toLower(), r.integer(0));
+                    if (!r.text(2).isEmpty())
+                        partners.insert(r.text(2), r.integer(0));
+                });
+                partnersRead = true;
+            }
+            const auto byName = partners.constFind(partner.toLower());
+            if (byName != partners.cend())
+                return *byName;
+            const auto byEik = partners.constFind(partner);
+            return byEik != partners.cend() ? *byEik : 0;
+        };
         const PeriodService periods(db_, user_);
         QHash<qint32, bool> closedMonth;
         const auto closed = [&](const QDate &date) {
@@ -229,14 +241,8 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
                 return bad(amountBoundRefusal(amount));
             qint64 partnerId = 0;
             if (f.size() > 7 && !f[7].isEmpty()) {
-                const QString partner = f[7].toString();
-                const auto byName = partners.constFind(partner.toLower());
-                const auto byEik = partners.constFind(partner);
-                if (byName != partners.cend())
-                    partnerId = *byName;
-                else if (byEik != partners.cend())
-                    partnerId = *byEik;
-                else
+                partnerId = partnerNamed(f[7].toString());
+                if (partnerId == 0)
                     return bad(QStringLiteral("няма контрагент „%1“ (име или ЕИК).").arg(f[7]));
             }
             if (docs.isEmpty() || date != lastDate || type != docs.last().input.typeCode || f[2] != lastNumber

@@ -81,7 +81,7 @@ EntryImportResult EntryImport::importCsv(const QString &text, bool leva) const
             drafts.append(std::move(doc));
             result.entries += qint32(d.lines.size());
         }
-        repository.stageLineDrafts(drafts, user_, records);
+        repository.stageLineDrafts(drafts, records);
     } catch (const DbError &e) {
         result.error = e.message;
         return result;

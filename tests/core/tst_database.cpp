@@ -12,6 +12,8 @@
 
 #include <sqlite3.h>
 
+#include <limits>
+
 using namespace tuvel;
 using tuvel::test::bytesOf;
 using tuvel::test::errorOf;
@@ -68,6 +70,7 @@ private Q_SLOTS:
     void keptStatementsHoldNoRead();
     void statementInUseIsNotShared();
     void eachReadsRowsAndLetsGo();
+    void rowWriterBindsAndLetsGo();
     void nestedTransactions();
     void writeTurnsOfOneFile();
     void rememberedValuesFollowChanges();
@@ -341,6 +344,87 @@ void TestDatabase::eachReadsRowsAndLetsGo()
     QCOMPARE(error, sumOutOfRange());
     QCOMPARE(busyStatements(*db), 0);
     QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM r")).toInt(), 3);
+}
+
+void TestDatabase::rowWriterBindsAndLetsGo()
+{
+    QTemporaryDir dir;
+    auto db = scratch(dir.filePath(QStringLiteral("a.db")));
+    db->exec(QStringLiteral("CREATE TABLE w (n INTEGER, s TEXT)"));
+    const QString insert = QStringLiteral("INSERT INTO w (n, s) VALUES (?, ?), (?, ?)");
+    // Texts past the room of one block and one past the largest block, over many runs: each bound text stays
+    // whole until its run, whatever came after it.
+    const QString longest = QString(70'000, QChar(0x0416)) + QStringLiteral("край");
+    QStringList expected;
+    {
+        RowWriter writer = db->writer(insert);
+        for (int run = 0; run < 40; ++run) {
+            const QString text = QStringLiteral("ред %1 ").arg(run).repeated(run * 40);
+            writer.bind(1, run);
+            writer.bindText(2, text);
+            writer.bind(3, run == 39 ? std::numeric_limits<qint64>::min() : -run);
+            // An empty text is a text, never NULL.
+            expected << (text.isNull() ? QStringLiteral("") : text);
+            if (run == 7) {
+                writer.bindText(4, longest);
+                expected << longest;
+            } else if (run == 8) {
+                writer.bindUtf8(4, QByteArrayView("utf8 ключ"));
+                expected << QStringLiteral("utf8 ключ");
+            } else if (run == 9) {
+                writer.bindNull(4);
+                expected << QString();
+            } else {
+                writer.bindText(4, QStringView());
+                expected << QStringLiteral("");
+            }
+            QCOMPARE(writer.run(), run * 2 + 2); // the rowid of the second row
+        }
+        // A refused run throws and takes the next values as before.
+        db->exec(QStringLiteral("CREATE TRIGGER w_no_neg BEFORE INSERT ON w WHEN NEW.n = -1000 "
+                                "BEGIN SELECT RAISE(ABORT, 'Отказан ред.'); END"));
+        writer.bind(1, 1);
+        writer.bindText(2, QStringLiteral("първи"));
+        writer.bind(3, -1000);
+        writer.bindNull(4);
+        QCOMPARE(errorOf([&] { writer.run(); }), QStringLiteral("Отказан ред."));
+        writer.bind(1, 1);
+        writer.bindText(2, QStringLiteral("пак"));
+        writer.bind(3, 2);
+        writer.bindText(4, QStringLiteral("и пак"));
+        writer.run();
+        expected << QStringLiteral("пак") << QStringLiteral("и пак");
+    }
+    QStringList texts;
+    QList<bool> nulls;
+    db->each(QStringLiteral("SELECT s FROM w ORDER BY rowid"), {}, [&](const SqlRow &row) {
+        texts << row.text(0);
+        nulls << row.isNull(0);
+    });
+    QCOMPARE(texts.size(), expected.size());
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        QCOMPARE(texts.at(i), expected.at(i));
+        QCOMPARE(nulls.at(i), expected.at(i).isNull());
+    }
+    QCOMPARE(db->scalar(QStringLiteral("SELECT MIN(n) FROM w")).toLongLong(), std::numeric_limits<qint64>::min());
+    // The statement went back to the cache, reset.
+    QCOMPARE(busyStatements(*db), 0);
+    db->exec(insert, {1, QStringLiteral("a"), 2, QStringLiteral("b")});
+
+    // A transaction that SQLite rolled back by itself takes no more rows from a writer made inside it.
+    db->exec(QStringLiteral("CREATE TRIGGER w_lost BEFORE INSERT ON w WHEN NEW.n = 99 "
+                            "BEGIN SELECT RAISE(ROLLBACK, 'refused'); END"));
+    const int rows = db->scalar(QStringLiteral("SELECT COUNT(*) FROM w")).toInt();
+    {
+        Transaction tx(*db);
+        RowWriter writer = db->writer(QStringLiteral("INSERT INTO w (n) VALUES (?)"));
+        writer.bind(1, 99);
+        QVERIFY_THROWS_EXCEPTION(DbError, writer.run());
+        writer.bind(1, 5);
+        QCOMPARE(errorOf([&] { writer.run(); }), interruptedWrite());
+    }
+    QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM w")).toInt(), rows);
+    QCOMPARE(busyStatements(*db), 0);
 }
 
 void TestDatabase::nestedTransactions()

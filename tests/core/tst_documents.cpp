@@ -338,6 +338,89 @@ private slots:
                  QStringLiteral("0:5 null:null"));
     }
 
+    // Drafts staged and written at once read as the same drafts saved one by one, whichever columns the file's
+    // drafts leave at their defaults (and so are not staged); each has its record.
+    void stagedDraftsAsSavedAlone_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("bare lines") << "";
+        QTest::newRow("a note on one line") << "note";
+        QTest::newRow("a partner on one line") << "line partner";
+        QTest::newRow("a document's partner") << "partner";
+        QTest::newRow("a due date") << "due";
+        QTest::newRow("quantities and a currency") << "quantity";
+    }
+
+    void stagedDraftsAsSavedAlone()
+    {
+        QFETCH(QString, change);
+        Books alone;
+        Books staged;
+        QList<Document> docs = {draft(), draft(QDate(2025, 3, 11))};
+        docs[1].typeCode = QStringLiteral("БИ");
+        docs[1].kind = DocKind::Bank;
+        docs[1].basis = QString();
+        docs[1].partnerName = QStringLiteral("Клиент без досие");
+        docs[1].lines = {line("501", "411", 700), line("501", "702", 1)};
+        Document &changed = docs[1];
+        EntryLine &last = changed.lines[1];
+        if (change == QLatin1String("note")) {
+            last.note = QStringLiteral("аванс");
+        } else if (change == QLatin1String("line partner")) {
+            last.partnerId = staged.partner;
+        } else if (change == QLatin1String("partner")) {
+            changed.partnerId = staged.partner;
+        } else if (change == QLatin1String("due")) {
+            changed.dueDate = QDate(2025, 4, 10);
+        } else if (change == QLatin1String("quantity")) {
+            last.quantity = Decimal{2'500'000};
+            last.unit = QStringLiteral("бр");
+            last.itemId = staged.item;
+            changed.lines[0].currency = QStringLiteral("USD");
+            changed.lines[0].fxAmount = Money{756};
+            changed.lines[0].fxRate = Decimal{1'080'000};
+        }
+        const QString user = QStringLiteral("Мария");
+        {
+            Transaction tx(*alone.db);
+            DraftStamp stamp;
+            stamp.createdBy = user;
+            for (const Document &doc : docs)
+                alone.repo().insertDraft(doc, std::nullopt, stamp);
+            tx.commit();
+        }
+        const DocumentRepository repo = staged.repo();
+        repo.stageLineDrafts(docs, {QStringLiteral("Записана чернова МО"), QStringLiteral("Записана чернова БИ")});
+        QList<qint64> ids;
+        {
+            Transaction tx(*staged.db);
+            ids = repo.writeStagedDrafts(user);
+            tx.commit();
+        }
+        repo.clearStagedDrafts();
+        QCOMPARE(ids, (QList<qint64>{1, 2}));
+
+        const auto rows = [](const Database &db) {
+            return db.scalar(QStringLiteral(
+                                 "SELECT group_concat(row, char(10)) FROM (SELECT d.id || ' ' || quote(d.type_code) || "
+                                 "quote(d.kind) || quote(d.doc_date) || quote(d.partner_id) || quote(d.partner_label) || "
+                                 "quote(d.basis) || quote(d.status) || quote(d.due_date) || quote(d.created_by) || ': ' "
+                                 "|| quote(e.line_no) || quote(e.debit_code) || quote(e.credit_code) || "
+                                 "quote(e.amount_cents) || quote(e.note) || quote(e.partner_id) || "
+                                 "quote(e.quantity_micros) || quote(e.unit) || quote(e.currency) || "
+                                 "quote(e.fx_amount_cents) || quote(e.fx_rate_micros) || quote(e.item_id) || "
+                                 "quote(e.employee_id) AS row FROM documents d JOIN entries e ON e.document_id = d.id "
+                                 "ORDER BY d.id, e.line_no)"))
+                .toString();
+        };
+        QCOMPARE(rows(*staged.db), rows(*alone.db));
+        QCOMPARE(staged.db->scalar(QStringLiteral("SELECT group_concat(user_name || ' ' || action || ' ' || entity_id, "
+                                                  "'; ') FROM (SELECT * FROM audit_log WHERE entity = 'document' "
+                                                  "ORDER BY id)"))
+                     .toString(),
+                 QStringLiteral("Мария Записана чернова МО 1; Мария Записана чернова БИ 2"));
+    }
+
     void updateDraftKeepsWhatItDoesNotOwn()
     {
         Books b;
