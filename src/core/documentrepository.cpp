@@ -828,13 +828,14 @@ qint64 DocumentRepository::takeNextNumber(const QString &typeCode, qint64 rangeI
         db_.exec(QStringLiteral("UPDATE doc_number_ranges SET next_no = next_no + 1 WHERE id = ?"), {rangeId});
         return next;
     }
-    // The number taken and the first range it falls in, in the one statement that takes it.
+    // The number taken and the first range it falls in, in the one statement that takes it. The first range is
+    // found by MIN(id): an ORDER BY would sort in a temporary b-tree at every number.
     std::optional<qint64> taken;
     QVariant clash;
     db_.each(QStringLiteral("UPDATE doc_series SET next_no = next_no + 1 WHERE type_code = ? RETURNING next_no - 1, "
-                            "(SELECT COALESCE(r.name, '') FROM doc_number_ranges r WHERE r.type_code = "
-                            "doc_series.type_code AND doc_series.next_no - 1 BETWEEN r.first_no AND r.last_no "
-                            "ORDER BY r.id)"),
+                            "(SELECT COALESCE(r.name, '') FROM doc_number_ranges r WHERE r.id = (SELECT MIN(f.id) "
+                            "FROM doc_number_ranges f WHERE f.type_code = doc_series.type_code "
+                            "AND doc_series.next_no - 1 BETWEEN f.first_no AND f.last_no))"),
              {key}, [&](const SqlRow &q) {
                  taken = q.integer(0);
                  clash = q.isNull(1) ? QVariant() : QVariant(q.text(1));
