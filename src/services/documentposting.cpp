@@ -76,6 +76,7 @@ QString DocumentService::postInTransaction(const Document &doc, const DocType &t
     PostingContext context = contextOf(*this);
     context.unsettled = saved.unsettled;
     context.readItems = saved.readItems;
+    context.settlementRows = saved.settlementRows;
     QString problem = AnalyticsService{database, user}.missing(doc);
     if (problem.isEmpty())
         problem = postingeffects::check(context, doc);

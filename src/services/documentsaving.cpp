@@ -298,8 +298,9 @@ SavedDocument writeAndPost(DocumentService &service, const DocumentInput &input,
             vat.setEntries(doc.id, parts.entries);
     }
     // A new draft that settles nothing has no settlements to replace or check.
+    std::optional<QList<SettlementInput>> settled;
     if (input.id >= 1 || !input.settlements.isEmpty())
-        SettlementService{database, &readItems}.replaceForDraft(doc, input.settlements);
+        settled = SettlementService{database, &readItems}.replaceForDraft(doc, input.settlements);
 
     if (post) {
         refusal = parts.fourEyes ? service.fourEyesError(doc.id) : QString();
@@ -309,6 +310,8 @@ SavedDocument writeAndPost(DocumentService &service, const DocumentInput &input,
         SavedDraft saved;
         saved.unsettled = input.id < 1 && input.settlements.isEmpty();
         saved.readItems = &readItems;
+        if (settled)
+            saved.settlementRows = &*settled;
         // A new draft holds the range and VAT entries just written (none from journal lines); one overwritten
         // keeps its old entries when the form gave none, and its old range when saved from journal lines.
         if (parts.formParts || input.id < 1)

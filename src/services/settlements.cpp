@@ -735,14 +735,16 @@ QString lineProblemOf(const SettlementService &service, const Document &payment,
                       const QList<SettlementInput> &rows, ItemsOf &items);
 } // namespace
 
-void SettlementService::replaceForDraft(const Document &payment, const QList<SettlementInput> &inputs) const
+QList<SettlementInput> SettlementService::replaceForDraft(const Document &payment,
+                                                         const QList<SettlementInput> &inputs) const
 {
     // The line check looks at no item's pending sum either: the items read for the rows serve it.
     ItemsOf items;
-    const QList<SettlementInput> written = writeRows(*this, payment.id, inputs, items);
+    QList<SettlementInput> written = writeRows(*this, payment.id, inputs, items);
     const QString refusal = lineProblemOf(*this, payment, written, items);
     if (!refusal.isEmpty())
         throw DbError(refusal);
+    return written;
 }
 
 namespace {
@@ -802,14 +804,16 @@ QString SettlementService::lineProblem(const Document &payment) const
     return lineProblemOf(*this, payment, forDocument(payment.id), items);
 }
 
-QString SettlementService::postingProblem(const Document &payment) const
+QString SettlementService::postingProblem(const Document &payment, const QList<SettlementInput> *checked) const
 {
     // The rows and their items are read once for both checks: nothing is written between them.
-    const QList<SettlementInput> rows = forDocument(payment.id);
+    const QList<SettlementInput> rows = checked ? *checked : forDocument(payment.id);
     ItemsOf items;
-    const QString refusal = lineProblemOf(*this, payment, rows, items);
-    if (!refusal.isEmpty())
-        return refusal;
+    if (!checked) {
+        const QString refusal = lineProblemOf(*this, payment, rows, items);
+        if (!refusal.isEmpty())
+            return refusal;
+    }
     // The rows of this draft count as pending, so paid is what other posted payments took.
     QStringList keys;
     QHash<QString, Settled> byItem;
