@@ -563,33 +563,28 @@ void DocumentRepository::setPaid(qint64 documentId, bool paid) const
     db_.exec(QStringLiteral("UPDATE documents SET paid = ? WHERE id = ?"), {paid ? 1 : 0, documentId});
 }
 
-void DocumentRepository::markPosted(qint64 documentId, const QString &number, std::optional<qint64> numberSeq,
+void DocumentRepository::markPosted(const Document &doc, const QString &number, std::optional<qint64> numberSeq,
                                     const QString &user) const
 {
-    // The posted row tells whether it reverses another document, whose kept parties it then takes.
-    std::optional<bool> reversal;
-    db_.each(QStringLiteral("UPDATE documents SET number = ?, number_seq = COALESCE(?, number_seq), "
-                            "status = ?, posted_by = ?, "
-                            "posted_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') "
-                            "WHERE id = ? AND status = ? RETURNING storno_of IS NOT NULL"),
-             {number, numberSeq ? QVariant(*numberSeq) : null(), docstatus::Posted, user, documentId,
-              docstatus::Draft},
-             [&](const SqlRow &q) { reversal = q.integer(0) != 0; });
-    if (!reversal)
+    const int posted = db_.exec(QStringLiteral("UPDATE documents SET number = ?, number_seq = COALESCE(?, number_seq), "
+                                               "status = ?, posted_by = ?, "
+                                               "posted_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') "
+                                               "WHERE id = ? AND status = ?"),
+                               {number, numberSeq ? QVariant(*numberSeq) : null(), docstatus::Posted, user, doc.id,
+                                docstatus::Draft})
+                           .numRowsAffected();
+    if (posted < 1)
         return;
-    const QString insert = QStringLiteral("INSERT INTO document_parties (document_id, ") + PartyColumns
-                           + QStringLiteral(") SELECT d.id, ");
-    if (!*reversal
-        || db_.exec(insert + prefixed(QStringLiteral("s."), PartyColumns)
-                        + QStringLiteral(" FROM documents d JOIN document_parties s "
-                                         "ON s.document_id = d.storno_of WHERE d.id = ?"),
-                    {documentId})
-                   .numRowsAffected()
-            < 1)
-        db_.exec(insert + PartiesNow
-                     + QStringLiteral(" AND (d.vat_base_cents IS NOT NULL OR EXISTS (SELECT 1 FROM vat_entries v "
-                                      "WHERE v.document_id = d.id))"),
-                 {documentId});
+    static const QString insert = QStringLiteral("INSERT INTO document_parties (document_id, ") + PartyColumns
+        + QStringLiteral(") SELECT d.id, ");
+    static const QString copied = insert + prefixed(QStringLiteral("s."), PartyColumns)
+        + QStringLiteral(" FROM documents d JOIN document_parties s ON s.document_id = d.storno_of WHERE d.id = ?");
+    static const QString now = insert + PartiesNow
+        + QStringLiteral(" AND (d.vat_base_cents IS NOT NULL OR EXISTS (SELECT 1 FROM vat_entries v "
+                         "WHERE v.document_id = d.id))");
+    // A reversal takes the kept parties of the document it reverses, when that kept them.
+    if (doc.stornoOf < 1 || db_.exec(copied, {doc.id}).numRowsAffected() < 1)
+        db_.exec(now, {doc.id});
 }
 
 bool DocumentRepository::isDuplicate(const QString &typeCode, qint64 partnerId, const QString &number,
