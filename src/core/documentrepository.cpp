@@ -347,14 +347,6 @@ void appendEntryValues(QVariantList &values, qint64 documentId, int lineNo, cons
            << idOrNull(line.itemId) << idOrNull(line.employeeId);
 }
 
-QVariantList entryValues(qint64 documentId, int lineNo, const EntryLine &line, const Document &doc)
-{
-    QVariantList values;
-    values.reserve(EntryValues);
-    appendEntryValues(values, documentId, lineNo, line, doc);
-    return values;
-}
-
 // "(?, ?), (?, ?)": `rows` groups of `columns` places.
 QString valueRows(qsizetype rows, int columns)
 {
@@ -400,12 +392,20 @@ const QString StagedDocumentColumns =
 
 void DocumentRepository::insertLines(qint64 documentId, const Document &doc) const
 {
+    // A plain line is written with its first columns alone; the file leaves the others NULL.
+    static const QString plainInsert = QStringLiteral("INSERT INTO entries (")
+        + EntryColumns.section(QStringLiteral(", "), 0, PlainEntryValues - 1)
+        + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?)");
+    static const QString insert = QStringLiteral("INSERT INTO entries (") + EntryColumns
+        + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     int lineNo = 0;
     for (const EntryLine &line : doc.lines) {
         ++lineNo;
-        const QSqlQuery q = db_.exec(QStringLiteral("INSERT INTO entries (") + EntryColumns
-                                         + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                                     entryValues(documentId, lineNo, line, doc));
+        const bool plain = plainLine(line);
+        QVariantList values;
+        values.reserve(plain ? PlainEntryValues : EntryValues);
+        appendEntryValues(values, documentId, lineNo, line, doc, plain ? PlainEntryValues : EntryValues);
+        const QSqlQuery q = db_.exec(plain ? plainInsert : insert, values);
         if (line.dims.empty())
             continue;
         const qint64 entryId = q.lastInsertId().toLongLong();
