@@ -454,19 +454,17 @@ void SettlementService::readAhead(const QList<SettlementInput> &inputs) const
         + aheadColumns(QStringLiteral("s.open_item_id = o.id AND s.invoice_doc_id IS NULL"),
                        QStringLiteral("'item:' || o.id"), QStringLiteral("COALESCE(o.currency, '')"))
         + OpeningRows + QStringLiteral(" AND o.id IN (SELECT value FROM json_each(?))");
-    const QVariantList sums{docstatus::Posted, docstatus::Posted, docstatus::Posted};
-    QStringList parts;
+    static const QString bothSql = invoiceSql + QStringLiteral(" UNION ALL ") + openingSql;
+    static const QVariantList sums{docstatus::Posted, docstatus::Posted, docstatus::Posted};
+    static const QVariantList invoiceValues = invoiceColumnsValues() + sums + invoiceRowsValues();
     QVariantList values;
-    if (!invoices.isEmpty()) {
-        parts << invoiceSql;
-        values << invoiceColumnsValues() << sums << invoiceRowsValues() << KeyFilter::json(invoices);
-    }
-    if (!items.isEmpty()) {
-        parts << openingSql;
+    if (!invoices.isEmpty())
+        values << invoiceValues << KeyFilter::json(invoices);
+    if (!items.isEmpty())
         values << sums << KeyFilter::json(items);
-    }
     SharedTexts shared;
-    db.each(parts.join(QStringLiteral(" UNION ALL ")), values, [&](const SqlRow &q) {
+    const QString &sql = items.isEmpty() ? invoiceSql : invoices.isEmpty() ? openingSql : bothSql;
+    db.each(sql, values, [&](const SqlRow &q) {
         OpenItem item = readHead(q, shared);
         item.currency = shared.text(q, 13);
         item.fxAmount = Money{q.integer(14)};
