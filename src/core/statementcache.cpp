@@ -44,8 +44,14 @@ QString errorText(sqlite3 *db)
 }
 
 std::atomic<int> stepLimit{30000};
-// When the step running on this thread must end, in the steady clock's milliseconds; 0 when none runs.
-thread_local qint64 stepDeadline = 0;
+
+// The step running on this thread: whether it is under the time limit, and when it must end, in the steady
+// clock's milliseconds. The clock is first read when SQLite first asks, so that a short step never reads it.
+struct StepClock {
+    bool timed = false;
+    qint64 deadline = 0; // 0: not read yet
+};
+thread_local StepClock stepClock;
 
 qint64 nowMs()
 {
@@ -55,7 +61,14 @@ qint64 nowMs()
 
 int overTime(void *)
 {
-    return stepDeadline != 0 && nowMs() > stepDeadline ? 1 : 0;
+    if (!stepClock.timed)
+        return 0;
+    const qint64 now = nowMs();
+    if (stepClock.deadline == 0) {
+        stepClock.deadline = now + stepLimit.load();
+        return 0;
+    }
+    return now > stepClock.deadline ? 1 : 0;
 }
 
 std::atomic<qint64> reprepared{0};
@@ -64,10 +77,10 @@ std::atomic<qint64> reprepared{0};
 // again on the way are added to `reprepared`.
 int timedStep(sqlite3_stmt *stmt, bool timed)
 {
-    const qint64 outer = stepDeadline;
-    stepDeadline = timed ? nowMs() + stepLimit.load() : 0;
+    const StepClock outer = stepClock;
+    stepClock = StepClock{timed, 0};
     const int rc = sqlite3_step(stmt);
-    stepDeadline = outer;
+    stepClock = outer;
     if (const int times = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 1))
         reprepared.fetch_add(times, std::memory_order_relaxed);
     return rc;
