@@ -368,8 +368,10 @@ bool isReferenceTable(const char *name)
     static const char *const tables[] = {"settings",    "users",         "roles",    "role_rights",
                                          "accounts",    "doc_types",     "vat_deals", "periods",
                                          "vat_periods", "cash_accounts", "partners"};
+    // The names are in lowercase: the first letter rules out most before the whole is compared.
+    const char first = name[0] >= 'A' && name[0] <= 'Z' ? char(name[0] - 'A' + 'a') : name[0];
     for (const char *table : tables) {
-        if (qstricmp(name, table) == 0)
+        if (table[0] == first && qstricmp(name, table) == 0)
             return true;
     }
     return false;
