@@ -325,10 +325,13 @@ private:
     qint64 lastId_ = 0;
 };
 
-// A write to a reference table, a rollback or a schema change: the remembered values go.
-void forgetOnChange(void *cache, int, const char *, const char *table, sqlite3_int64)
+// A write to a reference table, a rollback or a schema change: the remembered values go. A row the capture
+// triggers queue is noted.
+void forgetOnChange(void *cache, int op, const char *, const char *table, sqlite3_int64)
 {
-    if (isReferenceTable(table))
+    if (op == SQLITE_INSERT && qstrcmp(table, "audit_pending") == 0)
+        static_cast<StatementCache *>(cache)->notePending();
+    else if (isReferenceTable(table))
         static_cast<StatementCache *>(cache)->forgetRemembered();
 }
 
@@ -477,6 +480,7 @@ void StatementCache::clear()
         statement->stmt = nullptr;
     }
     kept_.clear();
+    byAddress_.clear();
     for (const auto &weak : std::as_const(oneOff_)) {
         if (const auto statement = weak.lock()) {
             sqlite3_finalize(statement->stmt);
@@ -497,6 +501,7 @@ void StatementCache::dropIdle()
         it.value()->stmt = nullptr;
         it = kept_.erase(it);
     }
+    byAddress_.clear();
     oneOff_.removeIf([](const std::weak_ptr<PreparedStatement> &weak) { return weak.expired(); });
 }
 
@@ -533,14 +538,27 @@ std::shared_ptr<PreparedStatement> StatementCache::acquire(const QString &sql)
         throw DbError(QStringLiteral("Driver not loaded"));
 
     std::shared_ptr<PreparedStatement> statement;
+    // A literal's characters (a text without an allocation of its own) never move nor change.
+    const bool literal = !sql.data_ptr().isMutable();
+    const auto near = byAddress_.constFind(sql.constData());
+    if (near != byAddress_.constEnd() && near->text.size() == sql.size()
+        && (near->text.isSharedWith(sql) || (literal && !near->text.data_ptr().isMutable()))
+        && !near->statement->busy) {
+        statement = near->statement;
+        statement->busy = true;
+        return statement;
+    }
     const auto found = kept_.constFind(sql);
     if (found != kept_.constEnd() && !found.value()->busy) {
         statement = found.value();
+        if (literal)
+            byAddress_.insert(sql.constData(), {statement, sql});
     } else if (found == kept_.constEnd() && worthKeeping(sql)) {
         if (kept_.size() >= KeptLimit)
             dropIdle();
         statement = prepare(sql, true);
         kept_.insert(sql, statement);
+        byAddress_.insert(sql.constData(), {statement, sql});
     } else {
         statement = prepare(sql, false);
         if (oneOff_.size() >= KeptLimit)
