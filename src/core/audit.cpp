@@ -542,7 +542,7 @@ QString takePending(const Database &db, int limit)
         changes = row.text(1);
     });
     db.exec(QStringLiteral("DELETE FROM audit_pending"));
-    db.pendingEmptiedAt = db.totalChanges();
+    db.pendingEmptied();
     if (count == 0 || limit < 1)
         return {};
     QString details = QStringLiteral("{\"changes\":") + changes;
@@ -603,13 +603,14 @@ void writeDeferred(const Database &db)
 void writeAudit(const Database &db, const QString &user, const QString &action, const QString &entity,
                 qint64 entityId, const QString &note)
 {
-    if (db.captureActive && note.isEmpty()
+    if (db.captureActive && note.isEmpty() && !db.pendingNoted()
         && !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM audit_pending)")).toBool()) {
-        // Nothing is pending: a record without details, without reading the queue as the query below does.
+        // Nothing is pending: a record without details, without reading the queue as the query below does. A
+        // queued row noted since it was emptied goes to the query at once, which gives no details for none.
         db.exec(QStringLiteral("INSERT INTO audit_log (user_name, action, entity, entity_id) VALUES (?, ?, ?, ?)"),
                 {user, action, entity.isEmpty() ? QVariant() : QVariant(entity),
                  entityId < 1 ? QVariant() : QVariant(entityId)});
-        db.pendingEmptiedAt = db.totalChanges();
+        db.pendingEmptied();
         return;
     }
     if (db.captureActive && note.isEmpty()) {
@@ -622,7 +623,7 @@ void writeAudit(const Database &db, const QString &user, const QString &action, 
         db.exec(Sql, {20, user, action, entity.isEmpty() ? QVariant() : QVariant(entity),
                       entityId < 1 ? QVariant() : QVariant(entityId)});
         db.exec(QStringLiteral("DELETE FROM audit_pending"));
-        db.pendingEmptiedAt = db.totalChanges();
+        db.pendingEmptied();
         return;
     }
     QString details = audit::takePending(db, 20);

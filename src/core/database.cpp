@@ -568,6 +568,17 @@ qint64 Database::totalChanges() const
     return sqlite3_total_changes64(statements().raw());
 }
 
+void Database::pendingEmptied() const
+{
+    pendingEmptiedAt = totalChanges();
+    statements().pendingFiled();
+}
+
+bool Database::pendingNoted() const
+{
+    return statements().pendingNoted();
+}
+
 void Database::scopeEnded(bool rolledBack, bool outermost) const
 {
     if (rolledBack)

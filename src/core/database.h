@@ -145,6 +145,11 @@ public:
     qint64 totalChanges() const;
     // totalChanges() when audit_pending was last emptied, and nothing rolled back since; -1 when not known.
     mutable qint64 pendingEmptiedAt = -1;
+    // audit_pending was emptied, or found empty, just now.
+    void pendingEmptied() const;
+    // A row went into audit_pending through this connection since `pendingEmptied`: a hint that it holds rows
+    // (none may be left after a rollback or a deletion), never proof that it holds none.
+    bool pendingNoted() const;
 
 private:
     friend class Transaction;

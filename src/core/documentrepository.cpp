@@ -452,13 +452,23 @@ QString stagedColumns(const Database &db, const QString &table)
 
 void DocumentRepository::insertLines(qint64 documentId, const Document &doc) const
 {
-    RowWriter writer = db_.writer(QStringLiteral("INSERT INTO entries (") + EntryColumns
-                                  + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    // A plain line is written with its first columns alone; the file leaves the others NULL.
+    static const QString plainInsert = QStringLiteral("INSERT INTO entries (")
+        + EntryColumns.section(QStringLiteral(", "), 0, PlainEntryValues - 1)
+        + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?)");
+    static const QString insert = QStringLiteral("INSERT INTO entries (") + EntryColumns
+        + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    std::optional<RowWriter> plainWriter;
+    std::optional<RowWriter> fullWriter;
     int lineNo = 0;
     for (const EntryLine &line : doc.lines) {
-        RowValues values(writer, 1);
-        bindEntry(values, documentId, ++lineNo, line, doc);
-        const qint64 entryId = writer.run();
+        const bool plain = plainLine(line);
+        std::optional<RowWriter> &writer = plain ? plainWriter : fullWriter;
+        if (!writer)
+            writer.emplace(db_.writer(plain ? plainInsert : insert));
+        RowValues values(*writer, 1);
+        bindEntry(values, documentId, ++lineNo, line, doc, plain ? PlainEntryValues : EntryValues);
+        const qint64 entryId = writer->run();
         for (const auto &[dimension, value] : line.dims) {
             db_.exec(QStringLiteral("INSERT INTO entry_dims (entry_id, dimension_id, value_id) VALUES (?, ?, ?)"),
                      {entryId, dimension, value});
@@ -628,33 +638,28 @@ void DocumentRepository::setPaid(qint64 documentId, bool paid) const
     db_.exec(QStringLiteral("UPDATE documents SET paid = ? WHERE id = ?"), {paid ? 1 : 0, documentId});
 }
 
-void DocumentRepository::markPosted(qint64 documentId, const QString &number, std::optional<qint64> numberSeq,
+void DocumentRepository::markPosted(const Document &doc, const QString &number, std::optional<qint64> numberSeq,
                                     const QString &user) const
 {
-    // The posted row tells whether it reverses another document, whose kept parties it then takes.
-    std::optional<bool> reversal;
-    db_.each(QStringLiteral("UPDATE documents SET number = ?, number_seq = COALESCE(?, number_seq), "
-                            "status = ?, posted_by = ?, "
-                            "posted_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') "
-                            "WHERE id = ? AND status = ? RETURNING storno_of IS NOT NULL"),
-             {number, numberSeq ? QVariant(*numberSeq) : null(), docstatus::Posted, user, documentId,
-              docstatus::Draft},
-             [&](const SqlRow &q) { reversal = q.integer(0) != 0; });
-    if (!reversal)
+    const int posted = db_.exec(QStringLiteral("UPDATE documents SET number = ?, number_seq = COALESCE(?, number_seq), "
+                                               "status = ?, posted_by = ?, "
+                                               "posted_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') "
+                                               "WHERE id = ? AND status = ?"),
+                               {number, numberSeq ? QVariant(*numberSeq) : null(), docstatus::Posted, user, doc.id,
+                                docstatus::Draft})
+                           .numRowsAffected();
+    if (posted < 1)
         return;
-    const QString insert = QStringLiteral("INSERT INTO document_parties (document_id, ") + PartyColumns
-                           + QStringLiteral(") SELECT d.id, ");
-    if (!*reversal
-        || db_.exec(insert + prefixed(QStringLiteral("s."), PartyColumns)
-                        + QStringLiteral(" FROM documents d JOIN document_parties s "
-                                         "ON s.document_id = d.storno_of WHERE d.id = ?"),
-                    {documentId})
-                   .numRowsAffected()
-            < 1)
-        db_.exec(insert + PartiesNow
-                     + QStringLiteral(" AND (d.vat_base_cents IS NOT NULL OR EXISTS (SELECT 1 FROM vat_entries v "
-                                      "WHERE v.document_id = d.id))"),
-                 {documentId});
+    static const QString insert = QStringLiteral("INSERT INTO document_parties (document_id, ") + PartyColumns
+        + QStringLiteral(") SELECT d.id, ");
+    static const QString copied = insert + prefixed(QStringLiteral("s."), PartyColumns)
+        + QStringLiteral(" FROM documents d JOIN document_parties s ON s.document_id = d.storno_of WHERE d.id = ?");
+    static const QString now = insert + PartiesNow
+        + QStringLiteral(" AND (d.vat_base_cents IS NOT NULL OR EXISTS (SELECT 1 FROM vat_entries v "
+                         "WHERE v.document_id = d.id))");
+    // A reversal takes the kept parties of the document it reverses, when that kept them.
+    if (doc.stornoOf < 1 || db_.exec(copied, {doc.id}).numRowsAffected() < 1)
+        db_.exec(now, {doc.id});
 }
 
 bool DocumentRepository::isDuplicate(const QString &typeCode, qint64 partnerId, const QString &number,
@@ -893,13 +898,14 @@ qint64 DocumentRepository::takeNextNumber(const QString &typeCode, qint64 rangeI
         db_.exec(QStringLiteral("UPDATE doc_number_ranges SET next_no = next_no + 1 WHERE id = ?"), {rangeId});
         return next;
     }
-    // The number taken and the first range it falls in, in the one statement that takes it.
+    // The number taken and the first range it falls in, in the one statement that takes it. The first range is
+    // found by MIN(id): an ORDER BY would sort in a temporary b-tree at every number.
     std::optional<qint64> taken;
     QVariant clash;
     db_.each(QStringLiteral("UPDATE doc_series SET next_no = next_no + 1 WHERE type_code = ? RETURNING next_no - 1, "
-                            "(SELECT COALESCE(r.name, '') FROM doc_number_ranges r WHERE r.type_code = "
-                            "doc_series.type_code AND doc_series.next_no - 1 BETWEEN r.first_no AND r.last_no "
-                            "ORDER BY r.id)"),
+                            "(SELECT COALESCE(r.name, '') FROM doc_number_ranges r WHERE r.id = (SELECT MIN(f.id) "
+                            "FROM doc_number_ranges f WHERE f.type_code = doc_series.type_code "
+                            "AND doc_series.next_no - 1 BETWEEN f.first_no AND f.last_no))"),
              {key}, [&](const SqlRow &q) {
                  taken = q.integer(0);
                  clash = q.isNull(1) ? QVariant() : QVariant(q.text(1));

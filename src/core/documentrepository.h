@@ -48,10 +48,11 @@ public:
     void replaceDocLines(qint64 documentId, const QList<DocLine> &lines, bool fresh = false) const;
     void saveExtras(qint64 documentId, const DocExtras &extras) const;
     void setPaid(qint64 documentId, bool paid) const;
-    // Posts the draft under the number; a document with a VAT base or VAT entries (an invoice, a note, a protocol,
-    // a customs declaration, each issued or received) keeps its parties as they are now (a reversal those of the
-    // document it reverses, as that was issued).
-    void markPosted(qint64 documentId, const QString &number, std::optional<qint64> numberSeq,
+    // Posts the draft `doc` (its id, and the document it reverses as it was written) under the number; nothing
+    // when it is no draft. A document with a VAT base or VAT entries (an invoice, a note, a protocol, a customs
+    // declaration, each issued or received) keeps its parties as they are now (a reversal those of the document it
+    // reverses, as that was issued).
+    void markPosted(const Document &doc, const QString &number, std::optional<qint64> numberSeq,
                     const QString &user) const;
     bool isDuplicate(const QString &typeCode, qint64 partnerId, const QString &number, qint64 excludeId) const;
     int draftCount(const QDate &first, const QDate &last) const;

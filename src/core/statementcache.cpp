@@ -46,8 +46,14 @@ QString errorText(sqlite3 *db)
 }
 
 std::atomic<int> stepLimit{30000};
-// When the step running on this thread must end, in the steady clock's milliseconds; 0 when none runs.
-thread_local qint64 stepDeadline = 0;
+
+// The step running on this thread: whether it is under the time limit, and when it must end, in the steady
+// clock's milliseconds. The clock is first read when SQLite first asks, so that a short step never reads it.
+struct StepClock {
+    bool timed = false;
+    qint64 deadline = 0; // 0: not read yet
+};
+thread_local StepClock stepClock;
 
 qint64 nowMs()
 {
@@ -57,7 +63,14 @@ qint64 nowMs()
 
 int overTime(void *)
 {
-    return stepDeadline != 0 && nowMs() > stepDeadline ? 1 : 0;
+    if (!stepClock.timed)
+        return 0;
+    const qint64 now = nowMs();
+    if (stepClock.deadline == 0) {
+        stepClock.deadline = now + stepLimit.load();
+        return 0;
+    }
+    return now > stepClock.deadline ? 1 : 0;
 }
 
 std::atomic<qint64> reprepared{0};
@@ -66,10 +79,10 @@ std::atomic<qint64> reprepared{0};
 // again on the way are added to `reprepared`.
 int timedStep(sqlite3_stmt *stmt, bool timed)
 {
-    const qint64 outer = stepDeadline;
-    stepDeadline = timed ? nowMs() + stepLimit.load() : 0;
+    const StepClock outer = stepClock;
+    stepClock = StepClock{timed, 0};
     const int rc = sqlite3_step(stmt);
-    stepDeadline = outer;
+    stepClock = outer;
     if (const int times = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 1))
         reprepared.fetch_add(times, std::memory_order_relaxed);
     return rc;
@@ -314,10 +327,13 @@ private:
     qint64 lastId_ = 0;
 };
 
-// A write to a reference table, a rollback or a schema change: the remembered values go.
-void forgetOnChange(void *cache, int, const char *, const char *table, sqlite3_int64)
+// A write to a reference table, a rollback or a schema change: the remembered values go. A row the capture
+// triggers queue is noted.
+void forgetOnChange(void *cache, int op, const char *, const char *table, sqlite3_int64)
 {
-    if (isReferenceTable(table))
+    if (op == SQLITE_INSERT && qstrcmp(table, "audit_pending") == 0)
+        static_cast<StatementCache *>(cache)->notePending();
+    else if (isReferenceTable(table))
         static_cast<StatementCache *>(cache)->forgetRemembered();
 }
 
@@ -357,10 +373,10 @@ bool isReferenceTable(const char *name)
     static const char *const tables[] = {"settings",    "users",         "roles",    "role_rights",
                                          "accounts",    "doc_types",     "vat_deals", "periods",
                                          "vat_periods", "cash_accounts", "partners"};
-    // Asked for every row written: the first letter rules out most tables (the names are in lower case).
+    // Asked for every row written; the names are in lowercase: the first letter rules out most tables.
     if (!name)
         return false;
-    const char first = char(name[0] | 0x20);
+    const char first = name[0] >= 'A' && name[0] <= 'Z' ? char(name[0] - 'A' + 'a') : name[0];
     for (const char *table : tables) {
         if (table[0] == first && qstricmp(name, table) == 0)
             return true;
@@ -468,6 +484,7 @@ void StatementCache::clear()
         statement->stmt = nullptr;
     }
     kept_.clear();
+    byAddress_.clear();
     for (const auto &weak : std::as_const(oneOff_)) {
         if (const auto statement = weak.lock()) {
             sqlite3_finalize(statement->stmt);
@@ -488,6 +505,7 @@ void StatementCache::dropIdle()
         it.value()->stmt = nullptr;
         it = kept_.erase(it);
     }
+    byAddress_.clear();
     oneOff_.removeIf([](const std::weak_ptr<PreparedStatement> &weak) { return weak.expired(); });
 }
 
@@ -524,14 +542,27 @@ std::shared_ptr<PreparedStatement> StatementCache::acquire(const QString &sql)
         throw DbError(QStringLiteral("Driver not loaded"));
 
     std::shared_ptr<PreparedStatement> statement;
+    // A literal's characters (a text without an allocation of its own) never move nor change.
+    const bool literal = !sql.data_ptr().isMutable();
+    const auto near = byAddress_.constFind(sql.constData());
+    if (near != byAddress_.constEnd() && near->text.size() == sql.size()
+        && (near->text.isSharedWith(sql) || (literal && !near->text.data_ptr().isMutable()))
+        && !near->statement->busy) {
+        statement = near->statement;
+        statement->busy = true;
+        return statement;
+    }
     const auto found = kept_.constFind(sql);
     if (found != kept_.constEnd() && !found.value()->busy) {
         statement = found.value();
+        if (literal)
+            byAddress_.insert(sql.constData(), {statement, sql});
     } else if (found == kept_.constEnd() && worthKeeping(sql)) {
         if (kept_.size() >= KeptLimit)
             dropIdle();
         statement = prepare(sql, true);
         kept_.insert(sql, statement);
+        byAddress_.insert(sql.constData(), {statement, sql});
     } else {
         statement = prepare(sql, false);
         if (oneOff_.size() >= KeptLimit)

@@ -126,6 +126,12 @@ public:
     // The outermost transaction ended: its snapshot is let go, the next one checks the file's version again.
     void transactionEnded() { versionChecked_ = false; }
 
+    // Whether a row went into audit_pending through this connection since `pendingFiled`: a hint that the queue
+    // holds rows, never proof that it holds none (another connection's, or rows kept before).
+    bool pendingNoted() const { return pendingNoted_; }
+    void notePending() { pendingNoted_ = true; }
+    void pendingFiled() { pendingNoted_ = false; }
+
 private:
     std::shared_ptr<PreparedStatement> prepare(const QString &sql, bool keep);
     // The kept statement of the text when it is idle, else a new one; marked busy.
@@ -135,11 +141,20 @@ private:
     const QSqlDriver *driver_ = nullptr;
     sqlite3 *db_ = nullptr;
     QHash<QString, std::shared_ptr<PreparedStatement>> kept_;
+    // The kept statements by where their text's characters are, so that the same text handed in again is found
+    // without reading it through: the texts kept_ was given and literals. `text` holds the characters in place;
+    // a text sharing them, or a literal at the same address, of the same size is the same text.
+    struct Addressed {
+        std::shared_ptr<PreparedStatement> statement;
+        QString text;
+    };
+    QHash<const QChar *, Addressed> byAddress_;
     QList<std::weak_ptr<PreparedStatement>> oneOff_;
     QHash<QString, std::any> remembered_;
     sqlite3_stmt *dataVersion_ = nullptr;
     qint64 seenVersion_ = -1;
     bool versionChecked_ = false;
+    bool pendingNoted_ = false;
 };
 
 // The tables whose rows `StatementCache::remembered` values are read from.

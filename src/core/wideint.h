@@ -68,6 +68,11 @@ inline bool add(U128 a, quint64 b, U128 *out)
 // n ÷ d, truncated, with the remainder; d must not be 0.
 inline U128 divMod(U128 n, quint64 d, quint64 *remainder)
 {
+    // Within 64 bits, as almost every amount is: the processor's division.
+    if (n.hi == 0) {
+        *remainder = n.lo % d;
+        return U128{0, n.lo / d};
+    }
     U128 q;
     q.hi = n.hi / d;
     quint64 rem = n.hi % d;

@@ -301,7 +301,7 @@ private:
                       money(s.value(QLatin1String("amount"))).cents});
         }
         if (posted)
-            repo_.markPosted(id, doc.number, std::nullopt, representative_);
+            repo_.markPosted(doc, doc.number, std::nullopt, representative_);
         if (o.value(QLatin1String("payroll")).toBool())
             company_.attachDemoPayroll(id, doc);
         if (o.value(QLatin1String("depreciation")).toBool())

@@ -34,7 +34,7 @@ QString settlementProblem(const PostingContext &context, const Document &doc)
 {
     if (context.unsettled)
         return {};
-    return SettlementService{context.database, context.readItems}.postingProblem(doc);
+    return SettlementService{context.database, context.readItems}.postingProblem(doc, context.settlementRows);
 }
 
 // A document whose open item is paid or credited is reversed after its payments and notes; a credit note of

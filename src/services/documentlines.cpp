@@ -301,9 +301,7 @@ DocumentService::BuiltLines DocumentService::buildLines(const DocumentInput &inp
     }
     const DocumentKind &kind = *row;
     r.docLines = input.lines;
-    const QString country =
-        database.scalar(QStringLiteral("SELECT COALESCE(country, 'BG') FROM partners WHERE id = ?"), {input.partnerId})
-            .toString();
+    const QString country = partnerCountry(*this, input.partnerId);
     const LineScope scope{*this, input, kind, country};
     const VatService vat{database, user};
     LineDeals deals;

@@ -168,7 +168,7 @@ OpResult DocumentService::creditNote(qint64 invoiceId, const QDate &date)
             return fail(filedNote(date));
         const qint64 sequence = repository.takeNextNumber(CreditType, 0);
         const QString number = paddedNumber(sequence, type->padWidth);
-        repository.markPosted(doc.id, number, sequence, user);
+        repository.markPosted(doc, number, sequence, user);
         writeAudit(database, user,
                    QStringLiteral("Издадено %1 към %2").arg(postedReference(doc, number), invoice->reference()),
                    QStringLiteral("document"), doc.id);
@@ -279,7 +279,7 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
             postingeffects::returnLines(contextOf(*this), note, invoice->id);
         const qint64 sequence = repository.takeNextNumber(type->code, repository.rangeOf(invoice->id));
         const QString number = paddedNumber(sequence, type->padWidth);
-        repository.markPosted(note.id, number, sequence, user);
+        repository.markPosted(note, number, sequence, user);
         writeAudit(database, user,
                    QStringLiteral("Издадено %1 към %2 за %3 EUR: %4")
                        .arg(postedReference(note, number), invoice->reference(), total.toString(), why),

@@ -41,6 +41,9 @@ inline QString issuerOf(const DocumentService &service, DocKind kind)
 // The reference of a document with the number it is posted under.
 QString postedReference(const Document &doc, const QString &number);
 
+// The partner's country as its row holds it, 'BG' where it names none; empty for no partner.
+QString partnerCountry(const DocumentService &service, qint64 partnerId);
+
 // Why a document whose deals are of `side` cannot take the deal: a deal of both ledgers (the self-charged VAT of
 // "ВОП" and "ОН") belongs to the protocol, whose VAT is charged and deducted at once; any other deal of another
 // side, inactive or unknown, is simply not one to choose. Starts with a capital letter.

@@ -76,6 +76,7 @@ QString DocumentService::postInTransaction(const Document &doc, const DocType &t
     PostingContext context = contextOf(*this);
     context.unsettled = saved.unsettled;
     context.readItems = saved.readItems;
+    context.settlementRows = saved.settlementRows;
     QString problem = AnalyticsService{database, user}.missing(doc);
     if (problem.isEmpty())
         problem = postingeffects::check(context, doc);
@@ -110,7 +111,7 @@ QString DocumentService::postInTransaction(const Document &doc, const DocType &t
         sequence = repository.takeNextNumber(type.code, saved.rangeId ? *saved.rangeId : repository.rangeOf(doc.id));
         number = paddedNumber(*sequence, type.padWidth);
     }
-    repository.markPosted(doc.id, number, sequence, user);
+    repository.markPosted(doc, number, sequence, user);
     writeAudit(database, user, QStringLiteral("Осчетоводен документ %1").arg(postedReference(doc, number)),
                QStringLiteral("document"), doc.id);
     return number;
@@ -177,7 +178,7 @@ OpResult DocumentService::storno(qint64 documentId, const QDate &date)
         if (!vat.entries(doc.id).isEmpty() && vat.isFiled(date.year(), date.month()))
             return fail(QStringLiteral("ДДС за %1 е подаден в НАП. Сторнирайте с дата в неподаден период.")
                             .arg(date.toString(QStringLiteral("MM.yyyy"))));
-        repository.markPosted(doc.id, source->number, std::nullopt, user);
+        repository.markPosted(doc, source->number, std::nullopt, user);
         writeAudit(database, user,
                    QStringLiteral("Сторниран документ %1 %2")
                        .arg(source->reference(),

@@ -55,6 +55,15 @@ QString postedReference(const Document &doc, const QString &number)
     return shown.reference();
 }
 
+QString partnerCountry(const DocumentService &service, qint64 partnerId)
+{
+    return service.database.remembered<QString>(QStringLiteral("country\n%1").arg(partnerId), [&] {
+        return service.database
+            .scalar(QStringLiteral("SELECT COALESCE(country, 'BG') FROM partners WHERE id = ?"), {partnerId})
+            .toString();
+    });
+}
+
 QString dealRefusal(const std::optional<VatDeal> &deal, const QString &side)
 {
     if (deal && deal->active && deal->side == dealside::Both && side != dealside::Both)

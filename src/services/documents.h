@@ -55,6 +55,8 @@ struct SavedDraft {
     std::optional<QList<VatEntry>> vatEntries;         // all the draft's VAT entries
     bool unsettled = false;                            // a new draft that settles nothing
     SettlementService::ReadItems *readItems = nullptr; // the items its settlement rows settle
+    // Its settlement rows as the save stored and checked them against its lines; none: read and checked again.
+    const QList<SettlementInput> *settlementRows = nullptr;
 };
 
 // What a save has written, as the books now hold it: the result, and for the form that saved it the document's

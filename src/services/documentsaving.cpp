@@ -244,13 +244,17 @@ void fillHeader(Document &doc, const DocumentInput &input, const DocType &type, 
 // An invoice names its recipient's address: said of a partner who has none, which the invoice is saved without.
 QString addressNote(const DocumentService &service, qint64 partnerId)
 {
-    const QVariant name = service.database.scalar(
-        QStringLiteral("SELECT name FROM partners WHERE id = ? AND TRIM(COALESCE(address, '')) = ''"), {partnerId});
-    if (!name.isValid())
+    // The partner's name when it has no address, else a null text.
+    const QString name = service.database.remembered<QString>(QStringLiteral("unaddressed\n%1").arg(partnerId), [&] {
+        const QVariant found = service.database.scalar(
+            QStringLiteral("SELECT name FROM partners WHERE id = ? AND TRIM(COALESCE(address, '')) = ''"), {partnerId});
+        return found.isValid() ? found.toString() : QString();
+    });
+    if (name.isNull())
         return {};
     return QStringLiteral("Контрагентът „%1“ няма адрес и фактурата е без адреса на получателя: попълнете го в "
                           "„Номенклатури › Контрагенти“.")
-        .arg(name.toString());
+        .arg(name);
 }
 
 // What a save writes besides the draft and its settlements.
@@ -298,8 +302,9 @@ SavedDocument writeAndPost(DocumentService &service, const DocumentInput &input,
             vat.setEntries(doc.id, parts.entries);
     }
     // A new draft that settles nothing has no settlements to replace or check.
+    std::optional<QList<SettlementInput>> settled;
     if (input.id >= 1 || !input.settlements.isEmpty())
-        SettlementService{database, &readItems}.replaceForDraft(doc, input.settlements);
+        settled = SettlementService{database, &readItems}.replaceForDraft(doc, input.settlements);
 
     if (post) {
         refusal = parts.fourEyes ? service.fourEyesError(doc.id) : QString();
@@ -309,6 +314,8 @@ SavedDocument writeAndPost(DocumentService &service, const DocumentInput &input,
         SavedDraft saved;
         saved.unsettled = input.id < 1 && input.settlements.isEmpty();
         saved.readItems = &readItems;
+        if (settled)
+            saved.settlementRows = &*settled;
         // A new draft holds the range and VAT entries just written (none from journal lines); one overwritten
         // keeps its old entries when the form gave none, and its old range when saved from journal lines.
         if (parts.formParts || input.id < 1)
@@ -344,11 +351,7 @@ QString DocumentService::applyVatDeal(const DocumentInput &input, const QString 
     const QString side = row->dealSide;
     if (side.isEmpty())
         return noDealSide(kindKey);
-    const QString country = database.remembered<QString>(QStringLiteral("country\n%1").arg(input.partnerId), [&] {
-        return database
-            .scalar(QStringLiteral("SELECT COALESCE(country, 'BG') FROM partners WHERE id = ?"), {input.partnerId})
-            .toString();
-    });
+    const QString country = partnerCountry(*this, input.partnerId);
     const QString countryOrBg = country.isEmpty() ? QStringLiteral("BG") : country;
     QString code = input.deal;
     if (code.isEmpty()) {

@@ -26,6 +26,9 @@ struct PostingContext {
     bool keepPayments = false;
     // The items a save read for the document's settlement rows; none: read again.
     SettlementService::ReadItems *readItems = nullptr;
+    // The document's settlement rows as the save stored and checked them against its lines in this transaction;
+    // none: read and checked again.
+    const QList<SettlementInput> *settlementRows = nullptr;
 };
 
 // A default VAT deal being chosen for a document that names none.

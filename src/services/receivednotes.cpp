@@ -233,7 +233,7 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
             sequence = repository.takeNextNumber(type->code, 0);
             posted = paddedNumber(*sequence, type->padWidth);
         }
-        repository.markPosted(doc.id, posted, sequence, user);
+        repository.markPosted(doc, posted, sequence, user);
         writeAudit(database, user,
                    QStringLiteral("Получено %1 към %2 за %3 EUR: %4%5")
                        .arg(protocol ? named + dateText(note.issued) + QStringLiteral(" с ") + postedReference(doc, posted)

@@ -454,19 +454,17 @@ void SettlementService::readAhead(const QList<SettlementInput> &inputs) const
         + aheadColumns(QStringLiteral("s.open_item_id = o.id AND s.invoice_doc_id IS NULL"),
                        QStringLiteral("'item:' || o.id"), QStringLiteral("COALESCE(o.currency, '')"))
         + OpeningRows + QStringLiteral(" AND o.id IN (SELECT value FROM json_each(?))");
-    const QVariantList sums{docstatus::Posted, docstatus::Posted, docstatus::Posted};
-    QStringList parts;
+    static const QString bothSql = invoiceSql + QStringLiteral(" UNION ALL ") + openingSql;
+    static const QVariantList sums{docstatus::Posted, docstatus::Posted, docstatus::Posted};
+    static const QVariantList invoiceValues = invoiceColumnsValues() + sums + invoiceRowsValues();
     QVariantList values;
-    if (!invoices.isEmpty()) {
-        parts << invoiceSql;
-        values << invoiceColumnsValues() << sums << invoiceRowsValues() << KeyFilter::json(invoices);
-    }
-    if (!items.isEmpty()) {
-        parts << openingSql;
+    if (!invoices.isEmpty())
+        values << invoiceValues << KeyFilter::json(invoices);
+    if (!items.isEmpty())
         values << sums << KeyFilter::json(items);
-    }
     SharedTexts shared;
-    db.each(parts.join(QStringLiteral(" UNION ALL ")), values, [&](const SqlRow &q) {
+    const QString &sql = items.isEmpty() ? invoiceSql : invoices.isEmpty() ? openingSql : bothSql;
+    db.each(sql, values, [&](const SqlRow &q) {
         OpenItem item = readHead(q, shared);
         item.currency = shared.text(q, 13);
         item.fxAmount = Money{q.integer(14)};
@@ -735,14 +733,16 @@ QString lineProblemOf(const SettlementService &service, const Document &payment,
                       const QList<SettlementInput> &rows, ItemsOf &items);
 } // namespace
 
-void SettlementService::replaceForDraft(const Document &payment, const QList<SettlementInput> &inputs) const
+QList<SettlementInput> SettlementService::replaceForDraft(const Document &payment,
+                                                         const QList<SettlementInput> &inputs) const
 {
     // The line check looks at no item's pending sum either: the items read for the rows serve it.
     ItemsOf items;
-    const QList<SettlementInput> written = writeRows(*this, payment.id, inputs, items);
+    QList<SettlementInput> written = writeRows(*this, payment.id, inputs, items);
     const QString refusal = lineProblemOf(*this, payment, written, items);
     if (!refusal.isEmpty())
         throw DbError(refusal);
+    return written;
 }
 
 namespace {
@@ -802,14 +802,16 @@ QString SettlementService::lineProblem(const Document &payment) const
     return lineProblemOf(*this, payment, forDocument(payment.id), items);
 }
 
-QString SettlementService::postingProblem(const Document &payment) const
+QString SettlementService::postingProblem(const Document &payment, const QList<SettlementInput> *checked) const
 {
     // The rows and their items are read once for both checks: nothing is written between them.
-    const QList<SettlementInput> rows = forDocument(payment.id);
+    const QList<SettlementInput> rows = checked ? *checked : forDocument(payment.id);
     ItemsOf items;
-    const QString refusal = lineProblemOf(*this, payment, rows, items);
-    if (!refusal.isEmpty())
-        return refusal;
+    if (!checked) {
+        const QString refusal = lineProblemOf(*this, payment, rows, items);
+        if (!refusal.isEmpty())
+            return refusal;
+    }
     // The rows of this draft count as pending, so paid is what other posted payments took.
     QStringList keys;
     QHash<QString, Settled> byItem;

@@ -102,16 +102,17 @@ struct SettlementService {
     // throws DbError with the refusal of the first bad input.
     void replaceForDraft(qint64 paymentDocId, const QList<SettlementInput> &inputs) const;
     // The same for a payment document being saved, whose rows must also be carried by its journal lines
-    // (lineProblem); throws DbError with the first refusal.
-    void replaceForDraft(const Document &payment, const QList<SettlementInput> &inputs) const;
+    // (lineProblem); throws DbError with the first refusal. Gives the rows as stored, in the order of forDocument.
+    QList<SettlementInput> replaceForDraft(const Document &payment, const QList<SettlementInput> &inputs) const;
     // Empty, or the refusal of a stored settlement row that its journal line cannot carry: a receivable is paid
     // by a line crediting the item's account, a payable by a line debiting it, a partner's credit given back by
     // a line the other way, in the item's partner and currency, and the rows of a line together stay within the
     // line's amount.
     QString lineProblem(const Document &payment) const;
     // Empty, or the refusal of posting the payment document: lineProblem, then what its rows pay of each item
-    // against what is still open now, so that two drafts never pay one item twice.
-    QString postingProblem(const Document &payment) const;
+    // against what is still open now, so that two drafts never pay one item twice. `checked`: the rows as the
+    // same transaction stored them with replaceForDraft, whose line check then stands; none: read and checked.
+    QString postingProblem(const Document &payment, const QList<SettlementInput> *checked = nullptr) const;
     // Empty, or the refusal of reversing a document whose open item has posted payments that still count, a
     // revaluation or a credit note. A credit note of the whole invoice keeps the payments (`keepPayments`): what
     // was paid stays the partner's credit on the item.

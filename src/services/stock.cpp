@@ -537,9 +537,8 @@ void StockService::applyStock(const Document &doc) const
     if (sale && !saleIssues())
         return;
 
-    int lineNo = db.scalar(QStringLiteral("SELECT COALESCE(MAX(line_no), 0) FROM entries WHERE document_id = ?"),
-                           {doc.id})
-                     .toInt();
+    // The document's last line, read when the first line of cost follows it.
+    std::optional<int> lineNo;
     const qint64 warehouse = std::max(settingInt(db, "stock.sale_warehouse", 1), 1);
     const QString day = isoDate(doc.date);
 
@@ -596,9 +595,14 @@ void StockService::applyStock(const Document &doc) const
         for (const IssuePart &part : plan)
             cost += part.value;
         if (cost != 0) {
+            if (!lineNo) {
+                lineNo = db.scalar(QStringLiteral("SELECT COALESCE(MAX(line_no), 0) FROM entries WHERE document_id = ?"),
+                                   {doc.id})
+                             .toInt();
+            }
             db.exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, "
                                    "note, quantity_micros, unit, item_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {doc.id, ++lineNo, line.account, it->accountCode, cost,
+                    {doc.id, ++*lineNo, line.account, it->accountCode, cost,
                      QStringLiteral("Отчетна стойност: %1 %2 %3").arg(formatQty(quantity), it->unit, it->name),
                      line.quantity.micros, it->unit, it->id});
         }

@@ -368,6 +368,10 @@ private slots:
         QCOMPARE(c.auditCount(), before);
         QCOMPARE(c.pendingCount(), 0);
         QVERIFY(c.db->scalar(QStringLiteral("SELECT city FROM partners")).isNull());
+        // The change the connection queued and rolled back gives the next record no details.
+        writeAudit(*c.db, QStringLiteral("Мария"), QStringLiteral("Нищо променено"));
+        QVERIFY(c.lastAudit().details.isNull());
+        QCOMPARE(c.auditCount(), before + 1);
 
         // A savepoint rolled back takes its captured changes with it.
         {
@@ -384,6 +388,19 @@ private slots:
             QJsonDocument::fromJson(c.lastAudit().details.toString().toUtf8()).object().value(u"changes").toArray();
         QCOMPARE(changes.size(), 1);
         QCOMPARE(fieldsOf(changes).keys(), QStringList{QStringLiteral("city")});
+    }
+
+    // What another connection left queued, outside any transaction, goes into the next record of this one.
+    void queueOfAnotherConnectionIsTaken()
+    {
+        Company c;
+        const auto other = Database::open(c.path());
+        other->exec(QStringLiteral("UPDATE partners SET city = 'Видин' WHERE id = ?"), {c.partner});
+        QCOMPARE(c.pendingCount(), 1);
+        writeAudit(*c.db, QStringLiteral("Мария"), QStringLiteral("Запис"));
+        QVERIFY2(c.lastAudit().details.toString().contains(QStringLiteral(R"("city":[null,"Видин"])")),
+                 qPrintable(c.lastAudit().details.toString()));
+        QCOMPARE(c.pendingCount(), 0);
     }
 
     void detailsLimitsNotesAndNulls()

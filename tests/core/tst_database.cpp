@@ -284,6 +284,22 @@ void TestDatabase::statementInUseIsNotShared()
     QVERIFY(rows.value(0).isNull());
     QVERIFY(!rows.next());
 
+    // A text is known again by where its characters are only with its size: two texts over one buffer, and a
+    // text rebuilt or copied, each run as what they say.
+    static const char16_t twelve[] = u"SELECT 12";
+    const auto over = [](qsizetype size) { return QString::fromRawData(reinterpret_cast<const QChar *>(twelve), size); };
+    for (int round = 0; round < 3; ++round) {
+        QCOMPARE(db->scalar(over(9)).toInt(), 12);
+        QCOMPARE(db->scalar(over(8)).toInt(), 1);
+        QString built = QStringLiteral("SELECT ") + QString::number(30 + round);
+        const QString copy = built;
+        QCOMPARE(db->scalar(built).toInt(), 30 + round);
+        QCOMPARE(db->scalar(copy).toInt(), 30 + round);
+        built.replace(QStringLiteral("3"), QStringLiteral("4"));
+        QCOMPARE(db->scalar(built).toInt(), 40 + round);
+        QCOMPARE(db->scalar(copy).toInt(), 30 + round);
+    }
+
     // A query that outlives its database reads as finished.
     QSqlQuery orphan = db->exec(QStringLiteral("SELECT v FROM t ORDER BY v"));
     db.reset();

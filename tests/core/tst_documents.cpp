@@ -465,7 +465,7 @@ private slots:
         goods.dealCode = QStringLiteral("20");
         goods.account = QStringLiteral("702");
         repo.replaceDocLines(id, {goods});
-        repo.markPosted(id, QStringLiteral("0005"), std::nullopt, QStringLiteral("Мария"));
+        repo.markPosted(*repo.load(id), QStringLiteral("0005"), std::nullopt, QStringLiteral("Мария"));
         QCOMPARE(b.column(QStringLiteral("SELECT number_seq FROM documents WHERE id = ?"), id).toLongLong(), 5);
 
         const Document posted = *repo.load(id);
@@ -496,7 +496,7 @@ private slots:
         Document empty = draft();
         empty.lines.clear();
         const qint64 bare = repo.insertDraft(empty);
-        QCOMPARE(errorOf([&] { repo.markPosted(bare, QStringLiteral("1"), 6, QStringLiteral("Мария")); }),
+        QCOMPARE(errorOf([&] { repo.markPosted(*repo.load(bare), QStringLiteral("1"), 6, QStringLiteral("Мария")); }),
                  QStringLiteral("Документ без статии не може да бъде осчетоводен."));
         QCOMPARE(errorOf([&] { repo.insertDraft(draft(), 5); }).isEmpty(), false); // sequence used once per type
     }

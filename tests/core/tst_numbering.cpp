@@ -135,7 +135,7 @@ private slots:
         {
             Transaction tx(*n.db);
             const qint64 number = n.repo.takeNextNumber(Invoice, n.repo.rangeOf(id));
-            n.repo.markPosted(id, paddedNumber(number, n.repo.docType(Invoice)->padWidth), number,
+            n.repo.markPosted(*n.repo.load(id), paddedNumber(number, n.repo.docType(Invoice)->padWidth), number,
                               QStringLiteral("Мария"));
             tx.commit();
         }
@@ -177,7 +177,7 @@ private slots:
 
         n.repo.setRange(id, shop);
         const qint64 number = n.repo.takeNextNumber(Invoice, n.repo.rangeOf(id));
-        n.repo.markPosted(id, paddedNumber(number, 10), number, QStringLiteral("Мария"));
+        n.repo.markPosted(*n.repo.load(id), paddedNumber(number, 10), number, QStringLiteral("Мария"));
         n.repo.setRange(id, 0);
         QCOMPARE(n.repo.rangeOf(id), shop);
         QCOMPARE(n.repo.load(id)->number, QStringLiteral("0000000500"));

@@ -36,7 +36,7 @@ struct LedgerBooks : AdminBooks {
 
     void post(qint64 id)
     {
-        repo().markPosted(id, QString::number(nextNumber++).rightJustified(10, QLatin1Char('0')), std::nullopt,
+        repo().markPosted(*repo().load(id), QString::number(nextNumber++).rightJustified(10, QLatin1Char('0')), std::nullopt,
                           QStringLiteral("test"));
     }
 

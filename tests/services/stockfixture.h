@@ -137,7 +137,7 @@ struct Stock : AdminBooks {
             doc.id = repo.insertDraft(doc);
             repo.replaceDocLines(doc.id, doc.docLines);
             service().applyStock(doc);
-            repo.markPosted(doc.id, QString::number(doc.id), std::nullopt, User);
+            repo.markPosted(doc, QString::number(doc.id), std::nullopt, User);
             tx.commit();
             return OpResult{doc.id, {}};
         } catch (const DbError &e) {
@@ -168,7 +168,7 @@ struct Stock : AdminBooks {
         Transaction tx(*db);
         doc.id = repo.insertDraft(doc);
         service().reverseStock(source, doc.id, date);
-        repo.markPosted(doc.id, QStringLiteral("С%1").arg(doc.id), std::nullopt, User);
+        repo.markPosted(doc, QStringLiteral("С%1").arg(doc.id), std::nullopt, User);
         tx.commit();
         return doc.id;
     }

@@ -178,7 +178,7 @@ private slots:
         {
             Transaction tx(*db);
             const qint64 number = repo.takeNextNumber(QStringLiteral("ФА"), 0);
-            repo.markPosted(id, paddedNumber(number, repo.docType(QStringLiteral("ФА"))->padWidth), number, User);
+            repo.markPosted(*repo.load(id), paddedNumber(number, repo.docType(QStringLiteral("ФА"))->padWidth), number, User);
             tx.commit();
         }
         QVERIFY(repo.load(id)->posted);

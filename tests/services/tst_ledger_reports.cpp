@@ -229,7 +229,7 @@ private slots:
         Books b;
         const qint64 id = b.document(QDate(2026, 3, 31), {LedgerBooks::line(QStringLiteral("422"), QStringLiteral("501"), 100)},
                                      0, false);
-        b.repo().markPosted(id, number, std::nullopt, QStringLiteral("test"));
+        b.repo().markPosted(*b.repo().load(id), number, std::nullopt, QStringLiteral("test"));
         for (const QString &account : {QStringLiteral("422"), QStringLiteral("501")}) {
             const LedgerCard card = b.reports().generalLedger(account, March);
             QCOMPARE(card.lines.size(), 1);

@@ -310,6 +310,8 @@ void TestOpenItems::faults_data()
     QTest::newRow("draft posted after the invoice was reversed") << "reversed invoice" << nothingLeft;
     QTest::newRow("two rows of one draft for one item")
         << "two rows" << "Сумата 240,00 е по-голяма от остатъка по ФА 1 (120,00).";
+    QTest::newRow("two rows for one item saved and posted at once")
+        << "two rows at once" << "Сумата 240,00 е по-голяма от остатъка по ФА 1 (120,00).";
     QTest::newRow("storno of a paid invoice") << "storno paid" << paidFirst;
     QTest::newRow("credit note of a paid invoice") << "credit paid" << "";
     QTest::newRow("storno of a paid invoice once its payment is reversed") << "payment reversed" << "";
@@ -413,6 +415,14 @@ void TestOpenItems::faults()
              const qint64 draft = ok(b.bank({OpenBooks::line("503", "411", 12000), OpenBooks::line("503", "411", 12000)},
                                             {settle(sale, 12000, 1), settle(sale, 12000, 2)}, false));
              return [&, draft] { return s.post(draft); };
+         }},
+        {QStringLiteral("two rows at once"),
+         [&]() -> Step {
+             const qint64 sale = b.sale(10000);
+             return [&, sale] {
+                 return b.bank({OpenBooks::line("503", "411", 12000), OpenBooks::line("503", "411", 12000)},
+                               {settle(sale, 12000, 1), settle(sale, 12000, 2)});
+             };
          }},
         {QStringLiteral("storno paid"),
          [&]() -> Step {

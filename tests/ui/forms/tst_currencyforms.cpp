@@ -317,7 +317,7 @@ void TestCurrencyForms::payment()
     c.db().exec(QStringLiteral("UPDATE documents SET currency = 'USD', fx_rate_micros = 1100000, fx_base_cents = 100000, "
                                "fx_vat_cents = 0 WHERE id = ?"),
                 {id});
-    repo.markPosted(id, QStringLiteral("0000000045"), std::nullopt, QStringLiteral("test"));
+    repo.markPosted(*repo.load(id), QStringLiteral("0000000045"), std::nullopt, QStringLiteral("test"));
     const QString key = QStringLiteral("fxpay:doc:%1").arg(id);
 
     // No rate yet: the rate is empty and says so.

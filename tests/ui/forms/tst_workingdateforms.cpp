@@ -76,7 +76,7 @@ struct EarlierPeriod : FormCompany {
             db().exec(QStringLiteral("UPDATE documents SET currency = 'USD', fx_rate_micros = 1100000, "
                                      "fx_base_cents = 100000, fx_vat_cents = 0 WHERE id = ?"),
                       {id});
-        repo.markPosted(id, QStringLiteral("%1").arg(++numbers, 10, 10, QLatin1Char('0')), std::nullopt,
+        repo.markPosted(*repo.load(id), QStringLiteral("%1").arg(++numbers, 10, 10, QLatin1Char('0')), std::nullopt,
                         QStringLiteral("test"));
         return id;
     }
