@@ -547,10 +547,7 @@ void Database::each(const QString &sql, const QVariantList &values,
 
 QVariant Database::scalar(const QString &sql, const QVariantList &values) const
 {
-    QSqlQuery query = exec(sql, values);
-    QVariant value = query.next() ? query.value(0) : QVariant();
-    query.finish();
-    return value;
+    return statements().scalar(sql, values);
 }
 
 const std::any *Database::rememberedValue(const QString &key) const

@@ -282,18 +282,16 @@ qint64 DocumentRepository::insertDraft(const Document &doc, std::optional<qint64
                         docstatus::Draft, idOrNull(doc.stornoOf), dateOrNull(doc.dueDate), doc.paid ? 1 : 0,
                         optionalValue(doc.vatBase), optionalValue(doc.vatAmount), optionalValue(doc.vatRate),
                         textOrNull(stamp.createdBy), idOrNull(stamp.rangeId)};
-    QString sql = QStringLiteral("INSERT INTO documents (type_code, kind, number, number_seq, doc_date, partner_id, "
-                                 "partner_label, basis, status, storno_of, due_date, paid, vat_base_cents, "
-                                 "vat_amount_cents, vat_rate_micros, created_by, range_id");
-    if (stamp.extras) {
-        sql += QStringLiteral(", ") + ExtrasColumns;
-        values += extrasValues(*stamp.extras);
-    }
-    sql += QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?");
+    static const QString columns = QStringLiteral(
+        "INSERT INTO documents (type_code, kind, number, number_seq, doc_date, partner_id, partner_label, basis, "
+        "status, storno_of, due_date, paid, vat_base_cents, vat_amount_cents, vat_rate_micros, created_by, range_id");
+    static const QString places = QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?");
+    static const QString plain = columns + places + QLatin1Char(')');
+    static const QString withExtras = columns + QStringLiteral(", ") + ExtrasColumns + places
+        + QStringLiteral(", ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (stamp.extras)
-        sql += QStringLiteral(", ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?");
-    sql += QLatin1Char(')');
-    const QSqlQuery q = db_.exec(sql, values);
+        values += extrasValues(*stamp.extras);
+    const QSqlQuery q = db_.exec(stamp.extras ? withExtras : plain, values);
     const qint64 id = q.lastInsertId().toLongLong();
     insertLines(id, doc);
     return id;

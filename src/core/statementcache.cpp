@@ -164,6 +164,52 @@ int bindOne(sqlite3_stmt *stmt, int index, const QVariant &v)
     }
 }
 
+// Binds the values in order to the statement's places; throws DbError.
+void bindAll(sqlite3_stmt *stmt, sqlite3 *db, const QVariantList &values)
+{
+    if (sqlite3_bind_parameter_count(stmt) != values.size())
+        throw DbError(QStringLiteral("Parameter count mismatch"));
+    for (int i = 0; i < values.size(); ++i) {
+        if (bindOne(stmt, i + 1, values.at(i)) != SQLITE_OK)
+            throw DbError(errorText(db));
+    }
+}
+
+// A column of the current row as the Qt SQLite driver gives it, NULL as a null text.
+QVariant columnValue(sqlite3_stmt *stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, i));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i));
+    default:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)),
+                                 sqlite3_column_bytes(stmt, i));
+    }
+}
+
+// Resets a statement read without a QSqlQuery and gives it back however the read ends, a throw included.
+struct Release {
+    PreparedStatement &statement;
+    ~Release()
+    {
+        if (statement.stmt) {
+            sqlite3_reset(statement.stmt);
+            sqlite3_clear_bindings(statement.stmt);
+            if (!statement.kept) {
+                sqlite3_finalize(statement.stmt);
+                statement.stmt = nullptr;
+            }
+        }
+        statement.busy = false;
+    }
+};
+
 // The rows of one run of a prepared statement, read forward only, as a QSqlQuery reads them.
 class StatementResult : public QSqlResult {
 public:
@@ -189,16 +235,11 @@ public:
     void start(sqlite3 *db)
     {
         sqlite3_stmt *stmt = statement_->stmt;
-        if (sqlite3_bind_parameter_count(stmt) != values_.size()) {
+        try {
+            bindAll(stmt, db, values_);
+        } catch (const DbError &) {
             sqlite3_reset(stmt);
-            throw DbError(QStringLiteral("Parameter count mismatch"));
-        }
-        for (int i = 0; i < values_.size(); ++i) {
-            if (bindOne(stmt, i + 1, std::as_const(values_).at(i)) != SQLITE_OK) {
-                const QString text = errorText(db);
-                sqlite3_reset(stmt);
-                throw DbError(text);
-            }
+            throw;
         }
         live_ = true;
         const int rc = timedStep(stmt, statement_->timed);
@@ -221,21 +262,7 @@ protected:
     QVariant data(int i) override
     {
         sqlite3_stmt *stmt = current(i);
-        if (!stmt)
-            return {};
-        switch (sqlite3_column_type(stmt, i)) {
-        case SQLITE_INTEGER:
-            return QVariant(qint64(sqlite3_column_int64(stmt, i)));
-        case SQLITE_FLOAT:
-            return QVariant(sqlite3_column_double(stmt, i));
-        case SQLITE_NULL:
-            return QVariant(QMetaType::fromType<QString>());
-        case SQLITE_BLOB:
-            return QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i));
-        default:
-            return QString(reinterpret_cast<const QChar *>(sqlite3_column_text16(stmt, i)),
-                           sqlite3_column_bytes16(stmt, i) / int(sizeof(QChar)));
-        }
+        return stmt ? columnValue(stmt, i) : QVariant();
     }
 
     bool isNull(int i) override
@@ -602,28 +629,8 @@ void StatementCache::each(const QString &sql, const QVariantList &values,
 {
     const std::shared_ptr<PreparedStatement> statement = acquire(sql);
     sqlite3_stmt *stmt = statement->stmt;
-    // Resets the statement and gives it back however the read ends, a throw from `row` included.
-    struct Release {
-        PreparedStatement &statement;
-        ~Release()
-        {
-            if (statement.stmt) {
-                sqlite3_reset(statement.stmt);
-                sqlite3_clear_bindings(statement.stmt);
-                if (!statement.kept) {
-                    sqlite3_finalize(statement.stmt);
-                    statement.stmt = nullptr;
-                }
-            }
-            statement.busy = false;
-        }
-    } release{*statement};
-    if (sqlite3_bind_parameter_count(stmt) != values.size())
-        throw DbError(QStringLiteral("Parameter count mismatch"));
-    for (int i = 0; i < values.size(); ++i) {
-        if (bindOne(stmt, i + 1, values.at(i)) != SQLITE_OK)
-            throw DbError(errorText(db_));
-    }
+    const Release release{*statement};
+    bindAll(stmt, db_, values);
     const SqlRow current(stmt);
     int rc = SQLITE_ROW;
     while ((rc = timedStep(stmt, statement->timed)) == SQLITE_ROW)
@@ -749,6 +756,20 @@ qint64 RowWriter::run()
     if (!error.isEmpty())
         throw DbError(error);
     return sqlite3_last_insert_rowid(db_);
+}
+
+QVariant StatementCache::scalar(const QString &sql, const QVariantList &values)
+{
+    const std::shared_ptr<PreparedStatement> statement = acquire(sql);
+    sqlite3_stmt *stmt = statement->stmt;
+    const Release release{*statement};
+    bindAll(stmt, db_, values);
+    const int rc = timedStep(stmt, statement->timed);
+    if (rc == SQLITE_ROW)
+        return columnValue(stmt, 0);
+    if (rc != SQLITE_DONE)
+        throw DbError(errorText(db_));
+    return {};
 }
 
 bool SqlRow::isNull(int column) const

@@ -105,6 +105,9 @@ public:
     // Binds and runs a statement that returns rows, and hands each row to `row` as it is stepped to;
     // for reading many rows. Throws DbError.
     void each(const QString &sql, const QVariantList &values, const std::function<void(const SqlRow &)> &row);
+    // Binds and runs a statement for the first column of its first row, as a QSqlQuery gives it; an invalid
+    // value without a row. Throws DbError.
+    QVariant scalar(const QString &sql, const QVariantList &values);
     // Runs a statement of no values and no rows (BEGIN, COMMIT), prepared once, without a time limit; SQLite's
     // result code, with the error's text in `error` unless it is SQLITE_DONE.
     int runPlain(const QString &sql, QString &error);

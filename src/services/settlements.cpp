@@ -417,12 +417,17 @@ const QString RevaluedBy = QStringLiteral(
     "WHERE v.item_key = %1 AND vd.status = ? AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = vd.id)), 0)");
 
 // The columns a look-ahead read adds to an item's: what posted payments took, in euro and in its currency, and
-// its revaluations; the last two only for an item in a currency.
-QString aheadColumns(const QString &rows, const QString &key, const QString &currency)
+// its revaluations, the last two only for an item in a currency; then `accounts`, its account as a receivable
+// and as a payable (as itemAccounts finds it).
+QString aheadColumns(const QString &rows, const QString &key, const QString &currency, const QString &accounts)
 {
-    return QStringLiteral(", %1, CASE WHEN %3 = '' THEN 0 ELSE %2 END, CASE WHEN %3 = '' THEN 0 ELSE %4 END")
-        .arg(PaidBy.arg(rows), FxPaidBy.arg(rows), currency, RevaluedBy.arg(key));
+    return QStringLiteral(", %1, CASE WHEN %3 = '' THEN 0 ELSE %2 END, CASE WHEN %3 = '' THEN 0 ELSE %4 END, %5")
+        .arg(PaidBy.arg(rows), FxPaidBy.arg(rows), currency, RevaluedBy.arg(key), accounts);
 }
+const QString InvoiceAccounts = QStringLiteral(
+    "COALESCE((SELECT e.debit_code FROM entries e WHERE e.document_id = d.id AND substr(e.debit_code, 1, 2) = '41' "
+    "ORDER BY e.line_no LIMIT 1), '411'), COALESCE((SELECT e.credit_code FROM entries e WHERE e.document_id = d.id "
+    "AND substr(e.credit_code, 1, 2) = '40' ORDER BY e.line_no LIMIT 1), '401')");
 
 } // namespace
 
@@ -448,11 +453,12 @@ void SettlementService::readAhead(const QList<SettlementInput> &inputs) const
     // left empty: the pending sums, the orders and the dates.
     static const QString invoiceSql = invoiceColumns()
         + aheadColumns(QStringLiteral("s.invoice_doc_id = d.id"), QStringLiteral("'doc:' || d.id"),
-                       QStringLiteral("COALESCE(d.currency, '')"))
+                       QStringLiteral("COALESCE(d.currency, '')"), InvoiceAccounts)
         + invoiceRows() + QStringLiteral(" AND d.id IN (SELECT value FROM json_each(?))");
     static const QString openingSql = OpeningColumns
         + aheadColumns(QStringLiteral("s.open_item_id = o.id AND s.invoice_doc_id IS NULL"),
-                       QStringLiteral("'item:' || o.id"), QStringLiteral("COALESCE(o.currency, '')"))
+                       QStringLiteral("'item:' || o.id"), QStringLiteral("COALESCE(o.currency, '')"),
+                       QStringLiteral("COALESCE(o.account_code, ''), COALESCE(o.account_code, '')"))
         + OpeningRows + QStringLiteral(" AND o.id IN (SELECT value FROM json_each(?))");
     static const QString bothSql = invoiceSql + QStringLiteral(" UNION ALL ") + openingSql;
     static const QVariantList sums{docstatus::Posted, docstatus::Posted, docstatus::Posted};
@@ -474,6 +480,7 @@ void SettlementService::readAhead(const QList<SettlementInput> &inputs) const
         item.amount += item.revalued;
         const qint64 reversal = q.integer(12);
         item.reversed = reversal != 0 && !(reversal == WholeCredit && (item.paid.cents != 0 || item.fxPaid.cents != 0));
+        item.account = shared.text(q, item.side == SettlementSide::Receivable ? 20 : 21);
         if (wanted.remove(item.key)) {
             const QString key = item.key;
             readItems->insert(key, std::move(item));
@@ -649,6 +656,10 @@ QHash<QString, QString> itemAccounts(const Database &db, const QList<OpenItem> &
     QHash<qint64, QString> payableKeys;
     for (const OpenItem &item : items) {
         const bool receivable = item.side == SettlementSide::Receivable;
+        if (item.account) {
+            accounts.insert(item.key, *item.account);
+            continue;
+        }
         if (item.itemId > 0) {
             accounts.insert(item.key, db.scalar(QStringLiteral("SELECT account_code FROM open_items WHERE id = ?"),
                                                 {item.itemId})
@@ -807,11 +818,8 @@ QString SettlementService::postingProblem(const Document &payment, const QList<S
     // The rows and their items are read once for both checks: nothing is written between them.
     const QList<SettlementInput> rows = checked ? *checked : forDocument(payment.id);
     ItemsOf items;
-    if (!checked) {
-        const QString refusal = lineProblemOf(*this, payment, rows, items);
-        if (!refusal.isEmpty())
-            return refusal;
-    }
+    if (const QString refusal = checked ? QString() : lineProblemOf(*this, payment, rows, items); !refusal.isEmpty())
+        return refusal;
     // The rows of this draft count as pending, so paid is what other posted payments took.
     QStringList keys;
     QHash<QString, Settled> byItem;

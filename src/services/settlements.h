@@ -50,6 +50,8 @@ struct OpenItem {
     Money fxAmount;
     Money fxPaid;
     Money revalued;
+    // The account the item stands on, when the read took it along (SettlementService::readAhead does).
+    std::optional<QString> account;
 
     // "ФА 45" for an invoice numbered 045; the number as stored for an opening item.
     QString reference() const;

@@ -42,6 +42,8 @@ private slots:
     void replaceKeepsDraftsApart();
     void currencyItems();
     void readAheadAsLoaded();
+    void readAheadAccounts_data();
+    void readAheadAccounts();
     void paymentOrderFlags();
     void sideOfAccount_data();
     void sideOfAccount();
@@ -490,6 +492,69 @@ void TestSettlements::revaluationsAsOf()
                {revaluation, key});
     QCOMPARE(b.settlements().load(SettlementSide::Payable, key, asOf).first().amount, Money{amount});
     QCOMPARE(b.settlements().items(SettlementSide::Payable, true, asOf).first().amount, Money{amount});
+}
+
+// The account a read-ahead item stands on decides which payment line may pay it: an invoice's first line on a
+// partner account (411 or 401 without one), an opening item's own account.
+void TestSettlements::readAheadAccounts_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("debit");
+    QTest::addColumn<QString>("credit");
+    QTest::addColumn<QString>("error");
+    const QString receivable = QStringLiteral("Ред 1 не плаща вземането по %1: плащането от клиента кредитира сметка "
+                                              "4111, а редът е Дт 503 Кт 411.");
+    QTest::newRow("sale on 4111 paid on 411") << "sale" << "503" << "411" << receivable.arg(QStringLiteral("ФА 1"));
+    QTest::newRow("sale on 4111 paid on 4111") << "sale" << "503" << "4111" << "";
+    QTest::newRow("cash sale paid on 411") << "cash sale" << "503" << "411" << "";
+    QTest::newRow("opening item on 4111 paid on 411") << "opening" << "503" << "411" << receivable.arg(QStringLiteral("045"));
+    QTest::newRow("purchase on 4012 paid on 401")
+        << "purchase" << "401" << "503"
+        << "Ред 1 не плаща задължението по ФП 1: плащането към доставчика дебитира сметка 4012, а редът е Дт 401 Кт 503.";
+    QTest::newRow("purchase on 4012 paid on 4012") << "purchase" << "4012" << "503" << "";
+}
+
+void TestSettlements::readAheadAccounts()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, debit);
+    QFETCH(QString, credit);
+    QFETCH(QString, error);
+    LedgerBooks b;
+    b.account(QStringLiteral("4111"), QStringLiteral("active_passive"), QStringLiteral("411"));
+    b.account(QStringLiteral("4012"), QStringLiteral("active_passive"), QStringLiteral("401"));
+    const qint64 alfa = b.partner(QStringLiteral("Алфа"));
+    QString key;
+    if (item == QLatin1String("opening")) {
+        key = QStringLiteral("item:%1").arg(
+            b.openItem(alfa, QStringLiteral("4111"), QStringLiteral("045"), QStringLiteral("2025-12-01"), {}, 12000));
+    } else {
+        const bool purchase = item == QLatin1String("purchase");
+        Document d;
+        d.typeCode = purchase ? QStringLiteral("ФП") : QStringLiteral("ФА");
+        d.kind = purchase ? DocKind::Buy : DocKind::Sell;
+        d.date = March;
+        d.partnerId = alfa;
+        d.vatBase = Money{10000};
+        d.vatAmount = Money{2000};
+        d.lines = {purchase                     ? LedgerBooks::line(QStringLiteral("602"), QStringLiteral("4012"), 12000)
+                   : item == QLatin1String("sale") ? LedgerBooks::line(QStringLiteral("4111"), QStringLiteral("702"), 12000)
+                                                 : LedgerBooks::line(QStringLiteral("501"), QStringLiteral("702"), 12000)};
+        const qint64 id = b.repo().insertDraft(d);
+        b.post(id);
+        key = LedgerBooks::docKey(id);
+    }
+    Document payment;
+    payment.typeCode = QStringLiteral("БИ");
+    payment.kind = DocKind::Bank;
+    payment.date = March;
+    payment.lines = {LedgerBooks::line(debit, credit, 12000, alfa)};
+    payment.id = b.repo().insertDraft(payment);
+    SettlementService::ReadItems read;
+    const SettlementService settlements{*b.db, &read};
+    settlements.readAhead({settle(key, 12000)});
+    QVERIFY(read.value(key));
+    QCOMPARE(test::errorOf([&] { settlements.replaceForDraft(payment, {settle(key, 12000)}); }), error);
 }
 
 void TestSettlements::paymentOrderFlags()
