@@ -51,7 +51,8 @@ private:
 
 // A statement of the cache bound value by value, without QVariant, and run again and again: the way to write many
 // rows. Integers are bound as int64 and texts as UTF-8 bytes, copied and kept until the run; an empty text is a
-// text, never NULL. The statement is the writer's alone until the writer goes. Throws DbError.
+// text, never NULL. The statement is the writer's alone until the writer goes; a writer made inside a transaction
+// runs no more once SQLite has rolled that transaction back by itself. Throws DbError.
 class RowWriter {
 public:
     RowWriter(RowWriter &&other) noexcept;
