@@ -85,7 +85,8 @@ QString DocumentService::postInTransaction(const Document &doc, const DocType &t
 
     const VatService vat{database, user};
     QList<VatEntry> entries = saved.vatEntries ? *saved.vatEntries : vat.entries(doc.id);
-    if (entries.isEmpty() && vat.ensureEntries(doc.id))
+    // Entries are made only for a VAT base the document holds.
+    if (entries.isEmpty() && doc.vatBase && vat.ensureEntries(doc.id))
         entries = vat.entries(doc.id);
     if (!entries.isEmpty()) {
         bool allPurchase = true;
