@@ -395,9 +395,9 @@ int watchStatement(void *cache, int action, const char *table, const char *, con
 // Rowid tables only: the update hook does not see the rows of a WITHOUT ROWID table.
 bool isReferenceTable(const char *name)
 {
-    static const char *const tables[] = {"settings",    "users",         "roles",    "role_rights",
+    static const char *const tables[] = {"settings",    "users",         "roles",     "role_rights",
                                          "accounts",    "doc_types",     "vat_deals", "periods",
-                                         "vat_periods", "cash_accounts", "partners"};
+                                         "vat_periods", "cash_accounts", "partners",  "receivable_impairments"};
     // The names are in lowercase: the first letter rules out most before the whole is compared.
     const char first = name[0] >= 'A' && name[0] <= 'Z' ? char(name[0] - 'A' + 'a') : name[0];
     for (const char *table : tables) {
