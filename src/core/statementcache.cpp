@@ -129,8 +129,16 @@ int bindText(sqlite3_stmt *stmt, int index, const QString &text)
     return sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
 }
 
-// Binds one value the way the Qt SQLite driver does; texts and bytes are read from `v`, which outlives the run.
-int bindOne(sqlite3_stmt *stmt, int index, const QVariant &v)
+// Room for the bytes of the ASCII texts bound to one run, which stays until the run ends.
+struct AsciiRoom {
+    char *next;
+    const char *end;
+};
+
+// Binds one value the way the Qt SQLite driver does; texts and bytes are read from `v`, which outlives the run. An
+// ASCII text that fits in `room` is bound as its bytes there, which SQLite takes as they are; another text as its
+// UTF-16, which SQLite turns into UTF-8.
+int bindOne(sqlite3_stmt *stmt, int index, const QVariant &v, AsciiRoom &room)
 {
     if (isNullValue(v))
         return sqlite3_bind_null(stmt, index);
@@ -139,7 +147,21 @@ int bindOne(sqlite3_stmt *stmt, int index, const QVariant &v)
         // SQLite reads the length given, so no terminating zero is needed (utf16() makes one by copying a
         // literal's text); a text that is not null has a non-null pointer, an empty one included.
         const QString *text = static_cast<const QString *>(v.constData());
-        return sqlite3_bind_text16(stmt, index, text->constData(), int(text->size() * sizeof(QChar)), SQLITE_STATIC);
+        const char16_t *units = reinterpret_cast<const char16_t *>(text->constData());
+        const qsizetype size = text->size();
+        if (size <= room.end - room.next) {
+            qsizetype n = 0;
+            while (n < size && units[n] < 0x80) {
+                room.next[n] = char(units[n]);
+                ++n;
+            }
+            if (n == size) {
+                const char *bytes = room.next;
+                room.next += size;
+                return sqlite3_bind_text(stmt, index, bytes, int(size), SQLITE_STATIC);
+            }
+        }
+        return sqlite3_bind_text16(stmt, index, units, int(size * sizeof(QChar)), SQLITE_STATIC);
     }
     case QMetaType::QByteArray: {
         const QByteArray *bytes = static_cast<const QByteArray *>(v.constData());
@@ -162,13 +184,18 @@ int bindOne(sqlite3_stmt *stmt, int index, const QVariant &v)
     }
 }
 
-// Binds the values in order to the statement's places; throws DbError.
-void bindAll(sqlite3_stmt *stmt, sqlite3 *db, const QVariantList &values)
+// The bytes an ASCII text of a run may take; a longer text goes to SQLite as UTF-16.
+constexpr qsizetype AsciiRoomSize = 512;
+
+// Binds the values in order to the statement's places, the ASCII texts into `room` (AsciiRoomSize bytes, kept by
+// the caller until the run ends); throws DbError.
+void bindAll(sqlite3_stmt *stmt, sqlite3 *db, const QVariantList &values, char *room)
 {
     if (sqlite3_bind_parameter_count(stmt) != values.size())
         throw DbError(QStringLiteral("Parameter count mismatch"));
+    AsciiRoom ascii{room, room + AsciiRoomSize};
     for (int i = 0; i < values.size(); ++i) {
-        if (bindOne(stmt, i + 1, values.at(i)) != SQLITE_OK)
+        if (bindOne(stmt, i + 1, values.at(i), ascii) != SQLITE_OK)
             throw DbError(errorText(db));
     }
 }
@@ -234,7 +261,7 @@ public:
     {
         sqlite3_stmt *stmt = statement_->stmt;
         try {
-            bindAll(stmt, db, values_);
+            bindAll(stmt, db, values_, ascii_);
         } catch (const DbError &) {
             sqlite3_reset(stmt);
             throw;
@@ -346,6 +373,7 @@ private:
 
     std::shared_ptr<PreparedStatement> statement_;
     QVariantList values_;
+    char ascii_[AsciiRoomSize];
     bool live_ = false;
     bool pending_ = false;
     int changes_ = 0;
@@ -625,8 +653,9 @@ void StatementCache::each(const QString &sql, const QVariantList &values,
 {
     const std::shared_ptr<PreparedStatement> statement = acquire(sql);
     sqlite3_stmt *stmt = statement->stmt;
+    char ascii[AsciiRoomSize]; // outlives the reset below
     const Release release{*statement};
-    bindAll(stmt, db_, values);
+    bindAll(stmt, db_, values, ascii);
     const SqlRow current(stmt);
     int rc = SQLITE_ROW;
     while ((rc = timedStep(stmt, statement->timed)) == SQLITE_ROW)
@@ -639,8 +668,9 @@ QVariant StatementCache::scalar(const QString &sql, const QVariantList &values)
 {
     const std::shared_ptr<PreparedStatement> statement = acquire(sql);
     sqlite3_stmt *stmt = statement->stmt;
+    char ascii[AsciiRoomSize]; // outlives the reset below
     const Release release{*statement};
-    bindAll(stmt, db_, values);
+    bindAll(stmt, db_, values, ascii);
     const int rc = timedStep(stmt, statement->timed);
     if (rc == SQLITE_ROW)
         return columnValue(stmt, 0);
