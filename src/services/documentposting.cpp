@@ -123,7 +123,7 @@ void DocumentService::copyVatEntries(qint64 sourceId, qint64 targetId, const QDa
     const VatService vat{database, user};
     QList<VatEntry> entries = vat.entries(sourceId);
     for (VatEntry &entry : entries) {
-        entry.period = date.toString(QStringLiteral("yyyy-MM"));
+        entry.period = isoDate(date).left(7);
         if (negate) {
             entry.base = -entry.base;
             entry.vat = -entry.vat;

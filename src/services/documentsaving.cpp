@@ -186,7 +186,7 @@ QString bodyFromSingle(const DocumentService &service, const DocumentInput &inpu
         entry.base = *single.built.base;
         entry.vat = single.built.vat.value_or(Money{});
         entry.rate = single.built.vatRate.value_or(Decimal{0});
-        entry.period = input.date.toString(QStringLiteral("yyyy-MM"));
+        entry.period = isoDate(input.date).left(7);
         entry.userChosen = !input.deal.isEmpty();
         if (single.partial)
             entry.deductible = single.built.deductible;
