@@ -168,6 +168,7 @@ private:
     QFuture<QString> damageCheck_;
     std::thread checker_;
     mutable bool writesStopped_ = false;
+    mutable bool pagesWhole_ = false; // the check has found no damage
 };
 
 // The scope of one write: the outermost is a real transaction, inner ones are savepoints.

@@ -101,12 +101,12 @@ bool worthKeeping(const QString &sql)
     return true;
 }
 
-// NULL as the Qt SQLite driver sees it: an empty value or a null text, bytes, date or time.
-bool isNullValue(const QVariant &v)
+// NULL as the Qt SQLite driver sees it: an empty value or a null text, bytes, date or time; `type` is v's.
+bool isNullValue(const QVariant &v, int type)
 {
     if (v.isNull())
         return true;
-    switch (v.typeId()) {
+    switch (type) {
     case QMetaType::QString:
         return static_cast<const QString *>(v.constData())->isNull();
     case QMetaType::QByteArray:
@@ -140,9 +140,11 @@ struct AsciiRoom {
 // UTF-16, which SQLite turns into UTF-8.
 int bindOne(sqlite3_stmt *stmt, int index, const QVariant &v, AsciiRoom &room)
 {
-    if (isNullValue(v))
+    const int type = v.typeId();
+    if (isNullValue(v, type))
         return sqlite3_bind_null(stmt, index);
-    switch (v.typeId()) {
+    // The numbers are read as they are held, without QVariant's conversions.
+    switch (type) {
     case QMetaType::QString: {
         // SQLite reads the length given, so no terminating zero is needed (utf16() makes one by copying a
         // literal's text); a text that is not null has a non-null pointer, an empty one included.
@@ -168,13 +170,15 @@ int bindOne(sqlite3_stmt *stmt, int index, const QVariant &v, AsciiRoom &room)
         return sqlite3_bind_blob(stmt, index, bytes->constData(), int(bytes->size()), SQLITE_STATIC);
     }
     case QMetaType::Int:
+        return sqlite3_bind_int(stmt, index, *static_cast<const int *>(v.constData()));
     case QMetaType::Bool:
-        return sqlite3_bind_int(stmt, index, v.toInt());
+        return sqlite3_bind_int(stmt, index, *static_cast<const bool *>(v.constData()) ? 1 : 0);
     case QMetaType::Double:
-        return sqlite3_bind_double(stmt, index, v.toDouble());
+        return sqlite3_bind_double(stmt, index, *static_cast<const double *>(v.constData()));
     case QMetaType::UInt:
+        return sqlite3_bind_int64(stmt, index, *static_cast<const uint *>(v.constData()));
     case QMetaType::LongLong:
-        return sqlite3_bind_int64(stmt, index, v.toLongLong());
+        return sqlite3_bind_int64(stmt, index, *static_cast<const qlonglong *>(v.constData()));
     case QMetaType::QDateTime:
         return bindText(stmt, index, v.toDateTime().toString(Qt::ISODateWithMs));
     case QMetaType::QTime:
