@@ -756,12 +756,15 @@ void Database::startDamageCheck()
 
 void Database::refuseWhenDamaged() const
 {
-    // The result counts as soon as it is there, before the check reports itself finished.
-    if (!damageCheck_.isResultReadyAt(0))
+    // The result counts as soon as it is there, before the check reports itself finished; once the pages are
+    // found whole, the check is not asked again.
+    if (pagesWhole_ || !damageCheck_.isResultReadyAt(0))
         return;
     const QString damage = damageCheck_.result();
-    if (damage.isEmpty())
+    if (damage.isEmpty()) {
+        pagesWhole_ = true;
         return;
+    }
     if (!writesStopped_) {
         // Also what runs outside a transaction is refused from now on.
         QSqlQuery(handle()).exec(QStringLiteral("PRAGMA query_only = ON"));

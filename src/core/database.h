@@ -103,8 +103,9 @@ public:
     int schemaVersion() const;
 
     // What `read` gives for `key`, read from the reference tables alone (isReferenceTable: settings, rights, the
-    // chart, document types, VAT deals, periods, cash registers, partners); in a transaction it is kept and given
-    // again while nothing can have changed them (see StatementCache::remembered), outside one it is read each time.
+    // chart, document types, VAT deals, periods, cash registers, partners, and the rarely written impairments of
+    // receivables); in a transaction it is kept and given again while nothing can have changed them (see
+    // StatementCache::remembered), outside one it is read each time.
     template <typename T, typename Read>
     T remembered(const QString &key, Read &&read) const
     {
@@ -173,6 +174,7 @@ private:
     QFuture<QString> damageCheck_;
     std::thread checker_;
     mutable bool writesStopped_ = false;
+    mutable bool pagesWhole_ = false; // the check has found no damage
 };
 
 // The scope of one write: the outermost is a real transaction, inner ones are savepoints.

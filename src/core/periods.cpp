@@ -84,7 +84,9 @@ void PeriodService::ensureYear(qint32 year) const
 
 bool PeriodService::isClosed(const QDate &date) const
 {
-    return db_.remembered<bool>(QStringLiteral("closed\n%1-%2").arg(date.year()).arg(date.month()), [&] {
+    const QString key =
+        QStringLiteral("closed\n") + QString::number(date.year()) + QLatin1Char('-') + QString::number(date.month());
+    return db_.remembered<bool>(key, [&] {
         return db_
             .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM periods WHERE year = ? AND month = ? "
                                    "AND status = ?)"),

@@ -103,12 +103,12 @@ bool worthKeeping(const QString &sql)
     return true;
 }
 
-// NULL as the Qt SQLite driver sees it: an empty value or a null text, bytes, date or time.
-bool isNullValue(const QVariant &v)
+// NULL as the Qt SQLite driver sees it: an empty value or a null text, bytes, date or time; `type` is v's.
+bool isNullValue(const QVariant &v, int type)
 {
     if (v.isNull())
         return true;
-    switch (v.typeId()) {
+    switch (type) {
     case QMetaType::QString:
         return static_cast<const QString *>(v.constData())->isNull();
     case QMetaType::QByteArray:
@@ -131,30 +131,56 @@ int bindText(sqlite3_stmt *stmt, int index, const QString &text)
     return sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
 }
 
-// Binds one value the way the Qt SQLite driver does; texts and bytes are read from `v`, which outlives the run.
-int bindOne(sqlite3_stmt *stmt, int index, const QVariant &v)
+// Room for the bytes of the ASCII texts bound to one run, which stays until the run ends.
+struct AsciiRoom {
+    char *next;
+    const char *end;
+};
+
+// Binds one value the way the Qt SQLite driver does; texts and bytes are read from `v`, which outlives the run. An
+// ASCII text that fits in `room` is bound as its bytes there, which SQLite takes as they are; another text as its
+// UTF-16, which SQLite turns into UTF-8.
+int bindOne(sqlite3_stmt *stmt, int index, const QVariant &v, AsciiRoom &room)
 {
-    if (isNullValue(v))
+    const int type = v.typeId();
+    if (isNullValue(v, type))
         return sqlite3_bind_null(stmt, index);
-    switch (v.typeId()) {
+    // The numbers are read as they are held, without QVariant's conversions.
+    switch (type) {
     case QMetaType::QString: {
         // SQLite reads the length given, so no terminating zero is needed (utf16() makes one by copying a
         // literal's text); a text that is not null has a non-null pointer, an empty one included.
         const QString *text = static_cast<const QString *>(v.constData());
-        return sqlite3_bind_text16(stmt, index, text->constData(), int(text->size() * sizeof(QChar)), SQLITE_STATIC);
+        const char16_t *units = reinterpret_cast<const char16_t *>(text->constData());
+        const qsizetype size = text->size();
+        if (size <= room.end - room.next) {
+            qsizetype n = 0;
+            while (n < size && units[n] < 0x80) {
+                room.next[n] = char(units[n]);
+                ++n;
+            }
+            if (n == size) {
+                const char *bytes = room.next;
+                room.next += size;
+                return sqlite3_bind_text(stmt, index, bytes, int(size), SQLITE_STATIC);
+            }
+        }
+        return sqlite3_bind_text16(stmt, index, units, int(size * sizeof(QChar)), SQLITE_STATIC);
     }
     case QMetaType::QByteArray: {
         const QByteArray *bytes = static_cast<const QByteArray *>(v.constData());
         return sqlite3_bind_blob(stmt, index, bytes->constData(), int(bytes->size()), SQLITE_STATIC);
     }
     case QMetaType::Int:
+        return sqlite3_bind_int(stmt, index, *static_cast<const int *>(v.constData()));
     case QMetaType::Bool:
-        return sqlite3_bind_int(stmt, index, v.toInt());
+        return sqlite3_bind_int(stmt, index, *static_cast<const bool *>(v.constData()) ? 1 : 0);
     case QMetaType::Double:
-        return sqlite3_bind_double(stmt, index, v.toDouble());
+        return sqlite3_bind_double(stmt, index, *static_cast<const double *>(v.constData()));
     case QMetaType::UInt:
+        return sqlite3_bind_int64(stmt, index, *static_cast<const uint *>(v.constData()));
     case QMetaType::LongLong:
-        return sqlite3_bind_int64(stmt, index, v.toLongLong());
+        return sqlite3_bind_int64(stmt, index, *static_cast<const qlonglong *>(v.constData()));
     case QMetaType::QDateTime:
         return bindText(stmt, index, v.toDateTime().toString(Qt::ISODateWithMs));
     case QMetaType::QTime:
@@ -164,13 +190,18 @@ int bindOne(sqlite3_stmt *stmt, int index, const QVariant &v)
     }
 }
 
-// Binds the values in order to the statement's places; throws DbError.
-void bindAll(sqlite3_stmt *stmt, sqlite3 *db, const QVariantList &values)
+// The bytes an ASCII text of a run may take; a longer text goes to SQLite as UTF-16.
+constexpr qsizetype AsciiRoomSize = 512;
+
+// Binds the values in order to the statement's places, the ASCII texts into `room` (AsciiRoomSize bytes, kept by
+// the caller until the run ends); throws DbError.
+void bindAll(sqlite3_stmt *stmt, sqlite3 *db, const QVariantList &values, char *room)
 {
     if (sqlite3_bind_parameter_count(stmt) != values.size())
         throw DbError(QStringLiteral("Parameter count mismatch"));
+    AsciiRoom ascii{room, room + AsciiRoomSize};
     for (int i = 0; i < values.size(); ++i) {
-        if (bindOne(stmt, i + 1, values.at(i)) != SQLITE_OK)
+        if (bindOne(stmt, i + 1, values.at(i), ascii) != SQLITE_OK)
             throw DbError(errorText(db));
     }
 }
@@ -236,7 +267,7 @@ public:
     {
         sqlite3_stmt *stmt = statement_->stmt;
         try {
-            bindAll(stmt, db, values_);
+            bindAll(stmt, db, values_, ascii_);
         } catch (const DbError &) {
             sqlite3_reset(stmt);
             throw;
@@ -348,6 +379,7 @@ private:
 
     std::shared_ptr<PreparedStatement> statement_;
     QVariantList values_;
+    char ascii_[AsciiRoomSize];
     bool live_ = false;
     bool pending_ = false;
     int changes_ = 0;
@@ -397,9 +429,9 @@ int watchStatement(void *cache, int action, const char *table, const char *, con
 // Rowid tables only: the update hook does not see the rows of a WITHOUT ROWID table.
 bool isReferenceTable(const char *name)
 {
-    static const char *const tables[] = {"settings",    "users",         "roles",    "role_rights",
+    static const char *const tables[] = {"settings",    "users",         "roles",     "role_rights",
                                          "accounts",    "doc_types",     "vat_deals", "periods",
-                                         "vat_periods", "cash_accounts", "partners"};
+                                         "vat_periods", "cash_accounts", "partners",  "receivable_impairments"};
     // Asked for every row written; the names are in lowercase: the first letter rules out most tables.
     if (!name)
         return false;
@@ -629,8 +661,9 @@ void StatementCache::each(const QString &sql, const QVariantList &values,
 {
     const std::shared_ptr<PreparedStatement> statement = acquire(sql);
     sqlite3_stmt *stmt = statement->stmt;
+    char ascii[AsciiRoomSize]; // outlives the reset below
     const Release release{*statement};
-    bindAll(stmt, db_, values);
+    bindAll(stmt, db_, values, ascii);
     const SqlRow current(stmt);
     int rc = SQLITE_ROW;
     while ((rc = timedStep(stmt, statement->timed)) == SQLITE_ROW)
@@ -762,8 +795,9 @@ QVariant StatementCache::scalar(const QString &sql, const QVariantList &values)
 {
     const std::shared_ptr<PreparedStatement> statement = acquire(sql);
     sqlite3_stmt *stmt = statement->stmt;
+    char ascii[AsciiRoomSize]; // outlives the reset below
     const Release release{*statement};
-    bindAll(stmt, db_, values);
+    bindAll(stmt, db_, values, ascii);
     const int rc = timedStep(stmt, statement->timed);
     if (rc == SQLITE_ROW)
         return columnValue(stmt, 0);

@@ -254,9 +254,8 @@ QString AnalyticsService::missing(const Document &document) const
     if (document.typeCode == doctype::Closing || document.typeCode == doctype::Storno)
         return {};
     QMultiHash<QString, QString> required;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT account_code, feature FROM account_features WHERE required = 1"));
-    while (q.next())
-        required.insert(q.value(0).toString(), q.value(1).toString());
+    db.each(QStringLiteral("SELECT account_code, feature FROM account_features WHERE required = 1"), {},
+            [&](const SqlRow &row) { required.insert(row.text(0), row.text(1)); });
     if (required.isEmpty())
         return {};
 

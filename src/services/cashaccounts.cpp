@@ -89,7 +89,9 @@ QString CashAccountService::kindName(const QString &kind)
 QList<CashAccount> CashAccountService::accounts(const QString &kind, bool activeOnly) const
 {
     const QString k = kind.isNull() ? QStringLiteral("") : kind;
-    return db.remembered<QList<CashAccount>>(QStringLiteral("cash accounts\n%1\n%2").arg(k).arg(activeOnly), [&] {
+    const QString key =
+        QStringLiteral("cash accounts\n") + k + (activeOnly ? QStringLiteral("\n1") : QStringLiteral("\n0"));
+    return db.remembered<QList<CashAccount>>(key, [&] {
         QSqlQuery q = db.exec(
             QStringLiteral("SELECT ") + Columns
                 + QStringLiteral(" FROM cash_accounts WHERE (? = '' OR kind = ?) AND (? = 0 OR active = 1) "

@@ -39,7 +39,7 @@ bool accountExists(const Database &db, const QString &code, AccountScope scope)
     static const QString postable = QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND ")
         + acckind::notGroup() + QStringLiteral(" AND active = 1)");
     const QString &sql = scope == AccountScope::Postable ? postable : scope == AccountScope::Ledger ? ledger : any;
-    return db.remembered<bool>(QStringLiteral("account\n%1\n%2").arg(code).arg(int(scope)),
+    return db.remembered<bool>(QStringLiteral("account\n") + code + QLatin1Char('\n') + QString::number(int(scope)),
                                [&] { return db.scalar(sql, {code}).toBool(); });
 }
 

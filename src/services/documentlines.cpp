@@ -268,7 +268,7 @@ void fillTotals(const DocumentKind &kind, const DocumentInput &input, const Line
     r.fxBase = totals.fxBase;
     r.fxVat = totals.fxVat;
 
-    const QString period = input.date.toString(QStringLiteral("yyyy-MM"));
+    const QString period = isoDate(input.date).left(7);
     for (const LineTotals::Group &group : totals.groups) {
         VatEntry entry;
         entry.dealCode = group.dealCode;

@@ -85,7 +85,8 @@ QString DocumentService::postInTransaction(const Document &doc, const DocType &t
 
     const VatService vat{database, user};
     QList<VatEntry> entries = saved.vatEntries ? *saved.vatEntries : vat.entries(doc.id);
-    if (entries.isEmpty() && vat.ensureEntries(doc.id))
+    // Entries are made only for a VAT base the document holds.
+    if (entries.isEmpty() && doc.vatBase && vat.ensureEntries(doc.id))
         entries = vat.entries(doc.id);
     if (!entries.isEmpty()) {
         bool allPurchase = true;
@@ -122,7 +123,7 @@ void DocumentService::copyVatEntries(qint64 sourceId, qint64 targetId, const QDa
     const VatService vat{database, user};
     QList<VatEntry> entries = vat.entries(sourceId);
     for (VatEntry &entry : entries) {
-        entry.period = date.toString(QStringLiteral("yyyy-MM"));
+        entry.period = isoDate(date).left(7);
         if (negate) {
             entry.base = -entry.base;
             entry.vat = -entry.vat;

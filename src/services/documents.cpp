@@ -57,7 +57,7 @@ QString postedReference(const Document &doc, const QString &number)
 
 QString partnerCountry(const DocumentService &service, qint64 partnerId)
 {
-    return service.database.remembered<QString>(QStringLiteral("country\n%1").arg(partnerId), [&] {
+    return service.database.remembered<QString>(QStringLiteral("country\n") + QString::number(partnerId), [&] {
         return service.database
             .scalar(QStringLiteral("SELECT COALESCE(country, 'BG') FROM partners WHERE id = ?"), {partnerId})
             .toString();

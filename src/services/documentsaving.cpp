@@ -186,7 +186,7 @@ QString bodyFromSingle(const DocumentService &service, const DocumentInput &inpu
         entry.base = *single.built.base;
         entry.vat = single.built.vat.value_or(Money{});
         entry.rate = single.built.vatRate.value_or(Decimal{0});
-        entry.period = input.date.toString(QStringLiteral("yyyy-MM"));
+        entry.period = isoDate(input.date).left(7);
         entry.userChosen = !input.deal.isEmpty();
         if (single.partial)
             entry.deductible = single.built.deductible;
@@ -245,7 +245,8 @@ void fillHeader(Document &doc, const DocumentInput &input, const DocType &type, 
 QString addressNote(const DocumentService &service, qint64 partnerId)
 {
     // The partner's name when it has no address, else a null text.
-    const QString name = service.database.remembered<QString>(QStringLiteral("unaddressed\n%1").arg(partnerId), [&] {
+    const QString key = QStringLiteral("unaddressed\n") + QString::number(partnerId);
+    const QString name = service.database.remembered<QString>(key, [&] {
         const QVariant found = service.database.scalar(
             QStringLiteral("SELECT name FROM partners WHERE id = ? AND TRIM(COALESCE(address, '')) = ''"), {partnerId});
         return found.isValid() ? found.toString() : QString();

@@ -53,7 +53,9 @@ void record(const Database &db, qint64 documentId, const QString &key, const QSt
 
 bool anyImpairment(const Database &db)
 {
-    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM receivable_impairments)")).toBool();
+    return db.remembered<bool>(QStringLiteral("any impairment"), [&] {
+        return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM receivable_impairments)")).toBool();
+    });
 }
 
 Money heldTotal(const QList<HeldImpairment> &held)

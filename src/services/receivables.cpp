@@ -23,7 +23,7 @@ const qint32 MaxDays = 3650;
 std::optional<Money> creditLimit(const Database &db, qint64 partnerId)
 {
     return db.remembered<std::optional<Money>>(
-        QStringLiteral("credit limit\n%1").arg(partnerId), [&]() -> std::optional<Money> {
+        QStringLiteral("credit limit\n") + QString::number(partnerId), [&]() -> std::optional<Money> {
             const QVariant limit =
                 db.scalar(QStringLiteral("SELECT credit_limit_cents FROM partners WHERE id = ?"), {partnerId});
             if (limit.isNull())

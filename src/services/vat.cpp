@@ -66,7 +66,14 @@ bool filedPeriod(const Database &db, const QString &period)
 
 QString ym(int year, int month)
 {
-    return QStringLiteral("%1-%2").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0'));
+    if (year < 0 || year > 9999 || month < 0 || month > 99)
+        return QStringLiteral("%1-%2").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0'));
+    // Written from its digits, as isoDate: the general formatting goes through the locale at every call.
+    const char16_t text[7] = {char16_t(u'0' + year / 1000),    char16_t(u'0' + year / 100 % 10),
+                              char16_t(u'0' + year / 10 % 10), char16_t(u'0' + year % 10),
+                              u'-',                            char16_t(u'0' + month / 10),
+                              char16_t(u'0' + month % 10)};
+    return QString(reinterpret_cast<const QChar *>(text), 7);
 }
 
 bool VatService::isEuCountry(const QString &country)

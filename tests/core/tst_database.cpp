@@ -146,6 +146,23 @@ void TestDatabase::execAndScalar()
     QCOMPARE(count(*db), 1);
     QVERIFY(!db->scalar(QStringLiteral("SELECT v FROM t WHERE id = ?"), {99}).isValid());
     QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM t WHERE v = ?"), {QStringLiteral("'); DROP TABLE t; --")}).toInt(), 1);
+
+    // Texts are stored as given however they are bound: empty (not NULL), plain, with letters past ASCII, and
+    // plain ones past the room a run keeps for them, each on its own and together in one statement.
+    const QStringList texts = {QString(QStringLiteral("")), QStringLiteral("411"), QStringLiteral("Стока ab"),
+                               QStringLiteral("abé"), QString(300, QLatin1Char('x')), QString(300, QLatin1Char('y')),
+                               QString(600, QLatin1Char('z'))};
+    db->exec(QStringLiteral("CREATE TABLE s (k INTEGER, a TEXT, b TEXT, c TEXT, d TEXT, e TEXT, f TEXT, g TEXT)"));
+    QVariantList row{1};
+    for (const QString &text : texts)
+        row << text;
+    db->exec(QStringLiteral("INSERT INTO s VALUES (?, ?, ?, ?, ?, ?, ?, ?)"), row);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QString column = QString(QChar(u'a' + int(i)));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT %1 FROM s").arg(column)).toString(), texts.at(i));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT typeof(%1) FROM s").arg(column)).toString(), QStringLiteral("text"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM s WHERE %1 = ?").arg(column), {texts.at(i)}).toInt(), 1);
+    }
 }
 
 // SQLite is set up before the first connection to keep no figures of its memory (each allocation would otherwise

@@ -101,6 +101,7 @@ private slots:
     void remainderAfterReversedNotes_data();
     void remainderAfterReversedNotes();
     void splitByHand();
+    void monthTextIsTheStoredForm();
 };
 
 // Months of March 2026 worked out by hand: the cells of the return, at their positions in DEKLAR.TXT, the rows of
@@ -500,6 +501,16 @@ void TestVatMonths::splitByHand()
     }
     QCOMPARE(refused, QStringLiteral("Данъчният период е подаден в НАП."));
     QCOMPARE(vat.vatReturn(2026, 3).cell(QStringLiteral("70")), Money{15700});
+}
+
+// A month is written as the file keeps it, "yyyy-MM", as a date's own text gives it.
+void TestVatMonths::monthTextIsTheStoredForm()
+{
+    QCOMPARE(ym(987, 3), QStringLiteral("0987-03"));
+    for (const int year : {1000, 2025, 9999}) {
+        for (int month = 1; month <= 12; ++month)
+            QCOMPARE(ym(year, month), QDate(year, month, 1).toString(QStringLiteral("yyyy-MM")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestVatMonths)
