@@ -741,6 +741,7 @@ void Database::startDamageCheck()
     QFutureInterface<QString> check;
     check.reportStarted();
     damageCheck_ = check.future();
+    pagesWhole_ = false;
     checker_ = std::thread([check, path = path_, name = connectionName_ + QStringLiteral("-check")]() mutable {
         // The check reads the whole file: it runs only on a processor that nothing else wants (SCHED_IDLE on
         // Linux), so that it never delays the window or the user's work.
