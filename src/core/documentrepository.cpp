@@ -637,7 +637,7 @@ void DocumentRepository::setPaid(qint64 documentId, bool paid) const
 }
 
 void DocumentRepository::markPosted(const Document &doc, const QString &number, std::optional<qint64> numberSeq,
-                                    const QString &user) const
+                                    const QString &user, std::optional<bool> holdsVat) const
 {
     const int posted = db_.exec(QStringLiteral("UPDATE documents SET number = ?, number_seq = COALESCE(?, number_seq), "
                                                "status = ?, posted_by = ?, "
@@ -656,7 +656,9 @@ void DocumentRepository::markPosted(const Document &doc, const QString &number, 
         + QStringLiteral(" AND (d.vat_base_cents IS NOT NULL OR EXISTS (SELECT 1 FROM vat_entries v "
                          "WHERE v.document_id = d.id))");
     // A reversal takes the kept parties of the document it reverses, when that kept them.
-    if (doc.stornoOf < 1 || db_.exec(copied, {doc.id}).numRowsAffected() < 1)
+    if (doc.stornoOf >= 1 && db_.exec(copied, {doc.id}).numRowsAffected() >= 1)
+        return;
+    if (holdsVat.value_or(true))
         db_.exec(now, {doc.id});
 }
 

@@ -112,7 +112,7 @@ QString DocumentService::postInTransaction(const Document &doc, const DocType &t
         sequence = repository.takeNextNumber(type.code, saved.rangeId ? *saved.rangeId : repository.rangeOf(doc.id));
         number = paddedNumber(*sequence, type.padWidth);
     }
-    repository.markPosted(doc, number, sequence, user);
+    repository.markPosted(doc, number, sequence, user, doc.vatBase.has_value() || !entries.isEmpty());
     writeAudit(database, user, QStringLiteral("Осчетоводен документ %1").arg(postedReference(doc, number)),
                QStringLiteral("document"), doc.id);
     return number;

@@ -3,7 +3,8 @@
 #include "core/datetext.h"
 #include "core/document.h"
 
-// What an open item tells of itself: its reference, whether it is overpaid, its payment status.
+// What an open item tells of itself: its reference, whether it is overpaid, its payment status; and the item
+// lists made from a whole read.
 
 namespace tuvel {
 
@@ -49,6 +50,40 @@ QString paymentStatusText(const OpenItem &item, bool posted, bool storno)
     if (!item.dueDate.isValid())
         return QStringLiteral("Неплатена");
     return QStringLiteral("Неплатена · до %1").arg(dateText(item.dueDate));
+}
+
+QHash<qint64, OpenItem> SettlementService::invoiceItems() const
+{
+    QHash<qint64, OpenItem> result;
+    for (OpenItem &item : load(std::nullopt, QString())) {
+        if (item.docId != 0)
+            result.insert(item.docId, std::move(item));
+    }
+    return result;
+}
+
+QList<OpenItem> SettlementService::items(SettlementSide side, bool openOnly, const QDate &asOf) const
+{
+    QList<OpenItem> all = load(side, QString(), asOf);
+    return openOnly ? unsettled(std::move(all)) : all;
+}
+
+QList<OpenItem> SettlementService::unsettled(QList<OpenItem> all)
+{
+    QList<OpenItem> open;
+    for (OpenItem &item : all) {
+        if (item.reversed)
+            continue;
+        const bool settled = item.currency.isEmpty() ? item.paid == item.amount : item.fxPaid == item.fxAmount;
+        if (!settled)
+            open.append(std::move(item));
+    }
+    return open;
+}
+
+SettlementSide SettlementService::sideOfAccount(const QString &accountCode)
+{
+    return accountCode.startsWith(QLatin1String("41")) ? SettlementSide::Receivable : SettlementSide::Payable;
 }
 
 } // namespace tuvel

@@ -5,6 +5,7 @@
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/sharedtexts.h"
+#include "core/sqltext.h"
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
 
@@ -12,6 +13,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace tuvel {
@@ -367,25 +369,6 @@ QList<OpenItem> loadOf(const SettlementService &service, std::optional<Settlemen
 
 } // namespace
 
-QList<OpenItem> SettlementService::items(SettlementSide side, bool openOnly, const QDate &asOf) const
-{
-    QList<OpenItem> all = load(side, QString(), asOf);
-    return openOnly ? unsettled(std::move(all)) : all;
-}
-
-QList<OpenItem> SettlementService::unsettled(QList<OpenItem> all)
-{
-    QList<OpenItem> open;
-    for (OpenItem &item : all) {
-        if (item.reversed)
-            continue;
-        const bool settled = item.currency.isEmpty() ? item.paid == item.amount : item.fxPaid == item.fxAmount;
-        if (!settled)
-            open.append(std::move(item));
-    }
-    return open;
-}
-
 std::optional<OpenItem> SettlementService::item(const QString &key) const
 {
     if (key.isEmpty())
@@ -424,10 +407,27 @@ QString aheadColumns(const QString &rows, const QString &key, const QString &cur
     return QStringLiteral(", %1, CASE WHEN %3 = '' THEN 0 ELSE %2 END, CASE WHEN %3 = '' THEN 0 ELSE %4 END, %5")
         .arg(PaidBy.arg(rows), FxPaidBy.arg(rows), currency, RevaluedBy.arg(key), accounts);
 }
+// An invoice's account of its own side alone (`%1` chooses a sale): the other one is NULL. The payable's look-up
+// walks every line of a sale, which never asks for it. Binds the kinds of a sale twice.
 const QString InvoiceAccounts = QStringLiteral(
-    "COALESCE((SELECT e.debit_code FROM entries e WHERE e.document_id = d.id AND substr(e.debit_code, 1, 2) = '41' "
-    "ORDER BY e.line_no LIMIT 1), '411'), COALESCE((SELECT e.credit_code FROM entries e WHERE e.document_id = d.id "
-    "AND substr(e.credit_code, 1, 2) = '40' ORDER BY e.line_no LIMIT 1), '401')");
+    "CASE WHEN %1 THEN COALESCE((SELECT e.debit_code FROM entries e WHERE e.document_id = d.id "
+    "AND substr(e.debit_code, 1, 2) = '41' ORDER BY e.line_no LIMIT 1), '411') END, CASE WHEN %1 THEN NULL ELSE "
+    "COALESCE((SELECT e.credit_code FROM entries e WHERE e.document_id = d.id AND substr(e.credit_code, 1, 2) = '40' "
+    "ORDER BY e.line_no LIMIT 1), '401') END");
+
+// Up to this many ids a read lists them as marks: json_each costs more than the rest of a short read.
+constexpr qsizetype ListedIds = 8;
+using IdParts = std::array<QString, ListedIds + 1>;
+
+// `head` with `column` among 1 to ListedIds listed ids at those indexes, and among a JSON array of them at 0.
+IdParts idParts(const QString &head, const QString &column)
+{
+    IdParts parts;
+    parts[0] = head + column + QStringLiteral(" IN (SELECT value FROM json_each(?))");
+    for (qsizetype n = 1; n <= ListedIds; ++n)
+        parts[n] = head + marksIn(column, n);
+    return parts;
+}
 
 } // namespace
 
@@ -451,25 +451,40 @@ void SettlementService::readAhead(const QList<SettlementInput> &inputs) const
         return;
     // One statement, each item's sums read by its own rows. What `load` reads and no step of a save looks at is
     // left empty: the pending sums, the orders and the dates.
-    static const QString invoiceSql = invoiceColumns()
-        + aheadColumns(QStringLiteral("s.invoice_doc_id = d.id"), QStringLiteral("'doc:' || d.id"),
-                       QStringLiteral("COALESCE(d.currency, '')"), InvoiceAccounts)
-        + invoiceRows() + QStringLiteral(" AND d.id IN (SELECT value FROM json_each(?))");
-    static const QString openingSql = OpeningColumns
-        + aheadColumns(QStringLiteral("s.open_item_id = o.id AND s.invoice_doc_id IS NULL"),
-                       QStringLiteral("'item:' || o.id"), QStringLiteral("COALESCE(o.currency, '')"),
-                       QStringLiteral("COALESCE(o.account_code, ''), COALESCE(o.account_code, '')"))
-        + OpeningRows + QStringLiteral(" AND o.id IN (SELECT value FROM json_each(?))");
-    static const QString bothSql = invoiceSql + QStringLiteral(" UNION ALL ") + openingSql;
+    // Each part with its constants written in: only the ids are bound.
     static const QVariantList sums{docstatus::Posted, docstatus::Posted, docstatus::Posted};
-    static const QVariantList invoiceValues = invoiceColumnsValues() + sums + invoiceRowsValues();
+    static const IdParts invoiceSql = [] {
+        const QVariantList sale = docKindKeys(&DocumentKind::isSale);
+        return idParts(withLiterals(invoiceColumns()
+                                        + aheadColumns(QStringLiteral("s.invoice_doc_id = d.id"),
+                                                       QStringLiteral("'doc:' || d.id"),
+                                                       QStringLiteral("COALESCE(d.currency, '')"),
+                                                       InvoiceAccounts.arg(kindsIn(QStringLiteral("d.kind"), sale)))
+                                        + invoiceRows() + QStringLiteral(" AND "),
+                                    invoiceColumnsValues() + sums + sale + sale + invoiceRowsValues()),
+                       QStringLiteral("d.id"));
+    }();
+    static const IdParts openingSql = idParts(
+        withLiterals(OpeningColumns
+                         + aheadColumns(QStringLiteral("s.open_item_id = o.id AND s.invoice_doc_id IS NULL"),
+                                        QStringLiteral("'item:' || o.id"), QStringLiteral("COALESCE(o.currency, '')"),
+                                        QStringLiteral("COALESCE(o.account_code, ''), COALESCE(o.account_code, '')"))
+                         + OpeningRows + QStringLiteral(" AND "),
+                     sums),
+        QStringLiteral("o.id"));
     QVariantList values;
-    if (!invoices.isEmpty())
-        values << invoiceValues << KeyFilter::json(invoices);
-    if (!items.isEmpty())
-        values << sums << KeyFilter::json(items);
+    const auto part = [&](const IdParts &parts, const QList<qint64> &ids) -> const QString & {
+        if (ids.size() > ListedIds)
+            values << KeyFilter::json(ids);
+        else
+            for (const qint64 id : ids)
+                values << id;
+        return parts[ids.size() > ListedIds ? 0 : ids.size()];
+    };
     SharedTexts shared;
-    const QString &sql = items.isEmpty() ? invoiceSql : invoices.isEmpty() ? openingSql : bothSql;
+    QString sql = invoices.isEmpty() ? QString() : part(invoiceSql, invoices);
+    if (!items.isEmpty())
+        sql += (sql.isEmpty() ? QString() : QStringLiteral(" UNION ALL ")) + part(openingSql, items);
     db.each(sql, values, [&](const SqlRow &q) {
         OpenItem item = readHead(q, shared);
         item.currency = shared.text(q, 13);
@@ -530,16 +545,6 @@ QList<OpenItem> SettlementService::openInEuro() const
                 item.paid = paid;
                 result.append(std::move(item));
             });
-    return result;
-}
-
-QHash<qint64, OpenItem> SettlementService::invoiceItems() const
-{
-    QHash<qint64, OpenItem> result;
-    for (OpenItem &item : load(std::nullopt, QString())) {
-        if (item.docId != 0)
-            result.insert(item.docId, std::move(item));
-    }
     return result;
 }
 
@@ -990,11 +995,6 @@ Money SettlementService::setOff(const QString &creditKey, const QString &itemKey
         readItems->remove(target->key);
     }
     return total - left;
-}
-
-SettlementSide SettlementService::sideOfAccount(const QString &accountCode)
-{
-    return accountCode.startsWith(QLatin1String("41")) ? SettlementSide::Receivable : SettlementSide::Payable;
 }
 
 } // namespace tuvel

@@ -42,6 +42,7 @@ private slots:
     void replaceKeepsDraftsApart();
     void currencyItems();
     void readAheadAsLoaded();
+    void readAheadMany();
     void readAheadAccounts_data();
     void readAheadAccounts();
     void paymentOrderFlags();
@@ -462,6 +463,34 @@ void TestSettlements::readAheadAsLoaded()
     QCOMPARE(read.value(LedgerBooks::docKey(euro))->paid, Money{300});
     QVERIFY(read.value(LedgerBooks::docKey(stornoed))->reversed);
     QCOMPARE(read.value(openingKey)->paid, Money{2500});
+}
+
+// More items than a read lists by their ids, sales and purchases: each comes with its amount, what was paid and
+// the account of its own side; a key of no item is read as none.
+void TestSettlements::readAheadMany()
+{
+    LedgerBooks b;
+    const qint64 alfa = b.partner(QStringLiteral("Алфа"));
+    QList<SettlementInput> rows;
+    for (int k = 1; k <= 10; ++k) {
+        const qint64 id = k % 2 ? b.sale(alfa, March, 1000 * k, 200 * k)
+                                : b.invoice(QStringLiteral("ФП"), DocKind::Buy, alfa, March, 1000 * k, 200 * k);
+        rows << settle(LedgerBooks::docKey(id), 1);
+    }
+    b.pay(rows.at(8).key, 500);
+    rows << settle(QStringLiteral("doc:999999"), 1);
+    SettlementService::ReadItems read;
+    SettlementService{*b.db, &read}.readAhead(rows);
+    QCOMPARE(read.size(), rows.size());
+    for (int k = 1; k <= 10; ++k) {
+        const std::optional<OpenItem> &item = read.value(rows.at(k - 1).key);
+        QVERIFY(item);
+        QCOMPARE(item->amount, Money{1200 * k});
+        QCOMPARE(item->paid, Money{k == 9 ? 500 : 0});
+        QCOMPARE(item->side, k % 2 ? SettlementSide::Receivable : SettlementSide::Payable);
+        QCOMPARE(item->account, std::optional<QString>(k % 2 ? QStringLiteral("411") : QStringLiteral("401")));
+    }
+    QVERIFY(!read.value(QStringLiteral("doc:999999")));
 }
 
 void TestSettlements::revaluationsAsOf_data()
