@@ -71,6 +71,8 @@ private Q_SLOTS:
     void statementInUseIsNotShared();
     void eachReadsRowsAndLetsGo();
     void rowWriterBindsAndLetsGo();
+    void boundTextsAsTheDriverBindsThem_data();
+    void boundTextsAsTheDriverBindsThem();
     void nestedTransactions();
     void writeTurnsOfOneFile();
     void rememberedValuesFollowChanges();
@@ -377,6 +379,41 @@ void TestDatabase::eachReadsRowsAndLetsGo()
     QCOMPARE(error, sumOutOfRange());
     QCOMPARE(busyStatements(*db), 0);
     QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM r")).toInt(), 3);
+}
+
+void TestDatabase::boundTextsAsTheDriverBindsThem_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ASCII") << QStringLiteral("posted");
+    QTest::newRow("empty") << QStringLiteral("");
+    QTest::newRow("Cyrillic") << QStringLiteral("Осчетоводен документ ФА 0000000001");
+    QTest::newRow("three bytes a character") << QStringLiteral("€ 5 – „цена“ 価格");
+    QTest::newRow("surrogate pair") << QStringLiteral("плащане 🙂 готово");
+    QTest::newRow("lone surrogate") << (QStringLiteral("край") + QChar(0xD83D) + QStringLiteral("x"));
+    QTest::newRow("past the room") << QString(300, QChar(0x0416));
+}
+
+// A text bound through the cache is stored as the same bytes as through Qt's driver, alone and with others that
+// fill the room of one run.
+void TestDatabase::boundTextsAsTheDriverBindsThem()
+{
+    QFETCH(QString, text);
+    auto db = Database::openInMemory();
+    QSqlQuery driver(db->handle());
+    QVERIFY(driver.prepare(QStringLiteral("SELECT hex(?), typeof(?)")));
+    driver.addBindValue(text);
+    driver.addBindValue(text);
+    QVERIFY(driver.exec() && driver.next());
+    const QString hex = driver.value(0).toString();
+    QCOMPARE(driver.value(1).toString(), QStringLiteral("text"));
+    driver.finish();
+
+    QCOMPARE(db->scalar(QStringLiteral("SELECT hex(?) || ' ' || typeof(?)"), {text, text}).toString(),
+             hex + QStringLiteral(" text"));
+    const QString filler(150, QChar(0x0436));
+    QCOMPARE(db->scalar(QStringLiteral("SELECT hex(?) || ' ' || hex(?) || ' ' || hex(?)"), {filler, text, text})
+                 .toString(),
+             QString::fromLatin1(filler.toUtf8().toHex().toUpper()) + QLatin1Char(' ') + hex + QLatin1Char(' ') + hex);
 }
 
 void TestDatabase::rowWriterBindsAndLetsGo()
