@@ -137,21 +137,29 @@ struct AsciiRoom {
     const char *end;
 };
 
-// The UTF-8 of a text without surrogates written at `out`, which has room for three bytes a unit; false, with
-// nothing taken, when the text has a surrogate (SQLite turns those its own way).
-bool plainUtf8(const char16_t *units, qsizetype size, char *out, qsizetype &written)
+// The UTF-8 of a text without surrogates written at `out`, which has room for `room` bytes; false, with nothing
+// taken, when it does not fit or has a surrogate (SQLite turns those its own way).
+bool plainUtf8(const char16_t *units, qsizetype size, char *out, qsizetype room, qsizetype &written)
 {
+    if (size > room)
+        return false;
     qsizetype n = 0;
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = units[i];
         if (c < 0x80) {
+            if (n + 1 > room)
+                return false;
             out[n++] = char(c);
         } else if (c < 0x800) {
+            if (n + 2 > room)
+                return false;
             out[n++] = char(0xC0 | (c >> 6));
             out[n++] = char(0x80 | (c & 0x3F));
         } else if (c >= 0xD800 && c < 0xE000) {
             return false;
         } else {
+            if (n + 3 > room)
+                return false;
             out[n++] = char(0xE0 | (c >> 12));
             out[n++] = char(0x80 | ((c >> 6) & 0x3F));
             out[n++] = char(0x80 | (c & 0x3F));
@@ -178,7 +186,7 @@ int bindOne(sqlite3_stmt *stmt, int index, const QVariant &v, AsciiRoom &room)
         const char16_t *units = reinterpret_cast<const char16_t *>(text->constData());
         const qsizetype size = text->size();
         qsizetype written = 0;
-        if (size * 3 <= room.end - room.next && plainUtf8(units, size, room.next, written)) {
+        if (plainUtf8(units, size, room.next, room.end - room.next, written)) {
             const char *bytes = room.next;
             room.next += written;
             return sqlite3_bind_text(stmt, index, bytes, int(written), SQLITE_STATIC);

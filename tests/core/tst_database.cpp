@@ -390,6 +390,9 @@ void TestDatabase::boundTextsAsTheDriverBindsThem_data()
     QTest::newRow("three bytes a character") << QStringLiteral("€ 5 – „цена“ 価格");
     QTest::newRow("surrogate pair") << QStringLiteral("плащане 🙂 готово");
     QTest::newRow("lone surrogate") << (QStringLiteral("край") + QChar(0xD83D) + QStringLiteral("x"));
+    QTest::newRow("ASCII filling the room") << QString(512, QLatin1Char('a'));
+    QTest::newRow("Cyrillic filling the room") << QString(256, QChar(0x0416));
+    QTest::newRow("one byte past the room") << (QString(255, QChar(0x0416)) + QStringLiteral("ab"));
     QTest::newRow("past the room") << QString(300, QChar(0x0416));
 }
 
