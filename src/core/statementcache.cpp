@@ -511,6 +511,13 @@ const std::any *StatementCache::remembered(const QString &key)
 {
     if (!db_)
         return nullptr;
+    // The pager of a connection that has begun reading has looked for commits since its last read and counted
+    // each, as it counts its own: the same count as when the last transaction ended says that nothing was
+    // committed since, and the version need not be read.
+    unsigned int pager = 0;
+    if (!versionChecked_ && endedKnown_ && sqlite3_txn_state(db_, "main") != SQLITE_TXN_NONE
+        && sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &pager) == SQLITE_OK && pager == endedAt_)
+        versionChecked_ = true;
     if (!versionChecked_) {
         // Another connection's commit since the last look changes the version this connection reads.
         if (!dataVersion_ && sqlite3_prepare_v3(db_, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT,
@@ -548,6 +555,12 @@ void StatementCache::forgetRemembered()
     remembered_.clear();
 }
 
+void StatementCache::transactionEnded()
+{
+    versionChecked_ = false;
+    endedKnown_ = db_ && sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &endedAt_) == SQLITE_OK;
+}
+
 qint64 repreparedStatements()
 {
     return reprepared.load(std::memory_order_relaxed);
@@ -569,6 +582,7 @@ void StatementCache::clear()
     sqlite3_finalize(dataVersion_);
     dataVersion_ = nullptr;
     versionChecked_ = false;
+    endedKnown_ = false;
     for (const auto &statement : std::as_const(kept_)) {
         sqlite3_finalize(statement->stmt);
         statement->stmt = nullptr;

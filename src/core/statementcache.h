@@ -128,7 +128,7 @@ public:
     void remember(const QString &key, std::any value);
     void forgetRemembered();
     // The outermost transaction ended: its snapshot is let go, the next one checks the file's version again.
-    void transactionEnded() { versionChecked_ = false; }
+    void transactionEnded();
 
     // Whether a row went into audit_pending through this connection since `pendingFiled`: a hint that the queue
     // holds rows, never proof that it holds none (another connection's, or rows kept before).
@@ -158,6 +158,9 @@ private:
     sqlite3_stmt *dataVersion_ = nullptr;
     qint64 seenVersion_ = -1;
     bool versionChecked_ = false;
+    // The pager's count of the commits it has seen, its own included, when the last transaction ended.
+    unsigned int endedAt_ = 0;
+    bool endedKnown_ = false;
     bool pendingNoted_ = false;
 };
 

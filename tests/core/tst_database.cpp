@@ -629,6 +629,34 @@ void TestDatabase::rememberedValuesFollowChanges()
         QCOMPARE(value(), QStringLiteral("d"));
         tx.commit();
     }
+    // An immediate transaction after nothing was committed elsewhere keeps the value; after a commit of another
+    // connection, or a write of its own outside a transaction, it reads again.
+    const auto immediately = [&](const QString &expected, bool read) {
+        const int before = reads;
+        Transaction tx(*db, Transaction::Begin::Immediate);
+        QCOMPARE(value(), expected);
+        QCOMPARE(reads, before + (read ? 1 : 0));
+        tx.commit();
+    };
+    immediately(QStringLiteral("d"), false);
+    immediately(QStringLiteral("d"), false);
+    {
+        auto other = Database::open(path);
+        other->exec(QStringLiteral("UPDATE settings SET value = 'd2' WHERE key = 'probe'"));
+    }
+    immediately(QStringLiteral("d2"), true);
+    immediately(QStringLiteral("d2"), false);
+    set(QStringLiteral("d"));
+    immediately(QStringLiteral("d"), true);
+    {
+        auto other = Database::open(path);
+        Transaction tx(*other, Transaction::Begin::Immediate);
+        other->exec(QStringLiteral("UPDATE settings SET value = 'd3' WHERE key = 'probe'"));
+        other->exec(QStringLiteral("UPDATE settings SET value = 'd' WHERE key = 'probe'"));
+        tx.commit();
+    }
+    // The value is the same, but it was written elsewhere: read again.
+    immediately(QStringLiteral("d"), true);
     // Emptying the whole table is seen too.
     {
         Transaction tx(*db);
