@@ -898,6 +898,18 @@ qint64 DocumentRepository::takeNextNumber(const QString &typeCode, qint64 rangeI
         db_.exec(QStringLiteral("UPDATE doc_number_ranges SET next_no = next_no + 1 WHERE id = ?"), {rangeId});
         return next;
     }
+    // A file without ranges has no range for the number to fall in.
+    const bool ranged = db_.remembered<bool>(QStringLiteral("number ranges"), [&] {
+        return db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM doc_number_ranges)")).toBool();
+    });
+    if (!ranged) {
+        std::optional<qint64> taken;
+        db_.each(QStringLiteral("UPDATE doc_series SET next_no = next_no + 1 WHERE type_code = ? RETURNING next_no - 1"),
+                 {key}, [&](const SqlRow &q) { taken = q.integer(0); });
+        if (!taken)
+            throw DbError(QStringLiteral("Видът документ %1 няма серия за номерация.").arg(typeCode));
+        return *taken;
+    }
     // The number taken and the first range it falls in, in the one statement that takes it. The first range is
     // found by MIN(id): an ORDER BY would sort in a temporary b-tree at every number.
     std::optional<qint64> taken;

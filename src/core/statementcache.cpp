@@ -131,15 +131,47 @@ int bindText(sqlite3_stmt *stmt, int index, const QString &text)
     return sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
 }
 
-// Room for the bytes of the ASCII texts bound to one run, which stays until the run ends.
+// Room for the UTF-8 bytes of the texts bound to one run, which stays until the run ends.
 struct AsciiRoom {
     char *next;
     const char *end;
 };
 
-// Binds one value the way the Qt SQLite driver does; texts and bytes are read from `v`, which outlives the run. An
-// ASCII text that fits in `room` is bound as its bytes there, which SQLite takes as they are; another text as its
-// UTF-16, which SQLite turns into UTF-8.
+// The UTF-8 of a text without surrogates written at `out`, which has room for `room` bytes; false, with nothing
+// taken, when it does not fit or has a surrogate (SQLite turns those its own way).
+bool plainUtf8(const char16_t *units, qsizetype size, char *out, qsizetype room, qsizetype &written)
+{
+    if (size > room)
+        return false;
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = units[i];
+        if (c < 0x80) {
+            if (n + 1 > room)
+                return false;
+            out[n++] = char(c);
+        } else if (c < 0x800) {
+            if (n + 2 > room)
+                return false;
+            out[n++] = char(0xC0 | (c >> 6));
+            out[n++] = char(0x80 | (c & 0x3F));
+        } else if (c >= 0xD800 && c < 0xE000) {
+            return false;
+        } else {
+            if (n + 3 > room)
+                return false;
+            out[n++] = char(0xE0 | (c >> 12));
+            out[n++] = char(0x80 | ((c >> 6) & 0x3F));
+            out[n++] = char(0x80 | (c & 0x3F));
+        }
+    }
+    written = n;
+    return true;
+}
+
+// Binds one value the way the Qt SQLite driver does; texts and bytes are read from `v`, which outlives the run. A
+// text whose UTF-8 fits in `room` is bound as those bytes there, which SQLite takes as they are; another text (or
+// one with a surrogate) as its UTF-16, which SQLite turns into UTF-8.
 int bindOne(sqlite3_stmt *stmt, int index, const QVariant &v, AsciiRoom &room)
 {
     const int type = v.typeId();
@@ -153,17 +185,11 @@ int bindOne(sqlite3_stmt *stmt, int index, const QVariant &v, AsciiRoom &room)
         const QString *text = static_cast<const QString *>(v.constData());
         const char16_t *units = reinterpret_cast<const char16_t *>(text->constData());
         const qsizetype size = text->size();
-        if (size <= room.end - room.next) {
-            qsizetype n = 0;
-            while (n < size && units[n] < 0x80) {
-                room.next[n] = char(units[n]);
-                ++n;
-            }
-            if (n == size) {
-                const char *bytes = room.next;
-                room.next += size;
-                return sqlite3_bind_text(stmt, index, bytes, int(size), SQLITE_STATIC);
-            }
+        qsizetype written = 0;
+        if (plainUtf8(units, size, room.next, room.end - room.next, written)) {
+            const char *bytes = room.next;
+            room.next += written;
+            return sqlite3_bind_text(stmt, index, bytes, int(written), SQLITE_STATIC);
         }
         return sqlite3_bind_text16(stmt, index, units, int(size * sizeof(QChar)), SQLITE_STATIC);
     }
@@ -190,10 +216,10 @@ int bindOne(sqlite3_stmt *stmt, int index, const QVariant &v, AsciiRoom &room)
     }
 }
 
-// The bytes an ASCII text of a run may take; a longer text goes to SQLite as UTF-16.
+// The UTF-8 bytes the texts of a run may take; a longer text goes to SQLite as UTF-16.
 constexpr qsizetype AsciiRoomSize = 512;
 
-// Binds the values in order to the statement's places, the ASCII texts into `room` (AsciiRoomSize bytes, kept by
+// Binds the values in order to the statement's places, the texts' UTF-8 into `room` (AsciiRoomSize bytes, kept by
 // the caller until the run ends); throws DbError.
 void bindAll(sqlite3_stmt *stmt, sqlite3 *db, const QVariantList &values, char *room)
 {
@@ -386,13 +412,13 @@ private:
     qint64 lastId_ = 0;
 };
 
-// A write to a reference table, a rollback or a schema change: the remembered values go. A row the capture
-// triggers queue is noted.
+// A write to a reference table, a row put into or taken out of a presence table, a rollback or a schema change:
+// the remembered values go. A row the capture triggers queue is noted.
 void forgetOnChange(void *cache, int op, const char *, const char *table, sqlite3_int64)
 {
     if (op == SQLITE_INSERT && qstrcmp(table, "audit_pending") == 0)
         static_cast<StatementCache *>(cache)->notePending();
-    else if (isReferenceTable(table))
+    else if (isReferenceTable(table) || (op != SQLITE_UPDATE && isPresenceTable(table)))
         static_cast<StatementCache *>(cache)->forgetRemembered();
 }
 
@@ -407,7 +433,7 @@ int watchStatement(void *cache, int action, const char *table, const char *, con
 {
     switch (action) {
     case SQLITE_DELETE:
-        return table && isReferenceTable(table) ? SQLITE_IGNORE : SQLITE_OK;
+        return table && (isReferenceTable(table) || isPresenceTable(table)) ? SQLITE_IGNORE : SQLITE_OK;
     case SQLITE_READ:
     case SQLITE_SELECT:
     case SQLITE_INSERT:
@@ -441,6 +467,11 @@ bool isReferenceTable(const char *name)
             return true;
     }
     return false;
+}
+
+bool isPresenceTable(const char *name)
+{
+    return name && qstricmp(name, "doc_number_ranges") == 0;
 }
 
 sqlite3 *sqliteHandle(const QSqlDatabase &connection)
@@ -480,6 +511,13 @@ const std::any *StatementCache::remembered(const QString &key)
 {
     if (!db_)
         return nullptr;
+    // The pager of a connection that has begun reading has looked for commits since its last read and counted
+    // each, as it counts its own: the same count as when the last transaction ended says that nothing was
+    // committed since, and the version need not be read.
+    unsigned int pager = 0;
+    if (!versionChecked_ && endedKnown_ && sqlite3_txn_state(db_, "main") != SQLITE_TXN_NONE
+        && sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &pager) == SQLITE_OK && pager == endedAt_)
+        versionChecked_ = true;
     if (!versionChecked_) {
         // Another connection's commit since the last look changes the version this connection reads.
         if (!dataVersion_ && sqlite3_prepare_v3(db_, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT,
@@ -517,6 +555,12 @@ void StatementCache::forgetRemembered()
     remembered_.clear();
 }
 
+void StatementCache::transactionEnded()
+{
+    versionChecked_ = false;
+    endedKnown_ = db_ && sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &endedAt_) == SQLITE_OK;
+}
+
 qint64 repreparedStatements()
 {
     return reprepared.load(std::memory_order_relaxed);
@@ -538,6 +582,7 @@ void StatementCache::clear()
     sqlite3_finalize(dataVersion_);
     dataVersion_ = nullptr;
     versionChecked_ = false;
+    endedKnown_ = false;
     for (const auto &statement : std::as_const(kept_)) {
         sqlite3_finalize(statement->stmt);
         statement->stmt = nullptr;

@@ -120,15 +120,15 @@ public:
     sqlite3 *raw() const { return db_; }
     int keptCount() const { return int(kept_.size()); }
 
-    // Values read from the reference tables (see `referenceTables`), kept between reads while nothing can have
-    // changed them: every write to one of those tables through this connection, every rollback and every schema
-    // change forgets them all, and so does the first look in a transaction after another connection committed.
+    // Values read from the reference tables (see `isReferenceTable`) and the presence tables, kept between reads
+    // while nothing can have changed them: every write to a reference table and every row put into or taken out
+    // of a presence table through this connection, every rollback and every schema change forgets them all, and so does the first look in a transaction after another connection committed.
     // Null when the key is not kept. Only for use inside a transaction, whose snapshot the check is made in.
     const std::any *remembered(const QString &key);
     void remember(const QString &key, std::any value);
     void forgetRemembered();
     // The outermost transaction ended: its snapshot is let go, the next one checks the file's version again.
-    void transactionEnded() { versionChecked_ = false; }
+    void transactionEnded();
 
     // Whether a row went into audit_pending through this connection since `pendingFiled`: a hint that the queue
     // holds rows, never proof that it holds none (another connection's, or rows kept before).
@@ -158,11 +158,17 @@ private:
     sqlite3_stmt *dataVersion_ = nullptr;
     qint64 seenVersion_ = -1;
     bool versionChecked_ = false;
+    // The pager's count of the commits it has seen, its own included, when the last transaction ended.
+    unsigned int endedAt_ = 0;
+    bool endedKnown_ = false;
     bool pendingNoted_ = false;
 };
 
 // The tables whose rows `StatementCache::remembered` values are read from.
 bool isReferenceTable(const char *name);
+// The tables of which a remembered value holds only whether they have rows: a row put in or taken out forgets
+// the remembered values, an update does not (the number ranges, whose next numbers move with every document).
+bool isPresenceTable(const char *name);
 
 // How many times SQLite has prepared a statement of a cache again, in all connections since the program
 // started: after a change of the schema, or at every run of a statement whose plan depends on a bound value

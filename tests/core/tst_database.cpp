@@ -71,6 +71,8 @@ private Q_SLOTS:
     void statementInUseIsNotShared();
     void eachReadsRowsAndLetsGo();
     void rowWriterBindsAndLetsGo();
+    void boundTextsAsTheDriverBindsThem_data();
+    void boundTextsAsTheDriverBindsThem();
     void nestedTransactions();
     void writeTurnsOfOneFile();
     void rememberedValuesFollowChanges();
@@ -379,6 +381,44 @@ void TestDatabase::eachReadsRowsAndLetsGo()
     QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM r")).toInt(), 3);
 }
 
+void TestDatabase::boundTextsAsTheDriverBindsThem_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ASCII") << QStringLiteral("posted");
+    QTest::newRow("empty") << QStringLiteral("");
+    QTest::newRow("Cyrillic") << QStringLiteral("Осчетоводен документ ФА 0000000001");
+    QTest::newRow("three bytes a character") << QStringLiteral("€ 5 – „цена“ 価格");
+    QTest::newRow("surrogate pair") << QStringLiteral("плащане 🙂 готово");
+    QTest::newRow("lone surrogate") << (QStringLiteral("край") + QChar(0xD83D) + QStringLiteral("x"));
+    QTest::newRow("ASCII filling the room") << QString(512, QLatin1Char('a'));
+    QTest::newRow("Cyrillic filling the room") << QString(256, QChar(0x0416));
+    QTest::newRow("one byte past the room") << (QString(255, QChar(0x0416)) + QStringLiteral("ab"));
+    QTest::newRow("past the room") << QString(300, QChar(0x0416));
+}
+
+// A text bound through the cache is stored as the same bytes as through Qt's driver, alone and with others that
+// fill the room of one run.
+void TestDatabase::boundTextsAsTheDriverBindsThem()
+{
+    QFETCH(QString, text);
+    auto db = Database::openInMemory();
+    QSqlQuery driver(db->handle());
+    QVERIFY(driver.prepare(QStringLiteral("SELECT hex(?), typeof(?)")));
+    driver.addBindValue(text);
+    driver.addBindValue(text);
+    QVERIFY(driver.exec() && driver.next());
+    const QString hex = driver.value(0).toString();
+    QCOMPARE(driver.value(1).toString(), QStringLiteral("text"));
+    driver.finish();
+
+    QCOMPARE(db->scalar(QStringLiteral("SELECT hex(?) || ' ' || typeof(?)"), {text, text}).toString(),
+             hex + QStringLiteral(" text"));
+    const QString filler(150, QChar(0x0436));
+    QCOMPARE(db->scalar(QStringLiteral("SELECT hex(?) || ' ' || hex(?) || ' ' || hex(?)"), {filler, text, text})
+                 .toString(),
+             QString::fromLatin1(filler.toUtf8().toHex().toUpper()) + QLatin1Char(' ') + hex + QLatin1Char(' ') + hex);
+}
+
 void TestDatabase::rowWriterBindsAndLetsGo()
 {
     QTemporaryDir dir;
@@ -589,6 +629,34 @@ void TestDatabase::rememberedValuesFollowChanges()
         QCOMPARE(value(), QStringLiteral("d"));
         tx.commit();
     }
+    // An immediate transaction after nothing was committed elsewhere keeps the value; after a commit of another
+    // connection, or a write of its own outside a transaction, it reads again.
+    const auto immediately = [&](const QString &expected, bool read) {
+        const int before = reads;
+        Transaction tx(*db, Transaction::Begin::Immediate);
+        QCOMPARE(value(), expected);
+        QCOMPARE(reads, before + (read ? 1 : 0));
+        tx.commit();
+    };
+    immediately(QStringLiteral("d"), false);
+    immediately(QStringLiteral("d"), false);
+    {
+        auto other = Database::open(path);
+        other->exec(QStringLiteral("UPDATE settings SET value = 'd2' WHERE key = 'probe'"));
+    }
+    immediately(QStringLiteral("d2"), true);
+    immediately(QStringLiteral("d2"), false);
+    set(QStringLiteral("d"));
+    immediately(QStringLiteral("d"), true);
+    {
+        auto other = Database::open(path);
+        Transaction tx(*other, Transaction::Begin::Immediate);
+        other->exec(QStringLiteral("UPDATE settings SET value = 'd3' WHERE key = 'probe'"));
+        other->exec(QStringLiteral("UPDATE settings SET value = 'd' WHERE key = 'probe'"));
+        tx.commit();
+    }
+    // The value is the same, but it was written elsewhere: read again.
+    immediately(QStringLiteral("d"), true);
     // Emptying the whole table is seen too.
     {
         Transaction tx(*db);

@@ -121,6 +121,61 @@ private slots:
         QCOMPARE(n.repo.peekNextNumber(Invoice), 1000);
     }
 
+    // A file that had no ranges when a number was taken is asked again once one is added, however it comes.
+    void mainSeriesStopsAtARangeAddedLater_data()
+    {
+        QTest::addColumn<QString>("added");
+        QTest::newRow("in the same transaction") << QStringLiteral("same");
+        QTest::newRow("in a later transaction") << QStringLiteral("later");
+        QTest::newRow("through another connection") << QStringLiteral("other");
+    }
+
+    void mainSeriesStopsAtARangeAddedLater()
+    {
+        QFETCH(QString, added);
+        Numbering n;
+        n.repo.setNextNumber(Invoice, 999);
+        const QString clash =
+            QStringLiteral("Основната серия на ФА стигна до номерата на серия „Обект 2“. Задайте нова серия.");
+        {
+            Transaction tx(*n.db, Transaction::Begin::Immediate);
+            QCOMPARE(n.repo.takeNextNumber(Invoice, 0), 999);
+            if (added == QLatin1String("same")) {
+                n.addRange(Invoice, QStringLiteral("Обект 2"), 1000, 1000, 1999);
+                QCOMPARE(errorOf([&] { n.repo.takeNextNumber(Invoice, 0); }), clash);
+                return;
+            }
+            tx.commit();
+        }
+        if (added == QLatin1String("later")) {
+            Transaction tx(*n.db, Transaction::Begin::Immediate);
+            n.addRange(Invoice, QStringLiteral("Обект 2"), 1000, 1000, 1999);
+            tx.commit();
+        } else {
+            const std::unique_ptr<Database> other = Database::open(n.path());
+            other->exec(QStringLiteral("INSERT INTO doc_number_ranges (type_code, name, first_no, next_no, last_no) "
+                                       "VALUES (?, 'Обект 2', 1000, 1000, 1999)"),
+                        {Invoice});
+        }
+        Transaction tx(*n.db, Transaction::Begin::Immediate);
+        QCOMPARE(errorOf([&] { n.repo.takeNextNumber(Invoice, 0); }), clash);
+    }
+
+    // A range's next number moving leaves the file with ranges; once they are all gone the main series runs on.
+    void mainSeriesAfterTheRangesGo()
+    {
+        Numbering n;
+        const qint64 shop = n.addRange(Invoice, QStringLiteral("Магазин"), 5, 5, 9);
+        Transaction tx(*n.db, Transaction::Begin::Immediate);
+        QCOMPARE(n.repo.takeNextNumber(Invoice, shop), 5);
+        n.repo.setNextNumber(Invoice, 5);
+        QCOMPARE(errorOf([&] { n.repo.takeNextNumber(Invoice, 0); }),
+                 QStringLiteral("Основната серия на ФА стигна до номерата на серия „Магазин“. Задайте нова серия."));
+        n.db->exec(QStringLiteral("DELETE FROM doc_number_ranges"));
+        QCOMPARE(n.repo.takeNextNumber(Invoice, 0), 5);
+        QCOMPARE(n.repo.peekNextNumber(Invoice), 6);
+    }
+
     void numbersComeBackWhenThePostingRollsBack()
     {
         Numbering n;
