@@ -305,7 +305,7 @@ SavedDocument writeAndPost(DocumentService &service, const DocumentInput &input,
     // A new draft that settles nothing has no settlements to replace or check.
     std::optional<QList<SettlementInput>> settled;
     if (input.id >= 1 || !input.settlements.isEmpty())
-        settled = SettlementService{database, &readItems}.replaceForDraft(doc, input.settlements);
+        settled = SettlementService{database, &readItems}.replaceForDraft(doc, input.settlements, fresh);
 
     if (post) {
         refusal = parts.fourEyes ? service.fourEyesError(doc.id) : QString();

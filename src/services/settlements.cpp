@@ -581,14 +581,16 @@ const std::optional<OpenItem> &itemOf(const SettlementService &service, ItemsOf 
 
 // Replaces the rows of a draft payment, reading each item once: the draft rows written meanwhile change only
 // what an item has pending, which no check here looks at. Gives the rows as they are stored, in the order
-// `SettlementService::forDocument` reads them back.
+// `SettlementService::forDocument` reads them back. A payment inserted in this transaction (`fresh`) has no rows to
+// replace.
 QList<SettlementInput> writeRows(const SettlementService &service, qint64 paymentDocId,
-                                 const QList<SettlementInput> &inputs, ItemsOf &items)
+                                 const QList<SettlementInput> &inputs, ItemsOf &items, bool fresh = false)
 {
     const Database &db = service.db;
     QList<SettlementInput> written;
     written.reserve(inputs.size());
-    db.exec(QStringLiteral("DELETE FROM settlements WHERE payment_doc_id = ?"), {paymentDocId});
+    if (!fresh)
+        db.exec(QStringLiteral("DELETE FROM settlements WHERE payment_doc_id = ?"), {paymentDocId});
     for (const SettlementInput &input : inputs) {
         const std::optional<OpenItem> &found = itemOf(service, items, input.key);
         if (!found)
@@ -750,11 +752,11 @@ QString lineProblemOf(const SettlementService &service, const Document &payment,
 } // namespace
 
 QList<SettlementInput> SettlementService::replaceForDraft(const Document &payment,
-                                                         const QList<SettlementInput> &inputs) const
+                                                         const QList<SettlementInput> &inputs, bool fresh) const
 {
     // The line check looks at no item's pending sum either: the items read for the rows serve it.
     ItemsOf items;
-    QList<SettlementInput> written = writeRows(*this, payment.id, inputs, items);
+    QList<SettlementInput> written = writeRows(*this, payment.id, inputs, items, fresh);
     const QString refusal = lineProblemOf(*this, payment, written, items);
     if (!refusal.isEmpty())
         throw DbError(refusal);

@@ -105,7 +105,9 @@ struct SettlementService {
     void replaceForDraft(qint64 paymentDocId, const QList<SettlementInput> &inputs) const;
     // The same for a payment document being saved, whose rows must also be carried by its journal lines
     // (lineProblem); throws DbError with the first refusal. Gives the rows as stored, in the order of forDocument.
-    QList<SettlementInput> replaceForDraft(const Document &payment, const QList<SettlementInput> &inputs) const;
+    // `fresh`: the payment was inserted in this transaction, so it has no rows yet.
+    QList<SettlementInput> replaceForDraft(const Document &payment, const QList<SettlementInput> &inputs,
+                                           bool fresh = false) const;
     // Empty, or the refusal of a stored settlement row that its journal line cannot carry: a receivable is paid
     // by a line crediting the item's account, a payable by a line debiting it, a partner's credit given back by
     // a line the other way, in the item's partner and currency, and the rows of a line together stay within the
