@@ -579,10 +579,9 @@ const std::optional<OpenItem> &itemOf(const SettlementService &service, ItemsOf 
     return *it;
 }
 
-// Replaces the rows of a draft payment, reading each item once: the draft rows written meanwhile change only
-// what an item has pending, which no check here looks at. Gives the rows as they are stored, in the order
-// `SettlementService::forDocument` reads them back. A payment inserted in this transaction (`fresh`) has no rows to
-// replace.
+// Replaces the rows of a draft payment (a `fresh` one has none yet), reading each item once: the draft rows written
+// meanwhile change only what an item has pending, which no check here looks at. Gives the rows as stored, in the
+// order `SettlementService::forDocument` reads them back.
 QList<SettlementInput> writeRows(const SettlementService &service, qint64 paymentDocId,
                                  const QList<SettlementInput> &inputs, ItemsOf &items, bool fresh = false)
 {
@@ -744,11 +743,9 @@ struct Settled {
     Money fxAmount;
 };
 
-} // namespace
-
-namespace {
 QString lineProblemOf(const SettlementService &service, const Document &payment,
                       const QList<SettlementInput> &rows, ItemsOf &items);
+
 } // namespace
 
 QList<SettlementInput> SettlementService::replaceForDraft(const Document &payment,

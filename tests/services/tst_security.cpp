@@ -190,32 +190,38 @@ void TestSecurity::archiveNames()
 }
 
 // Two archives in one minute: the second takes a name of its own, and the first, with its attached files, keeps its
-// bytes.
+// bytes. The names carry the wall clock's minute: a round that a minute's turn split is run again.
 void TestSecurity::archivesOfOneMinute()
 {
-    Company b;
-    QVERIFY(AttachmentService(b.d(), access::System).add(QStringLiteral("фактура.pdf"), "%PDF-1.4 фактура", {}, 0, 0, {}).ok());
-    QString first;
-    QString second;
-    QCOMPARE(b.service().sealedBackup(b.out.path(), Password, &first).error, QString());
-    const QByteArray firstBytes = Company::bytes(first);
-    const QByteArray firstSide = Company::bytes(AttachmentStore::pathFor(first));
-    QVERIFY(!firstSide.isEmpty());
-    // The same minute's name taken.
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm"));
-    const QString sameMinute = b.out.filePath(QStringLiteral("Алфа ООД-%1.orx-enc").arg(stamp));
-    if (!QFileInfo::exists(sameMinute))
-        Company::writeFile(sameMinute, "an archive of this minute");
-    const QByteArray sameMinuteBytes = Company::bytes(sameMinute);
-    QCOMPARE(b.service().sealedBackup(b.out.path(), Password, &second).error, QString());
-    QVERIFY(second != first && second != sameMinute);
-    QCOMPARE(Company::bytes(first), firstBytes);
-    QCOMPARE(Company::bytes(AttachmentStore::pathFor(first)), firstSide);
-    QCOMPARE(Company::bytes(sameMinute), sameMinuteBytes);
-    QVERIFY2(QFileInfo(second).fileName().endsWith(QStringLiteral("-2.orx-enc")), qPrintable(second));
-    const QString target = b.out.filePath(QStringLiteral("второ.orx"));
-    QCOMPARE(SecurityService::openBackup(second, Password, target).error, QString());
-    QCOMPARE(CompanyRegistry::filesWithoutContent(target), QStringList());
+    const auto minute = [] { return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")); };
+    for (int round = 0; round < 3; ++round) {
+        Company b;
+        QVERIFY(AttachmentService(b.d(), access::System).add(QStringLiteral("фактура.pdf"), "%PDF-1.4 фактура", {}, 0, 0, {}).ok());
+        const QString stamp = minute();
+        QString first;
+        QString second;
+        QCOMPARE(b.service().sealedBackup(b.out.path(), Password, &first).error, QString());
+        const QByteArray firstBytes = Company::bytes(first);
+        const QByteArray firstSide = Company::bytes(AttachmentStore::pathFor(first));
+        QVERIFY(!firstSide.isEmpty());
+        // The same minute's name taken.
+        const QString sameMinute = b.out.filePath(QStringLiteral("Алфа ООД-%1.orx-enc").arg(stamp));
+        if (!QFileInfo::exists(sameMinute))
+            Company::writeFile(sameMinute, "an archive of this minute");
+        const QByteArray sameMinuteBytes = Company::bytes(sameMinute);
+        QCOMPARE(b.service().sealedBackup(b.out.path(), Password, &second).error, QString());
+        if (minute() != stamp && round < 2)
+            continue;
+        QVERIFY(second != first && second != sameMinute);
+        QCOMPARE(Company::bytes(first), firstBytes);
+        QCOMPARE(Company::bytes(AttachmentStore::pathFor(first)), firstSide);
+        QCOMPARE(Company::bytes(sameMinute), sameMinuteBytes);
+        QVERIFY2(QFileInfo(second).fileName().endsWith(QStringLiteral("-2.orx-enc")), qPrintable(second));
+        const QString target = b.out.filePath(QStringLiteral("второ.orx"));
+        QCOMPARE(SecurityService::openBackup(second, Password, target).error, QString());
+        QCOMPARE(CompanyRegistry::filesWithoutContent(target), QStringList());
+        return;
+    }
 }
 
 void TestSecurity::sealedBackupNamesWhatItLacks_data()
