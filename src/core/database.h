@@ -104,8 +104,8 @@ public:
 
     // What `read` gives for `key`, read from the reference tables alone (isReferenceTable: settings, rights, the
     // chart, document types, VAT deals, periods, cash registers, partners, and the rarely written impairments of
-    // receivables), or whether a presence table has rows (isPresenceTable); in a transaction it is kept and given again while nothing can have changed them (see
-    // StatementCache::remembered), outside one it is read each time.
+    // receivables), or whether a presence table has rows (isPresenceTable); in a transaction it is kept and given
+    // again while nothing can have changed them (see StatementCache::remembered), outside one it is read each time.
     template <typename T, typename Read>
     T remembered(const QString &key, Read &&read) const
     {

@@ -1,6 +1,7 @@
 #include "dockinds.h"
 
 #include "core/doctypes.h"
+#include "core/sqltext.h"
 
 namespace tuvel {
 
@@ -206,12 +207,7 @@ QVariantList docKindKeys(bool (DocumentKind::*fact)() const)
 
 QString kindsIn(const QString &column, const QVariantList &keys)
 {
-    if (keys.isEmpty())
-        return QStringLiteral("0");
-    QString marks = QStringLiteral("?");
-    for (qsizetype i = 1; i < keys.size(); ++i)
-        marks += QStringLiteral(", ?");
-    return QStringLiteral("%1 IN (%2)").arg(column, marks);
+    return keys.isEmpty() ? QStringLiteral("0") : marksIn(column, keys.size());
 }
 
 } // namespace tuvel

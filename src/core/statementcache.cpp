@@ -132,47 +132,21 @@ int bindText(sqlite3_stmt *stmt, int index, const QString &text)
 }
 
 // Room for the UTF-8 bytes of the texts bound to one run, which stays until the run ends.
-struct AsciiRoom {
+struct Utf8Room {
     char *next;
     const char *end;
 };
 
-// The UTF-8 of a text without surrogates written at `out`, which has room for `room` bytes; false, with nothing
-// taken, when it does not fit or has a surrogate (SQLite turns those its own way).
-bool plainUtf8(const char16_t *units, qsizetype size, char *out, qsizetype room, qsizetype &written)
+// Whether a text has a surrogate, which SQLite turns into UTF-8 its own way.
+bool hasSurrogate(QStringView text)
 {
-    if (size > room)
-        return false;
-    qsizetype n = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = units[i];
-        if (c < 0x80) {
-            if (n + 1 > room)
-                return false;
-            out[n++] = char(c);
-        } else if (c < 0x800) {
-            if (n + 2 > room)
-                return false;
-            out[n++] = char(0xC0 | (c >> 6));
-            out[n++] = char(0x80 | (c & 0x3F));
-        } else if (c >= 0xD800 && c < 0xE000) {
-            return false;
-        } else {
-            if (n + 3 > room)
-                return false;
-            out[n++] = char(0xE0 | (c >> 12));
-            out[n++] = char(0x80 | ((c >> 6) & 0x3F));
-            out[n++] = char(0x80 | (c & 0x3F));
-        }
-    }
-    written = n;
-    return true;
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
 }
 
 // Binds one value the way the Qt SQLite driver does; texts and bytes are read from `v`, which outlives the run. A
 // text whose UTF-8 fits in `room` is bound as those bytes there, which SQLite takes as they are; another text (or
 // one with a surrogate) as its UTF-16, which SQLite turns into UTF-8.
-int bindOne(sqlite3_stmt *stmt, int index, const QVariant &v, AsciiRoom &room)
+int bindOne(sqlite3_stmt *stmt, int index, const QVariant &v, Utf8Room &room)
 {
     const int type = v.typeId();
     if (isNullValue(v, type))
@@ -183,15 +157,13 @@ int bindOne(sqlite3_stmt *stmt, int index, const QVariant &v, AsciiRoom &room)
         // SQLite reads the length given, so no terminating zero is needed (utf16() makes one by copying a
         // literal's text); a text that is not null has a non-null pointer, an empty one included.
         const QString *text = static_cast<const QString *>(v.constData());
-        const char16_t *units = reinterpret_cast<const char16_t *>(text->constData());
-        const qsizetype size = text->size();
-        qsizetype written = 0;
-        if (plainUtf8(units, size, room.next, room.end - room.next, written)) {
-            const char *bytes = room.next;
-            room.next += written;
-            return sqlite3_bind_text(stmt, index, bytes, int(written), SQLITE_STATIC);
+        QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+        if (utf8.requiredSpace(text->size()) <= room.end - room.next && !hasSurrogate(*text)) {
+            char *bytes = room.next;
+            room.next = utf8.appendToBuffer(bytes, *text);
+            return sqlite3_bind_text(stmt, index, bytes, int(room.next - bytes), SQLITE_STATIC);
         }
-        return sqlite3_bind_text16(stmt, index, units, int(size * sizeof(QChar)), SQLITE_STATIC);
+        return sqlite3_bind_text16(stmt, index, text->constData(), int(text->size() * sizeof(QChar)), SQLITE_STATIC);
     }
     case QMetaType::QByteArray: {
         const QByteArray *bytes = static_cast<const QByteArray *>(v.constData());
@@ -217,17 +189,17 @@ int bindOne(sqlite3_stmt *stmt, int index, const QVariant &v, AsciiRoom &room)
 }
 
 // The UTF-8 bytes the texts of a run may take; a longer text goes to SQLite as UTF-16.
-constexpr qsizetype AsciiRoomSize = 512;
+constexpr qsizetype Utf8RoomSize = 512;
 
-// Binds the values in order to the statement's places, the texts' UTF-8 into `room` (AsciiRoomSize bytes, kept by
+// Binds the values in order to the statement's places, the texts' UTF-8 into `room` (Utf8RoomSize bytes, kept by
 // the caller until the run ends); throws DbError.
 void bindAll(sqlite3_stmt *stmt, sqlite3 *db, const QVariantList &values, char *room)
 {
     if (sqlite3_bind_parameter_count(stmt) != values.size())
         throw DbError(QStringLiteral("Parameter count mismatch"));
-    AsciiRoom ascii{room, room + AsciiRoomSize};
+    Utf8Room utf8{room, room + Utf8RoomSize};
     for (int i = 0; i < values.size(); ++i) {
-        if (bindOne(stmt, i + 1, values.at(i), ascii) != SQLITE_OK)
+        if (bindOne(stmt, i + 1, values.at(i), utf8) != SQLITE_OK)
             throw DbError(errorText(db));
     }
 }
@@ -293,7 +265,7 @@ public:
     {
         sqlite3_stmt *stmt = statement_->stmt;
         try {
-            bindAll(stmt, db, values_, ascii_);
+            bindAll(stmt, db, values_, utf8_);
         } catch (const DbError &) {
             sqlite3_reset(stmt);
             throw;
@@ -405,7 +377,7 @@ private:
 
     std::shared_ptr<PreparedStatement> statement_;
     QVariantList values_;
-    char ascii_[AsciiRoomSize];
+    char utf8_[Utf8RoomSize];
     bool live_ = false;
     bool pending_ = false;
     int changes_ = 0;
@@ -706,9 +678,9 @@ void StatementCache::each(const QString &sql, const QVariantList &values,
 {
     const std::shared_ptr<PreparedStatement> statement = acquire(sql);
     sqlite3_stmt *stmt = statement->stmt;
-    char ascii[AsciiRoomSize]; // outlives the reset below
+    char utf8[Utf8RoomSize]; // outlives the reset below
     const Release release{*statement};
-    bindAll(stmt, db_, values, ascii);
+    bindAll(stmt, db_, values, utf8);
     const SqlRow current(stmt);
     int rc = SQLITE_ROW;
     while ((rc = timedStep(stmt, statement->timed)) == SQLITE_ROW)
@@ -840,9 +812,9 @@ QVariant StatementCache::scalar(const QString &sql, const QVariantList &values)
 {
     const std::shared_ptr<PreparedStatement> statement = acquire(sql);
     sqlite3_stmt *stmt = statement->stmt;
-    char ascii[AsciiRoomSize]; // outlives the reset below
+    char utf8[Utf8RoomSize]; // outlives the reset below
     const Release release{*statement};
-    bindAll(stmt, db_, values, ascii);
+    bindAll(stmt, db_, values, utf8);
     const int rc = timedStep(stmt, statement->timed);
     if (rc == SQLITE_ROW)
         return columnValue(stmt, 0);
