@@ -500,9 +500,9 @@ QStringList uncapturedTables()
         QStringLiteral("tax_categories"), QStringLiteral("tax_expense_accounts"), QStringLiteral("legal_packages"),
         QStringLiteral("legal_param_defs"), QStringLiteral("processing_register"), QStringLiteral("company_files"),
         QStringLiteral("view_columns"), QStringLiteral("anomaly_ack"),
-        // The program's logs and the trail itself.
+        // The program's logs and the trail itself, and the mark of an erasure that may overwrite the trail.
         QStringLiteral("audit_log"), QStringLiteral("audit_pending"), QStringLiteral("signin_log"),
-        QStringLiteral("declaration_log"),
+        QStringLiteral("declaration_log"), QStringLiteral("erasing"),
     };
     return names;
 }

@@ -597,6 +597,9 @@ int Database::schemaVersion() const
 void Database::configure()
 {
     exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    // What is deleted or overwritten is overwritten with zeros, not left in the file's free pages: an erased
+    // person's data leave the file's bytes too.
+    exec(QStringLiteral("PRAGMA secure_delete = ON"));
     if (path_ == QLatin1String(":memory:"))
         return;
     // Switching a new file to the write-ahead log needs the file alone for a moment: another instance opening

@@ -279,6 +279,29 @@ OpResult AttachmentService::destroy(qint64 id, const QDate &today) const
     });
 }
 
+QList<std::pair<qint64, QString>> AttachmentService::eraseAttached(const QString &entity, qint64 entityId) const
+{
+    QList<std::pair<qint64, QString>> named;
+    db_.each(QStringLiteral("SELECT a.id, a.file_name FROM attachments a WHERE a.id IN (SELECT l.attachment_id FROM "
+                            "attachment_links l WHERE l.entity = ? AND l.entity_id = ?) ORDER BY a.id"),
+             {entity, entityId}, [&](const SqlRow &r) { named.append({r.integer(0), r.text(1)}); });
+    for (const auto &[id, name] : std::as_const(named)) {
+        // One destroyed before keeps its day and who destroyed it.
+        db_.exec(QStringLiteral("UPDATE attachments SET file_name = ?, note = '', destroyed_at = COALESCE(destroyed_at, "
+                                "strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime')), destroyed_by = "
+                                "COALESCE(destroyed_by, ?) WHERE id = ?"),
+                 {erasedFileName(id), user_, id});
+        // The change would carry the name the file had.
+        audit::dropPending(db_, QStringLiteral("attachments"), id);
+    }
+    return named;
+}
+
+QString AttachmentService::erasedFileName(qint64 id)
+{
+    return QStringLiteral("Заличен файл %1").arg(id);
+}
+
 QStringList AttachmentService::leftoverContents() const
 {
     return stored(AttachmentStore(db_), destroyedOnly(db_));

@@ -14,6 +14,7 @@
 #include <QVariantList>
 
 #include <optional>
+#include <utility>
 
 namespace tuvel {
 
@@ -108,6 +109,14 @@ public:
     // Removes the content of a file whose keeping period is over; its record stays as the evidence. The record is
     // marked destroyed with its audit record first, the content goes after that is committed.
     OpResult destroy(qint64 id, const QDate &today) const;
+
+    // The files attached to the thing go with the personal data of the person it is: each record, its older
+    // versions too, is marked destroyed (one destroyed before keeps its day), and its name and note are overwritten
+    // (`erasedFileName`). Joins the caller's erasure, which writes the record; the contents leave the store with
+    // `removeLeftovers` once it is committed. The records' ids with the names they had.
+    QList<std::pair<qint64, QString>> eraseAttached(const QString &entity, qint64 entityId) const;
+    // "Заличен файл 12": the name an erased file's record keeps.
+    static QString erasedFileName(qint64 id);
 
     // The watched import folder: its files enter the inbox and move to its sub-folder "Обработени".
     QString watchFolder() const;

@@ -81,6 +81,11 @@ public:
         }
         texts_ = version.value(0).toInt() >= TextsFormat;
         version = QSqlQuery();
+        // A removed content leaves no bytes behind in the file: what is deleted is overwritten with zeros.
+        if (mode != Mode::ReadOnly) {
+            QSqlQuery zeroed(db);
+            zeroed.exec(QStringLiteral("PRAGMA secure_delete = ON"));
+        }
         if (texts_ || mode == Mode::ReadOnly) {
             opened_ = true;
             return;

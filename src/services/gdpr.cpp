@@ -189,53 +189,6 @@ QString GdprService::eraseObstacle(const PersonRef &person, const QDate &today) 
     return QStringLiteral("Пази се до %1 включително.").arg(dateText(keepUntil));
 }
 
-OpResult GdprService::erase(const QString &reference, const QDate &today) const
-{
-    return transact(db, [&]() -> OpResult {
-        const QString refusal = access::denied(db, user, rights::AdminSettings);
-        if (!refusal.isEmpty())
-            return fail(refusal);
-        const auto found = person(reference);
-        if (!found)
-            return fail(QStringLiteral("Няма такова лице."));
-        const QString obstacle = eraseObstacle(*found, today);
-        if (!obstacle.isEmpty())
-            return fail(obstacle);
-
-        const bool employee = found->kind == Employee;
-        if (employee) {
-            db.exec(QStringLiteral("UPDATE employees SET name = ?, egn = NULL, birth_date = NULL, iban = NULL, "
-                                   "contract_no = '', email = '', phone = '', address = '', nkpd = '', ekatte = '', "
-                                   "anonymised = 1 WHERE id = ?"),
-                    {QStringLiteral("Заличено лице %1").arg(found->id), found->id});
-            db.exec(QStringLiteral("UPDATE absences SET sick_note_no = '', note = '' WHERE employee_id = ?"),
-                    {found->id});
-            db.exec(QStringLiteral("UPDATE tax_reliefs SET note = '' WHERE employee_id = ?"), {found->id});
-        } else {
-            // The name returned by VIES is the person's name too.
-            const QString erased = QStringLiteral("Заличено лице П%1").arg(found->id);
-            db.exec(QStringLiteral("UPDATE partners SET name = ?, eik = NULL, vat_number = NULL, city = '', "
-                                   "address = '', email = '', iban = NULL, vies_status = NULL, vies_name = NULL, "
-                                   "vies_checked_at = NULL, active = 0, anonymised = 1 WHERE id = ?"),
-                    {erased, found->id});
-            // The documents issued to the person name it as the card now does.
-            db.exec(QStringLiteral("UPDATE document_parties SET partner_name = ?, partner_eik = '', "
-                                   "partner_vat_number = '', partner_address = '', partner_city = '', "
-                                   "partner_email = '' WHERE document_id IN "
-                                   "(SELECT id FROM documents WHERE partner_id = ?)"),
-                    {erased, found->id});
-        }
-        // The audit record tells what was done without keeping the erased values.
-        audit::dropPending(db, employee ? QStringLiteral("employees") : QStringLiteral("partners"), found->id);
-        writeAudit(db, user,
-                   QStringLiteral("Заличени лични данни (%1 № %2)")
-                       .arg(employee ? QStringLiteral("служител") : QStringLiteral("контрагент"))
-                       .arg(found->id),
-                   found->kind, found->id);
-        return OpResult{found->id, QString()};
-    });
-}
-
 QList<ProcessingActivity> GdprService::activities() const
 {
     QList<ProcessingActivity> list;

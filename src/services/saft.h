@@ -112,6 +112,7 @@ public:
             QString vatNumber;
             bool related = false;
             QDate relatedFrom;
+            bool erased = false; // its personal data were erased: written as the erasure left it
         };
         struct Balance {
             Money opening;

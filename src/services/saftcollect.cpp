@@ -156,8 +156,8 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
              });
 
     db_.each(QStringLiteral("SELECT id, name, COALESCE(eik, ''), COALESCE(vat_number, ''), COALESCE(city, ''), "
-                            "COALESCE(country, ''), COALESCE(address, ''), related_party, COALESCE(related_from, '') "
-                            "FROM partners"),
+                            "COALESCE(country, ''), COALESCE(address, ''), related_party, COALESCE(related_from, ''), "
+                            "anonymised FROM partners"),
              {}, [&](const SqlRow &r) {
                  Data::Partner p;
                  p.id = r.integer(0);
@@ -169,6 +169,7 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
                  p.address = r.text(6).trimmed();
                  p.related = r.integer(7) != 0;
                  p.relatedFrom = isoDay(r.text(8));
+                 p.erased = r.integer(9) != 0;
                  p.saftId = partnerId(p.eik, p.vatNumber, p.country, p.id);
                  data.partners.insert(p.id, p);
              });
@@ -390,6 +391,14 @@ QList<SaftProblem> SaftService::problemsOf(const Data &data, const Lookups &maps
     for (const qint64 id : std::as_const(ids)) {
         const Data::Partner p = data.partners.value(id);
         const QString link = QStringLiteral("form:partner:%1").arg(id);
+        // An erased person has neither a town nor a number any more, and gets neither back.
+        if (p.erased) {
+            out.append({QStringLiteral("Контрагентът „%1“ е с заличени лични данни: подава се с номера си в програмата, "
+                                       "без населено място")
+                            .arg(p.name),
+                        link, false});
+            continue;
+        }
         if (p.city.isEmpty())
             out.append({QStringLiteral("Контрагентът „%1“ няма населено място").arg(p.name), link, true});
         if (p.saftId.startsWith(QLatin1String("15")))

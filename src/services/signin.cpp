@@ -48,6 +48,49 @@ QString fullNameOf(const Database &db, qint64 userId)
     return db.scalar(QStringLiteral("SELECT full_name FROM users WHERE id = ?"), {userId}).toString();
 }
 
+// What a sign-in reads of an active user.
+struct SignInState {
+    qint64 id = 0;
+    QString hash;
+    QByteArray salt;
+    int iterations = 0;
+    int failed = 0;
+    QDateTime lockedUntil;
+    bool totpOn = false;
+    QString secret;
+    qint64 lastStep = 0;
+
+    bool lockedAt(const QDateTime &now) const { return lockedUntil.isValid() && lockedUntil > now; }
+};
+
+std::optional<SignInState> signInState(const Database &db, const QString &login)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT id, COALESCE(password_hash, ''), COALESCE(password_salt, ''), "
+                                         "COALESCE(password_iterations, 0), failed_count, COALESCE(locked_until, ''), "
+                                         "totp_enabled, COALESCE(totp_secret, ''), totp_last_step "
+                                         "FROM users WHERE active = 1 AND login = ?"),
+                          {login});
+    if (!q.next())
+        return std::nullopt;
+    SignInState s;
+    s.id = q.value(0).toLongLong();
+    s.hash = q.value(1).toString();
+    s.salt = QByteArray::fromHex(q.value(2).toString().toLatin1());
+    s.iterations = q.value(3).toInt();
+    s.failed = q.value(4).toInt();
+    s.lockedUntil = QDateTime::fromString(q.value(5).toString(), Qt::ISODate);
+    s.totpOn = q.value(6).toInt() != 0;
+    s.secret = q.value(7).toString();
+    s.lastStep = q.value(8).toLongLong();
+    return s;
+}
+
+QString lockedMessage(const QDateTime &until)
+{
+    return QStringLiteral("Профилът е заключен до %1 заради неуспешни опити за вход.")
+        .arg(until.toString(QStringLiteral("HH:mm")));
+}
+
 } // namespace
 
 SignInResult UserService::signInWith(const QString &login, const QString &password, const QString &code,
@@ -55,64 +98,29 @@ SignInResult UserService::signInWith(const QString &login, const QString &passwo
 {
     SignInResult result;
     const QString key = login.trimmed();
-    QSqlQuery q = db_.exec(QStringLiteral(
-                               "SELECT id, COALESCE(password_hash, ''), COALESCE(password_salt, ''), "
-                               "COALESCE(password_iterations, 0), failed_count, COALESCE(locked_until, ''), "
-                               "totp_enabled, COALESCE(totp_secret, ''), totp_last_step "
-                               "FROM users WHERE active = 1 AND login = ?"),
-                           {key});
-    if (!q.next()) {
+    const std::optional<SignInState> seen = signInState(db_, key);
+    if (!seen) {
         spendHashTime(password);
-        // What was typed is journalled only when it is some user's login: it may be a password typed
-        // into the wrong field.
+        // What was typed is journalled only when it is some user's login: it may be a password typed into the
+        // wrong field.
         const bool known =
             db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM users WHERE login = ?)"), {key}).toBool();
         logSignIn(db_, known ? key : UnknownLogin, false, QStringLiteral("непознато име"));
         result.error = WrongLogin;
         return result;
     }
-    const qint64 id = q.value(0).toLongLong();
-    const QString storedHash = q.value(1).toString();
-    const QByteArray salt = QByteArray::fromHex(q.value(2).toString().toLatin1());
-    const int iterations = q.value(3).toInt();
-    const int failed = q.value(4).toInt();
-    const QDateTime lockedUntil = QDateTime::fromString(q.value(5).toString(), Qt::ISODate);
-    const bool totpOn = q.value(6).toInt() != 0;
-    const QString secret = q.value(7).toString();
-    const qint64 lastStep = q.value(8).toLongLong();
-    q.finish();
-
     // A locked account stays locked until its time is up, whatever is typed.
-    if (lockedUntil.isValid() && lockedUntil > now) {
+    if (seen->lockedAt(now)) {
         logSignIn(db_, key, false, QStringLiteral("заключен профил"));
-        result.error = QStringLiteral("Профилът е заключен до %1 заради неуспешни опити за вход.")
-                           .arg(lockedUntil.toString(QStringLiteral("HH:mm")));
+        result.error = lockedMessage(seen->lockedUntil);
         return result;
     }
 
-    const SecurityPolicy rules = policy();
-    auto failure = [&](const QString &reason, const QString &message) {
-        const int n = failed + 1;
-        if (n < rules.lockAfter) {
-            db_.exec(QStringLiteral("UPDATE users SET failed_count = ?, locked_until = ? WHERE id = ?"),
-                     {n, QVariant(QMetaType(QMetaType::QString)), id});
-            logSignIn(db_, key, false, reason);
-            result.error = message;
-        } else {
-            db_.exec(QStringLiteral("UPDATE users SET failed_count = ?, locked_until = ? WHERE id = ?"),
-                     {0, now.addSecs(qint64(rules.lockMinutes) * 60).toString(TimeFormat), id});
-            logSignIn(db_, key, false, reason + QStringLiteral("; профилът е заключен"));
-            result.error = QStringLiteral("Твърде много неуспешни опити. Профилът е заключен за %1.")
-                               .arg(countOf(rules.lockMinutes, QStringLiteral("минута"), QStringLiteral("минути")));
-        }
-        return result;
-    };
-
-    const bool hasPassword = !storedHash.isEmpty();
+    // The hash is spent before the write lock is taken, so that attempts at once do not wait on each other's.
+    const bool hasPassword = !seen->hash.isEmpty();
+    QString typed;
     if (hasPassword) {
-        const QString typed = hashPassword(password, salt, iterations);
-        if (typed.isEmpty() || !constantTimeEquals(typed.toLatin1(), storedHash.toLatin1()))
-            return failure(QStringLiteral("грешна парола"), WrongLogin);
+        typed = hashPassword(password, seen->salt, seen->iterations);
     } else if (passwordsRequired()) {
         spendHashTime(password);
         logSignIn(db_, key, false, QStringLiteral("няма парола"));
@@ -120,33 +128,79 @@ SignInResult UserService::signInWith(const QString &login, const QString &passwo
         return result;
     }
 
-    qint64 newStep = lastStep;
-    if (totpOn) {
-        if (code.trimmed().isEmpty()) {
-            result.error = QStringLiteral("Въведете кода от приложението за кодове.");
-            result.needsCode = true;
-            return result;
+    // What decides the answer is read again under the write lock and written before it goes: attempts made at the
+    // same time on other connections count one after another, and one that finds the account locked meanwhile
+    // is refused as locked. A refusal commits its count and its journal row.
+    const OpResult written = transact(db_, [&]() -> OpResult {
+        const std::optional<SignInState> state = signInState(db_, key);
+        if (!state) {
+            logSignIn(db_, key, false, QStringLiteral("непознато име"));
+            result.error = WrongLogin;
+            return {};
         }
-        const qint64 step = totp::matchingStep(secret, code, now.toSecsSinceEpoch(), 1);
-        if (step < 0 || step <= lastStep)
-            return failure(QStringLiteral("грешен код от приложението"),
-                           QStringLiteral("Кодът от приложението не е верен или вече е използван."));
-        newStep = step;
-    }
+        if (state->lockedAt(now)) {
+            logSignIn(db_, key, false, QStringLiteral("заключен профил"));
+            result.error = lockedMessage(state->lockedUntil);
+            return {};
+        }
+        const SecurityPolicy rules = policy();
+        auto failure = [&](const QString &reason, const QString &message) -> OpResult {
+            const int n = state->failed + 1;
+            if (n < rules.lockAfter) {
+                db_.exec(QStringLiteral("UPDATE users SET failed_count = ?, locked_until = ? WHERE id = ?"),
+                         {n, QVariant(QMetaType(QMetaType::QString)), state->id});
+                logSignIn(db_, key, false, reason);
+                result.error = message;
+            } else {
+                db_.exec(QStringLiteral("UPDATE users SET failed_count = ?, locked_until = ? WHERE id = ?"),
+                         {0, now.addSecs(qint64(rules.lockMinutes) * 60).toString(TimeFormat), state->id});
+                logSignIn(db_, key, false, reason + QStringLiteral("; профилът е заключен"));
+                result.error = QStringLiteral("Твърде много неуспешни опити. Профилът е заключен за %1.")
+                                   .arg(countOf(rules.lockMinutes, QStringLiteral("минута"), QStringLiteral("минути")));
+            }
+            return {};
+        };
 
-    db_.exec(QStringLiteral(
-                 "UPDATE users SET failed_count = 0, locked_until = NULL, totp_last_step = ?, last_login = ? WHERE id = ?"),
-             {newStep, now.toString(TimeFormat), id});
-    logSignIn(db_, key, true,
-              totpOn        ? QStringLiteral("парола и код")
-              : hasPassword ? QStringLiteral("парола")
-                            : QStringLiteral("без парола"));
-    for (const User &u : users()) {
-        if (u.id == id)
-            result.user = u;
+        // A password changed since it was read is not the one the typed text was hashed for.
+        const bool samePassword = state->hash == seen->hash && state->salt == seen->salt
+                                  && state->iterations == seen->iterations;
+        if (!samePassword
+            || (hasPassword && (typed.isEmpty() || !constantTimeEquals(typed.toLatin1(), state->hash.toLatin1()))))
+            return failure(QStringLiteral("грешна парола"), WrongLogin);
+
+        qint64 newStep = state->lastStep;
+        if (state->totpOn) {
+            if (code.trimmed().isEmpty()) {
+                result.error = QStringLiteral("Въведете кода от приложението за кодове.");
+                result.needsCode = true;
+                return {};
+            }
+            const qint64 step = totp::matchingStep(state->secret, code, now.toSecsSinceEpoch(), 1);
+            if (step < 0 || step <= state->lastStep)
+                return failure(QStringLiteral("грешен код от приложението"),
+                               QStringLiteral("Кодът от приложението не е верен или вече е използван."));
+            newStep = step;
+        }
+
+        db_.exec(QStringLiteral("UPDATE users SET failed_count = 0, locked_until = NULL, totp_last_step = ?, "
+                                "last_login = ? WHERE id = ?"),
+                 {newStep, now.toString(TimeFormat), state->id});
+        logSignIn(db_, key, true,
+                  state->totpOn ? QStringLiteral("парола и код")
+                  : hasPassword ? QStringLiteral("парола")
+                                : QStringLiteral("без парола"));
+        for (const User &u : users()) {
+            if (u.id == state->id)
+                result.user = u;
+        }
+        writeAudit(db_, result.user ? result.user->fullName : key, QStringLiteral("Вход в програмата"),
+                   QStringLiteral("user"), state->id);
+        return {};
+    });
+    if (!written.ok()) {
+        result = SignInResult{};
+        result.error = written.error;
     }
-    writeAudit(db_, result.user ? result.user->fullName : key, QStringLiteral("Вход в програмата"),
-               QStringLiteral("user"), id);
     return result;
 }
 

@@ -51,8 +51,19 @@ QVariantMap DocumentActions::tAccount(const QString &code) const
 {
     AppController *app = formsession::controller();
     const Database *database = docactions::openDatabase();
-    if (!database || code.isEmpty())
+    if (!app || !database || code.isEmpty())
         return {};
+    try {
+        // An account's lines come from documents of every kind, as the journal under the panel lists them: the
+        // journal's to see.
+        if (const QString refusal = access::denied(*database, app->userName(), rights::OpsView); !refusal.isEmpty()) {
+            formsession::notifyError(refusal);
+            return {};
+        }
+    } catch (const DbError &e) {
+        qWarning("T-account failed: %s", e.message.toLocal8Bit().constData());
+        return {};
+    }
     return tAccountOf(*database, code, app->periodStart());
 }
 

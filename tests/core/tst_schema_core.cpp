@@ -341,6 +341,14 @@ void TestSchemaCore::integrity_data()
     // Audit trail and sign-in journal.
     QTest::newRow("change audit record") << none << QStringLiteral("UPDATE audit_log SET action = 'x'") << audit;
     QTest::newRow("delete audit record") << none << QStringLiteral("DELETE FROM audit_log") << audit;
+    // An erasure of personal data, while its row stands, overwrites what a record says, never who made it or when.
+    const QStringList erasing{QStringLiteral("INSERT INTO erasing (person) VALUES ('partner-1')")};
+    QTest::newRow("audit record in an erasure") << erasing
+                                                << QStringLiteral("UPDATE audit_log SET action = 'x', details = NULL") << ok;
+    QTest::newRow("audit record's author in an erasure") << erasing << QStringLiteral("UPDATE audit_log SET user_name = 'x'")
+                                                         << audit;
+    QTest::newRow("audit record's time in an erasure") << erasing << QStringLiteral("UPDATE audit_log SET ts = 'x'") << audit;
+    QTest::newRow("delete audit record in an erasure") << erasing << QStringLiteral("DELETE FROM audit_log") << audit;
     QTest::newRow("add audit record") << none << QStringLiteral("INSERT INTO audit_log (user_name, action) VALUES ('Иван', 'Вход')") << ok;
     QTest::newRow("change sign-in journal") << none << QStringLiteral("UPDATE signin_log SET ok = 1")
                                             << QStringLiteral("Журналът на входовете не може да бъде променян.");
@@ -463,6 +471,11 @@ void TestSchemaCore::integrity_data()
                                        << QStringLiteral("Записът за прикачен файл не се изтрива. Съдържанието се унищожава след срока за съхранение.");
     QTest::newRow("note of destroyed file") << none << QStringLiteral("UPDATE attachments SET note = 'x' WHERE id = 2")
                                             << QStringLiteral("Унищожен файл не се променя.");
+    QTest::newRow("destroyed file's name in an erasure")
+        << erasing << QStringLiteral("UPDATE attachments SET file_name = 'x', note = '' WHERE id = 2") << ok;
+    QTest::newRow("destroyed file brought back in an erasure")
+        << erasing << QStringLiteral("UPDATE attachments SET destroyed_at = NULL WHERE id = 2")
+        << QStringLiteral("Унищожен файл не се променя.");
     QTest::newRow("destroy live file")
         << none << QStringLiteral("UPDATE attachments SET destroyed_at = '2026-01-01T00:00:00', note = 'x' WHERE id = 1") << ok;
     QTest::newRow("link to unknown entity")

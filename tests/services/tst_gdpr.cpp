@@ -1,7 +1,12 @@
 #include "adminfixture.h"
+#include "saftfixture.h"
+#include "saftxml.h"
 
 #include "core/document.h"
+#include "services/attachments.h"
+#include "services/attachmentstore.h"
 #include "services/gdpr.h"
+#include "services/partners.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -145,6 +150,7 @@ private slots:
     void obstacles();
     void erasesEmployee();
     void erasesPartner();
+    void erasedPartnerLeavesNothing();
     void eraseRefusals();
     void exportsEmployee();
     void exportsPartner();
@@ -276,6 +282,12 @@ void TestGdpr::erasesEmployee()
              QStringLiteral("Пази се до 30.06.2023 включително."));
 
     const QString payrollBefore = b.rowsText(QStringLiteral("payroll_lines"), QStringLiteral("employee_id"), id);
+    // The record of the keep period took the captured insert of her card along.
+    const auto trail = [&] {
+        return b.db->scalar(QStringLiteral("SELECT group_concat(action || COALESCE(details, ''), '|') FROM audit_log"))
+            .toString();
+    };
+    QVERIFY(trail().contains(QStringLiteral("gergana@example.bg")));
     const OpResult r = b.service().erase(reference, QDate(2023, 7, 1));
     QCOMPARE(r.error, QString());
     QCOMPARE(r.id, id);
@@ -299,9 +311,10 @@ void TestGdpr::erasesEmployee()
         + b.rowsText(QStringLiteral("absences"), QStringLiteral("employee_id"), id) + QLatin1Char('|')
         + b.rowsText(QStringLiteral("tax_reliefs"), QStringLiteral("employee_id"), id);
     const auto record = b.lastRecord();
+    const QString kept = trail();
     for (const QString &secret : EmployeeSecrets) {
         QVERIFY2(!rows.contains(secret), qPrintable(secret));
-        QVERIFY2(!record.details.contains(secret), qPrintable(secret));
+        QVERIFY2(!kept.contains(secret), qPrintable(secret));
     }
     QCOMPARE(record.action, QStringLiteral("Заличени лични данни (служител № %1)").arg(id));
     QCOMPARE(record.entity, QStringLiteral("employee"));
@@ -373,6 +386,107 @@ void TestGdpr::erasesPartner()
     QVERIFY(listed.has_value());
     QVERIFY(listed->erased);
     QCOMPARE(b.service().eraseObstacle(*listed, QDate(2030, 1, 1)), QStringLiteral("Данните са заличени."));
+}
+
+// A partner made a natural person, with a file on her card and a sale in March: her erasure leaves none of her
+// values in any table, in the attachment store or in the bytes of either file once closed, and the trail keeps that
+// her card was changed and by whom. March's SAF-T file is still written, with her as the erasure left her.
+void TestGdpr::erasedPartnerLeavesNothing()
+{
+    // Her name, a part of it that only the file's name holds, her EGN, IBAN, e-mail and street, the file's name, and
+    // the town that her card had before.
+    const QStringList secrets = {QStringLiteral("Иванка Заличенова"), QStringLiteral("7501010010"),
+                                 QStringLiteral("BG18RZBB91550123456789"), QStringLiteral("ivanka@example.bg"),
+                                 QStringLiteral("ул. Липа 3"), QStringLiteral("Договор Иванка"),
+                                 QStringLiteral("Кърджали")};
+    test::SaftBooks b;
+    const PartnerService partners{b.d(), access::System};
+    PartnerInput card;
+    card.name = QStringLiteral("Нов клиент");
+    card.city = QStringLiteral("Кърджали");
+    card.country = QStringLiteral("BG");
+    const qint64 id = partners.save(card).id;
+    QVERIFY(id > 0);
+    card.id = id;
+    card.name = QStringLiteral("Иванка Заличенова Тестова");
+    card.eik = QStringLiteral("7501010010");
+    card.iban = QStringLiteral("BG18RZBB91550123456789");
+    card.email = QStringLiteral("ivanka@example.bg");
+    card.address = QStringLiteral("ул. Липа 3");
+    QCOMPARE(partners.save(card).error, QString());
+    const qint64 changed = b.sql(QStringLiteral("SELECT MAX(id) FROM audit_log"));
+    QVERIFY(b.db->scalar(QStringLiteral("SELECT details FROM audit_log WHERE id = ?"), {changed})
+                .toString()
+                .contains(QStringLiteral("ivanka@example.bg")));
+    const QByteArray contract("Договор с Иванка Заличенова Тестова, ЕГН 7501010010");
+    const OpResult attached = AttachmentService(b.d(), access::System)
+                                  .add(QStringLiteral("Договор Иванка Заличенова.txt"), contract,
+                                       QStringLiteral("partner"), id, 0, {});
+    QCOMPARE(attached.error, QString());
+    b.month();
+    DocumentInput sale =
+        test::invoice(id, {test::goodsLine(QStringLiteral("Кафе"), 1'000'000, 10'000'000)}, QDate(2026, 3, 20));
+    sale.lines[0].itemId = b.goods;
+    sale.typeCode = QStringLiteral("ФА");
+    QVERIFY(b.save(sale) > 0);
+
+    const GdprService gdpr{b.d(), access::System};
+    QVERIFY(gdpr.setKeepYears(1).ok());
+    const qint64 records = b.sql(QStringLiteral("SELECT COUNT(*) FROM audit_log"));
+    QCOMPARE(gdpr.erase(QStringLiteral("partner-%1").arg(id), QDate(2027, 3, 21)).error, QString());
+
+    const QString everything = test::snapshot(b.d());
+    for (const QString &secret : secrets)
+        QVERIFY2(!everything.contains(secret), qPrintable(secret));
+    QVERIFY(everything.contains(QStringLiteral("Заличено лице П%1").arg(id)));
+    // The change of her card stays, by whom it was made, without her values.
+    QCOMPARE(b.sql(QStringLiteral("SELECT COUNT(*) FROM audit_log")), records + 1);
+    const QJsonObject change = QJsonDocument::fromJson(b.db->scalar(QStringLiteral("SELECT details FROM audit_log "
+                                                                                   "WHERE id = ?"),
+                                                                    {changed})
+                                                           .toString()
+                                                           .toUtf8())
+                                   .object()
+                                   .value(QStringLiteral("changes"))
+                                   .toArray()
+                                   .first()
+                                   .toObject();
+    QCOMPARE(change.value(QStringLiteral("table")).toString(), QStringLiteral("partners"));
+    QCOMPARE(change.value(QStringLiteral("fields")).toObject().value(QStringLiteral("email")).toArray(),
+             (QJsonArray{QJsonValue(), QStringLiteral("***")}));
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT user_name FROM audit_log WHERE id = ?"), {changed}).toString(),
+             access::System);
+    // Her file is destroyed with her data, its record kept under a name of its own.
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT file_name || '|' || (destroyed_at IS NOT NULL) FROM attachments "
+                                         "WHERE id = ?"),
+                          {attached.id})
+                 .toString(),
+             QStringLiteral("Заличен файл %1|1").arg(attached.id));
+    const AttachmentStore store(b.d());
+    QVERIFY(!store.has(AttachmentStore::sha256(contract)));
+    QVERIFY(store.search({QStringLiteral("Иванка")}).isEmpty());
+
+    // March's file names her as the erasure left her, with a notice instead of a refusal.
+    QString error;
+    const QByteArray saft = b.saft().monthly(2026, 3, &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(test::validate(saft, QStringLiteral(TUVEL_SAFT_XSD)), QString());
+    QVERIFY(saft.contains(QStringLiteral("Заличено лице П%1").arg(id).toUtf8()));
+    const QList<SaftProblem> problems = b.saft().problems(2026, 3);
+    QVERIFY(std::any_of(problems.cbegin(), problems.cend(), [&](const SaftProblem &p) {
+        return !p.blocking && p.text.startsWith(QStringLiteral("Контрагентът „Заличено лице П%1“ е с заличени лични данни").arg(id));
+    }));
+    for (const QString &secret : secrets)
+        QVERIFY2(!saft.contains(secret.toUtf8()), qPrintable(secret));
+
+    // Nor do the bytes of the two files hold them once the company is closed.
+    const QString path = b.path();
+    b.db.reset();
+    QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+    const QByteArray bytes = test::bytesOf(path) + test::bytesOf(AttachmentStore::pathFor(path));
+    QVERIFY(bytes.size() > 100'000);
+    for (const QString &secret : secrets)
+        QVERIFY2(!bytes.contains(secret.toUtf8()), qPrintable(secret));
 }
 
 void TestGdpr::eraseRefusals()

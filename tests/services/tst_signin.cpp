@@ -2,6 +2,10 @@
 #include "services/users.h"
 #include "testsupport.h"
 
+#include <latch>
+#include <thread>
+#include <vector>
+
 using namespace tuvel;
 using tuvel::test::errorOf;
 
@@ -128,6 +132,75 @@ private slots:
         QCOMPARE(c.lastAudit(), QStringLiteral("Иван Иванов|Вход в програмата"));
         QCOMPARE(c.journalSize(), 7);
         QVERIFY(!c.trail().contains(QStringLiteral("Зелен")));
+    }
+
+    // Wrong passwords typed at once on separate connections count one each: the count that decides the lock is
+    // read and raised under one write lock. Ivan's password takes the program's own iteration count, so that every
+    // attempt spends real time between its first read and its write.
+    void wrongAtOnce_data()
+    {
+        QTest::addColumn<int>("attempts");
+        QTest::newRow("two") << 2;
+        QTest::newRow("four, one short of the lock") << 4;
+        QTest::newRow("five: the fifth locks") << 5;
+        QTest::newRow("ten: five more find the lock") << 10;
+    }
+    void wrongAtOnce()
+    {
+        QFETCH(int, attempts);
+        Company c;
+        const QByteArray salt = QByteArrayLiteral("fedcba9876543210");
+        c.db->exec(QStringLiteral("UPDATE users SET password_hash = ?, password_salt = ?, password_iterations = ? "
+                                  "WHERE id = ?"),
+                   {UserService::hashPassword(QStringLiteral("Зелен лист 7"), salt, UserService::Iterations),
+                    QString::fromLatin1(salt.toHex()), UserService::Iterations, c.ivan});
+
+        std::vector<QString> answered(static_cast<size_t>(attempts));
+        std::latch ready(attempts);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < attempts; ++i) {
+            threads.emplace_back([&, i] {
+                const std::unique_ptr<Database> db = Database::open(c.path(), Database::DamageCheck::Later);
+                ready.arrive_and_wait();
+                answered[size_t(i)] = UserService(*db, {}).signInWith(QStringLiteral("ivan"), QStringLiteral("Зелен лист 8"),
+                                                             {}, T0).error;
+            });
+        }
+        for (std::thread &t : threads)
+            t.join();
+        const QStringList answers(answered.cbegin(), answered.cend());
+
+        const QString locking = QStringLiteral("Твърде много неуспешни опити. Профилът е заключен за 15 минути.");
+        const QString locked = QStringLiteral("Профилът е заключен до 09:15 заради неуспешни опити за вход.");
+        const int counted = std::min(attempts, 5);
+        QCOMPARE(answers.count(WrongLogin), std::min(attempts, 4));
+        QCOMPARE(answers.count(locking), attempts >= 5 ? 1 : 0);
+        QCOMPARE(answers.count(locked), attempts - counted);
+        // One journal row for each attempt.
+        const auto rows = [&](const QString &reason) {
+            return c.db->scalar(QStringLiteral("SELECT COUNT(*) FROM signin_log WHERE login = 'ivan' AND ok = 0 "
+                                               "AND reason = ?"),
+                                {reason})
+                .toInt();
+        };
+        QCOMPARE(c.journalSize(), attempts);
+        QCOMPARE(rows(QStringLiteral("грешна парола")), std::min(attempts, 4));
+        QCOMPARE(rows(QStringLiteral("грешна парола; профилът е заключен")), attempts >= 5 ? 1 : 0);
+        QCOMPARE(rows(QStringLiteral("заключен профил")), attempts - counted);
+
+        const int failed = c.column(QStringLiteral("failed_count"), c.ivan).toInt();
+        const SignInResult right = c.signIn(QStringLiteral("ivan"), QStringLiteral("Зелен лист 7"), T0.addSecs(60));
+        if (attempts < 5) {
+            QCOMPARE(failed, attempts);
+            QVERIFY(c.column(QStringLiteral("locked_until"), c.ivan).isNull());
+            QVERIFY2(right.user, qPrintable(right.error));
+        } else {
+            // Locked, the count back at nought as a lock leaves it, and the right password refused.
+            QCOMPARE(c.column(QStringLiteral("locked_until"), c.ivan).toString(), QStringLiteral("2026-03-10T09:15:00"));
+            QCOMPARE(failed, 0);
+            QVERIFY(!right.user);
+            QCOMPARE(right.error, locked);
+        }
     }
 
     void successResetsCount()

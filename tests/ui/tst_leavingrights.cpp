@@ -128,6 +128,8 @@ private slots:
     void calls();
     void rightToSeeByKind_data();
     void rightToSeeByKind();
+    void tAccountTakesJournalRight_data();
+    void tAccountTakesJournalRight();
     void scheduledBackupRunsAsTheProgram();
     void salaryFileTakesOneRight();
 
@@ -308,6 +310,49 @@ void TestLeavingRights::rightToSeeByKind()
     QCOMPARE(rights::forDocument(kind, rights::DocumentOp::Post), post);
     QVERIFY(access::isKnown(rights::forDocument(kind, rights::DocumentOp::Enter)));
     QVERIFY(access::isKnown(rights::forDocument(kind, rights::DocumentOp::Delete)));
+}
+
+void TestLeavingRights::tAccountTakesJournalRight_data()
+{
+    QTest::addColumn<QString>("who");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<bool>("shown");
+    // The purchase's supplier and its VAT, and the sale's customer: an account holds lines of every kind.
+    QTest::newRow("supplier, sales only") << "narrow" << "401" << false;
+    QTest::newRow("purchase VAT, sales only") << "narrow" << "4531" << false;
+    QTest::newRow("customer, sales only") << "narrow" << "411" << false;
+    QTest::newRow("supplier, nobody signed in") << "nobody" << "401" << false;
+    QTest::newRow("supplier, chief accountant") << "admin" << "401" << true;
+}
+
+// The T-account under the journal lists every line on the account, of whatever document: it takes the journal's
+// right, and nobody signed in sees none.
+void TestLeavingRights::tAccountTakesJournalRight()
+{
+    QFETCH(QString, who);
+    QFETCH(QString, account);
+    QFETCH(bool, shown);
+    LeavingBooks b;
+    b.as(who);
+    QSignalSpy toasts(&b.app, &AppController::toastRequested);
+    const int refusals = b.refusals();
+    const QVariantMap t = DocumentActions().tAccount(account);
+    if (shown) {
+        QCOMPARE(t.value(QStringLiteral("code")).toString(), account);
+        // 50,00 of goods and 10,00 of VAT owed to the supplier.
+        QCOMPARE(t.value(QStringLiteral("creditTotal")).toString(), QStringLiteral("60,00"));
+        QCOMPARE(toasts.size(), 0);
+        return;
+    }
+    QVERIFY(t.isEmpty());
+    const QString right = QStringLiteral("Операции · преглед");
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.first().at(0).toString(),
+             who == QLatin1String("nobody")
+                 ? QStringLiteral("Няма влязъл потребител с права за това действие (%1).").arg(right)
+                 : QStringLiteral("Нямате право за това действие: %1 (роля Продажби).").arg(right));
+    QCOMPARE(toasts.first().at(1).toBool(), true);
+    QCOMPARE(b.refusals(), refusals + 1);
 }
 
 // The copy on a schedule is the program's own work into the company's backups folder: it needs no right of the user.
