@@ -17,11 +17,19 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace tuvel {
 
 namespace {
 
 const QString &BankKind = cashkind::Bank;
+
+// What a movement's details name: the numbers after "ф-ра", "фактура" or "№", and the other words.
+struct Named {
+    QStringList marked;
+    QStringList words;
+};
 
 // What the import reads once per statement: partners, open items and what it has settled so far.
 class Matcher {
@@ -67,38 +75,47 @@ public:
         return it == partners_.constEnd() ? nullptr : &*it;
     }
 
-    // The open item the entry pays, or nullptr: the first of the side's items (of the partner, when known) with
-    // room left whose number the details name.
-    const OpenItem *itemOf(const StatementEntry &e, const Partner *partner)
+    // The open item the entry pays, or nullptr. A number counts where it stands as one: after "ф-ра", "фактура"
+    // or "№" (its leading zeros aside), or as a whole word written as the item's number. Of the partner's items
+    // when the partner is known, else of the side's; the numbers after a mark first, the words only without them.
+    // The item named must have room left; two or more named leave the entry to the user, in `unsure`.
+    const OpenItem *itemOf(const StatementEntry &e, const Partner *partner, QStringList *unsure = nullptr)
     {
         Items &items = e.credit ? receivables_ : payables_;
-        const auto fits = [&](qsizetype i) {
+        const auto ofPartner = [&](qsizetype i) { return !partner || items.list.at(i).partnerId == partner->id; };
+        const auto roomy = [&](qsizetype i) {
             const OpenItem &item = items.list.at(i);
-            return (!partner || item.partnerId == partner->id) && room(item) > settled.value(item.key);
+            return room(item) > settled.value(item.key);
         };
-        qsizetype best = -1;
-        for (const QString &run : digitRuns(e.details)) {
-            const auto found = items.byNumber.constFind(run);
-            if (found == items.byNumber.constEnd())
-                continue;
-            for (const qsizetype i : *found) {
-                if (best >= 0 && i >= best)
-                    break;
-                if (fits(i)) {
-                    best = i;
-                    break;
-                }
+        const Named named = namedIn(e.details);
+        QList<qsizetype> found;
+        bool any = false; // an item of the partner is named, with room left or not
+        const auto take = [&](const QList<qsizetype> &places) {
+            for (const qsizetype i : places) {
+                if (!ofPartner(i))
+                    continue;
+                any = true;
+                if (roomy(i) && !found.contains(i))
+                    found.append(i);
             }
+        };
+        for (const QString &number : named.marked) {
+            take(items.byText.value(foldedName(number)));
+            if (allDigits(number))
+                take(items.byDigits.value(withoutZeros(number)));
         }
-        for (const qsizetype i : std::as_const(items.otherNumbers)) {
-            if (best >= 0 && i > best)
-                break;
-            if (fits(i) && numberIn(items.list.at(i), e.details)) {
-                best = i;
-                break;
-            }
+        if (!any) {
+            for (const QString &word : named.words)
+                take(items.byText.value(foldedName(word)));
         }
-        return best < 0 ? nullptr : &items.list.at(best);
+        if (found.size() == 1)
+            return &items.list.at(found.first());
+        if (found.size() > 1 && unsure) {
+            std::sort(found.begin(), found.end());
+            for (const qsizetype i : std::as_const(found))
+                *unsure << items.list.at(i).reference() + QStringLiteral(" · ") + items.list.at(i).partnerName;
+        }
+        return nullptr;
     }
 
     static Money room(const OpenItem &item) { return item.reversed ? Money{} : item.amount - item.paid; }
@@ -107,12 +124,12 @@ public:
     QHash<QString, Money> settled;
 
 private:
-    // A side's open items in euro, in the order they are matched, with the places of those whose number is all
-    // digits by that number without leading zeros; the others are looked for in the details one by one.
+    // A side's open items in euro, in the order they are matched, with the places of each by its number as
+    // written (folded) and, of an all-digit number, by that number without leading zeros.
     struct Items {
         QList<OpenItem> list;
-        QHash<QString, QList<qsizetype>> byNumber;
-        QList<qsizetype> otherNumbers;
+        QHash<QString, QList<qsizetype>> byText;
+        QHash<QString, QList<qsizetype>> byDigits;
     };
 
     static Items euroOnly(QList<OpenItem> items)
@@ -121,14 +138,12 @@ private:
         Items result;
         result.list = std::move(items);
         for (qsizetype i = 0; i < result.list.size(); ++i) {
-            const QString number = withoutZeros(result.list.at(i).number);
+            const QString &number = result.list.at(i).number;
             if (number.isEmpty())
                 continue;
-            const QList<QString> runs = digitRuns(number);
-            if (runs.size() == 1 && runs.first().size() == number.size())
-                result.byNumber[number].append(i);
-            else
-                result.otherNumbers.append(i);
+            result.byText[foldedName(number)].append(i);
+            if (allDigits(number))
+                result.byDigits[withoutZeros(number)].append(i);
         }
         return result;
     }
@@ -140,37 +155,42 @@ private:
         return number;
     }
 
-    // The whole runs of digits in a text, each without its leading zeros: an all-digit number is named in the
-    // text exactly when it is one of them (a match of "0*number" between non-digits).
-    static QList<QString> digitRuns(const QString &text)
+    static bool allDigits(const QString &text)
     {
-        QList<QString> runs;
-        qsizetype start = -1;
-        for (qsizetype i = 0; i <= text.size(); ++i) {
-            const bool digit = i < text.size() && codePointAt(text, i).isDigit;
-            if (digit && start < 0)
-                start = i;
-            if (!digit && start >= 0) {
-                runs.append(withoutZeros(text.sliced(start, i - start)));
-                start = -1;
-            }
-            if (i < text.size() && codePointAt(text, i).wide)
-                ++i;
-        }
-        return runs;
+        return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
     }
 
-    struct CodePoint {
-        bool isDigit = false;
-        bool wide = false; // a surrogate pair
-    };
-
-    static CodePoint codePointAt(const QString &text, qsizetype i)
+    // A word without the punctuation that closes a sentence or a bracket after it.
+    static QString trimmed(QString word)
     {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            return {QChar::isDigit(QChar::surrogateToUcs4(c, text.at(i + 1))), true};
-        return {c.isDigit(), false};
+        while (!word.isEmpty() && QStringView(u".:)!?").contains(word.back()))
+            word.chop(1);
+        return word;
+    }
+
+    static Named namedIn(const QString &details)
+    {
+        static const QRegularExpression marked(
+            QStringLiteral("(?<![\\p{L}\\p{N}])(?:ф-ра|фактура|№)(?:[\\s.:#№]+|(?=\\p{N}))([^\\s,;]+)"),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+        static const QRegularExpression word(QStringLiteral("[^\\s,;()]+"));
+        Named named;
+        for (auto it = marked.globalMatch(details); it.hasNext();) {
+            const QString number = trimmed(it.next().captured(1));
+            if (number.isEmpty())
+                continue;
+            named.marked << number;
+            // A number with its date after a slash: "1187/24.11.2026".
+            const qsizetype slash = number.indexOf(QLatin1Char('/'));
+            if (slash > 0 && allDigits(number.left(slash)))
+                named.marked << number.left(slash);
+        }
+        for (auto it = word.globalMatch(details); it.hasNext();) {
+            const QString w = trimmed(it.next().captured(0));
+            if (!w.isEmpty())
+                named.words << w;
+        }
+        return named;
     }
 
     // A name as compared without case: each character folded, as QString::compare folds them.
@@ -191,27 +211,11 @@ private:
         return folded;
     }
 
-    bool numberIn(const OpenItem &item, const QString &details)
-    {
-        auto it = patterns_.constFind(item.key);
-        if (it == patterns_.constEnd()) {
-            QString number = item.number;
-            while (number.size() > 1 && number.startsWith(QLatin1Char('0')))
-                number.remove(0, 1);
-            QRegularExpression re;
-            if (!number.isEmpty())
-                re = QRegularExpression(QStringLiteral("(?<!\\d)0*%1(?!\\d)").arg(QRegularExpression::escape(number)));
-            it = patterns_.insert(item.key, re);
-        }
-        return !it->pattern().isEmpty() && it->match(details).hasMatch();
-    }
-
     QHash<qint64, Partner> partners_;
     QHash<QString, qint64> byName_;
     QHash<QString, qint64> byIban_;
     Items receivables_;
     Items payables_;
-    QHash<QString, QRegularExpression> patterns_;
 };
 
 struct Booking {
@@ -219,6 +223,7 @@ struct Booking {
     QList<SettlementInput> settlements;
     SettlementService::ReadItems items; // the settled items as the matcher read them
     int matched = 0;
+    QStringList notes; // the movements left to the user
 };
 
 EntryLine lineOf(const StatementEntry &e, const QString &bank, const Database &db, const QString &user,
@@ -227,7 +232,13 @@ EntryLine lineOf(const StatementEntry &e, const QString &bank, const Database &d
     EntryLine line;
     line.amount = e.amount;
     const Partner *partner = matcher.partnerOf(e);
-    const OpenItem *item = matcher.itemOf(e, partner);
+    QStringList unsure;
+    const OpenItem *item = matcher.itemOf(e, partner, &unsure);
+    if (!unsure.isEmpty())
+        booking.notes << QStringLiteral("Движение %1 за %2 EUR назовава %3: не е свързано с фактура, разнесете го "
+                                        "ръчно.")
+                             .arg(QString::number(booking.lines.size() + 1), e.amount.toString(),
+                                  unsure.join(QStringLiteral(", ")));
     const QString display = partner ? partner->name : e.name;
     if (!partner && !item) {
         if (const auto rule = PostingRuleService(db, user).forBankText(e.details + QLatin1Char(' ') + e.name)) {
@@ -259,10 +270,10 @@ EntryLine lineOf(const StatementEntry &e, const QString &bank, const Database &d
                          : QStringLiteral("Плащане към %1").arg(payee);
     }
     if (item) {
+        // A movement above what is left pays the item all the same: the excess is the partner's credit on it.
         const Money left = Matcher::room(*item) - matcher.settled.value(item->key);
-        const Money amount = std::min(e.amount, left);
-        matcher.settled[item->key] += amount;
-        booking.settlements.append({qint32(booking.lines.size() + 1), item->key, amount, Money{}});
+        matcher.settled[item->key] += e.amount;
+        booking.settlements.append({qint32(booking.lines.size() + 1), item->key, e.amount, Money{}, e.amount > left});
         booking.items.insert(item->key, *item);
         ++booking.matched;
     }
@@ -405,6 +416,7 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
         Booking booking;
         for (const StatementEntry &e : statement.entries)
             booking.lines.append(lineOf(e, account.accountCode, db, user, matcher, booking));
+        said << booking.notes;
 
         DocumentService documents(db, user, PostingAccounts{});
         documents.guard = rights::entry::Bank;

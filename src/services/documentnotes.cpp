@@ -215,7 +215,9 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
     return transact(database, [&]() -> OpResult {
         // The write lock first: the balance checked below stays what it is until the note is posted.
         std::optional<Document> invoice;
-        const QString refusal = invoiceFor(*this, invoiceId, date, onlySales, WhollyReversed, invoice);
+        QString refusal = invoiceFor(*this, invoiceId, date, onlySales, WhollyReversed, invoice);
+        if (refusal.isEmpty() && credit)
+            refusal = SettlementService{database}.writtenOffProblem(invoice->id);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (date < invoice->date)

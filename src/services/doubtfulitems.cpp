@@ -43,12 +43,14 @@ const QString Reversal = QStringLiteral("reversal");
 const QString WrittenOff = QStringLiteral("writeoff");
 const QString Expensed = QStringLiteral("expense");
 
+// `setOffPayment`: of a reversal a set-off made, the payment whose part it moved onto the item.
 void record(const Database &db, qint64 documentId, const QString &key, const QString &kind, const QString &allowance,
-            const QString &income, Money amount, bool taxConditions = false)
+            const QString &income, Money amount, bool taxConditions = false, qint64 setOffPayment = 0)
 {
     db.exec(QStringLiteral("INSERT INTO receivable_impairments (document_id, item_key, kind, allowance_code, "
-                           "income_code, amount_cents, tax_conditions) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            {documentId, key, kind, textNotNull(allowance), textNotNull(income), amount.cents, taxConditions ? 1 : 0});
+                           "income_code, amount_cents, tax_conditions, set_off_payment_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+            {documentId, key, kind, textNotNull(allowance), textNotNull(income), amount.cents, taxConditions ? 1 : 0,
+             idOrNull(setOffPayment)});
 }
 
 bool anyImpairment(const Database &db)
@@ -81,16 +83,50 @@ QString impairmentRefusal(const OpenItem &item, Money held, Money amount)
         .arg(std::max(room, Money{}).toString(), rest.toString(), held.toString());
 }
 
+QString takenBackNote(const OpenItem &item)
+{
+    return QStringLiteral("Възстановена обезценка на вземане по %1 · %2").arg(item.reference(), item.partnerName);
+}
+
+void addLine(const Database &db, qint64 documentId, int &lineNo, const QString &debit, const QString &credit,
+             Money amount, const QString &note, qint64 partnerId)
+{
+    db.exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, "
+                           "note, partner_id) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            {documentId, ++lineNo, debit, credit, amount.cents, note, idOrNull(partnerId)});
+}
+
 // Takes back into income what the receivable holds of an allowance, by a line of the document that takes it.
 void takeBack(const Database &db, qint64 documentId, int &lineNo, const OpenItem &item, const HeldImpairment &held,
               Money back)
 {
-    const QString note =
-        QStringLiteral("Възстановена обезценка на вземане по %1 · %2").arg(item.reference(), item.partnerName);
-    db.exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, "
-                           "note, partner_id) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            {documentId, ++lineNo, held.allowance, held.income, back.cents, note, idOrNull(item.partnerId)});
+    addLine(db, documentId, lineNo, held.allowance, held.income, back, takenBackNote(item), item.partnerId);
     record(db, documentId, item.key, Reversal, held.allowance, held.income, back);
+}
+
+// Takes back what the receivable holds past `allowed`, shared among the allowances by what each holds, the last
+// taking what the rounding leaves.
+void takeBackPast(const Database &db, qint64 documentId, int &lineNo, const OpenItem &item,
+                  const QList<HeldImpairment> &held, Money allowed)
+{
+    const Money total = heldTotal(held);
+    const Money excess = total - std::max(allowed, Money{});
+    if (excess.cents <= 0)
+        return;
+    Money shared;
+    for (qsizetype i = 0; i < held.size(); ++i) {
+        const Money back = i + 1 < held.size() ? Money{mulDivRound(held[i].amount.cents, excess.cents, total.cents)}
+                                               : excess - shared;
+        shared += back;
+        if (back.cents > 0)
+            takeBack(db, documentId, lineNo, item, held[i], back);
+    }
+}
+
+// What the item allows an allowance for: its remainder, nothing once it is reversed or overpaid.
+Money allowedFor(const OpenItem &item)
+{
+    return std::max(euroRemainder(item), Money{});
 }
 
 int lastLine(const Database &db, qint64 documentId)
@@ -222,6 +258,7 @@ OpResult ReceivablesService::writeOff(const QString &key, const QDate &date, con
             settled.key = item->key;
             settled.amount = rest;
             settled.fxAmount = currencyRemainder(*item);
+            settled.writeOff = true;
             input.settlements = {settled};
             DocumentService documents(db, user, PostingAccounts{});
             documents.guard = side;
@@ -271,6 +308,7 @@ OpResult ReceivablesService::writeOff(const QString &key, const QDate &date, con
             settled.fxAmount = i + 1 == parts.size() ? fxLeft : Money{mulDivRound(fxRest.cents, part.amount.cents,
                                                                                    rest.cents)};
             fxLeft -= settled.fxAmount;
+            settled.writeOff = true;
             input.settlements << settled;
         }
         DocumentService documents(db, user, PostingAccounts{});
@@ -296,13 +334,58 @@ QList<HeldImpairment> ReceivablesService::heldImpairments(const QString &key) co
     db.each(QStringLiteral("SELECT r.allowance_code, r.income_code, SUM(CASE WHEN r.kind = ? THEN r.amount_cents "
                            "ELSE -r.amount_cents END) FROM receivable_impairments r JOIN documents d ON d.id = "
                            "r.document_id WHERE r.item_key = ? AND r.kind <> ? AND d.status = ? "
-                           "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) GROUP BY 1, 2 "
-                           "HAVING SUM(CASE WHEN r.kind = ? THEN r.amount_cents ELSE -r.amount_cents END) > 0 "
+                           "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) "
+                           "AND NOT EXISTS (SELECT 1 FROM documents p WHERE p.storno_of = r.set_off_payment_id) "
+                           "GROUP BY 1, 2 HAVING SUM(CASE WHEN r.kind = ? THEN r.amount_cents ELSE -r.amount_cents END) > 0 "
                            "ORDER BY 1, 2"),
             {Impairment, key, Expensed, docstatus::Posted, Impairment}, [&](const SqlRow &q) {
                 list << HeldImpairment{q.text(0), q.text(1), Money{q.integer(2)}};
             });
     return list;
+}
+
+OpResult ReceivablesService::takeBackWithSetOff(const OpenItem &item, const QList<SetOffPart> &parts,
+                                               const QDate &date) const
+{
+    if (item.side != SettlementSide::Receivable || !anyImpairment(db))
+        return {};
+    QList<HeldImpairment> held = heldImpairments(item.key);
+    // As a payment takes it back: each part's share of what is held, all of it once the remainder is cleared.
+    struct Back {
+        HeldImpairment held;
+        Money amount;
+        qint64 payment = 0;
+    };
+    QList<Back> backs;
+    Money remainder = euroRemainder(item);
+    for (const SetOffPart &part : parts) {
+        if (remainder.cents <= 0 || part.amount.cents <= 0)
+            break;
+        for (HeldImpairment &h : held) {
+            const Money back = part.amount >= remainder
+                ? h.amount
+                : Money{mulDivRound(h.amount.cents, part.amount.cents, remainder.cents)};
+            if (back.cents <= 0)
+                continue;
+            backs << Back{h, back, part.paymentId};
+            h.amount -= back;
+        }
+        remainder -= part.amount;
+    }
+    if (backs.isEmpty())
+        return {};
+    const QString basis = takenBackNote(item) + QStringLiteral(" при прихващане");
+    QList<EntryLine> lines;
+    for (const Back &b : std::as_const(backs))
+        lines << journalLine(b.held.allowance, b.held.income, b.amount, basis, item.partnerId);
+    DocumentService documents(db, user, PostingAccounts{});
+    documents.guard = rights::EntryRights::only(rights::BankPost);
+    const OpResult saved = documents.saveLines(memorialOrder(item, date, basis), lines, false);
+    if (!saved.ok())
+        return saved;
+    for (const Back &b : std::as_const(backs))
+        record(db, saved.id, item.key, Reversal, b.held.allowance, b.held.income, b.amount, false, b.payment);
+    return documents.post(saved.id);
 }
 
 bool ReceivablesService::limitationRun(const OpenItem &item, const QDate &date)
@@ -336,6 +419,12 @@ ImpairmentYear ReceivablesService::impairmentYear(int year) const
             values, add);
     db.each(QStringLiteral("SELECT r.kind, r.tax_conditions, -SUM(r.amount_cents) FROM documents s "
                            "JOIN receivable_impairments r ON r.document_id = s.storno_of WHERE s.status = ?1 "
+                           "AND s.doc_date BETWEEN ?2 AND ?3 GROUP BY 1, 2"),
+            values, add);
+    // A set-off's reversal goes with the storno of the payment whose part the set-off moved.
+    db.each(QStringLiteral("SELECT r.kind, r.tax_conditions, -SUM(r.amount_cents) FROM documents s "
+                           "JOIN receivable_impairments r ON r.set_off_payment_id = s.storno_of "
+                           "JOIN documents m ON m.id = r.document_id WHERE s.status = ?1 AND m.status = ?1 "
                            "AND s.doc_date BETWEEN ?2 AND ?3 GROUP BY 1, 2"),
             values, add);
     return sums;
@@ -417,6 +506,19 @@ QString impairmentReversal(const PostingContext &context, const Document &source
     if (!anyImpairment(db))
         return {};
     QString refusal;
+    db.each(QStringLiteral("SELECT r.item_key, p.type_code, COALESCE(p.number, '') FROM receivable_impairments r "
+                           "JOIN documents p ON p.id = r.set_off_payment_id WHERE r.document_id = ? ORDER BY r.id LIMIT 1"),
+            {source.id}, [&](const SqlRow &q) {
+                Document payment;
+                payment.typeCode = q.text(1);
+                payment.number = q.text(2);
+                const std::optional<OpenItem> item = SettlementService{db}.item(q.text(0));
+                refusal = QStringLiteral("Обезценката по %1 е възстановена при прихващане на плащането %2 и се връща "
+                                         "само със сторното на плащането.")
+                              .arg(item ? item->reference() : q.text(0), payment.reference());
+            });
+    if (!refusal.isEmpty())
+        return refusal;
     const ReceivablesService receivables{db, context.user};
     db.each(QStringLiteral("SELECT item_key, allowance_code, income_code, SUM(amount_cents) FROM receivable_impairments "
                            "WHERE document_id = ? AND kind = ? GROUP BY 1, 2, 3 ORDER BY 1, 2, 3"),
@@ -455,21 +557,60 @@ std::optional<OpenItem> impairedItem(const PostingContext &context, qint64 invoi
     return item;
 }
 
-// The storno or the credit note of the whole invoice takes its receivable away, and with it what the receivable
-// holds of impairments, back to income as a payment of it would.
-void impairmentsWithInvoice(const PostingContext &context, qint64 sourceId, qint64 reversalId, const QDate &)
+// A reversal takes back what its source did to the allowances. The storno or the credit note of the whole invoice
+// takes its receivable away, and with it what the receivable holds, back to income as a payment of it would. The
+// storno of a payment takes back the reversals its set-offs made: the impairment goes back onto the items they
+// paid. What a reversal gives back never exceeds what its item still allows for: the rest stays taken back, on the
+// reversal itself.
+void impairmentsWithReversal(const PostingContext &context, qint64 sourceId, qint64 reversalId, const QDate &)
 {
-    QList<HeldImpairment> held;
-    const std::optional<OpenItem> item = impairedItem(context, sourceId, held);
-    if (!item)
+    const Database &db = context.database;
+    if (!anyImpairment(db))
         return;
-    int lineNo = lastLine(context.database, reversalId);
-    for (const HeldImpairment &h : std::as_const(held))
-        takeBack(context.database, reversalId, lineNo, *item, h, h.amount);
+    int lineNo = lastLine(db, reversalId);
+    QList<HeldImpairment> held;
+    if (const std::optional<OpenItem> invoice = impairedItem(context, sourceId, held)) {
+        for (const HeldImpairment &h : std::as_const(held))
+            takeBack(db, reversalId, lineNo, *invoice, h, h.amount);
+        return;
+    }
+    const SettlementService settlements{db};
+    QStringList keys;
+    const auto touch = [&](const QString &key) {
+        if (!keys.contains(key))
+            keys << key;
+    };
+    db.each(QStringLiteral("SELECT r.item_key, r.allowance_code, r.income_code, SUM(r.amount_cents) "
+                           "FROM receivable_impairments r JOIN documents m ON m.id = r.document_id "
+                           "WHERE r.set_off_payment_id = ? AND m.status = ? "
+                           "AND NOT EXISTS (SELECT 1 FROM documents x WHERE x.storno_of = m.id) "
+                           "GROUP BY 1, 2, 3 ORDER BY 1, 2, 3"),
+            {sourceId, docstatus::Posted}, [&](const SqlRow &q) {
+                const std::optional<OpenItem> item = settlements.item(q.text(0));
+                const QString note = item ? QStringLiteral("Обезценка на вземане по %1 · %2 отново: сторнирано е "
+                                                           "прихванатото по него плащане")
+                                                .arg(item->reference(), item->partnerName)
+                                          : QString();
+                addLine(db, reversalId, lineNo, q.text(2), q.text(1), Money{q.integer(3)}, note,
+                        item ? item->partnerId : 0);
+                touch(q.text(0));
+            });
+    db.each(QStringLiteral("SELECT DISTINCT item_key FROM receivable_impairments WHERE document_id = ? ORDER BY 1"),
+            {sourceId}, [&](const SqlRow &q) { touch(q.text(0)); });
+    for (const SettlementInput &row : settlements.forDocument(sourceId))
+        touch(row.key);
+    for (const QString &key : std::as_const(keys)) {
+        const QList<HeldImpairment> now = ReceivablesService{db, context.user}.heldImpairments(key);
+        if (now.isEmpty())
+            continue;
+        const std::optional<OpenItem> item = settlements.item(key);
+        if (item && item->side == SettlementSide::Receivable)
+            takeBackPast(db, reversalId, lineNo, *item, now, allowedFor(*item));
+    }
 }
 
 // A credit note of lines lowers the receivable: what its impairments hold past the remainder left goes back to
-// income, shared among the allowances by what each holds, the last taking what the rounding leaves.
+// income.
 void impairmentsWithNote(const PostingContext &context, const Document &note, qint64 invoiceId)
 {
     QList<HeldImpairment> held;
@@ -477,20 +618,8 @@ void impairmentsWithNote(const PostingContext &context, const Document &note, qi
     if (!item)
         return;
     const Money lowered = note.vatBase.value_or(Money{}) + note.vatAmount.value_or(Money{}); // negative
-    const Money left = std::max(euroRemainder(*item) + lowered, Money{});
-    const Money total = heldTotal(held);
-    const Money excess = total - left;
-    if (excess.cents <= 0)
-        return;
     int lineNo = lastLine(context.database, note.id);
-    Money shared;
-    for (qsizetype i = 0; i < held.size(); ++i) {
-        const Money back = i + 1 < held.size() ? Money{mulDivRound(held[i].amount.cents, excess.cents, total.cents)}
-                                               : excess - shared;
-        shared += back;
-        if (back.cents > 0)
-            takeBack(context.database, note.id, lineNo, *item, held[i], back);
-    }
+    takeBackPast(context.database, note.id, lineNo, *item, held, euroRemainder(*item) + lowered);
 }
 
 } // namespace
@@ -499,7 +628,7 @@ extern const PostingEffect impairmentEffect;
 const PostingEffect impairmentEffect{.check = &impairmentPosting,
                                      .post = &reverseImpairments,
                                      .reversalCheck = &impairmentReversal,
-                                     .reverse = &impairmentsWithInvoice,
+                                     .reverse = &impairmentsWithReversal,
                                      .returnLines = &impairmentsWithNote};
 
 } // namespace tuvel

@@ -1,10 +1,11 @@
 #include "settlements.h"
 
 #include "core/datetext.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 
-// What an open item tells of itself: its reference, whether it is overpaid, its payment status; and the item
-// lists made from a whole read.
+// What an open item tells of itself: its reference, whether it is overpaid, its payment status; the item lists
+// made from a whole read; and what stops a reversal or a credit note of an invoice.
 
 namespace tuvel {
 
@@ -79,6 +80,84 @@ QList<OpenItem> SettlementService::unsettled(QList<OpenItem> all)
             open.append(std::move(item));
     }
     return open;
+}
+
+QString SettlementService::reversalProblem(qint64 documentId, bool keepPayments) const
+{
+    const std::optional<OpenItem> found = item(QStringLiteral("doc:") + QString::number(documentId));
+    if (!found || found->reversed)
+        return {};
+    if (keepPayments) {
+        if (const QString writtenOff = writtenOffProblem(*found); !writtenOff.isEmpty())
+            return writtenOff;
+    }
+    if (!keepPayments && (found->paid.cents != 0 || found->fxPaid.cents != 0)) {
+        return QStringLiteral("По %1 има осчетоводени плащания за %2 EUR. Сторнирайте първо плащанията, после "
+                              "документа.")
+            .arg(found->reference(), found->paid.toString());
+    }
+    // A revaluation that stays would leave its difference on the partner's account without an item.
+    QSqlQuery q = db.exec(QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), d.doc_date FROM fx_revaluations v "
+                                         "JOIN documents d ON d.id = v.document_id WHERE v.item_key = ? AND d.status = ? "
+                                         "AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = d.id) "
+                                         "ORDER BY d.doc_date DESC, d.id DESC LIMIT 1"),
+                          {found->key, docstatus::Posted});
+    if (q.next()) {
+        Document revaluation;
+        revaluation.typeCode = q.value(0).toString();
+        revaluation.number = q.value(1).toString();
+        return QStringLiteral("%1 е преоценена с %2 от %3. Сторнирайте първо преоценката, после документа, и "
+                              "преоценете отново.")
+            .arg(found->reference(), revaluation.reference(),
+                 dateText(fromIsoDate(q.value(2).toString())));
+    }
+    // A credit note that stays would leave its amount on the partner's account without an item.
+    q = db.exec(QStringLiteral("SELECT c.type_code, COALESCE(c.number, '') FROM documents c "
+                                         "WHERE c.related_doc_id = ? AND (c.type_code IN (?, ?) OR (c.type_code = ? "
+                                         "AND c.vat_base_cents < 0)) AND c.status = ? "
+                                         "AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = c.id) "
+                                         "ORDER BY c.id LIMIT 1"),
+                          {documentId, doctype::CreditNote, doctype::ReceivedCreditNote, doctype::ReverseCharge,
+                           docstatus::Posted});
+    if (!q.next())
+        return {};
+    Document note;
+    note.typeCode = q.value(0).toString();
+    note.number = q.value(1).toString();
+    return QStringLiteral("Към %1 има %2. Сторнирайте първо известието, после документа.")
+        .arg(found->reference(), note.reference());
+}
+
+QString SettlementService::writtenOffProblem(qint64 invoiceId) const
+{
+    const std::optional<OpenItem> found = item(QStringLiteral("doc:") + QString::number(invoiceId));
+    return found ? writtenOffProblem(*found) : QString();
+}
+
+QString SettlementService::writtenOffProblem(const OpenItem &item) const
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), d.doc_date FROM settlements s "
+                                         "JOIN documents d ON d.id = s.payment_doc_id WHERE s.write_off = 1 AND ")
+                              + (item.docId > 0 ? QStringLiteral("s.invoice_doc_id = ?")
+                                                : QStringLiteral("s.invoice_doc_id IS NULL AND s.open_item_id = ?"))
+                              + QStringLiteral(" AND d.status = ? AND NOT EXISTS (SELECT 1 FROM documents r WHERE "
+                                               "r.storno_of = d.id) ORDER BY d.doc_date DESC, d.id DESC LIMIT 1"),
+                          {item.docId > 0 ? item.docId : item.itemId, docstatus::Posted});
+    if (!q.next())
+        return {};
+    Document writeOff;
+    writeOff.typeCode = q.value(0).toString();
+    writeOff.number = q.value(1).toString();
+    const QString by = QStringLiteral("%1 от %2").arg(writeOff.reference(), dateText(fromIsoDate(q.value(2).toString())));
+    if (item.side == SettlementSide::Receivable)
+        return QStringLiteral("Вземането по %1 е отписано с %2: известие след отписването би направило отписаното "
+                              "надплащане на клиента. Сторнирайте първо отписването, издайте известието и отпишете "
+                              "каквото остане.")
+            .arg(item.reference(), by);
+    return QStringLiteral("Задължението по %1 е отписано с %2: известие след отписването би направило отписаното "
+                          "надплащане към доставчика. Сторнирайте първо отписването, въведете известието и отпишете "
+                          "каквото остане.")
+        .arg(item.reference(), by);
 }
 
 SettlementSide SettlementService::sideOfAccount(const QString &accountCode)

@@ -169,7 +169,7 @@ QHash<qint64, PartnerCredit> ReceivablesService::credits() const
     return result;
 }
 
-OpResult ReceivablesService::setOff(const QString &creditKey, const QString &itemKey) const
+OpResult ReceivablesService::setOff(const QString &creditKey, const QString &itemKey, const QDate &date) const
 {
     return transact(db, [&]() -> OpResult {
         // It moves what bank and cash payments paid.
@@ -177,7 +177,11 @@ OpResult ReceivablesService::setOff(const QString &creditKey, const QString &ite
         if (!refusal.isEmpty())
             return fail(refusal);
         const SettlementService settlements{db};
-        const Money moved = settlements.setOff(creditKey, itemKey);
+        const std::optional<OpenItem> before = settlements.item(itemKey);
+        QList<SetOffPart> parts;
+        const Money moved = settlements.setOff(creditKey, itemKey, &parts);
+        if (const OpResult taken = takeBackWithSetOff(*before, parts, date); !taken.ok())
+            return taken;
         const std::optional<OpenItem> credit = settlements.item(creditKey);
         const std::optional<OpenItem> target = settlements.item(itemKey);
         writeAudit(db, user,

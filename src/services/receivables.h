@@ -145,8 +145,13 @@ struct ReceivablesService {
     ImpairmentYear impairmentYear(int year) const;
 
     // Sets off what the partner overpaid on an item (its credit) against another of the partner's items of that
-    // side, by as much as both allow: the payments that overpaid the first pay the second instead.
-    OpResult setOff(const QString &creditKey, const QString &itemKey) const;
+    // side, by as much as both allow: the payments that overpaid the first pay the second instead. Of an impaired
+    // receivable the impairment of what is set off goes back, as a payment takes it, by a memorial order dated
+    // `date`; the storno of a payment set off takes it back again.
+    OpResult setOff(const QString &creditKey, const QString &itemKey, const QDate &date) const;
+    // The memorial order of what a set-off of these parts onto the receivable (as it was before) takes back of its
+    // impairments, posted in the caller's transaction; nothing without an impairment.
+    OpResult takeBackWithSetOff(const OpenItem &item, const QList<SetOffPart> &parts, const QDate &date) const;
 
     // Approval of payment orders: 0, 1 or 2 levels, the second one from an optional amount upwards.
     qint32 approvalLevels() const;

@@ -6,6 +6,7 @@
 #include "services/assetlife.h"
 #include "services/chart.h"
 #include "services/documentparts.h"
+#include "services/settlements.h"
 #include "services/stock.h"
 #include "services/stocklayers.h"
 #include "services/support.h"
@@ -106,6 +107,8 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
         // The write lock first: the invoice's balance checked below stays what it is until the note is posted.
         std::optional<Document> invoice;
         QString refusal = purchaseFor(*this, invoiceId, invoice);
+        if (refusal.isEmpty() && note.credit)
+            refusal = SettlementService{database}.writtenOffProblem(invoice->id);
         if (refusal.isEmpty())
             refusal = noteRefusal(*this, *invoice, note);
         if (!refusal.isEmpty())

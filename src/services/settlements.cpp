@@ -606,7 +606,9 @@ QList<SettlementInput> writeRows(const SettlementService &service, qint64 paymen
             throw DbError(QStringLiteral("Сумата %1 е по-голяма от надплатеното по %2 (%3).")
                               .arg(input.amount.toString(), it.reference(), (-remaining).toString()));
         }
-        if (!back && (it.reversed || input.amount > remaining)) {
+        // A statement's movement above the remainder pays it all: the excess is the partner's credit on the item.
+        const bool excess = input.excess && !back && !inCurrency && !it.reversed && remaining.cents > 0;
+        if (!back && !excess && (it.reversed || input.amount > remaining)) {
             throw DbError(QStringLiteral("Сумата %1 е по-голяма от остатъка по %2 (%3).")
                               .arg(input.amount.toString(), it.reference(), remaining.toString()));
         }
@@ -627,10 +629,10 @@ QList<SettlementInput> writeRows(const SettlementService &service, qint64 paymen
         const Money amount = back ? -input.amount : input.amount;
         const Money fxAmount = !inCurrency ? Money{} : back ? -input.fxAmount : input.fxAmount;
         db.exec(QStringLiteral("INSERT INTO settlements (payment_doc_id, line_no, invoice_doc_id, open_item_id, "
-                               "amount_cents, fx_amount_cents) VALUES (?, ?, ?, ?, ?, ?)"),
+                               "amount_cents, fx_amount_cents, excess, write_off) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                 {paymentDocId, input.lineNo, idOrNull(it.docId), idOrNull(it.itemId), amount.cents,
-                 inCurrency ? QVariant(fxAmount.cents) : QVariant()});
-        written.append({input.lineNo, keyOf(it.docId, it.itemId), amount, fxAmount});
+                 inCurrency ? QVariant(fxAmount.cents) : QVariant(), excess ? 1 : 0, input.writeOff ? 1 : 0});
+        written.append({input.lineNo, keyOf(it.docId, it.itemId), amount, fxAmount, excess, input.writeOff});
     }
     // By line, each line's rows in the order written (their ids).
     std::stable_sort(written.begin(), written.end(),
@@ -827,12 +829,15 @@ QString SettlementService::postingProblem(const Document &payment, const QList<S
     // The rows of this draft count as pending, so paid is what other posted payments took.
     QStringList keys;
     QHash<QString, Settled> byItem;
+    QSet<QString> excess; // items a statement's movement pays past their remainder
     for (const SettlementInput &row : rows) {
         if (!byItem.contains(row.key))
             keys << row.key;
         Settled &sum = byItem[row.key];
         sum.amount += row.amount;
         sum.fxAmount += row.fxAmount;
+        if (row.excess)
+            excess.insert(row.key);
     }
     for (const QString &key : std::as_const(keys)) {
         const std::optional<OpenItem> &found = itemOf(*this, items, key);
@@ -852,7 +857,9 @@ QString SettlementService::postingProblem(const Document &payment, const QList<S
             }
             continue;
         }
-        if (found->reversed || sum.amount > remaining) {
+        // What came in above the remainder stays the partner's credit on the item, while the item is open.
+        const bool overpays = excess.contains(key) && found->currency.isEmpty() && remaining.cents > 0;
+        if (found->reversed || (sum.amount > remaining && !overpays)) {
             return QStringLiteral("Сумата %1 е по-голяма от остатъка по %2 (%3).")
                 .arg(sum.amount.toString(), found->reference(), remaining.toString());
         }
@@ -864,52 +871,11 @@ QString SettlementService::postingProblem(const Document &payment, const QList<S
     return {};
 }
 
-QString SettlementService::reversalProblem(qint64 documentId, bool keepPayments) const
-{
-    const std::optional<OpenItem> found = item(DocPrefix + QString::number(documentId));
-    if (!found || found->reversed)
-        return {};
-    if (!keepPayments && (found->paid.cents != 0 || found->fxPaid.cents != 0)) {
-        return QStringLiteral("По %1 има осчетоводени плащания за %2 EUR. Сторнирайте първо плащанията, после "
-                              "документа.")
-            .arg(found->reference(), found->paid.toString());
-    }
-    // A revaluation that stays would leave its difference on the partner's account without an item.
-    QSqlQuery q = db.exec(QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), d.doc_date FROM fx_revaluations v "
-                                         "JOIN documents d ON d.id = v.document_id WHERE v.item_key = ? AND ")
-                              + Effective + QStringLiteral(" ORDER BY d.doc_date DESC, d.id DESC LIMIT 1"),
-                          {found->key, docstatus::Posted});
-    if (q.next()) {
-        Document revaluation;
-        revaluation.typeCode = q.value(0).toString();
-        revaluation.number = q.value(1).toString();
-        return QStringLiteral("%1 е преоценена с %2 от %3. Сторнирайте първо преоценката, после документа, и "
-                              "преоценете отново.")
-            .arg(found->reference(), revaluation.reference(),
-                 dateText(fromIsoDate(q.value(2).toString())));
-    }
-    // A credit note that stays would leave its amount on the partner's account without an item.
-    q = db.exec(QStringLiteral("SELECT c.type_code, COALESCE(c.number, '') FROM documents c "
-                                         "WHERE c.related_doc_id = ? AND (c.type_code IN (?, ?) OR (c.type_code = ? "
-                                         "AND c.vat_base_cents < 0)) AND c.status = ? "
-                                         "AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = c.id) "
-                                         "ORDER BY c.id LIMIT 1"),
-                          {documentId, doctype::CreditNote, doctype::ReceivedCreditNote, doctype::ReverseCharge,
-                           docstatus::Posted});
-    if (!q.next())
-        return {};
-    Document note;
-    note.typeCode = q.value(0).toString();
-    note.number = q.value(1).toString();
-    return QStringLiteral("Към %1 има %2. Сторнирайте първо известието, после документа.")
-        .arg(found->reference(), note.reference());
-}
-
 QList<SettlementInput> SettlementService::forDocument(qint64 paymentDocId) const
 {
     QList<SettlementInput> result;
     QSqlQuery q = db.exec(QStringLiteral("SELECT line_no, COALESCE(invoice_doc_id, 0), COALESCE(open_item_id, 0), "
-                                         "amount_cents, COALESCE(fx_amount_cents, 0) FROM settlements "
+                                         "amount_cents, COALESCE(fx_amount_cents, 0), excess, write_off FROM settlements "
                                          "WHERE payment_doc_id = ? ORDER BY line_no, id"),
                           {paymentDocId});
     while (q.next()) {
@@ -918,12 +884,14 @@ QList<SettlementInput> SettlementService::forDocument(qint64 paymentDocId) const
         input.key = keyOf(q.value(1).toLongLong(), q.value(2).toLongLong());
         input.amount = Money{q.value(3).toLongLong()};
         input.fxAmount = Money{q.value(4).toLongLong()};
+        input.excess = q.value(5).toLongLong() != 0;
+        input.writeOff = q.value(6).toLongLong() != 0;
         result.append(std::move(input));
     }
     return result;
 }
 
-Money SettlementService::setOff(const QString &creditKey, const QString &itemKey) const
+Money SettlementService::setOff(const QString &creditKey, const QString &itemKey, QList<SetOffPart> *moves) const
 {
     const std::optional<OpenItem> credit = item(creditKey);
     const std::optional<OpenItem> target = item(itemKey);
@@ -988,6 +956,8 @@ Money SettlementService::setOff(const QString &creditKey, const QString &itemKey
                     {part.payment, part.line, idOrNull(item->docId), idOrNull(item->itemId), amount.cents});
         }
         left -= moved;
+        if (moves)
+            moves->append(SetOffPart{part.payment, moved});
     }
     if (readItems) {
         readItems->remove(credit->key);

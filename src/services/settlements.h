@@ -66,6 +66,17 @@ struct SettlementInput {
     QString key;
     Money amount;      // euro, positive; stored and read back negative where it gives back a partner's credit
     Money fxAmount;    // cents of the item's currency; 0 for a euro item
+    // A statement's movement above what the item has left: the row may pay past the remainder, and the excess
+    // stays the partner's credit on the item.
+    bool excess = false;
+    // A write-off's row: it settles the item as a loss or an income, not as money paid.
+    bool writeOff = false;
+};
+
+// What a set-off moved of one payment onto the other item.
+struct SetOffPart {
+    qint64 paymentId = 0;
+    Money amount;
 };
 
 // Reads open items and writes settlement rows. Checks no right and writes no audit record:
@@ -119,14 +130,20 @@ struct SettlementService {
     QString postingProblem(const Document &payment, const QList<SettlementInput> *checked = nullptr) const;
     // Empty, or the refusal of reversing a document whose open item has posted payments that still count, a
     // revaluation or a credit note. A credit note of the whole invoice keeps the payments (`keepPayments`): what
-    // was paid stays the partner's credit on the item.
+    // was paid stays the partner's credit on the item; a write-off is no payment, and refuses it.
     QString reversalProblem(qint64 documentId, bool keepPayments = false) const;
+    // Empty, or the refusal of a credit note to the invoice whose item a standing write-off settled: the note would
+    // turn what was written off into the partner's credit. The write-off is reversed first, then the note issued
+    // and what is left written off again.
+    QString writtenOffProblem(qint64 invoiceId) const;
+    QString writtenOffProblem(const OpenItem &item) const;
     // The settlement rows of a payment document by line number.
     QList<SettlementInput> forDocument(qint64 paymentDocId) const;
     // Sets off the partner's credit on an overpaid euro item against another item of the same partner, side and
     // account, by as much as both allow, inside the caller's transaction: the posted payments that overpaid it,
-    // the latest first, are moved onto the other item. Gives the amount set off; throws DbError with the refusal.
-    Money setOff(const QString &creditKey, const QString &itemKey) const;
+    // the latest first, are moved onto the other item. Gives the amount set off, and in `parts` what it moved of
+    // each payment, in that order; throws DbError with the refusal.
+    Money setOff(const QString &creditKey, const QString &itemKey, QList<SetOffPart> *parts = nullptr) const;
 
     // Receivable for a code beginning "41", else payable.
     static SettlementSide sideOfAccount(const QString &accountCode);

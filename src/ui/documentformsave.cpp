@@ -253,6 +253,13 @@ bool DocumentForm::load(qint64 id)
                     .arg(doc->reference()));
             return false;
         }
+        // The window pays an item up to what is left: a statement's movement above it is posted as it came.
+        if (!settlements.isEmpty() && settlements.first().excess) {
+            formsession::notifyError(QStringLiteral("%1 плаща повече от остатъка по фактурата и излишъкът остава "
+                                                    "кредит на контрагента. Осчетоводете черновата или я изтрийте.")
+                                         .arg(doc->reference()));
+            return false;
+        }
         const DocumentKindTraits *traits = documentKindTraits(kindKey);
         if (!traits || doc->stornoOf != 0 || doc->lines.isEmpty() || !traits->typeCodes.contains(doc->typeCode)) {
             formsession::notifyError(QStringLiteral("%1 се променя от раздела, в който е създаден.").arg(doc->reference()));

@@ -571,7 +571,7 @@ void TestSchemaLate::seeds_data()
         QStringLiteral("table:129 view:8"));
     row("loss year and impairments", "SELECT (SELECT COUNT(*) FROM pragma_table_info('tax_adjustments') WHERE name = "
                                      "'loss_year') || '/' || (SELECT COUNT(*) FROM pragma_table_info('receivable_impairments'))",
-        QStringLiteral("1/8"));
+        QStringLiteral("1/9"));
 }
 
 void TestSchemaLate::seeds()

@@ -131,13 +131,13 @@ private slots:
         QCOMPARE(r.error, QString());
         const auto lines = b.lines(r.id);
         QCOMPARE(lines.size(), 4);
-        // 150.00 on 007 (100.00 open): settles 100.00, the whole 150.00 goes to 411.
+        // 150.00 on 007 (100.00 open): settles it all, the 50.00 above stay Алфа's credit on it.
         QCOMPARE(lines[0].debit, QStringLiteral("503"));
         QCOMPARE(lines[0].credit, QStringLiteral("411"));
         QCOMPARE(lines[0].cents, 15000);
         QCOMPARE(lines[0].partner, b.alfa);
         QCOMPARE(lines[0].note, QStringLiteral("Постъпление от Алфа ЕООД по ф-ра 007"));
-        // 60.00 naming 17 and 7: 17 comes first (earlier due date).
+        // 60.00 naming 17 after its mark, 7 bare: 17 (50.00 open), the 10.00 above Алфа's credit.
         QCOMPARE(lines[1].note, QStringLiteral("Постъпление от Алфа ЕООД по ф-ра 17"));
         QCOMPARE(lines[2].debit, QStringLiteral("629"));
         QCOMPARE(lines[2].credit, QStringLiteral("503"));
@@ -145,8 +145,12 @@ private slots:
         QCOMPARE(lines[3].debit, QStringLiteral("401"));
         QCOMPARE(lines[3].note, QStringLiteral("Плащане към Гама"));
         const auto paid = b.settled(r.id);
-        QCOMPARE(paid.value(itemKey(i7)), 10000);
-        QCOMPARE(paid.value(itemKey(i17)), 5000);
+        QCOMPARE(paid.value(itemKey(i7)), 15000);
+        QCOMPARE(paid.value(itemKey(i17)), 6000);
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT group_concat(excess, ',') FROM settlements WHERE payment_doc_id = ?"),
+                              {r.id})
+                     .toString(),
+                 QStringLiteral("1,1"));
         QCOMPARE(b.count(QStringLiteral("SELECT closing_cents FROM bank_statements")), 0 + 15000 + 6000 - 1250 - 2000);
         QCOMPARE(b.lastRecord().action,
                  QStringLiteral("Импортирано извлечение от CSV — 4 движения (2 свързани с фактури), записани като чернова"));
@@ -186,7 +190,7 @@ private slots:
         const OpResult r = b.service().importStatement(file, QStringLiteral("a.csv"), 0);
         QCOMPARE(r.error, QString());
         const auto paid = b.settled(r.id);
-        QCOMPARE(paid.value(itemKey(item)), 10000); // 60.00 + 40.00
+        QCOMPARE(paid.value(itemKey(item)), 12000); // 60.00 + 60.00, the 20.00 above Алфа's credit
         QCOMPARE(paid.value(itemKey(usd)), 0);
         const auto lines = b.lines(r.id);
         QCOMPARE(lines.size(), 5);

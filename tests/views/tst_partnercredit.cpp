@@ -98,12 +98,12 @@ void TestPartnerCredit::creditNoteOnAPaidSale()
              (QStringList{"0000000001 -1 800,00 Прихвани", "0000000002 120,00", "Сметка 411: -1 680,00 \u2713"}));
     QCOMPARE(b.view(QStringLiteral("sales.rec")).rows.first().actionKey, key(paid).prepend(QStringLiteral("form:setoff:")));
 
-    QVERIFY(b.receivables().setOff(key(paid), key(other)).ok());
+    QVERIFY(b.receivables().setOff(key(paid), key(other), QDate(2026, 3, 31)).ok());
     QCOMPARE(b.lastAction(), QStringLiteral("Прихванати 120,00 EUR, надплатени по ФА 1, срещу ФА 2 на Алфа"));
     const qint64 later = b.invoice(sale, 200000);
     QCOMPARE(shown(b.view(QStringLiteral("sales.rec")), 9),
              (QStringList{"0000000001 -1 680,00 Прихвани", "0000000004 2 400,00", "Сметка 411: 720,00 \u2713"}));
-    QVERIFY(b.receivables().setOff(key(paid), key(later)).ok());
+    QVERIFY(b.receivables().setOff(key(paid), key(later), QDate(2026, 3, 31)).ok());
     QCOMPARE(shown(b.view(QStringLiteral("sales.rec")), 9),
              (QStringList{"0000000004 720,00", "Сметка 411: 720,00 \u2713"}));
     const std::optional<OpenItem> rest = SettlementService{b.d()}.item(key(later));
@@ -111,7 +111,7 @@ void TestPartnerCredit::creditNoteOnAPaidSale()
 
     // Nothing is left to set off; and what refuses changes nothing.
     const QString before = b.content();
-    QCOMPARE(b.receivables().setOff(key(paid), key(later)).error, QStringLiteral("По ФА 1 няма надплатена сума в евро."));
+    QCOMPARE(b.receivables().setOff(key(paid), key(later), QDate(2026, 3, 31)).error, QStringLiteral("По ФА 1 няма надплатена сума в евро."));
     QCOMPARE(b.content(), before);
 }
 

@@ -8,6 +8,7 @@
 #include "services/assetlife.h"
 #include "services/assets.h"
 #include "services/documents.h"
+#include "services/settlements.h"
 #include "services/stock.h"
 
 #include <algorithm>
@@ -55,6 +56,10 @@ QVariantMap noteForm(const Env &env, const QString &arg)
     const std::optional<Document> invoice = id > 0 ? DocumentRepository(env.db).load(id) : std::nullopt;
     if (!invoice)
         return {};
+    // A note after a write-off is refused before its form opens, with the way to issue it.
+    if (const QString written = credit ? SettlementService{env.db}.writtenOffProblem(id) : QString();
+        !written.isEmpty())
+        return {{QStringLiteral("refusal"), written}};
     QVariantList goods{option(QString(), credit ? QStringLiteral("без стока: отстъпка или намаление на цената")
                                                 : QStringLiteral("без стока: увеличение на цената"))};
     for (const DocLine &l : invoice->docLines) {
@@ -192,6 +197,9 @@ QVariantMap receivedForm(const Env &env, const QString &arg)
     const std::optional<Document> invoice = id > 0 ? DocumentRepository(env.db).load(id) : std::nullopt;
     if (!takesReceivedNote(invoice))
         return {};
+    if (const QString written = credit ? SettlementService{env.db}.writtenOffProblem(id) : QString();
+        !written.isEmpty())
+        return {{QStringLiteral("refusal"), written}};
     const bool protocol = invoice->typeCode == doctype::ReverseCharge;
     QVariantList accounts;
     QStringList seen;

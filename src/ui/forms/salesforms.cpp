@@ -232,7 +232,8 @@ QVariantMap setoffForm(const Env &env, const QString &arg)
 
 QVariantMap setoffSubmit(const Env &env, const QString &arg, const QVariantMap &values)
 {
-    const OpResult r = ReceivablesService{env.db, env.user}.setOff(arg, text(values, QStringLiteral("item")));
+    const OpResult r =
+        ReceivablesService{env.db, env.user}.setOff(arg, text(values, QStringLiteral("item")), env.workingDate());
     return done(env, r, QStringLiteral("Надплатеното е прихванато."));
 }
 

@@ -56,6 +56,7 @@ private slots:
     void usualAccounts_data();
     void usualAccounts();
     void setOff();
+    void noteAfterWriteOff();
 };
 
 void TestFormsSales::claimForms()
@@ -245,6 +246,29 @@ void TestFormsSales::setOff()
     const SettlementService settlements{c.db()};
     QCOMPARE(settlements.item(QStringLiteral("doc:%1").arg(next))->paid, Money{6000});
     QCOMPARE(settlements.item(QStringLiteral("doc:%1").arg(paid))->paid, Money{6000});
+}
+
+// A written-off invoice takes no credit note: the form says so before it opens; a debit note still opens.
+void TestFormsSales::noteAfterWriteOff()
+{
+    ClaimCompany c;
+    DocumentService documents(c.db(), c.app.userName(), PostingAccounts{});
+    DocumentInput in;
+    in.typeCode = QStringLiteral("ФА");
+    in.date = c.app.workingDate();
+    in.partnerId = c.partnerId;
+    in.posting.account = QStringLiteral("702");
+    in.posting.base = Money{10000};
+    const OpResult sale = documents.save(in, true);
+    QVERIFY2(sale.ok(), qPrintable(sale.error));
+    const OpResult written = ReceivablesService{c.db(), c.app.userName()}.writeOff(
+        QStringLiteral("doc:%1").arg(sale.id), c.app.workingDate(), c.postable(QStringLiteral("6")), true, false);
+    QVERIFY2(written.ok(), qPrintable(written.error));
+    const QVariantMap credit = c.forms.form(QStringLiteral("note:credit:%1").arg(sale.id));
+    QVERIFY(!credit.contains(QStringLiteral("fields")));
+    QVERIFY2(credit.value(QStringLiteral("refusal")).toString().startsWith(QStringLiteral("Вземането по ФА ")),
+             qPrintable(credit.value(QStringLiteral("refusal")).toString()));
+    QVERIFY(c.forms.form(QStringLiteral("note:debit:%1").arg(sale.id)).contains(QStringLiteral("fields")));
 }
 
 QTEST_MAIN(TestFormsSales)

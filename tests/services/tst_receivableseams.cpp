@@ -1,0 +1,454 @@
+// Receivables and payables where their operations meet: a set-off onto an impaired item, the storno of a payment
+// after the whole credit note, a credit note after a write-off, a statement's movement above the remainder, and
+// which item a statement's text names.
+
+#include "ledgerfixture.h"
+
+#include "services/bank.h"
+#include "services/cashaccounts.h"
+#include "services/documents.h"
+#include "services/receivables.h"
+
+#include <algorithm>
+
+using namespace tuvel;
+using tuvel::test::LedgerBooks;
+
+namespace {
+
+const QString Actor = QStringLiteral("Иван Петров");
+const QDate Day(2026, 3, 31);
+
+// Алфа buys, Бета sells; impairments go through 699/491 and back into 709, a payable written off into 749.
+struct Seams : LedgerBooks {
+    qint64 alfa = partner(QStringLiteral("Алфа ООД"));
+    qint64 beta = partner(QStringLiteral("Бета АД"));
+    QHash<QString, qint64> invoices; // by the letter the steps name them
+    qint64 lastPayment = 0;
+    qint64 lastWriteOff = 0;
+    qint64 lastOrder = 0; // the latest memorial order of the receivables
+
+    Seams()
+    {
+        account(QStringLiteral("491"), QStringLiteral("passive"), QStringLiteral("4"));
+        account(QStringLiteral("699"), QStringLiteral("expense"), QStringLiteral("6"));
+        account(QStringLiteral("709"), QStringLiteral("income"), QStringLiteral("7"));
+        account(QStringLiteral("749"), QStringLiteral("income"), QStringLiteral("7"));
+        CashAccount bank;
+        bank.kind = QStringLiteral("bank");
+        bank.name = QStringLiteral("Основна сметка");
+        bank.accountCode = QStringLiteral("503");
+        bank.iban = QStringLiteral("BG80BNBG96611020345678");
+        bank.isDefault = true;
+        if (const OpResult r = CashAccountService{d(), Actor}.save(bank); !r.ok())
+            qFatal("%s", qPrintable(r.error));
+    }
+
+    ReceivablesService receivables() const { return ReceivablesService{d(), Actor}; }
+    DocumentService documents() const { return DocumentService(d(), Actor, PostingAccounts{}); }
+    QString key(const QString &letter) const { return docKey(invoices.value(letter)); }
+    OpenItem item(const QString &letter) const { return settlements().item(key(letter)).value(); }
+    bool receivable(const QString &letter) const { return item(letter).side == SettlementSide::Receivable; }
+
+    // The posted balance of the account for the partner, debit positive.
+    qint64 balance(const QString &code, qint64 partnerId) const
+    {
+        return db->scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN debit_code = ?1 THEN amount_cents ELSE 0 END) "
+                                         "- SUM(CASE WHEN credit_code = ?1 THEN amount_cents ELSE 0 END), 0) "
+                                         "FROM ledger_lines WHERE (debit_code = ?1 OR credit_code = ?1) "
+                                         "AND partner_id = ?2"),
+                          {code, partnerId})
+            .toLongLong();
+    }
+    // What the receivables lose: impaired less taken back, and what write-offs expensed.
+    qint64 loss() const { return balance(QStringLiteral("699"), alfa) + balance(QStringLiteral("709"), alfa); }
+
+    Money held(const QString &itemKey) const
+    {
+        Money sum;
+        for (const HeldImpairment &h : receivables().heldImpairments(itemKey))
+            sum += h.amount;
+        return sum;
+    }
+
+    // What the standing write-offs settled of the item.
+    qint64 writtenOff(const QString &itemKey) const
+    {
+        const qint64 id = itemKey.mid(4).toLongLong();
+        return db->scalar(QStringLiteral("SELECT COALESCE(SUM(s.amount_cents), 0) FROM settlements s JOIN documents d "
+                                         "ON d.id = s.payment_doc_id WHERE s.write_off = 1 AND s.invoice_doc_id = ? "
+                                         "AND d.status = 'posted' AND NOT EXISTS (SELECT 1 FROM documents r "
+                                         "WHERE r.storno_of = d.id)"),
+                          {id})
+            .toLongLong();
+    }
+
+    // A bank payment of the item by its partner, posted through the document service as a statement's is; `back`:
+    // the partner's credit paid back to it.
+    OpResult pay(const QString &letter, qint64 cents, bool back = false)
+    {
+        const OpenItem paid = item(letter);
+        DocumentInput in;
+        in.typeCode = QStringLiteral("БИ");
+        in.date = Day;
+        in.partnerId = paid.partnerId;
+        SettlementInput row;
+        row.key = paid.key;
+        row.amount = Money{cents};
+        in.settlements = {row};
+        const QString account = paid.side == SettlementSide::Receivable ? QStringLiteral("411") : QStringLiteral("401");
+        // Money in: Dt bank Кт the partner's account.
+        const bool incoming = (paid.side == SettlementSide::Receivable) != back;
+        const QString bank = QStringLiteral("503");
+        const OpResult r = documents().saveLines(
+            in, {line(incoming ? bank : account, incoming ? account : bank, cents, paid.partnerId)}, true);
+        if (r.ok())
+            lastPayment = r.id;
+        return r;
+    }
+
+    // A statement of one movement for the item, naming its number, imported and posted.
+    OpResult statement(const QString &letter, qint64 cents)
+    {
+        const OpenItem paid = item(letter);
+        const bool in = paid.side == SettlementSide::Receivable;
+        const QString csv = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n20.03.2026;%1;%2;;ф-ра %3\n")
+                                .arg(Money{in ? cents : -cents}.toPlainString(), paid.partnerName, paid.number);
+        const OpResult imported =
+            BankService{d(), Actor}.importStatement(csv.toUtf8(), QStringLiteral("%1.csv").arg(letter), 0);
+        if (!imported.ok())
+            return imported;
+        if (settlements().forDocument(imported.id).size() != 1)
+            return OpResult{0, QStringLiteral("движението не е свързано с %1").arg(paid.reference())};
+        const OpResult posted = documents().post(imported.id);
+        if (posted.ok())
+            lastPayment = imported.id;
+        return posted;
+    }
+
+    // One step: "sale X base vat", "bill X cents", "pay X cents", "refund X cents", "stmt X cents", "impair X cents", "credit X"
+    // (the whole credit note), "lower X base" (a note of lines at 20 %), "lowerp X base" (a supplier's note),
+    // "writeoff X", "setoff X Y" (X's credit onto Y), "unpay" (the storno of the last payment), "unwriteoff",
+    // "unorder" (the storno of the last memorial order of the receivables).
+    OpResult run(const QStringList &w)
+    {
+        const QString &op = w.first();
+        const QString letter = w.value(1);
+        const qint64 cents = w.value(2).toLongLong();
+        if (op == QLatin1String("sale")) {
+            invoices[letter] = invoice(QStringLiteral("ФА"), DocKind::Sell, alfa, QDate(2026, 1, 10), cents,
+                                       w.value(3).toLongLong(), QDate(2026, 2, 9));
+            return {};
+        }
+        if (op == QLatin1String("bill")) {
+            invoices[letter] = invoice(QStringLiteral("ФП"), DocKind::Buy, beta, QDate(2026, 1, 12), cents, 0);
+            return {};
+        }
+        if (op == QLatin1String("pay") || op == QLatin1String("refund"))
+            return pay(letter, cents, op == QLatin1String("refund"));
+        if (op == QLatin1String("stmt"))
+            return statement(letter, cents);
+        if (op == QLatin1String("impair")) {
+            const OpResult r = receivables().impair(key(letter), Money{cents}, Day, QStringLiteral("699"),
+                                                    QStringLiteral("491"), QStringLiteral("709"), true);
+            lastOrder = r.ok() ? r.id : lastOrder;
+            return r;
+        }
+        if (op == QLatin1String("credit"))
+            return documents().creditNote(invoices.value(letter), Day);
+        if (op == QLatin1String("lower")) {
+            DocLine l;
+            l.description = QStringLiteral("Отбив");
+            l.price = Decimal{cents * 10'000};
+            l.dealCode = QStringLiteral("20");
+            return documents().creditNoteLines(invoices.value(letter), Day, {l}, QStringLiteral("отбив"));
+        }
+        if (op == QLatin1String("lowerp")) {
+            ReceivedNote note;
+            note.number = QStringLiteral("К-%1").arg(letter);
+            note.issued = note.received = Day;
+            note.base = Money{cents};
+            note.reason = QStringLiteral("отбив");
+            return documents().receivedNote(invoices.value(letter), note);
+        }
+        if (op == QLatin1String("writeoff")) {
+            const OpResult r = receivables().writeOff(
+                key(letter), Day, receivable(letter) ? QStringLiteral("699") : QStringLiteral("749"), true, false);
+            lastWriteOff = r.ok() ? r.id : lastWriteOff;
+            return r;
+        }
+        if (op == QLatin1String("setoff")) {
+            const qint64 orders = count(QStringLiteral("SELECT MAX(id) FROM documents WHERE type_code = 'МО'"));
+            const OpResult r = receivables().setOff(key(letter), key(w.value(2)), Day);
+            const qint64 made = count(QStringLiteral("SELECT MAX(id) FROM documents WHERE type_code = 'МО'"));
+            lastOrder = made != orders ? made : lastOrder;
+            return r;
+        }
+        if (op == QLatin1String("unpay"))
+            return documents().storno(lastPayment, Day);
+        if (op == QLatin1String("unwriteoff"))
+            return documents().storno(lastWriteOff, Day);
+        if (op == QLatin1String("unorder"))
+            return documents().storno(lastOrder, Day);
+        return OpResult{0, QStringLiteral("непозната стъпка ") + op};
+    }
+
+    // What must hold after every step: each partner's 411 and 401 are its open items; what 491 holds of a
+    // receivable is within what the item allows for; the loss is what is still impaired and what the write-offs
+    // took, and an item written off is neither owed nor a credit.
+    void verify(const QString &step) const
+    {
+        qint64 owed = 0;
+        qint64 owing = 0;
+        qint64 impaired = 0;
+        qint64 taken = 0;
+        for (const OpenItem &i : SettlementService::unsettled(settlements().load(std::nullopt, {})))
+            (i.side == SettlementSide::Receivable ? owed : owing) += (i.amount - i.paid).cents;
+        for (const OpenItem &i : settlements().load(std::nullopt, {})) {
+            if (i.side != SettlementSide::Receivable)
+                continue;
+            const qint64 allowed = i.reversed ? 0 : std::max<qint64>((i.amount - i.paid).cents, 0);
+            const qint64 holds = held(i.key).cents;
+            QVERIFY2(holds <= allowed, qPrintable(QStringLiteral("%1: %2 holds %3 of %4").arg(step, i.reference()).arg(holds).arg(allowed)));
+            impaired += holds;
+            taken += writtenOff(i.key);
+            if (writtenOff(i.key) != 0)
+                QVERIFY2(!i.reversed && i.amount == i.paid, qPrintable(step + QStringLiteral(": ") + i.reference()));
+        }
+        QVERIFY2(balance(QStringLiteral("411"), alfa) == owed,
+                 qPrintable(QStringLiteral("%1: 411 %2, items %3").arg(step).arg(balance(QStringLiteral("411"), alfa)).arg(owed)));
+        QVERIFY2(-balance(QStringLiteral("401"), beta) == owing,
+                 qPrintable(QStringLiteral("%1: 401 %2, items %3").arg(step).arg(-balance(QStringLiteral("401"), beta)).arg(owing)));
+        QVERIFY2(-balance(QStringLiteral("491"), alfa) == impaired,
+                 qPrintable(QStringLiteral("%1: 491 %2, held %3").arg(step).arg(-balance(QStringLiteral("491"), alfa)).arg(impaired)));
+        QVERIFY2(loss() == impaired + taken,
+                 qPrintable(QStringLiteral("%1: loss %2, held %3 and written off %4").arg(step).arg(loss()).arg(impaired).arg(taken)));
+    }
+
+    // Runs the steps, each followed by "!" when it is refused and changes nothing. Gives the first refusal's text,
+    // or false and what went wrong.
+    std::pair<bool, QString> walk(const QString &steps)
+    {
+        QString first;
+        for (const QString &step : steps.split(QLatin1Char(';'))) {
+            QStringList w = step.simplified().split(QLatin1Char(' '));
+            const bool refused = w.last() == QLatin1String("!");
+            if (refused)
+                w.removeLast();
+            const QString before = tuvel::test::snapshotBesideRefusals(d());
+            const OpResult r = run(w);
+            if (refused && r.ok())
+                return {false, step + QStringLiteral(": not refused")};
+            if (refused && tuvel::test::snapshotBesideRefusals(d()) != before)
+                return {false, step + QStringLiteral(": refused, but wrote")};
+            if (!refused && !r.ok())
+                return {false, step + QStringLiteral(": ") + r.error};
+            if (refused && first.isEmpty())
+                first = r.error;
+            verify(step);
+            if (QTest::currentTestFailed())
+                return {false, step};
+        }
+        return {true, first};
+    }
+};
+
+} // namespace
+
+class TestReceivableSeams : public QObject {
+    Q_OBJECT
+
+private slots:
+    void seams_data();
+    void seams();
+    void everyOrder_data();
+    void everyOrder();
+    void statementTexts_data();
+    void statementTexts();
+};
+
+void TestReceivableSeams::seams_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<qint64>("loss");     // 699 and 709 of Алфа at the end, worked out by hand
+    QTest::addColumn<QString>("refusal"); // of the first step refused
+
+    // A 100,00 + 20 % paid 120,00 and credited whole: 120,00 of credit. B 240,00 impaired by 200,00; the set-off
+    // pays 120,00 of B and takes back 200,00 × 120/240 = 100,00, as a bank payment would; the write-off takes the
+    // other 100,00 off 491 and 20,00 to expense: 200,00 − 100,00 + 20,00 = 120,00, what was left of B.
+    const QString setOff = QStringLiteral("sale A 10000 2000; pay A 12000; credit A; sale B 24000 0; impair B 20000; "
+                                          "setoff A B");
+    QTest::newRow("a set-off onto an impaired receivable") << setOff + "; writeoff B" << qint64(12000) << "";
+    // The payment's storno takes the set-off away and its 100,00 back onto 491: B owes 240,00 impaired by 200,00,
+    // and the write-off expenses 40,00: 200,00 − 100,00 + 100,00 + 40,00 = 240,00.
+    QTest::newRow("a set-off, then its payment's storno")
+        << setOff + "; unpay; writeoff B" << qint64(24000) << "";
+    QTest::newRow("the set-off's order reversed alone")
+        << setOff + "; unorder !" << qint64(10000)
+        << QStringLiteral("Обезценката по ФА 2 е възстановена при прихващане на плащането БИ 1 и се връща само със "
+                          "сторното на плащането.");
+    // 120,00 impaired by 50,00 and paid: the 50,00 go back into 709. Credited whole, the storno of the payment
+    // leaves nothing owed, so nothing comes back onto 491: 50,00 − 50,00 = 0.
+    QTest::newRow("payment, whole credit note, storno of the payment")
+        << "sale A 10000 2000; impair A 5000; pay A 12000; credit A; unpay" << qint64(0) << "";
+    QTest::newRow("payment and its storno, the impairment back")
+        << "sale A 10000 2000; impair A 5000; pay A 12000; unpay" << qint64(5000) << "";
+    // 1 200,00 paid 300,00, impaired 600,00 and written off 900,00: a credit note of 250,00 + 50,00 waits for the
+    // write-off's storno; then 600,00 are left, all impaired, and written off again off 491: the loss is 600,00.
+    QTest::newRow("a credit note after a write-off")
+        << "sale A 100000 20000; pay A 30000; impair A 60000; writeoff A; lower A 25000 !; credit A !; unwriteoff; "
+           "lower A 25000; writeoff A"
+        << qint64(60000)
+        << QStringLiteral("Вземането по ФА 1 е отписано с МО 2 от 31.03.2026: известие след отписването би направило "
+                          "отписаното надплащане на клиента. Сторнирайте първо отписването, издайте известието и "
+                          "отпишете каквото остане.");
+    QTest::newRow("a supplier's note after a payable's write-off")
+        << "bill P 12000; writeoff P; lowerp P 1000 !; unwriteoff; lowerp P 1000; writeoff P" << qint64(0)
+        << QStringLiteral("Задължението по ФП 1 е отписано с МО 1 от 31.03.2026: известие след отписването би "
+                          "направило отписаното надплащане към доставчика. Сторнирайте първо отписването, въведете "
+                          "известието и отпишете каквото остане.");
+    // 150,00 in for 120,00: 30,00 stay Алфа's credit on the item, which a set-off moves onto B (50,00 left 20,00).
+    QTest::newRow("a receipt above the remainder")
+        << "sale A 10000 2000; sale B 5000 0; stmt A 15000; setoff A B; pay B 2000" << qint64(0) << "";
+    QTest::newRow("a payment above the remainder") << "bill P 12000; stmt P 15000" << qint64(0) << "";
+    // Paid past its remainder, the impaired receivable takes back all of its 50,00.
+    QTest::newRow("an impaired receivable paid past its remainder")
+        << "sale A 10000 2000; impair A 5000; stmt A 15000" << qint64(0) << "";
+    // The excess paid back to Алфа leaves the item settled; no more than it is.
+    QTest::newRow("the excess of a receipt paid back")
+        << "sale A 10000 2000; stmt A 15000; refund A 3001 !; refund A 3000" << qint64(0)
+        << QStringLiteral("Сумата 30,01 е по-голяма от надплатеното по ФА 1 (30,00).");
+}
+
+void TestReceivableSeams::seams()
+{
+    QFETCH(QString, steps);
+    QFETCH(qint64, loss);
+    QFETCH(QString, refusal);
+    Seams b;
+    const auto [walked, text] = b.walk(steps);
+    QVERIFY2(walked, qPrintable(text));
+    QCOMPARE(text, refusal);
+    QCOMPARE(b.loss(), loss);
+}
+
+// 1 200,00 (1 000,00 + 20 %) paid 300,00, impaired 600,00, lowered by a credit note of 250,00 + 50,00 and written
+// off, in every order. Nothing follows the write-off: a payment and an impairment find nothing left, the note is
+// refused until the write-off is reversed. The loss is what was left: 1 200,00 less what was paid and credited
+// before the write-off.
+void TestReceivableSeams::everyOrder_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<qint64>("loss");
+    QStringList ops{QStringLiteral("impair A 60000"), QStringLiteral("lower A 25000"), QStringLiteral("pay A 30000"),
+                    QStringLiteral("writeoff A")};
+    std::sort(ops.begin(), ops.end());
+    do {
+        QStringList steps{QStringLiteral("sale A 100000 20000")};
+        bool writtenOff = false;
+        qint64 loss = 120000;
+        for (const QString &op : std::as_const(ops)) {
+            steps << (writtenOff ? op + QStringLiteral(" !") : op);
+            if (!writtenOff && (op.startsWith(QLatin1String("pay")) || op.startsWith(QLatin1String("lower"))))
+                loss -= 30000;
+            writtenOff = writtenOff || op.startsWith(QLatin1String("writeoff"));
+        }
+        const QString text = steps.mid(1).join(QStringLiteral("; "));
+        QTest::newRow(qPrintable(text)) << steps.join(QStringLiteral("; ")) << loss;
+    } while (std::next_permutation(ops.begin(), ops.end()));
+}
+
+void TestReceivableSeams::everyOrder()
+{
+    QFETCH(QString, steps);
+    QFETCH(qint64, loss);
+    Seams b;
+    const auto [walked, text] = b.walk(steps);
+    QVERIFY2(walked, qPrintable(text));
+    QCOMPARE(b.loss(), loss);
+}
+
+void TestReceivableSeams::statementTexts_data()
+{
+    QTest::addColumn<QString>("name"); // the counterparty as the bank gives it
+    QTest::addColumn<bool>("in");      // money in, for a receivable; else out, for a payable
+    QTest::addColumn<QString>("details");
+    QTest::addColumn<QString>("settles"); // the number of the item settled, empty for none
+    QTest::addColumn<QString>("note");    // what the import tells of a movement left to the user
+
+    const QString electra = QStringLiteral("Електра 13 ЕАД");
+    QTest::newRow("a partner's name with digits") << electra << false
+                                                  << QStringLiteral("Плащане към Електра 13 ЕАД ф-ра 7731")
+                                                  << QStringLiteral("7731") << QString();
+    QTest::newRow("the same, the partner not known") << QString() << false
+                                                     << QStringLiteral("Плащане към Електра 13 ЕАД ф-ра 7731")
+                                                     << QStringLiteral("7731") << QString();
+    QTest::newRow("a sign and a number with letters")
+        << QString() << false << QStringLiteral("Мебели Родопи ООД ~1 ф-ра АДИ-5005") << QStringLiteral("АДИ-5005")
+        << QString();
+    QTest::newRow("after №, its zeros aside") << QString() << false << QStringLiteral("по №13") << QStringLiteral("0000000013")
+                                              << QString();
+    QTest::newRow("after фактура and №") << QString() << false << QStringLiteral("Фактура № 0000000013.")
+                                         << QStringLiteral("0000000013") << QString();
+    QTest::newRow("with its date after a slash") << QString() << false << QStringLiteral("ф-ра 7731/05.03.2026")
+                                                 << QStringLiteral("7731") << QString();
+    QTest::newRow("a bare figure is no number") << QString() << false << QStringLiteral("плащане 13") << QString()
+                                                << QString();
+    QTest::newRow("a bare word written as the number") << QString() << false
+                                                       << QStringLiteral("плащане 0000000013 и още")
+                                                       << QStringLiteral("0000000013") << QString();
+    QTest::newRow("a figure glued to a word") << QString() << false << QStringLiteral("INV7731") << QString()
+                                              << QString();
+    QTest::newRow("two named, left to the user")
+        << QString() << false << QStringLiteral("ф-ра 7731, ф-ра 13") << QString()
+        << QStringLiteral("Движение 1 за 10,00 EUR назовава 7731 · Електра 13 ЕАД, 0000000013 · Тракия ООД: не е "
+                          "свързано с фактура, разнесете го ръчно.");
+    // Two suppliers' invoices numbered 100: the payer decides, unknown it is unsure.
+    QTest::newRow("one number of two partners, the payer known") << electra << false << QStringLiteral("ф-ра 100")
+                                                                 << QStringLiteral("100") << QString();
+    QTest::newRow("one number of two partners, the payer unknown")
+        << QString() << false << QStringLiteral("ф-ра 100") << QString()
+        << QStringLiteral("Движение 1 за 10,00 EUR назовава 100 · Електра 13 ЕАД, 100 · Тракия ООД: не е свързано с "
+                          "фактура, разнесете го ръчно.");
+    QTest::newRow("a customer's invoice") << QStringLiteral("Алфа 2000 ООД") << true
+                                          << QStringLiteral("Алфа 2000 ООД плаща по фактура 42") << QStringLiteral("0000000042")
+                                          << QString();
+}
+
+void TestReceivableSeams::statementTexts()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, in);
+    QFETCH(QString, details);
+    QFETCH(QString, settles);
+    QFETCH(QString, note);
+    Seams b;
+    const qint64 electra = b.partner(QStringLiteral("Електра 13 ЕАД"));
+    const qint64 thrace = b.partner(QStringLiteral("Тракия ООД"));
+    const qint64 rodopi = b.partner(QStringLiteral("Мебели Родопи ООД"));
+    const qint64 alfa2000 = b.partner(QStringLiteral("Алфа 2000 ООД"));
+    const QString date = QStringLiteral("2026-03-01");
+    b.openItem(electra, QStringLiteral("401"), QStringLiteral("7731"), date, {}, 5000);
+    b.openItem(electra, QStringLiteral("401"), QStringLiteral("100"), date, {}, 5000);
+    b.openItem(thrace, QStringLiteral("401"), QStringLiteral("0000000013"), date, {}, 5000);
+    b.openItem(thrace, QStringLiteral("401"), QStringLiteral("100"), date, {}, 5000);
+    b.openItem(thrace, QStringLiteral("401"), QStringLiteral("0000000001"), date, {}, 5000);
+    b.openItem(rodopi, QStringLiteral("401"), QStringLiteral("АДИ-5005"), date, {}, 5000);
+    b.openItem(alfa2000, QStringLiteral("411"), QStringLiteral("0000000042"), date, {}, 5000);
+    b.openItem(alfa2000, QStringLiteral("411"), QStringLiteral("0000000002"), date, {}, 5000);
+
+    const QString csv = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n20.03.2026;%1;%2;;%3\n")
+                            .arg(in ? QStringLiteral("10.00") : QStringLiteral("-10.00"), name, details);
+    QStringList notes;
+    const OpResult r = BankService{b.d(), Actor}.importStatement(csv.toUtf8(), QStringLiteral("t.csv"), 0, &notes);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    const QList<SettlementInput> rows = b.settlements().forDocument(r.id);
+    QString settled;
+    if (!rows.isEmpty())
+        settled = b.settlements().item(rows.first().key)->number;
+    QCOMPARE(settled, settles);
+    QCOMPARE(notes, note.isEmpty() ? QStringList() : QStringList{note});
+}
+
+QTEST_GUILESS_MAIN(TestReceivableSeams)
+#include "tst_receivableseams.moc"
