@@ -11,6 +11,7 @@
 #include "core/wholefile.h"
 #include "services/company.h"
 #include "services/mail.h"
+#include "services/saft.h"
 #include "services/vat.h"
 #include "support.h"
 
@@ -130,6 +131,7 @@ ExportLines exportLines(const Database &db, const Document &doc, const std::opti
 void fillLines(const Database &db, const Document &doc, const ExportLines &src, UblInvoice &inv)
 {
     const VatService vat{db, {}};
+    const SaftService units(db, {});
     const bool fx = doc.extras.inCurrency();
     int no = 0;
     for (const DocLine &d : src.lines) {
@@ -152,7 +154,9 @@ void fillLines(const Database &db, const Document &doc, const ExportLines &src, 
             l.sellerItemId =
                 db.scalar(QStringLiteral("SELECT code FROM stock_items WHERE id = ?"), {d.itemId}).toString();
         l.quantity = quantity;
-        l.unitCode = ublUnitCode(d.unit);
+        // The unit's code from the one table of units the SAF-T file reads too; "C62" (one) when it has none.
+        if (const QString code = units.unitOf(d.unit); !code.isEmpty())
+            l.unitCode = code;
         l.price = d.price;
         l.discountPercent = d.discount;
         l.amount = base;

@@ -1,39 +1,12 @@
 #include "ubl.h"
 
 #include <QHash>
+#include <QSet>
 #include <QXmlStreamWriter>
 
 namespace tuvel {
 
 namespace {
-
-const QHash<QString, QString> &codes()
-{
-    static const QHash<QString, QString> map = {
-        {QStringLiteral("бр"), QStringLiteral("H87")},     {QStringLiteral("кг"), QStringLiteral("KGM")},
-        {QStringLiteral("г"), QStringLiteral("GRM")},      {QStringLiteral("т"), QStringLiteral("TNE")},
-        {QStringLiteral("л"), QStringLiteral("LTR")},      {QStringLiteral("м"), QStringLiteral("MTR")},
-        {QStringLiteral("м2"), QStringLiteral("MTK")},     {QStringLiteral("м3"), QStringLiteral("MTQ")},
-        {QStringLiteral("ч"), QStringLiteral("HUR")},      {QStringLiteral("ден"), QStringLiteral("DAY")},
-        {QStringLiteral("мес"), QStringLiteral("MON")},    {QStringLiteral("км"), QStringLiteral("KMT")},
-        {QStringLiteral("компл"), QStringLiteral("SET")},  {QStringLiteral("оп"), QStringLiteral("XPK")},
-        {QStringLiteral("кВтч"), QStringLiteral("KWH")},
-        // The units' names, and the ones written out on a line.
-        {QStringLiteral("брой"), QStringLiteral("H87")},   {QStringLiteral("килограм"), QStringLiteral("KGM")},
-        {QStringLiteral("грам"), QStringLiteral("GRM")},   {QStringLiteral("тон"), QStringLiteral("TNE")},
-        {QStringLiteral("литър"), QStringLiteral("LTR")},  {QStringLiteral("метър"), QStringLiteral("MTR")},
-        {QStringLiteral("квадратен метър"), QStringLiteral("MTK")},
-        {QStringLiteral("кубичен метър"), QStringLiteral("MTQ")},
-        {QStringLiteral("час"), QStringLiteral("HUR")},    {QStringLiteral("месец"), QStringLiteral("MON")},
-        {QStringLiteral("километър"), QStringLiteral("KMT")},
-        {QStringLiteral("киловатчас"), QStringLiteral("KWH")},
-        {QStringLiteral("год"), QStringLiteral("ANN")},    {QStringLiteral("година"), QStringLiteral("ANN")},
-        {QStringLiteral("пакет"), QStringLiteral("XPK")},  {QStringLiteral("опаковка"), QStringLiteral("XPK")},
-        {QStringLiteral("кутия"), QStringLiteral("XBX")},  {QStringLiteral("чифт"), QStringLiteral("PR")},
-        {QStringLiteral("к-т"), QStringLiteral("SET")},    {QStringLiteral("комплект"), QStringLiteral("SET")},
-    };
-    return map;
-}
 
 const QHash<QString, QString> &units()
 {
@@ -398,16 +371,6 @@ bool needsReason(const QString &category)
 {
     return category == QLatin1String("E") || category == QLatin1String("K") || category == QLatin1String("G")
         || category == QLatin1String("AE") || category == QLatin1String("O");
-}
-
-QString ublUnitCode(const QString &unit)
-{
-    QString key = unit.simplified().toLower();
-    if (key.endsWith(QLatin1Char('.')))
-        key.chop(1);
-    if (key == QStringLiteral("квтч"))
-        key = QStringLiteral("кВтч");
-    return codes().value(key, QStringLiteral("C62"));
 }
 
 QString unitFromUblCode(const QString &code)

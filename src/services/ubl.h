@@ -144,8 +144,6 @@ QStringList ublProblems(const UblInvoice &invoice);
 
 // Whether a VAT category needs an exemption reason in the VAT breakdown: E, K, G, AE and O.
 bool needsReason(const QString &category);
-// The UN/ECE Recommendation 20/21 code of a unit's code or name; "C62" when unknown.
-QString ublUnitCode(const QString &unit);
 // The Bulgarian unit name of a UN/ECE code; empty when unknown.
 QString unitFromUblCode(const QString &code);
 // The Peppol electronic address scheme of a country's VAT numbers; empty when none.
