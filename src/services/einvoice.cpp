@@ -67,7 +67,8 @@ void fillParties(const DocParties &parties, UblInvoice &inv)
             prefix = QStringLiteral("GR");
         b.endpointScheme = ublVatScheme(prefix);
     }
-    // A buyer without a VAT number of a listed scheme is reached at its (first) e-mail address.
+    // A buyer without a VAT number of a listed scheme is reached at its (first) e-mail address, a scheme of EN 16931's
+    // list that Peppol's lacks: such a file declares EN 16931 alone.
     if (b.endpointScheme.isEmpty()) {
         const QStringList addresses = mailAddresses(b.email);
         if (!addresses.isEmpty()) {
@@ -75,6 +76,10 @@ void fillParties(const DocParties &parties, UblInvoice &inv)
             b.endpointScheme = UblEmailScheme;
         }
     }
+    const auto inPeppol = [](const UblParty &p) {
+        return p.endpointScheme.isEmpty() || ublPeppolScheme(p.endpointScheme);
+    };
+    inv.peppol = inPeppol(s) && inPeppol(b);
 }
 
 void fillPayment(const Database &db, const Document &doc, UblInvoice &inv)
@@ -122,8 +127,10 @@ ExportLines exportLines(const Database &db, const Document &doc, const std::opti
     const qint64 entriesOf = out.negate && doc.stornoOf > 0 && referenceId > 0 ? referenceId : doc.id;
     const QList<VatEntry> entries = vat.entries(entriesOf);
     l.dealCode = entries.isEmpty() ? QString() : entries.first().dealCode;
+    // A deal of one rate gives it; a deal without one charges no tax, save OSS, which charges the rate of the member
+    // state of consumption that the document keeps.
     if (const auto deal = vat.deal(l.dealCode); deal && deal->side == dealside::Sale)
-        l.vatRate = deal->rate.value_or(Decimal{});
+        l.vatRate = deal->rate ? *deal->rate : l.vat.cents != 0 ? l.vatRate : Decimal{};
     out.lines = {l};
     return out;
 }

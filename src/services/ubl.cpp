@@ -43,6 +43,25 @@ const QHash<QString, QString> &schemes()
     return map;
 }
 
+// The electronic address schemes of Peppol BIS Billing 3.0 (its EAS list, rule PEPPOL-EN16931-CL008).
+const QSet<QString> &peppolSchemes()
+{
+    static const QSet<QString> set = [] {
+        QSet<QString> s;
+        for (const QString &code :
+             QStringLiteral("0002 0007 0009 0037 0060 0088 0096 0097 0106 0130 0135 0142 0151 0177 0183 0184 0188 0190 "
+                            "0191 0192 0193 0195 0196 0198 0199 0200 0201 0202 0204 0208 0209 0210 0211 0212 0213 0215 "
+                            "0216 0218 0221 0230 0235 9910 9913 9914 9915 9918 9919 9920 9922 9923 9924 9925 9926 9927 "
+                            "9928 9929 9930 9931 9932 9933 9934 9935 9936 9937 9938 9939 9940 9941 9942 9943 9944 9945 "
+                            "9946 9947 9948 9949 9950 9951 9952 9953 9957 9959 0147 0154 0158 0170 0194 0203 0205 0217 "
+                            "0225 0240")
+                 .split(QLatin1Char(' ')))
+            s.insert(code);
+        return s;
+    }();
+    return set;
+}
+
 // Money as "-1234.50": no grouping, a point and two digits.
 QString moneyText(Money amount)
 {
@@ -211,9 +230,9 @@ void Writer::line(const UblLine &l, bool creditNote)
 void writeHeader(Writer &w, const UblInvoice &inv)
 {
     const bool taxPoint = inv.taxPointDate.isValid() && inv.taxPointDate != inv.issueDate;
-    w.cbc(QStringLiteral("CustomizationID"),
-          QStringLiteral("urn:cen.eu:en16931:2017#compliant#urn:fdc:peppol.eu:2017:poacc:billing:3.0"));
-    w.cbc(QStringLiteral("ProfileID"), QStringLiteral("urn:fdc:peppol.eu:2017:poacc:billing:01:1.0"));
+    w.cbc(QStringLiteral("CustomizationID"), inv.peppol ? UblPeppolBilling : UblEn16931);
+    if (inv.peppol)
+        w.cbc(QStringLiteral("ProfileID"), UblPeppolProfile);
     w.cbc(QStringLiteral("ID"), inv.number);
     w.date(QStringLiteral("IssueDate"), inv.issueDate);
     if (!inv.creditNote) {
@@ -383,6 +402,11 @@ QString ublVatScheme(const QString &country)
     return schemes().value(country.trimmed().toUpper());
 }
 
+bool ublPeppolScheme(const QString &scheme)
+{
+    return peppolSchemes().contains(scheme.trimmed());
+}
+
 QStringList ublProblems(const UblInvoice &inv)
 {
     QStringList out;
@@ -397,6 +421,15 @@ QStringList ublProblems(const UblInvoice &inv)
     if (inv.buyer.endpoint.isEmpty() || inv.buyer.endpointScheme.isEmpty())
         out << QStringLiteral("Получателят няма електронен адрес: нужен е ИН по ДДС на контрагента от държава в списъка "
                               "на схемите или е-поща на контрагента (PEPPOL-EN16931-R010).");
+    if (inv.peppol) {
+        for (const UblParty *p : {&inv.seller, &inv.buyer}) {
+            if (!p->endpointScheme.isEmpty() && !ublPeppolScheme(p->endpointScheme))
+                out << QStringLiteral("Файлът по Peppol BIS 3.0 посочва електронния адрес на %1 само по схема от "
+                                      "списъка на Peppol, а схемата „%2“ не е в него (PEPPOL-EN16931-CL008).")
+                           .arg(p == &inv.seller ? QStringLiteral("доставчика") : QStringLiteral("получателя"),
+                                p->endpointScheme);
+        }
+    }
     if (inv.buyerReference.isEmpty() && inv.orderReference.isEmpty())
         out << QStringLiteral("Липсва референция на купувача или номер на поръчка (PEPPOL-EN16931-R003).");
     if (inv.lines.isEmpty())

@@ -585,6 +585,17 @@ void TestUbl::problems_data()
         << QStringList{"Доставчикът няма ИН по ДДС, а документът е с доставки по ДДС (BR-S-02 и сродните).",
                        "Доставки извън обхвата на ДДС не се смесват с други в един документ (BR-O-11)."};
 
+    // An e-mail address is in EN 16931's list of schemes, not in Peppol's.
+    UblInvoice mailed = sample();
+    mailed.buyer.endpoint = QStringLiteral("niva@coop.bg");
+    mailed.buyer.endpointScheme = UblEmailScheme;
+    QTest::newRow("e-mail under Peppol")
+        << mailed
+        << QStringList{"Файлът по Peppol BIS 3.0 посочва електронния адрес на получателя само по схема от списъка на "
+                       "Peppol, а схемата „EM“ не е в него (PEPPOL-EN16931-CL008)."};
+    mailed.peppol = false;
+    QTest::newRow("e-mail under EN 16931 alone") << mailed << QStringList{};
+
     UblInvoice empty = sample();
     empty.vatGroups.clear();
     empty.seller.vatId.clear();
