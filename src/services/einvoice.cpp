@@ -270,12 +270,26 @@ QString EInvoiceService::vatCategory(const QString &dealCode, const QString &vie
     return QStringLiteral("Z");
 }
 
+QString EInvoiceService::documentRefusal(const Document &doc)
+{
+    if (!kindHas(doc.kind, &DocumentKind::isSale) || !doc.vatBase)
+        return QStringLiteral("Електронна фактура се прави от издадена фактура, дебитно или кредитно известие.");
+    if (doc.stornoOf > 0 && doc.typeCode != doctype::CreditNote)
+        return QStringLiteral("Сторното не се изпраща като електронна фактура: то носи номера на документа, който "
+                              "отменя. За корекция към получателя издайте кредитно известие.");
+    return {};
+}
+
 EInvoiceBuild EInvoiceService::build(qint64 documentId) const
 {
     EInvoiceBuild out;
     const std::optional<Document> doc = DocumentRepository(db_).load(documentId);
-    if (!doc || !kindHas(doc->kind, &DocumentKind::isSale) || !doc->vatBase) {
-        out.problems << QStringLiteral("Електронна фактура се прави от издадена фактура, дебитно или кредитно известие.");
+    if (!doc) {
+        out.problems << documentRefusal(Document{});
+        return out;
+    }
+    if (const QString refusal = documentRefusal(*doc); !refusal.isEmpty()) {
+        out.problems << refusal;
         return out;
     }
     if (!doc->posted) {

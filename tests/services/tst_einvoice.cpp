@@ -457,6 +457,19 @@ void TestEInvoice::refusals()
     QCOMPARE(gr.buyerReference, QStringLiteral("EL 094014201"));
     QVERIFY(!gr.dueDate.isValid());
     QCOMPARE(gr.paymentTerms, QStringLiteral("по банков път"));
+
+    // A storno carries the number of the invoice it reverses: it gives no e-invoice, and no file is written.
+    const qint64 reversed = d.sale(d.office, mixedLines(d.chair));
+    const OpResult storno = d.documents().storno(reversed, QDate(2026, 11, 21));
+    QVERIFY2(storno.ok(), qPrintable(storno.error));
+    const QString noStorno = QStringLiteral("Сторното не се изпраща като електронна фактура: то носи номера на "
+                                            "документа, който отменя. За корекция към получателя издайте кредитно "
+                                            "известие.");
+    QCOMPARE(d.einvoices().build(storno.id).problems, QStringList{noStorno});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("storno.xml"));
+    QCOMPARE(d.einvoices().exportTo(storno.id, path).error, noStorno);
+    QVERIFY(!QFile::exists(path));
 }
 
 // The OSS sale is taxed at the rate of the member state of consumption: category S at 19 %, 28,50 of tax on 150,00.
