@@ -11,6 +11,7 @@
 #include "core/wholefile.h"
 #include "services/company.h"
 #include "services/mail.h"
+#include "services/saft.h"
 #include "services/vat.h"
 #include "support.h"
 
@@ -66,7 +67,8 @@ void fillParties(const DocParties &parties, UblInvoice &inv)
             prefix = QStringLiteral("GR");
         b.endpointScheme = ublVatScheme(prefix);
     }
-    // A buyer without a VAT number of a listed scheme is reached at its (first) e-mail address.
+    // A buyer without a VAT number of a listed scheme is reached at its (first) e-mail address, a scheme of EN 16931's
+    // list that Peppol's lacks: such a file declares EN 16931 alone.
     if (b.endpointScheme.isEmpty()) {
         const QStringList addresses = mailAddresses(b.email);
         if (!addresses.isEmpty()) {
@@ -74,6 +76,10 @@ void fillParties(const DocParties &parties, UblInvoice &inv)
             b.endpointScheme = UblEmailScheme;
         }
     }
+    const auto inPeppol = [](const UblParty &p) {
+        return p.endpointScheme.isEmpty() || ublPeppolScheme(p.endpointScheme);
+    };
+    inv.peppol = inPeppol(s) && inPeppol(b);
 }
 
 void fillPayment(const Database &db, const Document &doc, UblInvoice &inv)
@@ -121,8 +127,10 @@ ExportLines exportLines(const Database &db, const Document &doc, const std::opti
     const qint64 entriesOf = out.negate && doc.stornoOf > 0 && referenceId > 0 ? referenceId : doc.id;
     const QList<VatEntry> entries = vat.entries(entriesOf);
     l.dealCode = entries.isEmpty() ? QString() : entries.first().dealCode;
+    // A deal of one rate gives it; a deal without one charges no tax, save OSS, which charges the rate of the member
+    // state of consumption that the document keeps.
     if (const auto deal = vat.deal(l.dealCode); deal && deal->side == dealside::Sale)
-        l.vatRate = deal->rate.value_or(Decimal{});
+        l.vatRate = deal->rate ? *deal->rate : l.vat.cents != 0 ? l.vatRate : Decimal{};
     out.lines = {l};
     return out;
 }
@@ -130,6 +138,7 @@ ExportLines exportLines(const Database &db, const Document &doc, const std::opti
 void fillLines(const Database &db, const Document &doc, const ExportLines &src, UblInvoice &inv)
 {
     const VatService vat{db, {}};
+    const SaftService units(db, {});
     const bool fx = doc.extras.inCurrency();
     int no = 0;
     for (const DocLine &d : src.lines) {
@@ -152,7 +161,9 @@ void fillLines(const Database &db, const Document &doc, const ExportLines &src, 
             l.sellerItemId =
                 db.scalar(QStringLiteral("SELECT code FROM stock_items WHERE id = ?"), {d.itemId}).toString();
         l.quantity = quantity;
-        l.unitCode = ublUnitCode(d.unit);
+        // The unit's code from the one table of units the SAF-T file reads too; "C62" (one) when it has none.
+        if (const QString code = units.unitOf(d.unit); !code.isEmpty())
+            l.unitCode = code;
         l.price = d.price;
         l.discountPercent = d.discount;
         l.amount = base;
@@ -259,12 +270,26 @@ QString EInvoiceService::vatCategory(const QString &dealCode, const QString &vie
     return QStringLiteral("Z");
 }
 
+QString EInvoiceService::documentRefusal(const Document &doc)
+{
+    if (!kindHas(doc.kind, &DocumentKind::isSale) || !doc.vatBase)
+        return QStringLiteral("Електронна фактура се прави от издадена фактура, дебитно или кредитно известие.");
+    if (doc.stornoOf > 0 && doc.typeCode != doctype::CreditNote)
+        return QStringLiteral("Сторното не се изпраща като електронна фактура: то носи номера на документа, който "
+                              "отменя. За корекция към получателя издайте кредитно известие.");
+    return {};
+}
+
 EInvoiceBuild EInvoiceService::build(qint64 documentId) const
 {
     EInvoiceBuild out;
     const std::optional<Document> doc = DocumentRepository(db_).load(documentId);
-    if (!doc || !kindHas(doc->kind, &DocumentKind::isSale) || !doc->vatBase) {
-        out.problems << QStringLiteral("Електронна фактура се прави от издадена фактура, дебитно или кредитно известие.");
+    if (!doc) {
+        out.problems << documentRefusal(Document{});
+        return out;
+    }
+    if (const QString refusal = documentRefusal(*doc); !refusal.isEmpty()) {
+        out.problems << refusal;
         return out;
     }
     if (!doc->posted) {

@@ -4,6 +4,7 @@
 // (einvoice.cpp), and a supplier's UBL invoice taken in as a draft purchase (einvoiceimport.cpp).
 
 #include "core/database.h"
+#include "core/document.h"
 #include "services/ubl.h"
 
 #include <QByteArray>
@@ -27,6 +28,9 @@ class EInvoiceService {
 public:
     EInvoiceService(const Database &db, QString user);
 
+    // Why a document gives no e-invoice at all (not an issued invoice or note; a storno, which carries the number of
+    // what it reverses); empty when it may, its other checks aside.
+    static QString documentRefusal(const Document &doc);
     // The filled record of a posted sales document and what stops it from being written; never fails.
     EInvoiceBuild build(qint64 documentId) const;
     // The UTF-8 XML, or empty bytes when the build has problems (then joined into *problems).

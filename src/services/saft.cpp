@@ -246,12 +246,25 @@ QString SaftService::accountOf(const Lookups &maps, const QString &code)
     return {};
 }
 
+// A unit as the table of units keys it: simplified and in lower case, then without a final point ("мес." as "мес").
+QStringList SaftService::unitKeys(const QString &unit)
+{
+    const QString key = unit.simplified().toLower();
+    if (key.size() > 1 && key.endsWith(QLatin1Char('.')))
+        return {key, key.chopped(1)};
+    return {key};
+}
+
 QString SaftService::unitOf(const Lookups &maps, const QString &unit)
 {
     const QString u = unit.simplified();
     if (nomenclatureUnits().contains(u))
         return u;
-    return maps.units.value(u.toLower());
+    for (const QString &key : unitKeys(u)) {
+        if (const QString code = maps.units.value(key); !code.isEmpty())
+            return code;
+    }
+    return {};
 }
 
 QString SaftService::taxCodeOf(const Lookups &maps, const QString &dealCode, qint64 rateMicros)
@@ -277,7 +290,13 @@ QString SaftService::unitOf(const QString &unit) const
     const QString u = unit.simplified();
     if (nomenclatureUnits().contains(u))
         return u;
-    return db_.scalar(QStringLiteral("SELECT code FROM saft_units WHERE unit = ?"), {u.toLower()}).toString();
+    for (const QString &key : unitKeys(u)) {
+        const QString code =
+            db_.scalar(QStringLiteral("SELECT code FROM saft_units WHERE unit = ?"), {key}).toString();
+        if (!code.isEmpty())
+            return code;
+    }
+    return {};
 }
 
 QString SaftService::taxCodeOf(const QString &dealCode, qint64 rateMicros) const

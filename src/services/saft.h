@@ -15,6 +15,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -163,12 +164,16 @@ public:
             QDate posted;
             QDate taxPointDate;
             qint64 partnerId = 0;
-            // The partner as the document was issued, for its invoice's customer or supplier.
+            // The partner as the document was issued: its invoice's customer or supplier, and the ID its lines and
+            // transaction name the partner by.
             struct Party {
                 QString saftId;
                 QString name;
                 QString city;
                 QString country;
+                QString eik;
+                QString vatNumber;
+                QString address;
             } party;
             bool cashVat = false;
             bool storno = false;
@@ -184,6 +189,13 @@ public:
             QList<InvoiceLine> invoiceLines;
         };
         using PartyKey = std::pair<qint64, QString>; // partner id, agency account code
+        // A partner named by a document of the month with the ID it was issued to, where its card now gives another:
+        // listed beside the card, at zero, since the card carries the balance.
+        struct KeptParty {
+            qint64 partnerId = 0;
+            Doc::Party party;
+        };
+        using KeptKey = std::pair<QString, QString>; // the ID as issued, agency account code
 
         CompanyInfo company;
         SaftSettings settings;
@@ -196,6 +208,8 @@ public:
         QHash<qint64, Partner> partners;
         QMap<PartyKey, Balance> customerBalances;
         QMap<PartyKey, Balance> supplierBalances;
+        QMap<KeptKey, KeptParty> keptCustomers;
+        QMap<KeptKey, KeptParty> keptSuppliers;
         QList<Product> products;
         QList<Doc> documents;
         QSet<QString> cashAccountCodes;
@@ -229,6 +243,8 @@ public:
     static const QHash<QString, QString> &nomenclatureUnits();
     static const QHash<QString, QString> &nomenclatureTaxCodes();
     QString accountOf(const QString &code) const;
+    // The code of a unit as the company writes it, from the table of units both the SAF-T file and the e-invoice
+    // read: the unit itself when it is a code of the list, else its row ("Бр." as "бр.", else as "бр"); empty when none.
     QString unitOf(const QString &unit) const;
     // The code of a deal at a rate in millionths: the rate's own code when the deal has one, else the deal's.
     QString taxCodeOf(const QString &dealCode, qint64 rateMicros = -1) const;
@@ -266,6 +282,7 @@ private:
     Lookups lookups() const;
     static QString accountOf(const Lookups &maps, const QString &code);
     static QString unitOf(const Lookups &maps, const QString &unit);
+    static QStringList unitKeys(const QString &unit);
     static QString taxCodeOf(const Lookups &maps, const QString &dealCode, qint64 rateMicros);
     // Adds the partners the file names without a balance of their own, at zero.
     static void completeParties(Data &data, const QString &receivable, const QString &payable);

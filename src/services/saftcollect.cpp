@@ -212,7 +212,8 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
                             "COALESCE(d.currency, ''), COALESCE(d.fx_rate_micros, 0), COALESCE(d.fx_base_cents, 0), ")
                  + issuedparty::name() + QStringLiteral(", ") + issuedparty::column("city") + QStringLiteral(", ")
                  + issuedparty::column("country") + QStringLiteral(", ") + issuedparty::column("eik")
-                 + QStringLiteral(", ") + issuedparty::column("vat_number")
+                 + QStringLiteral(", ") + issuedparty::column("vat_number") + QStringLiteral(", ")
+                 + issuedparty::column("address")
                  + QStringLiteral(" FROM documents d LEFT JOIN partners p ON p.id = d.partner_id")
                  + issuedparty::join()
                  + QStringLiteral("WHERE d.status = ? AND d.doc_date BETWEEN ? AND ? ORDER BY d.doc_date, d.id"),
@@ -243,7 +244,10 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
                  d.party.name = r.text(17);
                  d.party.city = r.text(18).trimmed();
                  d.party.country = countryOf(r.text(19));
-                 d.party.saftId = partnerId(r.text(20), r.text(21), d.party.country, d.partnerId);
+                 d.party.eik = r.text(20).trimmed();
+                 d.party.vatNumber = r.text(21).trimmed();
+                 d.party.address = r.text(22).trimmed();
+                 d.party.saftId = partnerId(d.party.eik, d.party.vatNumber, d.party.country, d.partnerId);
                  at.insert(d.id, data.documents.size());
                  data.documents.append(d);
              });

@@ -98,9 +98,30 @@ void addParty(Data &d, qint64 partnerId, Role role, const QString &code, const Q
                 Data::Balance{});
 }
 
+// Whether the document names its partner by the ID it was issued to, one its card no longer gives.
+bool keptId(const Data &d, const Data::Doc &doc)
+{
+    const auto card = d.partners.constFind(doc.partnerId);
+    return doc.partnerId > 0 && card != d.partners.cend() && !doc.party.saftId.isEmpty()
+        && doc.party.saftId != card->saftId;
+}
+
+// The ID as issued beside the card, as `addParty` lists the card: once under the first account it is met on.
+void addKept(Data &d, const Data::Doc &doc, Role role, const QString &code, const QString &receivable,
+             const QString &payable)
+{
+    QMap<Data::KeptKey, Data::KeptParty> &list = role == Role::Customer ? d.keptCustomers : d.keptSuppliers;
+    const auto from = list.lowerBound(Data::KeptKey{doc.party.saftId, QString()});
+    if (from != list.end() && from.key().first == doc.party.saftId)
+        return;
+    list.insert(Data::KeptKey{doc.party.saftId, code.isEmpty() ? (role == Role::Customer ? receivable : payable) : code},
+                Data::KeptParty{doc.partnerId, doc.party});
+}
+
 void completeParties(Data &d, const QString &receivable, const QString &payable)
 {
     for (const Data::Doc &doc : std::as_const(d.documents)) {
+        const bool kept = keptId(d, doc);
         for (const Data::Line &line : doc.lines) {
             if (line.partnerId <= 0 || !d.partners.contains(line.partnerId))
                 continue;
@@ -110,15 +131,17 @@ void completeParties(Data &d, const QString &receivable, const QString &payable)
                     continue;
                 const bool partnerAccount =
                     account->startsWith(QLatin1String("40")) || account->startsWith(QLatin1String("41"));
-                addParty(d, line.partnerId, role, partnerAccount ? d.accountMap.value(*account) : QString(), receivable,
-                         payable);
+                const QString code = partnerAccount ? d.accountMap.value(*account) : QString();
+                addParty(d, line.partnerId, role, code, receivable, payable);
+                if (kept && line.partnerId == doc.partnerId)
+                    addKept(d, doc, role, code, receivable, payable);
             }
         }
-        if (doc.partnerId > 0) {
-            if (isSale(doc))
-                addParty(d, doc.partnerId, Role::Customer, {}, receivable, payable);
-            else if (isPurchase(doc))
-                addParty(d, doc.partnerId, Role::Supplier, {}, receivable, payable);
+        if (doc.partnerId > 0 && (isSale(doc) || isPurchase(doc))) {
+            const Role role = isSale(doc) ? Role::Customer : Role::Supplier;
+            addParty(d, doc.partnerId, role, {}, receivable, payable);
+            if (kept)
+                addKept(d, doc, role, {}, receivable, payable);
         }
     }
 }
@@ -216,12 +239,12 @@ private:
         end();
     }
 
-    void noTax()
+    void noTax(Money tax = {})
     {
         start(QStringLiteral("TaxInformation"));
         text(QStringLiteral("TaxType"), SaftService::NoTaxType);
         text(QStringLiteral("TaxCode"), SaftService::NoTaxCode);
-        amount(QStringLiteral("TaxAmount"), Money{});
+        amount(QStringLiteral("TaxAmount"), tax);
         end();
     }
 
@@ -248,6 +271,21 @@ private:
             text(QStringLiteral("ClosingDebitBalance"), money(closing));
         else
             text(QStringLiteral("ClosingCreditBalance"), money(-closing));
+    }
+
+    // The partner's card as its kept ID names it: the data the document was issued with, the town of the card
+    // where it kept none.
+    void companyStructure(const Data::KeptParty &kept)
+    {
+        Data::Partner p = d_.partners.value(kept.partnerId);
+        p.eik = kept.party.eik;
+        p.vatNumber = kept.party.vatNumber;
+        p.name = kept.party.name;
+        p.address = kept.party.address;
+        if (!kept.party.city.isEmpty())
+            p.city = kept.party.city;
+        p.country = kept.party.country;
+        companyStructure(p);
     }
 
     void companyStructure(const Data::Partner &p)
@@ -278,13 +316,21 @@ private:
     // CustomerID and SupplierID of one side of a line: its partner in the role of the side's account, else of the
     // other side's (a bank line 503/411 is the customer's on both sides), else of the document's kind; the company's
     // own ID in both without a partner or a role.
+    // The ID a document names a partner by: its own partner as the document was issued, any other by the card.
+    QString idOf(const Data::Doc &doc, qint64 partnerId) const
+    {
+        if (partnerId == doc.partnerId && keptId(d_, doc))
+            return doc.party.saftId.left(35);
+        return d_.partners.value(partnerId).saftId.left(35);
+    }
+
     void partyIds(const Data::Doc &doc, const QString &account, const QString &counter, qint64 partnerId)
     {
         const Role own = accountRole(account);
         const Role role = own != Role::None ? own : roleOf(doc, counter);
         const auto p = d_.partners.constFind(partnerId);
         if (partnerId > 0 && p != d_.partners.cend() && role != Role::None) {
-            const QString id = p->saftId.left(35);
+            const QString id = idOf(doc, partnerId);
             ids(role == Role::Customer ? id : QStringLiteral("0"), role == Role::Supplier ? id : QStringLiteral("0"));
             return;
         }
@@ -320,7 +366,7 @@ private:
             ids(d_.companySaftId, d_.companySaftId);
             return;
         }
-        const QString id = d_.partners.value(partner).saftId.left(35);
+        const QString id = idOf(doc, partner);
         ids(customer ? id : QStringLiteral("0"), supplier ? id : QStringLiteral("0"));
     }
 
@@ -420,9 +466,9 @@ private:
         }
         end();
         parties(QStringLiteral("Customers"), QStringLiteral("Customer"), QStringLiteral("CustomerID"),
-                d_.customerBalances, receivable_);
+                d_.customerBalances, d_.keptCustomers, receivable_);
         parties(QStringLiteral("Suppliers"), QStringLiteral("Supplier"), QStringLiteral("SupplierID"),
-                d_.supplierBalances, payable_);
+                d_.supplierBalances, d_.keptSuppliers, payable_);
         taxTable();
         uomTable();
         start(QStringLiteral("Products"));
@@ -444,7 +490,8 @@ private:
     }
 
     void parties(const QString &listName, const QString &name, const QString &idName,
-                 const QMap<Data::PartyKey, Data::Balance> &list, const QString &fallback)
+                 const QMap<Data::PartyKey, Data::Balance> &list, const QMap<Data::KeptKey, Data::KeptParty> &kept,
+                 const QString &fallback)
     {
         start(listName);
         for (auto it = list.cbegin(); it != list.cend(); ++it) {
@@ -454,6 +501,14 @@ private:
             text(idName, p.saftId.left(35));
             text(QStringLiteral("AccountID"), it.key().second.isEmpty() ? fallback : it.key().second);
             balance(it->opening, it->closing);
+            end();
+        }
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+            start(name);
+            companyStructure(*it);
+            text(idName, it.key().first.left(35));
+            text(QStringLiteral("AccountID"), it.key().second);
+            balance(Money{}, Money{});
             end();
         }
         end();
@@ -715,8 +770,9 @@ private:
                                                                                  : QStringLiteral("C"));
         const QString code =
             line.dealCode.isEmpty() ? SaftService::NoTaxCode : taxCodeOf_(line.dealCode, line.vatRate);
+        // The tax written is the line's, so that NetTotal and the lines' tax make GrossTotal.
         if (code == SaftService::NoTaxCode)
-            noTax();
+            noTax(abs(line.vat));
         else
             vatTax(code, line.vatRate, abs(line.base), abs(line.vat));
         end();
@@ -833,8 +889,8 @@ QByteArray SaftService::write(Data &data, const Lookups &maps, int year, int mon
     Writer writer(*this, data, year, month, stats, unit, tax);
     const QByteArray bytes = writer.run(accountOf(maps, QStringLiteral("411")), accountOf(maps, QStringLiteral("401")));
     stats.accounts = qint32(data.accounts.size());
-    stats.customers = qint32(data.customerBalances.size());
-    stats.suppliers = qint32(data.supplierBalances.size());
+    stats.customers = qint32(data.customerBalances.size() + data.keptCustomers.size());
+    stats.suppliers = qint32(data.supplierBalances.size() + data.keptSuppliers.size());
     stats.products = qint32(data.products.size());
     return bytes;
 }

@@ -1,39 +1,12 @@
 #include "ubl.h"
 
 #include <QHash>
+#include <QSet>
 #include <QXmlStreamWriter>
 
 namespace tuvel {
 
 namespace {
-
-const QHash<QString, QString> &codes()
-{
-    static const QHash<QString, QString> map = {
-        {QStringLiteral("бр"), QStringLiteral("H87")},     {QStringLiteral("кг"), QStringLiteral("KGM")},
-        {QStringLiteral("г"), QStringLiteral("GRM")},      {QStringLiteral("т"), QStringLiteral("TNE")},
-        {QStringLiteral("л"), QStringLiteral("LTR")},      {QStringLiteral("м"), QStringLiteral("MTR")},
-        {QStringLiteral("м2"), QStringLiteral("MTK")},     {QStringLiteral("м3"), QStringLiteral("MTQ")},
-        {QStringLiteral("ч"), QStringLiteral("HUR")},      {QStringLiteral("ден"), QStringLiteral("DAY")},
-        {QStringLiteral("мес"), QStringLiteral("MON")},    {QStringLiteral("км"), QStringLiteral("KMT")},
-        {QStringLiteral("компл"), QStringLiteral("SET")},  {QStringLiteral("оп"), QStringLiteral("XPK")},
-        {QStringLiteral("кВтч"), QStringLiteral("KWH")},
-        // The units' names, and the ones written out on a line.
-        {QStringLiteral("брой"), QStringLiteral("H87")},   {QStringLiteral("килограм"), QStringLiteral("KGM")},
-        {QStringLiteral("грам"), QStringLiteral("GRM")},   {QStringLiteral("тон"), QStringLiteral("TNE")},
-        {QStringLiteral("литър"), QStringLiteral("LTR")},  {QStringLiteral("метър"), QStringLiteral("MTR")},
-        {QStringLiteral("квадратен метър"), QStringLiteral("MTK")},
-        {QStringLiteral("кубичен метър"), QStringLiteral("MTQ")},
-        {QStringLiteral("час"), QStringLiteral("HUR")},    {QStringLiteral("месец"), QStringLiteral("MON")},
-        {QStringLiteral("километър"), QStringLiteral("KMT")},
-        {QStringLiteral("киловатчас"), QStringLiteral("KWH")},
-        {QStringLiteral("год"), QStringLiteral("ANN")},    {QStringLiteral("година"), QStringLiteral("ANN")},
-        {QStringLiteral("пакет"), QStringLiteral("XPK")},  {QStringLiteral("опаковка"), QStringLiteral("XPK")},
-        {QStringLiteral("кутия"), QStringLiteral("XBX")},  {QStringLiteral("чифт"), QStringLiteral("PR")},
-        {QStringLiteral("к-т"), QStringLiteral("SET")},    {QStringLiteral("комплект"), QStringLiteral("SET")},
-    };
-    return map;
-}
 
 const QHash<QString, QString> &units()
 {
@@ -68,6 +41,25 @@ const QHash<QString, QString> &schemes()
         return m;
     }();
     return map;
+}
+
+// The electronic address schemes of Peppol BIS Billing 3.0 (its EAS list, rule PEPPOL-EN16931-CL008).
+const QSet<QString> &peppolSchemes()
+{
+    static const QSet<QString> set = [] {
+        QSet<QString> s;
+        for (const QString &code :
+             QStringLiteral("0002 0007 0009 0037 0060 0088 0096 0097 0106 0130 0135 0142 0151 0177 0183 0184 0188 0190 "
+                            "0191 0192 0193 0195 0196 0198 0199 0200 0201 0202 0204 0208 0209 0210 0211 0212 0213 0215 "
+                            "0216 0218 0221 0230 0235 9910 9913 9914 9915 9918 9919 9920 9922 9923 9924 9925 9926 9927 "
+                            "9928 9929 9930 9931 9932 9933 9934 9935 9936 9937 9938 9939 9940 9941 9942 9943 9944 9945 "
+                            "9946 9947 9948 9949 9950 9951 9952 9953 9957 9959 0147 0154 0158 0170 0194 0203 0205 0217 "
+                            "0225 0240")
+                 .split(QLatin1Char(' ')))
+            s.insert(code);
+        return s;
+    }();
+    return set;
 }
 
 // Money as "-1234.50": no grouping, a point and two digits.
@@ -238,9 +230,9 @@ void Writer::line(const UblLine &l, bool creditNote)
 void writeHeader(Writer &w, const UblInvoice &inv)
 {
     const bool taxPoint = inv.taxPointDate.isValid() && inv.taxPointDate != inv.issueDate;
-    w.cbc(QStringLiteral("CustomizationID"),
-          QStringLiteral("urn:cen.eu:en16931:2017#compliant#urn:fdc:peppol.eu:2017:poacc:billing:3.0"));
-    w.cbc(QStringLiteral("ProfileID"), QStringLiteral("urn:fdc:peppol.eu:2017:poacc:billing:01:1.0"));
+    w.cbc(QStringLiteral("CustomizationID"), inv.peppol ? UblPeppolBilling : UblEn16931);
+    if (inv.peppol)
+        w.cbc(QStringLiteral("ProfileID"), UblPeppolProfile);
     w.cbc(QStringLiteral("ID"), inv.number);
     w.date(QStringLiteral("IssueDate"), inv.issueDate);
     if (!inv.creditNote) {
@@ -400,16 +392,6 @@ bool needsReason(const QString &category)
         || category == QLatin1String("AE") || category == QLatin1String("O");
 }
 
-QString ublUnitCode(const QString &unit)
-{
-    QString key = unit.simplified().toLower();
-    if (key.endsWith(QLatin1Char('.')))
-        key.chop(1);
-    if (key == QStringLiteral("квтч"))
-        key = QStringLiteral("кВтч");
-    return codes().value(key, QStringLiteral("C62"));
-}
-
 QString unitFromUblCode(const QString &code)
 {
     return units().value(code.trimmed().toUpper());
@@ -418,6 +400,11 @@ QString unitFromUblCode(const QString &code)
 QString ublVatScheme(const QString &country)
 {
     return schemes().value(country.trimmed().toUpper());
+}
+
+bool ublPeppolScheme(const QString &scheme)
+{
+    return peppolSchemes().contains(scheme.trimmed());
 }
 
 QStringList ublProblems(const UblInvoice &inv)
@@ -434,6 +421,15 @@ QStringList ublProblems(const UblInvoice &inv)
     if (inv.buyer.endpoint.isEmpty() || inv.buyer.endpointScheme.isEmpty())
         out << QStringLiteral("Получателят няма електронен адрес: нужен е ИН по ДДС на контрагента от държава в списъка "
                               "на схемите или е-поща на контрагента (PEPPOL-EN16931-R010).");
+    if (inv.peppol) {
+        for (const UblParty *p : {&inv.seller, &inv.buyer}) {
+            if (!p->endpointScheme.isEmpty() && !ublPeppolScheme(p->endpointScheme))
+                out << QStringLiteral("Файлът по Peppol BIS 3.0 посочва електронния адрес на %1 само по схема от "
+                                      "списъка на Peppol, а схемата „%2“ не е в него (PEPPOL-EN16931-CL008).")
+                           .arg(p == &inv.seller ? QStringLiteral("доставчика") : QStringLiteral("получателя"),
+                                p->endpointScheme);
+        }
+    }
     if (inv.buyerReference.isEmpty() && inv.orderReference.isEmpty())
         out << QStringLiteral("Липсва референция на купувача или номер на поръчка (PEPPOL-EN16931-R003).");
     if (inv.lines.isEmpty())

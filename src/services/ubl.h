@@ -70,6 +70,9 @@ struct UblAllowance {
 };
 
 struct UblInvoice {
+    // Declared as Peppol BIS Billing 3.0 (every electronic address in a scheme of Peppol's list), else as EN 16931
+    // alone (BT-24).
+    bool peppol = true;
     bool creditNote = false;
     QString typeCode = QStringLiteral("380");
     QString number;
@@ -121,8 +124,14 @@ inline const QString NsCreditNote = NsUblRoot + QStringLiteral("CreditNote-2");
 inline const QString NsCac = NsUblRoot + QStringLiteral("CommonAggregateComponents-2");
 inline const QString NsCbc = NsUblRoot + QStringLiteral("CommonBasicComponents-2");
 
-// The electronic address scheme of an e-mail address (EAS "EM").
+// The electronic address scheme of an e-mail address (EAS "EM"): in EN 16931's list, not in Peppol's.
 inline const QString UblEmailScheme = QStringLiteral("EM");
+
+// The specification a file declares (BT-24) and Peppol's business process (BT-23).
+inline const QString UblEn16931 = QStringLiteral("urn:cen.eu:en16931:2017");
+inline const QString UblPeppolBilling =
+    UblEn16931 + QStringLiteral("#compliant#urn:fdc:peppol.eu:2017:poacc:billing:3.0");
+inline const QString UblPeppolProfile = QStringLiteral("urn:fdc:peppol.eu:2017:poacc:billing:01:1.0");
 
 // Limits of a received file: larger, deeper or longer is refused before anything is used.
 inline constexpr qsizetype UblMaxBytes = 20 * 1024 * 1024;
@@ -144,11 +153,11 @@ QStringList ublProblems(const UblInvoice &invoice);
 
 // Whether a VAT category needs an exemption reason in the VAT breakdown: E, K, G, AE and O.
 bool needsReason(const QString &category);
-// The UN/ECE Recommendation 20/21 code of a unit's code or name; "C62" when unknown.
-QString ublUnitCode(const QString &unit);
 // The Bulgarian unit name of a UN/ECE code; empty when unknown.
 QString unitFromUblCode(const QString &code);
 // The Peppol electronic address scheme of a country's VAT numbers; empty when none.
 QString ublVatScheme(const QString &country);
+// Whether an electronic address scheme is one of Peppol's list (PEPPOL-EN16931-CL008).
+bool ublPeppolScheme(const QString &scheme);
 
 } // namespace tuvel

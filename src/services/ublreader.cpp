@@ -431,6 +431,8 @@ void Reader::headerText(const QString &e, const QString &t)
         return;
     if (e == QLatin1String("ID"))
         inv.number = t;
+    else if (e == QLatin1String("CustomizationID"))
+        inv.peppol = t == UblPeppolBilling;
     else if (e == QLatin1String("IssueDate"))
         inv.issueDate = dateOf(t);
     else if (e == QLatin1String("DueDate"))

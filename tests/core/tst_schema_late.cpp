@@ -504,7 +504,7 @@ void TestSchemaLate::seeds_data()
         "SELECT (SELECT COUNT(*) FROM saft_tax_codes) || '/' || (SELECT COUNT(*) FROM vat_deals WHERE code NOT IN (SELECT deal_code FROM saft_tax_codes))",
         QStringLiteral("20/0"));
     row("saft: cash-accounting purchase", "SELECT tax_code FROM saft_tax_codes WHERE deal_code = 'ПДКК'", QStringLiteral("100331"));
-    row("saft: units", "SELECT COUNT(*) FROM saft_units", QStringLiteral("31"));
+    row("saft: units", "SELECT COUNT(*) FROM saft_units", QStringLiteral("45"));
     row("saft: goods or services by deal", "SELECT group_concat(deal_code || '=' || goods_services, ',') FROM (SELECT * FROM "
         "saft_tax_codes WHERE goods_services IS NOT NULL ORDER BY deal_code)",
         QStringLiteral("ВОД=01,ВОП=01,ТРИ=01,ТРП=01,У21=02"));
@@ -512,7 +512,9 @@ void TestSchemaLate::seeds_data()
         "AND rate_micros = 9000000", QStringLiteral("100220"));
     row("saft: бр. like бр", "SELECT group_concat(code, ',') FROM (SELECT code FROM saft_units WHERE unit IN ('бр', 'бр.') ORDER BY unit)",
         QStringLiteral("H87,H87"));
-    row("saft: unknown unit", "SELECT COUNT(*) FROM saft_units WHERE unit = 'пакет'", QStringLiteral("0"));
+    row("saft: unknown unit", "SELECT COUNT(*) FROM saft_units WHERE unit = 'кашон'", QStringLiteral("0"));
+    row("saft: OSS as a supply with its place in another member state",
+        "SELECT tax_code FROM saft_tax_codes WHERE deal_code = 'OSS'", QStringLiteral("100218"));
 
     // Other seed rows.
     row("trade: series", "SELECT group_concat(kind || ':' || next_no, ' ') FROM (SELECT * FROM trade_series ORDER BY kind)",

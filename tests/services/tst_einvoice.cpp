@@ -10,6 +10,7 @@
 #include "services/currencies.h"
 #include "services/documents.h"
 #include "services/einvoice.h"
+#include "services/oss.h"
 
 #include <QDir>
 #include <QProcess>
@@ -67,6 +68,28 @@ struct Demo : TempCompany {
     qint64 id(const char *sql) const { return db->scalar(QString::fromUtf8(sql)).toLongLong(); }
     DocumentService documents() const { return DocumentService(*db, Chief, PostingAccounts{}); }
     EInvoiceService einvoices() const { return EInvoiceService(*db, Chief); }
+
+    // An OSS distance sale of 150,00 to a consumer in Germany at the German 19 %, reached at her e-mail.
+    qint64 ossSale()
+    {
+        const qint64 consumer = db->exec(QStringLiteral("INSERT INTO partners (name, country, email, city, address) "
+                                                        "VALUES ('Anna Schmidt', 'DE', 'anna@example.de', 'Berlin', "
+                                                        "'Hauptstr. 1')"))
+                                    .lastInsertId()
+                                    .toLongLong();
+        OssSale sale;
+        sale.date = QDate(2026, 11, 20);
+        sale.partnerId = consumer;
+        sale.country = QStringLiteral("DE");
+        sale.kind = QStringLiteral("goods");
+        sale.base = Money{15000};
+        sale.rate = dec(19'000'000);
+        sale.incomeAccount = QStringLiteral("702");
+        const OpResult r = OssService{*db, Chief}.sell(sale, true);
+        if (!r.ok())
+            qWarning() << r.error;
+        return r.id;
+    }
 
     // A posted sales invoice of 2026-11-20, due 2026-12-04.
     qint64 sale(qint64 partner, const QList<DocLine> &lines, bool post = true,
@@ -209,6 +232,7 @@ private slots:
     void categories();
     void creditNotes();
     void refusals();
+    void distanceSale();
     void exportWritesWholeOrNothing();
     void validatesAgainstSchemaAndRules();
     void importKnownSupplier();
@@ -433,6 +457,37 @@ void TestEInvoice::refusals()
     QCOMPARE(gr.buyerReference, QStringLiteral("EL 094014201"));
     QVERIFY(!gr.dueDate.isValid());
     QCOMPARE(gr.paymentTerms, QStringLiteral("по банков път"));
+
+    // A storno carries the number of the invoice it reverses: it gives no e-invoice, and no file is written.
+    const qint64 reversed = d.sale(d.office, mixedLines(d.chair));
+    const OpResult storno = d.documents().storno(reversed, QDate(2026, 11, 21));
+    QVERIFY2(storno.ok(), qPrintable(storno.error));
+    const QString noStorno = QStringLiteral("Сторното не се изпраща като електронна фактура: то носи номера на "
+                                            "документа, който отменя. За корекция към получателя издайте кредитно "
+                                            "известие.");
+    QCOMPARE(d.einvoices().build(storno.id).problems, QStringList{noStorno});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("storno.xml"));
+    QCOMPARE(d.einvoices().exportTo(storno.id, path).error, noStorno);
+    QVERIFY(!QFile::exists(path));
+}
+
+// The OSS sale is taxed at the rate of the member state of consumption: category S at 19 %, 28,50 of tax on 150,00.
+void TestEInvoice::distanceSale()
+{
+    Demo d;
+    const qint64 doc = d.ossSale();
+    QVERIFY(doc > 0);
+    const EInvoiceBuild b = d.einvoices().build(doc);
+    QCOMPARE(b.problems, QStringList());
+    QCOMPARE(b.invoice.lines.size(), 1);
+    QCOMPARE(b.invoice.lines[0].vatCategory, QStringLiteral("S"));
+    QCOMPARE(b.invoice.lines[0].vatPercent, dec(19'000'000));
+    QCOMPARE(b.invoice.lines[0].amount, Money{15000});
+    QCOMPARE(b.invoice.vatGroups,
+             (QList<UblVatGroup>{{QStringLiteral("S"), dec(19'000'000), Money{15000}, Money{2850}, {}}}));
+    QCOMPARE(b.invoice.taxTotal, Money{2850});
+    QCOMPARE(b.invoice.payable, Money{17850});
 }
 
 void TestEInvoice::exportWritesWholeOrNothing()
@@ -504,13 +559,19 @@ void TestEInvoice::validatesAgainstSchemaAndRules()
     QCOMPARE(codes, QStringList({"MON", "ANN", "XPK", "XBX", "PR", "SET"}));
     // 6 × 2 × 5,00 = 60,00, VAT 12,00.
     QCOMPARE(mailed.payable, Money{7200});
-    QVERIFY(QString::fromUtf8(d.einvoices().xml(byMail))
-                .contains(QStringLiteral("<cbc:EndpointID schemeID=\"EM\">niva@coop.bg</cbc:EndpointID>")));
+    const QString mailXml = QString::fromUtf8(d.einvoices().xml(byMail));
+    QVERIFY(mailXml.contains(QStringLiteral("<cbc:EndpointID schemeID=\"EM\">niva@coop.bg</cbc:EndpointID>")));
+    // An e-mail is no scheme of Peppol's list: the file declares EN 16931 alone, whose list holds it.
+    QVERIFY(!mailed.peppol);
+    QVERIFY(mailXml.contains(QStringLiteral("<cbc:CustomizationID>urn:cen.eu:en16931:2017</cbc:CustomizationID>")));
+    QVERIFY(!mailXml.contains(QStringLiteral("ProfileID")));
     docs << byMail;
+    docs << d.ossSale();
 
     QTemporaryDir dir;
-    QDir().mkpath(dir.filePath(QStringLiteral("in")));
-    QDir().mkpath(dir.filePath(QStringLiteral("out")));
+    for (const char *folder : {"in", "out", "peppol", "peppol-out"})
+        QDir().mkpath(dir.filePath(QLatin1String(folder)));
+    QList<qint64> peppol;
     for (qint64 doc : docs) {
         QVERIFY(doc > 0);
         const QString path = dir.filePath(QStringLiteral("in/%1.xml").arg(doc));
@@ -529,7 +590,21 @@ void TestEInvoice::validatesAgainstSchemaAndRules()
         QString out;
         QVERIFY2(run(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), xsd, path}, &out),
                  qPrintable(out));
+        // A file declared as Peppol BIS 3.0 answers to Peppol's own rules as well.
+        if (built.peppol) {
+            QVERIFY(QFile::copy(path, dir.filePath(QStringLiteral("peppol/%1.xml").arg(doc))));
+            peppol << doc;
+        }
     }
+    QCOMPARE(peppol.size(), docs.size() - 2);
+    // The e-mail under a Peppol declaration: Peppol's rules must refuse it, as the export's checks do.
+    UblInvoice declared = mailed;
+    declared.peppol = true;
+    QVERIFY(ublProblems(declared).join(QLatin1Char(' ')).contains(QStringLiteral("PEPPOL-EN16931-CL008")));
+    QFile declaredFile(dir.filePath(QStringLiteral("peppol/em.xml")));
+    QVERIFY(declaredFile.open(QIODevice::WriteOnly));
+    declaredFile.write(writeUbl(declared));
+    declaredFile.close();
     // A record whose totals do not add up: the rules must name it, or the run checks nothing.
     UblInvoice broken = d.einvoices().build(mixed).invoice;
     broken.taxInclusive += Money{100};
@@ -555,6 +630,25 @@ void TestEInvoice::validatesAgainstSchemaAndRules()
     QFile report(dir.filePath(QStringLiteral("out/broken.xml")));
     QVERIFY(report.open(QIODevice::ReadOnly));
     QVERIFY(fatalRules(report.readAll()).contains(QStringLiteral("BR-CO-15")));
+
+    QVERIFY2(run(QStringLiteral("java"),
+                 {QStringLiteral("-cp"), QStringLiteral("/usr/share/java/Saxon-HE.jar"),
+                  QStringLiteral("net.sf.saxon.Transform"), QStringLiteral("-s:") + dir.filePath(QStringLiteral("peppol")),
+                  QStringLiteral("-o:") + dir.filePath(QStringLiteral("peppol-out")),
+                  QStringLiteral("-xsl:") + Standards + QStringLiteral("/peppol-bis3/PEPPOL-EN16931-UBL.xslt")},
+                 &out),
+             qPrintable(out));
+    for (qint64 doc : std::as_const(peppol)) {
+        QFile peppolReport(dir.filePath(QStringLiteral("peppol-out/%1.xml").arg(doc)));
+        QVERIFY2(peppolReport.open(QIODevice::ReadOnly), qPrintable(peppolReport.fileName()));
+        const QByteArray svrl = peppolReport.readAll();
+        QVERIFY(svrl.contains("schematron-output"));
+        QVERIFY2(fatalRules(svrl).isEmpty(), qPrintable(QString::number(doc) + QLatin1Char(' ')
+                                                        + fatalRules(svrl).join(QLatin1Char(' '))));
+    }
+    QFile declaredReport(dir.filePath(QStringLiteral("peppol-out/em.xml")));
+    QVERIFY(declaredReport.open(QIODevice::ReadOnly));
+    QVERIFY(fatalRules(declaredReport.readAll()).contains(QStringLiteral("PEPPOL-EN16931-CL008")));
 }
 
 void TestEInvoice::importKnownSupplier()

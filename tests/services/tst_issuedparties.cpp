@@ -10,6 +10,7 @@
 #include "services/vat.h"
 #include "services/vatfiles.h"
 
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -53,6 +54,7 @@ private slots:
     void ledgerRows_data();
     void ledgerRows();
     void vies();
+    void masterFilesHoldEveryId();
 
 private:
     std::unique_ptr<SaftBooks> b;
@@ -108,6 +110,16 @@ void TestIssuedParties::initTestCase()
     ids.insert(QStringLiteral("memorial order"),
                b->lines(QStringLiteral("МО"), QDate(2026, 3, 16),
                         {posted(QStringLiteral("603"), QStringLiteral("241"), 700, {})}));
+    // A customer sold to under its ЕИК, which then changes; it pays the 50,00 + 10,00 after the change.
+    const qint64 beta = b->partner(QStringLiteral("Бета ООД"), QStringLiteral("203918656"));
+    b->db->exec(QStringLiteral("UPDATE partners SET city = 'Плевен' WHERE id = ?"), {beta});
+    DocumentInput betaSale = invoice(beta, {goodsLine(QStringLiteral("Чай"), 1'000'000, 50'000'000)}, QDate(2026, 3, 17));
+    betaSale.typeCode = QStringLiteral("ФА");
+    ids.insert(QStringLiteral("sale before the ЕИК changed"), b->save(betaSale));
+    b->db->exec(QStringLiteral("UPDATE partners SET eik = '206543217', name = 'Бета Нова ООД' WHERE id = ?"), {beta});
+    ids.insert(QStringLiteral("payment after the ЕИК changed"),
+               b->lines(QStringLiteral("БИ"), QDate(2026, 3, 23),
+                        {posted(QStringLiteral("503"), QStringLiteral("411"), 6000, QStringLiteral("Плащане"))}, beta));
 
     b->db->exec(QStringLiteral("UPDATE partners SET name = 'Алфа Нова ЕООД', vat_number = 'BG200100109', "
                                "city = 'Бургас' WHERE id = ?"),
@@ -155,6 +167,7 @@ void TestIssuedParties::initTestCase()
     saft = b->saft().monthly(2026, 3, &error);
     QCOMPARE(error, QString());
     QCOMPARE(validate(saft, QStringLiteral(TUVEL_SAFT_XSD)), QString());
+    QCOMPARE(totalsProblems(saft), QStringList());
 }
 
 // Every posted document that reaches the VAT ledgers keeps its parties, issued or received; a journal order does
@@ -270,14 +283,89 @@ void TestIssuedParties::vies()
     std::sort(partners.begin(), partners.end());
     QCOMPARE(partners, (QByteArrayList{"DE123456789    ", "DE987654321    "}));
 
-    // The master files list the partner as the register has it now.
+    // The master files list the partner as the register has it now, with its balance, and as the month's earlier
+    // documents name it, at zero.
     QStringList customers;
     for (const auto &c : records(saft, QStringLiteral("Customer"))) {
         if (c.value(QStringLiteral("CustomerID")).startsWith(QLatin1String("11DE")))
             customers << c.value(QStringLiteral("CustomerID")) + QLatin1Char(' ')
-                             + c.value(QStringLiteral("CompanyStructure/Name"));
+                             + c.value(QStringLiteral("CompanyStructure/Name")) + QLatin1Char(' ')
+                             + c.value(QStringLiteral("CompanyStructure/TaxRegistration/TaxRegistrationNumber"));
     }
-    QCOMPARE(customers, QStringList{QStringLiteral("11DE987654321 Гама Neu GmbH")});
+    customers.sort();
+    QCOMPARE(customers, (QStringList{QStringLiteral("11DE123456789 Гама DE123456789"),
+                                     QStringLiteral("11DE987654321 Гама Neu GmbH DE987654321")}));
+}
+
+// Every customer and supplier ID the file's documents and lines use is one its master files hold, and a document's
+// ledger lines and transaction name its partner by the ID of its invoice.
+void TestIssuedParties::masterFilesHoldEveryId()
+{
+    QSet<QString> listed[2]; // customers, suppliers
+    QHash<QString, QString> balances; // ID → closing debit balance
+    for (const auto &c : records(saft, QStringLiteral("Customer"))) {
+        listed[0].insert(c.value(QStringLiteral("CustomerID")));
+        balances[c.value(QStringLiteral("CustomerID"))] += c.value(QStringLiteral("ClosingDebitBalance"));
+    }
+    for (const auto &s : records(saft, QStringLiteral("Supplier")))
+        listed[1].insert(s.value(QStringLiteral("SupplierID")));
+    const QString company = QStringLiteral("10175074752");
+    QStringList unlisted;
+    const auto check = [&](const QHash<QString, QString> &r, const QString &where) {
+        for (const int side : {0, 1}) {
+            const QString id = r.value(side == 0 ? QStringLiteral("CustomerID") : QStringLiteral("SupplierID"));
+            if (!id.isEmpty() && id != QLatin1String("0") && id != company && !listed[side].contains(id))
+                unlisted << where + QLatin1Char(' ') + id;
+        }
+    };
+    for (const char *element : {"TransactionLine", "PaymentLine"}) {
+        for (const auto &r : records(saft, QLatin1String(element)))
+            check(r, QLatin1String(element));
+    }
+    QHash<QString, QString> invoiceIds; // transaction → the partner ID of its invoice
+    for (const auto &inv : records(section(saft, "SalesInvoices"), QStringLiteral("Invoice"))) {
+        check({{QStringLiteral("CustomerID"), inv.value(QStringLiteral("CustomerInfo/CustomerID"))}},
+              QStringLiteral("sale"));
+        invoiceIds.insert(inv.value(QStringLiteral("TransactionID")), inv.value(QStringLiteral("CustomerInfo/CustomerID")));
+    }
+    for (const auto &inv : records(section(saft, "PurchaseInvoices"), QStringLiteral("Invoice"))) {
+        check({{QStringLiteral("SupplierID"), inv.value(QStringLiteral("SupplierInfo/SupplierID"))}},
+              QStringLiteral("purchase"));
+        invoiceIds.insert(inv.value(QStringLiteral("TransactionID")), inv.value(QStringLiteral("SupplierInfo/SupplierID")));
+    }
+    QCOMPARE(unlisted, QStringList());
+
+    // The transactions of the invoices name no other partner ID than their invoices, on any line.
+    QStringList others;
+    QXmlStreamReader r(section(saft, "GeneralLedgerEntries") + "</GeneralLedgerEntries>");
+    QString transaction;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (!r.isStartElement())
+            continue;
+        if (r.name() == QLatin1String("TransactionID")) {
+            transaction = r.readElementText();
+        } else if ((r.name() == QLatin1String("CustomerID") || r.name() == QLatin1String("SupplierID"))
+                   && invoiceIds.contains(transaction)) {
+            const QString id = r.readElementText();
+            if (id != QLatin1String("0") && id != invoiceIds.value(transaction))
+                others << transaction + QLatin1Char(' ') + id;
+        }
+    }
+    QCOMPARE(others, QStringList());
+
+    // The sale before the change names the old ЕИК, its lines as well; the card carries the balance, paid.
+    const QString sale = QString::number(ids.value(QStringLiteral("sale before the ЕИК changed")));
+    QCOMPARE(invoiceIds.value(sale), QStringLiteral("10203918656"));
+    QVERIFY(listed[0].contains(QStringLiteral("10203918656")));
+    QVERIFY(listed[0].contains(QStringLiteral("10206543217")));
+    QCOMPARE(balances.value(QStringLiteral("10203918656")), QStringLiteral("0.00"));
+    QCOMPARE(balances.value(QStringLiteral("10206543217")), QStringLiteral("0.00"));
+    const QString paid = QString::number(ids.value(QStringLiteral("payment after the ЕИК changed")));
+    for (const auto &p : records(saft, QStringLiteral("Payment"))) {
+        if (p.value(QStringLiteral("TransactionID")) == paid)
+            QCOMPARE(p.value(QStringLiteral("PaymentLine/CustomerID")), QStringLiteral("10206543217"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestIssuedParties)

@@ -1,6 +1,7 @@
 #include "saftfixture.h"
 #include "saftxml.h"
 
+#include "core/statementcache.h"
 #include "services/companyregistry.h"
 #include "services/vat.h"
 
@@ -40,6 +41,10 @@ private slots:
     void accountOf_data();
     void accountOf();
     void mappings();
+    void unitOf_data();
+    void unitOf();
+    void taxCodes_data();
+    void taxCodes();
     void partnerId_data();
     void partnerId();
     void collectRefusesEik();
@@ -233,6 +238,80 @@ void TestSaft::mappings()
              QStringLiteral("Няма такъв вид сделка."));
 }
 
+void TestSaft::unitOf_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("бр") << "бр" << "H87";
+    QTest::newRow("Бр. spaced") << "  Бр. " << "H87";
+    QTest::newRow("кВтч mixed") << "КВТЧ" << "KWH";
+    QTest::newRow("компл.") << "компл." << "SET";
+    QTest::newRow("м2") << "м2" << "MTK";
+    QTest::newRow("месец") << "месец" << "MON";
+    QTest::newRow("мес.") << "мес." << "MON";
+    QTest::newRow("Година") << "Година" << "ANN";
+    QTest::newRow("пакет") << "пакет" << "XPK";
+    QTest::newRow("кутия.") << "кутия." << "XBX";
+    QTest::newRow("чифт") << "чифт" << "PR";
+    QTest::newRow("К-т") << "К-т" << "SET";
+    QTest::newRow("name of two words") << "квадратен  метър" << "MTK";
+    QTest::newRow("a code of the list") << "XBX" << "XBX";
+    QTest::newRow("latin") << "pcs" << "";
+    QTest::newRow("a point alone") << "." << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+// The code of a unit as it is typed, from the table a new company file has, which the e-invoice reads too.
+void TestSaft::unitOf()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, code);
+    AdminBooks b;
+    QCOMPARE(SaftService(*b.db, {}).unitOf(unit), code);
+}
+
+void TestSaft::taxCodes_data()
+{
+    QTest::addColumn<QString>("deal");
+    QTest::addColumn<qint64>("rate");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("20 %") << "20" << qint64(20'000'000) << "100211";
+    QTest::newRow("20 % under cash accounting") << "20К" << qint64(20'000'000) << "100211";
+    QTest::newRow("9 %") << "09" << qint64(9'000'000) << "100213";
+    QTest::newRow("zero rate, chapter three") << "ИЗН" << qint64(0) << "100214";
+    QTest::newRow("supply within the Union") << "ВОД" << qint64(0) << "100215";
+    QTest::newRow("art. 140, 146, 173") << "Д140" << qint64(0) << "100216";
+    QTest::newRow("service, art. 21(2)") << "У21" << qint64(0) << "100217";
+    QTest::newRow("place in another member state") << "Д69" << qint64(0) << "100218";
+    QTest::newRow("OSS distance sale at 19 %") << "OSS" << qint64(19'000'000) << "100218";
+    QTest::newRow("OSS distance sale at 21 %") << "OSS" << qint64(21'000'000) << "100218";
+    QTest::newRow("exempt") << "ОСВ" << qint64(0) << "100219";
+    QTest::newRow("intermediary of a triangular operation") << "ТРИ" << qint64(0) << "100225";
+    QTest::newRow("acquisition at 20 %") << "ВОП" << qint64(20'000'000) << "100212";
+    QTest::newRow("acquisition at 9 %") << "ВОП" << qint64(9'000'000) << "100220";
+    QTest::newRow("purchase, full credit") << "ПДК" << qint64(20'000'000) << "100331";
+    QTest::newRow("purchase without credit") << "БДК" << qint64(0) << "100330";
+    QTest::newRow("no such deal") << "НЯМА" << qint64(20'000'000) << "000000";
+}
+
+// The agency's code of a deal at a rate, as a new company file has them; every deal the program comes with has one
+// of the list.
+void TestSaft::taxCodes()
+{
+    QFETCH(QString, deal);
+    QFETCH(qint64, rate);
+    QFETCH(QString, code);
+    AdminBooks b;
+    const SaftService saft(*b.db, {});
+    QCOMPARE(saft.taxCodeOf(deal, rate), code);
+    QStringList outside;
+    b.db->each(QStringLiteral("SELECT code, COALESCE(rate_micros, 0) FROM vat_deals"), {}, [&](const SqlRow &r) {
+        if (!SaftService::nomenclatureTaxCodes().contains(saft.taxCodeOf(r.text(0), r.integer(1))))
+            outside << r.text(0);
+    });
+    QCOMPARE(outside, QStringList());
+}
+
 void TestSaft::partnerId_data()
 {
     QTest::addColumn<QString>("eik");
@@ -331,11 +410,11 @@ void TestSaft::problems()
     b.lines(QStringLiteral("МО"), QDate(2026, 3, 14), {line});
     b.account(QStringLiteral("6021"), QStringLiteral("expense"));
     b.item(QStringLiteral("С2"), QStringLiteral("Чай"), QStringLiteral("goods"), 0, 0);
-    b.db->exec(QStringLiteral("UPDATE stock_items SET unit = 'пакет', cn_code = '12345' WHERE code = 'С2'"));
+    b.db->exec(QStringLiteral("UPDATE stock_items SET unit = 'кашон', cn_code = '12345' WHERE code = 'С2'"));
     b.item(QStringLiteral("С3"), QStringLiteral("Захар"), QStringLiteral("goods"), 0, 0);
-    b.db->exec(QStringLiteral("UPDATE stock_items SET unit = 'Пакет', cn_code = '17019910' WHERE code = 'С3'"));
+    b.db->exec(QStringLiteral("UPDATE stock_items SET unit = 'Кашон', cn_code = '17019910' WHERE code = 'С3'"));
     b.item(QStringLiteral("У2"), QStringLiteral("Превоз"), QStringLiteral("service"), 0, 0);
-    b.db->exec(QStringLiteral("UPDATE stock_items SET unit = 'пакет' WHERE code = 'У2'"));
+    b.db->exec(QStringLiteral("UPDATE stock_items SET unit = 'кашон' WHERE code = 'У2'"));
     b.saft().setAccountsReviewed(false);
     b.db->exec(QStringLiteral("UPDATE settings SET value = '' WHERE key = 'saft.city'"));
     const qint64 c2 = b.sql(QStringLiteral("SELECT id FROM stock_items WHERE code = 'С2'"));
@@ -347,8 +426,8 @@ void TestSaft::problems()
                           QStringLiteral("Контрагентът „Без данни“ няма ЕИК или номер по ДДС: подава се с номера си в "
                                          "програмата|form:partner:%1|0")
                               .arg(nobody),
-                          "Мерната единица „пакет“ няма код в номенклатурата|form:saftunit:пакет|1",
-                          "Мерната единица „Пакет“ няма код в номенклатурата|form:saftunit:Пакет|1",
+                          "Мерната единица „кашон“ няма код в номенклатурата|form:saftunit:кашон|1",
+                          "Мерната единица „Кашон“ няма код в номенклатурата|form:saftunit:Кашон|1",
                           QStringLiteral("Стока С2 няма код по Комбинираната номенклатура: подава се с 0 („Чай“)|form:item:%1|0")
                               .arg(c2),
                       }));
@@ -381,6 +460,7 @@ void TestSaft::monthlyFile()
     QCOMPARE(error, QString());
     QVERIFY(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AuditFile xmlns=\"mf:nra:dgti:dxxxx:declaration:v1\">"));
     QCOMPARE(validate(xml), QString());
+    QCOMPARE(totalsProblems(xml), QStringList());
     QCOMPARE(progress.last(), 100);
     QVERIFY(std::is_sorted(progress.cbegin(), progress.cend()));
 
@@ -565,6 +645,7 @@ void TestSaft::demoCompany()
     const QByteArray xml = admin.monthly(month.year(), month.month(), &error);
     QCOMPARE(error, QString());
     QCOMPARE(validate(xml), QString());
+    QCOMPARE(totalsProblems(xml), QStringList());
 }
 
 // A company made as the new-company form makes it, with the built-in chart and an address, writes its first month
@@ -636,6 +717,7 @@ void TestSaft::newCompany()
     const QByteArray xml = saft.monthly(2026, 1, &error);
     QCOMPARE(error, QString());
     QCOMPARE(validate(xml), QString());
+    QCOMPARE(totalsProblems(xml), QStringList());
     QHash<QString, QString> agencyOf;
     for (const auto &a : records(xml, QStringLiteral("Account")))
         agencyOf.insert(a.value(QStringLiteral("TaxpayerAccountID")), a.value(QStringLiteral("AccountID")));

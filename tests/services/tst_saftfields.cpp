@@ -5,6 +5,8 @@
 #include "saftxml.h"
 
 #include "core/statementcache.h"
+#include "services/einvoice.h"
+#include "services/oss.h"
 #include "services/vat.h"
 
 using namespace tuvel;
@@ -42,6 +44,9 @@ private slots:
     void paymentParties();
     void severalPartners();
     void units();
+    void unitsOfBothFiles_data();
+    void unitsOfBothFiles();
+    void distanceSale();
     void selfCharged();
 
 private:
@@ -60,6 +65,8 @@ private:
     qint64 customer_ = 0;
     qint64 supplier_ = 0;
     qint64 american_ = 0;
+    qint64 oss_ = 0;
+    qint64 typedUnits_ = 0;
 
     QList<Record> invoices(const char *list) const { return records(section(xml_, list), QStringLiteral("Invoice")); }
     Record transaction(qint64 id) const
@@ -164,16 +171,43 @@ void TestSaftFields::initTestCase()
     out.partnerId = supplier_;
     twoPartners_ = b.lines(QStringLiteral("БИ"), QDate(2026, 3, 12), {in, out});
 
+    // A distance sale to a consumer in Germany under OSS: 150,00 at the German 19 %.
+    b.account(OssService{b.d(), {}}.account(), QStringLiteral("passive"));
+    OssSale distance;
+    distance.date = QDate(2026, 3, 13);
+    distance.partnerId = partner(QStringLiteral("Anna Schmidt"), QString(), QStringLiteral("DE"), QStringLiteral("Berlin"));
+    distance.country = QStringLiteral("DE");
+    distance.kind = QStringLiteral("goods");
+    distance.base = Money{15000};
+    distance.rate = Decimal{19'000'000};
+    distance.incomeAccount = QStringLiteral("702");
+    const OpResult sold = OssService{b.d(), QStringLiteral("Иван Петров")}.sell(distance, true);
+    QCOMPARE(sold.error, QString());
+    oss_ = sold.id;
+
+    // Units typed on the lines as a user writes them, one line each.
+    QList<DocLine> typed;
+    for (const char *unit : {"к-т", "кутия", "мес.", "година", "чифт", "компл.", "Бр.", "квадратен  метър", "КВТЧ", "pcs"}) {
+        DocLine l = goodsLine(QStringLiteral("По %1").arg(QString::fromUtf8(unit)), 1'000'000, 10'000'000);
+        l.unit = QString::fromUtf8(unit);
+        l.account = QStringLiteral("703");
+        typed << l;
+    }
+    DocumentInput units = invoice(customer_, typed, QDate(2026, 3, 14));
+    units.typeCode = QStringLiteral("ФА");
+    typedUnits_ = b.save(units);
+
     QString error;
     xml_ = b.saft().monthly(2026, 3, &error);
     QCOMPARE(error, QString());
     QVERIFY(usdSale_ > 0 && receipt_ > 0 && supply_ > 0 && acquisition_ > 0 && rental_ > 0 && storno_ > 0);
-    QVERIFY(customerPaid_ > 0 && supplierPaid_ > 0 && twoPartners_ > 0);
+    QVERIFY(customerPaid_ > 0 && supplierPaid_ > 0 && twoPartners_ > 0 && typedUnits_ > 0);
 }
 
 void TestSaftFields::valid()
 {
     QCOMPARE(validate(xml_, QStringLiteral(TUVEL_SAFT_XSD)), QString());
+    QCOMPARE(totalsProblems(xml_), QStringList());
 }
 
 // CurrencyAmount × ExchangeRate = Amount, the rate in euros for one unit of the currency, to 4 decimals.
@@ -329,6 +363,64 @@ void TestSaftFields::units()
     });
     QCOMPARE(missing, QStringList());
     QCOMPARE(b_->saft().unitOf(QStringLiteral("кВтч")), QStringLiteral("KWH"));
+}
+
+void TestSaftFields::unitsOfBothFiles_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("saft");
+    QTest::addColumn<QString>("ubl");
+    QTest::newRow("к-т") << 0 << "SET" << "SET";
+    QTest::newRow("кутия") << 1 << "XBX" << "XBX";
+    QTest::newRow("мес. with its point") << 2 << "MON" << "MON";
+    QTest::newRow("година") << 3 << "ANN" << "ANN";
+    QTest::newRow("чифт") << 4 << "PR" << "PR";
+    QTest::newRow("компл. with its point") << 5 << "SET" << "SET";
+    QTest::newRow("Бр. in capitals") << 6 << "H87" << "H87";
+    QTest::newRow("a name of two words, spaced") << 7 << "MTK" << "MTK";
+    QTest::newRow("КВТЧ in capitals") << 8 << "KWH" << "KWH";
+    // Without a code: a piece in the agency's file, one unit in the e-invoice.
+    QTest::newRow("unknown") << 9 << "H87" << "C62";
+}
+
+// A unit typed on a line has the same code in the SAF-T file and in the e-invoice, from the one table of units.
+void TestSaftFields::unitsOfBothFiles()
+{
+    QFETCH(int, line);
+    QFETCH(QString, saft);
+    QFETCH(QString, ubl);
+    // The typed lines, the only ones described "По …".
+    QList<Record> lines = records(section(xml_, "SalesInvoices"), QStringLiteral("InvoiceLine"));
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const Record &l) {
+                    return !l.value(QStringLiteral("ProductDescription")).startsWith(QStringLiteral("По "));
+                }),
+                lines.end());
+    QCOMPARE(lines.size(), 10);
+    QCOMPARE(lines.at(line).value(QStringLiteral("InvoiceUOM")), saft);
+    const UblInvoice einvoice = EInvoiceService(b_->d(), QStringLiteral("Иван Петров")).build(typedUnits_).invoice;
+    QCOMPARE(einvoice.lines.size(), 10);
+    QCOMPARE(einvoice.lines.at(line).unitCode, ubl);
+}
+
+// An OSS distance sale of 150,00 at the German 19 %: a supply with its place in another member state, its tax in the
+// line, the ledger and the tax table, and 150,00 + 28,50 = 178,50 in its totals.
+void TestSaftFields::distanceSale()
+{
+    const Record inv = find(invoices("SalesInvoices"), QStringLiteral("TransactionID"), QString::number(oss_));
+    QCOMPARE(inv.value(QStringLiteral("InvoiceLine/TaxInformation/TaxType")), QStringLiteral("100"));
+    QCOMPARE(inv.value(QStringLiteral("InvoiceLine/TaxInformation/TaxCode")), QStringLiteral("100218"));
+    QCOMPARE(inv.value(QStringLiteral("InvoiceLine/TaxInformation/TaxPercentage")), QStringLiteral("19"));
+    QCOMPARE(inv.value(QStringLiteral("InvoiceLine/TaxInformation/TaxBase")), QStringLiteral("150.00"));
+    QCOMPARE(inv.value(QStringLiteral("InvoiceLine/TaxInformation/TaxAmount/Amount")), QStringLiteral("28.50"));
+    QCOMPARE(inv.value(QStringLiteral("InvoiceDocumentTotals/NetTotal")), QStringLiteral("150.00"));
+    QCOMPARE(inv.value(QStringLiteral("InvoiceDocumentTotals/GrossTotal")), QStringLiteral("178.50"));
+    const Record tax = transactionLines(oss_).value(OssService{b_->d(), {}}.account() + QStringLiteral(" C"));
+    QCOMPARE(tax.value(QStringLiteral("TaxInformation/TaxCode")), QStringLiteral("100218"));
+    QCOMPARE(tax.value(QStringLiteral("TaxInformation/TaxAmount/Amount")), QStringLiteral("28.50"));
+    QString table;
+    for (const Record &entry : records(xml_, QStringLiteral("TaxCodeDetails")))
+        table += entry.value(QStringLiteral("TaxCode")) + QLatin1Char(' ');
+    QVERIFY2(table.contains(QLatin1String("100218 ")), qPrintable(table));
 }
 
 // A transaction naming two partners names the company itself; each of its lines names its own partner.

@@ -113,20 +113,6 @@ void TestUbl::codeMaps_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("бр") << "unit" << "бр" << "H87";
-    QTest::newRow("Бр. spaced") << "unit" << "  Бр. " << "H87";
-    QTest::newRow("кВтч mixed") << "unit" << "КВТЧ" << "KWH";
-    QTest::newRow("компл.") << "unit" << "компл." << "SET";
-    QTest::newRow("м2") << "unit" << "м2" << "MTK";
-    QTest::newRow("месец") << "unit" << "месец" << "MON";
-    QTest::newRow("Година") << "unit" << "Година" << "ANN";
-    QTest::newRow("пакет") << "unit" << "пакет" << "XPK";
-    QTest::newRow("кутия.") << "unit" << "кутия." << "XBX";
-    QTest::newRow("чифт") << "unit" << "чифт" << "PR";
-    QTest::newRow("К-т") << "unit" << "К-т" << "SET";
-    QTest::newRow("name of two words") << "unit" << "квадратен  метър" << "MTK";
-    QTest::newRow("latin") << "unit" << "pcs" << "C62";
-    QTest::newRow("empty") << "unit" << "" << "C62";
     QTest::newRow("c62 small") << "code" << "c62" << "бр";
     QTest::newRow("EA") << "code" << "EA" << "бр";
     QTest::newRow("H87") << "code" << "H87" << "бр";
@@ -142,9 +128,7 @@ void TestUbl::codeMaps()
     QFETCH(QString, kind);
     QFETCH(QString, input);
     QFETCH(QString, expected);
-    const QString got = kind == QLatin1String("unit")   ? ublUnitCode(input)
-                        : kind == QLatin1String("code") ? unitFromUblCode(input)
-                                                        : ublVatScheme(input);
+    const QString got = kind == QLatin1String("code") ? unitFromUblCode(input) : ublVatScheme(input);
     QCOMPARE(got, expected);
 }
 
@@ -600,6 +584,17 @@ void TestUbl::problems_data()
         << outside
         << QStringList{"Доставчикът няма ИН по ДДС, а документът е с доставки по ДДС (BR-S-02 и сродните).",
                        "Доставки извън обхвата на ДДС не се смесват с други в един документ (BR-O-11)."};
+
+    // An e-mail address is in EN 16931's list of schemes, not in Peppol's.
+    UblInvoice mailed = sample();
+    mailed.buyer.endpoint = QStringLiteral("niva@coop.bg");
+    mailed.buyer.endpointScheme = UblEmailScheme;
+    QTest::newRow("e-mail under Peppol")
+        << mailed
+        << QStringList{"Файлът по Peppol BIS 3.0 посочва електронния адрес на получателя само по схема от списъка на "
+                       "Peppol, а схемата „EM“ не е в него (PEPPOL-EN16931-CL008)."};
+    mailed.peppol = false;
+    QTest::newRow("e-mail under EN 16931 alone") << mailed << QStringList{};
 
     UblInvoice empty = sample();
     empty.vatGroups.clear();

@@ -288,6 +288,18 @@ private slots:
                  QStringLiteral("„alfa“ не е адрес на електронна поща."));
         QCOMPARE(s.forms.submit(key, {{"to", " ; "}, {"pdf", false}}).value("error").toString(),
                  QStringLiteral("Въведете адреса на получателя."));
+        // A storno carries the number of the invoice it reverses: its message offers no e-invoice, and one asked for
+        // all the same is refused with the reason.
+        const OpResult storno = s.service().storno(posted, QDate(2026, 3, 12));
+        QVERIFY2(storno.ok(), qPrintable(storno.error));
+        const QString stornoKey = QStringLiteral("mail:%1").arg(storno.id);
+        QCOMPARE(s.fieldKeys(stornoKey), (QStringList{"to", "subject", "note", "pdf"}));
+        const QString reason = EInvoiceService(*s.db, Actor).build(storno.id).problems.join(QLatin1Char(' '));
+        QVERIFY(reason.startsWith(QStringLiteral("Сторното не се изпраща като електронна фактура")));
+        QCOMPARE(s.forms.submit(stornoKey, {{"to", "alfa@example.com"}, {"pdf", false}, {"ubl", true}})
+                     .value("error")
+                     .toString(),
+                 QStringLiteral("Електронната фактура не може да бъде направена: ") + reason);
     }
 
     void payslipsOnePerEmployee()
