@@ -136,34 +136,42 @@ qint64 floorExport(Floor &floor, QByteArray &out)
 
     struct Head {
         qint64 id;
-        QByteArray texts[9];
+        QByteArray texts[12];
     };
     QList<Head> heads;
     Floor::Statement documents(floor.handle(),
-                               "SELECT d.id, d.type_code, d.number, d.doc_date, d.status, COALESCE(p.name, d.partner_label), "
-                               "p.eik, p.vat_number, d.basis, d.due_date FROM documents d "
-                               "LEFT JOIN partners p ON p.id = d.partner_id "
+                               "SELECT d.id, d.type_code, d.number, d.doc_date, d.status, "
+                               "COALESCE(dp.partner_name, p.name, d.partner_label, ''), COALESCE(dp.partner_eik, p.eik, ''), "
+                               "COALESCE(dp.partner_vat_number, p.vat_number, ''), d.basis, d.due_date, p.eik, p.name, "
+                               "p.vat_number FROM documents d LEFT JOIN partners p ON p.id = d.partner_id "
+                               "LEFT JOIN document_parties dp ON dp.document_id = d.id "
                                "WHERE d.doc_date BETWEEN '2025-01-01' AND '2025-12-31' AND d.storno_of IS NULL "
                                "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) "
                                "ORDER BY d.doc_date, d.id");
     while (documents.step()) {
         Head h{documents.integer(0), {}};
-        for (int c = 0; c < 9; ++c)
+        for (int c = 0; c < 12; ++c)
             h.texts[c] = documents.utf8(c + 1).toByteArray();
         heads.append(std::move(h));
     }
     documents.done();
     j.key("documents");
     j.open('[');
-    Floor::Statement entries(floor.handle(), "SELECT amount_cents, credit_code, debit_code, note FROM entries "
-                                             "WHERE document_id = ? ORDER BY line_no, id");
+    Floor::Statement entries(floor.handle(), "SELECT e.amount_cents, e.credit_code, e.debit_code, e.note, p.name, p.eik, "
+                                             "p.vat_number FROM entries e LEFT JOIN partners p ON p.id = e.partner_id "
+                                             "WHERE e.document_id = ? ORDER BY e.line_no, e.id");
     for (const Head &h : std::as_const(heads)) {
-        // type, number, date, status, partner, its EIK and VAT number, basis, due date
+        // type, number, date, status, partner as issued, its EIK and VAT number, basis, due date, the card's EIK,
+        // name and VAT number
         j.element();
         j.open('{');
         j.member("basis", h.texts[7]);
+        j.member("card_eik", h.texts[9]);
+        j.member("card_name", h.texts[10]);
+        j.member("card_vat", h.texts[11]);
         j.member("date", h.texts[2]);
         j.member("due", h.texts[8]);
+        j.member("id", QByteArray::number(h.id));
         j.key("lines");
         j.open('[');
         entries.bind(1, h.id);
@@ -174,7 +182,7 @@ qint64 floorExport(Floor &floor, QByteArray &out)
             j.element();
             j.open('{');
             j.member("amount", amount);
-            j.members(entries, {"credit", "debit", "note"}, 1);
+            j.members(entries, {"credit", "debit", "note", "partner", "partner_eik", "partner_vat"}, 1);
             j.close('}');
             ++lines;
         }
@@ -239,22 +247,31 @@ qint64 floorExport(Floor &floor, QByteArray &out)
 void floorImport(const QString &path, const QByteArray &file)
 {
     Floor floor(path);
-    const QJsonArray documents = QJsonDocument::fromJson(file).object().value(QLatin1String("documents")).toArray();
+    const QJsonObject top = QJsonDocument::fromJson(file).object();
+    const QJsonArray documents = top.value(QLatin1String("documents")).toArray();
     floor.exec("BEGIN IMMEDIATE");
     Floor::Statement partner(floor.handle(), "SELECT MIN(id) FROM partners WHERE eik = ?");
     Floor::Statement document(floor.handle(), "INSERT INTO documents (type_code, kind, doc_date, partner_id, basis, "
                                               "created_by) VALUES ('МО', 'order', ?, ?, ?, 'bench')");
     Floor::Statement line(floor.handle(), "INSERT INTO entries (document_id, line_no, debit_code, credit_code, "
-                                          "amount_cents, note) VALUES (?, ?, ?, ?, ?, ?)");
+                                          "amount_cents, note, partner_id) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    Floor::Statement source(floor.handle(), "INSERT INTO exchange_documents (document_id, source) VALUES (?, ?)");
+    // The source company as the service names it: this one has a name alone.
+    const QString company = top.value(QLatin1String("company")).toObject().value(QLatin1String("name")).toString();
+    // The partner of an EIK, 0 for none.
+    const auto partnerOf = [&](const QJsonObject &o, const char *key) {
+        partner.bind(1, o.value(QLatin1String(key)).toString().toUtf8());
+        partner.step();
+        const qint64 id = partner.integer(0);
+        partner.done();
+        return id;
+    };
     Floor::Statement audit(floor.handle(), "INSERT INTO audit_log (user_name, action, entity, entity_id) "
                                            "VALUES ('bench', ?, ?, ?)");
     const QByteArray drafted = QStringLiteral("Записана чернова МО").toUtf8();
     for (const QJsonValue &v : documents) {
         const QJsonObject d = v.toObject();
-        partner.bind(1, d.value(QLatin1String("partner_eik")).toString().toUtf8());
-        partner.step();
-        const qint64 partnerId = partner.integer(0);
-        partner.done();
+        const qint64 partnerId = partnerOf(d, "card_eik");
         // An invoice becomes a memorial order named after it; a memorial order keeps the source number in its basis.
         const QString type = d.value(QLatin1String("type")).toString();
         const QString number = d.value(QLatin1String("number")).toString();
@@ -268,6 +285,9 @@ void floorImport(const QString &path, const QByteArray &file)
         audit.bind(1, drafted).bind(2, QByteArray("document")).bind(3, id);
         audit.step();
         audit.done();
+        source.bind(1, id).bind(2, (company + QStringLiteral("\nid ") + d.value(QLatin1String("id")).toString()).toUtf8());
+        source.step();
+        source.done();
         int n = 0;
         for (const QJsonValue &lv : d.value(QLatin1String("lines")).toArray()) {
             const QJsonObject l = lv.toObject();
@@ -275,6 +295,8 @@ void floorImport(const QString &path, const QByteArray &file)
             line.bind(1, id).bind(2, ++n).bind(3, l.value(QLatin1String("debit")).toString().toUtf8());
             line.bind(4, l.value(QLatin1String("credit")).toString().toUtf8());
             line.bind(5, qRound64(amount.toDouble() * 100)).bind(6, l.value(QLatin1String("note")).toString().toUtf8());
+            const qint64 linePartner = partnerOf(l, "partner_eik");
+            line.bind(7, linePartner > 0 ? linePartner : partnerId);
             line.step();
             line.done();
         }
@@ -289,7 +311,8 @@ void floorImport(const QString &path, const QByteArray &file)
 }
 
 const QString Drafts = QStringLiteral(
-    "SELECT COUNT(DISTINCT d.id), COUNT(*), SUM(e.amount_cents), SUM(d.partner_id), SUM(length(d.basis)), "
+    "SELECT COUNT(DISTINCT d.id), COUNT(*), SUM(e.amount_cents), SUM(d.partner_id), SUM(e.partner_id), "
+    "SUM(length(d.basis)), (SELECT COUNT(*) FROM exchange_documents), "
     "(SELECT COUNT(*) || ' ' || COUNT(DISTINCT a.entity_id) || ' ' || group_concat(DISTINCT a.action) FROM audit_log a "
     "WHERE a.entity = 'document' AND a.entity_id IN (SELECT id FROM documents) AND a.details IS NULL), "
     "(SELECT action FROM audit_log ORDER BY id DESC LIMIT 1) FROM documents d JOIN entries e ON e.document_id = d.id");

@@ -15,21 +15,18 @@ bool isAsciiSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-QChar cp1251(uchar b)
+// The bytes as Windows-1251 through Qt's codec (ICU's table of the whole code page). Without the codec every byte
+// past ASCII reads as the replacement character, so that the text is refused as unreadable, never garbled.
+QString cp1251(const QByteArray &bytes)
 {
-    if (b < 0x80)
-        return QChar(b);
-    if (b >= 0xC0)
-        return QChar(char16_t(b + 0x350));
-    switch (b) {
-    case 0xA8: return QChar(char16_t(0x0401));
-    case 0xB8: return QChar(char16_t(0x0451));
-    case 0xB9: return QChar(char16_t(0x2116));
-    case 0xA0: return QChar(char16_t(0x00A0));
-    case 0x84: case 0x93: case 0x94: case 0xAB: case 0xBB: return QLatin1Char('"');
-    case 0x96: case 0x97: return QLatin1Char('-');
-    default: return QLatin1Char('?');
-    }
+    QStringDecoder decoder("windows-1251", QStringConverter::Flag::Stateless);
+    if (decoder.isValid())
+        return decoder.decode(bytes);
+    QString text;
+    text.reserve(bytes.size());
+    for (const char c : bytes)
+        text.append(uchar(c) < 0x80 ? QChar(uchar(c)) : QChar(QChar::ReplacementCharacter));
+    return text;
 }
 
 // The UTF-16 byte order of the bytes: by the byte-order mark, else by ASCII with zero high bytes at the start.
@@ -93,11 +90,7 @@ QString decodeBankText(const QByteArray &bytes)
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
-    text.clear();
-    text.reserve(bytes.size());
-    for (const char c : bytes)
-        text.append(cp1251(uchar(c)));
-    return text;
+    return cp1251(bytes);
 }
 
 namespace bankfiles {

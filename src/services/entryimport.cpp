@@ -9,6 +9,7 @@
 #include "core/periods.h"
 #include "core/statementcache.h"
 #include "support.h"
+#include "tabletext.h"
 
 #include <QHash>
 #include <QLocale>
@@ -48,42 +49,110 @@ struct Fields {
     }
 };
 
-// The fields of a line: split at ";" when it has one, else at a tab; every field trimmed and without quotes.
-// A line with neither is read as comma-separated, where quotes keep a comma (a decimal comma) inside a field.
+const QChar Quote = QLatin1Char('"');
+
+bool isSeparator(QChar c)
+{
+    return c == QLatin1Char(';') || c == QLatin1Char('\t') || c == QLatin1Char(',');
+}
+
+// Walks a record as spreadsheets write one: a quote where a field begins (nothing but blanks since the start or
+// a ";", tab or ",") opens a quoted field, in which a doubled quote stands for one and a lone quote closes it.
+// `outside(i)` is told each position outside quoted fields and may stop the walk by answering false. Gives
+// the position where the walk ended and whether it ended inside a quoted field.
+template <typename Outside>
+std::pair<qsizetype, bool> walk(QStringView text, qsizetype from, Outside outside)
+{
+    bool quoted = false;
+    bool fieldStart = true;
+    qsizetype i = from;
+    for (const qsizetype n = text.size(); i < n; ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == Quote) {
+                if (i + 1 < n && text[i + 1] == Quote)
+                    ++i;
+                else
+                    quoted = false;
+            }
+            continue;
+        }
+        if (!outside(i))
+            break;
+        if (c == Quote && fieldStart) {
+            quoted = true;
+            fieldStart = false;
+        } else if (isSeparator(c)) {
+            fieldStart = true;
+        } else if (!c.isSpace()) {
+            fieldStart = false;
+        }
+    }
+    return {i, quoted};
+}
+
+// The line ends (CR, LF or CR LF) in the text.
+qint32 lineEnds(QStringView text)
+{
+    qint32 count = 0;
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+        if (text[i] == QLatin1Char('\n') || (text[i] == QLatin1Char('\r') && (i + 1 == n || text[i + 1] != QLatin1Char('\n'))))
+            ++count;
+    }
+    return count;
+}
+
+// The fields of a record, split at ";" when it has one outside quoted fields, else at a tab, else at ",";
+// every field trimmed. A quoted field keeps the separators and line ends inside it, its doubled quotes read as
+// one, and what follows its closing quote up to the separator as written; a quote inside a field is a character.
 void fieldsOf(QStringView line, Fields &fields)
 {
     fields.views.clear();
     fields.owned.clear();
-    const bool semicolons = line.contains(QLatin1Char(';'));
-    if (semicolons || line.contains(QLatin1Char('\t'))) {
-        // A field is copied only to take its quotes out.
-        const QChar separator = semicolons ? QLatin1Char(';') : QLatin1Char('\t');
-        for (qsizetype from = 0;;) {
-            qsizetype to = line.indexOf(separator, from);
+    bool semicolon = false;
+    bool tab = false;
+    walk(line, 0, [&](qsizetype i) {
+        semicolon = semicolon || line[i] == QLatin1Char(';');
+        tab = tab || line[i] == QLatin1Char('\t');
+        return !semicolon;
+    });
+    const QChar separator = semicolon ? QLatin1Char(';') : tab ? QLatin1Char('\t') : QLatin1Char(',');
+    const qsizetype n = line.size();
+    for (qsizetype i = 0;;) {
+        qsizetype start = i;
+        while (start < n && line[start] != separator && line[start].isSpace())
+            ++start;
+        if (start < n && line[start] == Quote) {
+            // A field is copied only to take its quotes out.
+            QString value;
+            for (i = start + 1; i < n; ++i) {
+                if (line[i] != Quote) {
+                    value += line[i];
+                } else if (i + 1 < n && line[i + 1] == Quote) {
+                    value += Quote;
+                    ++i;
+                } else {
+                    ++i;
+                    break;
+                }
+            }
+            qsizetype to = line.indexOf(separator, i);
             if (to < 0)
-                to = line.size();
-            const QStringView field = line.sliced(from, to - from).trimmed();
-            if (field.contains(QLatin1Char('"')))
-                fields.add(field.toString().remove(QLatin1Char('"')));
-            else
-                fields.views.append(field);
-            if (to == line.size())
-                return;
-            from = to + 1;
+                to = n;
+            value += line.sliced(i, to - i);
+            fields.add(value.trimmed());
+            i = to;
+        } else {
+            qsizetype to = line.indexOf(separator, i);
+            if (to < 0)
+                to = n;
+            fields.views.append(line.sliced(i, to - i).trimmed());
+            i = to;
         }
+        if (i >= n)
+            return;
+        ++i; // the separator
     }
-    QString field;
-    bool quoted = false;
-    const auto take = [&] { fields.add(std::exchange(field, {}).trimmed().remove(QLatin1Char('"'))); };
-    for (const QChar c : line) {
-        if (c == QLatin1Char('"'))
-            quoted = !quoted;
-        else if (c == QLatin1Char(',') && !quoted)
-            take();
-        else
-            field += c;
-    }
-    take();
 }
 
 QDate dateOf(QStringView text)
@@ -150,11 +219,14 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
             return ok;
         };
 
+        if (!tabletext::isText(text))
+            return refuse(tabletext::notTextMessage());
         EntryImportRead out;
         QList<EntryImportDocument> &docs = out.documents;
         // No more documents than lines: room for them at once, so that no document is moved as the list grows
         // (the pages of the room not taken are never touched).
-        docs.reserve(std::min<qsizetype>(text.count(QLatin1Char('\n')) + 1, MaxLines));
+        docs.reserve(std::min<qsizetype>(std::max(text.count(QLatin1Char('\n')), text.count(QLatin1Char('\r'))) + 1,
+                                         MaxLines));
         // The document of the line before (a line of another date, type, number or basis begins one) and the
         // texts of its fields, which a line that reads the same shares.
         QDate lastDate;
@@ -167,16 +239,21 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
         bool before = false; // whether a line before was taken
         Fields f;
         qsizetype taken = 0;
-        // Line by line as the text goes: the count of lines stops the reading at its limit, before the rest of
-        // the text is split.
+        // Record by record as the text goes: the count of lines stops the reading at its limit, before the rest of
+        // the text is split. A record ends at a line end outside quoted fields; it is named by the line of the
+        // file it begins on.
         qint32 lineNo = 0;
-        for (qsizetype start = 0; start <= text.size();) {
-            qsizetype end = text.indexOf(QLatin1Char('\n'), start);
-            if (end < 0)
-                end = text.size();
-            const QStringView raw = QStringView(text).mid(start, end - start);
-            start = end + 1;
-            ++lineNo;
+        qint32 nextLine = 1;
+        for (qsizetype start = 0; start < text.size();) {
+            const auto [end, open] = walk(text, start, [&](qsizetype i) {
+                return text[i] != QLatin1Char('\n') && text[i] != QLatin1Char('\r');
+            });
+            const QStringView raw = QStringView(text).sliced(start, end - start);
+            lineNo = nextLine;
+            nextLine += lineEnds(raw) + 1;
+            if (open)
+                return refuse(QStringLiteral("Ред %1: кавичките на поле не са затворени.").arg(lineNo));
+            start = end + (end + 1 < text.size() && text[end] == QLatin1Char('\r') && text[end + 1] == QLatin1Char('\n') ? 2 : 1);
             // A line far longer than its fields may be is refused before it is copied and split.
             if (raw.size() > MaxLineLength)
                 return refuse(QStringLiteral("Ред %1: редът е по-дълъг от %2 знака.")

@@ -21,6 +21,7 @@ struct ImportResult {
     qint32 partners = 0;
     qint32 items = 0;
     qint32 documents = 0;
+    qint32 skipped = 0; // documents of an exchange file that the company took from the same source before
     QString error; // empty on success, else the refusal shown to the user
 };
 
@@ -37,10 +38,12 @@ struct ExchangeService {
 
     // The exchange file ("orx-exchange", version 1) of the chart, the partners, the goods and services and the
     // documents dated from `from` to `to` with their journal lines; reversed documents and their stornos are left
-    // out. Reads only.
+    // out. A document names its parties as issued and the partner's card it links to, a line the card of its
+    // partner. Reads only.
     QByteArray exportJson(const QDate &from, const QDate &to) const;
     // Adds what the company lacks from an exchange file: accounts, partners, goods and services, and every
-    // document as a new draft with the same journal lines; all in one transaction or nothing. `progress`, when
+    // document as a new draft with the same journal lines and their partners, save those it took from the same
+    // company's files before (`skipped`); all in one transaction or nothing. `progress`, when
     // given, is told the documents saved so far and their total every few hundred documents and at the end.
     ImportResult importJson(const QByteArray &bytes,
                             const std::function<void(qint32 saved, qint32 total)> &progress = {}) const;

@@ -9,6 +9,7 @@
 #include "services/partners.h"
 #include "services/stock.h"
 #include "services/support.h"
+#include "services/tabletext.h"
 
 #include <QFile>
 
@@ -27,14 +28,23 @@ ImportResult refused(const QString &error)
     return r;
 }
 
-// The rows of the text with the given separator, by the rules of `csvRows`.
-QList<QStringList> rowsWith(const QString &text, QChar separator)
+// A row of a table with the line of the file it begins on, from 1.
+struct NumberedRow {
+    qint32 line = 0;
+    QStringList fields;
+};
+
+// The rows of the text with the given separator, by the rules of `csvRows`. A line ends at CR, LF or CR LF; one
+// inside a quoted field stays in its value and is counted.
+QList<NumberedRow> rowsWith(const QString &text, QChar separator)
 {
-    QList<QStringList> rows;
+    QList<NumberedRow> rows;
     QStringList row;
     QString field;
     bool quoted = false;
     bool fresh = true; // nothing of the current field read yet
+    qint32 line = 1;
+    qint32 first = 1; // the line the current row begins on
     const auto endField = [&] {
         row << field.trimmed();
         field.clear();
@@ -43,13 +53,15 @@ QList<QStringList> rowsWith(const QString &text, QChar separator)
     const auto endRow = [&] {
         endField();
         if (row.size() > 1 || !row.first().isEmpty())
-            rows << row;
+            rows << NumberedRow{first, row};
         row.clear();
     };
     const qsizetype n = text.size();
     for (qsizetype i = text.startsWith(QChar(0xFEFF)) ? 1 : 0; i < n; ++i) {
         const QChar c = text[i];
+        const bool lineEnd = c == QLatin1Char('\n') || (c == QLatin1Char('\r') && (i + 1 == n || text[i + 1] != QLatin1Char('\n')));
         if (quoted) {
+            line += lineEnd ? 1 : 0;
             if (c != QLatin1Char('"'))
                 field += c;
             else if (i + 1 < n && text[i + 1] == QLatin1Char('"'))
@@ -66,17 +78,28 @@ QList<QStringList> rowsWith(const QString &text, QChar separator)
         fresh = false;
         if (c == separator) {
             endField();
-        } else if (c == QLatin1Char('\n')) {
-            endRow();
-        } else if (c == QLatin1Char('\r')) {
-            endRow();
-            if (i + 1 < n && text[i + 1] == QLatin1Char('\n'))
-                ++i;
+        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            if (lineEnd) {
+                endRow();
+                first = ++line;
+            }
         } else {
             field += c;
         }
     }
     endRow();
+    return rows;
+}
+
+// The numbered rows of a table, by the rules of `csvRows`.
+QList<NumberedRow> numberedRows(const QString &text)
+{
+    QList<NumberedRow> rows = rowsWith(text, QLatin1Char(';'));
+    if (!rows.isEmpty() && rows.first().fields.size() == 1 && rows.first().fields.first().contains(QLatin1Char(','))) {
+        QList<NumberedRow> commaRows = rowsWith(text, QLatin1Char(','));
+        if (commaRows.first().fields.size() > 1)
+            return commaRows;
+    }
     return rows;
 }
 
@@ -99,13 +122,16 @@ std::optional<qint64> millionths(const QString &text, qint64 empty)
 template <typename Take>
 ImportResult eachRow(const Database &db, const QString &text, Take take)
 {
-    const QList<QStringList> rows = ExchangeService::csvRows(text);
+    // A file in UTF-16 without its byte-order mark, or no text at all, reads with NULs or replaced bytes.
+    if (!tabletext::isText(text))
+        return refused(tabletext::notTextMessage());
+    const QList<NumberedRow> rows = numberedRows(text);
     if (rows.size() < 2)
         return refused(NoDataRows);
     ImportResult result;
     const OpResult done = transact(db, [&]() -> OpResult {
         for (qsizetype i = 1; i < rows.size(); ++i) {
-            const QString refusal = take(rows[i], i + 1, result);
+            const QString refusal = take(rows[i].fields, rows[i].line, result);
             if (!refusal.isEmpty())
                 return fail(refusal);
         }
@@ -118,12 +144,9 @@ ImportResult eachRow(const Database &db, const QString &text, Take take)
 
 QList<QStringList> ExchangeService::csvRows(const QString &text)
 {
-    QList<QStringList> rows = rowsWith(text, QLatin1Char(';'));
-    if (!rows.isEmpty() && rows.first().size() == 1 && rows.first().first().contains(QLatin1Char(','))) {
-        QList<QStringList> commaRows = rowsWith(text, QLatin1Char(','));
-        if (commaRows.first().size() > 1)
-            return commaRows;
-    }
+    QList<QStringList> rows;
+    for (NumberedRow &row : numberedRows(text))
+        rows << std::move(row.fields);
     return rows;
 }
 

@@ -8,6 +8,7 @@
 #include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/identifiers.h"
+#include "core/issuedparties.h"
 #include "core/money.h"
 #include "core/plural.h"
 #include "core/recordkinds.h"
@@ -19,10 +20,12 @@
 #include "services/stock.h"
 #include "services/support.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <algorithm>
 
@@ -140,10 +143,11 @@ QByteArrayView amountText(qint64 cents, char (&buffer)[24])
     return QByteArrayView(at, end - at);
 }
 
-// A document of the period without its lines, held until the query of the documents is done.
+// A document of the period without its lines, held until the query of the documents is done: its parties as
+// issued, and the partner's card it links to.
 struct Head {
     qint64 id = 0;
-    QByteArray type, number, date, status, partner, partnerEik, partnerVat, basis, due;
+    QByteArray type, number, date, status, partner, partnerEik, partnerVat, basis, due, cardEik, cardName, cardVat;
 };
 
 QByteArray bytesAt(const SqlRow &row, int column)
@@ -233,6 +237,26 @@ QString shown(const QString &text)
     return safetext::replaceHidden(text, QLatin1Char(' '));
 }
 
+// The refusal of a partner that neither the file nor the company holds, named with its EIK or VAT number.
+QString unknownPartner(const QString &name, const QString &eik, const QString &vat)
+{
+    const QString id = eik.isEmpty() ? vat : eik;
+    return QStringLiteral("контрагентът „%1“%2 не е нито във файла, нито във фирмата.")
+        .arg(shown(name), id.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(shown(id)));
+}
+
+// Where the file comes from: the company's EIK, else its VAT number, else its name.
+QString sourceOf(const QJsonObject &top)
+{
+    const QJsonObject company = top.value(QLatin1String("company")).toObject();
+    for (const char *key : {"eik", "vat"}) {
+        const QString value = company.value(QLatin1String(key)).toString().trimmed();
+        if (!value.isEmpty())
+            return value;
+    }
+    return company.value(QLatin1String("name")).toString().simplified();
+}
+
 } // namespace
 
 QString ExchangeService::micros(qint64 value)
@@ -283,28 +307,38 @@ QByteArray ExchangeService::exportJson(const QDate &from, const QDate &to) const
 
     // The documents' heads first, their lines after the query of the documents is done.
     QList<Head> heads;
-    db.each(QStringLiteral("SELECT d.id, d.type_code, d.number, d.doc_date, d.status, COALESCE(p.name, d.partner_label), "
-                           "p.eik, p.vat_number, d.basis, d.due_date FROM documents d "
-                           "LEFT JOIN partners p ON p.id = d.partner_id "
-                           "WHERE d.doc_date BETWEEN ? AND ? AND d.storno_of IS NULL "
-                           "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) "
-                           "ORDER BY d.doc_date, d.id"),
+    db.each(QStringLiteral("SELECT d.id, d.type_code, d.number, d.doc_date, d.status, ") + issuedparty::name()
+                + QStringLiteral(", ") + issuedparty::column("eik") + QStringLiteral(", ")
+                + issuedparty::column("vat_number")
+                + QStringLiteral(", d.basis, d.due_date, p.eik, p.name, p.vat_number FROM documents d "
+                                 "LEFT JOIN partners p ON p.id = d.partner_id")
+                + issuedparty::join()
+                + QStringLiteral("WHERE d.doc_date BETWEEN ? AND ? AND d.storno_of IS NULL "
+                                 "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) "
+                                 "ORDER BY d.doc_date, d.id"),
             {fromText, toText}, [&](const SqlRow &r) {
                 heads.append(Head{r.integer(0), bytesAt(r, 1), bytesAt(r, 2), bytesAt(r, 3), bytesAt(r, 4), bytesAt(r, 5),
-                                  bytesAt(r, 6), bytesAt(r, 7), bytesAt(r, 8), bytesAt(r, 9)});
+                                  bytesAt(r, 6), bytesAt(r, 7), bytesAt(r, 8), bytesAt(r, 9), bytesAt(r, 10),
+                                  bytesAt(r, 11), bytesAt(r, 12)});
             });
     j.key("documents");
     j.open('[');
-    const QString linesSql = QStringLiteral("SELECT amount_cents, credit_code, debit_code, note FROM entries "
-                                            "WHERE document_id = ? ORDER BY line_no, id");
+    // A line's partner is the card its balance is kept on.
+    const QString linesSql = QStringLiteral("SELECT e.amount_cents, e.credit_code, e.debit_code, e.note, p.name, p.eik, "
+                                            "p.vat_number FROM entries e LEFT JOIN partners p ON p.id = e.partner_id "
+                                            "WHERE e.document_id = ? ORDER BY e.line_no, e.id");
     QVariantList document{qint64(0)};
     for (const Head &h : std::as_const(heads)) {
         document[0] = h.id;
         j.element();
         j.open('{');
         j.member("basis", h.basis);
+        j.member("card_eik", h.cardEik);
+        j.member("card_name", h.cardName);
+        j.member("card_vat", h.cardVat);
         j.member("date", h.date);
         j.member("due", h.due);
+        j.member("id", QByteArray::number(h.id));
         j.key("lines");
         j.open('[');
         char amount[24];
@@ -315,6 +349,9 @@ QByteArray ExchangeService::exportJson(const QDate &from, const QDate &to) const
             j.member("credit", r.utf8(1));
             j.member("debit", r.utf8(2));
             j.member("note", r.utf8(3));
+            j.member("partner", r.utf8(4));
+            j.member("partner_eik", r.utf8(5));
+            j.member("partner_vat", r.utf8(6));
             j.close('}');
         });
         j.close(']');
@@ -482,15 +519,46 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
         QHash<QString, std::optional<TypeRow>> types;
         QHash<QString, bool> chart;
         int ordinal = 0;
+        // The documents taken from this file's company before, and this file's own so far.
+        const QString source = sourceOf(top);
+        QSet<QString> keys;
+        QHash<QByteArray, int> alike;
         const QJsonArray documentValues = arrayOf(top, QStringLiteral("documents"));
         const auto total = qint32(documentValues.size());
         if (progress)
             progress(0, total);
+        // The documents passed so far, saved or skipped, every few hundred and at the end.
+        const auto told = [&] {
+            const qint32 passed = result.documents + result.skipped;
+            if (progress && (passed % ProgressStep == 0 || passed == total))
+                progress(passed, total);
+        };
         for (const QJsonValue &v : documentValues) {
             const QJsonObject o = v.toObject();
             const QString type = field(o, "type");
             const QString number = field(o, "number").trimmed();
             const QString label = QStringLiteral("Документ %1 (%2 %3)").arg(++ordinal).arg(shown(type), shown(field(o, "number")));
+
+            // A document is known by its id in the company the file comes from; one of a file that names no id, by
+            // its whole text and how many alike come before it in the file.
+            QString key;
+            if (const QString id = field(o, "id").trimmed(); !id.isEmpty()) {
+                key = source + QStringLiteral("\nid ") + id;
+            } else {
+                const QByteArray hash =
+                    QCryptographicHash::hash(QJsonDocument(o).toJson(QJsonDocument::Compact), QCryptographicHash::Sha256)
+                        .toHex();
+                key = source + QStringLiteral("\n") + QLatin1String(hash) + QLatin1Char('#')
+                      + QString::number(alike[hash]++);
+            }
+            if (keys.contains(key))
+                return fail(QStringLiteral("%1: същият документ е във файла повече от веднъж.").arg(label));
+            keys.insert(key);
+            if (exists(db, "SELECT EXISTS (SELECT 1 FROM exchange_documents WHERE source = ?)", key)) {
+                ++result.skipped;
+                told();
+                continue;
+            }
 
             auto known = types.find(type);
             if (known == types.end()) {
@@ -525,17 +593,21 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             }
             input.dueDate = dateOf(field(o, "due"));
 
-            const QString eik = field(o, "partner_eik").trimmed();
-            const QString vat = ids::normalizeVat(field(o, "partner_vat").trimmed());
-            const QString partner = field(o, "partner").simplified();
+            // The draft links to the partner's card the file names; a file without one names the partner by the
+            // document's parties. A partner named by its identifiers, or by the card's name, must be in the file
+            // or in the company: another one is never taken for it, and dropping it would lose the link.
+            const QString issued = field(o, "partner").simplified();
+            const QString cardName = field(o, "card_name").simplified();
+            const bool card = !field(o, "card_eik").trimmed().isEmpty() || !field(o, "card_vat").trimmed().isEmpty()
+                              || !cardName.isEmpty();
+            const QString eik = field(o, card ? "card_eik" : "partner_eik").trimmed();
+            const QString vat = ids::normalizeVat(field(o, card ? "card_vat" : "partner_vat").trimmed());
+            const QString partner = card ? cardName : issued;
             input.partnerId = partnerOf(db, eik, vat, partner);
-            // A partner named by its identifiers must be in the file or in the company: another one is never taken
-            // for it, and dropping it would lose the link.
-            if (input.partnerId == 0 && (!eik.isEmpty() || !vat.isEmpty()))
-                return fail(QStringLiteral("%1: контрагентът „%2“ (%3) не е нито във файла, нито във фирмата.")
-                                   .arg(label, shown(partner), shown(eik.isEmpty() ? vat : eik)));
+            if (input.partnerId == 0 && (card || !eik.isEmpty() || !vat.isEmpty()))
+                return fail(QStringLiteral("%1: %2").arg(label, unknownPartner(partner, eik, vat)));
             if (input.partnerId == 0)
-                input.partnerLabel = partner;
+                input.partnerLabel = issued;
 
             QList<EntryLine> lines;
             for (const QJsonValue &lv : o.value(QLatin1String("lines")).toArray()) {
@@ -554,6 +626,18 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
                     line.amount = -line.amount;
                 }
                 line.note = field(l, "note");
+                // The line's partner, whose balance on the account the line moves, is named as the document's is.
+                const QString lineEik = field(l, "partner_eik").trimmed();
+                const QString lineVat = ids::normalizeVat(field(l, "partner_vat").trimmed());
+                const QString lineName = field(l, "partner").simplified();
+                if (!lineEik.isEmpty() || !lineVat.isEmpty() || !lineName.isEmpty()) {
+                    line.partnerId = partnerOf(db, lineEik, lineVat, lineName);
+                    if (line.partnerId == 0)
+                        return fail(QStringLiteral("%1, статия %2: %3")
+                                        .arg(label)
+                                        .arg(lines.size() + 1)
+                                        .arg(unknownPartner(lineName, lineEik, lineVat)));
+                }
                 lines.append(line);
             }
             if (lines.isEmpty())
@@ -574,9 +658,9 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             const OpResult saved = documents.saveLines(input, lines, false);
             if (!saved.ok())
                 return fail(QStringLiteral("%1: %2").arg(label, shown(saved.error)));
+            db.exec(QStringLiteral("INSERT INTO exchange_documents (document_id, source) VALUES (?, ?)"), {saved.id, key});
             ++result.documents;
-            if (progress && (result.documents % ProgressStep == 0 || result.documents == total))
-                progress(result.documents, total);
+            told();
         }
 
         writeAudit(db, user,
@@ -584,7 +668,11 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
                        .arg(countOf(result.accounts, QStringLiteral("сметка"), QStringLiteral("сметки")),
                             countOf(result.partners, QStringLiteral("контрагент"), QStringLiteral("контрагента")),
                             countOf(result.items, QStringLiteral("стока или услуга"), QStringLiteral("стоки и услуги")),
-                            countOf(result.documents, QStringLiteral("документ"), QStringLiteral("документа"))));
+                            countOf(result.documents, QStringLiteral("документ"), QStringLiteral("документа")))
+                       + (result.skipped == 0
+                              ? QString()
+                              : QStringLiteral(", вече внесени и пропуснати: %1")
+                                    .arg(countOf(result.skipped, QStringLiteral("документ"), QStringLiteral("документа")))));
         return OpResult{};
     });
     return done.ok() ? result : refused(done.error);

@@ -131,7 +131,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("utf-8 with bom") << QByteArray("\xEF\xBB\xBF\xD0\x90\xD0\xB1") << QStringLiteral("Аб");
         QTest::newRow("windows-1251") << QByteArray("\xC0\xE1\xFF \xA8\xB8\xB9") << QStringLiteral("Абя Ёё№");
-        QTest::newRow("fallback marks") << QByteArray("\xC0\x80\x91\x92\xAB\xBB\x96") << QStringLiteral("А???\"\"-");
+        QTest::newRow("windows-1251 marks") << QByteArray("\xC0\x80\x91\x92\xAB\xBB\x96\x84\x93\xA7\xB0\xA9\x85\x99\xB2")
+                                            << QStringLiteral("АЂ‘’«»–„“§°©…™І");
         QTest::newRow("1251 that is valid utf-8") << QByteArray("\xD0\x90") << QStringLiteral("А");
         QTest::newRow("cut-off sequence") << QByteArray("ab\xD0") << QStringLiteral("abР");
         QTest::newRow("utf-16 with bom") << utf16("\xD0\x90\xD0\xB1:20:", true) << QStringLiteral("Аб:20:");

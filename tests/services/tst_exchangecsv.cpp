@@ -151,7 +151,7 @@ void TestExchangeCsv::refusals_data()
     QTest::newRow("known name, new EIK") << PartnersHead + ok + QStringLiteral("Родопи ООД;;204123454\n") << false
                                          << QStringLiteral("Ред 3: Вече има контрагент „Родопи ООД“.");
     QTest::newRow("bad row after blank lines") << PartnersHead + QStringLiteral("\n\n") + ok + QStringLiteral("\nX;;1\n")
-                                               << false << QStringLiteral("Ред 3: ЕИК трябва да има 9 или 13 цифри.");
+                                               << false << QStringLiteral("Ред 6: ЕИК трябва да има 9 или 13 цифри.");
     QTest::newRow("no right") << PartnersHead + ok << true << QString();
 
     const QString item = QStringLiteral("С9;Нова стока;;;10\n");

@@ -40,7 +40,7 @@ const QString Items = QStringLiteral("SELECT code, name, kind, unit, COALESCE(sa
                                      "COALESCE(purchase_price_micros, 0), COALESCE(vat_rate_micros, 20000000) "
                                      "FROM stock_items ORDER BY code");
 
-// Each document as its date, partner and journal lines, in the order given.
+// Each document as its date, partner and journal lines with their partners, in the order given.
 QList<QStringList> documentsOf(const Database &db, const QString &where)
 {
     QList<QStringList> docs;
@@ -49,15 +49,34 @@ QList<QStringList> documentsOf(const Database &db, const QString &where)
                           where);
     while (q.next()) {
         QStringList doc{q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
-        QSqlQuery lines = db.exec(QStringLiteral("SELECT debit_code, credit_code, amount_cents, note FROM entries "
-                                                 "WHERE document_id = ? ORDER BY line_no, id"),
+        QSqlQuery lines = db.exec(QStringLiteral("SELECT e.debit_code, e.credit_code, e.amount_cents, e.note, "
+                                                 "COALESCE(p.name, '') FROM entries e "
+                                                 "LEFT JOIN partners p ON p.id = e.partner_id "
+                                                 "WHERE e.document_id = ? ORDER BY e.line_no, e.id"),
                                   {q.value(0)});
         while (lines.next())
-            doc << QStringLiteral("%1>%2 %3 %4").arg(lines.value(0).toString(), lines.value(1).toString(),
-                                                     lines.value(2).toString(), lines.value(3).toString());
+            doc << QStringLiteral("%1>%2 %3 %4 [%5]").arg(lines.value(0).toString(), lines.value(1).toString(),
+                                                          lines.value(2).toString(), lines.value(3).toString(),
+                                                          lines.value(4).toString());
         docs << doc;
     }
     return docs;
+}
+
+// The net of every account by partner (its name, EIK and VAT number) over the documents `where` selects, as the
+// ledger keeps it: a line's partner, else its document's.
+QList<QStringList> partnerBalances(const Database &db, const QString &where)
+{
+    return rowsOf(db, QStringLiteral("SELECT account, partner, SUM(amount) FROM ("
+                                     "SELECT e.debit_code AS account, e.amount_cents AS amount, "
+                                     "COALESCE(e.partner_id, d.partner_id) AS partner_id FROM entries e "
+                                     "JOIN documents d ON d.id = e.document_id %1 "
+                                     "UNION ALL SELECT e.credit_code, -e.amount_cents, COALESCE(e.partner_id, d.partner_id) "
+                                     "FROM entries e JOIN documents d ON d.id = e.document_id %1) l "
+                                     "JOIN (SELECT id, name || '|' || COALESCE(eik, '') || '|' || COALESCE(vat_number, '') "
+                                     "AS partner FROM partners) p ON p.id = l.partner_id "
+                                     "GROUP BY account, partner HAVING SUM(amount) <> 0 ORDER BY account, partner")
+                          .arg(where));
 }
 
 QByteArray json(const QJsonObject &o)
@@ -103,12 +122,13 @@ private slots:
     void writing_data();
     void writing();
     void reading();
+    void issuedParties();
     void refusals_data();
     void refusals();
 };
 
-// The demo company's year read into an empty company gives the same records, the documents as drafts; a second
-// reading adds the documents again and nothing else.
+// The demo company's year read into an empty company gives the same records, the documents as drafts with every
+// line's partner, so that each partner's net on each account is the demo's; a second reading adds nothing.
 void TestExchangeJson::roundTrip()
 {
     TempCompany demo;
@@ -155,10 +175,25 @@ void TestExchangeJson::roundTrip()
         break;
     }
 
+    // The statement's lines name the supplier and the client they settle, not the document's partner.
+    const QString kept_ = kept.left(kept.indexOf(QStringLiteral(" ORDER BY")));
+    QCOMPARE(partnerBalances(*fresh.db, QString()), partnerBalances(*demo.db, kept_));
+    QCOMPARE(rowsOf(*fresh.db, QStringLiteral("SELECT e.debit_code, e.credit_code, e.amount_cents FROM entries e "
+                                             "JOIN documents d ON d.id = e.document_id JOIN partners p ON p.id = e.partner_id "
+                                             "WHERE d.type_code = 'БИ' AND p.eik IN ('175420930', '203918656') "
+                                             "ORDER BY e.amount_cents")),
+             (QList<QStringList>{{"401", "503", "49500"}, {"503", "411", "238800"}}));
+
+    const qint64 documents = fresh.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toLongLong();
     const ImportResult again = ExchangeService{*fresh.db, User}.importJson(file);
     QCOMPARE(again.error, QString());
-    QCOMPARE(again.accounts + again.partners + again.items, 0);
-    QCOMPARE(again.documents, r.documents);
+    QCOMPARE(again.accounts + again.partners + again.items + again.documents, 0);
+    QCOMPARE(again.skipped, r.documents);
+    QCOMPARE(fresh.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toLongLong(), documents);
+    QCOMPARE(fresh.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+             QStringLiteral("Импорт на данни за обмен: 0 сметки, 0 контрагента, 0 стоки и услуги, 0 документа, "
+                            "вече внесени и пропуснати: %1 документа")
+                 .arg(r.documents));
     QCOMPARE(rowsOf(*fresh.db, Accounts), rowsOf(*demo.db, Accounts));
     QCOMPARE(rowsOf(*fresh.db, Partners), rowsOf(*demo.db, Partners));
     QCOMPARE(rowsOf(*fresh.db, Items), rowsOf(*demo.db, Items));
@@ -231,7 +266,8 @@ void TestExchangeJson::writing()
     QCOMPARE(posted.value("partner_eik").toString(), QStringLiteral("131234568"));
     QCOMPARE(posted.value("status").toString(), QStringLiteral("posted"));
     QCOMPARE(posted.value("lines").toArray().at(0).toObject(),
-             (QJsonObject{{"debit", "411"}, {"credit", "702"}, {"amount", amount}, {"note", "ред\n1"}}));
+             (QJsonObject{{"debit", "411"}, {"credit", "702"}, {"amount", amount}, {"note", "ред\n1"}, {"partner", ""},
+                          {"partner_eik", ""}, {"partner_vat", ""}}));
     const QJsonObject draft = docs.at(1).toObject();
     QCOMPARE(draft.value("number").toString(), QString());
     QCOMPARE(draft.value("partner").toString(), QStringLiteral("Случаен клиент"));
@@ -296,12 +332,80 @@ void TestExchangeJson::reading()
              1);
     QVERIFY(b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log")) > audits);
 
+    // The file names no document ids: a document is known by its text, the second of two alike as the second.
+    const ImportResult again = ExchangeService{*b.db, User}.importJson(json(top));
+    QCOMPARE(QList<int>({again.accounts, again.partners, again.items, again.documents, again.skipped}),
+             QList<int>({0, 0, 0, 0, 2}));
+    QJsonArray docs = top.value("documents").toArray();
+    docs.append(docs.at(0));
+    QJsonObject changed = docs.at(1).toObject();
+    changed.insert("basis", "Извлечение 2");
+    docs.append(changed);
+    top.insert("documents", docs);
+    const ImportResult more = ExchangeService{*b.db, User}.importJson(json(top));
+    QCOMPARE(QList<int>({more.documents, more.skipped}), QList<int>({2, 2}));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), 4);
+    // A draft deleted since is lacking again.
+    b.db->exec(QStringLiteral("DELETE FROM documents WHERE id = (SELECT MAX(id) FROM documents)"));
+    QCOMPARE((ExchangeService{*b.db, User}.importJson(json(top)).documents), 1);
+
     // Only the format, after a byte-order mark: nothing to add, still one record of the import.
     const ImportResult bare = ExchangeService{*b.db, User}.importJson("\xEF\xBB\xBF" R"({"format": "orx-exchange"})");
     QCOMPARE(bare.error, QString());
     QCOMPARE(bare.accounts + bare.partners + bare.items + bare.documents, 0);
     QCOMPARE(b.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
              QStringLiteral("Импорт на данни за обмен: 0 сметки, 0 контрагента, 0 стоки и услуги, 0 документа"));
+}
+
+// A posted invoice names its partner as issued after the card's name and EIK changed, and the card it links to;
+// a line names the card its balance is kept on. Read into a fresh company, the draft and its lines link to the
+// card, which the file's partners carry as it is now.
+void TestExchangeJson::issuedParties()
+{
+    Books b;
+    chart(b);
+    const qint64 partner = b.partner(QStringLiteral("Родопи ООД"), QStringLiteral("131234568"));
+    const qint64 other = b.partner(QStringLiteral("Изток ЕООД"), QStringLiteral("204123454"));
+    b.db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date, partner_id, basis) "
+                              "VALUES ('ФА', 'sell', '2026-03-02', ?, 'Продажба')"),
+               {partner});
+    const qint64 invoice = b.db->scalar(QStringLiteral("SELECT MAX(id) FROM documents")).toLongLong();
+    b.db->exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, partner_id) "
+                              "VALUES (?, 1, '411', '702', 12000, ?), (?, 2, '411', '702', 3000, ?)"),
+               {invoice, partner, invoice, other});
+    b.db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = '0000000007' WHERE id = ?"), {invoice});
+    b.db->exec(QStringLiteral("INSERT INTO document_parties (document_id, company_name, company_eik, company_vat_number, "
+                              "company_address, company_representative, partner_name, partner_eik, partner_vat_number, "
+                              "partner_address, partner_city, partner_country, partner_email, language) "
+                              "VALUES (?, 'Фирма', '', '', '', '', 'Родопи ООД', '131234568', 'BG131234568', '', '', 'BG', "
+                              "'', 'bg')"),
+               {invoice});
+    b.db->exec(QStringLiteral("UPDATE partners SET name = 'Родопи Холд ООД', eik = '175074752', vat_number = NULL "
+                              "WHERE id = ?"),
+               {partner});
+
+    const QByteArray file = ExchangeService{*b.db, User}.exportJson(QDate(2026, 1, 1), QDate(2026, 12, 31));
+    const QJsonObject doc = QJsonDocument::fromJson(file).object().value("documents").toArray().at(0).toObject();
+    QCOMPARE(QStringList({doc.value("partner").toString(), doc.value("partner_eik").toString(),
+                          doc.value("partner_vat").toString()}),
+             QStringList({"Родопи ООД", "131234568", "BG131234568"}));
+    QCOMPARE(QStringList({doc.value("card_name").toString(), doc.value("card_eik").toString(),
+                          doc.value("card_vat").toString()}),
+             QStringList({"Родопи Холд ООД", "175074752", ""}));
+    QCOMPARE(doc.value("id").toString(), QString::number(invoice));
+    const QJsonArray lines = doc.value("lines").toArray();
+    QCOMPARE(lines.at(0).toObject().value("partner_eik").toString(), QStringLiteral("175074752"));
+    QCOMPARE(lines.at(1).toObject().value("partner").toString(), QStringLiteral("Изток ЕООД"));
+
+    TempCompany fresh;
+    const ImportResult r = ExchangeService{*fresh.db, User}.importJson(file);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(r.documents, 1);
+    QCOMPARE(rowsOf(*fresh.db, QStringLiteral("SELECT d.basis, p.eik FROM documents d JOIN partners p ON p.id = d.partner_id")),
+             (QList<QStringList>{{"ФА 0000000007: Продажба", "175074752"}}));
+    QCOMPARE(rowsOf(*fresh.db, QStringLiteral("SELECT e.amount_cents, p.eik FROM entries e JOIN partners p "
+                                             "ON p.id = e.partner_id ORDER BY e.line_no")),
+             (QList<QStringList>{{"12000", "175074752"}, {"3000", "204123454"}}));
 }
 
 void TestExchangeJson::refusals_data()
@@ -338,6 +442,22 @@ void TestExchangeJson::refusals_data()
     QTest::newRow("hidden characters in a name") << json(fileWith(QJsonArray{hidden}))
                                                  << "Документ 1 (ФА 3 ): контрагентът „Скрит ООД“ (204123454) не е нито "
                                                     "във файла, нито във фирмата.";
+    QJsonObject unknownCard = document("ФА", "4", good);
+    unknownCard.insert("partner", "Родопи ООД");
+    unknownCard.insert("partner_eik", "131234568");
+    unknownCard.insert("card_name", "Родопи Холд ООД");
+    QTest::newRow("unknown card") << json(fileWith(QJsonArray{unknownCard}))
+                                  << "Документ 1 (ФА 4): контрагентът „Родопи Холд ООД“ не е нито във файла, нито във фирмата.";
+    QJsonObject strangerLine = line("503", "411", "5.00");
+    strangerLine.insert("partner", "Непознат ООД");
+    strangerLine.insert("partner_vat", "BG204123454");
+    QTest::newRow("unknown partner of a line")
+        << json(fileWith(QJsonArray{document("БИ", "2", QJsonArray{good.at(0), strangerLine})}))
+        << "Документ 1 (БИ 2), статия 2: контрагентът „Непознат ООД“ (BG204123454) не е нито във файла, нито във фирмата.";
+    QJsonObject once = document("МО", "", good);
+    once.insert("id", "17");
+    QTest::newRow("one id twice") << json(fileWith(QJsonArray{once, once}))
+                                  << "Документ 2 (МО ): същият документ е във файла повече от веднъж.";
     QTest::newRow("no such type") << json(fileWith(QJsonArray{document("ЖЖ", "1", good)}))
                                   << "Документ 1 (ЖЖ 1): няма вид документ „ЖЖ“.";
     QTest::newRow("amount as a number") << json(fileWith(QJsonArray{document("МО", "", QJsonArray{line("411", "702", 10)})}))

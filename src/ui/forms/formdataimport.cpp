@@ -79,7 +79,10 @@ QString doneText(DataKind kind, const ImportResult &r)
             .arg(countOf(r.accounts, QStringLiteral("сметка"), QStringLiteral("сметки")),
                  countOf(r.partners, QStringLiteral("контрагент"), QStringLiteral("контрагента")),
                  countOf(r.items, QStringLiteral("стока или услуга"), QStringLiteral("стоки и услуги")),
-                 countOf(r.documents, QStringLiteral("документ"), QStringLiteral("документа")));
+                 countOf(r.documents, QStringLiteral("документ"), QStringLiteral("документа")))
+               + (r.skipped == 0 ? QString()
+                                 : QStringLiteral(" Вече внесени и пропуснати: %1.")
+                                       .arg(countOf(r.skipped, QStringLiteral("документ"), QStringLiteral("документа"))));
     case DataKind::Partners:
         return QStringLiteral("%1 %2.").arg(
             nounFor(r.partners, QStringLiteral("Добавен е"), QStringLiteral("Добавени са")),

@@ -368,6 +368,9 @@ void TestFormsFiles::exchangeImport()
     QVERIFY(imported(c, QStringLiteral("exchange"), writeFile(c.dir, QStringLiteral("обмен.json"), file)));
     QVERIFY(!lastToastIsError(c));
     QCOMPARE(lastToast(c), QStringLiteral("Добавени: 0 сметки, 1 контрагент, 0 стоки и услуги и 1 документ като чернови."));
+    QVERIFY(imported(c, QStringLiteral("exchange"), writeFile(c.dir, QStringLiteral("обмен.json"), file)));
+    QCOMPARE(lastToast(c), QStringLiteral("Добавени: 0 сметки, 0 контрагента, 0 стоки и услуги и 0 документа като чернови. "
+                                          "Вече внесени и пропуснати: 1 документ."));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT d.status || '|' || p.name || '|' || e.amount_cents FROM documents d "
                                           "JOIN partners p ON p.id = d.partner_id JOIN entries e ON e.document_id = d.id"))
                  .toString(),
@@ -423,7 +426,8 @@ void TestFormsFiles::importBesideWindow()
     QVERIFY(c.forms.importData(QStringLiteral("exchange"), QUrl::fromLocalFile(second).toString()));
     QVERIFY(c.app.openCompany(other, false));
     changed.clear();
-    QVERIFY(fillPipe(second, file));
+    // Other documents of the same amounts: the same file again would add none.
+    QVERIFY(fillPipe(second, QByteArray(file).replace("Наем", "Ток")));
     QVERIFY(done.wait(30000));
     QCOMPARE(done.last().at(0).toBool(), false);
     QCOMPARE(lastToast(c), added);
