@@ -17,6 +17,11 @@ namespace {
     throw std::overflow_error("Money multiplication overflow");
 }
 
+[[noreturn]] void divisionByZero()
+{
+    throw std::domain_error("Money division by zero");
+}
+
 using wide::magnitude;
 
 qint64 withSign(quint64 mag, bool negative)
@@ -123,20 +128,31 @@ std::optional<qint64> parseFixed(QStringView text, int decimals)
 
 qint64 roundedDivide(qint64 numerator, qint64 divisor)
 {
+    if (divisor == 0)
+        divisionByZero();
     const quint64 n = magnitude(numerator);
-    const quint64 d = quint64(divisor);
+    const quint64 d = magnitude(divisor);
     quint64 q = n / d;
-    if (2 * (n % d) >= d)
+    const quint64 rest = n % d;
+    // Half or more of the divisor left over rounds away from zero; written so that it cannot overflow.
+    if (rest >= d - rest)
         ++q;
-    return withSign(q, numerator < 0);
+    const bool negative = (numerator < 0) != (divisor < 0);
+    // Only the smallest value divided by −1 passes 64 bits; −2^63 itself is a quotient by 1.
+    if (q > quint64(std::numeric_limits<qint64>::max()) + (negative ? 1u : 0u))
+        overflow();
+    return withSign(q, negative);
 }
 
 qint64 mulDivRound(qint64 value, qint64 multiplier, qint64 divisor)
 {
+    if (divisor == 0)
+        divisionByZero();
     // The exact product in 128 bits; only a result beyond 64 bits is refused.
     const wide::U128 product = wide::mul(magnitude(value), magnitude(multiplier));
+    const bool negative = ((value < 0) != (multiplier < 0)) != (divisor < 0);
     qint64 result = 0;
-    if (!wide::toSigned(wide::divRound(product, quint64(divisor)), (value < 0) != (multiplier < 0), &result))
+    if (!wide::toSigned(wide::divRound(product, magnitude(divisor)), negative, &result))
         overflow();
     return result;
 }

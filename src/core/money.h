@@ -8,11 +8,14 @@
 
 namespace tuvel {
 
-// numerator ÷ divisor rounded half away from zero; divisor must be positive.
+// numerator ÷ divisor rounded half away from zero, for every sign of either. Throws std::domain_error ("Money
+// division by zero") for a divisor of 0, and std::overflow_error ("Money multiplication overflow") for the one
+// quotient past 64 bits, −2^63 ÷ −1.
 qint64 roundedDivide(qint64 numerator, qint64 divisor);
 
-// value × multiplier ÷ divisor rounded half away from zero, without forming the full product;
-// divisor must be positive. Throws std::overflow_error ("Money multiplication overflow").
+// value × multiplier ÷ divisor rounded half away from zero, without forming the full product, for every sign of
+// each. Throws std::domain_error ("Money division by zero") for a divisor of 0, and std::overflow_error ("Money
+// multiplication overflow") for a result past 64 bits (−2^63 included).
 qint64 mulDivRound(qint64 value, qint64 multiplier, qint64 divisor);
 
 // A count of millionths: quantities, prices, coefficients and rates (1 = 1,000,000),

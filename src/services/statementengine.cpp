@@ -16,11 +16,27 @@ namespace tuvel {
 
 namespace statements {
 
+namespace {
+
+void addPart(QList<QPair<QString, Money>> &parts, const QString &account, Money amount)
+{
+    for (QPair<QString, Money> &part : parts) {
+        if (part.first == account) {
+            part.second += amount;
+            return;
+        }
+    }
+    parts.append({account, amount});
+}
+
+} // namespace
+
 void Values::add(const QString &line, Money amount, const QString &account)
 {
     amounts[line] += amount;
     if (amount.cents == 0)
         return;
+    addPart(parts[line], account, amount);
     QStringList &list = accounts[line];
     if (!list.contains(account))
         list.append(account);
@@ -297,10 +313,20 @@ FormStatement statementOf(const QString &form, const ReportRange &range, const R
     st.range = range;
     st.previousRange = previousRange;
     st.lines = def.lines;
+    // The accounts' parts rolled up into the parents as finish rolls up the amounts.
+    QHash<QString, QList<QPair<QString, Money>>> parts = current.parts;
+    for (qsizetype i = def.lines.size() - 1; i >= 0; --i) {
+        const FormLine &line = def.lines.at(i);
+        if (line.parent.isEmpty() || !def.index.contains(line.parent) || !def.formulas.value(line.parent).isEmpty())
+            continue;
+        for (const QPair<QString, Money> &part : parts.value(line.code))
+            addPart(parts[line.parent], part.first, part.second);
+    }
     for (FormLine &line : st.lines) {
         line.current = now.value(line.code);
         line.previous = before.value(line.code);
         line.accounts = current.accounts.value(line.code);
+        line.parts = parts.value(line.code);
     }
     st.unmapped = current.unmapped;
     st.notes = current.notes;

@@ -5,6 +5,9 @@
 #include "loans.h"
 #include "reports.h"
 
+#include "core/doctypes.h"
+#include "core/statementcache.h"
+
 #include <QMap>
 
 #include <algorithm>
@@ -36,6 +39,112 @@ Amounts11 withTotal(Amounts11 values)
     return values;
 }
 
+// The columns of the equity form that its own rows name, as sets of column numbers (bit n for column n).
+constexpr unsigned columnBit(int n)
+{
+    return 1u << n;
+}
+constexpr unsigned Revaluation = columnBit(3);
+constexpr unsigned Reserves = columnBit(4) | columnBit(5) | columnBit(6) | columnBit(7);
+constexpr unsigned Profit = columnBit(8) | columnBit(10);
+constexpr unsigned Loss = columnBit(9);
+
+bool within(unsigned columns, unsigned allowed)
+{
+    return columns != 0 && (columns & ~allowed) == 0;
+}
+
+// The movements that the form shows on rows of their own, each read from the counter-account of its ledger line;
+// what none of them explains stays among the other changes.
+struct EquityMoves {
+    Amounts11 distributed = Amounts11(11); // an allocation of the profit to reserves, and dividends
+    Amounts11 dividends = Amounts11(11);
+    Amounts11 covered = Amounts11(11);     // a loss covered from reserves or profit
+    Amounts11 raised = Amounts11(11);      // the revaluation reserve against an asset
+    Amounts11 lowered = Amounts11(11);
+
+    void add(Amounts11 &list, unsigned columns, Money amount)
+    {
+        for (int n = 1; n <= 10; ++n) {
+            if (columns & columnBit(n))
+                list[n - 1] += amount;
+        }
+    }
+
+    // One sum of the lines from `debit` to `credit`, with the columns each side's account moves.
+    void read(const QString &debit, unsigned debited, const QString &credit, unsigned credited, Money amount)
+    {
+        if (debited != 0 && credited != 0) {
+            if (within(credited, Loss) && within(debited, Revaluation | Reserves | Profit)) {
+                add(covered, debited, -amount);
+                add(covered, credited, amount);
+            } else if (within(debited, Profit) && within(credited, Reserves)) {
+                add(distributed, debited, -amount);
+                add(distributed, credited, amount);
+            }
+        } else if (debited != 0) {
+            if (within(debited, Profit) && credit.startsWith(QLatin1String("42"))) {
+                add(distributed, debited, -amount);
+                add(dividends, debited, -amount);
+            } else if (within(debited, Revaluation) && credit.startsWith(QLatin1Char('2'))) {
+                add(lowered, debited, amount);
+            }
+        } else if (credited != 0 && within(credited, Revaluation) && debit.startsWith(QLatin1Char('2'))) {
+            add(raised, credited, amount);
+        }
+    }
+};
+
+// The columns an account's own movements change: those of its rows by balance; of an account whose rows part its
+// result, the column of its earlier years' result as it stood at the start, profit or loss. The current result of
+// classes 6 and 7 moves none.
+unsigned movedColumns(const QList<MapRow> &rows, const QString &account, Money earlierAtStart)
+{
+    unsigned columns = 0;
+    for (const MapRow &row : rowsFor(rows, account)) {
+        const int n = equityColumn(row.lineCode);
+        if (n == 0 || row.measure == QLatin1String("result") || row.measure == QLatin1String("year_result"))
+            continue;
+        if ((row.measure == QLatin1String("earlier_profit") && earlierAtStart.cents < 0)
+            || (row.measure == QLatin1String("earlier_loss") && earlierAtStart.cents >= 0))
+            continue;
+        columns |= columnBit(n);
+    }
+    return columns;
+}
+
+// The range's movements of the equity accounts by their counter-accounts, the year's closing entries left out;
+// with the second book its corrections too.
+EquityMoves equityMoves(const Database &db, const QList<MapRow> &rows, const ReportRange &range, bool secondBook,
+                        const QSet<QString> &ignored, const QHash<QString, Money> &earlierAtStart)
+{
+    QHash<QString, unsigned> columns;
+    const auto columnsOf = [&](const QString &account) -> unsigned {
+        if (ignored.contains(account))
+            return 0;
+        auto it = columns.constFind(account);
+        if (it == columns.cend())
+            it = columns.insert(account, movedColumns(rows, account, earlierAtStart.value(account)));
+        return *it;
+    };
+    EquityMoves moves;
+    const auto read = [&](const SqlRow &q) {
+        const QString debit = q.text(0);
+        const QString credit = q.text(1);
+        moves.read(debit, columnsOf(debit), credit, columnsOf(credit), Money{q.integer(2)});
+    };
+    const QVariantList dates{range.from.toString(Qt::ISODate), range.to.toString(Qt::ISODate)};
+    db.each(QStringLiteral("SELECT debit_code, credit_code, SUM(amount_cents) FROM ledger_lines "
+                           "WHERE doc_date BETWEEN ? AND ? AND ") + doctype::notClosing()
+                + QStringLiteral(" GROUP BY debit_code, credit_code"),
+            dates, read);
+    if (secondBook)
+        db.each(QStringLiteral("SELECT debit_code, credit_code, SUM(amount_cents) FROM book_adjustments "
+                               "WHERE kind = 'adjust' AND doc_date BETWEEN ? AND ? GROUP BY debit_code, credit_code"),
+                dates, read);
+    return moves;
+}
+
 } // namespace
 
 EquityStatement StatementForms::equity(const ReportRange &range) const
@@ -54,6 +163,7 @@ EquityStatement StatementForms::equity(const ReportRange &range) const
         closedAmounts(db, ReportRange{yearStart, range.from.addDays(-1)}, secondBook);
     const QHash<QString, Money> closedBy = closedAmounts(db, ReportRange{yearStart, range.to}, secondBook);
     Amounts11 opening(11), closing(11), increase(11), decrease(11), result(11), other(11), zero(11);
+    QHash<QString, Money> earlierAtStart; // of the accounts whose rows part the result, credit positive
     for (auto it = amounts.cbegin(); it != amounts.cend(); ++it) {
         if (ignored.contains(it.key()))
             continue;
@@ -63,6 +173,7 @@ EquityStatement StatementForms::equity(const ReportRange &range) const
             if (n == 0)
                 continue;
             if (resultMeasure(row.measure)) {
+                earlierAtStart.insert(it.key(), closedBefore.value(it.key()) - a.opening);
                 opening[n - 1] += *resultPart(row.measure, a.opening, closedBefore.value(it.key()));
                 closing[n - 1] += *resultPart(row.measure, a.closing(), closedBy.value(it.key()));
                 continue;
@@ -76,10 +187,13 @@ EquityStatement StatementForms::equity(const ReportRange &range) const
         }
     }
     result[9] = netResult(incomeStatement(range), false);
-    Amounts11 owners(11);
+    const EquityMoves moves = equityMoves(db, rows, range, secondBook, ignored, earlierAtStart);
+    Amounts11 owners(11), revalued(11);
     for (int n = 0; n < 10; ++n) {
-        other[n] = closing[n] - opening[n] - increase[n] + decrease[n] - result[n];
         owners[n] = increase[n] - decrease[n];
+        revalued[n] = moves.raised[n] - moves.lowered[n];
+        other[n] = closing[n] - opening[n] - owners[n] - result[n] - moves.distributed[n] - moves.covered[n]
+                   - revalued[n];
     }
 
     struct Spec {
@@ -98,12 +212,12 @@ EquityStatement StatementForms::equity(const ReportRange &range) const
         {"61651", "Увеличение", &increase, false, true},
         {"61652", "Намаление", &decrease, false, true},
         {"61660", "Финансов резултат за текущия период", &result, false, false},
-        {"61670", "Разпределение на печалбата", &zero, false, false},
-        {"61671", "в т. ч. за дивиденти", &zero, false, true},
-        {"61680", "Покриване на загуба", &zero, false, false},
-        {"61690", "Последващи оценки на активи и пасиви", &zero, false, false},
-        {"61691", "Увеличение", &zero, false, true},
-        {"61692", "Намаление", &zero, false, true},
+        {"61670", "Разпределение на печалбата", &moves.distributed, false, false},
+        {"61671", "в т. ч. за дивиденти", &moves.dividends, false, true},
+        {"61680", "Покриване на загуба", &moves.covered, false, false},
+        {"61690", "Последващи оценки на активи и пасиви", &revalued, false, false},
+        {"61691", "Увеличение", &moves.raised, false, true},
+        {"61692", "Намаление", &moves.lowered, false, true},
         {"61710", "Други изменения в собствения капитал", &other, false, false},
         {"61720", "Салдо към края на отчетния период", &closing, true, false},
         {"61730", "Промени от преводи на годишни финансови отчети на предприятия в чужбина", &zero, false, false},

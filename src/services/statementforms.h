@@ -27,6 +27,9 @@ struct FormLine {
     Money current;
     Money previous;
     QStringList accounts;
+    // Each account's own part of the current amount, the lines rolled up into this one included, in the order the
+    // accounts came; the parts add up to the amount of a line without a formula.
+    QList<QPair<QString, Money>> parts;
 };
 
 // A computed statement of one form with its current and comparison columns.

@@ -39,10 +39,11 @@ struct Def {
 struct Values {
     QHash<QString, Money> amounts;
     QHash<QString, QStringList> accounts; // accounts whose non-zero amounts reached the line, each once
+    QHash<QString, QList<QPair<QString, Money>>> parts; // each account's part of the line's amount
     QStringList unmapped;
     QStringList notes; // what the figures leave to be posted, for the reader
 
-    // Adds the amount to the line and, when it is not zero, records the account.
+    // Adds the amount to the line and to the account's part of it and, when it is not zero, records the account.
     void add(const QString &line, Money amount, const QString &account);
 };
 

@@ -23,7 +23,8 @@ Row factRow(const QString &caption, const QString &content)
     return row({cell(caption), cell(content, QStringLiteral("bold")), cell(QString())});
 }
 
-// The lines of a statement that accounts fed, each followed by those accounts and their own amounts.
+// The lines of a statement that accounts fed, each followed by those accounts with their parts of the line, which
+// add up to it: an account shared by several lines shows on each the part that line took.
 void addBreakdown(Table &t, const QString &title, const FormStatement &st, const QHash<QString, Amounts> &amounts,
                   const QHash<QString, QString> &names, bool balances)
 {
@@ -34,19 +35,23 @@ void addBreakdown(Table &t, const QString &title, const FormStatement &st, const
         t.rows.append(row({cell(label(l.label, st.range), QStringLiteral("bold")),
                            cell(QStringLiteral("ред ") + l.code, QStringLiteral("mono muted")),
                            cell(l.current.toString(), QStringLiteral("right bold"))}));
-        for (const QString &code : l.accounts) {
+        for (const auto &[code, part] : l.parts) {
+            if (part.cents == 0)
+                continue;
             const Amounts a = amounts.value(code);
             QString figure;
             if (balances) {
                 const Money b = a.closing();
-                figure = QStringLiteral("салдо %1").arg(b.cents >= 0 ? QStringLiteral("Дт ") + b.toString()
-                                                                     : QStringLiteral("Кт ") + (-b).toString());
+                const QString side = b.cents >= 0 ? QStringLiteral("Дт ") + b.toString()
+                                                  : QStringLiteral("Кт ") + (-b).toString();
+                // A part of the balance on this line, the rest on another.
+                figure = (part == b || part == -b ? QStringLiteral("салдо ") : QStringLiteral("от салдо ")) + side;
             } else {
                 figure = QStringLiteral("обороти Дт %1 · Кт %2").arg(a.debit.toString(), a.credit.toString());
             }
             Row r = row({cell(QString(6, QChar(0x00A0)) + code + QLatin1Char(' ') + names.value(code),
                               QStringLiteral("muted")),
-                         cell(figure, QStringLiteral("muted")), cell(QString())});
+                         cell(figure, QStringLiteral("muted")), cell(part.toString(), QStringLiteral("right muted"))});
             r.link = QStringLiteral("rep.gl:") + code;
             t.rows.append(r);
         }

@@ -228,7 +228,7 @@ void TestMigrations::upgradeFromEveryVersion()
         QCOMPARE(QFileInfo(db->upgradeBackupPath()).fileName(), copies.first());
         // The copy is the file as it was.
         QCOMPARE(storedVersion(db->upgradeBackupPath()), version);
-        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM form_map WHERE builtin = 1")).toInt(), 97);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM form_map WHERE builtin = 1")).toInt(), 99);
     }
 
     // Opening it again runs nothing and copies nothing.
@@ -297,7 +297,7 @@ void TestMigrations::upgradeKeepsData_data()
     QTest::newRow("a setting the company has is kept") << 23
         << QStringList{QStringLiteral("INSERT INTO settings (key, value) VALUES ('statements.short', '1')")}
         << QStringLiteral("SELECT value || '|' || (SELECT COUNT(*) FROM form_map) FROM settings WHERE key = 'statements.short'")
-        << QStringLiteral("1|97");
+        << QStringLiteral("1|99");
 
     // The script that parts the result of 123 and the terms of the loans: the rows still as shipped change, the
     // user's own stay, and the shipped mapping changes alike.
@@ -350,6 +350,26 @@ void TestMigrations::upgradeKeepsData_data()
                        QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) "
                                       "VALUES ('BS', '221', 'balance', '02310')")}
         << group22 << QStringLiteral("221 balance 02310 0 | ") + shippedDefaults;
+    // The script that gives the revaluation reserve its line and column: group 11 as shipped gains the rows, a
+    // mapping that names 112 itself or has changed group 11 keeps its own.
+    int beforeReserve = 0;
+    while (beforeReserve < Database::migrationScripts().size()
+           && !Database::migrationScripts().at(beforeReserve).endsWith(QLatin1String("_revaluation_reserve.sql")))
+        ++beforeReserve;
+    const QString reserve = QStringLiteral(
+        "SELECT (SELECT group_concat(form || ' ' || prefix || ' ' || line_code || ' ' || builtin, ', ') FROM "
+        "(SELECT * FROM form_map WHERE form IN ('BS', 'EQ') AND prefix IN ('11', '112') ORDER BY form, prefix)) "
+        "|| ' | ' || (SELECT group_concat(form || ' ' || measure || ' ' || line_code, ', ') FROM (SELECT * FROM "
+        "form_map_defaults WHERE prefix = '112' ORDER BY form))");
+    const QString reserveDefaults = QStringLiteral(" | BS credit_minus 05300, EQ credit_minus 3");
+    QTest::newRow("group 11 as shipped gains the revaluation reserve") << beforeReserve << QStringList{} << reserve
+        << QStringLiteral("BS 11 05440 1, BS 112 05300 1, EQ 11 7 1, EQ 112 3 1") + reserveDefaults;
+    QTest::newRow("the user's own mapping of the reserves stays") << beforeReserve
+        << QStringList{QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) "
+                                      "VALUES ('BS', '112', 'credit_minus', '05410')"),
+                       QStringLiteral("UPDATE form_map SET line_code = '6', builtin = 0 WHERE form = 'EQ' "
+                                      "AND prefix = '11'")}
+        << reserve << QStringLiteral("BS 11 05440 1, BS 112 05410 0, EQ 11 6 0") + reserveDefaults;
     QTest::newRow("the shipped mapping and the cash lines") << beforeTerms << QStringList{}
         << QStringLiteral("SELECT (SELECT group_concat(measure || ' ' || line_code, ', ') FROM (SELECT * FROM "
                           "form_map_defaults WHERE form = 'EQ' AND prefix = '123' ORDER BY measure)) || ' | ' || "

@@ -31,18 +31,34 @@ QString overflowText(qint64 v, qint64 m, qint64 d)
 // result does not fit in 64 bits (-2^63 included).
 std::optional<qint64> wideReference(qint64 v, qint64 m, qint64 d)
 {
-    const bool negative = (v < 0) != (m < 0);
+    const bool negative = ((v < 0) != (m < 0)) != (d < 0);
     const unsigned __int128 mv = v < 0 ? (unsigned __int128)(-(__int128)v) : (unsigned __int128)v;
     const unsigned __int128 mm = m < 0 ? (unsigned __int128)(-(__int128)m) : (unsigned __int128)m;
+    const unsigned __int128 md = d < 0 ? (unsigned __int128)(-(__int128)d) : (unsigned __int128)d;
     const unsigned __int128 product = mv * mm;
-    unsigned __int128 q = product / (unsigned __int128)d;
-    if (2 * (product % (unsigned __int128)d) >= (unsigned __int128)d)
+    unsigned __int128 q = product / md;
+    if (2 * (product % md) >= md)
         ++q;
     if (q > (unsigned __int128)MaxI64)
         return std::nullopt;
     return negative ? -qint64(q) : qint64(q);
 }
 #endif
+
+// One row per sign of each operand ("+−+": value, multiplier, divisor) of a case given by its magnitudes, with the
+// magnitude of the exact fraction rounded half away from zero; the multiplier is left out for a quotient.
+void addSigned(const char *name, qint64 v, qint64 m, qint64 d, qint64 expected, bool quotient)
+{
+    for (int signs = 0; signs < (quotient ? 4 : 8); ++signs) {
+        const qint64 sv = signs & 1 ? -1 : 1;
+        const qint64 sm = quotient ? 1 : (signs & 2 ? -1 : 1);
+        const qint64 sd = signs & (quotient ? 2 : 4) ? -1 : 1;
+        const auto sign = [](qint64 s) { return s < 0 ? QStringLiteral("−") : QStringLiteral("+"); };
+        const QString tag = QString::fromUtf8(name) + QLatin1Char(' ') + sign(sv) + (quotient ? QString() : sign(sm))
+                            + sign(sd);
+        QTest::newRow(qPrintable(tag)) << sv * v << sm * m << sd * d << sv * sm * sd * expected;
+    }
+}
 
 std::optional<qint64> computed(qint64 v, qint64 m, qint64 d)
 {
@@ -79,6 +95,82 @@ private slots:
         QFETCH(qint64, d);
         QFETCH(qint64, expected);
         QCOMPARE(tuvel::roundedDivide(n, d), expected);
+    }
+
+    // Every sign of numerator and divisor gives the exact fraction rounded half away from zero.
+    void roundedDivideSigns_data()
+    {
+        QTest::addColumn<qint64>("n");
+        QTest::addColumn<qint64>("m");
+        QTest::addColumn<qint64>("d");
+        QTest::addColumn<qint64>("expected");
+        addSigned("7/2 = 3,5", 7, 1, 2, 4, true);
+        addSigned("1/3 = 0,33", 1, 1, 3, 0, true);
+        addSigned("2/3 = 0,67", 2, 1, 3, 1, true);
+        addSigned("149/100 = 1,49", 149, 1, 100, 1, true);
+        addSigned("150/100 = 1,5", 150, 1, 100, 2, true);
+        // 102 564 000 / 10 256 = 10 000,39
+        addSigned("credit note's share", 102564000, 1, 10256, 10000, true);
+        // (2^63 − 1) / 2 = 4 611 686 018 427 387 903,5
+        addSigned("max / 2", MaxI64, 1, 2, 4611686018427387904, true);
+        addSigned("max / max", MaxI64, 1, MaxI64, 1, true);
+        // 2^62 / (2^63 − 1) is a hair over one half, 2^62 − 1 a hair under.
+        addSigned("2^62 / max", qint64(1) << 62, 1, MaxI64, 1, true);
+        addSigned("(2^62 − 1) / max", (qint64(1) << 62) - 1, 1, MaxI64, 0, true);
+        QTest::newRow("min / −2^63") << MinI64 << qint64(1) << MinI64 << qint64(1);
+        QTest::newRow("max / −2^63") << MaxI64 << qint64(1) << MinI64 << qint64(-1);
+        QTest::newRow("2^62 / −2^63 = −0,5") << (qint64(1) << 62) << qint64(1) << MinI64 << qint64(-1);
+    }
+    void roundedDivideSigns()
+    {
+        QFETCH(qint64, n);
+        QFETCH(qint64, d);
+        QFETCH(qint64, expected);
+        QCOMPARE(tuvel::roundedDivide(n, d), expected);
+    }
+
+    void mulDivRoundSigns_data()
+    {
+        QTest::addColumn<qint64>("v");
+        QTest::addColumn<qint64>("m");
+        QTest::addColumn<qint64>("d");
+        QTest::addColumn<qint64>("expected");
+        // A credit note's 120,00 USD over its partner lines of 85,47 and 17,09 EUR (102,56):
+        // 12 000 × 8 547 / 10 256 = 10 000,39.
+        addSigned("credit note's share", 12000, 8547, 10256, 10000, false);
+        addSigned("7 × 1 / 2 = 3,5", 7, 1, 2, 4, false);
+        addSigned("5 × 3 / 10 = 1,5", 5, 3, 10, 2, false);
+        addSigned("7 × 2 / 10 = 1,4", 7, 2, 10, 1, false);
+        addSigned("1 × 1 / 3", 1, 1, 3, 0, false);
+        addSigned("2 × 1 / 3", 2, 1, 3, 1, false);
+        // Products past 64 bits: (2^63 − 1) × 10^6 / 10^6, and (2^62 − 1) × 6 / 4 = 6 917 529 027 641 081 854,5.
+        addSigned("max × 10^6 / 10^6", MaxI64, 1000000, 1000000, MaxI64, false);
+        addSigned("(2^62 − 1) × 6 / 4", (qint64(1) << 62) - 1, 6, 4, 6917529027641081855, false);
+        // (2^63 − 1)² / (2^63 − 1) and (2^63 − 1) × 3 / (2^63 − 1) stay exact.
+        addSigned("max × max / max", MaxI64, MaxI64, MaxI64, MaxI64, false);
+        addSigned("max × 3 / max", MaxI64, 3, MaxI64, 3, false);
+        QTest::newRow("a divisor of −2^63") << MaxI64 << qint64(2) << MinI64 << qint64(-2);
+        QTest::newRow("−2^63 over itself") << MinI64 << qint64(-1) << MinI64 << qint64(-1);
+    }
+    void mulDivRoundSigns()
+    {
+        QFETCH(qint64, v);
+        QFETCH(qint64, m);
+        QFETCH(qint64, d);
+        QFETCH(qint64, expected);
+        QCOMPARE(tuvel::mulDivRound(v, m, d), expected);
+    }
+
+    // A result past 64 bits is refused, a division by zero too; neither gives a number.
+    void refusedDivisions()
+    {
+        QCOMPARE(overflowText(MinI64, 1, -1), QStringLiteral("Money multiplication overflow"));
+        QCOMPARE(overflowText(MaxI64, 3, -2), QStringLiteral("Money multiplication overflow"));
+        QVERIFY_THROWS_EXCEPTION(std::overflow_error, tuvel::roundedDivide(MinI64, -1));
+        QVERIFY_THROWS_EXCEPTION(std::domain_error, tuvel::roundedDivide(1, 0));
+        QVERIFY_THROWS_EXCEPTION(std::domain_error, tuvel::roundedDivide(0, 0));
+        QVERIFY_THROWS_EXCEPTION(std::domain_error, tuvel::mulDivRound(1, 1, 0));
+        QVERIFY_THROWS_EXCEPTION(std::domain_error, tuvel::mulDivRound(0, -5, 0));
     }
 
     void mulDivRound_data()
@@ -154,12 +246,12 @@ private slots:
     {
 #ifdef __SIZEOF_INT128__
         QRandomGenerator random(20261217);
-        const qint64 divisors[] = {1, 3, 100, 10000, 195583, 1000000, 100000000, 1200000000, 36500000000};
+        const qint64 divisors[] = {1, 3, 100, 10256, 195583, 1000000, 100000000, 1200000000, 36500000000};
         for (int i = 0; i < 20000; ++i) {
             // Magnitudes of every size, so both fitting and overflowing results are common.
             const qint64 v = qint64(random.generate64() >> random.bounded(1, 64)) * (random.bounded(2) ? 1 : -1);
             const qint64 m = qint64(random.generate64() >> random.bounded(1, 64)) * (random.bounded(2) ? 1 : -1);
-            const qint64 d = divisors[random.bounded(int(std::size(divisors)))];
+            const qint64 d = divisors[random.bounded(int(std::size(divisors)))] * (random.bounded(2) ? 1 : -1);
             QCOMPARE(computed(v, m, d), wideReference(v, m, d));
         }
 #else

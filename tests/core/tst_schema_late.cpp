@@ -455,16 +455,16 @@ void TestSchemaLate::seeds_data()
     row("forms: last row", "SELECT code || '|' || label FROM form_lines WHERE sort = 2600", QStringLiteral("61580|Е. Парични средства в края на периода"));
     row("mapping: rows per form",
         "SELECT group_concat(form || ':' || n, ' ') FROM (SELECT form, COUNT(*) AS n FROM form_map GROUP BY form ORDER BY MIN(id))",
-        QStringLiteral("BS:50 PL:18 CF:19 EQ:10"));
-    row("mapping: all shipped", "SELECT COUNT(*) || '/' || SUM(builtin) FROM form_map", QStringLiteral("97/97"));
+        QStringLiteral("BS:51 PL:18 CF:19 EQ:11"));
+    row("mapping: all shipped", "SELECT COUNT(*) || '/' || SUM(builtin) FROM form_map", QStringLiteral("99/99"));
     row("mapping: equal to the defaults",
         "SELECT (SELECT COUNT(*) FROM form_map_defaults) || '/' || (SELECT COUNT(*) FROM (SELECT form, prefix, measure, line_code FROM form_map "
         "EXCEPT SELECT form, prefix, measure, line_code FROM form_map_defaults))",
-        QStringLiteral("97/0"));
+        QStringLiteral("99/0"));
     row("mapping: in the order of the script",
         "SELECT (SELECT form || '/' || prefix || '/' || measure || '/' || line_code FROM form_map ORDER BY id LIMIT 1) || ' ' || "
         "(SELECT form || '/' || prefix || '/' || measure || '/' || line_code FROM form_map ORDER BY id DESC LIMIT 1)",
-        QStringLiteral("BS/10/credit_minus/05120 BS/22/claim_within_year/03240"));
+        QStringLiteral("BS/10/credit_minus/05120 EQ/112/credit_minus/3"));
     row("mapping: 702 in the income statement",
         "SELECT group_concat(measure || ':' || line_code, ' ') FROM (SELECT measure, line_code FROM form_map WHERE form = 'PL' AND prefix = '702' ORDER BY id)",
         QStringLiteral("credit_turnover:15120 debit_turnover:10500 debit_turnover:10510"));
@@ -474,11 +474,14 @@ void TestSchemaLate::seeds_data()
     row("mapping: group 22 in the balance sheet",
         "SELECT group_concat(measure || ':' || line_code, ' ') FROM (SELECT measure, line_code FROM form_map WHERE form = 'BS' AND prefix = '22' ORDER BY id)",
         QStringLiteral("balance:02350 claim_after_year:02360 claim_within_year:03240"));
+    row("mapping: the revaluation reserve",
+        "SELECT group_concat(form || ':' || line_code, ' ') FROM (SELECT form, line_code FROM form_map WHERE prefix = '112' ORDER BY id)",
+        QStringLiteral("BS:05300 EQ:3"));
     row("mapping: cash accounts", "SELECT prefix || ':' || line_code FROM form_map WHERE form = 'CF' AND measure = 'cash'", QStringLiteral("50:61580"));
     row("mapping: any other counter-account", "SELECT line_code FROM form_map WHERE form = 'CF' AND prefix = ''", QStringLiteral("61538"));
     row("mapping: equity columns",
         "SELECT group_concat(prefix || ':' || line_code, ' ') FROM (SELECT prefix, line_code FROM form_map WHERE form = 'EQ' ORDER BY id)",
-        QStringLiteral("10:1 11:7 121:9 122:8 12:8 6:10 7:10 123:10 123:8 123:9"));
+        QStringLiteral("10:1 11:7 121:9 122:8 12:8 6:10 7:10 123:10 123:8 123:9 112:3"));
     row("mapping: every line exists",
         "SELECT COUNT(*) FROM form_map m WHERE m.form <> 'EQ' AND NOT EXISTS (SELECT 1 FROM form_lines l WHERE l.form = m.form AND l.code = m.line_code)",
         QStringLiteral("0"));

@@ -68,6 +68,112 @@ private slots:
         QCOMPARE(b.forms().balanceSheet(March2026).amount(QStringLiteral("05000")).cents, 1059000);
     }
 
+    // A year's movements of equity, each on its row of the form by its counter-account. Openings (credit positive):
+    // 111 500,00, 122 3 000,00, 121 a loss of 600,00 beside the fixture's capital of 5 000,00. In March: a dividend
+    // 122/425 1 000,00, an allocation to reserves 122/111 200,00, the loss covered from reserves 111/121 300,00, a
+    // building revalued up 203/112 4 000,00 and down 112/203 500,00, and a receipt on the reserves 503/111 10,00,
+    // none of these; the month's result is 600,00.
+    void equityRowsByTheirMovements()
+    {
+        StatementBooks b;
+        for (const char *code : {"111", "112", "121", "122", "203", "425"})
+            b.account(QString::fromLatin1(code), QStringLiteral("active_passive"), QString::fromLatin1(code).left(1));
+        b.opening(QStringLiteral("111"), 2026, 0, -50000);
+        b.opening(QStringLiteral("122"), 2026, 0, -300000);
+        b.opening(QStringLiteral("121"), 2026, 0, 60000);
+        b.opening(QStringLiteral("203"), 2026, 0, 290000);
+        const QDate day(2026, 3, 20);
+        b.document(day, {b.line(QStringLiteral("122"), QStringLiteral("425"), 100000),
+                         b.line(QStringLiteral("122"), QStringLiteral("111"), 20000),
+                         b.line(QStringLiteral("111"), QStringLiteral("121"), 30000)});
+        b.document(day, {b.line(QStringLiteral("203"), QStringLiteral("112"), 400000)});
+        b.document(day, {b.line(QStringLiteral("112"), QStringLiteral("203"), 50000)});
+        b.document(day, {b.line(QStringLiteral("503"), QStringLiteral("111"), 1000)});
+        const EquityStatement st = b.forms().equity(March2026);
+
+        // Columns 1 to 10 and the total. 111 is column 7, 112 column 3, 122 column 8, 121 column 9.
+        using Values = QList<qint64>;
+        const Values none(11, 0);
+        // 500 000 + 50 000 + 300 000 − 60 000 = 790 000
+        const Values opening{500000, 0, 0, 0, 0, 0, 50000, 300000, -60000, 0, 790000};
+        // 111: 50 000 + 20 000 − 30 000 + 1 000; 122: 300 000 − 100 000 − 20 000; 121: −60 000 + 30 000;
+        // 112: 400 000 − 50 000. The total: 790 000 + 350 000 − 100 000 + 60 000 + 1 000 = 1 101 000.
+        const Values closing{500000, 0, 350000, 0, 0, 0, 41000, 180000, -30000, 60000, 1101000};
+        const QHash<QString, Values> expected{
+            {QStringLiteral("61610"), opening},
+            {QStringLiteral("61620"), none},
+            {QStringLiteral("61630"), none},
+            {QStringLiteral("61640"), opening},
+            {QStringLiteral("61650"), none},
+            {QStringLiteral("61651"), none},
+            {QStringLiteral("61652"), none},
+            {QStringLiteral("61660"), {0, 0, 0, 0, 0, 0, 0, 0, 0, 60000, 60000}},
+            // The reserves gain 200,00, the profit gives 200,00 and the dividend of 1 000,00, which leaves equity.
+            {QStringLiteral("61670"), {0, 0, 0, 0, 0, 0, 20000, -120000, 0, 0, -100000}},
+            {QStringLiteral("61671"), {0, 0, 0, 0, 0, 0, 0, -100000, 0, 0, -100000}},
+            {QStringLiteral("61680"), {0, 0, 0, 0, 0, 0, -30000, 0, 30000, 0, 0}},
+            {QStringLiteral("61690"), {0, 0, 350000, 0, 0, 0, 0, 0, 0, 0, 350000}},
+            {QStringLiteral("61691"), {0, 0, 400000, 0, 0, 0, 0, 0, 0, 0, 400000}},
+            {QStringLiteral("61692"), {0, 0, 50000, 0, 0, 0, 0, 0, 0, 0, 50000}},
+            {QStringLiteral("61710"), {0, 0, 0, 0, 0, 0, 1000, 0, 0, 0, 1000}},
+            {QStringLiteral("61720"), closing},
+            {QStringLiteral("61730"), none},
+            {QStringLiteral("61740"), closing},
+        };
+        QCOMPARE(st.rows.size(), 18);
+        for (const EquityRow &r : st.rows)
+            QCOMPARE(centsOf(r.values), expected.value(r.code));
+        // The balance sheet: the revaluation reserve on its own line, the other reserves of group 11 on theirs.
+        const FormStatement bs = b.forms().balanceSheet(March2026);
+        QCOMPARE(bs.amount(QStringLiteral("05300")).cents, 350000);
+        QCOMPARE(bs.amount(QStringLiteral("05440")).cents, 41000);
+        QCOMPARE(bs.amount(QStringLiteral("05400")).cents, 41000);
+        QCOMPARE(bs.amount(QStringLiteral("05000")).cents, 1101000);
+    }
+
+    // Last year's result still on 123: its profit paid out as a dividend, its loss covered from reserves, each from
+    // the column of the earlier years' result; moving it to 122 or 121 changes no row but the balances.
+    void earlierResultOnTheCurrentYearsAccount_data()
+    {
+        QTest::addColumn<qint64>("earlier"); // on 123 at the start, credit positive
+        QTest::addColumn<QString>("debit");
+        QTest::addColumn<QString>("credit");
+        QTest::addColumn<QString>("rows"); // 61670, 61671, 61680 and 61710: columns 7, 8, 9 and the total
+        QTest::newRow("a dividend") << qint64(80000) << "123" << "425"
+                                    << "0 -80000 0 -80000 | 0 -80000 0 -80000 | 0 0 0 0 | 0 0 0 0";
+        QTest::newRow("a loss covered") << qint64(-80000) << "111" << "123"
+                                        << "0 0 0 0 | 0 0 0 0 | -80000 0 80000 0 | 0 0 0 0";
+        QTest::newRow("profit to 122") << qint64(80000) << "123" << "122"
+                                       << "0 0 0 0 | 0 0 0 0 | 0 0 0 0 | 0 0 0 0";
+        QTest::newRow("loss to 121") << qint64(-80000) << "121" << "123" << "0 0 0 0 | 0 0 0 0 | 0 0 0 0 | 0 0 0 0";
+    }
+    void earlierResultOnTheCurrentYearsAccount()
+    {
+        QFETCH(qint64, earlier);
+        QFETCH(QString, debit);
+        QFETCH(QString, credit);
+        QFETCH(QString, rows);
+        StatementBooks b;
+        for (const char *code : {"111", "121", "122", "425"})
+            b.account(QString::fromLatin1(code), QStringLiteral("active_passive"), QString::fromLatin1(code).left(1));
+        b.opening(QStringLiteral("123"), 2026, 0, -earlier);
+        b.opening(QStringLiteral("111"), 2026, 0, -100000);
+        b.document(QDate(2026, 3, 20), {b.line(debit, credit, 80000)});
+        const EquityStatement st = b.forms().equity(March2026);
+        QStringList seen;
+        for (const char *code : {"61670", "61671", "61680", "61710"}) {
+            for (const EquityRow &r : st.rows) {
+                if (r.code == QLatin1String(code))
+                    seen << QStringLiteral("%1 %2 %3 %4")
+                                .arg(r.values.at(6).cents)
+                                .arg(r.values.at(7).cents)
+                                .arg(r.values.at(8).cents)
+                                .arg(r.values.at(10).cents);
+            }
+        }
+        QCOMPARE(seen.join(QStringLiteral(" | ")), rows);
+    }
+
     void equityColumnsOfTheMapping()
     {
         StatementBooks b;

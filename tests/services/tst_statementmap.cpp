@@ -127,7 +127,7 @@ private slots:
                                         "WHERE form = 'PL' EXCEPT SELECT prefix, measure, line_code "
                                         "FROM form_map_defaults WHERE form = 'PL')")),
                  0);
-        QCOMPARE(rows(b, QStringLiteral("BS")), 51);
+        QCOMPARE(rows(b, QStringLiteral("BS")), 52);
         QCOMPARE(b.lastRecord().action,
                  QStringLiteral("Връзката сметки–редове на „Отчет за приходите и разходите“ е върната към вградената"));
         QCOMPARE(forms.resetMap(QStringLiteral("XX")).error, QStringLiteral("Няма такъв отчет."));
@@ -146,7 +146,7 @@ private slots:
                  refusal);
         QCOMPARE(forms.removeMap(1).error, refusal);
         QCOMPARE(forms.resetMap(QStringLiteral("BS")).error, refusal);
-        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM form_map")), 97);
+        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM form_map")), 99);
         QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE entity = 'form_map'")), 0);
     }
 
@@ -156,12 +156,12 @@ private slots:
         const StatementForms forms{*b.db, QStringLiteral("Тест"), false};
         tuvel::test::failOn(*b.db, QStringLiteral("ABORT"), QStringLiteral("INSERT ON audit_log"));
         QCOMPARE(forms.resetMap(QStringLiteral("BS")).error, QStringLiteral("Диск пълен"));
-        QCOMPARE(rows(b, QStringLiteral("BS")), 50);
+        QCOMPARE(rows(b, QStringLiteral("BS")), 51);
         QCOMPARE(forms.addMap(QStringLiteral("BS"), QStringLiteral("2041"), QStringLiteral("balance"),
                               QStringLiteral("02110"))
                      .error,
                  QStringLiteral("Диск пълен"));
-        QCOMPARE(rows(b, QStringLiteral("BS")), 50);
+        QCOMPARE(rows(b, QStringLiteral("BS")), 51);
     }
 
     void targetsAndMapListing()
@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(eq.at(6), (QPair<QString, QString>{"7", "Други резерви"}));
 
         const QList<FormMapRow> map = forms.map(QStringLiteral("BS"));
-        QCOMPARE(map.size(), 50);
+        QCOMPARE(map.size(), 51);
         QStringList order;
         for (const FormMapRow &r : map)
             order << r.prefix + QLatin1Char('/') + r.measure + QLatin1Char('/') + r.lineCode;

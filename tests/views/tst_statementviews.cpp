@@ -260,7 +260,7 @@ private slots:
         QCOMPARE(t.subtitle, QStringLiteral("Счетоводен баланс"));
         QCOMPARE(test::buttons(t), (QStringList{"Нова връзка=form:fmap:BS!", "Вградената връзка=form:fmapreset:BS",
                                                 "Друг отчет=go:fs.map:PL"}));
-        QCOMPARE(t.rows.size(), 50);
+        QCOMPARE(t.rows.size(), 51);
         QCOMPARE(texts(t.rows.at(0)), (QStringList{"10", "сметките, които започват с 10", "салдо (кредитно с плюс)",
                                                    "05120", "Други видове записан капитал"}));
         QCOMPARE(t.rows.at(0).actionKey.left(12), QStringLiteral("fmap:remove:"));
@@ -486,10 +486,11 @@ private slots:
         QVERIFY(rows.contains(QStringList{"Наименование", "Тест ООД", ""}));
         QVERIFY(rows.contains(QStringList{"Счетоводна база", "Национални счетоводни стандарти", ""}));
         QVERIFY(rows.contains(QStringList{"Праг за признаване на дълготраен актив", "няма", ""}));
-        // The breakdown: the goods line and its account with the account's own balance.
+        // The breakdown: the goods line and its account with the account's own balance, all of it on the line.
         const qsizetype goods = rows.indexOf(QStringList{"Стоки", "ред 03132", m(110000)});
         QVERIFY(goods >= 0);
-        QCOMPARE(rows.at(goods + 1), (QStringList{QString(6, QChar(0x00A0)) + "3041 Сметка 3041", "салдо Дт " + m(110000), ""}));
+        QCOMPARE(rows.at(goods + 1),
+                 (QStringList{QString(6, QChar(0x00A0)) + "3041 Сметка 3041", "салдо Дт " + m(110000), m(110000)}));
         const qsizetype advances = rows.indexOf(QStringList{"До 1 година", "ред 07401", "800,00"});
         QVERIFY(advances >= 0);
         QCOMPARE(rows.at(advances + 1).at(1), QStringLiteral("салдо Кт 800,00"));
@@ -497,6 +498,59 @@ private slots:
         QVERIFY(services >= 0);
         QCOMPARE(rows.at(services + 1).at(1), QStringLiteral("обороти Дт 100,00 · Кт 0,00"));
         QCOMPARE(rowsOf(t, QStringLiteral("section")).last(), QStringList{"4. Разшифровка на приходите и разходите"});
+    }
+
+    // Accounts shared by lines: the depreciation 2413 (600,00) spread over the building 203 (9 000,00) and the machine
+    // 2041 (3 000,00) by their values, 450,00 and 150,00; 401 and 411 by their partners' sides (a supplier paid
+    // 300,00 in advance, a client's advance of 200,00). Each line's accounts add up to the line.
+    void breakdownAddsUp()
+    {
+        Books b;
+        b.account(QStringLiteral("203"), QStringLiteral("active"), QStringLiteral("2"));
+        b.account(QStringLiteral("152"), QStringLiteral("passive"), QStringLiteral("1"));
+        b.opening(QStringLiteral("203"), 2026, 0, 900000);
+        b.opening(QStringLiteral("152"), 2026, 0, -900000);
+        const qint64 other = b.partner(QStringLiteral("Друг доставчик ООД"));
+        b.document(QDate(2026, 3, 12), {b.line(QStringLiteral("401"), QStringLiteral("503"), 30000, other)}, other);
+        const Table t = b.view(QStringLiteral("fs.nt"));
+        const QList<QStringList> rows = rowsOf(t);
+        const QString indent(6, QChar(0x00A0));
+        QHash<QString, QStringList> listed; // line code: "account part" of each account listed under it
+        QString line;
+        qint64 sum = 0;
+        qint64 amount = 0;
+        const auto close = [&] {
+            if (!line.isEmpty())
+                QVERIFY2(sum == amount, qPrintable(line + QStringLiteral(": ") + m(sum) + QStringLiteral(" ≠ ") + m(amount)));
+        };
+        for (const QStringList &r : rows) {
+            if (r.value(1).startsWith(QStringLiteral("ред "))) {
+                close();
+                line = r.at(1).mid(4);
+                amount = Money::parse(r.at(2))->cents;
+                sum = 0;
+            } else if (!line.isEmpty() && r.value(0).startsWith(indent)) {
+                const std::optional<Money> part = Money::parse(r.at(2));
+                QVERIFY2(part, qPrintable(r.join(QLatin1Char('|'))));
+                sum += part->cents;
+                listed[line] << r.at(0).mid(6).section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ') + r.at(1) + QLatin1Char(' ')
+                                    + r.at(2);
+            } else {
+                close();
+                line.clear();
+            }
+        }
+        close();
+        // 9 000,00 − 450,00 and 3 000,00 − 150,00: 600,00 × 9 000 / 12 000 is 450,00, the rest 150,00.
+        QCOMPARE(listed.value("02212"), (QStringList{"203 салдо Дт " + m(900000) + " " + m(900000),
+                                                    "2413 от салдо Кт 600,00 " + m(-45000)}));
+        QCOMPARE(listed.value("02220"), (QStringList{"2041 салдо Дт " + m(300000) + " " + m(300000),
+                                                    "2413 от салдо Кт 600,00 " + m(-15000)}));
+        // 411: Алфа's 1 700,00 and Бета's advance of 200,00; 401: the advance of 300,00 and 800,00 owed.
+        QCOMPARE(listed.value("03210"), (QStringList{"401 от салдо Кт 500,00 300,00", "411 от салдо Дт 1 500,00 "
+                                                                                         + m(170000)}));
+        QCOMPARE(listed.value("07401"), QStringList{"401 от салдо Кт 500,00 800,00"});
+        QCOMPARE(listed.value("07301"), QStringList{"411 от салдо Дт 1 500,00 200,00"});
     }
 };
 

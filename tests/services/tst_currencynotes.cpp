@@ -1,0 +1,162 @@
+// The notes to invoices in a foreign currency: each partner line carries its own part of the note's currency
+// amounts, and the SAF-T file states those lines at the note's rate.
+
+#include "saftfixture.h"
+#include "saftxml.h"
+
+#include "core/statementcache.h"
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+// A sale and a purchase of 1 000,00 USD + 20 % VAT at 1,17 USD for 1 EUR: 854,70 + 170,94 EUR each.
+struct CurrencyBooks : SaftBooks {
+    CurrencyBooks()
+    {
+        DocLine machine = goodsLine(QStringLiteral("Машина"), 1'000'000, 1000'000'000);
+        machine.account = QStringLiteral("702");
+        DocumentInput sale = invoice(bgWithVat, {machine}, QDate(2026, 3, 2));
+        sale.typeCode = QStringLiteral("ФА");
+        dollars(sale);
+        saleId = save(sale);
+        DocLine material = goodsLine(QStringLiteral("Материали"), 1'000'000, 1000'000'000);
+        material.account = QStringLiteral("602");
+        DocumentInput purchase = invoice(bgWithVat, {material}, QDate(2026, 3, 3));
+        purchase.typeCode = QStringLiteral("ФП");
+        purchase.number = QStringLiteral("0000000777");
+        dollars(purchase);
+        purchaseId = save(purchase);
+        // The month's file needs a payment.
+        lines(QStringLiteral("БИ"), QDate(2026, 3, 10),
+              {posted(QStringLiteral("503"), QStringLiteral("411"), 10000, QStringLiteral("Плащане"))}, bgPlain);
+    }
+    static void dollars(DocumentInput &in)
+    {
+        in.extras.currency = QStringLiteral("USD");
+        in.extras.fxRate = Decimal{1'170'000};
+    }
+
+    // A note of 100,00 USD + 20 %: to the sale by its line, or the supplier's to the purchase.
+    OpResult note(bool sale, bool credit)
+    {
+        if (sale) {
+            DocLine line = goodsLine(QStringLiteral("Отстъпка"), 1'000'000, 100'000'000);
+            line.account = QStringLiteral("702");
+            DocumentService s = service();
+            return credit ? s.creditNoteLines(saleId, QDate(2026, 3, 20), {line}, QStringLiteral("отстъпка"))
+                          : s.debitNoteLines(saleId, QDate(2026, 3, 20), {line}, QStringLiteral("доплащане"));
+        }
+        ReceivedNote n;
+        n.credit = credit;
+        n.number = credit ? QStringLiteral("К-55") : QStringLiteral("Д-56");
+        n.issued = n.received = QDate(2026, 3, 21);
+        n.base = Money{10000};
+        n.reason = QStringLiteral("цена");
+        return service().receivedNote(purchaseId, n);
+    }
+
+    // "debit/credit amount currency-amount" of the document's lines on the partner's account.
+    QStringList partnerLines(qint64 id, const QString &account) const
+    {
+        QStringList out;
+        db->each(QStringLiteral("SELECT debit_code, credit_code, amount_cents, COALESCE(currency, ''), "
+                                "COALESCE(fx_amount_cents, 0) FROM entries WHERE document_id = ? "
+                                "AND (debit_code = ?2 OR credit_code = ?2) ORDER BY line_no"),
+                 {id, account}, [&](const SqlRow &r) {
+                     out << QStringLiteral("%1/%2 %3 %4 %5").arg(r.text(0), r.text(1), r.text(2), r.text(3), r.text(4));
+                 });
+        return out;
+    }
+
+    qint64 saleId = 0;
+    qint64 purchaseId = 0;
+};
+
+} // namespace
+
+class TestCurrencyNotes : public QObject {
+    Q_OBJECT
+
+private slots:
+    void partnerLines_data();
+    void partnerLines();
+    void saftAmountsAtTheRate();
+};
+
+void TestCurrencyNotes::partnerLines_data()
+{
+    QTest::addColumn<bool>("sale");
+    QTest::addColumn<bool>("credit");
+    QTest::addColumn<QStringList>("lines");
+    // 100,00 USD at 1,17 is 85,47 EUR, its VAT 17,09 EUR; the note's 120,00 USD are shared by the euro amounts:
+    // 120,00 × 85,47 / 102,56 = 100,0039 → 100,00, and 20,00 the rest: the note's own base and VAT.
+    QTest::newRow("credit note by lines") << true << true
+                                          << QStringList{"411/702 -8547 USD -10000", "411/4532 -1709 USD -2000"};
+    QTest::newRow("debit note by lines") << true << false
+                                         << QStringList{"411/702 8547 USD 10000", "411/4532 1709 USD 2000"};
+    QTest::newRow("supplier's credit note") << false << true
+                                            << QStringList{"602/401 -8547 USD -10000", "4531/401 -1709 USD -2000"};
+    QTest::newRow("supplier's debit note") << false << false
+                                           << QStringList{"602/401 8547 USD 10000", "4531/401 1709 USD 2000"};
+}
+
+void TestCurrencyNotes::partnerLines()
+{
+    QFETCH(bool, sale);
+    QFETCH(bool, credit);
+    QFETCH(QStringList, lines);
+    CurrencyBooks b;
+    QVERIFY(b.saleId > 0 && b.purchaseId > 0);
+    const OpResult r = b.note(sale, credit);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(b.partnerLines(r.id, sale ? QStringLiteral("411") : QStringLiteral("401")), lines);
+}
+
+// S.AM.4: CurrencyAmount × ExchangeRate = Amount, within the cent the rate's four decimals leave, on every line of
+// the notes that names a rate.
+void TestCurrencyNotes::saftAmountsAtTheRate()
+{
+    CurrencyBooks b;
+    const qint64 saleNote = b.note(true, true).id;
+    const qint64 purchaseNote = b.note(false, true).id;
+    QVERIFY(saleNote > 0 && purchaseNote > 0);
+    QString error;
+    const QByteArray xml = b.saft().monthly(2026, 3, &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(validate(xml, QStringLiteral(TUVEL_SAFT_XSD)), QString());
+
+    for (const qint64 note : {saleNote, purchaseNote}) {
+        QSet<QString> entries;
+        b.db->each(QStringLiteral("SELECT id FROM entries WHERE document_id = ?"), {note},
+                   [&](const SqlRow &r) { entries.insert(r.text(0)); });
+        QStringList partner;
+        for (const auto &line : records(xml, QStringLiteral("TransactionLine"))) {
+            if (!entries.contains(line.value(QStringLiteral("RecordID")).section(QLatin1Char('-'), 0, 0)))
+                continue;
+            for (const QString &side : {QStringLiteral("DebitAmount"), QStringLiteral("CreditAmount")}) {
+                const QString rate = line.value(side + QStringLiteral("/ExchangeRate"));
+                if (rate.isEmpty())
+                    continue;
+                // In cents and ten-thousandths of a euro: the product is in millionths of a euro.
+                const qint64 currency = Money::parse(line.value(side + QStringLiteral("/CurrencyAmount")))->cents;
+                const qint64 amount = Money::parse(line.value(side + QStringLiteral("/Amount")))->cents;
+                const qint64 perUnit = Decimal::parse(rate)->micros / 100;
+                QVERIFY2(qAbs(currency * perUnit - amount * 10'000) <= 10'000,
+                         qPrintable(QStringLiteral("%1: %2 × %3 ≠ %4").arg(line.value(QStringLiteral("RecordID")),
+                                                                          Money{currency}.toString(), rate,
+                                                                          Money{amount}.toString())));
+                const QString account = line.value(QStringLiteral("TaxpayerAccountID"));
+                if (account == QLatin1String("411") || account == QLatin1String("401"))
+                    partner << line.value(side + QStringLiteral("/CurrencyAmount"));
+            }
+        }
+        // Both partner lines name the rate, with the note's own base and VAT.
+        partner.sort();
+        QCOMPARE(partner, (QStringList{"-100.00", "-20.00"}));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCurrencyNotes)
+#include "tst_currencynotes.moc"
