@@ -12,6 +12,7 @@
 #include "services/receivables.h"
 #include "services/settlements.h"
 #include "services/stock.h"
+#include "services/stocklayers.h"
 
 namespace tuvel {
 
@@ -134,14 +135,14 @@ void returnGoods(const PostingContext &context, const Document &note, qint64 inv
         const QString name = item.value(1).toString();
         const QString unit = item.value(2).toString();
         const QString stockAccount = item.value(3).toString();
-        QSqlQuery q = db.exec(
-            QStringLiteral("SELECT COALESCE(SUM(-qty_milli), 0), COALESCE(SUM(-value_cents), 0) FROM stock_moves m "
-                           "WHERE m.item_id = ? AND (m.document_id = ? OR m.document_id IN (SELECT id FROM documents "
-                           "WHERE related_doc_id = ? AND status = ?))"),
-            {line.itemId, invoiceId, invoiceId, docstatus::Posted});
-        q.next();
-        const qint64 issued = q.value(0).toLongLong();
-        const qint64 issuedValue = q.value(1).toLongLong();
+        const qint64 issued =
+            db.scalar(QStringLiteral("SELECT COALESCE(SUM(-qty_milli), 0) FROM stock_moves m WHERE m.item_id = ? AND "
+                                     "(m.document_id = ? OR m.document_id IN (SELECT id FROM documents WHERE "
+                                     "related_doc_id = ? AND status = ?))"),
+                      {line.itemId, invoiceId, invoiceId, docstatus::Posted})
+                .toLongLong();
+        // The goods come back at the value they left with, the parts of later changes of it included.
+        const qint64 issuedValue = valueOut(db, invoiceId, line.itemId);
         if (issued < 1)
             continue;
         const QString what = QStringLiteral("%1 %2 %3").arg(StockService::formatQty(returned), unit, name);

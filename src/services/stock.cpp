@@ -640,6 +640,9 @@ void StockService::reverseStock(qint64 sourceId, qint64 newId, const QDate &date
                            "kind, note) SELECT item_id, lot_id, move_id, ?, ?, -value_cents, kind, 'Сторно' "
                            "FROM stock_adjustments WHERE document_id = ?"),
             {newId, isoDate(date), sourceId});
+    // And the parts of changes of value that followed the goods between the source and others.
+    if (const QString refusal = reverseShares(db, user, sourceId, newId, date); !refusal.isEmpty())
+        throw DbError(refusal);
     // Goods already sold or issued cannot be taken back out of the stock: refused like an oversale.
     QSqlQuery q = db.exec(QStringLiteral("SELECT DISTINCT item_id FROM stock_moves WHERE document_id = ? "
                                          "AND (qty_milli < 0 OR value_cents < 0) ORDER BY item_id"),
