@@ -109,8 +109,8 @@ QString bookSoldParts(const Database &db, const QString &user, const QList<SoldP
 // stays with them. Inside the caller's transaction, before the reversal is posted; empty, or the refusal.
 QString reverseShares(const Database &db, const QString &user, qint64 sourceId, qint64 reversalId, const QDate &date);
 
-// The value of the goods of the item a sale or issue has taken out and not given back: its moves, the parts of later
-// changes of value tied to them, less what credit notes returning goods took back.
+// The value of the goods of the item a sale or issue has taken out and not given back: its moves and the parts of
+// later changes of value tied to them, less what its credit notes returning goods took back with theirs.
 qint64 valueOut(const Database &db, qint64 documentId, qint64 itemId);
 
 // The order's part of a change of value after its close: from its work in progress to the goods it made by their

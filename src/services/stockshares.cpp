@@ -272,16 +272,15 @@ QString reverseShares(const Database &db, const QString &user, qint64 sourceId, 
 
 qint64 valueOut(const Database &db, qint64 documentId, qint64 itemId)
 {
+    // The moves of the document and of its credit notes, each with the changes of value tied to it.
     return -db
-                .scalar(QStringLiteral("SELECT (SELECT COALESCE(SUM(m.value_cents), 0) FROM stock_moves m WHERE "
-                                       "m.item_id = ?1 AND (m.document_id = ?2 OR m.document_id IN (SELECT id FROM "
-                                       "documents WHERE related_doc_id = ?2 AND status = ?3))) + (SELECT "
-                                       "COALESCE(SUM(a.value_cents), 0) FROM stock_adjustments a JOIN stock_moves m "
-                                       "ON m.id = a.move_id WHERE m.document_id = ?2 AND m.item_id = ?1 AND "
-                                       "m.qty_milli < 0 AND a.kind = ?4 AND a.document_id IS NOT ?2 AND "
+                .scalar(QStringLiteral("SELECT COALESCE(SUM(m.value_cents + (SELECT COALESCE(SUM(a.value_cents), 0) "
+                                       "FROM stock_adjustments a WHERE a.move_id = m.id AND a.kind = ?1 AND "
                                        "(a.document_id IS NULL OR EXISTS (SELECT 1 FROM documents d WHERE d.id = "
-                                       "a.document_id AND d.status = ?3)))"),
-                        {itemId, documentId, docstatus::Posted, stockadjust::Landed})
+                                       "a.document_id AND d.status = ?2)))), 0) FROM stock_moves m WHERE m.item_id = ?3 "
+                                       "AND (m.document_id = ?4 OR m.document_id IN (SELECT id FROM documents WHERE "
+                                       "related_doc_id = ?4 AND status = ?2))"),
+                        {stockadjust::Landed, docstatus::Posted, itemId, documentId})
                 .toLongLong();
 }
 

@@ -378,7 +378,8 @@ void TestStockByHand::cases()
 // 5,00 instead adds 2,00 to the cost of sales and 3,00 to the 6 left, 15,00. Given back whole (by the sale's storno,
 // its credit note or one of its lines) the 10 are 15,00 or 25,00 and the cost of sales 0; half given back (2 of the
 // 4), 8 @ 1,50 = 12,00 and 3,00, or 8 @ 2,50 = 20,00 and 5,00. The credit note reversed then finds 10, or 8, @ 2,00:
-// the part that came back with the goods stays with them, and of what stays out 2 @ 2,00 = 4,00.
+// the part that came back with the goods stays with them, and of what stays out 2 @ 2,00 = 4,00, which the return
+// of the other 2 brings back.
 void TestStockByHand::reversalAfterCorrection_data()
 {
     QTest::addColumn<QString>("method");
@@ -387,19 +388,21 @@ void TestStockByHand::reversalAfterCorrection_data()
     QTest::addColumn<QString>("corrected");  // stock value/cost of sales after the correction, cents
     QTest::addColumn<QString>("reversed");   // the same after the reversal
     QTest::addColumn<QString>("undone");     // the same after the credit note's storno; empty: not reversed
+    QTest::addColumn<QString>("rest");       // the same after the rest of the 4 is returned; empty: not returned
 
     for (const char *method : {"average", "fifo"}) {
         const auto row = [&](const char *name) {
             return &(QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(method), QLatin1String(name))))
                      << QString::fromLatin1(method));
         };
-        *row("credit note, the sale reversed") << "note" << "storno" << "900/600" << "1500/0" << "2000/0";
-        *row("credit note, the invoice credited") << "note" << "credit" << "900/600" << "1500/0" << "2000/0";
-        *row("credit note, its goods returned") << "note" << "return 4" << "900/600" << "1500/0" << "2000/0";
-        *row("credit note, half returned") << "note" << "return 2" << "900/600" << "1200/300" << "1600/400";
-        *row("transport, the sale reversed") << "freight" << "storno" << "1500/1000" << "2500/0" << "";
-        *row("transport, the invoice credited") << "freight" << "credit" << "1500/1000" << "2500/0" << "";
-        *row("transport, half returned") << "freight" << "return 2" << "1500/1000" << "2000/500" << "";
+        *row("credit note, the sale reversed") << "note" << "storno" << "900/600" << "1500/0" << "2000/0" << "";
+        *row("credit note, the invoice credited") << "note" << "credit" << "900/600" << "1500/0" << "2000/0" << "";
+        *row("credit note, its goods returned") << "note" << "return 4" << "900/600" << "1500/0" << "2000/0" << "";
+        *row("credit note, half returned") << "note" << "return 2" << "900/600" << "1200/300" << "1600/400"
+                                          << "2000/0";
+        *row("transport, the sale reversed") << "freight" << "storno" << "1500/1000" << "2500/0" << "" << "";
+        *row("transport, the invoice credited") << "freight" << "credit" << "1500/1000" << "2500/0" << "" << "";
+        *row("transport, half returned") << "freight" << "return 2" << "1500/1000" << "2000/500" << "" << "2500/0";
     }
 }
 
@@ -411,6 +414,7 @@ void TestStockByHand::reversalAfterCorrection()
     QFETCH(QString, corrected);
     QFETCH(QString, reversed);
     QFETCH(QString, undone);
+    QFETCH(QString, rest);
     Shop s(method);
     const auto figures = [&] {
         for (const QString &account : {QStringLiteral("302"), QStringLiteral("303"), QStringLiteral("304")})
@@ -445,18 +449,27 @@ void TestStockByHand::reversalAfterCorrection()
         QVERIFY(ok(documents.storno(sale, back)) > 0);
     } else if (reversal == QLatin1String("credit")) {
         QVERIFY(ok(documents.creditNote(sale, back)) > 0);
-    } else {
+    }
+    const auto giveBack = [&](qint64 units, const QDate &date) {
         DocLine line;
         line.itemId = s.a;
-        line.quantity = Decimal{reversal.section(QLatin1Char(' '), 1).toLongLong() * 1'000'000};
+        line.quantity = Decimal{units * 1'000'000};
         line.price = Decimal{1'000'000'000};
-        QVERIFY(ok(documents.creditNoteLines(sale, back, {line}, QStringLiteral("върната стока"))) > 0);
-    }
+        return ok(documents.creditNoteLines(sale, date, {line}, QStringLiteral("върната стока"))) > 0;
+    };
+    const qint64 returned =
+        reversal.startsWith(QLatin1String("return")) ? reversal.section(QLatin1Char(' '), 1).toLongLong() : 0;
+    if (returned > 0)
+        QVERIFY(giveBack(returned, back));
     QCOMPARE(figures(), reversed);
-    if (undone.isEmpty())
-        return;
-    QVERIFY(ok(documents.storno(note, back.addDays(1))) > 0);
-    QCOMPARE(figures(), undone);
+    if (!undone.isEmpty()) {
+        QVERIFY(ok(documents.storno(note, back.addDays(1))) > 0);
+        QCOMPARE(figures(), undone);
+    }
+    if (!rest.isEmpty()) {
+        QVERIFY(giveBack(4 - returned, back.addDays(2)));
+        QCOMPARE(figures(), rest);
+    }
 }
 
 // A correction of the delivery of a material already issued to production goes with it to the order: 10 M @ 4,00
@@ -472,6 +485,7 @@ void TestStockByHand::correctionOfMaterials_data()
                                              // is closed after it
     QTest::addColumn<QString>("after");      // M / P / 309 / the order's work in progress / cost of sales, cents
     QTest::addColumn<QString>("undone");     // the same after the credit note's storno; empty: not reversed
+    QTest::addColumn<QString>("rest");       // the same after the rest of the 4 is returned; empty: not returned
 
     QTest::newRow("credit note, order closed") << "note" << "closed" << "1800/1200/0/0/0" << "2400/1600/0/0/0";
     QTest::newRow("credit note, products sold") << "note" << "sold" << "1800/0/0/0/1200" << "2400/0/0/0/1600";
