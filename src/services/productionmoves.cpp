@@ -353,11 +353,14 @@ void reverseOrderShares(const PostingContext &context, qint64 sourceId, qint64 r
         QString title;
     };
     QList<Share> shares;
-    db.each(QStringLiteral("SELECT order_id, kind, COALESCE(item_id, 0), amount_cents, title FROM production_entries "
-                           "WHERE document_id = ? AND title <> '' AND kind <> ? ORDER BY id"),
-            {sourceId, prodentry::Cost}, [&](const SqlRow &q) {
-                shares.append({q.integer(0), q.text(1), q.integer(2), q.integer(3), q.text(4)});
-            });
+    // The source's own, and those of the stock documents its spread made, which go with it.
+    for (const qint64 document : QList<qint64>{sourceId} + spreadDocuments(db, sourceId)) {
+        db.each(QStringLiteral("SELECT order_id, kind, COALESCE(item_id, 0), amount_cents, title FROM "
+                               "production_entries WHERE document_id = ? AND title <> '' AND kind <> ? ORDER BY id"),
+                {document, prodentry::Cost}, [&](const SqlRow &q) {
+                    shares.append({q.integer(0), q.text(1), q.integer(2), q.integer(3), q.text(4)});
+                });
+    }
     QMap<qint64, qint64> materials; // by order
     QList<qint64> passedOn;         // the orders closed when the change came, which passed it on themselves
     for (const Share &s : std::as_const(shares)) {

@@ -475,7 +475,8 @@ QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount,
         return refusal;
     const QString basis = moved ? note
                                 : QStringLiteral("%1 към изписаното от %2").arg(carrier.reference(), delivery.reference());
-    if (const QString booked = writeBooking(db, user, booking, carrier.date, basis, draftId); !booked.isEmpty())
+    if (const QString booked = writeBooking(db, user, booking, carrier.date, basis, draftId, carrier.id);
+        !booked.isEmpty())
         return booked;
     // What stays with the goods held never takes them below nothing: a correction larger than their value is
     // not one of their price.

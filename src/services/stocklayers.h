@@ -94,14 +94,20 @@ struct ValueBooking {
 QString addSoldParts(const Database &db, const QList<SoldPart> &parts, ValueBooking &booking);
 
 // Writes the booking: its lines added to the draft when one is given, else as one posted stock document of the date,
-// which asks for the right to post stock; its changes and the orders' shares tied to that document, with the basis.
-// Inside the caller's transaction; empty, or the refusal.
+// which asks for the right to post stock, its changes naming the posted cost they spread (`carrierId`, 0 for none);
+// its changes and the orders' shares tied to that document, with the basis. Inside the caller's transaction; empty,
+// or the refusal.
 QString writeBooking(const Database &db, const QString &user, const ValueBooking &booking, const QDate &date,
-                     const QString &basis, qint64 draftId = 0);
+                     const QString &basis, qint64 draftId = 0, qint64 carrierId = 0);
 
 // Both of the above.
 QString bookSoldParts(const Database &db, const QString &user, const QList<SoldPart> &parts, const QDate &date,
                       const QString &basis, qint64 draftId = 0);
+
+// The posted stock documents that the spread of the posted cost made: they go with its reversal, not on their own.
+QList<qint64> spreadDocuments(const Database &db, qint64 carrierId);
+// The posted cost whose spread made the stock document, or 0.
+qint64 spreadCarrier(const Database &db, qint64 documentId);
 
 // What the reversal of a document adds to its counter-moves, on its lines and with its changes: the parts of later
 // changes of value that went with the goods its issues took come back with the goods; and of its own parts on goods

@@ -135,7 +135,7 @@ QString addClosedOrderShare(const Database &db, qint64 orderId, qint64 cents, Va
 }
 
 QString writeBooking(const Database &db, const QString &user, const ValueBooking &booking, const QDate &date,
-                     const QString &basis, qint64 draftId)
+                     const QString &basis, qint64 draftId, qint64 carrierId)
 {
     if (booking.isEmpty())
         return {};
@@ -166,9 +166,9 @@ QString writeBooking(const Database &db, const QString &user, const ValueBooking
         if (c.cents == 0)
             continue;
         db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, lot_id, move_id, document_id, adj_date, "
-                               "value_cents, kind, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                               "value_cents, kind, note, carrier_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {c.itemId, idOrNull(c.lotId), c.moveId, idOrNull(documentId), isoDate(date), c.cents,
-                 stockadjust::Landed, basis});
+                 stockadjust::Landed, basis, documentId != draftId ? idOrNull(carrierId) : QVariant()});
     }
     // An order's share of a change of value carries the change's basis as its title, which tells it from the
     // order's own entries.
@@ -190,6 +190,25 @@ QString bookSoldParts(const Database &db, const QString &user, const QList<SoldP
     if (const QString refusal = addSoldParts(db, parts, booking); !refusal.isEmpty())
         return refusal;
     return writeBooking(db, user, booking, date, basis, draftId);
+}
+
+QList<qint64> spreadDocuments(const Database &db, qint64 carrierId)
+{
+    QList<qint64> ids;
+    db.each(QStringLiteral("SELECT DISTINCT a.document_id FROM stock_adjustments a JOIN documents d ON d.id = "
+                           "a.document_id WHERE a.carrier_id = ? AND a.document_id <> ? AND d.status = ? ORDER BY "
+                           "a.document_id"),
+            {carrierId, carrierId, docstatus::Posted}, [&](const SqlRow &q) { ids << q.integer(0); });
+    return ids;
+}
+
+qint64 spreadCarrier(const Database &db, qint64 documentId)
+{
+    return db
+        .scalar(QStringLiteral("SELECT COALESCE((SELECT carrier_id FROM stock_adjustments WHERE document_id = ? AND "
+                               "carrier_id IS NOT NULL AND carrier_id <> document_id LIMIT 1), 0)"),
+                {documentId})
+        .toLongLong();
 }
 
 QString reverseShares(const Database &db, const QString &user, qint64 sourceId, qint64 reversalId, const QDate &date)

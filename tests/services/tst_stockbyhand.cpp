@@ -553,6 +553,7 @@ void TestStockByHand::correctionOfMaterials()
 
 // Transport of 5,00 posted on 304 and spread onto a material kept on 302, bought for 40,00: the 5,00 move with the
 // material to 302, which holds its 45,00, and 304 keeps nothing. Half of it already issued to 601 takes 2,50 there.
+// The transport reversed takes back the stock document its spread made: 302 and 601 keep 20,00 each.
 void TestStockByHand::freightOnAnotherStockAccount()
 {
     Shop s(QStringLiteral("average"));
@@ -565,11 +566,29 @@ void TestStockByHand::freightOnAnotherStockAccount()
     Shop half(QStringLiteral("average"));
     half.deliveries << half.buy({{half.m, 10'000'000, 4000, 0}}, Day.addDays(1));
     QVERIFY(half.service().issue(Day.addDays(2), half.m, 5000, {}, QStringLiteral("601")).ok());
-    QVERIFY(half.wh().spreadCosts(half.freight(500, Day.addDays(3)), half.deliveries.first(), false).ok());
+    const qint64 freight = half.freight(500, Day.addDays(3));
+    QVERIFY(half.wh().spreadCosts(freight, half.deliveries.first(), false).ok());
     QCOMPARE(half.ledger(QStringLiteral("302"), Far), qint64(2250));
     QCOMPARE(half.service().bookValue(half.m, Far, 0), qint64(2250));
     QCOMPARE(half.ledger(QStringLiteral("304"), Far), qint64(0));
     QCOMPARE(half.ledger(QStringLiteral("601"), Far), qint64(2250));
+
+    DocumentService documents(half.d(), User, PostingAccounts{});
+    const qint64 spread = half.count(QStringLiteral("SELECT MAX(document_id) FROM stock_adjustments WHERE carrier_id = ?"),
+                                     {freight});
+    const std::optional<Document> made = DocumentRepository(half.d()).load(spread);
+    QVERIFY(made && made->posted);
+    const QString before = snapshot(half.d());
+    QCOMPARE(documents.storno(spread, Day.addDays(4)).error,
+             QStringLiteral("%1 е част от разпределението на ФП Т1 върху стоките и не се сторнира отделно: сторнирайте "
+                            "ФП Т1, което го сторнира с него.")
+                 .arg(made->reference()));
+    QCOMPARE(snapshot(half.d()), before);
+    const OpResult back = documents.storno(freight, Day.addDays(4));
+    QVERIFY2(back.ok(), qPrintable(back.error));
+    for (const QString &account : {QStringLiteral("302"), QStringLiteral("304"), QStringLiteral("601")})
+        QCOMPARE(half.ledger(account, Far), account == QLatin1String("304") ? qint64(0) : qint64(2000));
+    QCOMPARE(half.service().bookValue(half.m, Far, 0), qint64(2000));
 }
 
 QTEST_GUILESS_MAIN(TestStockByHand)
