@@ -485,6 +485,7 @@ QStringList uncapturedTables()
         // Assets.
         QStringLiteral("asset_depreciation"), QStringLiteral("asset_events"), QStringLiteral("asset_suspensions"),
         QStringLiteral("asset_units"), QStringLiteral("asset_counts"), QStringLiteral("asset_count_lines"),
+        QStringLiteral("asset_purchases"),
         // The domains kept by a service of their own: projects, loans, recipes, deferrals, allocation, exchange
         // rates, SAF-T and statement mappings, reports, tasks and rules.
         QStringLiteral("projects"), QStringLiteral("project_budget"), QStringLiteral("loans"),

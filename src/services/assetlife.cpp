@@ -4,9 +4,11 @@
 #include "chart.h"
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/periods.h"
 #include "core/document.h"
+#include "core/documentrepository.h"
 #include "core/ledger.h"
 #include "core/posting.h"
 #include "core/sqlvalues.h"
@@ -170,8 +172,97 @@ OpResult AssetLife::improve(qint64 assetId, const QDate &date, Money amount, con
     });
 }
 
-QString AssetLife::noteOnPurchase(const Document &note, qint64 assetId, QString *change) const
+QList<qint64> AssetLife::assetsOfPurchase(qint64 documentId) const
 {
+    QList<qint64> ids;
+    db.each(QStringLiteral("SELECT asset_id FROM asset_purchases WHERE document_id = ? ORDER BY asset_id"), {documentId},
+            [&](const SqlRow &q) { ids << q.integer(0); });
+    return ids;
+}
+
+QString AssetLife::noteTarget(const Document &purchase, const QString &account, qint64 assetId,
+                              NoteTarget *target) const
+{
+    *target = NoteTarget{};
+    target->account = account;
+    const QList<qint64> known = assetsOfPurchase(purchase.id);
+    QList<FixedAsset> mayBe; // the assets on the account the purchase may have brought
+    QList<FixedAsset> brought; // those it is known to have brought
+    for (const FixedAsset &a : AssetService{db, user}.assets()) {
+        if (a.accountCode != account)
+            continue;
+        if (known.contains(a.id))
+            brought << a;
+        if (!a.disposedOn.isValid() || a.disposedOn >= purchase.date || known.contains(a.id))
+            mayBe << a;
+    }
+    if (mayBe.isEmpty())
+        return {};
+    const QList<FixedAsset> &pool = brought.isEmpty() ? mayBe : brought;
+    QStringList numbers;
+    for (const FixedAsset &a : pool)
+        numbers << a.inventoryNo;
+    if (assetId == NoAsset) {
+        for (const FixedAsset &a : pool) {
+            if (a.disposedOn.isValid())
+                return QStringLiteral("Актив %1 по сметка %2 е отписан на %3%4: изберете го, за да отиде известието "
+                                      "в резултата от отписването му, а не да остане по сметката без актив.")
+                    .arg(a.inventoryNo, account, dateText(a.disposedOn),
+                         brought.isEmpty() ? QStringLiteral(" и може да е активът по %1").arg(purchase.reference())
+                                           : QStringLiteral(" и е активът по %1").arg(purchase.reference()));
+        }
+        target->assetId = NoAsset;
+        return {};
+    }
+    const FixedAsset *a = nullptr;
+    for (const FixedAsset &candidate : pool) {
+        if (candidate.id == assetId || (assetId == 0 && pool.size() == 1))
+            a = &candidate;
+    }
+    if (!a && assetId > 0 && !brought.isEmpty())
+        return QStringLiteral("%1 е покупката на %2 %3: известието към нея не променя стойността на друг актив.")
+            .arg(purchase.reference(), brought.size() == 1 ? QStringLiteral("актив") : QStringLiteral("активите"),
+                 numbers.join(QStringLiteral(", ")));
+    if (!a && assetId > 0)
+        return QStringLiteral("Избраният актив не е в употреба по сметка %1, по която е известието.").arg(account);
+    if (!a)
+        return QStringLiteral("По сметка %1 в регистъра са активите %2: изберете актива, чиято стойност променя "
+                              "известието.")
+            .arg(account, numbers.join(QStringLiteral(", ")));
+    target->assetId = a->id;
+    target->inventoryNo = a->inventoryNo;
+    if (!a->disposedOn.isValid())
+        return {};
+    // Written off: the note changes the result of the disposal, on the account that took the book value off.
+    const QString result =
+        db.scalar(QStringLiteral("SELECT e.debit_code FROM asset_events v JOIN entries e ON e.document_id = "
+                                 "v.document_id WHERE v.asset_id = ? AND v.kind = ? AND e.credit_code = ? AND "
+                                 "e.debit_code <> ? ORDER BY v.id, e.line_no LIMIT 1"),
+                  {a->id, assetevent::Disposal, a->accountCode, a->depreciationCode})
+            .toString();
+    if (result.isEmpty())
+        return QStringLiteral("Актив %1 е отписан на %2 без балансова стойност по документ на програмата: няма сметка "
+                              "на резултата от отписването, която да поеме известието.")
+            .arg(a->inventoryNo, dateText(a->disposedOn));
+    target->disposed = true;
+    target->account = result;
+    return {};
+}
+
+QString AssetLife::noteOnPurchase(const Document &note, const Document &purchase, const NoteTarget &target,
+                                  QString *change) const
+{
+    const auto know = [&](qint64 assetId) {
+        db.exec(QStringLiteral("INSERT OR IGNORE INTO asset_purchases (document_id, asset_id) VALUES (?, ?)"),
+                {purchase.id, assetId});
+    };
+    if (target.disposed) {
+        know(target.assetId);
+        if (change)
+            *change = QStringLiteral("актив %1 е отписан: известието е по сметка %2 на резултата от отписването")
+                          .arg(target.inventoryNo, target.account);
+        return {};
+    }
     const AssetService assets{db, user};
     QList<FixedAsset> live;
     for (const FixedAsset &a : assets.assets()) {
@@ -195,17 +286,18 @@ QString AssetLife::noteOnPurchase(const Document &note, qint64 assetId, QString 
         const Money amount{it.value()};
         if (amount.cents == 0)
             continue;
-        QList<FixedAsset> on;
         QStringList numbers;
         Money gross;
-        for (const FixedAsset &a : std::as_const(live)) {
-            if (a.accountCode != it.key())
+        const FixedAsset *a = nullptr;
+        for (const FixedAsset &candidate : std::as_const(live)) {
+            if (candidate.accountCode != it.key())
                 continue;
-            on << a;
-            numbers << a.inventoryNo;
-            gross += assets.costAt(a, 9999, 12, false);
+            numbers << candidate.inventoryNo;
+            gross += assets.costAt(candidate, 9999, 12, false);
+            if (candidate.id == target.assetId)
+                a = &candidate;
         }
-        if (assetId == NoAsset) {
+        if (target.assetId == NoAsset) {
             const Money after = assets.heldOn(it.key()) + amount;
             if (amount.cents < 0 && after < gross)
                 return QStringLiteral("След %1 по сметка %2 остават %3 EUR, а активите по нея в регистъра (%4) са за "
@@ -214,13 +306,6 @@ QString AssetLife::noteOnPurchase(const Document &note, qint64 assetId, QString 
                          gross.toString());
             continue;
         }
-        const FixedAsset *a = nullptr;
-        for (const FixedAsset &candidate : std::as_const(on)) {
-            if (candidate.id == assetId || (assetId == 0 && on.size() == 1))
-                a = &candidate;
-        }
-        if (!a && assetId > 0)
-            return QStringLiteral("Избраният актив не е в употреба по сметка %1, по която е известието.").arg(it.key());
         if (!a)
             return QStringLiteral("По сметка %1 в регистъра са активите %2: изберете актива, чиято стойност променя "
                                   "известието.")
@@ -242,6 +327,7 @@ QString AssetLife::noteOnPurchase(const Document &note, qint64 assetId, QString 
             return past;
         addAssetEvent(db, user, a->id, note.date, assetevent::Improvement, amount,
                       QStringLiteral("%1: %2").arg(note.reference(), note.basis), {}, {}, note.id);
+        know(a->id);
         changes << QStringLiteral("стойността на актив %1 се променя с %2 EUR").arg(a->inventoryNo, amount.toString());
     }
     if (change)
@@ -526,6 +612,27 @@ OpResult AssetLife::dispose(qint64 assetId, const QDate &date, const QString &re
             return fail(QStringLiteral("Изберете причината: продажба, брак или липса."));
         if (!date.isValid())
             return fail(QStringLiteral("Въведете датата на отписването."));
+        // No depreciation is due from the disposal month on: one accrued for it stays on the depreciation account
+        // with no asset behind it, unless it is reversed first.
+        QSqlQuery accrued = db.exec(
+            QStringLiteral("SELECT d.year, d.month, d.document_id, doc.status FROM asset_depreciation d JOIN documents "
+                           "doc ON doc.id = d.document_id WHERE d.asset_id = ? AND d.year * 12 + d.month >= ? AND "
+                           "d.amount_cents <> 0 AND doc.storno_of IS NULL AND NOT EXISTS (SELECT 1 FROM documents s "
+                           "WHERE s.storno_of = doc.id) ORDER BY d.year, d.month LIMIT 1"),
+            {assetId, date.year() * 12 + date.month()});
+        if (accrued.next()) {
+            const QString month = monthLabel(QDate(accrued.value(0).toInt(), accrued.value(1).toInt(), 1));
+            const std::optional<Document> doc = DocumentRepository(db).load(accrued.value(2).toLongLong());
+            const QString reference = doc ? doc->reference() : QString();
+            if (accrued.value(3).toString() != docstatus::Posted)
+                return fail(QStringLiteral("Начислението на амортизациите за %1 (%2) е чернова с амортизация на актив "
+                                           "%3: изтрийте черновата, отпишете актива и начислете месеца отново.")
+                                .arg(month, reference, a->inventoryNo));
+            return fail(QStringLiteral("За %1 вече е начислена амортизация на актив %2 (%3), а за месеца на "
+                                       "отписването и след него амортизация не се начислява: сторнирайте "
+                                       "начислението, отпишете актива и начислете месеца отново.")
+                            .arg(month, a->inventoryNo, reference));
+        }
 
         const QDate before = QDate(date.year(), date.month(), 1).addMonths(-1);
         const AssetState previous = stateAt(assets, assetId, before.year(), before.month());

@@ -84,13 +84,29 @@ struct AssetLife {
     static QString disposalTitle(const QString &reason);
 
     OpResult improve(qint64 assetId, const QDate &date, Money amount, const QString &note) const;
-    // What a supplier's note to a purchase does to the register. The amount it moves on an account of assets in use
-    // changes the cost of one of them (`assetId`; 0: the only one on the account) from the month after the note's
-    // date, in both books, as an improvement of either sign tied to the note. With NoAsset it changes none, and is
-    // refused when it leaves the account below the cost of its assets in the register. Inside the caller's
-    // transaction, before the note is posted: empty, or the refusal; `change` tells what changed.
+    // What a supplier's note to a purchase does to the register, decided from the account its base goes to before its
+    // lines are built. On an account of assets the note belongs to one of those the purchase may have brought: the
+    // ones it is known to have brought (an earlier note named them), else those in use and those written off since
+    // the purchase. `assetId` names it; 0 takes the only one, NoAsset none (refused while one written off may be the
+    // purchase's). An asset in use changes its cost (noteOnPurchase); the note to one written off goes to the result
+    // of its disposal: `account` becomes the account that took the book value off. Empty, or the refusal.
     static constexpr qint64 NoAsset = -1;
-    QString noteOnPurchase(const Document &note, qint64 assetId, QString *change) const;
+    struct NoteTarget {
+        qint64 assetId = 0; // the asset, NoAsset for none, 0 when the account holds no asset
+        bool disposed = false;
+        QString inventoryNo;
+        QString account; // where the note's base goes
+    };
+    QString noteTarget(const Document &purchase, const QString &account, qint64 assetId, NoteTarget *target) const;
+    // What the note does to the register: the amount it moves on the account of its asset in use changes the asset's
+    // cost from the month after the note's date, in both books, as an improvement of either sign tied to the note;
+    // the purchase then knows the asset. With NoAsset it changes none, and is refused when it leaves the account below
+    // the cost of its assets in the register. Inside the caller's transaction, before the note is posted: empty, or
+    // the refusal; `change` tells what changed.
+    QString noteOnPurchase(const Document &note, const Document &purchase, const NoteTarget &target,
+                           QString *change) const;
+    // The assets the purchase is known to have brought.
+    QList<qint64> assetsOfPurchase(qint64 documentId) const;
     // `until` may be invalid: a conservation without end.
     OpResult suspend(qint64 assetId, const QDate &from, const QDate &until, bool taxToo, const QString &note) const;
     OpResult resume(qint64 assetId, const QDate &date) const;

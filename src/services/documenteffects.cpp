@@ -5,6 +5,7 @@
 
 #include "core/dockinds.h"
 #include "core/doctypes.h"
+#include "core/documentrepository.h"
 #include "core/posting.h"
 #include "services/cashaccounts.h"
 #include "services/cashvat.h"
@@ -12,6 +13,7 @@
 #include "services/receivables.h"
 #include "services/settlements.h"
 #include "services/stock.h"
+#include "services/stocklayers.h"
 
 namespace tuvel {
 
@@ -118,6 +120,20 @@ void reverseStock(const PostingContext &context, qint64 sourceId, qint64 reversa
     StockService{context.database, context.user}.reverseStock(sourceId, reversalId, date);
 }
 
+// A stock document that the spread of a posted cost made goes with the cost's reversal, never alone: alone it would
+// take the cost off goods of another stock account, or off goods already gone, and leave it on the goods it went to.
+QString stockReversal(const PostingContext &context, const Document &source)
+{
+    const qint64 carrier = spreadCarrier(context.database, source.id);
+    if (carrier <= 0)
+        return {};
+    const std::optional<Document> cost = DocumentRepository(context.database).load(carrier);
+    const QString reference = cost ? cost->reference() : QString();
+    return QStringLiteral("%1 е част от разпределението на %2 върху стоките и не се сторнира отделно: сторнирайте %2, "
+                          "което го сторнира с него.")
+        .arg(source.reference(), reference);
+}
+
 // Takes back into stock the goods a credit note returns, with a red reversal of their cost of sales.
 void returnGoods(const PostingContext &context, const Document &note, qint64 invoiceId)
 {
@@ -134,14 +150,14 @@ void returnGoods(const PostingContext &context, const Document &note, qint64 inv
         const QString name = item.value(1).toString();
         const QString unit = item.value(2).toString();
         const QString stockAccount = item.value(3).toString();
-        QSqlQuery q = db.exec(
-            QStringLiteral("SELECT COALESCE(SUM(-qty_milli), 0), COALESCE(SUM(-value_cents), 0) FROM stock_moves m "
-                           "WHERE m.item_id = ? AND (m.document_id = ? OR m.document_id IN (SELECT id FROM documents "
-                           "WHERE related_doc_id = ? AND status = ?))"),
-            {line.itemId, invoiceId, invoiceId, docstatus::Posted});
-        q.next();
-        const qint64 issued = q.value(0).toLongLong();
-        const qint64 issuedValue = q.value(1).toLongLong();
+        const qint64 issued =
+            db.scalar(QStringLiteral("SELECT COALESCE(SUM(-qty_milli), 0) FROM stock_moves m WHERE m.item_id = ? AND "
+                                     "(m.document_id = ? OR m.document_id IN (SELECT id FROM documents WHERE "
+                                     "related_doc_id = ? AND status = ?))"),
+                      {line.itemId, invoiceId, invoiceId, docstatus::Posted})
+                .toLongLong();
+        // The goods come back at the value they left with, the parts of later changes of it included.
+        const qint64 issuedValue = valueOut(db, invoiceId, line.itemId);
         if (issued < 1)
             continue;
         const QString what = QStringLiteral("%1 %2 %3").arg(StockService::formatQty(returned), unit, name);
@@ -169,6 +185,9 @@ const PostingEffect settlementEffect{.check = &settlementProblem, .reversalCheck
 const PostingEffect creditLimitEffect{.check = &creditProblem};
 const PostingEffect cashVatEffect{.defaultDeal = &cashVatDeal, .draft = &cashVatDraft};
 const PostingEffect partialCreditEffect{.creditShare = &creditCoefficient};
-const PostingEffect stockEffect{.post = &applyStock, .reverse = &reverseStock, .returnLines = &returnGoods};
+const PostingEffect stockEffect{.post = &applyStock,
+                                .reversalCheck = &stockReversal,
+                                .reverse = &reverseStock,
+                                .returnLines = &returnGoods};
 
 } // namespace tuvel

@@ -81,8 +81,8 @@ struct ReceivedNote {
     Decimal rate{20'000'000};
     QString account;    // of the base; empty: the invoice's
     QString reason;
-    // The asset of the register whose cost the note changes, when its account is one of assets in use: 0 for the
-    // only one on it, AssetLife::NoAsset for none.
+    // The asset of the register the note belongs to, when its account is one of assets (AssetLife::noteTarget): 0 for
+    // the only one the purchase may have brought, AssetLife::NoAsset for none.
     qint64 asset = 0;
 };
 

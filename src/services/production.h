@@ -109,6 +109,17 @@ struct MaterialUse {
     qint64 issuedCents = 0;
 };
 
+// A receipt of the product that a completion of the order took in.
+struct ProductionOutput {
+    qint64 moveId = 0;
+    qint64 lotId = 0;
+    qint64 quantity = 0; // thousandths
+    qint64 value = 0;    // cents, the move's own
+};
+
+// The receipts of the order's completions, oldest first.
+QList<ProductionOutput> productionOutputs(const Database &db, const ProductionOrder &order);
+
 // Every movement of value is a posted document ("СР" or "МО", partner label "Производство") whose journal lines
 // run through the order's work-in-progress account; the stock moves are written here, not by posting.
 struct ProductionService {

@@ -70,26 +70,15 @@ std::optional<ProductionOrder> openOrder(const ProductionService &service, qint6
     return o;
 }
 
-// An earlier completion of an order: its receipt of the product and what the last completion adds to its value.
-struct Output {
-    qint64 moveId = 0;
-    qint64 lotId = 0;
-    qint64 quantity = 0;
-    qint64 value = 0;
+// An earlier completion of an order and what the last completion adds to its value.
+struct Output : ProductionOutput {
     qint64 correction = 0;
 };
 
-// The receipts of the order's earlier completions, oldest first.
-QList<Output> outputsOf(const Database &db, const ProductionOrder &order, const QString &basis)
+// The basis of the documents and moves of an order's completions.
+QString outputBasis(const ProductionOrder &order)
 {
-    QList<Output> outputs;
-    db.each(QStringLiteral("SELECT id, COALESCE(lot_id, 0), qty_milli, value_cents FROM stock_moves WHERE item_id = ? "
-                           "AND kind = ? AND note = ? AND qty_milli > 0 AND (document_id IS NULL OR document_id IN "
-                           "(SELECT document_id FROM production_entries WHERE order_id = ?)) ORDER BY id"),
-            {order.itemId, stockmove::Receipt, basis, order.id}, [&](const SqlRow &q) {
-                outputs.append({q.integer(0), q.integer(1), q.integer(2), q.integer(3), 0});
-            });
-    return outputs;
+    return QStringLiteral("Готова продукция по производствена поръчка %1").arg(order.orderNo);
 }
 
 // One material to issue: the item, the quantity, the lots and values chosen, and the value in cents.
@@ -101,6 +90,18 @@ struct Taken {
 };
 
 } // namespace
+
+QList<ProductionOutput> productionOutputs(const Database &db, const ProductionOrder &order)
+{
+    QList<ProductionOutput> outputs;
+    db.each(QStringLiteral("SELECT id, COALESCE(lot_id, 0), qty_milli, value_cents FROM stock_moves WHERE item_id = ? "
+                           "AND kind = ? AND note = ? AND qty_milli > 0 AND (document_id IS NULL OR document_id IN "
+                           "(SELECT document_id FROM production_entries WHERE order_id = ?)) ORDER BY id"),
+            {order.itemId, stockmove::Receipt, outputBasis(order), order.id}, [&](const SqlRow &q) {
+                outputs.append({q.integer(0), q.integer(1), q.integer(2), q.integer(3)});
+            });
+    return outputs;
+}
 
 OpResult ProductionService::issueMaterials(qint64 orderId, const QDate &date,
                                            const QMap<qint64, qint64> &quantities) const
@@ -230,7 +231,7 @@ OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 q
             return fail(QStringLiteral("Продуктът се води по партиди: въведете партидата."));
         const qint64 produced = o->producedQtyMilli + quantityMilli;
         const qint64 charged = o->materialsCents + o->costsCents;
-        const QString basis = QStringLiteral("Готова продукция по производствена поръчка %1").arg(o->orderNo);
+        const QString basis = outputBasis(*o);
         qint64 value = 0;    // what the document moves from work in progress to the product
         qint64 ownValue = 0; // of the quantity taken in now
         QList<Output> earlier;
@@ -245,7 +246,8 @@ OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 q
             // The last completion makes every unit of the order cost the same: the earlier ones, taken in at the
             // costs charged so far, get what they lack of their share of all the costs.
             value = charged - o->outputCents;
-            earlier = outputsOf(db, *o, basis);
+            for (const ProductionOutput &out : productionOutputs(db, *o))
+                earlier.append({out, 0});
             qint64 dueEarlier = 0;
             for (Output &out : earlier) {
                 const qint64 due = mulDivRound(charged, out.quantity, produced);
@@ -317,13 +319,15 @@ OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 q
 
 namespace {
 
-// An order's entries are never taken back and a closed order never reopens, so its documents stay.
+// An order's entries are never taken back and a closed order never reopens, so its documents stay. The shares of
+// an order in a change of value of its materials (entries with a title: costs aside) go with their document.
 QString productionReversal(const PostingContext &context, const Document &source)
 {
     QSqlQuery q = context.database.exec(QStringLiteral("SELECT o.order_no, o.status FROM production_entries e "
                                                        "JOIN production_orders o ON o.id = e.order_id "
-                                                       "WHERE e.document_id = ? ORDER BY e.id LIMIT 1"),
-                                        {source.id});
+                                                       "WHERE e.document_id = ? AND (e.title = '' OR e.kind = ?) "
+                                                       "ORDER BY e.id LIMIT 1"),
+                                        {source.id, prodentry::Cost});
     if (!q.next())
         return {};
     const QString order = q.value(0).toString();
@@ -336,9 +340,55 @@ QString productionReversal(const PostingContext &context, const Document &source
                                    "продукция), а стоката — с нов складов документ."));
 }
 
+// The reversal of a change of value takes back the orders' shares in it. An order closed since passed its share on
+// to the goods it made: the reversal takes it back from them, as a change after the close would.
+void reverseOrderShares(const PostingContext &context, qint64 sourceId, qint64 reversalId, const QDate &date)
+{
+    const Database &db = context.database;
+    struct Share {
+        qint64 orderId;
+        QString kind;
+        qint64 itemId;
+        qint64 cents;
+        QString title;
+    };
+    QList<Share> shares;
+    // The source's own, and those of the stock documents its spread made, which go with it.
+    for (const qint64 document : QList<qint64>{sourceId} + spreadDocuments(db, sourceId)) {
+        db.each(QStringLiteral("SELECT order_id, kind, COALESCE(item_id, 0), amount_cents, title FROM "
+                               "production_entries WHERE document_id = ? AND title <> '' AND kind <> ? ORDER BY id"),
+                {document, prodentry::Cost}, [&](const SqlRow &q) {
+                    shares.append({q.integer(0), q.text(1), q.integer(2), q.integer(3), q.text(4)});
+                });
+    }
+    QMap<qint64, qint64> materials; // by order
+    QList<qint64> passedOn;         // the orders closed when the change came, which passed it on themselves
+    for (const Share &s : std::as_const(shares)) {
+        db.exec(QStringLiteral("INSERT INTO production_entries (order_id, entry_date, kind, item_id, qty_milli, "
+                               "amount_cents, title, document_id) VALUES (?, ?, ?, ?, 0, ?, ?, ?)"),
+                {s.orderId, isoDate(date), s.kind, idOrNull(s.itemId), -s.cents,
+                 QStringLiteral("Сторно: %1").arg(s.title), reversalId});
+        if (s.kind == prodentry::Material)
+            materials[s.orderId] += s.cents;
+        else
+            passedOn << s.orderId;
+    }
+    ValueBooking booking;
+    for (auto it = materials.cbegin(); it != materials.cend(); ++it) {
+        const std::optional<ProductionOrder> o = ProductionService{db, context.user}.order(it.key());
+        if (!o || !o->done || it.value() == 0 || passedOn.contains(o->id))
+            continue;
+        if (const QString refusal = addClosedOrderShare(db, o->id, -it.value(), booking); !refusal.isEmpty())
+            throw DbError(refusal);
+    }
+    if (const QString refusal = writeBooking(db, context.user, booking, date, QStringLiteral("Сторно"), reversalId);
+        !refusal.isEmpty())
+        throw DbError(refusal);
+}
+
 } // namespace
 
 extern const PostingEffect productionEffect;
-const PostingEffect productionEffect{.reversalCheck = &productionReversal};
+const PostingEffect productionEffect{.reversalCheck = &productionReversal, .reverse = &reverseOrderShares};
 
 } // namespace tuvel

@@ -146,6 +146,13 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
         posting.base = foreign ? eurFromCurrency(note.base, input.extras.fxRate) : note.base;
         if (!accountExists(database, posting.account, AccountScope::Postable))
             return fail(QStringLiteral("Няма активна сметка %1.").arg(posting.account));
+        // A note to the purchase of an asset written off goes to the result of its disposal.
+        const AssetLife life{database, user};
+        AssetLife::NoteTarget asset;
+        refusal = life.noteTarget(*invoice, posting.account, note.asset, &asset);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        posting.account = asset.account;
         QString deal;
         refusal = applyVatDeal(input, protocol ? dockind::Vop : dockind::Buy, posting, &deal);
         if (!refusal.isEmpty())
@@ -227,7 +234,7 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
         }
         // A change of the price of an asset in use changes its cost in the register.
         QString assetChange;
-        refusal = AssetLife{database, user}.noteOnPurchase(doc, note.asset, &assetChange);
+        refusal = life.noteOnPurchase(doc, *invoice, asset, &assetChange);
         if (!refusal.isEmpty())
             return fail(refusal);
         QString posted = number;

@@ -640,6 +640,25 @@ void StockService::reverseStock(qint64 sourceId, qint64 newId, const QDate &date
                            "kind, note) SELECT item_id, lot_id, move_id, ?, ?, -value_cents, kind, 'Сторно' "
                            "FROM stock_adjustments WHERE document_id = ?"),
             {newId, isoDate(date), sourceId});
+    // And the parts of changes of value that followed the goods between the source and others.
+    if (const QString refusal = reverseShares(db, user, sourceId, newId, date); !refusal.isEmpty())
+        throw DbError(refusal);
+    // The stock documents the source's spread made go with it: their changes of value and, red, their lines.
+    for (const qint64 spread : spreadDocuments(db, sourceId)) {
+        db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, lot_id, move_id, document_id, adj_date, "
+                               "value_cents, kind, note) SELECT item_id, lot_id, move_id, ?, ?, -value_cents, kind, "
+                               "'Сторно' FROM stock_adjustments WHERE document_id = ?"),
+                {newId, isoDate(date), spread});
+        const int last =
+            db.scalar(QStringLiteral("SELECT COALESCE(MAX(line_no), 0) FROM entries WHERE document_id = ?"), {newId})
+                .toInt();
+        db.exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, note, "
+                               "unit, item_id) SELECT ?, ? + line_no, debit_code, credit_code, -amount_cents, 'Сторно: ' "
+                               "|| note, unit, item_id FROM entries WHERE document_id = ? ORDER BY line_no"),
+                {newId, last, spread});
+        if (const QString refusal = reverseShares(db, user, spread, newId, date); !refusal.isEmpty())
+            throw DbError(refusal);
+    }
     // Goods already sold or issued cannot be taken back out of the stock: refused like an oversale.
     QSqlQuery q = db.exec(QStringLiteral("SELECT DISTINCT item_id FROM stock_moves WHERE document_id = ? "
                                          "AND (qty_milli < 0 OR value_cents < 0) ORDER BY item_id"),

@@ -8,6 +8,7 @@
 #include "stock.h"
 
 #include <QHash>
+#include <QMap>
 
 #include <algorithm>
 
@@ -73,7 +74,26 @@ void spread(QList<StockLayer> &layers, qint64 amount)
 
 } // namespace
 
-QList<StockLayer> stockLayers(const Database &db, qint64 itemId, const QDate &date, qint64 documentId)
+namespace {
+
+// An issue not yet taken out of the layers.
+struct Pending {
+    qint64 moveId = 0;
+    qint64 documentId = 0;
+    qint64 quantity = 0;
+};
+
+// What an issue move took of a receipt's layer.
+struct Take {
+    qint64 moveId = 0;
+    qint64 documentId = 0;
+    qint64 quantity = 0;
+};
+// By the receipt's move id, in the order the issues took the goods.
+using Takes = QHash<qint64, QList<Take>>;
+
+// The layers of stockLayers; with `takes`, also which issues took the quantity gone from each.
+QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &date, qint64 documentId, Takes *takes)
 {
     struct Change {
         QString day;
@@ -87,15 +107,53 @@ QList<StockLayer> stockLayers(const Database &db, qint64 itemId, const QDate &da
             [&](const SqlRow &q) { changes.append({q.text(0), q.integer(1)}); });
 
     QList<StockLayer> layers;
-    // The issues not yet taken out of the layers: they leave oldest first, at the latest before the next change of
-    // value that is tied to no receipt.
-    qint64 issued = 0;
+    // The issues not yet taken out of the layers, oldest first: they leave oldest first, at the latest before the
+    // next change of value that is tied to no receipt. `debt` is what reversals brought back past them, which the
+    // next issues make up first.
+    QList<Pending> pending;
+    qint64 debt = 0;
     const auto settle = [&] {
+        qint64 issued = 0;
+        for (const Pending &p : std::as_const(pending))
+            issued += p.quantity;
         for (StockLayer &layer : layers) {
             if (issued <= 0)
                 break;
-            issued -= takeOut(layer, issued);
+            // The value leaves the layer in one piece; the quantity is told among the issues.
+            qint64 rest = takeOut(layer, issued);
+            issued -= rest;
+            while (rest > 0 && !pending.isEmpty()) {
+                Pending &p = pending.first();
+                const qint64 part = std::min(p.quantity, rest);
+                if (takes)
+                    (*takes)[layer.moveId].append({p.moveId, p.documentId, part});
+                p.quantity -= part;
+                rest -= part;
+                if (p.quantity == 0)
+                    pending.removeFirst();
+            }
         }
+    };
+    const auto issue = [&](qint64 moveId, qint64 document, qint64 quantity) {
+        const qint64 absorbed = std::min(debt, quantity);
+        debt -= absorbed;
+        if (quantity > absorbed)
+            pending.append({moveId, document, quantity - absorbed});
+    };
+    // The reversal of an issue: the goods of its document still pending first, then the latest others.
+    const auto bringBack = [&](qint64 reversed, qint64 quantity) {
+        for (const bool own : {true, false}) {
+            for (qsizetype i = pending.size() - 1; i >= 0 && quantity > 0; --i) {
+                if (own && pending[i].documentId != reversed)
+                    continue;
+                const qint64 part = std::min(pending[i].quantity, quantity);
+                pending[i].quantity -= part;
+                quantity -= part;
+                if (pending[i].quantity == 0)
+                    pending.removeAt(i);
+            }
+        }
+        debt += quantity;
     };
     qsizetype next = 0;
     const auto changesBefore = [&](const QString &day) {
@@ -120,7 +178,7 @@ QList<StockLayer> stockLayers(const Database &db, qint64 itemId, const QDate &da
             // and the counter-move of a receipt takes back that receipt's own layer, not the oldest one.
             const qint64 reversed = q.integer(6);
             if (qty > 0 && reversed > 0 && kind == stockmove::Issue) {
-                issued -= qty;
+                bringBack(reversed, qty);
                 return;
             }
             if (qty > 0) {
@@ -137,11 +195,18 @@ QList<StockLayer> stockLayers(const Database &db, qint64 itemId, const QDate &da
                     left -= taken;
                 }
             }
-            issued += left;
+            issue(q.integer(0), q.integer(4), left);
         });
     changesBefore({});
     settle();
     return layers;
+}
+
+} // namespace
+
+QList<StockLayer> stockLayers(const Database &db, qint64 itemId, const QDate &date, qint64 documentId)
+{
+    return walkLayers(db, itemId, date, documentId, nullptr);
 }
 
 std::optional<qint64> fifoValue(const Database &db, qint64 itemId, qint64 quantity, const QDate &date,
@@ -180,38 +245,100 @@ QString noIssueRefusal(const StockItem &item)
         .arg(item.name);
 }
 
-// First in, first out: the amount times the receipt's quantity already taken out over its quantity, to the account of
-// the latest issue of the item.
+// One issue document's part of an amount, in the order of its last move.
+struct Taken {
+    qint64 documentId = 0; // 0 for moves without one
+    qint64 quantity = 0;
+    qint64 cents = 0;
+    qint64 lastMove = 0;
+    qint64 order = 0;
+};
+
+// The account an issue document took the item's goods to: the debit of its cost line; empty for a document that is
+// not posted, is a storno or a credit note of a whole invoice, or has been reversed.
+QString issueAccount(const Database &db, const StockItem &item, qint64 documentId)
+{
+    if (documentId <= 0)
+        return {};
+    return db
+        .scalar(QStringLiteral("SELECT e.debit_code FROM entries e JOIN documents d ON d.id = e.document_id "
+                               "WHERE e.document_id = ? AND e.item_id = ? AND e.credit_code = ? AND d.status = ? "
+                               "AND d.storno_of IS NULL AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of "
+                               "= d.id) ORDER BY e.line_no LIMIT 1"),
+              {documentId, item.id, item.accountCode, docstatus::Posted})
+        .toString();
+}
+
+// The parts as shares, each tied to the last move of its issue and to the account its document tells; the parts of
+// issues that tell none go to the latest one that does.
+QList<SoldShare> sharesOf(const Database &db, const StockItem &item, QList<Taken> parts, QString *refusal)
+{
+    std::sort(parts.begin(), parts.end(), [](const Taken &a, const Taken &b) { return a.order < b.order; });
+    QList<SoldShare> shares;
+    qint64 untold = 0;
+    for (const Taken &t : std::as_const(parts)) {
+        if (t.cents == 0)
+            continue;
+        const QString account = issueAccount(db, item, t.documentId);
+        if (account.isEmpty())
+            untold += t.cents;
+        else
+            shares << SoldShare{t.cents, t.lastMove, account};
+    }
+    if (untold != 0) {
+        if (shares.isEmpty()) {
+            if (refusal)
+                *refusal = noIssueRefusal(item);
+            return {};
+        }
+        shares.last().cents += untold;
+    }
+    return shares;
+}
+
+// First in, first out: the amount times the receipt's quantity already taken out over its quantity, shared among
+// the issues that took it by their quantities.
 QList<SoldShare> fifoShares(const Database &db, const StockItem &item, qint64 moveId, qint64 amount, QString *refusal)
 {
+    Takes takes;
     qint64 cents = 0;
-    for (const StockLayer &layer : stockLayers(db, item.id, QDate())) {
+    for (const StockLayer &layer : walkLayers(db, item.id, QDate(), 0, &takes)) {
         if (layer.moveId == moveId && layer.received > 0)
             cents = mulDivRound(amount, layer.received - layer.quantity, layer.received);
     }
     if (cents == 0)
         return {};
-    QSqlQuery q = db.exec(QStringLiteral("SELECT m.id, e.debit_code FROM stock_moves m JOIN documents d ON "
-                                         "d.id = m.document_id JOIN entries e ON e.document_id = d.id AND e.item_id = "
-                                         "m.item_id AND e.credit_code = ? WHERE m.item_id = ? AND m.qty_milli < 0 AND "
-                                         "d.status = ? AND d.storno_of IS NULL AND NOT EXISTS (SELECT 1 FROM documents "
-                                         "s WHERE s.storno_of = d.id) AND ")
-                              + stockmove::notTransfer(QStringLiteral("m"))
-                              + QStringLiteral(" ORDER BY m.move_date DESC, m.id DESC, e.line_no LIMIT 1"),
-                          {item.accountCode, item.id, docstatus::Posted});
-    if (!q.next()) {
+    QList<Taken> parts;
+    qint64 quantity = 0;
+    qint64 order = 0;
+    for (const Take &take : takes.value(moveId)) {
+        quantity += take.quantity;
+        auto same = std::find_if(parts.begin(), parts.end(),
+                                 [&](const Taken &t) { return t.documentId == take.documentId; });
+        if (same == parts.end()) {
+            parts << Taken{take.documentId, 0, 0, 0, 0};
+            same = parts.end() - 1;
+        }
+        same->quantity += take.quantity;
+        same->lastMove = take.moveId;
+        same->order = ++order;
+    }
+    if (parts.isEmpty() || quantity <= 0) {
         if (refusal)
             *refusal = noIssueRefusal(item);
         return {};
     }
-    return {SoldShare{cents, q.value(0).toLongLong(), q.value(1).toString()}};
+    qint64 rest = cents;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        parts[i].cents = i + 1 < parts.size() ? mulDivRound(cents, parts[i].quantity, quantity) : rest;
+        rest -= parts[i].cents;
+    }
+    return sharesOf(db, item, parts, refusal);
 }
 
 // By an average the goods of a receipt are not told apart: had the amount come with the receipt, every later issue
 // would have taken of it the part of the quantity then held that it took out, and a storno of an issue would have
-// brought that back. What the issues took goes to their accounts, each tied to its latest issue; an issue without a
-// document that tells its account leaves its part to the latest one that has one. Of goods valued lot by lot the
-// lot is the pool.
+// brought that back. Of goods valued lot by lot the lot is the pool.
 QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64 moveId, qint64 amount,
                                QString *refusal)
 {
@@ -220,25 +347,16 @@ QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64
         byLot ? db.scalar(QStringLiteral("SELECT COALESCE(lot_id, 0) FROM stock_moves WHERE id = ?"), {moveId})
                     .toLongLong()
               : 0;
-    struct Taken {
-        qint64 quantity = 0;
-        qint64 cents = 0;
-        QString account;
-        qint64 lastMove = 0;
-        qint64 order = 0; // of its last move in the walk
-    };
     QHash<qint64, Taken> byDocument; // the issues' documents, 0 for moves without one
     qint64 held = 0;
     qint64 rest = 0; // of the amount, still with the goods held
     bool started = false;
     qint64 order = 0;
-    db.each(QStringLiteral("SELECT m.id, m.qty_milli, COALESCE(m.document_id, 0), COALESCE(d.storno_of, 0), "
-                           "COALESCE((SELECT e.debit_code FROM entries e WHERE e.document_id = m.document_id AND "
-                           "e.item_id = m.item_id AND e.credit_code = ? ORDER BY e.line_no LIMIT 1), '') "
+    db.each(QStringLiteral("SELECT m.id, m.qty_milli, COALESCE(m.document_id, 0), COALESCE(d.storno_of, 0) "
                            "FROM stock_moves m LEFT JOIN documents d ON d.id = m.document_id WHERE m.item_id = ? "
                            "AND (? = 0 OR m.lot_id = ?) AND (m.document_id IS NULL OR d.status = ?) AND ")
                 + stockmove::notTransfer(QStringLiteral("m")) + QStringLiteral(" ORDER BY m.move_date, m.id"),
-            {item.accountCode, item.id, lot, lot, docstatus::Posted}, [&](const SqlRow &q) {
+            {item.id, lot, lot, docstatus::Posted}, [&](const SqlRow &q) {
                 const qint64 qty = q.integer(1);
                 const qint64 reversed = q.integer(3);
                 ++order;
@@ -252,9 +370,9 @@ QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64
                     const qint64 cents = out >= held ? rest : mulDivRound(rest, out, held);
                     rest -= cents;
                     Taken &t = byDocument[q.integer(2)];
+                    t.documentId = q.integer(2);
                     t.quantity += out;
                     t.cents += cents;
-                    t.account = q.text(4);
                     t.lastMove = q.integer(0);
                     t.order = order;
                 } else if (started && qty > 0 && reversed > 0 && byDocument.contains(reversed)) {
@@ -267,51 +385,7 @@ QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64
                 }
                 held += qty;
             });
-
-    QList<Taken> parts;
-    const Taken *latest = nullptr; // the latest issue that tells its account
-    for (const Taken &t : std::as_const(byDocument)) {
-        if (t.cents != 0 && !t.account.isEmpty() && (!latest || t.order > latest->order))
-            latest = &t;
-    }
-    qint64 untold = 0;
-    for (const Taken &t : std::as_const(byDocument)) {
-        if (t.cents == 0)
-            continue;
-        if (t.account.isEmpty()) {
-            untold += t.cents;
-            continue;
-        }
-        const auto same = std::find_if(parts.begin(), parts.end(),
-                                       [&](const Taken &p) { return p.account == t.account; });
-        if (same == parts.end()) {
-            parts << t;
-        } else {
-            same->cents += t.cents;
-            if (t.order > same->order) {
-                same->lastMove = t.lastMove;
-                same->order = t.order;
-            }
-        }
-    }
-    if (untold != 0) {
-        if (!latest) {
-            if (refusal)
-                *refusal = noIssueRefusal(item);
-            return {};
-        }
-        for (Taken &p : parts) {
-            if (p.account == latest->account)
-                p.cents += untold;
-        }
-    }
-    std::sort(parts.begin(), parts.end(), [](const Taken &a, const Taken &b) { return a.order < b.order; });
-    QList<SoldShare> shares;
-    for (const Taken &p : std::as_const(parts)) {
-        if (p.cents != 0)
-            shares << SoldShare{p.cents, p.lastMove, p.account};
-    }
-    return shares;
+    return sharesOf(db, item, byDocument.values(), refusal);
 }
 
 } // namespace
@@ -350,6 +424,14 @@ QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount,
 
     const QString note = QStringLiteral("%1 към %2").arg(carrier.reference(), delivery.reference());
     const StockService stock{db, user};
+    // The stock account the carrier holds the amount on: goods kept on another one take it over.
+    QMap<QString, qint64> held;
+    db.each(QStringLiteral("SELECT code, SUM(cents) FROM (SELECT debit_code AS code, amount_cents AS cents FROM entries "
+                           "WHERE document_id = ?1 UNION ALL SELECT credit_code, -amount_cents FROM entries WHERE "
+                           "document_id = ?1) WHERE code IN (SELECT account_code FROM stock_items) GROUP BY code "
+                           "HAVING SUM(cents) <> 0 ORDER BY code"),
+            {carrier.id}, [&](const SqlRow &q) { held.insert(q.text(0), q.integer(1)); });
+    ValueBooking booking;
     QList<SoldPart> sold;
     // The last receipt with a part of the base takes what the rounding leaves: one without gets nothing.
     const auto weight = [byQuantity](const Target &t) { return byQuantity ? t.quantity : t.value; };
@@ -369,6 +451,16 @@ QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount,
                  stockadjust::Landed, note});
         // The share of what of the delivery is already gone goes with it, not to the goods still here.
         const std::optional<StockItem> item = stock.item(t.itemId);
+        if (item && held.size() == 1) {
+            booking.move(held.firstKey(), item->accountCode, share,
+                         QStringLiteral("Разходи по доставката: %1").arg(item->name), *item);
+        } else if (item && held.size() > 1 && !held.contains(item->accountCode)) {
+            QStringList accounts = held.keys();
+            return QStringLiteral("%1 е по сметки %2, а стоката „%3“ от %4 е по сметка %5: не личи от коя сметка идва "
+                                  "частта ѝ. Разпределете разходите с документи по една сметка.")
+                .arg(carrier.reference(), accounts.join(QStringLiteral(", ")), item->name, delivery.reference(),
+                     item->accountCode);
+        }
         QString why;
         const QList<SoldShare> parts = item ? soldShares(db, *item, t.moveId, share, &why) : QList<SoldShare>{};
         if (!why.isEmpty())
@@ -378,10 +470,13 @@ QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount,
     }
     if (receipts)
         *receipts = targets.size();
-    const QString booked =
-        bookSoldParts(db, user, sold, carrier.date,
-                      QStringLiteral("%1 към изписаното от %2").arg(carrier.reference(), delivery.reference()), draftId);
-    if (!booked.isEmpty())
+    const bool moved = !booking.lines.isEmpty();
+    if (const QString refusal = addSoldParts(db, sold, booking); !refusal.isEmpty())
+        return refusal;
+    const QString basis = moved ? note
+                                : QStringLiteral("%1 към изписаното от %2").arg(carrier.reference(), delivery.reference());
+    if (const QString booked = writeBooking(db, user, booking, carrier.date, basis, draftId, carrier.id);
+        !booked.isEmpty())
         return booked;
     // What stays with the goods held never takes them below nothing: a correction larger than their value is
     // not one of their price.
@@ -403,55 +498,6 @@ QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount,
             return QStringLiteral("След %1 стоката „%2“ от %3 остава със стойност %4 EUR: корекцията е по-голяма от "
                                   "стойността на стоките, които засяга.")
                 .arg(carrier.reference(), item->name, delivery.reference(), Money{value}.toString());
-    }
-    return {};
-}
-
-QString bookSoldParts(const Database &db, const QString &user, const QList<SoldPart> &parts, const QDate &date,
-                      const QString &basis, qint64 draftId)
-{
-    if (parts.isEmpty())
-        return {};
-    QList<EntryLine> lines;
-    for (const SoldPart &p : parts) {
-        EntryLine line;
-        const bool lower = p.share.cents > 0;
-        line.debit = lower ? p.share.account : p.item.accountCode;
-        line.credit = lower ? p.item.accountCode : p.share.account;
-        line.amount = Money{lower ? p.share.cents : -p.share.cents};
-        line.note = QStringLiteral("Към изписаното: %1").arg(p.item.name);
-        line.itemId = p.item.id;
-        line.unit = p.item.unit;
-        lines.append(line);
-    }
-    qint64 documentId = draftId;
-    if (draftId > 0) {
-        int lineNo =
-            db.scalar(QStringLiteral("SELECT COALESCE(MAX(line_no), 0) FROM entries WHERE document_id = ?"), {draftId})
-                .toInt();
-        for (const EntryLine &line : std::as_const(lines)) {
-            db.exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, "
-                                   "note, unit, item_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {draftId, ++lineNo, line.debit, line.credit, line.amount.cents, line.note, line.unit, line.itemId});
-        }
-    } else {
-        DocumentInput input;
-        input.typeCode = doctype::StockReceipt;
-        input.date = date;
-        input.partnerLabel = QStringLiteral("Склад");
-        input.basis = basis;
-        DocumentService documents(db, user, PostingAccounts{});
-        documents.guard = rights::EntryRights::only(rights::InvPost);
-        const OpResult saved = documents.saveLines(input, lines, true);
-        if (!saved.ok())
-            return saved.error;
-        documentId = saved.id;
-    }
-    for (const SoldPart &p : parts) {
-        db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, lot_id, move_id, document_id, adj_date, "
-                               "value_cents, kind, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                {p.item.id, idOrNull(p.lotId), p.share.issueMoveId, documentId, isoDate(date), -p.share.cents,
-                 stockadjust::Landed, basis});
     }
     return {};
 }

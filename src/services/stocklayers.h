@@ -43,16 +43,17 @@ std::optional<qint64> fifoValue(const Database &db, qint64 itemId, qint64 quanti
 // account that took them.
 struct SoldShare {
     qint64 cents = 0;
-    qint64 issueMoveId = 0; // the latest issue to that account, which the part is tied to
+    qint64 issueMoveId = 0; // the last move of the issue whose goods took the part
     QString account;        // where the value of the goods taken out went
 };
 
-// The parts of an amount added to a receipt that go with its goods already gone, by the item's valuation. First in,
-// first out: the amount times the receipt's quantity already taken out over its quantity, to the account of the
-// latest issue. By the average (by the lot, of goods valued lot by lot) the part each later issue took of the
-// quantity then held, of what the amount would still have had then, one part for each account the issues went to:
-// for one receipt alone the amount times the quantity issued over the quantity received. The rest stays with the
-// goods held. `refusal` is set when a part is due and no issue tells its account.
+// The parts of an amount added to a receipt that go with its goods already gone, one for each issue document that
+// took them, by the item's valuation. First in, first out: the amount times the receipt's quantity already taken
+// out over its quantity, shared by the quantities the issues took of it. By the average (by the lot, of goods valued
+// lot by lot) the part each later issue took of the quantity then held, of what the amount would still have had
+// then: for one receipt alone the amount times the quantity issued over the quantity received. The rest stays with
+// the goods held. The part of an issue that tells no account (no document, or one reversed since) goes to the latest
+// that does; `refusal` is set when none does.
 QList<SoldShare> soldShares(const Database &db, const StockItem &item, qint64 moveId, qint64 amount,
                             QString *refusal);
 
@@ -63,18 +64,73 @@ struct SoldPart {
     SoldShare share;
 };
 
-// Moves the parts from the items' accounts to the accounts that took their goods, and ties each part, taken off the
-// item, to the issue: by lines added to the draft when one is given, else by one posted stock document of the date,
-// which asks for the right to post stock. Inside the caller's transaction; empty, or the refusal.
+// What a change of value writes besides the change on the receipts: journal lines, changes tied to moves, and the
+// shares of production orders.
+struct ValueBooking {
+    struct Change {
+        qint64 itemId = 0;
+        qint64 lotId = 0;
+        qint64 moveId = 0;
+        qint64 cents = 0;
+    };
+    struct OrderShare {
+        qint64 orderId = 0;
+        QString kind; // prodentry::
+        qint64 itemId = 0;
+        qint64 cents = 0;
+    };
+    QList<EntryLine> lines;
+    QList<Change> changes;
+    QList<OrderShare> orders;
+
+    // A line that moves the amount from one account to the other, a negative amount the other way.
+    void move(const QString &from, const QString &to, qint64 cents, const QString &note, const StockItem &item);
+    bool isEmpty() const { return lines.isEmpty() && changes.isEmpty() && orders.isEmpty(); }
+};
+
+// Adds the parts: each moves from the item's account to the account of its issue and is taken off the issue. A part
+// of a material issued to a production order goes on with the order: to its work in progress while it is open; once
+// it is closed, on to the goods it made, and of those already gone to their issues.
+QString addSoldParts(const Database &db, const QList<SoldPart> &parts, ValueBooking &booking);
+
+// Writes the booking: its lines added to the draft when one is given, else as one posted stock document of the date,
+// which asks for the right to post stock, its changes naming the posted cost they spread (`carrierId`, 0 for none);
+// its changes and the orders' shares tied to that document, with the basis. Inside the caller's transaction; empty,
+// or the refusal.
+QString writeBooking(const Database &db, const QString &user, const ValueBooking &booking, const QDate &date,
+                     const QString &basis, qint64 draftId = 0, qint64 carrierId = 0);
+
+// Both of the above.
 QString bookSoldParts(const Database &db, const QString &user, const QList<SoldPart> &parts, const QDate &date,
                       const QString &basis, qint64 draftId = 0);
 
+// The posted stock documents that the spread of the posted cost made: they go with its reversal, not on their own.
+QList<qint64> spreadDocuments(const Database &db, qint64 carrierId);
+// The posted cost whose spread made the stock document, or 0.
+qint64 spreadCarrier(const Database &db, qint64 documentId);
+
+// What the reversal of a document adds to its counter-moves, on its lines and with its changes: the parts of later
+// changes of value that went with the goods its issues took come back with the goods; and of its own parts on goods
+// given back since (by the storno of their issue, or by a credit note returning them) what came back with those goods
+// stays with them. Inside the caller's transaction, before the reversal is posted; empty, or the refusal.
+QString reverseShares(const Database &db, const QString &user, qint64 sourceId, qint64 reversalId, const QDate &date);
+
+// The value of the goods of the item a sale or issue has taken out and not given back: its moves and the parts of
+// later changes of value tied to them, less what its credit notes returning goods took back with theirs.
+qint64 valueOut(const Database &db, qint64 documentId, qint64 itemId);
+
+// The order's part of a change of value after its close: from its work in progress to the goods it made by their
+// quantities, and of those already gone on to their issues.
+QString addClosedOrderShare(const Database &db, qint64 orderId, qint64 cents, ValueBooking &booking);
+
 // Adds the amount (either sign) to the value of the goods the delivery took in, shared by their values or
 // quantities (the last with a part of the base takes what the rounding leaves), each share tied to its receipt and
-// to the carrier, the document whose journal lines move the amount on the stock accounts, dated as it is; the share
-// of goods already gone goes with them (bookSoldParts), by lines of the carrier itself while it is a draft. Refused
-// when what stays leaves goods of the delivery with a value below nothing. Inside the caller's transaction; empty,
-// or the refusal. `receipts` gets how many receipts there were.
+// to the carrier, the document whose journal lines move the amount on the stock accounts, dated as it is. A share of
+// goods kept on another stock account than the one the carrier holds the amount on moves to theirs; the share of
+// goods already gone goes with them (addSoldParts); both by lines of the carrier itself while it is a draft, else of
+// one posted stock document. Refused when what stays leaves goods of the delivery with a value below nothing, or when
+// the carrier holds the amount on several stock accounts and goods of the delivery are on none of them. Inside the
+// caller's transaction; empty, or the refusal. `receipts` gets how many receipts there were.
 QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount, const Document &carrier,
                          const Document &delivery, bool byQuantity, qint64 *receipts = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include "postfixture.h"
 
+#include "core/documentrepository.h"
 #include "core/ledger.h"
 #include "services/assetlife.h"
 #include "services/assets.h"
@@ -24,6 +25,7 @@ struct AssetNotes : PostBooks {
         account(QStringLiteral("204"), QStringLiteral("active"));
         account(QStringLiteral("241"), QStringLiteral("passive"));
         account(QStringLiteral("603"), QStringLiteral("expense"));
+        account(QStringLiteral("609"), QStringLiteral("expense"));
         bill = purchase(120000, QStringLiteral("Д-1"));
         machine = asset(QStringLiteral("ДА-1"), 120000);
     }
@@ -95,6 +97,9 @@ class TestAssetNotes : public QObject {
 private slots:
     void notesChangeTheCost();
     void refusals();
+    void disposals_data();
+    void disposals();
+    void noteOnASoldAsset();
 };
 
 // April takes 10,00 and 15,00 of 1 200,00. A credit note of 240,00 on 20.04 makes the cost 960,00 from May in both
@@ -150,6 +155,133 @@ void TestAssetNotes::refusals()
     // A debit note left outside the register is the accountant's choice: 204 holds more than it.
     QVERIFY(b.note(false, 1000, QDate(2026, 4, 21), AssetLife::NoAsset).ok());
     QCOMPARE(b.costs(2026, 5), QStringLiteral("96000/96000/147000"));
+}
+
+namespace {
+
+// What 204 and 241 hold at the end of the month against the register's assets in use then: "cost/depreciation" of
+// both, the books' first.
+QString booksAndRegister(const AssetNotes &b, int year, int month)
+{
+    const QDate end = QDate(year, month, 1).addMonths(1).addDays(-1);
+    qint64 cost = 0;
+    qint64 accumulated = 0;
+    for (const AssetState &s : b.assets().register_(year, month)) {
+        if (s.asset.disposedOn.isValid() && s.asset.disposedOn <= end)
+            continue;
+        cost += s.cost.cents;
+        accumulated += s.accumulated.cents;
+    }
+    const Ledger ledger(*b.db);
+    return QStringLiteral("%1/%2 = %3/%4")
+        .arg(ledger.balance(QStringLiteral("204"), end).cents)
+        .arg(-ledger.balance(QStringLiteral("241"), end).cents)
+        .arg(cost)
+        .arg(accumulated);
+}
+
+} // namespace
+
+// The machine sold in May or June beside a second one of 500,00 bought with Д-2 (10 %: 4,17 a month). April takes
+// 10,00 of the machine; with a credit note of 240,00 on 20.04 May takes 8,00 of 960,00. Sold on 20.05 the machine
+// leaves 1 200,00 − 10,00 = 1 190,00; sold on 20.06 after the note 960,00 − 18,00 = 942,00. A month already accrued
+// for it is refused: its depreciation would stay on 241 with no asset; reversed, the month is accrued again for the
+// second machine alone.
+void TestAssetNotes::disposals_data()
+{
+    QTest::addColumn<bool>("note");
+    QTest::addColumn<bool>("accrued"); // the disposal month before the disposal
+    QTest::addColumn<qint64>("book");
+    QTest::addColumn<QString>("books"); // 204/241 = the register, at the end of the disposal month
+
+    QTest::newRow("before the month's accrual") << false << false << qint64(119000) << "50000/417 = 50000/417";
+    QTest::newRow("after the month's accrual") << false << true << qint64(119000) << "50000/834 = 50000/834";
+    QTest::newRow("with a note, before the month's accrual")
+        << true << false << qint64(94200) << "50000/834 = 50000/834";
+    QTest::newRow("with a note, after the month's accrual")
+        << true << true << qint64(94200) << "50000/1251 = 50000/1251";
+}
+
+void TestAssetNotes::disposals()
+{
+    QFETCH(bool, note);
+    QFETCH(bool, accrued);
+    QFETCH(qint64, book);
+    QFETCH(QString, books);
+    AssetNotes b;
+    b.purchase(50000, QStringLiteral("Д-2"));
+    b.asset(QStringLiteral("ДА-2"), 50000);
+    QCOMPARE(b.accrued(2026, 4), QStringLiteral("1000/1500"));
+    if (note) {
+        QVERIFY(b.note(true, 24000, QDate(2026, 4, 20), b.machine).ok());
+        QCOMPARE(b.accrued(2026, 5), QStringLiteral("800/1200"));
+    }
+    const int month = note ? 6 : 5;
+    const QDate sold(2026, month, 20);
+    const AssetLife life{b.d(), Keeper};
+    if (accrued) {
+        const OpResult accrual = b.assets().accrue(2026, month, true);
+        QVERIFY(accrual.ok());
+        const QString before = b.content();
+        QCOMPARE(life.dispose(b.machine, sold, QStringLiteral("sale"), QStringLiteral("609"), true).error,
+                 QStringLiteral("За %1.2026 вече е начислена амортизация на актив ДА-1 (%2), а за месеца на "
+                                "отписването и след него амортизация не се начислява: сторнирайте начислението, "
+                                "отпишете актива и начислете месеца отново.")
+                     .arg(month, 2, 10, QLatin1Char('0'))
+                     .arg(DocumentRepository(b.d()).load(accrual.id)->reference()));
+        QCOMPARE(b.content(), before);
+        QVERIFY(b.service().storno(accrual.id, sold).ok());
+    }
+    const OpResult r = life.dispose(b.machine, sold, QStringLiteral("sale"), QStringLiteral("609"), true);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(b.assets().asset(b.machine)->disposalBook.cents, book);
+    if (accrued)
+        QVERIFY(b.assets().accrue(2026, month, true).ok());
+    QCOMPARE(booksAndRegister(b, 2026, month), books);
+}
+
+// A supplier's note to the purchase of a machine already sold goes to the result of its disposal, never to the cost
+// of the other machine on 204. Until a note names the machine the purchase may be either's: the note names it, or is
+// refused; after that the purchase knows it.
+void TestAssetNotes::noteOnASoldAsset()
+{
+    AssetNotes b;
+    b.purchase(50000, QStringLiteral("Д-2"));
+    const qint64 other = b.asset(QStringLiteral("ДА-2"), 50000);
+    QVERIFY(AssetLife(b.d(), Keeper).dispose(b.machine, QDate(2026, 4, 20), QStringLiteral("sale"), QStringLiteral("609"),
+                                             true)
+                .ok());
+    const QString before = b.content();
+    QCOMPARE(b.note(true, 24000, QDate(2026, 5, 10)).error,
+             QStringLiteral("По сметка 204 в регистъра са активите ДА-1, ДА-2: изберете актива, чиято стойност "
+                            "променя известието."));
+    QCOMPARE(b.note(false, 24000, QDate(2026, 5, 10), AssetLife::NoAsset).error,
+             QStringLiteral("Актив ДА-1 по сметка 204 е отписан на 20.04.2026 и може да е активът по ФП Д-1: изберете "
+                            "го, за да отиде известието в резултата от отписването му, а не да остане по сметката без "
+                            "актив."));
+    QCOMPARE(b.content(), before);
+
+    // 1 200,00 written off to 609, less the 240,00 of the credit note: 960,00; 204 keeps the other machine's 500,00.
+    const OpResult credit = b.note(true, 24000, QDate(2026, 5, 10), b.machine);
+    QVERIFY2(credit.ok(), qPrintable(credit.error));
+    QVERIFY(b.lastRecord().action.endsWith(
+        QStringLiteral("; актив ДА-1 е отписан: известието е по сметка 609 на резултата от отписването")));
+    const Ledger ledger(*b.db);
+    const QDate end(2026, 5, 31);
+    QCOMPARE(ledger.balance(QStringLiteral("609"), end).cents, qint64(96000));
+    QCOMPARE(ledger.balance(QStringLiteral("204"), end).cents, qint64(50000));
+    QCOMPARE(b.assets().costAt(*b.assets().asset(other), 2026, 6, false), Money{50000});
+
+    // Now the purchase knows its machine: a debit note of 120,00 goes there unasked, and no note of it to another.
+    QVERIFY(b.note(false, 12000, QDate(2026, 5, 11)).ok());
+    QCOMPARE(ledger.balance(QStringLiteral("609"), end).cents, qint64(108000));
+    QCOMPARE(b.note(true, 1000, QDate(2026, 5, 12), other).error,
+             QStringLiteral("ФП Д-1 е покупката на актив ДА-1: известието към нея не променя стойността на друг "
+                            "актив."));
+    QCOMPARE(b.note(true, 1000, QDate(2026, 5, 12), AssetLife::NoAsset).error,
+             QStringLiteral("Актив ДА-1 по сметка 204 е отписан на 20.04.2026 и е активът по ФП Д-1: изберете го, за "
+                            "да отиде известието в резултата от отписването му, а не да остане по сметката без актив."));
+    QCOMPARE(ledger.balance(QStringLiteral("204"), end).cents, qint64(50000));
 }
 
 QTEST_GUILESS_MAIN(TestAssetNotes)

@@ -133,6 +133,11 @@ class TestStockByHand : public QObject {
 private slots:
     void cases_data();
     void cases();
+    void reversalAfterCorrection_data();
+    void reversalAfterCorrection();
+    void correctionOfMaterials_data();
+    void correctionOfMaterials();
+    void freightOnAnotherStockAccount();
 };
 
 // Each case worked out by hand; after every step the stock accounts hold the book value of their goods. Steps:
@@ -365,6 +370,225 @@ void TestStockByHand::cases()
         QVERIFY(s.prod().order(s.order)->done);
     }
     QCOMPARE(s.order > 0 ? s.unitValues() : QList<qint64>(), numbers(units));
+}
+
+// A sale reversed after a correction of the delivery its goods came from: the reversed sale never took the goods,
+// so the part of the correction that went with them comes back with them. 10 @ 2,00 bought, 4 sold at 8,00; a
+// supplier's credit note of 5,00 takes 4/10 = 2,00 off the cost of sales and 3,00 off the 6 left, 9,00; transport of
+// 5,00 instead adds 2,00 to the cost of sales and 3,00 to the 6 left, 15,00. Given back whole (by the sale's storno,
+// its credit note or one of its lines) the 10 are 15,00 or 25,00 and the cost of sales 0; half given back (2 of the
+// 4), 8 @ 1,50 = 12,00 and 3,00, or 8 @ 2,50 = 20,00 and 5,00. The credit note reversed then finds 10, or 8, @ 2,00:
+// the part that came back with the goods stays with them, and of what stays out 2 @ 2,00 = 4,00, which the return
+// of the other 2 brings back.
+void TestStockByHand::reversalAfterCorrection_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("correction"); // "note" or "freight", 5,00 on the delivery
+    QTest::addColumn<QString>("reversal");   // "storno", "credit" (the whole invoice) or "return N" (N of its 4)
+    QTest::addColumn<QString>("corrected");  // stock value/cost of sales after the correction, cents
+    QTest::addColumn<QString>("reversed");   // the same after the reversal
+    QTest::addColumn<QString>("undone");     // the same after the credit note's storno; empty: not reversed
+    QTest::addColumn<QString>("rest");       // the same after the rest of the 4 is returned; empty: not returned
+
+    for (const char *method : {"average", "fifo"}) {
+        const auto row = [&](const char *name) {
+            return &(QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(method), QLatin1String(name))))
+                     << QString::fromLatin1(method));
+        };
+        *row("credit note, the sale reversed") << "note" << "storno" << "900/600" << "1500/0" << "2000/0" << "";
+        *row("credit note, the invoice credited") << "note" << "credit" << "900/600" << "1500/0" << "2000/0" << "";
+        *row("credit note, its goods returned") << "note" << "return 4" << "900/600" << "1500/0" << "2000/0" << "";
+        *row("credit note, half returned") << "note" << "return 2" << "900/600" << "1200/300" << "1600/400"
+                                          << "2000/0";
+        *row("transport, the sale reversed") << "freight" << "storno" << "1500/1000" << "2500/0" << "" << "";
+        *row("transport, the invoice credited") << "freight" << "credit" << "1500/1000" << "2500/0" << "" << "";
+        *row("transport, half returned") << "freight" << "return 2" << "1500/1000" << "2000/500" << "" << "2500/0";
+    }
+}
+
+void TestStockByHand::reversalAfterCorrection()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, correction);
+    QFETCH(QString, reversal);
+    QFETCH(QString, corrected);
+    QFETCH(QString, reversed);
+    QFETCH(QString, undone);
+    QFETCH(QString, rest);
+    Shop s(method);
+    const auto figures = [&] {
+        for (const QString &account : {QStringLiteral("302"), QStringLiteral("303"), QStringLiteral("304")})
+            [&] { QCOMPARE(s.stockSide(account, Far), s.ledger(account, Far)); }();
+        return QStringLiteral("%1/%2").arg(s.service().bookValue(s.a, Far, 0)).arg(s.costOfSales());
+    };
+    const auto ok = [](const OpResult &r) {
+        if (!r.ok())
+            qWarning("%s", qPrintable(r.error));
+        return r.ok() ? r.id : 0;
+    };
+    s.deliveries << s.purchase(s.a, 10'000'000, 2'000'000, Day.addDays(1));
+    const qint64 sale = ok(s.invoice(s.a, 4'000'000, Day.addDays(2)));
+    QVERIFY(sale > 0);
+    DocumentService documents(s.d(), User, PostingAccounts{});
+    qint64 note = 0;
+    if (correction == QLatin1String("note")) {
+        ReceivedNote n;
+        n.number = QStringLiteral("КИ-1");
+        n.issued = n.received = Day.addDays(3);
+        n.base = Money{500};
+        n.reason = QStringLiteral("отстъпка");
+        note = ok(documents.receivedNote(s.deliveries.first(), n));
+        QVERIFY(note > 0);
+    } else {
+        QVERIFY(ok(s.wh().spreadCosts(s.freight(500, Day.addDays(3)), s.deliveries.first(), false)) > 0);
+    }
+    QCOMPARE(figures(), corrected);
+
+    const QDate back = Day.addDays(4);
+    if (reversal == QLatin1String("storno")) {
+        QVERIFY(ok(documents.storno(sale, back)) > 0);
+    } else if (reversal == QLatin1String("credit")) {
+        QVERIFY(ok(documents.creditNote(sale, back)) > 0);
+    }
+    const auto giveBack = [&](qint64 units, const QDate &date) {
+        DocLine line;
+        line.itemId = s.a;
+        line.quantity = Decimal{units * 1'000'000};
+        line.price = Decimal{1'000'000'000};
+        return ok(documents.creditNoteLines(sale, date, {line}, QStringLiteral("върната стока"))) > 0;
+    };
+    const qint64 returned =
+        reversal.startsWith(QLatin1String("return")) ? reversal.section(QLatin1Char(' '), 1).toLongLong() : 0;
+    if (returned > 0)
+        QVERIFY(giveBack(returned, back));
+    QCOMPARE(figures(), reversed);
+    if (!undone.isEmpty()) {
+        QVERIFY(ok(documents.storno(note, back.addDays(1))) > 0);
+        QCOMPARE(figures(), undone);
+    }
+    if (!rest.isEmpty()) {
+        QVERIFY(giveBack(4 - returned, back.addDays(2)));
+        QCOMPARE(figures(), rest);
+    }
+}
+
+// A correction of the delivery of a material already issued to production goes with it to the order: 10 M @ 4,00
+// bought, an order of 2 P takes 2 M each, 4 M at 16,00. Of a credit note of 10,00, 4/10 = 4,00 belong to the 4 M
+// issued: the 6 left are 24,00 − 6,00 = 18,00; the 4,00 come off the order's cost: its work in progress while it is
+// open (16,00 − 4,00 = 12,00, which its close hands to P), the 2 P it made once it is closed (12,00), and with those
+// sold, their cost of sales (16,00 − 4,00). Transport of 10,00 adds the same the other way: 30,00, 20,00, 20,00.
+// The credit note reversed gives back what was before it, also to an order closed since.
+void TestStockByHand::correctionOfMaterials_data()
+{
+    QTest::addColumn<QString>("correction"); // "note" or "freight", 10,00 on the material's delivery
+    QTest::addColumn<QString>("state");      // of the order at the correction: "open", "closed", "sold"; "open, closed"
+                                             // is closed after it
+    QTest::addColumn<QString>("after");      // M / P / 309 / the order's work in progress / cost of sales, cents
+    QTest::addColumn<QString>("undone");     // the same after the credit note's storno; empty: not reversed
+    QTest::addColumn<QString>("rest");       // the same after the rest of the 4 is returned; empty: not returned
+
+    QTest::newRow("credit note, order closed") << "note" << "closed" << "1800/1200/0/0/0" << "2400/1600/0/0/0";
+    QTest::newRow("credit note, products sold") << "note" << "sold" << "1800/0/0/0/1200" << "2400/0/0/0/1600";
+    QTest::newRow("credit note, order open") << "note" << "open" << "1800/0/1200/1200/0" << "2400/0/1600/1600/0";
+    QTest::newRow("credit note, order closed after it")
+        << "note" << "open, closed" << "1800/1200/0/0/0" << "2400/1600/0/0/0";
+    QTest::newRow("transport, order closed") << "freight" << "closed" << "3000/2000/0/0/0" << "";
+    QTest::newRow("transport, products sold") << "freight" << "sold" << "3000/0/0/0/2000" << "";
+    QTest::newRow("transport, order open") << "freight" << "open" << "3000/0/2000/2000/0" << "";
+}
+
+void TestStockByHand::correctionOfMaterials()
+{
+    QFETCH(QString, correction);
+    QFETCH(QString, state);
+    QFETCH(QString, after);
+    QFETCH(QString, undone);
+    Shop s(QStringLiteral("average"));
+    const auto check = [](const OpResult &r) {
+        if (!r.ok())
+            qWarning("%s", qPrintable(r.error));
+        return r.ok();
+    };
+    QDate date = Day;
+    s.deliveries << s.purchase(s.m, 10'000'000, 4'000'000, date = date.addDays(1));
+    s.order = s.open(s.recipe(s.p, 1000, {{s.m, 2000, 0}}), 2000, date = date.addDays(1));
+    QVERIFY(check(s.prod().issueMaterials(s.order, date, {})));
+    if (state != QLatin1String("open") && state != QLatin1String("open, closed"))
+        QVERIFY(check(s.prod().complete(s.order, date = date.addDays(1), 2000, true, {}, {})));
+    if (state == QLatin1String("sold"))
+        QVERIFY(check(s.sell({{s.p, 2'000'000, 100}}, date = date.addDays(1))));
+    DocumentService documents(s.d(), User, PostingAccounts{});
+    qint64 note = 0;
+    date = date.addDays(1);
+    if (correction == QLatin1String("note")) {
+        ReceivedNote n;
+        n.number = QStringLiteral("КИ-1");
+        n.issued = n.received = date;
+        n.base = Money{1000};
+        n.reason = QStringLiteral("отстъпка");
+        const OpResult r = documents.receivedNote(s.deliveries.first(), n);
+        QVERIFY(check(r));
+        note = r.id;
+    } else {
+        QVERIFY(check(s.wh().spreadCosts(s.freight(1000, date), s.deliveries.first(), false)));
+    }
+    if (state == QLatin1String("open, closed"))
+        QVERIFY(check(s.prod().complete(s.order, date = date.addDays(1), 2000, true, {}, {})));
+    const auto figures = [&] {
+        for (const QString &account : {QStringLiteral("302"), QStringLiteral("303"), QStringLiteral("304")})
+            [&] { QCOMPARE(s.stockSide(account, Far), s.ledger(account, Far)); }();
+        return QStringLiteral("%1/%2/%3/%4/%5")
+            .arg(s.service().bookValue(s.m, Far, 0))
+            .arg(s.service().bookValue(s.p, Far, 0))
+            .arg(s.ledger(QStringLiteral("309"), Far))
+            .arg(s.prod().order(s.order)->wip())
+            .arg(s.costOfSales());
+    };
+    QCOMPARE(figures(), after);
+    if (undone.isEmpty())
+        return;
+    QVERIFY(check(documents.storno(note, date.addDays(1))));
+    QCOMPARE(figures(), undone);
+}
+
+// Transport of 5,00 posted on 304 and spread onto a material kept on 302, bought for 40,00: the 5,00 move with the
+// material to 302, which holds its 45,00, and 304 keeps nothing. Half of it already issued to 601 takes 2,50 there.
+// The transport reversed takes back the stock document its spread made: 302 and 601 keep 20,00 each.
+void TestStockByHand::freightOnAnotherStockAccount()
+{
+    Shop s(QStringLiteral("average"));
+    s.deliveries << s.buy({{s.m, 10'000'000, 4000, 0}}, Day.addDays(1));
+    QVERIFY(s.wh().spreadCosts(s.freight(500, Day.addDays(2)), s.deliveries.first(), false).ok());
+    QCOMPARE(s.service().bookValue(s.m, Far, 0), qint64(4500));
+    QCOMPARE(s.ledger(QStringLiteral("302"), Far), qint64(4500));
+    QCOMPARE(s.ledger(QStringLiteral("304"), Far), qint64(0));
+
+    Shop half(QStringLiteral("average"));
+    half.deliveries << half.buy({{half.m, 10'000'000, 4000, 0}}, Day.addDays(1));
+    QVERIFY(half.service().issue(Day.addDays(2), half.m, 5000, {}, QStringLiteral("601")).ok());
+    const qint64 freight = half.freight(500, Day.addDays(3));
+    QVERIFY(half.wh().spreadCosts(freight, half.deliveries.first(), false).ok());
+    QCOMPARE(half.ledger(QStringLiteral("302"), Far), qint64(2250));
+    QCOMPARE(half.service().bookValue(half.m, Far, 0), qint64(2250));
+    QCOMPARE(half.ledger(QStringLiteral("304"), Far), qint64(0));
+    QCOMPARE(half.ledger(QStringLiteral("601"), Far), qint64(2250));
+
+    DocumentService documents(half.d(), User, PostingAccounts{});
+    const qint64 spread = half.count(QStringLiteral("SELECT MAX(document_id) FROM stock_adjustments WHERE carrier_id = ?"),
+                                     {freight});
+    const std::optional<Document> made = DocumentRepository(half.d()).load(spread);
+    QVERIFY(made && made->posted);
+    const QString before = snapshot(half.d());
+    QCOMPARE(documents.storno(spread, Day.addDays(4)).error,
+             QStringLiteral("%1 е част от разпределението на ФП Т1 върху стоките и не се сторнира отделно: сторнирайте "
+                            "ФП Т1, което го сторнира с него.")
+                 .arg(made->reference()));
+    QCOMPARE(snapshot(half.d()), before);
+    const OpResult back = documents.storno(freight, Day.addDays(4));
+    QVERIFY2(back.ok(), qPrintable(back.error));
+    for (const QString &account : {QStringLiteral("302"), QStringLiteral("304"), QStringLiteral("601")})
+        QCOMPARE(half.ledger(account, Far), account == QLatin1String("304") ? qint64(0) : qint64(2000));
+    QCOMPARE(half.service().bookValue(half.m, Far, 0), qint64(2000));
 }
 
 QTEST_GUILESS_MAIN(TestStockByHand)

@@ -160,18 +160,35 @@ std::optional<bool> receivedAllowed(const Env &env, const QString &arg)
     return std::nullopt;
 }
 
-// The assets in use on the accounts the invoice debits, whose cost a note may change; none when there are none.
-// It starts at the only one, else at the one whose cost the invoice put on its account.
+// The assets on the accounts the invoice debits that a note may belong to: those the purchase is known to have
+// brought, else those in use and those written off since it (for which the note goes to the result of the disposal);
+// none when there are none. It starts at the purchase's own, else at the only one, else at the one whose cost the
+// invoice put on its account.
 std::optional<FieldSpec> assetField(const Env &env, const Document &invoice, const QStringList &accounts)
 {
+    const QList<qint64> known = AssetLife{env.db, env.user}.assetsOfPurchase(invoice.id);
+    QList<FixedAsset> candidates;
+    bool brought = false;
+    for (const FixedAsset &a : AssetService{env.db, env.user}.assets()) {
+        if (!accounts.contains(a.accountCode))
+            continue;
+        if (known.contains(a.id) && !brought) {
+            candidates.clear();
+            brought = true;
+        }
+        if (brought ? known.contains(a.id) : !a.disposedOn.isValid() || a.disposedOn >= invoice.date)
+            candidates << a;
+    }
+    if (candidates.isEmpty())
+        return std::nullopt;
     QVariantList options;
     QString chosen;
-    int candidates = 0;
-    for (const FixedAsset &a : AssetService{env.db, env.user}.assets()) {
-        if (a.disposedOn.isValid() || !accounts.contains(a.accountCode))
-            continue;
-        ++candidates;
-        options << option(QString::number(a.id), QStringLiteral("%1 · %2 · %3").arg(a.accountCode, a.inventoryNo, a.name));
+    for (const FixedAsset &a : std::as_const(candidates)) {
+        options << option(QString::number(a.id),
+                          QStringLiteral("%1 · %2 · %3%4")
+                              .arg(a.accountCode, a.inventoryNo, a.name,
+                                   a.disposedOn.isValid() ? QStringLiteral(" · отписан %1").arg(dateText(a.disposedOn))
+                                                          : QString()));
         Money onAccount;
         for (const EntryLine &l : invoice.lines) {
             if (l.debit == a.accountCode)
@@ -180,9 +197,7 @@ std::optional<FieldSpec> assetField(const Env &env, const Document &invoice, con
         if (chosen.isEmpty() && a.cost == onAccount)
             chosen = QString::number(a.id);
     }
-    if (candidates == 0)
-        return std::nullopt;
-    if (candidates == 1)
+    if (candidates.size() == 1 || brought)
         chosen = options.first().toMap().value(QStringLiteral("value")).toString();
     options << option(QString::number(AssetLife::NoAsset), QStringLiteral("Без промяна в регистъра"));
     return field(QStringLiteral("asset"), QStringLiteral("Актив, чиято стойност се променя"), chosen, FieldType::Combo,
@@ -247,7 +262,9 @@ QVariantMap receivedForm(const Env &env, const QString &arg)
                  !goods     ? QString()
                  : protocol ? QStringLiteral(", а стойността на заприходените стоки се променя")
                             : QStringLiteral(", а стойността на заприходените по фактурата стоки се променя"),
-                 asset ? QStringLiteral(" · стойността на избрания актив се променя от следващия месец") : QString()),
+                 asset ? QStringLiteral(" · стойността на избрания актив се променя от следващия месец, а за отписан "
+                                        "известието отива в резултата от отписването")
+                       : QString()),
         QStringLiteral("Въведи"), fields);
 }
 

@@ -267,6 +267,26 @@ void TestFormsAssets::supplierNoteOnAsset()
     answer = forms.submit(key, values);
     QVERIFY2(answer.value(QStringLiteral("ok")).toBool(), qPrintable(answer.value(QStringLiteral("error")).toString()));
     QCOMPARE(assets.costAt(*assets.asset(id), 2026, 4, false), Money{80000});
+
+    // Sold, beside a second one on 204: the purchase knows its asset, and a note to it goes to the disposal's result.
+    if (s.count(QStringLiteral("SELECT COUNT(*) FROM accounts WHERE code = '609'")) == 0)
+        s.account(QStringLiteral("609"), QStringLiteral("expense"));
+    QVERIFY(AssetLife(*s.db, QStringLiteral("Иван Петров"))
+                .dispose(id, QDate(2026, 4, 20), QStringLiteral("sale"), QStringLiteral("609"), true)
+                .ok());
+    a.inventoryNo = QStringLiteral("ДА-2");
+    QVERIFY(assets.save(a).ok());
+    asset.clear();
+    for (const QVariant &f : forms.form(key).value(QStringLiteral("fields")).toList()) {
+        if (f.toMap().value(QStringLiteral("key")) == QLatin1String("asset"))
+            asset = f.toMap();
+    }
+    QCOMPARE(asset.value(QStringLiteral("value")).toString(), QString::number(id));
+    options.clear();
+    for (const QVariant &o : asset.value(QStringLiteral("options")).toList())
+        options << o.toMap().value(QStringLiteral("text")).toString();
+    QCOMPARE(options, (QStringList{QStringLiteral("204 · ДА-1 · Струг · отписан 20.04.2026"),
+                                   QStringLiteral("Без промяна в регистъра")}));
 }
 
 QTEST_MAIN(TestFormsAssets)

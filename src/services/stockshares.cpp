@@ -1,0 +1,306 @@
+// The parts of a change of value of a receipt that belong to goods already gone: booked to the accounts that took
+// those goods, carried on through production orders, and given back with the goods when an issue is reversed.
+
+#include "stocklayers.h"
+
+#include "core/access.h"
+#include "core/doctypes.h"
+#include "core/sqlvalues.h"
+#include "core/statementcache.h"
+#include "documents.h"
+#include "production.h"
+#include "stock.h"
+
+namespace tuvel {
+
+namespace {
+
+// The condition under which an adjustment (alias a) counts; binds one document id, then docstatus::Posted.
+const QString LiveAdjustment = QStringLiteral("(a.document_id IS NULL OR a.document_id = ? OR EXISTS (SELECT 1 FROM "
+                                              "documents d WHERE d.id = a.document_id AND d.status = ?))");
+
+// Where the document took the item's goods: the debit of its cost line, whatever became of the document since.
+QString costAccountOf(const Database &db, qint64 documentId, const StockItem &item)
+{
+    return db
+        .scalar(QStringLiteral("SELECT debit_code FROM entries WHERE document_id = ? AND item_id = ? AND credit_code = ? "
+                               "ORDER BY line_no LIMIT 1"),
+                {documentId, item.id, item.accountCode})
+        .toString();
+}
+
+// The production order whose materials the issue move took, when it did.
+std::optional<ProductionOrder> orderOfIssue(const Database &db, qint64 moveId)
+{
+    const qint64 orderId =
+        db.scalar(QStringLiteral("SELECT e.order_id FROM stock_moves m JOIN production_entries e ON e.document_id = "
+                                 "m.document_id AND e.item_id = m.item_id AND e.kind = ? WHERE m.id = ? AND "
+                                 "m.qty_milli < 0 ORDER BY e.id LIMIT 1"),
+                  {prodentry::Material, moveId})
+            .toLongLong();
+    if (orderId <= 0)
+        return std::nullopt;
+    return ProductionService{db, QString()}.order(orderId);
+}
+
+// The quantity of the item that reversals and credit notes posted before the other document have given back of
+// what the document took out.
+qint64 givenBackBefore(const Database &db, qint64 documentId, qint64 itemId, qint64 otherId)
+{
+    return db
+        .scalar(QStringLiteral("SELECT COALESCE(SUM(m.qty_milli), 0) FROM stock_moves m JOIN documents r ON r.id = "
+                               "m.document_id WHERE m.item_id = ? AND m.qty_milli > 0 AND r.status = ? AND "
+                               "(r.storno_of = ? OR r.related_doc_id = ?) AND r.id < ?"),
+                {itemId, docstatus::Posted, documentId, documentId, otherId})
+        .toLongLong();
+}
+
+} // namespace
+
+void ValueBooking::move(const QString &from, const QString &to, qint64 cents, const QString &note,
+                        const StockItem &item)
+{
+    if (cents == 0 || from == to)
+        return;
+    EntryLine line;
+    line.debit = cents > 0 ? to : from;
+    line.credit = cents > 0 ? from : to;
+    line.amount = Money{cents > 0 ? cents : -cents};
+    line.note = note;
+    line.itemId = item.id;
+    line.unit = item.unit;
+    // One line for each pair of accounts and item.
+    for (EntryLine &l : lines) {
+        if (l.debit == line.debit && l.credit == line.credit && l.itemId == line.itemId && l.note == line.note) {
+            l.amount += line.amount;
+            return;
+        }
+    }
+    lines << line;
+}
+
+QString addSoldParts(const Database &db, const QList<SoldPart> &parts, ValueBooking &booking)
+{
+    for (const SoldPart &p : parts) {
+        if (p.share.cents == 0)
+            continue;
+        booking.move(p.item.accountCode, p.share.account, p.share.cents,
+                     QStringLiteral("Към изписаното: %1").arg(p.item.name), p.item);
+        booking.changes << ValueBooking::Change{p.item.id, p.lotId, p.share.issueMoveId, -p.share.cents};
+        // A material of a production order: its part is a cost of the order.
+        const std::optional<ProductionOrder> order = orderOfIssue(db, p.share.issueMoveId);
+        if (!order)
+            continue;
+        booking.orders << ValueBooking::OrderShare{order->id, prodentry::Material, p.item.id, p.share.cents};
+        if (order->done) {
+            if (const QString refusal = addClosedOrderShare(db, order->id, p.share.cents, booking); !refusal.isEmpty())
+                return refusal;
+        }
+    }
+    return {};
+}
+
+QString addClosedOrderShare(const Database &db, qint64 orderId, qint64 cents, ValueBooking &booking)
+{
+    const std::optional<ProductionOrder> order = ProductionService{db, QString()}.order(orderId);
+    const std::optional<StockItem> product = order ? StockService{db, QString()}.item(order->itemId) : std::nullopt;
+    const QList<ProductionOutput> outputs = order ? productionOutputs(db, *order) : QList<ProductionOutput>{};
+    qint64 produced = 0;
+    for (const ProductionOutput &out : outputs)
+        produced += out.quantity;
+    if (!product || produced <= 0)
+        return QStringLiteral("Поръчка %1 е приключена без произведена продукция, която да поеме %2 EUR.")
+            .arg(order ? order->orderNo : QString(), Money{cents}.toString());
+    // Every unit the order made costs the same: the last receipt takes what the rounding leaves.
+    QList<SoldPart> sold;
+    qint64 rest = cents;
+    for (qsizetype i = 0; i < outputs.size(); ++i) {
+        const ProductionOutput &out = outputs[i];
+        const qint64 part = i + 1 < outputs.size() ? mulDivRound(cents, out.quantity, produced) : rest;
+        rest -= part;
+        if (part == 0)
+            continue;
+        booking.move(order->wipAccount, product->accountCode, part,
+                     QStringLiteral("Към продукцията по %1: %2").arg(order->orderNo, product->name), *product);
+        booking.changes << ValueBooking::Change{product->id, out.lotId, out.moveId, part};
+        QString why;
+        const QList<SoldShare> shares = soldShares(db, *product, out.moveId, part, &why);
+        if (!why.isEmpty())
+            return why;
+        for (const SoldShare &share : shares)
+            sold.append({*product, out.lotId, share});
+    }
+    booking.orders << ValueBooking::OrderShare{orderId, prodentry::Output, product->id, cents};
+    return addSoldParts(db, sold, booking);
+}
+
+QString writeBooking(const Database &db, const QString &user, const ValueBooking &booking, const QDate &date,
+                     const QString &basis, qint64 draftId, qint64 carrierId)
+{
+    if (booking.isEmpty())
+        return {};
+    qint64 documentId = draftId;
+    if (draftId > 0) {
+        int lineNo =
+            db.scalar(QStringLiteral("SELECT COALESCE(MAX(line_no), 0) FROM entries WHERE document_id = ?"), {draftId})
+                .toInt();
+        for (const EntryLine &line : booking.lines) {
+            db.exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, "
+                                   "note, unit, item_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {draftId, ++lineNo, line.debit, line.credit, line.amount.cents, line.note, line.unit, line.itemId});
+        }
+    } else if (!booking.lines.isEmpty()) {
+        DocumentInput input;
+        input.typeCode = doctype::StockReceipt;
+        input.date = date;
+        input.partnerLabel = QStringLiteral("Склад");
+        input.basis = basis;
+        DocumentService documents(db, user, PostingAccounts{});
+        documents.guard = rights::EntryRights::only(rights::InvPost);
+        const OpResult saved = documents.saveLines(input, booking.lines, true);
+        if (!saved.ok())
+            return saved.error;
+        documentId = saved.id;
+    }
+    for (const ValueBooking::Change &c : booking.changes) {
+        if (c.cents == 0)
+            continue;
+        db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, lot_id, move_id, document_id, adj_date, "
+                               "value_cents, kind, note, carrier_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {c.itemId, idOrNull(c.lotId), c.moveId, idOrNull(documentId), isoDate(date), c.cents,
+                 stockadjust::Landed, basis, documentId != draftId ? idOrNull(carrierId) : QVariant()});
+    }
+    // An order's share of a change of value carries the change's basis as its title, which tells it from the
+    // order's own entries.
+    const QString title = basis.isEmpty() ? QStringLiteral("Промяна на стойността") : basis;
+    for (const ValueBooking::OrderShare &o : booking.orders) {
+        if (o.cents == 0)
+            continue;
+        db.exec(QStringLiteral("INSERT INTO production_entries (order_id, entry_date, kind, item_id, qty_milli, "
+                               "amount_cents, title, document_id) VALUES (?, ?, ?, ?, 0, ?, ?, ?)"),
+                {o.orderId, isoDate(date), o.kind, o.itemId, o.cents, title, idOrNull(documentId)});
+    }
+    return {};
+}
+
+QString bookSoldParts(const Database &db, const QString &user, const QList<SoldPart> &parts, const QDate &date,
+                      const QString &basis, qint64 draftId)
+{
+    ValueBooking booking;
+    if (const QString refusal = addSoldParts(db, parts, booking); !refusal.isEmpty())
+        return refusal;
+    return writeBooking(db, user, booking, date, basis, draftId);
+}
+
+QList<qint64> spreadDocuments(const Database &db, qint64 carrierId)
+{
+    QList<qint64> ids;
+    db.each(QStringLiteral("SELECT DISTINCT a.document_id FROM stock_adjustments a JOIN documents d ON d.id = "
+                           "a.document_id WHERE a.carrier_id = ? AND a.document_id <> ? AND d.status = ? ORDER BY "
+                           "a.document_id"),
+            {carrierId, carrierId, docstatus::Posted}, [&](const SqlRow &q) { ids << q.integer(0); });
+    return ids;
+}
+
+qint64 spreadCarrier(const Database &db, qint64 documentId)
+{
+    return db
+        .scalar(QStringLiteral("SELECT COALESCE((SELECT carrier_id FROM stock_adjustments WHERE document_id = ? AND "
+                               "carrier_id IS NOT NULL AND carrier_id <> document_id LIMIT 1), 0)"),
+                {documentId})
+        .toLongLong();
+}
+
+QString reverseShares(const Database &db, const QString &user, qint64 sourceId, qint64 reversalId, const QDate &date)
+{
+    const StockService stock{db, user};
+    ValueBooking booking;
+    // The parts of later changes on the goods the source took out come back with them: the issue never took them.
+    struct Part {
+        qint64 itemId;
+        qint64 lotId;
+        qint64 moveId;
+        qint64 cents;
+        qint64 documentId; // of the issue
+    };
+    QList<Part> parts;
+    db.each(QStringLiteral("SELECT m.item_id, COALESCE(m.lot_id, 0), m.id, (SELECT COALESCE(SUM(a.value_cents), 0) "
+                           "FROM stock_adjustments a WHERE a.move_id = m.id AND a.kind = ? AND a.document_id IS NOT ? "
+                           "AND ")
+                + LiveAdjustment + QStringLiteral(") FROM stock_moves m WHERE m.document_id = ? AND m.qty_milli < 0 "
+                                                  "ORDER BY m.id"),
+            {stockadjust::Landed, sourceId, 0, docstatus::Posted, sourceId}, [&](const SqlRow &q) {
+                if (q.integer(3) != 0)
+                    parts.append({q.integer(0), q.integer(1), q.integer(2), q.integer(3), sourceId});
+            });
+    for (const Part &p : std::as_const(parts)) {
+        const std::optional<StockItem> item = stock.item(p.itemId);
+        const QString account = item ? costAccountOf(db, sourceId, *item) : QString();
+        if (account.isEmpty())
+            return QStringLiteral("Част от стойността на изписаното не показва сметката, от която да се върне.");
+        booking.move(item->accountCode, account, p.cents, QStringLiteral("Върнато към стоката: %1").arg(item->name),
+                     *item);
+        booking.changes << ValueBooking::Change{p.itemId, p.lotId, p.moveId, -p.cents};
+    }
+
+    // The source's own parts on goods given back since: what came back with those goods stays with them, with the
+    // moves that brought them back.
+    parts.clear();
+    db.each(QStringLiteral("SELECT a.item_id, COALESCE(a.lot_id, 0), a.move_id, a.value_cents, m.document_id FROM "
+                           "stock_adjustments a JOIN stock_moves m ON m.id = a.move_id WHERE a.document_id = ? AND "
+                           "a.kind = ? AND m.qty_milli < 0 AND m.document_id IS NOT NULL AND m.document_id <> ? "
+                           "ORDER BY a.id"),
+            {sourceId, stockadjust::Landed, sourceId}, [&](const SqlRow &q) {
+                parts.append({q.integer(0), q.integer(1), q.integer(2), q.integer(3), q.integer(4)});
+            });
+    for (const Part &p : std::as_const(parts)) {
+        const qint64 issued =
+            -db.scalar(QStringLiteral("SELECT COALESCE(SUM(qty_milli), 0) FROM stock_moves WHERE document_id = ? AND "
+                                      "item_id = ? AND qty_milli < 0"),
+                       {p.documentId, p.itemId})
+                 .toLongLong();
+        const qint64 out = issued - givenBackBefore(db, p.documentId, p.itemId, sourceId);
+        const std::optional<StockItem> item = stock.item(p.itemId);
+        const QString account = item ? costAccountOf(db, p.documentId, *item) : QString();
+        if (out <= 0 || account.isEmpty())
+            continue;
+        struct Back {
+            qint64 moveId;
+            qint64 lotId;
+            qint64 quantity;
+        };
+        QList<Back> backs;
+        db.each(QStringLiteral("SELECT m.id, COALESCE(m.lot_id, 0), m.qty_milli FROM stock_moves m JOIN documents r "
+                               "ON r.id = m.document_id WHERE m.item_id = ? AND m.qty_milli > 0 AND r.status = ? AND "
+                               "(r.storno_of = ? OR r.related_doc_id = ?) AND r.id > ? ORDER BY m.id"),
+                {p.itemId, docstatus::Posted, p.documentId, p.documentId, sourceId},
+                [&](const SqlRow &q) { backs.append({q.integer(0), q.integer(1), q.integer(2)}); });
+        qint64 given = 0;
+        qint64 taken = 0;
+        for (const Back &b : std::as_const(backs)) {
+            given = std::min(given + b.quantity, out);
+            const qint64 back = mulDivRound(p.cents, given, out) - taken;
+            taken += back;
+            booking.move(account, item->accountCode, back, QStringLiteral("Остава със стоката: %1").arg(item->name),
+                         *item);
+            booking.changes << ValueBooking::Change{p.itemId, b.lotId, b.moveId, back};
+        }
+    }
+    return writeBooking(db, user, booking, date, QStringLiteral("Сторно"), reversalId);
+}
+
+qint64 valueOut(const Database &db, qint64 documentId, qint64 itemId)
+{
+    // The moves of the document and of its credit notes, each with the changes of value tied to it.
+    return -db
+                .scalar(QStringLiteral("SELECT COALESCE(SUM(m.value_cents + (SELECT COALESCE(SUM(a.value_cents), 0) "
+                                       "FROM stock_adjustments a WHERE a.move_id = m.id AND a.kind = ?1 AND "
+                                       "(a.document_id IS NULL OR EXISTS (SELECT 1 FROM documents d WHERE d.id = "
+                                       "a.document_id AND d.status = ?2)))), 0) FROM stock_moves m WHERE m.item_id = ?3 "
+                                       "AND (m.document_id = ?4 OR m.document_id IN (SELECT id FROM documents WHERE "
+                                       "related_doc_id = ?4 AND status = ?2))"),
+                        {stockadjust::Landed, docstatus::Posted, itemId, documentId})
+                .toLongLong();
+}
+
+} // namespace tuvel
