@@ -502,7 +502,7 @@ QStringList uncapturedTables()
         QStringLiteral("view_columns"), QStringLiteral("anomaly_ack"),
         // The program's logs and the trail itself.
         QStringLiteral("audit_log"), QStringLiteral("audit_pending"), QStringLiteral("signin_log"),
-        QStringLiteral("declaration_log"),
+        QStringLiteral("declaration_log"), QStringLiteral("placed_files"),
     };
     return names;
 }
