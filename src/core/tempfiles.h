@@ -25,8 +25,7 @@ void removeStaleTempFolders();
 // aside): named in the run's folder while it lives, so that the start that removes the folder of the killed run
 // removes the file too; unless `keptBy` is given and that file exists then (an archive's attached files, named just
 // before the archive). Only names with ".orx" in them are taken. `releaseLeftover` drops the name once the file has
-// its place or is gone.
-// A leftover that SQLite wrote to goes with its logs beside it ("-journal", "-wal", "-shm").
+// its place or is gone. A leftover goes with the logs SQLite keeps beside a file it writes ("-journal", "-wal", "-shm").
 void holdLeftover(const QString &path, const QString &keptBy = {});
 void releaseLeftover(const QString &path);
 
