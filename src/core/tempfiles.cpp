@@ -37,7 +37,8 @@ QMutex &folderLock()
 const QString FolderPrefix = QStringLiteral("orvexa-");
 // The lock of the run inside its folder.
 const QString LockName = QStringLiteral(".run.lock");
-// The run's files elsewhere that a kill would leave: a line "path<TAB>kept by" each.
+// The run's files elsewhere that a kill would leave: a line each, its path (an earlier version's "path<TAB>kept by",
+// which stays while the file that keeps it exists).
 const QString LeftoversName = QStringLiteral(".leftovers");
 // A placing of files with their record: ".placing-<token>", the company file and the files in JSON.
 const QString PlacingPrefix = QStringLiteral(".placing-");
@@ -93,9 +94,9 @@ QMutex &leftoversLock()
     return lock;
 }
 
-QList<std::pair<QString, QString>> &leftovers()
+QStringList &leftovers()
 {
-    static QList<std::pair<QString, QString>> held;
+    static QStringList held;
     return held;
 }
 
@@ -106,8 +107,8 @@ void writeLeftovers()
     if (folder.isEmpty())
         return;
     QByteArray text;
-    for (const auto &[path, keptBy] : std::as_const(leftovers()))
-        text += (path + QLatin1Char('\t') + keptBy + QLatin1Char('\n')).toUtf8();
+    for (const QString &path : std::as_const(leftovers()))
+        text += (path + QLatin1Char('\n')).toUtf8();
     QSaveFile out(QDir(folder).filePath(LeftoversName));
     if (out.open(QIODevice::WriteOnly) && out.write(text) == text.size())
         out.commit();
@@ -135,8 +136,9 @@ void removeLeftoversOf(const QString &folder)
     if (QFileInfo(list.fileName()).isSymLink() || !list.open(QIODevice::ReadOnly))
         return;
     for (const QByteArray &line : list.readAll().split('\n')) {
-        const QString path = QString::fromUtf8(line.left(line.indexOf('\t')));
-        const QString keptBy = line.contains('\t') ? QString::fromUtf8(line.mid(line.indexOf('\t') + 1)) : QString();
+        const qsizetype tab = line.indexOf('\t');
+        const QString path = QString::fromUtf8(tab < 0 ? line : line.left(tab));
+        const QString keptBy = tab < 0 ? QString() : QString::fromUtf8(line.mid(tab + 1));
         if (!takenAsLeftover(path))
             continue;
         if (!keptBy.isEmpty() && QFileInfo::exists(keptBy))
@@ -261,13 +263,12 @@ bool settlePlacingsOf(const QString &folder)
 
 } // namespace
 
-void holdLeftover(const QString &path, const QString &keptBy)
+void holdLeftover(const QString &path)
 {
-    if (!takenAsLeftover(path) || keptBy.contains(QLatin1Char('\n')))
+    if (!takenAsLeftover(path))
         return;
     const QMutexLocker locker(&leftoversLock());
-    leftovers().append(
-        {QFileInfo(path).absoluteFilePath(), keptBy.isEmpty() ? QString() : QFileInfo(keptBy).absoluteFilePath()});
+    leftovers().append(QFileInfo(path).absoluteFilePath());
     writeLeftovers();
 }
 
@@ -276,7 +277,7 @@ void releaseLeftover(const QString &path)
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const QMutexLocker locker(&leftoversLock());
     const qsizetype before = leftovers().size();
-    leftovers().removeIf([&](const std::pair<QString, QString> &held) { return held.first == absolute; });
+    leftovers().removeIf([&](const QString &held) { return held == absolute; });
     if (leftovers().size() != before)
         writeLeftovers();
 }

@@ -21,12 +21,11 @@ QString privateTempFile(const QString &name);
 // start. The files a folder names as its run's leftovers go with it.
 void removeStaleTempFolders();
 
-// A file of this run outside its folder that a kill would leave (a part of a copy or an archive, an earlier file set
-// aside): named in the run's folder while it lives, so that the start that removes the folder of the killed run
-// removes the file too; unless `keptBy` is given and that file exists then (an archive's attached files, named just
-// before the archive). Only names with ".orx" in them are taken. `releaseLeftover` drops the name once the file has
-// its place or is gone. A leftover goes with the logs SQLite keeps beside a file it writes ("-journal", "-wal", "-shm").
-void holdLeftover(const QString &path, const QString &keptBy = {});
+// A file of this run outside its folder that a kill would leave (a part of a copy or an archive): named in the run's
+// folder while it lives, so that the start that removes the folder of the killed run removes the file too, with the
+// logs SQLite keeps beside a file it writes ("-journal", "-wal", "-shm"). Only names with ".orx" in them are taken.
+// `releaseLeftover` drops the name once the file has its place or is gone.
+void holdLeftover(const QString &path);
 void releaseLeftover(const QString &path);
 
 // A new empty file "<stem>-XXXXXX<suffix>" (six random hex digits), named as the run's leftover before it is made, so
