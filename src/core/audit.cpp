@@ -503,7 +503,7 @@ QStringList uncapturedTables()
         QStringLiteral("view_columns"), QStringLiteral("anomaly_ack"),
         // The program's logs and the trail itself, and the mark of an erasure that may overwrite the trail.
         QStringLiteral("audit_log"), QStringLiteral("audit_pending"), QStringLiteral("signin_log"),
-        QStringLiteral("declaration_log"), QStringLiteral("erasing"),
+        QStringLiteral("declaration_log"), QStringLiteral("erasing"), QStringLiteral("placed_files"),
     };
     return names;
 }

@@ -44,4 +44,14 @@ QString replaceHidden(const QString &text, QChar replacement, int *replaced)
     return count ? out : text;
 }
 
+QString fileName(QString name)
+{
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    for (QChar &c : name) {
+        if (forbidden.contains(c) || c.unicode() < 0x20)
+            c = QLatin1Char('-');
+    }
+    return name;
+}
+
 } // namespace tuvel::safetext

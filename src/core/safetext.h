@@ -17,4 +17,8 @@ bool isHidden(char32_t c);
 // The text with each such character replaced by `replacement`; *replaced (when given) gets their number.
 QString replaceHidden(const QString &text, QChar replacement, int *replaced = nullptr);
 
+// The name as one file name of the common file systems: each folder separator, character Windows refuses in a name
+// and control character becomes "-".
+QString fileName(QString name);
+
 } // namespace tuvel::safetext

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <functional>
 
 namespace tuvel {
 
@@ -18,12 +21,41 @@ QString privateTempFile(const QString &name);
 // start. The files a folder names as its run's leftovers go with it.
 void removeStaleTempFolders();
 
-// A file of this run outside its folder that a kill would leave (a part of a copy or an archive, an earlier file set
-// aside): named in the run's folder while it lives, so that the start that removes the folder of the killed run
-// removes the file too; unless `keptBy` is given and that file exists then (an archive's attached files, named just
-// before the archive). Only names with ".orx" in them are taken. `releaseLeftover` drops the name once the file has
-// its place or is gone.
-void holdLeftover(const QString &path, const QString &keptBy = {});
+// A file of this run outside its folder that a kill would leave (a part of a copy or an archive): named in the run's
+// folder while it lives, so that the start that removes the folder of the killed run removes the file too, with the
+// logs SQLite keeps beside a file it writes ("-journal", "-wal", "-shm"). Only names with ".orx" in them are taken.
+// `releaseLeftover` drops the name once the file has its place or is gone.
+void holdLeftover(const QString &path);
 void releaseLeftover(const QString &path);
+
+// A new empty file "<stem>-XXXXXX<suffix>" (six random hex digits), named as the run's leftover before it is made, so
+// that no kill leaves it behind unnamed; empty when none can be made. The caller releases it once it has its place.
+QString newLeftover(const QString &stem, const QString &suffix);
+
+// One file of a placing: the file its path names, the new file written beside it (empty: the earlier file only goes),
+// and the earlier file's second name while the record is written (empty: the path had no file); `fresh` for a new
+// file that takes a name no file had, as a hard link to the part before the part goes.
+struct PlacedFile {
+    QString target;
+    QString part;
+    QString aside;
+    bool fresh = false;
+};
+
+// Files that take their names with the record of a write (RecordedFiles): named in the run's folder, before the first
+// of them takes its name, with the company file and the token that the record's transaction leaves there
+// (`placed_files`). The start that finds a killed run's placing asks the company file for its token: with it the new
+// files stay and the earlier ones go; without it every earlier file has its name back, a new file that had no earlier
+// one goes, and so do the parts. A placing whose company file cannot be asked (held by another program) waits for a
+// later start, with the rest of its run's folder.
+void holdPlacing(const QString &token, const QString &company, const QList<PlacedFile> &files);
+void releasePlacing(const QString &token);
+
+// Called at the steps of the run's files outside its folder with the step's name: "leftover made" once a file named
+// as a leftover is made (newLeftover), and the steps of a placing (RecordedFiles of core/wholefile.h): "file placed"
+// after each file took its name, "commit" inside the commit of the record, "committed" after it. Tests stop a run
+// there, as a kill would; nothing else sets it.
+extern std::function<void(const char *step)> fileStepDone;
+void fileStep(const char *name);
 
 } // namespace tuvel

@@ -1,13 +1,18 @@
 #include "wholefile.h"
 
+#include "database.h"
+#include "statementcache.h"
 #include "tempfiles.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QPdfWriter>
 #include <QRandomGenerator>
 #include <QSaveFile>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -91,6 +96,8 @@ QString reasonOf(int code)
         return QStringLiteral("името на файла е твърде дълго");
     case EIO:
         return QStringLiteral("грешка на диска");
+    case EEXIST:
+        return QStringLiteral("вече има файл с това име");
     default:
         return {};
     }
@@ -129,8 +136,8 @@ std::filesystem::path native(const QString &path)
     return std::filesystem::path(QDir::toNativeSeparators(path).toStdU16String());
 }
 
-// A new empty file beside the target, "<name>-XXXXXX<suffix>", made with the permissions a new file takes.
-QString freshBeside(const QString &target, const QString &suffix)
+// A name beside the target, "<name>-XXXXXX<suffix>", that no file has yet.
+QString freeBeside(const QString &target, const QString &suffix)
 {
     const QFileInfo info(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -138,13 +145,30 @@ QString freshBeside(const QString &target, const QString &suffix)
                                  .arg(info.fileName())
                                  .arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16, QLatin1Char('0'))
                                  .arg(suffix);
-        QFile file(info.dir().filePath(name));
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return file.fileName();
-        if (!file.exists())
-            return {};
+        const QString path = info.dir().filePath(name);
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            return path;
     }
     return {};
+}
+
+QMutex &keptLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+// The tokens of this run's placings that are settled, by company file: the next placing into the file deletes them.
+QHash<QString, QStringList> &keptTokens()
+{
+    static QHash<QString, QStringList> kept;
+    return kept;
+}
+
+int commitStep(void *)
+{
+    fileStep("commit");
+    return 0;
 }
 
 } // namespace
@@ -256,10 +280,10 @@ bool RecordedFiles::write(const QString &path, const QByteArray &bytes)
     std::optional<Entry> entry = entryFor(path);
     if (!entry)
         return false;
-    entry->part = freshBeside(entry->target, QStringLiteral(".orx-part"));
+    // Named as the run's leftover before it is made.
+    entry->part = newLeftover(entry->target, QStringLiteral(".orx-part"));
     if (entry->part.isEmpty())
         return failed(path, QFileInfo(entry->target).dir().exists() ? reasonOf(EACCES) : reasonOf(ENOENT));
-    holdLeftover(entry->part);
     QFile out(entry->part);
     const bool written = out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush();
     QString reason = written ? QString() : reasonOf(out);
@@ -291,6 +315,14 @@ bool RecordedFiles::take(const QString &written, const QString &path)
     return true;
 }
 
+bool RecordedFiles::takeNew(const QString &written, const QString &path)
+{
+    if (!take(written, path))
+        return false;
+    entries_.last().fresh = true;
+    return true;
+}
+
 bool RecordedFiles::drop(const QString &path)
 {
     std::optional<Entry> entry = entryFor(path);
@@ -301,8 +333,48 @@ bool RecordedFiles::drop(const QString &path)
     return true;
 }
 
-bool RecordedFiles::place()
+void RecordedFiles::hold() const
 {
+    QList<PlacedFile> files;
+    for (const Entry &entry : entries_)
+        files.append({entry.target, entry.part, entry.aside, entry.fresh});
+    holdPlacing(token_, company_, files);
+}
+
+void RecordedFiles::unhook()
+{
+    if (hooked_)
+        sqlite3_commit_hook(static_cast<sqlite3 *>(hooked_), nullptr, nullptr);
+    hooked_ = nullptr;
+}
+
+bool RecordedFiles::place(const Database &db)
+{
+    if (token_.isEmpty()) {
+        // The token of this placing goes into the company file with the record; the settled ones of this run go.
+        token_ = QStringLiteral("%1%2")
+                     .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
+                     .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+        company_ = db.path();
+        {
+            const QMutexLocker locker(&keptLock());
+            cleared_ = keptTokens().value(QFileInfo(company_).absoluteFilePath());
+        }
+        for (const QString &kept : std::as_const(cleared_))
+            db.exec(QStringLiteral("DELETE FROM placed_files WHERE token = ?"), {kept});
+        db.exec(QStringLiteral("INSERT INTO placed_files (token) VALUES (?)"), {token_});
+    }
+    // Every earlier file's second name is chosen, and the placing named in the run's folder, before any file moves.
+    for (Entry &entry : entries_) {
+        if (!entry.placed && !entry.fresh && entry.aside.isEmpty() && QFileInfo::exists(entry.target))
+            entry.aside = freeBeside(entry.target, QStringLiteral(".orx-old"));
+    }
+    hold();
+    if (fileStepDone && !hooked_) {
+        hooked_ = sqliteHandle(db.handle());
+        if (hooked_)
+            sqlite3_commit_hook(static_cast<sqlite3 *>(hooked_), commitStep, nullptr);
+    }
     for (Entry &entry : entries_) {
         if (entry.placed)
             continue;
@@ -312,25 +384,56 @@ bool RecordedFiles::place()
             return failed(path, reason);
         };
         std::error_code error;
-        if (QFileInfo::exists(entry.target)) {
-            // A second name for the earlier file, which takes it back when the record fails; while the new file
-            // takes the path, the path never lacks a file.
-            entry.aside = freshBeside(entry.target, QStringLiteral(".orx-old"));
+        if (entry.fresh) {
+            // A hard link is made only where nothing has the name, a dangling link included, and never follows one;
+            // a file system without hard links takes the name that was free a moment ago.
+            std::filesystem::create_hard_link(native(entry.part), native(entry.target), error);
+            if (error && error != std::errc::file_exists && !QFileInfo::exists(entry.target)
+                && !QFileInfo(entry.target).isSymLink()) {
+                error.clear();
+                std::filesystem::rename(native(entry.part), native(entry.target), error);
+            }
+            if (error)
+                return refused(error == std::errc::file_exists ? reasonOf(EEXIST) : reasonOf(error));
+            QFile::remove(entry.part);
+            releaseLeftover(entry.part);
+            entry.placed = true;
+            fileStep("file placed");
+            continue;
+        }
+        if (!entry.setAside && QFileInfo::exists(entry.target) != !entry.aside.isEmpty()) {
+            // An earlier file without a second name cannot be set aside; one gone meanwhile needs none.
             if (entry.aside.isEmpty())
                 return refused(reasonOf(EACCES));
-            holdLeftover(entry.aside);
-            QFile::remove(entry.aside);
-            if (!entry.part.isEmpty())
-                std::filesystem::create_hard_link(native(entry.target), native(entry.aside), error);
-            if (entry.part.isEmpty() || error) {
+            entry.aside.clear();
+            hold();
+        }
+        if (!entry.aside.isEmpty() && !entry.setAside) {
+            // A second name for the earlier file, which takes it back when the record fails; while the new file
+            // takes the path, the path never lacks a file.
+            for (int attempt = 0; !entry.setAside && attempt < 10; ++attempt) {
                 error.clear();
-                std::filesystem::rename(native(entry.target), native(entry.aside), error);
+                if (!entry.part.isEmpty())
+                    std::filesystem::create_hard_link(native(entry.target), native(entry.aside), error);
+                if (entry.part.isEmpty() || (error && error != std::errc::file_exists)) {
+                    error.clear();
+                    if (!QFileInfo::exists(entry.aside))
+                        std::filesystem::rename(native(entry.target), native(entry.aside), error);
+                    else
+                        error = std::make_error_code(std::errc::file_exists);
+                }
+                if (!error) {
+                    entry.setAside = true;
+                } else if (error == std::errc::file_exists) {
+                    // Taken meanwhile: another name, named in the placing before it is made.
+                    entry.aside = freeBeside(entry.target, QStringLiteral(".orx-old"));
+                    hold();
+                } else {
+                    break;
+                }
             }
-            if (error) {
-                releaseLeftover(entry.aside);
-                entry.aside.clear();
-                return refused(reasonOf(error));
-            }
+            if (!entry.setAside)
+                return refused(error ? reasonOf(error) : reasonOf(EACCES));
         }
         if (!entry.part.isEmpty()) {
             std::filesystem::rename(native(entry.part), native(entry.target), error);
@@ -339,40 +442,55 @@ bool RecordedFiles::place()
             releaseLeftover(entry.part);
         }
         entry.placed = true;
+        fileStep("file placed");
     }
     return true;
 }
 
 void RecordedFiles::keep()
 {
+    if (!token_.isEmpty())
+        fileStep("committed");
+    unhook();
     for (const Entry &entry : std::as_const(entries_)) {
-        if (!entry.aside.isEmpty()) {
+        if (entry.setAside)
             QFile::remove(entry.aside);
-            releaseLeftover(entry.aside);
-        }
+    }
+    if (!token_.isEmpty()) {
+        releasePlacing(token_);
+        const QMutexLocker locker(&keptLock());
+        QStringList &kept = keptTokens()[QFileInfo(company_).absoluteFilePath()];
+        kept.removeIf([&](const QString &token) { return cleared_.contains(token); });
+        kept.append(token_);
     }
     entries_.clear();
+    token_.clear();
+    cleared_.clear();
 }
 
 void RecordedFiles::giveBack()
 {
+    unhook();
     for (auto entry = entries_.crbegin(); entry != entries_.crend(); ++entry) {
         if (!entry->placed && !entry->part.isEmpty()) {
             QFile::remove(entry->part);
             releaseLeftover(entry->part);
         }
-        if (!entry->aside.isEmpty()) {
+        if (entry->setAside) {
             std::error_code error;
             if (entry->placed || !QFileInfo::exists(entry->target))
                 std::filesystem::rename(native(entry->aside), native(entry->target), error);
             else
                 QFile::remove(entry->aside);
-            releaseLeftover(entry->aside);
         } else if (entry->placed && !entry->part.isEmpty()) {
             QFile::remove(entry->target);
         }
     }
+    if (!token_.isEmpty())
+        releasePlacing(token_);
     entries_.clear();
+    token_.clear();
+    cleared_.clear();
 }
 
 QString targetRefusal(const QString &path)

@@ -12,6 +12,8 @@ class QPdfWriter;
 
 namespace tuvel {
 
+class Database;
+
 // The bytes written to the path whole or not at all: into a file beside it that takes the path's place only once it
 // is complete, so that an earlier file of that name stays as it was when writing fails. The reason of a failure
 // (in Bulgarian, lower case) goes to `error` when one is given.
@@ -31,10 +33,13 @@ bool writeWholePdf(const QString &path, const std::function<bool(QPdfWriter &wri
                    QString *error = nullptr);
 
 // Files for the user that take their names together with the record of their writing, so that a call told as failed
-// leaves the earlier files as they were. Each is written beside its path first (`write`); `place` then gives every
-// one its path inside the transaction of the record, an earlier file of that name set aside; `keep`, once the record
-// is committed, drops what was set aside. Unless kept, `giveBack` (and the end of the object) gives the paths back to
-// the earlier files, removes the new ones that had none, and the files not yet placed.
+// leaves the earlier files as they were, and a run killed on the way leaves them as the record says. Each is written
+// beside its path first (`write`); `place` then gives every one its path inside the transaction of the record, an
+// earlier file of that name set aside, and leaves its token in the company file (`placed_files`) with the record;
+// `keep`, once the record is committed, drops what was set aside. Unless kept, `giveBack` (and the end of the object)
+// gives the paths back to the earlier files, removes the new ones that had none, and the files not yet placed. While
+// the files move, the run's folder names them with the token (`holdPlacing` of core/tempfiles.h), so that the start
+// after a kill keeps them all, or gives every earlier file back, by whether the company file holds the token.
 class RecordedFiles {
 public:
     RecordedFiles() = default;
@@ -46,9 +51,12 @@ public:
     bool write(const QString &path, const QByteArray &bytes);
     // A file the caller wrote beside the path (a copy) that is to take its name; removed when it does not.
     bool take(const QString &written, const QString &path);
+    // The same for a path no file may have yet (a sealed archive): its placing fails when one has it meanwhile.
+    bool takeNew(const QString &written, const QString &path);
     // The earlier file of the path goes with the others' placing (a side file that belonged to an earlier copy).
     bool drop(const QString &path);
-    bool place();
+    // Inside the record's transaction on `db`, which it writes the token into; throws the DbError of that write.
+    bool place(const Database &db);
     void keep();
     void giveBack();
     // "Файлът „…“ не може да бъде записан: <reason>." of the file that failed; empty while none did.
@@ -62,16 +70,26 @@ private:
         QString path;   // as given
         QString target; // the file the path names, through a link
         QString part;   // written beside it; empty: the path goes
-        QString aside;  // the earlier file, set aside while the record is written
+        QString aside;  // the earlier file's second name while the record is written
+        bool fresh = false; // takes a name no file has
+        bool setAside = false;
         bool placed = false;
     };
     bool failed(const QString &path, const QString &reason);
     // The entry of the path, its refusal told when it has one.
     std::optional<Entry> entryFor(const QString &path);
+    // The placing named in the run's folder as it stands.
+    void hold() const;
+    void unhook();
     QList<Entry> entries_;
     QString failure_;
     QString reason_;
     QString failedPath_;
+    QString token_;
+    QString company_;
+    // The tokens of this run's earlier placings into the company file that the record's transaction deletes.
+    QStringList cleared_;
+    void *hooked_ = nullptr;
 };
 
 // Why a file for the user may not take the path's place (the open company file, its attached files, another

@@ -11,7 +11,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <atomic>
@@ -379,16 +378,8 @@ bool AttachmentStore::copyTo(const QString &target, QString *error) const
     }
     // Into a fresh file beside the target, which takes the target's name once whole: an earlier file stays as it
     // was when the copy fails.
-    QString temp;
-    {
-        QTemporaryFile file(target + QStringLiteral("-XXXXXX.orx-part"));
-        file.setAutoRemove(false);
-        if (file.open()) {
-            temp = file.fileName();
-            file.close();
-            holdLeftover(temp);
-        }
-    }
+    // Named as the run's leftover before it is made.
+    const QString temp = newLeftover(target, QStringLiteral(".orx-part"));
     bool copied = false;
     if (!temp.isEmpty()) {
         // A copy through SQLite is whole even while another connection writes the file.

@@ -8,32 +8,43 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 namespace tuvel::companycopy {
 
 const QString TempSuffix = QStringLiteral(".orx-part");
+
+namespace {
+
+// VACUUM INTO writes the copy alone: a disk that fails under it is the copy's folder's, which SQLite tells as the
+// company file's.
+QString copyError(const Database &db, const QString &message, const QString &folder)
+{
+    const QString where = QDir::toNativeSeparators(folder);
+    if (message == diskError(db.path(), QStringLiteral("database or disk is full")))
+        return QStringLiteral("В папката %1 не може да бъде записано копие: дискът е пълен.").arg(where);
+    if (message == diskError(db.path(), QStringLiteral("disk I/O error")))
+        return QStringLiteral("В папката %1 не може да бъде записано копие: грешка на диска.").arg(where);
+    return message;
+}
+
+} // namespace
 
 OpResult writeTemp(const Database &db, const QString &folder, QString *temp)
 {
     temp->clear();
     if (!QDir().mkpath(folder))
         return fail(QStringLiteral("Папката %1 не може да бъде създадена.").arg(QDir::toNativeSeparators(folder)));
-    // An empty file of a fresh name, which VACUUM INTO fills.
-    QTemporaryFile file(QDir(folder).filePath(QStringLiteral("copy-XXXXXX") + TempSuffix));
-    file.setAutoRemove(false);
-    if (!file.open())
+    // An empty file of a fresh name, which VACUUM INTO fills; outside the run's folder, it is named as the run's
+    // leftover before it is made, so that the next start removes what a kill leaves.
+    const QString path = newLeftover(QDir(folder).filePath(QStringLiteral("copy")), TempSuffix);
+    if (path.isEmpty())
         return fail(QStringLiteral("В папката %1 не може да бъде записано копие.").arg(QDir::toNativeSeparators(folder)));
-    const QString path = file.fileName();
-    file.close();
-    // Outside the run's folder: a kill leaves it to the next start.
-    holdLeftover(path);
     try {
         db.exec(QStringLiteral("VACUUM INTO ?"), {path});
     } catch (const DbError &e) {
         QFile::remove(path);
         releaseLeftover(path);
-        return fail(e.message);
+        return fail(copyError(db, e.message, folder));
     }
     *temp = path;
     return {};

@@ -4,6 +4,7 @@
 #include "core/audit.h"
 #include "core/wholefile.h"
 #include "services/declarations.h"
+#include "services/saft.h"
 #include "services/support.h"
 
 #include <QDir>
@@ -137,6 +138,40 @@ OpResult DeclarationService::logFile(const QString &kind, int year, int month, c
                    id);
         return OpResult{id, {}};
     });
+}
+
+DeclarationExport DeclarationService::exportSaft(const SaftService &saft, int year, int month,
+                                               const QString &folder) const
+{
+    DeclarationExport out;
+    try {
+        SaftStats stats;
+        const QByteArray bytes = saft.monthly(year, month, &out.error, &stats);
+        if (bytes.isEmpty()) {
+            if (out.error.isEmpty())
+                out.error = QStringLiteral("Файлът не може да бъде създаден.");
+            return out;
+        }
+        const QString fileName = saft.monthlyFileName(year, month);
+        const QString path = QDir(folder).filePath(fileName);
+        RecordedFiles file;
+        if (!file.write(path, bytes)) {
+            out.error = file.failure();
+            return out;
+        }
+        const OpResult logged = transactPlacing(db_, file, [&] {
+            return logFile(QStringLiteral("SAFTM"), year, month, fileName, stats.documents);
+        });
+        if (!logged.ok()) {
+            out.error = logged.error;
+            return out;
+        }
+        out.path = path;
+        out.records = stats.documents;
+    } catch (const DbError &e) {
+        out.error = e.message;
+    }
+    return out;
 }
 
 std::optional<DeclarationLogEntry> DeclarationService::lastFile(const QString &kind, int year, int month) const

@@ -19,6 +19,8 @@
 
 namespace tuvel {
 
+class SaftService;
+
 struct PersonName {
     QString first;
     QString middle;
@@ -247,6 +249,10 @@ public:
     DeclarationExport exportTo(const QString &kind, const QString &period, const QString &folder,
                                const QDate &date) const;
     OpResult logFile(const QString &kind, int year, int month, const QString &fileName, int records) const;
+    // The month's SAF-T file that `saft` makes over this service's connection, written into the folder and named
+    // with its log row ("SAFTM"); `records` counts its documents. A failure of either leaves an earlier file of that
+    // name as it was.
+    DeclarationExport exportSaft(const SaftService &saft, int year, int month, const QString &folder) const;
     std::optional<DeclarationLogEntry> lastFile(const QString &kind, int year, int month) const;
 
     // ---- employment-contract records and their XML file

@@ -6,9 +6,12 @@
 #include "core/datetext.h"
 #include "core/document.h"
 #include "core/plural.h"
+#include "core/safetext.h"
+#include "core/wholefile.h"
 #include "settingvalues.h"
 #include "support.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -170,6 +173,36 @@ QByteArray GdprService::subjectData(const QString &reference) const
                            id));
     }
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+OpResult GdprService::exportSubject(const QString &reference, const QString &folder, QString *path) const
+{
+    try {
+        const std::optional<PersonRef> found = person(reference);
+        if (!found)
+            return fail(QStringLiteral("Няма такова лице."));
+        if (const QString refusal = access::denied(db, user, rights::AdminSettings); !refusal.isEmpty())
+            return fail(refusal);
+        const QString target = QDir(folder).filePath(
+            QStringLiteral("Лични данни - %1.json").arg(safetext::fileName(found->name.simplified())));
+        RecordedFiles file;
+        if (!file.write(target, subjectData(reference)))
+            return fail(file.failure());
+        const OpResult recorded = transactPlacing(db, file, [&] {
+            writeAudit(db, user,
+                       QStringLiteral("Изведени лични данни (%1 № %2)")
+                           .arg(found->kind == QLatin1String("employee") ? QStringLiteral("служител")
+                                                                          : QStringLiteral("контрагент"),
+                                QString::number(found->id)),
+                       found->kind, found->id);
+            return OpResult{};
+        });
+        if (recorded.ok() && path)
+            *path = target;
+        return recorded;
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
 }
 
 QString GdprService::eraseObstacle(const PersonRef &person, const QDate &today) const

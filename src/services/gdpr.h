@@ -53,6 +53,9 @@ struct GdprService {
     std::optional<PersonRef> person(const QString &reference) const;
     // Everything held on the person as an indented JSON document; empty when there is no such person.
     QByteArray subjectData(const QString &reference) const;
+    // The person's data written into the folder as "Лични данни - <name>.json" and named with its record; the path
+    // goes to *path. A failure of either leaves an earlier file of that name as it was.
+    OpResult exportSubject(const QString &reference, const QString &folder, QString *path = nullptr) const;
     // Empty when the person may be erased today, otherwise the reason.
     QString eraseObstacle(const PersonRef &person, const QDate &today) const;
     // Overwrites the person's personal data; the id of the result is the person's id.

@@ -84,6 +84,17 @@ OpResult MailService::saveSettings(const MailSettings &settings) const
     });
 }
 
+OpResult MailService::recordHandedOver(qint64 documentId, const QString &reference, const QString &address) const
+{
+    return transact(db_, [&]() -> OpResult {
+        writeAudit(db_, user_,
+                   QStringLiteral("Подготвено изпращане на %1 по имейл%2")
+                       .arg(reference, address.isEmpty() ? QString() : QStringLiteral(" до ") + address),
+                   QStringLiteral("document"), documentId);
+        return {};
+    });
+}
+
 QStringList mailAddresses(const QString &text, QString *bad)
 {
     static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));

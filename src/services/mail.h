@@ -53,6 +53,9 @@ public:
     // message leaves, "Изпратено по пощата…" or "Неизпратено по пощата…: why" after; checks no right. Nothing is
     // sent when the first record cannot be written.
     OpResult send(const MailMessage &message, const QString &password, const QString &note, qint64 documentId) const;
+    // The record of a document's message handed to the system's mail program ("Подготвено изпращане на <reference>
+    // по имейл до <address>"): what leaves through it is not the program's to see.
+    OpResult recordHandedOver(qint64 documentId, const QString &reference, const QString &address) const;
     // The dialogue alone: an empty error means the server accepted the message. Every wait is bounded by `timeoutMs`.
     static OpResult sendVia(const MailSettings &settings, const MailMessage &message, const QString &password,
                             int timeoutMs);

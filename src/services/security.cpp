@@ -18,7 +18,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 
 #include <algorithm>
 
@@ -119,15 +118,10 @@ QString sealPart(const QString &plainPath, const QString &password, const QStrin
         head = plain.left(HeadSize);
     }
     // Written whole under a name of its own and read back; it takes its name with its record.
-    QString temp;
-    {
-        QTemporaryFile file(QDir(folder).filePath(QStringLiteral("archive-XXXXXX.orx-part")));
-        file.setAutoRemove(false);
-        if (!file.open())
-            return writeFailed(QDir(folder).filePath(QStringLiteral("archive.orx-enc")));
-        temp = file.fileName();
-        holdLeftover(temp);
-    }
+    // Named as the run's leftover before it is made.
+    const QString temp = newLeftover(QDir(folder).filePath(QStringLiteral("archive")), QStringLiteral(".orx-part"));
+    if (temp.isEmpty())
+        return writeFailed(QDir(folder).filePath(QStringLiteral("archive.orx-enc")));
     const auto dropped = [&](const QString &refusal) {
         QFile::remove(temp);
         releaseLeftover(temp);
@@ -141,42 +135,16 @@ QString sealPart(const QString &plainPath, const QString &password, const QStrin
     return {};
 }
 
-// The sealed parts take their names in the folder: the attached files' first, under the name of the archive's side
-// file, then the archive, under the first of its names (`name`) that is free with its side file's; its path goes to
-// *placed. Until its archive has its name, the side file is a leftover of the run that a kill leaves to the start.
-QString placeArchive(const QString &part, const QString &sidePart, const QString &folder,
-                     const std::function<QString(int attempt)> &name, QString *placed)
+// The first of the archive's names in the folder ("<base>.orx-enc", "<base>-2.orx-enc", …) that is free with its side
+// file's; empty when none is.
+QString freeArchivePath(const QString &folder, const QString &base)
 {
     for (int attempt = 1; attempt <= NameAttempts; ++attempt) {
-        const QString candidate = QDir(folder).filePath(name(attempt));
-        const QString side = AttachmentStore::pathFor(candidate);
-        if (companyfiles::occupied(candidate) || companyfiles::occupied(side))
-            continue;
-        if (!sidePart.isEmpty()) {
-            holdLeftover(side, candidate);
-            if (!companyfiles::placeNew(sidePart, side)) {
-                releaseLeftover(side);
-                if (companyfiles::occupied(side))
-                    continue;
-                break;
-            }
-            releaseLeftover(sidePart);
-            companyfiles::step("sealed files named");
-        }
-        if (companyfiles::placeNew(part, candidate)) {
-            releaseLeftover(part);
-            *placed = candidate;
-            return {};
-        }
-        if (!sidePart.isEmpty()) {
-            companyfiles::replace(side, sidePart);
-            holdLeftover(sidePart);
-            releaseLeftover(side);
-        }
-        if (!companyfiles::occupied(candidate))
-            break;
+        const QString candidate = QDir(folder).filePath(archiveName(base, attempt));
+        if (!companyfiles::occupied(candidate) && !companyfiles::occupied(AttachmentStore::pathFor(candidate)))
+            return candidate;
     }
-    return writeFailed(QDir(folder).filePath(name(1)));
+    return {};
 }
 
 // The archive's bytes when the file has at most `MaxArchiveBytes`; otherwise nothing, with the refusal in *error.
@@ -240,6 +208,65 @@ QString openInto(const QString &archivePath, const QString &password, const QStr
 
 const QString SecurityService::WithoutContentLabel =
     QStringLiteral("Отвори и без прикачените файлове, които архивът не носи");
+
+OpResult SecurityService::copyTo(const QString &path, DataCopy *copy) const
+{
+    try {
+        if (const QString refusal = access::denied(db, user, rights::AdminBackup); !refusal.isEmpty())
+            return fail(refusal);
+        const QString side = AttachmentStore::pathFor(path);
+        // Never onto the open company's files, another company's or a backup: the copy and its side file both.
+        for (const QString &target : {path, side}) {
+            if (const QString refusal = targetRefusal(target); !refusal.isEmpty())
+                return fail(refusal);
+        }
+        QString temp;
+        const OpResult written = companycopy::writeTemp(db, QFileInfo(path).absolutePath(), &temp);
+        if (!written.ok())
+            return written;
+        companyfiles::step("data copy written");
+        RecordedFiles files;
+        if (!files.take(temp, path)) {
+            releaseLeftover(temp);
+            return fail(files.failure());
+        }
+        // The attached files' contents go beside the copy, under the name the copy's side file has, named as the
+        // run's leftover before they are made, and are checked there as the backups of the backups folder are.
+        const AttachmentStore store(db);
+        const QString tempSide = AttachmentStore::pathFor(temp);
+        holdLeftover(tempSide);
+        QString filesProblem;
+        if (store.exists() && store.copyTo(tempSide, &filesProblem) && QFileInfo::exists(tempSide)) {
+            companyfiles::step("data files named");
+            const QSet<QString> stored = store.keys();
+            filesProblem = CompanyRegistry::verifyBackupFiles(temp, &stored);
+            if (!filesProblem.isEmpty())
+                QFile::remove(tempSide);
+        }
+        const bool withFiles = QFileInfo::exists(tempSide);
+        if (!withFiles)
+            releaseLeftover(tempSide);
+        if (!(withFiles ? files.take(tempSide, side) : files.drop(side))) {
+            releaseLeftover(tempSide);
+            return fail(files.failure());
+        }
+        // What the copy does not carry is said plainly, by the files' names.
+        const QStringList lacking = CompanyRegistry::filesWithoutContent(temp);
+        const OpResult recorded = transactPlacing(db, files, [&] {
+            writeAudit(db, user,
+                       QStringLiteral("Архив на данните: ") + native(path)
+                           + (withFiles ? QStringLiteral(" и на прикачените файлове") : QString()));
+            return OpResult{};
+        });
+        if (!recorded.ok())
+            return recorded;
+        if (copy)
+            *copy = {withFiles, lacking, filesProblem};
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
 
 OpResult SecurityService::sealedBackup(const QString &folder, const QString &password, QString *writtenPath,
                                        QString *filesError, QStringList *withoutContent) const
@@ -313,27 +340,25 @@ OpResult SecurityService::sealedBackup(const QString &folder, const QString &pas
         // with its side file's; a record that fails leaves neither.
         const QString base = QStringLiteral("%1-%2").arg(archiveBaseName(CompanyService(db).info().name),
                                                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")));
-        QString path;
-        const OpResult recorded = transact(db, [&]() -> OpResult {
-            const QString placing =
-                placeArchive(part, sidePart, folder, [&](int attempt) { return archiveName(base, attempt); }, &path);
-            if (!placing.isEmpty())
-                return fail(placing);
-            writeAudit(db, user, QStringLiteral("Създаден шифрован архив: %1").arg(QFileInfo(path).fileName()));
-            return OpResult{};
-        });
-        const QString placedSide = path.isEmpty() ? QString() : AttachmentStore::pathFor(path);
-        if (!recorded.ok()) {
-            for (const QString &left : {part, sidePart, path, sideSealed ? placedSide : QString()}) {
+        const QString path = freeArchivePath(folder, base);
+        RecordedFiles files;
+        const bool taken = !path.isEmpty() && (!sideSealed || files.takeNew(sidePart, AttachmentStore::pathFor(path)))
+                           && files.takeNew(part, path);
+        if (!taken) {
+            for (const QString &left : {part, sidePart}) {
                 if (!left.isEmpty()) {
                     QFile::remove(left);
                     releaseLeftover(left);
                 }
             }
-            return recorded;
+            return fail(path.isEmpty() ? writeFailed(QDir(folder).filePath(archiveName(base, 1))) : files.failure());
         }
-        if (sideSealed)
-            releaseLeftover(placedSide);
+        const OpResult recorded = transactPlacing(db, files, [&] {
+            writeAudit(db, user, QStringLiteral("Създаден шифрован архив: %1").arg(QFileInfo(path).fileName()));
+            return OpResult{};
+        });
+        if (!recorded.ok())
+            return recorded;
         if (filesError)
             *filesError = filesProblem;
         if (withoutContent)

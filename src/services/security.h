@@ -30,9 +30,23 @@ struct DiskEncryptionCache {
     DiskEncryptionState get(int maxAgeSeconds, const QDateTime &now, const std::function<DiskEncryptionState()> &ask);
 };
 
+// What a copy of the company into a chosen file carries.
+struct DataCopy {
+    bool withFiles = false; // the copy of its attached files stands beside it
+    QStringList lacking;    // the attached files whose content it does not carry, by the copy's records
+    QString filesProblem;   // why the attached files are not beside it, when they are not
+};
+
 struct SecurityService {
     const Database &db;
     QString user;
+
+    // A copy of the open company file into the chosen file (a data archive), with the copy of its attached files
+    // beside it (AttachmentStore::pathFor of the path), checked as the backups' are; both are written beside their
+    // names and take them with the record, so that a copy that fails, or whose record fails, leaves an earlier copy
+    // of that name with its side file as they were. A side file beside an earlier copy goes when the company has no
+    // attached files to copy. Right "admin.backup".
+    OpResult copyTo(const QString &path, DataCopy *copy = nullptr) const;
 
     // Writes a sealed, verified copy of the open company file into the folder, and beside it, sealed with the same
     // password, the copy of its attached files (AttachmentStore::pathFor of the archive's path); the path goes to

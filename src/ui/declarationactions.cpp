@@ -6,14 +6,10 @@
 
 #include "app/appcontroller.h"
 #include "core/access.h"
-#include "core/audit.h"
 #include "core/database.h"
-#include "core/wholefile.h"
 #include "services/declarations.h"
 #include "services/gdpr.h"
-#include "services/support.h"
 #include "ui/session.h"
-#include "views/documentprinting.h"
 #include "views/keys.h"
 #include "views/letters.h"
 #include "views/statementviews.h"
@@ -25,46 +21,16 @@ using namespace tuvel;
 
 namespace {
 
-// One person's data as "Лични данни - NAME.json" in the folder, with the audit record and the toasts.
+// One person's data as "Лични данни - NAME.json" in the folder, written and recorded by its service.
 bool exportSubject(AppController &app, const Database &database, const QString &reference, const QString &folder)
 {
-    const QString login = app.userName();
-    const GdprService gdpr{database, login};
-    const std::optional<PersonRef> person = gdpr.person(reference);
-    if (!person) {
-        app.notifyError(QStringLiteral("Няма такова лице."));
+    QString path;
+    const OpResult r = GdprService{database, app.userName()}.exportSubject(reference, folder, &path);
+    if (!r.ok()) {
+        app.notifyError(r.error);
         return false;
     }
-    const QString refusal = access::denied(database, login, rights::AdminSettings);
-    if (!refusal.isEmpty()) {
-        app.notifyError(refusal);
-        return false;
-    }
-    const QString path = QDir(folder).filePath(QStringLiteral("Лични данни - %1.json")
-                                                   .arg(views::DocumentPrinting::safeFileName(person->name.simplified())));
-    const QString native = QDir::toNativeSeparators(path);
-
-    // Written whole and named with its record: a failure of either leaves an earlier file of that name as it was.
-    const QByteArray data = gdpr.subjectData(reference);
-    RecordedFiles file;
-    if (!file.write(path, data)) {
-        app.notifyError(QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(native));
-        return false;
-    }
-    const OpResult recorded = transactPlacing(database, file, [&] {
-        writeAudit(database, login,
-                   QStringLiteral("Изведени лични данни (%1 № %2)")
-                       .arg(person->kind == QLatin1String("employee") ? QStringLiteral("служител")
-                                                                     : QStringLiteral("контрагент"),
-                            QString::number(person->id)),
-                   person->kind, person->id);
-        return OpResult{};
-    });
-    if (!recorded.ok()) {
-        app.notifyError(recorded.error);
-        return false;
-    }
-    app.notify(QStringLiteral("Данните за лицето са записани: %1").arg(native));
+    app.notify(QStringLiteral("Данните за лицето са записани: %1").arg(QDir::toNativeSeparators(path)));
     return true;
 }
 

@@ -7,11 +7,9 @@
 #include "ui/documentactions_p.h"
 
 #include "app/appcontroller.h"
-#include "core/audit.h"
 #include "core/documentrepository.h"
 #include "services/company.h"
 #include "services/mail.h"
-#include "services/support.h"
 #include "ui/session.h"
 #include "views/documentprinting.h"
 
@@ -93,13 +91,8 @@ bool DocumentActions::sendByEmail(qint64 id)
             QStringLiteral("Няма програма за електронна поща. PDF файлът е в %1.").arg(QDir::toNativeSeparators(path)));
         return false;
     }
-    const OpResult recorded = transact(*db, [&]() -> OpResult {
-        writeAudit(*db, docactions::actingUser(),
-                   QStringLiteral("Подготвено изпращане на %1 по имейл%2")
-                       .arg(document->reference(), address.isEmpty() ? QString() : QStringLiteral(" до ") + address),
-                   QStringLiteral("document"), id);
-        return {};
-    });
+    const OpResult recorded =
+        MailService(*db, docactions::actingUser()).recordHandedOver(id, document->reference(), address);
     if (!recorded.ok()) {
         app->notifyError(recorded.error);
         return false;

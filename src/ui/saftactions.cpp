@@ -1,5 +1,5 @@
-// SaftActions: the monthly SAF-T file, written beside the window on a connection of its own, with its progress in
-// the status bar.
+// SaftActions: the monthly SAF-T file, written and logged beside the window on a connection of its own, with its
+// progress in the status bar.
 
 #include "ui/saftactions.h"
 #include "ui/documentactions_p.h"
@@ -8,10 +8,8 @@
 #include "core/access.h"
 #include "core/database.h"
 #include "core/plural.h"
-#include "core/wholefile.h"
 #include "services/declarations.h"
 #include "services/saft.h"
-#include "services/support.h"
 #include "ui/session.h"
 
 #include <QDir>
@@ -27,32 +25,25 @@ namespace {
 struct Outcome {
     QString error;
     QString path;
-    QString fileName;
     int documents = 0;
-    // Written beside its name, which it takes with its log row.
-    std::shared_ptr<RecordedFiles> file = std::make_shared<RecordedFiles>();
 };
 
-// Reads the month and writes the file whole beside its name; the window gives it its name with its log row.
+// The month's file written into the folder and named with its log row, on a connection of its own to the company file
+// it was made from.
 Outcome writeFile(const QString &company, const QString &login, int year, int month, const QString &folder,
                   const std::function<void(int)> &progress)
 {
     Outcome out;
     try {
-        const std::unique_ptr<Database> db = Database::openReadOnly(company);
+        const std::unique_ptr<Database> db = Database::open(company, Database::DamageCheck::Later);
         SaftService saft(*db, login);
         saft.softwareId = QStringLiteral("Orvexa");
         saft.softwareVersion = QStringLiteral("1.0.1");
         saft.progress = progress;
-        SaftStats stats;
-        const QByteArray bytes = saft.monthly(year, month, &out.error, &stats);
-        if (bytes.isEmpty())
-            return out;
-        out.fileName = saft.monthlyFileName(year, month);
-        out.path = QDir(folder).filePath(out.fileName);
-        out.documents = stats.documents;
-        if (!out.file->write(out.path, bytes))
-            out.error = out.file->failure();
+        const DeclarationExport written = DeclarationService(*db, login).exportSaft(saft, year, month, folder);
+        out.error = written.error;
+        out.path = written.path;
+        out.documents = written.records;
     } catch (const DbError &e) {
         out.error = e.message;
     }
@@ -97,7 +88,7 @@ bool startSaft(AppController &app, const Database &database, const QString &argu
     job->thread.reset(QThread::create([=] {
         const Outcome out = writeFile(company, login, year, month, folder, progress);
         QMetaObject::invokeMethod(
-            controller, [controller, out, company, year, month] {
+            controller, [controller, out] {
                 if (!controller)
                     return;
                 if (auto *done = docactions::besideJob(*controller, QStringLiteral("saftJob")); done->thread) {
@@ -109,23 +100,6 @@ bool startSaft(AppController &app, const Database &database, const QString &argu
                     controller->notifyError(out.error);
                     return;
                 }
-                // Named with its log row in the company it was made from, when that one is still open: an earlier
-                // file stays when the row fails.
-                const Database *db = controller->database();
-                const OpResult logged =
-                    db && db->path() == company
-                        ? transactPlacing(*db, *out.file,
-                                          [&] {
-                                              return DeclarationService(*db, controller->userName())
-                                                  .logFile(QStringLiteral("SAFTM"), year, month, out.fileName,
-                                                           out.documents);
-                                          })
-                        : (out.file->place() ? OpResult{} : OpResult{0, out.file->failure()});
-                if (!logged.ok()) {
-                    controller->notifyError(logged.error);
-                    return;
-                }
-                out.file->keep();
                 controller->notify(
                     QStringLiteral("Файлът SAF-T е записан: %1 · %2")
                         .arg(QDir::toNativeSeparators(out.path),

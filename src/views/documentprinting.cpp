@@ -7,6 +7,7 @@
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/referencerepository.h"
+#include "core/safetext.h"
 #include "core/wholefile.h"
 #include "services/logo.h"
 #include "services/vat.h"
@@ -421,12 +422,7 @@ QVariantMap DocumentPrinting::preview(qint64 id) const
 
 QString DocumentPrinting::safeFileName(QString name)
 {
-    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
-    for (QChar &c : name) {
-        if (forbidden.contains(c) || c.unicode() < 0x20)
-            c = QLatin1Char('-');
-    }
-    return name;
+    return safetext::fileName(std::move(name));
 }
 
 QString DocumentPrinting::pdfFileName(qint64 id) const

@@ -37,10 +37,12 @@ int runKilled(int argc, char **argv)
     const QByteArray step = argv[3];
     const QString company = QString::fromUtf8(argv[4]);
     const QString folder = QString::fromUtf8(argv[5]);
-    companyfiles::stepDone = [&](const char *done) {
+    const auto stop = [&](const char *done) {
         if (step == done)
             ::kill(::getpid(), SIGKILL);
     };
+    companyfiles::stepDone = stop;
+    fileStepDone = stop;
     const auto db = Database::open(company);
     const OpResult r = kind == QLatin1String("sealed")
                            ? SecurityService(*db, access::System).sealedBackup(folder, Password)
@@ -99,8 +101,9 @@ void TestBackupKills::killedBackup_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("step");
     QTest::addColumn<bool>("made"); // a whole backup stands after the start
-    for (const char *step : {"plain copy written", "plain files copied", "copy sealed", "files sealed",
-                             "sealed files named"})
+    // The side file named before the archive, and the record's commit that names them both.
+    for (const char *step : {"plain copy written", "plain files copied", "copy sealed", "files sealed", "file placed",
+                             "commit"})
         QTest::addRow("sealed, %s", step) << "sealed" << step << false;
     QTest::newRow("sealed, to its end") << "sealed" << "" << true;
     for (const char *step : {"backup written", "backup files copied", "backup files named"})

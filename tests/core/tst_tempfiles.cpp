@@ -110,6 +110,33 @@ private slots:
         QVERIFY(QFileInfo::exists(QDir(target.path()).filePath(QStringLiteral(".run.lock"))));
     }
 
+    // A killed run's leftovers go with the logs SQLite kept beside them; a file it did not name stays with its own.
+    void leftoversGoWithTheirLogs()
+    {
+        QProcess gone;
+        gone.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+        QVERIFY(gone.waitForFinished());
+        const QByteArray deadPid = gone.readAllStandardOutput().trimmed();
+        QTemporaryDir killed(QDir(QDir::tempPath()).filePath(QStringLiteral("orvexa-XXXXXX")));
+        killed.setAutoRemove(false);
+        QVERIFY(writeWholeFile(killed.filePath(QStringLiteral(".run.lock")),
+                               deadPid + "\norvexa\n" + QSysInfo::machineHostName().toUtf8() + '\n'));
+        QTemporaryDir chosen;
+        const QString part = chosen.filePath(QStringLiteral("copy-1a2b3c.orx-part"));
+        for (const QString &name : {part, part + QStringLiteral("-journal"), chosen.filePath(QStringLiteral("копие.orx")),
+                                    chosen.filePath(QStringLiteral("копие.orx-journal"))})
+            QVERIFY(writeWholeFile(name, "SQLite"));
+        QVERIFY(writeWholeFile(killed.filePath(QStringLiteral(".leftovers")), (part + QStringLiteral("\t\n")).toUtf8()));
+
+        removeStaleTempFolders();
+        const bool killedGone = !QFileInfo::exists(killed.path());
+        if (!killedGone)
+            killed.setAutoRemove(true);
+        QVERIFY(killedGone);
+        QCOMPARE(QDir(chosen.path()).entryList(QDir::Files),
+                 (QStringList{QStringLiteral("копие.orx"), QStringLiteral("копие.orx-journal")}));
+    }
+
     // With the disk full after a kilobyte, a file, a set of files and a PDF each fail and leave what stood there:
     // a write whose last buffer fails is no whole file (Qt's commit alone takes it for one).
     void wholeFilesOnAFullDisk()

@@ -15,6 +15,16 @@
 
 using namespace tuvel;
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer keeps freed memory aside (256 MB by default) before it gives it out again, which the peak
+// measured below would count as the client's: this test's build gives it none to keep, so that the peak is the
+// program's own as in a build without the sanitizer. Its other options stay as ASAN_OPTIONS sets them.
+extern "C" const char *__asan_default_options()
+{
+    return "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+}
+#endif
+
 namespace {
 
 // The chunked server, over TLS with a certificate when given one.

@@ -621,10 +621,11 @@ void TestDocumentActions::subjectUnwritable()
     QVERIFY(QDir().mkpath(taken + "/вътре"));
     QVERIFY(!declarationActions.exportDeclaration(what, folder.url()));
 
-    const QString error = QStringLiteral("error:Файлът „%1“ не може да бъде записан.");
+    const QString error = QStringLiteral("error:Файлът „%1“ не може да бъде записан: %2.");
     QCOMPARE(said.events,
-             (QStringList{error.arg(QDir::toNativeSeparators(QDir(missing).filePath("Лични данни - Иван Иванов.json"))),
-                          error.arg(QDir::toNativeSeparators(taken))}));
+             (QStringList{error.arg(QDir::toNativeSeparators(QDir(missing).filePath("Лични данни - Иван Иванов.json")),
+                                    QStringLiteral("папката не съществува")),
+                          error.arg(QDir::toNativeSeparators(taken), QStringLiteral("на това място има папка"))}));
     QVERIFY(!QFileInfo::exists(missing));
     QCOMPARE(folder.files(), QStringList{QStringLiteral("Лични данни - Иван Иванов.json")});
     QVERIFY(QFileInfo(taken).isDir());

@@ -7,6 +7,7 @@
 
 #include "core/access.h"
 #include "core/statementcache.h"
+#include "core/tempfiles.h"
 #include "services/bank.h"
 #include "services/declarations.h"
 #include "services/documents.h"
@@ -190,6 +191,8 @@ class TestRecordedFiles : public QObject {
 private slots:
     void recordRefused_data();
     void recordRefused();
+    void targetFull_data();
+    void targetFull();
 };
 
 void TestRecordedFiles::recordRefused_data()
@@ -236,6 +239,40 @@ void TestRecordedFiles::recordRefused()
     QVERIFY(c.first("SELECT COUNT(*) FROM audit_log") > records);
     if (kind == QLatin1String("sepa"))
         QCOMPARE(BankService(c.db(), c.user()).pendingOrderCount(), 0);
+}
+
+void TestRecordedFiles::targetFull_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("copy") << "copy";
+    QTest::newRow("sealed") << "sealed";
+}
+
+// The copy of the company takes more than the disk under its folder holds (a chosen folder, or the run's temporary
+// folder of a sealed archive), while the company file has room: the refusal names that folder, not the company file,
+// and nothing of the copy stays.
+void TestRecordedFiles::targetFull()
+{
+    QFETCH(QString, kind);
+    Demo c;
+    QTemporaryDir out;
+    const bool sealed = kind == QLatin1String("sealed");
+    const qint64 records = c.first("SELECT COUNT(*) FROM audit_log");
+    // The copy alone is written while it is made, and it is larger than this.
+    const qint64 room = 64 * 1024;
+    QVERIFY(QFileInfo(c.path).size() > room);
+    OpResult r;
+    {
+        const FileSizeLimit limit{rlim_t(room)};
+        r = sealed ? SecurityService(c.db(), c.user()).sealedBackup(out.path(), Password)
+                   : SecurityService(c.db(), c.user()).copyTo(out.filePath(QStringLiteral("копие.orx")));
+    }
+    const QString full = sealed ? QDir(privateTempFolder()).path() : out.path();
+    QVERIFY2(r.error.startsWith(QStringLiteral("В папката %1").arg(QDir::toNativeSeparators(full))), qPrintable(r.error));
+    QVERIFY2(r.error.endsWith(QStringLiteral(": грешка на диска.")), qPrintable(r.error));
+    QVERIFY2(!r.error.contains(c.path), qPrintable(r.error));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(c.first("SELECT COUNT(*) FROM audit_log"), records);
 }
 
 QTEST_MAIN(TestRecordedFiles)

@@ -6,8 +6,6 @@
 #include "ui/forms/formfiles_p.h"
 
 #include "app/appcontroller.h"
-#include "core/access.h"
-#include "core/audit.h"
 #include "core/plural.h"
 #include "core/tempfiles.h"
 #include "core/wholefile.h"
@@ -15,15 +13,13 @@
 #include "services/attachments.h"
 #include "services/bankfiles.h"
 #include "services/entryimport.h"
-#include "services/attachmentstore.h"
 #include "services/exchange.h"
 #include "services/chart.h"
-#include "services/companycopy.h"
+#include "services/security.h"
 #include "services/companyregistry.h"
 #include "services/legalparams.h"
 #include "services/logo.h"
 #include "services/openings.h"
-#include "services/support.h"
 #include "ui/session.h"
 
 #include <algorithm>
@@ -197,70 +193,23 @@ bool Forms::backupTo(const QString &file)
     AppController *app = withCompany();
     if (!app)
         return false;
-    // A copy of the whole company file with its attached files, to any folder.
-    if (const QString refusal = access::denied(*app->database(), app->userName(), rights::AdminBackup); !refusal.isEmpty()) {
-        app->notifyError(refusal);
-        return false;
-    }
+    // A copy of the whole company file with its attached files, to any folder, written and recorded by its service.
     const QString path = pathOf(file);
-    const QString side = AttachmentStore::pathFor(path);
-    // Never onto the open company's files, another company's or a backup: the copy and its side file both.
-    for (const QString &target : {path, side}) {
-        if (const QString refusal = targetRefusal(target); !refusal.isEmpty()) {
-            app->notifyError(refusal);
-            return false;
-        }
-    }
-    // The copy and its attached files are made beside their names, which they take with the record: a copy that
-    // fails, or whose record fails, leaves an earlier copy of that name with its side file as they were.
-    QString temp;
-    const OpResult r = companycopy::writeTemp(*app->database(), QFileInfo(path).absolutePath(), &temp);
+    DataCopy copy;
+    const OpResult r = SecurityService{*app->database(), app->userName()}.copyTo(path, &copy);
     if (!r.ok()) {
         app->notifyError(r.error);
         return false;
     }
-    RecordedFiles files;
-    if (!files.take(temp, path)) {
-        app->notifyError(files.failure());
-        return false;
-    }
-    // The attached files' contents go beside the copy, under the name the copy's side file has, and are checked
-    // there as the backups of the backups folder are; a file of that name beside an earlier copy goes.
-    const AttachmentStore store(*app->database());
-    const QString tempSide = AttachmentStore::pathFor(temp);
-    QString filesProblem;
-    if (store.exists() && store.copyTo(tempSide, &filesProblem) && QFileInfo::exists(tempSide)) {
-        const QSet<QString> stored = store.keys();
-        filesProblem = CompanyRegistry::verifyBackupFiles(temp, &stored);
-        if (!filesProblem.isEmpty())
-            QFile::remove(tempSide);
-    }
-    const bool withFiles = QFileInfo::exists(tempSide);
-    if (!(withFiles ? files.take(tempSide, side) : files.drop(side))) {
-        app->notifyError(files.failure());
-        return false;
-    }
-    // What the copy does not carry is said plainly, by the files' names.
-    const QStringList lacking = CompanyRegistry::filesWithoutContent(temp);
     const QString native = QDir::toNativeSeparators(path);
-    const OpResult recorded = transactPlacing(*app->database(), files, [&] {
-        writeAudit(*app->database(), app->userName(),
-                   QStringLiteral("Архив на данните: ") + native +
-                       (withFiles ? QStringLiteral(" и на прикачените файлове") : QString()));
-        return OpResult{};
-    });
-    if (!recorded.ok()) {
-        app->notifyError(recorded.error);
-        return false;
-    }
-    if (lacking.isEmpty()) {
+    if (copy.lacking.isEmpty()) {
         app->notify(QStringLiteral("Архивът е записан: ") + native +
-                    (withFiles ? QStringLiteral(" (и прикачените файлове до него)") : QString()));
+                    (copy.withFiles ? QStringLiteral(" (и прикачените файлове до него)") : QString()));
         return true;
     }
     app->notifyError(QStringLiteral("Архивът е записан: %1, но без съдържанието на %2%3")
-                         .arg(native, CompanyRegistry::namedFiles(lacking),
-                              filesProblem.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(filesProblem)));
+                         .arg(native, CompanyRegistry::namedFiles(copy.lacking),
+                              copy.filesProblem.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(copy.filesProblem)));
     return true;
 }
 

@@ -1,0 +1,285 @@
+// Each file for the user that takes its name with its record, written by a run killed at an exact point of it, and
+// the next start: the earlier files are back and there is no record, or the new files all stand with their record;
+// nothing else of the run stays in the chosen folder or in the temporary folder. The test runs itself as the program
+// that is killed.
+
+#include "testsupport.h"
+#include "ui/userfilesfixture.h"
+
+#include "app/startup.h"
+#include "core/statementcache.h"
+#include "core/tempfiles.h"
+#include "core/wholefile.h"
+#include "services/attachmentstore.h"
+#include "services/bank.h"
+#include "services/companycopy.h"
+#include "services/companyfiles.h"
+#include "services/companyregistry.h"
+#include "services/declarations.h"
+#include "services/einvoice.h"
+#include "services/saft.h"
+#include "services/security.h"
+#include "services/vat.h"
+#include "services/vatfiles.h"
+
+#include <QDirIterator>
+#include <QProcess>
+
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+const QByteArray Earlier = QByteArrayLiteral("the user's earlier file");
+const QString Password = QStringLiteral("дълга парола 1");
+
+// What the child is told: the writer, where to stop ("step" or "step#n" for its n-th time), the company file, the
+// folder, the user, the month, the working date and the invoice.
+struct Run {
+    QString kind;
+    QString step;
+    QString company;
+    QString folder;
+    QString user;
+    QDate month;
+    QDate day;
+    qint64 document = 0;
+
+    QStringList arguments() const
+    {
+        return {QStringLiteral("--killed-at"),       kind, step, company, folder, user, month.toString(Qt::ISODate),
+                day.toString(Qt::ISODate), QString::number(document)};
+    }
+};
+
+// The writer of the kind into the folder; empty, or the refusal.
+QString write(const Database &db, const Run &run)
+{
+    const auto error = [](const OpResult &r) { return r.error; };
+    if (run.kind == QLatin1String("ubl")) {
+        const EInvoiceService ubl(db, run.user);
+        return error(ubl.exportTo(run.document, QDir(run.folder).filePath(ubl.fileName(run.document))));
+    }
+    if (run.kind == QLatin1String("sepa"))
+        return error(BankService{db, run.user}.exportSepa(QDir(run.folder).filePath(QStringLiteral("плащания.xml")),
+                                                          run.day, 0));
+    if (run.kind == QLatin1String("nap"))
+        return writeNapFiles(VatService{db, run.user}, run.month.year(), run.month.month(), run.folder).error;
+    if (run.kind == QLatin1String("saft"))
+        return DeclarationService(db, run.user)
+            .exportSaft(SaftService(db, run.user), run.month.year(), run.month.month(), run.folder)
+            .error;
+    if (run.kind == QLatin1String("copy"))
+        return error(SecurityService{db, run.user}.copyTo(QDir(run.folder).filePath(QStringLiteral("копие.orx"))));
+    return error(SecurityService{db, run.user}.sealedBackup(run.folder, Password));
+}
+
+// The child: the writer over the company, killed at the step; 3 when it never came there or failed.
+int runKilled(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    const Run run{a.at(2),
+                  a.at(3),
+                  a.at(4),
+                  a.at(5),
+                  a.at(6),
+                  QDate::fromString(a.at(7), Qt::ISODate),
+                  QDate::fromString(a.at(8), Qt::ISODate),
+                  a.at(9).toLongLong()};
+    const QString step = run.step.section(QLatin1Char('#'), 0, 0);
+    int left = run.step.contains(QLatin1Char('#')) ? run.step.section(QLatin1Char('#'), 1).toInt() : 1;
+    const auto stop = [&](const char *done) {
+        if (step == QLatin1String(done) && --left == 0)
+            ::kill(::getpid(), SIGKILL);
+    };
+    fileStepDone = stop;
+    companyfiles::stepDone = stop;
+    const auto db = Database::open(run.company);
+    const QString refused = write(*db, run);
+    if (!refused.isEmpty())
+        qWarning("%s", qPrintable(refused));
+    return step.isEmpty() && refused.isEmpty() ? 0 : 3;
+}
+
+// Every file under the folder with its bytes, by its path relative to it.
+QMap<QString, QByteArray> filesOf(const QString &folder)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out.insert(QDir(folder).relativeFilePath(path), bytesOf(path));
+    }
+    return out;
+}
+
+// The temporary folder of this test and of the runs it kills, made before this run's own folder so that it goes
+// after it.
+const QString &temporaryFolder()
+{
+    static QTemporaryDir root;
+    static const QString folder = root.filePath(QStringLiteral("tmp"));
+    return folder;
+}
+
+// The files of the runs' folders in the temporary folder.
+QStringList runFiles()
+{
+    QStringList files = filesOf(temporaryFolder()).keys();
+    files.removeIf([](const QString &file) { return !file.startsWith(QLatin1String("orvexa-")); });
+    return files;
+}
+
+// What the company file holds of the files' records.
+struct Records {
+    qint64 audit = 0;
+    qint64 logged = 0;
+    qint64 pending = 0;
+
+    explicit Records(const Database &db)
+        : audit(db.scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toLongLong())
+        , logged(db.scalar(QStringLiteral("SELECT COUNT(*) FROM declaration_log")).toLongLong())
+        , pending(db.scalar(QStringLiteral("SELECT COUNT(*) FROM payment_orders WHERE exported_at IS NULL")).toLongLong())
+    {
+    }
+};
+
+} // namespace
+
+class TestPlacingKills : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void killedWriter_data();
+    void killedWriter();
+
+private:
+    QString temp_ = temporaryFolder();
+    std::unique_ptr<Demo> demo_;
+    qint64 invoice_ = 0;
+};
+
+void TestPlacingKills::initTestCase()
+{
+    QVERIFY(QDir().mkpath(temp_));
+    qputenv("TMPDIR", QFile::encodeName(temp_));
+    demo_ = std::make_unique<Demo>();
+    invoice_ = demo_->first("SELECT MIN(id) FROM documents WHERE kind = 'sell' AND status = 'posted'");
+    QVERIFY(invoice_ > 0);
+    // One payment order waits for its file.
+    bool ordered = false;
+    demo_->db().each(QStringLiteral("SELECT id FROM documents WHERE kind = 'buy' AND status = 'posted' ORDER BY id"), {},
+                     [&](const SqlRow &r) {
+                         if (!ordered)
+                             ordered = BankService{demo_->db(), demo_->user()}
+                                           .orderPayment(QStringLiteral("doc:%1").arg(r.integer(0)))
+                                           .ok();
+                     });
+    QVERIFY(ordered);
+}
+
+void TestPlacingKills::killedWriter_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("kept"); // the new files stand with their record after the start
+    // Between two files of a group taking their names (for a single file: its name taken, the record not committed),
+    // inside the commit of the record, and after it.
+    for (const char *kind : {"ubl", "sepa", "nap", "saft", "copy"}) {
+        QTest::addRow("%s, a file placed", kind) << kind << "file placed" << false;
+        QTest::addRow("%s, inside the commit", kind) << kind << "commit" << false;
+        QTest::addRow("%s, committed", kind) << kind << "committed" << true;
+    }
+    // The copy's parts in the chosen folder: the copy written, the side file named, the side file's own part made.
+    QTest::newRow("copy, its part written") << "copy" << "data copy written" << false;
+    QTest::newRow("copy, its side file named") << "copy" << "data files named" << false;
+    QTest::newRow("copy, the side file's part made") << "copy" << "leftover made#2" << false;
+    // A sealed archive the moment its part appears in the chosen folder, after the plain copies in the run's folder.
+    QTest::newRow("sealed, its part made") << "sealed" << "leftover made#3" << false;
+}
+
+void TestPlacingKills::killedWriter()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, step);
+    QFETCH(bool, kept);
+    // A company of its own, copied from the demo with its attached files.
+    QTemporaryDir dir;
+    const QString company = dir.filePath(QStringLiteral("firma.orx"));
+    QVERIFY(companycopy::write(demo_->db(), company).ok());
+    QVERIFY(AttachmentStore(demo_->db()).copyTo(AttachmentStore::pathFor(company)));
+    const QString folder = dir.filePath(QStringLiteral("избрана папка"));
+    QVERIFY(QDir().mkpath(folder));
+
+    const QDate month = demo_->app.periodStart();
+    const Run run{kind, step, company, folder, demo_->user(), month, demo_->app.workingDate(), invoice_};
+    QStringList names;
+    if (kind == QLatin1String("ubl"))
+        names = {EInvoiceService(demo_->db(), demo_->user()).fileName(invoice_)};
+    else if (kind == QLatin1String("sepa"))
+        names = {QStringLiteral("плащания.xml")};
+    else if (kind == QLatin1String("nap"))
+        names = {QStringLiteral("DEKLAR.TXT"), QStringLiteral("PRODAGBI.TXT"), QStringLiteral("POKUPKI.TXT")};
+    else if (kind == QLatin1String("saft"))
+        names = {SaftService(demo_->db(), demo_->user()).monthlyFileName(month.year(), month.month())};
+    else if (kind == QLatin1String("copy"))
+        names = {QStringLiteral("копие.orx"), QStringLiteral("копие.orx-files")};
+    for (const QString &name : std::as_const(names))
+        QVERIFY(writeWholeFile(QDir(folder).filePath(name), Earlier));
+    const QMap<QString, QByteArray> before = filesOf(folder);
+    const QStringList ownTemp = runFiles();
+    const Records was(*Database::open(company));
+
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), run.arguments());
+    QVERIFY(child.waitForFinished(120000));
+    QVERIFY2(child.exitStatus() == QProcess::CrashExit, qPrintable(child.readAllStandardError()));
+    // The kill left the run's folder behind.
+    QVERIFY(runFiles().size() > ownTemp.size());
+
+    // The next start.
+    clearInterruptedRuns(dir.path());
+
+    QCOMPARE(runFiles(), ownTemp);
+    const QMap<QString, QByteArray> after = filesOf(folder);
+    const auto db = Database::open(company);
+    const Records is(*db);
+    if (!kept) {
+        // The earlier files as they were, and no record of the new ones.
+        QCOMPARE(after, before);
+        QCOMPARE(is.audit, was.audit);
+        QCOMPARE(is.logged, was.logged);
+        QCOMPARE(is.pending, was.pending);
+        return;
+    }
+    // Every file new, with its record; only the writer's own names in the folder.
+    for (const QString &name : std::as_const(names)) {
+        QVERIFY2(after.contains(name), qPrintable(name));
+        QVERIFY2(after.value(name) != Earlier && !after.value(name).isEmpty(), qPrintable(name));
+    }
+    for (const QString &name : after.keys())
+        QVERIFY2(names.contains(name) || name == QLatin1String("VIES.TXT"), qPrintable(name));
+    QCOMPARE(is.audit, was.audit + 1);
+    QCOMPARE(is.logged, was.logged + (kind == QLatin1String("saft") ? 1 : 0));
+    QCOMPARE(is.pending, kind == QLatin1String("sepa") ? 0 : was.pending);
+    if (kind == QLatin1String("copy"))
+        QCOMPARE(CompanyRegistry::verifyBackupFiles(QDir(folder).filePath(QStringLiteral("копие.orx"))), QString());
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 10 && std::strcmp(argv[1], "--killed-at") == 0)
+        return runKilled(argc, argv);
+    temporaryFolder();
+    QGuiApplication app(argc, argv);
+    TestPlacingKills test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_placingkills.moc"
