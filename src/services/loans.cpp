@@ -149,15 +149,7 @@ LoanService::LoanService(const Database &db, QString user)
 
 QString LoanService::kindName(const QString &kind)
 {
-    if (kind == QLatin1String("taken"))
-        return QStringLiteral("Получен кредит");
-    if (kind == QLatin1String("given"))
-        return QStringLiteral("Предоставен заем");
-    if (kind == QLatin1String("lease"))
-        return QStringLiteral("Лизинг");
-    if (kind == QLatin1String("deposit"))
-        return QStringLiteral("Депозит");
-    return kind;
+    return loankind::title(kind);
 }
 
 int LoanService::methodOf(const QString &method)
@@ -176,8 +168,6 @@ int LoanService::basisOf(const QString &basis)
 
 OpResult LoanService::save(const Loan &loan) const
 {
-    static const QStringList kinds = {QStringLiteral("taken"), QStringLiteral("given"), QStringLiteral("lease"),
-                                      QStringLiteral("deposit")};
     static const QStringList methods = {QStringLiteral("annuity"), QStringLiteral("linear"), QStringLiteral("bullet")};
     static const QStringList bases = {QStringLiteral("month"), QStringLiteral("act360"), QStringLiteral("act365")};
     return transact(db_, [&]() -> OpResult {
@@ -187,7 +177,7 @@ OpResult LoanService::save(const Loan &loan) const
         const QString name = loan.name.simplified();
         if (name.isEmpty())
             return fail(QStringLiteral("Въведете наименование, например банката и номера на договора."));
-        if (!kinds.contains(loan.kind) || !methods.contains(loan.method) || !bases.contains(loan.dayBasis))
+        if (!loankind::all().contains(loan.kind) || !methods.contains(loan.method) || !bases.contains(loan.dayBasis))
             return fail(QStringLiteral("Изберете вид, начин на погасяване и база за лихвата."));
         if (loan.principal.cents <= 0)
             return fail(QStringLiteral("Въведете главницата."));
@@ -368,8 +358,7 @@ std::optional<Money> LoanService::principalDueAfter(const QString &account, cons
             .arg(posted("s.document_id", "<="), posted("s.document_id", ">"), posted("l.drawdown_doc_id", "<="),
                  posted("p.document_id", ">"), posted("r.document_id", "<=")),
         {isoDate(horizon), docstatus::Posted, isoDate(date), account,
-         debts ? QStringLiteral("taken") : QStringLiteral("given"),
-         debts ? QStringLiteral("lease") : QStringLiteral("given"), QStringLiteral("lease")});
+         debts ? loankind::Taken : loankind::Given, debts ? loankind::Lease : loankind::Given, loankind::Lease});
     if (!q.next() || q.value(0).toLongLong() == 0)
         return std::nullopt;
     return Money{q.value(1).toLongLong()};
@@ -381,7 +370,7 @@ OpResult LoanService::drawdown(qint64 loanId, const QDate &date, bool post) cons
         const std::optional<Loan> loan = load(loanId);
         if (!loan)
             return fail(NoRecord);
-        if (loan->kind == QLatin1String("lease"))
+        if (loan->kind == loankind::Lease)
             return fail(QStringLiteral("Задължението по лизинг възниква с документа за актива, не с постъпление на пари."));
         if (loan->drawdownDocId > 0
             && db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.id = ? AND ") + LiveDocument
@@ -392,7 +381,7 @@ OpResult LoanService::drawdown(qint64 loanId, const QDate &date, bool post) cons
         const std::optional<CashAccount> account = moneyAccount(db_, *loan);
         if (!account)
             return fail(QStringLiteral("Изберете банковата сметка на договора."));
-        const bool in = loan->kind == QLatin1String("taken");
+        const bool in = loan->kind == loankind::Taken;
         const QString basis = QStringLiteral("%1 „%2“: %3")
                                   .arg(kindName(loan->kind), loan->name,
                                        in ? QStringLiteral("усвояване на главницата")

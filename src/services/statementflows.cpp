@@ -5,6 +5,8 @@
 
 #include "reports.h"
 
+#include "core/doctypes.h"
+
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -15,7 +17,7 @@ using namespace statements;
 
 namespace {
 
-const QString LeaseKind = QStringLiteral("lease");
+const QString &LeaseKind = loankind::Lease;
 // "Плащания на задължения по лизингови договори".
 const QString LeaseLine = QStringLiteral("61555");
 
