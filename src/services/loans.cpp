@@ -7,6 +7,7 @@
 #include "core/document.h"
 #include "core/plural.h"
 #include "core/schedule.h"
+#include "core/statementcache.h"
 #include "services/cashaccounts.h"
 #include "services/chart.h"
 #include "services/documents.h"
@@ -362,6 +363,23 @@ std::optional<Money> LoanService::principalDueAfter(const QString &account, cons
     if (!q.next() || q.value(0).toLongLong() == 0)
         return std::nullopt;
     return Money{q.value(1).toLongLong()};
+}
+
+QList<LoanMoves> LoanService::leasePrincipalMoves(const QDate &from, const QDate &to) const
+{
+    QList<LoanMoves> moves;
+    if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM loans WHERE kind = ?)"), {loankind::Lease}).toBool())
+        return moves;
+    db_.each(QStringLiteral("SELECT l.debit_code, l.credit_code, SUM(l.amount_cents), COUNT(*) FROM ledger_lines l "
+                            "WHERE l.doc_date BETWEEN ?1 AND ?2 AND EXISTS (SELECT 1 FROM loans k WHERE k.kind = ?3 "
+                            "AND k.principal_account IN (l.debit_code, l.credit_code) AND (NOT EXISTS (SELECT 1 FROM "
+                            "loans o WHERE o.principal_account = k.principal_account AND o.kind <> ?3) OR EXISTS "
+                            "(SELECT 1 FROM loan_schedule s WHERE s.loan_id = k.id AND s.document_id = l.document_id))) "
+                            "GROUP BY 1, 2"),
+             {isoDate(from), isoDate(to), loankind::Lease}, [&](const SqlRow &q) {
+                 moves << LoanMoves{q.text(0), q.text(1), Money{q.integer(2)}, q.integer(3)};
+             });
+    return moves;
 }
 
 OpResult LoanService::drawdown(qint64 loanId, const QDate &date, bool post) const
