@@ -1,9 +1,17 @@
-"""Fails when a service operation writes in a transaction and leaves no business record: every function of
-services/*.cpp whose body calls transact(...) must call writeAudit(...) itself, or call one of the recorders below (a
-helper or another operation that writes the record inside the caller's transaction), or be one of the few listed
-exemptions, each with its reason. A recorder that is not defined or records nothing fails too, and so does an
-exemption that no longer holds. The code is read as sourcetext.py reads it (comments and literals are no calls); a
-function is a definition at namespace scope or in a class there, and a call is told by the name of the function.
+"""Fails when a service operation writes and leaves no business record. A function of services/*.cpp writes when
+it calls transact(...) or transactPlacing(...), when it opens a Transaction of core/database.h itself, or when it
+runs SQL that writes (INSERT, REPLACE, UPDATE or DELETE, in its body or in a value of its file that it names) in no
+transaction of its own and no function of the services names it (a helper, called by another or named in a table of
+hooks, writes inside its caller's transaction, whose record its caller writes). Such a function must call
+writeAudit(...) itself, or call one of the recorders below (a helper or another operation that writes the record
+inside the caller's transaction), or be one of the few listed exemptions, each with its reason. A function of
+core/*.cpp that opens a Transaction of its own is held to the same rule, and so is a Transaction held by a class of
+either folder (its constructor opens it, "file:Class" on the list). A recorder that is not defined or records nothing
+fails too, and so does an exemption that no longer holds. The code is read as sourcetext.py reads it (comments and
+literals are no calls); a function is a definition at namespace scope or in a class there, and a call is told by the
+name of the function.
+Not seen: a function defined in a header, SQL that a macro or a printf-like call puts together, SQL read from a
+file, and the writes of a QSqlTableModel.
 Usage: python3 records.py --src <the src folder> [--recorders name,...] [--exempt file:function,...]
 --recorders and --exempt replace the lists below: the fence's own test runs it over a folder of fixtures.
 """
@@ -25,6 +33,8 @@ RECORDERS = [
     # Operations of their own, joined in the caller's transaction.
     "ChartService::openNeeded", "CashAccountService::orderBudgetPayment", "CurrencyService::revalue",
     "TemplateService::use", "Warehousing::issue", "Warehousing::takeIn", "AssetLife::mark",
+    # A file for the revenue agency: its log row and its record, in the transaction that names the file.
+    "DeclarationService::logFile",
 ]
 # "file:function" and why it writes no record of its own.
 EXEMPT = [
@@ -42,6 +52,10 @@ EXEMPT = [
     # The new key waits aside until confirmAppCode switches the code on and writes the record; the key itself
     # never reaches the trail.
     "signin.cpp:UserService::startAppCode",
+    # The schema and the capture themselves, no operation of a user: making and upgrading the schema (under the write
+    # lock its class holds), and installing the capture's triggers at opening; the changes found pending then are
+    # filed by recordUnclaimed, under the system actor.
+    "core/database.cpp:SchemaLock", "core/audit.cpp:ensureCapture",
 ]
 
 # Words after a function's parameter list, before its body.
@@ -49,13 +63,15 @@ _AFTER_PARAMETERS = {"const", "noexcept", "override", "final", "mutable", "volat
 
 
 class Function:
-    __slots__ = ("file", "name", "line", "calls")
+    __slots__ = ("file", "name", "line", "calls", "start", "end")
 
-    def __init__(self, file, name, line, calls):
+    def __init__(self, file, name, line, calls, start, end):
         self.file = file
         self.name = name  # as defined: Class::name, or name
         self.line = line
         self.calls = calls  # the names called in its body, unqualified
+        self.start = start  # the tokens of its body
+        self.end = end
 
     def calls_any(self, names):
         own = self.name.rsplit("::", 1)[-1]
@@ -124,7 +140,7 @@ def functions(rel, code):
                 calls = {code.text(j) for j in range(i + 1, close)
                          if code.tokens[j].kind == "word" and code.text(j + 1) == "("}
                 inside += sum(1 for j in range(i + 1, close) if code.text(j) == "transact" and code.text(j + 1) == "(")
-                found.append(Function(rel, name, code.tokens[word].line, calls))
+                found.append(Function(rel, name, code.tokens[word].line, calls, i + 1, close))
             else:
                 kind, name = _opener(code, i)
                 if kind == "namespace":
@@ -136,6 +152,83 @@ def functions(rel, code):
     scope(0, code.n, "")
     total = sum(1 for j in range(code.n) if code.text(j) == "transact" and code.text(j + 1) == "(")
     return found, total - inside
+
+
+def _writes_sql(text):
+    return bool(sourcetext.Statement(text).writes())
+
+
+def _opens_transaction(code, start, end):
+    """Whether the tokens from start to end declare a Transaction of core/database.h: Transaction tx(...)."""
+    return any(code.text(k) == "Transaction" and code.tokens[k + 1].kind == "word" and code.text(k + 2) in (
+        "(", "{", ";") and code.text(k - 1) not in ("::", ".", "->") for k in range(start, min(end, code.n - 2)))
+
+
+def _write_constants(code, found, writing):
+    """The names of the file's values outside its functions that hold SQL that writes (a statement kept as a
+    constant of the file): const QString Insert = QStringLiteral("INSERT ..."), or with braces. `writing` is the
+    first token of each text of the file that writes."""
+    inside = [(f.start, f.end) for f in found]
+    names = set()
+    for first in writing:
+        if any(a <= first < b for a, b in inside):
+            continue
+        k = first - 1
+        while k >= 0 and code.text(k) in ("=", "(", "{"):
+            k -= 1
+        if k >= 0 and code.tokens[k].kind == "word":
+            names.add(code.text(k))
+    return names
+
+
+class Writer:
+    """What a function does that writes: its transaction, its own Transaction, its SQL that writes."""
+
+    __slots__ = ("function", "transacts", "opens", "sql", "records", "self_mentions")
+
+    def __init__(self, function, code, constants, writing, shorts):
+        f = function
+        self.function = f
+        self.transacts = "transact" in f.calls or "transactPlacing" in f.calls
+        self.opens = _opens_transaction(code, f.start, f.end)
+        words = {code.text(j) for j in range(f.start, f.end) if code.tokens[j].kind == "word"}
+        own = f.name.rsplit("::", 1)[-1]
+        self.self_mentions = sum(1 for j in range(f.start, f.end) if code.text(j) == own)
+        self.sql = bool(words & constants) or any(f.start <= first < f.end for first in writing)
+        self.records = "writeAudit" in f.calls or f.calls_any(shorts)
+
+
+def read(folder, prefix, keyed):
+    """(name, code, functions, writing) of each .cpp file of folder, `writing` the first token of each of its texts
+    that holds SQL that writes; and the faults of a transact( outside its functions."""
+    faults = []
+    files = []
+    for path in sorted(glob.glob(os.path.join(folder, "*.cpp"))):
+        rel = os.path.basename(path)
+        code = sourcetext.code_of(path)
+        found, outside = functions(keyed(rel), code)
+        if outside:
+            faults.append(f"{prefix}/{rel}: a transact( outside any function this test can read")
+        files.append((rel, code, found, [c.first for c in code.sql() if _writes_sql(c.text)]))
+    return files, faults
+
+
+def held_outside(rel, code, found):
+    """(line, class) of each Transaction declared outside the functions of the file: a member of a class, whose
+    constructor opens it."""
+    bodies = [(f.start, f.end) for f in found]
+    held = []
+    for k in range(code.n - 2):
+        if code.texts[k] != "Transaction" or not _opens_transaction(code, k, k + 1) or any(
+                a <= k < b for a, b in bodies):
+            continue
+        owner = ""
+        j = code.enclosing[k]
+        if j >= 0:
+            kind, name = _opener(code, j)
+            owner = name if kind == "class" else ""
+        held.append((code.tokens[k].line, owner or "?"))
+    return held
 
 
 def main():
@@ -152,16 +245,28 @@ def main():
         exempt = EXEMPT
     shorts = [r.rsplit("::", 1)[-1] for r in recorders]
 
-    faults = []
-    every = []
-    for path in sorted(glob.glob(os.path.join(args.src, "services", "*.cpp"))):
-        rel = os.path.basename(path)
-        found, outside = functions(rel, sourcetext.code_of(path))
-        if outside:
-            faults.append(f"services/{rel}: a transact( outside any function this test can read")
-        every += found
+    read_services, faults = read(os.path.join(args.src, "services"), "services", lambda rel: rel)
+    read_core, core_faults = read(os.path.join(args.src, "core"), "core", lambda rel: "core/" + rel)
+    faults += core_faults
+    services = []
+    # How often each name is written in the services: a function named elsewhere than at its definitions and in
+    # its own body (called by another, or in a table of hooks) is a helper that may write inside its caller's
+    # transaction, under its caller's record.
+    mentioned = {}
+    for _, code, found, writing in read_services:
+        constants = _write_constants(code, found, writing)
+        services += [Writer(f, code, constants, writing, shorts) for f in found]
+        for t in code.tokens:
+            if t.kind == "word":
+                mentioned[t.text] = mentioned.get(t.text, 0) + 1
+    core = [Writer(f, code, set(), [], shorts) for _, code, found, _ in read_core for f in found]
+    every = [w.function for w in services]
     if not every:
         sys.exit(f"No function of {args.src}/services could be read.")
+    definitions = {}
+    for w in services:
+        own = w.function.name.rsplit("::", 1)[-1]
+        definitions[own] = definitions.get(own, 0) + 1 + w.self_mentions
 
     for r in recorders:
         defined = [f for f in every if f.name == r]
@@ -173,23 +278,47 @@ def main():
 
     used = set()
     writes = 0
-    for f in every:
-        if "transact" not in f.calls:
-            continue
+
+    def judge(w, folder, what):
+        nonlocal writes
+        f = w.function
         writes += 1
-        if "writeAudit" in f.calls or f.calls_any(shorts):
-            continue
+        if w.records:
+            return
         key = f"{f.file}:{f.name}"
         if key in exempt:
             used.add(key)
         else:
-            faults.append(f"services/{f.file}:{f.line}: {f.name} writes and leaves no record (writeAudit)")
+            faults.append(f"{folder}/{f.file.split('/')[-1]}:{f.line}: {f.name} {what} and leaves no record "
+                          "(writeAudit)")
+
+    for w in services:
+        own = w.function.name.rsplit("::", 1)[-1]
+        if w.transacts:
+            judge(w, "services", "writes")
+        elif w.opens:
+            judge(w, "services", "opens a Transaction of its own")
+        elif w.sql and mentioned.get(own, 0) <= definitions[own]:
+            judge(w, "services", "writes in no transaction")
+    for w in core:
+        if w.opens:
+            judge(w, "core", "opens a Transaction of its own")
+    for folder, files in (("services", read_services), ("core", read_core)):
+        for rel, code, found, _ in files:
+            for line, owner in held_outside(rel, code, found):
+                key = f"{'' if folder == 'services' else 'core/'}{rel}:{owner}"
+                writes += 1
+                if key in exempt:
+                    used.add(key)
+                else:
+                    faults.append(f"{folder}/{rel}:{line}: {owner} holds a Transaction of its own, which this test "
+                                  "cannot follow to its record")
     for e in exempt:
         if e not in used:
             faults.append(f"{e} is exempt and needs it no more: take it off the list")
 
     sourcetext.finish("Service writes without their record:", faults,
-                      f"Each of the {writes} service functions that write in a transaction leaves its record.")
+                      f"Each of the {writes} service and core functions that write leaves its record.")
 
 
 if __name__ == "__main__":

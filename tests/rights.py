@@ -6,10 +6,15 @@ QStringLiteral("vat.") + QStringLiteral("view") are "vat.view"), and a literal w
 operand built from pieces.
 An ask is the right handed to access::denied, access::can, can, firstNotHeld, notHeld or rights().contains (its last
 argument), and the right of a verb ({"key", Verb::Whole, run, right}): a literal there must be a right of the
-catalogue whole, and a variable there is followed to the literal it is given (QString right = "..."; in QML a
-property, var, let or const). The right constants named so ("const QString Right = ...", Enter, Post, ...) and the
-functions that return rights (one named ...Right or ...Rights, or named as the right of a view group) may hold only
-rights of the catalogue.
+catalogue whole, and a variable there is followed to the literals it is given (QString right = "..."; a member given
+it in a constructor's list, right(...) or right{...}, also asked as this->right; an array, asked by an element; a
+loop's variable, followed to its range; a list's element, [i], at(i), first(), ..., followed to what the list is given
+or appended; in QML a property, var, let or const). A variable is followed by its name within the file, to every
+value a variable of that name is given there. The right constants named so ("const QString Right = ...", Enter,
+Post, ...) and the functions that return rights (one named ...Right or ...Rights, or named as the right of a view
+group) may hold only rights of the catalogue.
+Not seen: a right put together by a macro or a printf-like call, one read from a file, one handed through a function's
+parameter from another file, and the code of a header that is no .h or .cpp file.
 Usage: python3 rights.py --src <the src folder> [--qml <the qml folder>] [--catalogue <folder of access.cpp/.h>]
        [--expected file:right,...]
 --qml defaults to SRC/../qml and --catalogue to SRC/core; --expected names the faults that must be found, no more
@@ -33,6 +38,10 @@ RIGHT_FUNCTION = re.compile(r"[A-Za-z]*Rights?")
 NOT_VARIABLES = {"true", "false", "nullptr", "this", "const", "auto", "static", "inline", "return", "new", "null",
                  "undefined", "QString", "QStringList", "QLatin1String"}
 NOT_TYPES = {"return", "else", "co_return", "case", "throw", "and", "or", "not", "new", "delete"}
+# The calls that give an element of a list, and those that append to one.
+ELEMENTS = {"at", "first", "last", "value", "front", "back", "constFirst", "constLast", "takeFirst", "takeLast",
+            "takeAt"}
+APPENDS = {"append", "prepend", "push_back", "push_front", "emplace_back", "insert"}
 
 
 def catalogue(folder):
@@ -130,8 +139,10 @@ class Fence:
             t = self.toks[i]
             if t.kind != "word" or t.text in NOT_VARIABLES or t.text in seen or depth >= 3:
                 continue
-            if self.text(i - 1) in (".", "->", "::", "?.") or self.text(i + 1) in ("(", "::", ".", "->", "{", "<",
-                                                                                     "?."):
+            member = self.text(i - 1) == "->" and self.text(i - 2) == "this"
+            element = self.text(i + 1) == "." and self.text(i + 2) in ELEMENTS and self.text(i + 3) == "("
+            if (self.text(i - 1) in (".", "->", "::", "?.") and not member) or (self.text(i + 1) in (
+                    "(", "::", ".", "->", "{", "<", "?.") and not element):
                 continue
             # A variable joined to others is a piece, found as the expression's literals are.
             if self.text(i - 1) in ("+", "%") or self.text(i + 1) in ("+", "%") or not self.top_level(i, a):
@@ -141,27 +152,72 @@ class Fence:
 
     def definitions_of(self, name):
         """(start, end) of the value given to each variable of the name in the file: name = value, Type name{value},
-        and in QML name: value."""
+        an array's name[] = {...}, a member's name(value) or name{value} in a constructor's list, a loop's name over
+        its range (for (... name : range)), and what is appended to it (name << value, name.append(value), ...);
+        in QML name: value."""
         if self.definitions is None:
             self.definitions = {}
             for k, t in enumerate(self.toks):
                 if t.kind != "word" or self.text(k - 1) in (".", "->"):
                     continue
                 after = self.text(k + 1)
+                value = k + 2
+                while after == "[" and not self.code.js:
+                    value = self.code.after(value - 1)
+                    after = self.text(value)
+                    value += 1
                 if after == "=":
-                    start = k + 2
+                    start = value
                     end = self.value_end(start, t.line)
-                elif after == "{" and k > 0 and self.toks[k - 1].kind == "word" and not self.code.js:
-                    start = k + 2
-                    end = self.code.closing.get(k + 1, len(self.toks))
+                elif after == "{" and k > 0 and (self.toks[k - 1].kind == "word" or self.text(k - 1) in (
+                        ">", "]") or value > k + 2) and not self.code.js:
+                    start = value
+                    end = self.code.closing.get(value - 1, len(self.toks))
                 elif after == ":" and self.code.js and (k == 0 or self.toks[k - 1].kind == "word" or self.text(
                         k - 1) in ("{", ";", "}") or self.toks[k - 1].line < t.line):
                     start = k + 2
                     end = self.value_end(start, t.line)
+                elif after == ":" and not self.code.js and self.ranged(k):
+                    start = k + 2
+                    end = self.code.closing.get(self.code.enclosing[k], len(self.toks))
+                elif after in ("<<", "+=") and not self.code.js:
+                    start = k + 2
+                    end = self.value_end(start, t.line)
+                elif after == "." and self.text(k + 2) in APPENDS and self.text(k + 3) == "(":
+                    start = k + 4
+                    end = self.code.closing.get(k + 3, len(self.toks))
                 else:
                     continue
                 self.definitions.setdefault(t.text, []).append((start, end))
+            if not self.code.js:
+                for member, start, end in self.initialisers():
+                    self.definitions.setdefault(member, []).append((start, end))
         return self.definitions.get(name, [])
+
+    def ranged(self, k):
+        """Whether the word at k is the variable of a range-based for: for (const QString &k : range)."""
+        opener = self.code.enclosing[k]
+        return opener > 0 and self.text(opener) == "(" and self.text(opener - 1) == "for" and ";" not in \
+            self.code.texts[opener:k]
+
+    def initialisers(self):
+        """(member, start, end) of each member given a value in a constructor's list: ) : a(x), b{y} {."""
+        found = []
+        for k, t in enumerate(self.code.texts):
+            if t != ":" or self.text(k - 1) not in (")", "noexcept"):
+                continue
+            members = []
+            j = k + 1
+            while self.toks[j:j + 1] and self.toks[j].kind == "word" and self.text(j + 1) in ("(", "{"):
+                close = self.code.closing.get(j + 1, len(self.toks))
+                members.append((self.text(j), j + 2, close))
+                j = close + 1
+                if self.text(j) != ",":
+                    break
+                j += 1
+            if members and self.text(j) == "{":
+                found += members
+        return found
 
     def value_end(self, j, line):
         """The index after a value that starts at j: at a comma, semicolon or closer of its level; in QML also at

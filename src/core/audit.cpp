@@ -75,6 +75,8 @@ const QList<Table> &tables()
         t << employees;
         // The pay elements the pay entries name by code.
         t << all(QStringLiteral("pay_elements"), code);
+        // The insurance profiles the employees and the payroll lines name by code.
+        t << all(QStringLiteral("insurance_profiles"), code);
         t << all(QStringLiteral("fixed_assets"), id);
         t << all(QStringLiteral("stock_items"), id);
         t << all(QStringLiteral("doc_templates"), id);
@@ -480,8 +482,7 @@ QStringList uncapturedTables()
         // Payroll and personnel.
         QStringLiteral("payroll_lines"), QStringLiteral("payroll_payments"), QStringLiteral("pay_entries"),
         QStringLiteral("absences"), QStringLiteral("employee_agreements"),
-        QStringLiteral("employment_records_sent"), QStringLiteral("insurance_profiles"),
-        QStringLiteral("insurance_split"), QStringLiteral("tax_reliefs"),
+        QStringLiteral("employment_records_sent"), QStringLiteral("insurance_split"), QStringLiteral("tax_reliefs"),
         // Assets.
         QStringLiteral("asset_depreciation"), QStringLiteral("asset_events"), QStringLiteral("asset_suspensions"),
         QStringLiteral("asset_units"), QStringLiteral("asset_counts"), QStringLiteral("asset_count_lines"),

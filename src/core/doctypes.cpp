@@ -305,4 +305,135 @@ QString stockmove::notTransfer(const QString &alias)
     return QStringLiteral("substr(") + columnOf(alias, QLatin1String("kind")) + QStringLiteral(", 1, 8) <> 'transfer'");
 }
 
+// ---- The kinds of loans, posting rules, tax adjustments, deferrals and the second book's rows; the titles of the
+// account kinds, the cash accounts' kinds and the trade documents' statuses.
+
+const QString loankind::Taken = QStringLiteral("taken");
+const QString loankind::Given = QStringLiteral("given");
+const QString loankind::Lease = QStringLiteral("lease");
+const QString loankind::Deposit = QStringLiteral("deposit");
+
+const QString rulekind::Partner = QStringLiteral("partner");
+const QString rulekind::BankText = QStringLiteral("bank_text");
+
+const QString taxadjust::Permanent = QStringLiteral("permanent");
+const QString taxadjust::Temporary = QStringLiteral("temporary");
+const QString taxadjust::Loss = QStringLiteral("loss");
+const QString taxadjust::Other = QStringLiteral("other");
+
+const QString deferralkind::Expense = QStringLiteral("expense");
+const QString deferralkind::Income = QStringLiteral("income");
+
+const QString bookadjust::Adjust = QStringLiteral("adjust");
+const QString bookadjust::Closing = QStringLiteral("closing");
+
+QString loankind::title(const QString &kind)
+{
+    static const Titled titles[] = {
+        {Taken, QStringLiteral("Получен кредит")},
+        {Given, QStringLiteral("Предоставен заем")},
+        {Lease, QStringLiteral("Лизинг")},
+        {Deposit, QStringLiteral("Депозит")},
+    };
+    return titleOf(titles, kind, kind);
+}
+
+const QStringList &loankind::all()
+{
+    static const QStringList kinds = {Taken, Lease, Given, Deposit};
+    return kinds;
+}
+
+bool loankind::isDebt(const QString &kind)
+{
+    return kind == Taken || kind == Lease;
+}
+
+QString rulekind::title(const QString &kind)
+{
+    static const Titled titles[] = {
+        {BankText, QStringLiteral("Банково движение с текст")},
+        {Partner, QStringLiteral("Фактура от доставчик")},
+    };
+    return titleOf(titles, kind, kind);
+}
+
+const QStringList &rulekind::all()
+{
+    static const QStringList kinds = {BankText, Partner};
+    return kinds;
+}
+
+QString taxadjust::title(const QString &kind)
+{
+    static const Titled titles[] = {
+        {Permanent, QStringLiteral("Постоянна разлика")},
+        {Temporary, QStringLiteral("Временна разлика")},
+        {Loss, QStringLiteral("Пренесена данъчна загуба")},
+    };
+    return titleOf(titles, kind, QStringLiteral("Друго"));
+}
+
+const QStringList &taxadjust::all()
+{
+    static const QStringList kinds = {Permanent, Temporary, Loss, Other};
+    return kinds;
+}
+
+QString deferralkind::title(const QString &kind)
+{
+    static const Titled titles[] = {
+        {Expense, QStringLiteral("Разход за бъдещи периоди")},
+        {Income, QStringLiteral("Приход за бъдещи периоди")},
+    };
+    return titleOf(titles, kind, kind);
+}
+
+const QStringList &deferralkind::all()
+{
+    static const QStringList kinds = {Expense, Income};
+    return kinds;
+}
+
+QString bookadjust::kindIs(const QString &kind, const QString &alias)
+{
+    return compared(alias, QLatin1String("kind"), QLatin1String(" = "), kind);
+}
+
+QString acckind::title(const QString &kind)
+{
+    static const Titled titles[] = {
+        {Active, QStringLiteral("Активна")},
+        {Passive, QStringLiteral("Пасивна")},
+        {ActivePassive, QStringLiteral("Активно-пасивна")},
+        {Expense, QStringLiteral("Разходна")},
+        {Income, QStringLiteral("Приходна")},
+        {OffBalance, QStringLiteral("Задбалансова")},
+        {Group, QStringLiteral("Групова")},
+    };
+    return titleOf(titles, kind, kind);
+}
+
+QString cashkind::title(const QString &kind)
+{
+    static const Titled titles[] = {
+        {Bank, QStringLiteral("Банкова сметка")},
+        {Cash, QStringLiteral("Каса")},
+        {Pos, QStringLiteral("Карти и ПОС")},
+    };
+    return titleOf(titles, kind, kind);
+}
+
+QString tradestatus::title(const QString &status)
+{
+    static const Titled titles[] = {
+        {Open, QStringLiteral("отворена")},
+        {Accepted, QStringLiteral("приета")},
+        {Declined, QStringLiteral("отказана")},
+        {Closed, QStringLiteral("приключена")},
+        {Cancelled, QStringLiteral("анулирана")},
+    };
+    return titleOf(titles, status, status);
+}
+
 } // namespace tuvel

@@ -283,4 +283,82 @@ QString title(const QString &kind);
 QString changesCost(const QString &alias = {});
 } // namespace assetevent
 
+// ---- The kinds of loans, posting rules, tax adjustments, deferrals and the second book's rows; the titles of the
+// account kinds, the cash accounts' kinds and the trade documents' statuses.
+
+// The kinds of `loans.kind`: a loan taken, a loan given, a lease and a deposit.
+namespace loankind {
+extern const QString Taken;
+extern const QString Given;
+extern const QString Lease;
+extern const QString Deposit;
+
+// The kind's title: "Получен кредит", …; any other text unchanged.
+QString title(const QString &kind);
+// Every kind, in the order a form offers them.
+const QStringList &all();
+// Whether the company owes the money: a loan taken or a lease.
+bool isDebt(const QString &kind);
+} // namespace loankind
+
+// The kinds of `posting_rules.kind`: a supplier's invoices, and bank movements by a text of theirs.
+namespace rulekind {
+extern const QString Partner;
+extern const QString BankText;
+
+// The kind's title: "Фактура от доставчик", "Банково движение с текст"; any other text unchanged.
+QString title(const QString &kind);
+// Every kind, in the order a form offers them.
+const QStringList &all();
+} // namespace rulekind
+
+// The kinds of `tax_adjustments.kind`: a permanent or a temporary difference, a tax loss carried forward, another.
+namespace taxadjust {
+extern const QString Permanent;
+extern const QString Temporary;
+extern const QString Loss;
+extern const QString Other;
+
+// The kind's title: "Постоянна разлика", …; another's for any other code.
+QString title(const QString &kind);
+// Every kind, in the order a form offers them.
+const QStringList &all();
+} // namespace taxadjust
+
+// The kinds of `deferrals.kind`: an expense or an income of later periods.
+namespace deferralkind {
+extern const QString Expense;
+extern const QString Income;
+
+// The kind's title: "Разход за бъдещи периоди", "Приход за бъдещи периоди"; any other text unchanged.
+QString title(const QString &kind);
+// Every kind, in the order a form offers them.
+const QStringList &all();
+} // namespace deferralkind
+
+// The kinds of `book_adjustments.kind`: a correction of the second book, and its year's closing row.
+namespace bookadjust {
+extern const QString Adjust;
+extern const QString Closing;
+
+// The condition that a row is of the kind, on the kind column of the alias, for a statement whose other values are
+// bound elsewhere. The kind is one of the constants above, without quotes.
+QString kindIs(const QString &kind, const QString &alias = {});
+} // namespace bookadjust
+
+namespace acckind {
+// The kind's title: "Активна", …; any other text unchanged.
+QString title(const QString &kind);
+} // namespace acckind
+
+namespace cashkind {
+// The kind's title: "Банкова сметка", "Каса", "Карти и ПОС"; any other text unchanged.
+QString title(const QString &kind);
+} // namespace cashkind
+
+namespace tradestatus {
+// The status's title in lower case: "отворена", …; any other text unchanged.
+QString title(const QString &status);
+} // namespace tradestatus
+
 } // namespace tuvel

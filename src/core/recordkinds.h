@@ -90,7 +90,7 @@ struct StockItem {
 // A row of loans: a loan taken or given, a lease or a deposit.
 struct Loan {
     qint64 id = 0;
-    QString kind = QStringLiteral("taken");
+    QString kind = loankind::Taken;
     QString name;
     qint64 partnerId = 0;
     Money principal;
@@ -108,7 +108,7 @@ struct Loan {
     QString note;
 
     // The company owes the money.
-    bool isDebt() const { return kind == QLatin1String("taken") || kind == QLatin1String("lease"); }
+    bool isDebt() const { return loankind::isDebt(kind); }
 };
 
 } // namespace tuvel

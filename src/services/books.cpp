@@ -120,7 +120,7 @@ std::pair<Money, Money> BookService::result(const ReportRange &range) const
     const Money main{db.scalar(sum.arg(QStringLiteral("ledger_lines"), doctype::notClosing()), dates)
                          .toLongLong()};
     const Money corrections{
-        db.scalar(sum.arg(QStringLiteral("book_adjustments"), QStringLiteral("kind = 'adjust'")), dates).toLongLong()};
+        db.scalar(sum.arg(QStringLiteral("book_adjustments"), bookadjust::kindIs(bookadjust::Adjust)), dates).toLongLong()};
     return {main, corrections};
 }
 
@@ -155,8 +155,8 @@ OpResult BookService::add(const BookAdjustment &a) const
 
         const qint64 id =
             db.exec(QStringLiteral("INSERT INTO book_adjustments (doc_date, debit_code, credit_code, amount_cents, note, "
-                                   "kind, reverses, created_by) VALUES (?, ?, ?, ?, ?, 'adjust', ?, ?)"),
-                    {iso(a.date), a.debit, a.credit, a.amount.cents, note,
+                                   "kind, reverses, created_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {iso(a.date), a.debit, a.credit, a.amount.cents, note, bookadjust::Adjust,
                      a.reverses > 0 ? QVariant(a.reverses) : QVariant(QMetaType(QMetaType::LongLong)), user})
                 .lastInsertId()
                 .toLongLong();
@@ -173,7 +173,7 @@ OpResult BookService::reverse(qint64 id) const
     const std::optional<BookAdjustment> a = adjustment(id);
     if (!a)
         return fail(QStringLiteral("Няма такава корекция."));
-    if (a->kind != QLatin1String("adjust"))
+    if (a->kind != bookadjust::Adjust)
         return fail(QStringLiteral("Записът за приключване не се сторнира."));
     if (a->reversedBy != 0)
         return fail(QStringLiteral("Корекцията вече е сторнирана."));
@@ -238,10 +238,10 @@ OpResult BookService::closeYear(int year) const
             if (it.value() == 0)
                 continue;
             db.exec(QStringLiteral("INSERT INTO book_adjustments (doc_date, debit_code, credit_code, amount_cents, "
-                                   "note, kind, created_by) VALUES (?, ?, ?, ?, ?, 'closing', ?)"),
+                                   "note, kind, created_by) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                     {iso(QDate(year, 12, 31)), it.value() > 0 ? ResultAccount : it.key(),
                      it.value() > 0 ? it.key() : ResultAccount, it.value() > 0 ? it.value() : -it.value(),
-                     QStringLiteral("Приключване на корекциите по сметка %1").arg(it.key()), user});
+                     QStringLiteral("Приключване на корекциите по сметка %1").arg(it.key()), bookadjust::Closing, user});
             ++rows;
         }
         db.exec(QStringLiteral("INSERT INTO book_years (year, closed_on, closed_by) VALUES (?, ?, ?)"),

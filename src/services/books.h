@@ -4,6 +4,7 @@
 // from documents and entries, so that the main book never changes because of them.
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/money.h"
 #include "services/reportrange.h"
 
@@ -24,7 +25,7 @@ struct BookAdjustment {
     QString credit;
     Money amount;
     QString note;
-    QString kind = QStringLiteral("adjust"); // or "closing"
+    QString kind = bookadjust::Adjust; // or bookadjust::Closing
     qint64 reverses = 0;
     qint64 reversedBy = 0; // derived when reading
     QString createdBy;

@@ -77,13 +77,7 @@ Money paymentLimit(const Database &db, const QDate &date)
 
 QString CashAccountService::kindName(const QString &kind)
 {
-    if (kind == Bank)
-        return QStringLiteral("Банкова сметка");
-    if (kind == Cash)
-        return QStringLiteral("Каса");
-    if (kind == Pos)
-        return QStringLiteral("Карти и ПОС");
-    return kind;
+    return cashkind::title(kind);
 }
 
 QList<CashAccount> CashAccountService::accounts(const QString &kind, bool activeOnly) const

@@ -51,16 +51,7 @@ QStringList ChartService::kinds()
 
 QString ChartService::kindName(const QString &kind)
 {
-    static const QHash<QString, QString> names = {
-        {acckind::Active, QStringLiteral("Активна")},
-        {acckind::Passive, QStringLiteral("Пасивна")},
-        {acckind::ActivePassive, QStringLiteral("Активно-пасивна")},
-        {acckind::Expense, QStringLiteral("Разходна")},
-        {acckind::Income, QStringLiteral("Приходна")},
-        {acckind::OffBalance, QStringLiteral("Задбалансова")},
-        {acckind::Group, QStringLiteral("Групова")},
-    };
-    return names.value(kind, kind);
+    return acckind::title(kind);
 }
 
 QStringList ChartService::analyticsOptions()

@@ -110,8 +110,8 @@ OpResult DeferralService::save(const Deferral &deferral) const
         const QString name = deferral.name.simplified();
         if (name.isEmpty())
             return fail(QStringLiteral("Въведете какво се разсрочва."));
-        const bool expense = deferral.kind == QLatin1String("expense");
-        if (!expense && deferral.kind != QLatin1String("income"))
+        const bool expense = deferral.kind == deferralkind::Expense;
+        if (!expense && deferral.kind != deferralkind::Income)
             return fail(QStringLiteral("Изберете разход или приход за бъдещи периоди."));
         if (deferral.total.cents < 1)
             return fail(QStringLiteral("Въведете сумата за разсрочване."));
@@ -262,7 +262,7 @@ OpResult DeferralService::run(int year, int month, bool post) const
                 if (m.period != key || m.documentId != 0 || m.amount.cents == 0)
                     continue;
                 const QString note = QStringLiteral("%1 · %2").arg(d.name, label);
-                lines << (d.kind == QLatin1String("expense")
+                lines << (d.kind == deferralkind::Expense
                               ? journalLine(d.resultAccount, d.balanceAccount, m.amount, note, d.partnerId)
                               : journalLine(d.balanceAccount, d.resultAccount, m.amount, note, d.partnerId));
                 parts << qMakePair(d.id, m.amount);

@@ -3,6 +3,7 @@
 // Deferred expenses and income spread month by month, and accruals with their reversal.
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/money.h"
 
 #include <QDate>
@@ -15,7 +16,7 @@ namespace tuvel {
 
 struct Deferral {
     qint64 id = 0;
-    QString kind = QStringLiteral("expense");
+    QString kind = deferralkind::Expense;
     QString name;
     qint64 partnerId = 0;
     qint64 sourceDocId = 0;

@@ -88,8 +88,8 @@ public:
         PostingRuleService::insertDefaults(db_);
         if (idIn(partners_, demo::ElectricitySupplier) != 0) {
             db_.exec(QStringLiteral("INSERT INTO posting_rules (kind, match, debit, vat_rate_micros, note) "
-                                    "VALUES ('partner', ?, '602', 20000000, 'Ел. енергия')"),
-                     {demo::ElectricitySupplier});
+                                    "VALUES (?, ?, '602', 20000000, 'Ел. енергия')"),
+                     {rulekind::Partner, demo::ElectricitySupplier});
         }
         db_.exec(QStringLiteral("UPDATE company SET iban = ? WHERE id = 1"), {textOrNull(companyIban_)});
         writeCashAccounts();

@@ -105,8 +105,8 @@ OpResult HrService::saveProfile(const QString &codeText, const QString &nameText
                     {key, isoDate(validFrom), storedRate(part.rate)});
         }
         writeAudit(db, user,
-                   QStringLiteral("Вид осигурен %1: %2 % и %3 %")
-                       .arg(code, employeeRate.toString(), employerRate.toString()),
+                   QStringLiteral("Вид осигурен %1 „%2“: %3 % и %4 %")
+                       .arg(code, name, employeeRate.toString(), employerRate.toString()),
                    QStringLiteral("insurance_profile"));
         return {};
     });

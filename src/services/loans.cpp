@@ -7,6 +7,7 @@
 #include "core/document.h"
 #include "core/plural.h"
 #include "core/schedule.h"
+#include "core/statementcache.h"
 #include "services/cashaccounts.h"
 #include "services/chart.h"
 #include "services/documents.h"
@@ -149,15 +150,7 @@ LoanService::LoanService(const Database &db, QString user)
 
 QString LoanService::kindName(const QString &kind)
 {
-    if (kind == QLatin1String("taken"))
-        return QStringLiteral("Получен кредит");
-    if (kind == QLatin1String("given"))
-        return QStringLiteral("Предоставен заем");
-    if (kind == QLatin1String("lease"))
-        return QStringLiteral("Лизинг");
-    if (kind == QLatin1String("deposit"))
-        return QStringLiteral("Депозит");
-    return kind;
+    return loankind::title(kind);
 }
 
 int LoanService::methodOf(const QString &method)
@@ -176,8 +169,6 @@ int LoanService::basisOf(const QString &basis)
 
 OpResult LoanService::save(const Loan &loan) const
 {
-    static const QStringList kinds = {QStringLiteral("taken"), QStringLiteral("given"), QStringLiteral("lease"),
-                                      QStringLiteral("deposit")};
     static const QStringList methods = {QStringLiteral("annuity"), QStringLiteral("linear"), QStringLiteral("bullet")};
     static const QStringList bases = {QStringLiteral("month"), QStringLiteral("act360"), QStringLiteral("act365")};
     return transact(db_, [&]() -> OpResult {
@@ -187,7 +178,7 @@ OpResult LoanService::save(const Loan &loan) const
         const QString name = loan.name.simplified();
         if (name.isEmpty())
             return fail(QStringLiteral("Въведете наименование, например банката и номера на договора."));
-        if (!kinds.contains(loan.kind) || !methods.contains(loan.method) || !bases.contains(loan.dayBasis))
+        if (!loankind::all().contains(loan.kind) || !methods.contains(loan.method) || !bases.contains(loan.dayBasis))
             return fail(QStringLiteral("Изберете вид, начин на погасяване и база за лихвата."));
         if (loan.principal.cents <= 0)
             return fail(QStringLiteral("Въведете главницата."));
@@ -368,11 +359,27 @@ std::optional<Money> LoanService::principalDueAfter(const QString &account, cons
             .arg(posted("s.document_id", "<="), posted("s.document_id", ">"), posted("l.drawdown_doc_id", "<="),
                  posted("p.document_id", ">"), posted("r.document_id", "<=")),
         {isoDate(horizon), docstatus::Posted, isoDate(date), account,
-         debts ? QStringLiteral("taken") : QStringLiteral("given"),
-         debts ? QStringLiteral("lease") : QStringLiteral("given"), QStringLiteral("lease")});
+         debts ? loankind::Taken : loankind::Given, debts ? loankind::Lease : loankind::Given, loankind::Lease});
     if (!q.next() || q.value(0).toLongLong() == 0)
         return std::nullopt;
     return Money{q.value(1).toLongLong()};
+}
+
+QList<LoanMoves> LoanService::leasePrincipalMoves(const QDate &from, const QDate &to) const
+{
+    QList<LoanMoves> moves;
+    if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM loans WHERE kind = ?)"), {loankind::Lease}).toBool())
+        return moves;
+    db_.each(QStringLiteral("SELECT l.debit_code, l.credit_code, SUM(l.amount_cents), COUNT(*) FROM ledger_lines l "
+                            "WHERE l.doc_date BETWEEN ?1 AND ?2 AND EXISTS (SELECT 1 FROM loans k WHERE k.kind = ?3 "
+                            "AND k.principal_account IN (l.debit_code, l.credit_code) AND (NOT EXISTS (SELECT 1 FROM "
+                            "loans o WHERE o.principal_account = k.principal_account AND o.kind <> ?3) OR EXISTS "
+                            "(SELECT 1 FROM loan_schedule s WHERE s.loan_id = k.id AND s.document_id = l.document_id))) "
+                            "GROUP BY 1, 2"),
+             {isoDate(from), isoDate(to), loankind::Lease}, [&](const SqlRow &q) {
+                 moves << LoanMoves{q.text(0), q.text(1), Money{q.integer(2)}, q.integer(3)};
+             });
+    return moves;
 }
 
 OpResult LoanService::drawdown(qint64 loanId, const QDate &date, bool post) const
@@ -381,7 +388,7 @@ OpResult LoanService::drawdown(qint64 loanId, const QDate &date, bool post) cons
         const std::optional<Loan> loan = load(loanId);
         if (!loan)
             return fail(NoRecord);
-        if (loan->kind == QLatin1String("lease"))
+        if (loan->kind == loankind::Lease)
             return fail(QStringLiteral("Задължението по лизинг възниква с документа за актива, не с постъпление на пари."));
         if (loan->drawdownDocId > 0
             && db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.id = ? AND ") + LiveDocument
@@ -392,7 +399,7 @@ OpResult LoanService::drawdown(qint64 loanId, const QDate &date, bool post) cons
         const std::optional<CashAccount> account = moneyAccount(db_, *loan);
         if (!account)
             return fail(QStringLiteral("Изберете банковата сметка на договора."));
-        const bool in = loan->kind == QLatin1String("taken");
+        const bool in = loan->kind == loankind::Taken;
         const QString basis = QStringLiteral("%1 „%2“: %3")
                                   .arg(kindName(loan->kind), loan->name,
                                        in ? QStringLiteral("усвояване на главницата")

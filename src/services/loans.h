@@ -31,6 +31,14 @@ struct LoanRow {
 // What the company owes (credits taken, leases) or is owed (loans given).
 enum class LoanSide { Debts, Claims };
 
+// The ledger lines of one pair of accounts, summed.
+struct LoanMoves {
+    QString debit;
+    QString credit;
+    Money amount;
+    qint64 lines = 0;
+};
+
 class LoanService {
 public:
     LoanService(const Database &db, QString user);
@@ -54,6 +62,10 @@ public:
     // date. None when no such contract is on the account.
     std::optional<Money> principalDueAfter(const QString &account, const QDate &date, const QDate &horizon,
                                            LoanSide side = LoanSide::Debts) const;
+    // The ledger lines of the days from..to that move a lease's principal, by their pair of accounts: the lines on
+    // the account of a lease on which no other contract is kept, and on a lease's account those of the documents
+    // that pay its instalments. Empty without a lease.
+    QList<LoanMoves> leasePrincipalMoves(const QDate &from, const QDate &to) const;
     // Rewrites the schedule rows inside the caller's transaction.
     void writeSchedule(qint64 loanId, const Loan &loan) const;
 

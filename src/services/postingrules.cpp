@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "services/chart.h"
 #include "support.h"
 
@@ -11,8 +12,8 @@ namespace {
 
 const QString Right = rights::NomManage;
 const QString Entity = QStringLiteral("posting_rule");
-const QString Partner = QStringLiteral("partner");
-const QString BankText = QStringLiteral("bank_text");
+const QString &Partner = rulekind::Partner;
+const QString &BankText = rulekind::BankText;
 
 PostingRule ruleFrom(const QSqlQuery &q)
 {
@@ -156,13 +157,13 @@ std::optional<PostingRule> PostingRuleService::forBankText(const QString &text) 
 
 void PostingRuleService::insertDefaults(const Database &db)
 {
-    if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM posting_rules WHERE kind = 'bank_text')")).toBool())
+    if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM posting_rules WHERE kind = ?)"), {BankText}).toBool())
         return;
     if (!accountExists(db, QStringLiteral("629"), AccountScope::Postable))
         return;
     db.exec(QStringLiteral("INSERT INTO posting_rules (kind, match, debit, credit, note) VALUES "
-                           "('bank_text', 'такс', '629', NULL, 'Банкови такси'), "
-                           "('bank_text', 'комис', '629', NULL, 'Банкови комисиони')"));
+                           "(?1, 'такс', '629', NULL, 'Банкови такси'), (?1, 'комис', '629', NULL, 'Банкови комисиони')"),
+            {BankText});
 }
 
 } // namespace tuvel

@@ -14,7 +14,7 @@ namespace tuvel {
 
 struct PostingRule {
     qint64 id = 0;
-    QString kind; // "partner" or "bank_text"
+    QString kind; // one of rulekind::all()
     QString match;
     QString debit;
     QString credit;

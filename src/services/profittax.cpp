@@ -86,7 +86,7 @@ void derive(QList<TaxAdjustment> &rows, bool increase, const QString &title, con
     TaxAdjustment a;
     a.year = year;
     a.increase = amount.cents > 0 ? increase : !increase;
-    a.kind = QStringLiteral("temporary");
+    a.kind = taxadjust::Temporary;
     a.title = title;
     a.basis = basis;
     a.amount = amount.cents > 0 ? amount : -amount;
@@ -174,14 +174,14 @@ ProfitTaxComputation ProfitTaxService::compute(int year) const
     Money loss;
     for (const TaxAdjustment &a : adjustments(year)) {
         c.adjustments << a;
-        if (a.kind == QLatin1String("loss"))
+        if (a.kind == taxadjust::Loss)
             loss += a.amount;
     }
     for (const TaxAdjustment &a : std::as_const(c.adjustments)) {
-        if (a.kind == QLatin1String("loss"))
+        if (a.kind == taxadjust::Loss)
             continue;
         (a.increase ? c.increases : c.decreases) += a.amount;
-        if (a.kind == QLatin1String("temporary"))
+        if (a.kind == taxadjust::Temporary)
             c.temporaryNet += a.increase ? a.amount : -a.amount;
     }
     c.resultBeforeLoss = c.accountingResult + c.increases - c.decreases;
@@ -222,8 +222,6 @@ QList<TaxAdjustment> ProfitTaxService::adjustments(int year) const
 
 OpResult ProfitTaxService::saveAdjustment(const TaxAdjustment &adjustment) const
 {
-    static const QStringList kinds = {QStringLiteral("permanent"), QStringLiteral("temporary"), QStringLiteral("loss"),
-                                      QStringLiteral("other")};
     return transact(db_, [&]() -> OpResult {
         const QString refusal = access::denied(db_, user_, CloseRight);
         if (!refusal.isEmpty())
@@ -231,11 +229,11 @@ OpResult ProfitTaxService::saveAdjustment(const TaxAdjustment &adjustment) const
         const QString title = text(adjustment.title);
         if (title.isEmpty())
             return fail(QStringLiteral("Въведете какво е преобразуването."));
-        if (!kinds.contains(adjustment.kind))
+        if (!taxadjust::all().contains(adjustment.kind))
             return fail(QStringLiteral("Изберете вид: постоянна или временна разлика, пренесена загуба или друго."));
         if (adjustment.amount.cents <= 0)
             return fail(QStringLiteral("Въведете сумата като положително число; посоката е увеличение или намаление."));
-        const bool loss = adjustment.kind == QLatin1String("loss");
+        const bool loss = adjustment.kind == taxadjust::Loss;
         if (loss && adjustment.increase)
             return fail(QStringLiteral("Пренесената данъчна загуба намалява резултата (ЗКПО, чл. 70 и 71)."));
         if (loss) {

@@ -4,6 +4,7 @@
 // tax withheld at source.
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/money.h"
 
 #include <QDate>
@@ -21,7 +22,7 @@ struct TaxAdjustment {
     qint64 id = 0;
     int year = 0;
     bool increase = true;
-    QString kind = QStringLiteral("permanent"); // "permanent", "temporary", "loss" or "other"
+    QString kind = taxadjust::Permanent; // one of taxadjust::all()
     QString title;
     QString basis;
     Money amount;

@@ -285,8 +285,9 @@ QHash<QString, Money> closedAmounts(const Database &db, const ReportRange &range
                            "AND doc_date BETWEEN ? AND ? GROUP BY debit_code, credit_code"),
             values, add);
     if (secondBook)
-        db.each(QStringLiteral("SELECT debit_code, SUM(amount_cents), credit_code FROM book_adjustments "
-                               "WHERE kind = 'closing' AND doc_date BETWEEN ? AND ? GROUP BY debit_code, credit_code"),
+        db.each(QStringLiteral("SELECT debit_code, SUM(amount_cents), credit_code FROM book_adjustments WHERE ")
+                    + bookadjust::kindIs(bookadjust::Closing)
+                    + QStringLiteral(" AND doc_date BETWEEN ? AND ? GROUP BY debit_code, credit_code"),
                 {values.at(1), values.at(2)}, add);
     return amounts;
 }

@@ -3,6 +3,7 @@
 
 #include "statementparts.h"
 
+#include "loans.h"
 #include "reports.h"
 
 #include <QSqlQuery>
@@ -15,7 +16,6 @@ using namespace statements;
 
 namespace {
 
-const QString LeaseKind = QStringLiteral("lease");
 // "Плащания на задължения по лизингови договори".
 const QString LeaseLine = QStringLiteral("61555");
 
@@ -45,34 +45,26 @@ Flows flows(const Database &db, const QList<MapRow> &rows, const ReportRange &ra
             flowRows.append(r);
     }
     Flows f;
-    // A lease's principal is paid on a line of its own: on the lease's account when no other contract is kept on
-    // it, else by the documents that pay the lease's instalments.
-    const bool leases =
-        db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM loans WHERE kind = ?)"), {LeaseKind}).toBool();
-    const QString lease = leases
-        ? QStringLiteral("EXISTS (SELECT 1 FROM loans k WHERE k.kind = ?3 AND k.principal_account IN (l.debit_code, "
-                         "l.credit_code) AND (NOT EXISTS (SELECT 1 FROM loans o WHERE o.principal_account = "
-                         "k.principal_account AND o.kind <> ?3) OR EXISTS (SELECT 1 FROM loan_schedule s "
-                         "WHERE s.loan_id = k.id AND s.document_id = l.document_id)))")
-        : QStringLiteral("0");
-    QVariantList values{range.from.toString(Qt::ISODate), range.to.toString(Qt::ISODate)};
-    if (leases)
-        values << LeaseKind;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT l.debit_code, l.credit_code, %1, SUM(l.amount_cents) "
-                                         "FROM ledger_lines l WHERE l.doc_date BETWEEN ?1 AND ?2 GROUP BY 1, 2, 3")
-                              .arg(lease),
-                          values);
+    // A lease's principal is paid on a line of its own: the lines the loans' service tells for it are taken out of
+    // their pair of accounts.
+    QHash<QPair<QString, QString>, LoanMoves> leases;
+    for (const LoanMoves &m : LoanService{db, QString()}.leasePrincipalMoves(range.from, range.to))
+        leases.insert({m.debit, m.credit}, m);
+    QSqlQuery q = db.exec(QStringLiteral("SELECT l.debit_code, l.credit_code, SUM(l.amount_cents), COUNT(*) "
+                                         "FROM ledger_lines l WHERE l.doc_date BETWEEN ?1 AND ?2 GROUP BY 1, 2"),
+                          {range.from.toString(Qt::ISODate), range.to.toString(Qt::ISODate)});
     while (q.next()) {
         const QString debit = q.value(0).toString();
         const QString credit = q.value(1).toString();
         const bool debitCash = isCash(cashPrefixes, debit);
         if (debitCash == isCash(cashPrefixes, credit))
             continue;
-        const Money amount{q.value(3).toLongLong()};
-        if (q.value(2).toBool()) {
-            (debitCash ? f.receipts : f.payments)[LeaseLine] += amount;
+        const LoanMoves lease = leases.value({debit, credit});
+        if (lease.lines > 0)
+            (debitCash ? f.receipts : f.payments)[LeaseLine] += lease.amount;
+        if (q.value(3).toLongLong() == lease.lines)
             continue;
-        }
+        const Money amount = Money{q.value(2).toLongLong()} - lease.amount;
         const QString counter = debitCash ? credit : debit;
         const QList<MapRow> found = rowsFor(flowRows, counter);
         if (found.isEmpty())

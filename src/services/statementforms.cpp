@@ -145,8 +145,9 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
                     taxLines.append({q.integer(3), debit, credit, amount});
             });
     if (secondBook) {
-        db.each(QStringLiteral("SELECT debit_code, credit_code, SUM(amount_cents) FROM book_adjustments "
-                               "WHERE kind = 'adjust' AND doc_date BETWEEN ? AND ? GROUP BY debit_code, credit_code"),
+        db.each(QStringLiteral("SELECT debit_code, credit_code, SUM(amount_cents) FROM book_adjustments WHERE ")
+                    + bookadjust::kindIs(bookadjust::Adjust)
+                    + QStringLiteral(" AND doc_date BETWEEN ? AND ? GROUP BY debit_code, credit_code"),
                 dates, [&](const SqlRow &q) {
                     const Money amount{q.integer(2)};
                     turnovers[q.text(0)].debit += amount;

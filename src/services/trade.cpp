@@ -54,18 +54,7 @@ QString TradeService::kindName(const QString &kind)
 
 QString TradeService::statusName(const QString &status)
 {
-    static const QList<QPair<QString, QString>> names = {
-        {tradestatus::Open, QStringLiteral("отворена")},
-        {tradestatus::Accepted, QStringLiteral("приета")},
-        {tradestatus::Declined, QStringLiteral("отказана")},
-        {tradestatus::Closed, QStringLiteral("приключена")},
-        {tradestatus::Cancelled, QStringLiteral("анулирана")},
-    };
-    for (const auto &n : names) {
-        if (n.first == status)
-            return n.second;
-    }
-    return status;
+    return tradestatus::title(status);
 }
 
 QString TradeService::enterRight(const QString &kind)

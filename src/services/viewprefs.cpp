@@ -2,6 +2,8 @@
 
 #include "support.h"
 
+#include "core/audit.h"
+
 #include <utility>
 
 namespace tuvel {
@@ -41,17 +43,22 @@ OpResult ViewPrefs::setHidden(const QString &viewKey, const QStringList &titles)
         if (!t.isEmpty() && !cleaned.contains(t))
             cleaned.append(t);
     }
-    try {
-        if (cleaned.isEmpty())
-            db_.exec(QStringLiteral("DELETE FROM view_columns WHERE user_name = ? AND \"view\" = ?"), {user_, viewOf(viewKey)});
-        else
+    const QString view = viewOf(viewKey);
+    return transact(db_, [&]() -> OpResult {
+        if (cleaned.isEmpty()) {
+            db_.exec(QStringLiteral("DELETE FROM view_columns WHERE user_name = ? AND \"view\" = ?"), {user_, view});
+            writeAudit(db_, user_, QStringLiteral("Изгледът %1 показва всички колони").arg(view),
+                       QStringLiteral("view_columns"));
+        } else {
             db_.exec(QStringLiteral("INSERT INTO view_columns (user_name, \"view\", hidden) VALUES (?, ?, ?) "
                                     "ON CONFLICT (user_name, \"view\") DO UPDATE SET hidden = excluded.hidden"),
-                     {user_, viewOf(viewKey), cleaned.join(QLatin1Char('\n'))});
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
-    return {};
+                     {user_, view, cleaned.join(QLatin1Char('\n'))});
+            writeAudit(db_, user_,
+                       QStringLiteral("Скрити колони на изгледа %1: %2").arg(view, cleaned.join(QStringLiteral(", "))),
+                       QStringLiteral("view_columns"));
+        }
+        return {};
+    });
 }
 
 } // namespace tuvel

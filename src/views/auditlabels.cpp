@@ -118,6 +118,7 @@ const QList<Table> &tables()
           {"main_job", "Основно място на работа", Shown::Flag}}},
         {"pay_elements", "Елемент на заплатата",
          {{"calc", "Начин на изчисляване"}, {"account", "Сметка"}, {"basis", "Основание"}}},
+        {"insurance_profiles", "Вид осигурен", {}},
         {"fixed_assets", "Актив",
          {{"inventory_no", "Инвентарен номер"}, {"depreciation_code", "Сметка за амортизацията"},
           {"expense_code", "Сметка за разхода"}, {"tax_category", "Данъчна категория"},

@@ -3,6 +3,7 @@
 #include "views/closingviews.h"
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "services/books.h"
 #include "views/viewrows.h"
 
@@ -41,7 +42,7 @@ void summaryRow(Table &t, const QString &label, Money amount, bool bold)
 
 QString stateOf(const BookAdjustment &a)
 {
-    if (a.kind != QLatin1String("adjust"))
+    if (a.kind != bookadjust::Adjust)
         return QStringLiteral("приключване");
     if (a.reverses != 0)
         return QStringLiteral("сторно");
@@ -59,7 +60,7 @@ void correctionRows(Table &t, const BookService &books, int year, bool closed)
         return;
     }
     for (const BookAdjustment &a : list) {
-        const bool active = a.kind == QLatin1String("adjust") && a.reverses == 0 && a.reversedBy == 0;
+        const bool active = a.kind == bookadjust::Adjust && a.reverses == 0 && a.reversedBy == 0;
         Row r = row({cell(a.note, active ? QString() : QStringLiteral("muted")),
                      cell(date(a.date), QStringLiteral("mono")), cell(a.debit, QStringLiteral("mono bold")),
                      cell(a.credit, QStringLiteral("mono bold")),

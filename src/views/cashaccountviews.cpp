@@ -3,6 +3,7 @@
 #include "views/bankviews.h"
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/identifiers.h"
 #include "core/ledger.h"
 #include "services/cashaccounts.h"
@@ -51,7 +52,7 @@ Table cashAccountsView(const Context &ctx)
     t.title = QStringLiteral("Сметки и каси");
     t.buttons = {HeaderButton{QStringLiteral("Контрол на касата"), QStringLiteral("form:cashctl"), false},
                  HeaderButton{QStringLiteral("Нова каса"), QStringLiteral("form:cashacc:new:cash"), false},
-                 HeaderButton{QStringLiteral("Карти и ПОС"), QStringLiteral("form:cashacc:new:pos"), false},
+                 HeaderButton{cashkind::title(cashkind::Pos), QStringLiteral("form:cashacc:new:pos"), false},
                  HeaderButton{QStringLiteral("Нова банкова сметка"), QStringLiteral("form:cashacc:new:bank"), true}};
     t.columns = {column(QStringLiteral("Вид"), 130),      column(QStringLiteral("Наименование"), 0),
                  column(QStringLiteral("Сметка"), 80),    column(QStringLiteral("IBAN / лимит / постъпва в"), 0),

@@ -1,5 +1,6 @@
 #include "views/loanviews.h"
 
+#include "core/doctypes.h"
 #include "services/deferrals.h"
 #include "services/loans.h"
 #include "views/viewrows.h"
@@ -43,8 +44,8 @@ Table loanSchedule(const Context &ctx, const Loan &loan)
     t.buttons = {HeaderButton{QStringLiteral("Всички"), QStringLiteral("go:bank.ln"), false},
                  HeaderButton{QStringLiteral("Промени"), QStringLiteral("form:loan:") + id, false},
                  HeaderButton{QStringLiteral("Нова лихва"), QStringLiteral("form:loanrate:") + id, false}};
-    if (loan.kind != QLatin1String("lease") && loan.drawdownDocId == 0)
-        t.buttons.append(HeaderButton{loan.kind == QLatin1String("taken") ? QStringLiteral("Усвояване")
+    if (loan.kind != loankind::Lease && loan.drawdownDocId == 0)
+        t.buttons.append(HeaderButton{loan.kind == loankind::Taken ? QStringLiteral("Усвояване")
                                                                           : QStringLiteral("Предоставяне"),
                                       QStringLiteral("form:loandraw:") + id, true});
     t.columns = {column(QStringLiteral("Вноска"), 0),          column(QStringLiteral("Главница"), 120, 0, true),
@@ -93,9 +94,7 @@ Table deferralMonths(const DeferralService &service, const Deferral &d)
     Table t;
     t.title = d.name;
     t.subtitle = QStringLiteral("%1 · %2 EUR от %3 до %4 · %5")
-                     .arg(d.kind == QLatin1String("expense") ? QStringLiteral("разход за бъдещи периоди")
-                                                            : QStringLiteral("приход за бъдещи периоди"),
-                          d.total.toString(), date(d.start), date(d.end),
+                     .arg(deferralkind::title(d.kind).toLower(), d.total.toString(), date(d.start), date(d.end),
                           d.byDays ? QStringLiteral("по дни") : QStringLiteral("поравно по месеци"));
     t.buttons = {HeaderButton{QStringLiteral("Всички"), QStringLiteral("go:fs.df"), false},
                  HeaderButton{QStringLiteral("Промени"), QStringLiteral("form:deferral:%1").arg(d.id), false}};
@@ -249,7 +248,7 @@ Table deferralsView(const Context &ctx)
         done += recognised;
         Row r = row({cell(d.active ? d.name : d.name + QStringLiteral(" · спряно"),
                           d.active ? QStringLiteral("bold") : QStringLiteral("muted")),
-                     cell(d.kind == QLatin1String("expense") ? QStringLiteral("разход") : QStringLiteral("приход"),
+                     cell(d.kind == deferralkind::Expense ? QStringLiteral("разход") : QStringLiteral("приход"),
                           QStringLiteral("muted")),
                      cell(QStringLiteral("%1 – %2").arg(date(d.start), date(d.end)), QStringLiteral("mono")),
                      cell(d.total.toString(), QStringLiteral("right")),

@@ -222,7 +222,7 @@ Table rules(const Context &ctx)
                  column(QStringLiteral("Действие"), 0), column(QStringLiteral("Състояние"), 120)};
     const QString bank = QStringLiteral("банка");
     for (const PostingRule &rule : PostingRuleService(ctx.db, ctx.user).rules(false)) {
-        const bool supplier = rule.kind == QLatin1String("partner");
+        const bool supplier = rule.kind == rulekind::Partner;
         QString action = rule.note;
         if (rule.vatRate) {
             if (!action.isEmpty())

@@ -1,6 +1,7 @@
 #include "views/taxviews.h"
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "services/assets.h"
 #include "services/profittax.h"
 #include "views/viewrows.h"
@@ -28,14 +29,11 @@ QString adjustmentKind(const TaxAdjustment &a)
         return QStringLiteral("обезценка на вземания");
     if (a.automatic)
         return QStringLiteral("амортизационен план");
-    if (a.kind == QLatin1String("permanent"))
-        return QStringLiteral("постоянна разлика");
-    if (a.kind == QLatin1String("temporary"))
-        return QStringLiteral("временна разлика");
-    if (a.kind == QLatin1String("loss"))
+    // A loss carried forward is named short, with the year it arose.
+    if (a.kind == taxadjust::Loss)
         return a.lossYear > 0 ? QStringLiteral("пренесена загуба от %1 г.").arg(a.lossYear)
                               : QStringLiteral("пренесена загуба");
-    return QStringLiteral("друго");
+    return taxadjust::title(a.kind).toLower();
 }
 
 Row adjustmentRow(const TaxAdjustment &a, int year)

@@ -105,7 +105,7 @@ void TestHr::profiles()
                                 Decimal{100000000}, QDate(2026, 3, 1))
                  .error,
              QString());
-    QCOMPARE(b.lastAction(), QStringLiteral("Вид осигурен К2А: 13,78 % и 100 %"));
+    QCOMPARE(b.lastAction(), QStringLiteral("Вид осигурен К2А „Особен вид“: 13,78 % и 100 %"));
     QCOMPARE(b.db->scalar(QStringLiteral("SELECT value FROM legal_params WHERE key = 'ins.К2А.employee'")).toString(),
              QStringLiteral("13.78"));
     // Renamed with a later rate: sort and the first title stay; the earlier date keeps the earlier rate.

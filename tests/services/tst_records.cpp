@@ -11,6 +11,7 @@
 #include "services/declarations.h"
 #include "services/hr.h"
 #include "services/openings.h"
+#include "services/viewprefs.h"
 #include "services/warehousing.h"
 
 #include <QJsonArray>
@@ -155,6 +156,28 @@ void TestRecords::eachWriteLeavesOneRecord_data()
         << none << Write([=](Bakery &b) { return hr(b).saveElement(element("БОНУС", "Годишен бонус", paycalc::Fixed, 0)); })
         << QStringLiteral("Елемент на заплатата БОНУС „Годишен бонус“")
         << QStringLiteral("pay_elements.name: Бонус → Годишен бонус");
+    // A profile the payroll names by code, renamed: the trail keeps both names.
+    QTest::newRow("an insurance profile renamed")
+        << Step([](Bakery &b) {
+               b.db->exec(QStringLiteral("INSERT INTO insurance_profiles (code, name, sort) VALUES ('T9', 'Служител', 100)"));
+           })
+        << Write([=](Bakery &b) {
+               return hr(b).saveProfile(QStringLiteral("T9"), QStringLiteral("Служител по договор за управление"),
+                                        Decimal{10000000}, Decimal{12000000}, QDate(2026, 1, 1));
+           })
+        << QStringLiteral("Вид осигурен T9 „Служител по договор за управление“: 10 % и 12 %")
+        << QStringLiteral("insurance_profiles.name: Служител → Служител по договор за управление");
+    QTest::newRow("columns hidden")
+        << none << Write([](Bakery &b) {
+               return ViewPrefs(b.d(), User).setHidden(QStringLiteral("rep.gl:411"),
+                                                       {QStringLiteral("Дата"), QStringLiteral(" Сума "),
+                                                        QStringLiteral("Дата")});
+           })
+        << QStringLiteral("Скрити колони на изгледа rep.gl: Дата, Сума") << QString();
+    QTest::newRow("every column shown again")
+        << Step([](Bakery &b) { QVERIFY(ViewPrefs(b.d(), User).setHidden(QStringLiteral("rep.gl"), {QStringLiteral("Дата")}).ok()); })
+        << Write([](Bakery &b) { return ViewPrefs(b.d(), User).setHidden(QStringLiteral("rep.gl"), {}); })
+        << QStringLiteral("Изгледът rep.gl показва всички колони") << QString();
     QTest::newRow("a pay entry")
         << none << Write([=](Bakery &b) {
                PayEntry e;

@@ -106,6 +106,14 @@ QVariantMap option(const QString &value, const QString &text)
     return {{QStringLiteral("value"), value}, {QStringLiteral("text"), text}};
 }
 
+QVariantList titledOptions(const QStringList &codes, QString (*title)(const QString &code))
+{
+    QVariantList options;
+    for (const QString &code : codes)
+        options << option(code, title(code));
+    return options;
+}
+
 QVariantMap closeOnly(const QString &title, const QString &subtitle)
 {
     QVariantMap description = describe(title, subtitle, QStringLiteral("Затвори"), {});

@@ -32,9 +32,7 @@ QVariantMap accountForm(const Env &env, const QString &arg)
                 account = a;
         }
     }
-    QVariantList kinds;
-    for (const QString &kind : ChartService::kinds())
-        kinds << option(kind, ChartService::kindName(kind));
+    const QVariantList kinds = titledOptions(ChartService::kinds(), acckind::title);
     QVariantList analytics;
     for (const QString &a : ChartService::analyticsOptions())
         analytics << option(a, a.isEmpty() ? QStringLiteral("без аналитичност") : a);
@@ -337,15 +335,14 @@ QVariantMap bookadjSubmit(const Env &env, const QString &, const QVariantMap &va
 QVariantMap ruleForm(const Env &env, const QString &arg)
 {
     PostingRule rule;
-    rule.kind = QStringLiteral("bank_text");
+    rule.kind = rulekind::BankText;
     if (arg != QLatin1String("new")) {
         if (const std::optional<PostingRule> found = PostingRuleService(env.db, {}).rule(wholeNumber(arg)))
             rule = *found;
     }
     QVariantList accounts = accountOptions(env.db, false);
     accounts.prepend(option(QString(), QStringLiteral("— банковата сметка —")));
-    const QVariantList kinds{option(QStringLiteral("bank_text"), QStringLiteral("Банково движение с текст")),
-                             option(QStringLiteral("partner"), QStringLiteral("Фактура от доставчик"))};
+    const QVariantList kinds = titledOptions(rulekind::all(), rulekind::title);
     return describe(rule.id == 0 ? QStringLiteral("Ново правило за контиране") : QStringLiteral("Правило за контиране"),
                     QStringLiteral("доставчик: сметка и ДДС на фактурата · банка: текст в основанието или името"), Save,
                     {field(QStringLiteral("kind"), QStringLiteral("Вид"), rule.kind, FieldType::Combo, kinds, true),

@@ -4,6 +4,7 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
+#include "core/doctypes.h"
 #include "services/profittax.h"
 
 #include <limits>
@@ -39,11 +40,8 @@ QVariantMap taxAdjustmentForm(const Env &, const QString &arg)
          half(QStringLiteral("direction"), QStringLiteral("Посока"), QStringLiteral("up"), Combo,
               {option(QStringLiteral("up"), QStringLiteral("Увеличение на резултата")),
                option(QStringLiteral("down"), QStringLiteral("Намаление на резултата"))}),
-         half(QStringLiteral("kind"), QStringLiteral("Вид"), QStringLiteral("permanent"), Combo,
-              {option(QStringLiteral("permanent"), QStringLiteral("Постоянна разлика")),
-               option(QStringLiteral("temporary"), QStringLiteral("Временна разлика")),
-               option(QStringLiteral("loss"), QStringLiteral("Пренесена данъчна загуба")),
-               option(QStringLiteral("other"), QStringLiteral("Друго"))}),
+         half(QStringLiteral("kind"), QStringLiteral("Вид"), taxadjust::Permanent, Combo,
+              titledOptions(taxadjust::all(), taxadjust::title)),
          half(QStringLiteral("amount"), QStringLiteral("Сума, EUR"), QString()),
          withHint(half(QStringLiteral("basis"), QStringLiteral("Основание"), QString()), QStringLiteral("ЗКПО, чл. …")),
          withHint(half(QStringLiteral("lossYear"), QStringLiteral("Година на загубата"), QString()),
