@@ -233,6 +233,15 @@ QString DeclarationService::insuredCodeTitle(const QString &code)
     return titles.value(code, QStringLiteral("код %1").arg(code));
 }
 
+QString DeclarationService::idKindTitle(int kind)
+{
+    if (kind == 0)
+        return QStringLiteral("ЕГН");
+    if (kind == 2)
+        return QStringLiteral("ЛНЧ, личен или служебен номер");
+    return QString::number(kind);
+}
+
 DeclarationSettings DeclarationService::settings() const
 {
     DeclarationSettings s;
