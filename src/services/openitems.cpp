@@ -1,6 +1,7 @@
 #include "settlements.h"
 
 #include "core/datetext.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 
 // What an open item tells of itself: its reference, whether it is overpaid, its payment status; and the item
@@ -28,11 +29,11 @@ QString OpenItem::reference() const
 QString paymentStatusText(const OpenItem &item, bool posted, bool storno)
 {
     if (!posted)
-        return QStringLiteral("Чернова");
+        return docstatus::title(docstatus::Draft);
     if (storno)
         return QStringLiteral("Сторно");
     if (item.reversed)
-        return QStringLiteral("Сторнирана");
+        return item.credited ? QStringLiteral("Кредитирана изцяло") : QStringLiteral("Сторнирана");
     const bool inCurrency = !item.currency.isEmpty();
     if (inCurrency) {
         const Money fxLeft = item.fxAmount - item.fxPaid;
