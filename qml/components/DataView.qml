@@ -64,9 +64,13 @@ Item {
         const needed = least.reduce((sum, w) => sum + w, 0)
         if (needed > room) {
             // Wider than the card: the leading column of names, which stays in view while the rest scrolls
-            // sideways, shows its longest text as far as the room it may take there holds it.
+            // sideways, shows its longest text as far as the room in view holds it beside the columns of text
+            // that stay with it (a code).
             if (columns.length > 1 && columns[0].width <= 0 && !columns[0].right) {
-                const frozenRoom = Math.floor(inner * frozenShare - padding - gap)
+                let beside = 0
+                for (let j = 1; j < columns.length - 1 && !columns[j].right; ++j)
+                    beside += least[j] + gap
+                const frozenRoom = Math.floor(inner * frozenShare - padding - gap - beside)
                 least[0] = Math.max(least[0], Math.min(measures[0].longest, frozenRoom))
             }
             return least
