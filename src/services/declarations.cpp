@@ -222,6 +222,8 @@ QString DeclarationService::insuredCodeOf(const Employee &employee, const Insure
 
 QString DeclarationService::insuredCodeTitle(const QString &code)
 {
+    if (code.isEmpty())
+        return {};
     static const QHash<QString, QString> titles = {
         {QStringLiteral("01"), QStringLiteral("по трудов договор")},
         {QStringLiteral("02"), QStringLiteral("първа категория труд")},

@@ -217,6 +217,7 @@ public:
     InsuredData insured(qint64 employeeId) const;
     OpResult saveInsured(qint64 employeeId, const InsuredData &data) const;
     static QString insuredCodeOf(const Employee &employee, const InsuredData &data);
+    // The code's title ("по трудов договор"), "код 07" for one without a title; empty for no code.
     static QString insuredCodeTitle(const QString &code);
     // The kind of the person's identifier in the declarations: 0 the personal number, 2 a foreigner's or an official
     // number; the number itself for any other.

@@ -64,6 +64,8 @@ QString auditValue(const Context &ctx, const QString &table, const QString &key,
     }
     if (table == QLatin1String("settings") && field == QLatin1String("value"))
         return auditlabels::settingValueText(key, value);
+    if (table == QLatin1String("settings") && field == QLatin1String("key") && value.isString())
+        return auditlabels::settingLabel(value.toString());
     // A user's role and a right of a role by their names, as the users' and roles' pages show them.
     if (value.isString() && !value.toString().isEmpty()) {
         if ((table == QLatin1String("users") && field == QLatin1String("role"))
@@ -171,14 +173,20 @@ Table auditRecord(const Context &ctx)
             object += QStringLiteral(" · нов");
         else if (op == QLatin1String("delete"))
             object += QStringLiteral(" · изтрит");
+        // A row made or taken away leaves nothing emptied: its empty texts are shown as none.
+        const bool whole = op == QLatin1String("insert") || op == QLatin1String("delete");
+        const auto shown = [&](const QString &name, const QJsonValue &value) {
+            return whole && value.isString() && value.toString().isEmpty() ? QString()
+                                                                          : auditValue(ctx, table, key, name, value);
+        };
         bool firstRow = true;
         for (const QString &name : fields.keys()) {
             const QJsonArray pair = fields.value(name).toArray();
             t.rows.append(row({cell(firstRow ? object : QString(), QStringLiteral("bold")),
                                cell(firstRow ? auditKey(ctx, table, key) : QString(), QStringLiteral("mono")),
                                cell(auditlabels::fieldLabel(table, name)),
-                               cell(auditValue(ctx, table, key, name, pair.at(0)), QStringLiteral("muted")),
-                               cell(auditValue(ctx, table, key, name, pair.at(1)))}));
+                               cell(shown(name, pair.at(0)), QStringLiteral("muted")),
+                               cell(shown(name, pair.at(1)))}));
             firstRow = false;
         }
     }

@@ -135,6 +135,8 @@ private slots:
         QVERIFY(hired.contains(
             QStringList({"", "", "Осигурителен профил", Dash, "Без трудово правоотношение (граждански договор)"})));
         QVERIFY(hired.contains(QStringList({"", "", "Вид на идентификатора", Dash, "ЕГН"})));
+        // A new row's empty text is no value emptied.
+        QVERIFY(hired.contains(QStringList({"", "", "Вид осигурен", Dash, ""})));
         for (const QStringList &r : hired)
             QVERIFY2(!r.contains(QStringLiteral("civil")) && !r.contains(QStringLiteral("CIV")), qPrintable(r.join('|')));
 
@@ -143,13 +145,16 @@ private slots:
         s.kid = QStringLiteral("6201");
         s.activity_row = 58;
         QCOMPARE(declarations.saveSettings(s).error, QString());
+        const QList<QStringList> made = rowsOf(c.view(QStringLiteral("file.audit:%1").arg(lastAuditId(c))));
+        QVERIFY(made.contains(QStringList({"Настройка · нов", "Код на дейността (КИД)", "Ключ", Dash,
+                                           "Код на дейността (КИД)"})));
         s.kid.clear();
         QCOMPARE(declarations.saveSettings(s).error, QString());
         const QList<QStringList> changed = rowsOf(c.view(QStringLiteral("file.audit:%1").arg(lastAuditId(c))));
         QVERIFY2(changed.contains(QStringList({"Настройка", "Код на дейността (КИД)", "Стойност", "6201", "(празно)"})),
                  qPrintable(changed.value(0).join(QLatin1Char('|'))));
-        for (const QStringList &r : changed)
-            QVERIFY2(!r.at(1).contains(QLatin1Char('.')), qPrintable(r.join(QLatin1Char('|'))));
+        for (const QStringList &r : made + changed)
+            QVERIFY2(!r.join(QLatin1Char('|')).contains(QStringLiteral("payroll.")), qPrintable(r.join(QLatin1Char('|'))));
     }
 
     // A switch's setting reads as a switch; a setting of a prefix takes the rest of its key into its label; one
