@@ -99,6 +99,10 @@ Window {
         rangeYtd: table.rangeMode === "ytd",
         rangeCustom: table.rangeMode === "custom"
     })
+    // Why a condition is off, where a right decides it: the tip of what it greys.
+    readonly property var offReasons: ({
+        open: !App.periodLocked && App.rights.length > 0 ? App.enterRefusal(currentTab) : ""
+    })
     // Ribbon labels that follow the state, by action key.
     readonly property var labels: ({
         "expandAll": journal.allExpanded ? "Свий всички" : "Разгъни всички",
@@ -523,6 +527,7 @@ Window {
                       window.currentTab !== "ops" && table.available ? Navigation.common : [])
             activeView: window.currentSubView
             conditions: window.conditions
+            reasons: window.offReasons
             labels: window.labels
             onButtonClicked: button => window.runRibbonButton(button)
         }

@@ -30,9 +30,12 @@ QtObject {
 
     // Opens the dialog of an export (or of a storno) only for a user who holds its right: C++ answers by the key
     // the export is known by ("nap", "saft:2026-3", "cert:2026", ...) and tells a refusal itself, before anything
-    // is filled in. `prepare` (optional) readies the dialog first.
-    function offerExport(what, dialog, prepare) {
+    // is filled in. `ready` (optional) asks next whether the books hold what the file needs, and tells its own
+    // refusal; `prepare` (optional) readies the dialog first.
+    function offerExport(what, dialog, prepare, ready) {
         if (!main.actions.permits(what))
+            return false
+        if (ready && !ready())
             return false
         if (prepare)
             prepare()

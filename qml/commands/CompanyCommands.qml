@@ -13,7 +13,7 @@ CommandSet {
     }
 
     function declarationFile(what) {
-        company.offerExport(what, declDialog, () => declDialog.what = what)
+        company.offerExport(what, declDialog, () => declDialog.what = what, () => declarationActions.ready(what))
     }
 
     function runTask(task) {

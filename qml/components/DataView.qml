@@ -17,6 +17,8 @@ Item {
     readonly property var widths: columnWidths(columns, innerWidth)
     // A shared column is not drawn narrower than this, nor than its longest text where that is shorter.
     readonly property real readableShared: 240
+    // The share of the width the columns that stay in view may take while a wide table scrolls sideways.
+    readonly property real frozenShare: 0.45
     // Wider than the card, the table scrolls sideways under its leading columns of text.
     readonly property real contentWidth: tableWidth(widths)
     readonly property bool overflow: contentWidth > innerWidth + 0.5
@@ -60,8 +62,19 @@ Item {
             return result
         const room = inner - 2 * padding - gap * Math.max(0, columns.length - 1)
         const needed = least.reduce((sum, w) => sum + w, 0)
-        if (needed > room)
+        if (needed > room) {
+            // Wider than the card: the leading column of names, which stays in view while the rest scrolls
+            // sideways, shows its longest text as far as the room in view holds it beside the columns of text
+            // that stay with it (a code).
+            if (columns.length > 1 && columns[0].width <= 0 && !columns[0].right) {
+                let beside = 0
+                for (let j = 1; j < columns.length - 1 && !columns[j].right; ++j)
+                    beside += least[j] + gap
+                const frozenRoom = Math.floor(inner * frozenShare - padding - gap - beside)
+                least[0] = Math.max(least[0], Math.min(measures[0].longest, frozenRoom))
+            }
             return least
+        }
         const excess = result.map((w, i) => Math.max(0, w - least[i]))
         const spare = excess.reduce((sum, w) => sum + w, 0)
         const kept = spare > 0 ? Math.min(1, (room - needed) / spare) : 0
@@ -78,7 +91,7 @@ Item {
     function frozenCount(columns, widths, inner) {
         let count = 0
         let used = padding
-        while (count < columns.length - 1 && !columns[count].right && used + widths[count] + gap <= inner * 0.45) {
+        while (count < columns.length - 1 && !columns[count].right && used + widths[count] + gap <= inner * frozenShare) {
             used += widths[count] + gap
             ++count
         }
@@ -487,7 +500,10 @@ Item {
                 id: columnTitle
                 Text {
                     required property int modelData
-                    readonly property var column: view.columns[modelData]
+                    // The columns change before the Repeaters' models follow them: a title of a place the new
+                    // columns do not have shows nothing until its Repeater drops it.
+                    readonly property var column: modelData < view.columns.length ? view.columns[modelData]
+                                                                                  : ({ title: "", right: false })
                     width: view.columnWidth(modelData)
                     height: header.height
                     verticalAlignment: Text.AlignVCenter
@@ -527,6 +543,9 @@ Item {
             model: view.table
             boundsBehavior: Flickable.StopAtBounds
             reuseItems: true
+            // Rows are made as they come into view, none ahead of it: a row still being made beyond the view when
+            // the model is reset for another table makes the view warn that it cancels an index out of range.
+            cacheBuffer: 0
             Accessible.role: Accessible.Table
             Accessible.name: view.table.title
             // A table wider than the card scrolls sideways too.

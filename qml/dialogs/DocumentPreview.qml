@@ -324,7 +324,8 @@ ModalCard {
                                             delegate: Text {
                                                 required property var modelData
                                                 width: dialog.columnWidth(modelData, cells.width)
-                                                anchors.verticalCenter: parent.verticalCenter
+                                                // A cell has no parent before its Repeater places it, nor after it takes it away.
+                                                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                                                 text: String(lineRow.modelData[modelData.key] ?? "")
                                                 horizontalAlignment: modelData.right ? Text.AlignRight : Text.AlignLeft
                                                 wrapMode: modelData.key === "label" ? Text.Wrap : Text.NoWrap

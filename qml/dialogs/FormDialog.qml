@@ -105,6 +105,17 @@ ModalCard {
         return field.label !== undefined ? String(field.label) : ""
     }
 
+    // The form's subtitle; one whose "subtitles" hold a subtitle for the value of the field it names in
+    // "subtitleBy" shows that.
+    function subtitleOf(description) {
+        if (description.subtitleBy !== undefined && description.subtitles !== undefined) {
+            const own = description.subtitles[shownText(description.subtitleBy)]
+            if (own !== undefined)
+                return String(own)
+        }
+        return description.subtitle !== undefined ? String(description.subtitle) : ""
+    }
+
     // Whether a field shows another value than the form opened with.
     function differs(now, initial) {
         for (const k of Object.keys(now).concat(Object.keys(initial))) {
@@ -141,7 +152,7 @@ ModalCard {
         DialogNote {
             id: subtitle
             topPadding: 4
-            text: dialog.spec.subtitle !== undefined ? String(dialog.spec.subtitle) : ""
+            text: dialog.subtitleOf(dialog.spec)
         }
         // The fields scroll when the card reaches the height of the window; the buttons below always show.
         ScrollBody {

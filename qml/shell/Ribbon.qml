@@ -12,6 +12,9 @@ Rectangle {
     property string activeView
     property var conditions: ({})
     property var labels: ({})
+    // Why a condition is off, by its name, where the window can say it (the missing right): the tip of a button or
+    // entry it greys.
+    property var reasons: ({})
     property var more: []
 
     readonly property bool menuOpen: menuMaker.item ? (menuMaker.item as RibbonMenu).menu.visible : false
@@ -37,6 +40,9 @@ Rectangle {
     }
     function isDisabled(record) {
         return !!record.needs && !isOn(record.needs)
+    }
+    function offReason(record) {
+        return isDisabled(record) && !!root.reasons && root.reasons[record.needs] ? String(root.reasons[record.needs]) : ""
     }
     function isActive(record) {
         return (!!record.view && record.view === root.activeView) || (!!record.toggle && isOn(record.toggle))
@@ -132,6 +138,7 @@ Rectangle {
                                 primary: !!record.primary
                                 active: root.isActive(record)
                                 disabled: root.isDisabled(record)
+                                offReason: root.offReason(record)
                                 onClicked: root.buttonClicked(record)
                             }
                         }

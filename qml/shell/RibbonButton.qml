@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Tuvel
 
 // A large ribbon button: an icon tile above a caption of at most two lines, on a background that shows the
@@ -11,6 +12,8 @@ Rectangle {
     property bool active: false
     property bool primary: false
     property bool disabled: false
+    // Why a disabled button is off, shown as its tip; empty: no tip.
+    property string offReason: ""
     // A narrow window: a smaller caption and less room around it.
     property bool compact: false
     readonly property bool hot: primary || active
@@ -71,6 +74,7 @@ Rectangle {
 
     Accessible.role: Accessible.Button
     Accessible.name: label
+    Accessible.description: disabled ? offReason : ""
     Accessible.checkable: true
     Accessible.checked: active
 
@@ -112,4 +116,12 @@ Rectangle {
         enabled: !root.disabled
         onClicked: root.clicked()
     }
+
+    HoverHandler {
+        id: offHover
+        enabled: root.disabled && root.offReason !== ""
+    }
+    ToolTip.visible: offHover.hovered
+    ToolTip.delay: 400
+    ToolTip.text: root.offReason
 }

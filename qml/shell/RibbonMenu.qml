@@ -89,6 +89,7 @@ Item {
                 required property var modelData
                 readonly property var entry: modelData
                 readonly property bool off: slot.main.isDisabled(entry)
+                readonly property string offReason: slot.main.offReason(entry)
 
                 width: ListView.view.width
                 height: 34
@@ -96,6 +97,11 @@ Item {
                 color: !off && (ListView.isCurrentItem || entryArea.containsMouse) ? Theme.selection : "transparent"
                 Accessible.role: Accessible.MenuItem
                 Accessible.name: entry.label
+                Accessible.description: item.offReason
+                // A greyed entry says why where the window knows it.
+                ToolTip.visible: offHover.hovered
+                ToolTip.delay: 400
+                ToolTip.text: item.offReason
 
                 Text {
                     anchors.fill: parent
@@ -113,6 +119,10 @@ Item {
                     id: entryArea
                     enabled: !item.off
                     onClicked: list.run(item.index)
+                }
+                HoverHandler {
+                    id: offHover
+                    enabled: item.off && item.offReason !== ""
                 }
             }
         }

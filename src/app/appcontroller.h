@@ -207,6 +207,9 @@ public:
     Q_INVOKABLE bool can(const QString &right) const;
     // The user may enter documents in the module of the tab ("sales", "bank", …); false for a tab that enters none.
     Q_INVOKABLE bool canEnter(const QString &module) const;
+    // Why the user may not enter documents in the module ("buy"): the refusal sentence of its entry right; empty
+    // when the user may.
+    Q_INVOKABLE QString enterRefusal(const QString &module) const;
     Q_INVOKABLE QString undoQuestion() const;
     Q_INVOKABLE bool undoLast();
     Q_INVOKABLE void setAccessibility(bool highContrast, int zoomPercent);

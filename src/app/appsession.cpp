@@ -179,6 +179,19 @@ bool AppController::canEnter(const QString &module) const
                        });
 }
 
+QString AppController::enterRefusal(const QString &module) const
+{
+    if (canEnter(module) || !database())
+        return {};
+    const QString prefix = module + QLatin1Char('.');
+    for (const rights::EntryRights &set : rights::entry::Modules) {
+        const QLatin1String enter(set.enter);
+        if (enter.startsWith(prefix))
+            return access::refusal(*database(), userName(), enter);
+    }
+    return {};
+}
+
 bool AppController::canClose() const
 {
     return can(rights::FsClose);

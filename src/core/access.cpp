@@ -204,18 +204,22 @@ bool can(const Database &db, const QString &actor, const QString &right)
                                [&] { return readCan(db, actor, right); });
 }
 
+QString refusal(const Database &db, const QString &actor, const QString &right)
+{
+    const QString role = roleOf(db, actor);
+    return role.isEmpty()
+               ? QStringLiteral("Няма влязъл потребител с права за това действие (%1).").arg(rightTitle(right))
+               : QStringLiteral("Нямате право за това действие: %1 (роля %2).").arg(rightTitle(right), roleName(db, role));
+}
+
 QString denied(const Database &db, const QString &actor, const QString &right)
 {
     if (can(db, actor, right))
         return {};
-    const QString role = roleOf(db, actor);
-    const QString refusal =
-        role.isEmpty()
-            ? QStringLiteral("Няма влязъл потребител с права за това действие (%1).").arg(rightTitle(right))
-            : QStringLiteral("Нямате право за това действие: %1 (роля %2).").arg(rightTitle(right), roleName(db, role));
+    const QString text = refusal(db, actor, right);
     // Every refused attempt is journalled on its own, also when the caller's transaction rolls back.
-    audit::recordRefusal(db, actor, QStringLiteral("Отказано действие: ") + refusal, right);
-    return refusal;
+    audit::recordRefusal(db, actor, QStringLiteral("Отказано действие: ") + text, right);
+    return text;
 }
 
 QStringList rightsOf(const Database &db, const QString &code)

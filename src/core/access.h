@@ -142,6 +142,9 @@ bool can(const Database &db, const QString &actor, const QString &right);
 // Empty when the actor holds the right, else the refusal sentence; a refusal is journalled.
 // Writing operations call it first; views ask `can`.
 QString denied(const Database &db, const QString &actor, const QString &right);
+// The refusal sentence `denied` gives the actor for the right, whether or not the actor holds it; nothing is
+// journalled. For the window's word on what it does not offer.
+QString refusal(const Database &db, const QString &actor, const QString &right);
 
 // The rights of a role; the whole catalogue for the chief accountant.
 QStringList rightsOf(const Database &db, const QString &code);

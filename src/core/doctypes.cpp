@@ -269,6 +269,43 @@ QString assetevent::changesCost(const QString &alias)
         + Revaluation + QStringLiteral("', '") + Impairment + QStringLiteral("')");
 }
 
+QString docstatus::title(const QString &status)
+{
+    static const Titled titles[] = {
+        {Draft, QStringLiteral("Чернова")},
+        {Posted, QStringLiteral("Осчетоводен")},
+    };
+    return titleOf(titles, status, status);
+}
+
+QString periodstatus::title(const QString &status)
+{
+    static const Titled titles[] = {
+        {Open, QStringLiteral("Отворен")},
+        {Closed, QStringLiteral("Приключен")},
+    };
+    return titleOf(titles, status, status);
+}
+
+QString paykind::title(const QString &kind)
+{
+    static const Titled titles[] = {
+        {Earning, QStringLiteral("Начисление")},
+        {Deduction, QStringLiteral("Удръжка")},
+    };
+    return titleOf(titles, kind, kind);
+}
+
+QString paycalc::title(const QString &calc)
+{
+    static const Titled titles[] = {
+        {Fixed, QStringLiteral("Сума")},
+        {Overtime, QStringLiteral("Часове по часовата заплата с увеличение")},
+        {Hourly, QStringLiteral("Часове по сума за час")},
+    };
+    return titleOf(titles, calc, calc);
+}
+
 QString tradekind::title(const QString &kind)
 {
     static const Titled titles[] = {

@@ -59,6 +59,8 @@ extern const QString Posted;
 // The condition of the drafts' own index (documents_drafts), on the status column of the alias: a statement
 // that looks for drafts among all documents writes it out, since a bound "status = ?" does not meet it.
 QString draftsIndexed(const QString &alias = {});
+// The status's title: "Чернова", "Осчетоводен"; any other text unchanged.
+QString title(const QString &status);
 } // namespace docstatus
 
 // The kinds of `trade_docs.kind`: a quote, a proforma and a customer's order are sales, a purchase order is not.
@@ -85,6 +87,9 @@ extern const QString Cancelled;
 namespace periodstatus {
 extern const QString Open;
 extern const QString Closed;
+
+// The status's title: "Отворен", "Приключен"; any other text unchanged.
+QString title(const QString &status);
 } // namespace periodstatus
 
 // The kinds of `accounts.kind`; a group account takes no entries.
@@ -173,6 +178,9 @@ extern const QString Civil;
 namespace paykind {
 extern const QString Earning;
 extern const QString Deduction;
+
+// The kind's title: "Начисление", "Удръжка"; any other text unchanged.
+QString title(const QString &kind);
 } // namespace paykind
 
 // How a pay element is worked out (`pay_elements.calc`): an amount, overtime hours at the hourly pay with its
@@ -181,6 +189,9 @@ namespace paycalc {
 extern const QString Fixed;
 extern const QString Overtime;
 extern const QString Hourly;
+
+// How the element is worked out, as its form offers it; any other text unchanged.
+QString title(const QString &calc);
 } // namespace paycalc
 
 // The kinds of `absences.kind`.

@@ -246,11 +246,10 @@ void vatChecks(const ClosingService &s, Lines &out, int year, int month)
     else
         out.add(title, ClosingCheck::Warn, check.message(), QStringLiteral("Дневници"), QStringLiteral("go:vat.p"));
     const VatReturn r = vat.vatReturn(year, month);
-    const QString detail = r.cells.contains(QStringLiteral("60")) && r.cell(QStringLiteral("60")).cents > 0
-                               ? QStringLiteral("За възстановяване ") + r.cell(QStringLiteral("60")).toString()
-                               : QStringLiteral("За внасяне ") + r.cell(QStringLiteral("50")).toString();
-    out.add(QStringLiteral("ДДС за периода"), ClosingCheck::Info, detail, QStringLiteral("Декларация"),
-            QStringLiteral("go:vat.d"));
+    const QString setOff = r.setOffText();
+    out.add(QStringLiteral("ДДС за периода"), ClosingCheck::Info,
+            r.resultText() + (setOff.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(setOff)),
+            QStringLiteral("Декларация"), QStringLiteral("go:vat.d"));
 }
 
 // Deferrals still to recognise in the month and loan instalments due without a document.

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace tuvel {
 
 namespace {
@@ -27,19 +29,39 @@ QStringList DeclarationService::fileKinds()
             QStringLiteral("spr73")};
 }
 
+QString DeclarationService::exportRefusal(const QString &kind, const QString &period) const
+{
+    // A kind of file written elsewhere is not refused for the payroll's right.
+    if (!fileKinds().contains(kind))
+        return QStringLiteral("Непознат вид файл.");
+    if (const QString no = access::denied(db_, login_, rights::HrEnter); !no.isEmpty())
+        return no;
+    const QStringList parts = period.split(QLatin1Char('-'));
+    const int year = parts.value(0).toInt();
+    const int month = parts.value(1).toInt();
+    if (kind == QLatin1String("d1"))
+        return form1Refusal(year, month);
+    if (kind == QLatin1String("d6") && !PayrollService{db_, login_}.payroll(year, month).posted)
+        return QStringLiteral("Първо осчетоводете ведомостта за %1.").arg(label(year, month));
+    if (kind == QLatin1String("d6tax") && form6Tax(year, month).isEmpty())
+        return QStringLiteral("През %1 няма удържан данък: отбележете кога са изплатени заплатите.")
+            .arg(label(year, month));
+    if (kind == QLatin1String("etz")) {
+        const QList<EmploymentRecord> pending = employmentRecords(true);
+        if (std::none_of(pending.cbegin(), pending.cend(),
+                         [](const EmploymentRecord &r) { return r.problems.isEmpty(); }))
+            return QStringLiteral("Няма трудови записи, готови за подаване.");
+    }
+    return {};
+}
+
 DeclarationExport DeclarationService::exportTo(const QString &kind, const QString &period, const QString &folder,
                                                const QDate &date) const
 {
     DeclarationExport out;
-    // A kind of file written elsewhere is not refused for the payroll's right.
-    if (!fileKinds().contains(kind)) {
-        out.error = QStringLiteral("Непознат вид файл.");
+    out.error = exportRefusal(kind, period);
+    if (!out.error.isEmpty())
         return out;
-    }
-    if (const QString no = access::denied(db_, login_, rights::HrEnter); !no.isEmpty()) {
-        out.error = no;
-        return out;
-    }
     const QStringList parts = period.split(QLatin1Char('-'));
     const int year = parts.value(0).toInt();
     const int month = parts.value(1).toInt();
@@ -57,16 +79,7 @@ DeclarationExport DeclarationService::exportTo(const QString &kind, const QStrin
         logKind = QStringLiteral("D1");
     } else if (kind == QLatin1String("d6") || kind == QLatin1String("d6tax")) {
         const bool tax = kind == QLatin1String("d6tax");
-        if (!tax && !PayrollService{db_, login_}.payroll(year, month).posted) {
-            out.error = QStringLiteral("Първо осчетоводете ведомостта за %1.").arg(label(year, month));
-            return out;
-        }
         const QList<Form6Group> lines = tax ? form6Tax(year, month) : form6(year, month);
-        if (tax && lines.isEmpty()) {
-            out.error = QStringLiteral("През %1 няма удържан данък: отбележете кога са изплатени заплатите.")
-                            .arg(label(year, month));
-            return out;
-        }
         bytes = form6File(lines, &out.error);
         out.records = int(lines.size());
         fileName = QStringLiteral("NRA62007.TXT");
@@ -77,10 +90,6 @@ DeclarationExport DeclarationService::exportTo(const QString &kind, const QStrin
         for (const EmploymentRecord &r : employmentRecords(true)) {
             if (r.problems.isEmpty())
                 ready.append(r);
-        }
-        if (ready.isEmpty()) {
-            out.error = QStringLiteral("Няма трудови записи, готови за подаване.");
-            return out;
         }
         bytes = employmentFile(ready, &out.error);
         out.records = int(ready.size());

@@ -229,29 +229,54 @@ QStringList DeclarationService::form1Fields(const Form1Record &r, int year, int 
     return f;
 }
 
+QString DeclarationService::form1Refusal(int year, int month, QList<Form1Record> *records) const
+{
+    if (!PayrollService{db_, login_}.payroll(year, month).posted)
+        return QStringLiteral("Първо осчетоводете ведомостта за %1.").arg(periodLabel(year, month));
+    if (const QString p = eikProblem(CompanyService(db_).info().eik.trimmed()); !p.isEmpty())
+        return p;
+    const QList<Form1Record> read = form1(year, month);
+    if (read.isEmpty())
+        return QStringLiteral("Във ведомостта за %1 няма осигурени лица.").arg(periodLabel(year, month));
+    // What the company lacks is said once, before what each person lacks.
+    QStringList company;
+    QStringList people;
+    for (const Form1Record &r : read) {
+        QStringList own = r.errors;
+        for (const QString &e : r.company_errors) {
+            own.removeAll(e);
+            if (!company.contains(e))
+                company << e;
+        }
+        if (!own.isEmpty())
+            people << QStringLiteral("%1: %2.").arg(r.name.trimmed().isEmpty() ? QStringLiteral("Лице без име") : r.name,
+                                                    own.join(QStringLiteral("; ")));
+    }
+    QStringList lacks;
+    if (!company.isEmpty())
+        lacks << QStringLiteral("Данни на фирмата („Данни за НАП“): %1.").arg(company.join(QStringLiteral("; ")));
+    lacks << people;
+    if (records)
+        *records = read;
+    return lacks.isEmpty() ? QString()
+                           : QStringLiteral("Декларация образец № 1 не може да бъде създадена. ")
+                                 + lacks.join(QLatin1Char(' '));
+}
+
 QByteArray DeclarationService::form1File(int year, int month, QString *error, int *count) const
 {
-    const auto refuse = [&](const QString &message) {
+    QList<Form1Record> records;
+    if (const QString refusal = form1Refusal(year, month, &records); !refusal.isEmpty()) {
         if (error)
-            *error = message;
-        return QByteArray();
-    };
-    if (!PayrollService{db_, login_}.payroll(year, month).posted)
-        return refuse(QStringLiteral("Първо осчетоводете ведомостта за %1.").arg(periodLabel(year, month)));
+            *error = refusal;
+        return {};
+    }
     const QString eik = CompanyService(db_).info().eik.trimmed();
-    if (const QString p = eikProblem(eik); !p.isEmpty())
-        return refuse(p);
     const QString stored = settings().source_eik;
     const QString source = stored.isEmpty() ? eik : stored;
-    const QList<Form1Record> records = form1(year, month);
     QStringList lines;
-    for (const Form1Record &r : records) {
-        if (!r.errors.isEmpty())
-            return refuse(QStringLiteral("%1: %2.").arg(r.name, r.errors.join(QStringLiteral("; "))));
+    for (const Form1Record &r : std::as_const(records))
         lines << form1Fields(r, year, month, eik, source).join(QLatin1Char(','));
-    }
-    if (lines.isEmpty())
-        return refuse(QStringLiteral("Във ведомостта за %1 няма осигурени лица.").arg(periodLabel(year, month)));
     if (count)
         *count = int(lines.size());
     return textFile(lines);

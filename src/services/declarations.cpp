@@ -222,6 +222,8 @@ QString DeclarationService::insuredCodeOf(const Employee &employee, const Insure
 
 QString DeclarationService::insuredCodeTitle(const QString &code)
 {
+    if (code.isEmpty())
+        return {};
     static const QHash<QString, QString> titles = {
         {QStringLiteral("01"), QStringLiteral("по трудов договор")},
         {QStringLiteral("02"), QStringLiteral("първа категория труд")},
@@ -231,6 +233,15 @@ QString DeclarationService::insuredCodeTitle(const QString &code)
         {QStringLiteral("14"), QStringLiteral("без трудово правоотношение")},
     };
     return titles.value(code, QStringLiteral("код %1").arg(code));
+}
+
+QString DeclarationService::idKindTitle(int kind)
+{
+    if (kind == 0)
+        return QStringLiteral("ЕГН");
+    if (kind == 2)
+        return QStringLiteral("ЛНЧ, личен или служебен номер");
+    return QString::number(kind);
 }
 
 DeclarationSettings DeclarationService::settings() const

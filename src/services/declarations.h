@@ -219,7 +219,11 @@ public:
     InsuredData insured(qint64 employeeId) const;
     OpResult saveInsured(qint64 employeeId, const InsuredData &data) const;
     static QString insuredCodeOf(const Employee &employee, const InsuredData &data);
+    // The code's title ("по трудов договор"), "код 07" for one without a title; empty for no code.
     static QString insuredCodeTitle(const QString &code);
+    // The kind of the person's identifier in the declarations: 0 the personal number, 2 a foreigner's or an official
+    // number; the number itself for any other.
+    static QString idKindTitle(int kind);
     DeclarationSettings settings() const;
     OpResult saveSettings(const DeclarationSettings &settings) const;
 
@@ -236,6 +240,10 @@ public:
     QList<Form1Record> form1(int year, int month) const;
     static QStringList form1Fields(const Form1Record &record, int year, int month, const QString &eik,
                                    const QString &sourceEik);
+    // Why Declaration 1 of the month cannot be made: the payroll not posted, the company's identifier, no insured
+    // person, or what the records lack (the company's data once, then each person by name); empty when it can, the
+    // records then into `records`.
+    QString form1Refusal(int year, int month, QList<Form1Record> *records = nullptr) const;
     QByteArray form1File(int year, int month, QString *error, int *count) const;
     QList<Form6Group> form6(int year, int month) const;
     QList<Form6Group> form6Tax(int year, int month) const;
@@ -245,6 +253,10 @@ public:
     Money quarterCivilTax(int year, int month) const;
     QByteArray form6File(const QList<Form6Group> &groups, QString *error) const;
 
+    // Why the file of the kind and period cannot be written, decided without a folder: the right, and what the
+    // file needs that the books do not hold yet; empty when it can. exportTo asks it first, the window before it
+    // asks for the folder.
+    QString exportRefusal(const QString &kind, const QString &period) const;
     // Writes the file of the kind ("d1", "d6", "d6tax") and period ("2026-3") into its subfolder and logs it.
     DeclarationExport exportTo(const QString &kind, const QString &period, const QString &folder,
                                const QDate &date) const;

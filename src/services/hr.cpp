@@ -137,6 +137,11 @@ QList<InsuranceProfile> HrService::profiles(const QDate &date) const
     return list;
 }
 
+QString HrService::profileName(const QString &code) const
+{
+    return db.scalar(QStringLiteral("SELECT name FROM insurance_profiles WHERE code = ?"), {code}).toString();
+}
+
 OpResult HrService::saveElement(const PayElement &element) const
 {
     return transact(db, [&]() -> OpResult {

@@ -115,6 +115,8 @@ struct HrService {
     OpResult saveProfile(const QString &code, const QString &name, const Decimal &employeeRate,
                          const Decimal &employerRate, const QDate &validFrom) const;
     QList<InsuranceProfile> profiles(const QDate &date) const;
+    // The profile's name ("Без трудово правоотношение (граждански договор)"); empty for a code of none.
+    QString profileName(const QString &code) const;
     OpResult saveElement(const PayElement &element) const;
     QList<PayElement> elements(bool activeOnly) const;
 

@@ -29,11 +29,11 @@ QString OpenItem::reference() const
 QString paymentStatusText(const OpenItem &item, bool posted, bool storno)
 {
     if (!posted)
-        return QStringLiteral("Чернова");
+        return docstatus::title(docstatus::Draft);
     if (storno)
         return QStringLiteral("Сторно");
     if (item.reversed)
-        return QStringLiteral("Сторнирана");
+        return item.credited ? QStringLiteral("Кредитирана изцяло") : QStringLiteral("Сторнирана");
     const bool inCurrency = !item.currency.isEmpty();
     if (inCurrency) {
         const Money fxLeft = item.fxAmount - item.fxPaid;

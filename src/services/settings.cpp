@@ -66,6 +66,15 @@ QList<Setting> SettingsService::settings() const
     return list;
 }
 
+QString SettingsService::caption(const QString &key)
+{
+    for (const Switch &s : switches()) {
+        if (key == QLatin1String(s.key))
+            return s.caption;
+    }
+    return {};
+}
+
 OpResult SettingsService::set(const QString &key, bool on) const
 {
     return transact(db_, [&]() -> OpResult {
@@ -74,14 +83,11 @@ OpResult SettingsService::set(const QString &key, bool on) const
             return fail(refusal);
         if (ownedElsewhere(key))
             return fail(QStringLiteral("Настройката „%1“ не се превключва оттук: променя се в своята форма.").arg(key));
-        QString caption = key;
-        for (const Switch &s : switches()) {
-            if (key == QLatin1String(s.key))
-                caption = s.caption;
-        }
+        const QString known = caption(key);
         setSetting(db_, key, on ? QStringLiteral("1") : QStringLiteral("0"));
         writeAudit(db_, user_,
-                   (on ? QStringLiteral("Включена настройка: ") : QStringLiteral("Изключена настройка: ")) + caption,
+                   (on ? QStringLiteral("Включена настройка: ") : QStringLiteral("Изключена настройка: "))
+                       + (known.isEmpty() ? key : known),
                    QStringLiteral("settings"));
         return {};
     });

@@ -25,6 +25,8 @@ public:
     QList<Setting> settings() const;
     // Stores "1" or "0" under the key, with an audit record.
     OpResult set(const QString &key, bool on) const;
+    // The caption of one of the on/off settings; empty for any other key.
+    static QString caption(const QString &key);
 
 private:
     const Database &db_;

@@ -355,8 +355,8 @@ QList<OpenItem> loadOf(const SettlementService &service, std::optional<Settlemen
                     item.revalued = revaluations.value(item.key);
                     item.amount += item.revalued;
                 }
-                if (q.integer(12) == WholeCredit && (item.paid.cents != 0 || item.fxPaid.cents != 0))
-                    item.reversed = false;
+                item.credited = q.integer(12) == WholeCredit && item.paid.cents == 0 && item.fxPaid.cents == 0;
+                item.reversed = item.credited || (item.reversed && q.integer(12) != WholeCredit);
                 const auto o = orders.constFind(ids);
                 if (o != orders.constEnd()) {
                     item.ordered = o->ordered;
@@ -494,7 +494,8 @@ void SettlementService::readAhead(const QList<SettlementInput> &inputs) const
         item.revalued = Money{q.integer(19)};
         item.amount += item.revalued;
         const qint64 reversal = q.integer(12);
-        item.reversed = reversal != 0 && !(reversal == WholeCredit && (item.paid.cents != 0 || item.fxPaid.cents != 0));
+        item.credited = reversal == WholeCredit && item.paid.cents == 0 && item.fxPaid.cents == 0;
+        item.reversed = item.credited || (reversal != 0 && reversal != WholeCredit);
         item.account = shared.text(q, item.side == SettlementSide::Receivable ? 20 : 21);
         if (wanted.remove(item.key)) {
             const QString key = item.key;

@@ -42,6 +42,8 @@ struct OpenItem {
     // Euro settled by draft payments.
     Money pending;
     bool reversed = false;
+    // Reversed by a credit note of the whole invoice, not by its storno.
+    bool credited = false;
     // Some payment order of the item is not yet exported / was exported.
     bool ordered = false;
     bool exported = false;

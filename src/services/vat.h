@@ -106,6 +106,11 @@ struct VatReturn {
 
     // The cell's amount, 0 when absent.
     Money cell(const QString &code) const { return cells.value(code); }
+    // What the month's result asks: "За възстановяване" and cell 60, or "За внасяне" and what is paid (71).
+    QString resultText() const;
+    // Where refunds of earlier months set off part of the tax to pay (70): cell 50 and the set-off, "клетка 50:
+    // 600,00, приспаднати 84,50"; empty where nothing is set off.
+    QString setOffText() const;
 };
 
 // A month's ledgers and the return made of them.

@@ -420,6 +420,23 @@ QList<ViesRow> VatService::vies(int year, int month) const
     return rows;
 }
 
+QString VatReturn::resultText() const
+{
+    const Money refund = cell(QStringLiteral("60"));
+    if (cells.contains(QStringLiteral("60")) && refund.cents > 0)
+        return QStringLiteral("За възстановяване ") + refund.toString();
+    return QStringLiteral("За внасяне ")
+        + cell(setOffText().isEmpty() ? QStringLiteral("50") : QStringLiteral("71")).toString();
+}
+
+QString VatReturn::setOffText() const
+{
+    const Money setOff = cell(QStringLiteral("70"));
+    if (setOff.cents <= 0)
+        return {};
+    return QStringLiteral("клетка 50: %1, приспаднати %2").arg(cell(QStringLiteral("50")).toString(), setOff.toString());
+}
+
 VatReturn VatService::vatReturn(int year, int month) const
 {
     return books(year, month).vatReturn;

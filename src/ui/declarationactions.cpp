@@ -131,6 +131,25 @@ const DeclarationKind declarationKinds[] = {
 
 } // namespace
 
+bool DeclarationActions::ready(const QString &what)
+{
+    AppController *app = formsession::controller();
+    if (!app || !app->database())
+        return false;
+    const auto [kind, argument] = views::keys::split(what);
+    if (!DeclarationService::fileKinds().contains(kind))
+        return true;
+    try {
+        const QString refusal = DeclarationService{*app->database(), app->userName()}.exportRefusal(kind, argument);
+        if (refusal.isEmpty())
+            return true;
+        app->notifyError(refusal);
+    } catch (const DbError &e) {
+        app->notifyError(e.message);
+    }
+    return false;
+}
+
 bool DeclarationActions::exportDeclaration(const QString &what, const QUrl &folder)
 {
     AppController *app = formsession::controller();

@@ -17,4 +17,7 @@ public:
 
     // The file or files of a kind ("subject:employee-3", "cert:2026", ...) written into the folder; true on success.
     Q_INVOKABLE bool exportDeclaration(const QString &what, const QUrl &folder);
+    // Whether the file of the request can be written, asked before its folder: a payroll declaration's own
+    // refusal, the one its export gives, is shown and answers false.
+    Q_INVOKABLE bool ready(const QString &what);
 };

@@ -21,8 +21,8 @@ std::pair<QString, QString> statusOf(bool posted, bool hasStorno, const QString 
     if (posted && typeCode == doctype::Storno)
         return {QStringLiteral("Сторно"), QStringLiteral("storno")};
     if (posted)
-        return {QStringLiteral("Осчетоводен"), QStringLiteral("posted")};
-    return {QStringLiteral("Чернова"), QStringLiteral("draft")};
+        return {docstatus::title(docstatus::Posted), QStringLiteral("posted")};
+    return {docstatus::title(docstatus::Draft), QStringLiteral("draft")};
 }
 
 bool sameRange(const DocumentQuery &a, const DocumentQuery &b)

@@ -1,7 +1,14 @@
 #include "views/auditlabels.h"
 
 #include "core/datetext.h"
+#include "core/dockinds.h"
+#include "core/doctypes.h"
 #include "core/money.h"
+#include "services/cashaccounts.h"
+#include "services/chart.h"
+#include "services/declarations.h"
+#include "services/settings.h"
+#include "services/trade.h"
 #include "views/viewrows.h"
 
 #include <QHash>
@@ -10,20 +17,42 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace tuvel::views::auditlabels {
 
 namespace {
 
+// A value emptied by the change.
+const QString Emptied = QStringLiteral("(празно)");
+
 // How a field's stored value is shown. A "…_cents" field is an amount whatever it says; a day or a moment is told
 // by its ISO text.
 enum class Shown { Text, Amount, Price, Quantity, Milli, Percent, Rate, Flag };
+
+// A code of a closed set by its title, from the function the rest of the program shows it with.
+using Title = QString (*)(const QString &code);
 
 struct Field {
     QString column;
     QString label;
     Shown shown = Shown::Text;
+    // The set's title function, for a field that holds a code of a closed set; none for a field of free values.
+    Title title = nullptr;
 };
+
+QString documentKindTitle(const QString &code)
+{
+    const DocumentKind *row = documentKind(code);
+    return row ? row->title : code;
+}
+
+QString idKindTitle(const QString &code)
+{
+    bool ok = false;
+    const int kind = code.toInt(&ok);
+    return ok ? DeclarationService::idKindTitle(kind) : code;
+}
 
 // One captured table: its name in the trail and the labels of its own fields; the fields it shares with other
 // tables take the shared labels below. A table put under the capture adds one entry here.
@@ -89,7 +118,9 @@ const QList<Table> &tables()
           {"price_list_id", "Ценова листа (ид. №)"}, {"discount_micros", "Отстъпка", Shown::Percent},
           {"payment_term_id", "Условие за плащане (ид. №)"}, {"credit_limit_cents", "Кредитен лимит, EUR"},
           {"language", "Език"}, {"related_party", "Свързано лице", Shown::Flag}, {"related_from", "Свързано лице от"}}},
-        {"accounts", "Сметка", {{"parent_code", "Синтетична сметка"}, {"analytics", "Аналитичност"}}},
+        {"accounts", "Сметка",
+         {{"parent_code", "Синтетична сметка"}, {"analytics", "Аналитичност"},
+          {"kind", "Вид", Shown::Text, ChartService::kindName}}},
         {"users", "Потребител",
          {{"login", "Име за вход"}, {"full_name", "Име"}, {"role", "Роля"}, {"active", "Активен", Shown::Flag},
           {"password_hash", "Парола"}, {"totp_secret", "Ключ за кодове"},
@@ -102,22 +133,27 @@ const QList<Table> &tables()
          {{"match", "Условие"}, {"debit", "Дебит"}, {"credit", "Кредит"}, {"active", "Активно", Shown::Flag}}},
         {"doc_series", "Номерация", {{"next_no", "Следващ номер"}}},
         {"opening_balances", "Начално салдо", {{"fiscal_year", "Година"}, {"amount_cents", "Сума, EUR"}}},
-        {"periods", "Период", {{"closed_by", "Приключил"}, {"closed_at", "Приключен на"}}},
+        {"periods", "Период",
+         {{"closed_by", "Приключил"}, {"closed_at", "Приключен на"},
+          {"status", "Състояние", Shown::Text, periodstatus::title}}},
         {"employees", "Служител",
          {{"egn", "ЕГН"}, {"name", "Име"}, {"position", "Длъжност"}, {"contract", "Договор"},
           {"hired_on", "Постъпил на"}, {"left_on", "Напуснал на"}, {"salary_cents", "Основна заплата, EUR"},
-          {"contract_kind", "Вид договор"}, {"insurance_profile", "Осигурителен профил"},
+          {"contract_kind", "Вид договор", Shown::Text, contractkind::title},
+          {"insurance_profile", "Осигурителен профил"},
           {"birth_date", "Дата на раждане"}, {"contract_no", "Номер на договора"},
           {"contract_date", "Дата на договора"}, {"seniority_micros", "Трудов стаж преди, години", Shown::Quantity},
           {"leave_days", "Платен отпуск годишно, дни"}, {"centre_value_id", "Център на разходи (ид. №)"},
           {"disability", "Намалена работоспособност", Shown::Flag}, {"hours_per_day", "Часове на ден"},
-          {"phone", "Телефон"}, {"id_kind", "Вид на идентификатора"}, {"insured_code", "Вид осигурен"},
+          {"phone", "Телефон"}, {"id_kind", "Вид на идентификатора", Shown::Text, idKindTitle},
+          {"insured_code", "Вид осигурен", Shown::Text, DeclarationService::insuredCodeTitle},
           {"nkpd", "Код по НКПД"}, {"kid", "Код по КИД"}, {"ekatte", "Код по ЕКАТТЕ"},
           {"qual_group", "Квалификационна група"}, {"contract_basis", "Основание на договора"},
           {"term_date", "Срок на договора"}, {"end_reason", "Основание за прекратяване"},
           {"main_job", "Основно място на работа", Shown::Flag}}},
         {"pay_elements", "Елемент на заплатата",
-         {{"calc", "Начин на изчисляване"}, {"account", "Сметка"}, {"basis", "Основание"}}},
+         {{"calc", "Начин на изчисляване", Shown::Text, paycalc::title}, {"account", "Сметка"},
+          {"basis", "Основание"}, {"kind", "Вид", Shown::Text, paykind::title}}},
         {"insurance_profiles", "Вид осигурен", {}},
         {"fixed_assets", "Актив",
          {{"inventory_no", "Инвентарен номер"}, {"depreciation_code", "Сметка за амортизацията"},
@@ -127,10 +163,13 @@ const QList<Table> &tables()
           {"opening_accumulated_cents", "Натрупана амортизация при въвеждане, EUR"},
           {"opening_tax_accumulated_cents", "Натрупана данъчна амортизация при въвеждане, EUR"},
           {"opening_until", "Натрупана до"}, {"disposed_on", "Отписан на"}, {"location", "Местонахождение"},
-          {"custodian_id", "Материално отговорно лице (ид. №)"}, {"method", "Метод на амортизация"},
+          {"custodian_id", "Материално отговорно лице (ид. №)"},
+          {"method", "Метод на амортизация", Shown::Text, assetmethod::title},
+          {"kind", "Вид", Shown::Text, assetkind::title},
           {"factor_micros", "Коефициент", Shown::Quantity},
           {"units_total_micros", "Общо единици продукция", Shown::Quantity},
-          {"salvage_cents", "Остатъчна стойност, EUR"}, {"disposal_kind", "Начин на отписване"},
+          {"salvage_cents", "Остатъчна стойност, EUR"},
+          {"disposal_kind", "Начин на отписване", Shown::Text, assetdisposal::title},
           {"disposal_book_cents", "Балансова стойност при отписване, EUR"},
           {"disposal_tax_cents", "Данъчна стойност при отписване, EUR"}}},
         {"stock_items", "Стока или услуга",
@@ -140,7 +179,8 @@ const QList<Table> &tables()
           {"description", "Описание"}, {"cn_code", "Код по КН"}, {"net_mass_micros", "Нетно тегло, кг", Shown::Quantity},
           {"origin_country", "Държава на произход"}, {"barcode", "Баркод"},
           {"min_qty_milli", "Минимална наличност", Shown::Milli}, {"max_qty_milli", "Максимална наличност", Shown::Milli},
-          {"valuation", "Оценка на изписването"}, {"tracking", "Проследяване"}}},
+          {"valuation", "Оценка на изписването", Shown::Text, stockvaluation::title},
+          {"tracking", "Проследяване", Shown::Text, stocktracking::title}}},
         {"doc_templates", "Шаблон",
          {{"monthly", "Всеки месец", Shown::Flag}, {"day", "Ден от месеца"}, {"last_period", "Последен период"},
           {"interval_months", "През колко месеца"}, {"end_date", "До дата"}}},
@@ -159,7 +199,8 @@ const QList<Table> &tables()
         {"account_map", "Замяна на сметка", {{"old_code", "Стара сметка"}, {"new_code", "Нова сметка"}}},
         {"cash_accounts", "Каса или банкова сметка",
          {{"bank_name", "Банка"}, {"cash_limit_cents", "Лимит на касата, EUR"}, {"fee_account", "Сметка за таксите"},
-          {"settle_account_id", "Сметка за превода (ид. №)"}, {"is_default", "По подразбиране", Shown::Flag}}},
+          {"settle_account_id", "Сметка за превода (ид. №)"}, {"is_default", "По подразбиране", Shown::Flag},
+          {"kind", "Вид", Shown::Text, CashAccountService::kindName}}},
         {"bank_accounts", "Банкова сметка", {}},
         {"currencies", "Валута", {{"active", "Активна", Shown::Flag}}},
         {"warehouses", "Склад", {}},
@@ -171,7 +212,8 @@ const QList<Table> &tables()
           {"no_credit", "Без право на данъчен кредит", Shown::Flag}, {"vies", "Във VIES", Shown::Flag},
           {"cash", "Касова отчетност", Shown::Flag}, {"active", "Активна", Shown::Flag}}},
         {"doc_types", "Вид документ",
-         {{"journal", "Дневник"}, {"numbering", "Номериране"}, {"pad_width", "Цифри на номера"}, {"series", "Серия"}}},
+         {{"journal", "Дневник"}, {"numbering", "Номериране"}, {"pad_width", "Цифри на номера"}, {"series", "Серия"},
+          {"kind", "Вид", Shown::Text, documentKindTitle}}},
         {"doc_number_ranges", "Кочан от номера",
          {{"first_no", "Първи номер"}, {"last_no", "Последен номер"}, {"next_no", "Следващ номер"}}},
         {"price_lists", "Ценова листа", {{"active", "Активна", Shown::Flag}}},
@@ -179,7 +221,10 @@ const QList<Table> &tables()
         {"price_list_items", "Цена в ценова листа",
          {{"price_list_id", "Ценова листа (ид. №)"}, {"item_id", "Стока (ид. №)"},
           {"min_qty_micros", "От количество", Shown::Quantity}, {"price_micros", "Цена без ДДС", Shown::Price}}},
-        {"trade_docs", "Търговски документ", {{"valid_until", "Валиден до"}, {"source_id", "Създаден от (ид. №)"}}},
+        {"trade_docs", "Търговски документ",
+         {{"valid_until", "Валиден до"}, {"source_id", "Създаден от (ид. №)"},
+          {"kind", "Вид", Shown::Text, TradeService::kindName},
+          {"status", "Състояние", Shown::Text, TradeService::statusName}}},
         {"retention_categories", "Категория за съхранение", {{"years", "Години"}}},
         {"attachments", "Прикачен файл",
          {{"sha256", "Отпечатък SHA-256"}, {"file_name", "Име на файла"}, {"size", "Размер, байта"},
@@ -199,7 +244,9 @@ const QList<Table> &tables()
           {"payment_method", "Начин на плащане"}, {"composer", "Съставил"}, {"recipient", "Получател"},
           {"fx_rate_micros", "Курс", Shown::Rate}, {"fx_base_cents", "Основа във валутата"},
           {"fx_vat_cents", "ДДС във валутата"}, {"cash_vat", "Касова отчетност", Shown::Flag},
-          {"oss_country", "Държава по OSS"}, {"oss_kind", "Вид по OSS"}, {"entries", "Статии"}}},
+          {"oss_country", "Държава по OSS"}, {"oss_kind", "Вид по OSS"}, {"entries", "Статии"},
+          {"status", "Състояние", Shown::Text, docstatus::title},
+          {"kind", "Вид", Shown::Text, documentKindTitle}}},
     };
     return list;
 }
@@ -273,6 +320,93 @@ QString isoText(const QString &text)
     return text;
 }
 
+// A setting's label, and whether it is a switch stored as "1" or "0". A key that ends with a dot names the
+// settings of its prefix, the rest of the key filled into the label.
+struct SettingLabel {
+    QString key;
+    QString label;
+    bool flag = false;
+};
+
+const QList<SettingLabel> &settingLabels()
+{
+    static const QList<SettingLabel> list = {
+        {"payroll.kid", "Код на дейността (КИД)"},
+        {"payroll.activity_row", "Основна икономическа дейност, пореден номер"},
+        {"declarations.source_eik", "ЕИК на разработчика (флаг за източник)"},
+        {"company.phone", "Телефон на фирмата"},
+        {"company.email", "Имейл на фирмата"},
+        {"payroll.tzpb_rate", "Вноска за ТЗПБ, %"},
+        {"nap.submitter.name", "Подаващ декларациите: име"},
+        {"nap.submitter.id", "Подаващ декларациите: ЕГН, ЛНЧ или служебен номер"},
+        {"nap.submitter.city", "Подаващ декларациите: населено място"},
+        {"nap.submitter.post_code", "Подаващ декларациите: пощенски код"},
+        {"nap.submitter.address", "Подаващ декларациите: адрес"},
+        {"nap.submitter.role", "Подаващ декларациите: качество"},
+        {"policy.asset_threshold", "Праг на същественост за дълготраен актив, EUR"},
+        {"policy.depr_rate.", "Норма на амортизация за категория %1, %"},
+        {"security.password_min_length", "Най-малка дължина на паролата"},
+        {"security.lock_after", "Заключване след неуспешни опита"},
+        {"security.lock_minutes", "Заключване за минути"},
+        {"security.disk_notice", "Напомняне за шифрован диск", true},
+        {"credit.block", "Спиране на продажбите над кредитния лимит", true},
+        {"stock.sale_issue", "Продажбата по редове изписва стоките от склада", true},
+        {"cash.block_negative", "Забрана за отрицателна наличност в касата", true},
+        {"cash.block_limit", "Забрана за плащане над лимита на касата", true},
+        {"report.currency2", "Втора валута на справките"},
+        {"fx.gain_account", "Сметка за положителните курсови разлики"},
+        {"fx.loss_account", "Сметка за отрицателните курсови разлики"},
+        {"production.wip_account", "Сметка на незавършеното производство"},
+        {"backup_interval_hours", "Архив на всеки, часа"},
+        {"mail.host", "Пощенски сървър"},
+        {"mail.port", "Порт на пощенския сървър"},
+        {"mail.security", "Защита на връзката с пощенския сървър"},
+        {"mail.user", "Потребител на пощенския сървър"},
+        {"mail.from", "Адрес на подателя"},
+        {"mail.from_name", "Име на подателя"},
+        {"gdpr.keep_years", "Срок за пазене на личните данни, години"},
+        {"vat.cash_from", "Касова отчетност на ДДС от"},
+        {"vat.cash_until", "Касова отчетност на ДДС до"},
+        {"vat.deferred_output", "Сметка за начисления ДДС, който чака плащане"},
+        {"vat.deferred_input", "Сметка за ДДС за приспадане, който чака плащане"},
+        {"payments.approval_levels", "Нива на одобрение на плащанията"},
+        {"payments.second_level_from", "Второ одобрение на плащания от, EUR"},
+        {"saft.city", "SAF-T: населено място"},
+        {"saft.street", "SAF-T: улица"},
+        {"saft.number", "SAF-T: номер"},
+        {"saft.postcode", "SAF-T: пощенски код"},
+        {"saft.region", "SAF-T: област"},
+        {"saft.contact_first", "SAF-T: лице за контакт, име"},
+        {"saft.contact_last", "SAF-T: лице за контакт, фамилия"},
+        {"saft.group", "SAF-T: група на предприятието"},
+        {"saft.basis", "SAF-T: счетоводна база"},
+        {"saft.software_company", "SAF-T: производител на програмата"},
+        {"saft.accounts_reviewed", "SAF-T: сметките са прегледани", true},
+        {"projects.dimension", "Измерение на проектите"},
+        {"statements.short", "Отчетите по раздели и групи", true},
+        {"opening.provisional_year", "Година с временни начални салда"},
+        {"books.second", "Втора счетоводна книга", true},
+        {"attachments.watch_folder", "Наблюдавана папка"},
+        {"bank.statement_folder", "Папка с банкови извлечения"},
+    };
+    return list;
+}
+
+std::optional<SettingLabel> settingOf(const QString &key)
+{
+    for (const SettingLabel &s : settingLabels()) {
+        if (s.key == key)
+            return s;
+        if (s.key.endsWith(QLatin1Char('.')) && key.startsWith(s.key) && key.size() > s.key.size())
+            return SettingLabel{key, s.label.arg(key.mid(s.key.size())), s.flag};
+    }
+    // The on/off settings of the settings page, by their captions there.
+    const QString caption = SettingsService::caption(key);
+    if (!caption.isEmpty())
+        return SettingLabel{key, caption, true};
+    return std::nullopt;
+}
+
 } // namespace
 
 qint64 truncated(double value)
@@ -311,19 +445,49 @@ QString valueText(const QString &table, const QString &column, const QJsonValue 
 {
     const Field *f = fieldOf(table, column);
     const Shown shown = column.endsWith(QLatin1String("_cents")) ? Shown::Amount : f ? f->shown : Shown::Text;
+    const Title title = f ? f->title : nullptr;
     switch (value.type()) {
     case QJsonValue::Null:
     case QJsonValue::Undefined:
         return Dash;
-    case QJsonValue::String:
-        return value.toString() == QLatin1String("***") ? QStringLiteral("(скрито)") : isoText(value.toString());
+    case QJsonValue::String: {
+        const QString text = value.toString();
+        if (text == QLatin1String("***"))
+            return QStringLiteral("(скрито)");
+        if (title) {
+            const QString titled = title(text);
+            if (!titled.isEmpty())
+                return titled;
+        }
+        return text.isEmpty() ? Emptied : isoText(text);
+    }
     case QJsonValue::Double:
+        if (title)
+            return title(QString::number(truncated(value.toDouble())));
         return numberText(shown, truncated(value.toDouble()));
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("да") : QStringLiteral("не");
     default:
         return {};
     }
+}
+
+QString settingLabel(const QString &key)
+{
+    const std::optional<SettingLabel> s = settingOf(key);
+    return s ? s->label : key;
+}
+
+QString settingValueText(const QString &key, const QJsonValue &value)
+{
+    const std::optional<SettingLabel> s = settingOf(key);
+    if (s && s->flag && value.isString()) {
+        if (value.toString() == QLatin1String("1"))
+            return QStringLiteral("да");
+        if (value.toString() == QLatin1String("0"))
+            return QStringLiteral("не");
+    }
+    return valueText(QStringLiteral("settings"), QStringLiteral("value"), value);
 }
 
 } // namespace tuvel::views::auditlabels

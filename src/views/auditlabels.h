@@ -19,6 +19,11 @@ QString fieldLabel(const QString &table, const QString &column);
 bool labelled(const QString &table, const QString &column);
 // The captured value of the field as the program shows it: "122,00" for a price, "20 %" for a rate, "да" for a
 // flag, "01.01.2026" for a day, "(скрито)" for a masked value, "—" for none.
+// A code of a closed set by its title ("Осчетоводен", "Граждански договор"), an empty text as "(празно)".
 QString valueText(const QString &table, const QString &column, const QJsonValue &value);
+// A setting's label in the trail ("Код на дейността (КИД)"); the key itself for one it does not know.
+QString settingLabel(const QString &key);
+// A setting's stored value as the program shows it: a switch's "да" or "не", else as valueText shows it.
+QString settingValueText(const QString &key, const QJsonValue &value);
 
 } // namespace tuvel::views::auditlabels

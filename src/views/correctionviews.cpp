@@ -1,6 +1,7 @@
 #include "views/correctionviews.h"
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/plural.h"
 #include "services/corrections.h"
 #include "services/monthend.h"
@@ -74,7 +75,7 @@ Table correctionsView(const Context &ctx)
                        cell(c.period, QStringLiteral("mono")), cell(c.reason), cell(c.accounts, QStringLiteral("mono")),
                        cell(c.amount.toString(), QStringLiteral("mono")),
                        c.posted ? cell(QStringLiteral("Осчетоводена"), QStringLiteral("ok"))
-                                : cell(QStringLiteral("Чернова"), QStringLiteral("warn"))});
+                                : cell(docstatus::title(docstatus::Draft), QStringLiteral("warn"))});
         if (c.posted)
             posted += c.amount.cents;
     }

@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/database.h"
 #include "core/datetext.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/identifiers.h"
 #include "core/money.h"
@@ -203,9 +204,9 @@ Table periods(const Context &ctx)
         const QDate day(year, month, 1);
         const QString label = day.toString(QStringLiteral("MM.yyyy"));
         const qint64 count = line.documents;
-        Cell status = closed                 ? cell(QStringLiteral("Приключен"), QStringLiteral("ok"))
+        Cell status = closed                 ? cell(periodstatus::title(periodstatus::Closed), QStringLiteral("ok"))
                       : day > current        ? cell(QStringLiteral("Бъдещ"), QStringLiteral("muted"))
-                                             : cell(QStringLiteral("Отворен"), QStringLiteral("warn"));
+                                             : cell(periodstatus::title(periodstatus::Open), QStringLiteral("warn"));
         Row r = row({cell(label, QStringLiteral("mono bold")), status,
                      cell(count != 0 ? QString::number(count) : Dash, QStringLiteral("right")),
                      cell(line.closedBy, QStringLiteral("muted")),

@@ -156,9 +156,12 @@ Table employeeFileView(const Context &ctx)
                                                HrService::contractTitle(e.contract_kind).toLower());
     const QString n = QString::number(e.id);
     t.buttons = {HeaderButton{QStringLiteral("Досие"), QStringLiteral("form:empfile:") + n, false},
-                 HeaderButton{QStringLiteral("Данни за НАП"), QStringLiteral("form:empdecl:") + n, false},
-                 HeaderButton{QStringLiteral("Допълнително споразумение"), QStringLiteral("form:agreement:") + n, false},
-                 HeaderButton{QStringLiteral("Отсъствие"), QStringLiteral("form:absence:") + n, false}};
+                 HeaderButton{QStringLiteral("Данни за НАП"), QStringLiteral("form:empdecl:") + n, false}};
+    // An annex and leave are of the labour law: a civil contract has neither.
+    if (e.contract_kind != contractkind::Civil)
+        t.buttons << HeaderButton{QStringLiteral("Допълнително споразумение"), QStringLiteral("form:agreement:") + n,
+                                  false}
+                  << HeaderButton{QStringLiteral("Отсъствие"), QStringLiteral("form:absence:") + n, false};
     t.columns = {column(QStringLiteral("Показател"), 0), column(QStringLiteral("Съдържание"), 420),
                  column(QStringLiteral("Сума, EUR"), 150, 0, true), column(QString(), 110)};
     personalFacts(ctx, e, t);

@@ -52,7 +52,7 @@ QString statusStyle(const QString &status)
 {
     if (status == QStringLiteral("Платена"))
         return QStringLiteral("ok");
-    if (status == QStringLiteral("Чернова") || status.startsWith(QLatin1String("Надплатена")))
+    if (status == QStringLiteral("Чернова") || status.startsWith(QStringLiteral("Надплатена")))
         return QStringLiteral("warn");
     if (status == QStringLiteral("Сторнирана"))
         return QStringLiteral("danger");

@@ -8,6 +8,7 @@
 #include "core/money.h"
 #include "core/plural.h"
 #include "services/analytics.h"
+#include "services/hr.h"
 #include "services/security.h"
 #include "services/users.h"
 #include "views/auditlabels.h"
@@ -32,9 +33,12 @@ QJsonObject detailsObject(const QString &details)
     return doc.isObject() ? doc.object() : QJsonObject();
 }
 
-// The row's key as the trail shows it: an account's analytic feature by its name ("601 · Обект").
+// The row's key as the trail shows it: an account's analytic feature by its name ("601 · Обект"), a setting by
+// its label.
 QString auditKey(const Context &ctx, const QString &table, const QString &key)
 {
+    if (table == QLatin1String("settings"))
+        return auditlabels::settingLabel(key);
     const QString separator = QStringLiteral(" · ");
     if (table != QLatin1String("account_features") || !key.contains(separator))
         return key;
@@ -43,13 +47,32 @@ QString auditKey(const Context &ctx, const QString &table, const QString &key)
     return key.section(separator, 0, 0) + separator + (name.isEmpty() ? feature : name);
 }
 
-// A field's value as the trail shows it: an analytic feature by its name, the rest as the labels show them.
-QString auditValue(const Context &ctx, const QString &table, const QString &field, const QJsonValue &value)
+// A field's value as the trail shows it: an analytic feature, an insurance profile, a role and a right by their
+// names, a setting's value as its setting reads, the rest as the labels show them.
+QString auditValue(const Context &ctx, const QString &table, const QString &key, const QString &field,
+                   const QJsonValue &value)
 {
     if (table == QLatin1String("account_features") && field == QLatin1String("feature") && value.isString()) {
         const QString name = AnalyticsService{ctx.db, QString()}.featureName(value.toString());
         if (!name.isEmpty())
             return name;
+    }
+    if (table == QLatin1String("employees") && field == QLatin1String("insurance_profile") && value.isString()) {
+        const QString name = HrService{ctx.db, QString()}.profileName(value.toString());
+        if (!name.isEmpty())
+            return name;
+    }
+    if (table == QLatin1String("settings") && field == QLatin1String("value"))
+        return auditlabels::settingValueText(key, value);
+    if (table == QLatin1String("settings") && field == QLatin1String("key") && value.isString())
+        return auditlabels::settingLabel(value.toString());
+    // A user's role and a right of a role by their names, as the users' and roles' pages show them.
+    if (value.isString() && !value.toString().isEmpty()) {
+        if ((table == QLatin1String("users") && field == QLatin1String("role"))
+            || (table == QLatin1String("role_rights") && field == QLatin1String("role_code")))
+            return access::roleName(ctx.db, value.toString());
+        if (table == QLatin1String("role_rights") && field == QLatin1String("right_key"))
+            return access::rightTitle(value.toString());
     }
     return auditlabels::valueText(table, field, value);
 }
@@ -69,8 +92,8 @@ QString auditSummary(const Context &ctx, const QString &details)
     const qint64 more = auditlabels::truncated(o.value(QStringLiteral("more")).toDouble());
 
     const QString table = first.value(QStringLiteral("table")).toString();
-    QString text = auditlabels::tableLabel(table) + QLatin1Char(' ')
-        + auditKey(ctx, table, first.value(QStringLiteral("key")).toString());
+    const QString key = first.value(QStringLiteral("key")).toString();
+    QString text = auditlabels::tableLabel(table) + QLatin1Char(' ') + auditKey(ctx, table, key);
     bool described = false;
     if (op == QLatin1String("insert")) {
         text += QStringLiteral(": нов запис");
@@ -80,8 +103,8 @@ QString auditSummary(const Context &ctx, const QString &details)
         const QString name = fields.keys().first(); // keys() is sorted
         const QJsonArray pair = fields.value(name).toArray();
         text += QStringLiteral(": %1 %2 → %3")
-                    .arg(auditlabels::fieldLabel(table, name), auditValue(ctx, table, name, pair.at(0)),
-                         auditValue(ctx, table, name, pair.at(1)));
+                    .arg(auditlabels::fieldLabel(table, name), auditValue(ctx, table, key, name, pair.at(0)),
+                         auditValue(ctx, table, key, name, pair.at(1)));
         described = true;
     }
     qint64 count = 0;
@@ -144,21 +167,26 @@ Table auditRecord(const Context &ctx)
         const QJsonObject fields = change.value(QStringLiteral("fields")).toObject();
         const QString op = change.value(QStringLiteral("op")).toString();
         const QString table = change.value(QStringLiteral("table")).toString();
+        const QString key = change.value(QStringLiteral("key")).toString();
         QString object = auditlabels::tableLabel(table);
         if (op == QLatin1String("insert"))
             object += QStringLiteral(" · нов");
         else if (op == QLatin1String("delete"))
             object += QStringLiteral(" · изтрит");
+        // A row made or taken away leaves nothing emptied: its empty texts are shown as none.
+        const bool whole = op == QLatin1String("insert") || op == QLatin1String("delete");
+        const auto shown = [&](const QString &name, const QJsonValue &value) {
+            return whole && value.isString() && value.toString().isEmpty() ? QString()
+                                                                          : auditValue(ctx, table, key, name, value);
+        };
         bool firstRow = true;
         for (const QString &name : fields.keys()) {
             const QJsonArray pair = fields.value(name).toArray();
             t.rows.append(row({cell(firstRow ? object : QString(), QStringLiteral("bold")),
-                               cell(firstRow ? auditKey(ctx, table, change.value(QStringLiteral("key")).toString())
-                                             : QString(),
-                                    QStringLiteral("mono")),
+                               cell(firstRow ? auditKey(ctx, table, key) : QString(), QStringLiteral("mono")),
                                cell(auditlabels::fieldLabel(table, name)),
-                               cell(auditValue(ctx, table, name, pair.at(0)), QStringLiteral("muted")),
-                               cell(auditValue(ctx, table, name, pair.at(1)))}));
+                               cell(shown(name, pair.at(0)), QStringLiteral("muted")),
+                               cell(shown(name, pair.at(1)))}));
             firstRow = false;
         }
     }

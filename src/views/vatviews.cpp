@@ -203,6 +203,9 @@ Table declaration(const Context &ctx)
         t.subtitle += QStringLiteral(" · ") + vat.filedNote(year, month);
     else if (!deadlines.isEmpty())
         t.subtitle += QStringLiteral(" · подаване до %1").arg(date(deadlines.first().date));
+    // What the chip's tax to pay leaves out: the whole of cell 50 and what earlier refunds set off of it.
+    if (const QString setOff = r.setOffText(); !setOff.isEmpty())
+        t.subtitle += QStringLiteral(" · ") + setOff;
     // What is paid is the tax to pay less what is set off against tax to refund of earlier months (cell 70).
     const Money paid = r.cell(QStringLiteral("71"));
     if (present("71") && paid.cents > 0)
@@ -244,8 +247,7 @@ Table declaration(const Context &ctx)
     }
     if (!r.staleSplit.isEmpty())
         t.chips.append(Chip{r.staleSplit, true});
-    t.chips.append(present("60") && refund.cents > 0 ? Chip{QStringLiteral("За възстановяване ") + refund.toString(), false}
-                                                      : Chip{QStringLiteral("За внасяне ") + pay.toString(), false});
+    t.chips.append(Chip{r.resultText(), false});
     return t;
 }
 

@@ -6,6 +6,7 @@
 #include "app/appcontroller.h"
 #include "core/database.h"
 #include "services/cashaccounts.h"
+#include "services/documents.h"
 #include "ui/forms/formkinds.h"
 #include "ui/forms/forms.h"
 #include "ui/session.h"
@@ -104,6 +105,42 @@ public:
         db->exec(QStringLiteral("INSERT INTO users (login, full_name, role) VALUES ('petya', 'Петя Стоянова', 'narrow')"));
         app->startSession();
         app->updateRights();
+    }
+
+    // A posted document of the type with two lines of services at 20 %, for the tests that show one: an invoice
+    // ("ФА") to the customer, a protocol ("ПР") of a service bought from a supplier in Germany. Its id; 0, with a
+    // warning, when the books refuse it.
+    Q_INVOKABLE qint64 postedDocument(const QString &typeCode) const
+    {
+        seedDocuments();
+        const tuvel::Database *db = formsession::database();
+        if (!db)
+            return 0;
+        const bool protocol = typeCode == QLatin1String("ПР");
+        db->exec(QStringLiteral("INSERT INTO partners (name, role, vat_number, country) SELECT 'Лиферант GmbH', "
+                                "'Доставчик', 'DE811569869', 'DE' WHERE NOT EXISTS (SELECT 1 FROM partners WHERE "
+                                "name = 'Лиферант GmbH')"));
+        tuvel::DocumentInput in;
+        in.typeCode = typeCode;
+        in.date = QDate(2026, 3, 10);
+        in.partnerId = db->scalar(QStringLiteral("SELECT id FROM partners WHERE name = ?"),
+                                  {protocol ? QStringLiteral("Лиферант GmbH") : QStringLiteral("Клиент ООД")})
+                           .toLongLong();
+        for (const auto &[what, hours] : {std::pair{QStringLiteral("Монтаж на обзавеждане"), 3'000'000},
+                                          std::pair{QStringLiteral("Поддръжка"), 1'500'000}}) {
+            tuvel::DocLine line;
+            line.description = what;
+            line.quantity = tuvel::Decimal{hours};
+            line.unit = QStringLiteral("ч");
+            line.price = tuvel::Decimal{40'000'000};
+            line.account = protocol ? QStringLiteral("602") : QStringLiteral("703");
+            in.lines << line;
+        }
+        const tuvel::OpResult saved =
+            tuvel::DocumentService(*db, formsession::userName(), tuvel::PostingAccounts{}).save(in, true);
+        if (!saved.ok())
+            qWarning("%s", qPrintable(saved.error));
+        return saved.ok() ? saved.id : 0;
     }
 
     // Account 601 keeps quantities: its lines get the analytic fields "Количество" and "Мярка".

@@ -119,7 +119,20 @@ Item {
                             { title: "Вид сделка", width: 0, flex: 3, right: false, count: 5, texts: deals.map(plainText) }],
                   check: got => names.every(n => plain(n) <= got[0]) && deals.slice(1).every(d => plain(d) <= got[1])
                                 && plain(deals[0]) > got[1] && Math.abs(got[0] + got[1] - 720) < 0.01 },
+                // A table wider than the card: its leading names, which stay in view, are not cut at the readable
+                // width of a shared column but shown whole, as far as the room of the columns in view holds them.
+                { tag: "a scrolling table's names whole", inner: 1000, columns: [statementNames(rowName)].concat(amounts),
+                  check: got => got[0] === plain(rowName) && got[0] > dataView.readableShared },
+                { tag: "a scrolling table's names within the room in view", inner: 1000,
+                  columns: [statementNames(rowName + ", " + rowName)].concat(amounts),
+                  check: got => got[0] === Math.floor(1000 * dataView.frozenShare - 18 - 14) },
             ]
+        }
+        readonly property string rowName: "Увеличения от преоценки на активите"
+        readonly property var amounts: [...Array(13).keys()].map(i => ({ title: (i + 1) + ". Записан капитал", width: 86,
+                                                                          flex: 1, right: true }))
+        function statementNames(text) {
+            return { title: "Показатели", width: 0, flex: 1, right: false, count: 1, texts: [plainText(text)] }
         }
         readonly property var names: ["Архитектурно бюро Лъч ЕООД", "Мебелна къща Родопи ООД", "Bürotechnik Schmidt GmbH",
                                       "Електра Снабдяване ЕАД", "Офис Плюс ЕООД"]

@@ -201,10 +201,27 @@ Item {
                   text: "Фирмата няма ЕИК от 9 или 13 цифри: „Файл › Данни за фирмата“." },
                 // The test company has paid no salaries: the declarations' writer answers for the folder chosen.
                 { tag: "income certificates", key: "declFile:cert:2026", error: true,
-                  text: "През 2026 г. няма изплатени доходи по трудови правоотношения." },
-                { tag: "payroll declaration", key: "declFile:d1:2026-3", error: true,
-                  text: "Първо осчетоводете ведомостта за 03.2026." }
+                  text: "През 2026 г. няма изплатени доходи по трудови правоотношения." }
             ]
+        }
+
+        // A payroll declaration the books are not ready for is refused before its folder is asked, with the
+        // refusal its export gives.
+        function test_refusedBeforeFolder_data() {
+            return [
+                { tag: "declaration 1", key: "declFile:d1:2026-3", text: "Първо осчетоводете ведомостта за 03.2026." },
+                { tag: "declaration 6", key: "declFile:d6:2026-3", text: "Първо осчетоводете ведомостта за 03.2026." },
+                { tag: "employment records", key: "declFile:etz:0", text: "Няма трудови записи, готови за подаване." }
+            ]
+        }
+
+        function test_refusedBeforeFolder(data) {
+            App.notify("—")
+            main.runAction(data.key)
+            tryVerify(() => toast.text !== "—", 5000, data.key)
+            shown(data.text, true)
+            wait(50)
+            compare(openChooser(), null, data.key + " asked for a folder")
         }
 
         function test_besideFolder(data) {

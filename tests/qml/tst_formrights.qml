@@ -64,6 +64,33 @@ Item {
                                     + "(SELECT group_concat(value, ',') FROM settings WHERE key LIKE 'payments.%')")
         }
 
+        // The purchases' entries that enter, greyed for the user who sees purchases and enters nothing, say which
+        // right is missing.
+        function test_greyedEntriesNameTheRight() {
+            main.selectTab("buy")
+            const why = "Нямате право за това действие: Покупки · въвеждане и редакция (роля Преглед)."
+            const ribbon = findChild(main, "ribbon")
+            mouseClick(findChild(ribbon, "moreButton"))
+            const menu = findChild(ribbon, "moreMenu")
+            tryCompare(menu, "visible", true)
+            const list = findChild(ribbon, "moreList")
+            list.forceLayout()
+            let named = 0
+            for (let i = 0; i < list.count; ++i) {
+                const label = String(ribbon.more[i].label)
+                if (label !== "Импорт на електронна фактура (UBL)" && label !== "Митническа декларация (внос)")
+                    continue
+                list.positionViewAtIndex(i, ListView.Contain)
+                const entry = list.itemAtIndex(i)
+                verify(entry.off, label)
+                compare(entry.offReason, why, label)
+                ++named
+            }
+            compare(named, 2)
+            keyClick(Qt.Key_Escape)
+            tryCompare(menu, "visible", false)
+        }
+
         function test_refusedBeforeItOpens_data() {
             return [
                 { tag: "new user", key: "form:user:new", right: "admin.users",

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Tuvel
 import "kithelpers.js" as Kit
@@ -55,6 +56,7 @@ Item {
             ribbon.more = []
             ribbon.conditions = ({})
             ribbon.labels = ({})
+            ribbon.reasons = ({})
             ribbon.activeView = ""
             clicked.clear()
         }
@@ -159,6 +161,39 @@ Item {
             tryCompare(menu, "visible", false)
             compare(clicked.count, 2)
             compare(clicked.signalArguments[1][0].go[1], "att")
+        }
+
+        // A button or entry greyed by a condition the window explains says why, as its tip; one that is on, or
+        // greyed by a condition without a reason, says nothing.
+        function test_offReasons() {
+            const why = "Нямате право за това действие: Операции · осчетоводяване (роля Преглед)."
+            ribbon.more = entries
+            ribbon.reasons = { draft: why }
+            wait(0)
+            const post = buttons()[3]
+            compare(post.disabled, true)
+            compare(post.offReason, why)
+            mouseMove(post, post.width / 2, post.height / 2)
+            tryVerify(() => post.ToolTip.visible)
+            compare(post.ToolTip.text, why)
+            mouseMove(ribbon, 1, ribbon.height - 1)
+            tryVerify(() => !post.ToolTip.visible)
+            compare(buttons()[4].offReason, "")
+            ribbon.reasons = ({})
+            compare(post.offReason, "")
+            ribbon.reasons = { draft: why }
+
+            mouseClick(findChild(ribbon, "moreButton"))
+            const menu = findChild(ribbon, "moreMenu")
+            tryCompare(menu, "visible", true)
+            const list = findChild(ribbon, "moreList")
+            list.forceLayout()
+            compare(list.itemAtIndex(1).offReason, why)
+            compare(list.itemAtIndex(0).offReason, "")
+            ribbon.conditions = { draft: true }
+            compare(list.itemAtIndex(1).offReason, "")
+            keyClick(Qt.Key_Escape)
+            tryCompare(menu, "visible", false)
         }
 
         function test_buttonWidth_data() {

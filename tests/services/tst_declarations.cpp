@@ -2,6 +2,7 @@
 
 #include "services/declarations.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -91,6 +92,7 @@ private slots:
     void form1Record();
     void form1File();
     void form1Refusals();
+    void form1RefusalNamesAll();
     void form1Lacks_data();
     void form1Lacks();
     void form6File();
@@ -365,13 +367,52 @@ void TestDeclarations::form1Refusals()
            19420);
     g.db->exec(QStringLiteral("UPDATE employees SET qual_group = 2 WHERE id = ?"), {nobody});
     QVERIFY(g.service().form1File(2026, 3, &error, nullptr).isEmpty());
-    QCOMPARE(error, QStringLiteral(": няма ЕГН (ЛНЧ) от 9 или 10 цифри; няма фамилия."));
+    QCOMPARE(error, QStringLiteral("Декларация образец № 1 не може да бъде създадена. Лице без име: няма ЕГН (ЛНЧ) от "
+                                   "9 или 10 цифри; няма фамилия."));
 
     Firm h;
     h.db->exec(QStringLiteral("UPDATE company SET eik = '12345' WHERE id = 1"));
     h.march();
     QVERIFY(h.service().form1File(2026, 3, &error, nullptr).isEmpty());
     QCOMPARE(error, QStringLiteral("Фирмата няма ЕИК от 9, 10 или 13 цифри: „Файл › Данни за фирмата“."));
+}
+
+// The company's missing data are named once, apart from the people's; every person who lacks something is named.
+// The window asks the same refusal before it asks for a folder, and the export gives it without making one.
+void TestDeclarations::form1RefusalNamesAll()
+{
+    Firm f;
+    DeclarationSettings s = f.service().settings();
+    s.kid.clear();
+    s.activity_row = 0;
+    QCOMPARE(f.service().saveSettings(s).error, QString());
+    const qint64 second = f.hire(QStringLiteral("Мария Иванова Петрова"), QStringLiteral("7502021234"),
+                                 QStringLiteral("2021-05-01"));
+    const qint64 third = f.hire(QStringLiteral("Иво Колев"), QString(), QStringLiteral("2022-05-01"),
+                                QStringLiteral("qual_group = 3"));
+    const qint64 doc = f.payrollDocument(QStringLiteral("2026-03-31"), true);
+    for (const qint64 id : {f.employee, second, third})
+        f.line(doc, id, QStringLiteral("T3"), 100000, 13780, 8622, 19420);
+    const QString expected = QStringLiteral(
+        "Декларация образец № 1 не може да бъде създадена. Данни на фирмата („Данни за НАП“): няма код по КИД; няма "
+        "номер на основната дейност. Мария Иванова Петрова: няма квалификационна група. Иво Колев: няма ЕГН (ЛНЧ) от "
+        "9 или 10 цифри.");
+    QString error;
+    QVERIFY(f.service().form1File(2026, 3, &error, nullptr).isEmpty());
+    QCOMPARE(error, expected);
+    QCOMPARE(f.service().exportRefusal(QStringLiteral("d1"), QStringLiteral("2026-3")), expected);
+    QTemporaryDir out;
+    const DeclarationExport written =
+        f.service().exportTo(QStringLiteral("d1"), QStringLiteral("2026-3"), out.path(), QDate(2026, 4, 10));
+    QCOMPARE(written.error, expected);
+    QVERIFY(QDir(out.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+
+    // The other files' refusals before a folder: no posted payroll for Declaration 6, no tax withheld.
+    QCOMPARE(f.service().exportRefusal(QStringLiteral("d6"), QStringLiteral("2026-4")),
+             QStringLiteral("Първо осчетоводете ведомостта за 04.2026."));
+    QCOMPARE(f.service().exportRefusal(QStringLiteral("d6tax"), QStringLiteral("2026-3")),
+             QStringLiteral("През 03.2026 няма удържан данък: отбележете кога са изплатени заплатите."));
+    QCOMPARE(f.service().exportRefusal(QStringLiteral("d6"), QStringLiteral("2026-3")), QString());
 }
 
 // Each of the qualification data that is missing is named on its own; the activity's are the company's, the code

@@ -52,6 +52,7 @@ private slots:
     void reference();
     void paymentStatus_data();
     void paymentStatus();
+    void wholeCreditIsNoStorno();
 };
 
 void TestSettlements::itemsOfInvoicesAndOpenings()
@@ -653,6 +654,7 @@ void TestSettlements::paymentStatus_data()
     QTest::addColumn<bool>("posted");
     QTest::addColumn<bool>("storno");
     QTest::addColumn<bool>("reversed");
+    QTest::addColumn<bool>("credited");
     QTest::addColumn<QString>("currency");
     QTest::addColumn<qint64>("amount");
     QTest::addColumn<qint64>("paid");
@@ -662,28 +664,30 @@ void TestSettlements::paymentStatus_data()
     QTest::addColumn<QString>("text");
 
     const QDate due(2026, 4, 30);
-    QTest::newRow("draft") << false << true << true << "" << qint64(100) << qint64(100) << qint64(0) << qint64(0) << due << "Чернова";
-    QTest::newRow("storno") << true << true << true << "" << qint64(100) << qint64(0) << qint64(0) << qint64(0) << due << "Сторно";
-    QTest::newRow("reversed") << true << false << true << "" << qint64(100) << qint64(100) << qint64(0) << qint64(0) << due
+    QTest::newRow("draft") << false << true << true << false << "" << qint64(100) << qint64(100) << qint64(0) << qint64(0) << due << "Чернова";
+    QTest::newRow("storno") << true << true << true << false << "" << qint64(100) << qint64(0) << qint64(0) << qint64(0) << due << "Сторно";
+    QTest::newRow("reversed") << true << false << true << false << "" << qint64(100) << qint64(100) << qint64(0) << qint64(0) << due
                               << "Сторнирана";
-    QTest::newRow("currency paid") << true << false << false << "USD" << qint64(100) << qint64(0) << qint64(500) << qint64(500)
+    QTest::newRow("credited whole") << true << false << true << true << "" << qint64(0) << qint64(0) << qint64(0)
+                                    << qint64(0) << due << "Кредитирана изцяло";
+    QTest::newRow("currency paid") << true << false << false << false << "USD" << qint64(100) << qint64(0) << qint64(500) << qint64(500)
                                    << due << "Платена";
-    QTest::newRow("currency partly") << true << false << false << "USD" << qint64(100) << qint64(0) << qint64(500)
+    QTest::newRow("currency partly") << true << false << false << false << "USD" << qint64(100) << qint64(0) << qint64(500)
                                      << qint64(200) << due << "Частично · остават 3,00 USD";
     // Euro paid in full does not make a currency item paid: it shows as a part of the euro amount.
-    QTest::newRow("currency euro only") << true << false << false << "USD" << qint64(100) << qint64(100) << qint64(500)
+    QTest::newRow("currency euro only") << true << false << false << false << "USD" << qint64(100) << qint64(100) << qint64(500)
                                         << qint64(0) << due << "Частично · остават 0,00";
-    QTest::newRow("currency euro part") << true << false << false << "USD" << qint64(100) << qint64(40) << qint64(500)
+    QTest::newRow("currency euro part") << true << false << false << false << "USD" << qint64(100) << qint64(40) << qint64(500)
                                         << qint64(0) << due << "Частично · остават 0,60";
-    QTest::newRow("paid") << true << false << false << "" << qint64(100) << qint64(100) << qint64(0) << qint64(0) << due
+    QTest::newRow("paid") << true << false << false << false << "" << qint64(100) << qint64(100) << qint64(0) << qint64(0) << due
                           << "Платена";
-    QTest::newRow("overpaid") << true << false << false << "" << qint64(100) << qint64(150) << qint64(0) << qint64(0) << due
+    QTest::newRow("overpaid") << true << false << false << false << "" << qint64(100) << qint64(150) << qint64(0) << qint64(0) << due
                               << "Надплатена с 0,50";
-    QTest::newRow("partly") << true << false << false << "" << qint64(123456) << qint64(100) << qint64(0) << qint64(0) << due
+    QTest::newRow("partly") << true << false << false << false << "" << qint64(123456) << qint64(100) << qint64(0) << qint64(0) << due
                             << "Частично · остават 1\u00A0233,56";
-    QTest::newRow("no due date") << true << false << false << "" << qint64(100) << qint64(0) << qint64(0) << qint64(0) << QDate()
+    QTest::newRow("no due date") << true << false << false << false << "" << qint64(100) << qint64(0) << qint64(0) << qint64(0) << QDate()
                                  << "Неплатена";
-    QTest::newRow("due") << true << false << false << "" << qint64(100) << qint64(0) << qint64(0) << qint64(0) << due
+    QTest::newRow("due") << true << false << false << false << "" << qint64(100) << qint64(0) << qint64(0) << qint64(0) << due
                          << "Неплатена · до 30.04.2026";
 }
 
@@ -692,6 +696,7 @@ void TestSettlements::paymentStatus()
     QFETCH(bool, posted);
     QFETCH(bool, storno);
     QFETCH(bool, reversed);
+    QFETCH(bool, credited);
     QFETCH(QString, currency);
     QFETCH(qint64, amount);
     QFETCH(qint64, paid);
@@ -701,6 +706,7 @@ void TestSettlements::paymentStatus()
     QFETCH(QString, text);
     OpenItem item;
     item.reversed = reversed;
+    item.credited = credited;
     item.currency = currency;
     item.amount = Money{amount};
     item.paid = Money{paid};
@@ -708,6 +714,39 @@ void TestSettlements::paymentStatus()
     item.fxPaid = Money{fxPaid};
     item.dueDate = due;
     QCOMPARE(paymentStatusText(item, posted, storno), text);
+}
+
+// An invoice credited whole, nothing paid on it, is reversed by its note and told as credited, not as reversed by
+// a storno, whichever read gives it.
+void TestSettlements::wholeCreditIsNoStorno()
+{
+    LedgerBooks b;
+    const qint64 alfa = b.partner(QStringLiteral("Алфа"));
+    const qint64 stornoed = b.sale(alfa, March, 3000, 600);
+    b.storno(stornoed);
+    const qint64 credited = b.sale(alfa, March, 5000, 1000);
+    Document whole;
+    whole.typeCode = QStringLiteral("КИ");
+    whole.kind = DocKind::Sell;
+    whole.date = QDate(2026, 3, 26);
+    whole.stornoOf = credited;
+    whole.lines = {LedgerBooks::line(QStringLiteral("411"), QStringLiteral("702"), -6000)};
+    b.post(b.repo().insertDraft(whole));
+
+    SettlementService::ReadItems read;
+    SettlementService{*b.db, &read}.readAhead({settle(LedgerBooks::docKey(stornoed), 1),
+                                               settle(LedgerBooks::docKey(credited), 1)});
+    const QHash<qint64, OpenItem> listed = b.settlements().invoiceItems();
+    for (const auto &[id, text] : {std::pair{stornoed, QStringLiteral("Сторнирана")},
+                                   std::pair{credited, QStringLiteral("Кредитирана изцяло")}}) {
+        const std::optional<OpenItem> loaded = b.settlements().item(LedgerBooks::docKey(id));
+        const std::optional<OpenItem> ahead = read.value(LedgerBooks::docKey(id));
+        QVERIFY(loaded && ahead && listed.contains(id));
+        QVERIFY(loaded->reversed && ahead->reversed && listed.value(id).reversed);
+        QCOMPARE(loaded->credited, id == credited);
+        QCOMPARE(ahead->credited, id == credited);
+        QCOMPARE(paymentStatusText(listed.value(id), true, false), text);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSettlements)

@@ -1,7 +1,12 @@
 #include "viewfixture.h"
 
 #include "core/audit.h"
+#include "core/documentrepository.h"
+#include "core/periods.h"
 #include "services/analytics.h"
+#include "services/declarations.h"
+#include "services/documents.h"
+#include "services/payroll.h"
 #include "services/pricing.h"
 #include "views/auditlabels.h"
 
@@ -83,6 +88,100 @@ private slots:
                                                  Dash, "601"}));
         QVERIFY(rowsOf(t).contains(QStringList({"", "", "Признак", Dash, "Контрагент"})));
         QVERIFY(rowsOf(t).contains(QStringList({"", "", "Задължителен", Dash, "да"})));
+    }
+
+    // What a posting, a period closed, a new civil contract and a setting changed leave in the trail reads as the
+    // rest of the program says it: the codes of closed sets by their titles, a setting by its label, an emptied
+    // value as such.
+    void closedSetsReadInWords()
+    {
+        ViewCompany c;
+        const QString user = QStringLiteral("Иван");
+        for (const char *code : {"602", "503"})
+            c.db->exec(QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES (?, ?, 'active_passive')"),
+                       {QString::fromLatin1(code), QStringLiteral("Сметка %1").arg(QLatin1String(code))});
+        PeriodService(*c.db, user).ensureYear(2026);
+        writeAudit(*c.db, user, QStringLiteral("Сметки"));
+
+        Document order;
+        order.typeCode = doctype::Memorial;
+        order.date = QDate(2026, 3, 10);
+        EntryLine line;
+        line.debit = QStringLiteral("602");
+        line.credit = QStringLiteral("503");
+        line.amount = Money{12000};
+        order.lines = {line};
+        const qint64 id = DocumentRepository(*c.db).insertDraft(order);
+        writeAudit(*c.db, user, QStringLiteral("Чернова"));
+        QCOMPARE(DocumentService(*c.db, user, PostingAccounts{}).post(id).error, QString());
+        const views::Table posting = c.view(QStringLiteral("file.audit:%1").arg(lastAuditId(c)));
+        QVERIFY2(rowsOf(posting).contains(QStringList({"", "", "Състояние", "Чернова", "Осчетоводен"})),
+                 qPrintable(rowsOf(posting).value(0).join(QLatin1Char('|'))));
+
+        QCOMPARE(PeriodService(*c.db, user).close(2026, 1).error, QString());
+        const views::Table closing = c.view(QStringLiteral("file.audit:%1").arg(lastAuditId(c)));
+        QVERIFY2(rowsOf(closing).contains(QStringList({"", "", "Състояние", "Отворен", "Приключен"})),
+                 qPrintable(rowsOf(closing).value(0).join(QLatin1Char('|'))));
+        QVERIFY(c.view(QStringLiteral("file.audit")).rows.first().cells.at(3).text.contains(QStringLiteral("Приключен")));
+
+        Employee e;
+        e.name = QStringLiteral("Гергана Колева");
+        e.contract_kind = contractkind::Civil;
+        e.hired_on = QDate(2026, 3, 1);
+        e.salary_cents = Money{150000};
+        QCOMPARE(PayrollService(*c.db, user).saveEmployee(e).error, QString());
+        const QList<QStringList> hired = rowsOf(c.view(QStringLiteral("file.audit:%1").arg(lastAuditId(c))));
+        QVERIFY(hired.contains(QStringList({"", "", "Вид договор", Dash, "Граждански договор"})));
+        QVERIFY(hired.contains(
+            QStringList({"", "", "Осигурителен профил", Dash, "Без трудово правоотношение (граждански договор)"})));
+        QVERIFY(hired.contains(QStringList({"", "", "Вид на идентификатора", Dash, "ЕГН"})));
+        // A new row's empty text is no value emptied.
+        QVERIFY(hired.contains(QStringList({"", "", "Вид осигурен", Dash, ""})));
+        for (const QStringList &r : hired)
+            QVERIFY2(!r.contains(QStringLiteral("civil")) && !r.contains(QStringLiteral("CIV")), qPrintable(r.join('|')));
+
+        const DeclarationService declarations(*c.db, user);
+        DeclarationSettings s = declarations.settings();
+        s.kid = QStringLiteral("6201");
+        s.activity_row = 58;
+        QCOMPARE(declarations.saveSettings(s).error, QString());
+        const QList<QStringList> made = rowsOf(c.view(QStringLiteral("file.audit:%1").arg(lastAuditId(c))));
+        QVERIFY(made.contains(QStringList({"Настройка · нов", "Код на дейността (КИД)", "Ключ", Dash,
+                                           "Код на дейността (КИД)"})));
+        s.kid.clear();
+        QCOMPARE(declarations.saveSettings(s).error, QString());
+        const QList<QStringList> changed = rowsOf(c.view(QStringLiteral("file.audit:%1").arg(lastAuditId(c))));
+        QVERIFY2(changed.contains(QStringList({"Настройка", "Код на дейността (КИД)", "Стойност", "6201", "(празно)"})),
+                 qPrintable(changed.value(0).join(QLatin1Char('|'))));
+        for (const QStringList &r : made + changed)
+            QVERIFY2(!r.join(QLatin1Char('|')).contains(QStringLiteral("payroll.")), qPrintable(r.join(QLatin1Char('|'))));
+    }
+
+    // A switch's setting reads as a switch; a setting of a prefix takes the rest of its key into its label; one
+    // the trail does not know keeps its key.
+    void settingLabels_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("switch of the settings page") << "four_eyes" << "1"
+                                                     << "Разделение на въвеждащ и одобряващ при осчетоводяване" << "да";
+        QTest::newRow("switch of its own form") << "cash.block_negative" << "0"
+                                                << "Забрана за отрицателна наличност в касата" << "не";
+        QTest::newRow("a day") << "vat.cash_from" << "2026-04-01" << "Касова отчетност на ДДС от" << "01.04.2026";
+        QTest::newRow("by prefix") << "policy.depr_rate.IV" << "30" << "Норма на амортизация за категория IV, %" << "30";
+        QTest::newRow("unknown") << "some.key" << "x" << "some.key" << "x";
+    }
+
+    void settingLabels()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, label);
+        QFETCH(QString, shown);
+        QCOMPARE(views::auditlabels::settingLabel(key), label);
+        QCOMPARE(views::auditlabels::settingValueText(key, QJsonValue(value)), shown);
     }
 
 private:

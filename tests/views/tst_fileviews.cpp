@@ -166,7 +166,7 @@ void TestFileViews::auditSummaries_data()
         << "Роля r: нов запис (+1)";
     QTest::newRow("update with more")
         << R"({"changes":[{"table":"settings","key":"four_eyes","op":"update","fields":{"value":["0","1"]}}],"more":3})"
-        << "Настройка four_eyes: Стойност 0 → 1 (+3)";
+        << "Настройка Разделение на въвеждащ и одобряващ при осчетоводяване: Стойност не → да (+3)";
     QTest::newRow("masked") << R"({"changes":[{"table":"users","key":"2","op":"update","fields":{"password_hash":["***","***"]}}]})"
                             << "Потребител 2: Парола (скрито) → (скрито)";
     QTest::newRow("cents and null")

@@ -71,6 +71,16 @@ QStringList shown(const views::Table &t, int restColumn)
     return out;
 }
 
+// The payment status of the invoice in a list of invoices, with its style.
+QString payment(const views::Table &t, qint64 docId)
+{
+    for (const views::Row &r : t.rows) {
+        if (r.docId == docId)
+            return r.cells.last().text + QStringLiteral(" · ") + r.cells.last().style;
+    }
+    return {};
+}
+
 } // namespace
 
 class TestPartnerCredit : public QObject {
@@ -97,6 +107,9 @@ void TestPartnerCredit::creditNoteOnAPaidSale()
     QCOMPARE(shown(b.view(QStringLiteral("sales.rec")), 9),
              (QStringList{"0000000001 -1 800,00 Прихвани", "0000000002 120,00", "Сметка 411: -1 680,00 \u2713"}));
     QCOMPARE(b.view(QStringLiteral("sales.rec")).rows.first().actionKey, key(paid).prepend(QStringLiteral("form:setoff:")));
+    // The invoices' list marks the overpaid invoice as one to act on.
+    QCOMPARE(payment(b.view(QStringLiteral("sales.inv")), paid),
+             QStringLiteral("Надплатена с 1\u00A0800,00 · warn"));
 
     QVERIFY(b.receivables().setOff(key(paid), key(other), QDate(2026, 3, 31)).ok());
     QCOMPARE(b.lastAction(), QStringLiteral("Прихванати 120,00 EUR, надплатени по ФА 1, срещу ФА 2 на Алфа"));
@@ -113,6 +126,11 @@ void TestPartnerCredit::creditNoteOnAPaidSale()
     const QString before = b.content();
     QCOMPARE(b.receivables().setOff(key(paid), key(later), QDate(2026, 3, 31)).error, QStringLiteral("По ФА 1 няма надплатена сума в евро."));
     QCOMPARE(b.content(), before);
+
+    // An invoice credited whole with nothing paid on it is credited, not reversed by a storno.
+    const qint64 credited = b.invoice(sale, 5000);
+    QVERIFY(b.service().creditNote(credited, Day.addDays(7)).ok());
+    QCOMPARE(payment(b.view(QStringLiteral("sales.inv")), credited), QStringLiteral("Кредитирана изцяло · muted"));
 }
 
 // A purchase of 1 000,00 + 200,00 paid in full, then the supplier's credit note for 300,00 + 60,00: the supplier

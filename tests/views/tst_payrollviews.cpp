@@ -200,6 +200,10 @@ void TestPayrollViews::employeeFile()
     QCOMPARE(labels.last(), QStringLiteral("Фиш за 06.2026"));
     QCOMPARE(texts(t.rows.last()).at(1), QStringLiteral("от какво се състои възнаграждението за месеца"));
     QCOMPARE(texts(t.rows.at(3)).at(1), QStringLiteral("0888"));
+    // Neither an annex nor an absence is offered for a civil contract: both are of the labour law.
+    const QString n = QString::number(id);
+    const QStringList civilButtons{"Досие=form:empfile:" + n, "Данни за НАП=form:empdecl:" + n};
+    QCOMPARE(buttons(t), civilButtons);
 
     c.db->exec(QStringLiteral("UPDATE employees SET contract_kind = 'labour' WHERE id = ?"), {id});
     const qint64 absence = c.db->exec(QStringLiteral("INSERT INTO absences (employee_id, kind, from_date, to_date) "
@@ -208,6 +212,9 @@ void TestPayrollViews::employeeFile()
                                .lastInsertId()
                                .toLongLong();
     t = c.view(QStringLiteral("hr.f:%1").arg(id));
+    const QStringList labourButtons = civilButtons + QStringList{"Допълнително споразумение=form:agreement:" + n,
+                                                                 "Отсъствие=form:absence:" + n};
+    QCOMPARE(buttons(t), labourButtons);
     labels.clear();
     for (const views::Row &r : t.rows)
         labels << r.cells.first().text;

@@ -2,6 +2,7 @@
 
 #include "services/bookfixture.h"
 
+#include "services/closing.h"
 #include "services/vat.h"
 #include "views/actions.h"
 #include "views/vatviews.h"
@@ -80,6 +81,7 @@ private slots:
     void returnOfEmptyMonth();
     void returnToPay();
     void returnToRefund();
+    void returnWithSetOff();
     void filedMonth();
     void dealsReview();
     void vies();
@@ -220,6 +222,33 @@ void TestVatViews::returnToRefund()
     QCOMPARE(t.chips.first().text, QStringLiteral("За възстановяване 20,00"));
     QCOMPARE(buttons(t), (QStringList{"Видове сделки=go:vat.r", "Разпредели резултата=form:vatsplit:2026-3",
                                       "Отбележи като подадена=vat:filed:2026-3:1!"}));
+}
+
+// February: a purchase of 100,00 + 20,00 leaves 20,00 to refund (60 = 80). March: a sale of 600,00 + 120,00 asks
+// 120,00 (50), of which February's 20,00 are set off (70, ЗДДС, чл. 92, ал. 1) and 100,00 are paid (71). The chip
+// and the month's checks say the 100,00 to pay, with 50 and the set-off beside it (in the return, its subtitle);
+// the payment order takes 71.
+void TestVatViews::returnWithSetOff()
+{
+    VatViewBooks b;
+    VatEntry bought = entry(QStringLiteral("ПДК"), 10000, 2000);
+    bought.period = QStringLiteral("2026-02");
+    const qint64 february = b.oneLineDocument(QStringLiteral("МО"), QStringLiteral("order"), QStringLiteral("2026-02-12"),
+                                              QStringLiteral("411"), QStringLiteral("702"), false);
+    VatService{*b.db, {}}.setEntries(february, {bought});
+    b.db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = '0000000901' WHERE id = ?"), {february});
+    b.posted({entry(QStringLiteral("20"), 60000, 12000)});
+    const views::Table t = b.view(QStringLiteral("vat.d"));
+    QCOMPARE(t.chips.last().text, QStringLiteral("За внасяне 100,00"));
+    QVERIFY2(t.subtitle.endsWith(QStringLiteral(" · клетка 50: 120,00, приспаднати 20,00")), qPrintable(t.subtitle));
+    const QString said = QStringLiteral("За внасяне 100,00 (клетка 50: 120,00, приспаднати 20,00)");
+    QCOMPARE(buttons(t).first(), QStringLiteral("Нареди плащането=form:budgetpay:new:tax:100,00:ДДС за 03.2026"));
+    QStringList details;
+    for (const ClosingCheck &c : ClosingService{*b.db, QStringLiteral("Иван Петров")}.checklist(2026, 3).checks) {
+        if (c.title == QStringLiteral("ДДС за периода"))
+            details << c.detail;
+    }
+    QCOMPARE(details, QStringList{said});
 }
 
 void TestVatViews::filedMonth()

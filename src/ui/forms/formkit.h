@@ -47,7 +47,8 @@ using tuvel::datedIn;
 // ---- descriptions ----
 
 // A form's description: "title", "subtitle", "ok", "fields" (a list of FieldSpec) and "closable"; the empty map
-// when the form is not available.
+// when the form is not available. Its "subtitles", when given, hold its subtitle by the value of the field keyed
+// "subtitleBy".
 using FormSpec = QVariantMap;
 // One field: "key", "label", "value", "type" (the name of a FieldType), "options" (a list of FormOption), "half",
 // "readOnly" and "placeholder"; a text field's "labels", when given, its label by the value of the field keyed

@@ -21,6 +21,7 @@ const QString Gone = QStringLiteral("служителят вече не съще
 // What every form of the personnel group reads first.
 struct Staff {
     QVariantList options; // employees on staff in the current period
+    QVariantList onLeave; // those of them who take leave: not under a civil contract
     QString first;        // the first option's value
     QDate monthEnd;
     std::optional<Employee> selected;
@@ -31,8 +32,11 @@ Staff staffFor(const Env &env, const QString &arg)
     Staff s;
     const QList<Employee> all = PayrollService{env.db, env.user}.employees();
     for (const Employee &e : all) {
-        if (!e.left_on.isValid() || e.left_on >= env.period)
+        if (!e.left_on.isValid() || e.left_on >= env.period) {
             s.options << option(QString::number(e.id), e.name);
+            if (e.contract_kind != contractkind::Civil)
+                s.onLeave << option(QString::number(e.id), e.name);
+        }
     }
     s.first = s.options.isEmpty() ? QString() : s.options.first().toMap().value(QStringLiteral("value")).toString();
     s.monthEnd = env.period.addMonths(1).addDays(-1);
@@ -63,6 +67,24 @@ QString payLabel(const QString &kind)
     return QStringLiteral("Основна заплата, EUR");
 }
 
+// What the pay entered on the card stands for, by the contract.
+QString payNote(const QString &kind)
+{
+    if (kind == contractkind::Civil)
+        return QStringLiteral("възнаграждението е за договорената работа; по граждански договор няма отпуски и "
+                              "болнични");
+    if (kind == contractkind::Management)
+        return QStringLiteral("възнаграждението е за пълен месец; отсъствията не се отчитат");
+    return QStringLiteral("заплатата е за пълен месец; отсъствията не се отчитат");
+}
+
+// The label of the account the pay goes to.
+QString ibanLabel(const QString &kind)
+{
+    return kind == contractkind::Labour ? QStringLiteral("IBAN за заплатата")
+                                        : QStringLiteral("IBAN за възнаграждението");
+}
+
 QVariantMap employeeForm(const Env &env, const QString &arg)
 {
     Employee e;
@@ -74,26 +96,37 @@ QVariantMap employeeForm(const Env &env, const QString &arg)
         }
     }
     QVariantMap labels;
-    for (const QString &kind : contractkind::all())
+    QVariantMap ibanLabels;
+    QVariantMap notes;
+    for (const QString &kind : contractkind::all()) {
         labels.insert(kind, payLabel(kind));
-    // The pay's label follows the contract chosen above it.
+        ibanLabels.insert(kind, ibanLabel(kind));
+        notes.insert(kind, payNote(kind));
+    }
+    // The pay's label, the account's and the form's note follow the contract chosen above them.
     FieldSpec pay = field(QStringLiteral("salary"), payLabel(e.contract_kind),
                           e.salary_cents.cents == 0 ? QString() : e.salary_cents.toString(), FieldType::Text, {}, true);
     pay.insert(QStringLiteral("labelBy"), QStringLiteral("kind"));
     pay.insert(QStringLiteral("labels"), labels);
-    return describe(e.id == 0 ? QStringLiteral("Нов служител") : e.name,
-                    QStringLiteral("заплатата е за пълен месец; отсъствията не се отчитат"), QStringLiteral("Запиши"),
-                    {field(QStringLiteral("name"), QStringLiteral("Име"), e.name),
-                     field(QStringLiteral("egn"), QStringLiteral("ЕГН"), e.egn, FieldType::Text, {}, true),
-                     field(QStringLiteral("position"), QStringLiteral("Длъжност"), e.position, FieldType::Text, {}, true),
-                     field(QStringLiteral("kind"), QStringLiteral("Договор"), e.contract_kind, FieldType::Combo,
-                           kindOptions(), true),
-                     pay,
-                     hintField(QStringLiteral("hired"), QStringLiteral("Постъпил на"), dateText(e.hired_on),
-                               QStringLiteral("дд.мм.гггг")),
-                     hintField(QStringLiteral("left"), QStringLiteral("Напуснал на"), dateText(e.left_on),
-                               QStringLiteral("празно, ако работи")),
-                     field(QStringLiteral("iban"), QStringLiteral("IBAN за заплатата"), e.iban)});
+    FieldSpec iban = field(QStringLiteral("iban"), ibanLabel(e.contract_kind), e.iban);
+    iban.insert(QStringLiteral("labelBy"), QStringLiteral("kind"));
+    iban.insert(QStringLiteral("labels"), ibanLabels);
+    const QVariantList fields{
+        field(QStringLiteral("name"), QStringLiteral("Име"), e.name),
+        field(QStringLiteral("egn"), QStringLiteral("ЕГН"), e.egn, FieldType::Text, {}, true),
+        field(QStringLiteral("position"), QStringLiteral("Длъжност"), e.position, FieldType::Text, {}, true),
+        field(QStringLiteral("kind"), QStringLiteral("Договор"), e.contract_kind, FieldType::Combo, kindOptions(), true),
+        pay,
+        hintField(QStringLiteral("hired"), QStringLiteral("Постъпил на"), dateText(e.hired_on),
+                  QStringLiteral("дд.мм.гггг")),
+        hintField(QStringLiteral("left"), QStringLiteral("Напуснал на"), dateText(e.left_on),
+                  QStringLiteral("празно, ако работи")),
+        iban};
+    QVariantMap form = describe(e.id == 0 ? QStringLiteral("Нов служител") : e.name, payNote(e.contract_kind),
+                                QStringLiteral("Запиши"), fields);
+    form.insert(QStringLiteral("subtitleBy"), QStringLiteral("kind"));
+    form.insert(QStringLiteral("subtitles"), notes);
+    return form;
 }
 
 QVariantMap employeeSubmit(const Env &env, const QString &arg, const QVariantMap &values)
@@ -269,7 +302,10 @@ QVariantMap absenceForm(const Env &env, const QString &arg)
                        "обезщетение от НОИ и не са във ведомостта"),
         QStringLiteral("Запиши"),
         {field(QStringLiteral("employee"), QStringLiteral("Служител"),
-               s.selected ? QString::number(s.selected->id) : s.first, FieldType::Combo, s.options),
+               s.selected && s.selected->contract_kind != contractkind::Civil ? QString::number(s.selected->id)
+               : s.onLeave.isEmpty() ? QString()
+                                     : s.onLeave.first().toMap().value(QStringLiteral("value")).toString(),
+               FieldType::Combo, s.onLeave),
          field(QStringLiteral("what"), QStringLiteral("Вид"), absencekind::PaidLeave, FieldType::Combo,
                {option(absencekind::PaidLeave, absencekind::title(absencekind::PaidLeave)),
                 option(absencekind::UnpaidLeave, absencekind::title(absencekind::UnpaidLeave)),

@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/datetext.h"
 #include "core/doctypes.h"
+#include "core/document.h"
 
 #include "core/referencerepository.h"
 #include "services/receivables.h"
@@ -195,6 +196,18 @@ QVariantMap interestSubmit(const Env &env, const QString &arg, const QVariantMap
                 r.ok() ? QStringLiteral("sales.int") : QString());
 }
 
+// An item as the set-off names it: an invoice by its reference ("ФА 1206"), an item carried over from before the
+// books as the invoice of its number, its leading zeros dropped alike ("Фактура 1187").
+QString setoffName(const OpenItem &item)
+{
+    if (!item.typeCode.isEmpty() || item.number.isEmpty())
+        return item.reference();
+    Document doc;
+    doc.typeCode = QStringLiteral("Фактура");
+    doc.number = item.number;
+    return doc.reference();
+}
+
 // What a partner overpaid on an item, set off against another of its items of that side in euro.
 QVariantMap setoffForm(const Env &env, const QString &arg)
 {
@@ -202,7 +215,7 @@ QVariantMap setoffForm(const Env &env, const QString &arg)
     const std::optional<OpenItem> credit = settlements.item(arg);
     if (!credit)
         return {};
-    const QString title = QStringLiteral("Прихващане на надплатеното по %1 · %2").arg(credit->reference(),
+    const QString title = QStringLiteral("Прихващане на надплатеното по %1 · %2").arg(setoffName(*credit),
                                                                                    credit->partnerName);
     if (!credit->overpaid() || !credit->currency.isEmpty())
         return closeOnly(title, QStringLiteral("по позицията няма надплатена сума в евро"));
@@ -214,18 +227,23 @@ QVariantMap setoffForm(const Env &env, const QString &arg)
         if (first.isEmpty())
             first = item.key;
         targets << option(item.key, QStringLiteral("%1 от %2 · остават %3")
-                                        .arg(item.reference(), dateText(item.docDate),
+                                        .arg(setoffName(item), dateText(item.docDate),
                                              (item.amount - item.paid).toString()));
     }
     const QString credited = (credit->paid - credit->amount).toString();
+    // What is overpaid comes back the other way: paid to the customer (debit 411), received from the supplier
+    // (credit 401).
     if (targets.isEmpty())
-        return closeOnly(title, QStringLiteral("надплатени %1 EUR · %2 няма друга неплатена позиция в евро: върнете ги с "
-                                               "плащане, което дебитира сметката му")
+        return closeOnly(title, (credit->side == SettlementSide::Receivable
+                                     ? QStringLiteral("надплатени %1 EUR · %2 няма друга неплатена позиция в евро: "
+                                                      "върнете ги с плащане, което дебитира сметката му")
+                                     : QStringLiteral("надплатени %1 EUR · %2 няма друга неплатена позиция в евро: "
+                                                      "доставчикът ги връща с постъпление, което кредитира сметката му"))
                                     .arg(credited, credit->partnerName));
     return describe(title,
                     QStringLiteral("надплатени %1 EUR · прихващат се срещу избраната позиция до по-малката от двете "
                                    "суми; плащанията по %2 плащат нея")
-                        .arg(credited, credit->reference()),
+                        .arg(credited, setoffName(*credit)),
                     QStringLiteral("Прихвани"),
                     {field(QStringLiteral("item"), QStringLiteral("Срещу"), first, FieldType::Combo, targets)});
 }

@@ -205,14 +205,21 @@ QVariantMap stockCountForm(const Env &env, const QString &)
 QVariantMap stockDownForm(const Env &env, const QString &)
 {
     const Choices c(env);
+    // The chart's account of impairment costs; without one, the other costs a shortage goes to too.
+    QString missing;
+    QString expense = usualAccount(env.db, {QStringLiteral("6")}, {QStringLiteral("безценк")}, {});
+    if (expense.isEmpty())
+        expense = suggestedAccount(env.db, {}, shortageAccount(), &missing);
     return describe(QStringLiteral("Обезценка на стока"),
                     QStringLiteral("намалява стойността на наличното до нетната реализируема стойност: Дт сметката за "
                                    "разхода / Кт сметката на стоката; количеството не се променя, а при FIFO "
-                                   "обезценката се разпределя между наличните доставки според стойността им"),
+                                   "обезценката се разпределя между наличните доставки според стойността им")
+                        + missing,
                     QStringLiteral("Създай ордера"),
                     {c.item(), halfText(QStringLiteral("amount"), QStringLiteral("Сума на обезценката, EUR")),
                      defaultDateField(env, QStringLiteral("date"), QStringLiteral("Дата")),
-                     accountField(env, QStringLiteral("account"), QStringLiteral("Сметка за разхода"), {}),
+                     field(QStringLiteral("account"), QStringLiteral("Сметка за разхода"), expense, FieldType::Combo,
+                           withSuggested(env.db, accountOptions(env.db, false), shortageAccount()), true),
                      field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, FieldType::Check, {}, true)});
 }
 
@@ -342,10 +349,15 @@ QVariantMap stockDownSubmit(const Env &env, const QString &, const QVariantMap &
     if (!amount)
         return error(QStringLiteral("Невалидна сума."));
     const bool post = flag(values, QStringLiteral("post"));
-    return done(env,
-                Warehousing{env.db, env.user}.writeDown(dateValue(values, QStringLiteral("date")),
-                                                        wholeNumber(values, QStringLiteral("item")), *amount,
-                                                        text(values, QStringLiteral("account")), post),
+    const QString account = text(values, QStringLiteral("account"));
+    const OpResult r = transact(env.db, [&]() -> OpResult {
+        const OpResult opened = openSuggested(env, {account}, shortageAccount());
+        return opened.ok() ? Warehousing{env.db, env.user}.writeDown(dateValue(values, QStringLiteral("date")),
+                                                                      wholeNumber(values, QStringLiteral("item")),
+                                                                      *amount, account, post)
+                           : opened;
+    });
+    return done(env, r,
                 post ? QStringLiteral("Обезценката е осчетоводена.")
                      : QStringLiteral("Мемориалният ордер е чернова в „Операции“."));
 }

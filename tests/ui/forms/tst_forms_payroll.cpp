@@ -90,6 +90,20 @@ void TestFormsPayroll::civilContract()
     QCOMPARE(pay.value(QStringLiteral("labelBy")).toString(), QStringLiteral("kind"));
     QCOMPARE(pay.value(QStringLiteral("labels")).toMap().value(QStringLiteral("civil")).toString(),
              QStringLiteral("Възнаграждение по договора, EUR"));
+    // The form's note and the account's label follow the contract too: a civil contract's fee is not a month's
+    // salary and has no leave.
+    const QString labourNote = QStringLiteral("заплатата е за пълен месец; отсъствията не се отчитат");
+    const QString civilNote = QStringLiteral("възнаграждението е за договорената работа; по граждански договор няма "
+                                             "отпуски и болнични");
+    const QVariantMap form = c.forms.form(key);
+    QCOMPARE(form.value(QStringLiteral("subtitle")).toString(), labourNote);
+    QCOMPARE(form.value(QStringLiteral("subtitleBy")).toString(), QStringLiteral("kind"));
+    QCOMPARE(form.value(QStringLiteral("subtitles")).toMap().value(QStringLiteral("civil")).toString(), civilNote);
+    const QVariantMap iban = c.field(key, QStringLiteral("iban"));
+    QCOMPARE(iban.value(QStringLiteral("label")).toString(), QStringLiteral("IBAN за заплатата"));
+    QCOMPARE(iban.value(QStringLiteral("labelBy")).toString(), QStringLiteral("kind"));
+    QCOMPARE(iban.value(QStringLiteral("labels")).toMap().value(QStringLiteral("civil")).toString(),
+             QStringLiteral("IBAN за възнаграждението"));
 
     QCOMPARE(c.error(c.submit(QStringLiteral("tzpb:edit"), {{QStringLiteral("rate"), QStringLiteral("0,9")}})), QString());
     const QVariantMap answer = c.submit(key, c.filled(key, {{QStringLiteral("name"), QStringLiteral("Петър Колев")},
@@ -106,6 +120,12 @@ void TestFormsPayroll::civilContract()
     QCOMPARE(c.field(card, QStringLiteral("kind")).value(QStringLiteral("value")).toString(), QStringLiteral("civil"));
     QCOMPARE(c.field(card, QStringLiteral("salary")).value(QStringLiteral("label")).toString(),
              QStringLiteral("Възнаграждение по договора, EUR"));
+    QCOMPARE(c.forms.form(card).value(QStringLiteral("subtitle")).toString(), civilNote);
+    QCOMPARE(c.field(card, QStringLiteral("iban")).value(QStringLiteral("label")).toString(),
+             QStringLiteral("IBAN за възнаграждението"));
+    // Leave is not offered for the civil contract: the absence form lists nobody.
+    QCOMPARE(c.field(QStringLiteral("absence:new"), QStringLiteral("employee")).value(QStringLiteral("options")).toList(),
+             QVariantList{});
     QCOMPARE(c.field(QStringLiteral("agreement:%1").arg(e.id), QStringLiteral("salary"))
                  .value(QStringLiteral("label"))
                  .toString(),

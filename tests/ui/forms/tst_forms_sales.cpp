@@ -57,6 +57,7 @@ private slots:
     void usualAccounts();
     void setOff();
     void noteAfterWriteOff();
+    void setOffWords();
 };
 
 void TestFormsSales::claimForms()
@@ -269,6 +270,78 @@ void TestFormsSales::noteAfterWriteOff()
     QVERIFY2(credit.value(QStringLiteral("refusal")).toString().startsWith(QStringLiteral("Вземането по ФА ")),
              qPrintable(credit.value(QStringLiteral("refusal")).toString()));
     QVERIFY(c.forms.form(QStringLiteral("note:debit:%1").arg(sale.id)).contains(QStringLiteral("fields")));
+}
+
+// The set-off names every item one way, an item carried over from before the books as the invoice of its number;
+// a supplier's credit with nothing to set it off against comes back by a receipt that credits 401, a customer's by
+// a payment that debits 411.
+void TestFormsSales::setOffWords()
+{
+    ClaimCompany c;
+    DocumentService documents(c.db(), c.app.userName(), PostingAccounts{});
+    const QDate day = c.app.workingDate();
+    const auto invoice = [&](const QString &type, const QString &account, qint64 base, const QString &number) {
+        DocumentInput in;
+        in.typeCode = type;
+        in.date = day;
+        in.number = number;
+        in.partnerId = c.partnerId;
+        in.posting.account = account;
+        in.posting.base = Money{base};
+        const OpResult r = documents.save(in, true);
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+        return r.id;
+    };
+    // 100,00 + 20,00 paid on each side, then credited whole: 120,00 overpaid on each.
+    const auto paidBack = [&](qint64 id, const QString &debit, const QString &credit) {
+        DocumentInput bank;
+        bank.typeCode = QStringLiteral("БИ");
+        bank.date = day;
+        bank.partnerId = c.partnerId;
+        SettlementInput settled;
+        settled.key = QStringLiteral("doc:%1").arg(id);
+        settled.amount = Money{12000};
+        bank.settlements = {settled};
+        EntryLine line;
+        line.debit = debit;
+        line.credit = credit;
+        line.amount = Money{12000};
+        line.partnerId = c.partnerId;
+        QCOMPARE(documents.saveLines(bank, {line}, true).error, QString());
+    };
+    const qint64 sold = invoice(QStringLiteral("ФА"), QStringLiteral("702"), 10000, {});
+    paidBack(sold, c.postable(QStringLiteral("503")), QStringLiteral("411"));
+    QVERIFY(documents.creditNote(sold, day).ok());
+    const qint64 bought = invoice(QStringLiteral("ФП"), QStringLiteral("602"), 10000, QStringLiteral("Д-15"));
+    paidBack(bought, QStringLiteral("401"), c.postable(QStringLiteral("503")));
+    ReceivedNote note;
+    note.number = QStringLiteral("КИ-15");
+    note.issued = day;
+    note.received = day;
+    note.base = Money{10000};
+    note.reason = QStringLiteral("върната стока");
+    QCOMPARE(documents.receivedNote(bought, note).error, QString());
+
+    const auto subtitle = [&](qint64 id) {
+        return c.forms.form(QStringLiteral("setoff:doc:%1").arg(id)).value(QStringLiteral("subtitle")).toString();
+    };
+    QCOMPARE(subtitle(sold), QStringLiteral("надплатени 120,00 EUR · Алфа няма друга неплатена позиция в евро: върнете "
+                                            "ги с плащане, което дебитира сметката му"));
+    QCOMPARE(subtitle(bought), QStringLiteral("надплатени 120,00 EUR · Алфа няма друга неплатена позиция в евро: "
+                                              "доставчикът ги връща с постъпление, което кредитира сметката му"));
+
+    const qint64 opening = c.item(QStringLiteral("411")).mid(5).toLongLong();
+    c.db().exec(QStringLiteral("UPDATE open_items SET number = '0000001187' WHERE id = ?"), {opening});
+    const qint64 next = invoice(QStringLiteral("ФА"), QStringLiteral("702"), 5000, {});
+    QStringList texts;
+    for (const QVariant &o : c.field(QStringLiteral("setoff:doc:%1").arg(sold), QStringLiteral("item"))
+                                 .value(QStringLiteral("options"))
+                                 .toList())
+        texts << o.toMap().value(QStringLiteral("text")).toString().section(QStringLiteral(" от "), 0, 0);
+    texts.sort();
+    const QString number = c.db().scalar(QStringLiteral("SELECT number FROM documents WHERE id = ?"), {next}).toString();
+    QCOMPARE(texts, (QStringList{QStringLiteral("ФА %1").arg(number.toLongLong()), QStringLiteral("Фактура 1187")}));
 }
 
 QTEST_MAIN(TestFormsSales)

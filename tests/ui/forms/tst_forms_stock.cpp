@@ -41,6 +41,7 @@ private slots:
     void operations();
     void operationRefusals_data();
     void operationRefusals();
+    void writeDownAccount();
 };
 
 void TestFormsStock::itemCard()
@@ -202,6 +203,36 @@ void TestFormsStock::operationRefusals()
     QVariantMap v = c.filled(key, values({{"qty", "1"}, {"value", "1"}, {"amount", "1"}, {"date", day(c)}}));
     v.insert(field, value);
     c.refused(key, v, error);
+}
+
+// The write-down opens on an account for its cost: the chart's account of impairments where it has one, else 609,
+// which the new chart lacks and saving opens, filed in SAF-T as 60909. 10 in stock at 10,00 written down by 25,00:
+// Дт 609 / Кт 304 25,00.
+void TestFormsStock::writeDownAccount()
+{
+    FormCompany c;
+    c.submit(QStringLiteral("item:new"), c.filled(QStringLiteral("item:new"), values({{"code", "М-1"}, {"name", "Маса"}})));
+    const QString item = c.db().scalar(QStringLiteral("SELECT id FROM stock_items WHERE code = 'М-1'")).toString();
+    QVERIFY(c.submit(QStringLiteral("stockback:new"),
+                     c.filled(QStringLiteral("stockback:new"),
+                              values({{"item", item}, {"qty", "10"}, {"value", "100"}, {"date", day(c)}})))
+                .value(QStringLiteral("ok"))
+                .toBool());
+    const QString key = QStringLiteral("stockdown:new");
+    QCOMPARE(c.field(key, QStringLiteral("account")).value(QStringLiteral("value")).toString(), QStringLiteral("609"));
+    QVERIFY(c.forms.form(key).value(QStringLiteral("subtitle")).toString().endsWith(
+        QStringLiteral("Сметка 609 „Други разходи“ я няма в сметкоплана: при запис тя се открива, в SAF-T като 60909.")));
+    c.accepted(key, c.filled(key, values({{"item", item}, {"amount", "25"}, {"date", day(c)}, {"post", true}})),
+               QStringLiteral("Обезценката е осчетоводена."));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT group_concat(debit_code || '/' || credit_code || ' ' || amount_cents) "
+                                          "FROM entries WHERE debit_code = '609'"))
+                 .toString(),
+             QStringLiteral("609/304 2500"));
+    QCOMPARE(SaftService(c.db(), {}).accountOf(QStringLiteral("609")), QStringLiteral("60909"));
+
+    c.db().exec(QStringLiteral("INSERT INTO accounts (code, parent_code, name, kind) VALUES "
+                               "('6095', '6', 'Разходи от обезценка на стоки', 'expense')"));
+    QCOMPARE(c.field(key, QStringLiteral("account")).value(QStringLiteral("value")).toString(), QStringLiteral("6095"));
 }
 
 QTEST_MAIN(TestFormsStock)
