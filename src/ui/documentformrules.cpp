@@ -76,7 +76,7 @@ bool DocumentForm::applyRuleSilently()
     account_ = advice.account;
     if (advice.vatRate && !rateTyped_)
         rate_ = advice.vatRate->toString();
-    if (!advice.note.isEmpty() && basis_ == QLatin1String("Доставка на стоки")) {
+    if (!advice.note.isEmpty() && basis_ == traits_->basis) {
         basis_ = advice.note;
         unadvised_.basisGiven = advice.note;
     }

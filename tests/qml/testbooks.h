@@ -116,7 +116,7 @@ public:
         const tuvel::Database *db = formsession::database();
         if (!db)
             return 0;
-        const bool protocol = typeCode == QLatin1String("ПР");
+        const bool protocol = typeCode == QStringLiteral("ПР");
         db->exec(QStringLiteral("INSERT INTO partners (name, role, vat_number, country) SELECT 'Лиферант GmbH', "
                                 "'Доставчик', 'DE811569869', 'DE' WHERE NOT EXISTS (SELECT 1 FROM partners WHERE "
                                 "name = 'Лиферант GmbH')"));

@@ -74,7 +74,7 @@ struct Fixture : test::LedgerBooks {
     {
         Document d;
         d.typeCode = type;
-        d.kind = type == QLatin1String("ФП") ? DocKind::Buy : DocKind::Order;
+        d.kind = type == QStringLiteral("ФП") ? DocKind::Buy : DocKind::Order;
         d.date = date;
         d.partnerId = partnerId;
         d.basis = basis;

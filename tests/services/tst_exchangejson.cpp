@@ -165,7 +165,7 @@ void TestExchangeJson::roundTrip()
     const QJsonArray docs = QJsonDocument::fromJson(file).object().value("documents").toArray();
     for (qsizetype i = 0; i < docs.size(); ++i) {
         const QJsonObject d = docs.at(i).toObject();
-        if (d.value("type").toString() != QLatin1String("ФА"))
+        if (d.value("type").toString() != QStringLiteral("ФА"))
             continue;
         const qint64 id = fresh.db->scalar(QStringLiteral("SELECT id FROM documents ORDER BY id LIMIT 1 OFFSET ?"), {i}).toLongLong();
         QCOMPARE(fresh.db->scalar(QStringLiteral("SELECT type_code FROM documents WHERE id = ?"), {id}).toString(),

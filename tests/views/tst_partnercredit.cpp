@@ -24,7 +24,7 @@ struct CreditBooks : PostBooks {
     // A posted single-amount invoice of the base in cents to Алфа.
     qint64 invoice(const QString &type, qint64 base, const QString &number = {})
     {
-        const OpResult r = service().save(single(type, bgWithVat, type == QLatin1String("ФА") ? QStringLiteral("702")
+        const OpResult r = service().save(single(type, bgWithVat, type == QStringLiteral("ФА") ? QStringLiteral("702")
                                                                                               : QStringLiteral("602"),
                                                  base, number),
                                           true);

@@ -2,6 +2,7 @@
 #include "formfixture.h"
 
 #include "services/assistant.h"
+#include "services/postingrules.h"
 #include "ui/documentform.h"
 
 #include <QSignalSpy>
@@ -87,6 +88,42 @@ private slots:
         QCOMPARE(form.account(), account);
         QCOMPARE(form.rate(), rate);
         QCOMPARE(form.info(), info);
+    }
+
+    // A partner's posting rule with a note gives it as the basis of a purchase whose basis is still the one the form starts
+    // with; a basis the user typed stays.
+    void ruleNoteTakesTheStartingBasis_data()
+    {
+        QTest::addColumn<QString>("typed"); // the basis typed before the partner; empty for none
+        QTest::addColumn<QString>("basis");
+        QTest::newRow("the form's own basis") << "" << "Абонамент за софтуер";
+        QTest::newRow("a typed basis") << "Доставка на бюра" << "Доставка на бюра";
+    }
+    void ruleNoteTakesTheStartingBasis()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, basis);
+        RuledCompany c;
+        PostingRule r;
+        r.kind = rulekind::Partner;
+        r.match = QStringLiteral("Доставчик ЕООД");
+        r.debit = QStringLiteral("602");
+        r.credit = QStringLiteral("401");
+        r.note = QStringLiteral("Абонамент за софтуер");
+        const OpResult saved = PostingRuleService(c.db(), QStringLiteral("Администратор")).save(r);
+        QVERIFY2(saved.ok(), qPrintable(saved.error));
+        DocumentForm form;
+        // The form proposes that very supplier: start from none.
+        form.reset(QStringLiteral("buy"));
+        form.setPartnerId(0);
+        form.applyPartnerRule();
+        QCOMPARE(form.basis(), QStringLiteral("Доставка на стоки"));
+        if (!typed.isEmpty())
+            form.setBasis(typed);
+        form.setPartnerId(int(c.supplier));
+        form.applyPartnerRule();
+        QCOMPARE(form.account(), QStringLiteral("602"));
+        QCOMPARE(form.basis(), basis);
     }
 
     // A change of partner takes the new partner's advice or none: the account, the rate and the advice's line of
