@@ -145,6 +145,11 @@ const QString ratesource::Fixed = QStringLiteral("фиксиран");
 const QString projectstatus::Active = QStringLiteral("active");
 const QString projectstatus::Closed = QStringLiteral("closed");
 
+const QString projectkind::Project = QStringLiteral("project");
+const QString projectkind::Contract = QStringLiteral("contract");
+const QString projectkind::Construction = QStringLiteral("construction");
+const QString projectkind::Grant = QStringLiteral("grant");
+
 const QString stockvaluation::Average = QStringLiteral("average");
 const QString stockvaluation::Fifo = QStringLiteral("fifo");
 const QString stockvaluation::Specific = QStringLiteral("specific");
@@ -342,13 +347,21 @@ QString stockmove::notTransfer(const QString &alias)
     return QStringLiteral("substr(") + columnOf(alias, QLatin1String("kind")) + QStringLiteral(", 1, 8) <> 'transfer'");
 }
 
-// ---- The kinds of loans, posting rules, tax adjustments, deferrals and the second book's rows; the titles of the
-// account kinds, the cash accounts' kinds and the trade documents' statuses.
+// ---- The kinds of loans, their repayments and interest bases, posting rules, tax adjustments, deferrals and the second
+// book's rows; the titles of the account kinds, the cash accounts' kinds and the trade documents' statuses.
 
 const QString loankind::Taken = QStringLiteral("taken");
 const QString loankind::Given = QStringLiteral("given");
 const QString loankind::Lease = QStringLiteral("lease");
 const QString loankind::Deposit = QStringLiteral("deposit");
+
+const QString loanmethod::Annuity = QStringLiteral("annuity");
+const QString loanmethod::Linear = QStringLiteral("linear");
+const QString loanmethod::Bullet = QStringLiteral("bullet");
+
+const QString loanbasis::Month = QStringLiteral("month");
+const QString loanbasis::Act360 = QStringLiteral("act360");
+const QString loanbasis::Act365 = QStringLiteral("act365");
 
 const QString rulekind::Partner = QStringLiteral("partner");
 const QString rulekind::BankText = QStringLiteral("bank_text");
@@ -384,6 +397,55 @@ const QStringList &loankind::all()
 bool loankind::isDebt(const QString &kind)
 {
     return kind == Taken || kind == Lease;
+}
+
+QString loanmethod::title(const QString &method)
+{
+    static const Titled titles[] = {
+        {Annuity, QStringLiteral("Равни вноски")},
+        {Linear, QStringLiteral("Равни главници")},
+        {Bullet, QStringLiteral("Главницата накрая")},
+    };
+    return titleOf(titles, method, method);
+}
+
+const QStringList &loanmethod::all()
+{
+    static const QStringList methods = {Annuity, Linear, Bullet};
+    return methods;
+}
+
+QString loanbasis::title(const QString &basis)
+{
+    static const Titled titles[] = {
+        {Month, QStringLiteral("1/12 от годишната")},
+        {Act360, QStringLiteral("действителни дни / 360")},
+        {Act365, QStringLiteral("действителни дни / 365")},
+    };
+    return titleOf(titles, basis, basis);
+}
+
+const QStringList &loanbasis::all()
+{
+    static const QStringList bases = {Month, Act360, Act365};
+    return bases;
+}
+
+QString projectkind::title(const QString &kind)
+{
+    static const Titled titles[] = {
+        {Project, QStringLiteral("Проект")},
+        {Contract, QStringLiteral("Договор")},
+        {Construction, QStringLiteral("Строителен договор")},
+        {Grant, QStringLiteral("Финансиране")},
+    };
+    return titleOf(titles, kind, QStringLiteral("Проект"));
+}
+
+const QStringList &projectkind::all()
+{
+    static const QStringList kinds = {Project, Contract, Construction, Grant};
+    return kinds;
 }
 
 QString rulekind::title(const QString &kind)

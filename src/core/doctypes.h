@@ -227,6 +227,19 @@ extern const QString Active;
 extern const QString Closed;
 } // namespace projectstatus
 
+// The kinds of `projects.kind`: a project of the company's own, a contract, a construction contract and a grant.
+namespace projectkind {
+extern const QString Project;
+extern const QString Contract;
+extern const QString Construction;
+extern const QString Grant;
+
+// The kind's title: "Проект", "Договор", …; the project's for any other code.
+QString title(const QString &kind);
+// Every kind, in the order a form offers them.
+const QStringList &all();
+} // namespace projectkind
+
 // The valuations of stock on issue (`stock_items.valuation`, the accounting policy's stock method).
 namespace stockvaluation {
 extern const QString Average;
@@ -294,8 +307,8 @@ QString title(const QString &kind);
 QString changesCost(const QString &alias = {});
 } // namespace assetevent
 
-// ---- The kinds of loans, posting rules, tax adjustments, deferrals and the second book's rows; the titles of the
-// account kinds, the cash accounts' kinds and the trade documents' statuses.
+// ---- The kinds of loans, their repayments and interest bases, posting rules, tax adjustments, deferrals and the second
+// book's rows; the titles of the account kinds, the cash accounts' kinds and the trade documents' statuses.
 
 // The kinds of `loans.kind`: a loan taken, a loan given, a lease and a deposit.
 namespace loankind {
@@ -311,6 +324,30 @@ const QStringList &all();
 // Whether the company owes the money: a loan taken or a lease.
 bool isDebt(const QString &kind);
 } // namespace loankind
+
+// How a loan is repaid (`loans.method`): equal instalments, equal principals, the principal at the end.
+namespace loanmethod {
+extern const QString Annuity;
+extern const QString Linear;
+extern const QString Bullet;
+
+// The method's title: "Равни вноски", …; any other text unchanged.
+QString title(const QString &method);
+// Every method, in the order a form offers them.
+const QStringList &all();
+} // namespace loanmethod
+
+// The interest of a loan's period (`loans.day_basis`): a twelfth of the year's, or by the actual days over 360 or 365.
+namespace loanbasis {
+extern const QString Month;
+extern const QString Act360;
+extern const QString Act365;
+
+// The basis's title: "1/12 от годишната", …; any other text unchanged.
+QString title(const QString &basis);
+// Every basis, in the order a form offers them.
+const QStringList &all();
+} // namespace loanbasis
 
 // The kinds of `posting_rules.kind`: a supplier's invoices, and bank movements by a text of theirs.
 namespace rulekind {

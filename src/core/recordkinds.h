@@ -45,7 +45,7 @@ struct TradeDoc {
     qint64 partnerId = 0;
     QString partnerName; // filled by loading
     QDate validUntil;
-    QString status = QStringLiteral("open");
+    QString status = tradestatus::Open;
     QString note;
     qint64 sourceId = 0;
     QList<DocLine> lines;
@@ -98,8 +98,8 @@ struct Loan {
     QDate start;
     QDate firstDue;
     int instalments = 12;
-    QString method = QStringLiteral("annuity");
-    QString dayBasis = QStringLiteral("month");
+    QString method = loanmethod::Annuity;
+    QString dayBasis = loanbasis::Month;
     QString principalAccount;
     QString interestAccount;
     qint64 cashAccountId = 0;

@@ -33,7 +33,7 @@ void addProjects(const Database &db)
     Project fitOut;
     fitOut.code = QStringLiteral("ОФИС-12");
     fitOut.name = QStringLiteral("Обзавеждане на офис „Лозенец“");
-    fitOut.kind = QStringLiteral("construction");
+    fitOut.kind = projectkind::Construction;
     fitOut.partnerId = db.scalar(QStringLiteral("SELECT COALESCE((SELECT id FROM partners WHERE name = ?), 0)"),
                                  {FirstCustomer})
                            .toLongLong();

@@ -155,22 +155,20 @@ QString LoanService::kindName(const QString &kind)
 
 int LoanService::methodOf(const QString &method)
 {
-    if (method == QLatin1String("linear"))
+    if (method == loanmethod::Linear)
         return 1;
-    return method == QLatin1String("bullet") ? 2 : 0;
+    return method == loanmethod::Bullet ? 2 : 0;
 }
 
 int LoanService::basisOf(const QString &basis)
 {
-    if (basis == QLatin1String("act360"))
+    if (basis == loanbasis::Act360)
         return 1;
-    return basis == QLatin1String("act365") ? 2 : 0;
+    return basis == loanbasis::Act365 ? 2 : 0;
 }
 
 OpResult LoanService::save(const Loan &loan) const
 {
-    static const QStringList methods = {QStringLiteral("annuity"), QStringLiteral("linear"), QStringLiteral("bullet")};
-    static const QStringList bases = {QStringLiteral("month"), QStringLiteral("act360"), QStringLiteral("act365")};
     return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, Right);
         if (!denial.isEmpty())
@@ -178,7 +176,8 @@ OpResult LoanService::save(const Loan &loan) const
         const QString name = loan.name.simplified();
         if (name.isEmpty())
             return fail(QStringLiteral("Въведете наименование, например банката и номера на договора."));
-        if (!loankind::all().contains(loan.kind) || !methods.contains(loan.method) || !bases.contains(loan.dayBasis))
+        if (!loankind::all().contains(loan.kind) || !loanmethod::all().contains(loan.method)
+            || !loanbasis::all().contains(loan.dayBasis))
             return fail(QStringLiteral("Изберете вид, начин на погасяване и база за лихвата."));
         if (loan.principal.cents <= 0)
             return fail(QStringLiteral("Въведете главницата."));

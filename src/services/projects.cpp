@@ -73,13 +73,7 @@ ProjectService::ProjectService(const Database &db, QString user)
 
 QString ProjectService::kindTitle(const QString &kind)
 {
-    if (kind == QLatin1String("contract"))
-        return QStringLiteral("Договор");
-    if (kind == QLatin1String("construction"))
-        return QStringLiteral("Строителен договор");
-    if (kind == QLatin1String("grant"))
-        return QStringLiteral("Финансиране");
-    return QStringLiteral("Проект");
+    return projectkind::title(kind);
 }
 
 qint64 ProjectService::dimension() const
@@ -136,8 +130,6 @@ std::optional<Project> ProjectService::load(qint64 id) const
 
 OpResult ProjectService::save(const Project &project) const
 {
-    static const QStringList kinds = {QStringLiteral("project"), QStringLiteral("contract"),
-                                      QStringLiteral("construction"), QStringLiteral("grant")};
     return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, Manage);
         if (!denial.isEmpty())
@@ -148,7 +140,7 @@ OpResult ProjectService::save(const Project &project) const
             return fail(QStringLiteral("Кодът на проекта е до 20 знака без интервали."));
         if (name.isEmpty())
             return fail(QStringLiteral("Въведете наименование на проекта."));
-        if (!kinds.contains(project.kind))
+        if (!projectkind::all().contains(project.kind))
             return fail(QStringLiteral("Изберете вид: проект, договор, строителен договор или финансиране."));
         if (project.contractAmount.cents < 0 || project.plannedCost.cents < 0)
             return fail(QStringLiteral("Договорената сума и планираните разходи не могат да са отрицателни."));

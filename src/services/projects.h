@@ -4,6 +4,7 @@
 // that share common costs among cost centres.
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/money.h"
 #include "services/reportrange.h"
 #include "services/turnovers.h"
@@ -24,7 +25,7 @@ struct Project {
     qint64 valueId = 0;
     QString code;
     QString name;
-    QString kind = QStringLiteral("project");
+    QString kind = projectkind::Project;
     qint64 partnerId = 0;
     QString partnerName;
     QString contractNo;

@@ -196,7 +196,7 @@ OpResult Warehousing::takeIn(const StockReceipt &request) const
         if (!item || !item->isGoods())
             return fail(QStringLiteral("Изберете стока."));
         if (!request.date.isValid()
-            || (request.kind != QLatin1String("return") && request.kind != QLatin1String("surplus")))
+            || (request.kind != stockmove::Return && request.kind != stockmove::Surplus))
             return fail(QStringLiteral("Въведете датата и вида на приемането."));
         if (!warehouseExists(db, request.warehouseId))
             return fail(QStringLiteral("Изберете склад."));
@@ -256,7 +256,7 @@ OpResult Warehousing::count(const QDate &date, qint64 itemId, qint64 warehouseId
             request.lotId = lotId;
             request.account = shortageAccount;
             request.note = QStringLiteral("Липса при инвентаризация: %1").arg(item->name);
-            request.kind = QStringLiteral("shortage");
+            request.kind = stockmove::Shortage;
             return issue(request);
         }
         const qint64 difference = counted - book;
@@ -273,7 +273,7 @@ OpResult Warehousing::count(const QDate &date, qint64 itemId, qint64 warehouseId
             request.lotNo = db.scalar(QStringLiteral("SELECT lot_no FROM stock_lots WHERE id = ?"), {lotId}).toString();
         request.account = surplusAccount;
         request.note = QStringLiteral("Излишък при инвентаризация: %1").arg(item->name);
-        request.kind = QStringLiteral("surplus");
+        request.kind = stockmove::Surplus;
         return takeIn(request);
     }, {Transaction::Begin::Immediate,
         QStringLiteral("Стойността на излишъка е твърде голяма: най-много %1 EUR.").arg(Money{MaxAmountCents}.toString())});

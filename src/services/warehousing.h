@@ -73,7 +73,7 @@ struct StockReceipt {
     QDate expiry;
     QString account; // where the value comes from (credit)
     QString note;
-    QString kind = QStringLiteral("return"); // "return" or "surplus"
+    QString kind = stockmove::Return; // or stockmove::Surplus
 };
 
 // One item in one warehouse.

@@ -1,6 +1,7 @@
 #include "views/projectviews.h"
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "services/analytics.h"
 #include "services/projects.h"
 #include "views/viewrows.h"
@@ -57,7 +58,7 @@ Table projectCard(const Context &ctx, const Project &p)
     const QDate asOf = ctx.rangeEnd();
     const ProjectState s = service.state(p, asOf);
     const QList<BudgetLine> lines = service.budget(p.id, asOf);
-    const bool contract = p.kind == QLatin1String("construction") || p.kind == QLatin1String("contract");
+    const bool contract = p.kind == projectkind::Construction || p.kind == projectkind::Contract;
     const QString closed = p.closed ? QStringLiteral(" · приключен") : QString();
     const QString id = QString::number(p.id);
 
@@ -66,7 +67,7 @@ Table projectCard(const Context &ctx, const Project &p)
     t.subtitle = ProjectService::kindTitle(p.kind).toLower() + closed;
     t.buttons = {HeaderButton{QStringLiteral("Промени"), QStringLiteral("form:project:") + id, false},
                  HeaderButton{QStringLiteral("Бюджетно перо"), QStringLiteral("form:budgetline:") + id,
-                              p.kind == QLatin1String("grant") && lines.isEmpty()}};
+                              p.kind == projectkind::Grant && lines.isEmpty()}};
     if (contract)
         t.buttons.append(HeaderButton{QStringLiteral("Признай прихода"), QStringLiteral("form:recognise:") + id,
                                       s.completion && s.target != s.revenue});
@@ -83,8 +84,8 @@ Table projectCard(const Context &ctx, const Project &p)
     t.rows.append(figure(QStringLiteral("Договор"), agreement, QString(), Right));
     const QString term = period(p);
     t.rows.append(figure(QStringLiteral("Срок"), term.isEmpty() ? Dash : term, QString(), Right));
-    t.rows.append(figure(p.kind == QLatin1String("grant") ? QStringLiteral("Размер на финансирането")
-                                                          : QStringLiteral("Договорена сума"),
+    t.rows.append(figure(p.kind == projectkind::Grant ? QStringLiteral("Размер на финансирането")
+                                                       : QStringLiteral("Договорена сума"),
                          QString(), p.contractAmount.toString(), RightBold));
     t.rows.append(figure(QStringLiteral("Планирани разходи"), QString(),
                          p.plannedCost.cents == 0 ? Dash : p.plannedCost.toString(), Right));

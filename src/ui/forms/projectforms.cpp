@@ -3,6 +3,7 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
+#include "core/doctypes.h"
 #include "services/analytics.h"
 #include "services/projects.h"
 
@@ -45,10 +46,7 @@ QVariantMap projectForm(const Env &env, const QString &arg)
         QStringLiteral("Запиши"),
         {half(QStringLiteral("code"), QStringLiteral("Код"), p.code),
          half(QStringLiteral("kind"), QStringLiteral("Вид"), p.kind, Combo,
-              {option(QStringLiteral("project"), QStringLiteral("Проект")),
-               option(QStringLiteral("contract"), QStringLiteral("Договор")),
-               option(QStringLiteral("construction"), QStringLiteral("Строителен договор")),
-               option(QStringLiteral("grant"), QStringLiteral("Финансиране"))}),
+              titledOptions(projectkind::all(), projectkind::title)),
          field(QStringLiteral("name"), QStringLiteral("Наименование"), p.name),
          field(QStringLiteral("partner"), QStringLiteral("Възложител или финансиращ"), QString::number(p.partnerId),
                Combo, partners),

@@ -136,15 +136,15 @@ QVariantMap stockOutForm(const Env &env, const QString &)
 QVariantMap stockBackForm(const Env &env, const QString &)
 {
     const Choices c(env);
-    const QVariantList what{option(QStringLiteral("return"), QStringLiteral("Върнато от клиент")),
-                            option(QStringLiteral("surplus"), QStringLiteral("Излишък"))};
+    const QVariantList what{option(stockmove::Return, QStringLiteral("Върнато от клиент")),
+                            option(stockmove::Surplus, QStringLiteral("Излишък"))};
     return describe(QStringLiteral("Приемане без покупка"),
                     QStringLiteral("върната от клиент стока или излишък: Дт сметката на стоката / Кт избраната сметка, "
                                    "по стойността, по която се приема"),
                     QStringLiteral("Приеми"),
                     {c.item(), qtyField(), halfText(QStringLiteral("value"), QStringLiteral("Стойност, EUR")),
                      defaultDateField(env, QStringLiteral("date"), QStringLiteral("Дата")),
-                     field(QStringLiteral("what"), QStringLiteral("Вид"), QStringLiteral("return"), FieldType::Combo, what, true),
+                     field(QStringLiteral("what"), QStringLiteral("Вид"), stockmove::Return, FieldType::Combo, what, true),
                      c.warehouse(),
                      accountField(env, QStringLiteral("account"), QStringLiteral("Сметка, от която идва стойността"),
                                   QStringLiteral("702")),
@@ -312,7 +312,7 @@ QVariantMap movementSubmit(const Env &env, const QString &kind, const QString &a
         receipt.account = text(values, QStringLiteral("account"));
         receipt.note = text(values, QStringLiteral("basis"));
         const QString what = text(values, QStringLiteral("what"));
-        receipt.kind = what.isEmpty() ? QStringLiteral("return") : what;
+        receipt.kind = what.isEmpty() ? stockmove::Return : what;
         return done(env, service.takeIn(receipt), QStringLiteral("Приети %1 · складова разписка осчетоводена.").arg(amount));
     }
     StockIssue issue;

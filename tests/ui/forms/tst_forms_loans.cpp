@@ -29,6 +29,16 @@ QVariantMap loanValues(const QVariantMap &changes = {})
     return v;
 }
 
+// A combo's choices as "code: title".
+QStringList choices(const FormCompany &c, const QString &form, const QString &field)
+{
+    QStringList out;
+    for (const QVariant &o : c.field(form, field).value(QStringLiteral("options")).toList())
+        out << o.toMap().value(QStringLiteral("value")).toString() + QStringLiteral(": ")
+                   + o.toMap().value(QStringLiteral("text")).toString();
+    return out;
+}
+
 } // namespace
 
 class TestFormsLoans : public QObject {
@@ -70,6 +80,13 @@ void TestFormsLoans::loanAndRate()
              QStringLiteral("12"));
     QCOMPARE(c.field(QStringLiteral("loan:new"), QStringLiteral("principal")).value(QStringLiteral("value")).toString(),
              QString());
+    // The repayments and interest bases offered are the codes the loan's row takes.
+    QCOMPARE(choices(c, QStringLiteral("loan:new"), QStringLiteral("method")),
+             QStringList({QStringLiteral("annuity: Равни вноски"), QStringLiteral("linear: Равни главници"),
+                          QStringLiteral("bullet: Главницата накрая")}));
+    QCOMPARE(choices(c, QStringLiteral("loan:new"), QStringLiteral("basis")),
+             QStringList({QStringLiteral("month: 1/12 от годишната"), QStringLiteral("act360: действителни дни / 360"),
+                          QStringLiteral("act365: действителни дни / 365")}));
     const QVariantMap r = c.accepted(QStringLiteral("loan:new"), loanValues({{"rate", ""}}),
                                      QStringLiteral("„ОББ 7“ е записан с погасителния си план."));
     const qint64 id = LoanService(c.db(), {}).list(false).first().id;

@@ -58,6 +58,18 @@ void TestFormsProjects::newProjectForm()
     QCOMPARE(value(c, key, QStringLiteral("contract")), QString());
     QCOMPARE(value(c, key, QStringLiteral("completion")), QString());
     QCOMPARE(c.forms.form(key).value(QStringLiteral("title")).toString(), QStringLiteral("Нов проект"));
+    // The kinds offered are those the service takes, each under the title the project's page shows.
+    QStringList kinds;
+    for (const QVariant &o : c.field(key, QStringLiteral("kind")).value(QStringLiteral("options")).toList()) {
+        const QVariantMap option = o.toMap();
+        kinds << option.value(QStringLiteral("value")).toString() + QStringLiteral(": ")
+                     + option.value(QStringLiteral("text")).toString();
+        QCOMPARE(ProjectService::kindTitle(option.value(QStringLiteral("value")).toString()),
+                 option.value(QStringLiteral("text")).toString());
+    }
+    QCOMPARE(kinds, QStringList({QStringLiteral("project: Проект"), QStringLiteral("contract: Договор"),
+                                 QStringLiteral("construction: Строителен договор"),
+                                 QStringLiteral("grant: Финансиране")}));
 }
 
 void TestFormsProjects::projectRefusals_data()
