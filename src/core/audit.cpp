@@ -94,6 +94,8 @@ const QList<Table> &tables()
         t << all(QStringLiteral("bank_accounts"), QStringLiteral("@.iban"));
         t << all(QStringLiteral("currencies"), code);
         t << all(QStringLiteral("warehouses"), id);
+        // The company's objects, which the warehouses, the fixed assets and their counts name by id.
+        t << all(QStringLiteral("objects"), id);
         t << all(QStringLiteral("units"), code);
         t << all(QStringLiteral("vat_deals"), code);
         t << all(QStringLiteral("doc_types"), code);
@@ -493,7 +495,7 @@ QStringList uncapturedTables()
         QStringLiteral("loan_schedule"), QStringLiteral("recipes"), QStringLiteral("recipe_lines"),
         QStringLiteral("recipe_costs"), QStringLiteral("accruals"), QStringLiteral("deferrals"),
         QStringLiteral("allocation_rules"), QStringLiteral("allocation_targets"), QStringLiteral("exchange_rates"),
-        QStringLiteral("objects"), QStringLiteral("saft_accounts"), QStringLiteral("saft_tax_codes"),
+        QStringLiteral("saft_accounts"), QStringLiteral("saft_tax_codes"),
         QStringLiteral("saft_tax_rate_codes"), QStringLiteral("saft_units"), QStringLiteral("statement_map"),
         QStringLiteral("form_lines"), QStringLiteral("form_map"), QStringLiteral("form_map_defaults"),
         QStringLiteral("report_templates"),

@@ -394,6 +394,33 @@ OpResult SecurityService::openBackup(const QString &archivePath, const QString &
                     .arg(CompanyRegistry::namedFiles(lacking), WithoutContentLabel));
 }
 
+OpResult SecurityService::openAsCompany(const QString &archivePath, const QString &password, const QString &target,
+                                        bool withoutContent) const
+{
+    try {
+        if (const QString refusal = access::denied(db, user, rights::AdminBackup); !refusal.isEmpty())
+            return fail(refusal);
+        OpResult r = openBackup(archivePath, password, target, withoutContent);
+        if (!r.ok())
+            return r;
+        r = CompanyRegistry::verifyBackup(target);
+        if (r.ok()) {
+            r = transact(db, [&] {
+                writeAudit(db, user,
+                           QStringLiteral("Отворен шифрован архив като фирмен файл: %1").arg(QFileInfo(target).fileName()));
+                return OpResult{};
+            });
+        }
+        if (!r.ok()) {
+            QFile::remove(target);
+            QFile::remove(AttachmentStore::pathFor(target));
+        }
+        return r;
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
 DiskEncryptionState DiskEncryptionCache::get(int maxAgeSeconds, const QDateTime &now,
                                              const std::function<DiskEncryptionState()> &ask)
 {

@@ -62,9 +62,13 @@ struct SecurityService {
     // Turns an archive, with the sealed copy of its attached files beside it, into a new company file at the
     // target; never overwrites a file. When attached files would have no content it opens nothing unless
     // `withoutContent`, and the refusal names them.
-    // Checks no right and writes no audit record: its caller does both.
+    // Checks no right and writes no audit record: `openAsCompany` does both.
     static OpResult openBackup(const QString &archivePath, const QString &password, const QString &target,
                                bool withoutContent = false);
+    // The archive opened as a new company file at the target (`openBackup`), checked as a backup is, with its record
+    // in the open company's trail; a file that fails its check or its record goes again. Right "admin.backup".
+    OpResult openAsCompany(const QString &archivePath, const QString &password, const QString &target,
+                           bool withoutContent = false) const;
     // The label of the choice that opens an archive without the attached files it does not carry.
     static const QString WithoutContentLabel;
 

@@ -7,6 +7,7 @@
 #include "services/cashaccounts.h"
 #include "services/chart.h"
 #include "services/declarations.h"
+#include "services/objects.h"
 #include "services/settings.h"
 #include "services/trade.h"
 #include "views/viewrows.h"
@@ -204,6 +205,7 @@ const QList<Table> &tables()
         {"bank_accounts", "Банкова сметка", {}},
         {"currencies", "Валута", {{"active", "Активна", Shown::Flag}}},
         {"warehouses", "Склад", {}},
+        {"objects", "Обект", {{"kind", "Вид", Shown::Text, ObjectService::kindTitle}}},
         {"units", "Мярка", {{"active", "Активна", Shown::Flag}}},
         {"vat_deals", "Сделка по ДДС",
          {{"reporting", "Отчитане"}, {"side", "Страна"}, {"sale_base", "Клетка за основата при продажба"},

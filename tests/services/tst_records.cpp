@@ -10,10 +10,13 @@
 #include "services/assistant.h"
 #include "services/declarations.h"
 #include "services/hr.h"
+#include "services/objects.h"
 #include "services/openings.h"
+#include "services/security.h"
 #include "services/viewprefs.h"
 #include "services/warehousing.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -167,6 +170,32 @@ void TestRecords::eachWriteLeavesOneRecord_data()
            })
         << QStringLiteral("Вид осигурен T9 „Служител по договор за управление“: 10 % и 12 %")
         << QStringLiteral("insurance_profiles.name: Служител → Служител по договор за управление");
+    // An object the warehouses and the fixed assets name by id, renamed: the trail keeps both names.
+    QTest::newRow("an object renamed")
+        << Step([](Bakery &b) {
+               b.db->exec(QStringLiteral("INSERT INTO objects (id, code, name, kind) VALUES (3, 'Ц1', 'Цех', 'site')"));
+           })
+        << Write([](Bakery &b) {
+               return ObjectService(b.d(), User)
+                   .save(CompanyObject{3, QStringLiteral("Ц1"), QStringLiteral("Цех за хляб"), QStringLiteral("site"), {},
+                                       true});
+           })
+        << QStringLiteral("Променен обект Ц1 Цех за хляб") << QStringLiteral("objects.name: Цех → Цех за хляб");
+    // A sealed archive opened as a new company file: its record, in the open company's trail, is the service's.
+    QTest::newRow("an archive opened as a company")
+        << Step([](Bakery &b) {
+               b.db->exec(QStringLiteral("INSERT OR IGNORE INTO company (id, name, eik) VALUES (1, 'Пекарна ООД', "
+                                         "'175074752')"));
+               const SecurityService security{b.d(), User};
+               const OpResult sealed = security.sealedBackup(b.dir.path(), QStringLiteral("дълга парола"));
+               QVERIFY2(sealed.ok(), qPrintable(sealed.error));
+           })
+        << Write([](Bakery &b) {
+               const QString archive = QDir(b.dir.path()).entryList({QStringLiteral("*.orx-enc")}).value(0);
+               return SecurityService{b.d(), User}.openAsCompany(b.dir.filePath(archive), QStringLiteral("дълга парола"),
+                                                                 b.dir.filePath(QStringLiteral("Отворен.orx")));
+           })
+        << QStringLiteral("Отворен шифрован архив като фирмен файл: Отворен.orx") << QString();
     QTest::newRow("columns hidden")
         << none << Write([](Bakery &b) {
                return ViewPrefs(b.d(), User).setHidden(QStringLiteral("rep.gl:411"),

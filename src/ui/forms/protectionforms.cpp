@@ -4,17 +4,14 @@
 
 #include "app/appcontroller.h"
 #include "core/access.h"
-#include "core/audit.h"
 #include "core/plural.h"
 #include "services/attachmentstore.h"
 #include "services/companyregistry.h"
 #include "services/gdpr.h"
 #include "services/legalparams.h"
 #include "services/security.h"
-#include "services/support.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -151,9 +148,6 @@ QVariantMap decbackupForm(const Env &, const QString &arg)
 QVariantMap decbackupSubmit(const Env &env, const QString &, const QVariantMap &values)
 {
     const QString password = rawText(values, QStringLiteral("password"));
-    const QString refusal = access::denied(env.db, env.user, rights::AdminBackup);
-    if (!refusal.isEmpty())
-        return error(refusal);
     QString name = text(values, QStringLiteral("name"));
     name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("-"));
     if (name.isEmpty())
@@ -162,22 +156,8 @@ QVariantMap decbackupSubmit(const Env &env, const QString &, const QVariantMap &
     if (file.isEmpty())
         return error(QStringLiteral("Изберете файла на архива."));
     const QString target = QDir(env.app->companiesFolder).filePath(name + QStringLiteral(".orx"));
-    OpResult r = SecurityService::openBackup(QDir::fromNativeSeparators(file), password, target,
-                                             flag(values, QStringLiteral("withoutFiles")));
-    if (r.ok()) {
-        r = CompanyRegistry::verifyBackup(target);
-        // The opened company stays only with its record.
-        if (r.ok())
-            r = transact(env.db, [&] {
-                writeAudit(env.db, env.user,
-                           QStringLiteral("Отворен шифрован архив като фирмен файл: %1").arg(QFileInfo(target).fileName()));
-                return OpResult{};
-            });
-        if (!r.ok()) {
-            QFile::remove(target);
-            QFile::remove(AttachmentStore::pathFor(target));
-        }
-    }
+    const OpResult r = SecurityService{env.db, env.user}.openAsCompany(QDir::fromNativeSeparators(file), password,
+                                                                      target, flag(values, QStringLiteral("withoutFiles")));
     return done(env, r,
                 QStringLiteral("Архивът е записан като „%1“. Отворете фирмата от „Файл › Фирми“.").arg(name));
 }
