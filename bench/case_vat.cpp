@@ -120,10 +120,15 @@ FloorBooks floorBooks(Floor &floor, const QByteArray &period)
         floor.handle(),
         "SELECT d.id, d.type_code, d.kind, COALESCE(CASE WHEN v.doc_code IN ('91', '92', '93', '94') THEN "
         "(SELECT r.number FROM documents r WHERE r.id = d.related_doc_id) WHEN v.doc_code = '07' THEN d.note_reason "
-        "END, d.number, ''), d.doc_date, d.basis, COALESCE(p.name, d.partner_label, ''), COALESCE(p.vat_number, ''), "
-        "COALESCE(p.eik, ''), d.storno_of IS NOT NULL, v.deal_code, v.base_cents, v.vat_cents, "
-        "COALESCE(v.doc_code, ''), v.in_return "
+        "END, d.number, ''), CASE WHEN d.type_code IN ('ПКИ', 'ПДИ') THEN COALESCE(d.tax_event_date, d.doc_date) "
+        "ELSE d.doc_date END, d.basis, COALESCE(dp.partner_name, p.name, d.partner_label, ''), "
+        "COALESCE(dp.partner_vat_number, p.vat_number, ''), COALESCE(dp.partner_eik, p.eik, ''), "
+        "d.storno_of IS NOT NULL, v.deal_code, v.base_cents, v.vat_cents, COALESCE(v.doc_code, ''), v.in_return, "
+        "r.number, r.doc_date "
         "FROM vat_entries v JOIN documents d ON d.id = v.document_id LEFT JOIN partners p ON p.id = d.partner_id "
+        "LEFT JOIN documents r ON r.id = CASE WHEN d.type_code IN ('КИ', 'ДИ', 'ПКИ', 'ПДИ') "
+        "THEN COALESCE(d.related_doc_id, d.storno_of) END "
+        "LEFT JOIN document_parties dp ON dp.document_id = d.id "
         "WHERE v.period = ? AND d.status = 'posted' ORDER BY d.doc_date, d.id, v.id");
     q.bind(1, period);
     FloorRow row;
@@ -176,7 +181,9 @@ FloorBooks floorBooks(Floor &floor, const QByteArray &period)
             kind = q.text(2);
             row.number = QString::fromUtf8(q.utf8(3));
             row.date = QString::fromUtf8(q.utf8(4));
-            row.basis = QString::fromUtf8(q.utf8(5));
+            // A note's basis names the invoice it corrects, as the program's ledger says it.
+            row.basis = q.isNull(15) ? QString::fromUtf8(q.utf8(5))
+                                     : QStringLiteral("Към ф-ра %1").arg(QString::fromUtf8(q.utf8(15)));
             row.name = QString::fromUtf8(q.utf8(6));
             row.taxId = QString::fromUtf8(q.utf8(7).isEmpty() ? q.utf8(8) : q.utf8(7));
             storno = q.integer(9) != 0;
