@@ -120,6 +120,7 @@ BENCH_CASE(startup, "start to first frame", 36)
     QList<double> busyJournalMs;
     QList<double> bareMs;
     QList<double> programKb;
+    QList<double> busyKb;
     QList<double> bareKb;
     for (int round = 0; round < rounds; ++round) {
         const Start a = runOnce(program, programArguments, environment);
@@ -133,6 +134,7 @@ BENCH_CASE(startup, "start to first frame", 36)
         busyMs << c.firstFrameMs;
         busyJournalMs << c.journalMs;
         programKb << a.idleKb;
+        busyKb << c.idleKb;
         bareKb << b.idleKb;
     }
     medianFigure(QStringLiteral("start to first frame, demo company"), QStringLiteral("start"), programMs, bareMs,
@@ -155,6 +157,11 @@ BENCH_CASE(startup, "start to first frame", 36)
                 "60 MB\n",
                 qPrintable(QStringLiteral("idle memory, demo company").leftJustified(44)), memory, floor,
                 floor > 0 ? memory / floor : 0.0);
+    // A busy company's idle memory, against the demo company's: what its documents keep beyond the window's own.
+    const double busyMemory = median(busyKb) / 1024;
+    std::printf("%s  program %7.1f MB  floor %7.1f MB  ratio %.2f  idle, floor: the demo company's\n",
+                qPrintable(QStringLiteral("idle memory, %1 documents").arg(documents).leftJustified(44)), busyMemory,
+                memory, memory > 0 ? busyMemory / memory : 0.0);
     std::fflush(stdout);
     return true;
 }

@@ -244,6 +244,11 @@ int main(int argc, char *argv[])
     // Help, version and a bad command line need no display: they are answered before the GUI application exists.
     if (answeredWithoutDisplay(argc, argv))
         return 0;
+#if defined(__GLIBC__)
+    // A fixed trim threshold: glibc raises it after a large block is freed, and then the start's threads' heaps
+    // keep their freed tops (some 5 MB of an idle busy company), which the trim below does not reach.
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+#endif
 #if defined(TUVEL_FONTCONFIG)
     // Fontconfig reads the system's configuration and font lists the first time a font is added, a good part of the
     // start: it reads them on a thread of its own from the first moment, before the application object exists, and
