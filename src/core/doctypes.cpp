@@ -363,6 +363,13 @@ const QString loanbasis::Month = QStringLiteral("month");
 const QString loanbasis::Act360 = QStringLiteral("act360");
 const QString loanbasis::Act365 = QStringLiteral("act365");
 
+const QString loanrow::Due = QStringLiteral("due");
+const QString loanrow::Paid = QStringLiteral("paid");
+const QString loanrow::Draft = QStringLiteral("draft");
+
+const QString withholdkind::Dividend = QStringLiteral("dividend");
+const QString withholdkind::Other = QStringLiteral("other");
+
 const QString rulekind::Partner = QStringLiteral("partner");
 const QString rulekind::BankText = QStringLiteral("bank_text");
 
@@ -460,6 +467,21 @@ QString rulekind::title(const QString &kind)
 const QStringList &rulekind::all()
 {
     static const QStringList kinds = {BankText, Partner};
+    return kinds;
+}
+
+QString withholdkind::title(const QString &kind)
+{
+    static const Titled titles[] = {
+        {Dividend, QStringLiteral("Дивидент или ликвидационен дял")},
+        {Other, QStringLiteral("Друг доход на чуждестранно лице")},
+    };
+    return titleOf(titles, kind, kind);
+}
+
+const QStringList &withholdkind::all()
+{
+    static const QStringList kinds = {Dividend, Other};
     return kinds;
 }
 

@@ -349,6 +349,24 @@ QString title(const QString &basis);
 const QStringList &all();
 } // namespace loanbasis
 
+// A row of a loan's schedule as it stands: due, paid by a posted document, or awaiting a draft's posting.
+namespace loanrow {
+extern const QString Due;
+extern const QString Paid;
+extern const QString Draft;
+} // namespace loanrow
+
+// The kinds of `withholding.kind`: a dividend or a liquidation share, another income of a foreign person.
+namespace withholdkind {
+extern const QString Dividend;
+extern const QString Other;
+
+// The kind's title: "Дивидент или ликвидационен дял", "Друг доход на чуждестранно лице"; any other text unchanged.
+QString title(const QString &kind);
+// Every kind, in the order a form offers them.
+const QStringList &all();
+} // namespace withholdkind
+
 // The kinds of `posting_rules.kind`: a supplier's invoices, and bank movements by a text of theirs.
 namespace rulekind {
 extern const QString Partner;

@@ -76,9 +76,9 @@ LoanRow readRow(const QSqlQuery &q)
     r.rate = Decimal{q.value(7).toLongLong()};
     r.documentId = q.value(8).toLongLong();
     const QString status = q.value(9).toString();
-    r.status = r.documentId == 0 ? QStringLiteral("due")
-               : status == docstatus::Posted ? QStringLiteral("paid")
-                                                    : QStringLiteral("draft");
+    r.status = r.documentId == 0 ? loanrow::Due
+               : status == docstatus::Posted ? loanrow::Paid
+                                                    : loanrow::Draft;
     return r;
 }
 
@@ -311,7 +311,7 @@ Money LoanService::outstanding(qint64 loanId) const
 {
     Money sum;
     for (const LoanRow &r : schedule(loanId)) {
-        if (r.status != QLatin1String("paid"))
+        if (r.status != loanrow::Paid)
             sum += r.principal;
     }
     return sum;
@@ -320,7 +320,7 @@ Money LoanService::outstanding(qint64 loanId) const
 std::optional<LoanRow> LoanService::nextDue(qint64 loanId) const
 {
     for (const LoanRow &r : schedule(loanId)) {
-        if (r.status == QLatin1String("due"))
+        if (r.status == loanrow::Due)
             return r;
     }
     return std::nullopt;
@@ -332,7 +332,7 @@ QList<LoanRow> LoanService::dueBy(const QDate &date) const
     for (const LoanRow &r : rows(QStringLiteral("JOIN loans l ON l.id = s.loan_id WHERE l.active = 1 AND "
                                                 "s.due_date <= ? ORDER BY s.due_date, s.loan_id, s.no"),
                                  {isoDate(date)})) {
-        if (r.status == QLatin1String("due"))
+        if (r.status == loanrow::Due)
             due << r;
     }
     return due;
@@ -423,15 +423,15 @@ OpResult LoanService::pay(qint64 rowId, const QDate &date, std::optional<Money> 
         if (!found)
             return fail(QStringLiteral("Няма такава вноска."));
         const LoanRow row = *found;
-        if (row.status == QLatin1String("paid"))
+        if (row.status == loanrow::Paid)
             return fail(QStringLiteral("Вноската вече е платена."));
-        if (row.status != QLatin1String("due"))
+        if (row.status != loanrow::Due)
             return fail(QStringLiteral("За вноската има чернова. Осчетоводете я или я изтрийте от „Операции“."));
         const std::optional<Loan> loan = load(row.loanId);
         if (!loan)
             return fail(NoRecord);
         for (const LoanRow &earlier : schedule(row.loanId)) {
-            if (earlier.no < row.no && earlier.status == QLatin1String("due"))
+            if (earlier.no < row.no && earlier.status == loanrow::Due)
                 return fail(QStringLiteral("Преди това платете вноска %1 с падеж %2.")
                                 .arg(earlier.no)
                                 .arg(dateText(earlier.due)));
@@ -487,7 +487,7 @@ OpResult LoanService::changeRate(qint64 loanId, int from, Decimal rate) const
         if (from < 1 || from > plan.size())
             return fail(QStringLiteral("Изберете вноска от плана."));
         for (const LoanRow &r : plan) {
-            if (r.no >= from && r.status != QLatin1String("due"))
+            if (r.no >= from && r.status != loanrow::Due)
                 return fail(QStringLiteral("Вноска %1 вече има документ. Новата лихва важи от вноска без документ "
                                            "нататък.")
                                 .arg(r.no));

@@ -83,7 +83,7 @@ struct Withholding {
     QDate payDate;
     qint64 partnerId = 0;
     QString partnerName;
-    QString kind = QStringLiteral("other"); // "dividend" or "other"
+    QString kind = withholdkind::Other; // withholdkind
     QString description;
     Money gross;
     Decimal rate; // percent; 0 or less in an input: the legal rate

@@ -265,8 +265,8 @@ OpResult ProfitTaxService::withhold(const Withholding &income, const QString &ex
             return fail(refusal);
         if (!income.payDate.isValid() || income.gross.cents <= 0)
             return fail(QStringLiteral("Въведете датата на начисляване и брутната сума на дохода."));
-        const bool dividend = income.kind == QLatin1String("dividend");
-        if (!dividend && income.kind != QLatin1String("other"))
+        const bool dividend = income.kind == withholdkind::Dividend;
+        if (!dividend && income.kind != withholdkind::Other)
             return fail(QStringLiteral("Изберете дивидент или друг доход."));
         if (!postable(db_, expenseAccount) || !postable(db_, payableAccount) || !postable(db_, taxAccount)
             || payableAccount == taxAccount || expenseAccount == payableAccount)

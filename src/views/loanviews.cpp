@@ -19,11 +19,11 @@ Row makeTotal(const QList<Cell> &cells)
 
 QString loanStatus(const LoanRow &r, const QDate &today, QString *style)
 {
-    if (r.status == QLatin1String("paid")) {
+    if (r.status == loanrow::Paid) {
         *style = QStringLiteral("ok");
         return QStringLiteral("платена");
     }
-    if (r.status == QLatin1String("draft")) {
+    if (r.status == loanrow::Draft) {
         *style = QStringLiteral("warn");
         return QStringLiteral("чернова");
     }
@@ -67,7 +67,7 @@ Table loanSchedule(const Context &ctx, const Loan &loan)
                      cell((s.principal + s.interest).toString(), QStringLiteral("right bold")),
                      cell(s.balance.toString(), QStringLiteral("right muted")), cell(status, style)});
         r.docId = s.documentId;
-        if (payable && s.status == QLatin1String("due")) {
+        if (payable && s.status == loanrow::Due) {
             payable = false;
             setButton(r, QStringLiteral("Плати"), QStringLiteral("form:loanpay:%1").arg(s.id));
         } else {

@@ -267,7 +267,7 @@ Table withholdingView(const Context &ctx)
         Money gross;
         Money tax;
         for (const Withholding &w : incomes) {
-            QString income = w.kind == QLatin1String("dividend") ? QStringLiteral("Дивидент") : QStringLiteral("Друг доход");
+            QString income = withholdkind::title(w.kind);
             if (!w.description.isEmpty())
                 income += QStringLiteral(" · ") + w.description;
             Row r = row({cell(date(w.payDate), QStringLiteral("mono")),

@@ -305,11 +305,12 @@ void TestTaxViews::withholdingView()
     QCOMPARE(rowsOf(t, QStringLiteral("section")),
              (QList<QStringList>{{{}, QStringLiteral("1 трим. · срок 30.04.2026")},
                                  {{}, QStringLiteral("4 трим. · срок 31.01.2027")}}));
-    QCOMPARE(rowsOf(t).first(), (QStringList{QStringLiteral("31.03.2026"), QStringLiteral("—"), QStringLiteral("Дивидент"),
-                                             QStringLiteral("1") + Nbsp + QStringLiteral("000,00"), QStringLiteral("5"),
-                                             QStringLiteral("50,00"), QStringLiteral("950,00")}));
+    QCOMPARE(rowsOf(t).first(),
+             (QStringList{QStringLiteral("31.03.2026"), QStringLiteral("—"),
+                          QStringLiteral("Дивидент или ликвидационен дял"), QStringLiteral("1") + Nbsp + QStringLiteral("000,00"),
+                          QStringLiteral("5"), QStringLiteral("50,00"), QStringLiteral("950,00")}));
     QCOMPARE(t.rows.at(1).docId, first.id);
-    QCOMPARE(rowsOf(t).last().at(2), QStringLiteral("Друг доход · Лицензия"));
+    QCOMPARE(rowsOf(t).last().at(2), QStringLiteral("Друг доход на чуждестранно лице · Лицензия"));
     QCOMPARE(rowsOf(t, QStringLiteral("total")).last(),
              (QStringList{{}, QStringLiteral("За тримесечието"), {}, QStringLiteral("1") + Nbsp + QStringLiteral("000,00"),
                           {}, QStringLiteral("100,00"), QStringLiteral("900,00")}));
