@@ -176,8 +176,9 @@ std::optional<QByteArray> readArchive(const QString &archivePath, QString *error
     return bytes;
 }
 
-// The sealed file opened with the password into a new file at the target; empty on success, else the refusal.
-QString openInto(const QString &archivePath, const QString &password, const QString &target)
+// The sealed file opened with the password into `part`, a new file beside the target named as the run's leftover
+// (`part` empty: one is made and named there); empty on success, else the refusal, and no part stays.
+QString openInto(const QString &archivePath, const QString &password, const QString &target, QString &part)
 {
     QString error;
     std::optional<QByteArray> archive = readArchive(archivePath, &error);
@@ -192,16 +193,61 @@ QString openInto(const QString &archivePath, const QString &password, const QStr
     if (QFileInfo::exists(target))
         return QStringLiteral("Вече има файл „%1“.").arg(native(target));
 
-    QFile out(target);
-    // NewOnly: a file that appeared meanwhile is not overwritten either.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return writeFailed(target);
-    if (out.write(*contents) != contents->size() || !out.flush()) {
-        out.close();
-        out.remove();
+    if (part.isEmpty())
+        part = newLeftover(QFileInfo(target).absoluteDir().filePath(QStringLiteral("opened")), QStringLiteral(".orx-part"));
+    else
+        holdLeftover(part);
+    if (part.isEmpty() || !writeWholeFile(part, *contents)) {
+        if (!part.isEmpty()) {
+            QFile::remove(part);
+            releaseLeftover(part);
+            part.clear();
+        }
         return writeFailed(target);
     }
     return {};
+}
+
+void dropParts(const QStringList &parts)
+{
+    for (const QString &part : parts) {
+        if (part.isEmpty())
+            continue;
+        QFile::remove(part);
+        releaseLeftover(part);
+    }
+}
+
+// The archive and the sealed copy of its attached files beside it opened into parts beside the target, the
+// attached files' part beside the company file's where the store looks for it; on a refusal no part stays.
+OpResult openParts(const QString &archivePath, const QString &password, const QString &target, bool withoutContent,
+                   QString *part, QString *sidePart)
+{
+    part->clear();
+    sidePart->clear();
+    const QString opened = openInto(archivePath, password, target, *part);
+    if (!opened.isEmpty())
+        return fail(opened);
+    // The attached files from the sealed copy beside the archive; one that does not open is as none.
+    const QString sealedSide = AttachmentStore::pathFor(archivePath);
+    if (QFileInfo::exists(sealedSide)) {
+        QString side = AttachmentStore::pathFor(*part);
+        if (!openInto(sealedSide, password, AttachmentStore::pathFor(target), side).isEmpty()
+            || !AttachmentStore::verifyCopy(side, {}).isEmpty())
+            dropParts({side});
+        else
+            *sidePart = side;
+    }
+    companyfiles::step("archive opened");
+    const QStringList lacking = CompanyRegistry::filesWithoutContent(*part);
+    if (lacking.isEmpty() || withoutContent)
+        return {};
+    dropParts({*part, *sidePart});
+    part->clear();
+    sidePart->clear();
+    return fail(QStringLiteral("До архива няма годно шифровано копие на съдържанието на %1. За да отворите "
+                               "фирмата без тях, отметнете „%2“.")
+                    .arg(CompanyRegistry::namedFiles(lacking), SecurityService::WithoutContentLabel));
 }
 
 } // namespace
@@ -374,24 +420,25 @@ OpResult SecurityService::sealedBackup(const QString &folder, const QString &pas
 OpResult SecurityService::openBackup(const QString &archivePath, const QString &password, const QString &target,
                                      bool withoutContent)
 {
-    const QString opened = openInto(archivePath, password, target);
-    if (!opened.isEmpty())
-        return fail(opened);
-    // The attached files from the sealed copy beside the archive; one that does not open is as none.
+    QString part;
+    QString sidePart;
+    const OpResult opened = openParts(archivePath, password, target, withoutContent, &part, &sidePart);
+    if (!opened.ok())
+        return opened;
+    // Renamed only onto names no file has.
     const QString side = AttachmentStore::pathFor(target);
-    const QString sealedSide = AttachmentStore::pathFor(archivePath);
-    const bool wroteSide = QFileInfo::exists(sealedSide) && openInto(sealedSide, password, side).isEmpty();
-    if (wroteSide && !AttachmentStore::verifyCopy(side, {}).isEmpty())
-        QFile::remove(side);
-    const QStringList lacking = CompanyRegistry::filesWithoutContent(target);
-    if (lacking.isEmpty() || withoutContent)
-        return {};
-    QFile::remove(target);
-    if (wroteSide)
-        QFile::remove(side);
-    return fail(QStringLiteral("До архива няма годно шифровано копие на съдържанието на %1. За да отворите "
-                               "фирмата без тях, отметнете „%2“.")
-                    .arg(CompanyRegistry::namedFiles(lacking), WithoutContentLabel));
+    if (!QFile::rename(part, target)) {
+        dropParts({part, sidePart});
+        return fail(writeFailed(target));
+    }
+    releaseLeftover(part);
+    if (!sidePart.isEmpty()) {
+        if (QFile::rename(sidePart, side))
+            releaseLeftover(sidePart);
+        else
+            dropParts({sidePart});
+    }
+    return {};
 }
 
 OpResult SecurityService::openAsCompany(const QString &archivePath, const QString &password, const QString &target,
@@ -400,22 +447,28 @@ OpResult SecurityService::openAsCompany(const QString &archivePath, const QStrin
     try {
         if (const QString refusal = access::denied(db, user, rights::AdminBackup); !refusal.isEmpty())
             return fail(refusal);
-        OpResult r = openBackup(archivePath, password, target, withoutContent);
+        QString part;
+        QString sidePart;
+        OpResult r = openParts(archivePath, password, target, withoutContent, &part, &sidePart);
         if (!r.ok())
             return r;
-        r = CompanyRegistry::verifyBackup(target);
-        if (r.ok()) {
-            r = transact(db, [&] {
-                writeAudit(db, user,
-                           QStringLiteral("Отворен шифрован архив като фирмен файл: %1").arg(QFileInfo(target).fileName()));
-                return OpResult{};
-            });
-        }
+        r = CompanyRegistry::verifyBackup(part);
         if (!r.ok()) {
-            QFile::remove(target);
-            QFile::remove(AttachmentStore::pathFor(target));
+            dropParts({part, sidePart});
+            return r;
         }
-        return r;
+        // Both files take their names with the record, or neither does, also after a kill.
+        RecordedFiles files;
+        if (!(sidePart.isEmpty() || files.takeNew(sidePart, AttachmentStore::pathFor(target)))
+            || !files.takeNew(part, target)) {
+            dropParts({part, sidePart});
+            return fail(files.failure());
+        }
+        return transactPlacing(db, files, [&] {
+            writeAudit(db, user,
+                       QStringLiteral("Отворен шифрован архив като фирмен файл: %1").arg(QFileInfo(target).fileName()));
+            return OpResult{};
+        });
     } catch (const DbError &e) {
         return fail(e.message);
     }

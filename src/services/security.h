@@ -65,8 +65,9 @@ struct SecurityService {
     // Checks no right and writes no audit record: `openAsCompany` does both.
     static OpResult openBackup(const QString &archivePath, const QString &password, const QString &target,
                                bool withoutContent = false);
-    // The archive opened as a new company file at the target (`openBackup`), checked as a backup is, with its record
-    // in the open company's trail; a file that fails its check or its record goes again. Right "admin.backup".
+    // The archive opened as a new company file at the target (`openBackup`), checked as a backup is; the file and
+    // its attached files take their names with its record in the open company's trail (RecordedFiles), so that a
+    // failure or a kill leaves neither. Right "admin.backup".
     OpResult openAsCompany(const QString &archivePath, const QString &password, const QString &target,
                            bool withoutContent = false) const;
     // The label of the choice that opens an archive without the attached files it does not carry.

@@ -1,6 +1,7 @@
 // A sealed backup and a scheduled backup killed at each of their steps: after the next start no plain copy of the
 // company stays in the temporary folder, no part file in the folder of the archive, and no backup stands without the
-// copy of its attached files. The test runs itself as the program that is killed.
+// copy of its attached files. A sealed archive opened as a company file, killed the same way, leaves the new file
+// with its attached files and its record, or none of them. The test runs itself as the program that is killed.
 
 #include "testsupport.h"
 
@@ -28,8 +29,11 @@ namespace {
 
 const QString Password = QStringLiteral("дълга парола 1");
 const QByteArray Invoice = QByteArrayLiteral("%PDF-1.4 фактура за архива");
+const QString Opened = QStringLiteral("отворен архив.orx");
+const QString OpenedRecord = QStringLiteral("Отворен шифрован архив като фирмен файл: отворен архив.orx");
 
-// The child: the backup of the kind over the company, killed at the step; 3 when it never came there.
+// The child: the backup of the kind over the company, killed at the step; 3 when it never came there. For "opened"
+// the folder is the archive, opened beside the company as Opened.
 int runKilled(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -44,8 +48,10 @@ int runKilled(int argc, char **argv)
     companyfiles::stepDone = stop;
     fileStepDone = stop;
     const auto db = Database::open(company);
-    const OpResult r = kind == QLatin1String("sealed")
-                           ? SecurityService(*db, access::System).sealedBackup(folder, Password)
+    const SecurityService security(*db, access::System);
+    const OpResult r = kind == QLatin1String("sealed") ? security.sealedBackup(folder, Password)
+                       : kind == QLatin1String("opened")
+                           ? security.openAsCompany(folder, Password, QFileInfo(company).dir().filePath(Opened))
                            : CompanyRegistry(folder).autoBackup(*db, 2);
     return step.isEmpty() && r.ok() ? 0 : 3;
 }
@@ -110,6 +116,10 @@ void TestBackupKills::killedBackup_data()
         QTest::addRow("scheduled, %s", step) << "timed" << step << false;
     QTest::newRow("scheduled, an old one half removed") << "timed" << "old backup removed" << true;
     QTest::newRow("scheduled, to its end") << "timed" << "" << true;
+    for (const char *step : {"leftover made", "archive opened", "file placed", "commit"})
+        QTest::addRow("opened, %s", step) << "opened" << step << false;
+    QTest::newRow("opened, its record committed") << "opened" << "committed" << true;
+    QTest::newRow("opened, to its end") << "opened" << "" << true;
 }
 
 void TestBackupKills::killedBackup()
@@ -118,6 +128,7 @@ void TestBackupKills::killedBackup()
     QFETCH(QString, step);
     QFETCH(bool, made);
     const bool sealed = kind == QLatin1String("sealed");
+    const bool opened = kind == QLatin1String("opened");
     TempCompany c;
     c.db->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Тест ООД')"));
     QVERIFY(AttachmentService(*c.db, access::System).add(QStringLiteral("фактура.pdf"), Invoice, {}, 0, 0, {}).ok());
@@ -131,12 +142,15 @@ void TestBackupKills::killedBackup()
     }
     const QString chosen = c.dir.filePath(QStringLiteral("избрана папка"));
     QVERIFY(QDir().mkpath(chosen));
+    QString archive;
+    if (opened)
+        QVERIFY(SecurityService(*c.db, access::System).sealedBackup(chosen, Password, &archive).ok());
     c.db.reset();
     const QStringList ownTemp = filesUnder(temp_, RunFolders);
 
     QProcess run;
     run.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--killed-at"), kind, step, c.path(), sealed ? chosen : c.dir.path()});
+              {QStringLiteral("--killed-at"), kind, step, c.path(), opened ? archive : sealed ? chosen : c.dir.path()});
     QVERIFY(run.waitForFinished(120000));
     if (step.isEmpty()) {
         QCOMPARE(run.exitStatus(), QProcess::NormalExit);
@@ -156,6 +170,21 @@ void TestBackupKills::killedBackup()
     const QStringList parts = QStringList(filesUnder(chosen) + filesUnder(registry.backupsFolder()))
                                   .filter(QRegularExpression(QStringLiteral("\\.orx-(part|old)")));
     QCOMPARE(parts, QStringList());
+    if (opened) {
+        // The company's folder holds the opened file and its attached files with the record, or none of them.
+        const QStringList expected = made ? QStringList{Opened, Opened + QStringLiteral("-files")} : QStringList();
+        QCOMPARE(QDir(c.dir.path()).entryList({QStringLiteral("отворен*")}, QDir::Files | QDir::Hidden), expected);
+        QCOMPARE(QDir(c.dir.path()).entryList({QStringLiteral("*.orx-*")}, QDir::Files | QDir::Hidden)
+                     .filter(QRegularExpression(QStringLiteral("\\.orx-(part|old)"))),
+                 QStringList());
+        const auto db = Database::open(c.path());
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM audit_log WHERE action = ?"), {OpenedRecord}).toInt(),
+                 made ? 1 : 0);
+        if (made)
+            QCOMPARE(AttachmentStore::ofFile(c.dir.filePath(Opened)).get(AttachmentStore::sha256(Invoice)).value_or(QByteArray()),
+                     Invoice);
+        return;
+    }
     if (sealed) {
         const QStringList archives = QDir(chosen).entryList({QStringLiteral("*.orx-enc")}, QDir::Files);
         QCOMPARE(QDir(chosen).entryList(QDir::Files).size(), made ? 2 : 0);
