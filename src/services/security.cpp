@@ -193,11 +193,17 @@ QString openInto(const QString &archivePath, const QString &password, const QStr
     if (QFileInfo::exists(target))
         return QStringLiteral("Вече има файл „%1“.").arg(native(target));
 
-    if (part.isEmpty())
+    // The part is this run's own new file, named as its leftover before it is made: written in place, it replaces
+    // nothing.
+    const bool made = part.isEmpty();
+    if (made)
         part = newLeftover(QFileInfo(target).absoluteDir().filePath(QStringLiteral("opened")), QStringLiteral(".orx-part"));
     else
         holdLeftover(part);
-    if (part.isEmpty() || !writeWholeFile(part, *contents)) {
+    QFile out(part);
+    if (part.isEmpty() || !out.open(QIODevice::WriteOnly | (made ? QIODevice::Truncate : QIODevice::NewOnly))
+        || out.write(*contents) != contents->size() || !out.flush()) {
+        out.close();
         if (!part.isEmpty()) {
             QFile::remove(part);
             releaseLeftover(part);
