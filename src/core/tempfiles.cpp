@@ -21,6 +21,7 @@
 #include <utility>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -164,6 +165,34 @@ std::filesystem::path native(const QString &path)
     return std::filesystem::path(QDir::toNativeSeparators(path).toStdU16String());
 }
 
+} // namespace
+
+QString fileIdentity(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (!path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
+        return QStringLiteral("%1:%2:%3:%4.%5")
+            .arg(qulonglong(st.st_dev))
+            .arg(qulonglong(st.st_ino))
+            .arg(qlonglong(st.st_size))
+            .arg(qlonglong(st.st_mtim.tv_sec))
+            .arg(qlonglong(st.st_mtim.tv_nsec), 9, 10, QLatin1Char('0'));
+#else
+    Q_UNUSED(path);
+#endif
+    return {};
+}
+
+namespace {
+
+// Whether the file at the target is the new file a placing wrote: one that took its place since (another program's,
+// the user's) is never removed or replaced. A placing that could not tell its file's identity asks only the owner.
+bool isPlacedFile(const QString &target, const QString &identity)
+{
+    return ownFile(target) && (identity.isEmpty() || fileIdentity(target) == identity);
+}
+
 // Whether the company file holds the token of a placing: false without the file, or when it is no company file of
 // this version; nothing while it cannot be asked (another program holds it, a disk that cannot be read).
 std::optional<bool> placingRecorded(const QString &company, const QString &token)
@@ -212,6 +241,7 @@ bool settlePlacing(const QString &path)
         const QString target = entry.value(QLatin1String("target")).toString();
         const QString part = entry.value(QLatin1String("part")).toString();
         const QString aside = entry.value(QLatin1String("aside")).toString();
+        const QString identity = entry.value(QLatin1String("identity")).toString();
         // Only the program's own names are removed or renamed back.
         if (!programsName(part) || !programsName(aside) || !QFileInfo(target).isAbsolute()
             || QFileInfo(target).isSymLink())
@@ -219,7 +249,7 @@ bool settlePlacing(const QString &path)
         std::error_code error;
         if (entry.value(QLatin1String("fresh")).toBool()) {
             // A new name: the file stands with its record, else it goes, whether or not its part went yet.
-            if (!*recorded && ownFile(target)
+            if (!*recorded && isPlacedFile(target, identity)
                 && (!ownFile(part) || std::filesystem::equivalent(native(part), native(target), error)))
                 QFile::remove(target);
             removeOwn(part, true);
@@ -230,9 +260,12 @@ bool settlePlacing(const QString &path)
         } else if (!part.isEmpty() && !ownFile(part)) {
             // The new file took the path: the earlier one comes back, or, when there was none, the new one goes. An
             // earlier file set aside that is gone had its name back already.
+            // A file that took the path since is left as it is.
+            if (QFileInfo::exists(target) && !isPlacedFile(target, identity))
+                continue;
             if (ownFile(aside))
                 std::filesystem::rename(native(aside), native(target), error);
-            else if (aside.isEmpty() && ownFile(target))
+            else if (aside.isEmpty() && isPlacedFile(target, identity))
                 QFile::remove(target);
         } else {
             // Not placed: the part goes, and the earlier file keeps or takes back its name.
@@ -323,7 +356,8 @@ void holdPlacing(const QString &token, const QString &company, const QList<Place
         list.append(QJsonObject{{QStringLiteral("target"), file.target},
                                 {QStringLiteral("part"), file.part},
                                 {QStringLiteral("aside"), file.aside},
-                                {QStringLiteral("fresh"), file.fresh}});
+                                {QStringLiteral("fresh"), file.fresh},
+                                {QStringLiteral("identity"), file.identity}});
     }
     const QByteArray text =
         QJsonDocument(QJsonObject{{QStringLiteral("company"), QFileInfo(company).absoluteFilePath()},

@@ -40,7 +40,13 @@ struct PlacedFile {
     QString part;
     QString aside;
     bool fresh = false;
+    QString identity; // the part's (fileIdentity), which the file keeps once it has the target's name
 };
+
+// The identity of a file (its device, inode, size and time of its last write), which a rename or a hard link keeps
+// and a file made at its name since does not, even on a freed inode; empty without one. The start removes or
+// replaces a placing's target only while it is still the file the placing wrote.
+QString fileIdentity(const QString &path);
 
 // Files that take their names with the record of a write (RecordedFiles): named in the run's folder, before the first
 // of them takes its name, with the company file and the token that the record's transaction leaves there

@@ -337,7 +337,7 @@ void RecordedFiles::hold() const
 {
     QList<PlacedFile> files;
     for (const Entry &entry : entries_)
-        files.append({entry.target, entry.part, entry.aside, entry.fresh});
+        files.append({entry.target, entry.part, entry.aside, entry.fresh, entry.identity});
     holdPlacing(token_, company_, files);
 }
 
@@ -368,6 +368,8 @@ bool RecordedFiles::place(const Database &db)
     for (Entry &entry : entries_) {
         if (!entry.placed && !entry.fresh && entry.aside.isEmpty() && QFileInfo::exists(entry.target))
             entry.aside = freeBeside(entry.target, QStringLiteral(".orx-old"));
+        if (!entry.placed && entry.identity.isEmpty())
+            entry.identity = fileIdentity(entry.part);
     }
     hold();
     if (fileStepDone && !hooked_) {

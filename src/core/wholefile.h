@@ -71,6 +71,7 @@ private:
         QString target; // the file the path names, through a link
         QString part;   // written beside it; empty: the path goes
         QString aside;  // the earlier file's second name while the record is written
+        QString identity; // the part's (fileIdentity)
         bool fresh = false; // takes a name no file has
         bool setAside = false;
         bool placed = false;

@@ -35,6 +35,7 @@ using namespace tuvel::test;
 namespace {
 
 const QByteArray Earlier = QByteArrayLiteral("the user's earlier file");
+const QByteArray Later = QByteArrayLiteral("the user's file made after the kill");
 const QString Password = QStringLiteral("дълга парола 1");
 
 // What the child is told: the writer, where to stop ("step" or "step#n" for its n-th time), the company file, the
@@ -189,19 +190,23 @@ void TestPlacingKills::killedWriter_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("step");
     QTest::addColumn<bool>("kept"); // the new files stand with their record after the start
+    QTest::addColumn<bool>("replaced"); // the user puts a file of their own at the names before the start
     // Between two files of a group taking their names (for a single file: its name taken, the record not committed),
     // inside the commit of the record, and after it.
     for (const char *kind : {"ubl", "sepa", "nap", "saft", "copy"}) {
-        QTest::addRow("%s, a file placed", kind) << kind << "file placed" << false;
-        QTest::addRow("%s, inside the commit", kind) << kind << "commit" << false;
-        QTest::addRow("%s, committed", kind) << kind << "committed" << true;
+        QTest::addRow("%s, a file placed", kind) << kind << "file placed" << false << false;
+        QTest::addRow("%s, inside the commit", kind) << kind << "commit" << false << false;
+        QTest::addRow("%s, committed", kind) << kind << "committed" << true << false;
     }
     // The copy's parts in the chosen folder: the copy written, the side file named, the side file's own part made.
-    QTest::newRow("copy, its part written") << "copy" << "data copy written" << false;
-    QTest::newRow("copy, its side file named") << "copy" << "data files named" << false;
-    QTest::newRow("copy, the side file's part made") << "copy" << "leftover made#2" << false;
+    QTest::newRow("copy, its part written") << "copy" << "data copy written" << false << false;
+    QTest::newRow("copy, its side file named") << "copy" << "data files named" << false << false;
+    QTest::newRow("copy, the side file's part made") << "copy" << "leftover made#2" << false << false;
     // A sealed archive the moment its part appears in the chosen folder, after the plain copies in the run's folder.
-    QTest::newRow("sealed, its part made") << "sealed" << "leftover made#3" << false;
+    QTest::newRow("sealed, its part made") << "sealed" << "leftover made#3" << false << false;
+    // A file that took the new file's name after the kill is not the placing's: the start leaves it.
+    QTest::newRow("ubl, a file placed, then the user's own") << "ubl" << "file placed" << false << true;
+    QTest::newRow("nap, a file placed, then the user's own") << "nap" << "file placed" << false << true;
 }
 
 void TestPlacingKills::killedWriter()
@@ -209,6 +214,7 @@ void TestPlacingKills::killedWriter()
     QFETCH(QString, kind);
     QFETCH(QString, step);
     QFETCH(bool, kept);
+    QFETCH(bool, replaced);
     // A company of its own, copied from the demo with its attached files.
     QTemporaryDir dir;
     const QString company = dir.filePath(QStringLiteral("firma.orx"));
@@ -242,6 +248,12 @@ void TestPlacingKills::killedWriter()
     QVERIFY2(child.exitStatus() == QProcess::CrashExit, qPrintable(child.readAllStandardError()));
     // The kill left the run's folder behind.
     QVERIFY(runFiles().size() > ownTemp.size());
+    if (replaced) {
+        for (const QString &name : std::as_const(names)) {
+            QFile::remove(QDir(folder).filePath(name));
+            QVERIFY(writeWholeFile(QDir(folder).filePath(name), Later));
+        }
+    }
 
     // The next start.
     clearInterruptedRuns(dir.path());
@@ -250,6 +262,16 @@ void TestPlacingKills::killedWriter()
     const QMap<QString, QByteArray> after = filesOf(folder);
     const auto db = Database::open(company);
     const Records is(*db);
+    if (replaced) {
+        // The user's files stand; the earlier files the writer set aside stay beside them under their second names.
+        for (const QString &name : std::as_const(names))
+            QVERIFY2(after.value(name) == Later, qPrintable(name));
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            QVERIFY2(names.contains(it.key()) || (it.key().contains(QLatin1String(".orx-old")) && it.value() == Earlier),
+                     qPrintable(it.key()));
+        QCOMPARE(is.audit, was.audit);
+        return;
+    }
     if (!kept) {
         // The earlier files as they were, and no record of the new ones.
         QCOMPARE(after, before);
