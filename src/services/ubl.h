@@ -127,7 +127,7 @@ inline const QString NsCbc = NsUblRoot + QStringLiteral("CommonBasicComponents-2
 // The electronic address scheme of an e-mail address (EAS "EM"): in EN 16931's list, not in Peppol's.
 inline const QString UblEmailScheme = QStringLiteral("EM");
 
-// The specification a file declares (BT-24) and Peppol's business process (BT-23).
+// The rules a file declares it follows (its customization, BT-24) and Peppol's business process (BT-23).
 inline const QString UblEn16931 = QStringLiteral("urn:cen.eu:en16931:2017");
 inline const QString UblPeppolBilling =
     UblEn16931 + QStringLiteral("#compliant#urn:fdc:peppol.eu:2017:poacc:billing:3.0");
