@@ -107,6 +107,19 @@ public:
         app->updateRights();
     }
 
+    // The rights of the role signInAs made, instead of those it had.
+    Q_INVOKABLE void setRights(const QStringList &rights) const
+    {
+        AppController *app = AppController::instance();
+        const tuvel::Database *db = formsession::database();
+        if (!app || !db)
+            return;
+        db->exec(QStringLiteral("DELETE FROM role_rights WHERE role_code = 'narrow'"));
+        for (const QString &right : rights)
+            db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('narrow', ?)"), {right});
+        app->updateRights();
+    }
+
     // A posted document of the type with two lines of services at 20 %, for the tests that show one: an invoice
     // ("ФА") to the customer, a protocol ("ПР") of a service bought from a supplier in Germany. Its id; 0, with a
     // warning, when the books refuse it.

@@ -105,6 +105,21 @@ Item {
             compare(openChooser(), null, data.key + " opened its dialog")
         }
 
+        // A user who may write the payroll's files is told, before the folder is asked, what the books still lack:
+        // a declaration 6 of a month whose payroll is not posted.
+        function test_unreadyDeclarationBeforeItsDialog() {
+            TestBooks.setRights(["hr.view", "hr.enter", "ops.view"])
+            toasts.clear()
+            main.runAction("declFile:d6:2026-3")
+            compare(toasts.count, 1)
+            verify(String(toasts.signalArguments[0][0]).startsWith("Първо осчетоводете ведомостта за "),
+                   toasts.signalArguments[0][0])
+            compare(toasts.signalArguments[0][1], true)
+            wait(50)
+            compare(openChooser(), null, "the declaration's dialog opened")
+            TestBooks.setRights(["sales.view", "sales.enter", "ops.view"])
+        }
+
         // The import templates carry nothing of the company: the dialog opens.
         function test_openWithoutRightOpensItsDialog() {
             main.runAction("exchangeTemplates")

@@ -61,6 +61,8 @@ Item {
             if (kind === "employee")
                 return {
                     title: "Нов служител", ok: "Запиши", closable: true,
+                    subtitle: "Заплатата е по трудов договор.", subtitleBy: "kind",
+                    subtitles: { civil: "Възнаграждението е по граждански договор." },
                     fields: [
                         { key: "kind", label: "Договор", value: "labour", type: "combo",
                           options: [{ value: "labour", text: "Трудов договор" },
@@ -235,6 +237,18 @@ Item {
             compare(pay.label, "Възнаграждение по договора, EUR")
             dialog.pick(fieldOf("Договор").field, "labour")
             compare(pay.label, "Основна заплата, EUR")
+        }
+
+        // A subtitle that follows another field's value changes with it.
+        function test_subtitleFollowsAField() {
+            startLaidOut("employee:new")
+            const shown = text => Kit.collect(dialog.contentItem, c => c.visible && c.text === text).length
+            compare(shown("Заплатата е по трудов договор."), 1)
+            dialog.pick(fieldOf("Договор").field, "civil")
+            compare(shown("Възнаграждението е по граждански договор."), 1)
+            compare(shown("Заплатата е по трудов договор."), 0)
+            dialog.pick(fieldOf("Договор").field, "labour")
+            compare(shown("Заплатата е по трудов договор."), 1)
         }
 
         function test_refusalKeepsTheValues() {
