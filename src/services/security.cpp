@@ -95,6 +95,17 @@ QString archiveName(const QString &base, int attempt)
     return attempt == 1 ? base + QStringLiteral(".orx-enc") : QStringLiteral("%1-%2.orx-enc").arg(base).arg(attempt);
 }
 
+// The run's own parts removed, and named as its leftovers no more.
+void dropParts(const QStringList &parts)
+{
+    for (const QString &part : parts) {
+        if (part.isEmpty())
+            continue;
+        QFile::remove(part);
+        releaseLeftover(part);
+    }
+}
+
 // Seals the file's bytes into a new part file of the folder ("archive-XXXXXX.orx-part", held as the run's leftover)
 // and reads them back; its path goes to *part. The plain file is removed once its bytes are read. Empty on success,
 // else the refusal (`tooLarge` for a file the archive's bound does not take); nothing stays of a part that fails.
@@ -123,8 +134,7 @@ QString sealPart(const QString &plainPath, const QString &password, const QStrin
     if (temp.isEmpty())
         return writeFailed(QDir(folder).filePath(QStringLiteral("archive.orx-enc")));
     const auto dropped = [&](const QString &refusal) {
-        QFile::remove(temp);
-        releaseLeftover(temp);
+        dropParts({temp});
         return refusal;
     };
     if (!writeWholeFile(temp, archive))
@@ -204,24 +214,11 @@ QString openInto(const QString &archivePath, const QString &password, const QStr
     if (part.isEmpty() || !out.open(QIODevice::WriteOnly | (made ? QIODevice::Truncate : QIODevice::NewOnly))
         || out.write(*contents) != contents->size() || !out.flush()) {
         out.close();
-        if (!part.isEmpty()) {
-            QFile::remove(part);
-            releaseLeftover(part);
-            part.clear();
-        }
+        dropParts({part});
+        part.clear();
         return writeFailed(target);
     }
     return {};
-}
-
-void dropParts(const QStringList &parts)
-{
-    for (const QString &part : parts) {
-        if (part.isEmpty())
-            continue;
-        QFile::remove(part);
-        releaseLeftover(part);
-    }
 }
 
 // The archive and the sealed copy of its attached files beside it opened into parts beside the target, the
@@ -397,12 +394,7 @@ OpResult SecurityService::sealedBackup(const QString &folder, const QString &pas
         const bool taken = !path.isEmpty() && (!sideSealed || files.takeNew(sidePart, AttachmentStore::pathFor(path)))
                            && files.takeNew(part, path);
         if (!taken) {
-            for (const QString &left : {part, sidePart}) {
-                if (!left.isEmpty()) {
-                    QFile::remove(left);
-                    releaseLeftover(left);
-                }
-            }
+            dropParts({part, sidePart});
             return fail(path.isEmpty() ? writeFailed(QDir(folder).filePath(archiveName(base, 1))) : files.failure());
         }
         const OpResult recorded = transactPlacing(db, files, [&] {
