@@ -205,16 +205,24 @@ QString openInto(const QString &archivePath, const QString &password, const QStr
 
     // The part is this run's own new file, named as its leftover before it is made: written in place, it replaces
     // nothing.
+    // A name given that some file has is left as it is.
     const bool made = part.isEmpty();
-    if (made)
+    if (made) {
         part = newLeftover(QFileInfo(target).absoluteDir().filePath(QStringLiteral("opened")), QStringLiteral(".orx-part"));
-    else
+    } else if (QFileInfo::exists(part) || QFileInfo(part).isSymLink()) {
+        part.clear();
+        return writeFailed(target);
+    } else {
         holdLeftover(part);
+    }
     QFile out(part);
-    if (part.isEmpty() || !out.open(QIODevice::WriteOnly | (made ? QIODevice::Truncate : QIODevice::NewOnly))
-        || out.write(*contents) != contents->size() || !out.flush()) {
+    const bool ours = !part.isEmpty() && out.open(QIODevice::WriteOnly | (made ? QIODevice::Truncate : QIODevice::NewOnly));
+    if (!ours || out.write(*contents) != contents->size() || !out.flush()) {
         out.close();
-        dropParts({part});
+        if (ours || made)
+            dropParts({part});
+        else
+            releaseLeftover(part);
         part.clear();
         return writeFailed(target);
     }
@@ -232,14 +240,21 @@ OpResult openParts(const QString &archivePath, const QString &password, const QS
     if (!opened.isEmpty())
         return fail(opened);
     // The attached files from the sealed copy beside the archive; one that does not open is as none.
+    const QString side = AttachmentStore::pathFor(*part);
     const QString sealedSide = AttachmentStore::pathFor(archivePath);
     if (QFileInfo::exists(sealedSide)) {
-        QString side = AttachmentStore::pathFor(*part);
-        if (!openInto(sealedSide, password, AttachmentStore::pathFor(target), side).isEmpty()
-            || !AttachmentStore::verifyCopy(side, {}).isEmpty())
-            dropParts({side});
+        QString opening = side;
+        if (!openInto(sealedSide, password, AttachmentStore::pathFor(target), opening).isEmpty()
+            || !AttachmentStore::verifyCopy(opening, {}).isEmpty())
+            dropParts({opening});
         else
-            *sidePart = side;
+            *sidePart = opening;
+    }
+    // A file beside the part that this call did not write would be read as its attached files: nothing opens.
+    if (sidePart->isEmpty() && (QFileInfo::exists(side) || QFileInfo(side).isSymLink())) {
+        dropParts({*part});
+        part->clear();
+        return fail(writeFailed(AttachmentStore::pathFor(target)));
     }
     companyfiles::step("archive opened");
     const QStringList lacking = CompanyRegistry::filesWithoutContent(*part);

@@ -1,6 +1,7 @@
 #include "adminfixture.h"
 
 #include "core/cryptobox.h"
+#include "core/tempfiles.h"
 #include "services/attachments.h"
 #include "services/attachmentstore.h"
 #include "services/companycopy.h"
@@ -303,6 +304,35 @@ void TestSecurity::openBackupRefusals()
              QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(QDir::toNativeSeparators(nowhere)));
     QCOMPARE(SecurityService::openBackup(sqlite, Password, target).error, QString());
     QCOMPARE(Company::bytes(target), QByteArray("SQLite format 3"));
+
+    // A file that takes the name beside the opened part is not this call's: it stays as it was, nothing opens and
+    // no part stays; with and without a sealed copy of attached files.
+    const QString sided = b.out.filePath(QStringLiteral("sided.orx-enc"));
+    Company::writeFile(sided, cryptobox::seal("SQLite format 3", Password, 1000));
+    Company::writeFile(AttachmentStore::pathFor(sided), cryptobox::seal("SQLite format 3", Password, 1000));
+    const QDir folder(b.out.path());
+    const auto parts = [&] { return folder.entryList({QStringLiteral("opened-*")}, QDir::Files | QDir::Hidden); };
+    for (const QString &archive : {sqlite, sided}) {
+        const QString again = b.out.filePath(QStringLiteral("again.orx"));
+        QStringList foreign;
+        fileStepDone = [&](const char *step) {
+            if (qstrcmp(step, "leftover made") != 0)
+                return;
+            for (const QString &part : parts()) {
+                foreign << b.out.filePath(AttachmentStore::pathFor(part));
+                Company::writeFile(foreign.last(), "not ours");
+            }
+        };
+        const QString error = SecurityService::openBackup(archive, Password, again).error;
+        fileStepDone = nullptr;
+        QCOMPARE(error, QStringLiteral("Файлът „%1“ не може да бъде записан.")
+                            .arg(QDir::toNativeSeparators(AttachmentStore::pathFor(again))));
+        QCOMPARE(foreign.size(), 1);
+        QCOMPARE(Company::bytes(foreign.first()), QByteArray("not ours"));
+        QVERIFY(!QFileInfo::exists(again));
+        QCOMPARE(parts(), QStringList{QFileInfo(foreign.first()).fileName()});
+        QFile::remove(foreign.first());
+    }
 }
 
 void TestSecurity::companyCopyCheck()
