@@ -221,12 +221,17 @@ Values statements::balanceValues(const Database &db, const QList<MapRow> &rows, 
         const Amounts &a = amounts[code];
         const Money balance = opening ? a.opening : a.closing();
         const bool partner = partnerAccounts.contains(code);
-        if (ignored.contains(code) || leftOut.contains(code) || (!partner && balance.cents == 0))
+        if (ignored.contains(code) || leftOut.contains(code))
+            continue;
+        const QList<MapRow> found = rowsFor(rows, code, balanceRow);
+        // An account at nothing may still part its result: last year's loss beside this year's profit.
+        const bool parted = closed.value(code).cents != 0
+            && std::any_of(found.cbegin(), found.cend(), [](const MapRow &r) { return resultMeasure(r.measure); });
+        if (!partner && balance.cents == 0 && !parted)
             continue;
         const PartnerSides side = sides.value(code);
         if (partner && side.debit.cents == 0 && side.credit.cents == 0)
             continue;
-        const QList<MapRow> found = rowsFor(rows, code, balanceRow);
         if (found.isEmpty()) {
             values.unmapped.append(code);
             continue;
