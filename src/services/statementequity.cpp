@@ -54,13 +54,23 @@ bool within(unsigned columns, unsigned allowed)
     return columns != 0 && (columns & ~allowed) == 0;
 }
 
+// The tax that a revaluation of an asset moves with the reserve: an account of the taxes with the budget (group 45),
+// the deferred tax of the revaluation.
+bool taxAccount(const QString &code)
+{
+    return code.startsWith(QLatin1String("45"));
+}
+
 // The movements that the form shows on rows of their own, each read from the counter-account of its ledger line;
 // what none of them explains stays among the other changes.
 struct EquityMoves {
+    Amounts11 errors = Amounts11(11);      // the corrections of errors of periods before the range
+    Amounts11 errorsIncrease = Amounts11(11); // of these, the credits and debits of the owners' columns 1 and 2
+    Amounts11 errorsDecrease = Amounts11(11);
     Amounts11 distributed = Amounts11(11); // an allocation of the profit to reserves, and dividends
     Amounts11 dividends = Amounts11(11);
     Amounts11 covered = Amounts11(11);     // a loss covered from reserves or profit
-    Amounts11 raised = Amounts11(11);      // the revaluation reserve against an asset
+    Amounts11 raised = Amounts11(11);      // the revaluation reserve against an asset, net of its deferred tax
     Amounts11 lowered = Amounts11(11);
 
     void add(Amounts11 &list, unsigned columns, Money amount)
@@ -88,10 +98,22 @@ struct EquityMoves {
                 add(dividends, debited, -amount);
             } else if (within(debited, Revaluation) && credit.startsWith(QLatin1Char('2'))) {
                 add(lowered, debited, amount);
+            } else if (within(debited, Revaluation) && taxAccount(credit)) {
+                add(raised, debited, -amount); // the deferred tax of a raise
             }
-        } else if (credited != 0 && within(credited, Revaluation) && debit.startsWith(QLatin1Char('2'))) {
-            add(raised, credited, amount);
+        } else if (credited != 0 && within(credited, Revaluation)) {
+            if (debit.startsWith(QLatin1Char('2')))
+                add(raised, credited, amount);
+            else if (taxAccount(debit))
+                add(lowered, credited, -amount); // the deferred tax given back with a lowering
         }
+    }
+
+    // One side of a line of a correction of an earlier period, with the columns of its account.
+    void correct(unsigned columns, Money amount, bool credited)
+    {
+        add(errors, columns, credited ? amount : -amount);
+        add(credited ? errorsIncrease : errorsDecrease, columns & (columnBit(1) | columnBit(2)), amount);
     }
 };
 
@@ -113,11 +135,71 @@ unsigned movedColumns(const QList<MapRow> &rows, const QString &account, Money e
     return columns;
 }
 
-// The range's movements of the equity accounts by their counter-accounts, the year's closing entries left out;
-// with the second book its corrections too.
-EquityMoves equityMoves(const Database &db, const QList<MapRow> &rows, const ReportRange &range, bool secondBook,
-                        const QSet<QString> &ignored, const QHash<QString, Money> &earlierAtStart)
+// The columns of the earlier years' result of an account whose rows part its result: of its profit and of its loss
+// (0 for none).
+std::pair<int, int> earlierColumns(const QList<MapRow> &rows, const QString &account)
 {
+    std::pair<int, int> columns{0, 0};
+    for (const MapRow &row : rowsFor(rows, account)) {
+        if (row.measure == QLatin1String("earlier_profit"))
+            columns.first = equityColumn(row.lineCode);
+        else if (row.measure == QLatin1String("earlier_loss"))
+            columns.second = equityColumn(row.lineCode);
+    }
+    return columns;
+}
+
+// The range's movements of the equity accounts by their counter-accounts, the year's closing entries left out;
+// with the second book its corrections too. The corrections of a month before the range (and their reversals) come
+// first: they correct the opening, and an account whose rows part the result reads the later movements against
+// its earlier years' result as corrected.
+EquityMoves equityMoves(const Database &db, const QList<MapRow> &rows, const ReportRange &range, bool secondBook,
+                        const QSet<QString> &ignored, QHash<QString, Money> earlierAtStart)
+{
+    struct Sum {
+        QString debit;
+        QString credit;
+        Money amount;
+    };
+    QList<Sum> errors;
+    QList<Sum> others;
+    const QVariantList values{range.from.toString(Qt::ISODate), range.to.toString(Qt::ISODate),
+                              range.from.toString(QStringLiteral("yyyy-MM"))};
+    db.each(QStringLiteral("SELECT debit_code, credit_code, SUM(amount_cents), document_id IN (SELECT document_id FROM "
+                           "corrections WHERE period < ?3 UNION ALL SELECT s.id FROM documents s JOIN corrections c ON "
+                           "c.document_id = s.storno_of WHERE c.period < ?3) FROM ledger_lines WHERE doc_date BETWEEN "
+                           "?1 AND ?2 AND ")
+                + doctype::notClosing() + QStringLiteral(" GROUP BY 1, 2, 4"),
+            values, [&](const SqlRow &q) {
+                (q.integer(3) != 0 ? errors : others).append({q.text(0), q.text(1), Money{q.integer(2)}});
+            });
+
+    EquityMoves moves;
+    QHash<QString, Money> resultCorrected; // credit positive
+    const auto correct = [&](const QString &account, Money amount, bool credited) {
+        if (ignored.contains(account))
+            return;
+        if (earlierAtStart.contains(account))
+            resultCorrected[account] += credited ? amount : -amount;
+        else
+            moves.correct(movedColumns(rows, account, Money{}), amount, credited);
+    };
+    for (const Sum &e : std::as_const(errors)) {
+        correct(e.debit, e.amount, false);
+        correct(e.credit, e.amount, true);
+    }
+    // The earlier years' result stands as profit or as loss by its sign: a correction may move it from one to the other.
+    for (auto it = resultCorrected.cbegin(); it != resultCorrected.cend(); ++it) {
+        const auto [profit, loss] = earlierColumns(rows, it.key());
+        const Money before = earlierAtStart.value(it.key());
+        const Money after = before + it.value();
+        if (profit > 0)
+            moves.errors[profit - 1] += Money{std::max<qint64>(after.cents, 0) - std::max<qint64>(before.cents, 0)};
+        if (loss > 0)
+            moves.errors[loss - 1] += Money{std::min<qint64>(after.cents, 0) - std::min<qint64>(before.cents, 0)};
+        earlierAtStart.insert(it.key(), after);
+    }
+
     QHash<QString, unsigned> columns;
     const auto columnsOf = [&](const QString &account) -> unsigned {
         if (ignored.contains(account))
@@ -127,21 +209,17 @@ EquityMoves equityMoves(const Database &db, const QList<MapRow> &rows, const Rep
             it = columns.insert(account, movedColumns(rows, account, earlierAtStart.value(account)));
         return *it;
     };
-    EquityMoves moves;
-    const auto read = [&](const SqlRow &q) {
-        const QString debit = q.text(0);
-        const QString credit = q.text(1);
-        moves.read(debit, columnsOf(debit), credit, columnsOf(credit), Money{q.integer(2)});
+    const auto read = [&](const QString &debit, const QString &credit, Money amount) {
+        moves.read(debit, columnsOf(debit), credit, columnsOf(credit), amount);
     };
-    const QVariantList dates{range.from.toString(Qt::ISODate), range.to.toString(Qt::ISODate)};
-    db.each(QStringLiteral("SELECT debit_code, credit_code, SUM(amount_cents) FROM ledger_lines "
-                           "WHERE doc_date BETWEEN ? AND ? AND ") + doctype::notClosing()
-                + QStringLiteral(" GROUP BY debit_code, credit_code"),
-            dates, read);
+    for (const Sum &o : std::as_const(others))
+        read(o.debit, o.credit, o.amount);
     if (secondBook)
-        db.each(QStringLiteral("SELECT debit_code, credit_code, SUM(amount_cents) FROM book_adjustments "
-                               "WHERE kind = 'adjust' AND doc_date BETWEEN ? AND ? GROUP BY debit_code, credit_code"),
-                dates, read);
+        db.each(QStringLiteral("SELECT debit_code, credit_code, SUM(amount_cents) FROM book_adjustments WHERE ")
+                    + bookadjust::kindIs(bookadjust::Adjust)
+                    + QStringLiteral(" AND doc_date BETWEEN ? AND ? GROUP BY debit_code, credit_code"),
+                {values.at(0), values.at(1)},
+                [&](const SqlRow &q) { read(q.text(0), q.text(1), Money{q.integer(2)}); });
     return moves;
 }
 
@@ -188,11 +266,15 @@ EquityStatement StatementForms::equity(const ReportRange &range) const
     }
     result[9] = netResult(incomeStatement(range), false);
     const EquityMoves moves = equityMoves(db, rows, range, secondBook, ignored, earlierAtStart);
-    Amounts11 owners(11), revalued(11);
+    Amounts11 corrected(11), owners(11), revalued(11);
     for (int n = 0; n < 10; ++n) {
+        corrected[n] = opening[n] + moves.errors[n];
+        // A correction of the owners' columns is no change by the owners.
+        increase[n] -= moves.errorsIncrease[n];
+        decrease[n] -= moves.errorsDecrease[n];
         owners[n] = increase[n] - decrease[n];
         revalued[n] = moves.raised[n] - moves.lowered[n];
-        other[n] = closing[n] - opening[n] - owners[n] - result[n] - moves.distributed[n] - moves.covered[n]
+        other[n] = closing[n] - corrected[n] - owners[n] - result[n] - moves.distributed[n] - moves.covered[n]
                    - revalued[n];
     }
 
@@ -206,8 +288,8 @@ EquityStatement StatementForms::equity(const ReportRange &range) const
     const Spec specs[] = {
         {"61610", "Салдо в началото на отчетния период", &opening, true, false},
         {"61620", "Промени в счетоводната политика", &zero, false, false},
-        {"61630", "Грешки", &zero, false, false},
-        {"61640", "Салдо след промени в счетоводната политика и грешки", &opening, true, false},
+        {"61630", "Грешки", &moves.errors, false, false},
+        {"61640", "Салдо след промени в счетоводната политика и грешки", &corrected, true, false},
         {"61650", "Изменение за сметка на собствениците", &owners, false, false},
         {"61651", "Увеличение", &increase, false, true},
         {"61652", "Намаление", &decrease, false, true},

@@ -111,6 +111,26 @@ void noteEarlierResult(Values &values, const QList<MapRow> &found, const QString
                   .arg(account, (-earlier).toString()));
 }
 
+// Adds a line to the turnovers of its accounts. An income account's (class 7) debit against an asset or stock account
+// (classes 2 and 3) is the book value of what it sold and the rest of its lines its revenue, each side read net: its
+// credit against those accounts takes back from that cost (a supplier's note on goods sold, a landed cost coming back
+// with the goods), its debit against any other takes back from the revenue (a sale reversed by the opposite entry).
+void addTurnover(QMap<QString, Amounts> &turnovers, const QString &debit, const QString &credit, Money amount)
+{
+    const auto income = [](const QString &code) { return code.startsWith(QLatin1Char('7')); };
+    const auto held = [](const QString &code) {
+        return code.startsWith(QLatin1Char('2')) || code.startsWith(QLatin1Char('3'));
+    };
+    if (income(credit) && held(debit))
+        turnovers[credit].debit -= amount;
+    else
+        turnovers[credit].credit += amount;
+    if (income(debit) && !held(credit))
+        turnovers[debit].credit -= amount;
+    else
+        turnovers[debit].debit += amount;
+}
+
 // The turnovers of the range by account, without the year's closing entries and with the profit tax moved to its
 // own line.
 Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportRange &range, bool secondBook)
@@ -137,10 +157,8 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
                 const Money amount{q.integer(4)};
                 const QString debit = q.text(0);
                 const QString credit = q.text(1);
-                if (q.integer(2) != 0) {
-                    turnovers[debit].debit += amount;
-                    turnovers[credit].credit += amount;
-                }
+                if (q.integer(2) != 0)
+                    addTurnover(turnovers, debit, credit, amount);
                 if (q.integer(3) != 0)
                     taxLines.append({q.integer(3), debit, credit, amount});
             });
@@ -148,11 +166,7 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
         db.each(QStringLiteral("SELECT debit_code, credit_code, SUM(amount_cents) FROM book_adjustments WHERE ")
                     + bookadjust::kindIs(bookadjust::Adjust)
                     + QStringLiteral(" AND doc_date BETWEEN ? AND ? GROUP BY debit_code, credit_code"),
-                dates, [&](const SqlRow &q) {
-                    const Money amount{q.integer(2)};
-                    turnovers[q.text(0)].debit += amount;
-                    turnovers[q.text(1)].credit += amount;
-                });
+                dates, [&](const SqlRow &q) { addTurnover(turnovers, q.text(0), q.text(1), Money{q.integer(2)}); });
     }
     // The tax lines in the order of their entries.
     std::sort(taxLines.begin(), taxLines.end(),
@@ -221,12 +235,17 @@ Values statements::balanceValues(const Database &db, const QList<MapRow> &rows, 
         const Amounts &a = amounts[code];
         const Money balance = opening ? a.opening : a.closing();
         const bool partner = partnerAccounts.contains(code);
-        if (ignored.contains(code) || leftOut.contains(code) || (!partner && balance.cents == 0))
+        if (ignored.contains(code) || leftOut.contains(code))
+            continue;
+        const QList<MapRow> found = rowsFor(rows, code, balanceRow);
+        // An account at nothing may still part its result: last year's loss beside this year's profit.
+        const bool parted = closed.value(code).cents != 0
+            && std::any_of(found.cbegin(), found.cend(), [](const MapRow &r) { return resultMeasure(r.measure); });
+        if (!partner && balance.cents == 0 && !parted)
             continue;
         const PartnerSides side = sides.value(code);
         if (partner && side.debit.cents == 0 && side.credit.cents == 0)
             continue;
-        const QList<MapRow> found = rowsFor(rows, code, balanceRow);
         if (found.isEmpty()) {
             values.unmapped.append(code);
             continue;

@@ -15,12 +15,14 @@ QHash<qint64, Turnover> turnovers(const Database &db, const QString &key, const 
 {
     static const QString Template = QStringLiteral(
         "SELECT COALESCE(%1, 0), "
-        "SUM(CASE WHEN l.credit_code LIKE '7%' THEN l.amount_cents ELSE 0 END) - "
+        "SUM(CASE WHEN l.credit_code LIKE '7%' AND l.debit_code NOT LIKE '2%' AND l.debit_code NOT LIKE '3%' "
+        "THEN l.amount_cents ELSE 0 END) - "
         "SUM(CASE WHEN l.debit_code LIKE '7%' AND l.credit_code NOT LIKE '2%' AND l.credit_code NOT LIKE '3%' "
         "THEN l.amount_cents ELSE 0 END), "
         "SUM(CASE WHEN l.debit_code LIKE '6%' OR (l.debit_code LIKE '7%' AND (l.credit_code LIKE '2%' OR "
         "l.credit_code LIKE '3%')) THEN l.amount_cents ELSE 0 END) - "
-        "SUM(CASE WHEN l.credit_code LIKE '6%' THEN l.amount_cents ELSE 0 END) "
+        "SUM(CASE WHEN l.credit_code LIKE '6%' OR (l.credit_code LIKE '7%' AND (l.debit_code LIKE '2%' OR "
+        "l.debit_code LIKE '3%')) THEN l.amount_cents ELSE 0 END) "
         "FROM ledger_lines l%2 WHERE %4 AND l.doc_date BETWEEN ? AND ? AND (l.debit_code LIKE '6%' "
         "OR l.debit_code LIKE '7%' OR l.credit_code LIKE '6%' OR l.credit_code LIKE '7%')%3 GROUP BY 1");
     QVariantList values{isoDate(from), isoDate(to)};

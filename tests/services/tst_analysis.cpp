@@ -424,12 +424,14 @@ private slots:
     }
 
     // By hand for March 2026: Склад sells 1 000,00 (411/702) and spends 300,00 (602/401) and gets back 20,00
-    // (401/602); Офис spends 150,00 and sells goods at cost 40,00 (702/304 counts as cost); a sale of 200,00 has no
-    // centre; a returned sale 702/411 of 50,00 lowers Склад's revenue; the closing entry is out.
+    // (401/602); Офис spends 150,00 and sells goods at cost 40,00 (702/304 counts as cost), of which a supplier's
+    // note takes back 10,00 (304/702 lowers the cost, it is no revenue); a sale of 200,00 has no centre; a returned
+    // sale 702/411 of 50,00 lowers Склад's revenue; the closing entry is out.
     void segments()
     {
         Fixture f;
         f.march();
+        f.doc(QStringLiteral("МО"), QDate(2026, 3, 3), f.alfa, {}, {f.tagged("304", "702", 1000, f.office)});
         const ReportRange march{QDate(2026, 3, 1), QDate(2026, 3, 31)};
         const SegmentService s(*f.db);
 
@@ -440,15 +442,15 @@ private slots:
         QCOMPARE(centres.at(0).cost, Money{28000});
         QCOMPARE(centres.at(1).name, QStringLiteral("Офис"));
         QCOMPARE(centres.at(1).revenue, Money{0});
-        QCOMPARE(centres.at(1).cost, Money{19000});
+        QCOMPARE(centres.at(1).cost, Money{18000});
         QCOMPARE(centres.at(2).id, 0);
         QCOMPARE(centres.at(2).name, QStringLiteral("Без стойност"));
         QCOMPARE(centres.at(2).revenue, Money{20000});
         Money sum;
         for (const SegmentResult &r : centres)
             sum += r.result();
-        // The company's result of March: revenue 1 150,00, cost 470,00.
-        QCOMPARE(sum, Money{95000 + 20000 - 28000 - 19000});
+        // The company's result of March: revenue 1 150,00, cost 460,00.
+        QCOMPARE(sum, Money{95000 + 20000 - 28000 - 18000});
 
         const QList<SegmentResult> partners = s.byPartner(march);
         QCOMPARE(partners.size(), 1);

@@ -1,5 +1,9 @@
 #include "statementfixture.h"
 
+#include "services/closing.h"
+#include "services/corrections.h"
+#include "services/documents.h"
+
 using namespace tuvel;
 using tuvel::test::March2026;
 using tuvel::test::StatementBooks;
@@ -22,6 +26,15 @@ QList<qint64> equityOf(const EquityStatement &st, const QString &code)
             return {r.values.at(0).cents, r.values.at(6).cents, r.values.at(9).cents, r.values.at(10).cents};
     }
     return {};
+}
+
+// Eleven values in cents from "column:cents …" (column 11 the total); the columns not named are 0.
+QList<qint64> columnsOf(const QString &spec)
+{
+    QList<qint64> values(11, 0);
+    for (const QString &part : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        values[part.section(QLatin1Char(':'), 0, 0).toInt() - 1] = part.section(QLatin1Char(':'), 1).toLongLong();
+    return values;
 }
 
 QList<qint64> scheduleOf(const QList<AssetScheduleRow> &rows, const QString &code)
@@ -172,6 +185,146 @@ private slots:
             }
         }
         QCOMPARE(seen.join(QStringLiteral(" | ")), rows);
+    }
+
+    // The year 2026 of the fixture (capital 5 000,00, a result of 600,00) with 122 at 3 000,00 at the start, and
+    // 123 at its own opening. On 10.02.2026 the correction service books an error of 12.2025, Дт <account> Кт 401
+    // 600,00: an error of an earlier period corrects the opening (61630, 61640), never the year's other changes.
+    // A building revalued up 203/112 4 000,00 with its deferred tax 112/4571 400,00, and land down 112/201
+    // 1 500,00 with 4571/112 150,00: the reserve moves by the revaluation net of its tax (61691 3 600,00, 61692
+    // 1 350,00, 61690 2 250,00). The same before and after the year's close.
+    void errorsAndRevaluations_data()
+    {
+        QTest::addColumn<QString>("account");     // of the correction's debit
+        QTest::addColumn<qint64>("earlier");      // on 123 at the start, credit positive
+        QTest::addColumn<QString>("kind");        // "" an error of 12.2025, "storno" and reversed on 20.04.2026,
+                                                  // "year" an error of 01.2026 booked on 10.03.2026
+        QTest::addColumn<bool>("closed");         // the year closed by the closing service
+        QTest::addColumn<QString>("opening");     // 61610
+        QTest::addColumn<QString>("errors");      // 61630
+        QTest::addColumn<QString>("corrected");   // 61640
+        QTest::addColumn<QString>("other");       // 61710
+        QTest::addColumn<QString>("closing");     // 61720 and 61740
+        for (const bool closed : {false, true}) {
+            const auto row = [&](const char *name) -> QTestData & {
+                return QTest::newRow(qPrintable(QString::fromLatin1(name) + (closed ? QStringLiteral(", closed")
+                                                                                     : QString())));
+            };
+            // 124 and 122 are the earlier years' profit, column 8: 3 000,00 − 600,00 = 2 400,00; the total
+            // 5 000,00 + 2 400,00 = 7 400,00 after it, and at the end 7 400,00 + 2 250,00 + 600,00 = 10 250,00.
+            for (const char *account : {"124", "122"}) {
+                row(account) << account << qint64(0) << "" << closed << "1:500000 8:300000 11:800000"
+                             << "8:-60000 11:-60000" << "1:500000 8:240000 11:740000" << ""
+                             << "1:500000 3:225000 8:240000 10:60000 11:1025000";
+            }
+            // On 123, which held nothing of earlier years, the error makes a loss of earlier years, column 9.
+            row("123") << "123" << qint64(0) << "" << closed << "1:500000 8:300000 11:800000"
+                       << "9:-60000 11:-60000" << "1:500000 8:300000 9:-60000 11:740000" << ""
+                       << "1:500000 3:225000 8:300000 9:-60000 10:60000 11:1025000";
+            // 123 held a profit of 200,00 of 2025: the 600,00 take it, 8: −200,00, and make a loss of 400,00, 9.
+            row("123, a profit turned a loss")
+                << "123" << qint64(20000) << "" << closed << "1:500000 8:320000 11:820000"
+                << "8:-20000 9:-40000 11:-60000" << "1:500000 8:300000 9:-40000 11:760000" << ""
+                << "1:500000 3:225000 8:300000 9:-40000 10:60000 11:1045000";
+            // An error on the capital is no change by the owners (61650 stays 0).
+            row("101") << "101" << qint64(0) << "" << closed << "1:500000 8:300000 11:800000" << "1:-60000 11:-60000"
+                       << "1:440000 8:300000 11:740000" << ""
+                       << "1:440000 3:225000 8:300000 10:60000 11:1025000";
+            // The correction and its storno: nothing of either is left.
+            row("124, reversed") << "124" << qint64(0) << "storno" << closed << "1:500000 8:300000 11:800000" << ""
+                                 << "1:500000 8:300000 11:800000" << ""
+                                 << "1:500000 3:225000 8:300000 10:60000 11:1085000";
+            // An error of January found in March is the year's own: among its other changes.
+            row("124, an error of the year") << "124" << qint64(0) << "year" << closed
+                                             << "1:500000 8:300000 11:800000" << "" << "1:500000 8:300000 11:800000"
+                                             << "8:-60000 11:-60000"
+                                             << "1:500000 3:225000 8:240000 10:60000 11:1025000";
+        }
+    }
+    void errorsAndRevaluations()
+    {
+        QFETCH(QString, account);
+        QFETCH(qint64, earlier);
+        QFETCH(QString, kind);
+        QFETCH(bool, closed);
+        QFETCH(QString, opening);
+        QFETCH(QString, errors);
+        QFETCH(QString, corrected);
+        QFETCH(QString, other);
+        QFETCH(QString, closing);
+        StatementBooks b;
+        for (const char *code : {"112", "122", "124", "201", "203", "4571"})
+            b.account(QString::fromLatin1(code), QStringLiteral("active_passive"), QString::fromLatin1(code).left(1));
+        b.opening(QStringLiteral("122"), 2026, 0, -300000);
+        if (earlier != 0)
+            b.opening(QStringLiteral("123"), 2026, 0, -earlier);
+        b.opening(QStringLiteral("201"), 2026, 0, 500000);
+        b.opening(QStringLiteral("203"), 2026, 0, 1000000);
+        const QString user = QStringLiteral("Счетоводител");
+        DocumentService documents(*b.db, user, PostingAccounts{});
+        CorrectionInput in;
+        in.date = kind == QLatin1String("year") ? QDate(2026, 3, 10) : QDate(2026, 2, 10);
+        in.periodYear = kind == QLatin1String("year") ? 2026 : 2025;
+        in.periodMonth = kind == QLatin1String("year") ? 1 : 12;
+        in.reason = QStringLiteral("неотразено задължение");
+        in.debit = account;
+        in.credit = QStringLiteral("401");
+        in.amount = Money{60000};
+        in.partnerId = b.supplier;
+        const OpResult made = CorrectionService(*b.db, user).create(in);
+        QVERIFY2(made.ok(), qPrintable(made.error));
+        const OpResult posted = documents.post(made.id);
+        QVERIFY2(posted.ok(), qPrintable(posted.error));
+        if (kind == QLatin1String("storno")) {
+            const OpResult back = documents.storno(made.id, QDate(2026, 4, 20));
+            QVERIFY2(back.ok(), qPrintable(back.error));
+        }
+        const QDate day(2026, 6, 30);
+        b.document(day, {b.line(QStringLiteral("203"), QStringLiteral("112"), 400000),
+                         b.line(QStringLiteral("112"), QStringLiteral("4571"), 40000)});
+        b.document(day, {b.line(QStringLiteral("112"), QStringLiteral("201"), 150000),
+                         b.line(QStringLiteral("4571"), QStringLiteral("112"), 15000)});
+        if (closed) {
+            const OpResult close = ClosingService{*b.db, user}.closeYear(2026);
+            QVERIFY2(close.ok(), qPrintable(close.error));
+        }
+
+        const ReportRange year{QDate(2026, 1, 1), QDate(2026, 12, 31)};
+        const EquityStatement st = b.forms().equity(year);
+        const QHash<QString, QString> expected{
+            {QStringLiteral("61610"), opening},
+            {QStringLiteral("61630"), errors},
+            {QStringLiteral("61640"), corrected},
+            {QStringLiteral("61660"), QStringLiteral("10:60000 11:60000")},
+            // 4 000,00 − 400,00 and 1 500,00 − 150,00
+            {QStringLiteral("61690"), QStringLiteral("3:225000 11:225000")},
+            {QStringLiteral("61691"), QStringLiteral("3:360000 11:360000")},
+            {QStringLiteral("61692"), QStringLiteral("3:135000 11:135000")},
+            {QStringLiteral("61710"), other},
+            {QStringLiteral("61720"), closing},
+            {QStringLiteral("61740"), closing},
+        };
+        QCOMPARE(st.rows.size(), 18);
+        QHash<QString, QList<qint64>> seen;
+        for (const EquityRow &r : st.rows) {
+            QCOMPARE(centsOf(r.values), columnsOf(expected.value(r.code)));
+            seen.insert(r.code, centsOf(r.values));
+        }
+        // Column by column the opening and the rows under it make the closing.
+        for (int n = 0; n < 11; ++n) {
+            const auto at = [&](const char *code) { return seen.value(QString::fromLatin1(code)).at(n); };
+            QCOMPARE(at("61610") + at("61620") + at("61630"), at("61640"));
+            QCOMPARE(at("61640") + at("61650") + at("61660") + at("61670") + at("61680") + at("61690") + at("61710"),
+                     at("61720"));
+        }
+        // The closing is the balance sheet's: capital, revaluation reserve, profit and loss of earlier years, the
+        // year's result, the total.
+        const FormStatement bs = b.forms().balanceSheet(year);
+        const QList<qint64> end = seen.value(QStringLiteral("61720"));
+        const std::pair<int, const char *> lines[] = {{0, "05100"}, {2, "05300"}, {7, "05510"},
+                                                     {8, "05520"}, {9, "05600"}, {10, "05000"}};
+        for (const auto &[column, line] : lines)
+            QCOMPARE(bs.amount(QString::fromLatin1(line)).cents, end.at(column));
     }
 
     void equityColumnsOfTheMapping()

@@ -578,6 +578,24 @@ private slots:
         }
     }
 
+    // 123 opened the year with last year's loss of 600,00 and took this year's profit of 600,00 at the close: at
+    // nothing, it still shows both.
+    void resultAccountAtNothing()
+    {
+        StatementBooks b;
+        b.opening(QStringLiteral("123"), 2026, 0, 60000);
+        b.document(QDate(2026, 3, 31),
+                   {b.line(QStringLiteral("702"), QStringLiteral("123"), 90000),
+                    b.line(QStringLiteral("709"), QStringLiteral("123"), 5000),
+                    b.line(QStringLiteral("123"), QStringLiteral("602"), 10000),
+                    b.line(QStringLiteral("123"), QStringLiteral("604"), 25000)},
+                   0, true, QStringLiteral("ПС"));
+        const FormStatement bs = b.forms().balanceSheet(March2026);
+        QCOMPARE(bs.amount(QStringLiteral("05520")).cents, -60000);
+        QCOMPARE(bs.amount(QStringLiteral("05600")).cents, 60000);
+        QCOMPARE(bs.amount(QStringLiteral("05000")).cents, 500000);
+    }
+
     void unmappedAccounts()
     {
         StatementBooks b;

@@ -1,6 +1,8 @@
 #include "productionfixture.h"
 
 #include "services/documents.h"
+#include "services/settingvalues.h"
+#include "services/statementforms.h"
 #include "services/warehousing.h"
 
 using namespace tuvel;
@@ -138,6 +140,8 @@ private slots:
     void correctionOfMaterials_data();
     void correctionOfMaterials();
     void freightOnAnotherStockAccount();
+    void incomeStatementOfCorrections_data();
+    void incomeStatementOfCorrections();
 };
 
 // Each case worked out by hand; after every step the stock accounts hold the book value of their goods. Steps:
@@ -589,6 +593,67 @@ void TestStockByHand::freightOnAnotherStockAccount()
     for (const QString &account : {QStringLiteral("302"), QStringLiteral("304"), QStringLiteral("601")})
         QCOMPARE(half.ledger(account, Far), account == QLatin1String("304") ? qint64(0) : qint64(2000));
     QCOMPARE(half.service().bookValue(half.m, Far, 0), qint64(2000));
+}
+
+// The income statement of goods sold and corrected after: A on 304, 10 @ 20,00 bought, 4 sold @ 50,00 (15120
+// 200,00, their cost 4 × 20,00 = 80,00 on 10510). A supplier's credit note of 20,00 on the delivery takes 4/10 =
+// 8,00 off the cost of the goods sold (10510 72,00), a landed cost of 5,00 adds 4/10 = 2,00 to it (74,00): neither is
+// a sale, 15120 stays 200,00. The sale's storno (red, or by the opposite entry) or its credit note gives the goods
+// back with both parts: 15120 and 10510 come to 0.
+void TestStockByHand::incomeStatementOfCorrections_data()
+{
+    QTest::addColumn<QString>("reversal");
+    QTest::newRow("the sale's storno") << "storno";
+    QTest::newRow("the sale's storno by the opposite entry") << "opposite";
+    QTest::newRow("the sale's credit note") << "credit";
+}
+
+void TestStockByHand::incomeStatementOfCorrections()
+{
+    QFETCH(QString, reversal);
+    Shop s(QStringLiteral("average"));
+    const StatementForms forms{s.d(), QString(), false};
+    const auto lines = [&] {
+        const FormStatement pl = forms.incomeStatement(ReportRange{QDate(2025, 1, 1), QDate(2025, 12, 31)});
+        return QStringLiteral("%1/%2").arg(pl.amount(QStringLiteral("15120")).cents).arg(
+            pl.amount(QStringLiteral("10510")).cents);
+    };
+    s.deliveries << s.purchase(s.a, 10'000'000, 20'000'000, Day.addDays(1));
+    DocumentInput in;
+    in.typeCode = QStringLiteral("ФА");
+    in.date = Day.addDays(2);
+    in.partnerId = s.client;
+    DocLine line;
+    line.itemId = s.a;
+    line.quantity = Decimal{4'000'000};
+    line.price = Decimal{50'000'000};
+    in.lines = {line};
+    DocumentService documents(s.d(), User, PostingAccounts{});
+    const OpResult sale = documents.save(in, true);
+    QVERIFY2(sale.ok(), qPrintable(sale.error));
+    QCOMPARE(lines(), QStringLiteral("20000/8000"));
+
+    ReceivedNote n;
+    n.number = QStringLiteral("КИ-1");
+    n.issued = n.received = Day.addDays(3);
+    n.base = Money{2000};
+    n.reason = QStringLiteral("отстъпка");
+    const OpResult note = documents.receivedNote(s.deliveries.first(), n);
+    QVERIFY2(note.ok(), qPrintable(note.error));
+    QCOMPARE(lines(), QStringLiteral("20000/7200"));
+    const OpResult landed = s.wh().spreadCosts(s.freight(500, Day.addDays(4)), s.deliveries.first(), false);
+    QVERIFY2(landed.ok(), qPrintable(landed.error));
+    QCOMPARE(lines(), QStringLiteral("20000/7400"));
+
+    if (reversal == QLatin1String("opposite"))
+        setSetting(s.d(), QStringLiteral("storno_reverse"), QStringLiteral("1"));
+    const OpResult back = reversal == QLatin1String("credit") ? documents.creditNote(sale.id, Day.addDays(5))
+                                                              : documents.storno(sale.id, Day.addDays(5));
+    QVERIFY2(back.ok(), qPrintable(back.error));
+    QCOMPARE(lines(), QStringLiteral("0/0"));
+    // The goods are back at 200,00 − 20,00 + 5,00.
+    QCOMPARE(s.ledger(QStringLiteral("304"), Far), qint64(18500));
+    QCOMPARE(s.service().bookValue(s.a, Far, 0), qint64(18500));
 }
 
 QTEST_GUILESS_MAIN(TestStockByHand)
