@@ -6,6 +6,7 @@
 #include "core/doctypes.h"
 #include "core/identifiers.h"
 #include "core/ledger.h"
+#include "core/periods.h"
 #include "core/plural.h"
 #include "core/referencerepository.h"
 #include "services/cashaccounts.h"
@@ -398,8 +399,22 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
                                        "крайно салдо %3, а във файла то е %4.")
                             .arg(statement.opening.toString(), movements.toString(),
                                  (statement.opening + movements).toString(), statement.closing.toString()));
-        if (!statement.date.isValid())
-            statement.date = QDate::currentDate();
+        if (!statement.date.isValid()) {
+            // A file with no day of its own: the latest booking day of its movements, else the working date.
+            for (const StatementEntry &e : statement.entries) {
+                if (e.date.isValid() && (!statement.date.isValid() || e.date > statement.date))
+                    statement.date = e.date;
+            }
+            const bool booked = statement.date.isValid();
+            if (!booked) {
+                const QDate day = today.isValid() ? today : QDate::currentDate();
+                statement.date = workingDate(PeriodService(db, user).currentPeriod(day).first(), day);
+            }
+            said << QStringLiteral("Файлът не посочва дата на извлечението: черновата е с %1 %2.")
+                        .arg(booked ? QStringLiteral("датата на последното движение")
+                                    : QStringLiteral("работната дата"),
+                             dateText(statement.date));
+        }
 
         const Ledger ledger(db);
         if (statement.hasOpening && first.isValid()) {

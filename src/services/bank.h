@@ -49,6 +49,9 @@ struct StatementFile {
 struct BankService {
     const Database &db;
     QString user;
+    // The day the working date is taken on, for a statement that names no day of its own nor of its movements;
+    // invalid: the clock's.
+    QDate today{};
 
     // The reading of a file's bytes by the reader of their format: a pure function, run on any thread.
     static StatementFile readFile(const QByteArray &bytes);
