@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(lines[0].cents, 15000);
         QCOMPARE(lines[0].partner, b.alfa);
         QCOMPARE(lines[0].note, QStringLiteral("Постъпление от Алфа ЕООД по ф-ра 007"));
-        // 60.00 naming 17 after its mark, 7 bare: 17 (50.00 open), the 10.00 above Алфа's credit.
+        // 60.00 naming 17 and 7 after one mark: 007 is filled, so 17 (50.00 open), the 10.00 above Алфа's credit.
         QCOMPARE(lines[1].note, QStringLiteral("Постъпление от Алфа ЕООД по ф-ра 17"));
         QCOMPARE(lines[2].debit, QStringLiteral("629"));
         QCOMPARE(lines[2].credit, QStringLiteral("503"));
