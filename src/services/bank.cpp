@@ -6,6 +6,7 @@
 #include "core/doctypes.h"
 #include "core/identifiers.h"
 #include "core/ledger.h"
+#include "core/periods.h"
 #include "core/plural.h"
 #include "core/referencerepository.h"
 #include "services/cashaccounts.h"
@@ -16,6 +17,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -25,11 +27,156 @@ namespace {
 
 const QString &BankKind = cashkind::Bank;
 
-// What a movement's details name: the numbers after "ф-ра", "фактура" or "№", and the other words.
+// The characters of a movement's details that the matcher reads.
+constexpr qsizetype MaxSearched = 2000;
+
+// ASCII digits only, as a number in a bank's text is written.
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool allDigits(QStringView text)
+{
+    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), isDigit);
+}
+
+// A number as the details name it: without its leading zeros, one character kept.
+QString withoutZeros(QStringView number)
+{
+    while (number.size() > 1 && number.front() == u'0')
+        number = number.sliced(1);
+    return number.toString();
+}
+
+// Whether `text` holds `number` (its leading zeros gone) as a whole number: any count of zeros before it, no digit
+// directly before them and none directly after it. "ф-ра 7", "№07" and "INV0007" hold 7; "17", "70" and "77" do not.
+bool holdsNumber(QStringView text, QStringView number)
+{
+    if (number.isEmpty())
+        return false;
+    for (qsizetype at = text.indexOf(number); at >= 0; at = text.indexOf(number, at + 1)) {
+        qsizetype start = at;
+        while (start > 0 && text.at(start - 1) == u'0')
+            --start;
+        const qsizetype end = at + number.size();
+        if ((start == 0 || !isDigit(text.at(start - 1))) && (end == text.size() || !isDigit(text.at(end))))
+            return true;
+    }
+    return false;
+}
+
+// The whole numbers of a text, as written.
+QList<QStringView> digitRuns(QStringView text)
+{
+    QList<QStringView> runs;
+    for (qsizetype i = 0; i < text.size();) {
+        if (!isDigit(text.at(i))) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && isDigit(text.at(end)))
+            ++end;
+        runs << text.sliced(i, end - i);
+        i = end;
+    }
+    return runs;
+}
+
+// The last whole number of a number with letters ("RE-2026-1187": 1187), or empty. Where the details hold the
+// number, they hold this one as a whole number too, written as here.
+QStringView lastRun(QStringView number)
+{
+    if (number.isEmpty() || !isDigit(number.back()))
+        return {};
+    qsizetype start = number.size();
+    while (start > 0 && isDigit(number.at(start - 1)))
+        --start;
+    return number.sliced(start);
+}
+
+// A word without the punctuation that closes a sentence or a bracket after it.
+QString trimmed(QString word)
+{
+    while (!word.isEmpty() && QStringView(u".:)!?/").contains(word.back()))
+        word.chop(1);
+    return word;
+}
+
+// A name as compared without case: each character folded, as QString::compare folds them.
+QString foldedName(const QString &name)
+{
+    QString folded;
+    folded.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            const char32_t u = QChar::toCaseFolded(QChar::surrogateToUcs4(c, name.at(i + 1)));
+            folded.append(QChar(QChar::highSurrogate(u))).append(QChar(QChar::lowSurrogate(u)));
+            ++i;
+        } else {
+            folded.append(c.toCaseFolded());
+        }
+    }
+    return folded;
+}
+
+// What a movement's details name once the payer's own name and the dates are out of them: the numbers after
+// "ф-ра", "ф-ри", "фактура", "фактури" or "№" (several after one mark: "ф-ри 2961 и 2894"), and the text the
+// whole numbers are sought in.
 struct Named {
     QStringList marked;
-    QStringList words;
+    QString rest;
 };
+
+Named namedIn(QString details, const QStringList &names)
+{
+    // The figures of a name ("Електра 13 ЕАД") and of a day ("05.03.2026", "2026-03-05") are no invoice's number.
+    for (const QString &name : names) {
+        if (!name.trimmed().isEmpty())
+            details.replace(name, QStringLiteral(" "), Qt::CaseInsensitive);
+    }
+    static const QRegularExpression day(QStringLiteral(
+        "(?<!\\d)(?:(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4}|\\d{2})|(\\d{1,2})/(\\d{1,2})/(\\d{4})|(\\d{4})-(\\d{2})-(\\d{2}))(?!\\d)"));
+    QString rest;
+    qsizetype from = 0;
+    for (auto it = day.globalMatch(details); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const auto part = [&m](int k) { return m.captured(k).toInt(); };
+        const int year = !m.captured(3).isEmpty() ? part(3) : !m.captured(6).isEmpty() ? part(6) : part(7);
+        const QDate date = !m.captured(1).isEmpty()   ? QDate(year < 100 ? 2000 + year : year, part(2), part(1))
+                           : !m.captured(4).isEmpty() ? QDate(year, part(5), part(4))
+                                                      : QDate(year, part(8), part(9));
+        if (!date.isValid())
+            continue;
+        rest += QStringView(details).sliced(from, m.capturedStart() - from);
+        rest += QLatin1Char(' ');
+        from = m.capturedEnd();
+    }
+    rest += QStringView(details).sliced(from);
+
+    static const QRegularExpression mark(
+        QStringLiteral("(?<![\\p{L}\\p{N}])(?:ф-ра|ф-ри|фактура|фактури|№)(?:[\\s.:#№]+|(?=\\p{N}))([^\\s,;]+)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression more(QStringLiteral("(?:\\s*[,;&+]\\s*|\\s+и\\s+)(?:№\\s*)?([^\\s,;\\d]*\\d[^\\s,;]*)"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    Named named;
+    named.rest = rest;
+    for (auto it = mark.globalMatch(rest); it.hasNext();) {
+        QRegularExpressionMatch m = it.next();
+        for (;;) {
+            const QString number = trimmed(m.captured(1));
+            if (!number.isEmpty())
+                named.marked << number;
+            m = more.match(rest, m.capturedEnd(1), QRegularExpression::NormalMatch,
+                           QRegularExpression::AnchorAtOffsetMatchOption);
+            if (!m.hasMatch())
+                break;
+        }
+    }
+    return named;
+}
 
 // What the import reads once per statement: partners, open items and what it has settled so far.
 class Matcher {
@@ -75,39 +222,55 @@ public:
         return it == partners_.constEnd() ? nullptr : &*it;
     }
 
-    // The open item the entry pays, or nullptr. A number counts where it stands as one: after "ф-ра", "фактура"
-    // or "№" (its leading zeros aside), or as a whole word written as the item's number. Of the partner's items
-    // when the partner is known, else of the side's; the numbers after a mark first, the words only without them.
-    // The item named must have room left; two or more named leave the entry to the user, in `unsure`.
+    // The open item the entry pays, or nullptr: of the partner's items when the partner is known, else of the
+    // side's, one with room left whose number the details hold as a whole number (its leading zeros aside),
+    // never in the payer's own name. A number after a mark goes first: when the marked numbers name exactly one
+    // item, it is taken; when they name none, the whole numbers of the rest of the details are tried. Two or more
+    // named at one rank leave the entry to the user, in `unsure`.
     const OpenItem *itemOf(const StatementEntry &e, const Partner *partner, QStringList *unsure = nullptr)
     {
         Items &items = e.credit ? receivables_ : payables_;
-        const auto ofPartner = [&](qsizetype i) { return !partner || items.list.at(i).partnerId == partner->id; };
-        const auto roomy = [&](qsizetype i) {
+        const auto fits = [&](qsizetype i) {
             const OpenItem &item = items.list.at(i);
-            return room(item) > settled.value(item.key);
+            return (!partner || item.partnerId == partner->id) && room(item) > settled.value(item.key);
         };
-        const Named named = namedIn(e.details);
+        // The items with room whose number the text holds.
         QList<qsizetype> found;
-        bool any = false; // an item of the partner is named, with room left or not
-        const auto take = [&](const QList<qsizetype> &places) {
-            for (const qsizetype i : places) {
-                if (!ofPartner(i))
-                    continue;
-                any = true;
-                if (roomy(i) && !found.contains(i))
-                    found.append(i);
+        QSet<qsizetype> seen;
+        const auto add = [&](qsizetype i) {
+            if (fits(i) && !seen.contains(i)) {
+                seen.insert(i);
+                found.append(i);
             }
         };
+        const auto heldIn = [&](QStringView text) {
+            for (const QStringView run : digitRuns(text)) {
+                for (const qsizetype i : items.byDigits.value(withoutZeros(run)))
+                    add(i);
+                for (const qsizetype i : items.byLastRun.value(run.toString())) {
+                    if (fits(i) && holdsNumber(text, items.searched.at(i)))
+                        add(i);
+                }
+            }
+            for (const qsizetype i : items.unindexed) {
+                if (fits(i) && holdsNumber(text, items.searched.at(i)))
+                    add(i);
+            }
+        };
+        QStringList names{e.name};
+        if (partner)
+            names << partner->name;
+        // A bank's details are a few hundred characters at most; the search stays within a bound on any file.
+        const Named named = namedIn(e.details.left(MaxSearched), names);
         for (const QString &number : named.marked) {
-            take(items.byText.value(foldedName(number)));
-            if (allDigits(number))
-                take(items.byDigits.value(withoutZeros(number)));
+            for (const qsizetype i : items.byText.value(foldedName(number)))
+                add(i);
+            // A number with its date after a slash: "1187/24.11.2026".
+            const qsizetype slash = number.indexOf(QLatin1Char('/'));
+            heldIn(slash > 0 ? QStringView(number).first(slash) : QStringView(number));
         }
-        if (!any) {
-            for (const QString &word : named.words)
-                take(items.byText.value(foldedName(word)));
-        }
+        if (found.isEmpty())
+            heldIn(named.rest);
         if (found.size() == 1)
             return &items.list.at(found.first());
         if (found.size() > 1 && unsure) {
@@ -124,12 +287,16 @@ public:
     QHash<QString, Money> settled;
 
 private:
-    // A side's open items in euro, in the order they are matched, with the places of each by its number as
-    // written (folded) and, of an all-digit number, by that number without leading zeros.
+    // A side's open items in euro, in the order they are matched; each one's number without its leading zeros;
+    // the places of each by its number as written (folded), of an all-digit number by that number without zeros,
+    // of one with letters by its last whole number; the numbers with letters that end in none.
     struct Items {
         QList<OpenItem> list;
+        QStringList searched;
         QHash<QString, QList<qsizetype>> byText;
         QHash<QString, QList<qsizetype>> byDigits;
+        QHash<QString, QList<qsizetype>> byLastRun;
+        QList<qsizetype> unindexed;
     };
 
     static Items euroOnly(QList<OpenItem> items)
@@ -139,76 +306,18 @@ private:
         result.list = std::move(items);
         for (qsizetype i = 0; i < result.list.size(); ++i) {
             const QString &number = result.list.at(i).number;
+            result.searched << withoutZeros(number);
             if (number.isEmpty())
                 continue;
             result.byText[foldedName(number)].append(i);
             if (allDigits(number))
-                result.byDigits[withoutZeros(number)].append(i);
+                result.byDigits[result.searched.last()].append(i);
+            else if (const QStringView run = lastRun(number); !run.isEmpty())
+                result.byLastRun[run.toString()].append(i);
+            else
+                result.unindexed.append(i);
         }
         return result;
-    }
-
-    static QString withoutZeros(QString number)
-    {
-        while (number.size() > 1 && number.startsWith(QLatin1Char('0')))
-            number.remove(0, 1);
-        return number;
-    }
-
-    static bool allDigits(const QString &text)
-    {
-        return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
-    }
-
-    // A word without the punctuation that closes a sentence or a bracket after it.
-    static QString trimmed(QString word)
-    {
-        while (!word.isEmpty() && QStringView(u".:)!?").contains(word.back()))
-            word.chop(1);
-        return word;
-    }
-
-    static Named namedIn(const QString &details)
-    {
-        static const QRegularExpression marked(
-            QStringLiteral("(?<![\\p{L}\\p{N}])(?:ф-ра|фактура|№)(?:[\\s.:#№]+|(?=\\p{N}))([^\\s,;]+)"),
-            QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-        static const QRegularExpression word(QStringLiteral("[^\\s,;()]+"));
-        Named named;
-        for (auto it = marked.globalMatch(details); it.hasNext();) {
-            const QString number = trimmed(it.next().captured(1));
-            if (number.isEmpty())
-                continue;
-            named.marked << number;
-            // A number with its date after a slash: "1187/24.11.2026".
-            const qsizetype slash = number.indexOf(QLatin1Char('/'));
-            if (slash > 0 && allDigits(number.left(slash)))
-                named.marked << number.left(slash);
-        }
-        for (auto it = word.globalMatch(details); it.hasNext();) {
-            const QString w = trimmed(it.next().captured(0));
-            if (!w.isEmpty())
-                named.words << w;
-        }
-        return named;
-    }
-
-    // A name as compared without case: each character folded, as QString::compare folds them.
-    static QString foldedName(const QString &name)
-    {
-        QString folded;
-        folded.reserve(name.size());
-        for (qsizetype i = 0; i < name.size(); ++i) {
-            const QChar c = name.at(i);
-            if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
-                const char32_t u = QChar::toCaseFolded(QChar::surrogateToUcs4(c, name.at(i + 1)));
-                folded.append(QChar(QChar::highSurrogate(u))).append(QChar(QChar::lowSurrogate(u)));
-                ++i;
-            } else {
-                folded.append(c.toCaseFolded());
-            }
-        }
-        return folded;
     }
 
     QHash<qint64, Partner> partners_;
@@ -398,8 +507,22 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
                                        "крайно салдо %3, а във файла то е %4.")
                             .arg(statement.opening.toString(), movements.toString(),
                                  (statement.opening + movements).toString(), statement.closing.toString()));
-        if (!statement.date.isValid())
-            statement.date = QDate::currentDate();
+        if (!statement.date.isValid()) {
+            // A file with no day of its own: the latest booking day of its movements, else the working date.
+            for (const StatementEntry &e : statement.entries) {
+                if (e.date.isValid() && (!statement.date.isValid() || e.date > statement.date))
+                    statement.date = e.date;
+            }
+            const bool booked = statement.date.isValid();
+            if (!booked) {
+                const QDate day = today.isValid() ? today : QDate::currentDate();
+                statement.date = workingDate(PeriodService(db, user).currentPeriod(day).first(), day);
+            }
+            said << QStringLiteral("Файлът не посочва дата на извлечението: черновата е с %1 %2.")
+                        .arg(booked ? QStringLiteral("датата на последното движение")
+                                    : QStringLiteral("работната дата"),
+                             dateText(statement.date));
+        }
 
         const Ledger ledger(db);
         if (statement.hasOpening && first.isValid()) {

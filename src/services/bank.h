@@ -25,8 +25,8 @@ struct BankAccount {
     QString name;
 };
 
-// A bank account's latest imported statement against the ledger. Reconciled when `draft` is 0 and `closing`
-// equals `booked`; otherwise the unexplained difference is closing - booked - draft.
+// A bank account's latest imported statement whose document stands, against the ledger. Reconciled when `draft` is 0
+// and `closing` equals `booked`; otherwise the unexplained difference is closing - booked - draft.
 struct Reconciliation {
     QString accountCode;
     bool found = false; // the rest is empty, 0 or invalid when no statement exists
@@ -49,6 +49,9 @@ struct StatementFile {
 struct BankService {
     const Database &db;
     QString user;
+    // The day the working date is taken on, for a statement that names no day of its own nor of its movements;
+    // invalid: the clock's.
+    QDate today{};
 
     // The reading of a file's bytes by the reader of their format: a pure function, run on any thread.
     static StatementFile readFile(const QByteArray &bytes);
@@ -77,7 +80,8 @@ struct BankService {
     // Writes the approved pending orders and the pending budget payments into one SEPA credit-transfer file paid
     // from the bank account (0 or less: the default one) and stamps them; the id is the number of payments.
     OpResult exportSepa(const QString &path, const QDate &executionDate, qint64 accountId) const;
-    // The account against its newest imported statement; with `asOf`, the newest dated on or before that day.
+    // The account against its newest imported statement whose document stands (a deleted draft's is left out); with
+    // `asOf`, the newest dated on or before that day.
     Reconciliation reconcile(const QString &accountCode, const QDate &asOf = {}) const;
 
     // The active bank accounts, the default first, then by account code.

@@ -192,9 +192,10 @@ Reconciliation BankService::reconcile(const QString &accountCode, const QDate &a
 {
     Reconciliation r;
     r.accountCode = accountCode;
+    // A statement counts while its document stands: the row of one whose draft was deleted is left out.
     QSqlQuery q = db.exec(QStringLiteral("SELECT s.statement_ref, s.statement_date, s.closing_cents, "
-                                         "COALESCE(s.file_name, ''), COALESCE(d.status, ''), s.document_id "
-                                         "FROM bank_statements s LEFT JOIN documents d ON d.id = s.document_id "
+                                         "COALESCE(s.file_name, ''), d.status, s.document_id "
+                                         "FROM bank_statements s JOIN documents d ON d.id = s.document_id "
                                          "WHERE s.account_code = ? AND s.statement_date <= ? "
                                          "ORDER BY s.statement_date DESC, s.id DESC LIMIT 1"),
                           {accountCode, asOf.isValid() ? isoDate(asOf) : QStringLiteral("9999-12-31")});

@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(lines[0].cents, 15000);
         QCOMPARE(lines[0].partner, b.alfa);
         QCOMPARE(lines[0].note, QStringLiteral("Постъпление от Алфа ЕООД по ф-ра 007"));
-        // 60.00 naming 17 after its mark, 7 bare: 17 (50.00 open), the 10.00 above Алфа's credit.
+        // 60.00 naming 17 and 7 after one mark: 007 is filled, so 17 (50.00 open), the 10.00 above Алфа's credit.
         QCOMPARE(lines[1].note, QStringLiteral("Постъпление от Алфа ЕООД по ф-ра 17"));
         QCOMPARE(lines[2].debit, QStringLiteral("629"));
         QCOMPARE(lines[2].credit, QStringLiteral("503"));
@@ -354,6 +354,61 @@ private slots:
         // Posted, the statement stays imported.
         QCOMPARE(documents.post(again.id).error, QString());
         QCOMPARE(b.service().importStatement(file, QStringLiteral("b.csv"), 0).error, already);
+    }
+
+    // A camt.053 file without a day of its own (no Stmt/CreDtTm, no balance) is dated by the latest booking day
+    // of its movements, else by the working date, and says so; today never dates it.
+    void statementWithoutItsDate_data()
+    {
+        QTest::addColumn<QByteArray>("created"); // Stmt/CreDtTm, empty for none
+        QTest::addColumn<QByteArrayList>("booked");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QStringList>("notes");
+        QTest::newRow("its own day") << QByteArray("2026-03-20T18:00:00") << QByteArrayList{"2026-03-10"}
+                                     << QDate(2026, 3, 20) << QStringList();
+        QTest::newRow("one movement booked") << QByteArray() << QByteArrayList{"2026-03-10"} << QDate(2026, 3, 10)
+                                             << QStringList{QStringLiteral("Файлът не посочва дата на извлечението: "
+                                                                           "черновата е с датата на последното движение "
+                                                                           "10.03.2026.")};
+        QTest::newRow("the latest of two") << QByteArray() << QByteArrayList{"2026-03-12", "2026-03-06"}
+                                           << QDate(2026, 3, 12)
+                                           << QStringList{QStringLiteral("Файлът не посочва дата на извлечението: "
+                                                                         "черновата е с датата на последното движение "
+                                                                         "12.03.2026.")};
+        // February is the current period on 25.03.2026: its last day is the working date.
+        QTest::newRow("no day at all") << QByteArray() << QByteArrayList{QByteArray()} << QDate(2026, 2, 28)
+                                       << QStringList{QStringLiteral("Файлът не посочва дата на извлечението: черновата "
+                                                                     "е с работната дата 28.02.2026.")};
+    }
+    void statementWithoutItsDate()
+    {
+        QFETCH(QByteArray, created);
+        QFETCH(QByteArrayList, booked);
+        QFETCH(QDate, date);
+        QFETCH(QStringList, notes);
+        Bank b;
+        b.db->exec(QStringLiteral("INSERT INTO periods (year, month) VALUES (2026, 2), (2026, 3)"));
+        QByteArray file = "<?xml version=\"1.0\"?><Document><BkToCstmrStmt><Stmt><Id>C-7</Id>";
+        if (!created.isEmpty())
+            file += "<CreDtTm>" + created + "</CreDtTm>";
+        file += "<Acct><Id><IBAN>" + OwnIban.toLatin1() + "</IBAN></Id><Ccy>EUR</Ccy></Acct>";
+        for (const QByteArray &day : std::as_const(booked)) {
+            file += "<Ntry><Amt Ccy=\"EUR\">12.50</Amt><CdtDbtInd>CRDT</CdtDbtInd>";
+            if (!day.isEmpty())
+                file += "<BookgDt><Dt>" + day + "</Dt></BookgDt>";
+            file += "</Ntry>";
+        }
+        file += "</Stmt></BkToCstmrStmt></Document>";
+        BankService bank = b.service();
+        bank.today = QDate(2026, 3, 25);
+        QStringList said;
+        const OpResult r = bank.importStatement(file, QStringLiteral("c.xml"), 0, &said);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(said, notes);
+        QCOMPARE(b.repo().load(r.id)->date, date);
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT statement_date FROM bank_statements")).toString(),
+                 date.toString(Qt::ISODate));
+        QCOMPARE(b.repo().load(r.id)->basis, QStringLiteral("Импорт от CAMT.053 за ") + date.toString(QStringLiteral("dd.MM.yyyy")));
     }
 
     void closedPeriodLeavesNothing()

@@ -1,5 +1,7 @@
 #include "paymentfixture.h"
 
+#include "services/closing.h"
+#include "services/documents.h"
 #include "services/postingrules.h"
 
 #include <QTemporaryDir>
@@ -45,6 +47,7 @@ private slots:
     void exportSkipsMissingItems();
     void exportRefusals();
     void reconcileWithDraftAndPosted();
+    void reconcileLeavesADeletedDraftOut();
 };
 
 // 300.00 left of 500.00 is ordered; a second order waits for the export, after it the item can be ordered again.
@@ -293,6 +296,46 @@ void TestBankPayments::reconcileWithDraftAndPosted()
     r = b.bank().reconcile(QStringLiteral("503"));
     QCOMPARE(r.booked, Money{113000});
     QCOMPARE(r.draft, Money{});
+}
+
+// A posted statement, then a later one whose draft is deleted: the reconciliation and the month's checklist take
+// the posted one, as if the second had never been imported.
+void TestBankPayments::reconcileLeavesADeletedDraftOut()
+{
+    PaymentBooks b;
+    PostingRuleService::insertDefaults(*b.db);
+    b.opening(QStringLiteral("503"), 2026, 0, 100000);
+    const OpResult first = b.bank().importStatement(QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n"
+                                                                   "20.03.2026;150.00;Делта;;аванс\n"
+                                                                   "20.03.2026;-20.00;;;такса\n")
+                                                        .toUtf8(),
+                                                    QStringLiteral("first.csv"), 0);
+    QCOMPARE(first.error, QString());
+    b.post(first.id);
+    const OpResult second = b.bank().importStatement(
+        QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n21.03.2026;-25.00;;;такса\n").toUtf8(),
+        QStringLiteral("second.csv"), 0);
+    QCOMPARE(second.error, QString());
+    QCOMPARE(DocumentService(b.d(), PaymentBooks::Actor, PostingAccounts{}).deleteDraft(second.id).error, QString());
+
+    // 1 000,00 + 150,00 − 20,00 = 1 130,00 on the statement and in the books.
+    const Reconciliation r = b.bank().reconcile(QStringLiteral("503"));
+    QVERIFY(r.found);
+    QCOMPARE(r.fileName, QStringLiteral("first.csv"));
+    QCOMPARE(r.statementDate, QDate(2026, 3, 20));
+    QCOMPARE(r.closing, Money{113000});
+    QCOMPARE(r.booked, Money{113000});
+    QCOMPARE(r.draft, Money{});
+    QCOMPARE(r.closing - r.booked - r.draft, Money{});
+    for (const int month : {3, 4}) {
+        const ClosingChecklist list = ClosingService{b.d(), PaymentBooks::Actor}.checklist(2026, month);
+        const auto check = std::find_if(list.checks.cbegin(), list.checks.cend(), [](const ClosingCheck &c) {
+            return c.title == QStringLiteral("Банково равнение · сметка 503");
+        });
+        QVERIFY(check != list.checks.cend());
+        QCOMPARE(check->state, ClosingCheck::Ok);
+        QCOMPARE(check->detail, QStringLiteral("Равнено с извлечение %1 ✓").arg(r.statementRef));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBankPayments)

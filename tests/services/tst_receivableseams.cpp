@@ -371,53 +371,101 @@ void TestReceivableSeams::everyOrder()
 void TestReceivableSeams::statementTexts_data()
 {
     QTest::addColumn<QString>("name"); // the counterparty as the bank gives it
+    QTest::addColumn<QString>("iban"); // its account, as the bank gives it
     QTest::addColumn<bool>("in");      // money in, for a receivable; else out, for a payable
     QTest::addColumn<QString>("details");
     QTest::addColumn<QString>("settles"); // the number of the item settled, empty for none
     QTest::addColumn<QString>("note");    // what the import tells of a movement left to the user
 
     const QString electra = QStringLiteral("Електра 13 ЕАД");
-    QTest::newRow("a partner's name with digits") << electra << false
+    const QString none;
+    QTest::newRow("a partner's name with digits") << electra << none << false
                                                   << QStringLiteral("Плащане към Електра 13 ЕАД ф-ра 7731")
-                                                  << QStringLiteral("7731") << QString();
-    QTest::newRow("the same, the partner not known") << QString() << false
+                                                  << QStringLiteral("7731") << none;
+    QTest::newRow("the same, the partner not known") << none << none << false
                                                      << QStringLiteral("Плащане към Електра 13 ЕАД ф-ра 7731")
-                                                     << QStringLiteral("7731") << QString();
+                                                     << QStringLiteral("7731") << none;
     QTest::newRow("a sign and a number with letters")
-        << QString() << false << QStringLiteral("Мебели Родопи ООД ~1 ф-ра АДИ-5005") << QStringLiteral("АДИ-5005")
-        << QString();
-    QTest::newRow("after №, its zeros aside") << QString() << false << QStringLiteral("по №13") << QStringLiteral("0000000013")
-                                              << QString();
-    QTest::newRow("after фактура and №") << QString() << false << QStringLiteral("Фактура № 0000000013.")
-                                         << QStringLiteral("0000000013") << QString();
-    QTest::newRow("with its date after a slash") << QString() << false << QStringLiteral("ф-ра 7731/05.03.2026")
-                                                 << QStringLiteral("7731") << QString();
-    QTest::newRow("a bare figure is no number") << QString() << false << QStringLiteral("плащане 13") << QString()
-                                                << QString();
-    QTest::newRow("a bare word written as the number") << QString() << false
+        << none << none << false << QStringLiteral("Мебели Родопи ООД ~1 ф-ра АДИ-5005") << QStringLiteral("АДИ-5005")
+        << none;
+    QTest::newRow("after №, its zeros aside") << none << none << false << QStringLiteral("по №13")
+                                              << QStringLiteral("0000000013") << none;
+    QTest::newRow("after фактура and №") << none << none << false << QStringLiteral("Фактура № 0000000013.")
+                                         << QStringLiteral("0000000013") << none;
+    QTest::newRow("with its date after a slash") << none << none << false << QStringLiteral("ф-ра 7731/05.03.2026")
+                                                 << QStringLiteral("7731") << none;
+    QTest::newRow("a bare number with its date after a slash")
+        << none << none << false << QStringLiteral("плащане 7731/05.03.2026") << QStringLiteral("7731") << none;
+    QTest::newRow("a bare figure is a number") << none << none << false << QStringLiteral("плащане 13")
+                                               << QStringLiteral("0000000013") << none;
+    QTest::newRow("a bare word written as the number") << none << none << false
                                                        << QStringLiteral("плащане 0000000013 и още")
-                                                       << QStringLiteral("0000000013") << QString();
-    QTest::newRow("a figure glued to a word") << QString() << false << QStringLiteral("INV7731") << QString()
-                                              << QString();
+                                                       << QStringLiteral("0000000013") << none;
+    QTest::newRow("a figure glued to a word") << none << none << false << QStringLiteral("INV7731")
+                                              << QStringLiteral("7731") << none;
+    // The figures of a day are no number: 13 would be Тракия's 0000000013.
+    QTest::newRow("a date is no number") << none << none << false << QStringLiteral("плащане от 13.03.2026") << none
+                                         << none;
+    QTest::newRow("an ISO date is no number") << none << none << false << QStringLiteral("плащане от 2026-03-13")
+                                              << none << none;
+    // 007 without a partner: its number whole, with any zeros before it; never inside another number.
+    QTest::newRow("007: ф-ра 7") << none << none << false << QStringLiteral("ф-ра 7") << QStringLiteral("007") << none;
+    QTest::newRow("007: №07") << none << none << false << QStringLiteral("№07") << QStringLiteral("007") << none;
+    QTest::newRow("007: INV0007") << none << none << false << QStringLiteral("INV0007") << QStringLiteral("007") << none;
+    QTest::newRow("007: Payment INV0007") << none << none << false << QStringLiteral("Payment INV0007")
+                                          << QStringLiteral("007") << none;
+    QTest::newRow("007: 17") << none << none << false << QStringLiteral("17") << none << none;
+    QTest::newRow("007: 70") << none << none << false << QStringLiteral("70") << none << none;
+    QTest::newRow("007: 77") << none << none << false << QStringLiteral("77") << none << none;
     QTest::newRow("two named, left to the user")
-        << QString() << false << QStringLiteral("ф-ра 7731, ф-ра 13") << QString()
+        << none << none << false << QStringLiteral("ф-ра 7731, ф-ра 13") << none
         << QStringLiteral("Движение 1 за 10,00 EUR назовава 7731 · Електра 13 ЕАД, 0000000013 · Тракия ООД: не е "
                           "свързано с фактура, разнесете го ръчно.");
+    QTest::newRow("two bare, left to the user")
+        << none << none << false << QStringLiteral("плащане 7731 и 13") << none
+        << QStringLiteral("Движение 1 за 10,00 EUR назовава 7731 · Електра 13 ЕАД, 0000000013 · Тракия ООД: не е "
+                          "свързано с фактура, разнесете го ръчно.");
+    QTest::newRow("two of the partner's after one mark")
+        << electra << none << false << QStringLiteral("ф-ри 7731 и 100") << none
+        << QStringLiteral("Движение 1 за 10,00 EUR назовава 7731 · Електра 13 ЕАД, 100 · Електра 13 ЕАД: не е "
+                          "свързано с фактура, разнесете го ръчно.");
+    QTest::newRow("a marked number before a bare one") << none << none << false
+                                                       << QStringLiteral("ф-ра 7731, плащане и по 13")
+                                                       << QStringLiteral("7731") << none;
     // Two suppliers' invoices numbered 100: the payer decides, unknown it is unsure.
-    QTest::newRow("one number of two partners, the payer known") << electra << false << QStringLiteral("ф-ра 100")
-                                                                 << QStringLiteral("100") << QString();
+    QTest::newRow("one number of two partners, the payer known") << electra << none << false
+                                                                 << QStringLiteral("ф-ра 100") << QStringLiteral("100")
+                                                                 << none;
     QTest::newRow("one number of two partners, the payer unknown")
-        << QString() << false << QStringLiteral("ф-ра 100") << QString()
+        << none << none << false << QStringLiteral("ф-ра 100") << none
         << QStringLiteral("Движение 1 за 10,00 EUR назовава 100 · Електра 13 ЕАД, 100 · Тракия ООД: не е свързано с "
                           "фактура, разнесете го ръчно.");
-    QTest::newRow("a customer's invoice") << QStringLiteral("Алфа 2000 ООД") << true
-                                          << QStringLiteral("Алфа 2000 ООД плаща по фактура 42") << QStringLiteral("0000000042")
-                                          << QString();
+    QTest::newRow("a customer's invoice") << QStringLiteral("Алфа 2000 ООД") << none << true
+                                          << QStringLiteral("Алфа 2000 ООД плаща по фактура 42")
+                                          << QStringLiteral("0000000042") << none;
+    // Био 2000 ООД has items 555 and 2000: the 2000 of its name is none of them, in any case.
+    QTest::newRow("the payer's name holds a number of its own")
+        << QStringLiteral("Био 2000 ООД") << none << true << QStringLiteral("Био 2000 ООД плащане 555")
+        << QStringLiteral("555") << none;
+    QTest::newRow("the payer's name in capitals")
+        << QStringLiteral("Био 2000 ООД") << none << true << QStringLiteral("БИО 2000 ООД ПЛАЩАНЕ 555")
+        << QStringLiteral("555") << none;
+    // Found by its IBAN under the bank's spelling; its only open item is the protocol 0000000012.
+    QTest::newRow("a protocol and a supplier's own invoice number")
+        << QStringLiteral("BUEROTECHNIK SCHMIDT GMBH") << QStringLiteral("DE25700500000023418765") << false
+        << QStringLiteral("Плащане по протокол 12 / фактура RE-2026-1187 SEPA кредитен превод")
+        << QStringLiteral("0000000012") << none;
+    // Several invoices after "ф-ри", of which only 0000002894 is open.
+    QTest::newRow("several after ф-ри") << QStringLiteral("Мебелна къща Родопи ООД")
+                                         << QStringLiteral("BG43UBBS80021098765432") << false
+                                         << QStringLiteral("Плащане по ф-ри 2961 и 2894") << QStringLiteral("0000002894")
+                                         << none;
 }
 
 void TestReceivableSeams::statementTexts()
 {
     QFETCH(QString, name);
+    QFETCH(QString, iban);
     QFETCH(bool, in);
     QFETCH(QString, details);
     QFETCH(QString, settles);
@@ -427,6 +475,12 @@ void TestReceivableSeams::statementTexts()
     const qint64 thrace = b.partner(QStringLiteral("Тракия ООД"));
     const qint64 rodopi = b.partner(QStringLiteral("Мебели Родопи ООД"));
     const qint64 alfa2000 = b.partner(QStringLiteral("Алфа 2000 ООД"));
+    const qint64 delta = b.partner(QStringLiteral("Делта ЕООД"));
+    const qint64 bio = b.partner(QStringLiteral("Био 2000 ООД"));
+    const qint64 schmidt = b.partner(QStringLiteral("Bürotechnik Schmidt GmbH"));
+    const qint64 furniture = b.partner(QStringLiteral("Мебелна къща Родопи ООД"));
+    b.db->exec(QStringLiteral("UPDATE partners SET iban = 'DE25 7005 0000 0023 4187 65' WHERE id = ?"), {schmidt});
+    b.db->exec(QStringLiteral("UPDATE partners SET iban = 'BG43UBBS80021098765432' WHERE id = ?"), {furniture});
     const QString date = QStringLiteral("2026-03-01");
     b.openItem(electra, QStringLiteral("401"), QStringLiteral("7731"), date, {}, 5000);
     b.openItem(electra, QStringLiteral("401"), QStringLiteral("100"), date, {}, 5000);
@@ -436,9 +490,14 @@ void TestReceivableSeams::statementTexts()
     b.openItem(rodopi, QStringLiteral("401"), QStringLiteral("АДИ-5005"), date, {}, 5000);
     b.openItem(alfa2000, QStringLiteral("411"), QStringLiteral("0000000042"), date, {}, 5000);
     b.openItem(alfa2000, QStringLiteral("411"), QStringLiteral("0000000002"), date, {}, 5000);
+    b.openItem(delta, QStringLiteral("401"), QStringLiteral("007"), date, {}, 5000);
+    b.openItem(bio, QStringLiteral("411"), QStringLiteral("555"), date, {}, 5000);
+    b.openItem(bio, QStringLiteral("411"), QStringLiteral("2000"), date, {}, 5000);
+    b.openItem(schmidt, QStringLiteral("401"), QStringLiteral("0000000012"), date, {}, 5000);
+    b.openItem(furniture, QStringLiteral("401"), QStringLiteral("0000002894"), date, {}, 5000);
 
-    const QString csv = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n20.03.2026;%1;%2;;%3\n")
-                            .arg(in ? QStringLiteral("10.00") : QStringLiteral("-10.00"), name, details);
+    const QString csv = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n20.03.2026;%1;%2;%3;%4\n")
+                            .arg(in ? QStringLiteral("10.00") : QStringLiteral("-10.00"), name, iban, details);
     QStringList notes;
     const OpResult r = BankService{b.d(), Actor}.importStatement(csv.toUtf8(), QStringLiteral("t.csv"), 0, &notes);
     QVERIFY2(r.ok(), qPrintable(r.error));

@@ -321,14 +321,15 @@ void TestClosingViews::bankCheckOfItsMonth()
     c.db->exec(QStringLiteral("INSERT INTO cash_accounts (kind, name, account_code, iban) "
                               "VALUES ('bank', 'Банка', '503', 'BG80BNBG96611020345678')"));
     // 503: 1 000,00 in by 28.01, then 120,00 out in February that the February statement already shows twice over.
-    c.document(QDate(2025, 1, 10), {L::line(QStringLiteral("503"), QStringLiteral("702"), 100000)});
-    c.document(QDate(2025, 2, 12), {L::line(QStringLiteral("602"), QStringLiteral("503"), 12000)});
-    const QString statement = QStringLiteral("INSERT INTO bank_statements (account_code, iban, statement_ref, "
-                                             "statement_date, closing_cents) VALUES ('503', 'BG80BNBG96611020345678', "
-                                             "?, ?, ?)");
-    c.db->exec(statement, {QStringLiteral("STMT-2025-01-28"), QStringLiteral("2025-01-28"), 100000});
+    // Each statement stands with the document of its movement.
+    const qint64 in = c.document(QDate(2025, 1, 10), {L::line(QStringLiteral("503"), QStringLiteral("702"), 100000)});
+    const qint64 out = c.document(QDate(2025, 2, 12), {L::line(QStringLiteral("602"), QStringLiteral("503"), 12000)});
+    const QString statement = QStringLiteral("INSERT INTO bank_statements (document_id, account_code, iban, "
+                                             "statement_ref, statement_date, closing_cents) VALUES (?, '503', "
+                                             "'BG80BNBG96611020345678', ?, ?, ?)");
+    c.db->exec(statement, {in, QStringLiteral("STMT-2025-01-28"), QStringLiteral("2025-01-28"), 100000});
     // The books on 27.02 hold 1 000,00 − 120,00 = 880,00; the statement says 760,00.
-    c.db->exec(statement, {QStringLiteral("STMT-2025-02-27"), QStringLiteral("2025-02-27"), 76000});
+    c.db->exec(statement, {out, QStringLiteral("STMT-2025-02-27"), QStringLiteral("2025-02-27"), 76000});
     c.closeMonth(2025, 1);
     const QString title = QStringLiteral("Банково равнение · сметка 503");
 
