@@ -199,7 +199,7 @@ private:
     void start(const QString &name) { x_.writeStartElement(name); }
     void end() { x_.writeEndElement(); }
 
-    // The agency's unit of an invoice line; a piece when its unit has no code.
+    // The agency's unit of an invoice line; a piece when the line has none (a unit without a code stops the file).
     QString invoiceUnit(const Data::InvoiceLine &line) const
     {
         const QString unit = unitOf_(line.unit);
