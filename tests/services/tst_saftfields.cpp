@@ -59,6 +59,9 @@ private slots:
     void unitsOfBothFiles();
     void distanceSale();
     void selfCharged();
+    void signs_data();
+    void signs();
+    void idPassedOn();
 
 private:
     std::unique_ptr<SaftBooks> b_;
@@ -70,6 +73,7 @@ private:
     qint64 acquisition_ = 0;
     qint64 rental_ = 0;
     qint64 storno_ = 0;
+    qint64 wholeNote_ = 0;
     qint64 customerPaid_ = 0;
     qint64 supplierPaid_ = 0;
     qint64 twoPartners_ = 0;
@@ -175,6 +179,11 @@ void TestSaftFields::initTestCase()
     wrong.typeCode = QStringLiteral("ФА");
     const qint64 wrongId = b.save(wrong);
     storno_ = b.service().storno(wrongId, QDate(2026, 3, 7)).id;
+    // A sale of 200,00 credited whole in the month: the note has no lines of its own.
+    DocumentInput credited = invoice(customer_, {goodsLine(QStringLiteral("Услуга"), 1'000'000, 200'000'000)},
+                                     QDate(2026, 3, 8));
+    credited.typeCode = QStringLiteral("ФА");
+    wholeNote_ = b.service().creditNote(b.save(credited), QDate(2026, 3, 9)).id;
 
     customerPaid_ = b.lines(QStringLiteral("БИ"), QDate(2026, 3, 10),
                             {posted(QStringLiteral("503"), QStringLiteral("411"), 12000, QStringLiteral("Плащане"))},
@@ -242,7 +251,8 @@ void TestSaftFields::initTestCase()
     QString error;
     xml_ = b.saft().monthly(2026, 3, &error);
     QCOMPARE(error, QString());
-    QVERIFY(usdSale_ > 0 && receipt_ > 0 && supply_ > 0 && acquisition_ > 0 && rental_ > 0 && storno_ > 0);
+    QVERIFY(usdSale_ > 0 && receipt_ > 0 && supply_ > 0 && acquisition_ > 0 && rental_ > 0 && storno_ > 0
+            && wholeNote_ > 0);
     QVERIFY(customerPaid_ > 0 && supplierPaid_ > 0 && twoPartners_ > 0 && typedUnits_ > 0);
 }
 
@@ -496,6 +506,80 @@ void TestSaftFields::selfCharged()
     for (const VatLedgerRow &row : VatService(b_->d(), {}).salesLedger(2026, 3).rows)
         inLedger = inLedger || row.documentId == acquisition_;
     QVERIFY(inLedger);
+}
+
+void TestSaftFields::signs_data()
+{
+    QTest::addColumn<int>("document");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("net");
+    // The storno of 1 × 100,00 and the note of the whole 1 × 200,00: one line each, made from the document's head.
+    QTest::newRow("storno") << 0 << "100" << "100.00" << "-100.00";
+    QTest::newRow("credit note of a whole invoice") << 1 << "200" << "200.00" << "-200.00";
+}
+
+// A reversal's line of one amount is priced as a unit: the price is the amount, and the sign is its indicator's,
+// debit on a sale, as on a note of lines.
+void TestSaftFields::signs()
+{
+    QFETCH(int, document);
+    QFETCH(QString, price);
+    QFETCH(QString, amount);
+    QFETCH(QString, net);
+    const qint64 id = QList<qint64>{storno_, wholeNote_}.at(document);
+    const Record inv = find(invoices("SalesInvoices"), QStringLiteral("TransactionID"), QString::number(id));
+    QCOMPARE(inv.value(QStringLiteral("InvoiceLine/Quantity")), QStringLiteral("1"));
+    QCOMPARE(inv.value(QStringLiteral("InvoiceLine/UnitPrice")), price);
+    QCOMPARE(inv.value(QStringLiteral("InvoiceLine/InvoiceLineAmount/Amount")), amount);
+    QCOMPARE(inv.value(QStringLiteral("InvoiceLine/DebitCreditIndicator")), QStringLiteral("D"));
+    QCOMPARE(inv.value(QStringLiteral("InvoiceDocumentTotals/NetTotal")), net);
+    QCOMPARE(inv.value(QStringLiteral("InvoiceType")), QStringLiteral("03"));
+    // No price of the file is below zero.
+    for (const Record &line : records(xml_, QStringLiteral("InvoiceLine")))
+        QVERIFY2(!line.value(QStringLiteral("UnitPrice")).startsWith(QLatin1Char('-')),
+                 qPrintable(line.value(QStringLiteral("ProductDescription"))));
+}
+
+// A partner's ЕИК passes to a new partner within the month: the master files list each customer ID once under an
+// account, the new card under the ID with its balance, and every ID the invoices name.
+void TestSaftFields::idPassedOn()
+{
+    SaftBooks b;
+    b.month();
+    DocumentInput before = invoice(b.bgWithVat, {goodsLine(QStringLiteral("Кафе"), 1'000'000, 30'000'000)},
+                                   QDate(2026, 3, 16));
+    before.typeCode = QStringLiteral("ФА");
+    QVERIFY(b.save(before) > 0);
+    b.db->exec(QStringLiteral("UPDATE partners SET eik = '206543217', vat_number = 'BG206543217' WHERE id = ?"),
+               {b.bgWithVat});
+    const qint64 delta = b.partner(QStringLiteral("Делта ООД"), QStringLiteral("175074752"));
+    b.db->exec(QStringLiteral("UPDATE partners SET city = 'Русе' WHERE id = ?"), {delta});
+    DocumentInput after = invoice(delta, {goodsLine(QStringLiteral("Чай"), 1'000'000, 50'000'000)}, QDate(2026, 3, 17));
+    after.typeCode = QStringLiteral("ФА");
+    QVERIFY(b.save(after) > 0);
+
+    QString error;
+    const QByteArray xml = b.saft().monthly(2026, 3, &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(validate(xml, QStringLiteral(TUVEL_SAFT_XSD)), QString());
+    QStringList listed;
+    QHash<QString, Record> byId;
+    for (const Record &c : records(xml, QStringLiteral("Customer"))) {
+        listed << c.value(QStringLiteral("CustomerID")) + QLatin1Char(' ') + c.value(QStringLiteral("AccountID"));
+        byId.insert(c.value(QStringLiteral("CustomerID")), c);
+    }
+    QStringList once = listed;
+    once.removeDuplicates();
+    QCOMPARE(listed, once);
+    for (const Record &inv : records(section(xml, "SalesInvoices"), QStringLiteral("Invoice")))
+        QVERIFY2(byId.contains(inv.value(QStringLiteral("CustomerInfo/CustomerID"))),
+                 qPrintable(inv.value(QStringLiteral("CustomerInfo/CustomerID"))));
+    // Делта's 50,00 + 10,00 VAT, unpaid.
+    const Record passed = byId.value(QStringLiteral("10175074752"));
+    QCOMPARE(passed.value(QStringLiteral("CompanyStructure/Name")), QStringLiteral("Делта ООД"));
+    QCOMPARE(passed.value(QStringLiteral("ClosingDebitBalance")), QStringLiteral("60.00"));
+    QVERIFY(byId.contains(QStringLiteral("10206543217")));
 }
 
 QTEST_GUILESS_MAIN(TestSaftFields)
