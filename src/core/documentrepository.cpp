@@ -854,6 +854,11 @@ QString DocumentRepository::kindOf(qint64 documentId) const
     return db_.scalar(QStringLiteral("SELECT kind FROM documents WHERE id = ?"), {documentId}).toString();
 }
 
+QString DocumentRepository::reversalType(qint64 documentId) const
+{
+    return db_.scalar(QStringLiteral("SELECT type_code FROM documents WHERE storno_of = ?"), {documentId}).toString();
+}
+
 std::optional<DocType> DocumentRepository::docType(const QString &code) const
 {
     const auto read = [&]() -> std::optional<DocType> {

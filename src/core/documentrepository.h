@@ -69,6 +69,9 @@ public:
     DocParties parties(qint64 documentId) const;
     // The kind key (dockind::) of the document; empty when there is no such document.
     QString kindOf(qint64 documentId) const;
+    // The type of the document that reverses this one: a storno, or the credit note of a whole invoice; empty when
+    // none does.
+    QString reversalType(qint64 documentId) const;
     std::optional<DocType> docType(const QString &code) const;
     QList<DocType> docTypes() const;
 
