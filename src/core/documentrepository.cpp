@@ -655,8 +655,9 @@ void DocumentRepository::markPosted(const Document &doc, const QString &number, 
     static const QString now = insert + PartiesNow
         + QStringLiteral(" AND (d.vat_base_cents IS NOT NULL OR EXISTS (SELECT 1 FROM vat_entries v "
                          "WHERE v.document_id = d.id))");
-    // A reversal takes the kept parties of the document it reverses, when that kept them.
-    if (doc.stornoOf >= 1 && db_.exec(copied, {doc.id}).numRowsAffected() >= 1)
+    // A storno takes the kept parties of the document it reverses, when that kept them. A whole credit note also
+    // names the invoice, but is issued on its own day to the parties as they are then.
+    if (doc.stornoOf >= 1 && doc.typeCode == doctype::Storno && db_.exec(copied, {doc.id}).numRowsAffected() >= 1)
         return;
     if (holdsVat.value_or(true))
         db_.exec(now, {doc.id});
@@ -851,6 +852,11 @@ DocExtras DocumentRepository::loadExtras(qint64 documentId) const
 QString DocumentRepository::kindOf(qint64 documentId) const
 {
     return db_.scalar(QStringLiteral("SELECT kind FROM documents WHERE id = ?"), {documentId}).toString();
+}
+
+QString DocumentRepository::reversalType(qint64 documentId) const
+{
+    return db_.scalar(QStringLiteral("SELECT type_code FROM documents WHERE storno_of = ?"), {documentId}).toString();
 }
 
 std::optional<DocType> DocumentRepository::docType(const QString &code) const

@@ -50,9 +50,9 @@ public:
     void setPaid(qint64 documentId, bool paid) const;
     // Posts the draft `doc` (its id, and the document it reverses as it was written) under the number; nothing
     // when it is no draft. A document with a VAT base or VAT entries (an invoice, a note, a protocol, a customs
-    // declaration, each issued or received) keeps its parties as they are now (a reversal those of the document it
-    // reverses, as that was issued). `holdsVat` is whether it has either, when the caller knows: false looks for
-    // no parties to keep.
+    // declaration, each issued or received) keeps its parties as they are now (a storno those of the document it
+    // reverses, as that was issued; a credit note of a whole invoice is a document of its own and keeps its own).
+    // `holdsVat` is whether it has either, when the caller knows: false looks for no parties to keep.
     void markPosted(const Document &doc, const QString &number, std::optional<qint64> numberSeq,
                     const QString &user, std::optional<bool> holdsVat = std::nullopt) const;
     bool isDuplicate(const QString &typeCode, qint64 partnerId, const QString &number, qint64 excludeId) const;
@@ -69,6 +69,9 @@ public:
     DocParties parties(qint64 documentId) const;
     // The kind key (dockind::) of the document; empty when there is no such document.
     QString kindOf(qint64 documentId) const;
+    // The type of the document that reverses this one: a storno, or the credit note of a whole invoice; empty when
+    // none does.
+    QString reversalType(qint64 documentId) const;
     std::optional<DocType> docType(const QString &code) const;
     QList<DocType> docTypes() const;
 

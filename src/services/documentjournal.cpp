@@ -14,10 +14,12 @@ namespace tuvel {
 
 namespace {
 
-// The partner's name as the document was issued.
+// The partner's name as the document was issued; whether a document reverses it (2: the credit note of the whole
+// invoice), its type bound first.
 const QString DocumentColumns =
     QStringLiteral("SELECT d.id, d.type_code, d.kind, d.number, d.doc_date, ") + issuedparty::name()
-    + QStringLiteral(", d.basis, d.status, d.storno_of, EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id), "
+    + QStringLiteral(", d.basis, d.status, d.storno_of, (SELECT CASE WHEN s.type_code = ? THEN 2 ELSE 1 END "
+                     "FROM documents s WHERE s.storno_of = d.id), "
                      "d.vat_base_cents, d.vat_amount_cents, COALESCE(d.created_by, ''), COALESCE(d.posted_by, '') "
                      "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id")
     + issuedparty::join() + QStringLiteral("WHERE ");
@@ -62,7 +64,7 @@ void DocumentService::journalDocuments(const JournalStep &step, int limit,
     QList<QByteArray> selfCharged;
     for (const QVariant &key : docKindKeys(&DocumentKind::selfCharged))
         selfCharged << key.toString().toUtf8();
-    QVariantList values{step.lower, step.after, step.afterId};
+    QVariantList values{doctype::CreditNote, step.lower, step.after, step.afterId};
     if (!step.to.isEmpty())
         values << step.to;
     database.each(DocumentColumns + After
@@ -79,6 +81,7 @@ void DocumentService::journalDocuments(const JournalStep &step, int limit,
                       d.posted = row.utf8(7) == posted;
                       d.stornoOf = row.integer(8);
                       d.hasStorno = row.integer(9) != 0;
+                      d.credited = row.integer(9) == 2;
                       // A reverse-charge purchase's VAT is charged and deducted at once: it adds nothing.
                       if (!row.isNull(10))
                           d.total = row.integer(10) + (selfCharged.contains(row.utf8(2)) ? 0 : row.integer(11));

@@ -22,10 +22,11 @@ const QString &SalesInvoice = doctype::SalesInvoice;
 
 const QString WhollyCredited = QStringLiteral("Към фактурата вече има кредитно известие или сторно.");
 const QString WhollyReversed = QStringLiteral("Фактурата е сторнирана изцяло.");
+const QString WhollyNoted = QStringLiteral("Фактурата е кредитирана изцяло.");
 
-// The posted sales invoice a note corrects; empty, or the refusal.
+// The posted sales invoice a note corrects (`whole`: the note of the whole invoice); empty, or the refusal.
 QString invoiceFor(const DocumentService &service, qint64 invoiceId, const QDate &date, const QString &onlySales,
-                   const QString &reversed, std::optional<Document> &invoice)
+                   bool whole, std::optional<Document> &invoice)
 {
     const QString refusal = loadFor(service, invoiceId, rights::DocumentOp::Post, invoice, onlySales);
     if (!refusal.isEmpty())
@@ -34,8 +35,11 @@ QString invoiceFor(const DocumentService &service, qint64 invoiceId, const QDate
         return onlySales;
     if (!invoice->posted)
         return QStringLiteral("Фактурата не е осчетоводена.");
+    // A storno or the credit note of the whole invoice names it.
     if (invoice->hasStorno)
-        return reversed;
+        return whole                                                        ? WhollyCredited
+               : service.repository.reversalType(invoice->id) == CreditType ? WhollyNoted
+                                                                            : WhollyReversed;
     return service.checkDate(date);
 }
 
@@ -97,7 +101,7 @@ QString wholeNoteRefusal(const DocumentService &service, qint64 invoiceId, const
                          std::optional<Document> &invoice, std::optional<DocType> &type)
 {
     const QString onlySales = QStringLiteral("Кредитно известие се издава само към фактура за продажба.");
-    QString refusal = invoiceFor(service, invoiceId, date, onlySales, WhollyCredited, invoice);
+    QString refusal = invoiceFor(service, invoiceId, date, onlySales, true, invoice);
     if (refusal.isEmpty()) {
         PostingContext context = contextOf(service);
         context.keepPayments = true;
@@ -215,7 +219,7 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
     return transact(database, [&]() -> OpResult {
         // The write lock first: the balance checked below stays what it is until the note is posted.
         std::optional<Document> invoice;
-        QString refusal = invoiceFor(*this, invoiceId, date, onlySales, WhollyReversed, invoice);
+        QString refusal = invoiceFor(*this, invoiceId, date, onlySales, false, invoice);
         if (refusal.isEmpty() && credit)
             refusal = SettlementService{database}.writtenOffProblem(invoice->id);
         if (!refusal.isEmpty())

@@ -145,7 +145,10 @@ OpResult DocumentService::storno(qint64 documentId, const QDate &date)
         if (source->stornoOf > 0)
             return fail(QStringLiteral("Сторно документ не може да бъде сторниран."));
         if (source->hasStorno)
-            return fail(QStringLiteral("Документът вече е сторниран."));
+            return fail(repository.reversalType(source->id) == doctype::CreditNote
+                            ? QStringLiteral("Фактурата е кредитирана изцяло с кредитно известие и не може да бъде "
+                                             "сторнирана.")
+                            : QStringLiteral("Документът вече е сторниран."));
         // Reversing the year's closing entry is what opens its year again: only a closed month stops it.
         const bool opensYear = source->typeCode == doctype::Closing && date.isValid()
             && !PeriodService(database, user).isClosed(date);

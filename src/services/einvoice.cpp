@@ -135,8 +135,10 @@ ExportLines exportLines(const Database &db, const Document &doc, const std::opti
     return out;
 }
 
-void fillLines(const Database &db, const Document &doc, const ExportLines &src, UblInvoice &inv)
+// The lines into the record; the units the list of units has no code for.
+QStringList fillLines(const Database &db, const Document &doc, const ExportLines &src, UblInvoice &inv)
 {
+    QStringList problems;
     const VatService vat{db, {}};
     const SaftService units(db, {});
     const bool fx = doc.extras.inCurrency();
@@ -161,9 +163,17 @@ void fillLines(const Database &db, const Document &doc, const ExportLines &src, 
             l.sellerItemId =
                 db.scalar(QStringLiteral("SELECT code FROM stock_items WHERE id = ?"), {d.itemId}).toString();
         l.quantity = quantity;
-        // The unit's code from the one table of units the SAF-T file reads too; "C62" (one) when it has none.
-        if (const QString code = units.unitOf(d.unit); !code.isEmpty())
+        // The unit's code from the one table of units the SAF-T file reads too; "C62" (one) for a line without a
+        // unit. A unit the table cannot read is named, not sent as something else.
+        if (const QString code = units.unitOf(d.unit); !code.isEmpty()) {
             l.unitCode = code;
+        } else if (const QString unit = d.unit.simplified(); !unit.isEmpty()) {
+            const QString problem = QStringLiteral("Мерната единица „%1“ няма код в номенклатурата. Задайте кода ѝ от "
+                                                  "проверката на файла SAF-T за месеца на документа.")
+                                       .arg(unit);
+            if (!problems.contains(problem))
+                problems << problem;
+        }
         l.price = d.price;
         l.discountPercent = d.discount;
         l.amount = base;
@@ -196,6 +206,7 @@ void fillLines(const Database &db, const Document &doc, const ExportLines &src, 
         inv.vatGroups[at].tax += tax;
         inv.taxTotal += tax;
     }
+    return problems;
 }
 
 // Kind, header and references of the document.
@@ -310,7 +321,7 @@ EInvoiceBuild EInvoiceService::build(qint64 documentId) const
                                                                 : QStringLiteral("NA");
     fillParties(parties, inv);
     fillPayment(db_, *doc, inv);
-    fillLines(db_, *doc, exportLines(db_, *doc, reference, referenceId), inv);
+    const QStringList units = fillLines(db_, *doc, exportLines(db_, *doc, reference, referenceId), inv);
     inv.taxExclusive = inv.lineTotal;
     inv.taxInclusive = inv.payable = inv.lineTotal + inv.taxTotal;
     if (doc->extras.inCurrency()) {
@@ -324,7 +335,7 @@ EInvoiceBuild EInvoiceService::build(qint64 documentId) const
             inv.deliveryCountry = inv.buyer.country;
         }
     }
-    out.problems = ublProblems(inv);
+    out.problems = units + ublProblems(inv);
     return out;
 }
 

@@ -305,7 +305,8 @@ QByteArray ExchangeService::exportJson(const QDate &from, const QDate &to) const
     j.member("vat", company.vatNumber);
     j.close('}');
 
-    // The documents' heads first, their lines after the query of the documents is done.
+    // The documents' heads first, their lines after the query of the documents is done. A storno and the document
+    // it reverses stay out; a credit note of a whole invoice and its invoice are tax documents of their own and go.
     QList<Head> heads;
     db.each(QStringLiteral("SELECT d.id, d.type_code, d.number, d.doc_date, d.status, ") + issuedparty::name()
                 + QStringLiteral(", ") + issuedparty::column("eik") + QStringLiteral(", ")
@@ -313,10 +314,10 @@ QByteArray ExchangeService::exportJson(const QDate &from, const QDate &to) const
                 + QStringLiteral(", d.basis, d.due_date, p.eik, p.name, p.vat_number FROM documents d "
                                  "LEFT JOIN partners p ON p.id = d.partner_id")
                 + issuedparty::join()
-                + QStringLiteral("WHERE d.doc_date BETWEEN ? AND ? AND d.storno_of IS NULL "
-                                 "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) "
-                                 "ORDER BY d.doc_date, d.id"),
-            {fromText, toText}, [&](const SqlRow &r) {
+                + QStringLiteral("WHERE d.doc_date BETWEEN ?1 AND ?2 AND (d.storno_of IS NULL OR "
+                                 "d.type_code <> ?3) AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id "
+                                 "AND s.type_code = ?3) ORDER BY d.doc_date, d.id"),
+            {fromText, toText, doctype::Storno}, [&](const SqlRow &r) {
                 heads.append(Head{r.integer(0), bytesAt(r, 1), bytesAt(r, 2), bytesAt(r, 3), bytesAt(r, 4), bytesAt(r, 5),
                                   bytesAt(r, 6), bytesAt(r, 7), bytesAt(r, 8), bytesAt(r, 9), bytesAt(r, 10),
                                   bytesAt(r, 11), bytesAt(r, 12)});

@@ -246,13 +246,59 @@ QString SaftService::accountOf(const Lookups &maps, const QString &code)
     return {};
 }
 
-// A unit as the table of units keys it: simplified and in lower case, then without a final point ("мес." as "мес").
+// A unit as the table of units keys it: simplified and in lower case; then written close ("кв. м" as "кв.м", "м²" as
+// "м2"); each also without a final point ("мес." as "мес").
 QStringList SaftService::unitKeys(const QString &unit)
 {
     const QString key = unit.simplified().toLower();
-    if (key.size() > 1 && key.endsWith(QLatin1Char('.')))
-        return {key, key.chopped(1)};
-    return {key};
+    QString close = key;
+    close.replace(QChar(0x00B2), QLatin1Char('2')).replace(QChar(0x00B3), QLatin1Char('3'));
+    close.replace(QStringLiteral(". "), QStringLiteral("."));
+    QStringList keys{key, close};
+    for (const QString &k : {key, close}) {
+        if (k.size() > 1 && k.endsWith(QLatin1Char('.')))
+            keys << k.chopped(1);
+    }
+    keys.removeDuplicates();
+    return keys;
+}
+
+// The common written forms of a unit that the company's table need not hold: short forms, plurals, Latin symbols,
+// and the agency's own names where a name is of one code only ("милилитър", "седмица"). A unit none of them reads
+// stays without a code.
+const QHash<QString, QString> &SaftService::writtenUnits()
+{
+    static const QHash<QString, QString> forms = [] {
+        QHash<QString, QString> out;
+        QHash<QString, int> named;
+        const QHash<QString, QString> &list = nomenclatureUnits();
+        for (auto it = list.cbegin(); it != list.cend(); ++it)
+            ++named[it.value().simplified().toLower()];
+        for (auto it = list.cbegin(); it != list.cend(); ++it) {
+            const QString name = it.value().simplified().toLower();
+            if (named.value(name) == 1)
+                out.insert(name, it.key());
+        }
+        static const char *const pairs[][2] = {
+            {"броя", "H87"},       {"бройки", "H87"},     {"pcs", "H87"},        {"pc", "H87"},
+            {"килограма", "KGM"},  {"kg", "KGM"},         {"грама", "GRM"},      {"g", "GRM"},
+            {"тона", "TNE"},       {"t", "TNE"},          {"литра", "LTR"},      {"литри", "LTR"},
+            {"l", "LTR"},          {"мл", "MLT"},         {"ml", "MLT"},         {"метра", "MTR"},
+            {"метри", "MTR"},      {"m", "MTR"},          {"см", "CMT"},         {"cm", "CMT"},
+            {"мм", "MMT"},         {"mm", "MMT"},         {"km", "KMT"},         {"m2", "MTK"},
+            {"кв.метър", "MTK"},   {"m3", "MTQ"},         {"куб.метър", "MTQ"},  {"дка", "DAA"},
+            {"декара", "DAA"},     {"часа", "HUR"},       {"часове", "HUR"},     {"h", "HUR"},
+            {"мин", "MIN"},        {"минута", "MIN"},     {"минути", "MIN"},     {"седмици", "WEE"},
+            {"дена", "DAY"},       {"години", "ANN"},     {"kwh", "KWH"},        {"бутилка", "XBO"},
+            {"бутилки", "XBO"},    {"бут", "XBO"},        {"ролка", "XRO"},      {"ролки", "XRO"},
+            {"руло", "XRO"},       {"кашон", "XCT"},      {"кашона", "XCT"},     {"палета", "XPX"},
+            {"пакета", "XPK"},     {"кутии", "XBX"},      {"чифта", "PR"},       {"комплекта", "SET"},
+        };
+        for (const auto &pair : pairs)
+            out.insert(QString::fromUtf8(pair[0]), QString::fromLatin1(pair[1]));
+        return out;
+    }();
+    return forms;
 }
 
 QString SaftService::unitOf(const Lookups &maps, const QString &unit)
@@ -260,8 +306,13 @@ QString SaftService::unitOf(const Lookups &maps, const QString &unit)
     const QString u = unit.simplified();
     if (nomenclatureUnits().contains(u))
         return u;
-    for (const QString &key : unitKeys(u)) {
+    const QStringList keys = unitKeys(u);
+    for (const QString &key : keys) {
         if (const QString code = maps.units.value(key); !code.isEmpty())
+            return code;
+    }
+    for (const QString &key : keys) {
+        if (const QString code = writtenUnits().value(key); !code.isEmpty())
             return code;
     }
     return {};
@@ -290,10 +341,15 @@ QString SaftService::unitOf(const QString &unit) const
     const QString u = unit.simplified();
     if (nomenclatureUnits().contains(u))
         return u;
-    for (const QString &key : unitKeys(u)) {
+    const QStringList keys = unitKeys(u);
+    for (const QString &key : keys) {
         const QString code =
             db_.scalar(QStringLiteral("SELECT code FROM saft_units WHERE unit = ?"), {key}).toString();
         if (!code.isEmpty())
+            return code;
+    }
+    for (const QString &key : keys) {
+        if (const QString code = writtenUnits().value(key); !code.isEmpty())
             return code;
     }
     return {};

@@ -244,7 +244,8 @@ public:
     static const QHash<QString, QString> &nomenclatureTaxCodes();
     QString accountOf(const QString &code) const;
     // The code of a unit as the company writes it, from the table of units both the SAF-T file and the e-invoice
-    // read: the unit itself when it is a code of the list, else its row ("Бр." as "бр.", else as "бр"); empty when none.
+    // read: the unit itself when it is a code of the list, else its row ("Бр." as "бр.", else as "бр"), else its
+    // common written form ("кв. м", "литра", "kg"); empty when none.
     QString unitOf(const QString &unit) const;
     // The code of a deal at a rate in millionths: the rate's own code when the deal has one, else the deal's.
     QString taxCodeOf(const QString &dealCode, qint64 rateMicros = -1) const;
@@ -283,6 +284,7 @@ private:
     static QString accountOf(const Lookups &maps, const QString &code);
     static QString unitOf(const Lookups &maps, const QString &unit);
     static QStringList unitKeys(const QString &unit);
+    static const QHash<QString, QString> &writtenUnits();
     static QString taxCodeOf(const Lookups &maps, const QString &dealCode, qint64 rateMicros);
     // Adds the partners the file names without a balance of their own, at zero.
     static void completeParties(Data &data, const QString &receivable, const QString &payable);

@@ -411,12 +411,21 @@ QList<SaftProblem> SaftService::problemsOf(const Data &data, const Lookups &maps
                         link, false});
     }
 
+    // The units of the goods and of the invoices' lines; a line without a unit is a piece.
     QSet<QString> units;
-    for (const Data::Product &p : data.products) {
-        if (unitOf(maps, p.unit).isEmpty() && !units.contains(p.unit)) {
-            units.insert(p.unit);
-            out.append({QStringLiteral("Мерната единица „%1“ няма код в номенклатурата").arg(p.unit),
-                        QStringLiteral("form:saftunit:%1").arg(p.unit), true});
+    const auto unit = [&](const QString &written) {
+        if (!units.contains(written) && unitOf(maps, written).isEmpty()) {
+            units.insert(written);
+            out.append({QStringLiteral("Мерната единица „%1“ няма код в номенклатурата").arg(written),
+                        QStringLiteral("form:saftunit:%1").arg(written), true});
+        }
+    };
+    for (const Data::Product &p : data.products)
+        unit(p.unit);
+    for (const Data::Doc &d : data.documents) {
+        for (const Data::InvoiceLine &line : d.invoiceLines) {
+            if (const QString written = line.unit.simplified(); !written.isEmpty())
+                unit(written);
         }
     }
     for (const Data::Product &p : data.products) {

@@ -199,7 +199,7 @@ private:
     void start(const QString &name) { x_.writeStartElement(name); }
     void end() { x_.writeEndElement(); }
 
-    // The agency's unit of an invoice line; a piece when its unit has no code.
+    // The agency's unit of an invoice line; a piece when the line has none (a unit without a code stops the file).
     QString invoiceUnit(const Data::InvoiceLine &line) const
     {
         const QString unit = unitOf_(line.unit);
@@ -275,7 +275,7 @@ private:
 
     // The partner's card as its kept ID names it: the data the document was issued with, the town of the card
     // where it kept none.
-    void companyStructure(const Data::KeptParty &kept)
+    Data::Partner keptPartner(const Data::KeptParty &kept) const
     {
         Data::Partner p = d_.partners.value(kept.partnerId);
         p.eik = kept.party.eik;
@@ -285,7 +285,7 @@ private:
         if (!kept.party.city.isEmpty())
             p.city = kept.party.city;
         p.country = kept.party.country;
-        companyStructure(p);
+        return p;
     }
 
     void companyStructure(const Data::Partner &p)
@@ -465,10 +465,10 @@ private:
             end();
         }
         end();
-        parties(QStringLiteral("Customers"), QStringLiteral("Customer"), QStringLiteral("CustomerID"),
-                d_.customerBalances, d_.keptCustomers, receivable_);
-        parties(QStringLiteral("Suppliers"), QStringLiteral("Supplier"), QStringLiteral("SupplierID"),
-                d_.supplierBalances, d_.keptSuppliers, payable_);
+        stats_.customers = parties(QStringLiteral("Customers"), QStringLiteral("Customer"), QStringLiteral("CustomerID"),
+                                   d_.customerBalances, d_.keptCustomers, receivable_);
+        stats_.suppliers = parties(QStringLiteral("Suppliers"), QStringLiteral("Supplier"), QStringLiteral("SupplierID"),
+                                   d_.supplierBalances, d_.keptSuppliers, payable_);
         taxTable();
         uomTable();
         start(QStringLiteral("Products"));
@@ -489,29 +489,52 @@ private:
         end();
     }
 
-    void parties(const QString &listName, const QString &name, const QString &idName,
+    // The customers or suppliers of the master files; how many entries they take.
+    qint32 parties(const QString &listName, const QString &name, const QString &idName,
                  const QMap<Data::PartyKey, Data::Balance> &list, const QMap<Data::KeptKey, Data::KeptParty> &kept,
                  const QString &fallback)
     {
-        start(listName);
+        // One entry per ID and account: cards that share an ID add their balances under the first of them, and an ID
+        // as issued that a card now holds is that card's entry (an ЕИК passed from one partner to another). An ID
+        // keeps the data of its first entry under every account.
+        struct Entry {
+            Data::Partner partner;
+            QString id;
+            QString account;
+            Data::Balance balance;
+        };
+        QList<Entry> entries;
+        QHash<std::pair<QString, QString>, qsizetype> at;
+        QHash<QString, Data::Partner> byId;
+        const auto add = [&](const Data::Partner &p, const QString &id, const QString &account, Data::Balance b) {
+            if (!byId.contains(id))
+                byId.insert(id, p);
+            const auto found = at.constFind({id, account});
+            if (found != at.cend()) {
+                entries[*found].balance.opening += b.opening;
+                entries[*found].balance.closing += b.closing;
+                return;
+            }
+            at.insert({id, account}, entries.size());
+            entries.append(Entry{byId.value(id), id, account, b});
+        };
         for (auto it = list.cbegin(); it != list.cend(); ++it) {
             const Data::Partner p = d_.partners.value(it.key().first);
-            start(name);
-            companyStructure(p);
-            text(idName, p.saftId.left(35));
-            text(QStringLiteral("AccountID"), it.key().second.isEmpty() ? fallback : it.key().second);
-            balance(it->opening, it->closing);
-            end();
+            add(p, p.saftId.left(35), it.key().second.isEmpty() ? fallback : it.key().second, *it);
         }
-        for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+            add(keptPartner(*it), it.key().first.left(35), it.key().second, {});
+        start(listName);
+        for (const Entry &e : std::as_const(entries)) {
             start(name);
-            companyStructure(*it);
-            text(idName, it.key().first.left(35));
-            text(QStringLiteral("AccountID"), it.key().second);
-            balance(Money{}, Money{});
+            companyStructure(e.partner);
+            text(idName, e.id);
+            text(QStringLiteral("AccountID"), e.account);
+            balance(e.balance.opening, e.balance.closing);
             end();
         }
         end();
+        return qint32(entries.size());
     }
 
     void taxTable()
@@ -759,7 +782,9 @@ private:
              (line.description.isEmpty() ? doc.basis : line.description).left(256));
         text(QStringLiteral("Quantity"), decimal(line.quantity < 0 ? -line.quantity : line.quantity, 6));
         text(QStringLiteral("InvoiceUOM"), invoiceUnit(line));
-        text(QStringLiteral("UnitPrice"), decimal(roundedDivide(line.price, 10000) * 10000, 2));
+        // The price is of one unit whatever the line's sign, which its indicator carries.
+        const qint64 price = line.price < 0 ? -line.price : line.price;
+        text(QStringLiteral("UnitPrice"), decimal(roundedDivide(price, 10000) * 10000, 2));
         text(QStringLiteral("TaxPointDate"), doc.taxPointDate.isValid() ? day(doc.taxPointDate) : day(doc.date));
         text(QStringLiteral("Description"), (!line.description.isEmpty() ? line.description
                                              : !doc.basis.isEmpty()       ? doc.basis
@@ -889,8 +914,6 @@ QByteArray SaftService::write(Data &data, const Lookups &maps, int year, int mon
     Writer writer(*this, data, year, month, stats, unit, tax);
     const QByteArray bytes = writer.run(accountOf(maps, QStringLiteral("411")), accountOf(maps, QStringLiteral("401")));
     stats.accounts = qint32(data.accounts.size());
-    stats.customers = qint32(data.customerBalances.size() + data.keptCustomers.size());
-    stats.suppliers = qint32(data.supplierBalances.size() + data.keptSuppliers.size());
     stats.products = qint32(data.products.size());
     return bytes;
 }

@@ -11,7 +11,8 @@ SelectionFacts selectionFacts(const Database &db, qint64 documentId)
 {
     SelectionFacts facts;
     try {
-        const std::optional<Document> doc = DocumentRepository(db).load(documentId);
+        const DocumentRepository repository(db);
+        const std::optional<Document> doc = repository.load(documentId);
         if (!doc)
             return facts;
         facts.exists = true;
@@ -19,7 +20,9 @@ SelectionFacts selectionFacts(const Database &db, qint64 documentId)
         facts.canStorno = doc->posted && doc->stornoOf == 0 && !doc->hasStorno;
         facts.canClone = doc->stornoOf == 0;
         facts.sale = kindHas(doc->kind, &DocumentKind::isSale);
-        facts.einvoice = facts.sale && doc->posted && !doc->hasStorno
+        // An invoice credited whole stays issued, and so does its note; a storno and what it reverses do not.
+        const bool stornoed = doc->hasStorno && repository.reversalType(doc->id) == doctype::Storno;
+        facts.einvoice = facts.sale && doc->posted && !stornoed
                          && (doc->stornoOf == 0 || doc->typeCode == doctype::CreditNote);
         facts.purchaseInvoice = doc->typeCode == doctype::PurchaseInvoice
                                 || (doc->typeCode == doctype::ReverseCharge && doc->extras.relatedDocId == 0);

@@ -139,10 +139,11 @@ void TestDocumentReversal::stornoRefusals()
     QCOMPARE(s.creditNote(sale, QDate(2026, 3, 2)).error,
              QStringLiteral("Към фактурата вече има кредитно известие или сторно."));
 
-    // After a credit note the invoice counts as reversed too.
+    // After the credit note of the whole invoice no storno comes either, and the refusal says why.
     const qint64 other = b.sale(3000);
     QCOMPARE(s.creditNote(other, QDate(2026, 3, 2)).error, QString());
-    QCOMPARE(s.storno(other, QDate(2026, 3, 2)).error, QStringLiteral("Документът вече е сторниран."));
+    QCOMPARE(s.storno(other, QDate(2026, 3, 2)).error,
+             QStringLiteral("Фактурата е кредитирана изцяло с кредитно известие и не може да бъде сторнирана."));
 
     // Without the right nothing is reversed.
     const qint64 third = b.sale(100);
@@ -346,8 +347,10 @@ void TestDocumentReversal::noteRefusals()
     QCOMPARE(s.creditNoteLines(sale, QDate(2026, 4, 3), line, QStringLiteral("x")).error,
              QStringLiteral("ДДС за 04.2026 е подаден в НАП. Издайте известието с дата в неподаден период."));
     QCOMPARE(s.creditNote(sale, Day).error, QString());
-    QCOMPARE(s.creditNoteLines(sale, Day, line, QStringLiteral("x")).error,
-             QStringLiteral("Фактурата е сторнирана изцяло."));
+    QCOMPARE(s.creditNoteLines(sale, Day, line, QStringLiteral("x")).error, QStringLiteral("Фактурата е кредитирана изцяло."));
+    const qint64 reversed = b.goodsSale({goodsLine(QStringLiteral("Услуга"), 1'000'000, 50'000'000)});
+    QCOMPARE(s.storno(reversed, Day).error, QString());
+    QCOMPARE(s.debitNoteLines(reversed, Day, line, QStringLiteral("x")).error, QStringLiteral("Фактурата е сторнирана изцяло."));
 }
 
 void TestDocumentReversal::returnedGoods()

@@ -4,6 +4,7 @@
 #include "testsupport.h"
 
 #include "core/documentrepository.h"
+#include "core/statementcache.h"
 #include "services/attachments.h"
 #include "services/attachmentstore.h"
 #include "services/company.h"
@@ -567,6 +568,17 @@ void TestEInvoice::validatesAgainstSchemaAndRules()
     QVERIFY(!mailXml.contains(QStringLiteral("ProfileID")));
     docs << byMail;
     docs << d.ossSale();
+    // Units as they are commonly written, and every unit of the table: codes of UN/ECE Rec. 20 and 21.
+    QStringList written{"кв. м", "куб. м", "м²", "м³", "литра", "метра", "часа", "мл", "см", "мм", "дка", "kg", "h",
+                        "бутилка", "ролка"};
+    d.db->each(QStringLiteral("SELECT unit FROM saft_units ORDER BY unit"), {},
+               [&](const SqlRow &r) { written << r.text(0); });
+    QList<DocLine> writtenLines;
+    for (const QString &unit : std::as_const(written))
+        writtenLines << line(QStringLiteral("В %1").arg(unit), 1'000'000, 1'000'000, 20'000'000, {}, 0, unit);
+    const qint64 inUnits = d.sale(d.office, writtenLines);
+    QCOMPARE(d.einvoices().build(inUnits).problems, QStringList());
+    docs << inUnits;
 
     QTemporaryDir dir;
     for (const char *folder : {"in", "out", "peppol", "peppol-out"})

@@ -1,7 +1,7 @@
 // The exchange file: the demo company's year out and into an empty company, the file's shape, what reading adds
 // and what it refuses with the company file left as it was.
 
-#include "bookfixture.h"
+#include "postfixture.h"
 
 #include "core/access.h"
 #include "services/company.h"
@@ -123,6 +123,7 @@ private slots:
     void writing();
     void reading();
     void issuedParties();
+    void wholeCreditNote();
     void refusals_data();
     void refusals();
 };
@@ -140,9 +141,9 @@ void TestExchangeJson::roundTrip()
     // Our writer gives what Qt's indented JSON would.
     QCOMPARE(file, QJsonDocument::fromJson(file).toJson(QJsonDocument::Indented));
 
-    const QString kept = QStringLiteral("WHERE d.doc_date BETWEEN '%1-01-01' AND '%1-12-31' AND d.storno_of IS NULL "
-                                        "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) "
-                                        "ORDER BY d.doc_date, d.id")
+    const QString kept = QStringLiteral("WHERE d.doc_date BETWEEN '%1-01-01' AND '%1-12-31' AND d.type_code <> 'СТ' "
+                                        "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id "
+                                        "AND s.type_code = 'СТ') ORDER BY d.doc_date, d.id")
                              .arg(year);
     const QList<QStringList> expected = documentsOf(*demo.db, kept);
     QVERIFY(expected.size() > 10);
@@ -223,8 +224,8 @@ void TestExchangeJson::writing()
     const auto doc = [&](const QString &date, const QString &status, const QVariant &partnerId, const QVariant &label,
                          const QVariant &stornoOf) {
         b.db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date, partner_id, partner_label, basis, "
-                                  "storno_of) VALUES ('МО', 'order', ?, ?, ?, 'Основание', ?)"),
-                   {date, partnerId, label, stornoOf});
+                                  "storno_of) VALUES (?, 'order', ?, ?, ?, 'Основание', ?)"),
+                   {stornoOf.isNull() ? QStringLiteral("МО") : QStringLiteral("СТ"), date, partnerId, label, stornoOf});
         const qint64 id = b.db->scalar(QStringLiteral("SELECT MAX(id) FROM documents")).toLongLong();
         b.db->exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, note) "
                                   "VALUES (?, 1, '411', '702', ?, 'ред\n1')"),
@@ -406,6 +407,43 @@ void TestExchangeJson::issuedParties()
     QCOMPARE(rowsOf(*fresh.db, QStringLiteral("SELECT e.amount_cents, p.eik FROM entries e JOIN partners p "
                                              "ON p.id = e.partner_id ORDER BY e.line_no")),
              (QList<QStringList>{{"12000", "175074752"}, {"3000", "204123454"}}));
+}
+
+// An invoice credited whole and its credit note are documents of their own, both in the file; an invoice and its
+// storno stay out. In the other company the two come in as orders that cancel each other.
+void TestExchangeJson::wholeCreditNote()
+{
+    PostBooks b;
+    DocumentService s = b.service();
+    const OpResult credited = s.save(PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 10000), true);
+    QCOMPARE(credited.error, QString());
+    const OpResult note = s.creditNote(credited.id, Day.addDays(2));
+    QCOMPARE(note.error, QString());
+    const OpResult reversed = s.save(PostBooks::single(QStringLiteral("ФА"), b.bgPlain, QStringLiteral("702"), 5000), true);
+    QCOMPARE(reversed.error, QString());
+    QCOMPARE(s.storno(reversed.id, Day.addDays(3)).error, QString());
+
+    const QByteArray file = ExchangeService{b.d(), User}.exportJson(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    QStringList listed;
+    for (const QJsonValue &d : QJsonDocument::fromJson(file).object().value("documents").toArray()) {
+        const QJsonObject o = d.toObject();
+        QStringList amounts;
+        for (const QJsonValue &l : o.value("lines").toArray())
+            amounts << l.toObject().value("amount").toString();
+        listed << QStringLiteral("%1 %2 %3 %4").arg(o.value("type").toString(), o.value("number").toString(),
+                                                    o.value("partner").toString(), amounts.join(QLatin1Char('/')));
+    }
+    // 100,00 + 20,00 VAT and the note's red storno of both.
+    QCOMPARE(listed, (QStringList{QStringLiteral("ФА %1 Алфа 100.00/20.00").arg(b.field(QStringLiteral("number"), credited.id)),
+                                  QStringLiteral("КИ %1 Алфа -100.00/-20.00").arg(b.field(QStringLiteral("number"), note.id))}));
+
+    TempCompany fresh;
+    const ImportResult r = ExchangeService{*fresh.db, User}.importJson(file);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(r.documents, 2);
+    QCOMPARE(rowsOf(*fresh.db, QStringLiteral("SELECT SUM(CASE WHEN e.debit_code = '411' THEN e.amount_cents "
+                                             "WHEN e.credit_code = '411' THEN -e.amount_cents END) FROM entries e")),
+             (QList<QStringList>{{"0"}}));
 }
 
 void TestExchangeJson::refusals_data()

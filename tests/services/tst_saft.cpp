@@ -256,7 +256,8 @@ void TestSaft::unitOf_data()
     QTest::newRow("К-т") << "К-т" << "SET";
     QTest::newRow("name of two words") << "квадратен  метър" << "MTK";
     QTest::newRow("a code of the list") << "XBX" << "XBX";
-    QTest::newRow("latin") << "pcs" << "";
+    QTest::newRow("latin") << "pcs" << "H87";
+    QTest::newRow("no code") << "ха" << "";
     QTest::newRow("a point alone") << "." << "";
     QTest::newRow("empty") << "" << "";
 }
@@ -410,11 +411,11 @@ void TestSaft::problems()
     b.lines(QStringLiteral("МО"), QDate(2026, 3, 14), {line});
     b.account(QStringLiteral("6021"), QStringLiteral("expense"));
     b.item(QStringLiteral("С2"), QStringLiteral("Чай"), QStringLiteral("goods"), 0, 0);
-    b.db->exec(QStringLiteral("UPDATE stock_items SET unit = 'кашон', cn_code = '12345' WHERE code = 'С2'"));
+    b.db->exec(QStringLiteral("UPDATE stock_items SET unit = 'ха', cn_code = '12345' WHERE code = 'С2'"));
     b.item(QStringLiteral("С3"), QStringLiteral("Захар"), QStringLiteral("goods"), 0, 0);
-    b.db->exec(QStringLiteral("UPDATE stock_items SET unit = 'Кашон', cn_code = '17019910' WHERE code = 'С3'"));
+    b.db->exec(QStringLiteral("UPDATE stock_items SET unit = 'Ха', cn_code = '17019910' WHERE code = 'С3'"));
     b.item(QStringLiteral("У2"), QStringLiteral("Превоз"), QStringLiteral("service"), 0, 0);
-    b.db->exec(QStringLiteral("UPDATE stock_items SET unit = 'кашон' WHERE code = 'У2'"));
+    b.db->exec(QStringLiteral("UPDATE stock_items SET unit = 'ха' WHERE code = 'У2'"));
     b.saft().setAccountsReviewed(false);
     b.db->exec(QStringLiteral("UPDATE settings SET value = '' WHERE key = 'saft.city'"));
     const qint64 c2 = b.sql(QStringLiteral("SELECT id FROM stock_items WHERE code = 'С2'"));
@@ -426,8 +427,8 @@ void TestSaft::problems()
                           QStringLiteral("Контрагентът „Без данни“ няма ЕИК или номер по ДДС: подава се с номера си в "
                                          "програмата|form:partner:%1|0")
                               .arg(nobody),
-                          "Мерната единица „кашон“ няма код в номенклатурата|form:saftunit:кашон|1",
-                          "Мерната единица „Кашон“ няма код в номенклатурата|form:saftunit:Кашон|1",
+                          "Мерната единица „ха“ няма код в номенклатурата|form:saftunit:ха|1",
+                          "Мерната единица „Ха“ няма код в номенклатурата|form:saftunit:Ха|1",
                           QStringLiteral("Стока С2 няма код по Комбинираната номенклатура: подава се с 0 („Чай“)|form:item:%1|0")
                               .arg(c2),
                       }));

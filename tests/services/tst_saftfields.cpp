@@ -16,6 +16,17 @@ namespace {
 
 using Record = QHash<QString, QString>;
 
+// Units as a user writes them on a line and the agency's code each is read to, in the SAF-T file and the e-invoice
+// alike; an empty code: none, and the unit is named instead.
+const char *const Written[][2] = {
+    {"к-т", "SET"},    {"кутия", "XBX"},  {"мес.", "MON"},   {"година", "ANN"},  {"чифт", "PR"},
+    {"компл.", "SET"}, {"Бр.", "H87"},    {"квадратен  метър", "MTK"},          {"КВТЧ", "KWH"},
+    {"pcs", "H87"},    {"кв. м", "MTK"},  {"куб. м", "MTQ"}, {"м²", "MTK"},      {"м³", "MTQ"},
+    {"литра", "LTR"},  {"метра", "MTR"},  {"часа", "HUR"},   {"мл", "MLT"},      {"см", "CMT"},
+    {"мм", "MMT"},     {"дка", "DAA"},    {"kg", "KGM"},     {"h", "HUR"},       {"бутилка", "XBO"},
+    {"ролка", "XRO"},  {"ха", ""},        {"лист", ""},      {"човекочас", ""},
+};
+
 // The record whose `key` holds `value`; an empty one when none does.
 Record find(const QList<Record> &list, const QString &key, const QString &value)
 {
@@ -48,6 +59,9 @@ private slots:
     void unitsOfBothFiles();
     void distanceSale();
     void selfCharged();
+    void signs_data();
+    void signs();
+    void idPassedOn();
 
 private:
     std::unique_ptr<SaftBooks> b_;
@@ -59,6 +73,7 @@ private:
     qint64 acquisition_ = 0;
     qint64 rental_ = 0;
     qint64 storno_ = 0;
+    qint64 wholeNote_ = 0;
     qint64 customerPaid_ = 0;
     qint64 supplierPaid_ = 0;
     qint64 twoPartners_ = 0;
@@ -67,6 +82,12 @@ private:
     qint64 american_ = 0;
     qint64 oss_ = 0;
     qint64 typedUnits_ = 0;
+    // Each unit of the table of units and of the units a new file has, with its code.
+    QList<std::pair<QString, QString>> tableUnits_;
+    // A month whose sale has units without a code: its problems and its e-invoice's.
+    QList<SaftProblem> uncodedProblems_;
+    QString uncodedRefusal_;
+    QStringList uncodedEInvoice_;
 
     QList<Record> invoices(const char *list) const { return records(section(xml_, list), QStringLiteral("Invoice")); }
     Record transaction(qint64 id) const
@@ -158,6 +179,11 @@ void TestSaftFields::initTestCase()
     wrong.typeCode = QStringLiteral("ФА");
     const qint64 wrongId = b.save(wrong);
     storno_ = b.service().storno(wrongId, QDate(2026, 3, 7)).id;
+    // A sale of 200,00 credited whole in the month: the note has no lines of its own.
+    DocumentInput credited = invoice(customer_, {goodsLine(QStringLiteral("Услуга"), 1'000'000, 200'000'000)},
+                                     QDate(2026, 3, 8));
+    credited.typeCode = QStringLiteral("ФА");
+    wholeNote_ = b.service().creditNote(b.save(credited), QDate(2026, 3, 9)).id;
 
     customerPaid_ = b.lines(QStringLiteral("БИ"), QDate(2026, 3, 10),
                             {posted(QStringLiteral("503"), QStringLiteral("411"), 12000, QStringLiteral("Плащане"))},
@@ -185,22 +211,48 @@ void TestSaftFields::initTestCase()
     QCOMPARE(sold.error, QString());
     oss_ = sold.id;
 
-    // Units typed on the lines as a user writes them, one line each.
-    QList<DocLine> typed;
-    for (const char *unit : {"к-т", "кутия", "мес.", "година", "чифт", "компл.", "Бр.", "квадратен  метър", "КВТЧ", "pcs"}) {
-        DocLine l = goodsLine(QStringLiteral("По %1").arg(QString::fromUtf8(unit)), 1'000'000, 10'000'000);
-        l.unit = QString::fromUtf8(unit);
+    // Units typed on the lines as a user writes them, and those of the tables, one line each.
+    const auto unitLine = [](const QString &unit) {
+        DocLine l = goodsLine(QStringLiteral("По %1").arg(unit), 1'000'000, 10'000'000);
+        l.unit = unit;
         l.account = QStringLiteral("703");
-        typed << l;
-    }
+        return l;
+    };
+    QHash<QString, QString> table;
+    b.db->each(QStringLiteral("SELECT unit, code FROM saft_units ORDER BY unit"), {}, [&](const SqlRow &r) {
+        tableUnits_.append({r.text(0), r.text(1)});
+        table.insert(r.text(0), r.text(1));
+    });
+    b.db->each(QStringLiteral("SELECT code FROM units ORDER BY code"), {}, [&](const SqlRow &r) {
+        if (!table.contains(r.text(0)))
+            tableUnits_.append({r.text(0), table.value(r.text(0).toLower())});
+    });
+    QList<DocLine> typed;
+    QList<DocLine> uncoded;
+    for (const auto &w : Written)
+        (*w[1] ? typed : uncoded) << unitLine(QString::fromUtf8(w[0]));
+    for (const auto &[unit, code] : std::as_const(tableUnits_))
+        typed << unitLine(unit);
     DocumentInput units = invoice(customer_, typed, QDate(2026, 3, 14));
     units.typeCode = QStringLiteral("ФА");
     typedUnits_ = b.save(units);
+    {
+        SaftBooks other;
+        other.month();
+        DocumentInput sale = invoice(other.bgWithVat, uncoded, QDate(2026, 3, 14));
+        sale.typeCode = QStringLiteral("ФА");
+        const qint64 id = other.save(sale);
+        QVERIFY(id > 0);
+        uncodedProblems_ = other.saft().problems(2026, 3);
+        QCOMPARE(other.saft().monthly(2026, 3, &uncodedRefusal_), QByteArray());
+        uncodedEInvoice_ = EInvoiceService(other.d(), QStringLiteral("Иван Петров")).build(id).problems;
+    }
 
     QString error;
     xml_ = b.saft().monthly(2026, 3, &error);
     QCOMPARE(error, QString());
-    QVERIFY(usdSale_ > 0 && receipt_ > 0 && supply_ > 0 && acquisition_ > 0 && rental_ > 0 && storno_ > 0);
+    QVERIFY(usdSale_ > 0 && receipt_ > 0 && supply_ > 0 && acquisition_ > 0 && rental_ > 0 && storno_ > 0
+            && wholeNote_ > 0);
     QVERIFY(customerPaid_ > 0 && supplierPaid_ > 0 && twoPartners_ > 0 && typedUnits_ > 0);
 }
 
@@ -367,39 +419,41 @@ void TestSaftFields::units()
 
 void TestSaftFields::unitsOfBothFiles_data()
 {
-    QTest::addColumn<int>("line");
-    QTest::addColumn<QString>("saft");
-    QTest::addColumn<QString>("ubl");
-    QTest::newRow("к-т") << 0 << "SET" << "SET";
-    QTest::newRow("кутия") << 1 << "XBX" << "XBX";
-    QTest::newRow("мес. with its point") << 2 << "MON" << "MON";
-    QTest::newRow("година") << 3 << "ANN" << "ANN";
-    QTest::newRow("чифт") << 4 << "PR" << "PR";
-    QTest::newRow("компл. with its point") << 5 << "SET" << "SET";
-    QTest::newRow("Бр. in capitals") << 6 << "H87" << "H87";
-    QTest::newRow("a name of two words, spaced") << 7 << "MTK" << "MTK";
-    QTest::newRow("КВТЧ in capitals") << 8 << "KWH" << "KWH";
-    // Without a code: a piece in the agency's file, one unit in the e-invoice.
-    QTest::newRow("unknown") << 9 << "H87" << "C62";
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("code");
+    for (const auto &w : Written)
+        QTest::newRow(w[0]) << QString::fromUtf8(w[0]) << QString::fromLatin1(w[1]);
+    for (const auto &[unit, code] : std::as_const(tableUnits_))
+        QTest::newRow(qPrintable(QStringLiteral("table: ") + unit)) << unit << code;
 }
 
-// A unit typed on a line has the same code in the SAF-T file and in the e-invoice, from the one table of units.
+// A unit typed on a line has the same code in the SAF-T file and in the e-invoice, from the one table of units and
+// the common written forms; one that has none is named by the file's check, which then stops the file, and refused
+// by the e-invoice, never written as a piece.
 void TestSaftFields::unitsOfBothFiles()
 {
-    QFETCH(int, line);
-    QFETCH(QString, saft);
-    QFETCH(QString, ubl);
-    // The typed lines, the only ones described "По …".
-    QList<Record> lines = records(section(xml_, "SalesInvoices"), QStringLiteral("InvoiceLine"));
-    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const Record &l) {
-                    return !l.value(QStringLiteral("ProductDescription")).startsWith(QStringLiteral("По "));
-                }),
-                lines.end());
-    QCOMPARE(lines.size(), 10);
-    QCOMPARE(lines.at(line).value(QStringLiteral("InvoiceUOM")), saft);
+    QFETCH(QString, unit);
+    QFETCH(QString, code);
+    const QString described = QStringLiteral("По %1").arg(unit).simplified();
+    if (code.isEmpty()) {
+        const QString named = QStringLiteral("Мерната единица „%1“ няма код в номенклатурата").arg(unit);
+        QVERIFY2(std::any_of(uncodedProblems_.cbegin(), uncodedProblems_.cend(), [&](const SaftProblem &p) {
+                     return p.text == named && p.blocking && p.link == QStringLiteral("form:saftunit:") + unit;
+                 }),
+                 qPrintable(named));
+        QVERIFY2(uncodedRefusal_.startsWith(QStringLiteral("Мерната единица „")), qPrintable(uncodedRefusal_));
+        QVERIFY2(uncodedEInvoice_.join(QLatin1Char(' ')).contains(named), qPrintable(uncodedEInvoice_.join(' ')));
+        return;
+    }
+    QVERIFY2(SaftService::nomenclatureUnits().contains(code), qPrintable(code));
+    const Record line = find(records(section(xml_, "SalesInvoices"), QStringLiteral("InvoiceLine")),
+                             QStringLiteral("ProductDescription"), described);
+    QCOMPARE(line.value(QStringLiteral("InvoiceUOM")), code);
     const UblInvoice einvoice = EInvoiceService(b_->d(), QStringLiteral("Иван Петров")).build(typedUnits_).invoice;
-    QCOMPARE(einvoice.lines.size(), 10);
-    QCOMPARE(einvoice.lines.at(line).unitCode, ubl);
+    const auto ubl = std::find_if(einvoice.lines.cbegin(), einvoice.lines.cend(),
+                                  [&](const UblLine &l) { return l.name == described; });
+    QVERIFY(ubl != einvoice.lines.cend());
+    QCOMPARE(ubl->unitCode, code);
 }
 
 // An OSS distance sale of 150,00 at the German 19 %: a supply with its place in another member state, its tax in the
@@ -452,6 +506,80 @@ void TestSaftFields::selfCharged()
     for (const VatLedgerRow &row : VatService(b_->d(), {}).salesLedger(2026, 3).rows)
         inLedger = inLedger || row.documentId == acquisition_;
     QVERIFY(inLedger);
+}
+
+void TestSaftFields::signs_data()
+{
+    QTest::addColumn<int>("document");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("net");
+    // The storno of 1 × 100,00 and the note of the whole 1 × 200,00: one line each, made from the document's head.
+    QTest::newRow("storno") << 0 << "100" << "100.00" << "-100.00";
+    QTest::newRow("credit note of a whole invoice") << 1 << "200" << "200.00" << "-200.00";
+}
+
+// A reversal's line of one amount is priced as a unit: the price is the amount, and the sign is its indicator's,
+// debit on a sale, as on a note of lines.
+void TestSaftFields::signs()
+{
+    QFETCH(int, document);
+    QFETCH(QString, price);
+    QFETCH(QString, amount);
+    QFETCH(QString, net);
+    const qint64 id = QList<qint64>{storno_, wholeNote_}.at(document);
+    const Record inv = find(invoices("SalesInvoices"), QStringLiteral("TransactionID"), QString::number(id));
+    QCOMPARE(inv.value(QStringLiteral("InvoiceLine/Quantity")), QStringLiteral("1"));
+    QCOMPARE(inv.value(QStringLiteral("InvoiceLine/UnitPrice")), price);
+    QCOMPARE(inv.value(QStringLiteral("InvoiceLine/InvoiceLineAmount/Amount")), amount);
+    QCOMPARE(inv.value(QStringLiteral("InvoiceLine/DebitCreditIndicator")), QStringLiteral("D"));
+    QCOMPARE(inv.value(QStringLiteral("InvoiceDocumentTotals/NetTotal")), net);
+    QCOMPARE(inv.value(QStringLiteral("InvoiceType")), QStringLiteral("03"));
+    // No price of the file is below zero.
+    for (const Record &line : records(xml_, QStringLiteral("InvoiceLine")))
+        QVERIFY2(!line.value(QStringLiteral("UnitPrice")).startsWith(QLatin1Char('-')),
+                 qPrintable(line.value(QStringLiteral("ProductDescription"))));
+}
+
+// A partner's ЕИК passes to a new partner within the month: the master files list each customer ID once under an
+// account, the new card under the ID with its balance, and every ID the invoices name.
+void TestSaftFields::idPassedOn()
+{
+    SaftBooks b;
+    b.month();
+    DocumentInput before = invoice(b.bgWithVat, {goodsLine(QStringLiteral("Кафе"), 1'000'000, 30'000'000)},
+                                   QDate(2026, 3, 16));
+    before.typeCode = QStringLiteral("ФА");
+    QVERIFY(b.save(before) > 0);
+    b.db->exec(QStringLiteral("UPDATE partners SET eik = '206543217', vat_number = 'BG206543217' WHERE id = ?"),
+               {b.bgWithVat});
+    const qint64 delta = b.partner(QStringLiteral("Делта ООД"), QStringLiteral("175074752"));
+    b.db->exec(QStringLiteral("UPDATE partners SET city = 'Русе' WHERE id = ?"), {delta});
+    DocumentInput after = invoice(delta, {goodsLine(QStringLiteral("Чай"), 1'000'000, 50'000'000)}, QDate(2026, 3, 17));
+    after.typeCode = QStringLiteral("ФА");
+    QVERIFY(b.save(after) > 0);
+
+    QString error;
+    const QByteArray xml = b.saft().monthly(2026, 3, &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(validate(xml, QStringLiteral(TUVEL_SAFT_XSD)), QString());
+    QStringList listed;
+    QHash<QString, Record> byId;
+    for (const Record &c : records(xml, QStringLiteral("Customer"))) {
+        listed << c.value(QStringLiteral("CustomerID")) + QLatin1Char(' ') + c.value(QStringLiteral("AccountID"));
+        byId.insert(c.value(QStringLiteral("CustomerID")), c);
+    }
+    QStringList once = listed;
+    once.removeDuplicates();
+    QCOMPARE(listed, once);
+    for (const Record &inv : records(section(xml, "SalesInvoices"), QStringLiteral("Invoice")))
+        QVERIFY2(byId.contains(inv.value(QStringLiteral("CustomerInfo/CustomerID"))),
+                 qPrintable(inv.value(QStringLiteral("CustomerInfo/CustomerID"))));
+    // Делта's 50,00 + 10,00 VAT, unpaid.
+    const Record passed = byId.value(QStringLiteral("10175074752"));
+    QCOMPARE(passed.value(QStringLiteral("CompanyStructure/Name")), QStringLiteral("Делта ООД"));
+    QCOMPARE(passed.value(QStringLiteral("ClosingDebitBalance")), QStringLiteral("60.00"));
+    QVERIFY(byId.contains(QStringLiteral("10206543217")));
 }
 
 QTEST_GUILESS_MAIN(TestSaftFields)

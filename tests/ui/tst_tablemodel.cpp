@@ -490,10 +490,12 @@ void TestTableModel::selectionFacts_data()
     QTest::addColumn<bool>("einvoice");
     QTest::newRow("posted sale") << "sale" << false << true << true << true << "ФА 42" << true;
     QTest::newRow("reversed sale") << "reversed" << false << false << true << true << "ФА 43" << false;
-    QTest::newRow("reversal") << "reversal" << false << false << false << true << "ФА 44" << false;
+    QTest::newRow("reversal") << "reversal" << false << false << false << true << "СТ 44" << false;
     QTest::newRow("draft purchase") << "draft" << true << false << true << false << "ФП 7" << false;
     // A credit note refers to its invoice and is exported as a UBL credit note.
     QTest::newRow("posted credit note") << "credit" << false << false << false << true << "КИ 45" << true;
+    // The invoice it credits whole stays issued, unlike one reversed by a storno.
+    QTest::newRow("invoice credited whole") << "credited" << false << false << true << true << "ФА 46" << true;
 }
 
 void TestTableModel::selectionFacts()
@@ -503,10 +505,11 @@ void TestTableModel::selectionFacts()
     QHash<QString, qint64> ids;
     ids[QStringLiteral("sale")] = s.document(QStringLiteral("ФА"), QStringLiteral("sell"), QStringLiteral("0000000042"), true);
     ids[QStringLiteral("reversed")] = s.document(QStringLiteral("ФА"), QStringLiteral("sell"), QStringLiteral("0000000043"), true);
-    ids[QStringLiteral("reversal")] = s.document(QStringLiteral("ФА"), QStringLiteral("sell"), QStringLiteral("0000000044"), true,
+    ids[QStringLiteral("reversal")] = s.document(QStringLiteral("СТ"), QStringLiteral("sell"), QStringLiteral("0000000044"), true,
                                                  ids[QStringLiteral("reversed")]);
     ids[QStringLiteral("draft")] = s.document(QStringLiteral("ФП"), QStringLiteral("buy"), QStringLiteral("7"), false);
     const qint64 credited = s.document(QStringLiteral("ФА"), QStringLiteral("sell"), QStringLiteral("0000000046"), true);
+    ids[QStringLiteral("credited")] = credited;
     ids[QStringLiteral("credit")] =
         s.document(QStringLiteral("КИ"), QStringLiteral("sell"), QStringLiteral("0000000045"), true, credited);
     const SelectionFacts facts = ::selectionFacts(*s.db, ids[which]);
