@@ -200,6 +200,18 @@ void TestUndoSeams::sequences_data()
     QTest::addColumn<QString>("watch");
     QTest::addColumn<QString>("steps");
 
+    // 10 × 4,00 of M; 9,43 of transport spread onto them makes 49,43 on 302, and only the transport's storno takes it
+    // back, with the stock document that moved it from 304.
+    QTest::newRow("a spread: its stock document alone")
+        << "302 304 M"
+        << "buy D M 10 4,00 = 4000 0 4000; freight T 9,43 = 4000 943 4000; spread S T D = 4943 0 4943; "
+           "storno S ! не се сторнира отделно: сторнирайте ФП Д-2; storno T = 4000 0 4000";
+    // 4 of the 10 sold first at 4,00 (16,00 to 702): of the 9,43 they take 9,43 × 4 / 10 = 3,77, the 6 left 5,66.
+    QTest::newRow("a spread with part of the goods sold")
+        << "302 304 702 M"
+        << "buy D M 10 4,00 = 4000 0 0 4000; sell F M 4 = 2400 0 -2400 2400; freight T 9,43 = 2400 943 -2400 2400; "
+           "spread S T D = 2966 0 -2023 2966; storno S ! не се сторнира отделно: сторнирайте ФП Д-3; "
+           "storno T = 2400 0 -2400 2400; storno F = 4000 0 0 4000";
     // 100,00 + 20,00, then 50,00 + 10,00: the invoice goes only after its debit note.
     QTest::newRow("a sale invoice beside its debit note")
         << "411 703 4532 open:R"
