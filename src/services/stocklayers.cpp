@@ -428,8 +428,8 @@ QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount,
     QMap<QString, qint64> held;
     db.each(QStringLiteral("SELECT code, SUM(cents) FROM (SELECT debit_code AS code, amount_cents AS cents FROM entries "
                            "WHERE document_id = ?1 UNION ALL SELECT credit_code, -amount_cents FROM entries WHERE "
-                           "document_id = ?1) WHERE code IN (SELECT account_code FROM stock_items) GROUP BY code "
-                           "HAVING SUM(cents) <> 0 ORDER BY code"),
+                           "document_id = ?1) WHERE %1 GROUP BY code HAVING SUM(cents) <> 0 ORDER BY code")
+                .arg(StockService::stockAccount(QStringLiteral("code"))),
             {carrier.id}, [&](const SqlRow &q) { held.insert(q.text(0), q.integer(1)); });
     ValueBooking booking;
     QList<SoldPart> sold;
