@@ -235,6 +235,26 @@ void TestUndoSeams::sequences_data()
         << "buy D G 10 2,00 = 2000 2000 -2400 -2400; pdebit N D 5,00 none = 2500 2500 -3000 -3000; "
            "storno D ! Сторнирайте първо известието, после документа; storno N = 2000 2000 -2400 -2400; "
            "storno D = 0 0 0 0";
+    // A machine of 4 800,00 and one of 1 200,00 on 204: 6 000,00 both ways. The supplier's 120,00 outside the register
+    // would leave 204 at 6 120,00; on the machine it makes 1 320,00, all of it gone from 204 with its disposal.
+    const QString machines = QStringLiteral("abill Q 4800,00 = 480000 0; asset B 4800,00 = 480000 480000; "
+                                            "abill P 1200,00 = 600000 480000; asset A 1200,00 = 600000 600000; ");
+    QTest::newRow("a supplier's debit note on a machine of the register")
+        << "204 reg"
+        << machines
+            + "pdebit N P 120,00 none ! изберете актива, чиято стойност увеличава известието; "
+              "pdebit N P 120,00 A = 612000 612000; dispose A = 480000 480000";
+    QTest::newRow("a supplier's credit note on a machine of the register")
+        << "204 reg"
+        << machines
+            + "pcredit N P 120,00 none ! изберете актива, чиято стойност намалява известието; "
+              "pcredit N P 120,00 A = 588000 588000; dispose A = 480000 480000";
+    // Before its machine is registered the purchase is above the register anyway: the note stays outside it, and the
+    // machine is registered at 1 320,00.
+    QTest::newRow("a supplier's debit note before its machine is registered")
+        << "204 reg"
+        << "abill Q 4800,00 = 480000 0; asset B 4800,00 = 480000 480000; abill P 1200,00 = 600000 480000; "
+           "pdebit N P 120,00 none = 612000 480000; asset A 1320,00 = 612000 612000";
 }
 
 void TestUndoSeams::sequences()
