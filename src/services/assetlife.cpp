@@ -297,11 +297,19 @@ QString AssetLife::noteOnPurchase(const Document &note, const Document &purchase
             if (candidate.id == target.assetId)
                 a = &candidate;
         }
+        // Outside the register the note never takes the account below it, nor above it from where it held no more:
+        // an account above its register is one whose purchase is not registered yet, and the note may be for that.
         if (target.assetId == NoAsset) {
-            const Money after = assets.heldOn(it.key()) + amount;
+            const Money held = assets.heldOn(it.key());
+            const Money after = held + amount;
             if (amount.cents < 0 && after < gross)
                 return QStringLiteral("След %1 по сметка %2 остават %3 EUR, а активите по нея в регистъра (%4) са за "
                                       "%5 EUR: изберете актива, чиято стойност намалява известието.")
+                    .arg(note.reference(), it.key(), after.toString(), numbers.join(QStringLiteral(", ")),
+                         gross.toString());
+            if (amount.cents > 0 && held <= gross && after > gross)
+                return QStringLiteral("След %1 по сметка %2 стават %3 EUR, а активите по нея в регистъра (%4) са за "
+                                      "%5 EUR: изберете актива, чиято стойност увеличава известието.")
                     .arg(note.reference(), it.key(), after.toString(), numbers.join(QStringLiteral(", ")),
                          gross.toString());
             continue;

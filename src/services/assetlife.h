@@ -101,8 +101,8 @@ struct AssetLife {
     // What the note does to the register: the amount it moves on the account of its asset in use changes the asset's
     // cost from the month after the note's date, in both books, as an improvement of either sign tied to the note;
     // the purchase then knows the asset. With NoAsset it changes none, and is refused when it leaves the account below
-    // the cost of its assets in the register. Inside the caller's transaction, before the note is posted: empty, or
-    // the refusal; `change` tells what changed.
+    // the cost of its assets in the register, or takes it above that cost from where it held no more. Inside the
+    // caller's transaction, before the note is posted: empty, or the refusal; `change` tells what changed.
     QString noteOnPurchase(const Document &note, const Document &purchase, const NoteTarget &target,
                            QString *change) const;
     // The assets the purchase is known to have brought.

@@ -111,14 +111,14 @@ QString SettlementService::reversalProblem(qint64 documentId, bool keepPayments)
             .arg(found->reference(), revaluation.reference(),
                  dateText(fromIsoDate(q.value(2).toString())));
     }
-    // A credit note that stays would leave its amount on the partner's account without an item.
+    // A note that stays would leave its amount on the partner's account without an item: a credit note, and a debit
+    // note, which exists only with its invoice; of a protocol, the protocol of either.
     q = db.exec(QStringLiteral("SELECT c.type_code, COALESCE(c.number, '') FROM documents c "
-                                         "WHERE c.related_doc_id = ? AND (c.type_code IN (?, ?) OR (c.type_code = ? "
-                                         "AND c.vat_base_cents < 0)) AND c.status = ? "
-                                         "AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = c.id) "
-                                         "ORDER BY c.id LIMIT 1"),
-                          {documentId, doctype::CreditNote, doctype::ReceivedCreditNote, doctype::ReverseCharge,
-                           docstatus::Posted});
+                               "WHERE c.related_doc_id = ? AND c.type_code IN (?, ?, ?, ?, ?) AND c.status = ? "
+                               "AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = c.id) "
+                               "ORDER BY c.id LIMIT 1"),
+                {documentId, doctype::CreditNote, doctype::ReceivedCreditNote, doctype::DebitNote,
+                 doctype::ReceivedDebitNote, doctype::ReverseCharge, docstatus::Posted});
     if (!q.next())
         return {};
     Document note;

@@ -432,19 +432,55 @@ QList<StockMove> StockService::moves(const QDate &from, const QDate &to) const
     return list;
 }
 
-qint64 StockService::unassigned(qint64 documentId) const
+namespace {
+
+// The accounts items are kept on, and the other accounts of section 3 save the work in progress of production orders:
+// conditions on the account code `%1`.
+const QString ItemAccount = QStringLiteral("%1 IN (SELECT account_code FROM stock_items)");
+const QString OtherStockAccount = QStringLiteral("(%1 NOT IN (SELECT account_code FROM stock_items) AND substr(%1, 1, 1) "
+                                                 "= '3' AND %1 NOT IN (SELECT wip_account FROM production_orders))");
+
+// What the journal lines of the document ?1 put on the accounts of the condition, less what they took off them.
+QString onAccounts(const QString &condition)
+{
+    return QStringLiteral("(SELECT COALESCE(SUM(CASE WHEN %1 THEN amount_cents ELSE 0 END) - SUM(CASE WHEN %2 THEN "
+                          "amount_cents ELSE 0 END), 0) FROM entries WHERE document_id = ?1)")
+        .arg(condition.arg(QStringLiteral("debit_code")), condition.arg(QStringLiteral("credit_code")));
+}
+
+// What the document posted on stock accounts and is not yet received or spread. Freight booked on 304 belongs to
+// the goods it is spread onto whether or not an item is kept on 304: the other accounts of section 3 count once the
+// document, or the invoice it corrects, was spread onto goods, and with `anyStockAccount` before.
+qint64 undistributed(const Database &db, qint64 documentId, bool anyStockAccount)
 {
     return db
-        .scalar(QStringLiteral("SELECT (SELECT COALESCE(SUM(CASE WHEN debit_code IN (SELECT account_code FROM "
-                               "stock_items) THEN amount_cents ELSE 0 END) - SUM(CASE WHEN credit_code IN (SELECT "
-                               "account_code FROM stock_items) THEN amount_cents ELSE 0 END), 0) FROM entries WHERE "
-                               "document_id = ?) "
-                               "- (SELECT COALESCE(SUM(value_cents), 0) FROM stock_moves WHERE document_id = ? "
+        .scalar(QStringLiteral("SELECT %1 + CASE WHEN ?2 OR EXISTS (SELECT 1 FROM stock_adjustments WHERE kind = ?3 AND "
+                               "(document_id = ?1 OR document_id = (SELECT related_doc_id FROM documents WHERE id = "
+                               "?1))) THEN %2 ELSE 0 END "
+                               "- (SELECT COALESCE(SUM(value_cents), 0) FROM stock_moves WHERE document_id = ?1 "
                                "AND qty_milli > 0) "
-                               "- (SELECT COALESCE(SUM(value_cents), 0) FROM stock_adjustments WHERE document_id = ? "
-                               "AND kind = ?)"),
-                {documentId, documentId, documentId, stockadjust::Landed})
+                               "- (SELECT COALESCE(SUM(value_cents), 0) FROM stock_adjustments WHERE document_id = ?1 "
+                               "AND kind = ?3)")
+                    .arg(onAccounts(ItemAccount), onAccounts(OtherStockAccount)),
+                {documentId, anyStockAccount ? 1 : 0, stockadjust::Landed})
         .toLongLong();
+}
+
+} // namespace
+
+qint64 StockService::unassigned(qint64 documentId) const
+{
+    return undistributed(db, documentId, false);
+}
+
+qint64 StockService::spreadable(qint64 documentId) const
+{
+    return undistributed(db, documentId, true);
+}
+
+QString StockService::stockAccount(const QString &column)
+{
+    return QStringLiteral("(%1 OR %2)").arg(ItemAccount.arg(column), OtherStockAccount.arg(column));
 }
 
 QList<IssuePart> StockService::planIssue(qint64 itemId, qint64 quantity, const QDate &date, qint64 warehouse,

@@ -80,8 +80,14 @@ struct StockService {
     // The counted moves dated in the range, by date and id.
     QList<StockMove> moves(const QDate &from, const QDate &to) const;
     // What a purchase posted on stock accounts, less what it took off them, and is not yet received or spread as
-    // delivery costs.
+    // delivery costs. The accounts items are kept on count; another account of section 3 (save the work in progress
+    // of production orders) once the document, or the invoice it corrects, was spread onto goods.
     qint64 unassigned(qint64 documentId) const;
+    // What of the document a spread may take onto goods: what it posted on the accounts items are kept on and on the
+    // other accounts of section 3, less what it took off them, less what is received or spread.
+    qint64 spreadable(qint64 documentId) const;
+    // The condition that the account code in the column is a stock account, one a spread takes value from.
+    static QString stockAccount(const QString &column);
 
     // Chooses the lots and values an issue; writes nothing. An empty plan is a refusal, its reason in *error.
     // Warehouse 0 or below means the main warehouse; lot 0 lets tracked items' lots be chosen.

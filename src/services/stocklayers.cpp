@@ -428,11 +428,12 @@ QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount,
     QMap<QString, qint64> held;
     db.each(QStringLiteral("SELECT code, SUM(cents) FROM (SELECT debit_code AS code, amount_cents AS cents FROM entries "
                            "WHERE document_id = ?1 UNION ALL SELECT credit_code, -amount_cents FROM entries WHERE "
-                           "document_id = ?1) WHERE code IN (SELECT account_code FROM stock_items) GROUP BY code "
-                           "HAVING SUM(cents) <> 0 ORDER BY code"),
+                           "document_id = ?1) WHERE %1 GROUP BY code HAVING SUM(cents) <> 0 ORDER BY code")
+                .arg(StockService::stockAccount(QStringLiteral("code"))),
             {carrier.id}, [&](const SqlRow &q) { held.insert(q.text(0), q.integer(1)); });
     ValueBooking booking;
     QList<SoldPart> sold;
+    QVariantList shares; // the ids of the carrier's own shares
     // The last receipt with a part of the base takes what the rounding leaves: one without gets nothing.
     const auto weight = [byQuantity](const Target &t) { return byQuantity ? t.quantity : t.value; };
     qsizetype last = targets.size() - 1;
@@ -445,10 +446,11 @@ QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount,
         rest -= share;
         if (share == 0)
             continue;
-        db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, lot_id, move_id, document_id, adj_date, "
-                               "value_cents, kind, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                {t.itemId, idOrNull(t.lotId), t.moveId, carrier.id, isoDate(carrier.date), share,
-                 stockadjust::Landed, note});
+        shares << db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, lot_id, move_id, document_id, "
+                                         "adj_date, value_cents, kind, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                          {t.itemId, idOrNull(t.lotId), t.moveId, carrier.id, isoDate(carrier.date), share,
+                           stockadjust::Landed, note})
+                      .lastInsertId();
         // The share of what of the delivery is already gone goes with it, not to the goods still here.
         const std::optional<StockItem> item = stock.item(t.itemId);
         if (item && held.size() == 1) {
@@ -475,9 +477,15 @@ QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount,
         return refusal;
     const QString basis = moved ? note
                                 : QStringLiteral("%1 към изписаното от %2").arg(carrier.reference(), delivery.reference());
-    if (const QString booked = writeBooking(db, user, booking, carrier.date, basis, draftId, carrier.id);
+    qint64 made = 0;
+    if (const QString booked = writeBooking(db, user, booking, carrier.date, basis, draftId, carrier.id, &made);
         !booked.isEmpty())
         return booked;
+    // The stock document made here holds what the shares did on the books: it goes with them.
+    if (made > 0) {
+        for (const QVariant &share : std::as_const(shares))
+            db.exec(QStringLiteral("UPDATE stock_adjustments SET spread_id = ? WHERE id = ?"), {made, share});
+    }
     // What stays with the goods held never takes them below nothing: a correction larger than their value is
     // not one of their price.
     for (const Target &t : std::as_const(targets)) {

@@ -96,15 +96,16 @@ QString addSoldParts(const Database &db, const QList<SoldPart> &parts, ValueBook
 // Writes the booking: its lines added to the draft when one is given, else as one posted stock document of the date,
 // which asks for the right to post stock, its changes naming the posted cost they spread (`carrierId`, 0 for none);
 // its changes and the orders' shares tied to that document, with the basis. Inside the caller's transaction; empty,
-// or the refusal.
+// or the refusal. `made` gets the stock document it made, when it made one.
 QString writeBooking(const Database &db, const QString &user, const ValueBooking &booking, const QDate &date,
-                     const QString &basis, qint64 draftId = 0, qint64 carrierId = 0);
+                     const QString &basis, qint64 draftId = 0, qint64 carrierId = 0, qint64 *made = nullptr);
 
 // Both of the above.
 QString bookSoldParts(const Database &db, const QString &user, const QList<SoldPart> &parts, const QDate &date,
                       const QString &basis, qint64 draftId = 0);
 
-// The posted stock documents that the spread of the posted cost made: they go with its reversal, not on their own.
+// The posted stock documents that the spread of the posted cost made (their changes name it, or they moved its own
+// shares, `spread_id`): they go with its reversal, not on their own.
 QList<qint64> spreadDocuments(const Database &db, qint64 carrierId);
 // The posted cost whose spread made the stock document, or 0.
 qint64 spreadCarrier(const Database &db, qint64 documentId);
@@ -128,7 +129,7 @@ QString addClosedOrderShare(const Database &db, qint64 orderId, qint64 cents, Va
 // to the carrier, the document whose journal lines move the amount on the stock accounts, dated as it is. A share of
 // goods kept on another stock account than the one the carrier holds the amount on moves to theirs; the share of
 // goods already gone goes with them (addSoldParts); both by lines of the carrier itself while it is a draft, else of
-// one posted stock document. Refused when what stays leaves goods of the delivery with a value below nothing, or when
+// one posted stock document, which the carrier's shares name. Refused when what stays leaves goods of the delivery with a value below nothing, or when
 // the carrier holds the amount on several stock accounts and goods of the delivery are on none of them. Inside the
 // caller's transaction; empty, or the refusal. `receipts` gets how many receipts there were.
 QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount, const Document &carrier,

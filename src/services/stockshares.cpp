@@ -135,7 +135,7 @@ QString addClosedOrderShare(const Database &db, qint64 orderId, qint64 cents, Va
 }
 
 QString writeBooking(const Database &db, const QString &user, const ValueBooking &booking, const QDate &date,
-                     const QString &basis, qint64 draftId, qint64 carrierId)
+                     const QString &basis, qint64 draftId, qint64 carrierId, qint64 *made)
 {
     if (booking.isEmpty())
         return {};
@@ -161,6 +161,8 @@ QString writeBooking(const Database &db, const QString &user, const ValueBooking
         if (!saved.ok())
             return saved.error;
         documentId = saved.id;
+        if (made)
+            *made = saved.id;
     }
     for (const ValueBooking::Change &c : booking.changes) {
         if (c.cents == 0)
@@ -194,19 +196,23 @@ QString bookSoldParts(const Database &db, const QString &user, const QList<SoldP
 
 QList<qint64> spreadDocuments(const Database &db, qint64 carrierId)
 {
+    // Those whose changes name the carrier, and those that moved the carrier's own shares; none reversed on its own.
     QList<qint64> ids;
-    db.each(QStringLiteral("SELECT DISTINCT a.document_id FROM stock_adjustments a JOIN documents d ON d.id = "
-                           "a.document_id WHERE a.carrier_id = ? AND a.document_id <> ? AND d.status = ? ORDER BY "
-                           "a.document_id"),
-            {carrierId, carrierId, docstatus::Posted}, [&](const SqlRow &q) { ids << q.integer(0); });
+    db.each(QStringLiteral("SELECT DISTINCT s.id FROM (SELECT a.document_id AS id FROM stock_adjustments a WHERE "
+                           "a.carrier_id = ?1 AND a.document_id <> ?1 UNION SELECT a.spread_id FROM stock_adjustments a "
+                           "WHERE a.document_id = ?1 AND a.spread_id IS NOT NULL) s JOIN documents d ON d.id = s.id "
+                           "WHERE d.status = ?2 AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = d.id) "
+                           "ORDER BY s.id"),
+            {carrierId, docstatus::Posted}, [&](const SqlRow &q) { ids << q.integer(0); });
     return ids;
 }
 
 qint64 spreadCarrier(const Database &db, qint64 documentId)
 {
     return db
-        .scalar(QStringLiteral("SELECT COALESCE((SELECT carrier_id FROM stock_adjustments WHERE document_id = ? AND "
-                               "carrier_id IS NOT NULL AND carrier_id <> document_id LIMIT 1), 0)"),
+        .scalar(QStringLiteral("SELECT COALESCE((SELECT carrier_id FROM stock_adjustments WHERE document_id = ?1 AND "
+                               "carrier_id IS NOT NULL AND carrier_id <> document_id LIMIT 1), (SELECT document_id FROM "
+                               "stock_adjustments WHERE spread_id = ?1 AND document_id <> ?1 LIMIT 1), 0)"),
                 {documentId})
         .toLongLong();
 }

@@ -381,7 +381,7 @@ OpResult Warehousing::spreadCosts(qint64 costDocumentId, qint64 deliveryDocument
         const std::optional<Document> delivery = repository.load(deliveryDocumentId);
         if (!cost || !delivery || !cost->posted || !delivery->posted)
             return fail(QStringLiteral("Изберете осчетоводените документи: този с разходите и този на доставката."));
-        const qint64 amount = StockService{db, user}.unassigned(costDocumentId);
+        const qint64 amount = StockService{db, user}.spreadable(costDocumentId);
         if (amount <= 0)
             return fail(QStringLiteral("По %1 няма стойност по сметката на стоките, която да не е разпределена.")
                             .arg(cost->reference()));

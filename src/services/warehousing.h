@@ -164,8 +164,8 @@ struct Warehousing {
     // Goods of a posted purchase into a warehouse and lot; the result's id is the new move.
     OpResult receive(qint64 documentId, qint64 itemId, qint64 quantity, Money value, qint64 warehouseId,
                      const QString &lotNo, const QDate &expiry) const;
-    // Spreads what a posted cost document left on the stock accounts over the receipts of a posted delivery,
-    // by value or by quantity; the result's id is the number of receipts.
+    // Spreads what a posted cost document left on the stock accounts (StockService::spreadable) over the receipts of
+    // a posted delivery, by value or by quantity; the result's id is the number of receipts.
     OpResult spreadCosts(qint64 costDocumentId, qint64 deliveryDocumentId, bool byQuantity) const;
 
     // Reports.

@@ -152,9 +152,15 @@ void TestAssetNotes::refusals()
     QVERIFY(b.note(true, 24000, QDate(2026, 4, 20), b.machine).ok());
     QCOMPARE(b.costs(2026, 5), QStringLiteral("96000/96000/146000"));
     QCOMPARE(b.assets().costAt(*b.assets().asset(second), 2026, 5, false), Money{50000});
-    // A debit note left outside the register is the accountant's choice: 204 holds more than it.
-    QVERIFY(b.note(false, 1000, QDate(2026, 4, 21), AssetLife::NoAsset).ok());
-    QCOMPARE(b.costs(2026, 5), QStringLiteral("96000/96000/147000"));
+    // Nor does a debit note outside the register take 204 above it: it goes to the machine.
+    const QString lowered = b.content();
+    QCOMPARE(b.note(false, 1000, QDate(2026, 4, 21), AssetLife::NoAsset).error,
+             QStringLiteral("След ПДИ Д-21 по сметка 204 стават 1\u00A0470,00 EUR, а активите по нея в регистъра "
+                            "(ДА-1, ДА-2) са за 1\u00A0460,00 EUR: изберете актива, чиято стойност увеличава "
+                            "известието."));
+    QCOMPARE(b.content(), lowered);
+    QVERIFY(b.note(false, 1000, QDate(2026, 4, 21), b.machine).ok());
+    QCOMPARE(b.costs(2026, 5), QStringLiteral("97000/97000/147000"));
 }
 
 namespace {

@@ -13,7 +13,8 @@ namespace {
 
 const QDate Far(2025, 12, 31);
 
-// Goods A on 304 and the product P on 303, valued by the row's method; the material M on 302, by the average.
+// Goods A on 304 (unless left out) and the product P on 303, valued by the row's method; the material M on 302, by
+// the average.
 struct Shop : Plant {
     qint64 a = 0;
     qint64 m = 0;
@@ -22,10 +23,11 @@ struct Shop : Plant {
     QList<qint64> deliveries;
     qint64 client = 0;
 
-    explicit Shop(const QString &method)
+    explicit Shop(const QString &method, bool goodsOn304 = true)
     {
         account(QStringLiteral("609"), QStringLiteral("expense"), QStringLiteral("60"));
-        a = goods(QStringLiteral("A"), method);
+        if (goodsOn304)
+            a = goods(QStringLiteral("A"), method);
         m = goods(QStringLiteral("M"), QStringLiteral("average"), {}, QStringLiteral("302"));
         p = goods(QStringLiteral("P"), method, {}, QStringLiteral("303"));
         client = partner(QStringLiteral("Клиент"));
@@ -139,6 +141,7 @@ private slots:
     void reversalAfterCorrection();
     void correctionOfMaterials_data();
     void correctionOfMaterials();
+    void freightOnAnotherStockAccount_data();
     void freightOnAnotherStockAccount();
     void incomeStatementOfCorrections_data();
     void incomeStatementOfCorrections();
@@ -556,43 +559,57 @@ void TestStockByHand::correctionOfMaterials()
 }
 
 // Transport of 5,00 posted on 304 and spread onto a material kept on 302, bought for 40,00: the 5,00 move with the
-// material to 302, which holds its 45,00, and 304 keeps nothing. Half of it already issued to 601 takes 2,50 there.
-// The transport reversed takes back the stock document its spread made: 302 and 601 keep 20,00 each.
+// material to 302, which holds its 45,00, and 304 keeps nothing, whether or not an item is kept on 304. Half of it
+// already issued to 601 takes 2,50 there: 302 and 601 22,50 each. The stock document of the spread is never reversed
+// alone; the transport reversed takes it back with it: 302 40,00, or 20,00 beside the 20,00 on 601.
+void TestStockByHand::freightOnAnotherStockAccount_data()
+{
+    QTest::addColumn<bool>("goodsOn304");
+    QTest::addColumn<bool>("halfIssued");
+    QTest::addColumn<qint64>("kept");   // on 302 and the material's value, after the spread
+    QTest::addColumn<qint64>("issued"); // on 601
+
+    QTest::newRow("goods on 304") << true << false << qint64(4500) << qint64(0);
+    QTest::newRow("goods on 304, half issued") << true << true << qint64(2250) << qint64(2250);
+    QTest::newRow("no item on 304") << false << false << qint64(4500) << qint64(0);
+    QTest::newRow("no item on 304, half issued") << false << true << qint64(2250) << qint64(2250);
+}
+
 void TestStockByHand::freightOnAnotherStockAccount()
 {
-    Shop s(QStringLiteral("average"));
+    QFETCH(bool, goodsOn304);
+    QFETCH(bool, halfIssued);
+    QFETCH(qint64, kept);
+    QFETCH(qint64, issued);
+    Shop s(QStringLiteral("average"), goodsOn304);
     s.deliveries << s.buy({{s.m, 10'000'000, 4000, 0}}, Day.addDays(1));
-    QVERIFY(s.wh().spreadCosts(s.freight(500, Day.addDays(2)), s.deliveries.first(), false).ok());
-    QCOMPARE(s.service().bookValue(s.m, Far, 0), qint64(4500));
-    QCOMPARE(s.ledger(QStringLiteral("302"), Far), qint64(4500));
+    if (halfIssued)
+        QVERIFY(s.service().issue(Day.addDays(2), s.m, 5000, {}, QStringLiteral("601")).ok());
+    const qint64 freight = s.freight(500, Day.addDays(3));
+    const OpResult spread = s.wh().spreadCosts(freight, s.deliveries.first(), false);
+    QVERIFY2(spread.ok(), qPrintable(spread.error));
+    QCOMPARE(s.ledger(QStringLiteral("302"), Far), kept);
+    QCOMPARE(s.service().bookValue(s.m, Far, 0), kept);
     QCOMPARE(s.ledger(QStringLiteral("304"), Far), qint64(0));
+    QCOMPARE(s.ledger(QStringLiteral("601"), Far), issued);
 
-    Shop half(QStringLiteral("average"));
-    half.deliveries << half.buy({{half.m, 10'000'000, 4000, 0}}, Day.addDays(1));
-    QVERIFY(half.service().issue(Day.addDays(2), half.m, 5000, {}, QStringLiteral("601")).ok());
-    const qint64 freight = half.freight(500, Day.addDays(3));
-    QVERIFY(half.wh().spreadCosts(freight, half.deliveries.first(), false).ok());
-    QCOMPARE(half.ledger(QStringLiteral("302"), Far), qint64(2250));
-    QCOMPARE(half.service().bookValue(half.m, Far, 0), qint64(2250));
-    QCOMPARE(half.ledger(QStringLiteral("304"), Far), qint64(0));
-    QCOMPARE(half.ledger(QStringLiteral("601"), Far), qint64(2250));
-
-    DocumentService documents(half.d(), User, PostingAccounts{});
-    const qint64 spread = half.count(QStringLiteral("SELECT MAX(document_id) FROM stock_adjustments WHERE carrier_id = ?"),
-                                     {freight});
-    const std::optional<Document> made = DocumentRepository(half.d()).load(spread);
-    QVERIFY(made && made->posted);
-    const QString before = snapshot(half.d());
-    QCOMPARE(documents.storno(spread, Day.addDays(4)).error,
+    DocumentService documents(s.d(), User, PostingAccounts{});
+    const std::optional<Document> made = DocumentRepository(s.d()).load(
+        s.count(QStringLiteral("SELECT MAX(id) FROM documents WHERE type_code = ?"), {doctype::StockReceipt}));
+    QVERIFY(made && made->posted && made->date == Day.addDays(3));
+    const QString before = snapshot(s.d());
+    QCOMPARE(documents.storno(made->id, Day.addDays(4)).error,
              QStringLiteral("%1 е част от разпределението на ФП Т1 върху стоките и не се сторнира отделно: сторнирайте "
                             "ФП Т1, което го сторнира с него.")
                  .arg(made->reference()));
-    QCOMPARE(snapshot(half.d()), before);
+    QCOMPARE(snapshot(s.d()), before);
     const OpResult back = documents.storno(freight, Day.addDays(4));
     QVERIFY2(back.ok(), qPrintable(back.error));
-    for (const QString &account : {QStringLiteral("302"), QStringLiteral("304"), QStringLiteral("601")})
-        QCOMPARE(half.ledger(account, Far), account == QLatin1String("304") ? qint64(0) : qint64(2000));
-    QCOMPARE(half.service().bookValue(half.m, Far, 0), qint64(2000));
+    const qint64 left = halfIssued ? 2000 : 4000;
+    QCOMPARE(s.ledger(QStringLiteral("302"), Far), left);
+    QCOMPARE(s.ledger(QStringLiteral("304"), Far), qint64(0));
+    QCOMPARE(s.ledger(QStringLiteral("601"), Far), halfIssued ? qint64(2000) : qint64(0));
+    QCOMPARE(s.service().bookValue(s.m, Far, 0), left);
 }
 
 // The income statement of goods sold and corrected after: A on 304, 10 @ 20,00 bought, 4 sold @ 50,00 (15120

@@ -89,7 +89,7 @@ QVariantMap stockCostsForm(const Env &env, const QString &)
     for (const StockService::Purchase &purchase : stock.latestPurchaseInvoices()) {
         const qint64 id = purchase.id;
         const QString &label = purchase.label;
-        const qint64 open = stock.unassigned(id);
+        const qint64 open = stock.spreadable(id);
         if (open > 0)
             costs << option(QString::number(id), QStringLiteral("%1 · неразпределени %2").arg(label, Money{open}.toString()));
         if (stock.receivedAgainst(id))

@@ -1,6 +1,7 @@
 #include "formfixture.h"
 
 #include "core/ledger.h"
+#include "services/documents.h"
 #include "services/saft.h"
 #include "services/stock.h"
 #include "services/warehousing.h"
@@ -39,6 +40,7 @@ private slots:
     void itemCardRefusals();
     void itemStockAndWarehouse();
     void operations();
+    void freightOnAnAccountWithoutItems();
     void operationRefusals_data();
     void operationRefusals();
     void writeDownAccount();
@@ -170,6 +172,58 @@ void TestFormsStock::operations()
     QVERIFY(r.value(QStringLiteral("message")).toString().isEmpty());
     r = c.submit(QStringLiteral("stockissue"), values({{"on", false}}));
     QVERIFY(!stock.saleIssues());
+}
+
+// Glue kept on 302, bought 10 × 4,00, and its transport of 5,00 on 304, where no item is kept: the form offers the
+// transport, and spread onto the glue it takes 302 to 45,00 and 304 to nothing.
+void TestFormsStock::freightOnAnAccountWithoutItems()
+{
+    FormCompany c;
+    QVERIFY(c.submit(QStringLiteral("item:new"),
+                     c.filled(QStringLiteral("item:new"), values({{"code", "Л-1"}, {"name", "Лепило"}, {"account", "302"}})))
+                .value(QStringLiteral("ok"))
+                .toBool());
+    const qint64 glue = c.db().scalar(QStringLiteral("SELECT id FROM stock_items WHERE code = 'Л-1'")).toLongLong();
+    const qint64 supplier = c.db()
+                                .exec(QStringLiteral("INSERT INTO partners (name, vat_number) VALUES ('Доставчик ООД', "
+                                                     "'BG131071587')"))
+                                .lastInsertId()
+                                .toLongLong();
+    DocumentService documents(c.db(), c.app.userName(), PostingAccounts{});
+    DocumentInput bought;
+    bought.typeCode = doctype::PurchaseInvoice;
+    bought.number = QStringLiteral("100");
+    bought.date = c.app.periodStart().addDays(4);
+    bought.partnerId = supplier;
+    DocLine line;
+    line.itemId = glue;
+    line.quantity = Decimal{10'000'000};
+    line.price = Decimal{4'000'000};
+    bought.lines = {line};
+    const OpResult delivery = documents.save(bought, true);
+    QVERIFY2(delivery.ok(), qPrintable(delivery.error));
+    DocumentInput transport;
+    transport.typeCode = doctype::PurchaseInvoice;
+    transport.number = QStringLiteral("101");
+    transport.date = bought.date;
+    transport.partnerId = supplier;
+    transport.posting.account = QStringLiteral("304");
+    transport.posting.base = Money{500};
+    const OpResult freight = documents.save(transport, true);
+    QVERIFY2(freight.ok(), qPrintable(freight.error));
+
+    const QVariantMap cost = c.field(QStringLiteral("stockcosts:new"), QStringLiteral("cost"));
+    QCOMPARE(cost.value(QStringLiteral("value")).toString(), QString::number(freight.id));
+    QVERIFY(cost.value(QStringLiteral("options")).toList().first().toMap().value(QStringLiteral("text")).toString()
+                .endsWith(QStringLiteral("неразпределени 5,00")));
+    c.accepted(QStringLiteral("stockcosts:new"),
+               values({{"cost", QString::number(freight.id)}, {"delivery", QString::number(delivery.id)}, {"byqty", false}}),
+               QStringLiteral("Разходите са разпределени върху стоките от доставката."));
+    const Ledger ledger(c.db());
+    const QDate end = c.app.periodStart().addMonths(1).addDays(-1);
+    QCOMPARE(ledger.balance(QStringLiteral("302"), end).cents, qint64(4500));
+    QCOMPARE(ledger.balance(QStringLiteral("304"), end).cents, qint64(0));
+    QCOMPARE(StockService(c.db(), {}).bookValue(glue, end, 0), qint64(4500));
 }
 
 void TestFormsStock::operationRefusals_data()
