@@ -69,6 +69,8 @@ public:
     DocParties parties(qint64 documentId) const;
     // The kind key (dockind::) of the document; empty when there is no such document.
     QString kindOf(qint64 documentId) const;
+    // The document's reference ("ФА 45"), a draft's its type with "(чернова)"; empty when there is no such document.
+    QString reference(qint64 documentId) const;
     std::optional<DocType> docType(const QString &code) const;
     QList<DocType> docTypes() const;
 

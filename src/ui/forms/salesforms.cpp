@@ -32,10 +32,7 @@ QVariantMap payapprovalForm(const Env &env, const QString &)
                     QStringLiteral("Запиши"),
                     {field(QStringLiteral("levels"), QStringLiteral("Нива на одобрение"),
                            QString::number(service.approvalLevels()), FieldType::Combo,
-                           {option(QStringLiteral("0"), QStringLiteral("Без одобрение")),
-                            option(QStringLiteral("1"),
-                                   QStringLiteral("Едно ниво: всяко плащане се одобрява от друг потребител")),
-                            option(QStringLiteral("2"), QStringLiteral("Две нива: второ одобрение от трети потребител"))}),
+                           titledOptions(approvallevels::all(), approvallevels::title)),
                      withHint(field(QStringLiteral("from"), QStringLiteral("Второ одобрение за плащания от, EUR"),
                                     from ? from->toString() : QString()),
                               QStringLiteral("празно = за всички плащания"))});
