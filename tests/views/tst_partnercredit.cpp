@@ -114,7 +114,7 @@ void TestPartnerCredit::creditNoteOnAPaidSale()
              QStringLiteral("Надплатена с 1\u00A0800,00 · warn"));
 
     QVERIFY(b.receivables().setOff(key(paid), key(other), QDate(2026, 3, 31)).ok());
-    QCOMPARE(b.lastAction(), QStringLiteral("Прихванати 120,00 EUR, надплатени по ФА 1, срещу ФА 2 на Алфа"));
+    QCOMPARE(b.lastAction(), QStringLiteral("Прихванати 120,00 EUR по ФА 1 срещу ФА 2 на Алфа"));
     const qint64 later = b.invoice(sale, 200000);
     QCOMPARE(shown(b.view(QStringLiteral("sales.rec")), 9),
              (QStringList{"0000000001 -1 680,00 Прихвани", "0000000004 2 400,00", "Сметка 411: 720,00 \u2713"}));

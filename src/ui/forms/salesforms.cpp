@@ -256,17 +256,17 @@ QString setoffName(const OpenItem &item)
     return doc.reference();
 }
 
-// What a partner overpaid on an item, set off against another of its items of that side in euro.
+// The partner's credit on an item (after a credit note, or a payment above it), set off against another of its items
+// of that side in euro.
 QVariantMap setoffForm(const Env &env, const QString &arg)
 {
     const SettlementService settlements{env.db};
     const std::optional<OpenItem> credit = settlements.item(arg);
     if (!credit)
         return {};
-    const QString title = QStringLiteral("Прихващане на надплатеното по %1 · %2").arg(setoffName(*credit),
-                                                                                   credit->partnerName);
+    const QString title = QStringLiteral("Прихващане по %1 · %2").arg(setoffName(*credit), credit->partnerName);
     if (!credit->overpaid() || !credit->currency.isEmpty())
-        return closeOnly(title, QStringLiteral("по позицията няма надплатена сума в евро"));
+        return closeOnly(title, QStringLiteral("по позицията няма сума за прихващане в евро"));
     QVariantList targets;
     QString first;
     for (const OpenItem &item : settlements.items(credit->side, true)) {
@@ -278,19 +278,21 @@ QVariantMap setoffForm(const Env &env, const QString &arg)
                                         .arg(setoffName(item), dateText(item.docDate),
                                              (item.amount - item.paid).toString()));
     }
-    const QString credited = (credit->paid - credit->amount).toString();
-    // What is overpaid comes back the other way: paid to the customer (debit 411), received from the supplier
-    // (credit 401).
+    // The credit is the partner's, from a credit note or a payment above the item: it is owed back the other way,
+    // paid to the customer (debit 411), received from the supplier (credit 401).
+    const bool customer = credit->side == SettlementSide::Receivable;
+    const QString credited = (customer ? QStringLiteral("за връщане на клиента %1 EUR")
+                                       : QStringLiteral("за получаване от доставчика %1 EUR"))
+                                 .arg((credit->paid - credit->amount).toString());
     if (targets.isEmpty())
-        return closeOnly(title, (credit->side == SettlementSide::Receivable
-                                     ? QStringLiteral("надплатени %1 EUR · %2 няма друга неплатена позиция в евро: "
-                                                      "върнете ги с плащане, което дебитира сметката му")
-                                     : QStringLiteral("надплатени %1 EUR · %2 няма друга неплатена позиция в евро: "
-                                                      "доставчикът ги връща с постъпление, което кредитира сметката му"))
+        return closeOnly(title, (customer ? QStringLiteral("%1 · %2 няма друга неплатена позиция в евро: върнете ги с "
+                                                           "плащане, което дебитира сметката му")
+                                          : QStringLiteral("%1 · %2 няма друга неплатена позиция в евро: доставчикът "
+                                                           "ги връща с постъпление, което кредитира сметката му"))
                                     .arg(credited, credit->partnerName));
     return describe(title,
-                    QStringLiteral("надплатени %1 EUR · прихващат се срещу избраната позиция до по-малката от двете "
-                                   "суми; плащанията по %2 плащат нея")
+                    QStringLiteral("%1 · прихващат се срещу избраната позиция до по-малката от двете суми; плащанията "
+                                   "по %2 плащат нея")
                         .arg(credited, setoffName(*credit)),
                     QStringLiteral("Прихвани"),
                     {field(QStringLiteral("item"), QStringLiteral("Срещу"), first, FieldType::Combo, targets)});
@@ -300,7 +302,7 @@ QVariantMap setoffSubmit(const Env &env, const QString &arg, const QVariantMap &
 {
     const OpResult r =
         ReceivablesService{env.db, env.user}.setOff(arg, text(values, QStringLiteral("item")), env.workingDate());
-    return done(env, r, QStringLiteral("Надплатеното е прихванато."));
+    return done(env, r, QStringLiteral("Прихващането е записано."));
 }
 
 } // namespace

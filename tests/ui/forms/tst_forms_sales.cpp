@@ -266,16 +266,16 @@ void TestFormsSales::setOff()
     QCOMPARE(documents.saveLines(bank, {line}, true).error, QString());
     const QString form = QStringLiteral("setoff:doc:%1").arg(paid);
     QCOMPARE(c.forms.form(form).value(QStringLiteral("subtitle")).toString(),
-             QStringLiteral("по позицията няма надплатена сума в евро"));
+             QStringLiteral("по позицията няма сума за прихващане в евро"));
     QVERIFY(documents.creditNote(paid, day).ok());
     QVERIFY(c.forms.form(form).value(QStringLiteral("subtitle")).toString().startsWith(
-        QStringLiteral("надплатени 120,00 EUR · Алфа няма друга неплатена позиция")));
+        QStringLiteral("за връщане на клиента 120,00 EUR · Алфа няма друга неплатена позиция")));
 
     const qint64 next = sale(5000);
     const QVariantList targets = c.field(form, QStringLiteral("item")).value(QStringLiteral("options")).toList();
     QCOMPARE(targets.size(), 1);
     QCOMPARE(targets.first().toMap().value(QStringLiteral("value")).toString(), QStringLiteral("doc:%1").arg(next));
-    c.accepted(form, c.filled(form), QStringLiteral("Надплатеното е прихванато."));
+    c.accepted(form, c.filled(form), QStringLiteral("Прихващането е записано."));
     const SettlementService settlements{c.db()};
     QCOMPARE(settlements.item(QStringLiteral("doc:%1").arg(next))->paid, Money{6000});
     QCOMPARE(settlements.item(QStringLiteral("doc:%1").arg(paid))->paid, Money{6000});
@@ -358,10 +358,11 @@ void TestFormsSales::setOffWords()
     const auto subtitle = [&](qint64 id) {
         return c.forms.form(QStringLiteral("setoff:doc:%1").arg(id)).value(QStringLiteral("subtitle")).toString();
     };
-    QCOMPARE(subtitle(sold), QStringLiteral("надплатени 120,00 EUR · Алфа няма друга неплатена позиция в евро: върнете "
-                                            "ги с плащане, което дебитира сметката му"));
-    QCOMPARE(subtitle(bought), QStringLiteral("надплатени 120,00 EUR · Алфа няма друга неплатена позиция в евро: "
-                                              "доставчикът ги връща с постъпление, което кредитира сметката му"));
+    QCOMPARE(subtitle(sold), QStringLiteral("за връщане на клиента 120,00 EUR · Алфа няма друга неплатена позиция в "
+                                            "евро: върнете ги с плащане, което дебитира сметката му"));
+    QCOMPARE(subtitle(bought), QStringLiteral("за получаване от доставчика 120,00 EUR · Алфа няма друга неплатена "
+                                              "позиция в евро: доставчикът ги връща с постъпление, което кредитира "
+                                              "сметката му"));
 
     const qint64 opening = c.item(QStringLiteral("411")).mid(5).toLongLong();
     c.db().exec(QStringLiteral("UPDATE open_items SET number = '0000001187' WHERE id = ?"), {opening});
