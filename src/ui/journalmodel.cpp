@@ -13,9 +13,11 @@ using namespace tuvel;
 
 namespace {
 
-// Status text and key of a document row.
-std::pair<QString, QString> statusOf(bool posted, bool hasStorno, const QString &typeCode)
+// Status text and key of a document row; an invoice its credit note reverses whole reads as its item does.
+std::pair<QString, QString> statusOf(bool posted, bool hasStorno, bool credited, const QString &typeCode)
 {
+    if (posted && hasStorno && credited)
+        return {QStringLiteral("Кредитирана изцяло"), QStringLiteral("credited")};
     if (posted && hasStorno)
         return {QStringLiteral("Сторниран"), QStringLiteral("reversed")};
     if (posted && typeCode == doctype::Storno)
@@ -137,9 +139,9 @@ QVariant JournalModel::data(const QModelIndex &index, int role) const
         case BasisRole:
             return text(doc.texts + 1);
         case StatusRole:
-            return statusOf(doc.posted, doc.hasStorno, shared_.at(doc.type)).first;
+            return statusOf(doc.posted, doc.hasStorno, doc.credited, shared_.at(doc.type)).first;
         case StatusKeyRole:
-            return statusOf(doc.posted, doc.hasStorno, shared_.at(doc.type)).second;
+            return statusOf(doc.posted, doc.hasStorno, doc.credited, shared_.at(doc.type)).second;
         case TotalRole:
             return Money{doc.total}.toString();
         default:

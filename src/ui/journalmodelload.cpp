@@ -229,6 +229,7 @@ void JournalModel::loadStep(const Database &db)
             d.posted = row.posted;
             d.stornoOf = row.stornoOf;
             d.hasStorno = row.hasStorno;
+            d.credited = row.credited;
             totalOfLines.push_back(!row.total);
             if (row.total)
                 d.total = *row.total;

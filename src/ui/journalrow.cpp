@@ -239,7 +239,8 @@ void JournalRow::layOut()
         x += partyWidth + 12;
         const QColor statusColor = statusKey_ == QLatin1String("draft")      ? look.warning
                                    : statusKey_ == QLatin1String("reversed") ? look.danger
-                                   : statusKey_ == QLatin1String("storno")   ? look.secondary
+                                   : statusKey_ == QLatin1String("storno")
+                                       || statusKey_ == QLatin1String("credited") ? look.secondary
                                                                              : look.posted;
         addCell(status_, fonts.status, statusColor, x, look.sideWidth, Qt::AlignLeft, true);
         x += look.sideWidth;
