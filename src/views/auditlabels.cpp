@@ -4,6 +4,7 @@
 #include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/money.h"
+#include "services/attachments.h"
 #include "services/cashaccounts.h"
 #include "services/chart.h"
 #include "services/declarations.h"
@@ -241,7 +242,8 @@ const QList<Table> &tables()
           {"added_by", "Добавил"}, {"added_at", "Добавен на"}, {"destroyed_at", "Унищожен на"},
           {"destroyed_by", "Унищожил"}}},
         {"attachment_links", "Връзка на прикачен файл",
-         {{"attachment_id", "Файл (ид. №)"}, {"entity", "Обект"}, {"entity_id", "Обект (ид. №)"}}},
+         {{"attachment_id", "Файл (ид. №)"}, {"entity", "Обект", Shown::Text, AttachmentService::entityName},
+          {"entity_id", "Запис на обекта"}}},
         {"budget_accounts", "Сметка на бюджета", {{"payee", "Получател"}}},
         {"budget_payments", "Плащане към бюджета", {{"amount_cents", "Сума, EUR"}, {"exported_at", "Във файл от"}}},
         {"documents", "Документ",

@@ -11,6 +11,7 @@
 #include "core/money.h"
 #include "core/plural.h"
 #include "services/analytics.h"
+#include "services/attachments.h"
 #include "services/hr.h"
 #include "services/security.h"
 #include "services/users.h"
@@ -22,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QRegularExpression>
 
 
 namespace tuvel::views {
@@ -68,6 +70,13 @@ QString auditKey(const Context &ctx, const QString &table, const QString &key, c
         if (numbered)
             return documentNamed(ctx, id);
     }
+    // A file's link: the file's id, the kind of record and its id ("12 · document 24").
+    static const QRegularExpression link(QStringLiteral("^(\\d+) · ([a-z]+) (\\d+)$"));
+    if (const QRegularExpressionMatch m = link.match(key); table == QLatin1String("attachment_links") && m.hasMatch()) {
+        const QString entity = m.captured(2);
+        return m.captured(1) + QStringLiteral(" · ") + AttachmentService::entityName(entity) + QLatin1Char(' ')
+            + (entity == QLatin1String("document") ? documentNamed(ctx, m.captured(3).toLongLong()) : m.captured(3));
+    }
     const QString separator = QStringLiteral(" · ");
     if (table != QLatin1String("account_features") || !key.contains(separator))
         return auditlabels::keyText(table, key);
@@ -97,7 +106,9 @@ QString auditValue(const Context &ctx, const QString &table, const QString &key,
         return auditlabels::settingLabel(value.toString());
     if (value.isDouble()
         && (field == QLatin1String("document_id") || field == QLatin1String("related_doc_id")
-            || field == QLatin1String("storno_of")))
+            || field == QLatin1String("storno_of")
+            || (table == QLatin1String("attachment_links") && field == QLatin1String("entity_id")
+                && key.contains(QStringLiteral(" · document ")))))
         return documentNamed(ctx, auditlabels::truncated(value.toDouble()));
     // A user's role and a right of a role by their names, as the users' and roles' pages show them.
     if (value.isString() && !value.toString().isEmpty()) {

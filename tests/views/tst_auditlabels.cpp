@@ -4,6 +4,7 @@
 #include "core/documentrepository.h"
 #include "core/periods.h"
 #include "services/analytics.h"
+#include "services/attachments.h"
 #include "services/declarations.h"
 #include "services/mail.h"
 #include "services/documents.h"
@@ -129,6 +130,18 @@ private slots:
         QVERIFY2(std::any_of(posted.cbegin(), posted.cend(),
                              [](const QStringList &r) { return r.mid(0, 2) == QStringList{"Документ", "МО 1"}; }),
                  qPrintable(posted.value(1).join(QLatin1Char('|'))));
+
+        // A file linked to the document names the document so too.
+        const OpResult attached = AttachmentService(*c.db, user).add(QStringLiteral("ордер.txt"), QByteArray("ордер"),
+                                                                     QStringLiteral("document"), id, 0, {});
+        QCOMPARE(attached.error, QString());
+        const QList<QStringList> linked = rowsOf(c.view(QStringLiteral("file.audit:%1").arg(lastAuditId(c))));
+        QVERIFY2(linked.contains(QStringList({"Връзка на прикачен файл · нов",
+                                              QStringLiteral("%1 · Документ МО 1").arg(attached.id), "Файл (ид. №)",
+                                              Dash, QString::number(attached.id)})),
+                 qPrintable(linked.value(0).join(QLatin1Char('|'))));
+        QVERIFY(linked.contains(QStringList({"", "", "Обект", Dash, "Документ"})));
+        QVERIFY(linked.contains(QStringList({"", "", "Запис на обекта", Dash, "МО 1"})));
 
         QCOMPARE(PeriodService(*c.db, user).close(2026, 1).error, QString());
         const views::Table closing = c.view(QStringLiteral("file.audit:%1").arg(lastAuditId(c)));
