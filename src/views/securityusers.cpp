@@ -13,6 +13,7 @@
 #include "services/analytics.h"
 #include "services/attachments.h"
 #include "services/hr.h"
+#include "services/legalparams.h"
 #include "services/security.h"
 #include "services/users.h"
 #include "views/auditlabels.h"
@@ -70,6 +71,14 @@ QString auditKey(const Context &ctx, const QString &table, const QString &key, c
         if (numbered)
             return documentNamed(ctx, id);
     }
+    // A legal parameter's value: the parameter by its title, from its day.
+    const QString from = QStringLiteral(" от ");
+    if (table == QLatin1String("legal_params") && key.contains(from)) {
+        const std::optional<LegalParamDef> def = LegalParamService{ctx.db, QString()}.def(key.section(from, 0, 0));
+        if (def)
+            return def->title + from + auditlabels::valueText(table, QStringLiteral("valid_from"),
+                                                              key.section(from, 1));
+    }
     // A file's link: the file's id, the kind of record and its id ("12 · document 24").
     static const QRegularExpression link(QStringLiteral("^(\\d+) · ([a-z]+) (\\d+)$"));
     if (const QRegularExpressionMatch m = link.match(key); table == QLatin1String("attachment_links") && m.hasMatch()) {
@@ -104,6 +113,10 @@ QString auditValue(const Context &ctx, const QString &table, const QString &key,
         return auditlabels::settingValueText(key, value);
     if (table == QLatin1String("settings") && field == QLatin1String("key") && value.isString())
         return auditlabels::settingLabel(value.toString());
+    if (table == QLatin1String("legal_params") && field == QLatin1String("key") && value.isString()) {
+        if (const std::optional<LegalParamDef> def = LegalParamService{ctx.db, QString()}.def(value.toString()))
+            return def->title;
+    }
     if (value.isDouble()
         && (field == QLatin1String("document_id") || field == QLatin1String("related_doc_id")
             || field == QLatin1String("storno_of")

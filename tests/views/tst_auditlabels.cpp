@@ -6,6 +6,7 @@
 #include "services/analytics.h"
 #include "services/attachments.h"
 #include "services/declarations.h"
+#include "services/legalparams.h"
 #include "services/mail.h"
 #include "services/documents.h"
 #include "services/payroll.h"
@@ -199,6 +200,17 @@ private slots:
                  qPrintable(changed.value(0).join(QLatin1Char('|'))));
         for (const QStringList &r : made + changed)
             QVERIFY2(!r.join(QLatin1Char('|')).contains(QStringLiteral("payroll.")), qPrintable(r.join(QLatin1Char('|'))));
+
+        // A legal parameter by its title, from its day.
+        QCOMPARE(LegalParamService(*c.db, user).set(QStringLiteral("interest.late_rate"), QDate(2026, 7, 1),
+                                                     QStringLiteral("10"), {})
+                     .error,
+                 QString());
+        const QList<QStringList> rate = rowsOf(c.view(QStringLiteral("file.audit:%1").arg(lastAuditId(c))));
+        QVERIFY2(rate.value(0).mid(0, 2)
+                     == QStringList({"Законов параметър · нов", "Годишна лихва за забава, % от 01.07.2026"}),
+                 qPrintable(rate.value(0).join(QLatin1Char('|'))));
+        QVERIFY(rate.contains(QStringList({"", "", "Ключ", Dash, "Годишна лихва за забава, %"})));
 
         // A setting of a closed set by the title its form offers.
         MailSettings mail{QStringLiteral("smtp.firma.bg"), 587, mailsecurity::StartTls, QString(),
