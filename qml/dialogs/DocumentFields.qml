@@ -257,40 +257,62 @@ GridLayout {
         onPicked: (value) => fields.form.pickDeal(value)
     }
 
-    RowLayout {
+    // The entry mode, and with the lines their currency at the right, or under the mode when both do not fit.
+    // Positioners, not a nested layout: Qt 6.4's layout inside the grid does not place items that become visible
+    // while its own width stays, and drew the currency over the mode's label.
+    Item {
+        id: modeRow
         Layout.fillWidth: true
         Layout.columnSpan: 2
         visible: fields.form.isInvoice
-        spacing: 10
-        Label { text: "Въвеждане" }
-        Segmented {
-            options: [{ value: "sum", text: "Една сума" }, { value: "lines", text: "По редове" }]
-            value: fields.form.byLines ? "lines" : "sum"
-            onPicked: (value) => fields.form.byLines = value === "lines"
+        readonly property bool wraps: linesCurrency.visible && modeGroup.width + 20 + linesCurrency.width > width
+        implicitHeight: wraps ? modeGroup.height + 10 + linesCurrency.height
+                              : Math.max(modeGroup.height, linesCurrency.visible ? linesCurrency.height : 0)
+
+        Row {
+            id: modeGroup
+            spacing: 10
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Въвеждане"
+            }
+            Segmented {
+                options: [{ value: "sum", text: "Една сума" }, { value: "lines", text: "По редове" }]
+                value: fields.form.byLines ? "lines" : "sum"
+                onPicked: (value) => fields.form.byLines = value === "lines"
+            }
         }
-        Item { Layout.fillWidth: true }
-        Label {
+
+        Row {
+            id: linesCurrency
+            objectName: "linesCurrency"
+            x: modeRow.wraps ? 0 : modeRow.width - width
+            y: modeRow.wraps ? modeGroup.height + 10 : (modeRow.height - height) / 2
             visible: fields.form.byLines
-            text: "Валута"
-        }
-        FormCombo {
-            Layout.preferredWidth: 230
-            visible: fields.form.byLines
-            compact: true
-            label: "Валута"
-            options: fields.form.currencyOptions
-            value: fields.form.currency
-            onPicked: (value) => fields.form.pickCurrency(value)
-        }
-        FormField {
-            Layout.preferredWidth: 110
-            visible: fields.form.byLines && fields.form.currency !== "EUR"
-            compact: true
-            label: "Курс за 1 EUR"
-            rightAligned: true
-            placeholder: "за 1 EUR"
-            text: fields.form.fxRate
-            onEdited: (text) => fields.form.fxRate = text
+            spacing: 10
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Валута"
+            }
+            FormCombo {
+                width: 230
+                compact: true
+                label: "Валута"
+                options: fields.form.currencyOptions
+                value: fields.form.currency
+                onPicked: (value) => fields.form.pickCurrency(value)
+            }
+            FormField {
+                objectName: "linesRate"
+                width: 110
+                visible: fields.form.currency !== "EUR"
+                compact: true
+                label: "Курс за 1 EUR"
+                rightAligned: true
+                placeholder: "за 1 EUR"
+                text: fields.form.fxRate
+                onEdited: (text) => fields.form.fxRate = text
+            }
         }
     }
 

@@ -1,8 +1,8 @@
 // AppController: messages to the main window, the screen, accessibility settings and the licence texts.
 
 #include "app/appcontroller.h"
+#include "app/desktoplinks.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -133,7 +133,7 @@ bool AppController::openLicense(const QString &file)
         return false;
     }
     out.close();
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(target))) {
+    if (!tuvel::openQuietly(QUrl::fromLocalFile(target))) {
         notifyError(QStringLiteral("Файлът е записан в %1.").arg(QDir::toNativeSeparators(target)));
         return false;
     }

@@ -198,6 +198,101 @@ bool contractkind::isKnown(const QString &kind)
     return all().contains(kind);
 }
 
+QString contractkind::payTitle(const QString &kind)
+{
+    static const Titled titles[] = {
+        {Civil, QStringLiteral("Възнаграждение по договора, EUR")},
+        {Management, QStringLiteral("Месечно възнаграждение, EUR")},
+    };
+    return titleOf(titles, kind, QStringLiteral("Основна заплата, EUR"));
+}
+
+const QString mailsecurity::StartTls = QStringLiteral("starttls");
+const QString mailsecurity::Tls = QStringLiteral("ssl");
+const QString mailsecurity::None = QStringLiteral("none");
+
+QString mailsecurity::title(const QString &security)
+{
+    static const Titled titles[] = {
+        {StartTls, QStringLiteral("STARTTLS (обикновено порт 587)")},
+        {Tls, QStringLiteral("SSL/TLS (обикновено порт 465)")},
+        {None, QStringLiteral("без шифроване (само без парола)")},
+    };
+    return titleOf(titles, security, security);
+}
+
+const QStringList &mailsecurity::all()
+{
+    static const QStringList list = {StartTls, Tls, None};
+    return list;
+}
+
+const QString saftbasis::Commercial = QStringLiteral("A");
+const QString saftbasis::Budget = QStringLiteral("P");
+const QString saftbasis::Bank = QStringLiteral("BANK");
+const QString saftbasis::Insurance = QStringLiteral("INSURANCE");
+
+QString saftbasis::title(const QString &basis)
+{
+    static const Titled titles[] = {
+        {Commercial, QStringLiteral("Търговско предприятие")},
+        {Budget, QStringLiteral("Бюджетно предприятие")},
+        {Bank, QStringLiteral("Кредитна или финансова институция")},
+        {Insurance, QStringLiteral("Застраховател")},
+    };
+    return titleOf(titles, basis, basis);
+}
+
+const QStringList &saftbasis::all()
+{
+    static const QStringList list = {Commercial, Budget, Bank, Insurance};
+    return list;
+}
+
+const QString saftgroup::None = QStringLiteral("5");
+const QString saftgroup::LocalHead = QStringLiteral("1");
+const QString saftgroup::MultinationalHead = QStringLiteral("2");
+const QString saftgroup::LocalMember = QStringLiteral("3");
+const QString saftgroup::MultinationalMember = QStringLiteral("4");
+
+QString saftgroup::title(const QString &group)
+{
+    static const Titled titles[] = {
+        {None, QStringLiteral("Не")},
+        {LocalHead, QStringLiteral("Централа на местна група")},
+        {MultinationalHead, QStringLiteral("Централа на мултинационална група")},
+        {LocalMember, QStringLiteral("Част от местна група")},
+        {MultinationalMember, QStringLiteral("Част от мултинационална група")},
+    };
+    return titleOf(titles, group, group);
+}
+
+const QStringList &saftgroup::all()
+{
+    static const QStringList list = {None, LocalHead, MultinationalHead, LocalMember, MultinationalMember};
+    return list;
+}
+
+const QString approvallevels::None = QStringLiteral("0");
+const QString approvallevels::One = QStringLiteral("1");
+const QString approvallevels::Two = QStringLiteral("2");
+
+QString approvallevels::title(const QString &levels)
+{
+    static const Titled titles[] = {
+        {None, QStringLiteral("Без одобрение")},
+        {One, QStringLiteral("Едно ниво: всяко плащане се одобрява от друг потребител")},
+        {Two, QStringLiteral("Две нива: второ одобрение от трети потребител")},
+    };
+    return titleOf(titles, levels, levels);
+}
+
+const QStringList &approvallevels::all()
+{
+    static const QStringList list = {None, One, Two};
+    return list;
+}
+
 QString absencekind::title(const QString &kind)
 {
     static const Titled titles[] = {

@@ -163,6 +163,9 @@ QString title(const QString &kind);
 // Every kind, in the order a form offers them.
 const QStringList &all();
 bool isKnown(const QString &kind);
+// The label of the pay the contract agrees, with its currency: a salary under a labour contract, a fee under the
+// others ("Възнаграждение по договора, EUR").
+QString payTitle(const QString &kind);
 } // namespace contractkind
 
 // The insurance profiles the payroll treats by name (`insurance_profiles.code`): the third category of labour, whose
@@ -366,6 +369,58 @@ QString title(const QString &kind);
 // Every kind, in the order a form offers them.
 const QStringList &all();
 } // namespace withholdkind
+
+// The protection of the connection to the mail server (setting "mail.security"): STARTTLS, TLS from the start, or
+// none.
+namespace mailsecurity {
+extern const QString StartTls;
+extern const QString Tls;
+extern const QString None;
+
+// The protection's title: "STARTTLS (обикновено порт 587)", …; any other text unchanged.
+QString title(const QString &security);
+// Every protection, in the order a form offers them.
+const QStringList &all();
+} // namespace mailsecurity
+
+// The kind of enterprise in the SAF-T file's header (setting "saft.basis"), as the file writes it.
+namespace saftbasis {
+extern const QString Commercial;
+extern const QString Budget;
+extern const QString Bank;
+extern const QString Insurance;
+
+// The kind's title: "Търговско предприятие", …; any other text unchanged.
+QString title(const QString &basis);
+// Every kind, in the order a form offers them.
+const QStringList &all();
+} // namespace saftbasis
+
+// Whether the company is part of a group (setting "saft.group"), by the SAF-T header's codes: "5" for none.
+namespace saftgroup {
+extern const QString None;
+extern const QString LocalHead;
+extern const QString MultinationalHead;
+extern const QString LocalMember;
+extern const QString MultinationalMember;
+
+// The code's title: "Не", "Централа на местна група", …; any other text unchanged.
+QString title(const QString &group);
+// Every code, in the order a form offers them.
+const QStringList &all();
+} // namespace saftgroup
+
+// The levels of approval of payment orders (setting "payments.approval_levels"): none, one or two.
+namespace approvallevels {
+extern const QString None;
+extern const QString One;
+extern const QString Two;
+
+// The level's title: "Без одобрение", …; any other text unchanged.
+QString title(const QString &levels);
+// Every level, in the order a form offers them.
+const QStringList &all();
+} // namespace approvallevels
 
 // The kinds of `posting_rules.kind`: a supplier's invoices, and bank movements by a text of theirs.
 namespace rulekind {

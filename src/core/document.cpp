@@ -92,6 +92,16 @@ bool DocType::isAuto() const
     return numbering == QLatin1String("auto");
 }
 
+QString referenceOrDraft(const QString &typeCode, const QString &number)
+{
+    if (number.isEmpty())
+        return typeCode + QStringLiteral(" (чернова)");
+    Document doc;
+    doc.typeCode = typeCode;
+    doc.number = number;
+    return doc.reference();
+}
+
 QString documentTitle(const QString &typeCode)
 {
     static const QHash<QString, QString> titles{

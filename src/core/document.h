@@ -173,6 +173,9 @@ struct DocType {
 
 // Printable title of a document type; the code itself when it has none.
 QString documentTitle(const QString &typeCode);
+// A document's reference by its type and number ("ФА 45"), a draft's, which has no number, its type with
+// "(чернова)".
+QString referenceOrDraft(const QString &typeCode, const QString &number);
 
 // The number text of an automatically numbered document: the decimal number padded on the left
 // with zeros to the width; a longer number is kept whole, a width of 0 pads nothing.

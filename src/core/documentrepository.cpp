@@ -859,6 +859,15 @@ QString DocumentRepository::reversalType(qint64 documentId) const
     return db_.scalar(QStringLiteral("SELECT type_code FROM documents WHERE storno_of = ?"), {documentId}).toString();
 }
 
+QString DocumentRepository::reference(qint64 documentId) const
+{
+    QSqlQuery q =
+        db_.exec(QStringLiteral("SELECT type_code, COALESCE(number, '') FROM documents WHERE id = ?"), {documentId});
+    if (!q.next())
+        return {};
+    return referenceOrDraft(q.value(0).toString(), q.value(1).toString());
+}
+
 std::optional<DocType> DocumentRepository::docType(const QString &code) const
 {
     const auto read = [&]() -> std::optional<DocType> {

@@ -72,6 +72,8 @@ public:
     // The type of the document that reverses this one: a storno, or the credit note of a whole invoice; empty when
     // none does.
     QString reversalType(qint64 documentId) const;
+    // The document's reference ("ФА 45"), a draft's its type with "(чернова)"; empty when there is no such document.
+    QString reference(qint64 documentId) const;
     std::optional<DocType> docType(const QString &code) const;
     QList<DocType> docTypes() const;
 

@@ -620,27 +620,8 @@ OpResult AssetLife::dispose(qint64 assetId, const QDate &date, const QString &re
             return fail(QStringLiteral("Изберете причината: продажба, брак или липса."));
         if (!date.isValid())
             return fail(QStringLiteral("Въведете датата на отписването."));
-        // No depreciation is due from the disposal month on: one accrued for it stays on the depreciation account
-        // with no asset behind it, unless it is reversed first.
-        QSqlQuery accrued = db.exec(
-            QStringLiteral("SELECT d.year, d.month, d.document_id, doc.status FROM asset_depreciation d JOIN documents "
-                           "doc ON doc.id = d.document_id WHERE d.asset_id = ? AND d.year * 12 + d.month >= ? AND "
-                           "d.amount_cents <> 0 AND doc.storno_of IS NULL AND NOT EXISTS (SELECT 1 FROM documents s "
-                           "WHERE s.storno_of = doc.id) ORDER BY d.year, d.month LIMIT 1"),
-            {assetId, date.year() * 12 + date.month()});
-        if (accrued.next()) {
-            const QString month = monthLabel(QDate(accrued.value(0).toInt(), accrued.value(1).toInt(), 1));
-            const std::optional<Document> doc = DocumentRepository(db).load(accrued.value(2).toLongLong());
-            const QString reference = doc ? doc->reference() : QString();
-            if (accrued.value(3).toString() != docstatus::Posted)
-                return fail(QStringLiteral("Начислението на амортизациите за %1 (%2) е чернова с амортизация на актив "
-                                           "%3: изтрийте черновата, отпишете актива и начислете месеца отново.")
-                                .arg(month, reference, a->inventoryNo));
-            return fail(QStringLiteral("За %1 вече е начислена амортизация на актив %2 (%3), а за месеца на "
-                                       "отписването и след него амортизация не се начислява: сторнирайте "
-                                       "начислението, отпишете актива и начислете месеца отново.")
-                            .arg(month, a->inventoryNo, reference));
-        }
+        if (const QString accrued = disposalProblem(*a, date); !accrued.isEmpty())
+            return fail(accrued);
 
         const QDate before = QDate(date.year(), date.month(), 1).addMonths(-1);
         const AssetState previous = stateAt(assets, assetId, before.year(), before.month());
@@ -673,6 +654,31 @@ OpResult AssetLife::dispose(qint64 assetId, const QDate &date, const QString &re
         addAssetEvent(db, user, assetId, date, assetevent::Disposal, Money{-book.cents}, basis, {}, {}, saved.id);
         return saved;
     });
+}
+
+QString AssetLife::disposalProblem(const FixedAsset &asset, const QDate &date) const
+{
+    // No depreciation is due from the disposal month on: one accrued for it stays on the depreciation account with
+    // no asset behind it, unless it is reversed first.
+    QSqlQuery accrued = db.exec(
+        QStringLiteral("SELECT d.year, d.month, doc.type_code, COALESCE(doc.number, ''), doc.doc_date, doc.status "
+                       "FROM asset_depreciation d JOIN documents doc ON doc.id = d.document_id WHERE d.asset_id = ? "
+                       "AND d.year * 12 + d.month >= ? AND d.amount_cents <> 0 AND doc.storno_of IS NULL AND NOT "
+                       "EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = doc.id) ORDER BY d.year, d.month LIMIT 1"),
+        {asset.id, date.year() * 12 + date.month()});
+    if (!accrued.next())
+        return {};
+    const QString month = monthLabel(QDate(accrued.value(0).toInt(), accrued.value(1).toInt(), 1));
+    const QString type = accrued.value(2).toString();
+    const QString number = accrued.value(3).toString();
+    if (accrued.value(5).toString() != docstatus::Posted || number.isEmpty())
+        return QStringLiteral("Начислението на амортизациите за %1 (%2 от %3) е чернова с амортизация на актив %4: "
+                              "изтрийте черновата, отпишете актива и начислете месеца отново.")
+            .arg(month, type, dateText(fromIsoDate(accrued.value(4).toString())), asset.inventoryNo);
+    return QStringLiteral("За %1 вече е начислена амортизация на актив %2 (%3 %4), а за месеца на отписването и след "
+                          "него амортизация не се начислява: сторнирайте начислението, отпишете актива и начислете "
+                          "месеца отново.")
+        .arg(month, asset.inventoryNo, type, number);
 }
 
 QList<AssetState> AssetLife::fullyDepreciated(int year, int month) const

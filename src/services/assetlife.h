@@ -121,6 +121,10 @@ struct AssetLife {
     // A positive amount revalues, a negative one impairs.
     OpResult revalue(qint64 assetId, const QDate &date, Money amount, const QString &account, bool post) const;
     OpResult dispose(qint64 assetId, const QDate &date, const QString &reason, const QString &account, bool post) const;
+    // Why the asset cannot be disposed of on the date for the depreciation of its month or a later one, which the
+    // disposal would leave on the depreciation account without an asset behind it: the accrual, by its type and
+    // number, is reversed (or its draft deleted) first. Empty when none stands in the way.
+    QString disposalProblem(const FixedAsset &asset, const QDate &date) const;
 
     // The register entries of assets in use depreciated down to their salvage value.
     QList<AssetState> fullyDepreciated(int year, int month) const;

@@ -23,6 +23,7 @@ void addChartAccounts(const Database &db)
         "('308', '3', 'Незавършено производство', 'active'), "
         "('4541', '4', 'Разчети за корпоративен данък', 'passive'), "
         "('490', '4', 'Разходи за бъдещи периоди', 'active'), "
+        "('491', '4', 'Обезценка на вземания', 'passive'), "
         "('609', '6', 'Други разходи', 'expense'), "
         "('621', '6', 'Разходи за лихви', 'expense'), "
         "('691', '6', 'Разходи за данъци от печалбата', 'expense'), "
@@ -161,13 +162,14 @@ void addProduction(const Database &db)
 void addBooksAndSaft(const Database &db)
 {
     // The agency's list has no account of these codes, or one that means something else under the same code (691
-    // there writes off credit exposures; the list has no account of the profit tax, which goes with the other taxes).
+    // there writes off credit exposures; the list has no account of the profit tax, which goes with the other taxes;
+    // 491 there is of trustees, the allowance for impaired receivables is its 251).
     db.exec(QStringLiteral(
         "INSERT INTO saft_accounts (account_code, saft_code) SELECT code, CASE code WHEN '204' THEN '203' "
         "WHEN '205' THEN '206' WHEN '206' THEN '207' WHEN '308' THEN '611' WHEN '601' THEN '60105' "
         "WHEN '602' THEN '60212' WHEN '111' THEN '119' WHEN '490' THEN '651' WHEN '609' THEN '60909' "
-        "WHEN '4541' THEN '4521' WHEN '691' THEN '60605' END FROM accounts "
-        "WHERE code IN ('204', '205', '206', '308', '601', '602', '111', '490', '609', '4541', '691') "
+        "WHEN '4541' THEN '4521' WHEN '691' THEN '60605' WHEN '491' THEN '251' END FROM accounts "
+        "WHERE code IN ('204', '205', '206', '308', '601', '602', '111', '490', '491', '609', '4541', '691') "
         "ON CONFLICT (account_code) DO UPDATE SET saft_code = excluded.saft_code"));
     db.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('saft.city', 'София'), ('saft.postcode', '1000'), "
                            "('saft.region', 'BG-22') ON CONFLICT (key) DO UPDATE SET value = excluded.value"));

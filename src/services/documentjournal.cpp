@@ -14,15 +14,20 @@ namespace tuvel {
 
 namespace {
 
-// The partner's name as the document was issued; whether a document reverses it (2: the credit note of the whole
-// invoice), its type bound first.
-const QString DocumentColumns =
-    QStringLiteral("SELECT d.id, d.type_code, d.kind, d.number, d.doc_date, ") + issuedparty::name()
-    + QStringLiteral(", d.basis, d.status, d.storno_of, (SELECT CASE WHEN s.type_code = ? THEN 2 ELSE 1 END "
-                     "FROM documents s WHERE s.storno_of = d.id), "
-                     "d.vat_base_cents, d.vat_amount_cents, COALESCE(d.created_by, ''), COALESCE(d.posted_by, '') "
-                     "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id")
-    + issuedparty::join() + QStringLiteral("WHERE ");
+// The partner's name as the document was issued; what reverses it: 0 nothing, 1 a storno, 2 a credit note of the
+// whole, its type written in.
+const QString &documentColumns()
+{
+    static const QString text =
+        QStringLiteral("SELECT d.id, d.type_code, d.kind, d.number, d.doc_date, ") + issuedparty::name()
+        + QStringLiteral(", d.basis, d.status, d.storno_of, COALESCE((SELECT CASE WHEN s.type_code = '%1' THEN 2 "
+                         "ELSE 1 END FROM documents s WHERE s.storno_of = d.id LIMIT 1), 0), "
+                         "d.vat_base_cents, d.vat_amount_cents, COALESCE(d.created_by, ''), COALESCE(d.posted_by, '') "
+                         "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id")
+              .arg(doctype::CreditNote)
+        + issuedparty::join() + QStringLiteral("WHERE ");
+    return text;
+}
 
 // The documents of a step: from a date (the later of the range's start and where the previous step ended),
 // after the previous step's last document. The one lower bound on the date is where SQLite starts the date
@@ -64,10 +69,10 @@ void DocumentService::journalDocuments(const JournalStep &step, int limit,
     QList<QByteArray> selfCharged;
     for (const QVariant &key : docKindKeys(&DocumentKind::selfCharged))
         selfCharged << key.toString().toUtf8();
-    QVariantList values{doctype::CreditNote, step.lower, step.after, step.afterId};
+    QVariantList values{step.lower, step.after, step.afterId};
     if (!step.to.isEmpty())
         values << step.to;
-    database.each(DocumentColumns + After
+    database.each(documentColumns() + After
                       + (step.to.isEmpty() ? QString() : QStringLiteral(" AND d.doc_date <= ?"))
                       + QStringLiteral(" ORDER BY d.doc_date, d.id LIMIT ?"),
                   values << limit, [&](const SqlRow &row) {

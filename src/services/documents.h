@@ -207,7 +207,7 @@ public:
         bool posted = false;
         qint64 stornoOf = 0;
         bool hasStorno = false; // a document reverses it
-        bool credited = false;  // that one is the credit note of the whole invoice
+        bool credited = false;  // the document that reverses it is a credit note of the whole
         std::optional<qint64> total; // in cents, VAT included; none: the sum of its lines
         QByteArrayView createdBy;
         QByteArrayView postedBy;

@@ -23,6 +23,9 @@ namespace tuvel {
 namespace {
 
 const QString Masked = QStringLiteral("***");
+const QString LogEmptied =
+    QStringLiteral("След записа журналът на файла (WAL) се пренася във файла и се изпразва: стойностите на лицето не "
+                   "остават и в него.");
 // A shorter value is no name of one person: replaced wherever it stands, it would change other records.
 constexpr qsizetype ShortestNaming = 5;
 
@@ -303,6 +306,19 @@ void eraseFromTrail(const Database &db, const QList<TrailRow> &rows, Namings nam
     }
 }
 
+// The log's earlier frames, and the pages of the file that the later ones replace, still hold the erased values
+// after the commit: the whole log goes into the file and is cut to nothing. False when a reader kept it.
+bool emptyLog(const Database &db)
+{
+    try {
+        QSqlQuery q = db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        return q.next() && q.value(0).toInt() == 0;
+    } catch (const DbError &e) {
+        qWarning("The log of the company file is not emptied: %s", qUtf8Printable(e.message));
+        return false;
+    }
+}
+
 } // namespace
 
 OpResult GdprService::erase(const QString &reference, const QDate &today) const
@@ -355,15 +371,19 @@ OpResult GdprService::erase(const QString &reference, const QDate &today) const
         // The record tells what was done without keeping the erased values.
         audit::dropPending(db, kind->table, found->id);
         writeAudit(db, user, QStringLiteral("Заличени лични данни (%1 № %2)").arg(kind->title).arg(found->id),
-                   found->kind, found->id);
+                   found->kind, found->id, LogEmptied);
         return OpResult{found->id, QString()};
     });
+    if (!erased.ok() || db.depth != 0)
+        return erased;
     // The contents of the destroyed files leave the store; one that cannot goes at the next opening.
-    if (erased.ok() && db.depth == 0) {
-        const OpResult removed = AttachmentService(db, user).removeLeftovers();
-        if (!removed.ok())
-            qWarning("Erased files stay in the store: %s", qUtf8Printable(removed.error));
-    }
+    const OpResult removed = AttachmentService(db, user).removeLeftovers();
+    if (!removed.ok())
+        qWarning("Erased files stay in the store: %s", qUtf8Printable(removed.error));
+    if (!emptyLog(db))
+        return OpResult{erased.id, QStringLiteral("Личните данни на лицето са заличени, но журналът на файла (WAL) още ги "
+                                                  "пази, докато друга работа чете файла: затворете фирмата и те ще "
+                                                  "бъдат премахнати и от него.")};
     return erased;
 }
 

@@ -142,6 +142,11 @@ QString HrService::profileName(const QString &code) const
     return db.scalar(QStringLiteral("SELECT name FROM insurance_profiles WHERE code = ?"), {code}).toString();
 }
 
+QString HrService::contractKind(qint64 employeeId) const
+{
+    return db.scalar(QStringLiteral("SELECT contract_kind FROM employees WHERE id = ?"), {employeeId}).toString();
+}
+
 OpResult HrService::saveElement(const PayElement &element) const
 {
     return transact(db, [&]() -> OpResult {

@@ -117,6 +117,8 @@ struct HrService {
     QList<InsuranceProfile> profiles(const QDate &date) const;
     // The profile's name ("Без трудово правоотношение (граждански договор)"); empty for a code of none.
     QString profileName(const QString &code) const;
+    // The employee's contract (contractkind::); empty for an id of none.
+    QString contractKind(qint64 employeeId) const;
     OpResult saveElement(const PayElement &element) const;
     QList<PayElement> elements(bool activeOnly) const;
 

@@ -23,12 +23,6 @@ const QRegularExpression &hostPattern()
     return pattern;
 }
 
-const QStringList &securities()
-{
-    static const QStringList list{QStringLiteral("starttls"), QStringLiteral("ssl"), QStringLiteral("none")};
-    return list;
-}
-
 } // namespace
 
 MailService::MailService(const Database &db, QString user)
@@ -45,7 +39,7 @@ MailSettings MailService::settings() const
     const int port = setting(db_, QStringLiteral("mail.port")).toInt(&ok, 10);
     s.port = ok && port > 0 ? port : 587;
     const QString security = setting(db_, QStringLiteral("mail.security"));
-    s.security = security.isEmpty() ? QStringLiteral("starttls") : security;
+    s.security = security.isEmpty() ? mailsecurity::StartTls : security;
     s.user = setting(db_, QStringLiteral("mail.user"));
     s.from = setting(db_, QStringLiteral("mail.from"));
     s.fromName = setting(db_, QStringLiteral("mail.from_name"));
@@ -64,7 +58,7 @@ OpResult MailService::saveSettings(const MailSettings &settings) const
                 return fail(QStringLiteral("Сървърът е име като smtp.firma.bg, без http:// и интервали."));
             if (settings.port < 1 || settings.port > 65535)
                 return fail(QStringLiteral("Портът е от 1 до 65535 (обикновено 587 или 465)."));
-            if (!securities().contains(settings.security))
+            if (!mailsecurity::all().contains(settings.security))
                 return fail(QStringLiteral("Изберете защита на връзката."));
             if (mailAddresses(settings.from).size() != 1)
                 return fail(QStringLiteral("Въведете адреса, от който се изпраща пощата."));

@@ -5,6 +5,7 @@
 // from its caller.
 
 #include "core/database.h"
+#include "core/doctypes.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -19,8 +20,8 @@ namespace tuvel {
 struct MailSettings {
     QString host;
     qint32 port = 587;
-    QString security = QStringLiteral("starttls"); // "starttls", "ssl" or "none"
-    QString user;                                  // empty: no sign-in
+    QString security = mailsecurity::StartTls; // one of mailsecurity::all()
+    QString user;                              // empty: no sign-in
     QString from;
     QString fromName;
 

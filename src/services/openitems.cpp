@@ -26,28 +26,46 @@ QString OpenItem::reference() const
     return doc.reference();
 }
 
-QString paymentStatusText(const OpenItem &item, bool posted, bool storno)
+QString paymentStatusText(const Document &doc, const OpenItem &item)
 {
-    if (!posted)
+    if (!doc.posted)
         return docstatus::title(docstatus::Draft);
-    if (storno)
+    // A note lowers its invoice's item and has none of its own: it is told by its kind, issued or received.
+    if (doc.typeCode == doctype::CreditNote || doc.typeCode == doctype::ReceivedCreditNote)
+        return QStringLiteral("Кредитно известие");
+    if (doc.stornoOf > 0)
         return QStringLiteral("Сторно");
     if (item.reversed)
         return item.credited ? QStringLiteral("Кредитирана изцяло") : QStringLiteral("Сторнирана");
     const bool inCurrency = !item.currency.isEmpty();
+    // Notes of chosen lines that took the whole amount before anything was paid leave nothing to pay: credited, not
+    // paid.
+    if ((inCurrency ? item.fxAmount.cents <= 0 && item.fxPaid.cents == 0 : item.amount.cents <= 0 && item.paid.cents == 0)
+        && doc.total().cents > 0)
+        return QStringLiteral("Кредитирана изцяло");
+    // What a write-off settled is no payment: the item is told as written off, with what was paid beside it.
+    const Money writtenOff = inCurrency ? item.fxWrittenOff : item.writtenOff;
+    const QString unit = inCurrency ? QStringLiteral(" ") + item.currency : QString();
+    const QString writtenOffText =
+        writtenOff.cents > 0 ? QStringLiteral(" · отписани %1%2").arg(writtenOff.toString(), unit) : QString();
+    const Money paid = inCurrency ? item.fxPaid : item.paid;
     if (inCurrency) {
         const Money fxLeft = item.fxAmount - item.fxPaid;
+        if (fxLeft.cents <= 0 && writtenOff.cents > 0)
+            return paid > writtenOff ? QStringLiteral("Частично платена") + writtenOffText : QStringLiteral("Отписана");
         if (fxLeft.cents <= 0)
             return QStringLiteral("Платена");
         if (item.fxPaid.cents > 0)
-            return QStringLiteral("Частично · остават %1 %2").arg(fxLeft.toString(), item.currency);
+            return QStringLiteral("Частично · остават %1 %2").arg(fxLeft.toString(), item.currency) + writtenOffText;
     } else if (item.paid > item.amount) {
-        return QStringLiteral("Надплатена с %1").arg((item.paid - item.amount).toString());
+        return QStringLiteral("Надплатена с %1").arg((item.paid - item.amount).toString()) + writtenOffText;
+    } else if (item.paid >= item.amount && writtenOff.cents > 0) {
+        return paid > writtenOff ? QStringLiteral("Частично платена") + writtenOffText : QStringLiteral("Отписана");
     } else if (item.paid >= item.amount) {
         return QStringLiteral("Платена");
     }
     if (item.paid.cents > 0)
-        return QStringLiteral("Частично · остават %1").arg((item.amount - item.paid).toString());
+        return QStringLiteral("Частично · остават %1").arg((item.amount - item.paid).toString()) + writtenOffText;
     if (!item.dueDate.isValid())
         return QStringLiteral("Неплатена");
     return QStringLiteral("Неплатена · до %1").arg(dateText(item.dueDate));

@@ -185,7 +185,7 @@ OpResult ReceivablesService::setOff(const QString &creditKey, const QString &ite
         const std::optional<OpenItem> credit = settlements.item(creditKey);
         const std::optional<OpenItem> target = settlements.item(itemKey);
         writeAudit(db, user,
-                   QStringLiteral("Прихванати %1 EUR, надплатени по %2, срещу %3 на %4")
+                   QStringLiteral("Прихванати %1 EUR по %2 срещу %3 на %4")
                        .arg(moved.toString(), credit->reference(), target->reference(), target->partnerName),
                    QStringLiteral("settlement"), target->docId);
         return OpResult{target->docId, QString()};

@@ -63,14 +63,14 @@ SaftSettings SaftService::settings() const
     s.softwareCompany = stored(db_, QStringLiteral("saft.software_company"));
     const QString group = stored(db_, QStringLiteral("saft.group"));
     if (group.isEmpty()) {
-        s.group = 5;
+        s.group = saftgroup::None.toInt();
     } else {
         bool ok = false;
         const qint32 n = group.toInt(&ok, 10);
         s.group = std::clamp(ok ? n : 0, 1, 5);
     }
     const QString basis = stored(db_, QStringLiteral("saft.basis"));
-    s.basis = basis.isEmpty() ? QStringLiteral("A") : basis;
+    s.basis = basis.isEmpty() ? saftbasis::Commercial : basis;
     return s;
 }
 
@@ -124,17 +124,15 @@ SaftSettings SaftService::addressParts(const QString &address)
 OpResult SaftService::saveSettings(const SaftSettings &s) const
 {
     static const QRegularExpression region(QStringLiteral("^BG-[0-9]{2}$"));
-    static const QStringList bases{QStringLiteral("A"), QStringLiteral("P"), QStringLiteral("BANK"),
-                                   QStringLiteral("INSURANCE")};
     if (const QString no = access::denied(db_, user_, Settings); !no.isEmpty())
         return fail(no);
     if (s.city.simplified().isEmpty())
         return fail(QStringLiteral("Въведете населеното място на фирмата: то е задължително във файла."));
     if (!s.region.trimmed().isEmpty() && !region.match(s.region.trimmed()).hasMatch())
         return fail(QStringLiteral("Кодът на областта е по ISO 3166-2, например BG-22 за София (столица)."));
-    if (s.group < 1 || s.group > 5)
+    if (!saftgroup::all().contains(QString::number(s.group)))
         return fail(QStringLiteral("Изберете дали фирмата е част от група."));
-    if (!bases.contains(s.basis))
+    if (!saftbasis::all().contains(s.basis))
         return fail(QStringLiteral("Изберете вида на предприятието."));
     if (s.contactFirst.simplified().isEmpty() != s.contactLast.simplified().isEmpty())
         return fail(QStringLiteral("Лицето за контакт е с име и фамилия, или без нито едно от двете."));

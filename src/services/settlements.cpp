@@ -202,6 +202,8 @@ struct Sums {
     Money paid;
     Money pending;
     Money fxPaid;
+    Money writtenOff;
+    Money fxWrittenOff;
 };
 
 struct Orders {
@@ -302,14 +304,18 @@ QList<OpenItem> loadOf(const SettlementService &service, std::optional<Settlemen
     db.each(QStringLiteral("SELECT %1, "
                            "SUM(CASE WHEN %2 THEN s.amount_cents ELSE 0 END), "
                            "SUM(CASE WHEN d.status = ? THEN s.amount_cents ELSE 0 END), "
-                           "SUM(CASE WHEN %2 THEN COALESCE(s.fx_amount_cents, 0) ELSE 0 END) "
+                           "SUM(CASE WHEN %2 THEN COALESCE(s.fx_amount_cents, 0) ELSE 0 END), "
+                           "SUM(CASE WHEN s.write_off = 1 AND %2 THEN s.amount_cents ELSE 0 END), "
+                           "SUM(CASE WHEN s.write_off = 1 AND %2 THEN COALESCE(s.fx_amount_cents, 0) ELSE 0 END) "
                            "FROM settlements s JOIN documents d ON d.id = s.payment_doc_id")
                     .arg(RowIds.arg(QStringLiteral("s")), Effective)
                 + filter.rows(QStringLiteral("s")) + QStringLiteral(" GROUP BY 1, 2"),
-            QVariantList{docstatus::Posted, docstatus::Draft, docstatus::Posted} + filter.rowValues(),
+            QVariantList{docstatus::Posted, docstatus::Draft, docstatus::Posted, docstatus::Posted, docstatus::Posted}
+                + filter.rowValues(),
             [&](const SqlRow &q) {
                 sums.insert(ItemIds{q.integer(0), q.integer(1)},
-                            Sums{Money{q.integer(2)}, Money{q.integer(3)}, Money{q.integer(4)}});
+                            Sums{Money{q.integer(2)}, Money{q.integer(3)}, Money{q.integer(4)}, Money{q.integer(5)},
+                                 Money{q.integer(6)}});
             });
 
     QHash<QString, Money> revaluations;
@@ -348,10 +354,13 @@ QList<OpenItem> loadOf(const SettlementService &service, std::optional<Settlemen
                 if (s != sums.constEnd()) {
                     item.paid = s->paid;
                     item.pending = s->pending;
+                    item.writtenOff = s->writtenOff;
                 }
                 if (!item.currency.isEmpty()) {
-                    if (s != sums.constEnd())
+                    if (s != sums.constEnd()) {
                         item.fxPaid = s->fxPaid;
+                        item.fxWrittenOff = s->fxWrittenOff;
+                    }
                     item.revalued = revaluations.value(item.key);
                     item.amount += item.revalued;
                 }

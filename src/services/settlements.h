@@ -17,6 +17,8 @@ namespace tuvel {
 
 struct Document;
 
+struct Document;
+
 enum class SettlementSide : qint32 {
     Receivable = 0, // a customer owes the company ("R")
     Payable = 1,    // the company owes a supplier ("P")
@@ -41,6 +43,9 @@ struct OpenItem {
     Money paid;
     // Euro settled by draft payments.
     Money pending;
+    // Of `paid` (and `fxPaid`), what write-offs settled: no money came or went for it.
+    Money writtenOff;
+    Money fxWrittenOff;
     bool reversed = false;
     // Reversed by a credit note of the whole invoice, not by its storno.
     bool credited = false;
@@ -152,7 +157,7 @@ struct SettlementService {
     static SettlementSide sideOfAccount(const QString &accountCode);
 };
 
-// The payment status of a document in the invoice lists.
-QString paymentStatusText(const OpenItem &item, bool posted, bool storno);
+// The payment status of a document in the invoice lists: a credit note's is its kind, of either side.
+QString paymentStatusText(const Document &doc, const OpenItem &item);
 
 } // namespace tuvel

@@ -208,7 +208,7 @@ OpResult MailService::sendVia(const MailSettings &settings, const MailMessage &m
 
     Smtp smtp(timeoutMs);
     const quint16 port = quint16(settings.port);
-    if (settings.security == QLatin1String("ssl")) {
+    if (settings.security == mailsecurity::Tls) {
         smtp.socket.connectToHostEncrypted(settings.host, port);
         if (!smtp.socket.waitForEncrypted(timeoutMs))
             return fail(QStringLiteral("Няма защитена връзка с %1:%2: %3")
@@ -228,7 +228,7 @@ OpResult MailService::sendVia(const MailSettings &settings, const MailMessage &m
     QStringList capabilities;
     if (smtp.command(ehloLine(), &capabilities) != 250)
         return fail(smtp.refusal(QStringLiteral("Сървърът отказа поздрава: %1").arg(smtp.said())));
-    if (settings.security == QLatin1String("starttls")) {
+    if (settings.security == mailsecurity::StartTls) {
         if (!offers(capabilities, QStringLiteral("STARTTLS")))
             return fail(QStringLiteral("Сървърът не предлага STARTTLS. Изберете „SSL/TLS“ (обикновено порт 465) в "
                                        "настройките на пощата."));

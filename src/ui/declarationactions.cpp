@@ -1,6 +1,7 @@
 // DeclarationActions: the files for the authorities and for the people the company holds data on.
 
 #include "ui/declarationactions.h"
+#include "app/desktoplinks.h"
 #include "core/plural.h"
 #include "ui/documentactions_p.h"
 
@@ -14,7 +15,6 @@
 #include "views/letters.h"
 #include "views/statementviews.h"
 
-#include <QDesktopServices>
 #include <QDir>
 
 using namespace tuvel;
@@ -93,7 +93,7 @@ bool exportCertificates(AppController &app, const Database &database, const QStr
     }
     app.notify(QStringLiteral("Служебните бележки са записани: %1 · %2")
                    .arg(QString::number(written), QDir::toNativeSeparators(path)));
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    openQuietly(QUrl::fromLocalFile(path));
     return true;
 }
 

@@ -7,13 +7,13 @@
 #include "ui/documentactions_p.h"
 
 #include "app/appcontroller.h"
+#include "app/desktoplinks.h"
 #include "core/documentrepository.h"
 #include "services/company.h"
 #include "services/mail.h"
 #include "ui/session.h"
 #include "views/documentprinting.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -85,8 +85,8 @@ bool DocumentActions::sendByEmail(qint64 id)
     const QString company = CompanyService(*db).info().name;
     const QByteArray link = "mailto:" + linkPart(address, "@") + "?subject=" +
                             linkPart(mailSubject(*document, company)) + "&body=" + linkPart(mailBody(*document, company));
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-    if (!QDesktopServices::openUrl(QUrl::fromEncoded(link, QUrl::TolerantMode))) {
+    openQuietly(QUrl::fromLocalFile(folder));
+    if (!openQuietly(QUrl::fromEncoded(link, QUrl::TolerantMode))) {
         app->notifyError(
             QStringLiteral("Няма програма за електронна поща. PDF файлът е в %1.").arg(QDir::toNativeSeparators(path)));
         return false;

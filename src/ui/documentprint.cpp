@@ -1,6 +1,7 @@
 // DocumentActions: the preview of a document, its PDF and its printing; the page itself is built by DocumentPrinting.
 
 #include "ui/documentactions.h"
+#include "app/desktoplinks.h"
 #include "ui/documentactions_p.h"
 
 #include "app/appcontroller.h"
@@ -9,7 +10,6 @@
 #include "ui/session.h"
 #include "views/documentprinting.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -93,7 +93,7 @@ bool DocumentActions::openTradePdf(qint64 tradeId)
         const QString path = privateTempFile(name);
         if (!p->writeTradePdf(tradeId, path))
             app->notifyError(QStringLiteral("PDF файлът не може да бъде подготвен."));
-        else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        else if (!openQuietly(QUrl::fromLocalFile(path)))
             app->notifyError(noViewer(QStringLiteral("PDF файлът е подготвен"), path));
         else
             return true;
@@ -144,7 +144,7 @@ bool DocumentActions::print(qint64 id)
         return false;
     const QString path = privateTempFile(pdfFileName(id));
     const bool written = writePdf(id, path);
-    const bool opened = written && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const bool opened = written && openQuietly(QUrl::fromLocalFile(path));
     if (AppController *app = formsession::controller()) {
         if (opened)
             app->notify(QStringLiteral("Документът е отворен за печат."));

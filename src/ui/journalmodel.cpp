@@ -13,11 +13,11 @@ using namespace tuvel;
 
 namespace {
 
-// Status text and key of a document row.
+// Status text and key of a document row; an invoice its credit note reverses whole reads as its item does.
 std::pair<QString, QString> statusOf(bool posted, bool hasStorno, bool credited, const QString &typeCode)
 {
-    if (posted && credited)
-        return {QStringLiteral("Кредитиран изцяло"), QStringLiteral("credited")};
+    if (posted && hasStorno && credited)
+        return {QStringLiteral("Кредитирана изцяло"), QStringLiteral("credited")};
     if (posted && hasStorno)
         return {QStringLiteral("Сторниран"), QStringLiteral("reversed")};
     if (posted && typeCode == doctype::Storno)

@@ -179,7 +179,7 @@ private:
         qint32 search = 0; // where its search text starts in search_
         bool posted = false;
         bool hasStorno = false;
-        bool credited = false; // by the credit note of the whole invoice, not by a storno
+        bool credited = false; // reversed by a credit note of the whole
     };
     struct Line {
         qint64 amount = 0; // cents

@@ -240,7 +240,7 @@ void JournalRow::layOut()
         const QColor statusColor = statusKey_ == QLatin1String("draft")      ? look.warning
                                    : statusKey_ == QLatin1String("reversed") ? look.danger
                                    : statusKey_ == QLatin1String("storno")
-                                           || statusKey_ == QLatin1String("credited") ? look.secondary
+                                       || statusKey_ == QLatin1String("credited") ? look.secondary
                                                                              : look.posted;
         addCell(status_, fonts.status, statusColor, x, look.sideWidth, Qt::AlignLeft, true);
         x += look.sideWidth;

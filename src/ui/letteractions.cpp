@@ -1,6 +1,7 @@
 // LetterActions: the letters to partners, balance confirmations and payment reminders.
 
 #include "ui/letteractions.h"
+#include "app/desktoplinks.h"
 #include "ui/documentactions_p.h"
 
 #include "app/appcontroller.h"
@@ -9,7 +10,6 @@
 #include "ui/session.h"
 #include "views/letters.h"
 
-#include <QDesktopServices>
 #include <QDir>
 
 #include <functional>
@@ -49,7 +49,7 @@ int writeAndOpenLetters(const QString &fileName, const QString &nothingToWrite, 
     const QString where = QDir::toNativeSeparators(path);
     const QString prepared = nounFor(written, QStringLiteral("Подготвено е"), QStringLiteral("Подготвени са"));
     const QString letters = countOf(written, QStringLiteral("писмо"), QStringLiteral("писма"));
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    if (!openQuietly(QUrl::fromLocalFile(path)))
         app->notifyError(QStringLiteral("%1 %2, но няма програма, която да отвори файла: %3").arg(prepared, letters, where));
     else
         app->notify(QStringLiteral("%1 %2 за печат или изпращане: %3").arg(prepared, letters, where));

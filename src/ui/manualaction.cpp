@@ -4,10 +4,10 @@
 #include "ui/documentactions.h"
 
 #include "app/appcontroller.h"
+#include "app/desktoplinks.h"
 #include "ui/session.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,7 +39,7 @@ bool DocumentActions::openManual()
     if (!html.isEmpty() && QDir().mkpath(folder) && out.open(QIODevice::WriteOnly | QIODevice::Truncate)
         && out.write(html.toUtf8()) > 0) {
         out.close();
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        return tuvel::openQuietly(QUrl::fromLocalFile(path));
     }
     if (AppController *app = formsession::controller())
         app->notifyError(QStringLiteral("Ръководството не може да бъде записано в „%1“.").arg(QDir::toNativeSeparators(path)));

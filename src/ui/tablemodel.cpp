@@ -1,6 +1,7 @@
 #include "ui/tablemodel.h"
 
 #include "app/appcontroller.h"
+#include "app/desktoplinks.h"
 #include "core/database.h"
 #include "core/tempfiles.h"
 #include "core/wholefile.h"
@@ -14,7 +15,6 @@
 #include "views/registry.h"
 #include "views/viewbuild.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QStandardPaths>
 #include <QThread>
@@ -206,7 +206,7 @@ bool TableModel::printTable()
         return false;
     }
     // Where no viewer opens the file, the user still finds it.
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+    if (!openQuietly(QUrl::fromLocalFile(path))) {
         notify(QStringLiteral("Справката е подготвена за печат, но няма програма, която да отвори файла: %1")
                    .arg(QDir::toNativeSeparators(path)),
                true);

@@ -1,9 +1,9 @@
 #include "ui/updater.h"
 
+#include "app/desktoplinks.h"
 #include "ui/serverssl.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QJSEngine>
@@ -145,7 +145,7 @@ void Updater::onDownloaded(bool ok, const QString &path, const QString &error)
 
 void Updater::launch(const QString &path)
 {
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+    if (tuvel::openQuietly(QUrl::fromLocalFile(path))) {
         QTimer::singleShot(500, QCoreApplication::instance(), [quit = quitProgram] { quit(); });
         return;
     }

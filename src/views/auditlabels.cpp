@@ -4,6 +4,7 @@
 #include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/money.h"
+#include "services/attachments.h"
 #include "services/cashaccounts.h"
 #include "services/chart.h"
 #include "services/declarations.h"
@@ -28,8 +29,8 @@ namespace {
 const QString Emptied = QStringLiteral("(празно)");
 
 // How a field's stored value is shown. A "…_cents" field is an amount whatever it says; a day or a moment is told
-// by its ISO text.
-enum class Shown { Text, Amount, Price, Quantity, Milli, Percent, Rate, Flag };
+// by its ISO text; a month ("2026-10") as the window writes it, "10.2026".
+enum class Shown { Text, Amount, Price, Quantity, Milli, Percent, Rate, Flag, Month };
 
 // A code of a closed set by its title, from the function the rest of the program shows it with.
 using Title = QString (*)(const QString &code);
@@ -46,6 +47,12 @@ QString documentKindTitle(const QString &code)
 {
     const DocumentKind *row = documentKind(code);
     return row ? row->title : code;
+}
+
+// A qualification group from 1 to 9; 0 is none given.
+QString qualGroupTitle(const QString &code)
+{
+    return code == QLatin1String("0") ? Emptied : code;
 }
 
 QString idKindTitle(const QString &code)
@@ -90,7 +97,7 @@ const QList<Field> &sharedFields()
         {"partner_id", "Контрагент (ид. №)"},
         {"object_id", "Обект (ид. №)"},
         {"type_code", "Вид документ"},
-        {"document_id", "Документ (ид. №)"},
+        {"document_id", "Документ"},
         {"valid_from", "Важи от"},
         {"valid_to", "Важи до"},
         {"doc_date", "Дата"},
@@ -149,7 +156,7 @@ const QList<Table> &tables()
           {"phone", "Телефон"}, {"id_kind", "Вид на идентификатора", Shown::Text, idKindTitle},
           {"insured_code", "Вид осигурен", Shown::Text, DeclarationService::insuredCodeTitle},
           {"nkpd", "Код по НКПД"}, {"kid", "Код по КИД"}, {"ekatte", "Код по ЕКАТТЕ"},
-          {"qual_group", "Квалификационна група"}, {"contract_basis", "Основание на договора"},
+          {"qual_group", "Квалификационна група", Shown::Text, qualGroupTitle}, {"contract_basis", "Основание на договора"},
           {"term_date", "Срок на договора"}, {"end_reason", "Основание за прекратяване"},
           {"main_job", "Основно място на работа", Shown::Flag}}},
         {"pay_elements", "Елемент на заплатата",
@@ -183,11 +190,12 @@ const QList<Table> &tables()
           {"valuation", "Оценка на изписването", Shown::Text, stockvaluation::title},
           {"tracking", "Проследяване", Shown::Text, stocktracking::title}}},
         {"doc_templates", "Шаблон",
-         {{"monthly", "Всеки месец", Shown::Flag}, {"day", "Ден от месеца"}, {"last_period", "Последен период"},
+         {{"monthly", "Всеки месец", Shown::Flag}, {"day", "Ден от месеца"},
+          {"last_period", "Последен период", Shown::Month},
           {"interval_months", "През колко месеца"}, {"end_date", "До дата"}}},
         {"vat_entries", "Запис по ДДС",
          {{"deal_code", "Сделка по ДДС"}, {"base_cents", "Данъчна основа, EUR"}, {"vat_cents", "ДДС, EUR"},
-          {"period", "Период по ДДС"}, {"deductible_cents", "ДДС с право на кредит, EUR"},
+          {"period", "Период по ДДС", Shown::Month}, {"deductible_cents", "ДДС с право на кредит, EUR"},
           {"doc_code", "Вид документ по ЗДДС"}, {"in_return", "В справка-декларацията", Shown::Flag}}},
         {"vat_periods", "Период по ДДС",
          {{"filed_at", "Подаден на"}, {"filed_by", "Подал"}, {"cell70_cents", "Клетка 70, EUR"},
@@ -234,15 +242,16 @@ const QList<Table> &tables()
           {"added_by", "Добавил"}, {"added_at", "Добавен на"}, {"destroyed_at", "Унищожен на"},
           {"destroyed_by", "Унищожил"}}},
         {"attachment_links", "Връзка на прикачен файл",
-         {{"attachment_id", "Файл (ид. №)"}, {"entity", "Обект"}, {"entity_id", "Обект (ид. №)"}}},
+         {{"attachment_id", "Файл (ид. №)"}, {"entity", "Обект", Shown::Text, AttachmentService::entityName},
+          {"entity_id", "Запис на обекта"}}},
         {"budget_accounts", "Сметка на бюджета", {{"payee", "Получател"}}},
         {"budget_payments", "Плащане към бюджета", {{"amount_cents", "Сума, EUR"}, {"exported_at", "Във файл от"}}},
         {"documents", "Документ",
-         {{"number_seq", "Пореден номер"}, {"partner_label", "Контрагент"}, {"storno_of", "Сторно на (ид. №)"},
+         {{"number_seq", "Пореден номер"}, {"partner_label", "Контрагент"}, {"storno_of", "Сторно на"},
           {"paid", "Платен", Shown::Flag}, {"vat_base_cents", "Данъчна основа, EUR"}, {"vat_amount_cents", "ДДС, EUR"},
           {"posted_by", "Осчетоводил"}, {"posted_at", "Осчетоводен на"}, {"range_id", "Кочан (ид. №)"},
           {"tax_event_date", "Дата на данъчното събитие"}, {"vat_basis", "Основание по ЗДДС"},
-          {"related_doc_id", "Към документ (ид. №)"}, {"note_reason", "Причина за известието"}, {"place", "Място"},
+          {"related_doc_id", "Към документ"}, {"note_reason", "Причина за известието"}, {"place", "Място"},
           {"payment_method", "Начин на плащане"}, {"composer", "Съставил"}, {"recipient", "Получател"},
           {"fx_rate_micros", "Курс", Shown::Rate}, {"fx_base_cents", "Основа във валутата"},
           {"fx_vat_cents", "ДДС във валутата"}, {"cash_vat", "Касова отчетност", Shown::Flag},
@@ -299,9 +308,18 @@ QString numberText(Shown shown, qint64 n)
     case Shown::Flag:
         return n != 0 ? QStringLiteral("да") : QStringLiteral("не");
     case Shown::Text:
+    case Shown::Month:
         break;
     }
     return QString::number(n);
+}
+
+// A month stored as "yyyy-MM" as the window writes it, "MM.yyyy"; any other text unchanged.
+QString monthText(const QString &text)
+{
+    static const QRegularExpression month(QStringLiteral("^(\\d{4})-(0[1-9]|1[0-2])$"));
+    const QRegularExpressionMatch m = month.match(text);
+    return m.hasMatch() ? m.captured(2) + QLatin1Char('.') + m.captured(1) : text;
 }
 
 // A day or a moment stored as ISO text, as the program shows them; any other text unchanged.
@@ -322,12 +340,14 @@ QString isoText(const QString &text)
     return text;
 }
 
-// A setting's label, and whether it is a switch stored as "1" or "0". A key that ends with a dot names the
-// settings of its prefix, the rest of the key filled into the label.
+// A setting's label, whether it is a switch stored as "1" or "0", and the title function of a setting that holds a
+// code of a closed set. A key that ends with a dot names the settings of its prefix, the rest of the key filled
+// into the label.
 struct SettingLabel {
     QString key;
     QString label;
     bool flag = false;
+    Title title = nullptr;
 };
 
 const QList<SettingLabel> &settingLabels()
@@ -362,7 +382,7 @@ const QList<SettingLabel> &settingLabels()
         {"backup_interval_hours", "Архив на всеки, часа"},
         {"mail.host", "Пощенски сървър"},
         {"mail.port", "Порт на пощенския сървър"},
-        {"mail.security", "Защита на връзката с пощенския сървър"},
+        {"mail.security", "Защита на връзката с пощенския сървър", false, mailsecurity::title},
         {"mail.user", "Потребител на пощенския сървър"},
         {"mail.from", "Адрес на подателя"},
         {"mail.from_name", "Име на подателя"},
@@ -371,7 +391,7 @@ const QList<SettingLabel> &settingLabels()
         {"vat.cash_until", "Касова отчетност на ДДС до"},
         {"vat.deferred_output", "Сметка за начисления ДДС, който чака плащане"},
         {"vat.deferred_input", "Сметка за ДДС за приспадане, който чака плащане"},
-        {"payments.approval_levels", "Нива на одобрение на плащанията"},
+        {"payments.approval_levels", "Нива на одобрение на плащанията", false, approvallevels::title},
         {"payments.second_level_from", "Второ одобрение на плащания от, EUR"},
         {"saft.city", "SAF-T: населено място"},
         {"saft.street", "SAF-T: улица"},
@@ -380,8 +400,8 @@ const QList<SettingLabel> &settingLabels()
         {"saft.region", "SAF-T: област"},
         {"saft.contact_first", "SAF-T: лице за контакт, име"},
         {"saft.contact_last", "SAF-T: лице за контакт, фамилия"},
-        {"saft.group", "SAF-T: група на предприятието"},
-        {"saft.basis", "SAF-T: счетоводна база"},
+        {"saft.group", "SAF-T: група на предприятието", false, saftgroup::title},
+        {"saft.basis", "SAF-T: счетоводна база", false, saftbasis::title},
         {"saft.software_company", "SAF-T: производител на програмата"},
         {"saft.accounts_reviewed", "SAF-T: сметките са прегледани", true},
         {"projects.dimension", "Измерение на проектите"},
@@ -400,12 +420,12 @@ std::optional<SettingLabel> settingOf(const QString &key)
         if (s.key == key)
             return s;
         if (s.key.endsWith(QLatin1Char('.')) && key.startsWith(s.key) && key.size() > s.key.size())
-            return SettingLabel{key, s.label.arg(key.mid(s.key.size())), s.flag};
+            return SettingLabel{key, s.label.arg(key.mid(s.key.size())), s.flag, s.title};
     }
     // The on/off settings of the settings page, by their captions there.
     const QString caption = SettingsService::caption(key);
     if (!caption.isEmpty())
-        return SettingLabel{key, caption, true};
+        return SettingLabel{key, caption, true, nullptr};
     return std::nullopt;
 }
 
@@ -461,6 +481,8 @@ QString valueText(const QString &table, const QString &column, const QJsonValue 
             if (!titled.isEmpty())
                 return titled;
         }
+        if (shown == Shown::Month)
+            return monthText(text);
         return text.isEmpty() ? Emptied : isoText(text);
     }
     case QJsonValue::Double:
@@ -472,6 +494,18 @@ QString valueText(const QString &table, const QString &column, const QJsonValue 
     default:
         return {};
     }
+}
+
+QString emptied()
+{
+    return Emptied;
+}
+
+QString keyText(const QString &table, const QString &key)
+{
+    if (table == QLatin1String("periods") || table == QLatin1String("vat_periods"))
+        return monthText(key);
+    return key;
 }
 
 QString settingLabel(const QString &key)
@@ -489,6 +523,8 @@ QString settingValueText(const QString &key, const QJsonValue &value)
         if (value.toString() == QLatin1String("0"))
             return QStringLiteral("не");
     }
+    if (s && s->title && value.isString() && !value.toString().isEmpty())
+        return s->title(value.toString());
     return valueText(QStringLiteral("settings"), QStringLiteral("value"), value);
 }
 

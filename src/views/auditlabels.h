@@ -21,9 +21,14 @@ bool labelled(const QString &table, const QString &column);
 // flag, "01.01.2026" for a day, "(скрито)" for a masked value, "—" for none.
 // A code of a closed set by its title ("Осчетоводен", "Граждански договор"), an empty text as "(празно)".
 QString valueText(const QString &table, const QString &column, const QJsonValue &value);
+// The text of a value that stands empty in a row the change keeps: "(празно)".
+QString emptied();
+// A row's key as the trail shows it: a month's "2026-10" as "10.2026"; any other key unchanged.
+QString keyText(const QString &table, const QString &key);
 // A setting's label in the trail ("Код на дейността (КИД)"); the key itself for one it does not know.
 QString settingLabel(const QString &key);
-// A setting's stored value as the program shows it: a switch's "да" or "не", else as valueText shows it.
+// A setting's stored value as the program shows it: a switch's "да" or "не", a code of a closed set by its title
+// ("STARTTLS (обикновено порт 587)"), else as valueText shows it.
 QString settingValueText(const QString &key, const QJsonValue &value);
 
 } // namespace tuvel::views::auditlabels

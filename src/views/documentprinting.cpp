@@ -427,9 +427,11 @@ QString DocumentPrinting::safeFileName(QString name)
 
 QString DocumentPrinting::pdfFileName(qint64 id) const
 {
+    // Its type and number are the document's, shown only to who may see it.
     std::optional<Document> doc;
     try {
-        doc = DocumentRepository(db_).load(id);
+        if (refusal(id).isEmpty())
+            doc = DocumentRepository(db_).load(id);
     } catch (const DbError &) {
     }
     if (!doc)

@@ -27,7 +27,7 @@ public:
 
     // The printable content of a document as ready texts; empty when there is no such document or it cannot be read.
     QVariantMap preview(qint64 id) const;
-    // The file name of the document's PDF; "document.pdf" when there is no such document.
+    // The file name of the document's PDF; "document.pdf" when there is no such document or the user may not see it.
     QString pdfFileName(qint64 id) const;
     // Writes the document's A4 PDF to the path; false when there is nothing to write or the file was not written.
     bool writePdf(qint64 id, const QString &path) const;
@@ -36,7 +36,7 @@ public:
 
     // The HTML of a quote, proforma or order; empty when there is no such trade document.
     QString tradeHtml(qint64 tradeId) const;
-    // "Оферта 12.pdf"; empty when there is no such trade document.
+    // "Оферта 12.pdf"; empty when there is no such trade document or the user may not see it.
     QString tradePdfFileName(qint64 tradeId) const;
     // Writes the trade document's A4 PDF to the path; false when there is no such document or the file was not written.
     bool writeTradePdf(qint64 tradeId, const QString &path) const;

@@ -125,9 +125,7 @@ Table invoices(const Context &ctx, bool issued)
             continue;
         if (!search.isEmpty() && !DocumentService::invoiceMatches(doc, search))
             continue;
-        const QString status = doc.typeCode == doctype::CreditNote
-                                   ? QStringLiteral("Кредитно известие")
-                                   : paymentStatusText(items.value(doc.id), doc.posted, doc.stornoOf > 0);
+        const QString status = paymentStatusText(doc, items.value(doc.id));
         const Money vat = doc.vatAmount.value_or(Money{});
         Row r;
         r.docId = doc.id;

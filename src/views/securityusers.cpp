@@ -5,10 +5,15 @@
 
 #include "core/access.h"
 #include "core/database.h"
+#include "core/doctypes.h"
+#include "core/document.h"
+#include "core/documentrepository.h"
 #include "core/money.h"
 #include "core/plural.h"
 #include "services/analytics.h"
+#include "services/attachments.h"
 #include "services/hr.h"
+#include "services/legalparams.h"
 #include "services/security.h"
 #include "services/users.h"
 #include "views/auditlabels.h"
@@ -19,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QRegularExpression>
 
 
 namespace tuvel::views {
@@ -33,22 +39,63 @@ QJsonObject detailsObject(const QString &details)
     return doc.isObject() ? doc.object() : QJsonObject();
 }
 
-// The row's key as the trail shows it: an account's analytic feature by its name ("601 · Обект"), a setting by
-// its label.
-QString auditKey(const Context &ctx, const QString &table, const QString &key)
+// The document a row or a field names, by its reference; one no longer there by the type and number the change
+// held of it, else by its id.
+QString documentNamed(const Context &ctx, qint64 id, const QJsonObject &fields = {})
+{
+    const QString reference = DocumentRepository(ctx.db).reference(id);
+    if (!reference.isEmpty())
+        return reference;
+    const QString type = fields.value(QStringLiteral("type_code")).toArray().at(0).toString();
+    if (!type.isEmpty())
+        return referenceOrDraft(type, fields.value(QStringLiteral("number")).toArray().at(0).toString());
+    return QStringLiteral("ид. № %1").arg(id);
+}
+
+// The row's key as the trail shows it: a document by its reference, a month as "10.2026", an account's analytic
+// feature by its name ("601 · Обект"), a setting by its label.
+QString auditKey(const Context &ctx, const QString &table, const QString &key, const QJsonObject &fields)
 {
     if (table == QLatin1String("settings"))
         return auditlabels::settingLabel(key);
+    bool numbered = false;
+    if (table == QLatin1String("documents")) {
+        const qint64 id = key.toLongLong(&numbered);
+        if (numbered)
+            return documentNamed(ctx, id, fields);
+    }
+    // A VAT entry is the document's: 'документ ' and its id.
+    const QString entryOf = QStringLiteral("документ ");
+    if (table == QLatin1String("vat_entries") && key.startsWith(entryOf)) {
+        const qint64 id = key.mid(entryOf.size()).toLongLong(&numbered);
+        if (numbered)
+            return documentNamed(ctx, id);
+    }
+    // A legal parameter's value: the parameter by its title, from its day.
+    const QString from = QStringLiteral(" от ");
+    if (table == QLatin1String("legal_params") && key.contains(from)) {
+        const std::optional<LegalParamDef> def = LegalParamService{ctx.db, QString()}.def(key.section(from, 0, 0));
+        if (def)
+            return def->title + from + auditlabels::valueText(table, QStringLiteral("valid_from"),
+                                                              key.section(from, 1));
+    }
+    // A file's link: the file's id, the kind of record and its id ("12 · document 24").
+    static const QRegularExpression link(QStringLiteral("^(\\d+) · ([a-z]+) (\\d+)$"));
+    if (const QRegularExpressionMatch m = link.match(key); table == QLatin1String("attachment_links") && m.hasMatch()) {
+        const QString entity = m.captured(2);
+        return m.captured(1) + QStringLiteral(" · ") + AttachmentService::entityName(entity) + QLatin1Char(' ')
+            + (entity == QLatin1String("document") ? documentNamed(ctx, m.captured(3).toLongLong()) : m.captured(3));
+    }
     const QString separator = QStringLiteral(" · ");
     if (table != QLatin1String("account_features") || !key.contains(separator))
-        return key;
+        return auditlabels::keyText(table, key);
     const QString feature = key.section(separator, 1);
     const QString name = AnalyticsService{ctx.db, QString()}.featureName(feature);
     return key.section(separator, 0, 0) + separator + (name.isEmpty() ? feature : name);
 }
 
-// A field's value as the trail shows it: an analytic feature, an insurance profile, a role and a right by their
-// names, a setting's value as its setting reads, the rest as the labels show them.
+// A field's value as the trail shows it: an analytic feature, an insurance profile, a role, a right and a document
+// by their names, a setting's value as its setting reads, the rest as the labels show them.
 QString auditValue(const Context &ctx, const QString &table, const QString &key, const QString &field,
                    const QJsonValue &value)
 {
@@ -66,6 +113,16 @@ QString auditValue(const Context &ctx, const QString &table, const QString &key,
         return auditlabels::settingValueText(key, value);
     if (table == QLatin1String("settings") && field == QLatin1String("key") && value.isString())
         return auditlabels::settingLabel(value.toString());
+    if (table == QLatin1String("legal_params") && field == QLatin1String("key") && value.isString()) {
+        if (const std::optional<LegalParamDef> def = LegalParamService{ctx.db, QString()}.def(value.toString()))
+            return def->title;
+    }
+    if (value.isDouble()
+        && (field == QLatin1String("document_id") || field == QLatin1String("related_doc_id")
+            || field == QLatin1String("storno_of")
+            || (table == QLatin1String("attachment_links") && field == QLatin1String("entity_id")
+                && key.contains(QStringLiteral(" · document ")))))
+        return documentNamed(ctx, auditlabels::truncated(value.toDouble()));
     // A user's role and a right of a role by their names, as the users' and roles' pages show them.
     if (value.isString() && !value.toString().isEmpty()) {
         if ((table == QLatin1String("users") && field == QLatin1String("role"))
@@ -77,6 +134,40 @@ QString auditValue(const Context &ctx, const QString &table, const QString &key,
     return auditlabels::valueText(table, field, value);
 }
 
+// A value of a row the change keeps: none there is a value emptied.
+QString changedValue(const Context &ctx, const QString &table, const QString &key, const QString &field,
+                     const QJsonValue &value)
+{
+    return value.isNull() || value.isUndefined() ? auditlabels::emptied() : auditValue(ctx, table, key, field, value);
+}
+
+// The contract of the employee a change of `employees` is of: as the change leaves it, else as the row has it now;
+// empty for another table.
+QString contractOf(const Context &ctx, const QString &table, const QString &key, const QJsonObject &fields)
+{
+    if (table != QLatin1String("employees"))
+        return {};
+    const QJsonArray pair = fields.value(QStringLiteral("contract_kind")).toArray();
+    const QString changed = pair.at(1).isString() ? pair.at(1).toString() : pair.at(0).toString();
+    return changed.isEmpty() ? HrService{ctx.db, QString()}.contractKind(key.toLongLong()) : changed;
+}
+
+// An employee's record is told by the fields of the contract: a civil contract has no paid leave, working day,
+// service before it or qualification group, and its pay is a fee.
+bool contractHas(const QString &contract, const QString &field)
+{
+    static const QStringList labourOnly = {QStringLiteral("hours_per_day"), QStringLiteral("leave_days"),
+                                           QStringLiteral("qual_group"), QStringLiteral("seniority_micros")};
+    return contract != contractkind::Civil || !labourOnly.contains(field);
+}
+
+QString auditFieldLabel(const QString &table, const QString &contract, const QString &field)
+{
+    if (!contract.isEmpty() && field == QLatin1String("salary_cents"))
+        return contractkind::payTitle(contract);
+    return auditlabels::fieldLabel(table, field);
+}
+
 QString auditSummary(const Context &ctx, const QString &details)
 {
     const QJsonObject o = detailsObject(details);
@@ -86,25 +177,31 @@ QString auditSummary(const Context &ctx, const QString &details)
     const QJsonObject first = changes.first().toObject();
     const QJsonObject fields = first.value(QStringLiteral("fields")).toObject();
     const QString op = first.value(QStringLiteral("op")).toString();
-    qint64 total = 0;
-    for (const QJsonValue &change : changes)
-        total += change.toObject().value(QStringLiteral("fields")).toObject().size();
-    const qint64 more = auditlabels::truncated(o.value(QStringLiteral("more")).toDouble());
-
     const QString table = first.value(QStringLiteral("table")).toString();
     const QString key = first.value(QStringLiteral("key")).toString();
-    QString text = auditlabels::tableLabel(table) + QLatin1Char(' ') + auditKey(ctx, table, key);
+    const QString contract = contractOf(ctx, table, key, fields);
+    QStringList shown;
+    for (const QString &name : fields.keys()) { // keys() is sorted
+        if (contractHas(contract, name))
+            shown << name;
+    }
+    qint64 total = shown.size();
+    for (qsizetype i = 1; i < changes.size(); ++i)
+        total += changes.at(i).toObject().value(QStringLiteral("fields")).toObject().size();
+    const qint64 more = auditlabels::truncated(o.value(QStringLiteral("more")).toDouble());
+
+    QString text = auditlabels::tableLabel(table) + QLatin1Char(' ') + auditKey(ctx, table, key, fields);
     bool described = false;
     if (op == QLatin1String("insert")) {
         text += QStringLiteral(": нов запис");
     } else if (op == QLatin1String("delete")) {
         text += QStringLiteral(": изтрит");
-    } else if (!fields.isEmpty()) {
-        const QString name = fields.keys().first(); // keys() is sorted
+    } else if (!shown.isEmpty()) {
+        const QString &name = shown.first();
         const QJsonArray pair = fields.value(name).toArray();
         text += QStringLiteral(": %1 %2 → %3")
-                    .arg(auditlabels::fieldLabel(table, name), auditValue(ctx, table, key, name, pair.at(0)),
-                         auditValue(ctx, table, key, name, pair.at(1)));
+                    .arg(auditFieldLabel(table, contract, name), changedValue(ctx, table, key, name, pair.at(0)),
+                         changedValue(ctx, table, key, name, pair.at(1)));
         described = true;
     }
     qint64 count = 0;
@@ -173,18 +270,26 @@ Table auditRecord(const Context &ctx)
             object += QStringLiteral(" · нов");
         else if (op == QLatin1String("delete"))
             object += QStringLiteral(" · изтрит");
-        // A row made or taken away leaves nothing emptied: its empty texts are shown as none.
+        // A row made or taken away leaves nothing emptied: its empty values are shown as none, the side it has
+        // not as "—". In a row that stays, a value none is one emptied.
         const bool whole = op == QLatin1String("insert") || op == QLatin1String("delete");
         const auto shown = [&](const QString &name, const QJsonValue &value) {
-            return whole && value.isString() && value.toString().isEmpty() ? QString()
-                                                                          : auditValue(ctx, table, key, name, value);
+            if (!whole)
+                return changedValue(ctx, table, key, name, value);
+            if (value.isString() && value.toString().isEmpty())
+                return QString();
+            const QString text = auditValue(ctx, table, key, name, value);
+            return text == auditlabels::emptied() ? QString() : text;
         };
+        const QString contract = contractOf(ctx, table, key, fields);
         bool firstRow = true;
         for (const QString &name : fields.keys()) {
+            if (!contractHas(contract, name))
+                continue;
             const QJsonArray pair = fields.value(name).toArray();
             t.rows.append(row({cell(firstRow ? object : QString(), QStringLiteral("bold")),
-                               cell(firstRow ? auditKey(ctx, table, key) : QString(), QStringLiteral("mono")),
-                               cell(auditlabels::fieldLabel(table, name)),
+                               cell(firstRow ? auditKey(ctx, table, key, fields) : QString(), QStringLiteral("mono")),
+                               cell(auditFieldLabel(table, contract, name)),
                                cell(shown(name, pair.at(0)), QStringLiteral("muted")),
                                cell(shown(name, pair.at(1)))}));
             firstRow = false;

@@ -133,6 +133,8 @@ QString DocumentPrinting::tradeHtml(qint64 tradeId) const
 
 QString DocumentPrinting::tradePdfFileName(qint64 tradeId) const
 {
+    if (!access::can(db_, user_, rightToSeeTrade(tradeId)))
+        return {};
     const std::optional<TradeDoc> doc = TradeService(db_, user_).load(tradeId);
     return doc ? safeFileName(doc->reference()) + QStringLiteral(".pdf") : QString();
 }

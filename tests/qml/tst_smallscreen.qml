@@ -204,6 +204,43 @@ Item {
             menu.close()
         }
 
+        // The visible item under `item` that shows the text.
+        function findText(item, text) {
+            if (item.visible && item.text === text)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = item.children[i].visible ? findText(item.children[i], text) : null
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        // A protocol of an intra-Community acquisition switched to its lines, in a currency of its own: the row of
+        // the entry mode keeps its labels apart and inside the dialog, at once and after the dialog has grown.
+        function test_8_linesRowApart() {
+            main.runAction("new:vop")
+            tryCompare(main.newDialog, "opened", true)
+            const dialog = main.newDialog
+            dialog.form.pickCurrency("USD")
+            dialog.form.byLines = true
+            const apart = () => {
+                const mode = inWindow(findText(dialog.contentItem, "Въвеждане"))
+                const currency = inWindow(findText(dialog.contentItem, "Валута"))
+                const rate = inWindow(findChild(dialog.contentItem, "linesRate"))
+                const right = inWindow(dialog.contentItem).right
+                return (currency.x >= mode.right || currency.y >= mode.bottom) && rate.x >= currency.right
+                       && rate.right <= right
+            }
+            waitForRendering(dialog.contentItem)
+            verify(apart())
+            tryVerify(() => dialog.width === Math.min(1180, dialog.maxWidth))
+            waitForRendering(dialog.contentItem)
+            verify(apart())
+            dialog.close()
+            tryCompare(dialog, "opened", false)
+        }
+
         // Ctrl+N on the sales tab starts a sales invoice, whose partners are the customers (a partner that is only
         // a supplier is left out); a purchase invoice offers the suppliers again.
         function test_7_salesShortcutAndCustomers() {

@@ -234,7 +234,7 @@ void TestAssetNotes::disposals()
                                 "отписването и след него амортизация не се начислява: сторнирайте начислението, "
                                 "отпишете актива и начислете месеца отново.")
                      .arg(month, 2, 10, QLatin1Char('0'))
-                     .arg(DocumentRepository(b.d()).load(accrual.id)->reference()));
+                     .arg(QStringLiteral("МО ") + DocumentRepository(b.d()).load(accrual.id)->number));
         QCOMPARE(b.content(), before);
         QVERIFY(b.service().storno(accrual.id, sold).ok());
     }

@@ -387,9 +387,12 @@ void TestDemo::demoCarriesWhatItsFeaturesUse_data()
         << "SELECT a.salary_cents FROM employee_agreements a JOIN employees e ON e.id = a.employee_id "
            "WHERE e.name = 'Мария Иванова' AND a.change_date = '2026-12-01' AND a.position = e.position"
         << qint64(175000);
-    // The codes the agency's list lacks or gives another meaning, the profit tax among the other taxes.
+    // The codes the agency's list lacks or gives another meaning, the profit tax among the other taxes and the
+    // allowance for impaired receivables as the list's 251.
     QTest::newRow("the SAF-T accounts")
-        << "SELECT COUNT(*) * 10 + SUM(account_code = '691' AND saft_code = '60605') FROM saft_accounts" << qint64(111);
+        << "SELECT COUNT(*) * 100 + SUM(account_code = '691' AND saft_code = '60605') * 10 "
+           "+ SUM(account_code = '491' AND saft_code = '251') FROM saft_accounts"
+        << qint64(1211);
     // What an invoice prints of its recipient and of how it was paid.
     QTest::newRow("every partner has an address")
         << "SELECT COUNT(*) FROM partners WHERE TRIM(COALESCE(address, '')) = ''" << qint64(0);

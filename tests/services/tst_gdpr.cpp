@@ -6,7 +6,9 @@
 #include "services/attachments.h"
 #include "services/attachmentstore.h"
 #include "services/gdpr.h"
+#include "services/hr.h"
 #include "services/partners.h"
+#include "services/payroll.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -151,6 +153,8 @@ private slots:
     void erasesEmployee();
     void erasesPartner();
     void erasedPartnerLeavesNothing();
+    void erasureEmptiesTheLog_data();
+    void erasureEmptiesTheLog();
     void eraseRefusals();
     void exportsEmployee();
     void exportsPartner();
@@ -487,6 +491,81 @@ void TestGdpr::erasedPartnerLeavesNothing()
     QVERIFY(bytes.size() > 100'000);
     for (const QString &secret : secrets)
         QVERIFY2(!bytes.contains(secret.toUtf8()), qPrintable(secret));
+}
+
+void TestGdpr::erasureEmptiesTheLog_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("partner") << QStringLiteral("partner");
+    QTest::newRow("employee") << QStringLiteral("employee");
+}
+
+// A card saved and then erased while the company stays open: the person's values were in the log's frames and the
+// pages of the file; once the erasure answers, neither the file, its log nor the attachment store holds one.
+void TestGdpr::erasureEmptiesTheLog()
+{
+    QFETCH(QString, kind);
+    People b;
+    // EGN 850101123?: 8·2 + 5·4 + 0·8 + 1·5 + 0·10 + 1·9 + 1·7 + 2·3 + 3·6 = 81, 81 mod 11 = 4.
+    const QStringList secrets = {QStringLiteral("Иванка Заличенова"), QStringLiteral("8501011234"),
+                                 QStringLiteral("BG18RZBB91550123456789"), QStringLiteral("ivanka@example.bg"),
+                                 QStringLiteral("Договор Иванка")};
+    qint64 id = 0;
+    if (kind == QStringLiteral("partner")) {
+        PartnerInput card;
+        card.name = QStringLiteral("Иванка Заличенова");
+        card.eik = secrets.at(1);
+        card.iban = secrets.at(2);
+        card.email = secrets.at(3);
+        card.country = QStringLiteral("BG");
+        const PartnerService partners{b.d(), access::System};
+        const OpResult saved = partners.save(card);
+        QCOMPARE(saved.error, QString());
+        id = saved.id;
+        QCOMPARE(AttachmentService(b.d(), access::System)
+                     .add(QStringLiteral("Договор Иванка.txt"), QByteArray("Договор с Иванка Заличенова, 8501011234"),
+                          QStringLiteral("partner"), id, 0, {})
+                     .error,
+                 QString());
+    } else {
+        Employee e;
+        e.name = secrets.at(0);
+        e.egn = secrets.at(1);
+        e.iban = secrets.at(2);
+        e.hired_on = QDate(2015, 2, 1);
+        e.left_on = QDate(2018, 6, 30);
+        e.salary_cents = Money{150000};
+        const PayrollService payroll{b.d(), access::System};
+        const OpResult saved = payroll.saveEmployee(e);
+        QCOMPARE(saved.error, QString());
+        id = saved.id;
+        EmployeeFile file;
+        file.email = secrets.at(3);
+        file.address = QStringLiteral("Договор Иванка, ул. Липа 3");
+        const HrService hr{b.d(), access::System};
+        QCOMPARE(hr.setFile(id, file).error, QString());
+    }
+    QVERIFY(b.service().setKeepYears(1).ok());
+    const QString path = b.path();
+    const QStringList files = {path, path + QStringLiteral("-wal"), AttachmentStore::pathFor(path),
+                               AttachmentStore::pathFor(path) + QStringLiteral("-journal"),
+                               AttachmentStore::pathFor(path) + QStringLiteral("-wal")};
+    const auto bytes = [&] {
+        QByteArray all;
+        for (const QString &f : files)
+            all += test::bytesOf(f);
+        return all;
+    };
+    QVERIFY(bytes().contains(secrets.at(3).toUtf8()));
+
+    const OpResult erased = b.service().erase(QStringLiteral("%1-%2").arg(kind).arg(id), QDate(2030, 1, 1));
+    QCOMPARE(erased.error, QString());
+    const QByteArray after = bytes();
+    for (const QString &secret : secrets)
+        QVERIFY2(!after.contains(secret.toUtf8()), qPrintable(secret));
+    QCOMPARE(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+    // The record says that the log went too.
+    QVERIFY(b.lastRecord().details.contains(QStringLiteral("журналът на файла (WAL)")));
 }
 
 void TestGdpr::eraseRefusals()

@@ -17,6 +17,15 @@ SettlementInput settle(const QString &key, qint64 cents, qint64 fxCents = 0, qin
     return in;
 }
 
+// A posted invoice as the invoice lists read it beside its item.
+Document postedInvoice()
+{
+    Document doc;
+    doc.typeCode = QStringLiteral("ФА");
+    doc.posted = true;
+    return doc;
+}
+
 QString keys(const QList<OpenItem> &items)
 {
     QStringList list;
@@ -360,7 +369,7 @@ void TestSettlements::currencyItems()
     QCOMPARE(item.paid, Money{11300});
     QCOMPARE(item.fxPaid, Money{19000});
     QCOMPARE(b.settlements().items(SettlementSide::Receivable, true).size(), 1);
-    QCOMPARE(paymentStatusText(item, true, false), QStringLiteral("Частично · остават 4,40 USD"));
+    QCOMPARE(paymentStatusText(postedInvoice(), item), QStringLiteral("Частично · остават 4,40 USD"));
     QCOMPARE(test::errorOf([&] { b.pay(key, 1, false, 1); }),
              QStringLiteral("Сумата 0,01 е по-голяма от остатъка по ФА 1 (0,00)."));
 
@@ -713,7 +722,10 @@ void TestSettlements::paymentStatus()
     item.fxAmount = Money{fxAmount};
     item.fxPaid = Money{fxPaid};
     item.dueDate = due;
-    QCOMPARE(paymentStatusText(item, posted, storno), text);
+    Document doc;
+    doc.posted = posted;
+    doc.stornoOf = storno ? 1 : 0;
+    QCOMPARE(paymentStatusText(doc, item), text);
 }
 
 // An invoice credited whole, nothing paid on it, is reversed by its note and told as credited, not as reversed by
@@ -745,7 +757,7 @@ void TestSettlements::wholeCreditIsNoStorno()
         QVERIFY(loaded->reversed && ahead->reversed && listed.value(id).reversed);
         QCOMPARE(loaded->credited, id == credited);
         QCOMPARE(ahead->credited, id == credited);
-        QCOMPARE(paymentStatusText(listed.value(id), true, false), text);
+        QCOMPARE(paymentStatusText(postedInvoice(), listed.value(id)), text);
     }
 }
 

@@ -413,10 +413,11 @@ void TestDocumentActions::pdf()
     QVERIFY(!actions.exportPdf(id, QUrl::fromLocalFile(dir.filePath(QStringLiteral("няма/папка.pdf")))));
     QCOMPARE(said.events, QStringList{"error:PDF файлът не може да бъде записан."});
 
-    // Printing where no program opens a PDF: the file is written, and the message says where it is.
+    // Printing where no program opens a PDF: the file is written, and the message says where it is; Qt's own
+    // message of the refused handler, which names the file, stays off the log.
     QObject noViewer;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &noViewer, "open"); // a handler without the method
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("No such method")));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("No such method")));
     said.events.clear();
     const bool printed = actions.print(id);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));

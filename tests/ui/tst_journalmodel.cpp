@@ -400,8 +400,8 @@ void TestJournalModel::ribbonConditions_data()
     QTest::newRow("reversed") << "reversed" << "Сторниран" << false << false << true << "ФА 1";
     QTest::newRow("storno") << "storno" << "Сторно" << false << false << false << "СТ 1";
     QTest::newRow("note with storno_of") << "note" << "Осчетоводен" << false << false << false << "КИ 3";
-    // An invoice credited whole by its note is not reversed by a storno.
-    QTest::newRow("credited whole") << "credited" << "Кредитиран изцяло" << false << false << true << "ФА 2";
+    // As its item reads in the invoices' list.
+    QTest::newRow("credited whole") << "credited" << "Кредитирана изцяло" << false << false << true << "ФА 2";
 }
 
 void TestJournalModel::ribbonConditions()
@@ -423,7 +423,7 @@ void TestJournalModel::ribbonConditions()
     s.db->exec(QStringLiteral("UPDATE documents SET type_code = 'КИ', number = '0003', storno_of = ?, status = 'posted' "
                               "WHERE id = ?"),
                {drafted, note});
-    const qint64 credited = s.post(PostBooks::single(QStringLiteral("ФА"), s.bgWithVat, QStringLiteral("702"), 20000));
+    const qint64 credited = s.post(PostBooks::single(QStringLiteral("ФА"), s.bgWithVat, QStringLiteral("702"), 5000));
     QCOMPARE(s.service().creditNote(credited, Day).error, QString());
     const QHash<QString, qint64> ids{{"draft", drafted}, {"posted", posted}, {"reversed", reversed},
                                      {"storno", storno.id}, {"note", note}, {"credited", credited}};

@@ -126,6 +126,8 @@ private slots:
     void cleanupTestCase();
     void calls_data();
     void calls();
+    void pdfNameTakesTheRight_data();
+    void pdfNameTakesTheRight();
     void rightToSeeByKind_data();
     void rightToSeeByKind();
     void tAccountTakesJournalRight_data();
@@ -283,6 +285,29 @@ void TestLeavingRights::calls()
     // Nothing of the company changed; the refusal itself is on record once.
     QCOMPARE(b.kept(), company);
     QCOMPARE(b.refusals(), refusals + 1);
+}
+
+void TestLeavingRights::pdfNameTakesTheRight_data()
+{
+    QTest::addColumn<QString>("who");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("narrow") << "narrow" << "document.pdf";
+    QTest::newRow("nobody") << "nobody" << "document.pdf";
+    QTest::newRow("admin") << "admin" << "ФП 77-2026.pdf";
+}
+
+// The name of a document's PDF carries its type and number: only to who may see the document.
+void TestLeavingRights::pdfNameTakesTheRight()
+{
+    QFETCH(QString, who);
+    QFETCH(QString, name);
+    LeavingBooks b;
+    b.as(who);
+    QSignalSpy toasts(&b.app, &AppController::toastRequested);
+    const DocumentActions actions;
+    QCOMPARE(actions.pdfFileName(b.bought), name);
+    QCOMPARE(actions.suggestedPdfUrl(b.bought).fileName(), name);
+    QCOMPARE(toasts.size(), 0);
 }
 
 void TestLeavingRights::rightToSeeByKind_data()

@@ -702,7 +702,8 @@ void TestTableModel::printWithoutViewer()
     model.setView(QStringLiteral("help.l"));
     QObject noViewer;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &noViewer, "open"); // a handler without the method
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("No such method")));
+    // Qt's own message of the refused handler, which names the file, stays off the log.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("No such method")));
     const bool printed = model.printTable();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QVERIFY(!printed);

@@ -4,7 +4,10 @@
 #include "core/documentrepository.h"
 #include "core/periods.h"
 #include "services/analytics.h"
+#include "services/attachments.h"
 #include "services/declarations.h"
+#include "services/legalparams.h"
+#include "services/mail.h"
 #include "services/documents.h"
 #include "services/payroll.h"
 #include "services/pricing.h"
@@ -70,8 +73,14 @@ private slots:
         const views::Table first = c.view(QStringLiteral("file.audit:%1").arg(listed));
         QCOMPARE(rowsOf(first).first(), (QStringList{"Ценова листа · нов", id, "Активна", Dash, "да"}));
         QVERIFY(rowsOf(first).contains(QStringList({"", "", "Важи от", Dash, "01.01.2026"})));
+        // A value the row had not is an empty one, as is one emptied.
         const views::Table trail = c.view(QStringLiteral("file.audit"));
-        QCOMPARE(trail.rows.first().cells.at(3).text, QStringLiteral("Ценова листа %1: Важи до — → 31.12.2026").arg(id));
+        QCOMPARE(trail.rows.first().cells.at(3).text,
+                 QStringLiteral("Ценова листа %1: Важи до (празно) → 31.12.2026").arg(id));
+        list.validTo = QDate();
+        QVERIFY(pricing.saveList(list).ok());
+        QCOMPARE(rowsOf(c.view(QStringLiteral("file.audit:%1").arg(lastAuditId(c)))),
+                 (QList<QStringList>{{"Ценова листа", id, "Важи до", "31.12.2026", "(празно)"}}));
     }
 
     // An account's analytic feature is named by what it keeps.
@@ -117,19 +126,39 @@ private slots:
         const views::Table posting = c.view(QStringLiteral("file.audit:%1").arg(lastAuditId(c)));
         QVERIFY2(rowsOf(posting).contains(QStringList({"", "", "Състояние", "Чернова", "Осчетоводен"})),
                  qPrintable(rowsOf(posting).value(0).join(QLatin1Char('|'))));
+        // The document by its type and number, not by its row.
+        const QList<QStringList> posted = rowsOf(posting);
+        QVERIFY2(std::any_of(posted.cbegin(), posted.cend(),
+                             [](const QStringList &r) { return r.mid(0, 2) == QStringList{"Документ", "МО 1"}; }),
+                 qPrintable(posted.value(1).join(QLatin1Char('|'))));
+
+        // A file linked to the document names the document so too.
+        const OpResult attached = AttachmentService(*c.db, user).add(QStringLiteral("ордер.txt"), QByteArray("ордер"),
+                                                                     QStringLiteral("document"), id, 0, {});
+        QCOMPARE(attached.error, QString());
+        const QList<QStringList> linked = rowsOf(c.view(QStringLiteral("file.audit:%1").arg(lastAuditId(c))));
+        QVERIFY2(linked.contains(QStringList({"Връзка на прикачен файл · нов",
+                                              QStringLiteral("%1 · Документ МО 1").arg(attached.id), "Файл (ид. №)",
+                                              Dash, QString::number(attached.id)})),
+                 qPrintable(linked.value(0).join(QLatin1Char('|'))));
+        QVERIFY(linked.contains(QStringList({"", "", "Обект", Dash, "Документ"})));
+        QVERIFY(linked.contains(QStringList({"", "", "Запис на обекта", Dash, "МО 1"})));
 
         QCOMPARE(PeriodService(*c.db, user).close(2026, 1).error, QString());
         const views::Table closing = c.view(QStringLiteral("file.audit:%1").arg(lastAuditId(c)));
         QVERIFY2(rowsOf(closing).contains(QStringList({"", "", "Състояние", "Отворен", "Приключен"})),
                  qPrintable(rowsOf(closing).value(0).join(QLatin1Char('|'))));
-        QVERIFY(c.view(QStringLiteral("file.audit")).rows.first().cells.at(3).text.contains(QStringLiteral("Приключен")));
+        // A month as the window writes it.
+        QCOMPARE(rowsOf(closing).first().mid(0, 2), (QStringList{"Период", "01.2026"}));
+        QVERIFY(c.view(QStringLiteral("file.audit")).rows.first().cells.at(3).text.startsWith(QStringLiteral("Период 01.2026")));
 
         Employee e;
         e.name = QStringLiteral("Гергана Колева");
         e.contract_kind = contractkind::Civil;
         e.hired_on = QDate(2026, 3, 1);
         e.salary_cents = Money{150000};
-        QCOMPARE(PayrollService(*c.db, user).saveEmployee(e).error, QString());
+        const OpResult contractor = PayrollService(*c.db, user).saveEmployee(e);
+        QCOMPARE(contractor.error, QString());
         const QList<QStringList> hired = rowsOf(c.view(QStringLiteral("file.audit:%1").arg(lastAuditId(c))));
         QVERIFY(hired.contains(QStringList({"", "", "Вид договор", Dash, "Граждански договор"})));
         QVERIFY(hired.contains(
@@ -139,6 +168,22 @@ private slots:
         QVERIFY(hired.contains(QStringList({"", "", "Вид осигурен", Dash, ""})));
         for (const QStringList &r : hired)
             QVERIFY2(!r.contains(QStringLiteral("civil")) && !r.contains(QStringLiteral("CIV")), qPrintable(r.join('|')));
+        // The contract's record by its own fields: a fee, and no paid leave, working day, service before it or
+        // qualification group, which a civil contract has not.
+        QVERIFY(hired.contains(QStringList({"", "", "Възнаграждение по договора, EUR", Dash, "1\u00A0500,00"})));
+        for (const QStringList &r : hired) {
+            for (const QString &labour : {QStringLiteral("Основна заплата, EUR"), QStringLiteral("Часове на ден"),
+                                          QStringLiteral("Платен отпуск годишно, дни"),
+                                          QStringLiteral("Квалификационна група"),
+                                          QStringLiteral("Трудов стаж преди, години")})
+                QVERIFY2(r.value(2) != labour, qPrintable(r.join('|')));
+        }
+        e.id = contractor.id;
+        e.salary_cents = Money{160000};
+        QCOMPARE(PayrollService(*c.db, user).saveEmployee(e).error, QString());
+        QCOMPARE(c.view(QStringLiteral("file.audit")).rows.first().cells.at(3).text,
+                 QStringLiteral("Служител %1: Възнаграждение по договора, EUR 1\u00A0500,00 → 1\u00A0600,00")
+                     .arg(contractor.id));
 
         const DeclarationService declarations(*c.db, user);
         DeclarationSettings s = declarations.settings();
@@ -155,6 +200,27 @@ private slots:
                  qPrintable(changed.value(0).join(QLatin1Char('|'))));
         for (const QStringList &r : made + changed)
             QVERIFY2(!r.join(QLatin1Char('|')).contains(QStringLiteral("payroll.")), qPrintable(r.join(QLatin1Char('|'))));
+
+        // A legal parameter by its title, from its day.
+        QCOMPARE(LegalParamService(*c.db, user).set(QStringLiteral("interest.late_rate"), QDate(2026, 7, 1),
+                                                     QStringLiteral("10"), {})
+                     .error,
+                 QString());
+        const QList<QStringList> rate = rowsOf(c.view(QStringLiteral("file.audit:%1").arg(lastAuditId(c))));
+        QVERIFY2(rate.value(0).mid(0, 2)
+                     == QStringList({"Законов параметър · нов", "Годишна лихва за забава, % от 01.07.2026"}),
+                 qPrintable(rate.value(0).join(QLatin1Char('|'))));
+        QVERIFY(rate.contains(QStringList({"", "", "Ключ", Dash, "Годишна лихва за забава, %"})));
+
+        // A setting of a closed set by the title its form offers.
+        MailSettings mail{QStringLiteral("smtp.firma.bg"), 587, mailsecurity::StartTls, QString(),
+                          QStringLiteral("office@firma.bg"), QString()};
+        QCOMPARE(MailService(*c.db, user).saveSettings(mail).error, QString());
+        const QList<QStringList> mailed = rowsOf(c.view(QStringLiteral("file.audit:%1").arg(lastAuditId(c))));
+        QVERIFY(mailed.contains(QStringList({"Настройка · нов", "Защита на връзката с пощенския сървър", "Ключ", Dash,
+                                             "Защита на връзката с пощенския сървър"})));
+        QVERIFY2(mailed.contains(QStringList({"", "", "Стойност", Dash, "STARTTLS (обикновено порт 587)"})),
+                 qPrintable(mailed.value(0).join(QLatin1Char('|'))));
     }
 
     // A switch's setting reads as a switch; a setting of a prefix takes the rest of its key into its label; one
@@ -172,6 +238,14 @@ private slots:
         QTest::newRow("a day") << "vat.cash_from" << "2026-04-01" << "Касова отчетност на ДДС от" << "01.04.2026";
         QTest::newRow("by prefix") << "policy.depr_rate.IV" << "30" << "Норма на амортизация за категория IV, %" << "30";
         QTest::newRow("unknown") << "some.key" << "x" << "some.key" << "x";
+        // The closed sets of the settings, by the titles their forms offer.
+        QTest::newRow("mail security") << "mail.security" << "ssl" << "Защита на връзката с пощенския сървър"
+                                       << "SSL/TLS (обикновено порт 465)";
+        QTest::newRow("SAF-T basis") << "saft.basis" << "A" << "SAF-T: счетоводна база" << "Търговско предприятие";
+        QTest::newRow("SAF-T group") << "saft.group" << "5" << "SAF-T: група на предприятието" << "Не";
+        QTest::newRow("approval levels") << "payments.approval_levels" << "2" << "Нива на одобрение на плащанията"
+                                         << "Две нива: второ одобрение от трети потребител";
+        QTest::newRow("emptied") << "mail.security" << "" << "Защита на връзката с пощенския сървър" << "(празно)";
     }
 
     void settingLabels()

@@ -171,7 +171,7 @@ void TestFileViews::auditSummaries_data()
                             << "Потребител 2: Парола (скрито) → (скрито)";
     QTest::newRow("cents and null")
         << R"({"changes":[{"table":"loans","key":"1","op":"update","fields":{"amount_cents":[123456.7,null]}}]})"
-        << "loans 1: amount, EUR 1\u00a0234,56 → —";
+        << "loans 1: amount, EUR 1\u00a0234,56 → (празно)";
     QTest::newRow("deletion") << R"({"changes":[{"table":"partners","key":"9","op":"delete","fields":{"name":["Х",null]}}]})"
                               << "Контрагент 9: изтрит";
     QTest::newRow("not json") << "{broken" << "";
@@ -206,7 +206,8 @@ void TestFileViews::auditDetail()
     const views::Table t = c.view(QStringLiteral("file.audit:%1").arg(id));
     QCOMPARE(t.title, QStringLiteral("not a time · Иван"));
     QCOMPARE(t.subtitle, QStringLiteral("Промяна"));
-    QCOMPARE(rowsOf(t), (QList<QStringList>{{"Контрагент", "7", "Населено място", "Русе", Dash},
+    // The town emptied, the login of a user made: only the row made has no side before it.
+    QCOMPARE(rowsOf(t), (QList<QStringList>{{"Контрагент", "7", "Населено място", "Русе", "(празно)"},
                                             {"", "", "Наименование", "А", "Б"},
                                             {"Потребител · нов", "3", "Име за вход", Dash, "ana"},
                                             {"и още 2 променени записа", "", "", "", ""}}));

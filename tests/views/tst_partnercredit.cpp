@@ -89,6 +89,8 @@ class TestPartnerCredit : public QObject {
 private slots:
     void creditNoteOnAPaidSale();
     void supplierNoteOnAPaidPurchase();
+    void paymentStates_data();
+    void paymentStates();
 };
 
 // An invoice of 1 500,00 + 300,00 paid in full, then credited whole: the 1 800,00 paid stay the customer's credit
@@ -112,7 +114,7 @@ void TestPartnerCredit::creditNoteOnAPaidSale()
              QStringLiteral("Надплатена с 1\u00A0800,00 · warn"));
 
     QVERIFY(b.receivables().setOff(key(paid), key(other), QDate(2026, 3, 31)).ok());
-    QCOMPARE(b.lastAction(), QStringLiteral("Прихванати 120,00 EUR, надплатени по ФА 1, срещу ФА 2 на Алфа"));
+    QCOMPARE(b.lastAction(), QStringLiteral("Прихванати 120,00 EUR по ФА 1 срещу ФА 2 на Алфа"));
     const qint64 later = b.invoice(sale, 200000);
     QCOMPARE(shown(b.view(QStringLiteral("sales.rec")), 9),
              (QStringList{"0000000001 -1 680,00 Прихвани", "0000000004 2 400,00", "Сметка 411: 720,00 \u2713"}));
@@ -165,6 +167,112 @@ void TestPartnerCredit::supplierNoteOnAPaidPurchase()
     QCOMPARE(shown(b.view(QStringLiteral("buy.pay")), 5), (QStringList{"Сметка 401: 0,00 \u2713"}));
     QCOMPARE(b.bank(QStringLiteral("503"), QStringLiteral("401"), 100, key(bought)).error,
              QStringLiteral("Сумата 1,00 е по-голяма от остатъка по ФП Д-1 (0,00)."));
+}
+
+void TestPartnerCredit::paymentStates_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("invoice"); // the invoice's payment cell
+    QTest::addColumn<QString>("note");    // the credit note's, of a state that makes one
+    // Each invoice is 200,00 + 40,00 = 240,00.
+    for (const QString &type : {QStringLiteral("ФА"), QStringLiteral("ФП")}) {
+        const QByteArray side = type == QStringLiteral("ФА") ? "sale" : "purchase";
+        const auto row = [&](const char *state) -> QTestData & {
+            return QTest::newRow((side + ' ' + state).constData()) << type << QString::fromLatin1(state);
+        };
+        row("paid") << QStringLiteral("Платена") << QString();
+        // 240,00 − 100,00 = 140,00.
+        row("part paid") << QStringLiteral("Частично · остават 140,00") << QString();
+        row("written off") << QStringLiteral("Отписана") << QString();
+        row("part written off") << QStringLiteral("Частично платена · отписани 120,00") << QString();
+        row("set off") << QStringLiteral("Платена") << QString();
+        row("set off, written off") << QStringLiteral("Частично платена · отписани 120,00") << QString();
+        row("credited") << QStringLiteral("Кредитирана изцяло") << QStringLiteral("Кредитно известие");
+    }
+}
+
+// An invoice paid, paid in part, written off after a payment or a set-off, set off against the partner's credit on
+// another invoice (one paid and then credited whole), or credited whole: its line in the list of invoices of its
+// side tells how it was settled, and a credit note is told as one, issued or received.
+void TestPartnerCredit::paymentStates()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, state);
+    QFETCH(QString, invoice);
+    QFETCH(QString, note);
+    CreditBooks b;
+    b.account(QStringLiteral("699"), QStringLiteral("expense"));
+    const bool sale = type == QStringLiteral("ФА");
+    const QString list = sale ? QStringLiteral("sales.inv") : QStringLiteral("buy.inv");
+    int numbers = 0;
+    const auto bill = [&](qint64 base) {
+        return b.invoice(type, base, sale ? QString() : QStringLiteral("Д-%1").arg(++numbers));
+    };
+    const auto pay = [&](qint64 cents, qint64 id) {
+        const OpResult r = sale ? b.bank(QStringLiteral("503"), QStringLiteral("411"), cents, key(id))
+                                : b.bank(QStringLiteral("401"), QStringLiteral("503"), cents, key(id));
+        QVERIFY2(r.ok(), qPrintable(r.error));
+    };
+    // The note of the whole invoice: the company's own, or the supplier's of the whole base.
+    const auto creditWhole = [&](qint64 id, qint64 base) {
+        if (sale)
+            return b.service().creditNote(id, Day.addDays(6));
+        ReceivedNote received;
+        received.number = QStringLiteral("КИ-77");
+        received.issued = Day.addDays(6);
+        received.received = Day.addDays(6);
+        received.base = Money{base};
+        received.reason = QStringLiteral("връщане");
+        return b.service().receivedNote(id, received);
+    };
+    const auto setOff = [&](qint64 base, qint64 id) {
+        const qint64 other = bill(base);
+        pay(base * 6 / 5, other);
+        QVERIFY(creditWhole(other, base).ok());
+        const OpResult r = b.receivables().setOff(key(other), key(id), Today);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+    };
+    const auto writeOff = [&](qint64 id) {
+        const OpResult r =
+            b.receivables().writeOff(key(id), Today, sale ? QStringLiteral("699") : QStringLiteral("703"), true, false);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+    };
+
+    const qint64 id = bill(20000);
+    qint64 noteId = 0;
+    if (state == QStringLiteral("paid"))
+        pay(24000, id);
+    else if (state == QStringLiteral("part paid"))
+        pay(10000, id);
+    else if (state == QStringLiteral("written off"))
+        writeOff(id);
+    else if (state == QStringLiteral("part written off")) {
+        pay(12000, id);
+        writeOff(id);
+    } else if (state == QStringLiteral("set off"))
+        setOff(20000, id);
+    else if (state == QStringLiteral("set off, written off")) {
+        setOff(10000, id);
+        writeOff(id);
+    } else if (state == QStringLiteral("credited")) {
+        const OpResult r = creditWhole(id, 20000);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        noteId = r.id;
+    }
+    if (QTest::currentTestFailed())
+        return;
+    const views::Table t = b.view(list);
+    const auto cellOf = [&](qint64 docId) {
+        for (const views::Row &r : t.rows) {
+            if (r.docId == docId)
+                return r.cells.last().text;
+        }
+        return QString();
+    };
+    QCOMPARE(cellOf(id), invoice);
+    if (!note.isEmpty())
+        QCOMPARE(cellOf(noteId), note);
 }
 
 QTEST_GUILESS_MAIN(TestPartnerCredit)

@@ -8,6 +8,7 @@
 #include "services/assetlife.h"
 #include "services/assets.h"
 #include "services/hr.h"
+#include "services/support.h"
 
 #include <algorithm>
 
@@ -25,6 +26,13 @@ constexpr FieldType Check = FieldType::Check;
 QString workingDay(const Env &env)
 {
     return dateText(env.workingDate());
+}
+
+// The account that takes a disposed asset's book value when the chart names none for it: the other expenses, opened
+// with their SAF-T account when the chart lacks them.
+QList<SuggestedAccount> bookValueAccount()
+{
+    return {{QStringLiteral("609"), QStringLiteral("Други разходи"), acckind::Expense, QStringLiteral("60909")}};
 }
 
 QVariantList employeeOptions(const Database &db)
@@ -225,19 +233,27 @@ QVariantMap moneyFormsOf(const Env &env, const FixedAsset &a, const QString &hea
                          field(QStringLiteral("account"), QStringLiteral("Сметка на актива"), QString(), Combo,
                                sectionTwoOptions(env.db, {a.accountCode, a.depreciationCode}), true),
                          field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, Check, {}, true)});
+    // A disposal that the month's depreciation stands in the way of is refused before its form, naming the accrual.
+    if (const QString accrued = AssetLife{env.db, {}}.disposalProblem(a, env.workingDate()); !accrued.isEmpty())
+        return {{QStringLiteral("refusal"), accrued}};
     const QVariantList reasons{option(assetdisposal::Sale, QStringLiteral("Продажба")),
                                option(assetdisposal::Scrap, QStringLiteral("Брак")),
                                option(assetdisposal::Loss, QStringLiteral("Липса"))};
+    QString missing;
+    QString account = usualAccount(env.db, {QStringLiteral("6")}, {QStringLiteral("балансова стойност")}, {});
+    if (account.isEmpty())
+        account = suggestedAccount(env.db, {}, bookValueAccount(), &missing);
     return describe(QStringLiteral("Отписване на ") + heading,
                     QStringLiteral("мемориален ордер: Дт %1 / Кт %2 за натрупаната амортизация и Дт избраната сметка "
                                    "/ Кт %2 за балансовата стойност. За месеца на отписването не се начислява "
                                    "амортизация. При продажба фактурата към купувача се издава отделно.")
-                        .arg(a.depreciationCode, a.accountCode),
+                            .arg(a.depreciationCode, a.accountCode)
+                        + missing,
                     Order,
                     {dateField(QStringLiteral("date"), QStringLiteral("Дата"), workingDay(env)),
                      field(QStringLiteral("why"), QStringLiteral("Причина"), assetdisposal::Scrap, Combo, reasons, true),
-                     field(QStringLiteral("account"), QStringLiteral("Сметка за балансовата стойност"), QString(), Combo,
-                           accountOptions(env.db, false), true),
+                     field(QStringLiteral("account"), QStringLiteral("Сметка за балансовата стойност"), account, Combo,
+                           withSuggested(env.db, accountOptions(env.db, false), bookValueAccount()), true),
                      field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, Check, {}, true)});
 }
 
@@ -350,9 +366,13 @@ QVariantMap lifeSubmit(const Env &env, const QString &kind, const QString &arg, 
     const QString account = text(values, QStringLiteral("account"));
     if (kind == QLatin1String("assetcommission"))
         return done(env, life.commission(id, day, account, post), postingMessage(values), go);
-    if (kind == QLatin1String("assetdispose"))
-        return done(env, life.dispose(id, day, text(values, QStringLiteral("why")), account, post), postingMessage(values),
-                    go);
+    if (kind == QLatin1String("assetdispose")) {
+        const OpResult r = transact(env.db, [&]() -> OpResult {
+            const OpResult opened = openSuggested(env, {account}, bookValueAccount());
+            return opened.ok() ? life.dispose(id, day, text(values, QStringLiteral("why")), account, post) : opened;
+        });
+        return done(env, r, postingMessage(values), go);
+    }
     const std::optional<Money> amount = moneyValue(values, QStringLiteral("amount"));
     if (!amount)
         return error(QStringLiteral("Невалидна сума."));

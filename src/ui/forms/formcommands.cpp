@@ -2,6 +2,7 @@
 // attached files.
 
 #include "ui/forms/forms.h"
+#include "app/desktoplinks.h"
 #include "core/datetext.h"
 #include "ui/forms/formfiles_p.h"
 
@@ -28,7 +29,6 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -466,7 +466,7 @@ bool Forms::openAttachment(qint64 attachmentId)
             app->notifyError(QStringLiteral("Файлът не може да бъде записан във временната папка."));
             return false;
         }
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+        if (!openQuietly(QUrl::fromLocalFile(path))) {
             app->notifyError(QStringLiteral("Няма програма, която да отвори файла %1.").arg(QDir::toNativeSeparators(path)));
             return false;
         }

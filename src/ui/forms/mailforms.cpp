@@ -5,6 +5,7 @@
 
 #include "app/appcontroller.h"
 #include "core/access.h"
+#include "core/doctypes.h"
 #include "core/dockinds.h"
 #include "core/documentrepository.h"
 #include "core/periods.h"
@@ -89,10 +90,7 @@ QVariantMap mailcfgForm(const Env &env, const QString &)
                   QStringLiteral("smtp.firma.bg")),
          field(QStringLiteral("port"), QStringLiteral("Порт"), QString::number(s.port), FieldType::Text, {}, true),
          field(QStringLiteral("security"), QStringLiteral("Защита на връзката"), s.security, FieldType::Combo,
-               {option(QStringLiteral("starttls"), QStringLiteral("STARTTLS (обикновено порт 587)")),
-                option(QStringLiteral("ssl"), QStringLiteral("SSL/TLS (обикновено порт 465)")),
-                option(QStringLiteral("none"), QStringLiteral("без шифроване (само без парола)"))},
-               true),
+               titledOptions(mailsecurity::all(), mailsecurity::title), true),
          withHint(field(QStringLiteral("user"), QStringLiteral("Потребител"), s.user, FieldType::Text, {}, true),
                   QStringLiteral("празно, ако сървърът не иска вход")),
          withHint(field(QStringLiteral("from"), QStringLiteral("Адрес на подателя"), s.from, FieldType::Text, {},

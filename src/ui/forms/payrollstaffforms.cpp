@@ -57,16 +57,6 @@ QVariantList kindOptions()
     return kinds;
 }
 
-// The label of the pay the contract agrees: a salary under a labour contract, a fee under the others.
-QString payLabel(const QString &kind)
-{
-    if (kind == contractkind::Civil)
-        return QStringLiteral("Възнаграждение по договора, EUR");
-    if (kind == contractkind::Management)
-        return QStringLiteral("Месечно възнаграждение, EUR");
-    return QStringLiteral("Основна заплата, EUR");
-}
-
 // What the pay entered on the card stands for, by the contract.
 QString payNote(const QString &kind)
 {
@@ -99,12 +89,12 @@ QVariantMap employeeForm(const Env &env, const QString &arg)
     QVariantMap ibanLabels;
     QVariantMap notes;
     for (const QString &kind : contractkind::all()) {
-        labels.insert(kind, payLabel(kind));
+        labels.insert(kind, contractkind::payTitle(kind));
         ibanLabels.insert(kind, ibanLabel(kind));
         notes.insert(kind, payNote(kind));
     }
     // The pay's label, the account's and the form's note follow the contract chosen above them.
-    FieldSpec pay = field(QStringLiteral("salary"), payLabel(e.contract_kind),
+    FieldSpec pay = field(QStringLiteral("salary"), contractkind::payTitle(e.contract_kind),
                           e.salary_cents.cents == 0 ? QString() : e.salary_cents.toString(), FieldType::Text, {}, true);
     pay.insert(QStringLiteral("labelBy"), QStringLiteral("kind"));
     pay.insert(QStringLiteral("labels"), labels);
@@ -273,7 +263,7 @@ QVariantMap agreementForm(const Env &env, const QString &arg)
                     QStringLiteral("новата заплата важи от датата нататък; предишните месеци не се променят"),
                     QStringLiteral("Запиши"),
                     {dateField(QStringLiteral("date"), QStringLiteral("В сила от"), dateText(env.period)),
-                     field(QStringLiteral("salary"), payLabel(e.contract_kind),
+                     field(QStringLiteral("salary"), contractkind::payTitle(e.contract_kind),
                            PayrollService{env.db, env.user}.salaryAt(e, s.monthEnd).toString(), FieldType::Text,
                            {}, true),
                      field(QStringLiteral("position"), QStringLiteral("Длъжност"), e.position),

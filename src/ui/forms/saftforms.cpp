@@ -4,6 +4,7 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
+#include "core/doctypes.h"
 
 #include "core/database.h"
 #include "services/saft.h"
@@ -22,15 +23,8 @@ SaftService service(const Env &env)
 QVariantMap settingsForm(const Env &env, const QString &)
 {
     const SaftSettings s = SaftService(env.db, QString()).settings();
-    const QVariantList bases{option(QStringLiteral("A"), QStringLiteral("Търговско предприятие")),
-                             option(QStringLiteral("P"), QStringLiteral("Бюджетно предприятие")),
-                             option(QStringLiteral("BANK"), QStringLiteral("Кредитна или финансова институция")),
-                             option(QStringLiteral("INSURANCE"), QStringLiteral("Застраховател"))};
-    const QVariantList groups{option(QStringLiteral("5"), QStringLiteral("Не")),
-                              option(QStringLiteral("1"), QStringLiteral("Централа на местна група")),
-                              option(QStringLiteral("2"), QStringLiteral("Централа на мултинационална група")),
-                              option(QStringLiteral("3"), QStringLiteral("Част от местна група")),
-                              option(QStringLiteral("4"), QStringLiteral("Част от мултинационална група"))};
+    const QVariantList bases = titledOptions(saftbasis::all(), saftbasis::title);
+    const QVariantList groups = titledOptions(saftgroup::all(), saftgroup::title);
     return describe(QStringLiteral("Данни за файла SAF-T"),
                     QStringLiteral("влизат в заглавната част на стандартния одитен файл. Телефонът и имейлът са тези от "
                                    "„Данни за НАП“ в „ТРЗ › Декларации“."),

@@ -8,6 +8,9 @@
 #include "core/referencerepository.h"
 #include "services/receivables.h"
 #include "services/settlements.h"
+#include "services/support.h"
+
+#include <functional>
 
 namespace tuvel::forms {
 
@@ -32,10 +35,7 @@ QVariantMap payapprovalForm(const Env &env, const QString &)
                     QStringLiteral("Запиши"),
                     {field(QStringLiteral("levels"), QStringLiteral("Нива на одобрение"),
                            QString::number(service.approvalLevels()), FieldType::Combo,
-                           {option(QStringLiteral("0"), QStringLiteral("Без одобрение")),
-                            option(QStringLiteral("1"),
-                                   QStringLiteral("Едно ниво: всяко плащане се одобрява от друг потребител")),
-                            option(QStringLiteral("2"), QStringLiteral("Две нива: второ одобрение от трети потребител"))}),
+                           titledOptions(approvallevels::all(), approvallevels::title)),
                      withHint(field(QStringLiteral("from"), QStringLiteral("Второ одобрение за плащания от, EUR"),
                                     from ? from->toString() : QString()),
                               QStringLiteral("празно = за всички плащания"))});
@@ -55,13 +55,39 @@ QVariantMap payapprovalSubmit(const Env &env, const QString &, const QVariantMap
                 QStringLiteral("Одобрението на плащанията е записано."));
 }
 
+// The accounts a write-off or an impairment proposes when the chart names none for it, opened with their SAF-T
+// accounts when the chart lacks them: the other expenses, the allowance for impaired receivables (filed as the
+// agency's 251, "Корекция при обезценка на вземания"), the other incomes.
+QList<SuggestedAccount> otherExpenses()
+{
+    return {{QStringLiteral("609"), QStringLiteral("Други разходи"), acckind::Expense, QStringLiteral("60909")}};
+}
+
+QList<SuggestedAccount> allowanceAccount()
+{
+    return {{QStringLiteral("491"), QStringLiteral("Обезценка на вземания"), acckind::Passive, QStringLiteral("251")}};
+}
+
+QList<SuggestedAccount> otherIncomes()
+{
+    return {{QStringLiteral("709"), QStringLiteral("Други приходи"), acckind::Income}};
+}
+
+// The chart's usual account of the field, else the suggestion, which saving opens (`missing` then says so).
+QString proposed(const Database &db, const QString &usual, const QList<SuggestedAccount> &suggestions, QString *missing)
+{
+    return usual.isEmpty() ? suggestedAccount(db, {}, suggestions, missing) : usual;
+}
+
 QVariantMap claimForm(const Env &env, const QString &arg)
 {
     const std::optional<OpenItem> item = SettlementService{env.db}.item(arg);
     if (!item || !stillOpen(*item))
         return closeOnly(QStringLiteral("Отписване"), QStringLiteral("вземането или задължението вече е закрито"));
     const QString rest = (item->amount - item->paid).toString();
-    const QVariantList accounts = accountOptions(env.db, false);
+    const QVariantList accounts =
+        withSuggested(env.db, accountOptions(env.db, false), otherExpenses() + allowanceAccount() + otherIncomes());
+    QString missing;
     const QString title = QStringLiteral("%1 · %2").arg(item->reference(), item->partnerName);
     const QDate day = env.workingDate();
     const QVariantMap dateInput =
@@ -69,27 +95,40 @@ QVariantMap claimForm(const Env &env, const QString &arg)
                  DatePlaceholder);
     const QVariantMap post =
         field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, FieldType::Check, {}, true);
-    if (item->side == SettlementSide::Payable)
+    if (item->side == SettlementSide::Payable) {
+        const QString income = proposed(
+            env.db, usualAccount(env.db, {QStringLiteral("7")}, {QStringLiteral("отписан")}, {}), otherIncomes(),
+            &missing);
         return describe(title,
                         QStringLiteral("остатък %1 EUR. Отписване на задължението: Дт 401 / Кт сметката за прихода.")
-                            .arg(rest),
+                                .arg(rest)
+                            + missing,
                         QStringLiteral("Създай документа"),
                         {dateInput, post,
                          field(QStringLiteral("account"), QStringLiteral("Сметка за прихода от отписаното задължение"),
-                               usualAccount(env.db, {QStringLiteral("7")}, {QStringLiteral("отписан")},
-                                            {QStringLiteral("709")}),
-                               FieldType::Combo, accounts)});
+                               income, FieldType::Combo, accounts)});
+    }
     Money impaired;
     for (const HeldImpairment &held : ReceivablesService{env.db, {}}.heldImpairments(item->key))
         impaired += held.amount;
     const QString held =
         impaired.cents > 0 ? QStringLiteral(", обезценени %1 EUR").arg(impaired.toString()) : QString();
+    const QString expense =
+        proposed(env.db,
+                 usualAccount(env.db, {QStringLiteral("6")}, {QStringLiteral("безценк")}, {QStringLiteral("699")}),
+                 otherExpenses(), &missing);
+    const QString allowance = proposed(
+        env.db, usualAccount(env.db, {QStringLiteral("4")}, {QStringLiteral("безценк")}, {}), allowanceAccount(),
+        &missing);
+    const QString income = proposed(
+        env.db, usualAccount(env.db, {QStringLiteral("7")}, {QStringLiteral("безценк")}, {}), otherIncomes(), &missing);
     return describe(
         title,
         QStringLiteral("остатък %1 EUR%2. Обезценка: Дт разход / Кт обезценка; при плащане обезценката на платеното се "
                        "възстановява в прихода. Отписване: обезценената част Дт обезценка, останалото Дт избраната "
                        "сметка / Кт 411.")
-            .arg(rest, held),
+                .arg(rest, held)
+            + missing,
         QStringLiteral("Създай документа"),
         {field(QStringLiteral("what"), QStringLiteral("Какво се прави"), QStringLiteral("impair"), FieldType::Combo,
                {option(QStringLiteral("impair"), QStringLiteral("Обезценка: разход сега, вземането остава открито")),
@@ -98,14 +137,11 @@ QVariantMap claimForm(const Env &env, const QString &arg)
          withHint(field(QStringLiteral("amount"), QStringLiteral("Сума на обезценката, EUR"), rest, FieldType::Text,
                         {}, true),
                   QStringLiteral("само за обезценка")),
-         field(QStringLiteral("debit"), QStringLiteral("Дебит: сметка за разхода"),
-               usualAccount(env.db, {QStringLiteral("6")}, {QStringLiteral("безценк")},
-                            {QStringLiteral("609"), QStringLiteral("699")}),
+         field(QStringLiteral("debit"), QStringLiteral("Дебит: сметка за разхода"), expense, FieldType::Combo, accounts),
+         field(QStringLiteral("allowance"), QStringLiteral("Кредит при обезценка: сметка на обезценката"), allowance,
                FieldType::Combo, accounts),
-         field(QStringLiteral("allowance"), QStringLiteral("Кредит при обезценка: сметка на обезценката"),
-               usualAccount(env.db, {QStringLiteral("4")}, {QStringLiteral("безценк")}, {}), FieldType::Combo, accounts),
-         field(QStringLiteral("income"), QStringLiteral("Приход при възстановяване на обезценката"),
-               usualAccount(env.db, {QStringLiteral("7")}, {QStringLiteral("безценк")}, {QStringLiteral("709")}), FieldType::Combo, accounts),
+         field(QStringLiteral("income"), QStringLiteral("Приход при възстановяване на обезценката"), income,
+               FieldType::Combo, accounts),
          field(QStringLiteral("conditions"),
                QStringLiteral("При отписване: условията на чл. 37 ЗКПО са налице (давността е изтекла)"),
                ReceivablesService::limitationRun(*item, day), FieldType::Check, {}, true)});
@@ -135,22 +171,34 @@ QVariantMap claimSubmit(const Env &env, const QString &arg, const QVariantMap &v
     const QString draft = post ? QString() : QStringLiteral(" Документът е чернова в „Операции“.");
     const QString dated = datedIn(day, env.period) + QLatin1Char('.') + draft;
     const ReceivablesService service{env.db, env.user};
-    if (item->side == SettlementSide::Payable)
-        return done(env, service.writeOff(arg, day, text(values, QStringLiteral("account")), post, false),
+    // The proposed accounts the chart lacks are opened with the document, or not at all.
+    const auto withAccounts = [&](const QStringList &chosen, const std::function<OpResult()> &write) {
+        return transact(env.db, [&]() -> OpResult {
+            const OpResult opened =
+                openSuggested(env, chosen, otherExpenses() + allowanceAccount() + otherIncomes());
+            return opened.ok() ? write() : opened;
+        });
+    };
+    if (item->side == SettlementSide::Payable) {
+        const QString account = text(values, QStringLiteral("account"));
+        return done(env, withAccounts({account}, [&] { return service.writeOff(arg, day, account, post, false); }),
                     QStringLiteral("Задължението по %1 е отписано").arg(item->reference()) + dated);
+    }
+    const QString debit = text(values, QStringLiteral("debit"));
     if (text(values, QStringLiteral("what")) == QLatin1String("impair")) {
         const std::optional<Money> amount = Money::parse(text(values, QStringLiteral("amount")));
         if (!amount)
             return error(QStringLiteral("Невалидна сума."));
-        return done(env,
-                    service.impair(arg, *amount, day, text(values, QStringLiteral("debit")),
-                                   text(values, QStringLiteral("allowance")), text(values, QStringLiteral("income")),
-                                   post),
+        const QString allowance = text(values, QStringLiteral("allowance"));
+        const QString income = text(values, QStringLiteral("income"));
+        return done(env, withAccounts({debit, allowance, income}, [&] {
+                        return service.impair(arg, *amount, day, debit, allowance, income, post);
+                    }),
                     QStringLiteral("Обезценката по %1 е записана").arg(item->reference()) + dated);
     }
-    return done(env,
-                service.writeOff(arg, day, text(values, QStringLiteral("debit")), post,
-                                 flag(values, QStringLiteral("conditions"))),
+    return done(env, withAccounts({debit}, [&] {
+                    return service.writeOff(arg, day, debit, post, flag(values, QStringLiteral("conditions")));
+                }),
                 QStringLiteral("Вземането по %1 е отписано").arg(item->reference()) + dated);
 }
 
@@ -208,17 +256,17 @@ QString setoffName(const OpenItem &item)
     return doc.reference();
 }
 
-// What a partner overpaid on an item, set off against another of its items of that side in euro.
+// The partner's credit on an item (after a credit note, or a payment above it), set off against another of its items
+// of that side in euro.
 QVariantMap setoffForm(const Env &env, const QString &arg)
 {
     const SettlementService settlements{env.db};
     const std::optional<OpenItem> credit = settlements.item(arg);
     if (!credit)
         return {};
-    const QString title = QStringLiteral("Прихващане на надплатеното по %1 · %2").arg(setoffName(*credit),
-                                                                                   credit->partnerName);
+    const QString title = QStringLiteral("Прихващане по %1 · %2").arg(setoffName(*credit), credit->partnerName);
     if (!credit->overpaid() || !credit->currency.isEmpty())
-        return closeOnly(title, QStringLiteral("по позицията няма надплатена сума в евро"));
+        return closeOnly(title, QStringLiteral("по позицията няма сума за прихващане в евро"));
     QVariantList targets;
     QString first;
     for (const OpenItem &item : settlements.items(credit->side, true)) {
@@ -230,19 +278,21 @@ QVariantMap setoffForm(const Env &env, const QString &arg)
                                         .arg(setoffName(item), dateText(item.docDate),
                                              (item.amount - item.paid).toString()));
     }
-    const QString credited = (credit->paid - credit->amount).toString();
-    // What is overpaid comes back the other way: paid to the customer (debit 411), received from the supplier
-    // (credit 401).
+    // The credit is the partner's, from a credit note or a payment above the item: it is owed back the other way,
+    // paid to the customer (debit 411), received from the supplier (credit 401).
+    const bool customer = credit->side == SettlementSide::Receivable;
+    const QString credited = (customer ? QStringLiteral("за връщане на клиента %1 EUR")
+                                       : QStringLiteral("за получаване от доставчика %1 EUR"))
+                                 .arg((credit->paid - credit->amount).toString());
     if (targets.isEmpty())
-        return closeOnly(title, (credit->side == SettlementSide::Receivable
-                                     ? QStringLiteral("надплатени %1 EUR · %2 няма друга неплатена позиция в евро: "
-                                                      "върнете ги с плащане, което дебитира сметката му")
-                                     : QStringLiteral("надплатени %1 EUR · %2 няма друга неплатена позиция в евро: "
-                                                      "доставчикът ги връща с постъпление, което кредитира сметката му"))
+        return closeOnly(title, (customer ? QStringLiteral("%1 · %2 няма друга неплатена позиция в евро: върнете ги с "
+                                                           "плащане, което дебитира сметката му")
+                                          : QStringLiteral("%1 · %2 няма друга неплатена позиция в евро: доставчикът "
+                                                           "ги връща с постъпление, което кредитира сметката му"))
                                     .arg(credited, credit->partnerName));
     return describe(title,
-                    QStringLiteral("надплатени %1 EUR · прихващат се срещу избраната позиция до по-малката от двете "
-                                   "суми; плащанията по %2 плащат нея")
+                    QStringLiteral("%1 · прихващат се срещу избраната позиция до по-малката от двете суми; плащанията "
+                                   "по %2 плащат нея")
                         .arg(credited, setoffName(*credit)),
                     QStringLiteral("Прихвани"),
                     {field(QStringLiteral("item"), QStringLiteral("Срещу"), first, FieldType::Combo, targets)});
@@ -252,7 +302,7 @@ QVariantMap setoffSubmit(const Env &env, const QString &arg, const QVariantMap &
 {
     const OpResult r =
         ReceivablesService{env.db, env.user}.setOff(arg, text(values, QStringLiteral("item")), env.workingDate());
-    return done(env, r, QStringLiteral("Надплатеното е прихванато."));
+    return done(env, r, QStringLiteral("Прихващането е записано."));
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 
 #include "app/appcontroller.h"
 #include "core/access.h"
+#include "services/assets.h"
 #include "services/attachments.h"
+#include "services/documents.h"
+#include "services/settlements.h"
 #include "ui/forms/formkinds.h"
 #include "ui/forms/forms.h"
 
@@ -117,6 +120,71 @@ private slots:
             }
         }
         QVERIFY2(late.isEmpty(), qPrintable(QStringLiteral("refused only when sent: ") + late.join(QStringLiteral(", "))));
+    }
+
+    // On the demo company a receivable's impairment and write-off, a payable's write-off and an asset's disposal
+    // submit with what their forms propose: every account the form asks for is one of the chart. The disposal is
+    // refused before its form while the month's draft depreciation holds the asset, and opens once it is deleted.
+    void demoFormsSubmitWhatTheyPropose_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("impairment") << "impair";
+        QTest::newRow("receivable written off") << "writeoff";
+        QTest::newRow("payable written off") << "payable";
+        QTest::newRow("disposal") << "dispose";
+    }
+
+    void demoFormsSubmitWhatTheyPropose()
+    {
+        QFETCH(QString, form);
+        QStandardPaths::setTestModeEnabled(true);
+        QTemporaryDir dir;
+        AppController app;
+        app.companiesFolder = dir.path();
+        QVERIFY(app.openCompany(dir.filePath(QStringLiteral("demo.orx")), true));
+        const Database &db = *app.database();
+        Forms forms;
+        QString key;
+        if (form == QLatin1String("dispose")) {
+            const QList<FixedAsset> assets = AssetService{db, {}}.assets();
+            QVERIFY(!assets.isEmpty());
+            key = QStringLiteral("assetdispose:%1").arg(assets.first().id);
+            const QString refusal = forms.form(key).value(QStringLiteral("refusal")).toString();
+            QVERIFY2(refusal.startsWith(QStringLiteral("Начислението на амортизациите за ")) &&
+                         refusal.contains(QStringLiteral("(МО от 30.11.2026) е чернова")),
+                     qPrintable(refusal));
+            const qint64 draft =
+                db.scalar(QStringLiteral("SELECT document_id FROM asset_depreciation WHERE year = 2026 AND month = 11 "
+                                         "LIMIT 1"))
+                    .toLongLong();
+            QCOMPARE(DocumentService(db, app.userName(), PostingAccounts{}).deleteDraft(draft).error, QString());
+        } else {
+            const SettlementSide side =
+                form == QLatin1String("payable") ? SettlementSide::Payable : SettlementSide::Receivable;
+            const QList<OpenItem> open = SettlementService{db}.items(side, true);
+            QVERIFY(!open.isEmpty());
+            key = QStringLiteral("claim:") + open.first().key;
+        }
+        const QVariantMap described = forms.form(key);
+        QCOMPARE(described.value(QStringLiteral("refusal")).toString(), QString());
+        QVariantMap values;
+        for (const QVariant &f : described.value(QStringLiteral("fields")).toList()) {
+            const QVariantMap field = f.toMap();
+            const QString name = field.value(QStringLiteral("key")).toString();
+            values.insert(name, field.value(QStringLiteral("value")));
+            if (name == QLatin1String("account") || name == QLatin1String("debit")
+                || name == QLatin1String("allowance") || name == QLatin1String("income")) {
+                const QString code = field.value(QStringLiteral("value")).toString();
+                QVERIFY2(!code.isEmpty(), qPrintable(name));
+                QVERIFY2(db.scalar(QStringLiteral("SELECT COUNT(*) FROM accounts WHERE code = ?"), {code}).toInt() == 1,
+                         qPrintable(name + QLatin1Char(' ') + code));
+            }
+        }
+        if (form == QLatin1String("writeoff"))
+            values.insert(QStringLiteral("what"), QStringLiteral("writeoff"));
+        const QVariantMap r = forms.submit(key, values);
+        QCOMPARE(r.value(QStringLiteral("error")).toString(), QString());
+        QVERIFY(r.value(QStringLiteral("ok")).toBool());
     }
 
 private:

@@ -51,6 +51,7 @@ class TestFormsSales : public QObject {
 private slots:
     void claimForms();
     void claimSubmit();
+    void claimOpensItsAccounts();
     void interest();
     void approval();
     void usualAccounts_data();
@@ -115,6 +116,33 @@ void TestFormsSales::claimSubmit()
     QCOMPARE(c.fieldKeys(form), QStringList());
 }
 
+// A new company's chart has none of the accounts of an impairment: the form proposes the other expenses, an
+// allowance on 491 and the other incomes, and its document opens them, the allowance filed in SAF-T as the agency's
+// 251; a refused one opens none.
+void TestFormsSales::claimOpensItsAccounts()
+{
+    ClaimCompany c;
+    const QString form = QStringLiteral("claim:") + c.item(QStringLiteral("411"));
+    const QVariantMap values = c.filled(form);
+    QCOMPARE(values.value(QStringLiteral("debit")).toString(), QStringLiteral("609"));
+    QCOMPARE(values.value(QStringLiteral("allowance")).toString(), QStringLiteral("491"));
+    QCOMPARE(values.value(QStringLiteral("income")).toString(), QStringLiteral("709"));
+    QVERIFY(c.forms.form(form).value(QStringLiteral("subtitle")).toString().contains(
+        QStringLiteral("Сметка 491 „Обезценка на вземания“ я няма в сметкоплана: при запис тя се открива, в SAF-T като "
+                       "251.")));
+    c.refused(form, c.filled(form, {{QStringLiteral("amount"), QStringLiteral("100,01")}}),
+              QStringLiteral("Обезценката е до остатъка по вземането: 100,00 EUR."));
+    c.accepted(form, values,
+               QStringLiteral("Обезценката по F-7 е записана%1. Документът е чернова в „Операции“.")
+                   .arg(forms::datedIn(c.app.workingDate(), c.app.periodStart())));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT group_concat(code || ' ' || kind, ', ') FROM (SELECT code, kind FROM "
+                                          "accounts WHERE code IN ('491', '609', '709') ORDER BY code)"))
+                 .toString(),
+             QStringLiteral("491 passive, 609 expense, 709 income"));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT saft_code FROM saft_accounts WHERE account_code = '491'")).toString(),
+             QStringLiteral("251"));
+}
+
 void TestFormsSales::interest()
 {
     ClaimCompany c;
@@ -170,6 +198,10 @@ void TestFormsSales::usualAccounts_data()
                                         << "4911";
     QTest::newRow("impairment recovered") << "claim:411" << "income" << "709 Други приходи income" << "709";
     QTest::newRow("payable written off") << "claim:401" << "account" << "709 Други приходи income" << "709";
+    // Accounts the chart lacks are proposed all the same: the document opens them.
+    QTest::newRow("impairment's expense, none") << "claim:411" << "debit" << "" << "609";
+    QTest::newRow("impairment account, none") << "claim:411" << "allowance" << "" << "491";
+    QTest::newRow("payable written off, none") << "claim:401" << "account" << "" << "709";
     QTest::newRow("dividend's reserve") << "withhold" << "expense"
                                         << "122 Неразпределена печалба от минали години active_passive" << "122";
     QTest::newRow("dividend payable") << "withhold" << "payable" << "425 Разчети с участници passive" << "425";
@@ -234,16 +266,16 @@ void TestFormsSales::setOff()
     QCOMPARE(documents.saveLines(bank, {line}, true).error, QString());
     const QString form = QStringLiteral("setoff:doc:%1").arg(paid);
     QCOMPARE(c.forms.form(form).value(QStringLiteral("subtitle")).toString(),
-             QStringLiteral("по позицията няма надплатена сума в евро"));
+             QStringLiteral("по позицията няма сума за прихващане в евро"));
     QVERIFY(documents.creditNote(paid, day).ok());
     QVERIFY(c.forms.form(form).value(QStringLiteral("subtitle")).toString().startsWith(
-        QStringLiteral("надплатени 120,00 EUR · Алфа няма друга неплатена позиция")));
+        QStringLiteral("за връщане на клиента 120,00 EUR · Алфа няма друга неплатена позиция")));
 
     const qint64 next = sale(5000);
     const QVariantList targets = c.field(form, QStringLiteral("item")).value(QStringLiteral("options")).toList();
     QCOMPARE(targets.size(), 1);
     QCOMPARE(targets.first().toMap().value(QStringLiteral("value")).toString(), QStringLiteral("doc:%1").arg(next));
-    c.accepted(form, c.filled(form), QStringLiteral("Надплатеното е прихванато."));
+    c.accepted(form, c.filled(form), QStringLiteral("Прихващането е записано."));
     const SettlementService settlements{c.db()};
     QCOMPARE(settlements.item(QStringLiteral("doc:%1").arg(next))->paid, Money{6000});
     QCOMPARE(settlements.item(QStringLiteral("doc:%1").arg(paid))->paid, Money{6000});
@@ -326,10 +358,11 @@ void TestFormsSales::setOffWords()
     const auto subtitle = [&](qint64 id) {
         return c.forms.form(QStringLiteral("setoff:doc:%1").arg(id)).value(QStringLiteral("subtitle")).toString();
     };
-    QCOMPARE(subtitle(sold), QStringLiteral("надплатени 120,00 EUR · Алфа няма друга неплатена позиция в евро: върнете "
-                                            "ги с плащане, което дебитира сметката му"));
-    QCOMPARE(subtitle(bought), QStringLiteral("надплатени 120,00 EUR · Алфа няма друга неплатена позиция в евро: "
-                                              "доставчикът ги връща с постъпление, което кредитира сметката му"));
+    QCOMPARE(subtitle(sold), QStringLiteral("за връщане на клиента 120,00 EUR · Алфа няма друга неплатена позиция в "
+                                            "евро: върнете ги с плащане, което дебитира сметката му"));
+    QCOMPARE(subtitle(bought), QStringLiteral("за получаване от доставчика 120,00 EUR · Алфа няма друга неплатена "
+                                              "позиция в евро: доставчикът ги връща с постъпление, което кредитира "
+                                              "сметката му"));
 
     const qint64 opening = c.item(QStringLiteral("411")).mid(5).toLongLong();
     c.db().exec(QStringLiteral("UPDATE open_items SET number = '0000001187' WHERE id = ?"), {opening});

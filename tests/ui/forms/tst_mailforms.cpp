@@ -259,13 +259,19 @@ private slots:
         QCOMPARE(s.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
                  QStringLiteral("Подготвено изпращане на %1 по имейл до alfa.b@example.com").arg(doc.reference()));
 
-        // No mail program: the PDF stays, nothing is audited.
+        // No mail program: the PDF stays, nothing is audited, the window says so and the log holds nothing of the
+        // message, nor of the folder it was handed with.
         const int audits = s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toInt();
         QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
-        desktop.accept = false;
-        actions.sendByEmail(id);
-        QCOMPARE(s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toInt() - audits, 0);
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QSignalSpy toasts(&s.app, &AppController::toastRequested);
+        logged.clear();
+        QVERIFY(!actions.sendByEmail(id));
+        QCOMPARE(s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toInt() - audits, 0);
+        QCOMPARE(toasts.size(), 1);
+        QVERIFY2(toasts.first().at(0).toString().startsWith(QStringLiteral("Няма програма за електронна поща.")),
+                 qPrintable(toasts.first().at(0).toString()));
+        QCOMPARE(logged, QStringList());
         const qint64 draft = s.draft(MailSession::coffee(s.bgWithVat, 1'000'000));
         QVERIFY(!actions.sendByEmail(draft));
     }
