@@ -178,7 +178,12 @@ ChartTable readChartTable(const QString &text)
     const QStringList options = ChartService::analyticsOptions();
     const QString none = QString(QChar(0x2014));
 
-    for (const tabletext::Row &row : tabletext::rows(text)) {
+    const tabletext::Rows lines = tabletext::rows(text, tabletext::AccountLines);
+    if (!lines.error.isEmpty()) {
+        table.errors << lines.error;
+        return table;
+    }
+    for (const tabletext::Row &row : lines.rows) {
         QStringList fields;
         for (int i = 0; i < 4; ++i)
             fields << row.fields.value(i);
