@@ -8,6 +8,7 @@
 #include "core/money.h"
 #include "core/periods.h"
 #include "core/statementcache.h"
+#include "core/textbound.h"
 #include "support.h"
 #include "tabletext.h"
 
@@ -131,13 +132,13 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
             const auto bad = [&](const QString &reason) { return refuse(QStringLiteral("Ред %1: %2").arg(lineNo).arg(reason)); };
             if (f.size() < 7)
                 return bad(QStringLiteral("очакват се поне 7 полета: дата;вид;номер;основание;дебит;кредит;сума."));
-            const std::pair<qsizetype, QString> texts[] = {{2, QStringLiteral("номерът е по-дълъг")},
-                                                           {3, QStringLiteral("основанието е по-дълго")},
-                                                           {8, QStringLiteral("бележката е по-дълга")}};
-            for (const auto &[index, name] : texts) {
-                if (f.size() > index && f[index].size() > MaxText)
-                    return bad(QStringLiteral("%1 от %2 знака.").arg(name).arg(MaxText));
-            }
+            const QString tooLong = textBoundRefusal({
+                {QStringLiteral("Номерът"), f[2], MaxText},
+                {QStringLiteral("Основанието"), f[3], MaxText},
+                {QStringLiteral("Бележката"), f[8], MaxText},
+            });
+            if (!tooLong.isEmpty())
+                return bad(tooLong);
             const QDate date = dateOf(f[0]);
             if (!date.isValid())
                 return bad(QStringLiteral("невалидна дата „%1“ (дд.мм.гггг).").arg(f[0]));
