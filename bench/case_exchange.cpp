@@ -425,12 +425,19 @@ BENCH_CASE(exchangeFile, "exchange file", 49)
         } else {
             std::printf("exchange file read, %d documents: the peak memory cannot be measured here\n", documents);
         }
+        qint64 floorAddedKb = 0;
         {
             CpuTimer timer;
-            timer.start();
-            floorImport(floorTarget, file);
-            floorMs = timer.elapsedMs();
+            floorAddedKb = addedAtPeakKb([&] {
+                timer.start();
+                floorImport(floorTarget, file);
+                floorMs = timer.elapsedMs();
+            });
         }
+        if (floorAddedKb >= 0)
+            std::printf("exchange file read, %d documents: the floor, which parses the file whole, adds %.1f MB at "
+                        "its peak\n",
+                        documents, double(floorAddedKb) * 1024 / 1e6);
         out.figure = Figure{QStringLiteral("exchange file read, %1 documents").arg(documents), QStringLiteral("document"),
                             programMs, floorMs, documents, QStringLiteral("processor time")};
         out.ok = sameInFiles(QStringLiteral("drafts read"), target, floorTarget, Drafts) && out.ok;
