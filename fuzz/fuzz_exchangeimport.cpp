@@ -1,6 +1,7 @@
 // Exchange files as the exchange import reads them, over one company held in memory with a small chart, a partner
 // and a good. Each run is rolled back, so every input meets the same company. The import's scanner of JSON text
-// takes an array or object exactly when Qt's parser does, which then reads its pieces.
+// takes an array or object exactly when Qt's parser does, which then reads its pieces; only text that is no UTF-8
+// it refuses where Qt lets a byte after a backslash pass.
 
 #include "fuzztable.h"
 #include "services/exchange.h"
@@ -28,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const tuvel::jsonscan::Problem scanned = tuvel::jsonscan::check(text, 1000, text.size()).problem;
         QJsonParseError error;
         (void)QJsonDocument::fromJson(text, &error);
-        if (scanned != tuvel::jsonscan::Problem::Depth
-            && (scanned == tuvel::jsonscan::Problem::None) != (error.error == QJsonParseError::NoError))
+        const bool read = error.error == QJsonParseError::NoError;
+        if ((scanned == tuvel::jsonscan::Problem::None && !read)
+            || (read && scanned != tuvel::jsonscan::Problem::None && scanned != tuvel::jsonscan::Problem::Depth
+                && scanned != tuvel::jsonscan::Problem::Encoding))
             __builtin_trap();
     }
     const tuvel::Transaction scope(*company);

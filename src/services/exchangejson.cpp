@@ -184,10 +184,15 @@ QString shapeProblem(QByteArrayView text)
     return {};
 }
 
-// An element of an array as an object; one that is no object reads as an empty one.
+// An element of an array as an object; one that is no object reads as an empty one. A piece the check took and
+// Qt cannot read refuses the file, inside the import's transaction.
 QJsonObject objectOf(QByteArrayView element)
 {
-    return jsonscan::parse(element).toObject();
+    bool ok = false;
+    const QJsonValue value = jsonscan::parse(element, &ok);
+    if (!ok)
+        throw DbError(QStringLiteral("Файлът не е JSON: част от него не може да бъде прочетена."));
+    return value.toObject();
 }
 
 QString field(const QJsonObject &object, const char *key)

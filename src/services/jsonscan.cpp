@@ -24,8 +24,8 @@ bool isHex(char c)
 }
 
 // The grammar of RFC 8259 walked once, nesting by recursion up to the limit, as leniently as Qt's parser reads
-// the pieces afterwards: a string may hold control characters and any escaped character but a "\u" without its
-// four hexadecimal digits, and a number may begin or end with its decimal point.
+// the pieces afterwards: a string may hold control characters and any escaped ASCII character but a "\u" without
+// its four hexadecimal digits, and a number may begin or end with its decimal point.
 class Checker {
 public:
     Checker(QByteArrayView bytes, int maxDepth, qsizetype maxText)
@@ -132,7 +132,8 @@ private:
                 return true;
             }
             if (c == '\\') {
-                if (++at_ >= n_)
+                // Qt takes the one byte after a backslash: a letter beyond ASCII would break its UTF-8.
+                if (++at_ >= n_ || static_cast<unsigned char>(b_[at_]) >= 0x80)
                     return syntax();
                 if (b_[at_] == 'u') {
                     for (int k = 1; k <= 4; ++k) {
@@ -331,17 +332,24 @@ qsizetype Elements::count() const
     return n;
 }
 
-QJsonValue parse(QByteArrayView value)
+QJsonValue parse(QByteArrayView value, bool *ok)
 {
-    if (value.startsWith('{'))
-        return QJsonDocument::fromJson(value.toByteArray()).object();
-    if (value.startsWith('['))
-        return QJsonDocument::fromJson(value.toByteArray()).array();
-    // Qt reads no bare value: it is read as an array's one element.
-    QByteArray wrapped;
-    wrapped.reserve(value.size() + 2);
-    wrapped.append('[').append(value).append(']');
-    return QJsonDocument::fromJson(wrapped).array().at(0);
+    QJsonParseError error;
+    QJsonValue read;
+    if (value.startsWith('{')) {
+        read = QJsonDocument::fromJson(value.toByteArray(), &error).object();
+    } else if (value.startsWith('[')) {
+        read = QJsonDocument::fromJson(value.toByteArray(), &error).array();
+    } else {
+        // Qt reads no bare value: it is read as an array's one element.
+        QByteArray wrapped;
+        wrapped.reserve(value.size() + 2);
+        wrapped.append('[').append(value).append(']');
+        read = QJsonDocument::fromJson(wrapped, &error).array().at(0);
+    }
+    if (ok)
+        *ok = error.error == QJsonParseError::NoError;
+    return read;
 }
 
 } // namespace tuvel::jsonscan

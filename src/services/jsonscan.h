@@ -45,7 +45,7 @@ private:
     qsizetype at_ = 0;
 };
 
-// One value of checked text as Qt reads it.
-QJsonValue parse(QByteArrayView value);
+// One value of checked text as Qt reads it; *ok (when given) is false when Qt cannot read it after all.
+QJsonValue parse(QByteArrayView value, bool *ok = nullptr);
 
 } // namespace tuvel::jsonscan

@@ -29,12 +29,16 @@ void TestJsonScan::check_data()
     // What Qt takes beyond RFC 8259: a control character and any escape in a string, a bare decimal point.
     QTest::newRow("lenient") << QByteArray("[\"a\tb\\x\", 1., .5]") << P::None << qsizetype(0);
     QTest::newRow("bad escape") << QByteArray(R"(["\u12"])") << P::Syntax << qsizetype(6);
+    // Qt takes one byte after a backslash and then finds the rest of the letter no UTF-8 (found by the fuzzer).
+    QTest::newRow("a letter after a backslash") << QByteArray("[\"\\\xD0\x96\"]") << P::Syntax << qsizetype(3);
     QTest::newRow("no digit") << QByteArray("[-]") << P::Syntax << qsizetype(1);
     QTest::newRow("past a double") << QByteArray("[1e400]") << P::Syntax << qsizetype(1);
     QTest::newRow("trailing comma") << QByteArray("{\"a\": 1,}") << P::Syntax << qsizetype(8);
     QTest::newRow("garbage after") << QByteArray("{} x") << P::Syntax << qsizetype(3);
     QTest::newRow("truncated") << QByteArray("{\"a\": [1, 2") << P::Syntax << qsizetype(11);
     QTest::newRow("not UTF-8") << QByteArray("[\"\xC3\"]") << P::Encoding << qsizetype(0);
+    // Qt lets any byte after a backslash pass, one that is no UTF-8 too (found by the fuzzer).
+    QTest::newRow("no UTF-8 after a backslash") << QByteArray("[\"\\\xAC\"]") << P::Encoding << qsizetype(0);
     QTest::newRow("deep") << QByteArray(5, '[') + QByteArray(5, ']') << P::Depth << qsizetype(4);
     QTest::newRow("long text") << QByteArray("[\"123456789\"]") << P::Text << qsizetype(1);
     QTest::newRow("text at the bound") << QByteArray("[\"12345678\"]") << P::None << qsizetype(0);
@@ -47,9 +51,8 @@ void TestJsonScan::check()
     const jsonscan::Check checked = jsonscan::check(text, 4, 8);
     QCOMPARE(checked.problem, problem);
     QCOMPARE(checked.at, at);
-    // Qt reads what the check takes (nesting and texts aside, which are this program's bounds).
-    if (problem == jsonscan::Problem::None || problem == jsonscan::Problem::Syntax
-        || problem == jsonscan::Problem::Encoding) {
+    // Qt reads what the check takes, and refuses what it finds against the grammar.
+    if (problem == jsonscan::Problem::None || problem == jsonscan::Problem::Syntax) {
         QJsonParseError error;
         (void)QJsonDocument::fromJson(text, &error);
         QCOMPARE(error.error == QJsonParseError::NoError, problem == jsonscan::Problem::None);
