@@ -1,7 +1,7 @@
 // The exchange file of a year of documents: written by the exchange service against a floor that runs the same
 // reads with bare SQLite and appends the same JSON text, checked byte for byte; read back into a company with the
 // chart and the partners against a floor that parses the same file with bare Qt and inserts the same drafts and
-// journal lines with prepared statements.
+// journal lines with prepared statements. Also prints the import's peak memory beside the file's size.
 
 #include "bench.h"
 #include "company.h"
@@ -10,11 +10,14 @@
 #include "services/exchange.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cstdio>
+#include <functional>
+#include <malloc.h>
 
 namespace tuvel::bench {
 
@@ -310,6 +313,35 @@ void floorImport(const QString &path, const QByteArray &file)
     floor.exec("COMMIT");
 }
 
+// A figure of /proc/self/status in kilobytes ("VmRSS", "VmHWM"), 0 when it cannot be read.
+qint64 statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// The resident memory the call adds at its peak, in kilobytes: the peak is set back to the memory resident now
+// (freed memory given back to the system first), then read after the call. Negative when the peak cannot be set
+// back.
+qint64 addedAtPeakKb(const std::function<void()> &call)
+{
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        return -1;
+    clear.close();
+    const qint64 before = statusKb("VmRSS");
+    call();
+    return statusKb("VmHWM") - before;
+}
+
 const QString Drafts = QStringLiteral(
     "SELECT COUNT(DISTINCT d.id), COUNT(*), SUM(e.amount_cents), SUM(d.partner_id), SUM(e.partner_id), "
     "SUM(length(d.basis)), (SELECT COUNT(*) FROM exchange_documents), "
@@ -369,23 +401,43 @@ BENCH_CASE(exchangeFile, "exchange file", 49)
         const QString floorTarget = freshPath(options.dataDir, QStringLiteral("exchangeinfloor.orx"));
         makeCompany(target);
         makeCompany(floorTarget);
+        qint64 addedKb = 0;
         {
             auto db = Database::open(target);
             CpuTimer timer;
-            timer.start();
-            const ImportResult r = ExchangeService{*db, QStringLiteral("bench")}.importJson(file);
-            programMs = timer.elapsedMs();
-            if (!r.error.isEmpty()) {
-                std::printf("exchange file refused: %s\n", qPrintable(r.error));
-                out.ok = false;
-            }
+            addedKb = addedAtPeakKb([&] {
+                timer.start();
+                const ImportResult r = ExchangeService{*db, QStringLiteral("bench")}.importJson(file);
+                programMs = timer.elapsedMs();
+                if (!r.error.isEmpty()) {
+                    std::printf("exchange file refused: %s\n", qPrintable(r.error));
+                    out.ok = false;
+                }
+            });
         }
+        // The file the import is given stays in memory through it: its peak holds the file and what it adds.
+        if (addedKb >= 0) {
+            const double fileMb = double(file.size()) / 1e6;
+            const double peakMb = fileMb + double(addedKb) * 1024 / 1e6;
+            std::printf("exchange file read, %d documents: peak memory %.1f MB beside the file's %.1f MB (%.2f times "
+                        "the file: the file and %.1f MB the import adds); at the file limit of 1 GB about %.1f GB\n",
+                        documents, peakMb, fileMb, peakMb / fileMb, peakMb - fileMb, peakMb / fileMb * 1.073741824);
+        } else {
+            std::printf("exchange file read, %d documents: the peak memory cannot be measured here\n", documents);
+        }
+        qint64 floorAddedKb = 0;
         {
             CpuTimer timer;
-            timer.start();
-            floorImport(floorTarget, file);
-            floorMs = timer.elapsedMs();
+            floorAddedKb = addedAtPeakKb([&] {
+                timer.start();
+                floorImport(floorTarget, file);
+                floorMs = timer.elapsedMs();
+            });
         }
+        if (floorAddedKb >= 0)
+            std::printf("exchange file read, %d documents: the floor, which parses the file whole, adds %.1f MB at "
+                        "its peak\n",
+                        documents, double(floorAddedKb) * 1024 / 1e6);
         out.figure = Figure{QStringLiteral("exchange file read, %1 documents").arg(documents), QStringLiteral("document"),
                             programMs, floorMs, documents, QStringLiteral("processor time")};
         out.ok = sameInFiles(QStringLiteral("drafts read"), target, floorTarget, Drafts) && out.ok;

@@ -1,8 +1,13 @@
 // Exchange files as the exchange import reads them, over one company held in memory with a small chart, a partner
-// and a good. Each run is rolled back, so every input meets the same company.
+// and a good. Each run is rolled back, so every input meets the same company. The import's scanner of JSON text
+// takes an array or object exactly when Qt's parser does, which then reads its pieces; only text that is no UTF-8
+// it refuses where Qt lets a byte after a backslash pass.
 
 #include "fuzztable.h"
 #include "services/exchange.h"
+#include "services/jsonscan.h"
+
+#include <QJsonDocument>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -15,6 +20,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
          "INSERT INTO partners (name, eik, vat_number) VALUES ('Родопи ООД', '131234568', 'BG131234568')",
          "INSERT INTO stock_items (code, name, kind, unit, account_code) VALUES ('С1', 'Стол', 'goods', 'бр', '304')"});
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QByteArray text = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    qsizetype first = 0;
+    while (first < text.size() && QByteArrayView(" \t\n\r").contains(text[first]))
+        ++first;
+    if (first < text.size() && (text[first] == '{' || text[first] == '[')) {
+        // Nesting is compared below Qt's own bound of it.
+        const tuvel::jsonscan::Problem scanned = tuvel::jsonscan::check(text, 1000, text.size()).problem;
+        QJsonParseError error;
+        (void)QJsonDocument::fromJson(text, &error);
+        const bool read = error.error == QJsonParseError::NoError;
+        if ((scanned == tuvel::jsonscan::Problem::None && !read)
+            || (read && scanned != tuvel::jsonscan::Problem::None && scanned != tuvel::jsonscan::Problem::Depth
+                && scanned != tuvel::jsonscan::Problem::Encoding))
+            __builtin_trap();
+    }
     const tuvel::Transaction scope(*company);
     (void)tuvel::ExchangeService{*company, QStringLiteral("fuzz")}.importJson(bytes);
     return 0;

@@ -1,4 +1,4 @@
-// Table texts as the chart and opening-balance imports read them.
+// Delimited texts as every table import's reader reads them, and as the chart and opening-balance imports take them.
 
 #include "services/chart.h"
 #include "services/openings.h"
@@ -14,14 +14,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     if (!tuvel::tabletext::isText(text))
         return 0;
-    int previous = 0;
-    for (const auto &row : tuvel::tabletext::rows(text)) {
-        // Rows come in text order, each on a line of its own.
-        if (row.line <= previous || row.fields.isEmpty())
+    using namespace tuvel::tabletext;
+    for (const Separators &separators : {JournalLines, AccountLines, ListRows, StatementRows}) {
+        const Rows read = rows(text, separators);
+        // A refused text gives no rows and names its line.
+        if (!read.error.isEmpty() && (!read.rows.isEmpty() || !read.error.startsWith(QStringLiteral("Ред "))))
             __builtin_trap();
-        previous = row.line;
-        for (const QString &field : row.fields)
-            (void)tuvel::tabletext::startsWithDigit(field);
+        int previous = 0;
+        for (const Row &row : read.rows) {
+            // Rows come in text order, each on a line of its own.
+            if (row.line <= previous || row.fields.isEmpty())
+                __builtin_trap();
+            previous = row.line;
+            for (const QString &field : row.fields)
+                (void)startsWithDigit(field);
+        }
     }
     (void)tuvel::readChartTable(text);
     // Every account takes a balance; a partner is found when its name starts with a digit.

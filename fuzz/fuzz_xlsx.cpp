@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     QString error;
     const QString csv = tuvel::XlsxReader::toCsv(tuvel::XlsxReader::read(bytes, &error));
-    if (csv.size() > 2 * tuvel::XlsxReader::MaxText + tuvel::XlsxReader::MaxCells)
+    // A quoted cell doubles its quotes and adds two.
+    if (csv.size() > 4 * tuvel::XlsxReader::MaxText + 3 * tuvel::XlsxReader::MaxCells)
         __builtin_trap();
     bool cut = false;
     if (tuvel::fileText(QStringLiteral("book.xlsx"), bytes, SearchText, &cut).size() > SearchText)

@@ -477,9 +477,10 @@ QString toCsv(const QList<QStringList> &rows)
         QStringList cells;
         cells.reserve(row.size());
         for (QString cell : row) {
-            cell.replace(QLatin1Char(';'), QLatin1Char(','));
             cell.replace(QLatin1Char('\n'), QLatin1Char(' '));
             cell.remove(QLatin1Char('\r'));
+            if (cell.contains(QLatin1Char(';')) || cell.contains(QLatin1Char('"')))
+                cell = QLatin1Char('"') + cell.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
             cells << cell;
         }
         lines << cells.join(QLatin1Char(';'));

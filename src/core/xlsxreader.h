@@ -26,7 +26,8 @@ QList<QStringList> read(const QByteArray &bytes, QString *error = nullptr);
 // it is left alone otherwise.
 QList<QStringList> readCut(const QByteArray &bytes, qint64 maxText, bool *cut, QString *error = nullptr);
 
-// Cells joined by ";" and rows by LF; in a cell ";" becomes ",", LF a blank and CR goes.
+// Cells joined by ";" and rows by LF, so that each row stays on the line of its number: in a cell LF becomes a
+// blank and CR goes, and a cell with ";" or a double quote is quoted, its quotes doubled.
 QString toCsv(const QList<QStringList> &rows);
 
 } // namespace tuvel::XlsxReader

@@ -4,6 +4,7 @@
 #include "core/audit.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/textbound.h"
 #include "support.h"
 
 #include <QRegularExpression>
@@ -131,6 +132,10 @@ OpResult AllocationService::save(const AllocationRule &rule, const QString &targ
         const QString denial = access::denied(db_, user_, rights::NomManage);
         if (!denial.isEmpty())
             return fail(denial);
+        const QString tooLong =
+            textBoundRefusal(QStringLiteral("Наименованието на правилото"), rule.name.simplified(), textbound::Name);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         const QString name = rule.name.simplified();
         if (name.isEmpty())
             return fail(QStringLiteral("Въведете име на правилото."));

@@ -6,6 +6,7 @@
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/ledger.h"
+#include "core/textbound.h"
 #include "services/cashaccounts.h"
 #include "services/loans.h"
 #include "services/settlements.h"
@@ -319,6 +320,12 @@ OpResult ReportBuilder::save(const ReportSpec &spec) const
         if (!denial.isEmpty())
             return fail(denial);
         const QString name = spec.name.simplified();
+        const QString tooLong = textBoundRefusal({
+            {QStringLiteral("Името на справката"), name, textbound::Name},
+            {QStringLiteral("Текстът"), spec.text.simplified(), textbound::Name},
+        });
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (name.isEmpty())
             return fail(QStringLiteral("Въведете име на справката."));
         const QString refusal = problem(spec);

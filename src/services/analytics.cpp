@@ -4,6 +4,7 @@
 #include "core/audit.h"
 #include "core/doctypes.h"
 #include "core/statementcache.h"
+#include "core/textbound.h"
 #include "support.h"
 
 #include <QHash>
@@ -314,6 +315,9 @@ OpResult AnalyticsService::saveDimension(qint64 id, const QString &codeText, con
             return fail(refusal);
         const QString code = codeText.simplified();
         const QString name = nameText.simplified();
+        const QString tooLong = textBoundRefusal(QStringLiteral("Наименованието на признака"), name, textbound::Name);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (code.isEmpty() || code.size() > 12 || code.contains(QLatin1Char(' ')))
             return fail(QStringLiteral("Кодът на признака е до 12 знака без интервали."));
         if (name.isEmpty())
@@ -352,6 +356,9 @@ OpResult AnalyticsService::saveValue(qint64 id, qint64 dimensionId, const QStrin
             return fail(refusal);
         const QString code = codeText.simplified();
         const QString name = nameText.simplified();
+        const QString tooLong = textBoundRefusal(QStringLiteral("Наименованието на стойността"), name, textbound::Name);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (!db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM dimensions WHERE id = ?)"), {dimensionId}).toBool())
             return fail(QStringLiteral("Няма такъв аналитичен признак."));
         if (code.isEmpty() || code.size() > 20)

@@ -8,6 +8,7 @@
 #include "core/plural.h"
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
+#include "core/textbound.h"
 #include "support.h"
 
 #include <QHash>
@@ -53,6 +54,9 @@ OpResult AssetLife::startCount(const QDate &date, qint64 objectId, qint64 custod
         const QString refusal = access::denied(db, user, rights::FaEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
+        const QString tooLong = textBoundRefusal(QStringLiteral("Бележката"), note.simplified(), textbound::Text);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (!date.isValid())
             return fail(QStringLiteral("Въведете датата на инвентаризацията."));
         QList<qint64> selected;
@@ -137,6 +141,9 @@ OpResult AssetLife::mark(qint64 countId, qint64 assetId, bool found, const QStri
         const QString refusal = access::denied(db, user, rights::FaEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
+        const QString tooLong = textBoundRefusal(QStringLiteral("Бележката"), note.simplified(), textbound::Text);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         const std::optional<AssetCount> c = count(countId);
         if (!c)
             return fail(QStringLiteral("Инвентаризацията не съществува."));

@@ -13,6 +13,7 @@
 #include "core/posting.h"
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
+#include "core/textbound.h"
 #include "documents.h"
 #include "support.h"
 
@@ -158,6 +159,9 @@ OpResult AssetLife::improve(qint64 assetId, const QDate &date, Money amount, con
         const QString refusal = access::denied(db, user, rights::FaEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
+        const QString tooLong = textBoundRefusal(QStringLiteral("Бележката"), note.simplified(), textbound::Text);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         const std::optional<FixedAsset> a = AssetService{db, user}.asset(assetId);
         if (!a || a->disposedOn.isValid())
             return fail(Gone);
@@ -349,6 +353,9 @@ OpResult AssetLife::suspend(qint64 assetId, const QDate &from, const QDate &unti
         const QString refusal = access::denied(db, user, rights::FaEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
+        const QString tooLong = textBoundRefusal(QStringLiteral("Бележката"), note.simplified(), textbound::Text);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         const std::optional<FixedAsset> a = AssetService{db, user}.asset(assetId);
         if (!a || a->disposedOn.isValid())
             return fail(Gone);
@@ -430,6 +437,12 @@ OpResult AssetLife::setPlace(qint64 assetId, const AssetPlace &place) const
         const QString refusal = access::denied(db, user, rights::FaEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
+        const QString tooLong = textBoundRefusal({
+            {QStringLiteral("Групата"), place.groupName.simplified(), textbound::Name},
+            {QStringLiteral("Местонахождението"), place.location.simplified(), textbound::Name},
+        });
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         const std::optional<FixedAsset> a = AssetService{db, user}.asset(assetId);
         if (!a)
             return fail(QStringLiteral("Активът не съществува."));
@@ -475,6 +488,12 @@ OpResult AssetLife::transfer(qint64 assetId, const QDate &date, qint64 objectId,
         const QString refusal = access::denied(db, user, rights::FaEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
+        const QString tooLong = textBoundRefusal({
+            {QStringLiteral("Местонахождението"), location.simplified(), textbound::Name},
+            {QStringLiteral("Бележката"), note.simplified(), textbound::Text},
+        });
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         const AssetService assets{db, user};
         const std::optional<FixedAsset> before = assets.asset(assetId);
         if (!before || before->disposedOn.isValid())
@@ -609,6 +628,9 @@ OpResult AssetLife::dispose(qint64 assetId, const QDate &date, const QString &re
         const QString refusal = access::denied(db, user, rights::FaPost);
         if (!refusal.isEmpty())
             return fail(refusal);
+        const QString tooLong = textBoundRefusal(QStringLiteral("Причината"), reason.simplified(), textbound::Text);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         const AssetService assets{db, user};
         const std::optional<FixedAsset> a = assets.asset(assetId);
         if (!a)

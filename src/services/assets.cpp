@@ -11,6 +11,7 @@
 #include "core/sharedtexts.h"
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
+#include "core/textbound.h"
 #include "policy.h"
 #include "documents.h"
 #include "postingeffects.h"
@@ -159,6 +160,14 @@ OpResult AssetService::save(const FixedAsset &input) const
                             .arg(a.cost.toString(), policy.assetThreshold.toString()));
         const QString inventoryNo = a.inventoryNo.trimmed();
         const QString name = a.name.trimmed();
+        const QString tooLong = textBoundRefusal({
+            {QStringLiteral("Инвентарният номер"), inventoryNo, textbound::Code},
+            {QStringLiteral("Наименованието на актива"), name, textbound::Name},
+            {QStringLiteral("Местонахождението"), a.location.simplified(), textbound::Name},
+            {QStringLiteral("Материално отговорното лице"), a.custodianName.simplified(), textbound::Name},
+        });
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (inventoryNo.isEmpty() || name.isEmpty())
             return fail(QStringLiteral("Въведете инвентарен номер и наименование."));
         if (a.cost.cents < 1)

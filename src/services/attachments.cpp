@@ -6,6 +6,7 @@
 #include "core/plural.h"
 #include "core/safetext.h"
 #include "core/statementcache.h"
+#include "core/textbound.h"
 #include "services/attachmentstore.h"
 #include "services/pdftext.h"
 #include "support.h"
@@ -474,6 +475,9 @@ OpResult AttachmentService::update(qint64 id, const QString &note, const QString
         const QString denial = access::denied(db_, user_, Right);
         if (!denial.isEmpty())
             return fail(denial);
+        const QString tooLong = textBoundRefusal(QStringLiteral("Бележката"), note.simplified(), textbound::Text);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         const std::optional<Attachment> a = attachment(id);
         if (!a)
             return fail(QStringLiteral("Няма такъв прикачен файл."));

@@ -5,11 +5,11 @@
 #include "core/datetext.h"
 #include "core/identifiers.h"
 #include "core/plural.h"
+#include "services/tabletext.h"
 
 #include <QHash>
 
 #include <array>
-#include <utility>
 
 namespace tuvel {
 
@@ -51,51 +51,20 @@ int columnOf(const QStringList &header, Kind kind, int skip)
     return -1;
 }
 
-// Cells at the delimiter; a delimiter inside double quotes stays in its cell, as exports write amounts
-// with a decimal comma into comma-separated files. Quotation marks are then dropped.
-QStringList splitCells(const QString &line, QChar delimiter)
-{
+// A row of the statement and the line of the file it begins on.
+struct CsvRow {
+    qint32 line = 0;
     QStringList cells;
-    // A line without quotation marks: its cells as they stand.
-    if (!line.contains(QLatin1Char('"'))) {
-        for (const QStringView cell : QStringView(line).split(delimiter))
-            cells << cell.trimmed().toString();
-        return cells;
-    }
-    QString cell;
-    bool quoted = false;
-    for (const QChar c : line) {
-        if (c == QLatin1Char('"'))
-            quoted = !quoted;
-        else if (c == delimiter && !quoted)
-            cells << std::exchange(cell, QString());
-        else
-            cell += c;
-    }
-    cells << cell;
-    for (QString &text : cells)
-        text = text.trimmed();
-    return cells;
-}
+};
 
-// The rows, at most `limit`: more is not read.
-QList<QStringList> rowsOf(const QString &text, qsizetype limit)
+// The rows, at most `limit`: more is not read. A quoted field never closed is told in *error.
+QList<CsvRow> rowsOf(const QString &text, qsizetype limit, QString *error)
 {
-    QList<QStringList> rows;
-    QChar delimiter;
-    for (QStringView raw : QStringView(text).tokenize(QLatin1Char('\n'))) {
-        QString line = raw.toString();
-        line.remove(QChar(0xFEFF)).remove(QLatin1Char('\r'));
-        if (line.trimmed().isEmpty())
-            continue;
-        if (rows.size() == limit)
-            break;
-        if (delimiter.isNull())
-            delimiter = line.contains(QLatin1Char(';'))    ? QLatin1Char(';')
-                        : line.contains(QLatin1Char('\t')) ? QLatin1Char('\t')
-                                                           : QLatin1Char(',');
-        rows << splitCells(line, delimiter);
-    }
+    QList<CsvRow> rows;
+    tabletext::Reader records(text, tabletext::StatementRows);
+    while (rows.size() < limit && records.next())
+        rows << CsvRow{records.line(), records.fields()};
+    *error = records.error();
     return rows;
 }
 
@@ -135,11 +104,12 @@ StatementRead readStatementCsv(const QString &text)
 {
     StatementRead read;
     // The header, the movements and one row more, which tells that there are too many.
-    const QList<QStringList> rows = rowsOf(text, MaxStatementEntries + 2);
+    QString unreadable;
+    const QList<CsvRow> rows = rowsOf(text, MaxStatementEntries + 2, &unreadable);
     std::array<int, KindCount> col{};
     col.fill(-1);
     if (!rows.isEmpty()) {
-        const QStringList &header = rows.first();
+        const QStringList &header = rows.first().cells;
         for (int k = 0; k < KindCount; ++k)
             col[k] = columnOf(header, Kind(k), -1);
         col[Name] = columnOf(header, Name, col[Iban]);
@@ -148,6 +118,10 @@ StatementRead readStatementCsv(const QString &text)
     if (text.contains(QChar(0))
         || (!rows.isEmpty() && col[Date] < 0 && col[Amount] < 0 && col[Debit] < 0 && col[Credit] < 0)) {
         read.error = bankfiles::notAStatement();
+        return read;
+    }
+    if (!unreadable.isEmpty()) {
+        read.error = unreadable;
         return read;
     }
     if (rows.size() < 2) {
@@ -169,8 +143,8 @@ StatementRead readStatementCsv(const QString &text)
     QList<Money> balances;
     QHash<QString, QDate> dates;
     for (qsizetype r = 1; r < rows.size(); ++r) {
-        const QStringList &row = rows[r];
-        const QString rowNo = QString::number(r + 1);
+        const QStringList &row = rows[r].cells;
+        const QString rowNo = QString::number(rows[r].line);
         StatementEntry e;
         e.date = csvDate(cellAt(row, col[Date]), dates);
         if (!e.date.isValid()) {

@@ -7,6 +7,7 @@
 #include "core/doctypes.h"
 #include "core/identifiers.h"
 #include "core/ledger.h"
+#include "core/textbound.h"
 #include "documents.h"
 #include "settingvalues.h"
 #include "support.h"
@@ -141,6 +142,9 @@ OpResult CashAccountService::save(const CashAccount &account) const
         if (!kinds.contains(account.kind))
             return fail(QStringLiteral("Изберете вид: банкова сметка, каса или карти."));
         const QString name = account.name.simplified();
+        const QString tooLong = textBoundRefusal(QStringLiteral("Наименованието"), name, textbound::Name);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (name.isEmpty())
             return fail(QStringLiteral("Въведете наименование."));
         if (!postable(db, account.accountCode))

@@ -4,6 +4,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/doctypes.h"
+#include "core/textbound.h"
 #include "support.h"
 #include "tabletext.h"
 
@@ -101,6 +102,9 @@ OpResult ChartService::write(const AccountInput &input, bool isNew, const QStrin
     if (!codeRx.match(code).hasMatch())
         return fail(QStringLiteral("Номерът на сметката е от 1 до 12 цифри и не започва с 0."));
     const QString name = input.name.trimmed();
+    const QString tooLong = textBoundRefusal(QStringLiteral("Наименованието на сметката"), name, textbound::Name);
+    if (!tooLong.isEmpty())
+        return fail(tooLong);
     if (name.isEmpty())
         return fail(QStringLiteral("Въведете наименование на сметката."));
     if (!kinds().contains(input.kind))
@@ -178,7 +182,12 @@ ChartTable readChartTable(const QString &text)
     const QStringList options = ChartService::analyticsOptions();
     const QString none = QString(QChar(0x2014));
 
-    for (const tabletext::Row &row : tabletext::rows(text)) {
+    const tabletext::Rows lines = tabletext::rows(text, tabletext::AccountLines);
+    if (!lines.error.isEmpty()) {
+        table.errors << lines.error;
+        return table;
+    }
+    for (const tabletext::Row &row : lines.rows) {
         QStringList fields;
         for (int i = 0; i < 4; ++i)
             fields << row.fields.value(i);

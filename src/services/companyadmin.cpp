@@ -5,6 +5,7 @@
 #include "core/document.h"
 #include "core/identifiers.h"
 #include "core/sqlvalues.h"
+#include "core/textbound.h"
 #include "settingvalues.h"
 #include "support.h"
 
@@ -39,6 +40,16 @@ CompanyAdmin::CompanyAdmin(const Database &db, QString user)
 
 QString CompanyAdmin::validate(const CompanyInfo &company)
 {
+    const QString tooLong = textBoundRefusal({
+        {QStringLiteral("Наименованието на фирмата"), company.name.trimmed(), textbound::Name},
+        {QStringLiteral("ЕИК"), company.eik.trimmed(), textbound::Code},
+        {QStringLiteral("ИН по ДДС"), company.vatNumber.trimmed(), textbound::Code},
+        {QStringLiteral("Адресът"), company.address.trimmed(), textbound::Name},
+        {QStringLiteral("Представляващият"), company.representative.trimmed(), textbound::Name},
+        {QStringLiteral("IBAN"), company.iban.trimmed(), textbound::Code},
+    });
+    if (!tooLong.isEmpty())
+        return tooLong;
     if (company.name.trimmed().isEmpty())
         return QStringLiteral("Въведете наименование на фирмата.");
     if (company.eik.trimmed().isEmpty())
@@ -123,6 +134,13 @@ OpResult CompanyAdmin::setSubmitter(const NapSubmitter &submitter) const
         s.address = s.address.simplified();
         s.personalId = s.personalId.trimmed();
         s.postCode = s.postCode.trimmed();
+        const QString tooLong = textBoundRefusal({
+            {QStringLiteral("Имената"), s.name, textbound::Name},
+            {QStringLiteral("Градът"), s.city, textbound::Short},
+            {QStringLiteral("Адресът"), s.address, textbound::Name},
+        });
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (s.name.isEmpty())
             return fail(QStringLiteral("Въведете трите имена на лицето, което подава декларациите."));
         if (!s.personalId.isEmpty() && !idRule().match(s.personalId).hasMatch())

@@ -5,6 +5,7 @@
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/statementcache.h"
+#include "core/textbound.h"
 #include "services/documents.h"
 #include "support.h"
 
@@ -25,6 +26,9 @@ OpResult CorrectionService::create(const CorrectionInput &input) const
             return fail(QStringLiteral("Корекцията е за период преди месеца на документа. Грешка от текущия период "
                                        "се поправя със сторно."));
         const QString reason = input.reason.trimmed();
+        const QString tooLong = textBoundRefusal(QStringLiteral("Описанието на грешката"), reason, textbound::Text);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (reason.isEmpty())
             return fail(QStringLiteral("Опишете грешката, която се коригира."));
         if (input.amount.cents < 1)

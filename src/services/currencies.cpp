@@ -5,6 +5,7 @@
 #include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/textbound.h"
 #include "services/chart.h"
 #include "services/settingvalues.h"
 #include "services/support.h"
@@ -65,6 +66,9 @@ OpResult CurrencyService::saveCurrency(const Currency &currency) const
         if (code == QLatin1String("EUR"))
             return fail(QStringLiteral("Еврото е валутата на счетоводството и не се добавя."));
         const QString name = currency.name.simplified();
+        const QString tooLong = textBoundRefusal(QStringLiteral("Наименованието на валутата"), name, textbound::Short);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (name.isEmpty())
             return fail(QStringLiteral("Въведете наименование на валутата."));
 

@@ -3,6 +3,7 @@
 #include "chart.h"
 #include "core/access.h"
 #include "core/doctypes.h"
+#include "core/textbound.h"
 #include "services/documents.h"
 #include "services/support.h"
 #include "services/vat.h"
@@ -75,6 +76,12 @@ OpResult ImportService::declare(const CustomsDeclaration &c, bool post) const
         const QString refusal = access::denied(db, user, rights::BuyEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
+        const QString tooLong = textBoundRefusal({
+            {QStringLiteral("Номерът на декларацията"), c.number.trimmed(), textbound::Code},
+            {QStringLiteral("Стоките"), c.goods.simplified(), textbound::Text},
+        });
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         const QString number = c.number.simplified();
         const QString error = checkDeclaration(db, c, number);
         if (!error.isEmpty())

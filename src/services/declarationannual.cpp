@@ -6,6 +6,7 @@
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/plural.h"
+#include "core/textbound.h"
 #include "services/company.h"
 #include "services/declarationparts.h"
 #include "services/declarations.h"
@@ -180,6 +181,9 @@ OpResult DeclarationService::addRelief(const TaxRelief &relief) const
 {
     if (const QString no = access::denied(db_, login_, rights::HrEnter); !no.isEmpty())
         return fail(no);
+    const QString tooLong = textBoundRefusal(QStringLiteral("Бележката"), relief.note.simplified(), textbound::Text);
+    if (!tooLong.isEmpty())
+        return fail(tooLong);
     if (!reliefKinds().contains(relief.kind) || relief.amount_cents.cents <= 0 || relief.year < 2000)
         return fail(QStringLiteral("Изберете облекчението и въведете сума, по-голяма от нула."));
     return transact(db_, [&]() -> OpResult {

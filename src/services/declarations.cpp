@@ -4,6 +4,7 @@
 #include "core/audit.h"
 #include "core/doctypes.h"
 #include "core/periods.h"
+#include "core/textbound.h"
 #include "services/declarationparts.h"
 #include "services/legalparams.h"
 #include "services/support.h"
@@ -259,6 +260,12 @@ OpResult DeclarationService::saveSettings(const DeclarationSettings &s) const
 {
     if (const QString no = access::denied(db_, login_, rights::HrEnter); !no.isEmpty())
         return fail(no);
+    const QString tooLong = textBoundRefusal({
+        {QStringLiteral("Телефонът"), s.phone.trimmed(), textbound::Short},
+        {QStringLiteral("Имейлът"), s.email.trimmed(), textbound::Name},
+    });
+    if (!tooLong.isEmpty())
+        return fail(tooLong);
     const QString source = s.source_eik.trimmed();
     const QString kid = s.kid.trimmed();
     if (!source.isEmpty() && !digits(source, 9, 10) && !digits(source, 13, 13))

@@ -7,6 +7,7 @@
 #include "core/document.h"
 #include "core/posting.h"
 #include "core/schedule.h"
+#include "core/textbound.h"
 #include "services/chart.h"
 #include "services/documents.h"
 #include "support.h"
@@ -108,6 +109,9 @@ OpResult DeferralService::save(const Deferral &deferral) const
         if (!denial.isEmpty())
             return fail(denial);
         const QString name = deferral.name.simplified();
+        const QString tooLong = textBoundRefusal(QStringLiteral("Наименованието"), name, textbound::Name);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (name.isEmpty())
             return fail(QStringLiteral("Въведете какво се разсрочва."));
         const bool expense = deferral.kind == deferralkind::Expense;
@@ -315,6 +319,9 @@ OpResult DeferralService::accrue(const QDate &date, const QString &debit, const 
         if (!accountExists(db_, debit, AccountScope::Postable) || !accountExists(db_, credit, AccountScope::Postable) || debit == credit)
             return fail(QStringLiteral("Изберете две различни сметки, по които се осчетоводява."));
         QString text = note.simplified();
+        const QString tooLong = textBoundRefusal(QStringLiteral("Бележката"), text, textbound::Text);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (text.isEmpty())
             text = QStringLiteral("Начисление");
         DocumentService documents(db_, user_, PostingAccounts{});

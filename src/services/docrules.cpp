@@ -9,6 +9,7 @@
 #include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/statementcache.h"
+#include "core/textbound.h"
 #include "services/postingrules.h"
 #include "services/support.h"
 
@@ -67,6 +68,12 @@ OpResult DocRuleService::save(const DocRule &input) const
         if (input.docKind != dockind::Buy && input.docKind != dockind::Sell)
             return fail(QStringLiteral("Изберете дали правилото е за покупки или за продажби."));
         const QString basis = input.basisText.simplified();
+        const QString tooLong = textBoundRefusal({
+            {QStringLiteral("Текстът на основанието"), basis, textbound::Name},
+            {QStringLiteral("Бележката"), input.note.simplified(), textbound::Text},
+        });
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (input.partnerId > 0) {
             if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM partners WHERE id = ?)"), {input.partnerId})
                      .toBool())

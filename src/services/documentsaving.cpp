@@ -3,6 +3,7 @@
 #include "core/audit.h"
 #include "core/dockinds.h"
 #include "core/doctypes.h"
+#include "core/textbound.h"
 #include "services/analytics.h"
 #include "services/documentparts.h"
 #include "services/support.h"
@@ -112,6 +113,51 @@ void auditDraft(const DocumentService &service, const Document &doc)
 {
     writeAudit(service.database, service.user, QStringLiteral("Записана чернова %1").arg(doc.reference()),
                QStringLiteral("document"), doc.id);
+}
+
+// The first text of the document past its bound, or empty: its header, its requisites and its lines.
+QString textsTooLong(const DocumentInput &input, const QList<EntryLine> &entries)
+{
+    QString refusal = textBoundRefusal({
+        {QStringLiteral("Номерът на документа"), input.number.trimmed(), textbound::Code},
+        {QStringLiteral("Контрагентът"), input.partnerLabel, textbound::Name},
+        {QStringLiteral("Основанието"), input.basis.trimmed(), textbound::Text},
+        {QStringLiteral("Бележката"), input.posting.note, textbound::Text},
+        {QStringLiteral("Бележката на статиите"), input.line.note, textbound::Text},
+        {QStringLiteral("Основанието за ДДС"), input.extras.vatBasis, textbound::Name},
+        {QStringLiteral("Причината за известието"), input.extras.noteReason, textbound::Text},
+        {QStringLiteral("Мястото на издаване"), input.extras.place, textbound::Short},
+        {QStringLiteral("Начинът на плащане"), input.extras.paymentMethod, textbound::Short},
+        {QStringLiteral("Съставителят"), input.extras.composer, textbound::Name},
+        {QStringLiteral("Получателят"), input.extras.recipient, textbound::Name},
+    });
+    for (qsizetype i = 0; refusal.isEmpty() && i < entries.size(); ++i) {
+        const EntryLine &line = entries.at(i);
+        // Named only when one is past its bound: a save may carry many lines.
+        if (line.note.size() <= textbound::Text && line.debit.size() <= textbound::Code
+            && line.credit.size() <= textbound::Code && line.unit.size() <= textbound::Code)
+            continue;
+        const QString n = QString::number(i + 1);
+        refusal = textBoundRefusal({
+            {QStringLiteral("Бележката на статия %1").arg(n), line.note, textbound::Text},
+            {QStringLiteral("Дебитът на статия %1").arg(n), line.debit, textbound::Code},
+            {QStringLiteral("Кредитът на статия %1").arg(n), line.credit, textbound::Code},
+            {QStringLiteral("Мярката на статия %1").arg(n), line.unit, textbound::Code},
+        });
+    }
+    for (qsizetype i = 0; refusal.isEmpty() && i < input.lines.size(); ++i) {
+        const DocLine &line = input.lines.at(i);
+        if (line.description.size() <= textbound::Text && line.unit.size() <= textbound::Code
+            && line.account.size() <= textbound::Code)
+            continue;
+        const QString n = QString::number(i + 1);
+        refusal = textBoundRefusal({
+            {QStringLiteral("Описанието на ред %1").arg(n), line.description, textbound::Text},
+            {QStringLiteral("Мярката на ред %1").arg(n), line.unit, textbound::Code},
+            {QStringLiteral("Сметката на ред %1").arg(n), line.account, textbound::Code},
+        });
+    }
+    return refusal;
 }
 
 // The checks of a form's document before anything is built: date, number, partner and currency.
@@ -423,6 +469,8 @@ SavedDocument DocumentService::save(const DocumentInput &input, bool post)
         if (!type || type->numbering == QLatin1String("original"))
             return fail(UnknownType);
         QString refusal = savingDenied(*this, *type, post);
+        if (refusal.isEmpty())
+            refusal = textsTooLong(input, {});
         if (!refusal.isEmpty())
             return fail(refusal);
         const std::optional<DocKind> kind = docKindFromKey(type->kind);
@@ -474,6 +522,8 @@ SavedDocument DocumentService::saveLines(const DocumentInput &input, const QList
         if (!type || !type->isAuto())
             return fail(UnknownType);
         QString refusal = savingDenied(*this, *type, post);
+        if (refusal.isEmpty())
+            refusal = textsTooLong(input, lines);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (inCallersTransaction && !post && input.date.isValid()) {

@@ -8,12 +8,12 @@
 #include "core/money.h"
 #include "core/periods.h"
 #include "core/statementcache.h"
+#include "core/textbound.h"
 #include "support.h"
 #include "tabletext.h"
 
 #include <QHash>
 #include <QLocale>
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <utility>
@@ -33,126 +33,6 @@ const QStringList &importedTypes()
     static const QStringList types = {doctype::Memorial, doctype::BankStatement, doctype::CashReceipt,
                                       doctype::CashPayment};
     return types;
-}
-
-// The fields of a line, each a view into the line or, where quotes were taken out of it, into `owned`.
-struct Fields {
-    QVarLengthArray<QStringView, 12> views;
-    QVarLengthArray<QString, 4> owned;
-
-    qsizetype size() const { return views.size(); }
-    QStringView operator[](qsizetype i) const { return views[i]; }
-    void add(QString text)
-    {
-        owned.append(std::move(text));
-        views.append(owned.last());
-    }
-};
-
-const QChar Quote = QLatin1Char('"');
-
-bool isSeparator(QChar c)
-{
-    return c == QLatin1Char(';') || c == QLatin1Char('\t') || c == QLatin1Char(',');
-}
-
-// Walks a record as spreadsheets write one: a quote where a field begins (nothing but blanks since the start or
-// a ";", tab or ",") opens a quoted field, in which a doubled quote stands for one and a lone quote closes it.
-// `outside(i)` is told each position outside quoted fields and may stop the walk by answering false. Gives
-// the position where the walk ended and whether it ended inside a quoted field.
-template <typename Outside>
-std::pair<qsizetype, bool> walk(QStringView text, qsizetype from, Outside outside)
-{
-    bool quoted = false;
-    bool fieldStart = true;
-    qsizetype i = from;
-    for (const qsizetype n = text.size(); i < n; ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == Quote) {
-                if (i + 1 < n && text[i + 1] == Quote)
-                    ++i;
-                else
-                    quoted = false;
-            }
-            continue;
-        }
-        if (!outside(i))
-            break;
-        if (c == Quote && fieldStart) {
-            quoted = true;
-            fieldStart = false;
-        } else if (isSeparator(c)) {
-            fieldStart = true;
-        } else if (!c.isSpace()) {
-            fieldStart = false;
-        }
-    }
-    return {i, quoted};
-}
-
-// The line ends (CR, LF or CR LF) in the text.
-qint32 lineEnds(QStringView text)
-{
-    qint32 count = 0;
-    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
-        if (text[i] == QLatin1Char('\n') || (text[i] == QLatin1Char('\r') && (i + 1 == n || text[i + 1] != QLatin1Char('\n'))))
-            ++count;
-    }
-    return count;
-}
-
-// The fields of a record, split at ";" when it has one outside quoted fields, else at a tab, else at ",";
-// every field trimmed. A quoted field keeps the separators and line ends inside it, its doubled quotes read as
-// one, and what follows its closing quote up to the separator as written; a quote inside a field is a character.
-void fieldsOf(QStringView line, Fields &fields)
-{
-    fields.views.clear();
-    fields.owned.clear();
-    bool semicolon = false;
-    bool tab = false;
-    walk(line, 0, [&](qsizetype i) {
-        semicolon = semicolon || line[i] == QLatin1Char(';');
-        tab = tab || line[i] == QLatin1Char('\t');
-        return !semicolon;
-    });
-    const QChar separator = semicolon ? QLatin1Char(';') : tab ? QLatin1Char('\t') : QLatin1Char(',');
-    const qsizetype n = line.size();
-    for (qsizetype i = 0;;) {
-        qsizetype start = i;
-        while (start < n && line[start] != separator && line[start].isSpace())
-            ++start;
-        if (start < n && line[start] == Quote) {
-            // A field is copied only to take its quotes out.
-            QString value;
-            for (i = start + 1; i < n; ++i) {
-                if (line[i] != Quote) {
-                    value += line[i];
-                } else if (i + 1 < n && line[i + 1] == Quote) {
-                    value += Quote;
-                    ++i;
-                } else {
-                    ++i;
-                    break;
-                }
-            }
-            qsizetype to = line.indexOf(separator, i);
-            if (to < 0)
-                to = n;
-            value += line.sliced(i, to - i);
-            fields.add(value.trimmed());
-            i = to;
-        } else {
-            qsizetype to = line.indexOf(separator, i);
-            if (to < 0)
-                to = n;
-            fields.views.append(line.sliced(i, to - i).trimmed());
-            i = to;
-        }
-        if (i >= n)
-            return;
-        ++i; // the separator
-    }
 }
 
 QDate dateOf(QStringView text)
@@ -237,39 +117,12 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
         QString debitText;
         QString creditText;
         bool before = false; // whether a line before was taken
-        Fields f;
         qsizetype taken = 0;
         // Record by record as the text goes: the count of lines stops the reading at its limit, before the rest of
-        // the text is split. A record ends at a line end outside quoted fields; it is named by the line of the
-        // file it begins on.
-        qint32 lineNo = 0;
-        qint32 nextLine = 1;
-        for (qsizetype start = 0; start < text.size();) {
-            const auto [end, open] = walk(text, start, [&](qsizetype i) {
-                return text[i] != QLatin1Char('\n') && text[i] != QLatin1Char('\r');
-            });
-            const QStringView raw = QStringView(text).sliced(start, end - start);
-            lineNo = nextLine;
-            nextLine += lineEnds(raw) + 1;
-            if (open)
-                return refuse(QStringLiteral("Ред %1: кавичките на поле не са затворени.").arg(lineNo));
-            start = end + (end + 1 < text.size() && text[end] == QLatin1Char('\r') && text[end + 1] == QLatin1Char('\n') ? 2 : 1);
-            // A line far longer than its fields may be is refused before it is copied and split.
-            if (raw.size() > MaxLineLength)
-                return refuse(QStringLiteral("Ред %1: редът е по-дълъг от %2 знака.")
-                                  .arg(lineNo)
-                                  .arg(QLocale(QLocale::Bulgarian).toString(qint64(MaxLineLength))));
-            // Copied only to take out a byte order mark.
-            QString unmarked;
-            QStringView line = raw;
-            if (raw.contains(QChar(0xFEFF))) {
-                unmarked = raw.toString().remove(QChar(0xFEFF));
-                line = unmarked;
-            }
-            line = line.trimmed();
-            if (line.isEmpty())
-                continue;
-            fieldsOf(line, f);
+        // the text is split.
+        tabletext::Reader f(text, tabletext::JournalLines);
+        while (f.next()) {
+            const qint32 lineNo = f.line();
             if (docs.isEmpty() && !f[0].isEmpty() && !f[0].front().isDigit())
                 continue;
             if (++taken > MaxLines)
@@ -279,13 +132,13 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
             const auto bad = [&](const QString &reason) { return refuse(QStringLiteral("Ред %1: %2").arg(lineNo).arg(reason)); };
             if (f.size() < 7)
                 return bad(QStringLiteral("очакват се поне 7 полета: дата;вид;номер;основание;дебит;кредит;сума."));
-            const std::pair<qsizetype, QString> texts[] = {{2, QStringLiteral("номерът е по-дълъг")},
-                                                           {3, QStringLiteral("основанието е по-дълго")},
-                                                           {8, QStringLiteral("бележката е по-дълга")}};
-            for (const auto &[index, name] : texts) {
-                if (f.size() > index && f[index].size() > MaxText)
-                    return bad(QStringLiteral("%1 от %2 знака.").arg(name).arg(MaxText));
-            }
+            const QString tooLong = textBoundRefusal({
+                {QStringLiteral("Номерът"), f[2], MaxText},
+                {QStringLiteral("Основанието"), f[3], MaxText},
+                {QStringLiteral("Бележката"), f[8], MaxText},
+            });
+            if (!tooLong.isEmpty())
+                return bad(tooLong);
             const QDate date = dateOf(f[0]);
             if (!date.isValid())
                 return bad(QStringLiteral("невалидна дата „%1“ (дд.мм.гггг).").arg(f[0]));
@@ -344,6 +197,8 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
             docs.last().lines.append(std::move(entry));
             before = true;
         }
+        if (!f.error().isEmpty())
+            return refuse(f.error());
         if (docs.isEmpty())
             return refuse(QStringLiteral("Файлът няма редове със статии."));
         return out;

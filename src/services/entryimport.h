@@ -35,10 +35,9 @@ struct EntryImportResult {
 
 class EntryImport {
 public:
-    // The most journal lines one table holds, the longest number, basis or note of a line, and the longest line.
+    // The most journal lines one table holds, and the longest number, basis or note of a line.
     static constexpr qsizetype MaxLines = 100'000;
     static constexpr qsizetype MaxText = 500;
-    static constexpr qsizetype MaxLineLength = 10 * MaxText;
 
     EntryImport(const Database &db, QString user) : db_(db), user_(std::move(user)) {}
 

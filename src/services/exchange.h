@@ -72,8 +72,9 @@ struct ExchangeService {
     // The users' guide to the exchange formats (UTF-8 Markdown); empty when the resource is missing.
     static QByteArray formatsDescription();
 
-    // The rows of a CSV text, blank lines dropped and every field trimmed. Fields are separated by ";", or by ","
-    // when the first row has a comma and no semicolon outside quotes.
+    // The rows of a CSV text as `tabletext::Reader` reads them, up to a quoted field never closed: blank lines
+    // dropped and every field trimmed. Fields are separated by ";", or by "," when the first row has a comma and
+    // no semicolon outside quotes.
     static QList<QStringList> csvRows(const QString &text);
     // The partner that an EIK, else a VAT number, else (without either) a name names; 0 when none.
     static qint64 partnerOf(const Database &db, const QString &eik, const QString &vatNumber, const QString &name);

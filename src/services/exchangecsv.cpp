@@ -28,81 +28,6 @@ ImportResult refused(const QString &error)
     return r;
 }
 
-// A row of a table with the line of the file it begins on, from 1.
-struct NumberedRow {
-    qint32 line = 0;
-    QStringList fields;
-};
-
-// The rows of the text with the given separator, by the rules of `csvRows`. A line ends at CR, LF or CR LF; one
-// inside a quoted field stays in its value and is counted.
-QList<NumberedRow> rowsWith(const QString &text, QChar separator)
-{
-    QList<NumberedRow> rows;
-    QStringList row;
-    QString field;
-    bool quoted = false;
-    bool fresh = true; // nothing of the current field read yet
-    qint32 line = 1;
-    qint32 first = 1; // the line the current row begins on
-    const auto endField = [&] {
-        row << field.trimmed();
-        field.clear();
-        fresh = true;
-    };
-    const auto endRow = [&] {
-        endField();
-        if (row.size() > 1 || !row.first().isEmpty())
-            rows << NumberedRow{first, row};
-        row.clear();
-    };
-    const qsizetype n = text.size();
-    for (qsizetype i = text.startsWith(QChar(0xFEFF)) ? 1 : 0; i < n; ++i) {
-        const QChar c = text[i];
-        const bool lineEnd = c == QLatin1Char('\n') || (c == QLatin1Char('\r') && (i + 1 == n || text[i + 1] != QLatin1Char('\n')));
-        if (quoted) {
-            line += lineEnd ? 1 : 0;
-            if (c != QLatin1Char('"'))
-                field += c;
-            else if (i + 1 < n && text[i + 1] == QLatin1Char('"'))
-                field += text[++i];
-            else
-                quoted = false;
-            continue;
-        }
-        if (fresh && c == QLatin1Char('"')) {
-            quoted = true;
-            fresh = false;
-            continue;
-        }
-        fresh = false;
-        if (c == separator) {
-            endField();
-        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-            if (lineEnd) {
-                endRow();
-                first = ++line;
-            }
-        } else {
-            field += c;
-        }
-    }
-    endRow();
-    return rows;
-}
-
-// The numbered rows of a table, by the rules of `csvRows`.
-QList<NumberedRow> numberedRows(const QString &text)
-{
-    QList<NumberedRow> rows = rowsWith(text, QLatin1Char(';'));
-    if (!rows.isEmpty() && rows.first().fields.size() == 1 && rows.first().fields.first().contains(QLatin1Char(','))) {
-        QList<NumberedRow> commaRows = rowsWith(text, QLatin1Char(','));
-        if (commaRows.first().fields.size() > 1)
-            return commaRows;
-    }
-    return rows;
-}
-
 QString fieldAt(const QStringList &row, qsizetype column)
 {
     return row.value(column);
@@ -125,7 +50,10 @@ ImportResult eachRow(const Database &db, const QString &text, Take take)
     // A file in UTF-16 without its byte-order mark, or no text at all, reads with NULs or replaced bytes.
     if (!tabletext::isText(text))
         return refused(tabletext::notTextMessage());
-    const QList<NumberedRow> rows = numberedRows(text);
+    const tabletext::Rows table = tabletext::rows(text, tabletext::ListRows);
+    if (!table.error.isEmpty())
+        return refused(table.error);
+    const QList<tabletext::Row> &rows = table.rows;
     if (rows.size() < 2)
         return refused(NoDataRows);
     ImportResult result;
@@ -145,8 +73,9 @@ ImportResult eachRow(const Database &db, const QString &text, Take take)
 QList<QStringList> ExchangeService::csvRows(const QString &text)
 {
     QList<QStringList> rows;
-    for (NumberedRow &row : numberedRows(text))
-        rows << std::move(row.fields);
+    tabletext::Reader records(text, tabletext::ListRows);
+    while (records.next())
+        rows << records.fields();
     return rows;
 }
 

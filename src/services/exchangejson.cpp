@@ -14,8 +14,10 @@
 #include "core/recordkinds.h"
 #include "core/safetext.h"
 #include "core/statementcache.h"
+#include "core/textbound.h"
 #include "services/company.h"
 #include "services/documents.h"
+#include "services/jsonscan.h"
 #include "services/partners.h"
 #include "services/stock.h"
 #include "services/support.h"
@@ -162,43 +164,35 @@ ImportResult refused(const QString &error)
     return r;
 }
 
-// What makes the bytes no file of this format before they are parsed: nesting deeper than the format could ever
-// need, or a text longer than any field holds. Empty when neither.
-QString shapeProblem(const QByteArray &bytes)
+// What makes the text no file of this format, found in one pass before anything is parsed: no JSON, nesting
+// deeper than the format could ever need, or a text longer than any field holds. Empty when none.
+QString shapeProblem(QByteArrayView text)
 {
-    int depth = 0;
-    bool inText = false;
-    qsizetype textStart = 0;
-    for (qsizetype i = 0, n = bytes.size(); i < n; ++i) {
-        const char c = bytes[i];
-        if (inText) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inText = false;
-            if (i - textStart > MaxText)
-                return QStringLiteral("Файлът не е във формата за обмен: съдържа текст, по-дълъг от %1 знака.")
-                    .arg(MaxText);
-            continue;
-        }
-        if (c == '"') {
-            inText = true;
-            textStart = i;
-        } else if (c == '{' || c == '[') {
-            if (++depth > MaxDepth)
-                return QStringLiteral("Файлът не е във формата за обмен: влагането е по-дълбоко от %1 нива.")
-                    .arg(MaxDepth);
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
+    const jsonscan::Check checked = jsonscan::check(text, MaxDepth, MaxText);
+    switch (checked.problem) {
+    case jsonscan::Problem::None:
+        return {};
+    case jsonscan::Problem::Encoding:
+        return QStringLiteral("Файлът не е JSON: текстът не е в UTF-8.");
+    case jsonscan::Problem::Syntax:
+        return QStringLiteral("Файлът не е JSON: грешка на %1.").arg(jsonscan::placeOf(text, checked.at));
+    case jsonscan::Problem::Depth:
+        return QStringLiteral("Файлът не е във формата за обмен: влагането е по-дълбоко от %1 нива.").arg(MaxDepth);
+    case jsonscan::Problem::Text:
+        return QStringLiteral("Файлът не е във формата за обмен: съдържа текст, по-дълъг от %1 знака.").arg(MaxText);
     }
     return {};
 }
 
-// A missing array, or a value that is not one, reads as an empty array.
-QJsonArray arrayOf(const QJsonObject &object, const QString &key)
+// An element of an array as an object; one that is no object reads as an empty one. A piece the check took and
+// Qt cannot read refuses the file, inside the import's transaction.
+QJsonObject objectOf(QByteArrayView element)
 {
-    return object.value(key).toArray();
+    bool ok = false;
+    const QJsonValue value = jsonscan::parse(element, &ok);
+    if (!ok)
+        throw DbError(QStringLiteral("Файлът не е JSON: част от него не може да бъде прочетена."));
+    return value.toObject();
 }
 
 QString field(const QJsonObject &object, const char *key)
@@ -246,9 +240,8 @@ QString unknownPartner(const QString &name, const QString &eik, const QString &v
 }
 
 // Where the file comes from: the company's EIK, else its VAT number, else its name.
-QString sourceOf(const QJsonObject &top)
+QString sourceOf(const QJsonObject &company)
 {
-    const QJsonObject company = top.value(QLatin1String("company")).toObject();
     for (const char *key : {"eik", "vat"}) {
         const QString value = company.value(QLatin1String(key)).toString().trimmed();
         if (!value.isEmpty())
@@ -426,39 +419,47 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
 {
     if (const QString no = access::denied(db, user, rights::OpsEnter); !no.isEmpty())
         return refused(no);
-    if (const QString shape = shapeProblem(bytes); !shape.isEmpty())
-        return refused(shape);
     // An editor may have put a byte-order mark before the text.
-    const QByteArray text = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
-    if (!doc.isObject())
-        return refused(QStringLiteral("Файлът не е JSON: %1.").arg(parseError.errorString()));
-    const QJsonObject top = doc.object();
-    if (top.value(QLatin1String("format")).toString() != Format)
+    const QByteArrayView text =
+        bytes.startsWith("\xEF\xBB\xBF") ? QByteArrayView(bytes).sliced(3) : QByteArrayView(bytes);
+    if (const QString shape = shapeProblem(text); !shape.isEmpty())
+        return refused(shape);
+    // The file is read piece by piece, a document after another: its tree is never held whole. The top object's
+    // members by name (the last of a name twice), as their bytes.
+    QHash<QString, QByteArrayView> top;
+    jsonscan::members(text, [&](const QString &key, QByteArrayView value) { top.insert(key, value); });
+    if (jsonscan::parse(top.value(QStringLiteral("format"))).toString() != Format)
         return refused(QStringLiteral("Файлът не е във формата за обмен на „Orvexa“ (липсва \"format\": \"orx-exchange\")."));
-    const int version = top.value(QLatin1String("version")).toInt(0);
+    const int version = jsonscan::parse(top.value(QStringLiteral("version"))).toInt(0);
     if (version > Version)
         return refused(QStringLiteral("Файлът е от по-нова версия на формата (%1).").arg(version));
 
     ImportResult result;
     const OpResult done = transact(db, [&]() -> OpResult {
 
-        // Shorter codes first, so that a parent comes before its children.
-        QList<QJsonObject> accounts;
-        for (const QJsonValue &v : arrayOf(top, QStringLiteral("accounts")))
-            accounts.append(v.toObject());
-        std::stable_sort(accounts.begin(), accounts.end(), [](const QJsonObject &a, const QJsonObject &b) {
-            const QString x = field(a, "code").trimmed();
-            const QString y = field(b, "code").trimmed();
+        // Shorter codes first, so that a parent comes before its children; each account is kept as its bytes
+        // until its turn.
+        QList<std::pair<QString, QByteArrayView>> accounts;
+        QByteArrayView element;
+        for (jsonscan::Elements all(top.value(QStringLiteral("accounts"))); all.next(&element);)
+            accounts.append({field(objectOf(element), "code").trimmed(), element});
+        std::stable_sort(accounts.begin(), accounts.end(), [](const auto &a, const auto &b) {
+            const QString &x = a.first;
+            const QString &y = b.first;
             return x.size() != y.size() ? x.size() < y.size() : x < y;
         });
-        for (const QJsonObject &a : std::as_const(accounts)) {
-            const QString code = field(a, "code").trimmed();
+        for (const auto &[code, account] : std::as_const(accounts)) {
+            const QJsonObject a = objectOf(account);
             if (code.isEmpty() || exists(db, "SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ?)", code))
                 continue;
             const QString name = field(a, "name").simplified();
             const QString kind = field(a, "kind");
+            const QString tooLong = textBoundRefusal({
+                {QStringLiteral("Номерът на сметката"), code, textbound::Code},
+                {QStringLiteral("Наименованието на сметката"), name, textbound::Name},
+            });
+            if (!tooLong.isEmpty())
+                return fail(QStringLiteral("Сметка %1: %2").arg(shown(code.left(textbound::Code)), tooLong));
             if (name.isEmpty() || !kinds().contains(kind))
                 return fail(QStringLiteral("Сметка %1 е без наименование или с непознат вид „%2“.").arg(shown(code), shown(kind)));
             const QString parent = field(a, "parent").trimmed();
@@ -470,8 +471,8 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
         }
 
         const PartnerService partners{db, user};
-        for (const QJsonValue &v : arrayOf(top, QStringLiteral("partners"))) {
-            const QJsonObject o = v.toObject();
+        for (jsonscan::Elements all(top.value(QStringLiteral("partners"))); all.next(&element);) {
+            const QJsonObject o = objectOf(element);
             PartnerInput p;
             p.name = field(o, "name").simplified();
             if (p.name.isEmpty())
@@ -493,8 +494,8 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
         }
 
         const StockService stock{db, user};
-        for (const QJsonValue &v : arrayOf(top, QStringLiteral("items"))) {
-            const QJsonObject o = v.toObject();
+        for (jsonscan::Elements all(top.value(QStringLiteral("items"))); all.next(&element);) {
+            const QJsonObject o = objectOf(element);
             StockItem item;
             item.code = field(o, "code").trimmed();
             if (item.code.isEmpty() || exists(db, "SELECT EXISTS (SELECT 1 FROM stock_items WHERE code = ?)", item.code))
@@ -521,11 +522,11 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
         QHash<QString, bool> chart;
         int ordinal = 0;
         // The documents taken from this file's company before, and this file's own so far.
-        const QString source = sourceOf(top);
+        const QString source = sourceOf(objectOf(top.value(QStringLiteral("company"))));
         QSet<QString> keys;
         QHash<QByteArray, int> alike;
-        const QJsonArray documentValues = arrayOf(top, QStringLiteral("documents"));
-        const auto total = qint32(documentValues.size());
+        const jsonscan::Elements documentValues(top.value(QStringLiteral("documents")));
+        const auto total = qint32(documentValues.count());
         if (progress)
             progress(0, total);
         // The documents passed so far, saved or skipped, every few hundred and at the end.
@@ -534,8 +535,8 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             if (progress && (passed % ProgressStep == 0 || passed == total))
                 progress(passed, total);
         };
-        for (const QJsonValue &v : documentValues) {
-            const QJsonObject o = v.toObject();
+        for (jsonscan::Elements all = documentValues; all.next(&element);) {
+            const QJsonObject o = objectOf(element);
             const QString type = field(o, "type");
             const QString number = field(o, "number").trimmed();
             const QString label = QStringLiteral("Документ %1 (%2 %3)").arg(++ordinal).arg(shown(type), shown(field(o, "number")));

@@ -7,6 +7,7 @@
 #include "core/document.h"
 #include "core/plural.h"
 #include "core/safetext.h"
+#include "core/textbound.h"
 #include "core/wholefile.h"
 #include "settingvalues.h"
 #include "support.h"
@@ -250,6 +251,18 @@ OpResult GdprService::saveActivity(const ProcessingActivity &activity) const
         const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
+        const QString tooLong = textBoundRefusal({
+            {QStringLiteral("Дейността"), activity.activity.simplified(), textbound::Name},
+            {QStringLiteral("Целта"), activity.purpose.simplified(), textbound::Text},
+            {QStringLiteral("Субектите"), activity.subjects.simplified(), textbound::Text},
+            {QStringLiteral("Данните"), activity.data.simplified(), textbound::Text},
+            {QStringLiteral("Получателите"), activity.recipients.simplified(), textbound::Text},
+            {QStringLiteral("Срокът"), activity.retention.simplified(), textbound::Text},
+            {QStringLiteral("Основанието"), activity.basis.simplified(), textbound::Text},
+            {QStringLiteral("Мерките"), activity.measures.simplified(), textbound::Text},
+        });
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         const QString name = cleanText(activity.activity);
         if (name.isEmpty())
             return fail(QStringLiteral("Въведете дейността по обработване."));

@@ -7,6 +7,7 @@
 #include "core/doctypes.h"
 #include "core/periods.h"
 #include "core/sqlvalues.h"
+#include "core/textbound.h"
 #include "hrparts.h"
 #include "legalparams.h"
 #include "support.h"
@@ -78,6 +79,9 @@ OpResult HrService::saveProfile(const QString &codeText, const QString &nameText
             return fail(refusal);
         const QString code = codeText.simplified().toUpper();
         const QString name = nameText.simplified();
+        const QString tooLong = textBoundRefusal(QStringLiteral("Наименованието"), name, textbound::Name);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (!validProfileCode(code) || name.isEmpty())
             return fail(QStringLiteral("Въведете код до 8 букви и цифри и наименование."));
         if (code == insprofile::General)
@@ -155,6 +159,12 @@ OpResult HrService::saveElement(const PayElement &element) const
             return fail(refusal);
         const QString code = element.code.simplified().toUpper();
         const QString name = element.name.simplified();
+        const QString tooLong = textBoundRefusal({
+            {QStringLiteral("Кодът на елемента"), code, textbound::Code},
+            {QStringLiteral("Наименованието на елемента"), name, textbound::Name},
+        });
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (code.isEmpty() || code.contains(QLatin1Char(' ')) || name.isEmpty())
             return fail(QStringLiteral("Въведете код без интервали и наименование на елемента."));
         const bool knownKind = element.kind == paykind::Earning || element.kind == paykind::Deduction;
@@ -225,6 +235,14 @@ OpResult HrService::setFile(qint64 employeeId, const EmployeeFile &file) const
             return fail(refusal);
         if (!hr::employee(db, user, employeeId))
             return fail(QStringLiteral("Служителят не съществува."));
+        const QString tooLong = textBoundRefusal({
+            {QStringLiteral("Номерът на договора"), file.contract_no.simplified(), textbound::Code},
+            {QStringLiteral("Имейлът"), file.email.simplified(), textbound::Name},
+            {QStringLiteral("Телефонът"), file.phone.simplified(), textbound::Short},
+            {QStringLiteral("Адресът"), file.address.simplified(), textbound::Name},
+        });
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         const QString &kind = file.contract_kind;
         if (!contractkind::isKnown(kind))
             return fail(QStringLiteral("Изберете вид на договора."));
@@ -267,6 +285,12 @@ OpResult HrService::addAgreement(const Agreement &agreement) const
         if (!refusal.isEmpty())
             return fail(refusal);
         const std::optional<Employee> e = hr::employee(db, user, agreement.employee_id);
+        const QString tooLong = textBoundRefusal({
+            {QStringLiteral("Длъжността"), agreement.position.simplified(), textbound::Name},
+            {QStringLiteral("Бележката"), agreement.note.simplified(), textbound::Text},
+        });
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (!e)
             return fail(QStringLiteral("Служителят не съществува."));
         const QDate &date = agreement.change_date;
@@ -312,6 +336,9 @@ OpResult HrService::addEntry(const PayEntry &entry) const
         if (!refusal.isEmpty())
             return fail(refusal);
         const std::optional<Employee> e = hr::employee(db, user, entry.employee_id);
+        const QString tooLong = textBoundRefusal(QStringLiteral("Бележката"), entry.note.simplified(), textbound::Text);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (!e)
             return fail(QStringLiteral("Изберете служител."));
         QSqlQuery element = db.exec(QStringLiteral("SELECT calc, name FROM pay_elements WHERE code = ? AND active = 1"),

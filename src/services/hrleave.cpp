@@ -9,6 +9,7 @@
 #include "core/holidays.h"
 #include "core/plural.h"
 #include "core/sqlvalues.h"
+#include "core/textbound.h"
 #include "documents.h"
 #include "hrparts.h"
 #include "legalparams.h"
@@ -64,6 +65,10 @@ OpResult HrService::addAbsence(const Absence &absence) const
         if (!refusal.isEmpty())
             return fail(refusal);
         const std::optional<Employee> e = hr::employee(db, user, absence.employee_id);
+        const QString tooLong =
+            textBoundRefusal(QStringLiteral("Бележката"), absence.note.simplified(), textbound::Text);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (!e)
             return fail(QStringLiteral("Изберете служител."));
         const QDate &from = absence.from_date;

@@ -8,6 +8,7 @@
 #include "core/plural.h"
 #include "core/schedule.h"
 #include "core/statementcache.h"
+#include "core/textbound.h"
 #include "services/cashaccounts.h"
 #include "services/chart.h"
 #include "services/documents.h"
@@ -174,6 +175,12 @@ OpResult LoanService::save(const Loan &loan) const
         if (!denial.isEmpty())
             return fail(denial);
         const QString name = loan.name.simplified();
+        const QString tooLong = textBoundRefusal({
+            {QStringLiteral("Наименованието"), name, textbound::Name},
+            {QStringLiteral("Бележката"), loan.note.simplified(), textbound::Text},
+        });
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (name.isEmpty())
             return fail(QStringLiteral("Въведете наименование, например банката и номера на договора."));
         if (!loankind::all().contains(loan.kind) || !loanmethod::all().contains(loan.method)

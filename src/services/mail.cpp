@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/textbound.h"
 #include "settingvalues.h"
 #include "support.h"
 
@@ -53,6 +54,14 @@ OpResult MailService::saveSettings(const MailSettings &settings) const
         if (!denial.isEmpty())
             return fail(denial);
         const QString host = settings.host.trimmed();
+        const QString tooLong = textBoundRefusal({
+            {QStringLiteral("Сървърът"), host, textbound::Name},
+            {QStringLiteral("Потребителят"), settings.user.trimmed(), textbound::Name},
+            {QStringLiteral("Адресът на подателя"), settings.from.trimmed(), textbound::Name},
+            {QStringLiteral("Името на подателя"), settings.fromName.trimmed(), textbound::Name},
+        });
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (!host.isEmpty()) {
             if (!hostPattern().match(host).hasMatch())
                 return fail(QStringLiteral("Сървърът е име като smtp.firma.bg, без http:// и интервали."));

@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/documentrepository.h"
+#include "core/textbound.h"
 #include "support.h"
 
 #include <algorithm>
@@ -45,6 +46,9 @@ OpResult NumberingService::addRange(const QString &typeCode, const QString &name
         q.finish();
 
         const QString rangeName = name.simplified();
+        const QString tooLong = textBoundRefusal(QStringLiteral("Името на серията"), rangeName, textbound::Name);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (rangeName.isEmpty())
             return fail(QStringLiteral("Въведете име на серията, например обекта, който я ползва."));
         if (firstNo < 1 || lastNo < firstNo)

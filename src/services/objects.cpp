@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/textbound.h"
 #include "support.h"
 
 #include <algorithm>
@@ -49,6 +50,13 @@ OpResult ObjectService::save(const CompanyObject &object) const
             return fail(denial);
         const QString code = object.code.trimmed();
         const QString name = object.name.simplified();
+        const QString tooLong = textBoundRefusal({
+            {QStringLiteral("Кодът на обекта"), code, textbound::Code},
+            {QStringLiteral("Наименованието на обекта"), name, textbound::Name},
+            {QStringLiteral("Адресът на обекта"), object.address.simplified(), textbound::Name},
+        });
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (code.isEmpty() || name.isEmpty())
             return fail(QStringLiteral("Въведете код и наименование на обекта."));
         if (kindTitle(object.kind) == object.kind)
@@ -118,6 +126,9 @@ OpResult UnitService::save(const Unit &unit, bool isNew) const
             return fail(denial);
         const QString code = unit.code.trimmed();
         const QString name = unit.name.simplified();
+        const QString tooLong = textBoundRefusal(QStringLiteral("Наименованието на мярката"), name, textbound::Short);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (code.isEmpty() || code.toUcs4().size() > 10
             || std::any_of(code.cbegin(), code.cend(), [](QChar c) { return c.isSpace(); }))
             return fail(QStringLiteral("Означението е до 10 знака без интервали, например „бр“ или „кг“."));

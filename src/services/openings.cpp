@@ -133,7 +133,10 @@ OpeningTable readOpeningTable(const QString &text, bool amountsInLeva,
     };
     // Lines of one account and partner are added together.
     QMap<QString, OpeningSum> sums;
-    for (const tabletext::Row &row : tabletext::rows(text)) {
+    const tabletext::Rows lines = tabletext::rows(text, tabletext::AccountLines);
+    if (!lines.error.isEmpty())
+        return refuse(lines.error);
+    for (const tabletext::Row &row : lines.rows) {
         const QString account = row.fields.value(0);
         if (table.count == 0 && !account.isEmpty() && !tabletext::startsWithDigit(account))
             continue; // a header before the first balance

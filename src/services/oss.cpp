@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/doctypes.h"
+#include "core/textbound.h"
 #include "services/chart.h"
 #include "services/documents.h"
 #include "services/support.h"
@@ -29,6 +30,10 @@ OpResult OssService::saveRate(const OssRate &rate) const
         const QString refusal = access::denied(db, user, rights::NomManage);
         if (!refusal.isEmpty())
             return fail(refusal);
+        const QString tooLong =
+            textBoundRefusal(QStringLiteral("Наименованието на ставката"), rate.name.simplified(), textbound::Short);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         const QString country = memberState(rate.country);
         if (country.isEmpty())
             return fail(QStringLiteral("Въведете двубуквения код на друга държава членка, например DE."));

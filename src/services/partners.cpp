@@ -5,6 +5,7 @@
 #include "core/identifiers.h"
 #include "core/safetext.h"
 #include "core/statementcache.h"
+#include "core/textbound.h"
 #include "support.h"
 
 #include <QJsonArray>
@@ -65,6 +66,19 @@ OpResult PartnerService::save(const PartnerInput &input) const
             return fail(refusal);
 
         const QString name = input.name.simplified();
+        // Past their bounds before any check names them.
+        const QString tooLong = textBoundRefusal({
+            {QStringLiteral("Наименованието на контрагента"), name, textbound::Name},
+            {QStringLiteral("Ролята"), input.role.trimmed(), textbound::Short},
+            {QStringLiteral("ЕИК"), input.eik.trimmed(), textbound::Code},
+            {QStringLiteral("ИН по ДДС"), input.vatNumber.trimmed(), textbound::Code},
+            {QStringLiteral("Градът"), input.city.trimmed(), textbound::Short},
+            {QStringLiteral("IBAN"), input.iban.trimmed(), textbound::Code},
+            {QStringLiteral("Имейлът"), input.email.trimmed(), textbound::Name},
+            {QStringLiteral("Адресът"), input.address.simplified(), textbound::Name},
+        });
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (name.isEmpty())
             return fail(QStringLiteral("Въведете наименование на контрагента."));
         static const QRegularExpression countryRx(QStringLiteral("^[A-Z]{2}$"));

@@ -7,6 +7,7 @@
 #include "core/holidays.h"
 #include "core/identifiers.h"
 #include "core/sqlvalues.h"
+#include "core/textbound.h"
 #include "declarations.h"
 #include "legalparams.h"
 #include "settingvalues.h"
@@ -277,6 +278,14 @@ OpResult PayrollService::saveEmployee(const Employee &employee) const
         if (!refusal.isEmpty())
             return fail(refusal);
         const QString name = employee.name.simplified();
+        const QString tooLong = textBoundRefusal({
+            {QStringLiteral("Името на служителя"), name, textbound::Name},
+            {QStringLiteral("ЕГН"), employee.egn.trimmed(), textbound::Code},
+            {QStringLiteral("Длъжността"), employee.position.trimmed(), textbound::Name},
+            {QStringLiteral("IBAN"), employee.iban.trimmed(), textbound::Code},
+        });
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (name.isEmpty())
             return fail(QStringLiteral("Въведете име на служителя."));
         const bool foreign =

@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/doctypes.h"
+#include "core/textbound.h"
 #include "services/chart.h"
 #include "support.h"
 
@@ -75,6 +76,12 @@ OpResult PostingRuleService::save(const PostingRule &rule) const
         if (rule.kind != Partner && rule.kind != BankText)
             return fail(QStringLiteral("Изберете вид на правилото."));
         const QString match = rule.match.trimmed();
+        const QString tooLong = textBoundRefusal({
+            {QStringLiteral("Условието"), match, textbound::Name},
+            {QStringLiteral("Бележката"), rule.note.simplified(), textbound::Text},
+        });
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (match.isEmpty())
             return fail(QStringLiteral("Въведете условие."));
         if (rule.kind == Partner

@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/sqlvalues.h"
+#include "core/textbound.h"
 #include "support.h"
 
 namespace tuvel {
@@ -69,6 +70,10 @@ OpResult PricingService::saveList(const PriceList &list) const
         if (!denial.isEmpty())
             return fail(denial);
         const QString name = list.name.simplified();
+        const QString tooLong =
+            textBoundRefusal(QStringLiteral("Наименованието на ценовата листа"), name, textbound::Name);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (name.isEmpty())
             return fail(QStringLiteral("Въведете наименование на ценовата листа."));
         if (list.validFrom.isValid() && list.validTo.isValid() && list.validTo < list.validFrom)

@@ -5,6 +5,7 @@
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/statementcache.h"
+#include "core/textbound.h"
 #include "settingvalues.h"
 #include "stock.h"
 #include "support.h"
@@ -146,6 +147,12 @@ OpResult ProductionService::saveRecipe(const Recipe &recipe) const
         const QString refusal = access::denied(db, user, Enter);
         if (!refusal.isEmpty())
             return fail(refusal);
+        const QString tooLong = textBoundRefusal({
+            {QStringLiteral("Наименованието на рецептата"), recipe.name.simplified(), textbound::Name},
+            {QStringLiteral("Бележката"), recipe.note.simplified(), textbound::Text},
+        });
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         const std::optional<StockItem> product = StockService{db, user}.item(recipe.itemId);
         if (!product || !product->isGoods())
             return fail(QStringLiteral("Изберете продукта: стока или продукция от номенклатурата."));
@@ -212,6 +219,10 @@ OpResult ProductionService::addCost(qint64 recipeId, const QString &title, Money
         const QString refusal = access::denied(db, user, Enter);
         if (!refusal.isEmpty())
             return fail(refusal);
+        const QString tooLong =
+            textBoundRefusal(QStringLiteral("Наименованието на разхода"), title.simplified(), textbound::Name);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         const QString recipeTitle = recipeName(db, recipeId);
         if (recipeTitle.isNull())
             return fail(QStringLiteral("Рецептата не съществува."));
@@ -336,6 +347,9 @@ OpResult ProductionService::start(qint64 recipeId, const QDate &date, qint64 pla
         const QString refusal = access::denied(db, user, Post);
         if (!refusal.isEmpty())
             return fail(refusal);
+        const QString tooLong = textBoundRefusal(QStringLiteral("Бележката"), note.simplified(), textbound::Text);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         const std::optional<Recipe> r = recipe(recipeId);
         if (!r || !r->active)
             return fail(QStringLiteral("Изберете рецепта."));

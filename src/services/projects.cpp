@@ -6,6 +6,7 @@
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/sqlvalues.h"
+#include "core/textbound.h"
 #include "services/documents.h"
 #include "support.h"
 
@@ -136,6 +137,13 @@ OpResult ProjectService::save(const Project &project) const
             return fail(denial);
         const QString code = project.code.simplified();
         const QString name = project.name.simplified();
+        const QString tooLong = textBoundRefusal({
+            {QStringLiteral("Наименованието на проекта"), name, textbound::Name},
+            {QStringLiteral("Номерът на договора"), project.contractNo.simplified(), textbound::Code},
+            {QStringLiteral("Бележката"), project.note.simplified(), textbound::Text},
+        });
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (code.isEmpty() || code.contains(QLatin1Char(' ')) || code.size() > 20)
             return fail(QStringLiteral("Кодът на проекта е до 20 знака без интервали."));
         if (name.isEmpty())
@@ -308,6 +316,12 @@ OpResult ProjectService::saveBudgetLine(const BudgetLine &line) const
             return fail(denial);
         const QString code = line.code.simplified();
         const QString name = line.name.simplified();
+        const QString tooLong = textBoundRefusal({
+            {QStringLiteral("Кодът на перото"), code, textbound::Code},
+            {QStringLiteral("Наименованието на перото"), name, textbound::Name},
+        });
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (!load(line.projectId))
             return fail(NoProject);
         if (code.isEmpty() || name.isEmpty())

@@ -3,6 +3,7 @@
 #include "core/audit.h"
 #include "core/datetext.h"
 #include "core/doctypes.h"
+#include "core/textbound.h"
 #include "services/assetlife.h"
 #include "services/chart.h"
 #include "services/documentparts.h"
@@ -41,6 +42,12 @@ QString purchaseFor(const DocumentService &service, qint64 invoiceId, std::optio
 // The checks of the note's own fields; empty, or the refusal.
 QString noteRefusal(const DocumentService &service, const Document &invoice, const ReceivedNote &note)
 {
+    const QString tooLong = textBoundRefusal({
+        {QStringLiteral("Номерът на известието"), note.number.trimmed(), textbound::Code},
+        {QStringLiteral("Основанието"), note.reason.simplified(), textbound::Text},
+    });
+    if (!tooLong.isEmpty())
+        return tooLong;
     if (note.number.trimmed().isEmpty())
         return QStringLiteral("Въведете номера на известието.");
     if (!note.issued.isValid() || !note.received.isValid())

@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/textbound.h"
 #include "mail.h"
 #include "support.h"
 
@@ -55,6 +56,9 @@ OpResult ScheduleService::save(const ReportSchedule &schedule, const QString &re
             return fail(denial);
         const QString viewKey = schedule.viewKey.simplified();
         const QString title = schedule.title.simplified();
+        const QString tooLong = textBoundRefusal(QStringLiteral("Заглавието"), title, textbound::Name);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (viewKey.isEmpty() || title.isEmpty())
             return fail(QStringLiteral("Изберете справката, която да се изпраща."));
         QString bad;

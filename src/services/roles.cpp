@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/identifiers.h"
+#include "core/textbound.h"
 #include "support.h"
 
 namespace tuvel {
@@ -50,6 +51,12 @@ OpResult RoleService::create(const QString &rawName, const QString &note, const 
         const QString refusal = access::denied(db_, user_, rights::AdminUsers);
         if (!refusal.isEmpty())
             return fail(refusal);
+        const QString tooLong = textBoundRefusal({
+            {QStringLiteral("Името на ролята"), rawName.simplified(), textbound::Name},
+            {QStringLiteral("Описанието"), note.simplified(), textbound::Text},
+        });
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         const QString name = simplified(rawName);
         if (name.isEmpty())
             return fail(QStringLiteral("Въведете име на ролята."));
@@ -83,6 +90,12 @@ OpResult RoleService::rename(const QString &code, const QString &rawName, const 
         const QString refusal = access::denied(db_, user_, rights::AdminUsers);
         if (!refusal.isEmpty())
             return fail(refusal);
+        const QString tooLong = textBoundRefusal({
+            {QStringLiteral("Името на ролята"), rawName.simplified(), textbound::Name},
+            {QStringLiteral("Описанието"), note.simplified(), textbound::Text},
+        });
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         // An unknown code is refused like in the other operations, rather than reported as saved.
         if (const CustomRole role = customRole(db_, code, BuiltinUnchanged); !role.refusal.isEmpty())
             return fail(role.refusal);

@@ -9,6 +9,7 @@
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/statementcache.h"
+#include "core/textbound.h"
 #include "services/settingvalues.h"
 #include "support.h"
 
@@ -126,6 +127,17 @@ OpResult SaftService::saveSettings(const SaftSettings &s) const
     static const QRegularExpression region(QStringLiteral("^BG-[0-9]{2}$"));
     if (const QString no = access::denied(db_, user_, Settings); !no.isEmpty())
         return fail(no);
+    const QString tooLong = textBoundRefusal({
+        {QStringLiteral("Населеното място"), s.city.simplified(), textbound::Short},
+        {QStringLiteral("Улицата"), s.street.simplified(), textbound::Name},
+        {QStringLiteral("Номерът"), s.number.simplified(), textbound::Code},
+        {QStringLiteral("Пощенският код"), s.postcode.trimmed(), textbound::Code},
+        {QStringLiteral("Името на лицето за контакт"), s.contactFirst.simplified(), textbound::Short},
+        {QStringLiteral("Фамилията на лицето за контакт"), s.contactLast.simplified(), textbound::Short},
+        {QStringLiteral("Производителят на програмата"), s.softwareCompany.simplified(), textbound::Name},
+    });
+    if (!tooLong.isEmpty())
+        return fail(tooLong);
     if (s.city.simplified().isEmpty())
         return fail(QStringLiteral("Въведете населеното място на фирмата: то е задължително във файла."));
     if (!s.region.trimmed().isEmpty() && !region.match(s.region.trimmed()).hasMatch())

@@ -9,6 +9,7 @@
 #include "core/documentrepository.h"
 #include "core/periods.h"
 #include "core/sqlvalues.h"
+#include "core/textbound.h"
 #include "documents.h"
 #include "settings.h"
 #include "settingvalues.h"
@@ -183,6 +184,17 @@ OpResult StockService::saveItem(const StockItem &item) const
         const QString code = item.code.trimmed();
         const QString name = item.name.trimmed();
         const QString unit = item.unit.trimmed();
+        const QString tooLong = textBoundRefusal({
+            {QStringLiteral("Кодът"), code, textbound::Code},
+            {QStringLiteral("Наименованието"), name, textbound::Name},
+            {QStringLiteral("Мярката"), unit, textbound::Code},
+            {QStringLiteral("Сметката за приходи"), item.incomeAccount, textbound::Code},
+            {QStringLiteral("Сметката за разходи"), item.expenseAccount, textbound::Code},
+            {QStringLiteral("Видът сделка"), item.vatDeal, textbound::Code},
+            {QStringLiteral("Описанието"), item.description.simplified(), textbound::Text},
+        });
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (code.isEmpty() || name.isEmpty() || unit.isEmpty())
             return fail(QStringLiteral("Въведете код, наименование и мярка."));
         if (item.kind != QLatin1String("goods") && item.kind != QLatin1String("service"))

@@ -8,156 +8,187 @@ namespace {
 
 const QChar Quote = QLatin1Char('"');
 
-// For each position p of the text: the index of the quote that closes a quoted field whose value
-// starts at p, or -1 when none does (only doubled quotes follow). Such a quote opens no field.
-QList<qsizetype> closingQuotes(const QString &text)
-{
-    const qsizetype n = text.size();
-    QList<qsizetype> closing(n + 2, -1);
-    for (qsizetype i = n - 1; i >= 0; --i) {
-        if (text.at(i) != Quote)
-            closing[i] = closing[i + 1];
-        else if (i + 1 < n && text.at(i + 1) == Quote)
-            closing[i] = closing[i + 2];
-        else
-            closing[i] = i;
-    }
-    return closing;
-}
-
-// Splits one line at the separator, honouring quoted fields; `outside` (if given) collects
-// the characters that stand outside quotes.
-QStringList split(const QString &line, QChar separator, QString *outside = nullptr)
-{
-    QStringList fields;
-    QString field;
-    qsizetype i = 0;
-    const qsizetype n = line.size();
-    const QList<qsizetype> closing = closingQuotes(line);
-    while (true) {
-        field.clear();
-        // Leading blanks before an opening quote belong to no field value.
-        qsizetype start = i;
-        while (start < n && line.at(start) != separator && line.at(start).isSpace())
-            ++start;
-        if (start < n && line.at(start) == Quote && closing.at(start + 1) >= 0) {
-            i = start + 1;
-            while (i < n) {
-                const QChar c = line.at(i);
-                if (c == Quote) {
-                    if (i + 1 < n && line.at(i + 1) == Quote) {
-                        field += Quote;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                field += c;
-                ++i;
-            }
-            // Whatever follows the closing quote up to the separator is kept as written.
-            while (i < n && line.at(i) != separator) {
-                if (outside)
-                    *outside += line.at(i);
-                field += line.at(i++);
-            }
-        } else {
-            while (i < n && line.at(i) != separator) {
-                if (outside)
-                    *outside += line.at(i);
-                field += line.at(i++);
-            }
-        }
-        fields << field.trimmed();
-        if (i >= n)
-            break;
-        ++i; // the separator
-    }
-    return fields;
-}
-
-// Trimmed of white space other than TAB, so that empty first or last columns of a TAB file stay.
-QString trimmedKeepingTabs(const QString &line)
-{
-    auto blank = [](QChar c) { return c.isSpace() && c != QLatin1Char('\t'); };
-    qsizetype begin = 0;
-    qsizetype end = line.size();
-    while (begin < end && blank(line.at(begin)))
-        ++begin;
-    while (end > begin && blank(line.at(end - 1)))
-        --end;
-    return line.mid(begin, end - begin);
-}
-
 bool isLineEnd(QChar c)
 {
     return c == QLatin1Char('\n') || c == QLatin1Char('\r');
 }
 
-// Reads one record from `i` up to its line end (CR, LF or CR LF), which is consumed; line ends inside
-// a quoted field belong to the record and come out as LF. `lines` counts the line ends passed;
-// `closing` is `closingQuotes` of the text.
-QString readRecord(const QString &text, const QList<qsizetype> &closing, qsizetype &i, int *lines)
+// The line ends (CR, LF or CR LF) inside a record, which only its quoted fields hold.
+qint32 lineEnds(QStringView text)
 {
-    QString record;
-    const qsizetype n = text.size();
-    bool inQuotes = false;
-    bool fieldStart = true; // nothing but blanks since the start of the field
-    while (i < n) {
-        const QChar c = text.at(i);
-        if (isLineEnd(c)) {
-            i += (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) ? 2 : 1;
-            ++*lines;
-            if (!inQuotes)
-                break;
-            record += QLatin1Char('\n');
-            continue;
-        }
-        ++i;
-        record += c;
-        if (inQuotes) {
-            if (c == Quote) {
-                if (i < n && text.at(i) == Quote)
-                    record += text.at(i++);
-                else
-                    inQuotes = false;
-            }
-        } else if (c == Quote && fieldStart && closing.at(i) >= 0) {
-            inQuotes = true;
-            fieldStart = false;
-        } else if (c == QLatin1Char(';') || c == QLatin1Char('\t')) {
-            fieldStart = true;
-        } else if (!c.isSpace()) {
-            fieldStart = false;
-        }
+    qint32 count = 0;
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+        const bool crAlone = text[i] == QLatin1Char('\r') && (i + 1 == n || text[i + 1] != QLatin1Char('\n'));
+        if (text[i] == QLatin1Char('\n') || crAlone)
+            ++count;
     }
-    return record;
+    return count;
 }
 
 } // namespace
 
-QList<Row> rows(const QString &text)
+Reader::Reader(QStringView text, Separators separators) : text_(text), separators_(separators)
 {
-    QList<Row> result;
-    const QList<qsizetype> closing = closingQuotes(text);
-    // Only a byte-order mark at the very start is no part of the text.
-    qsizetype i = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
-    int number = 1;
-    while (i < text.size()) {
-        const int first = number;
-        QString record = readRecord(text, closing, i, &number);
+    if (text_.startsWith(QChar(0xFEFF)))
+        at_ = 1;
+}
+
+// Walks one record from `from` to its line end outside quoted fields. A quote opens a quoted field where a field
+// begins: at the start, or after one of `starts`, blanks aside.
+Reader::Walk Reader::walk(qsizetype from, QStringView starts) const
+{
+    Walk w;
+    const QStringView candidates = separators_.candidates;
+    qsizetype best = candidates.size();
+    bool quoted = false;
+    bool fieldStart = true;
+    const qsizetype n = text_.size();
+    qsizetype i = from;
+    for (; i < n; ++i) {
+        const QChar c = text_[i];
+        if (quoted) {
+            if (c == Quote) {
+                if (i + 1 < n && text_[i + 1] == Quote)
+                    ++i;
+                else
+                    quoted = false;
+            }
+            continue;
+        }
+        if (isLineEnd(c))
+            break;
+        if (c == Quote && fieldStart) {
+            quoted = true;
+            w.quotes = true;
+            fieldStart = false;
+        } else if (starts.contains(c)) {
+            fieldStart = true;
+            const qsizetype k = candidates.indexOf(c);
+            if (k >= 0 && k < best)
+                best = k;
+        } else if (!c.isSpace()) {
+            fieldStart = false;
+        }
+    }
+    w.end = i;
+    w.open = quoted;
+    w.separator = best < candidates.size() ? candidates[best] : candidates.front();
+    return w;
+}
+
+// The fields of a record at the separator, each trimmed; a quoted one is copied to take its quotes out.
+void Reader::split(QStringView record, QChar separator)
+{
+    fields_.clear();
+    owned_.clear();
+    const qsizetype n = record.size();
+    for (qsizetype i = 0;;) {
+        qsizetype start = i;
+        while (start < n && record[start] != separator && record[start].isSpace())
+            ++start;
+        if (start < n && record[start] == Quote) {
+            QString value;
+            for (i = start + 1; i < n; ++i) {
+                const QChar c = record[i];
+                if (c == Quote) {
+                    if (i + 1 < n && record[i + 1] == Quote) {
+                        value += Quote;
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                if (c == QLatin1Char('\r')) {
+                    value += QLatin1Char('\n');
+                    if (i + 1 < n && record[i + 1] == QLatin1Char('\n'))
+                        ++i;
+                    continue;
+                }
+                value += c;
+            }
+            qsizetype to = record.indexOf(separator, i);
+            if (to < 0)
+                to = n;
+            value += record.sliced(i, to - i);
+            owned_.append(value.trimmed());
+            fields_.append(owned_.last());
+            i = to;
+        } else {
+            qsizetype to = record.indexOf(separator, i);
+            if (to < 0)
+                to = n;
+            fields_.append(record.sliced(i, to - i).trimmed());
+            i = to;
+        }
+        if (i >= n)
+            return;
+        ++i; // the separator
+    }
+}
+
+bool Reader::next()
+{
+    const qsizetype n = text_.size();
+    while (at_ < n) {
+        const qsizetype start = at_;
+        line_ = nextLine_;
+        const bool chosen = !chosen_.isNull();
+        Walk w = walk(start, chosen ? QStringView(&chosen_, 1) : separators_.candidates);
+        QChar separator = chosen ? chosen_ : w.separator;
+        // A quote the walk over every candidate took to open a field may stand inside one of the separator's.
+        if (w.quotes && !chosen && separators_.candidates.size() > 1) {
+            const QChar sep = separator;
+            w = walk(start, QStringView(&sep, 1));
+        }
+        const QStringView record = text_.sliced(start, w.end - start);
+        if (w.open) {
+            error_ = unclosedQuote(line_);
+            fields_.clear();
+            owned_.clear();
+            at_ = n;
+            return false;
+        }
+        nextLine_ += (w.quotes ? lineEnds(record) : 0) + 1;
+        const bool crLf = w.end + 1 < n && text_[w.end] == QLatin1Char('\r') && text_[w.end + 1] == QLatin1Char('\n');
+        at_ = w.end + (crLf ? 2 : 1);
         if (record.trimmed().isEmpty())
             continue;
-        record = trimmedKeepingTabs(record);
-        // ";" separates when the record has one outside quoted fields; else TAB does.
-        QString outside;
-        QStringList fields = split(record, QLatin1Char('\t'), &outside);
-        if (outside.contains(QLatin1Char(';')))
-            fields = split(record, QLatin1Char(';'));
-        result << Row{first, fields};
+        if (!separators_.eachRecord && !chosen)
+            chosen_ = separator;
+        split(record, separator);
+        return true;
     }
-    return result;
+    fields_.clear();
+    owned_.clear();
+    return false;
+}
+
+QStringList Reader::fields() const
+{
+    QStringList list;
+    list.reserve(fields_.size());
+    for (const QStringView field : fields_)
+        list << field.toString();
+    return list;
+}
+
+QString unclosedQuote(qint32 line)
+{
+    return QStringLiteral("Ред %1: кавичките на поле не са затворени.").arg(line);
+}
+
+Rows rows(const QString &text, Separators separators)
+{
+    Rows out;
+    Reader reader(text, separators);
+    while (reader.next())
+        out.rows << Row{reader.line(), reader.fields()};
+    if (!reader.error().isEmpty()) {
+        out.rows.clear();
+        out.error = reader.error();
+    }
+    return out;
 }
 
 bool isText(const QString &text)
@@ -170,7 +201,7 @@ QString notTextMessage()
     return QStringLiteral("Файлът не е текст в UTF-8. Запишете таблицата като CSV (UTF-8) и опитайте отново.");
 }
 
-bool startsWithDigit(const QString &text)
+bool startsWithDigit(QStringView text)
 {
     if (text.isEmpty())
         return false;
@@ -179,7 +210,6 @@ bool startsWithDigit(const QString &text)
         return QChar::isDigit(QChar::surrogateToUcs4(text.at(0), text.at(1)));
     return text.at(0).isDigit();
 }
-
 bool fromFile(const QByteArray &bytes, QString *text, QString *error)
 {
     if (!bytes.startsWith(QByteArray("PK\x03\x04", 4))) {

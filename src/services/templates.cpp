@@ -5,6 +5,7 @@
 #include "core/document.h"
 #include "core/documentrepository.h"
 #include "core/sqlvalues.h"
+#include "core/textbound.h"
 #include "services/documents.h"
 #include "support.h"
 
@@ -129,6 +130,9 @@ OpResult TemplateService::save(const DocTemplate &t) const
         if (!denial.isEmpty())
             return fail(denial);
         const QString name = t.name.trimmed();
+        const QString tooLong = textBoundRefusal(QStringLiteral("Името на шаблона"), name, textbound::Name);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (name.isEmpty())
             return fail(QStringLiteral("Въведете име на шаблона."));
         if (t.day < 1 || t.day > 31)

@@ -4,6 +4,7 @@
 #include "core/doctypes.h"
 #include "core/invoicelines.h"
 #include "core/sqlvalues.h"
+#include "core/textbound.h"
 #include "pricing.h"
 #include "support.h"
 
@@ -136,6 +137,12 @@ QString TradeService::checkLines(TradeDoc &doc) const
     for (int i = 0; i < doc.lines.size(); ++i) {
         DocLine &line = doc.lines[i];
         const int n = i + 1;
+        const QString tooLong = textBoundRefusal({
+            {QStringLiteral("Описанието"), line.description.simplified(), textbound::Text},
+            {QStringLiteral("Мярката"), line.unit.trimmed(), textbound::Code},
+        });
+        if (!tooLong.isEmpty())
+            return QStringLiteral("Ред %1: %2").arg(n).arg(tooLong);
         if (line.itemId > 0) {
             QSqlQuery item = db_.exec(QStringLiteral("SELECT name, unit, COALESCE(purchase_price_micros, 0) "
                                                      "FROM stock_items WHERE id = ?"),
@@ -185,6 +192,9 @@ OpResult TradeService::saveInTransaction(const TradeDoc &input) const
                         ? QStringLiteral("Офертата не може да е валидна до дата преди издаването ѝ.")
                         : QStringLiteral("Срокът е преди датата на документа."));
     }
+    const QString tooLong = textBoundRefusal(QStringLiteral("Бележката"), input.note.simplified(), textbound::Text);
+    if (!tooLong.isEmpty())
+        return fail(tooLong);
     TradeDoc doc = input;
     const QString lineError = checkLines(doc);
     if (!lineError.isEmpty())

@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/plural.h"
+#include "core/textbound.h"
 #include "settings.h"
 #include "settingvalues.h"
 #include "support.h"
@@ -206,6 +207,9 @@ OpResult UserService::save(const UserInput &input) const
         if (!loginRx().match(login).hasMatch())
             return fail(QStringLiteral("Потребителското име: 2–32 малки латински букви, цифри, точка, тире."));
         const QString fullName = input.fullName.trimmed();
+        const QString tooLong = textBoundRefusal(QStringLiteral("Името на потребителя"), fullName, textbound::Name);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         if (fullName.isEmpty())
             return fail(QStringLiteral("Въведете име на потребителя."));
         if (fullName == access::System || login == access::System)

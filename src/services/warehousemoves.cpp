@@ -9,6 +9,7 @@
 #include "core/periods.h"
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
+#include "core/textbound.h"
 #include "stock.h"
 #include "stocklayers.h"
 #include "support.h"
@@ -94,6 +95,9 @@ OpResult Warehousing::transfer(const QDate &date, qint64 itemId, qint64 quantity
         const QString refusal = access::denied(db, user, rights::InvPost);
         if (!refusal.isEmpty())
             return fail(refusal);
+        const QString tooLong = textBoundRefusal(QStringLiteral("Бележката"), note.simplified(), textbound::Text);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         const StockService stock{db, user};
         const std::optional<StockItem> item = stock.item(itemId);
         if (!item || !item->isGoods())
@@ -131,6 +135,10 @@ OpResult Warehousing::issue(const StockIssue &request) const
         const QString refusal = access::denied(db, user, rights::InvPost);
         if (!refusal.isEmpty())
             return fail(refusal);
+        const QString tooLong =
+            textBoundRefusal(QStringLiteral("Бележката"), request.note.simplified(), textbound::Text);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         const StockService stock{db, user};
         const std::optional<StockItem> item = stock.item(request.itemId);
         if (!item || !item->isGoods())
@@ -192,6 +200,10 @@ OpResult Warehousing::takeIn(const StockReceipt &request) const
         const QString refusal = access::denied(db, user, rights::InvPost);
         if (!refusal.isEmpty())
             return fail(refusal);
+        const QString tooLong =
+            textBoundRefusal(QStringLiteral("Бележката"), request.note.simplified(), textbound::Text);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         const std::optional<StockItem> item = StockService{db, user}.item(request.itemId);
         if (!item || !item->isGoods())
             return fail(QStringLiteral("Изберете стока."));

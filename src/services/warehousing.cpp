@@ -6,6 +6,7 @@
 #include "core/document.h"
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
+#include "core/textbound.h"
 #include "stock.h"
 #include "support.h"
 #include "warehousingparts.h"
@@ -37,6 +38,12 @@ OpResult Warehousing::saveWarehouse(const Warehouse &warehouse) const
         const QString refusal = access::denied(db, user, rights::NomManage);
         if (!refusal.isEmpty())
             return fail(refusal);
+        const QString tooLong = textBoundRefusal({
+            {QStringLiteral("Кодът на склада"), warehouse.code.trimmed(), textbound::Code},
+            {QStringLiteral("Наименованието на склада"), warehouse.name.simplified(), textbound::Name},
+        });
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         const QString code = text(warehouse.code);
         const QString name = text(warehouse.name);
         if (code.isEmpty() || code.contains(QLatin1Char(' ')) || name.isEmpty())
@@ -90,6 +97,12 @@ OpResult Warehousing::setItemDetails(qint64 itemId, const ItemDetails &details) 
         const QString refusal = access::denied(db, user, rights::InvEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
+        const QString tooLong = textBoundRefusal({
+            {QStringLiteral("Групата"), details.group.simplified(), textbound::Name},
+            {QStringLiteral("Баркодът"), details.barcode.trimmed(), textbound::Code},
+        });
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         const StockService stock{db, user};
         const std::optional<StockItem> item = stock.item(itemId);
         if (!item || !item->isGoods())
@@ -187,6 +200,10 @@ OpResult Warehousing::reserve(qint64 itemId, qint64 warehouseId, qint64 quantity
         const QString refusal = access::denied(db, user, rights::InvEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
+        const QString tooLong =
+            textBoundRefusal(QStringLiteral("Предназначението"), purpose.simplified(), textbound::Name);
+        if (!tooLong.isEmpty())
+            return fail(tooLong);
         const StockService stock{db, user};
         const std::optional<StockItem> item = stock.item(itemId);
         if (!item || !item->isGoods() || !warehouseExists(db, warehouseId))

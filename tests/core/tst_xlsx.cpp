@@ -462,7 +462,8 @@ private slots:
 
     void toCsv()
     {
-        QCOMPARE(XlsxReader::toCsv({{"a;b", "c\nd"}, {}}), QStringLiteral("a,b;c d\n"));
+        QCOMPARE(XlsxReader::toCsv({{"a;b", "c\nd"}, {}}), QStringLiteral("\"a;b\";c d\n"));
+        QCOMPARE(XlsxReader::toCsv({{"\"Алфа\" ООД", "5\""}}), QStringLiteral("\"\"\"Алфа\"\" ООД\";\"5\"\"\""));
         QCOMPARE(XlsxReader::toCsv({{"411", "", "Клиенти\r\n"}, {"x"}}), QStringLiteral("411;;Клиенти \nx"));
         QCOMPARE(XlsxReader::toCsv({}), QString());
     }

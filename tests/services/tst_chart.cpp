@@ -504,7 +504,7 @@ void TestChart::readsTableFiles_data()
                    {Cell{QStringLiteral("411")}, Cell{12.5, false, true}},
                    {Cell{QStringLiteral("а; б")}, Cell{QStringLiteral("в\r\nг")}}};
     QTest::newRow("workbook rows as wide as the widest") << ragged.toBytes() << true
-                                                        << QStringLiteral("сметка;дебит;кредит\n\n411;12.5;\nа, б;в г;");
+                                                        << QStringLiteral("сметка;дебит;кредит\n\n411;12.5;\n\"а; б\";в г;");
     XlsxWriter empty;
     QTest::newRow("empty first sheet") << empty.toBytes() << false
                                        << QStringLiteral("Първият лист на работната книга е празен.");

@@ -221,16 +221,16 @@ void TestEntryImport::refusals_data()
                                                << "Ред 3: Сумата 50\u00A0000\u00A0000\u00A0000\u00A0000\u00A0000,00" + bound;
     QTest::newRow("unknown partner") << "05.02.2026;МО;1;Наем;602;503;10;Пирин АД"
                                      << "Ред 3: няма контрагент „Пирин АД“ (име или ЕИК).";
-    // The texts of a line are bounded; a line far longer than they allow is refused before it is split.
+    // The texts of a line are bounded, a line of megabytes as well.
     const QString limit = QString(EntryImport::MaxText, QLatin1Char('x'));
     QTest::newRow("long number") << "05.02.2026;МО;1" + limit + ";Наем;602;503;10"
-                                 << "Ред 3: номерът е по-дълъг от 500 знака.";
+                                 << "Ред 3: Номерът е до 500 знака, а тук са 501.";
     QTest::newRow("long basis") << "05.02.2026;МО;1;" + limit + "x;602;503;10"
-                                << "Ред 3: основанието е по-дълго от 500 знака.";
+                                << "Ред 3: Основанието е до 500 знака, а тук са 501.";
     QTest::newRow("long note") << "05.02.2026;МО;1;Наем;602;503;10;;" + limit + "x"
-                               << "Ред 3: бележката е по-дълга от 500 знака.";
+                               << "Ред 3: Бележката е до 500 знака, а тук са 501.";
     QTest::newRow("20 MB basis") << "05.02.2026;МО;1;" + QString(20'000'000, QLatin1Char('x')) + ";602;503;10"
-                                 << "Ред 3: редът е по-дълъг от 5000 знака.";
+                                 << "Ред 3: Основанието е до 500 знака, а тук са 20\u00A0000\u00A0000.";
     QTest::newRow("a heading after data is data") << "дата;вид;номер;основание;дебит;кредит;сума"
                                                   << "Ред 3: невалидна дата „дата“ (дд.мм.гггг).";
 }

@@ -76,9 +76,9 @@ void TestExchangeCsv::rows_data()
     QTest::newRow("byte-order mark and blanks") << QStringLiteral("\uFEFF a ; b \n   \n;\n") << QStringLiteral("a|b/|");
     QTest::newRow("quoted") << QStringLiteral("\"x;\"\"y\"\"\ny\";z") << QStringLiteral("x;\"y\"\ny|z");
     QTest::newRow("text after the closing quote") << QStringLiteral("\"ab\"c\"d;e") << QStringLiteral("abc\"d|e");
-    QTest::newRow("quote after blanks is ordinary") << QStringLiteral(" \"a;b\"") << QStringLiteral("\"a|b\"");
+    QTest::newRow("quote after blanks") << QStringLiteral(" \"a;b\"") << QStringLiteral("a;b");
     QTest::newRow("quote inside a field") << QStringLiteral("a\"b;c") << QStringLiteral("a\"b|c");
-    QTest::newRow("unterminated quote") << QStringLiteral("a;\"b;c\nd") << QStringLiteral("a|b;c\nd");
+    QTest::newRow("unterminated quote") << QStringLiteral("a;b\nc;\"d;e\nf") << QStringLiteral("a|b");
     QTest::newRow("commas") << QStringLiteral("код,име\n1,\"120,50\"\n") << QStringLiteral("код|име/1|120,50");
     QTest::newRow("semicolons win over commas") << QStringLiteral("a,b;c\nd,e;f") << QStringLiteral("a,b|c/d,e|f");
     QTest::newRow("one column with a comma in a quote") << QStringLiteral("\"a,b\"\nc") << QStringLiteral("a,b/c");

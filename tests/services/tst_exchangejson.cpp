@@ -453,7 +453,10 @@ void TestExchangeJson::refusals_data()
 
     const QJsonArray good{line("411", "702", "10.00")};
     QTest::newRow("not JSON") << QByteArray("format: orx") << "Файлът не е JSON: ";
-    QTest::newRow("an array") << QByteArray("[]") << "Файлът не е JSON: no error occurred.";
+    QTest::newRow("an array") << QByteArray("[]")
+                              << "Файлът не е във формата за обмен на „Orvexa“ (липсва \"format\": \"orx-exchange\").";
+    QTest::newRow("a bad value in a document") << QByteArray(R"({"format": "orx-exchange", "documents": [{"type": x}]})")
+                                               << "Файлът не е JSON: грешка на ред 1, знак 51.";
     QTest::newRow("another format") << json({{"format", "orx-export"}, {"version", 1}})
                                     << "Файлът не е във формата за обмен на „Orvexa“ (липсва \"format\": \"orx-exchange\").";
     QTest::newRow("newer version") << json({{"format", "orx-exchange"}, {"version", 2}})

@@ -6,11 +6,13 @@ using namespace tuvel;
 
 namespace {
 
-// The rows as "line:field|field" texts, one per row.
-QStringList shown(const QList<tabletext::Row> &rows)
+// The rows as "line:field|field" texts, one per row, or the refusal alone.
+QStringList shown(const tabletext::Rows &rows)
 {
+    if (!rows.error.isEmpty())
+        return {rows.error};
     QStringList list;
-    for (const tabletext::Row &row : rows)
+    for (const tabletext::Row &row : rows.rows)
         list << QString::number(row.line) + QLatin1Char(':') + row.fields.join(QLatin1Char('|'));
     return list;
 }
@@ -49,8 +51,8 @@ void TestTableText::rows_data()
         << QStringLiteral("\uFEFF411;Клиенти\n\uFEFF401;Доставчици\uFEFF\n")
         << QStringList{QStringLiteral("1:411|Клиенти"), QStringLiteral("2:\uFEFF401|Доставчици\uFEFF")};
     QTest::newRow("quote never closed")
-        << QStringLiteral("411;\"Клиенти;active\n401;Доставчици\n")
-        << QStringList{QStringLiteral("1:411|\"Клиенти|active"), QStringLiteral("2:401|Доставчици")};
+        << QStringLiteral("411;Клиенти\n\n401;\"Доставчици;active\n402;x\n")
+        << QStringList{QStringLiteral("Ред 3: кавичките на поле не са затворени.")};
     QTest::newRow("TAB, empty first column kept")
         << QStringLiteral("\t411\tКлиенти \r") << QStringList{QStringLiteral("1:|411|Клиенти")};
 }
@@ -59,7 +61,7 @@ void TestTableText::rows()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, expected);
-    QCOMPARE(shown(tabletext::rows(text)), expected);
+    QCOMPARE(shown(tabletext::rows(text, tabletext::AccountLines)), expected);
 }
 
 QTEST_GUILESS_MAIN(TestTableText)

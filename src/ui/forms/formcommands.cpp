@@ -78,6 +78,9 @@ std::optional<QByteArray> readBounded(const QString &path, qint64 limit, const Q
         return std::nullopt;
     }
     QByteArray bytes;
+    // A file of a known size takes its room at once, so that the bytes are never held twice while they grow.
+    if (!f.isSequential())
+        bytes.reserve(f.size());
     for (;;) {
         const QByteArray chunk = f.read(std::min<qint64>(qint64(1) << 20, limit + 1 - bytes.size()));
         if (chunk.isEmpty())

@@ -148,7 +148,7 @@ void TestFormsFiles::chartImport()
     QCOMPARE(lastToast(c), QStringLiteral("Ред 2: непознат вид „непознат“. и още 2. Нищо не е записано."));
     QCOMPARE(test::snapshot(c.db()), before);
 
-    // A workbook: a semicolon in a cell reaches the import as a comma.
+    // A workbook: a semicolon in a cell stays in it.
     XlsxWriter book;
     book.rows = {{{QStringLiteral("сметка")}, {QStringLiteral("наименование")}, {QStringLiteral("вид")}, {QStringLiteral("аналитичност")}},
                  {{QStringLiteral("6091")}, {QStringLiteral("Разходи; други")}, {QStringLiteral("Разходна")}, {QString()}},
@@ -157,7 +157,7 @@ void TestFormsFiles::chartImport()
     QVERIFY(c.forms.importChart(url));
     QCOMPARE(lastToast(c), QStringLiteral("Сметкоплан: добавени 1, променени 0 сметки."));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT name FROM accounts WHERE code = '6091'")).toString(),
-             QStringLiteral("Разходи, други"));
+             QStringLiteral("Разходи; други"));
 
     const QString empty = writeFile(c.dir, QStringLiteral("празен.xlsx"), XlsxWriter{}.toBytes());
     QVERIFY(!c.forms.importChart(empty));
@@ -540,7 +540,7 @@ void TestFormsFiles::tableImports()
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT name || '|' || kind || '|' || sale_price_micros FROM stock_items "
                                           "WHERE code = 'С1'"))
                  .toString(),
-             QStringLiteral("Стол, офис|goods|12500000"));
+             QStringLiteral("Стол; офис|goods|12500000"));
 
     const QString before = test::snapshot(c.db());
     const QString bad = writeFile(c.dir, QStringLiteral("грешен.csv"),
