@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+using namespace tuvel;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
