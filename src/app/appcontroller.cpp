@@ -3,6 +3,7 @@
 // appundo.cpp, appbackup.cpp and appjobs.cpp (the housekeeping).
 
 #include "app/appcontroller.h"
+#include "core/tempfiles.h"
 #include "app/appcontroller_p.h"
 
 #include "core/audit.h"
@@ -120,6 +121,9 @@ OpenedCompany AppController::openCompanyFile(const QString &path, bool createDem
         if (const QString pending = CompanyRegistry::finishPendingRestore(path); !pending.isEmpty())
             throw DbError(pending);
         opened.db = Database::open(path, check);
+        // What a killed run left of files placed with this company's records is settled by them first.
+        if (!settlePlacings(*opened.db))
+            qWarning("The placings of %s wait for a later opening", qUtf8Printable(path));
         const Database &db = *opened.db;
         const CompanyService company(db);
         if (!company.isInitialized()) {

@@ -8,9 +8,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
+#include <QMap>
 #include <QMutex>
+#include <QDateTime>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QSet>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -21,6 +25,8 @@
 #include <utility>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -41,8 +47,16 @@ const QString LockName = QStringLiteral(".run.lock");
 // The run's files elsewhere that a kill would leave: a line each, its path (an earlier version's "path<TAB>kept by",
 // which stays while the file that keeps it exists).
 const QString LeftoversName = QStringLiteral(".leftovers");
-// A placing of files with their record: ".placing-<token>", the company file and the files in JSON.
+// A placing of files with their record: ".placing-<token>", the company file it is recorded in (an earlier version's
+// also holds the files) in JSON.
 const QString PlacingPrefix = QStringLiteral(".placing-");
+// A placing's note beside its files: ".orvexa-<piece>.orx-placing".
+const QString NotePrefix = QStringLiteral(".orvexa-");
+const QString NoteSuffix = QStringLiteral(".orx-placing");
+// A folder or a lock younger than this may be a run's that is making its lock.
+constexpr qint64 MakingSeconds = 60;
+// The most rows of placings one company file is settled for at a start.
+constexpr int MostPlacings = 1000;
 // The logs SQLite writes beside a file it writes.
 const QString SqliteLogs[] = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
 
@@ -223,78 +237,476 @@ std::optional<bool> placingRecorded(const QString &company, const QString &token
     return answer;
 }
 
-// Settles one placing of a killed run by its record; false, the placing left as it is, when the company file cannot
-// be asked.
-bool settlePlacing(const QString &path)
+// One file of a placing settled by its record: with it the new file stays and the earlier one goes; without it the
+// earlier file has its name back, or, when there was none, the new file goes. A target is removed or replaced only
+// while it is the file the placing wrote.
+void settleFile(const PlacedFile &file, bool recorded)
 {
+    const QString &target = file.target;
+    const QString &part = file.part;
+    const QString &aside = file.aside;
+    // Only the program's own names are removed or renamed back.
+    if (!programsName(part) || !programsName(aside) || !QFileInfo(target).isAbsolute() || QFileInfo(target).isSymLink())
+        return;
+    std::error_code error;
+    if (file.fresh) {
+        // A new name: the file stands with its record, else it goes, whether or not its part went yet.
+        if (!recorded && isPlacedFile(target, file.identity)
+            && (!ownFile(part) || std::filesystem::equivalent(native(part), native(target), error)))
+            QFile::remove(target);
+        removeOwn(part, true);
+    } else if (recorded) {
+        // The new files stand with their record.
+        removeOwn(aside, false);
+        removeOwn(part, true);
+    } else if (!part.isEmpty() && !ownFile(part)) {
+        // The new file took the path: the earlier one comes back, or, when there was none, the new one goes. An
+        // earlier file set aside that is gone had its name back already.
+        // A file that took the path since is left as it is.
+        if (QFileInfo::exists(target) && !isPlacedFile(target, file.identity))
+            return;
+        if (ownFile(aside))
+            std::filesystem::rename(native(aside), native(target), error);
+        else if (aside.isEmpty() && isPlacedFile(target, file.identity))
+            QFile::remove(target);
+    } else {
+        // Not placed: the part goes, and the earlier file keeps or takes back its name.
+        removeOwn(part, true);
+        if (ownFile(aside)) {
+            if (!QFileInfo::exists(target))
+                std::filesystem::rename(native(aside), native(target), error);
+            else if (std::filesystem::equivalent(native(aside), native(target), error))
+                QFile::remove(aside);
+        }
+    }
+}
+
+// The files of a placing as JSON.
+QJsonArray placedFilesJson(const QList<PlacedFile> &files)
+{
+    QJsonArray list;
+    for (const PlacedFile &file : files) {
+        list.append(QJsonObject{{QStringLiteral("target"), file.target},
+                                {QStringLiteral("part"), file.part},
+                                {QStringLiteral("aside"), file.aside},
+                                {QStringLiteral("fresh"), file.fresh},
+                                {QStringLiteral("identity"), file.identity}});
+    }
+    return list;
+}
+
+PlacedFile placedFileOf(const QJsonObject &entry)
+{
+    return {entry.value(QLatin1String("target")).toString(), entry.value(QLatin1String("part")).toString(),
+            entry.value(QLatin1String("aside")).toString(), entry.value(QLatin1String("fresh")).toBool(),
+            entry.value(QLatin1String("identity")).toString()};
+}
+
+// A small file of the run's own, read whole: nothing for a link, another's file or one over the bound.
+std::optional<QByteArray> ownBytes(const QString &path, qint64 bound)
+{
+    if (!ownFile(path) || QFileInfo(path).size() > bound)
+        return std::nullopt;
     QFile file(path);
-    if (QFileInfo(path).isSymLink() || !file.open(QIODevice::ReadOnly))
-        return true;
-    const QJsonObject placing = QJsonDocument::fromJson(file.readAll()).object();
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.read(bound + 1);
+    if (bytes.size() > bound)
+        return std::nullopt;
+    return bytes;
+}
+
+// Settles a placing an earlier version named in its run's folder with its files, by the token in the company file;
+// false, the placing left as it is, when the company file cannot be asked.
+bool settleEarlierPlacing(const QString &path, const QJsonObject &placing)
+{
     const QString token = QFileInfo(path).fileName().mid(PlacingPrefix.size());
     const std::optional<bool> recorded = placingRecorded(placing.value(QLatin1String("company")).toString(), token);
     if (!recorded)
         return false;
     const QJsonArray files = placing.value(QLatin1String("files")).toArray();
-    for (qsizetype i = files.size() - 1; i >= 0; --i) {
-        const QJsonObject entry = files.at(i).toObject();
-        const QString target = entry.value(QLatin1String("target")).toString();
-        const QString part = entry.value(QLatin1String("part")).toString();
-        const QString aside = entry.value(QLatin1String("aside")).toString();
-        const QString identity = entry.value(QLatin1String("identity")).toString();
-        // Only the program's own names are removed or renamed back.
-        if (!programsName(part) || !programsName(aside) || !QFileInfo(target).isAbsolute()
-            || QFileInfo(target).isSymLink())
-            continue;
-        std::error_code error;
-        if (entry.value(QLatin1String("fresh")).toBool()) {
-            // A new name: the file stands with its record, else it goes, whether or not its part went yet.
-            if (!*recorded && isPlacedFile(target, identity)
-                && (!ownFile(part) || std::filesystem::equivalent(native(part), native(target), error)))
-                QFile::remove(target);
-            removeOwn(part, true);
-        } else if (*recorded) {
-            // The new files stand with their record.
-            removeOwn(aside, false);
-            removeOwn(part, true);
-        } else if (!part.isEmpty() && !ownFile(part)) {
-            // The new file took the path: the earlier one comes back, or, when there was none, the new one goes. An
-            // earlier file set aside that is gone had its name back already.
-            // A file that took the path since is left as it is.
-            if (QFileInfo::exists(target) && !isPlacedFile(target, identity))
-                continue;
-            if (ownFile(aside))
-                std::filesystem::rename(native(aside), native(target), error);
-            else if (aside.isEmpty() && isPlacedFile(target, identity))
-                QFile::remove(target);
-        } else {
-            // Not placed: the part goes, and the earlier file keeps or takes back its name.
-            removeOwn(part, true);
-            if (ownFile(aside)) {
-                if (!QFileInfo::exists(target))
-                    std::filesystem::rename(native(aside), native(target), error);
-                else if (std::filesystem::equivalent(native(aside), native(target), error))
-                    QFile::remove(aside);
-            }
-        }
-    }
-    file.close();
-    QFile::remove(path);
+    for (qsizetype i = files.size() - 1; i >= 0; --i)
+        settleFile(placedFileOf(files.at(i).toObject()), *recorded);
     return true;
 }
 
-// The placings a killed run left, each settled; false when one has to wait for a later start.
+QString cleanFolder(const QString &folder)
+{
+    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+}
+
+bool processLives(qint64 pid)
+{
+#ifdef Q_OS_UNIX
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+#else
+    Q_UNUSED(pid);
+    return true;
+#endif
+}
+
+bool young(const QFileInfo &file)
+{
+    const QDateTime changed = file.lastModified();
+    return changed.isValid() && changed.secsTo(QDateTime::currentDateTime()) < MakingSeconds;
+}
+
+// The parts, notes and second names of a placing in the folder: the names that carry its piece.
+bool placingsName(const QString &name, const QString &piece)
+{
+    return !piece.isEmpty() && name.contains(QLatin1Char('-') + piece) && name.contains(QLatin1String(".orx-"));
+}
+
+// Settles one placing of a run that no longer lives by the places of its row: each folder's note first (whether a
+// part is still there tells how far its placing went), then the parts the note names not, and, unrecorded, the
+// folders it made when they are empty.
+void settleRow(const QString &token, const PlacingPlaces &places, bool recorded)
+{
+    const QString piece = placingPiece(token);
+    for (const QString &given : places.folders) {
+        const QString folder = cleanFolder(given);
+        const QString note = QDir(folder).filePath(NotePrefix + piece + NoteSuffix);
+        if (const std::optional<QByteArray> bytes = ownBytes(note, MaxPlacingNote)) {
+            if (const std::optional<QList<PlacedFile>> files = placingNote(*bytes, folder, piece)) {
+                for (qsizetype i = files->size() - 1; i >= 0; --i)
+                    settleFile(files->at(i), recorded);
+            }
+        }
+        removeOwn(note, false);
+        const QFileInfoList left = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QFileInfo &file : left) {
+            if (placingsName(file.fileName(), piece) && file.fileName().contains(QLatin1String(".orx-part")))
+                removeOwn(file.absoluteFilePath(), false);
+        }
+    }
+    if (!recorded) {
+        for (qsizetype i = places.made.size() - 1; i >= 0; --i) {
+            const QFileInfo made(places.made.at(i));
+            if (made.isAbsolute() && made.isDir() && !made.isSymLink() && ours(made))
+                QDir().rmdir(made.absoluteFilePath());
+        }
+    }
+}
+
+// The placings of the company file whose runs no longer live (`deadRun` one that has just been found gone), settled.
+bool settlePlacingsIn(const QString &company, const QString &deadRun)
+{
+    if (company.isEmpty() || !QFileInfo(company).isFile())
+        return true;
+    configureSqlite();
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(company).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    // Under the write lock, so that two starts never settle one placing twice.
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const bool other = sqlite3_errcode(db) == SQLITE_NOTADB;
+        sqlite3_close_v2(db);
+        return other;
+    }
+    struct Row {
+        QString token;
+        QString run;
+        QByteArray places;
+        bool recorded = false;
+    };
+    QList<Row> rows;
+    bool asked = true;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT token, run, places, recorded FROM placed_files WHERE run IS NOT NULL LIMIT ?",
+                           -1, &stmt, nullptr)
+        == SQLITE_OK) {
+        sqlite3_bind_int(stmt, 1, MostPlacings);
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const auto text = [&](int column) {
+                return QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
+                                  sqlite3_column_bytes(stmt, column));
+            };
+            rows.append({QString::fromUtf8(text(0)), QString::fromUtf8(text(1)), text(2),
+                         sqlite3_column_int(stmt, 3) != 0});
+        }
+        asked = rc == SQLITE_DONE;
+    } else {
+        // A file of an earlier version, or another program's: it names no placing.
+        const int code = sqlite3_errcode(db);
+        asked = code == SQLITE_NOTADB
+                || (code == SQLITE_ERROR && qstrncmp(sqlite3_errmsg(db), "no such ", 8) == 0);
+        rows.clear();
+    }
+    sqlite3_finalize(stmt);
+    stmt = nullptr;
+    bool settled = asked;
+    if (asked && sqlite3_prepare_v2(db, "DELETE FROM placed_files WHERE token = ?", -1, &stmt, nullptr) == SQLITE_OK) {
+        for (const Row &row : std::as_const(rows)) {
+            const bool dead = !deadRun.isEmpty() && cleanFolder(row.run) == cleanFolder(deadRun);
+            if (!dead && runLives(row.run))
+                continue;
+            if (const std::optional<PlacingPlaces> places = placesOf(row.places))
+                settleRow(row.token, *places, row.recorded);
+            const QByteArray key = row.token.toUtf8();
+            sqlite3_bind_text(stmt, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+            settled = sqlite3_step(stmt) == SQLITE_DONE && settled;
+            sqlite3_reset(stmt);
+        }
+    } else if (asked && !rows.isEmpty()) {
+        settled = false;
+    }
+    sqlite3_finalize(stmt);
+    settled = sqlite3_exec(db, settled ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && settled;
+    // The mark goes once the file names no placing, of a live run neither.
+    bool left = false;
+    if (settled && sqlite3_prepare_v2(db, "SELECT 1 FROM placed_files WHERE run IS NOT NULL LIMIT 1", -1, &stmt, nullptr)
+                       == SQLITE_OK)
+        left = sqlite3_step(stmt) != SQLITE_DONE;
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(db);
+    if (settled && !left)
+        QFile::remove(placingsMark(company));
+    return settled;
+}
+
+// The placings a killed run named in its folder, each settled; false when one has to wait for a later start.
 bool settlePlacingsOf(const QString &folder)
 {
     bool settled = true;
     const QFileInfoList placings =
         QDir(folder).entryInfoList({PlacingPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo &placing : placings)
-        settled = settlePlacing(placing.absoluteFilePath()) && settled;
+    for (const QFileInfo &placing : placings) {
+        const std::optional<QByteArray> bytes = ownBytes(placing.absoluteFilePath(), MaxPlacingNote);
+        const QJsonObject object = bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject();
+        const bool done = object.contains(QLatin1String("files"))
+                              ? settleEarlierPlacing(placing.absoluteFilePath(), object)
+                              : settlePlacingsIn(object.value(QLatin1String("company")).toString(), folder);
+        if (done)
+            QFile::remove(placing.absoluteFilePath());
+        settled = done && settled;
+    }
     return settled;
 }
 
 } // namespace
+
+QString placingPiece(const QString &token)
+{
+    return token.left(12);
+}
+
+QByteArray placesText(const PlacingPlaces &places)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("folders"), QJsonArray::fromStringList(places.folders)},
+                                     {QStringLiteral("made"), QJsonArray::fromStringList(places.made)}})
+        .toJson(QJsonDocument::Compact);
+}
+
+std::optional<PlacingPlaces> placesOf(const QByteArray &text)
+{
+    if (text.size() > MaxPlacingNote)
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    PlacingPlaces places;
+    for (const auto &[key, list] : {std::pair{QStringLiteral("folders"), &places.folders},
+                                    std::pair{QStringLiteral("made"), &places.made}}) {
+        for (const QJsonValue &value : document.object().value(key).toArray()) {
+            const QString folder = value.toString();
+            if (!QFileInfo(folder).isAbsolute())
+                return std::nullopt;
+            list->append(folder);
+        }
+    }
+    return places;
+}
+
+std::optional<QList<PlacedFile>> placingNote(const QByteArray &bytes, const QString &folder, const QString &piece)
+{
+    if (bytes.size() > MaxPlacingNote || piece.size() != 12)
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QString here = cleanFolder(folder);
+    // In the folder itself, under a name of its own, written plainly.
+    const auto inFolder = [&](const QString &path) {
+        const QFileInfo file(path);
+        const QString name = file.fileName();
+        return file.isAbsolute() && QDir::cleanPath(path) == path && !path.contains(QChar(0))
+            && file.absolutePath() == here && !name.isEmpty() && name != QLatin1String(".")
+            && name != QLatin1String("..");
+    };
+    QList<PlacedFile> files;
+    for (const QJsonValue &value : document.object().value(QLatin1String("files")).toArray()) {
+        if (!value.isObject())
+            return std::nullopt;
+        const PlacedFile file = placedFileOf(value.toObject());
+        if (!inFolder(file.target))
+            return std::nullopt;
+        for (const QString &own : {file.part, file.aside}) {
+            if (!own.isEmpty() && (!inFolder(own) || !placingsName(QFileInfo(own).fileName(), piece)))
+                return std::nullopt;
+        }
+        files.append(file);
+    }
+    return files;
+}
+
+bool holdPlacing(const QString &token, const QString &company, const QList<PlacedFile> &files)
+{
+    if (token.isEmpty() || token.contains(QLatin1Char('/')))
+        return false;
+    const QString piece = placingPiece(token);
+    // One note in each folder, of the files that take their names there.
+    QMap<QString, QList<PlacedFile>> byFolder;
+    for (const PlacedFile &file : files)
+        byFolder[cleanFolder(QFileInfo(file.target).absolutePath())].append(file);
+    for (auto it = byFolder.cbegin(); it != byFolder.cend(); ++it) {
+        const QByteArray text =
+            QJsonDocument(QJsonObject{{QStringLiteral("company"), QFileInfo(company).absoluteFilePath()},
+                                      {QStringLiteral("files"), placedFilesJson(it.value())}})
+                .toJson(QJsonDocument::Compact);
+        // Written whole under a name of the placing, then renamed over the note.
+        const QDir dir(it.key());
+        QString part;
+        for (int n = 1; part.isEmpty() && n < 100; ++n) {
+            const QString candidate = dir.filePath(QStringLiteral("%1%2-%3.orx-part").arg(NotePrefix, piece).arg(n));
+            QFile out(candidate);
+            if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                const bool written = out.write(text) == text.size() && out.flush()
+#ifdef Q_OS_UNIX
+                                     && ::fsync(out.handle()) == 0
+#endif
+                    ;
+                out.close();
+                if (!written || out.error() != QFileDevice::NoError) {
+                    QFile::remove(candidate);
+                    return false;
+                }
+                part = candidate;
+            } else if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink()) {
+                return false;
+            }
+        }
+        std::error_code error;
+        if (part.isEmpty())
+            return false;
+        std::filesystem::rename(native(part), native(dir.filePath(NotePrefix + piece + NoteSuffix)), error);
+        if (error) {
+            QFile::remove(part);
+            return false;
+        }
+    }
+    return true;
+}
+
+void namePlacing(const QString &token, const QString &company)
+{
+    const QString folder = privateTempFolder();
+    if (folder.isEmpty() || token.isEmpty() || token.contains(QLatin1Char('/')))
+        return;
+    const QByteArray text = QJsonDocument(QJsonObject{{QStringLiteral("company"), QFileInfo(company).absoluteFilePath()}})
+                                .toJson(QJsonDocument::Compact);
+    QSaveFile out(QDir(folder).filePath(PlacingPrefix + token));
+    if (out.open(QIODevice::WriteOnly) && out.write(text) == text.size())
+        out.commit();
+}
+
+void releasePlacing(const QString &token, const QList<PlacedFile> &files)
+{
+    if (token.isEmpty() || token.contains(QLatin1Char('/')))
+        return;
+    QSet<QString> folders;
+    for (const PlacedFile &file : files)
+        folders.insert(cleanFolder(QFileInfo(file.target).absolutePath()));
+    for (const QString &folder : std::as_const(folders))
+        removeOwn(QDir(folder).filePath(NotePrefix + placingPiece(token) + NoteSuffix), false);
+    const QString folder = privateTempFolder();
+    if (!folder.isEmpty())
+        QFile::remove(QDir(folder).filePath(PlacingPrefix + token));
+}
+
+QString placingsMark(const QString &company)
+{
+    return QFileInfo(company).absoluteFilePath() + QLatin1String(PlacingsMarkSuffix);
+}
+
+bool settlePlacings(const QString &company)
+{
+    return settlePlacingsIn(company, QString());
+}
+
+bool settlePlacings(const Database &db)
+{
+    try {
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM placed_files WHERE run IS NOT NULL LIMIT 1")).isValid()) {
+            QFile::remove(placingsMark(db.path()));
+            return true;
+        }
+    } catch (const DbError &) {
+        return false;
+    }
+    return settlePlacingsIn(db.path(), QString());
+}
+
+bool runLives(const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString own = privateTempFolder();
+    if (!own.isEmpty() && cleanFolder(own) == cleanFolder(folder))
+        return true;
+    const QFileInfo dir(folder);
+    if (!dir.isDir())
+        return false;
+    const QFileInfo lock(QDir(folder).filePath(LockName));
+    if (!lock.exists())
+        return young(dir);
+    qint64 pid = 0;
+    QString host;
+    QString program;
+    if (!QLockFile(lock.absoluteFilePath()).getLockInfo(&pid, &host, &program))
+        return young(lock);
+    // A run on another computer sharing the folder cannot be asked.
+    if (host != QSysInfo::machineHostName())
+        return true;
+    return processLives(pid);
+}
+
+void removeStaleTempFolders()
+{
+    const QFileInfoList folders =
+        QDir(QDir::tempPath()).entryInfoList({FolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo &folder : folders) {
+        // Only a folder of this user's: never a link, another's or another program's.
+        if (folder.isSymLink() || !ours(folder))
+            continue;
+        const QString path = folder.absoluteFilePath();
+        const QFileInfo lockFile(QDir(path).filePath(LockName));
+        if (lockFile.isSymLink())
+            continue;
+        if (!lockFile.isFile() || lockFile.size() == 0) {
+            // Killed while it was made: no lock yet, or one that was never written. A run making its lock is younger.
+            if (runLives(path))
+                continue;
+        } else {
+            QLockFile lock(lockFile.absoluteFilePath());
+            lock.setStaleLockTime(0);
+            // Taken only when the run that held it is gone.
+            if (!lock.tryLock(0))
+                continue;
+            lock.unlock();
+        }
+        // The files placed with a record first: whether a part is still there tells how far its placing went.
+        if (!settlePlacingsOf(path))
+            continue;
+        removeLeftoversOf(path);
+        QDir(path).removeRecursively();
+    }
+}
 
 void holdLeftover(const QString &path)
 {
@@ -344,60 +756,6 @@ void fileStep(const char *name)
 {
     if (fileStepDone)
         fileStepDone(name);
-}
-
-void holdPlacing(const QString &token, const QString &company, const QList<PlacedFile> &files)
-{
-    const QString folder = privateTempFolder();
-    if (folder.isEmpty() || token.isEmpty() || token.contains(QLatin1Char('/')))
-        return;
-    QJsonArray list;
-    for (const PlacedFile &file : files) {
-        list.append(QJsonObject{{QStringLiteral("target"), file.target},
-                                {QStringLiteral("part"), file.part},
-                                {QStringLiteral("aside"), file.aside},
-                                {QStringLiteral("fresh"), file.fresh},
-                                {QStringLiteral("identity"), file.identity}});
-    }
-    const QByteArray text =
-        QJsonDocument(QJsonObject{{QStringLiteral("company"), QFileInfo(company).absoluteFilePath()},
-                                  {QStringLiteral("files"), list}})
-            .toJson(QJsonDocument::Compact);
-    QSaveFile out(QDir(folder).filePath(PlacingPrefix + token));
-    if (out.open(QIODevice::WriteOnly) && out.write(text) == text.size())
-        out.commit();
-}
-
-void releasePlacing(const QString &token)
-{
-    const QString folder = privateTempFolder();
-    if (!folder.isEmpty() && !token.isEmpty() && !token.contains(QLatin1Char('/')))
-        QFile::remove(QDir(folder).filePath(PlacingPrefix + token));
-}
-
-void removeStaleTempFolders()
-{
-    const QFileInfoList folders =
-        QDir(QDir::tempPath()).entryInfoList({FolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QFileInfo &folder : folders) {
-        // Only a folder of this user's, holding a run's lock: never a link, another's or another program's.
-        if (folder.isSymLink() || !ours(folder))
-            continue;
-        const QString lockPath = QDir(folder.absoluteFilePath()).filePath(LockName);
-        if (!QFileInfo(lockPath).isFile() || QFileInfo(lockPath).isSymLink())
-            continue;
-        QLockFile lock(lockPath);
-        lock.setStaleLockTime(0);
-        // Taken only when the run that held it is gone.
-        if (!lock.tryLock(0))
-            continue;
-        lock.unlock();
-        // The files placed with a record first: whether a part is still there tells how far its placing went.
-        if (!settlePlacingsOf(folder.absoluteFilePath()))
-            continue;
-        removeLeftoversOf(folder.absoluteFilePath());
-        QDir(folder.absoluteFilePath()).removeRecursively();
-    }
 }
 
 QString privateTempFile(const QString &name)

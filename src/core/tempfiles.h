@@ -1,11 +1,16 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace tuvel {
+
+class Database;
 
 // The folder of this run for the files the program writes only to hand them to a viewer (letters, prints):
 // made once under the user's temporary folder, readable by the user alone, removed when the program ends. It holds
@@ -17,8 +22,10 @@ QString privateTempFolder();
 QString privateTempFile(const QString &name);
 
 // Removes the folders of earlier runs that no longer live (killed, so that their folder stayed): each holds its run's
-// lock, stale once its process is gone. The folders of live runs, of other users and of other programs stay. Run at
-// start. The files a folder names as its run's leftovers go with it.
+// lock, stale once its process is gone; a folder killed while it was made (empty, or holding an empty lock) goes once
+// it is older than a run takes to make its lock. The folders of live runs, of other users and of other programs stay.
+// Run at start. The files a folder names as its run's leftovers go with it, and the placings of the company files it
+// names are settled (settlePlacings).
 void removeStaleTempFolders();
 
 // A file of this run outside its folder that a kill would leave (a part of a copy or an archive): named in the run's
@@ -48,18 +55,56 @@ struct PlacedFile {
 // replaces a placing's target only while it is still the file the placing wrote.
 QString fileIdentity(const QString &path);
 
-// Files that take their names with the record of a write (RecordedFiles): named in the run's folder, before the first
-// of them takes its name, with the company file and the token that the record's transaction leaves there
-// (`placed_files`). The start that finds a killed run's placing asks the company file for its token: with it the new
-// files stay and the earlier ones go; without it every earlier file has its name back, a new file that had no earlier
-// one goes, and so do the parts. A placing whose company file cannot be asked (held by another program) waits for a
-// later start, with the rest of its run's folder.
-void holdPlacing(const QString &token, const QString &company, const QList<PlacedFile> &files);
-void releasePlacing(const QString &token);
+// A placing of files with their record (RecordedFiles of core/wholefile.h) is kept where it lasts as long as its
+// files do. Its row in the company file (`placed_files`), written before the first of its files is made, names its
+// token, the run that makes it (the run's folder, whose lock tells whether it lives) and its places: the folders it
+// makes files in and those it made; the record's transaction marks the row recorded. Every file it makes there
+// carries the token's piece in its name ("<name>-<piece>-<n>.orx-part", the earlier file's second name
+// "<name>-<piece>-<n>.orx-old"), and before the first file moves each folder holds its note,
+// ".orvexa-<piece>.orx-placing": the files, their parts, second names and identities. The start (and the opening of
+// the company file) settles the row of a run that no longer lives, also after a reboot that emptied the temporary
+// folder: recorded, the new files stay and the earlier ones go; else every earlier file has its name back, a new file
+// that had no earlier one goes, and so do the parts and the folders it made, when empty.
+struct PlacingPlaces {
+    QStringList folders;
+    QStringList made; // outermost first
+};
+QString placingPiece(const QString &token);
+QByteArray placesText(const PlacingPlaces &places);
+std::optional<PlacingPlaces> placesOf(const QByteArray &text);
+// The note of a placing in the folder, each file of it that stays in the folder under names of the placing (a note
+// that names another folder's file or another's name is none); nothing for bytes that are no note, or over
+// MaxPlacingNote. Read at the start from the user's folder: its fuzz target is fuzz_placingnote.
+constexpr qsizetype MaxPlacingNote = 256 * 1024;
+std::optional<QList<PlacedFile>> placingNote(const QByteArray &bytes, const QString &folder, const QString &piece);
+
+// The run's folder names the company file of a placing once its row is written there, for a start that finds the run
+// killed and its folder still there (of a company file outside the companies folder).
+void namePlacing(const QString &token, const QString &company);
+// The notes of the placing written beside its files, whole; false when a note cannot be written, and then no file
+// may move. `releasePlacing` removes them and the name in the run's folder.
+bool holdPlacing(const QString &token, const QString &company, const QList<PlacedFile> &files);
+void releasePlacing(const QString &token, const QList<PlacedFile> &files);
+
+// The mark beside a company file ("<company>-placings") while it names placings, so that the start asks only the
+// company files of its folder that may name one: made with a placing's row, removed once the file names none.
+inline constexpr char PlacingsMarkSuffix[] = "-placings";
+QString placingsMark(const QString &company);
+// Settles the placings of killed runs that the company file names, each by its record, and deletes their rows; false
+// when the file cannot be asked now (another program holds it): a later start or opening settles them.
+bool settlePlacings(const QString &company);
+// The same for the company file open on the connection, asked there first: nothing to settle costs one read.
+bool settlePlacings(const Database &db);
+
+// Whether the run of the temporary folder may still live: this run, a run whose lock names a live process, or a
+// folder or lock just made (a run starting). A folder that is gone is a run that ended.
+bool runLives(const QString &folder);
 
 // Called at the steps of the run's files outside its folder with the step's name: "leftover made" once a file named
-// as a leftover is made (newLeftover), and the steps of a placing (RecordedFiles of core/wholefile.h): "file placed"
-// after each file took its name, "commit" inside the commit of the record, "committed" after it. Tests stop a run
+// as a leftover or a placing's part is made (newLeftover, RecordedFiles::newPart), "part written" once a file written
+// whole is all in its part, before it takes its name (writeWholeFile and the others, RecordedFiles::write), and the
+// steps of a placing (RecordedFiles of core/wholefile.h): "file placed" after each file took its name, "commit"
+// inside the commit of the record, "committed" after it. Tests stop a run
 // there, as a kill would; nothing else sets it.
 extern std::function<void(const char *step)> fileStepDone;
 void fileStep(const char *name);

@@ -4,13 +4,13 @@
 #include "statementcache.h"
 #include "tempfiles.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QMutex>
 #include <QPdfWriter>
 #include <QRandomGenerator>
-#include <QSaveFile>
+#include <QSqlQuery>
 
 #include <sqlite3.h>
 
@@ -20,6 +20,10 @@
 #include <memory>
 #include <system_error>
 #include <vector>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace tuvel {
 
@@ -37,10 +41,10 @@ std::function<QString(const QString &)> &guardRule()
     return rule;
 }
 
-// A file written beside its path that keeps the count and the last bytes written, for the check of a PDF's end.
-class CountedSaveFile : public QSaveFile {
+// A part being written that keeps the count and the last bytes written, for the check of a PDF's end.
+class CountedFile : public QFile {
 public:
-    using QSaveFile::QSaveFile;
+    using QFile::QFile;
 
     qint64 written() const { return written_; }
     const QByteArray &tail() const { return tail_; }
@@ -48,7 +52,7 @@ public:
 protected:
     qint64 writeData(const char *data, qint64 length) override
     {
-        const qint64 done = QSaveFile::writeData(data, length);
+        const qint64 done = QFile::writeData(data, length);
         if (done > 0) {
             written_ += done;
             const qint64 kept = std::min<qint64>(done, TailSize);
@@ -136,34 +140,104 @@ std::filesystem::path native(const QString &path)
     return std::filesystem::path(QDir::toNativeSeparators(path).toStdU16String());
 }
 
-// A name beside the target, "<name>-XXXXXX<suffix>", that no file has yet.
-QString freeBeside(const QString &target, const QString &suffix)
+// The file a path names, through a link, as a file saved whole writes it.
+QString throughLink(const QString &path)
 {
-    const QFileInfo info(target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = QStringLiteral("%1-%2%3")
-                                 .arg(info.fileName())
-                                 .arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16, QLatin1Char('0'))
-                                 .arg(suffix);
-        const QString path = info.dir().filePath(name);
-        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-            return path;
+    const QFileInfo given(path);
+    return QDir::cleanPath(given.isSymLink() ? given.symLinkTarget() : given.absoluteFilePath());
+}
+
+// Why no file can be made beside the target: its folder is missing or takes no file.
+QString noPartReason(const QString &target)
+{
+    return QFileInfo(target).dir().exists() ? reasonOf(EACCES) : reasonOf(ENOENT);
+}
+
+// What was written to the file handed to the disk, so that a reboot finds it whole under the name it takes next.
+bool onDisk(QFile &file)
+{
+#ifdef Q_OS_UNIX
+    return file.flush() && ::fsync(file.handle()) == 0;
+#else
+    return file.flush();
+#endif
+}
+
+// A part of a file written whole: made beside the target under a name listed as the run's leftover, filled by the
+// caller, then checked (`finish`) and renamed over the target (`commit`), whose earlier permissions it keeps; removed
+// unless it took the target's place.
+class WholePart {
+public:
+    explicit WholePart(const QString &path)
+        : target_(throughLink(path))
+    {
     }
-    return {};
-}
+    ~WholePart()
+    {
+        if (!path_.isEmpty()) {
+            file_.close();
+            QFile::remove(path_);
+            releaseLeftover(path_);
+        }
+    }
+    WholePart(const WholePart &) = delete;
+    WholePart &operator=(const WholePart &) = delete;
 
-QMutex &keptLock()
-{
-    static QMutex lock;
-    return lock;
-}
+    const QString &target() const { return target_; }
+    CountedFile &file() { return file_; }
 
-// The tokens of this run's placings that are settled, by company file: the next placing into the file deletes them.
-QHash<QString, QStringList> &keptTokens()
-{
-    static QHash<QString, QStringList> kept;
-    return kept;
-}
+    bool open(QString *reason)
+    {
+        if (QFileInfo(target_).isDir()) {
+            *reason = reasonOf(EISDIR);
+            return false;
+        }
+        path_ = newLeftover(target_, QStringLiteral(".orx-part"));
+        if (path_.isEmpty()) {
+            *reason = noPartReason(target_);
+            return false;
+        }
+        file_.setFileName(path_);
+        if (!file_.open(QIODevice::WriteOnly)) {
+            *reason = reasonOf(file_);
+            return false;
+        }
+        return true;
+    }
+
+    // The part written out and closed; false, with the reason, when any write failed.
+    bool finish(QString *reason)
+    {
+        const bool written = onDisk(file_);
+        file_.close();
+        if (!written || file_.error() != QFileDevice::NoError) {
+            *reason = reasonOf(file_);
+            return false;
+        }
+        fileStep("part written");
+        return true;
+    }
+
+    bool commit(QString *reason)
+    {
+        if (QFileInfo::exists(target_))
+            QFile::setPermissions(path_, QFile::permissions(target_));
+        std::error_code error;
+        std::filesystem::rename(native(path_), native(target_), error);
+        if (error) {
+            *reason = reasonOf(error);
+            return false;
+        }
+        releaseLeftover(path_);
+        path_.clear();
+        return true;
+    }
+
+private:
+    QString target_;
+    QString path_;
+    CountedFile file_;
+};
 
 int commitStep(void *)
 {
@@ -179,40 +253,79 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
         setError(error, refusal);
         return false;
     }
-    // Qt 6.4's commit() takes the file for whole when the write of its buffer fails (a full disk): the buffer is
-    // written out first, and a failure there keeps the earlier file.
-    QSaveFile out(path);
-    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush() && out.commit())
+    WholePart part(path);
+    QString reason;
+    if (part.open(&reason) && part.file().write(bytes) == bytes.size() && part.finish(&reason) && part.commit(&reason))
         return true;
-    setError(error, reasonOf(out));
+    setError(error, reason.isEmpty() ? reasonOf(part.file()) : reason);
     return false;
+}
+
+struct WholeFiles::Part : WholePart {
+    using WholePart::WholePart;
+};
+
+WholeFiles::WholeFiles() = default;
+
+WholeFiles::~WholeFiles()
+{
+    qDeleteAll(parts_);
+}
+
+bool WholeFiles::add(const QString &path, const QByteArray &bytes)
+{
+    const auto failed = [&](const QString &reason) {
+        error_ = reason;
+        failedPath_ = path;
+        return false;
+    };
+    if (const QString refusal = targetRefusal(path); !refusal.isEmpty())
+        return failed(refusal);
+    parts_.append(new Part(path));
+    paths_.append(path);
+    Part &part = *parts_.last();
+    QString reason;
+    if (!part.open(&reason) || part.file().write(bytes) != bytes.size() || !part.finish(&reason))
+        return failed(reason.isEmpty() ? reasonOf(part.file()) : reason);
+    return true;
+}
+
+bool WholeFiles::commit()
+{
+    // Every file is written whole before the first takes its name.
+    for (qsizetype i = 0; i < parts_.size(); ++i) {
+        QString reason;
+        if (!parts_.at(i)->commit(&reason)) {
+            error_ = reason;
+            failedPath_ = paths_.at(i);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool writeWholeFiles(const QList<std::pair<QString, QByteArray>> &files, QString *error, QString *failedPath)
 {
-    const auto failed = [&](const QString &path, const QString &reason) {
-        setError(error, reason);
-        if (failedPath)
-            *failedPath = path;
-        return false;
-    };
+    WholeFiles whole;
     for (const auto &file : files) {
-        if (const QString refusal = targetRefusal(file.first); !refusal.isEmpty())
-            return failed(file.first, refusal);
+        if (const QString refusal = targetRefusal(file.first); !refusal.isEmpty()) {
+            setError(error, refusal);
+            setError(failedPath, file.first);
+            return false;
+        }
     }
-    // Every file written and its buffer written out before the first takes its name; those not committed go.
-    std::vector<std::unique_ptr<QSaveFile>> outs;
+    bool written = true;
     for (const auto &[path, bytes] : files) {
-        outs.push_back(std::make_unique<QSaveFile>(path));
-        QSaveFile &out = *outs.back();
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
-            return failed(path, reasonOf(out));
+        if (!whole.add(path, bytes)) {
+            written = false;
+            break;
+        }
     }
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        if (!outs[size_t(i)]->commit())
-            return failed(files.at(i).first, reasonOf(*outs[size_t(i)]));
-    }
-    return true;
+    if (written && whole.commit())
+        return true;
+    setError(error, whole.error());
+    setError(failedPath, whole.failedPath());
+    return false;
 }
 
 bool writeWholePdf(const QString &path, const std::function<bool(QPdfWriter &)> &paint, QString *error)
@@ -221,26 +334,49 @@ bool writeWholePdf(const QString &path, const std::function<bool(QPdfWriter &)> 
         setError(error, refusal);
         return false;
     }
-    CountedSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
-        setError(error, reasonOf(out));
+    WholePart part(path);
+    QString reason;
+    if (!part.open(&reason)) {
+        setError(error, reason);
         return false;
     }
     bool ended = false;
     {
-        QPdfWriter writer(&out);
+        QPdfWriter writer(&part.file());
         ended = paint(writer);
     }
+    CountedFile &out = part.file();
     // The writer's trailer ends with "%%EOF" and a line break: a file cut short lacks it.
     const bool whole = ended && out.written() > 0 && out.tail().trimmed().endsWith("%%EOF");
-    if (whole && out.flush() && out.commit())
+    if (whole && out.error() == QFileDevice::NoError && part.finish(&reason) && part.commit(&reason))
         return true;
-    const QString reason = out.error() != QFileDevice::NoError ? reasonOf(out)
-                           : !ended                            ? QStringLiteral("страниците не бяха довършени")
-                                                               : QStringLiteral("записаният PDF файл не е цял");
-    out.cancelWriting();
+    if (reason.isEmpty())
+        reason = out.error() != QFileDevice::NoError ? reasonOf(out)
+                 : !ended                            ? QStringLiteral("страниците не бяха довършени")
+                                                     : QStringLiteral("записаният PDF файл не е цял");
     setError(error, reason);
     return false;
+}
+
+QByteArray wholePdf(const std::function<bool(QPdfWriter &)> &paint, QString *error)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    bool ended = false;
+    {
+        QPdfWriter writer(&buffer);
+        ended = paint(writer);
+    }
+    if (ended && buffer.data().trimmed().endsWith("%%EOF"))
+        return buffer.data();
+    setError(error, !ended ? QStringLiteral("страниците не бяха довършени") : QStringLiteral("PDF файлът не е цял"));
+    return {};
+}
+
+RecordedFiles::RecordedFiles(const Database &db)
+    : db_(db)
+    , company_(db.path())
+{
 }
 
 RecordedFiles::~RecordedFiles()
@@ -250,6 +386,7 @@ RecordedFiles::~RecordedFiles()
 
 bool RecordedFiles::failed(const QString &path, const QString &reason)
 {
+    namingFailed_ = false;
     failedPath_ = path;
     reason_ = reason;
     failure_ = QStringLiteral("Файлът „%1“ не може да бъде записан: %2.").arg(QDir::toNativeSeparators(path), reason);
@@ -259,6 +396,7 @@ bool RecordedFiles::failed(const QString &path, const QString &reason)
 std::optional<RecordedFiles::Entry> RecordedFiles::entryFor(const QString &path)
 {
     if (const QString refusal = targetRefusal(path); !refusal.isEmpty()) {
+        namingFailed_ = false;
         failedPath_ = path;
         failure_ = reason_ = refusal;
         return std::nullopt;
@@ -266,8 +404,7 @@ std::optional<RecordedFiles::Entry> RecordedFiles::entryFor(const QString &path)
     Entry entry;
     entry.path = path;
     // A link is written through, as a file saved whole writes it.
-    const QFileInfo given(path);
-    entry.target = given.isSymLink() ? given.symLinkTarget() : given.absoluteFilePath();
+    entry.target = throughLink(path);
     if (QFileInfo(entry.target).isDir()) {
         failed(path, reasonOf(EISDIR));
         return std::nullopt;
@@ -275,42 +412,164 @@ std::optional<RecordedFiles::Entry> RecordedFiles::entryFor(const QString &path)
     return entry;
 }
 
+bool RecordedFiles::list(const QString &folder, const QString &path, const QStringList &made)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const QStringList folders = folders_;
+    const QStringList madeBefore = made_;
+    if (!folders_.contains(clean))
+        folders_.append(clean);
+    for (const QString &each : made) {
+        if (!made_.contains(each))
+            made_.append(each);
+    }
+    if (folders_ == folders && made_ == madeBefore)
+        return true;
+    const auto undone = [&](const QString &reason) {
+        folders_ = folders;
+        made_ = madeBefore;
+        return failed(path, reason);
+    };
+    if (token_.isEmpty()) {
+        token_ = QStringLiteral("%1%2")
+                     .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
+                     .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+    }
+    // Committed on its own before the file is made: inside a transaction it would go with a rollback or a kill.
+    sqlite3 *handle = sqliteHandle(db_.handle());
+    if (!handle || sqlite3_get_autocommit(handle) == 0)
+        return undone(QStringLiteral("файлът не може да бъде създаден"));
+    try {
+        const QString places = QString::fromUtf8(placesText({folders_, made_}));
+        if (rowWritten_) {
+            db_.exec(QStringLiteral("UPDATE placed_files SET places = ? WHERE token = ?"), {places, token_});
+        } else {
+            const QString run = privateTempFolder();
+            db_.exec(QStringLiteral("INSERT INTO placed_files (token, run, places, recorded) VALUES (?, ?, ?, 0)"),
+                     {token_, run.isNull() ? QStringLiteral("") : run, places});
+            rowWritten_ = true;
+            namePlacing(token_, company_);
+            // The start asks the company files of its folder with this mark beside them.
+            QFile mark(placingsMark(company_));
+            if (!mark.exists())
+                mark.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+        }
+    } catch (const DbError &e) {
+        folders_ = folders;
+        made_ = madeBefore;
+        failedPath_ = path;
+        failure_ = reason_ = e.message;
+        namingFailed_ = true;
+        return false;
+    }
+    return true;
+}
+
+QString RecordedFiles::freeName(const QString &stem, const QString &suffix) const
+{
+    for (int n = 1; n <= 100; ++n) {
+        const QString name = QStringLiteral("%1-%2-%3%4").arg(stem, placingPiece(token_)).arg(n).arg(suffix);
+        if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
+            return name;
+    }
+    return {};
+}
+
+QString RecordedFiles::newPart(const QString &stem, const QString &suffix, const QString &forPath)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(stem).absoluteFilePath());
+    const QString named = forPath.isEmpty() ? absolute : forPath;
+    if (!list(QFileInfo(absolute).absolutePath(), named))
+        return {};
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const QString part = freeName(absolute, suffix);
+        if (part.isEmpty())
+            break;
+        QFile file(part);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            file.close();
+            parts_.append(part);
+            fileStep("leftover made");
+            return part;
+        }
+        if (!QFileInfo::exists(part)) {
+            failed(named, QFileInfo(absolute).dir().exists() ? reasonOf(file) : reasonOf(ENOENT));
+            return {};
+        }
+    }
+    failed(named, reasonOf(EEXIST));
+    return {};
+}
+
+bool RecordedFiles::expect(const QString &path)
+{
+    const std::optional<Entry> entry = entryFor(path);
+    return entry && list(QFileInfo(entry->target).absolutePath(), path);
+}
+
+bool RecordedFiles::makeFolder(const QString &folder)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QStringList missing;
+    for (QString at = clean; !QFileInfo::exists(at) && !QFileInfo(at).isSymLink();) {
+        missing.prepend(at);
+        const QString up = QFileInfo(at).absolutePath();
+        if (up == at)
+            break;
+        at = up;
+    }
+    if (!list(clean, clean, missing))
+        return false;
+    if (!QDir().mkpath(clean) || !QFileInfo(clean).isDir()) {
+        namingFailed_ = false;
+        failedPath_ = clean;
+        reason_.clear();
+        failure_ = QStringLiteral("Папката „%1“ не може да бъде създадена.").arg(QDir::toNativeSeparators(clean));
+        return false;
+    }
+    return true;
+}
+
 bool RecordedFiles::write(const QString &path, const QByteArray &bytes)
 {
     std::optional<Entry> entry = entryFor(path);
     if (!entry)
         return false;
-    // Named as the run's leftover before it is made.
-    entry->part = newLeftover(entry->target, QStringLiteral(".orx-part"));
-    if (entry->part.isEmpty())
-        return failed(path, QFileInfo(entry->target).dir().exists() ? reasonOf(EACCES) : reasonOf(ENOENT));
+    if (!list(QFileInfo(entry->target).absolutePath(), path))
+        return false;
+    entry->part = freeName(entry->target, QStringLiteral(".orx-part"));
     QFile out(entry->part);
-    const bool written = out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush();
+    if (entry->part.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return failed(path, entry->part.isEmpty() ? reasonOf(EEXIST) : noPartReason(entry->target));
+    fileStep("leftover made");
+    const bool written = out.write(bytes) == bytes.size() && onDisk(out);
     QString reason = written ? QString() : reasonOf(out);
     out.close();
     if (reason.isEmpty() && out.error() != QFileDevice::NoError)
         reason = reasonOf(out);
     if (!reason.isEmpty()) {
         QFile::remove(entry->part);
-        releaseLeftover(entry->part);
         return failed(path, reason);
     }
     // An earlier file keeps its permissions, as a file saved whole keeps them.
     if (QFileInfo::exists(entry->target))
         QFile::setPermissions(entry->part, QFile::permissions(entry->target));
     entries_.append(*entry);
+    fileStep("part written");
     return true;
 }
 
 bool RecordedFiles::take(const QString &written, const QString &path)
 {
     std::optional<Entry> entry = entryFor(path);
-    if (!entry) {
+    if (!entry || !list(QFileInfo(entry->target).absolutePath(), path)
+        || !list(QFileInfo(written).absolutePath(), path)) {
         QFile::remove(written);
+        parts_.removeAll(written);
         return false;
     }
     entry->part = written;
-    holdLeftover(written);
+    parts_.removeAll(written);
     entries_.append(*entry);
     return true;
 }
@@ -328,17 +587,20 @@ bool RecordedFiles::drop(const QString &path)
     std::optional<Entry> entry = entryFor(path);
     if (!entry)
         return false;
-    if (QFileInfo::exists(entry->target))
+    if (QFileInfo::exists(entry->target)) {
+        if (!list(QFileInfo(entry->target).absolutePath(), path))
+            return false;
         entries_.append(*entry);
+    }
     return true;
 }
 
-void RecordedFiles::hold() const
+bool RecordedFiles::hold() const
 {
     QList<PlacedFile> files;
     for (const Entry &entry : entries_)
         files.append({entry.target, entry.part, entry.aside, entry.fresh, entry.identity});
-    holdPlacing(token_, company_, files);
+    return holdPlacing(token_, company_, files);
 }
 
 void RecordedFiles::unhook()
@@ -348,32 +610,31 @@ void RecordedFiles::unhook()
     hooked_ = nullptr;
 }
 
-bool RecordedFiles::place(const Database &db)
+bool RecordedFiles::place()
 {
-    if (token_.isEmpty()) {
-        // The token of this placing goes into the company file with the record; the settled ones of this run go.
-        token_ = QStringLiteral("%1%2")
-                     .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
-                     .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
-        company_ = db.path();
-        {
-            const QMutexLocker locker(&keptLock());
-            cleared_ = keptTokens().value(QFileInfo(company_).absoluteFilePath());
-        }
-        for (const QString &kept : std::as_const(cleared_))
-            db.exec(QStringLiteral("DELETE FROM placed_files WHERE token = ?"), {kept});
-        db.exec(QStringLiteral("INSERT INTO placed_files (token) VALUES (?)"), {token_});
-    }
-    // Every earlier file's second name is chosen, and the placing named in the run's folder, before any file moves.
+    if (entries_.isEmpty())
+        return true;
+    if (!rowWritten_)
+        return failed(entries_.first().path, QStringLiteral("файлът не може да бъде създаден"));
+    // Recorded with the record; a row settled meanwhile (a start that took this run for gone) names nothing.
+    if (db_.exec(QStringLiteral("UPDATE placed_files SET recorded = 1 WHERE token = ? AND recorded = 0"), {token_})
+            .numRowsAffected()
+        != 1)
+        return failed(entries_.first().path, QStringLiteral("записът на диска не успя"));
+    // Every earlier file's second name is chosen, and the placing noted beside the files, before any file moves.
     for (Entry &entry : entries_) {
         if (!entry.placed && !entry.fresh && entry.aside.isEmpty() && QFileInfo::exists(entry.target))
-            entry.aside = freeBeside(entry.target, QStringLiteral(".orx-old"));
+            entry.aside = freeName(entry.target, QStringLiteral(".orx-old"));
         if (!entry.placed && entry.identity.isEmpty())
             entry.identity = fileIdentity(entry.part);
     }
-    hold();
+    if (!hold()) {
+        const QString path = entries_.first().path;
+        giveBack();
+        return failed(path, QStringLiteral("файлът не може да бъде създаден"));
+    }
     if (fileStepDone && !hooked_) {
-        hooked_ = sqliteHandle(db.handle());
+        hooked_ = sqliteHandle(db_.handle());
         if (hooked_)
             sqlite3_commit_hook(static_cast<sqlite3 *>(hooked_), commitStep, nullptr);
     }
@@ -398,7 +659,6 @@ bool RecordedFiles::place(const Database &db)
             if (error)
                 return refused(error == std::errc::file_exists ? reasonOf(EEXIST) : reasonOf(error));
             QFile::remove(entry.part);
-            releaseLeftover(entry.part);
             entry.placed = true;
             fileStep("file placed");
             continue;
@@ -408,7 +668,8 @@ bool RecordedFiles::place(const Database &db)
             if (entry.aside.isEmpty())
                 return refused(reasonOf(EACCES));
             entry.aside.clear();
-            hold();
+            if (!hold())
+                return refused(QStringLiteral("файлът не може да бъде създаден"));
         }
         if (!entry.aside.isEmpty() && !entry.setAside) {
             // A second name for the earlier file, which takes it back when the record fails; while the new file
@@ -427,9 +688,10 @@ bool RecordedFiles::place(const Database &db)
                 if (!error) {
                     entry.setAside = true;
                 } else if (error == std::errc::file_exists) {
-                    // Taken meanwhile: another name, named in the placing before it is made.
-                    entry.aside = freeBeside(entry.target, QStringLiteral(".orx-old"));
-                    hold();
+                    // Taken meanwhile: another name, noted with the placing before it is made.
+                    entry.aside = freeName(entry.target, QStringLiteral(".orx-old"));
+                    if (entry.aside.isEmpty() || !hold())
+                        return refused(reasonOf(EEXIST));
                 } else {
                     break;
                 }
@@ -441,7 +703,6 @@ bool RecordedFiles::place(const Database &db)
             std::filesystem::rename(native(entry.part), native(entry.target), error);
             if (error)
                 return refused(reasonOf(error));
-            releaseLeftover(entry.part);
         }
         entry.placed = true;
         fileStep("file placed");
@@ -449,35 +710,54 @@ bool RecordedFiles::place(const Database &db)
     return true;
 }
 
+void RecordedFiles::forget()
+{
+    if (!rowWritten_)
+        return;
+    sqlite3 *handle = sqliteHandle(db_.handle());
+    if (!handle || sqlite3_get_autocommit(handle) == 0)
+        return;
+    try {
+        db_.exec(QStringLiteral("DELETE FROM placed_files WHERE token = ?"), {token_});
+        if (!db_.scalar(QStringLiteral("SELECT 1 FROM placed_files WHERE run IS NOT NULL LIMIT 1")).isValid())
+            QFile::remove(placingsMark(company_));
+    } catch (const DbError &e) {
+        // The start settles it: nothing of it is left.
+        qWarning("The placing %s stays named: %s", qPrintable(token_), qPrintable(e.message));
+    }
+    rowWritten_ = false;
+    token_.clear();
+}
+
 void RecordedFiles::keep()
 {
-    if (!token_.isEmpty())
-        fileStep("committed");
+    if (!rowWritten_)
+        return;
+    fileStep("committed");
     unhook();
+    QList<PlacedFile> files;
     for (const Entry &entry : std::as_const(entries_)) {
         if (entry.setAside)
             QFile::remove(entry.aside);
+        files.append({entry.target, entry.part, entry.aside, entry.fresh, entry.identity});
     }
-    if (!token_.isEmpty()) {
-        releasePlacing(token_);
-        const QMutexLocker locker(&keptLock());
-        QStringList &kept = keptTokens()[QFileInfo(company_).absoluteFilePath()];
-        kept.removeIf([&](const QString &token) { return cleared_.contains(token); });
-        kept.append(token_);
-    }
+    releasePlacing(token_, files);
+    for (const QString &part : std::as_const(parts_))
+        QFile::remove(part);
     entries_.clear();
-    token_.clear();
-    cleared_.clear();
+    parts_.clear();
+    made_.clear();
+    forget();
 }
 
 void RecordedFiles::giveBack()
 {
     unhook();
+    QList<PlacedFile> files;
     for (auto entry = entries_.crbegin(); entry != entries_.crend(); ++entry) {
-        if (!entry->placed && !entry->part.isEmpty()) {
+        files.append({entry->target, entry->part, entry->aside, entry->fresh, entry->identity});
+        if (!entry->placed && !entry->part.isEmpty())
             QFile::remove(entry->part);
-            releaseLeftover(entry->part);
-        }
         if (entry->setAside) {
             std::error_code error;
             if (entry->placed || !QFileInfo::exists(entry->target))
@@ -488,11 +768,17 @@ void RecordedFiles::giveBack()
             QFile::remove(entry->target);
         }
     }
+    for (const QString &part : std::as_const(parts_))
+        QFile::remove(part);
     if (!token_.isEmpty())
-        releasePlacing(token_);
+        releasePlacing(token_, files);
+    // The folders it made, the innermost first, as long as they are empty.
+    for (auto made = made_.crbegin(); made != made_.crend(); ++made)
+        QDir().rmdir(*made);
     entries_.clear();
-    token_.clear();
-    cleared_.clear();
+    parts_.clear();
+    made_.clear();
+    forget();
 }
 
 QString targetRefusal(const QString &path)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -14,8 +15,9 @@ namespace tuvel {
 
 class Database;
 
-// The bytes written to the path whole or not at all: into a file beside it that takes the path's place only once it
-// is complete, so that an earlier file of that name stays as it was when writing fails. The reason of a failure
+// The bytes written to the path whole or not at all: into a part beside it ("<name>-XXXXXX.orx-part", named as the
+// run's leftover before it is made, so that the start after a kill removes it) that takes the path's place only once
+// it is complete and on the disk, so that an earlier file of that name stays as it was when writing fails. The reason of a failure
 // (in Bulgarian, lower case) goes to `error` when one is given.
 bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
@@ -25,6 +27,29 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
 bool writeWholeFiles(const QList<std::pair<QString, QByteArray>> &files, QString *error = nullptr,
                      QString *failedPath = nullptr);
 
+// The same files added one by one, each written whole beside its path as it comes (its bytes need not stay in
+// memory), all taking their paths' places at `commit`; those not placed go with the object.
+class WholeFiles {
+public:
+    WholeFiles();
+    ~WholeFiles();
+    WholeFiles(const WholeFiles &) = delete;
+    WholeFiles &operator=(const WholeFiles &) = delete;
+
+    // False, with the reason and the path, when the path is refused or the file cannot be written.
+    bool add(const QString &path, const QByteArray &bytes);
+    bool commit();
+    QString error() const { return error_; }
+    QString failedPath() const { return failedPath_; }
+
+private:
+    struct Part;
+    QList<Part *> parts_;
+    QStringList paths_;
+    QString error_;
+    QString failedPath_;
+};
+
 // A PDF painted by `paint` on a writer into a file beside the path, which takes the path's place only when it is
 // whole: `paint` answers that its painter ended, and the file is not empty and ends with "%%EOF". The PDF writer
 // tells nothing of a write that failed (a full disk cuts its file short), hence the checks; the earlier file of that
@@ -32,38 +57,59 @@ bool writeWholeFiles(const QList<std::pair<QString, QByteArray>> &files, QString
 bool writeWholePdf(const QString &path, const std::function<bool(QPdfWriter &writer)> &paint,
                    QString *error = nullptr);
 
+// The same PDF painted into memory, for a file that its service writes: empty, with the reason in `error`, when it
+// is not whole.
+QByteArray wholePdf(const std::function<bool(QPdfWriter &writer)> &paint, QString *error = nullptr);
+
 // Files for the user that take their names together with the record of their writing, so that a call told as failed
-// leaves the earlier files as they were, and a run killed on the way leaves them as the record says. Each is written
-// beside its path first (`write`); `place` then gives every one its path inside the transaction of the record, an
-// earlier file of that name set aside, and leaves its token in the company file (`placed_files`) with the record;
-// `keep`, once the record is committed, drops what was set aside. Unless kept, `giveBack` (and the end of the object)
-// gives the paths back to the earlier files, removes the new ones that had none, and the files not yet placed. While
-// the files move, the run's folder names them with the token (`holdPlacing` of core/tempfiles.h), so that the start
-// after a kill keeps them all, or gives every earlier file back, by whether the company file holds the token.
+// leaves the earlier files as they were, and a run killed on the way leaves them as the record says, also after a
+// reboot. Before the first of its files is made the placing is named in the company file (a row of `placed_files`
+// with its token, its run and its folders, written on its own); each file is written beside its path first
+// (`write`); `place` then marks the row recorded inside the transaction of the record and gives every file its path,
+// an earlier file of that name set aside; `keep`, once the record is committed, drops what was set aside and the
+// row. Unless kept, `giveBack` (and the end of the object) gives the paths back to the earlier files, removes the new
+// ones that had none, the parts and the folders it made. Every file it makes carries the token's piece in its name,
+// and while the files move each folder holds the placing's note (`holdPlacing` of core/tempfiles.h), so that the
+// start after a kill keeps them all, or gives every earlier file back, by whether the row is recorded.
 class RecordedFiles {
 public:
-    RecordedFiles() = default;
+    // The company file that records the files; its connection must not be in a transaction until `place`.
+    explicit RecordedFiles(const Database &db);
     ~RecordedFiles();
     RecordedFiles(const RecordedFiles &) = delete;
     RecordedFiles &operator=(const RecordedFiles &) = delete;
 
     // False, with the reason in `failure`, when the path is refused (`targetRefusal`) or the file cannot be written.
     bool write(const QString &path, const QByteArray &bytes);
-    // A file the caller wrote beside the path (a copy) that is to take its name; removed when it does not.
+    // A file the caller wrote beside the path (a copy, into a part of `newPart`) that is to take its name; removed
+    // when it does not.
     bool take(const QString &written, const QString &path);
     // The same for a path no file may have yet (a sealed archive): its placing fails when one has it meanwhile.
     bool takeNew(const QString &written, const QString &path);
     // The earlier file of the path goes with the others' placing (a side file that belonged to an earlier copy).
     bool drop(const QString &path);
-    // Inside the record's transaction on `db`, which it writes the token into; throws the DbError of that write.
-    bool place(const Database &db);
+    // A new empty file "<stem>-<piece>-<n><suffix>" beside the stem for the caller to fill, named with the placing
+    // before it is made; it goes with the placing unless it takes a name. Empty, with the failure told of `forPath`
+    // (the file it is a part of; the stem when empty), when none can be made.
+    QString newPart(const QString &stem, const QString &suffix, const QString &forPath = {});
+    // The folder of a file that `write` is to make inside the record's transaction, where the company file cannot
+    // name it: named beforehand.
+    bool expect(const QString &path);
+    // The folder the files go into, made with any folder missing above it once named with the placing; the folders
+    // made go again, when empty, unless the files are kept. False, with the failure told, when it cannot be made.
+    bool makeFolder(const QString &folder);
+    // Inside the record's transaction on the company file; throws the DbError of its write there.
+    bool place();
     void keep();
     void giveBack();
-    // "Файлът „…“ не може да бъде записан: <reason>." of the file that failed; empty while none did.
+    // "Файлът „…“ не може да бъде записан: <reason>." of the file that failed (the company file's own refusal when
+    // the placing cannot be named there); empty while none did.
     QString failure() const { return failure_; }
     // The reason alone, lower case (or the whole refusal of the path).
     QString reason() const { return reason_; }
     QString failedPath() const { return failedPath_; }
+    // Whether the company file refused to name the placing: `failure` is then its own refusal, not the file's.
+    bool namingFailed() const { return namingFailed_; }
 
 private:
     struct Entry {
@@ -79,17 +125,28 @@ private:
     bool failed(const QString &path, const QString &reason);
     // The entry of the path, its refusal told when it has one.
     std::optional<Entry> entryFor(const QString &path);
-    // The placing named in the run's folder as it stands.
-    void hold() const;
+    // The folder (and the folders made above it) named with the placing in the company file; false, told as the
+    // failure of the path, when it cannot be.
+    bool list(const QString &folder, const QString &path, const QStringList &made = {});
+    // A name "<stem>-<piece>-<n><suffix>" that no file has.
+    QString freeName(const QString &stem, const QString &suffix) const;
+    // The placing's notes beside its files as it stands.
+    bool hold() const;
     void unhook();
+    // The row of the placing deleted once nothing of it is left to settle; kept for later inside a transaction.
+    void forget();
+    const Database &db_;
     QList<Entry> entries_;
+    QStringList parts_; // made by newPart and not yet taken
+    QStringList folders_;
+    QStringList made_;
+    bool rowWritten_ = false;
+    bool namingFailed_ = false;
     QString failure_;
     QString reason_;
     QString failedPath_;
     QString token_;
     QString company_;
-    // The tokens of this run's earlier placings into the company file that the record's transaction deletes.
-    QStringList cleared_;
     void *hooked_ = nullptr;
 };
 

@@ -111,8 +111,16 @@ qint32 BankService::pendingOrderCount() const
 OpResult BankService::exportSepa(const QString &path, const QDate &executionDate, qint64 accountId) const
 {
     // The file takes its name with the orders marked sent: an earlier file stays, and the orders wait, when either
-    // fails.
-    RecordedFiles file;
+    // fails. Its folder is named with the placing before the transaction that writes it.
+    try {
+        if (const QString refusal = access::denied(db, user, Enter); !refusal.isEmpty())
+            return fail(refusal);
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+    RecordedFiles file(db);
+    if (!file.expect(path))
+        return fail(file.failure());
     return transactPlacing(db, file, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, Enter);
         if (!refusal.isEmpty())

@@ -39,14 +39,24 @@ OpResult writeTemp(const Database &db, const QString &folder, QString *temp)
     const QString path = newLeftover(QDir(folder).filePath(QStringLiteral("copy")), TempSuffix);
     if (path.isEmpty())
         return fail(QStringLiteral("В папката %1 не може да бъде записано копие.").arg(QDir::toNativeSeparators(folder)));
-    try {
-        db.exec(QStringLiteral("VACUUM INTO ?"), {path});
-    } catch (const DbError &e) {
+    const OpResult copied = writeInto(db, path, folder);
+    if (!copied.ok()) {
         QFile::remove(path);
         releaseLeftover(path);
-        return fail(copyError(db, e.message, folder));
+        return copied;
     }
     *temp = path;
+    return {};
+}
+
+OpResult writeInto(const Database &db, const QString &part, const QString &folder)
+{
+    try {
+        db.exec(QStringLiteral("VACUUM INTO ?"), {part});
+    } catch (const DbError &e) {
+        QFile::remove(part);
+        return fail(copyError(db, e.message, folder));
+    }
     return {};
 }
 

@@ -17,6 +17,9 @@ OpResult write(const Database &db, const QString &target);
 // (and then releases it as the run's leftover, core/tempfiles.h). Its name ends in `TempSuffix`, so that what a kill
 // leaves behind is known.
 OpResult writeTemp(const Database &db, const QString &folder, QString *temp);
+// The same copy into `part`, a new empty file of the folder the caller made (a part of a placing, RecordedFiles of
+// core/wholefile.h); a copy that fails leaves the part empty or gone.
+OpResult writeInto(const Database &db, const QString &part, const QString &folder);
 extern const QString TempSuffix;
 
 // Checks that the copy opens as a sound company file; with the live database also that it holds the same data.

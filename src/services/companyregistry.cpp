@@ -602,6 +602,17 @@ void CompanyRegistry::dropRestore(const QString &companyPath)
 QStringList CompanyRegistry::recoverInterrupted() const
 {
     const QStringList recovered = companyfiles::recover(folder_);
+    // The files for the user that killed runs placed with a company's record, settled by it: the company file keeps
+    // what a start needs, also after a reboot emptied the temporary folder. Only a company file marked as naming a
+    // placing is opened; a mark whose company file is gone goes.
+    const QString markSuffix = QLatin1String(PlacingsMarkSuffix);
+    for (const QFileInfo &mark : QDir(folder_).entryInfoList({QStringLiteral("*.orx") + markSuffix}, QDir::Files | QDir::Hidden)) {
+        const QString company = mark.absoluteFilePath().chopped(markSuffix.size());
+        if (QFileInfo::exists(company))
+            settlePlacings(company);
+        else
+            QFile::remove(mark.absoluteFilePath());
+    }
     // A copy broken off before it took its name, with the copy of its attached files.
     const QString sideSuffix = companycopy::TempSuffix + AttachmentStore::pathFor({});
     for (const QString &dir : {folder_, backupsFolder()}) {

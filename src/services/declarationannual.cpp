@@ -14,6 +14,8 @@
 #include "services/support.h"
 #include "services/vatfiles.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QMap>
 #include <QSqlQuery>
 
@@ -401,6 +403,37 @@ QByteArray DeclarationService::report73(int year, QString *error, int *count) co
     return xmlFile(QStringLiteral("<dec736>") + xml(QStringLiteral("year"), QString::number(year))
                    + QStringLiteral("<part1>") + employer + QStringLiteral("</part1><part2>") + persons
                    + QStringLiteral("</part2></dec736>"));
+}
+
+OpResult DeclarationService::exportCertificates(int year, const QString &path,
+                                               const std::function<QByteArray(int *count)> &make) const
+{
+    try {
+        // They hold the staff's personal data.
+        if (const QString refusal = access::denied(db_, login_, rights::HrView); !refusal.isEmpty())
+            return fail(refusal);
+        int count = 0;
+        const QByteArray pdf = make(&count);
+        if (count <= 0)
+            return {};
+        if (pdf.isEmpty())
+            return fail(QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(QDir::toNativeSeparators(path)));
+        RecordedFiles file(db_);
+        if (!file.write(path, pdf))
+            return fail(file.namingFailed()
+                            ? file.failure()
+                            : QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(QDir::toNativeSeparators(path)));
+        return transactPlacing(db_, file, [&] {
+            writeAudit(db_, login_,
+                       QStringLiteral("Записани служебни бележки за доходите за %1 г. (%2): %3")
+                           .arg(year)
+                           .arg(countOf(count, QStringLiteral("лице"), QStringLiteral("лица")),
+                                QFileInfo(path).fileName()));
+            return OpResult{count, {}};
+        });
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
 }
 
 } // namespace tuvel

@@ -118,9 +118,11 @@ DeclarationExport DeclarationService::exportTo(const QString &kind, const QStrin
     out.path = QDir(dir).filePath(fileName);
     // Written beside and named with its log row and the records marked sent: a failure of either leaves neither a
     // half file nor a log row, and an earlier file as it was.
-    RecordedFiles file;
+    RecordedFiles file(db_);
     if (!file.write(out.path, bytes)) {
-        out.error = QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(QDir::toNativeSeparators(out.path));
+        out.error = file.namingFailed()
+                        ? file.failure()
+                        : QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(QDir::toNativeSeparators(out.path));
         return out;
     }
     const OpResult logged = transactPlacing(db_, file, [&]() -> OpResult {
@@ -163,7 +165,7 @@ DeclarationExport DeclarationService::exportSaft(const SaftService &saft, int ye
         }
         const QString fileName = saft.monthlyFileName(year, month);
         const QString path = QDir(folder).filePath(fileName);
-        RecordedFiles file;
+        RecordedFiles file(db_);
         if (!file.write(path, bytes)) {
             out.error = file.failure();
             return out;

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace tuvel {
@@ -309,6 +310,10 @@ public:
     OpResult addRelief(const TaxRelief &relief) const;
     OpResult removeRelief(qint64 id) const;
     QList<AnnualTaxRow> annualTax(int year) const;
+    // The income certificates of the year painted by `make` (the number of persons into its argument) once the
+    // staff's view right is held, written to the path and recorded; the id is that number, 0 when there is none
+    // (nothing is written then). A failure leaves an earlier file of that name as it was.
+    OpResult exportCertificates(int year, const QString &path, const std::function<QByteArray(int *count)> &make) const;
     OpResult settleAnnualTax(int year, const QDate &date, bool post) const;
     // The art. 73 report of the year as the bytes of its XML file; empty with the error on a refusal.
     QByteArray report73(int year, QString *error, int *count) const;

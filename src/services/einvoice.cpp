@@ -15,6 +15,7 @@
 #include "services/vat.h"
 #include "support.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace tuvel {
@@ -368,9 +369,12 @@ OpResult EInvoiceService::exportTo(qint64 documentId, const QString &path) const
         if (bytes.isEmpty())
             return fail(problems);
         // The file takes its name with its record, and an earlier file of that name stays when either fails.
-        RecordedFiles file;
+        RecordedFiles file(db_);
+        // The file named with the reason; the company file's own refusal as it is.
         if (!file.write(path, bytes))
-            return fail(QStringLiteral("Файлът не може да бъде записан: %1").arg(file.reason()));
+            return fail(file.namingFailed() ? file.failure()
+                                            : QStringLiteral("Файлът не може да бъде записан: „%1“ (%2).")
+                                                  .arg(QDir::toNativeSeparators(path), file.reason()));
         return transactPlacing(db_, file, [&] {
             writeAudit(db_, user_, QStringLiteral("Записана електронна фактура (UBL) %1").arg(fileName(documentId)),
                        QStringLiteral("document"), documentId);

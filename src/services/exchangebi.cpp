@@ -9,6 +9,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <iterator>
 
 namespace tuvel {
 
@@ -103,15 +104,19 @@ OpResult ExchangeService::exportBi(const QString &folder) const
         return OpResult{0, QStringLiteral("Папката „%1“ не може да бъде създадена.").arg(QDir::toNativeSeparators(folder))};
     // Reads only: no transaction, so that no write waits while the files are written.
     try {
+        // The tables of one export go together: each written whole as it is read, and all take their names at the
+        // end, or none does and the earlier files stay as they were.
+        WholeFiles tables;
         qint64 written = 0;
         for (const BiName &b : BiNames) {
             const QString path = QDir(folder).filePath(QLatin1String(b.name) + QStringLiteral(".csv"));
-            const QByteArray csv = viewCsv(QLatin1String(b.name));
-            // Each file whole or not at all: a failed write leaves an earlier file of that name as it was.
-            if (!writeWholeFile(path, csv))
-                return OpResult{0, QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(QDir::toNativeSeparators(path))};
+            if (!tables.add(path, viewCsv(QLatin1String(b.name))))
+                break;
             ++written;
         }
+        if (written < qint64(std::size(BiNames)) || !tables.commit())
+            return OpResult{0, QStringLiteral("Файлът „%1“ не може да бъде записан: %2.")
+                                   .arg(QDir::toNativeSeparators(tables.failedPath()), tables.error())};
         return OpResult{written, {}};
     } catch (const DbError &e) {
         return OpResult{0, e.message};

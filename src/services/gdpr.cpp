@@ -186,7 +186,7 @@ OpResult GdprService::exportSubject(const QString &reference, const QString &fol
             return fail(refusal);
         const QString target = QDir(folder).filePath(
             QStringLiteral("Лични данни - %1.json").arg(safetext::fileName(found->name.simplified())));
-        RecordedFiles file;
+        RecordedFiles file(db);
         if (!file.write(target, subjectData(reference)))
             return fail(file.failure());
         const OpResult recorded = transactPlacing(db, file, [&] {

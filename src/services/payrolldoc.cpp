@@ -284,9 +284,10 @@ OpResult PayrollService::salaryFile(int year, int month, const QString &path) co
         const SepaBatch &batch = made.batch;
 
         // The file takes its name with its record: an earlier file stays when either fails.
-        RecordedFiles file;
+        RecordedFiles file(db);
         if (!file.write(path, writeSepaCreditTransfer(batch)))
-            return fail(QStringLiteral("Файлът %1 не може да бъде записан.").arg(path));
+            return fail(file.namingFailed() ? file.failure()
+                                            : QStringLiteral("Файлът %1 не може да бъде записан.").arg(path));
         return transactPlacing(db, file, [&] {
             writeAudit(db, user,
                        QStringLiteral("Файл за изплащане на заплати за %1 (%2)")

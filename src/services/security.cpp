@@ -106,11 +106,12 @@ void dropParts(const QStringList &parts)
     }
 }
 
-// Seals the file's bytes into a new part file of the folder ("archive-XXXXXX.orx-part", held as the run's leftover)
-// and reads them back; its path goes to *part. The plain file is removed once its bytes are read. Empty on success,
-// else the refusal (`tooLarge` for a file the archive's bound does not take); nothing stays of a part that fails.
-QString sealPart(const QString &plainPath, const QString &password, const QString &folder, const QString &tooLarge,
-                 QString *part)
+// Seals the file's bytes into a new part of the folder ("archive-<piece>-<n>.orx-part", named with the placing before
+// it is made) and reads them back; its path goes to *part. The plain file is removed once its bytes are read. Empty
+// on success, else the refusal (`tooLarge` for a file the archive's bound does not take); nothing stays of a part that
+// fails.
+QString sealPart(RecordedFiles &files, const QString &plainPath, const QString &password, const QString &folder,
+                 const QString &tooLarge, QString *part)
 {
     QByteArray archive;
     QByteArray head;
@@ -128,17 +129,21 @@ QString sealPart(const QString &plainPath, const QString &password, const QStrin
         archive = cryptobox::seal(plain, password, SealIterations);
         head = plain.left(HeadSize);
     }
-    // Written whole under a name of its own and read back; it takes its name with its record.
-    // Named as the run's leftover before it is made.
-    const QString temp = newLeftover(QDir(folder).filePath(QStringLiteral("archive")), QStringLiteral(".orx-part"));
+    // Written whole into a part of its own and read back; it takes its name with its record.
+    const QString temp = files.newPart(QDir(folder).filePath(QStringLiteral("archive")), QStringLiteral(".orx-part"),
+                                       QDir(folder).filePath(QStringLiteral("archive.orx-enc")));
     if (temp.isEmpty())
-        return writeFailed(QDir(folder).filePath(QStringLiteral("archive.orx-enc")));
+        return files.failure();
     const auto dropped = [&](const QString &refusal) {
         dropParts({temp});
         return refusal;
     };
-    if (!writeWholeFile(temp, archive))
+    QFile out(temp);
+    const bool written = out.open(QIODevice::WriteOnly) && out.write(archive) == archive.size() && out.flush();
+    out.close();
+    if (!written || out.error() != QFileDevice::NoError)
         return dropped(writeFailed(temp));
+    fileStep("part written");
     if (!readsBack(temp, archive, password, head))
         return dropped(QStringLiteral("Записаният архив не се отваря обратно; файлът е изтрит. Опитайте в друга папка."));
     *part = temp;
@@ -186,9 +191,11 @@ std::optional<QByteArray> readArchive(const QString &archivePath, QString *error
     return bytes;
 }
 
-// The sealed file opened with the password into `part`, a new file beside the target named as the run's leftover
-// (`part` empty: one is made and named there); empty on success, else the refusal, and no part stays.
-QString openInto(const QString &archivePath, const QString &password, const QString &target, QString &part)
+// The sealed file opened with the password into `part`, a new file beside the target named with the placing of
+// `files`, or as the run's leftover without one (`part` empty: one is made and named there); empty on success, else
+// the refusal, and no part stays.
+QString openInto(const QString &archivePath, const QString &password, const QString &target, QString &part,
+                 RecordedFiles *files)
 {
     QString error;
     std::optional<QByteArray> archive = readArchive(archivePath, &error);
@@ -207,12 +214,17 @@ QString openInto(const QString &archivePath, const QString &password, const QStr
     // nothing.
     // A name given that some file has is left as it is.
     const bool made = part.isEmpty();
-    if (made) {
-        part = newLeftover(QFileInfo(target).absoluteDir().filePath(QStringLiteral("opened")), QStringLiteral(".orx-part"));
+    const QString stem = QFileInfo(target).absoluteDir().filePath(QStringLiteral("opened"));
+    if (made && files) {
+        part = files->newPart(stem, QStringLiteral(".orx-part"), target);
+        if (part.isEmpty())
+            return files->failure();
+    } else if (made) {
+        part = newLeftover(stem, QStringLiteral(".orx-part"));
     } else if (QFileInfo::exists(part) || QFileInfo(part).isSymLink()) {
         part.clear();
         return writeFailed(target);
-    } else {
+    } else if (!files) {
         holdLeftover(part);
     }
     QFile out(part);
@@ -232,11 +244,11 @@ QString openInto(const QString &archivePath, const QString &password, const QStr
 // The archive and the sealed copy of its attached files beside it opened into parts beside the target, the
 // attached files' part beside the company file's where the store looks for it; on a refusal no part stays.
 OpResult openParts(const QString &archivePath, const QString &password, const QString &target, bool withoutContent,
-                   QString *part, QString *sidePart)
+                   QString *part, QString *sidePart, RecordedFiles *files = nullptr)
 {
     part->clear();
     sidePart->clear();
-    const QString opened = openInto(archivePath, password, target, *part);
+    const QString opened = openInto(archivePath, password, target, *part, files);
     if (!opened.isEmpty())
         return fail(opened);
     // The attached files from the sealed copy beside the archive; one that does not open is as none.
@@ -244,7 +256,7 @@ OpResult openParts(const QString &archivePath, const QString &password, const QS
     const QString sealedSide = AttachmentStore::pathFor(archivePath);
     if (QFileInfo::exists(sealedSide)) {
         QString opening = side;
-        if (!openInto(sealedSide, password, AttachmentStore::pathFor(target), opening).isEmpty()
+        if (!openInto(sealedSide, password, AttachmentStore::pathFor(target), opening, files).isEmpty()
             || !AttachmentStore::verifyCopy(opening, {}).isEmpty())
             dropParts({opening});
         else
@@ -284,21 +296,24 @@ OpResult SecurityService::copyTo(const QString &path, DataCopy *copy) const
             if (const QString refusal = targetRefusal(target); !refusal.isEmpty())
                 return fail(refusal);
         }
-        QString temp;
-        const OpResult written = companycopy::writeTemp(db, QFileInfo(path).absolutePath(), &temp);
+        // The copy goes into a part beside it named with the placing before it is made.
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!QDir().mkpath(folder))
+            return fail(QStringLiteral("Папката %1 не може да бъде създадена.").arg(native(folder)));
+        RecordedFiles files(db);
+        const QString temp = files.newPart(QDir(folder).filePath(QStringLiteral("copy")), companycopy::TempSuffix, path);
+        if (temp.isEmpty())
+            return fail(files.failure());
+        const OpResult written = companycopy::writeInto(db, temp, folder);
         if (!written.ok())
             return written;
         companyfiles::step("data copy written");
-        RecordedFiles files;
-        if (!files.take(temp, path)) {
-            releaseLeftover(temp);
+        if (!files.take(temp, path))
             return fail(files.failure());
-        }
-        // The attached files' contents go beside the copy, under the name the copy's side file has, named as the
-        // run's leftover before they are made, and are checked there as the backups of the backups folder are.
+        // The attached files' contents go beside the copy, under the name the copy's side file has, which carries
+        // the placing's piece, and are checked there as the backups of the backups folder are.
         const AttachmentStore store(db);
         const QString tempSide = AttachmentStore::pathFor(temp);
-        holdLeftover(tempSide);
         QString filesProblem;
         if (store.exists() && store.copyTo(tempSide, &filesProblem) && QFileInfo::exists(tempSide)) {
             companyfiles::step("data files named");
@@ -308,12 +323,8 @@ OpResult SecurityService::copyTo(const QString &path, DataCopy *copy) const
                 QFile::remove(tempSide);
         }
         const bool withFiles = QFileInfo::exists(tempSide);
-        if (!withFiles)
-            releaseLeftover(tempSide);
-        if (!(withFiles ? files.take(tempSide, side) : files.drop(side))) {
-            releaseLeftover(tempSide);
+        if (!(withFiles ? files.take(tempSide, side) : files.drop(side)))
             return fail(files.failure());
-        }
         // What the copy does not carry is said plainly, by the files' names.
         const QStringList lacking = CompanyRegistry::filesWithoutContent(temp);
         const OpResult recorded = transactPlacing(db, files, [&] {
@@ -380,9 +391,10 @@ OpResult SecurityService::sealedBackup(const QString &folder, const QString &pas
         const QStringList lackingAll = sideCopied ? CompanyRegistry::filesWithoutContent(copyPath, {}) : lacking;
         companyfiles::step("plain files copied");
 
+        RecordedFiles files(db);
         QString part;
         const QString sealed = sealPart(
-            copyPath, password, folder,
+            files, copyPath, password, folder,
             QStringLiteral("Фирменият файл е по-голям от %1 MB: шифрован архив е най-много %1 MB.").arg(maxArchiveMb()),
             &part);
         if (!sealed.isEmpty())
@@ -391,7 +403,7 @@ OpResult SecurityService::sealedBackup(const QString &folder, const QString &pas
         QString sidePart;
         if (sideCopied) {
             filesProblem = sealPart(
-                sideCopy, password, folder,
+                files, sideCopy, password, folder,
                 QStringLiteral("прикачените файлове заемат повече от %1 MB, а шифрован архив е най-много %1 MB")
                     .arg(maxArchiveMb()),
                 &sidePart);
@@ -405,7 +417,6 @@ OpResult SecurityService::sealedBackup(const QString &folder, const QString &pas
         const QString base = QStringLiteral("%1-%2").arg(archiveBaseName(CompanyService(db).info().name),
                                                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")));
         const QString path = freeArchivePath(folder, base);
-        RecordedFiles files;
         const bool taken = !path.isEmpty() && (!sideSealed || files.takeNew(sidePart, AttachmentStore::pathFor(path)))
                            && files.takeNew(part, path);
         if (!taken) {
@@ -460,9 +471,12 @@ OpResult SecurityService::openAsCompany(const QString &archivePath, const QStrin
     try {
         if (const QString refusal = access::denied(db, user, rights::AdminBackup); !refusal.isEmpty())
             return fail(refusal);
+        // Both files take their names with the record, or neither does, also after a kill: their parts are named
+        // with the placing before they are made.
+        RecordedFiles files(db);
         QString part;
         QString sidePart;
-        OpResult r = openParts(archivePath, password, target, withoutContent, &part, &sidePart);
+        OpResult r = openParts(archivePath, password, target, withoutContent, &part, &sidePart, &files);
         if (!r.ok())
             return r;
         r = CompanyRegistry::verifyBackup(part);
@@ -470,8 +484,6 @@ OpResult SecurityService::openAsCompany(const QString &archivePath, const QStrin
             dropParts({part, sidePart});
             return r;
         }
-        // Both files take their names with the record, or neither does, also after a kill.
-        RecordedFiles files;
         if (!(sidePart.isEmpty() || files.takeNew(sidePart, AttachmentStore::pathFor(target)))
             || !files.takeNew(part, target)) {
             dropParts({part, sidePart});

@@ -51,9 +51,11 @@ OpResult transact(const Database &db, Write &&write, const TransactOptions &opti
 }
 
 // A write with files for the user that take their names with its record: `write` runs as in `transact`, the files
-// written beside their paths take their names at its end, inside the transaction (which also takes their token,
-// RecordedFiles::place), and give them back to the earlier files when the commit fails. The earlier files stay as
-// they were whenever the write answers a refusal; after a kill the start settles them by the token.
+// written beside their paths take their names at its end, inside the transaction (which also marks their placing
+// recorded, RecordedFiles::place), and give them back to the earlier files when the commit fails. The earlier files
+// stay as they were whenever the write answers a refusal; after a kill the start settles them by the placing's row.
+// `files` are of the company file `db`, named there before the transaction: a file `write` makes inside it is
+// expected beforehand (RecordedFiles::expect).
 template <typename Write>
 OpResult transactPlacing(const Database &db, RecordedFiles &files, Write &&write, const TransactOptions &options = {})
 {
@@ -61,7 +63,7 @@ OpResult transactPlacing(const Database &db, RecordedFiles &files, Write &&write
         db,
         [&]() -> OpResult {
             OpResult written = std::forward<Write>(write)();
-            if (written.ok() && !files.place(db))
+            if (written.ok() && !files.place())
                 return fail(files.failure());
             return written;
         },

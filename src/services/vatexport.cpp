@@ -79,12 +79,14 @@ NapExport writeNapFiles(const VatService &vat, int year, int month, const QStrin
     };
     NapExport out;
     // The month's files go together: all whole and named with their record, or none in place of the earlier ones.
-    RecordedFiles together;
+    RecordedFiles together(db);
     for (const auto &[name, bytes] : outputs) {
         if (name == QLatin1String("VIES.TXT") && bytes.isEmpty())
             continue;
         if (!together.write(QDir(folder).filePath(name), bytes))
-            return refused(QStringLiteral("Файлът %1 не може да бъде записан.").arg(together.failedPath()));
+            return refused(together.namingFailed()
+                               ? together.failure()
+                               : QStringLiteral("Файлът %1 не може да бъде записан.").arg(together.failedPath()));
         out.written << name;
     }
     const QString label = QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);

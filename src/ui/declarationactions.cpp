@@ -6,7 +6,6 @@
 #include "ui/documentactions_p.h"
 
 #include "app/appcontroller.h"
-#include "core/access.h"
 #include "core/database.h"
 #include "services/declarations.h"
 #include "services/gdpr.h"
@@ -34,16 +33,11 @@ bool exportSubject(AppController &app, const Database &database, const QString &
     return true;
 }
 
-// The year's statements into the folder "ГФО <year>" (PDF) or "Отчет за НСИ <year>" (XLSX). The folder is named by the
-// year as a number, so the request's text never reaches the path.
+// The year's statements into the folder "ГФО <year>" (PDF) or "Отчет за НСИ <year>" (XLSX), written and recorded by
+// their service. The folder is named by the year as a number, so the request's text never reaches the path.
 bool exportStatements(AppController &app, const Database &database, const QString &argument, const QString &folder,
                       bool package)
 {
-    const QString refusal = access::denied(database, app.userName(), rights::FsView);
-    if (!refusal.isEmpty()) {
-        app.notifyError(refusal);
-        return false;
-    }
     bool ok = false;
     const int year = argument.toInt(&ok, 10);
     const QString target = QDir(folder).filePath(
@@ -71,20 +65,19 @@ bool exportStatistics(AppController &app, const Database &database, const QStrin
     return exportStatements(app, database, argument, folder, false);
 }
 
-// The income certificates of a year as "Служебни бележки <year>.pdf"; the file is named by the year as a number,
-// so the request's text never reaches the path. They hold personal data: only for those who see the staff.
+// The income certificates of a year as "Служебни бележки <year>.pdf", issued on the working date, written and recorded
+// by their service (they hold personal data: only for those who see the staff); the file is named by the year as a
+// number, so the request's text never reaches the path.
 bool exportCertificates(AppController &app, const Database &database, const QString &argument, const QString &folder)
 {
-    if (const QString no = access::denied(database, app.userName(), rights::HrView); !no.isEmpty()) {
-        app.notifyError(no);
-        return false;
-    }
     bool ok = false;
     const int year = argument.toInt(&ok, 10);
     const QString path = QDir(folder).filePath(QStringLiteral("Служебни бележки %1.pdf").arg(ok ? year : 0));
-    const int written = views::writeIncomeCertificates(database, ok ? year : 0, QDate::currentDate(), path, 0);
+    QString error;
+    const int written =
+        views::writeIncomeCertificates(database, app.userName(), ok ? year : 0, app.workingDate(), path, 0, &error);
     if (written < 0) {
-        app.notifyError(QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(QDir::toNativeSeparators(path)));
+        app.notifyError(error);
         return false;
     }
     if (written == 0) {

@@ -33,11 +33,11 @@ bool writeTemplates(AppController &app, const Database &, const QString &folder)
         {QStringLiteral("stoki-i-uslugi.csv"), bom + ExchangeService::itemsTemplate().toUtf8()},
         {QStringLiteral("Формати за обмен.md"), ExchangeService::formatsDescription()},
     };
-    bool written = QDir().mkpath(target);
-    for (qsizetype i = 0; written && i < files.size(); ++i) {
-        // Each file whole or not at all: a failed write leaves an earlier file of that name as it was.
-        written = writeWholeFile(QDir(target).filePath(files[i].first), files[i].second);
-    }
+    // All whole or none: a failed write leaves the earlier files of those names as they were.
+    QList<std::pair<QString, QByteArray>> paths;
+    for (const auto &[name, bytes] : files)
+        paths.append({QDir(target).filePath(name), bytes});
+    const bool written = QDir().mkpath(target) && writeWholeFiles(paths);
     const QString native = QDir::toNativeSeparators(target);
     if (!written) {
         app.notifyError(QStringLiteral("Образците не могат да бъдат записани в „%1“.").arg(native));

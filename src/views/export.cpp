@@ -213,12 +213,15 @@ QByteArray toXlsx(const Table &table, const QString &company)
     return w.toBytes();
 }
 
-bool writePdf(const Table &table, const QString &company, const QString &path)
+namespace {
+
+// The table as the HTML of its printed page; *landscape when its columns need the width.
+QString tableHtml(const Table &table, const QString &company, bool *landscape)
 {
     qint64 width = 0;
     for (const Column &col : table.columns)
         width += col.width <= 0 ? 160 : col.width;
-    const bool landscape = width > 640 && table.columns.size() > 4;
+    *landscape = width > 640 && table.columns.size() > 4;
 
     QString html = QStringLiteral("<html><body style=\"font-family:'Golos Text'; font-size:8pt; color:#18241f\">"
                                   "<p style=\"font-size:14pt; font-weight:700; margin:0\">%1</p>"
@@ -258,28 +261,53 @@ bool writePdf(const Table &table, const QString &company, const QString &path)
         html += QStringLiteral("</tr>");
     }
     html += QStringLiteral("</table></body></html>");
+    return html;
+}
+
+// The HTML printed on A4 pages of the writer.
+bool printHtml(QPdfWriter &writer, const QString &html, const QString &title, bool landscape)
+{
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
+                                     landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                     QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter, QMarginsF(0, 0, 0, 0)));
+    writer.setResolution(300);
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("Orvexa"));
+
+    QTextDocument doc;
+    doc.documentLayout()->setPaintDevice(&writer);
+    doc.setDefaultFont(printFont());
+    doc.setHtml(html);
+    doc.setPageSize(writer.pageLayout().paintRectPixels(writer.resolution()).size());
+    doc.print(&writer);
+    return true;
+}
+
+} // namespace
+
+bool writePdf(const Table &table, const QString &company, const QString &path)
+{
+    bool landscape = false;
+    const QString html = tableHtml(table, company, &landscape);
     return writeHtmlPdf(html, table.title, path, landscape);
+}
+
+QByteArray tablePdf(const Table &table, const QString &company)
+{
+    bool landscape = false;
+    const QString html = tableHtml(table, company, &landscape);
+    return htmlPdf(html, table.title, landscape);
 }
 
 bool writeHtmlPdf(const QString &html, const QString &title, const QString &path, bool landscape)
 {
     // Whole or not at all: an earlier file of that name keeps its bytes when the writing fails.
-    return writeWholePdf(path, [&](QPdfWriter &writer) {
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
-                                         landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                         QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter, QMarginsF(0, 0, 0, 0)));
-        writer.setResolution(300);
-        writer.setTitle(title);
-        writer.setCreator(QStringLiteral("Orvexa"));
+    return writeWholePdf(path, [&](QPdfWriter &writer) { return printHtml(writer, html, title, landscape); });
+}
 
-        QTextDocument doc;
-        doc.documentLayout()->setPaintDevice(&writer);
-        doc.setDefaultFont(printFont());
-        doc.setHtml(html);
-        doc.setPageSize(writer.pageLayout().paintRectPixels(writer.resolution()).size());
-        doc.print(&writer);
-        return true;
-    });
+QByteArray htmlPdf(const QString &html, const QString &title, bool landscape)
+{
+    return wholePdf([&](QPdfWriter &writer) { return printHtml(writer, html, title, landscape); });
 }
 
 QFont printFont()

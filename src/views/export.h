@@ -25,6 +25,9 @@ QByteArray toXlsx(const Table &table, const QString &company);
 // True when a non-empty PDF file was written at the path.
 bool writePdf(const Table &table, const QString &company, const QString &path);
 bool writeHtmlPdf(const QString &html, const QString &title, const QString &path, bool landscape);
+// The same PDF in memory, for a file its service writes; empty when it was not painted whole.
+QByteArray tablePdf(const Table &table, const QString &company);
+QByteArray htmlPdf(const QString &html, const QString &title, bool landscape);
 
 // The font of every printed document.
 QFont printFont();

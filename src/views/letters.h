@@ -19,6 +19,9 @@ int writePaymentReminders(const Database &db, const QDate &asOf, const QString &
 // The payslips of the month's payroll, one page each; employeeId 0 or less for every employee. The same counts.
 int writePayslips(const Database &db, int year, int month, const QString &path, qint64 employeeId);
 // The income certificates of the year, one page per person of its annual tax; employeeId 0 or less for every person.
-int writeIncomeCertificates(const Database &db, int year, const QDate &issued, const QString &path, qint64 employeeId);
+// They hold the staff's personal data: written and recorded by DeclarationService::exportCertificates for a user who
+// may see the staff, the refusal or the failure into *error with -1.
+int writeIncomeCertificates(const Database &db, const QString &user, int year, const QDate &issued, const QString &path,
+                            qint64 employeeId, QString *error = nullptr);
 
 } // namespace tuvel::views

@@ -152,25 +152,34 @@ int writePayslips(const Database &db, int year, int month, const QString &path, 
     return int(rows.size());
 }
 
-int writeIncomeCertificates(const Database &db, int year, const QDate &issued, const QString &path, qint64 employeeId)
+int writeIncomeCertificates(const Database &db, const QString &user, int year, const QDate &issued, const QString &path,
+                            qint64 employeeId, QString *error)
 {
-    QList<AnnualTaxRow> rows;
-    for (const AnnualTaxRow &r : DeclarationService{db, {}}.annualTax(year)) {
-        if (employeeId <= 0 || r.employee_id == employeeId)
-            rows << r;
-    }
-    if (rows.isEmpty())
-        return 0;
-    const CompanyInfo company = CompanyService(db).info();
-    QHash<qint64, Employee> staff;
-    for (const Employee &e : PayrollService{db, {}}.employees())
-        staff.insert(e.id, e);
-    QString body;
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        body += certificatePage(company, rows.at(i), staff.value(rows.at(i).employee_id), year, issued, i == 0);
-    if (!writeHtmlPdf(document(body), QStringLiteral("Служебни бележки за %1 г.").arg(year), path, false))
+    // Painted once the service holds the right, written and recorded by it.
+    const OpResult r = DeclarationService{db, user}.exportCertificates(year, path, [&](int *count) {
+        QList<AnnualTaxRow> rows;
+        for (const AnnualTaxRow &row : DeclarationService{db, {}}.annualTax(year)) {
+            if (employeeId <= 0 || row.employee_id == employeeId)
+                rows << row;
+        }
+        *count = int(rows.size());
+        if (rows.isEmpty())
+            return QByteArray();
+        const CompanyInfo company = CompanyService(db).info();
+        QHash<qint64, Employee> staff;
+        for (const Employee &e : PayrollService{db, {}}.employees())
+            staff.insert(e.id, e);
+        QString body;
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            body += certificatePage(company, rows.at(i), staff.value(rows.at(i).employee_id), year, issued, i == 0);
+        return htmlPdf(document(body), QStringLiteral("Служебни бележки за %1 г.").arg(year), false);
+    });
+    if (!r.ok()) {
+        if (error)
+            *error = r.error;
         return -1;
-    return int(rows.size());
+    }
+    return int(r.id);
 }
 
 } // namespace tuvel::views

@@ -4,9 +4,9 @@
 
 #include "core/database.h"
 #include "core/periods.h"
-#include "core/wholefile.h"
 #include "services/closing.h"
 #include "services/company.h"
+#include "services/statementfiles.h"
 #include "views/export.h"
 #include "views/registry.h"
 #include "views/viewrows.h"
@@ -76,15 +76,6 @@ QList<Column> itemColumns(const QString &first, const QString &second)
 {
     return {column(first, 0, 3), column(second, 0, 3), column(QStringLiteral("От програмата"), 150),
             column(QString(), 100)};
-}
-
-// Writes one statement table; false when the file is not all there.
-bool writeTable(const Table &table, const QString &company, const QString &path, bool pdf)
-{
-    if (pdf)
-        return writePdf(table, company, path);
-    const QByteArray bytes = toXlsx(table, company);
-    return !bytes.isEmpty() && writeWholeFile(path, bytes);
 }
 
 } // namespace
@@ -178,35 +169,40 @@ Table statisticsView(const Context &ctx)
 QStringList writeStatements(const Database &db, const QString &user, int year, const QString &folder,
                             const QString &format, QString *error)
 {
-    const auto failed = [&](const QString &text) {
-        if (error)
-            *error = text;
-        return QStringList();
-    };
-    if (!hasBooks(db, year))
-        return failed(QStringLiteral("За %1 г. няма осчетоводени документи.").arg(year));
     const bool pdf = format == QLatin1String("pdf");
     const QString extension = pdf ? QStringLiteral("pdf") : QStringLiteral("xlsx");
-    if (!QDir().mkpath(folder))
-        return failed(QStringLiteral("Папката „%1“ не може да бъде създадена.").arg(QDir::toNativeSeparators(folder)));
-    const QString company = CompanyService(db).info().name;
-    const Context ctx{db,    user, QString(), QDate(year, 12, 1), QDate::currentDate(), QString(), QDate(year, 1, 1),
-                      QDate(year, 12, 31), false};
     QStringList written;
-    int counter = 0;
-    for (const PackageItem &item : pdf ? annualPackageItems() : statisticsItems()) {
-        if (item.viewKey.isEmpty())
-            continue;
-        const Builder builder = builderFor(item.viewKey);
-        if (!builder)
-            continue;
-        const Table table = builder(ctx);
-        const QString name =
-            QStringLiteral("%1 %2 %3.%4").arg(QString::number(++counter), item.title, QString::number(year), extension);
-        const QString path = QDir(folder).filePath(name);
-        if (!writeTable(table, company, path, pdf))
-            return failed(QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(QDir::toNativeSeparators(path)));
-        written.append(name);
+    // Each statement built for the whole year, the files written together and recorded by their service.
+    const OpResult r = StatementPackageService(db, user).exportTo(year, pdf, folder, [&](QString *failure) {
+        const QString company = CompanyService(db).info().name;
+        const Context ctx{db,    user, QString(), QDate(year, 12, 1), QDate::currentDate(), QString(), QDate(year, 1, 1),
+                          QDate(year, 12, 31), false};
+        QList<PackageFile> files;
+        int counter = 0;
+        for (const PackageItem &item : pdf ? annualPackageItems() : statisticsItems()) {
+            if (item.viewKey.isEmpty())
+                continue;
+            const Builder builder = builderFor(item.viewKey);
+            if (!builder)
+                continue;
+            const Table table = builder(ctx);
+            const QString name =
+                QStringLiteral("%1 %2 %3.%4").arg(QString::number(++counter), item.title, QString::number(year), extension);
+            const QByteArray bytes = pdf ? tablePdf(table, company) : toXlsx(table, company);
+            if (bytes.isEmpty()) {
+                *failure = QStringLiteral("Файлът „%1“ не може да бъде записан.")
+                               .arg(QDir::toNativeSeparators(QDir(folder).filePath(name)));
+                return QList<PackageFile>();
+            }
+            files.append({name, bytes});
+            written.append(name);
+        }
+        return files;
+    });
+    if (!r.ok()) {
+        if (error)
+            *error = r.error;
+        return {};
     }
     return written;
 }

@@ -57,7 +57,8 @@ QList<PackageItem> statisticsItems();
 Table annualPackageView(const Context &ctx);
 Table statisticsView(const Context &ctx);
 // Writes the year's statements into the folder, one file each: the package as PDF when the format is "pdf", else the
-// statistical report as XLSX. Returns the names written; empty on failure, with the reason in *error.
+// statistical report as XLSX; all together with their record (StatementPackageService), or none. Returns the names
+// written; empty on failure, with the reason in *error.
 QStringList writeStatements(const Database &db, const QString &user, int year, const QString &folder,
                             const QString &format, QString *error);
 

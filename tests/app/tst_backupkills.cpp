@@ -1,7 +1,8 @@
 // A sealed backup and a scheduled backup killed at each of their steps: after the next start no plain copy of the
 // company stays in the temporary folder, no part file in the folder of the archive, and no backup stands without the
 // copy of its attached files. A sealed archive opened as a company file, killed the same way, leaves the new file
-// with its attached files and its record, or none of them. The test runs itself as the program that is killed.
+// with its attached files and its record, or none of them. Either holds also when a reboot empties the temporary
+// folder before the next start. The test runs itself as the program that is killed.
 
 #include "testsupport.h"
 
@@ -38,11 +39,13 @@ int runKilled(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QString kind = QString::fromUtf8(argv[2]);
-    const QByteArray step = argv[3];
+    // "step", or "step#n" for its n-th time.
+    const QByteArray step = QByteArray(argv[3]).split('#').first();
+    int left = QByteArray(argv[3]).contains('#') ? QByteArray(argv[3]).split('#').last().toInt() : 1;
     const QString company = QString::fromUtf8(argv[4]);
     const QString folder = QString::fromUtf8(argv[5]);
     const auto stop = [&](const char *done) {
-        if (step == done)
+        if (step == done && --left == 0)
             ::kill(::getpid(), SIGKILL);
     };
     companyfiles::stepDone = stop;
@@ -107,19 +110,26 @@ void TestBackupKills::killedBackup_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("step");
     QTest::addColumn<bool>("made"); // a whole backup stands after the start
+    QTest::addColumn<bool>("rebooted"); // the temporary folder is emptied before the start
     // The side file named before the archive, and the record's commit that names them both.
     for (const char *step : {"plain copy written", "plain files copied", "copy sealed", "files sealed", "file placed",
                              "commit"})
-        QTest::addRow("sealed, %s", step) << "sealed" << step << false;
-    QTest::newRow("sealed, to its end") << "sealed" << "" << true;
+        QTest::addRow("sealed, %s", step) << "sealed" << step << false << false;
+    QTest::newRow("sealed, to its end") << "sealed" << "" << true << false;
     for (const char *step : {"backup written", "backup files copied", "backup files named"})
-        QTest::addRow("scheduled, %s", step) << "timed" << step << false;
-    QTest::newRow("scheduled, an old one half removed") << "timed" << "old backup removed" << true;
-    QTest::newRow("scheduled, to its end") << "timed" << "" << true;
+        QTest::addRow("scheduled, %s", step) << "timed" << step << false << false;
+    QTest::newRow("scheduled, an old one half removed") << "timed" << "old backup removed" << true << false;
+    QTest::newRow("scheduled, to its end") << "timed" << "" << true << false;
     for (const char *step : {"leftover made", "archive opened", "file placed", "commit"})
-        QTest::addRow("opened, %s", step) << "opened" << step << false;
-    QTest::newRow("opened, its record committed") << "opened" << "committed" << true;
-    QTest::newRow("opened, to its end") << "opened" << "" << true;
+        QTest::addRow("opened, %s", step) << "opened" << step << false << false;
+    QTest::newRow("opened, its record committed") << "opened" << "committed" << true << false;
+    QTest::newRow("opened, to its end") << "opened" << "" << true << false;
+    // A reboot after the kill: the archive's part whole in the chosen folder, the side file placed before the
+    // archive, the record committed; the opened archive's parts beside the target, one file placed, the record.
+    for (const char *step : {"part written", "part written#2", "file placed", "committed"})
+        QTest::addRow("sealed, %s, rebooted", step) << "sealed" << step << (QByteArrayView(step) == "committed") << true;
+    for (const char *step : {"archive opened", "file placed", "committed"})
+        QTest::addRow("opened, %s, rebooted", step) << "opened" << step << (QByteArrayView(step) == "committed") << true;
 }
 
 void TestBackupKills::killedBackup()
@@ -127,6 +137,7 @@ void TestBackupKills::killedBackup()
     QFETCH(QString, kind);
     QFETCH(QString, step);
     QFETCH(bool, made);
+    QFETCH(bool, rebooted);
     const bool sealed = kind == QLatin1String("sealed");
     const bool opened = kind == QLatin1String("opened");
     TempCompany c;
@@ -146,6 +157,7 @@ void TestBackupKills::killedBackup()
     if (opened)
         QVERIFY(SecurityService(*c.db, access::System).sealedBackup(chosen, Password, &archive).ok());
     c.db.reset();
+    QVERIFY(!privateTempFolder().isEmpty());
     const QStringList ownTemp = filesUnder(temp_, RunFolders);
 
     QProcess run;
@@ -161,21 +173,30 @@ void TestBackupKills::killedBackup()
     // What the kill left: the plain copy in the run's temporary folder.
     if (step == QLatin1String("plain copy written") || step == QLatin1String("plain files copied"))
         QVERIFY(filesUnder(temp_, RunFolders).filter(QStringLiteral("copy.orx")).size() > 0);
+    // A reboot empties the temporary folder of every run's folder but this one's.
+    if (rebooted) {
+        for (const QFileInfo &folder : QDir(temp_).entryInfoList({RunFolders + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden)) {
+            if (folder.absoluteFilePath() != QFileInfo(privateTempFolder()).absoluteFilePath())
+                QDir(folder.absoluteFilePath()).removeRecursively();
+        }
+    }
 
     // The next start.
     clearInterruptedRuns(c.dir.path());
 
-    // No plain copy stays, nor any other file of the killed run in the temporary folder.
+    // No plain copy stays, nor any other file of the killed run in the temporary folder, nor the mark beside the
+    // company file that it names a placing.
     QCOMPARE(filesUnder(temp_, RunFolders), ownTemp);
+    QVERIFY(!QFileInfo::exists(placingsMark(c.path())));
     const QStringList parts = QStringList(filesUnder(chosen) + filesUnder(registry.backupsFolder()))
-                                  .filter(QRegularExpression(QStringLiteral("\\.orx-(part|old)")));
+                                  .filter(QRegularExpression(QStringLiteral("\\.orx-(part|old|placing)")));
     QCOMPARE(parts, QStringList());
     if (opened) {
         // The company's folder holds the opened file and its attached files with the record, or none of them.
         const QStringList expected = made ? QStringList{Opened, Opened + QStringLiteral("-files")} : QStringList();
         QCOMPARE(QDir(c.dir.path()).entryList({QStringLiteral("отворен*")}, QDir::Files | QDir::Hidden), expected);
         QCOMPARE(QDir(c.dir.path()).entryList({QStringLiteral("*.orx-*")}, QDir::Files | QDir::Hidden)
-                     .filter(QRegularExpression(QStringLiteral("\\.orx-(part|old)"))),
+                     .filter(QRegularExpression(QStringLiteral("\\.orx-(part|old|placing)"))),
                  QStringList());
         const auto db = Database::open(c.path());
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM audit_log WHERE action = ?"), {OpenedRecord}).toInt(),

@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLockFile>
 #include <QPdfWriter>
 #include <QProcess>
@@ -11,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <sys/resource.h>
 
 using namespace tuvel;
@@ -108,6 +113,77 @@ private slots:
         QVERIFY(QFileInfo(live.path()).isDir());
         QVERIFY(QFileInfo(unmarked.path()).isDir());
         QVERIFY(QFileInfo::exists(QDir(target.path()).filePath(QStringLiteral(".run.lock"))));
+    }
+
+    // A run killed while its folder was made leaves the folder empty, or holding a lock it never wrote: once older
+    // than a run takes to write its lock, such a folder goes; a younger one may be a run starting and stays.
+    void foldersKilledWhileMadeAreRemoved()
+    {
+        const QDir temp(QDir::tempPath());
+        const auto folder = [&](bool withLock, bool old) {
+            QTemporaryDir dir(temp.filePath(QStringLiteral("orvexa-XXXXXX")));
+            dir.setAutoRemove(false);
+            const QString lock = dir.filePath(QStringLiteral(".run.lock"));
+            if (withLock)
+                QFile(lock).open(QIODevice::WriteOnly);
+            if (old) {
+                // A day ago, as the start's clock sees it.
+                const auto dayAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+                if (withLock)
+                    std::filesystem::last_write_time(QFile::encodeName(lock).toStdString(), dayAgo);
+                std::filesystem::last_write_time(QFile::encodeName(dir.path()).toStdString(), dayAgo);
+            }
+            return dir.path();
+        };
+        const QString empty = folder(false, true);
+        const QString emptyLock = folder(true, true);
+        const QString starting = folder(false, false);
+        const QString startingLock = folder(true, false);
+
+        removeStaleTempFolders();
+        const bool emptyGone = !QFileInfo::exists(empty);
+        const bool emptyLockGone = !QFileInfo::exists(emptyLock);
+        const bool startingStays = QFileInfo(starting).isDir();
+        const bool startingLockStays = QFileInfo(QDir(startingLock).filePath(QStringLiteral(".run.lock"))).isFile();
+        for (const QString &path : {empty, emptyLock, starting, startingLock})
+            QDir(path).removeRecursively();
+        QVERIFY(emptyGone);
+        QVERIFY(emptyLockGone);
+        QVERIFY(startingStays);
+        QVERIFY(startingLockStays);
+    }
+
+    // The note of a placing names only files of its own folder, its parts and second names under the placing's
+    // names: a note that leads elsewhere is none, and the start then touches nothing of it.
+    void placingNotesStayInTheirFolder_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<bool>("read");
+        const QString folder = QStringLiteral("/home/u/Документи/");
+        const QString part = folder + QStringLiteral("DEKLAR.TXT-0123456789ab-1.orx-part");
+        QTest::newRow("its own") << folder + QStringLiteral("DEKLAR.TXT") << part << true;
+        QTest::newRow("a target elsewhere") << QStringLiteral("/home/u/.bashrc") << part << false;
+        QTest::newRow("a target through ..") << folder + QStringLiteral("../.bashrc") << part << false;
+        QTest::newRow("a part of another name")
+            << folder + QStringLiteral("DEKLAR.TXT") << folder + QStringLiteral("DEKLAR.TXT.orx-part") << false;
+        QTest::newRow("a part elsewhere") << folder + QStringLiteral("DEKLAR.TXT")
+                                          << QStringLiteral("/home/u/DEKLAR.TXT-0123456789ab-1.orx-part") << false;
+    }
+    void placingNotesStayInTheirFolder()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, part);
+        QFETCH(bool, read);
+        const QByteArray note = QJsonDocument(QJsonObject{{QStringLiteral("files"),
+                                                           QJsonArray{QJsonObject{{QStringLiteral("target"), target},
+                                                                                  {QStringLiteral("part"), part}}}}})
+                                    .toJson();
+        const auto files = placingNote(note, QStringLiteral("/home/u/Документи"), QStringLiteral("0123456789ab"));
+        QCOMPARE(files.has_value(), read);
+        if (read)
+            QCOMPARE(files->first().target, target);
+        QVERIFY(!placingNote(QByteArray(MaxPlacingNote + 1, ' '), QStringLiteral("/home/u"), QStringLiteral("0123456789ab")));
     }
 
     // A killed run's leftovers go with the logs SQLite kept beside them; a file it did not name stays with its own.

@@ -516,8 +516,10 @@ void TestEInvoice::exportWritesWholeOrNothing()
     QCOMPARE(check.readAll(), d.einvoices().xml(doc));
     QCOMPARE(d.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
              QStringLiteral("Записана електронна фактура (UBL) %1.xml").arg(d.number(doc)));
+    // A file that cannot be written is named with the reason.
     const OpResult noFolder = d.einvoices().exportTo(doc, dir.filePath(QStringLiteral("missing/out.xml")));
-    QVERIFY(noFolder.error.startsWith(QStringLiteral("Файлът не може да бъде записан: ")));
+    QCOMPARE(noFolder.error, QStringLiteral("Файлът не може да бъде записан: „%1“ (папката не съществува).")
+                                 .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("missing/out.xml")))));
 }
 
 // Every kind of document the demo company issues, written and checked by xmllint and Saxon-HE.

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QUrl>
 
@@ -174,6 +175,26 @@ void TestExchangeBi::folder()
     QCOMPARE(b.service().exportBi(target).id, 5);
     QCOMPARE(QDir(target).entryList(QDir::Files).size(), 5);
     QCOMPARE(bytesOf(QDir(target).filePath(QStringLiteral("bi_partners.csv"))), b.service().viewCsv(QStringLiteral("bi_partners")));
+
+    // The tables of one export go together: one that cannot be written leaves every earlier table as it was.
+    const QString blocked = QDir(target).filePath(QStringLiteral("bi_partners.csv"));
+    QVERIFY(QFile::remove(blocked));
+    QVERIFY(QDir().mkpath(blocked));
+    QMap<QString, QByteArray> earlier;
+    for (const QString &name : QDir(target).entryList(QDir::Files)) {
+        QFile file(QDir(target).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("the earlier export");
+        earlier.insert(name, "the earlier export");
+    }
+    QCOMPARE(earlier.size(), 4);
+    QCOMPARE(b.service().exportBi(target).error,
+             QStringLiteral("Файлът „%1“ не може да бъде записан: на това място има папка.").arg(QDir::toNativeSeparators(blocked)));
+    QMap<QString, QByteArray> after;
+    for (const QString &name : QDir(target).entryList(QDir::Files | QDir::Hidden))
+        after.insert(name, bytesOf(QDir(target).filePath(name)));
+    QCOMPARE(after, earlier);
+    QVERIFY(QDir(target).rmdir(QStringLiteral("bi_partners.csv")));
 
     // A folder that cannot be made: a file of that name is in the way.
     QFile blocker(out.filePath(QStringLiteral("файл")));

@@ -1,7 +1,8 @@
 // Each file for the user that takes its name with its record, written by a run killed at an exact point of it, and
-// the next start: the earlier files are back and there is no record, or the new files all stand with their record;
-// nothing else of the run stays in the chosen folder or in the temporary folder. The test runs itself as the program
-// that is killed.
+// the next start, with the run's temporary folder kept or emptied as a reboot empties it: the earlier files are back
+// and there is no record, or the new files all stand with their record; nothing else of the run stays in the chosen
+// folder or in the temporary folder. A file written whole without a record (a document's PDF) leaves only the earlier
+// file. The test runs itself as the program that is killed.
 
 #include "testsupport.h"
 #include "ui/userfilesfixture.h"
@@ -21,6 +22,8 @@
 #include "services/security.h"
 #include "services/vat.h"
 #include "services/vatfiles.h"
+#include "views/documentprinting.h"
+#include "views/statementviews.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -57,6 +60,12 @@ struct Run {
     }
 };
 
+// The folder of the year's annual statements in the chosen one.
+QString statementsFolder(const QDate &month)
+{
+    return QStringLiteral("ГФО %1").arg(month.year());
+}
+
 // The writer of the kind into the folder; empty, or the refusal.
 QString write(const Database &db, const Run &run)
 {
@@ -76,13 +85,25 @@ QString write(const Database &db, const Run &run)
             .error;
     if (run.kind == QLatin1String("copy"))
         return error(SecurityService{db, run.user}.copyTo(QDir(run.folder).filePath(QStringLiteral("копие.orx"))));
+    if (run.kind == QLatin1String("gfo")) {
+        QString refused;
+        views::writeStatements(db, run.user, run.month.year(), QDir(run.folder).filePath(statementsFolder(run.month)),
+                               QStringLiteral("pdf"), &refused);
+        return refused;
+    }
+    if (run.kind == QLatin1String("pdf")) {
+        const bool written = views::DocumentPrinting(db, run.user)
+                                 .writePdf(run.document, QDir(run.folder).filePath(QStringLiteral("фактура.pdf")));
+        return written ? QString() : QStringLiteral("no PDF");
+    }
     return error(SecurityService{db, run.user}.sealedBackup(run.folder, Password));
 }
 
 // The child: the writer over the company, killed at the step; 3 when it never came there or failed.
 int runKilled(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The statements and the PDF are painted.
+    QGuiApplication app(argc, argv);
     const QStringList a = app.arguments();
     const Run run{a.at(2),
                   a.at(3),
@@ -136,6 +157,28 @@ QStringList runFiles()
     return files;
 }
 
+// The temporary folder emptied of every run's folder but this one's, as a reboot empties it.
+void reboot()
+{
+    const QFileInfoList folders = QDir(temporaryFolder()).entryInfoList({QStringLiteral("orvexa-*")}, QDir::Dirs | QDir::Hidden);
+    for (const QFileInfo &folder : folders) {
+        if (folder.absoluteFilePath() != QFileInfo(privateTempFolder()).absoluteFilePath())
+            QDir(folder.absoluteFilePath()).removeRecursively();
+    }
+}
+
+// Every entry under the folder, folders too, by its path relative to it.
+QStringList entriesOf(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
 // What the company file holds of the files' records.
 struct Records {
     qint64 audit = 0;
@@ -170,6 +213,7 @@ void TestPlacingKills::initTestCase()
 {
     QVERIFY(QDir().mkpath(temp_));
     qputenv("TMPDIR", QFile::encodeName(temp_));
+    QVERIFY(!privateTempFolder().isEmpty());
     demo_ = std::make_unique<Demo>();
     invoice_ = demo_->first("SELECT MIN(id) FROM documents WHERE kind = 'sell' AND status = 'posted'");
     QVERIFY(invoice_ > 0);
@@ -191,22 +235,39 @@ void TestPlacingKills::killedWriter_data()
     QTest::addColumn<QString>("step");
     QTest::addColumn<bool>("kept"); // the new files stand with their record after the start
     QTest::addColumn<bool>("replaced"); // the user puts a file of their own at the names before the start
+    QTest::addColumn<bool>("rebooted"); // the temporary folder is emptied before the start
+    QTest::addColumn<bool>("earlier"); // the names hold the user's earlier files (else the statements' folder is new)
     // Between two files of a group taking their names (for a single file: its name taken, the record not committed),
     // inside the commit of the record, and after it.
-    for (const char *kind : {"ubl", "sepa", "nap", "saft", "copy"}) {
-        QTest::addRow("%s, a file placed", kind) << kind << "file placed" << false << false;
-        QTest::addRow("%s, inside the commit", kind) << kind << "commit" << false << false;
-        QTest::addRow("%s, committed", kind) << kind << "committed" << true << false;
+    for (const char *kind : {"ubl", "sepa", "nap", "saft", "copy", "gfo"}) {
+        QTest::addRow("%s, a file placed", kind) << kind << "file placed" << false << false << false << true;
+        QTest::addRow("%s, inside the commit", kind) << kind << "commit" << false << false << false << true;
+        QTest::addRow("%s, committed", kind) << kind << "committed" << true << false << false << true;
+        // A reboot after the kill: what the start needs is in the company file and beside the files. The first
+        // file taking its temporary name (the copy's part filled), a file taking its name, the record committed.
+        const char *part = QByteArrayView(kind) == "copy" ? "data copy written" : "part written";
+        QTest::addRow("%s, its part written, rebooted", kind) << kind << part << false << false << true << true;
+        QTest::addRow("%s, a file placed, rebooted", kind) << kind << "file placed" << false << false << true << true;
+        QTest::addRow("%s, committed, rebooted", kind) << kind << "committed" << true << false << true << true;
     }
     // The copy's parts in the chosen folder: the copy written, the side file named, the side file's own part made.
-    QTest::newRow("copy, its part written") << "copy" << "data copy written" << false << false;
-    QTest::newRow("copy, its side file named") << "copy" << "data files named" << false << false;
-    QTest::newRow("copy, the side file's part made") << "copy" << "leftover made#2" << false << false;
+    QTest::newRow("copy, its part written") << "copy" << "data copy written" << false << false << false << true;
+    QTest::newRow("copy, its side file named") << "copy" << "data files named" << false << false << false << true;
+    QTest::newRow("copy, the side file's part made") << "copy" << "leftover made#2" << false << false << false << true;
+    QTest::newRow("copy, its side file named, rebooted") << "copy" << "data files named" << false << false << true << true;
+    // A group's later file in its part, and the statements into a folder of their own that the kill leaves empty.
+    QTest::newRow("nap, the second part written, rebooted") << "nap" << "part written#2" << false << false << true << true;
+    QTest::newRow("gfo, a new folder, a file placed, rebooted") << "gfo" << "file placed#2" << false << false << true << false;
+    QTest::newRow("gfo, a new folder, committed, rebooted") << "gfo" << "committed" << true << false << true << false;
     // A sealed archive the moment its part appears in the chosen folder, after the plain copies in the run's folder.
-    QTest::newRow("sealed, its part made") << "sealed" << "leftover made#3" << false << false;
+    QTest::newRow("sealed, its part made") << "sealed" << "leftover made#3" << false << false << false << true;
     // A file that took the new file's name after the kill is not the placing's: the start leaves it.
-    QTest::newRow("ubl, a file placed, then the user's own") << "ubl" << "file placed" << false << true;
-    QTest::newRow("nap, a file placed, then the user's own") << "nap" << "file placed" << false << true;
+    QTest::newRow("ubl, a file placed, then the user's own") << "ubl" << "file placed" << false << true << false << true;
+    QTest::newRow("nap, a file placed, then the user's own") << "nap" << "file placed" << false << true << false << true;
+    QTest::newRow("nap, a file placed, rebooted, then the user's own")
+        << "nap" << "file placed" << false << true << true << true;
+    // A document's PDF written whole, killed once all of it is in its part beside the earlier file.
+    QTest::newRow("pdf, its part written") << "pdf" << "part written" << false << false << false << true;
 }
 
 void TestPlacingKills::killedWriter()
@@ -215,6 +276,8 @@ void TestPlacingKills::killedWriter()
     QFETCH(QString, step);
     QFETCH(bool, kept);
     QFETCH(bool, replaced);
+    QFETCH(bool, rebooted);
+    QFETCH(bool, earlier);
     // A company of its own, copied from the demo with its attached files.
     QTemporaryDir dir;
     const QString company = dir.filePath(QStringLiteral("firma.orx"));
@@ -236,9 +299,26 @@ void TestPlacingKills::killedWriter()
         names = {SaftService(demo_->db(), demo_->user()).monthlyFileName(month.year(), month.month())};
     else if (kind == QLatin1String("copy"))
         names = {QStringLiteral("копие.orx"), QStringLiteral("копие.orx-files")};
-    for (const QString &name : std::as_const(names))
-        QVERIFY(writeWholeFile(QDir(folder).filePath(name), Earlier));
+    else if (kind == QLatin1String("pdf"))
+        names = {QStringLiteral("фактура.pdf")};
+    else if (kind == QLatin1String("gfo")) {
+        for (const views::PackageItem &item : views::annualPackageItems()) {
+            if (!item.viewKey.isEmpty())
+                names << QStringLiteral("%1/%2 %3 %4.pdf")
+                             .arg(statementsFolder(month))
+                             .arg(names.size() + 1)
+                             .arg(item.title)
+                             .arg(month.year());
+        }
+    }
+    for (const QString &name : std::as_const(names)) {
+        if (earlier) {
+            QVERIFY(QDir().mkpath(QFileInfo(QDir(folder).filePath(name)).path()));
+            QVERIFY(writeWholeFile(QDir(folder).filePath(name), Earlier));
+        }
+    }
     const QMap<QString, QByteArray> before = filesOf(folder);
+    const QStringList entriesBefore = entriesOf(folder);
     const QStringList ownTemp = runFiles();
     const Records was(*Database::open(company));
 
@@ -246,8 +326,10 @@ void TestPlacingKills::killedWriter()
     child.start(QCoreApplication::applicationFilePath(), run.arguments());
     QVERIFY(child.waitForFinished(120000));
     QVERIFY2(child.exitStatus() == QProcess::CrashExit, qPrintable(child.readAllStandardError()));
-    // The kill left the run's folder behind.
+    // The kill left the run's folder behind; a reboot empties the temporary folder.
     QVERIFY(runFiles().size() > ownTemp.size());
+    if (rebooted)
+        reboot();
     if (replaced) {
         for (const QString &name : std::as_const(names)) {
             QFile::remove(QDir(folder).filePath(name));
@@ -259,6 +341,8 @@ void TestPlacingKills::killedWriter()
     clearInterruptedRuns(dir.path());
 
     QCOMPARE(runFiles(), ownTemp);
+    // Nor does the mark beside the company file that it names a placing.
+    QVERIFY(!QFileInfo::exists(placingsMark(company)));
     const QMap<QString, QByteArray> after = filesOf(folder);
     const auto db = Database::open(company);
     const Records is(*db);
@@ -273,8 +357,9 @@ void TestPlacingKills::killedWriter()
         return;
     }
     if (!kept) {
-        // The earlier files as they were, and no record of the new ones.
+        // The earlier files as they were, and no record of the new ones; no folder made for them stays.
         QCOMPARE(after, before);
+        QCOMPARE(entriesOf(folder), entriesBefore);
         QCOMPARE(is.audit, was.audit);
         QCOMPARE(is.logged, was.logged);
         QCOMPARE(is.pending, was.pending);
@@ -287,6 +372,8 @@ void TestPlacingKills::killedWriter()
     }
     for (const QString &name : after.keys())
         QVERIFY2(names.contains(name) || name == QLatin1String("VIES.TXT"), qPrintable(name));
+    for (const QString &entry : entriesOf(folder))
+        QVERIFY2(after.contains(entry) || entry == statementsFolder(month), qPrintable(entry));
     QCOMPARE(is.audit, was.audit + 1);
     QCOMPARE(is.logged, was.logged + (kind == QLatin1String("saft") ? 1 : 0));
     QCOMPARE(is.pending, kind == QLatin1String("sepa") ? 0 : was.pending);

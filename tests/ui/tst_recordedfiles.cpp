@@ -18,6 +18,7 @@
 #include "ui/declarationactions.h"
 #include "ui/saftactions.h"
 #include "ui/vatactions.h"
+#include "views/statementviews.h"
 
 #include <QDirIterator>
 
@@ -156,6 +157,19 @@ Writer writerOf(Demo &c, const QString &kind)
                                                                QUrl::fromLocalFile(folder)));
                 }};
     }
+    if (kind == QLatin1String("statements")) {
+        // The annual package of the working period's year, five PDFs that go together.
+        const QString year = QString::number(c.app.periodStart().year());
+        QStringList names;
+        for (const views::PackageItem &item : views::annualPackageItems()) {
+            if (!item.viewKey.isEmpty())
+                names << QStringLiteral("ГФО %1/%2 %3 %1.pdf").arg(year).arg(names.size() + 1).arg(item.title);
+        }
+        return {names, [year, toldError](const QString &folder) {
+                    DeclarationActions actions;
+                    return toldError(actions.exportDeclaration(QStringLiteral("gfo:") + year, QUrl::fromLocalFile(folder)));
+                }};
+    }
     if (kind == QLatin1String("copy")) {
         return {{QStringLiteral("копие.orx"), QStringLiteral("копие.orx-files")}, [&c, toldError](const QString &folder) {
                     return toldError(c.forms.backupTo(QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("копие.orx"))).toString()));
@@ -198,8 +212,8 @@ private slots:
 void TestRecordedFiles::recordRefused_data()
 {
     QTest::addColumn<QString>("kind");
-    for (const char *kind :
-         {"ubl", "sepa", "nap", "saft", "salary", "declaration", "personal data", "copy", "sealed", "opened archive"})
+    for (const char *kind : {"ubl", "sepa", "nap", "saft", "salary", "declaration", "personal data", "statements", "copy",
+                             "sealed", "opened archive"})
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 

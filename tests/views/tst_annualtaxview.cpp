@@ -210,11 +210,11 @@ void TestAnnualTaxView::certificatesPdf()
     QVERIFY(c.settle(QDate(2027, 1, 20)) > 0);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("бележки.pdf"));
-    QCOMPARE(views::writeIncomeCertificates(*c.db, 2026, QDate(2027, 2, 1), path, 4242), 0);
+    QCOMPARE(views::writeIncomeCertificates(*c.db, c.user, 2026, QDate(2027, 2, 1), path, 4242), 0);
     QVERIFY(!QFile::exists(path));
-    QCOMPARE(views::writeIncomeCertificates(*c.db, 2025, QDate(2027, 2, 1), path, 0), 0);
+    QCOMPARE(views::writeIncomeCertificates(*c.db, c.user, 2025, QDate(2027, 2, 1), path, 0), 0);
     QVERIFY(!QFile::exists(path));
-    QCOMPARE(views::writeIncomeCertificates(*c.db, 2026, QDate(2027, 2, 1), path, 0), 2);
+    QCOMPARE(views::writeIncomeCertificates(*c.db, c.user, 2026, QDate(2027, 2, 1), path, 0), 2);
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
     const QString pages = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
@@ -239,7 +239,7 @@ void TestAnnualTaxView::certificatesPdf()
     for (const QString &line : lines.mid(2))
         QVERIFY2(line.contains(QStringLiteral(" yes ")), qPrintable(line)); // embedded
 
-    QCOMPARE(views::writeIncomeCertificates(*c.db, 2026, QDate(2027, 2, 1), path, c.boris), 1);
+    QCOMPARE(views::writeIncomeCertificates(*c.db, c.user, 2026, QDate(2027, 2, 1), path, c.boris), 1);
 }
 
 QTEST_MAIN(TestAnnualTaxView)

@@ -441,12 +441,13 @@ private slots:
         Books b;
         QTemporaryDir dir;
         QString error;
-        QVERIFY(writeStatements(*b.db, QString(), 2025, dir.filePath("x"), QStringLiteral("pdf"), &error).isEmpty());
+        QVERIFY(writeStatements(*b.db, QStringLiteral("Тест"), 2025, dir.filePath("x"), QStringLiteral("pdf"), &error).isEmpty());
         QCOMPARE(error, QStringLiteral("За 2025 г. няма осчетоводени документи."));
         QVERIFY(!QDir(dir.filePath("x")).exists());
 
-        const QStringList pdfs = writeStatements(*b.db, QString(), 2026, dir.filePath("ГФО 2026"), QStringLiteral("pdf"),
+        const QStringList pdfs = writeStatements(*b.db, QStringLiteral("Тест"), 2026, dir.filePath("ГФО 2026"), QStringLiteral("pdf"),
                                                  &error);
+        QVERIFY2(!pdfs.isEmpty(), qPrintable(error));
         QCOMPARE(pdfs, (QStringList{"1 Счетоводен баланс 2026.pdf", "2 Отчет за приходите и разходите 2026.pdf",
                                     "3 Отчет за паричните потоци 2026.pdf", "4 Отчет за собствения капитал 2026.pdf",
                                     "5 Приложение към финансовия отчет 2026.pdf"}));
@@ -454,7 +455,7 @@ private slots:
         QVERIFY(first.open(QIODevice::ReadOnly));
         QVERIFY(first.read(5) == "%PDF-");
 
-        const QStringList sheets = writeStatements(*b.db, QString(), 2026, dir.filePath("НСИ"), QStringLiteral("PDF"),
+        const QStringList sheets = writeStatements(*b.db, QStringLiteral("Тест"), 2026, dir.filePath("НСИ"), QStringLiteral("PDF"),
                                                    &error);
         QCOMPARE(sheets.size(), 5);
         QCOMPARE(sheets.last(), QStringLiteral("5 Справка за нетекущите (дълготрайните) активи 2026.xlsx"));
@@ -467,12 +468,20 @@ private slots:
             total = total || (r.contains(QStringLiteral("04500")) && r.contains(QStringLiteral("6850")));
         QVERIFY2(total, qPrintable(XlsxReader::toCsv(rows)));
 
-        // A file that cannot be written stops the run; those before it stay.
+        // Each export is recorded once.
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'Записан%2026 г.:%'"))
+                     .toInt(),
+                 2);
+        // A file that cannot be written leaves none of them: the statements go together, and nothing is recorded.
         QDir().mkpath(dir.filePath("busy/3 Отчет за собствения капитал 2026.xlsx"));
-        QVERIFY(writeStatements(*b.db, QString(), 2026, dir.filePath("busy"), QStringLiteral("xlsx"), &error).isEmpty());
+        QVERIFY(writeStatements(*b.db, QStringLiteral("Тест"), 2026, dir.filePath("busy"), QStringLiteral("xlsx"), &error).isEmpty());
         QCOMPARE(error, QStringLiteral("Файлът „%1“ не може да бъде записан.")
                             .arg(QDir::toNativeSeparators(dir.filePath("busy/3 Отчет за собствения капитал 2026.xlsx"))));
-        QVERIFY(QFile::exists(dir.filePath("busy/2 Отчет за приходите и разходите 2026.xlsx")));
+        QCOMPARE(QDir(dir.filePath("busy")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"3 Отчет за собствения капитал 2026.xlsx"});
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'Записан%2026 г.:%'"))
+                     .toInt(),
+                 2);
     }
 
     void notesView()
