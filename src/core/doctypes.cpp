@@ -381,6 +381,10 @@ const QString taxadjust::Other = QStringLiteral("other");
 const QString deferralkind::Expense = QStringLiteral("expense");
 const QString deferralkind::Income = QStringLiteral("income");
 
+const QString schedulefreq::Daily = QStringLiteral("daily");
+const QString schedulefreq::Weekly = QStringLiteral("weekly");
+const QString schedulefreq::Monthly = QStringLiteral("monthly");
+
 const QString bookadjust::Adjust = QStringLiteral("adjust");
 const QString bookadjust::Closing = QStringLiteral("closing");
 
@@ -514,6 +518,22 @@ const QStringList &deferralkind::all()
 {
     static const QStringList kinds = {Expense, Income};
     return kinds;
+}
+
+QString schedulefreq::title(const QString &frequency)
+{
+    static const Titled titles[] = {
+        {Daily, QStringLiteral("Всеки ден")},
+        {Weekly, QStringLiteral("Всяка седмица")},
+        {Monthly, QStringLiteral("Всеки месец")},
+    };
+    return titleOf(titles, frequency, frequency);
+}
+
+const QStringList &schedulefreq::all()
+{
+    static const QStringList frequencies = {Daily, Weekly, Monthly};
+    return frequencies;
 }
 
 QString bookadjust::kindIs(const QString &kind, const QString &alias)

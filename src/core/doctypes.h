@@ -412,6 +412,19 @@ extern const QString Closing;
 QString kindIs(const QString &kind, const QString &alias = {});
 } // namespace bookadjust
 
+// How often a report schedule (`report_schedules.frequency`) or a planned task (`tasks.every`) runs: every day, every
+// week on its day, every month on its day.
+namespace schedulefreq {
+extern const QString Daily;
+extern const QString Weekly;
+extern const QString Monthly;
+
+// The frequency's title: "Всеки ден", "Всяка седмица", "Всеки месец"; any other text unchanged.
+QString title(const QString &frequency);
+// Every frequency, in the order a form offers them.
+const QStringList &all();
+} // namespace schedulefreq
+
 namespace acckind {
 // The kind's title: "Активна", …; any other text unchanged.
 QString title(const QString &kind);

@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "mail.h"
 #include "support.h"
 
@@ -63,12 +64,12 @@ OpResult ScheduleService::save(const ReportSchedule &schedule, const QString &re
             return fail(QStringLiteral("„%1“ не е адрес на електронна поща.").arg(bad));
         if (addresses.isEmpty())
             return fail(QStringLiteral("Въведете поне един получател."));
-        if (!oneOf(schedule.frequency, {"daily", "weekly", "monthly"}) ||
+        if (!schedulefreq::all().contains(schedule.frequency) ||
             !oneOf(schedule.period, {"prev_month", "month", "ytd"}) || !oneOf(schedule.format, {"xlsx", "pdf", "csv"}))
             return fail(QStringLiteral("Изберете колко често, за кой период и в какъв формат."));
-        if (schedule.frequency == QLatin1String("weekly") && (schedule.day < 1 || schedule.day > 7))
+        if (schedule.frequency == schedulefreq::Weekly && (schedule.day < 1 || schedule.day > 7))
             return fail(QStringLiteral("Денят от седмицата е от 1 (понеделник) до 7 (неделя)."));
-        if (schedule.frequency == QLatin1String("monthly") && (schedule.day < 1 || schedule.day > 28))
+        if (schedule.frequency == schedulefreq::Monthly && (schedule.day < 1 || schedule.day > 28))
             return fail(QStringLiteral("Денят от месеца е от 1 до 28."));
 
         const QVariantList values{viewKey,          title,           addresses.join(QStringLiteral("; ")),
@@ -154,9 +155,9 @@ bool ScheduleService::isDue(const ReportSchedule &schedule, const QDateTime &now
     const QDate today = now.date();
     const QDate last = schedule.lastRun.isValid() ? schedule.lastRun.date() : QDate();
     QDate target = today;
-    if (schedule.frequency == QLatin1String("weekly"))
+    if (schedule.frequency == schedulefreq::Weekly)
         target = today.addDays(schedule.day - today.dayOfWeek());
-    else if (schedule.frequency != QLatin1String("daily"))
+    else if (schedule.frequency != schedulefreq::Daily)
         target = QDate(today.year(), today.month(), schedule.day);
     if (!target.isValid() || target > today)
         return false;
@@ -175,9 +176,9 @@ ReportRange ScheduleService::rangeFor(const ReportSchedule &schedule, const QDat
 
 QString ScheduleService::frequencyTitle(const ReportSchedule &schedule)
 {
-    if (schedule.frequency == QLatin1String("daily"))
+    if (schedule.frequency == schedulefreq::Daily)
         return QStringLiteral("всеки ден");
-    if (schedule.frequency == QLatin1String("weekly")) {
+    if (schedule.frequency == schedulefreq::Weekly) {
         static const QStringList days{QStringLiteral("понеделник"), QStringLiteral("вторник"), QStringLiteral("сряда"),
                                       QStringLiteral("четвъртък"),  QStringLiteral("петък"),   QStringLiteral("събота"),
                                       QStringLiteral("неделя")};

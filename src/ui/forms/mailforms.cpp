@@ -233,10 +233,7 @@ QVariantMap repschedForm(const Env &env, const QString &arg)
         withHint(field(QStringLiteral("to"), QStringLiteral("Получатели"), s.recipients),
                  QStringLiteral("адрес; още един адрес")),
         field(QStringLiteral("frequency"), QStringLiteral("Колко често"), s.frequency, FieldType::Combo,
-              {option(QStringLiteral("monthly"), QStringLiteral("Всеки месец на ден …")),
-               option(QStringLiteral("weekly"), QStringLiteral("Всяка седмица в ден …")),
-               option(QStringLiteral("daily"), QStringLiteral("Всеки ден"))},
-              true),
+              titledOptions(schedulefreq::all(), schedulefreq::title), true),
         withHint(field(QStringLiteral("day"), QStringLiteral("Ден"), QString::number(s.day), FieldType::Text, {},
                        true),
                  QStringLiteral("от месеца 1–28 или от седмицата 1–7")),
@@ -278,7 +275,7 @@ QVariantMap repschedSubmit(const Env &env, const QString &arg, const QVariantMap
     s.recipients = text(values, QStringLiteral("to"));
     s.frequency = text(values, QStringLiteral("frequency"));
     s.day = int32Value(values, QStringLiteral("day")).value_or(0);
-    if (s.frequency == QLatin1String("daily"))
+    if (s.frequency == schedulefreq::Daily)
         s.day = 1;
     s.period = text(values, QStringLiteral("period"));
     s.format = text(values, QStringLiteral("format"));
