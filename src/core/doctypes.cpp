@@ -385,6 +385,10 @@ const QString schedulefreq::Daily = QStringLiteral("daily");
 const QString schedulefreq::Weekly = QStringLiteral("weekly");
 const QString schedulefreq::Monthly = QStringLiteral("monthly");
 
+const QString reportperiod::PreviousMonth = QStringLiteral("prev_month");
+const QString reportperiod::Month = QStringLiteral("month");
+const QString reportperiod::YearToDate = QStringLiteral("ytd");
+
 const QString bookadjust::Adjust = QStringLiteral("adjust");
 const QString bookadjust::Closing = QStringLiteral("closing");
 
@@ -534,6 +538,22 @@ const QStringList &schedulefreq::all()
 {
     static const QStringList frequencies = {Daily, Weekly, Monthly};
     return frequencies;
+}
+
+QString reportperiod::title(const QString &period)
+{
+    static const Titled titles[] = {
+        {PreviousMonth, QStringLiteral("Предходния месец")},
+        {Month, QStringLiteral("Текущия месец до деня")},
+        {YearToDate, QStringLiteral("От началото на годината")},
+    };
+    return titleOf(titles, period, period);
+}
+
+const QStringList &reportperiod::all()
+{
+    static const QStringList periods = {PreviousMonth, Month, YearToDate};
+    return periods;
 }
 
 QString bookadjust::kindIs(const QString &kind, const QString &alias)

@@ -425,6 +425,18 @@ QString title(const QString &frequency);
 const QStringList &all();
 } // namespace schedulefreq
 
+// The period a mailed report covers (`report_schedules.period`): the month before, the month so far, the year so far.
+namespace reportperiod {
+extern const QString PreviousMonth;
+extern const QString Month;
+extern const QString YearToDate;
+
+// The period's title: "Предходния месец", "Текущия месец до деня", "От началото на годината"; any other text unchanged.
+QString title(const QString &period);
+// Every period, in the order a form offers them.
+const QStringList &all();
+} // namespace reportperiod
+
 namespace acckind {
 // The kind's title: "Активна", …; any other text unchanged.
 QString title(const QString &kind);

@@ -65,7 +65,7 @@ OpResult ScheduleService::save(const ReportSchedule &schedule, const QString &re
         if (addresses.isEmpty())
             return fail(QStringLiteral("Въведете поне един получател."));
         if (!schedulefreq::all().contains(schedule.frequency) ||
-            !oneOf(schedule.period, {"prev_month", "month", "ytd"}) || !oneOf(schedule.format, {"xlsx", "pdf", "csv"}))
+            !reportperiod::all().contains(schedule.period) || !oneOf(schedule.format, {"xlsx", "pdf", "csv"}))
             return fail(QStringLiteral("Изберете колко често, за кой период и в какъв формат."));
         if (schedule.frequency == schedulefreq::Weekly && (schedule.day < 1 || schedule.day > 7))
             return fail(QStringLiteral("Денят от седмицата е от 1 (понеделник) до 7 (неделя)."));
@@ -167,9 +167,9 @@ bool ScheduleService::isDue(const ReportSchedule &schedule, const QDateTime &now
 ReportRange ScheduleService::rangeFor(const ReportSchedule &schedule, const QDate &date)
 {
     const QDate first(date.year(), date.month(), 1);
-    if (schedule.period == QLatin1String("month"))
+    if (schedule.period == reportperiod::Month)
         return ReportRange{first, date};
-    if (schedule.period == QLatin1String("ytd"))
+    if (schedule.period == reportperiod::YearToDate)
         return ReportRange{QDate(date.year(), 1, 1), date};
     return ReportRange{first.addMonths(-1), first.addDays(-1)};
 }

@@ -22,7 +22,7 @@ struct ReportSchedule {
     QString recipients; // "; " between the addresses
     QString frequency = schedulefreq::Monthly; // one of schedulefreq::all()
     int day = 1;                               // weekly: 1 (Monday) to 7; monthly: 1 to 28
-    QString period = QStringLiteral("prev_month"); // "prev_month", "month" or "ytd"
+    QString period = reportperiod::PreviousMonth; // one of reportperiod::all()
     QString format = QStringLiteral("xlsx");       // "xlsx", "pdf" or "csv"
     bool active = true;
     QDateTime lastRun; // invalid: never ran
