@@ -389,6 +389,10 @@ const QString reportperiod::PreviousMonth = QStringLiteral("prev_month");
 const QString reportperiod::Month = QStringLiteral("month");
 const QString reportperiod::YearToDate = QStringLiteral("ytd");
 
+const QString reportformat::Xlsx = QStringLiteral("xlsx");
+const QString reportformat::Pdf = QStringLiteral("pdf");
+const QString reportformat::Csv = QStringLiteral("csv");
+
 const QString bookadjust::Adjust = QStringLiteral("adjust");
 const QString bookadjust::Closing = QStringLiteral("closing");
 
@@ -554,6 +558,22 @@ const QStringList &reportperiod::all()
 {
     static const QStringList periods = {PreviousMonth, Month, YearToDate};
     return periods;
+}
+
+QString reportformat::title(const QString &format)
+{
+    static const Titled titles[] = {
+        {Xlsx, QStringLiteral("Excel")},
+        {Pdf, QStringLiteral("PDF")},
+        {Csv, QStringLiteral("CSV")},
+    };
+    return titleOf(titles, format, format);
+}
+
+const QStringList &reportformat::all()
+{
+    static const QStringList formats = {Xlsx, Pdf, Csv};
+    return formats;
 }
 
 QString bookadjust::kindIs(const QString &kind, const QString &alias)

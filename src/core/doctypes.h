@@ -437,6 +437,18 @@ QString title(const QString &period);
 const QStringList &all();
 } // namespace reportperiod
 
+// The file a mailed report goes as (`report_schedules.format`), by its suffix: a workbook, a PDF, a CSV table.
+namespace reportformat {
+extern const QString Xlsx;
+extern const QString Pdf;
+extern const QString Csv;
+
+// The format's title: "Excel", "PDF", "CSV"; any other text unchanged.
+QString title(const QString &format);
+// Every format, in the order a form offers them.
+const QStringList &all();
+} // namespace reportformat
+
 namespace acckind {
 // The kind's title: "Активна", …; any other text unchanged.
 QString title(const QString &kind);

@@ -32,11 +32,6 @@ ReportSchedule scheduleFrom(const QSqlQuery &q)
     return s;
 }
 
-bool oneOf(const QString &value, std::initializer_list<const char *> words)
-{
-    return std::any_of(words.begin(), words.end(), [&](const char *w) { return value == QLatin1String(w); });
-}
-
 } // namespace
 
 ScheduleService::ScheduleService(const Database &db, QString user)
@@ -65,7 +60,7 @@ OpResult ScheduleService::save(const ReportSchedule &schedule, const QString &re
         if (addresses.isEmpty())
             return fail(QStringLiteral("Въведете поне един получател."));
         if (!schedulefreq::all().contains(schedule.frequency) ||
-            !reportperiod::all().contains(schedule.period) || !oneOf(schedule.format, {"xlsx", "pdf", "csv"}))
+            !reportperiod::all().contains(schedule.period) || !reportformat::all().contains(schedule.format))
             return fail(QStringLiteral("Изберете колко често, за кой период и в какъв формат."));
         if (schedule.frequency == schedulefreq::Weekly && (schedule.day < 1 || schedule.day > 7))
             return fail(QStringLiteral("Денят от седмицата е от 1 (понеделник) до 7 (неделя)."));

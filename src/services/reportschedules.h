@@ -20,10 +20,10 @@ struct ReportSchedule {
     QString viewKey;
     QString title;
     QString recipients; // "; " between the addresses
-    QString frequency = schedulefreq::Monthly; // one of schedulefreq::all()
-    int day = 1;                               // weekly: 1 (Monday) to 7; monthly: 1 to 28
+    QString frequency = schedulefreq::Monthly;    // one of schedulefreq::all()
+    int day = 1;                                  // weekly: 1 (Monday) to 7; monthly: 1 to 28
     QString period = reportperiod::PreviousMonth; // one of reportperiod::all()
-    QString format = QStringLiteral("xlsx");       // "xlsx", "pdf" or "csv"
+    QString format = reportformat::Xlsx;          // one of reportformat::all(), the file's suffix
     bool active = true;
     QDateTime lastRun; // invalid: never ran
     QString lastResult;

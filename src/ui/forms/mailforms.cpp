@@ -240,9 +240,7 @@ QVariantMap repschedForm(const Env &env, const QString &arg)
         field(QStringLiteral("period"), QStringLiteral("За периода"), s.period, FieldType::Combo,
               titledOptions(reportperiod::all(), reportperiod::title), true),
         field(QStringLiteral("format"), QStringLiteral("Формат"), s.format, FieldType::Combo,
-              {option(QStringLiteral("xlsx"), QStringLiteral("Excel")), option(QStringLiteral("pdf"), QStringLiteral("PDF")),
-               option(QStringLiteral("csv"), QStringLiteral("CSV"))},
-              true),
+              titledOptions(reportformat::all(), reportformat::title), true),
         field(QStringLiteral("active"), QStringLiteral("Изпраща се"), s.active, FieldType::Check, {}, true)};
     if (!isNew)
         fields << field(QStringLiteral("remove"), QStringLiteral("Изтрий този график"), false, FieldType::Check, {},
