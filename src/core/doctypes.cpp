@@ -378,6 +378,10 @@ const QString taxadjust::Temporary = QStringLiteral("temporary");
 const QString taxadjust::Loss = QStringLiteral("loss");
 const QString taxadjust::Other = QStringLiteral("other");
 
+const QString taxexpense::Representative = QStringLiteral("representative");
+const QString taxexpense::Social = QStringLiteral("social");
+const QString taxexpense::PersonalUse = QStringLiteral("personal_use");
+
 const QString deferralkind::Expense = QStringLiteral("expense");
 const QString deferralkind::Income = QStringLiteral("income");
 
@@ -510,6 +514,22 @@ QString taxadjust::title(const QString &kind)
 const QStringList &taxadjust::all()
 {
     static const QStringList kinds = {Permanent, Temporary, Loss, Other};
+    return kinds;
+}
+
+QString taxexpense::title(const QString &kind)
+{
+    static const Titled titles[] = {
+        {Representative, QStringLiteral("Представителни разходи")},
+        {Social, QStringLiteral("Социални разходи в натура")},
+        {PersonalUse, QStringLiteral("Разходи в натура за лично ползване")},
+    };
+    return titleOf(titles, kind, kind);
+}
+
+const QStringList &taxexpense::all()
+{
+    static const QStringList kinds = {Representative, Social, PersonalUse};
     return kinds;
 }
 

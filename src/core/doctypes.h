@@ -391,6 +391,19 @@ QString title(const QString &kind);
 const QStringList &all();
 } // namespace taxadjust
 
+// The expenses taxed at source by profit tax (`tax_expense_accounts.kind`): representative expenses, social expenses
+// in kind, expenses in kind for the personal use of assets and staff.
+namespace taxexpense {
+extern const QString Representative;
+extern const QString Social;
+extern const QString PersonalUse;
+
+// The kind's title: "Представителни разходи", …; any other text unchanged.
+QString title(const QString &kind);
+// Every kind, in the order a form offers them.
+const QStringList &all();
+} // namespace taxexpense
+
 // The kinds of `deferrals.kind`: an expense or an income of later periods.
 namespace deferralkind {
 extern const QString Expense;
