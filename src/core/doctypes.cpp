@@ -385,6 +385,12 @@ const QString taxexpense::PersonalUse = QStringLiteral("personal_use");
 const QString deferralkind::Expense = QStringLiteral("expense");
 const QString deferralkind::Income = QStringLiteral("income");
 
+const QString objectkind::Office = QStringLiteral("office");
+const QString objectkind::Store = QStringLiteral("store");
+const QString objectkind::Warehouse = QStringLiteral("warehouse");
+const QString objectkind::Site = QStringLiteral("site");
+const QString objectkind::Other = QStringLiteral("other");
+
 const QString schedulefreq::Daily = QStringLiteral("daily");
 const QString schedulefreq::Weekly = QStringLiteral("weekly");
 const QString schedulefreq::Monthly = QStringLiteral("monthly");
@@ -545,6 +551,24 @@ QString deferralkind::title(const QString &kind)
 const QStringList &deferralkind::all()
 {
     static const QStringList kinds = {Expense, Income};
+    return kinds;
+}
+
+QString objectkind::title(const QString &kind)
+{
+    static const Titled titles[] = {
+        {Office, QStringLiteral("Офис")},
+        {Store, QStringLiteral("Търговски обект")},
+        {Warehouse, QStringLiteral("Склад")},
+        {Site, QStringLiteral("Обект на изпълнение")},
+        {Other, QStringLiteral("Друг")},
+    };
+    return titleOf(titles, kind, kind);
+}
+
+const QStringList &objectkind::all()
+{
+    static const QStringList kinds = {Office, Store, Warehouse, Site, Other};
     return kinds;
 }
 

@@ -425,6 +425,20 @@ extern const QString Closing;
 QString kindIs(const QString &kind, const QString &alias = {});
 } // namespace bookadjust
 
+// The kinds of the company's objects (`objects.kind`): an office, a shop, a warehouse, a site of work, another.
+namespace objectkind {
+extern const QString Office;
+extern const QString Store;
+extern const QString Warehouse;
+extern const QString Site;
+extern const QString Other;
+
+// The kind's title: "Офис", "Търговски обект", …; any other text unchanged.
+QString title(const QString &kind);
+// Every kind, in the order a form offers them.
+const QStringList &all();
+} // namespace objectkind
+
 // How often a report schedule (`report_schedules.frequency`) or a planned task (`tasks.every`) runs: every day, every
 // week on its day, every month on its day.
 namespace schedulefreq {

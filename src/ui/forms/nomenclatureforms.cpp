@@ -20,13 +20,11 @@ QVariantMap objectForm(const Env &env, const QString &arg)
         if (const std::optional<CompanyObject> found = ObjectService(env.db, {}).object(wholeNumber(arg)))
             object = *found;
     }
-    QVariantList kinds;
-    for (const auto &[key, title] : ObjectService::kinds())
-        kinds << option(key, title);
     return describe(object.id == 0 ? QStringLiteral("Нов обект") : object.name,
                     QStringLiteral("място, където фирмата работи: офис, магазин, склад"), Save,
                     {field(QStringLiteral("code"), QStringLiteral("Код"), object.code, FieldType::Text, {}, true),
-                     field(QStringLiteral("kind"), QStringLiteral("Вид"), object.kind, FieldType::Combo, kinds, true),
+                     field(QStringLiteral("kind"), QStringLiteral("Вид"), object.kind, FieldType::Combo,
+                           titledOptions(objectkind::all(), objectkind::title), true),
                      field(QStringLiteral("name"), QStringLiteral("Наименование"), object.name),
                      field(QStringLiteral("address"), QStringLiteral("Адрес"), object.address),
                      field(QStringLiteral("active"), QStringLiteral("Активен"), object.id == 0 || object.active,
