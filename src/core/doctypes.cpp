@@ -385,6 +385,10 @@ const QString taxexpense::PersonalUse = QStringLiteral("personal_use");
 const QString deferralkind::Expense = QStringLiteral("expense");
 const QString deferralkind::Income = QStringLiteral("income");
 
+const QString docnumbering::Auto = QStringLiteral("auto");
+const QString docnumbering::External = QStringLiteral("external");
+const QString docnumbering::Original = QStringLiteral("original");
+
 const QString objectkind::Office = QStringLiteral("office");
 const QString objectkind::Store = QStringLiteral("store");
 const QString objectkind::Warehouse = QStringLiteral("warehouse");
@@ -552,6 +556,16 @@ const QStringList &deferralkind::all()
 {
     static const QStringList kinds = {Expense, Income};
     return kinds;
+}
+
+QString docnumbering::title(const QString &numbering)
+{
+    static const Titled titles[] = {
+        {Auto, QStringLiteral("Автоматична")},
+        {External, QStringLiteral("По документа")},
+        {Original, QStringLiteral("По оригинала")},
+    };
+    return titleOf(titles, numbering, numbering);
 }
 
 QString objectkind::title(const QString &kind)

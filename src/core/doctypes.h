@@ -425,6 +425,17 @@ extern const QString Closing;
 QString kindIs(const QString &kind, const QString &alias = {});
 } // namespace bookadjust
 
+// How the documents of a type take their numbers (`doc_types.numbering`): the program's own series, the number the
+// document came with, the number of the document it corrects.
+namespace docnumbering {
+extern const QString Auto;
+extern const QString External;
+extern const QString Original;
+
+// The way's title: "Автоматична", "По документа", "По оригинала"; any other text unchanged.
+QString title(const QString &numbering);
+} // namespace docnumbering
+
 // The kinds of the company's objects (`objects.kind`): an office, a shop, a warehouse, a site of work, another.
 namespace objectkind {
 extern const QString Office;

@@ -77,7 +77,7 @@ QVariantMap rangeForm(const Env &env, const QString &)
     QVariantList types;
     // The types numbered automatically in a series of their own.
     for (const NumberingService::TypeNumbering &type : NumberingService(env.db, env.user).typeNumbering()) {
-        if (type.numbering == QLatin1String("auto") && type.series.isEmpty())
+        if (type.numbering == docnumbering::Auto && type.series.isEmpty())
             types << option(type.code, type.code + QStringLiteral(" · ") + type.name);
     }
     return describe(QStringLiteral("Нова серия за номерация"),
