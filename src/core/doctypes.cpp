@@ -355,6 +355,26 @@ const QString loankind::Given = QStringLiteral("given");
 const QString loankind::Lease = QStringLiteral("lease");
 const QString loankind::Deposit = QStringLiteral("deposit");
 
+const QString stmtmeasure::Balance = QStringLiteral("balance");
+const QString stmtmeasure::CreditMinus = QStringLiteral("credit_minus");
+const QString stmtmeasure::DebitBalance = QStringLiteral("debit_balance");
+const QString stmtmeasure::CreditBalance = QStringLiteral("credit_balance");
+const QString stmtmeasure::Depreciation = QStringLiteral("depreciation");
+const QString stmtmeasure::Result = QStringLiteral("result");
+const QString stmtmeasure::YearResult = QStringLiteral("year_result");
+const QString stmtmeasure::EarlierProfit = QStringLiteral("earlier_profit");
+const QString stmtmeasure::EarlierLoss = QStringLiteral("earlier_loss");
+const QString stmtmeasure::DueAfterYear = QStringLiteral("due_after_year");
+const QString stmtmeasure::DueWithinYear = QStringLiteral("due_within_year");
+const QString stmtmeasure::ClaimAfterYear = QStringLiteral("claim_after_year");
+const QString stmtmeasure::ClaimWithinYear = QStringLiteral("claim_within_year");
+const QString stmtmeasure::NetDebit = QStringLiteral("net_debit");
+const QString stmtmeasure::NetCredit = QStringLiteral("net_credit");
+const QString stmtmeasure::DebitTurnover = QStringLiteral("debit_turnover");
+const QString stmtmeasure::CreditTurnover = QStringLiteral("credit_turnover");
+const QString stmtmeasure::Flow = QStringLiteral("flow");
+const QString stmtmeasure::Cash = QStringLiteral("cash");
+
 const QString loanmethod::Annuity = QStringLiteral("annuity");
 const QString loanmethod::Linear = QStringLiteral("linear");
 const QString loanmethod::Bullet = QStringLiteral("bullet");
@@ -430,6 +450,32 @@ const QStringList &loankind::all()
 bool loankind::isDebt(const QString &kind)
 {
     return kind == Taken || kind == Lease;
+}
+
+QString stmtmeasure::title(const QString &measure)
+{
+    static const Titled titles[] = {
+        {Balance, QStringLiteral("салдо (дебитно с плюс)")},
+        {CreditMinus, QStringLiteral("салдо (кредитно с плюс)")},
+        {DebitBalance, QStringLiteral("само дебитни салда")},
+        {CreditBalance, QStringLiteral("само кредитни салда")},
+        {Depreciation, QStringLiteral("амортизация: намалява редовете на активите")},
+        {Result, QStringLiteral("неприключен резултат")},
+        {YearResult, QStringLiteral("резултат на текущата година")},
+        {EarlierProfit, QStringLiteral("печалба от минали години")},
+        {EarlierLoss, QStringLiteral("загуба от минали години")},
+        {DueAfterYear, QStringLiteral("с падеж над 1 година (по плана)")},
+        {DueWithinYear, QStringLiteral("с падеж до 1 година (по плана)")},
+        {ClaimAfterYear, QStringLiteral("предоставен заем с падеж над 1 година (по плана)")},
+        {ClaimWithinYear, QStringLiteral("предоставен заем с падеж до 1 година (по плана)")},
+        {NetDebit, QStringLiteral("дебитен оборот минус кредитен")},
+        {NetCredit, QStringLiteral("кредитен оборот минус дебитен")},
+        {DebitTurnover, QStringLiteral("дебитен оборот")},
+        {CreditTurnover, QStringLiteral("кредитен оборот")},
+        {Flow, QStringLiteral("насрещна сметка на паричното движение")},
+        {Cash, QStringLiteral("парична сметка")},
+    };
+    return titleOf(titles, measure, measure);
 }
 
 QString loanmethod::title(const QString &method)

@@ -325,6 +325,34 @@ const QStringList &all();
 bool isDebt(const QString &kind);
 } // namespace loankind
 
+// What a row of the statements' mapping (`form_map.measure`) takes of its accounts: a balance or a part of it, a
+// turnover, the year's or earlier years' result, a part by the loans' plans, and the cash flows' counter and cash
+// accounts.
+namespace stmtmeasure {
+extern const QString Balance;
+extern const QString CreditMinus;
+extern const QString DebitBalance;
+extern const QString CreditBalance;
+extern const QString Depreciation;
+extern const QString Result;
+extern const QString YearResult;
+extern const QString EarlierProfit;
+extern const QString EarlierLoss;
+extern const QString DueAfterYear;
+extern const QString DueWithinYear;
+extern const QString ClaimAfterYear;
+extern const QString ClaimWithinYear;
+extern const QString NetDebit;
+extern const QString NetCredit;
+extern const QString DebitTurnover;
+extern const QString CreditTurnover;
+extern const QString Flow;
+extern const QString Cash;
+
+// The measure's title: "салдо (дебитно с плюс)", …; any other text unchanged.
+QString title(const QString &measure);
+} // namespace stmtmeasure
+
 // How a loan is repaid (`loans.method`): equal instalments, equal principals, the principal at the end.
 namespace loanmethod {
 extern const QString Annuity;
