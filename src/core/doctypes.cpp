@@ -409,6 +409,10 @@ const QString docnumbering::Auto = QStringLiteral("auto");
 const QString docnumbering::External = QStringLiteral("external");
 const QString docnumbering::Original = QStringLiteral("original");
 
+const QString allockey::Fixed = QStringLiteral("fixed");
+const QString allockey::ByRevenue = QStringLiteral("revenue");
+const QString allockey::Direct = QStringLiteral("direct");
+
 const QString objectkind::Office = QStringLiteral("office");
 const QString objectkind::Store = QStringLiteral("store");
 const QString objectkind::Warehouse = QStringLiteral("warehouse");
@@ -612,6 +616,22 @@ QString docnumbering::title(const QString &numbering)
         {Original, QStringLiteral("По оригинала")},
     };
     return titleOf(titles, numbering, numbering);
+}
+
+QString allockey::title(const QString &key)
+{
+    static const Titled titles[] = {
+        {Fixed, QStringLiteral("По зададени тегла")},
+        {ByRevenue, QStringLiteral("По приходите за периода")},
+        {Direct, QStringLiteral("По собствените разходи за периода")},
+    };
+    return titleOf(titles, key, titles[0].title);
+}
+
+const QStringList &allockey::all()
+{
+    static const QStringList keys = {Fixed, ByRevenue, Direct};
+    return keys;
 }
 
 QString objectkind::title(const QString &kind)

@@ -464,6 +464,19 @@ extern const QString Original;
 QString title(const QString &numbering);
 } // namespace docnumbering
 
+// How an allocation rule (`allocation_rules.key_kind`) divides its costs: by weights given with its targets, by the
+// targets' revenue of the period, by their own costs of the period.
+namespace allockey {
+extern const QString Fixed;
+extern const QString ByRevenue;
+extern const QString Direct;
+
+// The key's title: "По зададени тегла", "По приходите за периода", …; the weights' for any other code.
+QString title(const QString &key);
+// Every key, in the order a form offers them.
+const QStringList &all();
+} // namespace allockey
+
 // The kinds of the company's objects (`objects.kind`): an office, a shop, a warehouse, a site of work, another.
 namespace objectkind {
 extern const QString Office;
