@@ -413,6 +413,11 @@ const QString allockey::Fixed = QStringLiteral("fixed");
 const QString allockey::ByRevenue = QStringLiteral("revenue");
 const QString allockey::Direct = QStringLiteral("direct");
 
+const QString impairkind::Impairment = QStringLiteral("impairment");
+const QString impairkind::Reversal = QStringLiteral("reversal");
+const QString impairkind::WrittenOff = QStringLiteral("writeoff");
+const QString impairkind::Expensed = QStringLiteral("expense");
+
 const QString objectkind::Office = QStringLiteral("office");
 const QString objectkind::Store = QStringLiteral("store");
 const QString objectkind::Warehouse = QStringLiteral("warehouse");
@@ -632,6 +637,17 @@ const QStringList &allockey::all()
 {
     static const QStringList keys = {Fixed, ByRevenue, Direct};
     return keys;
+}
+
+QString impairkind::title(const QString &kind)
+{
+    static const Titled titles[] = {
+        {Impairment, QStringLiteral("Обезценка")},
+        {Reversal, QStringLiteral("Възстановена обезценка")},
+        {WrittenOff, QStringLiteral("Отписване")},
+        {Expensed, QStringLiteral("Отписан остатък в разход")},
+    };
+    return titleOf(titles, kind, kind);
 }
 
 QString objectkind::title(const QString &kind)

@@ -477,6 +477,19 @@ QString title(const QString &key);
 const QStringList &all();
 } // namespace allockey
 
+// The rows of a receivable's impairment (`receivable_impairments.kind`): the impairment booked, its reversal into
+// income when the item is paid, the allowance taken out by a write-off, and the rest of a write-off to expense.
+namespace impairkind {
+extern const QString Impairment;
+extern const QString Reversal;
+extern const QString WrittenOff;
+extern const QString Expensed;
+
+// The row's title: "Обезценка", "Възстановена обезценка", "Отписване", "Отписан остатък в разход"; any other text
+// unchanged.
+QString title(const QString &kind);
+} // namespace impairkind
+
 // The kinds of the company's objects (`objects.kind`): an office, a shop, a warehouse, a site of work, another.
 namespace objectkind {
 extern const QString Office;

@@ -91,9 +91,11 @@ QVariantMap claimForm(const Env &env, const QString &arg)
                        "сметка / Кт 411.")
             .arg(rest, held),
         QStringLiteral("Създай документа"),
-        {field(QStringLiteral("what"), QStringLiteral("Какво се прави"), QStringLiteral("impair"), FieldType::Combo,
-               {option(QStringLiteral("impair"), QStringLiteral("Обезценка: разход сега, вземането остава открито")),
-                option(QStringLiteral("writeoff"), QStringLiteral("Отписване: целият остатък се закрива"))}),
+        {field(QStringLiteral("what"), QStringLiteral("Какво се прави"), impairkind::Impairment, FieldType::Combo,
+               {option(impairkind::Impairment,
+                       impairkind::title(impairkind::Impairment) + QStringLiteral(": разход сега, вземането остава открито")),
+                option(impairkind::WrittenOff,
+                       impairkind::title(impairkind::WrittenOff) + QStringLiteral(": целият остатък се закрива"))}),
          dateInput, post,
          withHint(field(QStringLiteral("amount"), QStringLiteral("Сума на обезценката, EUR"), rest, FieldType::Text,
                         {}, true),
@@ -138,7 +140,7 @@ QVariantMap claimSubmit(const Env &env, const QString &arg, const QVariantMap &v
     if (item->side == SettlementSide::Payable)
         return done(env, service.writeOff(arg, day, text(values, QStringLiteral("account")), post, false),
                     QStringLiteral("Задължението по %1 е отписано").arg(item->reference()) + dated);
-    if (text(values, QStringLiteral("what")) == QLatin1String("impair")) {
+    if (text(values, QStringLiteral("what")) == impairkind::Impairment) {
         const std::optional<Money> amount = Money::parse(text(values, QStringLiteral("amount")));
         if (!amount)
             return error(QStringLiteral("Невалидна сума."));
