@@ -432,6 +432,25 @@ QString title(const QString &kind);
 const QStringList &all();
 } // namespace taxexpense
 
+// The annual tax reliefs of a person (`tax_reliefs.kind`, personal income tax act, art. 19–22г): voluntary insurance,
+// health insurance and life assurance, insurance service at retirement, donations by the recipient's code, children
+// and children with disabilities.
+namespace taxrelief {
+extern const QString Voluntary;
+extern const QString Life;
+extern const QString Retire;
+extern const QString Donation01;
+extern const QString Donation02;
+extern const QString Donation03;
+extern const QString Children;
+extern const QString ChildrenDisabled;
+
+// The relief's title: "Лични вноски за доброволно осигуряване (чл. 19)", …; any other text unchanged.
+QString title(const QString &kind);
+// Every relief, in the order of the annual income report's fields.
+const QStringList &all();
+} // namespace taxrelief
+
 // The kinds of `deferrals.kind`: an expense or an income of later periods.
 namespace deferralkind {
 extern const QString Expense;
