@@ -307,8 +307,10 @@ QString title(const QString &kind);
 QString changesCost(const QString &alias = {});
 } // namespace assetevent
 
-// ---- The kinds of loans, their repayments and interest bases, posting rules, tax adjustments, deferrals and the second
-// book's rows; the titles of the account kinds, the cash accounts' kinds and the trade documents' statuses.
+// ---- The kinds of loans, their repayments and interest bases, the statements' measures, withheld incomes, posting
+// rules, tax adjustments, taxed expenses and reliefs, deferrals, the second book's rows, numbering, allocation keys,
+// impairment rows, objects and report schedules; the titles of the account kinds, the cash accounts' kinds and the
+// trade documents' statuses.
 
 // The kinds of `loans.kind`: a loan taken, a loan given, a lease and a deposit.
 namespace loankind {
