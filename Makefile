@@ -27,10 +27,11 @@ test: build
 	scripts/journal-rows-alike $(BUILD)/orvexa $(BUILD)-public/orvexa
 
 # The whole test suite built with the address and undefined-behaviour sanitizers, in a build of its own; a report
-# fails the test that made it. Slow: run it in the background, e.g. `make test-asan JOBS=3`.
+# fails the test that made it. Slow: run it in the background, e.g. `make test-asan JOBS=3`. The layers are shared
+# libraries there, which the test programs share instead of each carrying its own instrumented copy of them.
 ASAN_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 test-asan: deps
-	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS=$(ASAN_FLAGS)" \
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTUVEL_SHARED_LAYERS=ON "-DCMAKE_CXX_FLAGS=$(ASAN_FLAGS)" \
 		"-DCMAKE_EXE_LINKER_FLAGS=$(ASAN_FLAGS)" "-DCMAKE_SHARED_LINKER_FLAGS=$(ASAN_FLAGS)"
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -8,8 +8,11 @@ inside the caller's transaction), or be one of the few listed exemptions, each w
 core/*.cpp that opens a Transaction of its own is held to the same rule, and so is a Transaction held by a class of
 either folder (its constructor opens it, "file:Class" on the list). A recorder that is not defined or records nothing
 fails too, and so does an exemption that no longer holds. The code is read as sourcetext.py reads it (comments and
-literals are no calls); a function is a definition at namespace scope or in a class there, and a call is told by the
-name of the function.
+literals are no calls); a function is a definition at namespace scope or in a class there. A call of a recorder is told
+by its qualified name: Class::name(...), a call on an object whose type is the class (an object declared in the
+calling function or among its parameters, Class{...}.name(...), this->name(...)), or a plain name(...) in a member of
+the class; a recorder with no class is a plain call or one qualified by a namespace. A call of the same name on an
+object of another type, or of a type this test cannot read (a member of a class), is no record.
 Not seen: a function defined in a header, SQL that a macro or a printf-like call puts together, SQL read from a
 file, and the writes of a QSqlTableModel.
 Usage: python3 records.py --src <the src folder> [--recorders name,...] [--exempt file:function,...]
@@ -19,13 +22,14 @@ Usage: python3 records.py --src <the src folder> [--recorders name,...] [--exemp
 import argparse
 import glob
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sourcetext  # noqa: E402
 
-# The functions that write the record of the operation that calls them. Only names that nothing else bears: a call
-# of a save( or a write( could be any other's.
+# The functions that write the record of the operation that calls them, by their qualified names: a call counts by
+# its class, so a recorder's name may be a common one.
 RECORDERS = [
     # A document saved or posted: its record names it.
     "DocumentService::saveLines", "DocumentService::postInTransaction", "writeAndPost", "saveDocument",
@@ -63,19 +67,89 @@ _AFTER_PARAMETERS = {"const", "noexcept", "override", "final", "mutable", "volat
 
 
 class Function:
-    __slots__ = ("file", "name", "line", "calls", "start", "end")
+    __slots__ = ("file", "name", "line", "calls", "start", "end", "sig", "qualified")
 
-    def __init__(self, file, name, line, calls, start, end):
+    def __init__(self, file, name, line, calls, start, end, sig):
         self.file = file
         self.name = name  # as defined: Class::name, or name
         self.line = line
         self.calls = calls  # the names called in its body, unqualified
         self.start = start  # the tokens of its body
         self.end = end
+        self.sig = sig  # the token of its name, before its parameters
+        self.qualified = set()  # the calls of its body by their qualified names, as far as they can be told
 
-    def calls_any(self, names):
-        own = self.name.rsplit("::", 1)[-1]
-        return any(n != own and n in self.calls for n in names)
+    @property
+    def owner(self):
+        return self.name.rsplit("::", 1)[0] if "::" in self.name else ""
+
+    def calls_any(self, recorders):
+        return any(r != self.name and r in self.qualified for r in recorders)
+
+
+# Words before a name that are no type of a declaration.
+_NOT_TYPES = {"return", "else", "case", "throw", "new", "delete", "co_return", "and", "or", "not", "const", "auto"}
+
+
+def _declared_type(code, name, lo, hi):
+    """The type of the object `name` as declared last between the tokens lo and hi (a local, a parameter, a lambda's
+    parameter): Type name(...), Type &name, const Type *name = ..., auto name = Type(...); None when not found."""
+    for k in range(hi - 1, lo - 1, -1):
+        if code.texts[k] != name or code.text(k + 1) not in ("(", "{", "=", ";", ",", ")", "[", ":"):
+            continue
+        p = k - 1
+        while code.text(p) in ("&", "*", "&&", "const"):
+            p -= 1
+        if code.text(p) == ">":
+            depth = 0
+            while p > lo:
+                depth += {">": 1, ">>": 2, "<": -1}.get(code.text(p), 0)
+                if depth <= 0:
+                    break
+                p -= 1
+            p -= 1
+        if p < lo or code.tokens[p].kind != "word" or code.text(p - 1) in (".", "->"):
+            continue
+        if code.text(p) == "auto" and code.text(k + 1) == "=" and code.tokens[k + 2].kind == "word":
+            return code.text(k + 2)
+        if code.text(p) not in _NOT_TYPES:
+            return code.text(p)
+    return None
+
+
+def _qualified_calls(code, f, classes):
+    """The calls of f's body by their qualified names: Class::name for a call told to be of the class, name for a
+    plain call or one qualified by a namespace."""
+    found = set()
+    owner = f.owner.rsplit("::", 1)[-1]
+    for j in range(f.start, f.end):
+        if code.tokens[j].kind != "word" or code.text(j + 1) != "(":
+            continue
+        name = code.texts[j]
+        before = code.text(j - 1)
+        if before == "::":
+            qualifier = code.text(j - 2)
+            found.add(f"{qualifier}::{name}")
+            if qualifier not in classes:
+                found.add(name)
+        elif before in (".", "->"):
+            r = j - 2
+            if code.text(r) == "this":
+                if owner:
+                    found.add(f"{owner}::{name}")
+            elif code.text(r) in (")", "}") and r in code.opening:
+                made = code.opening[r] - 1
+                if made >= 0 and code.tokens[made].kind == "word" and code.texts[made] in classes:
+                    found.add(f"{code.texts[made]}::{name}")
+            elif code.tokens[r].kind == "word" and code.text(r - 1) not in (".", "->"):
+                kind = _declared_type(code, code.texts[r], f.sig, r)
+                if kind:
+                    found.add(f"{kind}::{name}")
+        else:
+            found.add(name)
+            if owner:
+                found.add(f"{owner}::{name}")
+    return found
 
 
 def _qualified(code, k):
@@ -140,7 +214,7 @@ def functions(rel, code):
                 calls = {code.text(j) for j in range(i + 1, close)
                          if code.tokens[j].kind == "word" and code.text(j + 1) == "("}
                 inside += sum(1 for j in range(i + 1, close) if code.text(j) == "transact" and code.text(j + 1) == "(")
-                found.append(Function(rel, name, code.tokens[word].line, calls, i + 1, close))
+                found.append(Function(rel, name, code.tokens[word].line, calls, i + 1, close, word))
             else:
                 kind, name = _opener(code, i)
                 if kind == "namespace":
@@ -186,7 +260,7 @@ class Writer:
 
     __slots__ = ("function", "transacts", "opens", "sql", "records", "self_mentions")
 
-    def __init__(self, function, code, constants, writing, shorts):
+    def __init__(self, function, code, constants, writing, recorders):
         f = function
         self.function = f
         self.transacts = "transact" in f.calls or "transactPlacing" in f.calls
@@ -195,10 +269,22 @@ class Writer:
         own = f.name.rsplit("::", 1)[-1]
         self.self_mentions = sum(1 for j in range(f.start, f.end) if code.text(j) == own)
         self.sql = bool(words & constants) or any(f.start <= first < f.end for first in writing)
-        self.records = "writeAudit" in f.calls or f.calls_any(shorts)
+        self.records = "writeAudit" in f.calls or f.calls_any(recorders)
 
 
-def read(folder, prefix, keyed):
+_CLASS = re.compile(r"\b(?:class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?([A-Za-z_]\w*)\s*(?:final\s*)?[:{]")
+
+
+def classes_of(folders):
+    """The names of the classes and structs the headers and sources of the folders define."""
+    names = set()
+    for folder in folders:
+        for path in glob.glob(os.path.join(folder, "*.h")) + glob.glob(os.path.join(folder, "*.cpp")):
+            names.update(_CLASS.findall(sourcetext.read(path)))
+    return names
+
+
+def read(folder, prefix, keyed, classes):
     """(name, code, functions, writing) of each .cpp file of folder, `writing` the first token of each of its texts
     that holds SQL that writes; and the faults of a transact( outside its functions."""
     faults = []
@@ -207,6 +293,8 @@ def read(folder, prefix, keyed):
         rel = os.path.basename(path)
         code = sourcetext.code_of(path)
         found, outside = functions(keyed(rel), code)
+        for f in found:
+            f.qualified = _qualified_calls(code, f, classes)
         if outside:
             faults.append(f"{prefix}/{rel}: a transact( outside any function this test can read")
         files.append((rel, code, found, [c.first for c in code.sql() if _writes_sql(c.text)]))
@@ -243,10 +331,10 @@ def main():
     exempt = sourcetext.listed(args.exempt)
     if exempt is None:
         exempt = EXEMPT
-    shorts = [r.rsplit("::", 1)[-1] for r in recorders]
-
-    read_services, faults = read(os.path.join(args.src, "services"), "services", lambda rel: rel)
-    read_core, core_faults = read(os.path.join(args.src, "core"), "core", lambda rel: "core/" + rel)
+    folders = [os.path.join(args.src, "services"), os.path.join(args.src, "core")]
+    classes = classes_of(folders)
+    read_services, faults = read(folders[0], "services", lambda rel: rel, classes)
+    read_core, core_faults = read(folders[1], "core", lambda rel: "core/" + rel, classes)
     faults += core_faults
     services = []
     # How often each name is written in the services: a function named elsewhere than at its definitions and in
@@ -255,11 +343,11 @@ def main():
     mentioned = {}
     for _, code, found, writing in read_services:
         constants = _write_constants(code, found, writing)
-        services += [Writer(f, code, constants, writing, shorts) for f in found]
+        services += [Writer(f, code, constants, writing, recorders) for f in found]
         for t in code.tokens:
             if t.kind == "word":
                 mentioned[t.text] = mentioned.get(t.text, 0) + 1
-    core = [Writer(f, code, set(), [], shorts) for _, code, found, _ in read_core for f in found]
+    core = [Writer(f, code, set(), [], recorders) for _, code, found, _ in read_core for f in found]
     every = [w.function for w in services]
     if not every:
         sys.exit(f"No function of {args.src}/services could be read.")
@@ -273,7 +361,7 @@ def main():
         if not defined:
             faults.append(f"{r} is listed as a recorder and is not defined in the services")
         for f in defined:
-            if "writeAudit" not in f.calls and not f.calls_any(shorts):
+            if "writeAudit" not in f.calls and not f.calls_any(recorders):
                 faults.append(f"services/{f.file}:{f.line}: {r} is listed as a recorder and records nothing")
 
     used = set()

@@ -6,15 +6,22 @@ QStringLiteral("vat.") + QStringLiteral("view") are "vat.view"), and a literal w
 operand built from pieces.
 An ask is the right handed to access::denied, access::can, can, firstNotHeld, notHeld or rights().contains (its last
 argument), and the right of a verb ({"key", Verb::Whole, run, right}): a literal there must be a right of the
-catalogue whole, and a variable there is followed to the literals it is given (QString right = "..."; a member given
-it in a constructor's list, right(...) or right{...}, also asked as this->right; an array, asked by an element; a
-loop's variable, followed to its range; a list's element, [i], at(i), first(), ..., followed to what the list is given
-or appended; in QML a property, var, let or const). A variable is followed by its name within the file, to every
-value a variable of that name is given there. The right constants named so ("const QString Right = ...", Enter,
-Post, ...) and the functions that return rights (one named ...Right or ...Rights, or named as the right of a view
-group) may hold only rights of the catalogue.
+catalogue whole, and a variable there is followed to the literals it is given (QString right = "...", const char *w
+= "...", const char w[] = "..."; a member given it in a constructor's list, right(...) or right{...}, also asked as
+this->right; an array, asked by an element; a loop's variable, followed to its range; a list's element, [i], at(i),
+first(), ..., followed to what the list is given or appended; in QML a property, var, let or const). A variable is
+followed by its name within the file, to every value a variable of that name is given there; asked through a call
+that hands it on as text (QLatin1String(w), QString(...), QString::fromLatin1(w)) it is asked as if bare. Followed
+too: what a function of the file that the ask calls returns; a parameter, to what each call of its function in the
+file hands it, and a lambda's parameter to the range its algorithm walks (any_of(r.begin(), r.end(), ...)); a field
+read off a row (row.right, rows[i].right), to that field of the rows the variable holds, when a struct of the file
+declares it ({"cert", "hr.view"} by its place, {.right = ...}, Row{...}, a table of them). The condition of a choice
+(cond ? a : b) is no right. The right constants named so ("const QString Right = ...", Enter, Post, ...) and the
+functions that return rights (one named ...Right or ...Rights, or named as the right of a view group) may hold only
+rights of the catalogue.
 Not seen: a right put together by a macro or a printf-like call, one read from a file, one handed through a function's
-parameter from another file, and the code of a header that is no .h or .cpp file.
+parameter from another file or kept in a struct another file declares, and the code of a header that is no .h or
+.cpp file.
 Usage: python3 rights.py --src <the src folder> [--qml <the qml folder>] [--catalogue <folder of access.cpp/.h>]
        [--expected file:right,...]
 --qml defaults to SRC/../qml and --catalogue to SRC/core; --expected names the faults that must be found, no more
@@ -42,6 +49,18 @@ NOT_TYPES = {"return", "else", "co_return", "case", "throw", "and", "or", "not",
 ELEMENTS = {"at", "first", "last", "value", "front", "back", "constFirst", "constLast", "takeFirst", "takeLast",
             "takeAt"}
 APPENDS = {"append", "prepend", "push_back", "push_front", "emplace_back", "insert"}
+# The calls that give the ends of a range, whose elements an algorithm hands to its lambda.
+ENDS = {"begin", "end", "cbegin", "cend", "rbegin", "rend"}
+# Calls that hand their argument on as text: a variable inside them is asked as if bare.
+WRAPPERS = {"QLatin1String", "QLatin1StringView", "QString", "QStringView", "QAnyStringView", "QStringLiteral",
+            "fromLatin1", "fromUtf8", "QByteArray"}
+# Words before a parenthesis that open no function.
+NOT_FUNCTIONS = {"if", "for", "while", "switch", "catch", "return", "sizeof", "decltype", "alignof", "alignas",
+                 "static_assert", "noexcept", "defined", "Q_ASSERT", "Q_UNUSED"}
+# Words between a function's parameters and its body.
+AFTER_PARAMETERS = {"const", "noexcept", "override", "final", "mutable", "volatile"}
+# How far one right is followed: variable to value, function to return, parameter to argument, table to field.
+DEPTH = 8
 
 
 def catalogue(folder):
@@ -89,7 +108,10 @@ class Fence:
         self.toks = code.tokens
         self.starts = [c.first for c in code.chains]
         self.definitions = None
+        self.kinds = {}
         self.calls = code.calls()
+        self.bodies = None
+        self.records = None
         if code.js:
             self.asks()
             return
@@ -108,13 +130,31 @@ class Fence:
         return self.code.chains[lo:hi]
 
     def top_level(self, i, a):
-        """Whether token i stands in the expression that starts at a, not in the arguments of a call within it."""
+        """Whether token i stands in the expression that starts at a, not in the arguments of a call within it (but
+        one that hands its argument on as text, QLatin1String(...), QString(...)), nor in the condition of a choice
+        (cond ? a : b)."""
         k = self.code.enclosing[i]
         while k >= a:
-            if self.text(k) == "(" and k > 0 and self.toks[k - 1].kind == "word":
+            if self.text(k) == "(" and k > 0 and self.toks[k - 1].kind == "word" and self.text(k - 1) not in WRAPPERS:
                 return False
             k = self.code.enclosing[k]
-        return True
+        return not self.in_condition(i, a)
+
+    def in_condition(self, i, a):
+        """Whether token i stands before the ? of a choice at its own level within the expression from a."""
+        level = self.code.enclosing[i]
+        j = i + 1
+        while j < self.code.n:
+            t = self.text(j)
+            if t in ("(", "[", "{"):
+                j = self.code.after(j)
+                continue
+            if t in (",", ";", ")", "]", "}", ":"):
+                return False
+            if t == "?" and self.code.enclosing[j] == level:
+                return True
+            j += 1
+        return False
 
     def judge(self, chain, strict):
         """A fault for a chain that is not a right of the catalogue whole."""
@@ -131,24 +171,368 @@ class Fence:
             self.fault(self.rel, line, name, "builds a right from pieces; name it by its rights:: constant")
 
     def expression(self, a, b, depth=0, seen=()):
-        """Every right the expression from a to b hands over: its literals, and the values of its variables."""
+        """Every right the expression from a to b hands over: its literals, the values of its variables, what the
+        functions of the file it calls return, the arguments a parameter is given by the file's calls, and the field
+        of a table's rows that it reads."""
         for chain in self.chains_in(a, b):
             if self.top_level(chain.first, a):
                 self.judge(chain, True)
+        if depth >= DEPTH:
+            return
         for i in range(a, b):
             t = self.toks[i]
-            if t.kind != "word" or t.text in NOT_VARIABLES or t.text in seen or depth >= 3:
+            if t.kind != "word" or t.text in NOT_VARIABLES or t.text in seen:
                 continue
-            member = self.text(i - 1) == "->" and self.text(i - 2) == "this"
+            if not self.top_level(i, a) or self.text(i - 1) in ("+", "%") or self.text(i + 1) in ("+", "%"):
+                # A variable joined to others is a piece, found as the expression's literals are.
+                continue
+            if self.text(i + 1) == "(" and self.text(i - 1) not in (".", "->", "?."):
+                self.returned(i, depth, seen)
+                continue
+            if self.text(i - 1) in (".", "->", "?.") and not (self.text(i - 1) == "->" and self.text(i - 2) == "this"):
+                self.field_read(i, depth, seen)
+                continue
             element = self.text(i + 1) == "." and self.text(i + 2) in ELEMENTS and self.text(i + 3) == "("
-            if (self.text(i - 1) in (".", "->", "::", "?.") and not member) or (self.text(i + 1) in (
-                    "(", "::", ".", "->", "{", "<", "?.") and not element):
+            if self.text(i - 1) == "::" or (self.text(i + 1) in ("(", "::", ".", "->", "{", "<", "?.")
+                                            and not element):
                 continue
-            # A variable joined to others is a piece, found as the expression's literals are.
-            if self.text(i - 1) in ("+", "%") or self.text(i + 1) in ("+", "%") or not self.top_level(i, a):
+            self.variable(i, depth, seen)
+
+    def variable(self, i, depth, seen, field=None):
+        """The values of the variable at i: what a variable of its name is given in the file, and when it is a
+        parameter, what the file's calls hand it; field: of each a table's or a row's field of that name."""
+        name = self.text(i)
+        key = (name, field)
+        if key in seen:
+            return
+        seen = seen + (key,)
+        for start, end in self.definitions_of(name):
+            self.value(start, end, depth + 1, seen, field, self.kinds.get(start))
+        for start, end in self.handed(i, name):
+            if end is None:
+                self.variable(start, depth + 1, seen, field)
+            else:
+                self.value(start, end, depth + 1, seen, field, None)
+
+    def value(self, a, b, depth, seen, field, kind):
+        if field is None:
+            self.expression(a, b, depth, seen)
+        else:
+            self.fields(a, b, field, kind, depth, seen)
+
+    # --- Functions, parameters, tables ---------------------------------------------------------------------------
+
+    def read_bodies(self):
+        """The functions and lambdas the file defines: {opening brace: (name, name token, [parameter names],
+        required count, parameter parenthesis)}, name None for a lambda; and {name: [brace]} of the functions."""
+        self.bodies = {}
+        self.functions = {}
+        if self.code.js:
+            return
+        for k, t in enumerate(self.code.texts):
+            if t != "{":
                 continue
-            for start, end in self.definitions_of(t.text):
-                self.expression(start, end, depth + 1, seen + (t.text,))
+            j = k - 1
+            while self.text(j) in AFTER_PARAMETERS:
+                j -= 1
+            if self.text(j - 1) == "->" and self.toks[j].kind == "word":
+                j -= 2
+                while self.text(j) in AFTER_PARAMETERS:
+                    j -= 1
+            while True:
+                if self.text(j) not in (")", "}") or j not in self.code.opening:
+                    break
+                opener = self.code.opening[j]
+                word = opener - 1
+                # A member initialiser: back over the list to the parameters before its colon.
+                if self.text(opener) in ("(", "{") and self.toks[word:word + 1] and self.toks[word].kind == "word" \
+                        and self.text(word - 1) in (",", ":") and self.text(word - 2) in (")", "}", "noexcept"):
+                    j = word - 2
+                    while self.text(j) in AFTER_PARAMETERS:
+                        j -= 1
+                    continue
+                if self.text(opener) != "(":
+                    break
+                params, required = self.parameters(opener)
+                if self.text(word) == "]":
+                    self.bodies[k] = (None, word, params, required, opener)
+                elif word >= 0 and self.toks[word].kind == "word" and self.text(word) not in NOT_FUNCTIONS \
+                        and self.text(word) not in WRAPPERS:
+                    self.bodies[k] = (self.text(word), word, params, required, opener)
+                    self.functions.setdefault(self.text(word), []).append(k)
+                break
+
+    def parameters(self, opener):
+        """The names of the parameters declared in the parenthesis at opener (None for one without a name), and how
+        many have no default."""
+        names = []
+        required = 0
+        for start, end in self.arguments(opener):
+            if start >= end or (end == start + 1 and self.text(start) == "void"):
+                continue
+            stop = end
+            for j in range(start, end):
+                if self.text(j) == "=":
+                    stop = j
+                    break
+            last = stop - 1
+            while last > start and self.text(last) == "]" and last in self.code.opening:
+                last = self.code.opening[last] - 1
+            words = [j for j in range(start, last + 1) if self.toks[j].kind == "word"]
+            named = len(words) >= 2 and last == words[-1] and self.text(last - 1) not in ("::",)
+            names.append(self.text(last) if named else None)
+            if stop == end:
+                required += 1
+        return names, required
+
+    def body_of(self, i, name):
+        """The brace of the innermost function or lambda around token i that has a parameter of the name, and its
+        index; None when no function around it has one."""
+        if self.bodies is None:
+            self.read_bodies()
+        k = self.code.enclosing[i]
+        while k >= 0:
+            if k in self.bodies and name in self.bodies[k][2]:
+                return k, self.bodies[k][2].index(name)
+            k = self.code.enclosing[k]
+        return None
+
+    def handed(self, i, name):
+        """(start, end) of what is handed to the parameter `name` seen at token i: the argument of each call of its
+        function in the file; for a lambda's parameter (variable, None) of each range the call it is handed to
+        walks."""
+        found = self.body_of(i, name)
+        if found is None:
+            return []
+        brace, index = found
+        function, word, params, required, opener = self.bodies[brace]
+        out = []
+        if function is None:
+            # A lambda handed to an algorithm gets the elements of the ranges beside it: any_of(r.begin(), r.end(), ...)
+            call = self.code.enclosing[self.code.opening.get(word, word)]
+            if call < 0 or self.text(call) != "(":
+                return []
+            for start, end in self.arguments(call):
+                if start <= word < end or self.toks[start].kind != "word":
+                    continue
+                if (self.text(start + 1) == "." and self.text(start + 2) in ENDS and self.text(start + 3) == "(") or \
+                        end == start + 1:
+                    out.append((start, None))
+            return out
+        qualifier = self.text(word - 2) if self.text(word - 1) == "::" else None
+        for j in self.calls:
+            if self.text(j) != function or j == word or self.declaration(j):
+                continue
+            if self.text(j - 1) == "::" and self.text(j - 2) != qualifier:
+                continue
+            args = self.arguments(j + 1)
+            if args == [(j + 2, j + 2)]:
+                args = []
+            if not required <= len(args) <= len(params) or index >= len(args):
+                continue
+            out.append(args[index])
+        return out
+
+    def returned(self, i, depth, seen, field=None):
+        """What the file's function called at i returns: the expression of each of its returns."""
+        if self.bodies is None:
+            self.read_bodies()
+        name = self.text(i)
+        key = ("()", name, field)
+        if name in WRAPPERS or key in seen:
+            return
+        seen = seen + (key,)
+        for brace in self.functions.get(name, []):
+            word = self.bodies[brace][1]
+            if self.text(i - 1) == "::" and self.text(word - 1) == "::" and self.text(i - 2) != self.text(word - 2):
+                continue
+            for start, end in self.returns(brace):
+                self.value(start, end, depth + 1, seen, field, None)
+
+    def returns(self, brace):
+        """(start, end) of the expression of each return of the body at brace, but those of lambdas within it."""
+        out = []
+        close = self.code.closing.get(brace, self.code.n)
+        for j in range(brace + 1, close):
+            if self.text(j) != "return":
+                continue
+            k = self.code.enclosing[j]
+            while k > brace and not (k in self.bodies and self.bodies[k][0] is None):
+                k = self.code.enclosing[k]
+            if k == brace:
+                out.append((j + 1, self.value_end(j + 1, self.toks[j].line)))
+        return out
+
+    def field_read(self, i, depth, seen):
+        """A field read off an object (row.right, rows[k].right, row->right): the field of each value the object
+        holds, when a struct of the file has a field of that name."""
+        if self.records is None:
+            self.read_records()
+        field = self.text(i)
+        if not any(field in names for names in self.records.values()):
+            return
+        r = i - 2
+        if self.text(r) == "]" and r in self.code.opening:
+            r = self.code.opening[r] - 1
+        if r < 0 or self.toks[r].kind != "word" or self.text(r - 1) in (".", "->", "::"):
+            return
+        if self.text(r + 1) == "(":
+            self.returned(r, depth, seen, field)
+        else:
+            self.variable(r, depth, seen, field)
+
+    def read_records(self):
+        """{struct: [field names in order]} of the structs and classes the file defines: its members that hold data
+        (a function pointer among them), not its functions or static members."""
+        self.records = {}
+        if self.code.js:
+            return
+        texts = self.code.texts
+        for k, t in enumerate(texts):
+            if t not in ("struct", "class") or self.text(k - 1) == "enum" or k + 1 >= len(texts) \
+                    or self.toks[k + 1].kind != "word":
+                continue
+            j = k + 2
+            while j < len(texts) and texts[j] not in ("{", ";", "(", ")", "=", ">"):
+                j += 1
+            if self.text(j) != "{":
+                continue
+            self.records[texts[k + 1]] = self.members(j + 1, self.code.closing.get(j, len(texts)))
+
+    def members(self, a, b):
+        names = []
+        j = a
+        start = a
+        while j < b:
+            t = self.text(j)
+            if t in ("public", "private", "protected") and self.text(j + 1) == ":":
+                j += 2
+                start = j
+                continue
+            if t == "{" and (self.text(j - 1) == ")" or self.text(j - 1) in AFTER_PARAMETERS):
+                # A member function's body.
+                j = self.code.after(j)
+                if self.text(j) == ";":
+                    j += 1
+                start = j
+                continue
+            if t in ("(", "[", "{"):
+                j = self.code.after(j)
+                continue
+            if t == ";":
+                names += self.declared(start, j)
+                start = j + 1
+            j += 1
+        return names
+
+    def declared(self, a, b):
+        """The data members one member declaration from a to b declares."""
+        if a >= b or self.text(a) in ("static", "using", "friend", "typedef", "enum", "template", "struct", "class",
+                                      "Q_OBJECT", "Q_GADGET"):
+            return []
+        names = []
+        angle = 0
+        start = a
+        j = a
+        pieces = []
+        while j <= b:
+            t = self.text(j) if j < b else ","
+            if t == "<":
+                angle += 1
+            elif t in (">", ">>"):
+                angle -= len(t)
+            elif t in ("(", "[", "{") and j < b:
+                if t == "(" and angle <= 0 and self.text(j + 1) == "*" and self.toks[j + 2].kind == "word":
+                    pieces.append(("pointer", self.text(j + 2)))
+                elif t == "(" and angle <= 0 and not any(self.text(x) in ("=",) for x in range(start, j)):
+                    pieces.append(("function", None))
+                j = self.code.after(j)
+                continue
+            if t == "," and angle <= 0:
+                names.append((start, j, pieces))
+                start = j + 1
+                pieces = []
+            j += 1
+        out = []
+        for start, end, kinds in names:
+            if any(k == "function" for k, _ in kinds) and not any(k == "pointer" for k, _ in kinds):
+                return []
+            pointer = [n for k, n in kinds if k == "pointer"]
+            if pointer:
+                out.append(pointer[0])
+                continue
+            stop = end
+            for x in range(start, end):
+                if self.text(x) in ("=", "{", "[", ":"):
+                    stop = x
+                    break
+            words = [x for x in range(start, stop) if self.toks[x].kind == "word"]
+            if words:
+                out.append(self.text(words[-1]))
+        return out
+
+    def fields(self, a, b, field, kind, depth, seen):
+        """The field of the rows that the value from a to b holds: a row ({..., right}, {.right = ...}, Row{...}),
+        a table of rows, or a variable holding one."""
+        items = [(x, y) for x, y in self.items(a, b) if x < y]
+        if not items:
+            return
+        if len(items) == 1:
+            x, y = items[0]
+            if self.text(x) == "{" and self.code.closing.get(x) == y - 1:
+                self.fields(x + 1, y - 1, field, kind, depth, seen)
+                return
+            if self.toks[x].kind == "word" and self.text(x + 1) in ("{", "(") and self.code.closing.get(x + 1) == y - 1 \
+                    and self.text(x) in self.records:
+                self.fields(x + 2, y - 1, field, self.text(x), depth, seen)
+                return
+            end = x + 1
+            while self.text(end) == "[" and end < y:
+                end = self.code.after(end)
+            if self.toks[x].kind == "word" and end == y and self.text(x) not in self.records:
+                self.variable(x, depth, seen, field)
+                return
+        rows = [self.row(x, y) for x, y in items]
+        if all(rows):
+            for start, end, row in rows:
+                self.fields(start, end, field, row or kind, depth, seen)
+            return
+        # One row: a designated field, or the field at its place.
+        for x, y in items:
+            if self.text(x) == "." and self.text(x + 1) == field and self.text(x + 2) == "=":
+                self.expression(x + 3, y, depth + 1, seen)
+                return
+        places = {names.index(field) for name, names in self.records.items() if field in names
+                  and (kind is None or name == kind)}
+        for place in sorted(places):
+            if place < len(items):
+                self.expression(items[place][0], items[place][1], depth + 1, seen)
+
+    def row(self, x, y):
+        """(start, end, struct) of the inside of a row from x to y ({...} or Struct{...}, struct None for the first),
+        or None when it is no row."""
+        if self.text(x) == "{" and self.code.closing.get(x) == y - 1:
+            return x + 1, y - 1, None
+        if self.toks[x].kind == "word" and self.text(x) in self.records and self.text(x + 1) in ("{", "(") \
+                and self.code.closing.get(x + 1) == y - 1:
+            return x + 2, y - 1, self.text(x)
+        return None
+
+    def items(self, a, b):
+        """(start, end) of each item of a comma-separated list from a to b."""
+        out = []
+        start = a
+        j = a
+        while j < b:
+            if self.text(j) in ("(", "[", "{"):
+                j = self.code.after(j)
+                continue
+            if self.text(j) == ",":
+                out.append((start, j))
+                start = j + 1
+            j += 1
+        out.append((start, b))
+        return out
 
     def definitions_of(self, name):
         """(start, end) of the value given to each variable of the name in the file: name = value, Type name{value},
@@ -189,10 +573,20 @@ class Fence:
                 else:
                     continue
                 self.definitions.setdefault(t.text, []).append((start, end))
+                self.kinds[start] = self.declared_kind(k)
             if not self.code.js:
                 for member, start, end in self.initialisers():
                     self.definitions.setdefault(member, []).append((start, end))
         return self.definitions.get(name, [])
+
+    def declared_kind(self, k):
+        """The type the variable at k is declared with, as one word (the element of a QList<Row>); None for none."""
+        j = k - 1
+        while self.text(j) in ("*", "&", "&&", "const", "]", "["):
+            j -= 1
+        if self.text(j) == ">":
+            j -= 1
+        return self.text(j) if j >= 0 and self.toks[j].kind == "word" else None
 
     def ranged(self, k):
         """Whether the word at k is the variable of a range-based for: for (const QString &k : range)."""

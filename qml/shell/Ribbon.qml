@@ -16,6 +16,8 @@ Rectangle {
     // entry it greys.
     property var reasons: ({})
     property var more: []
+    // The greyed button whose reason the tip shows; null: none.
+    property RibbonButton tipTarget: null
 
     readonly property bool menuOpen: menuMaker.item ? (menuMaker.item as RibbonMenu).menu.visible : false
     // The buttons take less room when the groups at full size do not fit the ribbon, so that a tab's groups fit a
@@ -56,6 +58,16 @@ Rectangle {
     onMoreChanged: {
         if (menuMaker.item)
             (menuMaker.item as RibbonMenu).list.currentIndex = 0
+    }
+
+    // The pointer came onto a greyed button with a reason, or left it: the tip follows it.
+    function hoverReason(button: RibbonButton, on: bool) {
+        if (on) {
+            tipTarget = button
+            tipMaker.make()
+        } else if (tipTarget === button) {
+            tipTarget = null
+        }
     }
 
     function toggleMenu() {
@@ -127,6 +139,8 @@ Rectangle {
                             model: group.entry && group.entry.buttons ? group.entry.buttons : []
 
                             RibbonButton {
+                                id: button
+
                                 required property var modelData
                                 readonly property var record: modelData
 
@@ -140,6 +154,7 @@ Rectangle {
                                 disabled: root.isDisabled(record)
                                 offReason: root.offReason(record)
                                 onClicked: root.buttonClicked(record)
+                                onReasonHoveredChanged: root.hoverReason(button, button.reasonHovered)
                             }
                         }
                     }
@@ -176,5 +191,12 @@ Rectangle {
             file: Qt.resolvedUrl("RibbonMenu.qml")
             main: root
         }
+    }
+
+    // The tip of a greyed button is made the first time one is hovered: its types are not read before then.
+    SlotLoader {
+        id: tipMaker
+        file: Qt.resolvedUrl("RibbonTip.qml")
+        main: root
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Tuvel
 
 // A large ribbon button: an icon tile above a caption of at most two lines, on a background that shows the
@@ -12,8 +11,10 @@ Rectangle {
     property bool active: false
     property bool primary: false
     property bool disabled: false
-    // Why a disabled button is off, shown as its tip; empty: no tip.
+    // Why a disabled button is off, shown as its tip (the ribbon's); empty: no tip.
     property string offReason: ""
+    // The pointer rests on the button while it is greyed with a reason.
+    readonly property bool reasonHovered: offHover.hovered
     // A narrow window: a smaller caption and less room around it.
     property bool compact: false
     readonly property bool hot: primary || active
@@ -121,7 +122,4 @@ Rectangle {
         id: offHover
         enabled: root.disabled && root.offReason !== ""
     }
-    ToolTip.visible: offHover.hovered
-    ToolTip.delay: 400
-    ToolTip.text: root.offReason
 }

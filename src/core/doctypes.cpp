@@ -450,6 +450,26 @@ const QString loankind::Given = QStringLiteral("given");
 const QString loankind::Lease = QStringLiteral("lease");
 const QString loankind::Deposit = QStringLiteral("deposit");
 
+const QString stmtmeasure::Balance = QStringLiteral("balance");
+const QString stmtmeasure::CreditMinus = QStringLiteral("credit_minus");
+const QString stmtmeasure::DebitBalance = QStringLiteral("debit_balance");
+const QString stmtmeasure::CreditBalance = QStringLiteral("credit_balance");
+const QString stmtmeasure::Depreciation = QStringLiteral("depreciation");
+const QString stmtmeasure::Result = QStringLiteral("result");
+const QString stmtmeasure::YearResult = QStringLiteral("year_result");
+const QString stmtmeasure::EarlierProfit = QStringLiteral("earlier_profit");
+const QString stmtmeasure::EarlierLoss = QStringLiteral("earlier_loss");
+const QString stmtmeasure::DueAfterYear = QStringLiteral("due_after_year");
+const QString stmtmeasure::DueWithinYear = QStringLiteral("due_within_year");
+const QString stmtmeasure::ClaimAfterYear = QStringLiteral("claim_after_year");
+const QString stmtmeasure::ClaimWithinYear = QStringLiteral("claim_within_year");
+const QString stmtmeasure::NetDebit = QStringLiteral("net_debit");
+const QString stmtmeasure::NetCredit = QStringLiteral("net_credit");
+const QString stmtmeasure::DebitTurnover = QStringLiteral("debit_turnover");
+const QString stmtmeasure::CreditTurnover = QStringLiteral("credit_turnover");
+const QString stmtmeasure::Flow = QStringLiteral("flow");
+const QString stmtmeasure::Cash = QStringLiteral("cash");
+
 const QString loanmethod::Annuity = QStringLiteral("annuity");
 const QString loanmethod::Linear = QStringLiteral("linear");
 const QString loanmethod::Bullet = QStringLiteral("bullet");
@@ -473,8 +493,52 @@ const QString taxadjust::Temporary = QStringLiteral("temporary");
 const QString taxadjust::Loss = QStringLiteral("loss");
 const QString taxadjust::Other = QStringLiteral("other");
 
+const QString taxexpense::Representative = QStringLiteral("representative");
+const QString taxexpense::Social = QStringLiteral("social");
+const QString taxexpense::PersonalUse = QStringLiteral("personal_use");
+
+const QString taxrelief::Voluntary = QStringLiteral("voluntary");
+const QString taxrelief::Life = QStringLiteral("life");
+const QString taxrelief::Retire = QStringLiteral("retire");
+const QString taxrelief::Donation01 = QStringLiteral("donation01");
+const QString taxrelief::Donation02 = QStringLiteral("donation02");
+const QString taxrelief::Donation03 = QStringLiteral("donation03");
+const QString taxrelief::Children = QStringLiteral("children");
+const QString taxrelief::ChildrenDisabled = QStringLiteral("children_disabled");
+
 const QString deferralkind::Expense = QStringLiteral("expense");
 const QString deferralkind::Income = QStringLiteral("income");
+
+const QString docnumbering::Auto = QStringLiteral("auto");
+const QString docnumbering::External = QStringLiteral("external");
+const QString docnumbering::Original = QStringLiteral("original");
+
+const QString allockey::Fixed = QStringLiteral("fixed");
+const QString allockey::ByRevenue = QStringLiteral("revenue");
+const QString allockey::Direct = QStringLiteral("direct");
+
+const QString impairkind::Impairment = QStringLiteral("impairment");
+const QString impairkind::Reversal = QStringLiteral("reversal");
+const QString impairkind::WrittenOff = QStringLiteral("writeoff");
+const QString impairkind::Expensed = QStringLiteral("expense");
+
+const QString objectkind::Office = QStringLiteral("office");
+const QString objectkind::Store = QStringLiteral("store");
+const QString objectkind::Warehouse = QStringLiteral("warehouse");
+const QString objectkind::Site = QStringLiteral("site");
+const QString objectkind::Other = QStringLiteral("other");
+
+const QString schedulefreq::Daily = QStringLiteral("daily");
+const QString schedulefreq::Weekly = QStringLiteral("weekly");
+const QString schedulefreq::Monthly = QStringLiteral("monthly");
+
+const QString reportperiod::PreviousMonth = QStringLiteral("prev_month");
+const QString reportperiod::Month = QStringLiteral("month");
+const QString reportperiod::YearToDate = QStringLiteral("ytd");
+
+const QString reportformat::Xlsx = QStringLiteral("xlsx");
+const QString reportformat::Pdf = QStringLiteral("pdf");
+const QString reportformat::Csv = QStringLiteral("csv");
 
 const QString bookadjust::Adjust = QStringLiteral("adjust");
 const QString bookadjust::Closing = QStringLiteral("closing");
@@ -499,6 +563,32 @@ const QStringList &loankind::all()
 bool loankind::isDebt(const QString &kind)
 {
     return kind == Taken || kind == Lease;
+}
+
+QString stmtmeasure::title(const QString &measure)
+{
+    static const Titled titles[] = {
+        {Balance, QStringLiteral("салдо (дебитно с плюс)")},
+        {CreditMinus, QStringLiteral("салдо (кредитно с плюс)")},
+        {DebitBalance, QStringLiteral("само дебитни салда")},
+        {CreditBalance, QStringLiteral("само кредитни салда")},
+        {Depreciation, QStringLiteral("амортизация: намалява редовете на активите")},
+        {Result, QStringLiteral("неприключен резултат")},
+        {YearResult, QStringLiteral("резултат на текущата година")},
+        {EarlierProfit, QStringLiteral("печалба от минали години")},
+        {EarlierLoss, QStringLiteral("загуба от минали години")},
+        {DueAfterYear, QStringLiteral("с падеж над 1 година (по плана)")},
+        {DueWithinYear, QStringLiteral("с падеж до 1 година (по плана)")},
+        {ClaimAfterYear, QStringLiteral("предоставен заем с падеж над 1 година (по плана)")},
+        {ClaimWithinYear, QStringLiteral("предоставен заем с падеж до 1 година (по плана)")},
+        {NetDebit, QStringLiteral("дебитен оборот минус кредитен")},
+        {NetCredit, QStringLiteral("кредитен оборот минус дебитен")},
+        {DebitTurnover, QStringLiteral("дебитен оборот")},
+        {CreditTurnover, QStringLiteral("кредитен оборот")},
+        {Flow, QStringLiteral("насрещна сметка на паричното движение")},
+        {Cash, QStringLiteral("парична сметка")},
+    };
+    return titleOf(titles, measure, measure);
 }
 
 QString loanmethod::title(const QString &method)
@@ -596,6 +686,44 @@ const QStringList &taxadjust::all()
     return kinds;
 }
 
+QString taxexpense::title(const QString &kind)
+{
+    static const Titled titles[] = {
+        {Representative, QStringLiteral("Представителни разходи")},
+        {Social, QStringLiteral("Социални разходи в натура")},
+        {PersonalUse, QStringLiteral("Разходи в натура за лично ползване")},
+    };
+    return titleOf(titles, kind, kind);
+}
+
+const QStringList &taxexpense::all()
+{
+    static const QStringList kinds = {Representative, Social, PersonalUse};
+    return kinds;
+}
+
+QString taxrelief::title(const QString &kind)
+{
+    static const Titled titles[] = {
+        {Voluntary, QStringLiteral("Лични вноски за доброволно осигуряване (чл. 19)")},
+        {Life, QStringLiteral("Доброволно здравно осигуряване и застраховки „Живот“ (чл. 19)")},
+        {Retire, QStringLiteral("Вноски за осигурителен стаж при пенсиониране (чл. 20)")},
+        {Donation01, QStringLiteral("Дарения в полза на лица с код 01 (чл. 22)")},
+        {Donation02, QStringLiteral("Дарения в полза на лица с код 02 (чл. 22)")},
+        {Donation03, QStringLiteral("Дарения в полза на лица с код 03 (чл. 22)")},
+        {Children, QStringLiteral("За деца (чл. 22в)")},
+        {ChildrenDisabled, QStringLiteral("За деца с увреждания (чл. 22г)")},
+    };
+    return titleOf(titles, kind, kind);
+}
+
+const QStringList &taxrelief::all()
+{
+    static const QStringList kinds = {Voluntary,  Life,       Retire,   Donation01,
+                                      Donation02, Donation03, Children, ChildrenDisabled};
+    return kinds;
+}
+
 QString deferralkind::title(const QString &kind)
 {
     static const Titled titles[] = {
@@ -609,6 +737,109 @@ const QStringList &deferralkind::all()
 {
     static const QStringList kinds = {Expense, Income};
     return kinds;
+}
+
+QString docnumbering::title(const QString &numbering)
+{
+    static const Titled titles[] = {
+        {Auto, QStringLiteral("Автоматична")},
+        {External, QStringLiteral("По документа")},
+        {Original, QStringLiteral("По оригинала")},
+    };
+    return titleOf(titles, numbering, numbering);
+}
+
+QString allockey::title(const QString &key)
+{
+    static const Titled titles[] = {
+        {Fixed, QStringLiteral("По зададени тегла")},
+        {ByRevenue, QStringLiteral("По приходите за периода")},
+        {Direct, QStringLiteral("По собствените разходи за периода")},
+    };
+    return titleOf(titles, key, titles[0].title);
+}
+
+const QStringList &allockey::all()
+{
+    static const QStringList keys = {Fixed, ByRevenue, Direct};
+    return keys;
+}
+
+QString impairkind::title(const QString &kind)
+{
+    static const Titled titles[] = {
+        {Impairment, QStringLiteral("Обезценка")},
+        {Reversal, QStringLiteral("Възстановена обезценка")},
+        {WrittenOff, QStringLiteral("Отписване")},
+        {Expensed, QStringLiteral("Отписан остатък в разход")},
+    };
+    return titleOf(titles, kind, kind);
+}
+
+QString objectkind::title(const QString &kind)
+{
+    static const Titled titles[] = {
+        {Office, QStringLiteral("Офис")},
+        {Store, QStringLiteral("Търговски обект")},
+        {Warehouse, QStringLiteral("Склад")},
+        {Site, QStringLiteral("Обект на изпълнение")},
+        {Other, QStringLiteral("Друг")},
+    };
+    return titleOf(titles, kind, kind);
+}
+
+const QStringList &objectkind::all()
+{
+    static const QStringList kinds = {Office, Store, Warehouse, Site, Other};
+    return kinds;
+}
+
+QString schedulefreq::title(const QString &frequency)
+{
+    static const Titled titles[] = {
+        {Daily, QStringLiteral("Всеки ден")},
+        {Weekly, QStringLiteral("Всяка седмица")},
+        {Monthly, QStringLiteral("Всеки месец")},
+    };
+    return titleOf(titles, frequency, frequency);
+}
+
+const QStringList &schedulefreq::all()
+{
+    static const QStringList frequencies = {Daily, Weekly, Monthly};
+    return frequencies;
+}
+
+QString reportperiod::title(const QString &period)
+{
+    static const Titled titles[] = {
+        {PreviousMonth, QStringLiteral("Предходния месец")},
+        {Month, QStringLiteral("Текущия месец до деня")},
+        {YearToDate, QStringLiteral("От началото на годината")},
+    };
+    return titleOf(titles, period, period);
+}
+
+const QStringList &reportperiod::all()
+{
+    static const QStringList periods = {PreviousMonth, Month, YearToDate};
+    return periods;
+}
+
+QString reportformat::title(const QString &format)
+{
+    static const Titled titles[] = {
+        {Xlsx, QStringLiteral("Excel")},
+        {Pdf, QStringLiteral("PDF")},
+        {Csv, QStringLiteral("CSV")},
+    };
+    return titleOf(titles, format, format);
+}
+
+const QStringList &reportformat::all()
+{
+    static const QStringList formats = {Xlsx, Pdf, Csv};
+    return formats;
 }
 
 QString bookadjust::kindIs(const QString &kind, const QString &alias)

@@ -310,8 +310,10 @@ QString title(const QString &kind);
 QString changesCost(const QString &alias = {});
 } // namespace assetevent
 
-// ---- The kinds of loans, their repayments and interest bases, posting rules, tax adjustments, deferrals and the second
-// book's rows; the titles of the account kinds, the cash accounts' kinds and the trade documents' statuses.
+// ---- The kinds of loans, their repayments and interest bases, the statements' measures, withheld incomes, posting
+// rules, tax adjustments, taxed expenses and reliefs, deferrals, the second book's rows, numbering, allocation keys,
+// impairment rows, objects and report schedules; the titles of the account kinds, the cash accounts' kinds and the
+// trade documents' statuses.
 
 // The kinds of `loans.kind`: a loan taken, a loan given, a lease and a deposit.
 namespace loankind {
@@ -327,6 +329,34 @@ const QStringList &all();
 // Whether the company owes the money: a loan taken or a lease.
 bool isDebt(const QString &kind);
 } // namespace loankind
+
+// What a row of the statements' mapping (`form_map.measure`) takes of its accounts: a balance or a part of it, a
+// turnover, the year's or earlier years' result, a part by the loans' plans, and the cash flows' counter and cash
+// accounts.
+namespace stmtmeasure {
+extern const QString Balance;
+extern const QString CreditMinus;
+extern const QString DebitBalance;
+extern const QString CreditBalance;
+extern const QString Depreciation;
+extern const QString Result;
+extern const QString YearResult;
+extern const QString EarlierProfit;
+extern const QString EarlierLoss;
+extern const QString DueAfterYear;
+extern const QString DueWithinYear;
+extern const QString ClaimAfterYear;
+extern const QString ClaimWithinYear;
+extern const QString NetDebit;
+extern const QString NetCredit;
+extern const QString DebitTurnover;
+extern const QString CreditTurnover;
+extern const QString Flow;
+extern const QString Cash;
+
+// The measure's title: "салдо (дебитно с плюс)", …; any other text unchanged.
+QString title(const QString &measure);
+} // namespace stmtmeasure
 
 // How a loan is repaid (`loans.method`): equal instalments, equal principals, the principal at the end.
 namespace loanmethod {
@@ -446,6 +476,38 @@ QString title(const QString &kind);
 const QStringList &all();
 } // namespace taxadjust
 
+// The expenses taxed at source by profit tax (`tax_expense_accounts.kind`): representative expenses, social expenses
+// in kind, expenses in kind for the personal use of assets and staff.
+namespace taxexpense {
+extern const QString Representative;
+extern const QString Social;
+extern const QString PersonalUse;
+
+// The kind's title: "Представителни разходи", …; any other text unchanged.
+QString title(const QString &kind);
+// Every kind, in the order a form offers them.
+const QStringList &all();
+} // namespace taxexpense
+
+// The annual tax reliefs of a person (`tax_reliefs.kind`, personal income tax act, art. 19–22г): voluntary insurance,
+// health insurance and life assurance, insurance service at retirement, donations by the recipient's code, children
+// and children with disabilities.
+namespace taxrelief {
+extern const QString Voluntary;
+extern const QString Life;
+extern const QString Retire;
+extern const QString Donation01;
+extern const QString Donation02;
+extern const QString Donation03;
+extern const QString Children;
+extern const QString ChildrenDisabled;
+
+// The relief's title: "Лични вноски за доброволно осигуряване (чл. 19)", …; any other text unchanged.
+QString title(const QString &kind);
+// Every relief, in the order of the annual income report's fields.
+const QStringList &all();
+} // namespace taxrelief
+
 // The kinds of `deferrals.kind`: an expense or an income of later periods.
 namespace deferralkind {
 extern const QString Expense;
@@ -466,6 +528,94 @@ extern const QString Closing;
 // bound elsewhere. The kind is one of the constants above, without quotes.
 QString kindIs(const QString &kind, const QString &alias = {});
 } // namespace bookadjust
+
+// How the documents of a type take their numbers (`doc_types.numbering`): the program's own series, the number the
+// document came with, the number of the document it corrects.
+namespace docnumbering {
+extern const QString Auto;
+extern const QString External;
+extern const QString Original;
+
+// The way's title: "Автоматична", "По документа", "По оригинала"; any other text unchanged.
+QString title(const QString &numbering);
+} // namespace docnumbering
+
+// How an allocation rule (`allocation_rules.key_kind`) divides its costs: by weights given with its targets, by the
+// targets' revenue of the period, by their own costs of the period.
+namespace allockey {
+extern const QString Fixed;
+extern const QString ByRevenue;
+extern const QString Direct;
+
+// The key's title: "По зададени тегла", "По приходите за периода", …; the weights' for any other code.
+QString title(const QString &key);
+// Every key, in the order a form offers them.
+const QStringList &all();
+} // namespace allockey
+
+// The rows of a receivable's impairment (`receivable_impairments.kind`): the impairment booked, its reversal into
+// income when the item is paid, the allowance taken out by a write-off, and the rest of a write-off to expense.
+namespace impairkind {
+extern const QString Impairment;
+extern const QString Reversal;
+extern const QString WrittenOff;
+extern const QString Expensed;
+
+// The row's title: "Обезценка", "Възстановена обезценка", "Отписване", "Отписан остатък в разход"; any other text
+// unchanged.
+QString title(const QString &kind);
+} // namespace impairkind
+
+// The kinds of the company's objects (`objects.kind`): an office, a shop, a warehouse, a site of work, another.
+namespace objectkind {
+extern const QString Office;
+extern const QString Store;
+extern const QString Warehouse;
+extern const QString Site;
+extern const QString Other;
+
+// The kind's title: "Офис", "Търговски обект", …; any other text unchanged.
+QString title(const QString &kind);
+// Every kind, in the order a form offers them.
+const QStringList &all();
+} // namespace objectkind
+
+// How often a report schedule (`report_schedules.frequency`) or a planned task (`tasks.every`) runs: every day, every
+// week on its day, every month on its day.
+namespace schedulefreq {
+extern const QString Daily;
+extern const QString Weekly;
+extern const QString Monthly;
+
+// The frequency's title: "Всеки ден", "Всяка седмица", "Всеки месец"; any other text unchanged.
+QString title(const QString &frequency);
+// Every frequency, in the order a form offers them.
+const QStringList &all();
+} // namespace schedulefreq
+
+// The period a mailed report covers (`report_schedules.period`): the month before, the month so far, the year so far.
+namespace reportperiod {
+extern const QString PreviousMonth;
+extern const QString Month;
+extern const QString YearToDate;
+
+// The period's title: "Предходния месец", "Текущия месец до деня", "От началото на годината"; any other text unchanged.
+QString title(const QString &period);
+// Every period, in the order a form offers them.
+const QStringList &all();
+} // namespace reportperiod
+
+// The file a mailed report goes as (`report_schedules.format`), by its suffix: a workbook, a PDF, a CSV table.
+namespace reportformat {
+extern const QString Xlsx;
+extern const QString Pdf;
+extern const QString Csv;
+
+// The format's title: "Excel", "PDF", "CSV"; any other text unchanged.
+QString title(const QString &format);
+// Every format, in the order a form offers them.
+const QStringList &all();
+} // namespace reportformat
 
 namespace acckind {
 // The kind's title: "Активна", …; any other text unchanged.

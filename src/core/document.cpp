@@ -89,7 +89,7 @@ QString Document::reference() const
 
 bool DocType::isAuto() const
 {
-    return numbering == QLatin1String("auto");
+    return numbering == docnumbering::Auto;
 }
 
 QString referenceOrDraft(const QString &typeCode, const QString &number)

@@ -163,7 +163,7 @@ struct DocType {
     QString name;
     QString kind;
     QString journal;
-    QString numbering;
+    QString numbering; // one of the docnumbering:: codes
     qint32 padWidth = 0;
 
     bool isAuto() const;

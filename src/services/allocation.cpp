@@ -16,9 +16,9 @@ namespace tuvel {
 
 namespace {
 
-const QString Fixed = QStringLiteral("fixed");
-const QString ByRevenue = QStringLiteral("revenue");
-const QString Direct = QStringLiteral("direct");
+using allockey::ByRevenue;
+using allockey::Direct;
+using allockey::Fixed;
 
 struct Pair {
     qint64 valueId = 0;
@@ -67,11 +67,8 @@ AllocationService::AllocationService(const Database &db, QString user)
 
 QString AllocationService::keyTitle(const QString &keyKind)
 {
-    if (keyKind == ByRevenue)
-        return QStringLiteral("по приходите за периода");
-    if (keyKind == Direct)
-        return QStringLiteral("по собствените разходи за периода");
-    return QStringLiteral("по зададени тегла");
+    const QString title = allockey::title(keyKind);
+    return title.left(1).toLower() + title.mid(1);
 }
 
 QList<AllocationRule> AllocationService::rules(bool activeOnly) const
@@ -127,7 +124,6 @@ QString AllocationService::targetsText(const AllocationRule &rule) const
 
 OpResult AllocationService::save(const AllocationRule &rule, const QString &targets) const
 {
-    static const QStringList kinds = {Fixed, ByRevenue, Direct};
     return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, rights::NomManage);
         if (!denial.isEmpty())
@@ -142,7 +138,7 @@ OpResult AllocationService::save(const AllocationRule &rule, const QString &targ
         if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM dimensions WHERE id = ?)"), {rule.dimensionId})
                  .toBool())
             return fail(QStringLiteral("Изберете аналитичния признак, по чиито стойности се разпределя."));
-        if (!kinds.contains(rule.keyKind))
+        if (!allockey::all().contains(rule.keyKind))
             return fail(QStringLiteral("Изберете ключ на разпределение."));
         QString bad;
         const QStringList accounts = prefixes(rule.accounts, &bad);

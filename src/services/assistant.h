@@ -140,7 +140,7 @@ private:
 struct Task {
     QString key;
     bool enabled = false;
-    QString every = QStringLiteral("daily");
+    QString every = schedulefreq::Daily; // one of schedulefreq::all()
     int day = 1;
     int hour = 9;
     QDateTime lastRun; // invalid: never ran

@@ -27,22 +27,6 @@ using namespace declarations;
 
 namespace {
 
-struct Kind {
-    const char *key;
-    const char *title;
-};
-
-const Kind reliefTable[] = {
-    {"voluntary", "Лични вноски за доброволно осигуряване (чл. 19)"},
-    {"life", "Доброволно здравно осигуряване и застраховки „Живот“ (чл. 19)"},
-    {"retire", "Вноски за осигурителен стаж при пенсиониране (чл. 20)"},
-    {"donation01", "Дарения в полза на лица с код 01 (чл. 22)"},
-    {"donation02", "Дарения в полза на лица с код 02 (чл. 22)"},
-    {"donation03", "Дарения в полза на лица с код 03 (чл. 22)"},
-    {"children", "За деца (чл. 22в)"},
-    {"children_disabled", "За деца с увреждания (чл. 22г)"},
-};
-
 // A posted payroll that neither reverses nor is reversed, by the month of its date.
 struct PostedPayroll {
     qint64 id = 0;
@@ -119,6 +103,7 @@ QString incomeData(const AnnualTaxRow &r, const QString &eik, const QString &com
         x += amountElement(QStringLiteral("taxbase251"), base) + QStringLiteral("<taxbase49>")
              + amountElement(QStringLiteral("taxbase"), base)
              + optionalAmount(QStringLiteral("taxreductiondisabled"), r.disability_cents);
+        // The report's field of each relief, in the order of taxrelief::all().
         static const char *const tags[] = {"taxreductionins",        "taxreductionhealthins",  "taxreductionretire",
                                            "taxreductiondonation01", "taxreductiondonation02", "taxreductiondonation03",
                                            "taxreductionchildren",   "taxreductionchildrendisab"};
@@ -150,19 +135,12 @@ Money AnnualTaxRow::reliefTotal() const
 
 QStringList DeclarationService::reliefKinds()
 {
-    QStringList keys;
-    for (const Kind &k : reliefTable)
-        keys << QLatin1String(k.key);
-    return keys;
+    return taxrelief::all();
 }
 
 QString DeclarationService::reliefTitle(const QString &kind)
 {
-    for (const Kind &k : reliefTable) {
-        if (kind == QLatin1String(k.key))
-            return QString::fromUtf8(k.title);
-    }
-    return kind;
+    return taxrelief::title(kind);
 }
 
 QList<TaxRelief> DeclarationService::reliefs(int year) const
@@ -270,8 +248,8 @@ QList<AnnualTaxRow> DeclarationService::annualTax(int year) const
             const Money base = r.income_cents - r.insurance_cents;
             r.disability_cents = e.disability ? disability : Money{};
             r.relief_by_kind = declared.value(r.employee_id);
-            capAtTenth(r.relief_by_kind, QStringLiteral("voluntary"), base);
-            capAtTenth(r.relief_by_kind, QStringLiteral("life"), base);
+            capAtTenth(r.relief_by_kind, taxrelief::Voluntary, base);
+            capAtTenth(r.relief_by_kind, taxrelief::Life, base);
             r.tax_base_cents = base - r.reliefTotal();
             if (r.tax_base_cents.cents < 0)
                 r.tax_base_cents = Money{};

@@ -466,7 +466,7 @@ SavedDocument DocumentService::save(const DocumentInput &input, bool post)
     // and what is checked stays true until the document is written.
     const OpResult result = transact(database, [&]() -> OpResult {
         const std::optional<DocType> type = repository.docType(input.typeCode);
-        if (!type || type->numbering == QLatin1String("original"))
+        if (!type || type->numbering == docnumbering::Original)
             return fail(UnknownType);
         QString refusal = savingDenied(*this, *type, post);
         if (refusal.isEmpty())

@@ -38,10 +38,10 @@ Money currencyRemainder(const OpenItem &item)
 }
 
 // The kinds of the rows of receivable_impairments.
-const QString Impairment = QStringLiteral("impairment");
-const QString Reversal = QStringLiteral("reversal");
-const QString WrittenOff = QStringLiteral("writeoff");
-const QString Expensed = QStringLiteral("expense");
+using impairkind::Expensed;
+using impairkind::Impairment;
+using impairkind::Reversal;
+using impairkind::WrittenOff;
 
 // `setOffPayment`: of a reversal a set-off made, the payment whose part it moved onto the item.
 void record(const Database &db, qint64 documentId, const QString &key, const QString &kind, const QString &allowance,

@@ -585,7 +585,7 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
                 return fail(QStringLiteral("%1: %2").arg(label, unplacedKind(t.kind)));
             // The file carries an invoice's journal lines alone: it comes in as a memorial order.
             const bool invoice = row && row->isInvoice();
-            if (invoice || t.numbering != QLatin1String("auto")) {
+            if (invoice || t.numbering != docnumbering::Auto) {
                 input.typeCode = doctype::Memorial;
                 input.basis = QStringLiteral("%1 %2: %3").arg(type, number, basis).simplified();
             } else {

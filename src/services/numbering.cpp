@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/textbound.h"
 #include "support.h"
@@ -39,7 +40,7 @@ OpResult NumberingService::addRange(const QString &typeCode, const QString &name
         const QString type = typeCode.trimmed();
         QSqlQuery q = db_.exec(
             QStringLiteral("SELECT numbering, pad_width, COALESCE(series, '') FROM doc_types WHERE code = ?"), {type});
-        if (!q.next() || q.value(0).toString() != QLatin1String("auto") || !q.value(2).toString().isEmpty())
+        if (!q.next() || q.value(0).toString() != docnumbering::Auto || !q.value(2).toString().isEmpty())
             return fail(QStringLiteral("Допълнителна серия се задава за вид документ със собствена автоматична "
                                        "номерация."));
         const int padWidth = q.value(1).toInt();

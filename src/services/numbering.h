@@ -39,7 +39,7 @@ public:
     struct TypeNumbering {
         QString code;
         QString name;
-        QString numbering; // "auto", "external" or "original"
+        QString numbering; // one of the docnumbering:: codes
         QString journal;
         int padWidth = 0;
         QString series;    // the type whose series it shares; empty: its own

@@ -21,25 +21,9 @@ ObjectService::ObjectService(const Database &db, QString user)
 {
 }
 
-QList<QPair<QString, QString>> ObjectService::kinds()
-{
-    static const QList<QPair<QString, QString>> list = {
-        {QStringLiteral("office"), QStringLiteral("Офис")},
-        {QStringLiteral("store"), QStringLiteral("Търговски обект")},
-        {QStringLiteral("warehouse"), QStringLiteral("Склад")},
-        {QStringLiteral("site"), QStringLiteral("Обект на изпълнение")},
-        {QStringLiteral("other"), QStringLiteral("Друг")},
-    };
-    return list;
-}
-
 QString ObjectService::kindTitle(const QString &kind)
 {
-    for (const auto &k : kinds()) {
-        if (k.first == kind)
-            return k.second;
-    }
-    return kind;
+    return objectkind::title(kind);
 }
 
 OpResult ObjectService::save(const CompanyObject &object) const
@@ -59,7 +43,7 @@ OpResult ObjectService::save(const CompanyObject &object) const
             return fail(tooLong);
         if (code.isEmpty() || name.isEmpty())
             return fail(QStringLiteral("Въведете код и наименование на обекта."));
-        if (kindTitle(object.kind) == object.kind)
+        if (!objectkind::all().contains(object.kind))
             return fail(QStringLiteral("Изберете вид на обекта."));
         const bool isNew = object.id < 1;
         if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM objects WHERE code = ? AND id <> ?)"),

@@ -3,6 +3,7 @@
 // Two small nomenclatures of a company: its objects (offices, shops, warehouses, sites) and units of measure.
 
 #include "core/database.h"
+#include "core/doctypes.h"
 
 #include <QList>
 #include <QPair>
@@ -16,7 +17,7 @@ struct CompanyObject {
     qint64 id = 0;
     QString code;
     QString name;
-    QString kind = QStringLiteral("office");
+    QString kind = objectkind::Office; // one of objectkind::all()
     QString address;
     bool active = true;
 };
@@ -25,9 +26,7 @@ class ObjectService {
 public:
     ObjectService(const Database &db, QString user);
 
-    // The object kinds as (key, title), in display order.
-    static QList<QPair<QString, QString>> kinds();
-    // The title of a kind key; any other text unchanged.
+    // The title of a kind key (objectkind::title); any other text unchanged.
     static QString kindTitle(const QString &kind);
 
     // Adds (id less than 1) or changes an object; result id the object's id.

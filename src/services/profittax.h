@@ -71,7 +71,7 @@ struct AdvancePlan {
 
 // One kind's tax on expenses for a year.
 struct ExpenseTaxLine {
-    QString kind; // "representative", "social" or "personal_use"
+    QString kind; // one of taxexpense::all()
     Money expenses;
     Decimal rate;
     Money tax;

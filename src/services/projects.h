@@ -95,7 +95,7 @@ struct AllocationRule {
     qint64 sourceValueId = 0; // 0: the costs that carry no value of the dimension
     QString sourceName;
     QString accounts = QStringLiteral("6");
-    QString keyKind = QStringLiteral("fixed");
+    QString keyKind = allockey::Fixed; // one of allockey::all()
     QString keyLabel;
     bool active = true;
     QList<AllocationTarget> targets; // by value code
@@ -105,6 +105,7 @@ class AllocationService {
 public:
     AllocationService(const Database &db, QString user);
 
+    // The key's title as a rule's line reads it: "по зададени тегла", …
     static QString keyTitle(const QString &keyKind);
     QList<AllocationRule> rules(bool activeOnly) const;
     std::optional<AllocationRule> load(qint64 id) const;

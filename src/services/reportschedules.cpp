@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/textbound.h"
+#include "core/doctypes.h"
 #include "mail.h"
 #include "support.h"
 
@@ -30,11 +31,6 @@ ReportSchedule scheduleFrom(const QSqlQuery &q)
     s.lastResult = q.value(10).toString();
     s.scheduledBy = q.value(11).toString();
     return s;
-}
-
-bool oneOf(const QString &value, std::initializer_list<const char *> words)
-{
-    return std::any_of(words.begin(), words.end(), [&](const char *w) { return value == QLatin1String(w); });
 }
 
 } // namespace
@@ -67,12 +63,12 @@ OpResult ScheduleService::save(const ReportSchedule &schedule, const QString &re
             return fail(QStringLiteral("„%1“ не е адрес на електронна поща.").arg(bad));
         if (addresses.isEmpty())
             return fail(QStringLiteral("Въведете поне един получател."));
-        if (!oneOf(schedule.frequency, {"daily", "weekly", "monthly"}) ||
-            !oneOf(schedule.period, {"prev_month", "month", "ytd"}) || !oneOf(schedule.format, {"xlsx", "pdf", "csv"}))
+        if (!schedulefreq::all().contains(schedule.frequency) ||
+            !reportperiod::all().contains(schedule.period) || !reportformat::all().contains(schedule.format))
             return fail(QStringLiteral("Изберете колко често, за кой период и в какъв формат."));
-        if (schedule.frequency == QLatin1String("weekly") && (schedule.day < 1 || schedule.day > 7))
+        if (schedule.frequency == schedulefreq::Weekly && (schedule.day < 1 || schedule.day > 7))
             return fail(QStringLiteral("Денят от седмицата е от 1 (понеделник) до 7 (неделя)."));
-        if (schedule.frequency == QLatin1String("monthly") && (schedule.day < 1 || schedule.day > 28))
+        if (schedule.frequency == schedulefreq::Monthly && (schedule.day < 1 || schedule.day > 28))
             return fail(QStringLiteral("Денят от месеца е от 1 до 28."));
 
         const QVariantList values{viewKey,          title,           addresses.join(QStringLiteral("; ")),
@@ -158,9 +154,9 @@ bool ScheduleService::isDue(const ReportSchedule &schedule, const QDateTime &now
     const QDate today = now.date();
     const QDate last = schedule.lastRun.isValid() ? schedule.lastRun.date() : QDate();
     QDate target = today;
-    if (schedule.frequency == QLatin1String("weekly"))
+    if (schedule.frequency == schedulefreq::Weekly)
         target = today.addDays(schedule.day - today.dayOfWeek());
-    else if (schedule.frequency != QLatin1String("daily"))
+    else if (schedule.frequency != schedulefreq::Daily)
         target = QDate(today.year(), today.month(), schedule.day);
     if (!target.isValid() || target > today)
         return false;
@@ -170,18 +166,18 @@ bool ScheduleService::isDue(const ReportSchedule &schedule, const QDateTime &now
 ReportRange ScheduleService::rangeFor(const ReportSchedule &schedule, const QDate &date)
 {
     const QDate first(date.year(), date.month(), 1);
-    if (schedule.period == QLatin1String("month"))
+    if (schedule.period == reportperiod::Month)
         return ReportRange{first, date};
-    if (schedule.period == QLatin1String("ytd"))
+    if (schedule.period == reportperiod::YearToDate)
         return ReportRange{QDate(date.year(), 1, 1), date};
     return ReportRange{first.addMonths(-1), first.addDays(-1)};
 }
 
 QString ScheduleService::frequencyTitle(const ReportSchedule &schedule)
 {
-    if (schedule.frequency == QLatin1String("daily"))
+    if (schedule.frequency == schedulefreq::Daily)
         return QStringLiteral("всеки ден");
-    if (schedule.frequency == QLatin1String("weekly")) {
+    if (schedule.frequency == schedulefreq::Weekly) {
         static const QStringList days{QStringLiteral("понеделник"), QStringLiteral("вторник"), QStringLiteral("сряда"),
                                       QStringLiteral("четвъртък"),  QStringLiteral("петък"),   QStringLiteral("събота"),
                                       QStringLiteral("неделя")};

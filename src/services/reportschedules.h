@@ -4,6 +4,7 @@
 // them are due at a moment, and the outcome of each run.
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "services/reportrange.h"
 
 #include <QDateTime>
@@ -19,10 +20,10 @@ struct ReportSchedule {
     QString viewKey;
     QString title;
     QString recipients; // "; " between the addresses
-    QString frequency = QStringLiteral("monthly"); // "daily", "weekly" or "monthly"
-    int day = 1;                                   // weekly: 1 (Monday) to 7; monthly: 1 to 28
-    QString period = QStringLiteral("prev_month"); // "prev_month", "month" or "ytd"
-    QString format = QStringLiteral("xlsx");       // "xlsx", "pdf" or "csv"
+    QString frequency = schedulefreq::Monthly;    // one of schedulefreq::all()
+    int day = 1;                                  // weekly: 1 (Monday) to 7; monthly: 1 to 28
+    QString period = reportperiod::PreviousMonth; // one of reportperiod::all()
+    QString format = reportformat::Xlsx;          // one of reportformat::all(), the file's suffix
     bool active = true;
     QDateTime lastRun; // invalid: never ran
     QString lastResult;

@@ -117,7 +117,7 @@ QHash<QString, Money> assetWeights(const Database &db, const QList<MapRow> &rows
 QString balanceLine(const QList<MapRow> &rows, const QString &account)
 {
     const QList<MapRow> found =
-        rowsFor(rows, account, [](const MapRow &r) { return r.measure == QLatin1String("balance"); });
+        rowsFor(rows, account, [](const MapRow &r) { return r.measure == stmtmeasure::Balance; });
     return found.isEmpty() ? QString() : found.first().lineCode;
 }
 

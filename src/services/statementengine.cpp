@@ -92,7 +92,7 @@ QList<MapRow> rowsFor(const QList<MapRow> &rows, const QString &account, const R
 
 bool balanceRow(const MapRow &row)
 {
-    return row.measure != QLatin1String("cash") && row.measure != QLatin1String("flow");
+    return row.measure != stmtmeasure::Cash && row.measure != stmtmeasure::Flow;
 }
 
 QSet<QString> ignoredAccounts(const Database &db)
@@ -203,49 +203,49 @@ QHash<QString, Money> finish(const Def &def, QHash<QString, Money> amounts)
 
 Money measured(const QString &measure, Money balance, const AccountTurnover &amounts)
 {
-    if (measure == QLatin1String("balance"))
+    if (measure == stmtmeasure::Balance)
         return balance;
-    if (measure == QLatin1String("credit_minus") || measure == QLatin1String("result"))
+    if (measure == stmtmeasure::CreditMinus || measure == stmtmeasure::Result)
         return -balance;
-    if (measure == QLatin1String("debit_balance"))
+    if (measure == stmtmeasure::DebitBalance)
         return balance.cents > 0 ? balance : Money{};
-    if (measure == QLatin1String("credit_balance"))
+    if (measure == stmtmeasure::CreditBalance)
         return balance.cents < 0 ? -balance : Money{};
-    if (measure == QLatin1String("debit_turnover"))
+    if (measure == stmtmeasure::DebitTurnover)
         return amounts.debit;
-    if (measure == QLatin1String("credit_turnover"))
+    if (measure == stmtmeasure::CreditTurnover)
         return amounts.credit;
-    if (measure == QLatin1String("net_debit"))
+    if (measure == stmtmeasure::NetDebit)
         return amounts.debit - amounts.credit;
-    if (measure == QLatin1String("net_credit"))
+    if (measure == stmtmeasure::NetCredit)
         return amounts.credit - amounts.debit;
     return {};
 }
 
 bool resultMeasure(const QString &measure)
 {
-    return measure == QLatin1String("year_result") || measure == QLatin1String("earlier_profit")
-           || measure == QLatin1String("earlier_loss");
+    return measure == stmtmeasure::YearResult || measure == stmtmeasure::EarlierProfit
+           || measure == stmtmeasure::EarlierLoss;
 }
 
 bool termMeasure(const QString &measure)
 {
-    return measure == QLatin1String("due_after_year") || measure == QLatin1String("due_within_year");
+    return measure == stmtmeasure::DueAfterYear || measure == stmtmeasure::DueWithinYear;
 }
 
 bool claimMeasure(const QString &measure)
 {
-    return measure == QLatin1String("claim_after_year") || measure == QLatin1String("claim_within_year");
+    return measure == stmtmeasure::ClaimAfterYear || measure == stmtmeasure::ClaimWithinYear;
 }
 
 std::optional<Money> resultPart(const QString &measure, Money balance, Money closed)
 {
-    if (measure == QLatin1String("year_result"))
+    if (measure == stmtmeasure::YearResult)
         return -closed;
     const Money earlier = closed - balance;
-    if (measure == QLatin1String("earlier_profit"))
+    if (measure == stmtmeasure::EarlierProfit)
         return earlier.cents > 0 ? earlier : Money{};
-    if (measure == QLatin1String("earlier_loss"))
+    if (measure == stmtmeasure::EarlierLoss)
         return earlier.cents < 0 ? earlier : Money{};
     return std::nullopt;
 }
@@ -258,7 +258,7 @@ std::optional<Money> termPart(const QString &measure, Money balance, const std::
     Money after = owed;
     if (later)
         after = owed.cents <= 0 ? Money{} : Money{std::min(owed.cents, std::max(later->cents, qint64(0)))};
-    return measure == QLatin1String("due_after_year") ? after : owed - after;
+    return measure == stmtmeasure::DueAfterYear ? after : owed - after;
 }
 
 std::optional<Money> claimPart(const QString &measure, Money balance, const std::optional<Money> &later)
@@ -268,7 +268,7 @@ std::optional<Money> claimPart(const QString &measure, Money balance, const std:
     if (!later)
         return Money{};
     const Money after{std::clamp(later->cents, qint64(0), std::max(balance.cents, qint64(0)))};
-    return measure == QLatin1String("claim_after_year") ? after : balance - after;
+    return measure == stmtmeasure::ClaimAfterYear ? after : balance - after;
 }
 
 QHash<QString, Money> closedAmounts(const Database &db, const ReportRange &range, bool secondBook)
@@ -356,45 +356,20 @@ QString StatementForms::formName(const QString &form)
 
 QString StatementForms::measureName(const QString &measure)
 {
-    static const QHash<QString, QString> names = {
-        {QStringLiteral("balance"), QStringLiteral("салдо (дебитно с плюс)")},
-        {QStringLiteral("credit_minus"), QStringLiteral("салдо (кредитно с плюс)")},
-        {QStringLiteral("debit_balance"), QStringLiteral("само дебитни салда")},
-        {QStringLiteral("credit_balance"), QStringLiteral("само кредитни салда")},
-        {QStringLiteral("depreciation"), QStringLiteral("амортизация: намалява редовете на активите")},
-        {QStringLiteral("result"), QStringLiteral("неприключен резултат")},
-        {QStringLiteral("year_result"), QStringLiteral("резултат на текущата година")},
-        {QStringLiteral("earlier_profit"), QStringLiteral("печалба от минали години")},
-        {QStringLiteral("earlier_loss"), QStringLiteral("загуба от минали години")},
-        {QStringLiteral("due_after_year"), QStringLiteral("с падеж над 1 година (по плана)")},
-        {QStringLiteral("due_within_year"), QStringLiteral("с падеж до 1 година (по плана)")},
-        {QStringLiteral("claim_after_year"), QStringLiteral("предоставен заем с падеж над 1 година (по плана)")},
-        {QStringLiteral("claim_within_year"), QStringLiteral("предоставен заем с падеж до 1 година (по плана)")},
-        {QStringLiteral("net_debit"), QStringLiteral("дебитен оборот минус кредитен")},
-        {QStringLiteral("net_credit"), QStringLiteral("кредитен оборот минус дебитен")},
-        {QStringLiteral("debit_turnover"), QStringLiteral("дебитен оборот")},
-        {QStringLiteral("credit_turnover"), QStringLiteral("кредитен оборот")},
-        {QStringLiteral("flow"), QStringLiteral("насрещна сметка на паричното движение")},
-        {QStringLiteral("cash"), QStringLiteral("парична сметка")},
-    };
-    return names.value(measure, measure);
+    return stmtmeasure::title(measure);
 }
 
 QStringList StatementForms::measures(const QString &form)
 {
+    using namespace stmtmeasure;
     if (form == QLatin1String("BS"))
-        return {QStringLiteral("balance"),        QStringLiteral("credit_minus"),   QStringLiteral("debit_balance"),
-                QStringLiteral("credit_balance"), QStringLiteral("depreciation"),   QStringLiteral("result"),
-                QStringLiteral("year_result"),    QStringLiteral("earlier_profit"), QStringLiteral("earlier_loss"),
-                QStringLiteral("due_after_year"), QStringLiteral("due_within_year"),
-                QStringLiteral("claim_after_year"), QStringLiteral("claim_within_year")};
+        return {Balance,      CreditMinus,  DebitBalance,  CreditBalance,  Depreciation,   Result,         YearResult,
+                EarlierProfit, EarlierLoss, DueAfterYear,  DueWithinYear, ClaimAfterYear, ClaimWithinYear};
     if (form == QLatin1String("PL"))
-        return {QStringLiteral("net_debit"), QStringLiteral("net_credit"), QStringLiteral("debit_turnover"),
-                QStringLiteral("credit_turnover")};
+        return {NetDebit, NetCredit, DebitTurnover, CreditTurnover};
     if (form == QLatin1String("CF"))
-        return {QStringLiteral("flow"), QStringLiteral("cash")};
-    return {QStringLiteral("credit_minus"), QStringLiteral("result"), QStringLiteral("year_result"),
-            QStringLiteral("earlier_profit"), QStringLiteral("earlier_loss")};
+        return {Flow, Cash};
+    return {CreditMinus, Result, YearResult, EarlierProfit, EarlierLoss};
 }
 
 QList<QString> StatementForms::assetScheduleColumns()

@@ -125,10 +125,10 @@ unsigned movedColumns(const QList<MapRow> &rows, const QString &account, Money e
     unsigned columns = 0;
     for (const MapRow &row : rowsFor(rows, account)) {
         const int n = equityColumn(row.lineCode);
-        if (n == 0 || row.measure == QLatin1String("result") || row.measure == QLatin1String("year_result"))
+        if (n == 0 || row.measure == stmtmeasure::Result || row.measure == stmtmeasure::YearResult)
             continue;
-        if ((row.measure == QLatin1String("earlier_profit") && earlierAtStart.cents < 0)
-            || (row.measure == QLatin1String("earlier_loss") && earlierAtStart.cents >= 0))
+        if ((row.measure == stmtmeasure::EarlierProfit && earlierAtStart.cents < 0)
+            || (row.measure == stmtmeasure::EarlierLoss && earlierAtStart.cents >= 0))
             continue;
         columns |= columnBit(n);
     }
@@ -411,13 +411,13 @@ QList<AssetScheduleRow> StatementForms::nonCurrentAssets(const ReportRange &rang
         }
         const auto [up, down] = held.revalued.value(account);
         for (const MapRow &row : found) {
-            if (row.measure == QLatin1String("balance")) {
+            if (row.measure == stmtmeasure::Balance) {
                 addGross(sums[row.lineCode], claimedBefore ? Money{} : a.opening,
                          claimedAfter ? Money{} : a.debit - up, up, down, claimedAfter ? Money{} : a.closing());
-            } else if (row.measure == QLatin1String("claim_after_year")) {
+            } else if (row.measure == stmtmeasure::ClaimAfterYear) {
                 addGross(sums[row.lineCode], *claimPart(row.measure, a.opening, claimedBefore),
                          claimedAfter ? a.debit : Money{}, {}, {}, *claimPart(row.measure, a.closing(), claimedAfter));
-            } else if (row.measure == QLatin1String("depreciation")) {
+            } else if (row.measure == stmtmeasure::Depreciation) {
                 // Each asset of the register on its own line; what the register does not explain is spread.
                 Sums registered{};
                 for (const AssetDepreciation &asset : held.assets) {

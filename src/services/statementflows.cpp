@@ -3,6 +3,7 @@
 
 #include "statementparts.h"
 
+#include "core/doctypes.h"
 #include "loans.h"
 #include "reports.h"
 
@@ -39,7 +40,7 @@ Flows flows(const Database &db, const QList<MapRow> &rows, const ReportRange &ra
     QStringList cashPrefixes;
     QList<MapRow> flowRows;
     for (const MapRow &r : rows) {
-        if (r.measure == QLatin1String("cash"))
+        if (r.measure == stmtmeasure::Cash)
             cashPrefixes.append(r.prefix);
         else
             flowRows.append(r);

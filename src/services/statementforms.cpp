@@ -69,9 +69,9 @@ void addBalanceRows(Values &values, const QList<MapRow> &rows, const QList<MapRo
 {
     for (const MapRow &row : found) {
         // An account of loans given stands by their term on its claim rows, on none of its balance rows.
-        if (parts.claimed && row.measure == QLatin1String("balance"))
+        if (parts.claimed && row.measure == stmtmeasure::Balance)
             continue;
-        if (row.measure == QLatin1String("depreciation")) {
+        if (row.measure == stmtmeasure::Depreciation) {
             const QHash<QString, Money> spreadParts = spread(balance, parts.weights, rows, row.lineCode);
             for (auto it = spreadParts.cbegin(); it != spreadParts.cend(); ++it)
                 values.add(it.key(), it.value(), account);
@@ -81,9 +81,9 @@ void addBalanceRows(Values &values, const QList<MapRow> &rows, const QList<MapRo
             values.add(row.lineCode, *term, account);
         } else if (const std::optional<Money> claim = claimPart(row.measure, balance, parts.claimed)) {
             values.add(row.lineCode, *claim, account);
-        } else if (partner && row.measure == QLatin1String("debit_balance")) {
+        } else if (partner && row.measure == stmtmeasure::DebitBalance) {
             values.add(row.lineCode, partner->debit, account);
-        } else if (partner && row.measure == QLatin1String("credit_balance")) {
+        } else if (partner && row.measure == stmtmeasure::CreditBalance) {
             values.add(row.lineCode, partner->credit, account);
         } else {
             values.add(row.lineCode, measured(row.measure, balance, amounts), account);
@@ -96,7 +96,7 @@ void noteEarlierResult(Values &values, const QList<MapRow> &found, const QString
                        Money closed)
 {
     const bool shown = std::any_of(found.cbegin(), found.cend(), [](const MapRow &r) {
-        return r.measure == QLatin1String("earlier_profit") || r.measure == QLatin1String("earlier_loss");
+        return r.measure == stmtmeasure::EarlierProfit || r.measure == stmtmeasure::EarlierLoss;
     });
     const Money earlier = closed - balance;
     if (!shown || earlier.cents == 0)
@@ -257,7 +257,7 @@ Values statements::balanceValues(const Database &db, const QList<MapRow> &rows, 
         if (std::any_of(found.cbegin(), found.cend(), [](const MapRow &r) { return claimMeasure(r.measure); }))
             parts.claimed = loans.principalDueAfter(code, date, date.addYears(1), LoanSide::Claims);
         for (const MapRow &row : found) {
-            if (row.measure == QLatin1String("depreciation") && parts.weights.isEmpty())
+            if (row.measure == stmtmeasure::Depreciation && parts.weights.isEmpty())
                 parts.weights = assetWeights(db, rows, code, row.lineCode, date, balances);
         }
         addBalanceRows(values, rows, found, code, a, balance, partner ? &side : nullptr, parts);

@@ -4,6 +4,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "support.h"
 
 #include <QHash>
@@ -86,10 +87,10 @@ OpResult StatementForms::addMap(const QString &form, const QString &prefix, cons
         const QString start = prefix.simplified();
         if (!forms().contains(form) || !measures(form).contains(measure))
             return fail(QStringLiteral("Изберете отчета и как сметката участва в реда."));
-        if (!allDigits(start) || (start.isEmpty() && measure != QLatin1String("flow")))
+        if (!allDigits(start) || (start.isEmpty() && measure != stmtmeasure::Flow))
             return fail(QStringLiteral("Въведете сметка или начало на номер на сметки, само с цифри."));
         QString target = line;
-        if (measure == QLatin1String("cash")) {
+        if (measure == stmtmeasure::Cash) {
             target = QStringLiteral("61580");
         } else {
             bool known = false;

@@ -68,9 +68,9 @@ QString Task::when() const
     static const QStringList days{QStringLiteral("понеделник"), QStringLiteral("вторник"),  QStringLiteral("сряда"),
                                   QStringLiteral("четвъртък"),  QStringLiteral("петък"),    QStringLiteral("събота"),
                                   QStringLiteral("неделя")};
-    if (every == QLatin1String("weekly"))
+    if (every == schedulefreq::Weekly)
         return QStringLiteral("всеки %1 в %2 ч.").arg(days.at(weekDay(day) - 1)).arg(hour);
-    if (every == QLatin1String("monthly"))
+    if (every == schedulefreq::Monthly)
         return QStringLiteral("на %1-о число в %2 ч.").arg(monthDay(day)).arg(hour);
     return QStringLiteral("всеки ден в %1 ч.").arg(hour);
 }
@@ -80,11 +80,11 @@ QDateTime Task::slot(const QDateTime &now) const
     const QTime at(std::clamp(hour, 0, 23), 0, 0);
     const QDate d = now.date();
     QDate day;
-    if (every == QLatin1String("weekly")) {
+    if (every == schedulefreq::Weekly) {
         day = d.addDays(-((d.dayOfWeek() - weekDay(this->day) + 7) % 7));
         if (QDateTime(day, at) > now)
             day = day.addDays(-7);
-    } else if (every == QLatin1String("monthly")) {
+    } else if (every == schedulefreq::Monthly) {
         day = QDate(d.year(), d.month(), monthDay(this->day));
         if (QDateTime(day, at) > now) {
             const QDate before = d.addMonths(-1);
@@ -135,12 +135,12 @@ OpResult TaskService::save(const Task &t) const
             return fail(denial);
         if (!task(t.key))
             return fail(QStringLiteral("Няма такава задача."));
-        if (t.every != QLatin1String("daily") && t.every != QLatin1String("weekly") && t.every != QLatin1String("monthly"))
+        if (!schedulefreq::all().contains(t.every))
             return fail(QStringLiteral("Изберете колко често се изпълнява задачата."));
         if (t.hour < 0 || t.hour > 23)
             return fail(QStringLiteral("Часът е от 0 до 23."));
-        if ((t.every == QLatin1String("weekly") && (t.day < 1 || t.day > 7))
-            || (t.every == QLatin1String("monthly") && (t.day < 1 || t.day > 28)))
+        if ((t.every == schedulefreq::Weekly && (t.day < 1 || t.day > 7))
+            || (t.every == schedulefreq::Monthly && (t.day < 1 || t.day > 28)))
             return fail(QStringLiteral("Денят е от 1 до 7 за седмицата (понеделник е 1) и от 1 до 28 за месеца."));
         if (t.enabled && t.key == QLatin1String("statements") && statementFolder().trimmed().isEmpty())
             return fail(QStringLiteral("Първо изберете папката за банковите извлечения."));

@@ -139,13 +139,11 @@ QList<QPair<QString, QString>> ProfitTaxService::expenseAccounts() const
 
 OpResult ProfitTaxService::setExpenseAccount(const QString &code, const QString &kind) const
 {
-    static const QStringList kinds = {QStringLiteral("representative"), QStringLiteral("social"),
-                                      QStringLiteral("personal_use")};
     return transact(db_, [&]() -> OpResult {
         const QString refusal = access::denied(db_, user_, CloseRight);
         if (!refusal.isEmpty())
             return fail(refusal);
-        if (!kind.isEmpty() && (!kinds.contains(kind) || !postable(db_, code)))
+        if (!kind.isEmpty() && (!taxexpense::all().contains(kind) || !postable(db_, code)))
             return fail(QStringLiteral("Изберете сметка, по която се осчетоводява, и вида на разходите по нея."));
         db_.exec(QStringLiteral("DELETE FROM tax_expense_accounts WHERE account_code = ?"), {code});
         if (!kind.isEmpty())
@@ -162,7 +160,7 @@ OpResult ProfitTaxService::setExpenseAccount(const QString &code, const QString 
 QList<ExpenseTaxLine> ProfitTaxService::expenseTax(int year) const
 {
     QList<ExpenseTaxLine> lines;
-    for (const QString &kind : {QStringLiteral("representative"), QStringLiteral("social"), QStringLiteral("personal_use")}) {
+    for (const QString &kind : taxexpense::all()) {
         Money expenses;
         for (const auto &[code, marked] : expenseAccounts()) {
             if (marked == kind)
@@ -170,8 +168,8 @@ QList<ExpenseTaxLine> ProfitTaxService::expenseTax(int year) const
         }
         if (expenses.cents == 0)
             continue;
-        const QString key = kind == QLatin1String("personal_use") ? QStringLiteral("corp.expense_tax_personal")
-                                                                   : QStringLiteral("corp.expense_tax");
+        const QString key = kind == taxexpense::PersonalUse ? QStringLiteral("corp.expense_tax_personal")
+                                                             : QStringLiteral("corp.expense_tax");
         const Decimal rate = legal::decimal(db_, key, QDate(year, 12, 31));
         lines << ExpenseTaxLine{kind, expenses, rate, expenses.cents > 0 ? expenses.percent(rate) : Money{}};
     }

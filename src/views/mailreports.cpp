@@ -86,7 +86,7 @@ std::optional<Built> build(const Database &db, const QString &user, const Report
     const QString company = CompanyService(db).info().name;
 
     Built built;
-    if (schedule.format == QLatin1String("pdf")) {
+    if (schedule.format == reportformat::Pdf) {
         const QString refusal = QStringLiteral("Справката не може да бъде записана като PDF.");
         QTemporaryDir dir;
         if (!dir.isValid())
@@ -97,7 +97,7 @@ std::optional<Built> build(const Database &db, const QString &user, const Report
             return failed(refusal);
         built.data = file.readAll();
         built.mimeType = QStringLiteral("application/pdf");
-    } else if (schedule.format == QLatin1String("csv")) {
+    } else if (schedule.format == reportformat::Csv) {
         built.data = views::toCsv(table, company);
         built.mimeType = QStringLiteral("text/csv");
     } else {

@@ -10,13 +10,11 @@ namespace tuvel::views {
 
 namespace {
 
+// The period's title as it reads after "за": "предходния месец", "текущия месец до деня", ….
 QString periodPhrase(const QString &period)
 {
-    if (period == QLatin1String("month"))
-        return QStringLiteral("текущия месец");
-    if (period == QLatin1String("ytd"))
-        return QStringLiteral("от началото на годината");
-    return QStringLiteral("предходния месец");
+    const QString title = reportperiod::title(period);
+    return title.left(1).toLower() + title.mid(1);
 }
 
 QString lastText(const ReportSchedule &s)

@@ -277,15 +277,13 @@ Table docTypes(const Context &ctx)
         const QString &code = type.code;
         const QString &shared = type.series;
         QString next;
-        if (type.numbering == QLatin1String("external"))
-            next = QStringLiteral("по документа");
-        else if (type.numbering == QLatin1String("original"))
-            next = QStringLiteral("по оригинала");
+        if (type.numbering == docnumbering::External || type.numbering == docnumbering::Original)
+            next = docnumbering::title(type.numbering).toLower();
         else if (!shared.isEmpty())
             next = QStringLiteral("поредицата на ") + shared;
         else
             next = QString::number(type.nextNo).rightJustified(type.padWidth, QLatin1Char('0'));
-        const bool ownSeries = type.numbering == QLatin1String("auto") && shared.isEmpty();
+        const bool ownSeries = type.numbering == docnumbering::Auto && shared.isEmpty();
         t.rows.append(row({cell(code, QStringLiteral("mono green")), cell(type.name, QStringLiteral("bold")),
                            cell(next, QStringLiteral("mono")), cell(type.journal, QStringLiteral("muted")),
                            cell(postingText(code), QStringLiteral("muted")), cell({})},

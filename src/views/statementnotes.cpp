@@ -3,6 +3,7 @@
 #include "views/statementviews.h"
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/plural.h"
 #include "core/referencerepository.h"
 #include "services/company.h"
@@ -169,7 +170,7 @@ Table formMapView(const Context &ctx)
                  column(QString(), 90)};
     const QHash<QString, QString> names = ReferenceRepository(ctx.db).accountNames();
     for (const FormMapRow &m : service.map(form)) {
-        const bool cash = m.measure == QLatin1String("cash");
+        const bool cash = m.measure == stmtmeasure::Cash;
         Cell accounts = m.prefix.isEmpty() ? cell(QStringLiteral("всички останали сметки"), QStringLiteral("muted"))
                         : names.contains(m.prefix)
                             ? cell(names.value(m.prefix))

@@ -185,19 +185,6 @@ Table taxAdvancesView(const Context &ctx)
     return t;
 }
 
-namespace {
-
-QString expenseKind(const QString &kind)
-{
-    if (kind == QLatin1String("representative"))
-        return QStringLiteral("Представителни разходи");
-    if (kind == QLatin1String("social"))
-        return QStringLiteral("Социални разходи в натура");
-    return QStringLiteral("Разходи в натура за лично ползване");
-}
-
-} // namespace
-
 Table expenseTaxView(const Context &ctx)
 {
     const int year = ctx.period.year();
@@ -219,7 +206,7 @@ Table expenseTaxView(const Context &ctx)
         return t;
     Money sum;
     for (const ExpenseTaxLine &line : service.expenseTax(year)) {
-        t.rows << row({cell(expenseKind(line.kind), Bold), cell({}), cell(line.expenses.toString(), Right),
+        t.rows << row({cell(taxexpense::title(line.kind), Bold), cell({}), cell(line.expenses.toString(), Right),
                        cell(line.rate.toString(), QStringLiteral("right mono")),
                        cell(line.tax.toString(), QStringLiteral("right bold"))});
         sum += line.tax;
@@ -227,7 +214,7 @@ Table expenseTaxView(const Context &ctx)
     t.rows << totalRow({cell(QStringLiteral("Данък върху разходите")), cell({}), cell({}), cell({}), cell(sum.toString(), Right)});
     t.rows << section(QStringLiteral("Сметки, отбелязани за облагане"));
     for (const auto &[code, kind] : accounts) {
-        Row r = row({cell(expenseKind(kind)), cell(code, QStringLiteral("mono bold")), cell({}), cell({}), cell({})});
+        Row r = row({cell(taxexpense::title(kind)), cell(code, QStringLiteral("mono bold")), cell({}), cell({}), cell({})});
         setButton(r, QStringLiteral("Махни"), QStringLiteral("taxexp:remove:%1").arg(code));
         t.rows << r;
     }

@@ -173,11 +173,19 @@ Item {
             const post = buttons()[3]
             compare(post.disabled, true)
             compare(post.offReason, why)
+            // The tip is the ribbon's one, made at the first hover and shown beside the button hovered.
             mouseMove(post, post.width / 2, post.height / 2)
-            tryVerify(() => post.ToolTip.visible)
-            compare(post.ToolTip.text, why)
+            tryVerify(() => findChild(ribbon, "offTip") !== null && findChild(ribbon, "offTip").visible)
+            const tip = findChild(ribbon, "offTip")
+            compare(tip.text, why)
+            compare(tip.parent, post)
             mouseMove(ribbon, 1, ribbon.height - 1)
-            tryVerify(() => !post.ToolTip.visible)
+            tryVerify(() => !tip.visible)
+            // A button that is on shows none.
+            mouseMove(buttons()[4], 5, 5)
+            wait(0)
+            compare(ribbon.tipTarget, null)
+            compare(tip.visible, false)
             compare(buttons()[4].offReason, "")
             ribbon.reasons = ({})
             compare(post.offReason, "")

@@ -43,8 +43,8 @@ class TestObjectsUnits : public QObject {
 private slots:
     void kinds()
     {
-        QCOMPARE(ObjectService::kinds().size(), 5);
-        QCOMPARE(ObjectService::kinds().first().first, QStringLiteral("office"));
+        QCOMPARE(objectkind::all().size(), 5);
+        QCOMPARE(objectkind::all().first(), QStringLiteral("office"));
         QCOMPARE(ObjectService::kindTitle(QStringLiteral("store")), QStringLiteral("Търговски обект"));
         QCOMPARE(ObjectService::kindTitle(QStringLiteral("Store")), QStringLiteral("Store"));
     }

@@ -3,6 +3,7 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
+#include "core/doctypes.h"
 #include "services/declarations.h"
 
 #include <QVariant>
@@ -29,9 +30,6 @@ QVariantMap reliefForm(const Env &env, const QString &arg)
     if (employees.isEmpty())
         return closeOnly(title, QStringLiteral("няма лица, чието основно трудово правоотношение е във фирмата към 31 "
                                                "декември"));
-    QVariantList kinds;
-    for (const QString &kind : DeclarationService::reliefKinds())
-        kinds << option(kind, DeclarationService::reliefTitle(kind));
     return describe(title,
                     QStringLiteral("по документите, които лицето е дало от 30 ноември до 31 декември (ЗДДФЛ, чл. 49, "
                                    "ал. 4). Облекчението за намалена работоспособност идва от досието и не се въвежда "
@@ -39,8 +37,8 @@ QVariantMap reliefForm(const Env &env, const QString &arg)
                     QStringLiteral("Добави"),
                     {field(QStringLiteral("employee"), QStringLiteral("Служител"),
                            employees.first().toMap().value(QStringLiteral("value")), FieldType::Combo, employees),
-                     field(QStringLiteral("kind"), QStringLiteral("Облекчение"), QStringLiteral("children"),
-                           FieldType::Combo, kinds),
+                     field(QStringLiteral("kind"), QStringLiteral("Облекчение"), taxrelief::Children, FieldType::Combo,
+                           titledOptions(taxrelief::all(), taxrelief::title)),
                      field(QStringLiteral("amount"), QStringLiteral("Сума, EUR"), QString(), FieldType::Text, {},
                            true),
                      field(QStringLiteral("note"), QStringLiteral("Документ"), QString(), FieldType::Text, {},

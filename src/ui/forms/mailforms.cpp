@@ -231,22 +231,14 @@ QVariantMap repschedForm(const Env &env, const QString &arg)
         withHint(field(QStringLiteral("to"), QStringLiteral("Получатели"), s.recipients),
                  QStringLiteral("адрес; още един адрес")),
         field(QStringLiteral("frequency"), QStringLiteral("Колко често"), s.frequency, FieldType::Combo,
-              {option(QStringLiteral("monthly"), QStringLiteral("Всеки месец на ден …")),
-               option(QStringLiteral("weekly"), QStringLiteral("Всяка седмица в ден …")),
-               option(QStringLiteral("daily"), QStringLiteral("Всеки ден"))},
-              true),
+              titledOptions(schedulefreq::all(), schedulefreq::title), true),
         withHint(field(QStringLiteral("day"), QStringLiteral("Ден"), QString::number(s.day), FieldType::Text, {},
                        true),
                  QStringLiteral("от месеца 1–28 или от седмицата 1–7")),
         field(QStringLiteral("period"), QStringLiteral("За периода"), s.period, FieldType::Combo,
-              {option(QStringLiteral("prev_month"), QStringLiteral("Предходния месец")),
-               option(QStringLiteral("month"), QStringLiteral("Текущия месец до деня")),
-               option(QStringLiteral("ytd"), QStringLiteral("От началото на годината"))},
-              true),
+              titledOptions(reportperiod::all(), reportperiod::title), true),
         field(QStringLiteral("format"), QStringLiteral("Формат"), s.format, FieldType::Combo,
-              {option(QStringLiteral("xlsx"), QStringLiteral("Excel")), option(QStringLiteral("pdf"), QStringLiteral("PDF")),
-               option(QStringLiteral("csv"), QStringLiteral("CSV"))},
-              true),
+              titledOptions(reportformat::all(), reportformat::title), true),
         field(QStringLiteral("active"), QStringLiteral("Изпраща се"), s.active, FieldType::Check, {}, true)};
     if (!isNew)
         fields << field(QStringLiteral("remove"), QStringLiteral("Изтрий този график"), false, FieldType::Check, {},
@@ -276,7 +268,7 @@ QVariantMap repschedSubmit(const Env &env, const QString &arg, const QVariantMap
     s.recipients = text(values, QStringLiteral("to"));
     s.frequency = text(values, QStringLiteral("frequency"));
     s.day = int32Value(values, QStringLiteral("day")).value_or(0);
-    if (s.frequency == QLatin1String("daily"))
+    if (s.frequency == schedulefreq::Daily)
         s.day = 1;
     s.period = text(values, QStringLiteral("period"));
     s.format = text(values, QStringLiteral("format"));

@@ -20,13 +20,11 @@ QVariantMap objectForm(const Env &env, const QString &arg)
         if (const std::optional<CompanyObject> found = ObjectService(env.db, {}).object(wholeNumber(arg)))
             object = *found;
     }
-    QVariantList kinds;
-    for (const auto &[key, title] : ObjectService::kinds())
-        kinds << option(key, title);
     return describe(object.id == 0 ? QStringLiteral("Нов обект") : object.name,
                     QStringLiteral("място, където фирмата работи: офис, магазин, склад"), Save,
                     {field(QStringLiteral("code"), QStringLiteral("Код"), object.code, FieldType::Text, {}, true),
-                     field(QStringLiteral("kind"), QStringLiteral("Вид"), object.kind, FieldType::Combo, kinds, true),
+                     field(QStringLiteral("kind"), QStringLiteral("Вид"), object.kind, FieldType::Combo,
+                           titledOptions(objectkind::all(), objectkind::title), true),
                      field(QStringLiteral("name"), QStringLiteral("Наименование"), object.name),
                      field(QStringLiteral("address"), QStringLiteral("Адрес"), object.address),
                      field(QStringLiteral("active"), QStringLiteral("Активен"), object.id == 0 || object.active,
@@ -79,7 +77,7 @@ QVariantMap rangeForm(const Env &env, const QString &)
     QVariantList types;
     // The types numbered automatically in a series of their own.
     for (const NumberingService::TypeNumbering &type : NumberingService(env.db, env.user).typeNumbering()) {
-        if (type.numbering == QLatin1String("auto") && type.series.isEmpty())
+        if (type.numbering == docnumbering::Auto && type.series.isEmpty())
             types << option(type.code, type.code + QStringLiteral(" · ") + type.name);
     }
     return describe(QStringLiteral("Нова серия за номерация"),

@@ -130,9 +130,11 @@ QVariantMap claimForm(const Env &env, const QString &arg)
                 .arg(rest, held)
             + missing,
         QStringLiteral("Създай документа"),
-        {field(QStringLiteral("what"), QStringLiteral("Какво се прави"), QStringLiteral("impair"), FieldType::Combo,
-               {option(QStringLiteral("impair"), QStringLiteral("Обезценка: разход сега, вземането остава открито")),
-                option(QStringLiteral("writeoff"), QStringLiteral("Отписване: целият остатък се закрива"))}),
+        {field(QStringLiteral("what"), QStringLiteral("Какво се прави"), impairkind::Impairment, FieldType::Combo,
+               {option(impairkind::Impairment,
+                       impairkind::title(impairkind::Impairment) + QStringLiteral(": разход сега, вземането остава открито")),
+                option(impairkind::WrittenOff,
+                       impairkind::title(impairkind::WrittenOff) + QStringLiteral(": целият остатък се закрива"))}),
          dateInput, post,
          withHint(field(QStringLiteral("amount"), QStringLiteral("Сума на обезценката, EUR"), rest, FieldType::Text,
                         {}, true),
@@ -185,7 +187,7 @@ QVariantMap claimSubmit(const Env &env, const QString &arg, const QVariantMap &v
                     QStringLiteral("Задължението по %1 е отписано").arg(item->reference()) + dated);
     }
     const QString debit = text(values, QStringLiteral("debit"));
-    if (text(values, QStringLiteral("what")) == QLatin1String("impair")) {
+    if (text(values, QStringLiteral("what")) == impairkind::Impairment) {
         const std::optional<Money> amount = Money::parse(text(values, QStringLiteral("amount")));
         if (!amount)
             return error(QStringLiteral("Невалидна сума."));

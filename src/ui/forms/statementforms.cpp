@@ -3,6 +3,7 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
+#include "core/doctypes.h"
 #include "services/statementforms.h"
 
 namespace tuvel::forms {
@@ -17,9 +18,7 @@ QVariantMap fmapForm(const Env &env, const QString &form)
     QVariantList lines;
     for (const auto &target : statements.targets(form))
         lines << option(target.first, target.first + QStringLiteral(" · ") + target.second);
-    QVariantList measures;
-    for (const QString &measure : StatementForms::measures(form))
-        measures << option(measure, StatementForms::measureName(measure));
+    const QVariantList measures = titledOptions(StatementForms::measures(form), stmtmeasure::title);
     if (lines.isEmpty() || measures.isEmpty())
         return closeOnly(MapTitle, QStringLiteral("няма такъв отчет"));
     return describe(MapTitle,

@@ -212,10 +212,8 @@ QVariantMap expenseAccountForm(const Env &env, const QString &)
                     Save,
                     {half(QStringLiteral("account"), QStringLiteral("Сметка"), QString(), Combo,
                           accountOptions(env.db, false)),
-                     half(QStringLiteral("kind"), QStringLiteral("Разходи"), QStringLiteral("representative"), Combo,
-                          {option(QStringLiteral("representative"), QStringLiteral("Представителни разходи")),
-                           option(QStringLiteral("social"), QStringLiteral("Социални разходи в натура")),
-                           option(QStringLiteral("personal_use"), QStringLiteral("Разходи в натура за лично ползване"))})});
+                     half(QStringLiteral("kind"), QStringLiteral("Разходи"), taxexpense::Representative, Combo,
+                          titledOptions(taxexpense::all(), taxexpense::title))});
 }
 
 QVariantMap expenseAccountSubmit(const Env &env, const QString &, const QVariantMap &values)

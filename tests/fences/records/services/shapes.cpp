@@ -73,3 +73,55 @@ OpResult Shapes::notRecording() const
 {
     return {};
 }
+
+// A recorder is told by its class: Tasks::mark and Templates::use record, a mark( or use( of another kind does not.
+struct Tasks {
+    OpResult mark(const Database &db, int step) const
+    {
+        writeAudit(db, User, QStringLiteral("Отбелязана задача"));
+        return {};
+    }
+};
+
+OpResult Templates::use(qint64 id) const
+{
+    writeAudit(db_, user_, QStringLiteral("Използван образец"));
+    return {};
+}
+
+OpResult Shapes::markedElsewhere(Checklist &checklist) const
+{
+    return transact(db, [&]() -> OpResult {
+        db.exec(QStringLiteral("DELETE FROM reminders"));
+        checklist.mark(3);
+        return {};
+    });
+}
+
+OpResult Shapes::usedElsewhere() const
+{
+    Cache cache(db);
+    return transact(db, [&]() -> OpResult {
+        cache.use();
+        return {};
+    });
+}
+
+OpResult Shapes::markedByTasks(const Tasks &given) const
+{
+    return transact(db, [&]() -> OpResult {
+        Tasks tasks;
+        const auto other = Tasks();
+        return Tasks{}.mark(db, 1).ok && tasks.mark(db, 2).ok && other.mark(db, 3).ok ? given.mark(db, 4) : OpResult{};
+    });
+}
+
+OpResult Templates::runDue() const
+{
+    return transact(db_, [&]() -> OpResult { return use(7); });
+}
+
+OpResult Shapes::usedByClass() const
+{
+    return transact(db, [&]() -> OpResult { return Templates::use(8); });
+}
