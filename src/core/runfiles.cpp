@@ -72,7 +72,7 @@ QString runFilesFolder()
 {
     Kept &k = kept();
     const QMutexLocker locker(&k.lock);
-    if (!k.made.isEmpty())
+    if (!k.made.isEmpty() && QFileInfo(k.made).isDir())
         return k.made;
     const QString tag = runTag();
     if (!k.in.isEmpty() && !tag.isEmpty()) {

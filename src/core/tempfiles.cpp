@@ -82,11 +82,6 @@ QString folderPrefix()
     return FolderPrefix;
 }
 
-QString lockName()
-{
-    return LockName;
-}
-
 QString leftoversName()
 {
     return QStringLiteral(".leftovers");

@@ -12,7 +12,6 @@ namespace tuvel::runfiles {
 
 // The run's folder in the temporary folder: "orvexa-<letters>", holding the run's lock.
 QString folderPrefix();
-QString lockName();
 // The run's files elsewhere that a kill would leave: a line each, its path (an earlier version's "path<TAB>kept by").
 QString leftoversName();
 // A placing of files: ".placing-<token>", the company file it is recorded in (an earlier version's also holds the

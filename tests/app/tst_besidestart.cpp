@@ -39,15 +39,6 @@ int startBeside(int argc, char **argv)
     return 0;
 }
 
-// The temporary folder of this test and of the starts beside it, made before this run's own folder so that it goes
-// after it.
-const QString &temporaryFolder()
-{
-    static QTemporaryDir root;
-    static const QString folder = root.filePath(QStringLiteral("tmp"));
-    return folder;
-}
-
 // The attached files' contents, each one's own.
 QList<QByteArray> contents()
 {
@@ -98,8 +89,8 @@ private slots:
 
 void TestBesideStart::initTestCase()
 {
-    QVERIFY(QDir().mkpath(temporaryFolder()));
-    qputenv("TMPDIR", QFile::encodeName(temporaryFolder()));
+    QVERIFY(QDir().mkpath(runsTemporaryFolder()));
+    qputenv("TMPDIR", QFile::encodeName(runsTemporaryFolder()));
     QVERIFY(!privateTempFolder().isEmpty());
 }
 
@@ -199,7 +190,7 @@ int main(int argc, char **argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--start-beside") == 0)
         return startBeside(argc, argv);
-    temporaryFolder();
+    runsTemporaryFolder();
     QCoreApplication app(argc, argv);
     TestBesideStart test;
     return QTest::qExec(&test, argc, argv);

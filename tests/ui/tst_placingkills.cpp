@@ -197,19 +197,10 @@ QMap<QString, QByteArray> filesOf(const QString &folder)
     return out;
 }
 
-// The temporary folder of this test and of the runs it kills, made before this run's own folder so that it goes
-// after it.
-const QString &temporaryFolder()
-{
-    static QTemporaryDir root;
-    static const QString folder = root.filePath(QStringLiteral("tmp"));
-    return folder;
-}
-
 // The files of the runs' folders in the temporary folder.
 QStringList runFiles()
 {
-    QStringList files = filesOf(temporaryFolder()).keys();
+    QStringList files = filesOf(runsTemporaryFolder()).keys();
     files.removeIf([](const QString &file) { return !file.startsWith(QLatin1String("orvexa-")); });
     return files;
 }
@@ -217,7 +208,7 @@ QStringList runFiles()
 // The temporary folder emptied of every run's folder but this one's, as a reboot empties it.
 void reboot()
 {
-    const QFileInfoList folders = QDir(temporaryFolder()).entryInfoList({QStringLiteral("orvexa-*")}, QDir::Dirs | QDir::Hidden);
+    const QFileInfoList folders = QDir(runsTemporaryFolder()).entryInfoList({QStringLiteral("orvexa-*")}, QDir::Dirs | QDir::Hidden);
     for (const QFileInfo &folder : folders) {
         if (folder.absoluteFilePath() != QFileInfo(privateTempFolder()).absoluteFilePath())
             QDir(folder.absoluteFilePath()).removeRecursively();
@@ -261,7 +252,7 @@ private slots:
     void killedWriter();
 
 private:
-    QString temp_ = temporaryFolder();
+    QString temp_ = runsTemporaryFolder();
     std::unique_ptr<Demo> demo_;
     qint64 invoice_ = 0;
 };
@@ -468,7 +459,7 @@ int main(int argc, char **argv)
 {
     if (argc == 10 && std::strcmp(argv[1], "--killed-at") == 0)
         return runKilled(argc, argv);
-    temporaryFolder();
+    runsTemporaryFolder();
     QGuiApplication app(argc, argv);
     TestPlacingKills test;
     return QTest::qExec(&test, argc, argv);
