@@ -155,4 +155,13 @@ inline void writeAtVersion(const QString &path, int version, const QStringList &
     QVERIFY(raw.handle().commit());
 }
 
+// The temporary folder of a test that runs the program as processes of its own (killed, or started beside it), which
+// they share with it: made before this run's own folder, so that it goes after it.
+inline const QString &runsTemporaryFolder()
+{
+    static QTemporaryDir root;
+    static const QString folder = root.filePath(QStringLiteral("tmp"));
+    return folder;
+}
+
 } // namespace tuvel::test

@@ -2,6 +2,7 @@
 #include "app/quitsignals.h"
 #include "app/startup.h"
 #include "app/windowagent.h"
+#include "core/tempfiles.h"
 
 #include <QAtomicInteger>
 #include <QCommandLineOption>
@@ -280,6 +281,8 @@ int main(int argc, char *argv[])
     // The company opens on a thread of its own while this one and the engine's loader make the interface; the
     // controller has it before the interface first reads it.
     controller.companiesFolder = companiesFolder(parser.value(options.dataDir));
+    // The names of this run's parts beside the user's files are kept where a reboot does not empty them.
+    tuvel::keepRunFilesIn(controller.companiesFolder);
     tuvel::Background<OpenedCompany> startCompany([folder = controller.companiesFolder, thread = app.thread()] {
         return tuvel::openStartCompanyFile(folder, thread);
     });

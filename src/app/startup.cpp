@@ -42,6 +42,8 @@ void clearInterruptedRuns(const QString &companiesFolder)
         CompanyRegistry(companiesFolder).recoverInterrupted();
     // The letters, prints and plain copies of a killed run do not stay in the temporary folder.
     removeStaleTempFolders();
+    // Nor its parts beside the user's files, whose names it kept in the companies folder, also after a reboot.
+    removeStaleRunFiles(companiesFolder);
 }
 
 OpenedCompany openStartCompanyFile(const QString &companiesFolder, QThread *receiver)

@@ -26,7 +26,8 @@ namespace tuvel {
 inline const QString DemoCompanyFile = QStringLiteral("vuruzur-trade-demo.orx");
 
 // Clears what interrupted runs left: a restore or a copy broken off in the companies and backups folders, the temporary
-// folders of killed runs with the files they named as theirs elsewhere (the parts of a sealed archive).
+// folders of killed runs with the files they named as theirs elsewhere (the parts of a sealed archive), and what the
+// runs kept in the companies folder (keepRunFilesIn of core/tempfiles.h); what a run that lives makes stays.
 void clearInterruptedRuns(const QString &companiesFolder);
 
 // Clears what interrupted runs left (clearInterruptedRuns), then opens the

@@ -1,6 +1,7 @@
 #include "core/tempfiles.h"
 
 #include "core/database.h"
+#include "core/tempfiles_p.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,7 +12,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QDateTime>
-#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 #include <QSysInfo>
@@ -44,11 +45,7 @@ QMutex &folderLock()
 const QString FolderPrefix = QStringLiteral("orvexa-");
 // The lock of the run inside its folder.
 const QString LockName = QStringLiteral(".run.lock");
-// The run's files elsewhere that a kill would leave: a line each, its path (an earlier version's "path<TAB>kept by",
-// which stays while the file that keeps it exists).
-const QString LeftoversName = QStringLiteral(".leftovers");
-// A placing of files with their record: ".placing-<token>", the company file it is recorded in (an earlier version's
-// also holds the files) in JSON.
+// A placing of files: ".placing-<token>".
 const QString PlacingPrefix = QStringLiteral(".placing-");
 // A placing's note beside its files: ".orvexa-<piece>.orx-placing".
 const QString NotePrefix = QStringLiteral(".orvexa-");
@@ -59,12 +56,6 @@ constexpr qint64 MakingSeconds = 60;
 constexpr int MostPlacings = 1000;
 // The logs SQLite writes beside a file it writes.
 const QString SqliteLogs[] = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
-
-bool takenAsLeftover(const QString &path)
-{
-    return !path.isEmpty() && QFileInfo(path).fileName().contains(QLatin1String(".orx"))
-        && !path.contains(QLatin1Char('\n')) && !path.contains(QLatin1Char('\t'));
-}
 
 // The run's folder with its lock, held while the run lives; the lock goes first, then the folder.
 struct RunFolder {
@@ -82,54 +73,40 @@ struct RunFolder {
     }
 };
 
-// Whether the folder is this user's; elsewhere than on Unix the temporary folder is the user's own.
-bool ours(const QFileInfo &folder)
+} // namespace
+
+namespace runfiles {
+
+QString folderPrefix()
+{
+    return FolderPrefix;
+}
+
+QString leftoversName()
+{
+    return QStringLiteral(".leftovers");
+}
+
+QString placingPrefix()
+{
+    return PlacingPrefix;
+}
+
+QString runFolderOf(const QString &letters)
+{
+    return QDir(QDir::tempPath()).filePath(FolderPrefix + letters);
+}
+
+bool ours(const QFileInfo &file)
 {
 #ifdef Q_OS_UNIX
-    return folder.ownerId() == uint(::geteuid());
+    return file.ownerId() == uint(::geteuid());
 #else
-    Q_UNUSED(folder);
+    Q_UNUSED(file);
     return true;
 #endif
 }
 
-} // namespace
-
-QString privateTempFolder()
-{
-    static RunFolder folder;
-    return folder.dir.isValid() ? folder.dir.path() : QString();
-}
-
-namespace {
-
-QMutex &leftoversLock()
-{
-    static QMutex lock;
-    return lock;
-}
-
-QStringList &leftovers()
-{
-    static QStringList held;
-    return held;
-}
-
-// The list written whole into the run's folder; a run that cannot write it leaves what a kill leaves.
-void writeLeftovers()
-{
-    const QString folder = privateTempFolder();
-    if (folder.isEmpty())
-        return;
-    QByteArray text;
-    for (const QString &path : std::as_const(leftovers()))
-        text += (path + QLatin1Char('\n')).toUtf8();
-    QSaveFile out(QDir(folder).filePath(LeftoversName));
-    if (out.open(QIODevice::WriteOnly) && out.write(text) == text.size())
-        out.commit();
-}
-
-// The file and its SQLite logs, each when it is this user's own file, never through a link.
 void removeOwn(const QString &path, bool withLogs)
 {
     QStringList paths{path};
@@ -144,34 +121,44 @@ void removeOwn(const QString &path, bool withLogs)
     }
 }
 
-// The leftovers a killed run named, with their logs.
-void removeLeftoversOf(const QString &folder)
+bool ownFile(const QString &path)
 {
-    QFile list(QDir(folder).filePath(LeftoversName));
-    if (QFileInfo(list.fileName()).isSymLink() || !list.open(QIODevice::ReadOnly))
-        return;
-    for (const QByteArray &line : list.readAll().split('\n')) {
-        const qsizetype tab = line.indexOf('\t');
-        const QString path = QString::fromUtf8(tab < 0 ? line : line.left(tab));
-        const QString keptBy = tab < 0 ? QString() : QString::fromUtf8(line.mid(tab + 1));
-        if (!takenAsLeftover(path))
-            continue;
-        if (!keptBy.isEmpty() && QFileInfo::exists(keptBy))
-            continue;
-        removeOwn(path, true);
-    }
+    const QFileInfo file(path);
+    return !path.isEmpty() && file.isAbsolute() && !file.isSymLink() && file.isFile() && ours(file);
 }
+
+std::optional<QByteArray> ownBytes(const QString &path, qint64 bound)
+{
+    if (!ownFile(path) || QFileInfo(path).size() > bound)
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.read(bound + 1);
+    if (bytes.size() > bound)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace runfiles
+
+using runfiles::ours;
+using runfiles::ownBytes;
+using runfiles::ownFile;
+using runfiles::removeOwn;
+
+QString privateTempFolder()
+{
+    static RunFolder folder;
+    return folder.dir.isValid() ? folder.dir.path() : QString();
+}
+
+namespace {
 
 // Empty, or a name the program gives its parts and earlier files set aside.
 bool programsName(const QString &path)
 {
     return path.isEmpty() || (QFileInfo(path).isAbsolute() && QFileInfo(path).fileName().contains(QLatin1String(".orx")));
-}
-
-bool ownFile(const QString &path)
-{
-    const QFileInfo file(path);
-    return !path.isEmpty() && file.isAbsolute() && !file.isSymLink() && file.isFile() && ours(file);
 }
 
 std::filesystem::path native(const QString &path)
@@ -201,10 +188,10 @@ QString fileIdentity(const QString &path)
 namespace {
 
 // Whether the file at the target is the new file a placing wrote: one that took its place since (another program's,
-// the user's) is never removed or replaced. A placing that could not tell its file's identity asks only the owner.
+// the user's) is never removed or replaced, nor is any file of a placing that recorded no identity.
 bool isPlacedFile(const QString &target, const QString &identity)
 {
-    return ownFile(target) && (identity.isEmpty() || fileIdentity(target) == identity);
+    return ownFile(target) && !identity.isEmpty() && fileIdentity(target) == identity;
 }
 
 // Whether the company file holds the token of a placing: false without the file, or when it is no company file of
@@ -302,22 +289,27 @@ PlacedFile placedFileOf(const QJsonObject &entry)
             entry.value(QLatin1String("identity")).toString()};
 }
 
-// A small file of the run's own, read whole: nothing for a link, another's file or one over the bound.
-std::optional<QByteArray> ownBytes(const QString &path, qint64 bound)
+// Whether the file of an earlier version's placing is one it could have made: its target a plain absolute path, its
+// part and second name beside it under the names that version gave them ("<name>-XXXXXX.orx-part", ".orx-old").
+bool earlierPlacedFile(const PlacedFile &file)
 {
-    if (!ownFile(path) || QFileInfo(path).size() > bound)
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.read(bound + 1);
-    if (bytes.size() > bound)
-        return std::nullopt;
-    return bytes;
+    static const QRegularExpression own(QStringLiteral("^-[0-9a-f]{6}\\.orx-(part|old)$"));
+    const QFileInfo target(file.target);
+    if (!target.isAbsolute() || QDir::cleanPath(file.target) != file.target || target.fileName().isEmpty())
+        return false;
+    for (const QString &beside : {file.part, file.aside}) {
+        const QFileInfo other(beside);
+        if (!beside.isEmpty()
+            && (other.absolutePath() != target.absolutePath() || !other.fileName().startsWith(target.fileName())
+                || !own.match(other.fileName().mid(target.fileName().size())).hasMatch()))
+            return false;
+    }
+    return true;
 }
 
 // Settles a placing an earlier version named in its run's folder with its files, by the token in the company file;
-// false, the placing left as it is, when the company file cannot be asked.
+// false, the placing left as it is, when the company file cannot be asked. A file it names that its version could not
+// have made is left as it is.
 bool settleEarlierPlacing(const QString &path, const QJsonObject &placing)
 {
     const QString token = QFileInfo(path).fileName().mid(PlacingPrefix.size());
@@ -325,8 +317,11 @@ bool settleEarlierPlacing(const QString &path, const QJsonObject &placing)
     if (!recorded)
         return false;
     const QJsonArray files = placing.value(QLatin1String("files")).toArray();
-    for (qsizetype i = files.size() - 1; i >= 0; --i)
-        settleFile(placedFileOf(files.at(i).toObject()), *recorded);
+    for (qsizetype i = files.size() - 1; i >= 0; --i) {
+        const PlacedFile file = placedFileOf(files.at(i).toObject());
+        if (earlierPlacedFile(file))
+            settleFile(file, *recorded);
+    }
     return true;
 }
 
@@ -468,26 +463,36 @@ bool settlePlacingsIn(const QString &company, const QString &deadRun)
     return settled;
 }
 
-// The placings a killed run named in its folder, each settled; false when one has to wait for a later start.
-bool settlePlacingsOf(const QString &folder)
+} // namespace
+
+bool runfiles::settlePlacingsOf(const QString &folder)
 {
+    // A group's token is the program's own: 32 hex digits.
+    static const QRegularExpression groupToken(QStringLiteral("^[0-9a-f]{32}$"));
     bool settled = true;
     const QFileInfoList placings =
         QDir(folder).entryInfoList({PlacingPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &placing : placings) {
         const std::optional<QByteArray> bytes = ownBytes(placing.absoluteFilePath(), MaxPlacingNote);
         const QJsonObject object = bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject();
-        const bool done = object.contains(QLatin1String("files"))
-                              ? settleEarlierPlacing(placing.absoluteFilePath(), object)
-                              : settlePlacingsIn(object.value(QLatin1String("company")).toString(), folder);
+        const QString token = placing.fileName().mid(PlacingPrefix.size());
+        bool done = true;
+        if (object.contains(QLatin1String("files"))) {
+            done = settleEarlierPlacing(placing.absoluteFilePath(), object);
+        } else if (object.contains(QLatin1String("folders"))) {
+            // A group placed without a record, settled by whether all its files had their names.
+            const std::optional<PlacingPlaces> places = placesOf(*bytes);
+            if (places && groupToken.match(token).hasMatch())
+                settleRow(token, *places, object.value(QLatin1String("recorded")).toBool());
+        } else {
+            done = settlePlacingsIn(object.value(QLatin1String("company")).toString(), folder);
+        }
         if (done)
             QFile::remove(placing.absoluteFilePath());
         settled = done && settled;
     }
     return settled;
 }
-
-} // namespace
 
 QString placingPiece(const QString &token)
 {
@@ -566,14 +571,16 @@ bool holdPlacing(const QString &token, const QString &company, const QList<Place
         byFolder[cleanFolder(QFileInfo(file.target).absolutePath())].append(file);
     for (auto it = byFolder.cbegin(); it != byFolder.cend(); ++it) {
         const QByteArray text =
-            QJsonDocument(QJsonObject{{QStringLiteral("company"), QFileInfo(company).absoluteFilePath()},
+            QJsonDocument(QJsonObject{{QStringLiteral("company"),
+                                       company.isEmpty() ? QString() : QFileInfo(company).absoluteFilePath()},
                                       {QStringLiteral("files"), placedFilesJson(it.value())}})
                 .toJson(QJsonDocument::Compact);
         // Written whole under a name of the placing, then renamed over the note.
         const QDir dir(it.key());
         QString part;
         for (int n = 1; part.isEmpty() && n < 100; ++n) {
-            const QString candidate = dir.filePath(QStringLiteral("%1%2-%3.orx-part").arg(NotePrefix, piece).arg(n));
+            const QString candidate =
+                dir.filePath(QStringLiteral("%1%2-%3%4.orx-part").arg(NotePrefix, piece).arg(n).arg(runTag()));
             QFile out(candidate);
             if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
                 const bool written = out.write(text) == text.size() && out.flush()
@@ -701,53 +708,11 @@ void removeStaleTempFolders()
             lock.unlock();
         }
         // The files placed with a record first: whether a part is still there tells how far its placing went.
-        if (!settlePlacingsOf(path))
+        if (!runfiles::settlePlacingsOf(path))
             continue;
-        removeLeftoversOf(path);
+        runfiles::removeLeftoversOf(path);
         QDir(path).removeRecursively();
     }
-}
-
-void holdLeftover(const QString &path)
-{
-    if (!takenAsLeftover(path))
-        return;
-    const QMutexLocker locker(&leftoversLock());
-    leftovers().append(QFileInfo(path).absoluteFilePath());
-    writeLeftovers();
-}
-
-void releaseLeftover(const QString &path)
-{
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    const QMutexLocker locker(&leftoversLock());
-    const qsizetype before = leftovers().size();
-    leftovers().removeIf([&](const QString &held) { return held == absolute; });
-    if (leftovers().size() != before)
-        writeLeftovers();
-}
-
-QString newLeftover(const QString &stem, const QString &suffix)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString path = QStringLiteral("%1-%2%3")
-                                 .arg(stem)
-                                 .arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16, QLatin1Char('0'))
-                                 .arg(suffix);
-        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-            continue;
-        holdLeftover(path);
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            file.close();
-            fileStep("leftover made");
-            return path;
-        }
-        releaseLeftover(path);
-        if (!file.exists())
-            return {};
-    }
-    return {};
 }
 
 std::function<void(const char *)> fileStepDone;
@@ -760,7 +725,11 @@ void fileStep(const char *name)
 
 QString privateTempFile(const QString &name)
 {
-    const QString folder = privateTempFolder();
+    return newFileIn(privateTempFolder(), name);
+}
+
+QString newFileIn(const QString &folder, const QString &name)
+{
     if (folder.isEmpty())
         return QString();
     QString base = QFileInfo(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
@@ -772,7 +741,7 @@ QString privateTempFile(const QString &name)
     const QDir dir(folder);
     const QMutexLocker locker(&folderLock());
     QString candidate = dir.filePath(base);
-    for (int n = 2; QFileInfo::exists(candidate); ++n)
+    for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
         candidate = dir.filePath(QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix));
     // The name is taken at once, so that two callers never get the same one.
     QFile file(candidate);

@@ -20,6 +20,8 @@ QString privateTempFolder();
 // A path in that folder under `name` (without folders) that this run has not used yet: "name.pdf", then
 // "name (2).pdf" and so on, so that a second batch never overwrites the first. Empty without the folder.
 QString privateTempFile(const QString &name);
+// The same in another folder: a new empty file of a name no file there has. Empty when none can be made.
+QString newFileIn(const QString &folder, const QString &name);
 
 // Removes the folders of earlier runs that no longer live (killed, so that their folder stayed): each holds its run's
 // lock, stale once its process is gone; a folder killed while it was made (empty, or holding an empty lock) goes once
@@ -28,15 +30,38 @@ QString privateTempFile(const QString &name);
 // names are settled (settlePlacings).
 void removeStaleTempFolders();
 
+// The tag that the names of this run's files outside its folder carry: "@" and the letters of its folder's name
+// ("@AbCdEf"), so that a start beside the live run knows them as its own and leaves them; empty without the folder.
+QString runTag();
+// The last run tag in the name ("@AbCdEf" before ".orx-", "-" or the end), empty for a name without one.
+QString runTagOf(const QString &name);
+// Whether the name carries the tag of another run that may still live (runLives of its folder): false for this run's
+// own (a start never meets its own) and for a name without one, as an earlier version named its parts.
+bool madeByRunBeside(const QString &name);
+
+// Where the run keeps, besides its folder, what a reboot must not empty: the names of its leftovers and its groups of
+// files placed without a record (WholeFiles), in a folder of its own inside `folder` (".orvexa-<letters>", made when
+// first needed, removed when the run ends). The program keeps them in its companies folder; without one they are kept
+// in the run's folder, which a reboot empties.
+void keepRunFilesIn(const QString &folder);
+// The start: the kept folders of runs that no longer live in `folder`, their groups settled and their leftovers
+// removed, each then removed.
+void removeStaleRunFiles(const QString &folder);
+
 // A file of this run outside its folder that a kill would leave (a part of a copy or an archive): named in the run's
-// folder while it lives, so that the start that removes the folder of the killed run removes the file too, with the
-// logs SQLite keeps beside a file it writes ("-journal", "-wal", "-shm"). Only names with ".orx" in them are taken.
-// `releaseLeftover` drops the name once the file has its place or is gone.
+// kept folder while it lives, so that the start that finds the run killed removes the file too, also after a reboot,
+// with the logs SQLite keeps beside a file it writes ("-journal", "-wal", "-shm"). Only the program's names of parts
+// are taken and removed ("<name>-XXXXXX<tag>.orx-part", with "-files" for the attached files beside one), so that a
+// list of an earlier version or another's never removes a file of the user's. `releaseLeftover` drops the name once
+// the file has its place or is gone.
 void holdLeftover(const QString &path);
 void releaseLeftover(const QString &path);
+// Whether the file's name is such a name of a part.
+bool isLeftoverName(const QString &name);
 
-// A new empty file "<stem>-XXXXXX<suffix>" (six random hex digits), named as the run's leftover before it is made, so
-// that no kill leaves it behind unnamed; empty when none can be made. The caller releases it once it has its place.
+// A new empty file "<stem>-XXXXXX<tag><suffix>" (six random hex digits and the run's tag), named as the run's leftover
+// before it is made, so that no kill leaves it behind unnamed; empty when none can be made. The caller releases it
+// once it has its place.
 QString newLeftover(const QString &stem, const QString &suffix);
 
 // One file of a placing: the file its path names, the new file written beside it (empty: the earlier file only goes),
@@ -59,8 +84,8 @@ QString fileIdentity(const QString &path);
 // files do. Its row in the company file (`placed_files`), written before the first of its files is made, names its
 // token, the run that makes it (the run's folder, whose lock tells whether it lives) and its places: the folders it
 // makes files in and those it made; the record's transaction marks the row recorded. Every file it makes there
-// carries the token's piece in its name ("<name>-<piece>-<n>.orx-part", the earlier file's second name
-// "<name>-<piece>-<n>.orx-old"), and before the first file moves each folder holds its note,
+// carries the token's piece and the run's tag in its name ("<name>-<piece>-<n><tag>.orx-part", the earlier file's
+// second name "<name>-<piece>-<n><tag>.orx-old"), and before the first file moves each folder holds its note,
 // ".orvexa-<piece>.orx-placing": the files, their parts, second names and identities. The start (and the opening of
 // the company file) settles the row of a run that no longer lives, also after a reboot that emptied the temporary
 // folder: recorded, the new files stay and the earlier ones go; else every earlier file has its name back, a new file
@@ -81,6 +106,11 @@ std::optional<QList<PlacedFile>> placingNote(const QByteArray &bytes, const QStr
 // The run's folder names the company file of a placing once its row is written there, for a start that finds the run
 // killed and its folder still there (of a company file outside the companies folder).
 void namePlacing(const QString &token, const QString &company);
+// A group of files placed without a record (WholeFiles of core/wholefile.h) is named with its token and places in
+// the run's kept folder before its first part is made, and again as recorded once every file has its name; the start
+// settles the group of a killed run as a placing by it. False when it cannot be named.
+bool nameGroup(const QString &token, const PlacingPlaces &places, bool recorded);
+void releaseGroup(const QString &token);
 // The notes of the placing written beside its files, whole; false when a note cannot be written, and then no file
 // may move. `releasePlacing` removes them and the name in the run's folder.
 bool holdPlacing(const QString &token, const QString &company, const QList<PlacedFile> &files);

@@ -261,46 +261,23 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
     return false;
 }
 
-struct WholeFiles::Part : WholePart {
-    using WholePart::WholePart;
-};
-
-WholeFiles::WholeFiles() = default;
-
-WholeFiles::~WholeFiles()
-{
-    qDeleteAll(parts_);
-}
-
 bool WholeFiles::add(const QString &path, const QByteArray &bytes)
 {
-    const auto failed = [&](const QString &reason) {
-        error_ = reason;
-        failedPath_ = path;
-        return false;
-    };
-    if (const QString refusal = targetRefusal(path); !refusal.isEmpty())
-        return failed(refusal);
-    parts_.append(new Part(path));
-    paths_.append(path);
-    Part &part = *parts_.last();
-    QString reason;
-    if (!part.open(&reason) || part.file().write(bytes) != bytes.size() || !part.finish(&reason))
-        return failed(reason.isEmpty() ? reasonOf(part.file()) : reason);
-    return true;
+    return files_.write(path, bytes);
 }
 
 bool WholeFiles::commit()
 {
-    // Every file is written whole before the first takes its name.
-    for (qsizetype i = 0; i < parts_.size(); ++i) {
-        QString reason;
-        if (!parts_.at(i)->commit(&reason)) {
-            error_ = reason;
-            failedPath_ = paths_.at(i);
-            return false;
-        }
+    if (!files_.place())
+        return false;
+    // Every file has its name: the group is kept from here on, after a kill too.
+    fileStep("commit");
+    if (!files_.recordGroup()) {
+        const QString path = files_.entries_.isEmpty() ? QString() : files_.entries_.first().path;
+        files_.giveBack();
+        return files_.failed(path, QStringLiteral("записът на диска не успя"));
     }
+    files_.keep();
     return true;
 }
 
@@ -374,9 +351,19 @@ QByteArray wholePdf(const std::function<bool(QPdfWriter &)> &paint, QString *err
 }
 
 RecordedFiles::RecordedFiles(const Database &db)
-    : db_(db)
+    : db_(&db)
     , company_(db.path())
 {
+}
+
+RecordedFiles::RecordedFiles()
+    : db_(nullptr)
+{
+}
+
+bool RecordedFiles::recordGroup()
+{
+    return db_ || !groupNamed_ || nameGroup(token_, {folders_, made_}, true);
 }
 
 RecordedFiles::~RecordedFiles()
@@ -435,17 +422,23 @@ bool RecordedFiles::list(const QString &folder, const QString &path, const QStri
                      .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
                      .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
     }
+    if (!db_) {
+        // A group without a record is named in the run's kept folder; one that cannot be is left as a kill leaves it.
+        groupNamed_ = nameGroup(token_, {folders_, made_}, false);
+        rowWritten_ = true;
+        return true;
+    }
     // Committed on its own before the file is made: inside a transaction it would go with a rollback or a kill.
-    sqlite3 *handle = sqliteHandle(db_.handle());
+    sqlite3 *handle = sqliteHandle(db_->handle());
     if (!handle || sqlite3_get_autocommit(handle) == 0)
         return undone(QStringLiteral("файлът не може да бъде създаден"));
     try {
         const QString places = QString::fromUtf8(placesText({folders_, made_}));
         if (rowWritten_) {
-            db_.exec(QStringLiteral("UPDATE placed_files SET places = ? WHERE token = ?"), {places, token_});
+            db_->exec(QStringLiteral("UPDATE placed_files SET places = ? WHERE token = ?"), {places, token_});
         } else {
             const QString run = privateTempFolder();
-            db_.exec(QStringLiteral("INSERT INTO placed_files (token, run, places, recorded) VALUES (?, ?, ?, 0)"),
+            db_->exec(QStringLiteral("INSERT INTO placed_files (token, run, places, recorded) VALUES (?, ?, ?, 0)"),
                      {token_, run.isNull() ? QStringLiteral("") : run, places});
             rowWritten_ = true;
             namePlacing(token_, company_);
@@ -468,7 +461,8 @@ bool RecordedFiles::list(const QString &folder, const QString &path, const QStri
 QString RecordedFiles::freeName(const QString &stem, const QString &suffix) const
 {
     for (int n = 1; n <= 100; ++n) {
-        const QString name = QStringLiteral("%1-%2-%3%4").arg(stem, placingPiece(token_)).arg(n).arg(suffix);
+        const QString name =
+            QStringLiteral("%1-%2-%3%4%5").arg(stem, placingPiece(token_)).arg(n).arg(runTag(), suffix);
         if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
             return name;
     }
@@ -617,9 +611,10 @@ bool RecordedFiles::place()
     if (!rowWritten_)
         return failed(entries_.first().path, QStringLiteral("файлът не може да бъде създаден"));
     // Recorded with the record; a row settled meanwhile (a start that took this run for gone) names nothing.
-    if (db_.exec(QStringLiteral("UPDATE placed_files SET recorded = 1 WHERE token = ? AND recorded = 0"), {token_})
-            .numRowsAffected()
-        != 1)
+    if (db_
+        && db_->exec(QStringLiteral("UPDATE placed_files SET recorded = 1 WHERE token = ? AND recorded = 0"), {token_})
+                   .numRowsAffected()
+               != 1)
         return failed(entries_.first().path, QStringLiteral("записът на диска не успя"));
     // Every earlier file's second name is chosen, and the placing noted beside the files, before any file moves.
     for (Entry &entry : entries_) {
@@ -633,8 +628,8 @@ bool RecordedFiles::place()
         giveBack();
         return failed(path, QStringLiteral("файлът не може да бъде създаден"));
     }
-    if (fileStepDone && !hooked_) {
-        hooked_ = sqliteHandle(db_.handle());
+    if (db_ && fileStepDone && !hooked_) {
+        hooked_ = sqliteHandle(db_->handle());
         if (hooked_)
             sqlite3_commit_hook(static_cast<sqlite3 *>(hooked_), commitStep, nullptr);
     }
@@ -714,12 +709,18 @@ void RecordedFiles::forget()
 {
     if (!rowWritten_)
         return;
-    sqlite3 *handle = sqliteHandle(db_.handle());
+    if (!db_) {
+        releaseGroup(token_);
+        rowWritten_ = false;
+        token_.clear();
+        return;
+    }
+    sqlite3 *handle = sqliteHandle(db_->handle());
     if (!handle || sqlite3_get_autocommit(handle) == 0)
         return;
     try {
-        db_.exec(QStringLiteral("DELETE FROM placed_files WHERE token = ?"), {token_});
-        if (!db_.scalar(QStringLiteral("SELECT 1 FROM placed_files WHERE run IS NOT NULL LIMIT 1")).isValid())
+        db_->exec(QStringLiteral("DELETE FROM placed_files WHERE token = ?"), {token_});
+        if (!db_->scalar(QStringLiteral("SELECT 1 FROM placed_files WHERE run IS NOT NULL LIMIT 1")).isValid())
             QFile::remove(placingsMark(company_));
     } catch (const DbError &e) {
         // The start settles it: nothing of it is left.

@@ -15,8 +15,8 @@ namespace tuvel {
 
 class Database;
 
-// The bytes written to the path whole or not at all: into a part beside it ("<name>-XXXXXX.orx-part", named as the
-// run's leftover before it is made, so that the start after a kill removes it) that takes the path's place only once
+// The bytes written to the path whole or not at all: into a part beside it ("<name>-XXXXXX<tag>.orx-part", named as
+// the run's leftover before it is made, so that the start after a kill removes it, also after a reboot) that takes the path's place only once
 // it is complete and on the disk, so that an earlier file of that name stays as it was when writing fails. The reason of a failure
 // (in Bulgarian, lower case) goes to `error` when one is given.
 bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
@@ -27,28 +27,7 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
 bool writeWholeFiles(const QList<std::pair<QString, QByteArray>> &files, QString *error = nullptr,
                      QString *failedPath = nullptr);
 
-// The same files added one by one, each written whole beside its path as it comes (its bytes need not stay in
-// memory), all taking their paths' places at `commit`; those not placed go with the object.
-class WholeFiles {
-public:
-    WholeFiles();
-    ~WholeFiles();
-    WholeFiles(const WholeFiles &) = delete;
-    WholeFiles &operator=(const WholeFiles &) = delete;
-
-    // False, with the reason and the path, when the path is refused or the file cannot be written.
-    bool add(const QString &path, const QByteArray &bytes);
-    bool commit();
-    QString error() const { return error_; }
-    QString failedPath() const { return failedPath_; }
-
-private:
-    struct Part;
-    QList<Part *> parts_;
-    QStringList paths_;
-    QString error_;
-    QString failedPath_;
-};
+class WholeFiles;
 
 // A PDF painted by `paint` on a writer into a file beside the path, which takes the path's place only when it is
 // whole: `paint` answers that its painter ended, and the file is not empty and ends with "%%EOF". The PDF writer
@@ -72,6 +51,8 @@ QByteArray wholePdf(const std::function<bool(QPdfWriter &writer)> &paint, QStrin
 // and while the files move each folder holds the placing's note (`holdPlacing` of core/tempfiles.h), so that the
 // start after a kill keeps them all, or gives every earlier file back, by whether the row is recorded.
 class RecordedFiles {
+    friend class WholeFiles;
+
 public:
     // The company file that records the files; its connection must not be in a transaction until `place`.
     explicit RecordedFiles(const Database &db);
@@ -112,6 +93,10 @@ public:
     bool namingFailed() const { return namingFailed_; }
 
 private:
+    // A group without a record (WholeFiles): named in the run's kept folder instead of a company file, and kept
+    // once `recordGroup` marks it recorded there.
+    RecordedFiles();
+    bool recordGroup();
     struct Entry {
         QString path;   // as given
         QString target; // the file the path names, through a link
@@ -135,12 +120,13 @@ private:
     void unhook();
     // The row of the placing deleted once nothing of it is left to settle; kept for later inside a transaction.
     void forget();
-    const Database &db_;
+    const Database *db_;
     QList<Entry> entries_;
     QStringList parts_; // made by newPart and not yet taken
     QStringList folders_;
     QStringList made_;
     bool rowWritten_ = false;
+    bool groupNamed_ = false;
     bool namingFailed_ = false;
     QString failure_;
     QString reason_;
@@ -148,6 +134,26 @@ private:
     QString token_;
     QString company_;
     void *hooked_ = nullptr;
+};
+
+// The same files added one by one, each written whole beside its path as it comes (its bytes need not stay in
+// memory), all taking their paths' places at `commit`; those not placed go with the object. They are placed as the
+// files of a record are (RecordedFiles), the group named in the run's kept folder instead of a company file: a run
+// killed on the way leaves all the earlier files or all the new ones, also after a reboot.
+class WholeFiles {
+public:
+    WholeFiles() = default;
+    WholeFiles(const WholeFiles &) = delete;
+    WholeFiles &operator=(const WholeFiles &) = delete;
+
+    // False, with the reason and the path, when the path is refused or the file cannot be written.
+    bool add(const QString &path, const QByteArray &bytes);
+    bool commit();
+    QString error() const { return files_.reason(); }
+    QString failedPath() const { return files_.failedPath(); }
+
+private:
+    RecordedFiles files_;
 };
 
 // Why a file for the user may not take the path's place (the open company file, its attached files, another

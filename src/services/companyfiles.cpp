@@ -2,12 +2,14 @@
 
 #include "attachmentstore.h"
 #include "core/database.h"
+#include "core/tempfiles.h"
 #include "core/wholefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -64,14 +66,25 @@ QFileInfoList withSuffix(const QFileInfoList &files, std::initializer_list<QStri
     return picked;
 }
 
-// The company file of a temporary file of a restore or a creation.
-QString restoreTempOwner(const QString &temp)
+// The prepared copy of a restore by the run whose tag it carries (none: an earlier version's).
+QString restoreTempOf(const QString &companyPath, const QString &tag)
 {
-    for (const QString &suffix : {restoreTemp(QString()), creationTemp(QString())}) {
-        if (temp.endsWith(suffix, Qt::CaseInsensitive))
-            return temp.chopped(suffix.size());
-    }
-    return temp;
+    return companyPath + QStringLiteral("-restore") + tag;
+}
+
+// The tag of the run that marked the company file's restore ready, from the mark's third line; empty for a mark of
+// an earlier version.
+QString markTag(const QList<QByteArray> &lines)
+{
+    return runTagOf(QString::fromUtf8(lines.value(2).trimmed()));
+}
+
+QList<QByteArray> markLines(const QString &companyPath)
+{
+    QFile mark(restoreMark(companyPath));
+    if (!mark.open(QIODevice::ReadOnly))
+        return {};
+    return mark.read(4096).split('\n');
 }
 
 // The state of a side file that a write to it changes: its size and time of change, and its journal's; "none"
@@ -114,12 +127,17 @@ void step(const char *name)
 
 QString restoreTemp(const QString &companyPath)
 {
-    return companyPath + QStringLiteral("-restore");
+    return restoreTempOf(companyPath, runTag());
 }
 
 QString creationTemp(const QString &companyPath)
 {
-    return companyPath + QStringLiteral("-new");
+    return companyPath + QStringLiteral("-new") + runTag();
+}
+
+bool restoreOfLiveRun(const QString &companyPath)
+{
+    return madeByRunBeside(markTag(markLines(companyPath)));
 }
 
 QString restoreMark(const QString &companyPath)
@@ -130,7 +148,8 @@ QString restoreMark(const QString &companyPath)
 bool placeRestore(const QString &companyPath, bool withFiles)
 {
     // The mark holds the state of the side file it is to replace, so that a side file changed after it is kept.
-    const QByteArray mark = (withFiles ? WithFiles : WithoutFiles) + '\n' + sideState(AttachmentStore::pathFor(companyPath));
+    const QByteArray mark = (withFiles ? WithFiles : WithoutFiles) + '\n' + sideState(AttachmentStore::pathFor(companyPath))
+        + '\n' + runTag().toUtf8();
     if (!writeWholeFile(restoreMark(companyPath), mark))
         return false;
     step("marked");
@@ -140,17 +159,18 @@ bool placeRestore(const QString &companyPath, bool withFiles)
 bool finishPlacing(const QString &companyPath)
 {
     const QString markPath = restoreMark(companyPath);
-    QFile mark(markPath);
-    if (!mark.exists())
+    if (!QFileInfo::exists(markPath))
         return true;
-    if (!mark.open(QIODevice::ReadOnly))
+    const QList<QByteArray> lines = markLines(companyPath);
+    if (lines.isEmpty())
         return false;
-    const QList<QByteArray> lines = mark.readAll().split('\n');
-    mark.close();
+    // A restore that another run, still alive, is placing is left to it.
+    if (restoreOfLiveRun(companyPath))
+        return false;
     const QByteArray kind = lines.value(0).trimmed();
     // A mark of an earlier version holds no state: its side file is taken as unchanged.
     const QByteArray markedSide = lines.size() > 1 ? lines.at(1).trimmed() : QByteArray();
-    const QString temp = restoreTemp(companyPath);
+    const QString temp = restoreTempOf(companyPath, markTag(lines));
     // Logs beside a file being replaced belong to the file that goes, whose state a backup already holds.
     if (QFileInfo::exists(temp)) {
         QFile::remove(companyPath + Wal);
@@ -229,18 +249,22 @@ QStringList recover(const QString &folder)
     const QDir dir(folder);
     const QString markSuffix = restoreMark(QString());
     const QFileInfoList marks = withSuffix(dir.entryInfoList(QDir::Files | QDir::Hidden), {QStringLiteral(".orx") + markSuffix});
+    // A restore that a live run is placing is left to it (finishPlacing).
     for (const QFileInfo &mark : marks)
         finishPlacing(mark.absoluteFilePath().chopped(markSuffix.size()));
-    const QString sideSuffix = AttachmentStore::pathFor(QString());
-    const QFileInfoList temps = withSuffix(dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System),
-                                           {QStringLiteral(".orx-restore"), QStringLiteral(".orx-new"),
-                                            QStringLiteral(".orx-restore") + sideSuffix});
-    for (const QFileInfo &temp : temps) {
-        // The prepared files of a restore whose placing failed stay for the next start.
-        const QString path = temp.absoluteFilePath();
-        const QString company = path.endsWith(sideSuffix) ? path.chopped(sideSuffix.size()) : path;
-        if (!QFileInfo::exists(restoreMark(restoreTempOwner(company))))
-            removeWithCompanions(path);
+    // The prepared files of a restore or a creation: the company file, the kind, the run's tag, the attached files.
+    static const QRegularExpression temporary(QStringLiteral("^(.+\\.orx)-(restore|new)(@[A-Za-z0-9]{6})?(-files)?$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    for (const QFileInfo &temp : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch match = temporary.match(temp.fileName());
+        // A live run's stay, and so do those of a restore whose placing failed, for the next start.
+        if (!match.hasMatch() || madeByRunBeside(temp.fileName()))
+            continue;
+        const QString company = dir.filePath(match.captured(1));
+        if (match.captured(2).compare(QLatin1String("restore"), Qt::CaseInsensitive) == 0
+            && QFileInfo::exists(restoreMark(company)) && markTag(markLines(company)) == match.captured(3))
+            continue;
+        removeWithCompanions(temp.absoluteFilePath());
     }
 
     QStringList recovered;

@@ -10,11 +10,15 @@
 
 namespace tuvel::companyfiles {
 
-// The temporary file of a company file under restore and of a new company file; neither is listed as a company.
+// The temporary file of a company file under restore and of a new company file by this run, named with its tag
+// (core/tempfiles.h), so that a start beside it leaves them; neither is listed as a company.
 QString restoreTemp(const QString &companyPath);
 QString creationTemp(const QString &companyPath);
+// Whether the restore marked ready for the company file is another run's that still lives: it places it itself.
+bool restoreOfLiveRun(const QString &companyPath);
 // The mark that a restore's prepared files are whole and are to take the company's names: written before the first
-// of them is placed and removed after the last, so that the start finishes a restore that a kill broke off.
+// of them is placed and removed after the last, so that the start finishes a restore that a kill broke off. It names
+// the run that wrote it by its tag.
 QString restoreMark(const QString &companyPath);
 
 // Marks the prepared restore of the closed company file ready (with or without a prepared copy of the attached
@@ -22,8 +26,9 @@ QString restoreMark(const QString &companyPath);
 // file's (without them the side file goes); false, the mark left for the next start, when a step fails. The mark
 // holds the side file's state (size, time of change, journal).
 bool placeRestore(const QString &companyPath, bool withFiles);
-// Places a marked restore on as far as it had gone; true also when none is marked. A side file that changed after
-// the mark is never replaced nor removed: the prepared contents it lacks are added to it.
+// Places a marked restore on as far as it had gone, with the prepared files of the run that marked it; true also when
+// none is marked, false while that run lives. A side file that changed after the mark is never replaced nor removed:
+// the prepared contents it lacks are added to it.
 bool finishPlacing(const QString &companyPath);
 
 // A company file with its write-ahead log and shared-memory index.
@@ -36,7 +41,7 @@ bool replace(const QString &from, const QString &to);
 bool placeNew(const QString &from, const QString &to);
 
 // Cleans up after interrupted operations in the folder: a marked restore is placed to its end, other temporary
-// files are removed (the company files beside them are whole), and a company file set aside as ".old" by an interrupted restore of an earlier version comes
+// files are removed (the company files beside them are whole) but those of a run that lives, and a company file set aside as ".old" by an interrupted restore of an earlier version comes
 // back when its company file is missing or cannot be read, else it is removed; last the logs that belong to no
 // file go (removeOrphanLogs). Returns the company files brought back.
 QStringList recover(const QString &folder);

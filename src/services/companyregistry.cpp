@@ -135,10 +135,14 @@ OpResult writeBackup(const Database &db, const QString &dir, const QList<BackupE
 }
 
 // The copies of attached files in the folder whose backup is gone, as an interruption between the two removals of a
-// backup, or between the naming of a new one's two files, leaves them.
+// backup, or between the naming of a new one's two files, leaves them. While a live run has a copy there, its
+// attached files may have their name before the backup has its own: they stay until a later start.
 void removeOrphanSides(const QString &dir)
 {
     const QString suffix = AttachmentStore::pathFor({});
+    const QFileInfoList parts = QDir(dir).entryInfoList({QStringLiteral("*.orx-part*")}, QDir::Files | QDir::Hidden);
+    if (std::any_of(parts.cbegin(), parts.cend(), [](const QFileInfo &part) { return madeByRunBeside(part.fileName()); }))
+        return;
     const QFileInfoList sides = QDir(dir).entryInfoList({QStringLiteral("*.orx") + suffix}, QDir::Files | QDir::Hidden);
     for (const QFileInfo &side : sides) {
         if (!QFileInfo::exists(side.absoluteFilePath().chopped(suffix.size())))
@@ -394,6 +398,9 @@ QString archiveIn(const QString &backupsFolder, const QString &backupPath)
 }
 
 const QString ArchiveMissing = QStringLiteral("Архивът не е намерен.");
+const QString RestoringBeside =
+    QStringLiteral("фирмата се възстановява от архив в друг прозорец на програмата. Отворете я отново, когато "
+                   "възстановяването там приключи.");
 const QString PlacingPending =
     QStringLiteral("прикачените файлове на фирмата не могат да бъдат заменени с тези от архива. Докато "
                    "възстановяването не бъде довършено, фирмата остава затворена, за да не се загуби нищо, прикачено "
@@ -578,6 +585,8 @@ QString CompanyRegistry::finishPendingRestore(const QString &companyPath)
     const QString file = QFileInfo(companyPath).absoluteFilePath();
     if (!restorePending(file))
         return {};
+    if (companyfiles::restoreOfLiveRun(file))
+        return RestoringBeside;
     if (!companyfiles::finishPlacing(file))
         return PlacingPending;
     // The logs the prepared copy left beside it.
@@ -613,12 +622,14 @@ QStringList CompanyRegistry::recoverInterrupted() const
         else
             QFile::remove(mark.absoluteFilePath());
     }
-    // A copy broken off before it took its name, with the copy of its attached files.
+    // A copy broken off before it took its name, with the copy of its attached files; a live run's copies and parts
+    // stay, known by the tag in their names.
     const QString sideSuffix = companycopy::TempSuffix + AttachmentStore::pathFor({});
     for (const QString &dir : {folder_, backupsFolder()}) {
         const QFileInfoList parts = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden);
         for (const QFileInfo &part : parts) {
-            if (part.fileName().endsWith(companycopy::TempSuffix) || part.fileName().endsWith(sideSuffix))
+            if ((part.fileName().endsWith(companycopy::TempSuffix) || part.fileName().endsWith(sideSuffix))
+                && !madeByRunBeside(part.fileName()))
                 QFile::remove(part.absoluteFilePath());
         }
     }

@@ -7,10 +7,14 @@
 #include "app/appcontroller.h"
 #include "core/plural.h"
 #include "core/tempfiles.h"
+#include "core/wholefile.h"
 #include "ui/session.h"
 #include "views/letters.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include <functional>
 
@@ -19,6 +23,28 @@ using namespace tuvel;
 namespace {
 
 using LetterWriter = std::function<int(const Database &, const QString &)>;
+
+// Letters that no program opened, kept where the user finds them, as a document sent by mail keeps its PDF: in
+// "Tuvel" of the documents folder, under a name of their own, so that no batch replaces another or a file of the
+// user's. The kept file's path; empty, the letters left where they are, when they cannot be kept.
+QString keepLetters(const QString &written)
+{
+    const QString folder =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("Tuvel"));
+    QFile letters(written);
+    if (!QDir().mkpath(folder) || !letters.open(QIODevice::ReadOnly))
+        return {};
+    const QString kept = newFileIn(folder, QFileInfo(written).fileName());
+    if (kept.isEmpty())
+        return {};
+    if (!writeWholeFile(kept, letters.readAll())) {
+        QFile::remove(kept);
+        return {};
+    }
+    letters.close();
+    QFile::remove(written);
+    return kept;
+}
 
 // Writes one batch of letters into a PDF of its own and opens it; the number of letters, 0 when none was written.
 int writeAndOpenLetters(const QString &fileName, const QString &nothingToWrite, const LetterWriter &writer)
@@ -45,14 +71,17 @@ int writeAndOpenLetters(const QString &fileName, const QString &nothingToWrite, 
         app->notifyError(QStringLiteral("Писмата не могат да бъдат подготвени."));
         return 0;
     }
-    // The file is named in every case: where no viewer opens it, the user still finds it.
-    const QString where = QDir::toNativeSeparators(path);
+    // The file is named in every case: where no viewer opens it, the user still finds it there once the program
+    // has closed and its temporary folder is gone.
     const QString prepared = nounFor(written, QStringLiteral("Подготвено е"), QStringLiteral("Подготвени са"));
     const QString letters = countOf(written, QStringLiteral("писмо"), QStringLiteral("писма"));
-    if (!openQuietly(QUrl::fromLocalFile(path)))
-        app->notifyError(QStringLiteral("%1 %2, но няма програма, която да отвори файла: %3").arg(prepared, letters, where));
-    else
-        app->notify(QStringLiteral("%1 %2 за печат или изпращане: %3").arg(prepared, letters, where));
+    if (!openQuietly(QUrl::fromLocalFile(path))) {
+        const QString kept = keepLetters(path);
+        app->notifyError(QStringLiteral("%1 %2, но няма програма, която да отвори файла: %3")
+                             .arg(prepared, letters, QDir::toNativeSeparators(kept.isEmpty() ? path : kept)));
+    } else {
+        app->notify(QStringLiteral("%1 %2 за печат или изпращане: %3").arg(prepared, letters, QDir::toNativeSeparators(path)));
+    }
     return written;
 }
 

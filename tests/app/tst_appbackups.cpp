@@ -1,5 +1,7 @@
 #include "appfixture.h"
 
+#include "services/companyfiles.h"
+
 using namespace tuvel;
 using namespace tuvel::test;
 
@@ -179,7 +181,7 @@ void TestAppBackups::restoreRunsBesideTheWindow()
     file.write("not a company file");
     file.close();
     const QByteArray before = bytesOf(b.path());
-    const QString temp = b.path() + QStringLiteral("-restore");
+    const QString temp = companyfiles::restoreTemp(b.path());
 
     QVERIFY(!b.restored(damaged));
     QVERIFY2(b.lastToast().startsWith(QStringLiteral("! Възстановяването не е извършено: Архивът не може да бъде отворен")),

@@ -1,3 +1,4 @@
+#include "core/database.h"
 #include "core/plural.h"
 #include "core/tempfiles.h"
 #include "core/wholefile.h"
@@ -8,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
+#include <QMap>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QSysInfo>
@@ -211,6 +213,86 @@ private slots:
         QVERIFY(killedGone);
         QCOMPARE(QDir(chosen.path()).entryList(QDir::Files),
                  (QStringList{QStringLiteral("копие.orx"), QStringLiteral("копие.orx-journal")}));
+    }
+
+    // A killed run's list of leftovers, an earlier version's placing in its folder, and a placing's note beside the
+    // files, crafted to name files the program did not make: a file elsewhere, one without the program's name of a
+    // part, one whose identity the placing did not record. Nothing of the user's goes.
+    void craftedListsRemoveNothingOfTheUsers_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("recorded");
+        QTest::newRow("leftovers, a company file elsewhere") << "leftovers" << "{other}/копие.orx\n" << false;
+        QTest::newRow("leftovers of the earlier format")
+            << "leftovers" << "{other}/копие.orx\t\n{folder}/друга фирма.orx\t{other}/няма\n" << false;
+        QTest::newRow("leftovers, a part not of the program's names") << "leftovers" << "{other}/отчет.orx-part\n" << false;
+        QTest::newRow("an earlier placing, a new name without an identity")
+            << "earlier" << R"([{"target": "{folder}/друга фирма.orx", "fresh": true}])" << false;
+        QTest::newRow("an earlier placing, a part elsewhere")
+            << "earlier" << R"([{"target": "{folder}/отчет.txt", "part": "{other}/копие.orx"}])" << false;
+        QTest::newRow("an earlier placing, a second name elsewhere")
+            << "earlier" << R"([{"target": "{other}/копие.orx", "aside": "{folder}/друга фирма.orx"}])" << true;
+        QTest::newRow("a note, a new name without an identity")
+            << "note" << R"([{"target": "{folder}/друга фирма.orx", "fresh": true, "identity": ""}])" << false;
+        QTest::newRow("a note, a placed file without an identity")
+            << "note" << R"([{"target": "{folder}/друга фирма.orx", "part": "{folder}/друга фирма.orx-{piece}-1.orx-part"}])"
+            << false;
+    }
+    void craftedListsRemoveNothingOfTheUsers()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, text);
+        QFETCH(bool, recorded);
+        QTemporaryDir folder;
+        QTemporaryDir other;
+        const QString token = QStringLiteral("0123456789abcdef0123456789abcdef");
+        const QString piece = placingPiece(token);
+        const QMap<QString, QByteArray> users{{folder.filePath(QStringLiteral("друга фирма.orx")), "SQLite format 3 фирма"},
+                                              {folder.filePath(QStringLiteral("отчет.txt")), "отчет"},
+                                              {other.filePath(QStringLiteral("копие.orx")), "SQLite format 3 копие"},
+                                              {other.filePath(QStringLiteral("отчет.orx-part")), "част"}};
+        for (auto it = users.cbegin(); it != users.cend(); ++it)
+            QVERIFY(writeWholeFile(it.key(), it.value()));
+        text.replace(QLatin1String("{folder}"), folder.path())
+            .replace(QLatin1String("{other}"), other.path())
+            .replace(QLatin1String("{piece}"), piece);
+
+        QProcess gone;
+        gone.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+        QVERIFY(gone.waitForFinished());
+        QTemporaryDir killed(QDir(QDir::tempPath()).filePath(QStringLiteral("orvexa-XXXXXX")));
+        QVERIFY(writeWholeFile(killed.filePath(QStringLiteral(".run.lock")), gone.readAllStandardOutput().trimmed()
+                                   + "\norvexa\n" + QSysInfo::machineHostName().toUtf8() + '\n'));
+        // The company file of the placing: it names the killed run's placing in the folder, or holds the token of an
+        // earlier one as recorded.
+        const QString company = folder.filePath(QStringLiteral("фирма.orx"));
+        const bool named = list == QLatin1String("note");
+        if (named || recorded)
+            Database::open(company)->exec(
+                QStringLiteral("INSERT INTO placed_files (token, run, places, recorded) VALUES (?, ?, ?, ?)"),
+                {token, named ? QVariant(killed.path()) : QVariant(), QString::fromUtf8(placesText({{folder.path()}, {}})),
+                 recorded ? 1 : 0});
+        if (list == QLatin1String("leftovers")) {
+            QVERIFY(writeWholeFile(killed.filePath(QStringLiteral(".leftovers")), text.toUtf8()));
+        } else if (list == QLatin1String("earlier")) {
+            const QJsonObject placing{{QStringLiteral("company"), company},
+                                      {QStringLiteral("files"), QJsonDocument::fromJson(text.toUtf8()).array()}};
+            QVERIFY(writeWholeFile(killed.filePath(QStringLiteral(".placing-") + token), QJsonDocument(placing).toJson()));
+        } else {
+            const QJsonObject note{{QStringLiteral("files"), QJsonDocument::fromJson(text.toUtf8()).array()}};
+            QVERIFY(writeWholeFile(folder.filePath(QStringLiteral(".orvexa-%1.orx-placing").arg(piece)),
+                                   QJsonDocument(note).toJson()));
+            QVERIFY(writeWholeFile(killed.filePath(QStringLiteral(".placing-") + token),
+                                   QJsonDocument(QJsonObject{{QStringLiteral("company"), company}}).toJson()));
+        }
+
+        removeStaleTempFolders();
+        QVERIFY(!QFileInfo::exists(killed.path()));
+        for (auto it = users.cbegin(); it != users.cend(); ++it) {
+            QFile file(it.key());
+            QVERIFY2(file.open(QIODevice::ReadOnly) && file.readAll() == it.value(), qPrintable(it.key()));
+        }
     }
 
     // With the disk full after a kilobyte, a file, a set of files and a PDF each fail and leave what stood there:

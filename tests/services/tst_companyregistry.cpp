@@ -519,10 +519,10 @@ private slots:
         QVERIFY2(refusal.startsWith(QStringLiteral("Нямате право за това действие: "))
                      && refusal.endsWith(QStringLiteral("(роля Оперативен счетоводител).")),
                  qPrintable(refusal));
-        QVERIFY(!QFileInfo::exists(o.path + QStringLiteral("-restore")));
+        QVERIFY(!QFileInfo::exists(companyfiles::restoreTemp(o.path)));
         QVERIFY(o.registry.prepareRestore(o.path, QStringLiteral("maria"), archive).ok());
         QCOMPARE(o.registry.finishRestore(std::move(o.db), QStringLiteral("stefka"), archive).error, refusal);
-        QVERIFY(!QFileInfo::exists(o.path + QStringLiteral("-restore")));
+        QVERIFY(!QFileInfo::exists(companyfiles::restoreTemp(o.path)));
         QCOMPARE(o.registry.backups(o.path).size(), 1);
         QVERIFY(Opened::hasPartner(*Database::openReadOnly(o.path), QStringLiteral("След")));
     }
@@ -560,10 +560,10 @@ private slots:
         QCOMPARE(o.registry.finishRestore(std::move(o.db), User, copy).error, QStringLiteral("Архивът не е намерен."));
         o.db = Database::open(o.path);
         QVERIFY(o.registry.prepareRestore(o.path, User, copy).ok());
-        QVERIFY(QFileInfo::exists(o.path + QStringLiteral("-restore")));
+        QVERIFY(QFileInfo::exists(companyfiles::restoreTemp(o.path)));
         o.partner(QStringLiteral("Между"));
         QVERIFY(o.registry.finishRestore(std::move(o.db), User, copy).ok());
-        QVERIFY(!QFileInfo::exists(o.path + QStringLiteral("-restore")));
+        QVERIFY(!QFileInfo::exists(companyfiles::restoreTemp(o.path)));
         QVERIFY(!Opened::hasPartner(*Database::openReadOnly(o.path), QStringLiteral("Между")));
         const QStringList files = o.backupFiles();
         QCOMPARE(files.size(), 2);
@@ -573,7 +573,7 @@ private slots:
         o.db = Database::open(o.path);
         QVERIFY(o.registry.prepareRestore(o.path, User, copy).ok());
         CompanyRegistry::dropRestore(o.path);
-        QVERIFY(!QFileInfo::exists(o.path + QStringLiteral("-restore")));
+        QVERIFY(!QFileInfo::exists(companyfiles::restoreTemp(o.path)));
     }
 
     // The content a backup's copy of the attached files lacks comes from the company's own store while that holds

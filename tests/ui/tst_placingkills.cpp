@@ -1,8 +1,10 @@
 // Each file for the user that takes its name with its record, written by a run killed at an exact point of it, and
 // the next start, with the run's temporary folder kept or emptied as a reboot empties it: the earlier files are back
 // and there is no record, or the new files all stand with their record; nothing else of the run stays in the chosen
-// folder or in the temporary folder. A file written whole without a record (a document's PDF) leaves only the earlier
-// file. The test runs itself as the program that is killed.
+// folder, in the temporary folder or in the companies folder. A group of files without a record (the BI tables, the
+// import templates) is all earlier or all new the same way; a file written whole without a record (a document's PDF,
+// a table, labels, payslips, the exchange file) leaves only the earlier file. The test runs itself as the program
+// that is killed.
 
 #include "testsupport.h"
 #include "ui/userfilesfixture.h"
@@ -18,11 +20,17 @@
 #include "services/companyregistry.h"
 #include "services/declarations.h"
 #include "services/einvoice.h"
+#include "services/exchange.h"
 #include "services/saft.h"
 #include "services/security.h"
 #include "services/vat.h"
 #include "services/vatfiles.h"
+#include "ui/exchangeactions.h"
+#include "views/assetlabels.h"
 #include "views/documentprinting.h"
+#include "views/export.h"
+#include "views/letters.h"
+#include "views/registry.h"
 #include "views/statementviews.h"
 
 #include <QDirIterator>
@@ -66,6 +74,18 @@ QString statementsFolder(const QDate &month)
     return QStringLiteral("ГФО %1").arg(month.year());
 }
 
+// The folders the BI tables and the import templates go into in the chosen one.
+const QString BiFolder = QStringLiteral("Orvexa BI");
+const QString TemplatesFolder = QStringLiteral("Образци за импорт");
+
+// The writers whose files no record names.
+bool recordless(const QString &kind)
+{
+    return QStringList{QStringLiteral("pdf"), QStringLiteral("table"), QStringLiteral("labels"), QStringLiteral("payslips"),
+                       QStringLiteral("exchange"), QStringLiteral("bi"), QStringLiteral("templates")}
+        .contains(kind);
+}
+
 // The writer of the kind into the folder; empty, or the refusal.
 QString write(const Database &db, const Run &run)
 {
@@ -96,6 +116,41 @@ QString write(const Database &db, const Run &run)
                                  .writePdf(run.document, QDir(run.folder).filePath(QStringLiteral("фактура.pdf")));
         return written ? QString() : QStringLiteral("no PDF");
     }
+    if (run.kind == QLatin1String("table")) {
+        const views::Table table = views::builderFor(QStringLiteral("rep.tb"))(
+            views::Context{db, run.user, {}, run.month, run.day, {}, {}, {}});
+        return writeWholeFile(QDir(run.folder).filePath(QStringLiteral("справка.xlsx")), views::toXlsx(table, {}))
+                   ? QString()
+                   : QStringLiteral("no table");
+    }
+    if (run.kind == QLatin1String("labels")) {
+        QString refused;
+        views::writeAssetLabels(db, run.user, QDir(run.folder).filePath(QStringLiteral("етикети.pdf")), &refused);
+        return refused;
+    }
+    if (run.kind == QLatin1String("payslips"))
+        return views::writePayslips(db, run.month.year(), run.month.month(),
+                                    QDir(run.folder).filePath(QStringLiteral("фишове.pdf")), 0)
+                       > 0
+                   ? QString()
+                   : QStringLiteral("no payslips");
+    if (run.kind == QLatin1String("exchange")) {
+        const QByteArray bytes =
+            ExchangeService{db, run.user}.exportJson(QDate(run.month.year(), 1, 1), QDate(run.month.year(), 12, 31));
+        return writeWholeFile(QDir(run.folder).filePath(QStringLiteral("orx-obmen-%1.json").arg(run.month.year())), bytes)
+                   ? QString()
+                   : QStringLiteral("no exchange file");
+    }
+    if (run.kind == QLatin1String("bi"))
+        return ExchangeService{db, run.user}.exportBi(QDir(run.folder).filePath(BiFolder)).error;
+    if (run.kind == QLatin1String("templates")) {
+        // Written by the window's command over the company the program has open.
+        AppController app;
+        app.companiesFolder = QFileInfo(run.company).absolutePath();
+        if (!app.openCompany(run.company, false))
+            return app.lastError();
+        return ExchangeActions().exportTemplates(QUrl::fromLocalFile(run.folder)) ? QString() : QStringLiteral("no templates");
+    }
     return error(SecurityService{db, run.user}.sealedBackup(run.folder, Password));
 }
 
@@ -121,6 +176,8 @@ int runKilled(int argc, char **argv)
     };
     fileStepDone = stop;
     companyfiles::stepDone = stop;
+    // As the program keeps the names of its parts in its companies folder.
+    keepRunFilesIn(QFileInfo(run.company).absolutePath());
     const auto db = Database::open(run.company);
     const QString refused = write(*db, run);
     if (!refused.isEmpty())
@@ -140,19 +197,10 @@ QMap<QString, QByteArray> filesOf(const QString &folder)
     return out;
 }
 
-// The temporary folder of this test and of the runs it kills, made before this run's own folder so that it goes
-// after it.
-const QString &temporaryFolder()
-{
-    static QTemporaryDir root;
-    static const QString folder = root.filePath(QStringLiteral("tmp"));
-    return folder;
-}
-
 // The files of the runs' folders in the temporary folder.
 QStringList runFiles()
 {
-    QStringList files = filesOf(temporaryFolder()).keys();
+    QStringList files = filesOf(runsTemporaryFolder()).keys();
     files.removeIf([](const QString &file) { return !file.startsWith(QLatin1String("orvexa-")); });
     return files;
 }
@@ -160,7 +208,7 @@ QStringList runFiles()
 // The temporary folder emptied of every run's folder but this one's, as a reboot empties it.
 void reboot()
 {
-    const QFileInfoList folders = QDir(temporaryFolder()).entryInfoList({QStringLiteral("orvexa-*")}, QDir::Dirs | QDir::Hidden);
+    const QFileInfoList folders = QDir(runsTemporaryFolder()).entryInfoList({QStringLiteral("orvexa-*")}, QDir::Dirs | QDir::Hidden);
     for (const QFileInfo &folder : folders) {
         if (folder.absoluteFilePath() != QFileInfo(privateTempFolder()).absoluteFilePath())
             QDir(folder.absoluteFilePath()).removeRecursively();
@@ -204,7 +252,7 @@ private slots:
     void killedWriter();
 
 private:
-    QString temp_ = temporaryFolder();
+    QString temp_ = runsTemporaryFolder();
     std::unique_ptr<Demo> demo_;
     qint64 invoice_ = 0;
 };
@@ -266,8 +314,17 @@ void TestPlacingKills::killedWriter_data()
     QTest::newRow("nap, a file placed, then the user's own") << "nap" << "file placed" << false << true << false << true;
     QTest::newRow("nap, a file placed, rebooted, then the user's own")
         << "nap" << "file placed" << false << true << true << true;
-    // A document's PDF written whole, killed once all of it is in its part beside the earlier file.
+    // A document's PDF written whole, killed once all of it is in its part beside the earlier file; so the files
+    // without a record, with the temporary folder emptied after the kill.
     QTest::newRow("pdf, its part written") << "pdf" << "part written" << false << false << false << true;
+    for (const char *kind : {"pdf", "table", "labels", "payslips", "exchange"})
+        QTest::addRow("%s, its part written, rebooted", kind) << kind << "part written" << false << false << true << true;
+    // The groups without a record: once all files have their names, between two files taking theirs, and after.
+    for (const char *kind : {"bi", "templates"}) {
+        QTest::addRow("%s, all placed", kind) << kind << "commit" << false << false << false << true;
+        QTest::addRow("%s, a file placed, rebooted", kind) << kind << "file placed#2" << false << false << true << true;
+        QTest::addRow("%s, committed, rebooted", kind) << kind << "committed" << true << false << true << true;
+    }
 }
 
 void TestPlacingKills::killedWriter()
@@ -301,6 +358,20 @@ void TestPlacingKills::killedWriter()
         names = {QStringLiteral("копие.orx"), QStringLiteral("копие.orx-files")};
     else if (kind == QLatin1String("pdf"))
         names = {QStringLiteral("фактура.pdf")};
+    else if (kind == QLatin1String("table"))
+        names = {QStringLiteral("справка.xlsx")};
+    else if (kind == QLatin1String("labels"))
+        names = {QStringLiteral("етикети.pdf")};
+    else if (kind == QLatin1String("payslips"))
+        names = {QStringLiteral("фишове.pdf")};
+    else if (kind == QLatin1String("exchange"))
+        names = {QStringLiteral("orx-obmen-%1.json").arg(month.year())};
+    else if (kind == QLatin1String("bi")) {
+        for (const BiView &view : ExchangeService(demo_->db(), demo_->user()).biViews())
+            names << QStringLiteral("%1/%2.csv").arg(BiFolder, view.name);
+    } else if (kind == QLatin1String("templates"))
+        names = {TemplatesFolder + QStringLiteral("/kontragenti.csv"), TemplatesFolder + QStringLiteral("/stoki-i-uslugi.csv"),
+                 TemplatesFolder + QStringLiteral("/Формати за обмен.md")};
     else if (kind == QLatin1String("gfo")) {
         for (const views::PackageItem &item : views::annualPackageItems()) {
             if (!item.viewKey.isEmpty())
@@ -341,8 +412,10 @@ void TestPlacingKills::killedWriter()
     clearInterruptedRuns(dir.path());
 
     QCOMPARE(runFiles(), ownTemp);
-    // Nor does the mark beside the company file that it names a placing.
+    // Nor does the mark beside the company file that it names a placing, nor what the run kept in the companies
+    // folder.
     QVERIFY(!QFileInfo::exists(placingsMark(company)));
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral(".orvexa-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
     const QMap<QString, QByteArray> after = filesOf(folder);
     const auto db = Database::open(company);
     const Records is(*db);
@@ -373,8 +446,9 @@ void TestPlacingKills::killedWriter()
     for (const QString &name : after.keys())
         QVERIFY2(names.contains(name) || name == QLatin1String("VIES.TXT"), qPrintable(name));
     for (const QString &entry : entriesOf(folder))
-        QVERIFY2(after.contains(entry) || entry == statementsFolder(month), qPrintable(entry));
-    QCOMPARE(is.audit, was.audit + 1);
+        QVERIFY2(after.contains(entry) || entry == statementsFolder(month) || entry == BiFolder || entry == TemplatesFolder,
+                 qPrintable(entry));
+    QCOMPARE(is.audit, was.audit + (recordless(kind) ? 0 : 1));
     QCOMPARE(is.logged, was.logged + (kind == QLatin1String("saft") ? 1 : 0));
     QCOMPARE(is.pending, kind == QLatin1String("sepa") ? 0 : was.pending);
     if (kind == QLatin1String("copy"))
@@ -385,7 +459,7 @@ int main(int argc, char **argv)
 {
     if (argc == 10 && std::strcmp(argv[1], "--killed-at") == 0)
         return runKilled(argc, argv);
-    temporaryFolder();
+    runsTemporaryFolder();
     QGuiApplication app(argc, argv);
     TestPlacingKills test;
     return QTest::qExec(&test, argc, argv);

@@ -186,7 +186,7 @@ void TestRestoreKinds::restoreAsksBeforeFilesGoWithoutContent()
     QVERIFY(restored(c, backup, true));
     QCOMPARE(asked.size(), 1);
     QCOMPARE(copies, 1);
-    QVERIFY(!QFileInfo::exists(c.path + QStringLiteral("-restore")));
+    QVERIFY(!QFileInfo::exists(companyfiles::restoreTemp(c.path)));
     QCOMPARE(opened(c.db(), c.app.userName()).keys(), files().keys());
     QCOMPARE(CompanyRegistry::filesWithoutContent(c.path).size(), 3);
 }

@@ -5,6 +5,7 @@
 
 #include "core/access.h"
 #include "core/statementcache.h"
+#include "core/tempfiles.h"
 #include "core/xlsxreader.h"
 #include "services/attachments.h"
 #include "services/attachmentstore.h"
@@ -15,12 +16,14 @@
 #include "ui/assetactions.h"
 #include "ui/documentactions.h"
 #include "ui/exchangeactions.h"
+#include "ui/letteractions.h"
 #include "ui/saftactions.h"
 #include "ui/sepaactions.h"
 #include "ui/tablemodel.h"
 #include "ui/vatactions.h"
 #include "views/documentprinting.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -188,6 +191,8 @@ private slots:
     void pdfOntoTheCompanyFile();
     void everyFileWrittenForTheUser_data();
     void everyFileWrittenForTheUser();
+    void lettersWithoutAViewer_data();
+    void lettersWithoutAViewer();
 };
 
 void TestUserFiles::copyOntoTheCompanysFiles_data()
@@ -355,6 +360,49 @@ void TestUserFiles::everyFileWrittenForTheUser()
     } else {
         QVERIFY2(pdfText(whole.path).contains(c.companyName()), qPrintable(pdfText(whole.path).left(200)));
     }
+}
+
+void TestUserFiles::lettersWithoutAViewer_data()
+{
+    QTest::addColumn<bool>("reminders");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("payment reminders") << true << QStringLiteral("Напомняне за плащане");
+    QTest::newRow("balance confirmations") << false << QStringLiteral("Потвърждение");
+}
+
+// Letters that no program opens are kept where the message says, outside the run's temporary folder that goes with
+// the program, and a second batch beside the first.
+void TestUserFiles::lettersWithoutAViewer()
+{
+    QFETCH(bool, reminders);
+    QFETCH(QString, title);
+    Demo demo;
+    QObject noViewer;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &noViewer, "open"); // a handler without the method
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    const QString prefix = QStringLiteral("! Подготвени са ");
+    const QString said = QStringLiteral(" писма, но няма програма, която да отвори файла: ");
+    QStringList kept;
+    for (int batch = 0; batch < 2; ++batch) {
+        const int letters = reminders ? LetterActions().paymentReminders() : LetterActions().balanceConfirmations();
+        QVERIFY(letters > 1);
+        const QString toast = lastToast(demo.toasts);
+        QVERIFY2(toast.startsWith(prefix + QString::number(letters) + said), qPrintable(toast));
+        kept << QDir::fromNativeSeparators(toast.mid(toast.indexOf(said) + said.size()));
+    }
+    const auto removed = qScopeGuard([&] {
+        for (const QString &path : std::as_const(kept))
+            QFile::remove(path);
+    });
+    QCOMPARE(kept.removeDuplicates(), 0);
+    for (const QString &path : std::as_const(kept)) {
+        QVERIFY2(!path.startsWith(privateTempFolder()), qPrintable(path));
+        QCOMPARE(QFileInfo(path).absolutePath(),
+                 QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("Tuvel")));
+        QVERIFY2(pdfText(path).contains(title), qPrintable(path));
+    }
+    // Nothing of them stays in the run's folder.
+    QCOMPARE(QDir(privateTempFolder()).entryList({title + QLatin1Char('*')}, QDir::Files), QStringList());
 }
 
 QTEST_MAIN(TestUserFiles)

@@ -1,0 +1,39 @@
+#pragma once
+
+// What the run's folder and its kept folder share between core/tempfiles.cpp and core/runfiles.cpp.
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QString>
+
+#include <optional>
+
+namespace tuvel::runfiles {
+
+// The run's folder in the temporary folder: "orvexa-<letters>", holding the run's lock.
+QString folderPrefix();
+// The run's files elsewhere that a kill would leave: a line each, its path (an earlier version's "path<TAB>kept by").
+QString leftoversName();
+// A placing of files: ".placing-<token>", the company file it is recorded in (an earlier version's also holds the
+// files), or a group's places and whether it is recorded, in JSON.
+QString placingPrefix();
+
+// The folder a run of the tag's letters has in the temporary folder.
+QString runFolderOf(const QString &letters);
+
+// Whether the file or folder is this user's; elsewhere than on Unix the temporary folder is the user's own.
+bool ours(const QFileInfo &file);
+// An absolute path of a file of the user's own, no link.
+bool ownFile(const QString &path);
+// The file and its SQLite logs, each when it is this user's own file, never through a link.
+void removeOwn(const QString &path, bool withLogs);
+// A small file of the user's own, read whole: nothing for a link, another's file or one over the bound.
+std::optional<QByteArray> ownBytes(const QString &path, qint64 bound);
+
+// The placings and groups a killed run named in the folder, each settled; false when one has to wait for a later
+// start.
+bool settlePlacingsOf(const QString &folder);
+// The leftovers a killed run named in the folder, with their logs.
+void removeLeftoversOf(const QString &folder);
+
+} // namespace tuvel::runfiles
