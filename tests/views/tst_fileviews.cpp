@@ -158,7 +158,7 @@ void TestFileViews::auditSummaries_data()
     QTest::newRow("note only") << R"({"note":"Ръчен архив"})" << "Ръчен архив";
     QTest::newRow("update of three fields")
         << R"({"changes":[{"table":"partners","key":"7","op":"update","fields":{"name":["А","Б"],"city":["Русе","Варна"],"eik":[null,"1"]}}]})"
-        << "Контрагент 7: Населено място Русе → Варна (+2)";
+        << "Контрагент Б: Населено място Русе → Варна (+2)";
     QTest::newRow("insert") << R"({"changes":[{"table":"accounts","key":"411","op":"insert","fields":{"code":[null,"411"],"name":[null,"К"]}}]})"
                             << "Сметка 411: нов запис";
     QTest::newRow("two inserts")
@@ -173,7 +173,7 @@ void TestFileViews::auditSummaries_data()
         << R"({"changes":[{"table":"loans","key":"1","op":"update","fields":{"amount_cents":[123456.7,null]}}]})"
         << "loans 1: amount, EUR 1\u00a0234,56 → (празно)";
     QTest::newRow("deletion") << R"({"changes":[{"table":"partners","key":"9","op":"delete","fields":{"name":["Х",null]}}]})"
-                              << "Контрагент 9: изтрит";
+                              << "Контрагент Х: изтрит";
     QTest::newRow("not json") << "{broken" << "";
 }
 
@@ -206,8 +206,9 @@ void TestFileViews::auditDetail()
     const views::Table t = c.view(QStringLiteral("file.audit:%1").arg(id));
     QCOMPARE(t.title, QStringLiteral("not a time · Иван"));
     QCOMPARE(t.subtitle, QStringLiteral("Промяна"));
-    // The town emptied, the login of a user made: only the row made has no side before it.
-    QCOMPARE(rowsOf(t), (QList<QStringList>{{"Контрагент", "7", "Населено място", "Русе", "(празно)"},
+    // The town emptied, the login of a user made: only the row made has no side before it. A partner no longer
+    // there by the name the change left it.
+    QCOMPARE(rowsOf(t), (QList<QStringList>{{"Контрагент", "Б", "Населено място", "Русе", "(празно)"},
                                             {"", "", "Наименование", "А", "Б"},
                                             {"Потребител · нов", "3", "Име за вход", Dash, "ana"},
                                             {"и още 2 променени записа", "", "", "", ""}}));
