@@ -419,11 +419,13 @@ void TestFileViews::periods()
 {
     test::ViewCompany c;
     c.db->exec(QStringLiteral("INSERT INTO doc_types (code, name, kind, journal, numbering) VALUES ('ТС', 'Тест', 'order', 'Общ', 'auto')"));
-    c.db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date) VALUES ('ТС', 'order', '2026-01-20'), ('ТС', 'order', '2026-01-31')"));
+    c.db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date) VALUES ('ТС', 'order', '2026-01-20'), "
+                              "('ТС', 'order', '2026-01-31'), ('ТС', 'order', '2026-05-04')"));
     c.db->exec(QStringLiteral("DELETE FROM periods"));
     c.db->exec(QStringLiteral("INSERT INTO periods (year, month, status, closed_by, closed_at) VALUES "
                               "(2025, 12, 'closed', 'Анна', '2026-01-10T10:00:00'), (2026, 1, 'closed', 'Анна', '2026-02-03T09:15:00'), "
-                              "(2026, 2, 'open', NULL, NULL), (2026, 3, 'open', NULL, NULL), (2026, 4, 'open', NULL, NULL)"));
+                              "(2026, 2, 'open', NULL, NULL), (2026, 3, 'open', NULL, NULL), (2026, 4, 'open', NULL, NULL), "
+                              "(2026, 5, 'open', NULL, NULL)"));
     const views::Table t = c.view(QStringLiteral("file.per"));
     QCOMPARE(rowsOf(t, QStringLiteral("section")), (QList<QStringList>{{"2026 г.", "финансова година", "", "", ""},
                                                                         {"2025 г.", "финансова година", "", "", ""}}));
@@ -435,8 +437,11 @@ void TestFileViews::periods()
     QVERIFY(t.rows[2].actionKey.isEmpty());
     QCOMPARE(t.rows[3].actionKey, QStringLiteral("go:fs.c"));
     QCOMPARE(t.rows[4].cells[1].text, QStringLiteral("Бъдещ"));
-    QCOMPARE(texts(t.rows[6]).at(0), QStringLiteral("12.2025"));
-    QVERIFY(t.rows[6].actionKey.isEmpty()); // an older closed month
+    // A later month that holds documents is open, not still to come.
+    QCOMPARE(texts(t.rows[5]).mid(0, 3), (QStringList{"05.2026", "Отворен", "1"}));
+    QCOMPARE(styles(t.rows[5]).at(1), QStringLiteral("warn"));
+    QCOMPARE(texts(t.rows[7]).at(0), QStringLiteral("12.2025"));
+    QVERIFY(t.rows[7].actionKey.isEmpty()); // an older closed month
 }
 
 void TestFileViews::settingsAndExports()
