@@ -249,7 +249,8 @@ private slots:
         QVERIFY(actions.sendByEmail(id));
         QCOMPARE(desktop.opened.size(), 2);
         const QString folder = desktop.opened.at(0).toLocalFile();
-        QVERIFY(folder.endsWith(QStringLiteral("/Tuvel")));
+        // The user's folder named after the program.
+        QCOMPARE(QFileInfo(folder).fileName(), QStringLiteral("Orvexa"));
         QVERIFY(QFile::exists(QDir(folder).filePath(actions.pdfFileName(id))));
         const QByteArray link = desktop.opened.at(1).toEncoded();
         QVERIFY2(link.startsWith("mailto:alfa.b@example.com?subject="), link.constData());
