@@ -82,6 +82,7 @@ Window {
         einvoice: currentTab === "sales" && table.selectionIsEInvoice,
         postedPurchase: currentTab === "buy" && table.selectionIsPostedPurchase && !App.periodLocked,
         open: !App.periodLocked && App.rights.length > 0 && App.canEnter(currentTab),
+        payrollPost: !App.periodLocked && can("hr.enter") && can("hr.post"),
         nomNew: nomForms[currentSubView] !== undefined
                 && (can("nom.manage") || (currentSubView === "p" && can("nom.partners"))),
         rowKey: selectedKey !== "",
@@ -101,7 +102,10 @@ Window {
     })
     // Why a condition is off, where a right decides it: the tip of what it greys.
     readonly property var offReasons: ({
-        open: !App.periodLocked && App.rights.length > 0 ? App.enterRefusal(currentTab) : ""
+        open: !App.periodLocked && App.rights.length > 0 ? App.enterRefusal(currentTab) : "",
+        payrollPost: !App.periodLocked && App.rights.length > 0 ? App.refusalOf(["hr.enter", "hr.post"]) : "",
+        nomNew: nomForms[currentSubView] !== undefined && App.rights.length > 0
+                ? App.refusalOf([currentSubView === "p" ? "nom.partners" : "nom.manage"]) : ""
     })
     // Ribbon labels that follow the state, by action key.
     readonly property var labels: ({

@@ -5,23 +5,31 @@ The code is read as sourcetext.py reads it: comments left out, the literals of a
 QStringLiteral("vat.") + QStringLiteral("view") are "vat.view"), and a literal with .arg(...) or joined to another
 operand built from pieces.
 An ask is the right handed to access::denied, access::can, can, firstNotHeld, notHeld or rights().contains (its last
-argument), and the right of a verb ({"key", Verb::Whole, run, right}): a literal there must be a right of the
-catalogue whole, and a variable there is followed to the literals it is given (QString right = "...", const char *w
-= "...", const char w[] = "..."; a member given it in a constructor's list, right(...) or right{...}, also asked as
-this->right; an array, asked by an element; a loop's variable, followed to its range; a list's element, [i], at(i),
-first(), ..., followed to what the list is given or appended; in QML a property, var, let or const). A variable is
-followed by its name within the file, to every value a variable of that name is given there; asked through a call
-that hands it on as text (QLatin1String(w), QString(...), QString::fromLatin1(w)) it is asked as if bare. Followed
-too: what a function of the file that the ask calls returns; a parameter, to what each call of its function in the
-file hands it, and a lambda's parameter to the range its algorithm walks (any_of(r.begin(), r.end(), ...)); a field
-read off a row (row.right, rows[i].right), to that field of the rows the variable holds, when a struct of the file
-declares it ({"cert", "hr.view"} by its place, {.right = ...}, Row{...}, a table of them). The condition of a choice
-(cond ? a : b) is no right. The right constants named so ("const QString Right = ...", Enter, Post, ...) and the
-functions that return rights (one named ...Right or ...Rights, or named as the right of a view group) may hold only
-rights of the catalogue.
-Not seen: a right put together by a macro or a printf-like call, one read from a file, one handed through a function's
-parameter from another file or kept in a struct another file declares, and the code of a header that is no .h or
-.cpp file.
+argument), the right of a verb ({"key", Verb::Whole, run, right}), each field of a row of rights (below) and, in QML,
+each right of the list refusalOf([...]) is given: a literal there must be a right of the catalogue whole, and a
+variable there is followed to the literals it is given (QString right = "...", const char *w = "...", const char
+w[] = "..."; a member given it in a constructor's list, right(...) or right{...}, also asked as this->right; an array,
+asked by an element; a loop's variable, followed to its range; a list's element, [i], at(i), first(), ..., followed
+to what the list is given or appended; in QML a property, var, let or const). A variable is followed by its name to
+every value a variable of that name is given in the function that reads it when the function declares it (a local,
+a parameter), else in the file; asked through a call that hands it on as text (QLatin1String(w), QString(...),
+QString::fromLatin1(w), std::as_const(w)) it is asked as if bare. Followed too, in the file and across files: what
+a function that the ask calls returns (one of the file by its name; one of another file that returns a text, a list
+of texts or a row of rights: a free function by its name and namespace, views::exportRight(key), a method of an
+object whose class the file says, Type(...).name(...), a variable declared with its type, this->name(...)); a
+parameter, to what each call of its function hands it (a method's call on an object of another class is none of
+its calls), and a lambda's parameter to the range its algorithm walks (any_of(r.begin(), r.end(), ...)). A field
+read off a row (row.right, rows[i].right) is followed to that field of the rows the variable holds, when a struct of
+the file declares it ({"cert", "hr.view"} by its place, {.right = ...}, Row{...}, a table of them). A row of rights
+is one of a struct of the catalogue's header whose fields are rights (rights::EntryRights{enter, remove, post}), in
+any file: Carrier{...}, Carrier name{...} or = {...}, and the {...} that a function returning one returns, so the
+right handed to EntryRights::only(right) is asked where it is written. The condition of a choice (cond ? a : b) is
+no right. The right constants named so ("const QString Right = ...", Enter, Post, ...) and the functions that return
+rights (one named ...Right or ...Rights, or named as the right of a view group) may hold only rights of the
+catalogue.
+Not seen: a right put together by a macro or a printf-like call, one read from a file, one kept in a struct another
+file declares (but a row of rights), one handed on through a function pointer or returned by a method of an object
+whose class the file does not say, and the code of a header that is no .h or .cpp file.
 Usage: python3 rights.py --src <the src folder> [--qml <the qml folder>] [--catalogue <folder of access.cpp/.h>]
        [--expected file:right,...]
 --qml defaults to SRC/../qml and --catalogue to SRC/core; --expected names the faults that must be found, no more
@@ -30,6 +38,7 @@ and no fewer (the right as the fault names it): the fence's own tests run it ove
 
 import argparse
 import bisect
+import contextlib
 import os
 import re
 import sys
@@ -53,7 +62,9 @@ APPENDS = {"append", "prepend", "push_back", "push_front", "emplace_back", "inse
 ENDS = {"begin", "end", "cbegin", "cend", "rbegin", "rend"}
 # Calls that hand their argument on as text: a variable inside them is asked as if bare.
 WRAPPERS = {"QLatin1String", "QLatin1StringView", "QString", "QStringView", "QAnyStringView", "QStringLiteral",
-            "fromLatin1", "fromUtf8", "QByteArray"}
+            "fromLatin1", "fromUtf8", "QByteArray", "as_const", "qAsConst"}
+# The types a function returns that may hold a right.
+TEXTS = {"QString", "QStringList", "char", "QLatin1String", "QLatin1StringView", "QStringView"}
 # Words before a parenthesis that open no function.
 NOT_FUNCTIONS = {"if", "for", "while", "switch", "catch", "return", "sizeof", "decltype", "alignof", "alignas",
                  "static_assert", "noexcept", "defined", "Q_ASSERT", "Q_UNUSED"}
@@ -61,6 +72,8 @@ NOT_FUNCTIONS = {"if", "for", "while", "switch", "catch", "return", "sizeof", "d
 AFTER_PARAMETERS = {"const", "noexcept", "override", "final", "mutable", "volatile"}
 # How far one right is followed: variable to value, function to return, parameter to argument, table to field.
 DEPTH = 8
+# What the fence keeps of each file it reads, swapped in while it reads that file.
+FILE_STATE = ("rel", "code", "toks", "starts", "definitions", "kinds", "calls", "bodies", "functions", "records")
 
 
 def catalogue(folder):
@@ -88,6 +101,12 @@ def catalogue(folder):
     return set(known), [m for m, _ in modules], operations
 
 
+def carriers(folder):
+    """The structs of the catalogue's header whose fields are all rights (const char *): rights::EntryRights."""
+    header = sourcetext.read(os.path.join(folder, "access.h"))
+    return set(re.findall(r"struct (\w+) \{\s*(?:const char \*\w+;\s*)+", header))
+
+
 class Fence:
     def __init__(self, known, modules, operations):
         self.known = known
@@ -96,23 +115,49 @@ class Fence:
         self.literal = re.compile(rf"(?:{mods})\.(?:{ops})")
         self.pieces = re.compile(rf"(?:%[1-9][0-9]?)?\.(?:{ops})|(?:{mods})\.%[1-9][0-9]?")
         self.faults = {}
+        self.files = {}
+        self.rel = None
+        # The structs whose fields are rights (rights::EntryRights), read from the catalogue's header.
+        self.carriers = set()
+        # {name: [(file, brace)]} of the functions every file defines, {name: [(file, token)]} of every call.
+        self.defined = None
+        self.called = None
+        # What another file hands on, followed once: (file, start, end, field).
+        self.followed = set()
 
     def fault(self, rel, line, name, what):
         self.faults.setdefault((rel, line, name), f'{rel}:{line}: "{name}" {what}')
 
     # --- One file -----------------------------------------------------------------------------------------------
 
-    def check(self, rel, code):
-        self.rel = rel
-        self.code = code
-        self.toks = code.tokens
-        self.starts = [c.first for c in code.chains]
-        self.definitions = None
-        self.kinds = {}
-        self.calls = code.calls()
-        self.bodies = None
-        self.records = None
-        if code.js:
+    def load(self, rel, code):
+        self.files[rel] = {"rel": rel, "code": code, "toks": code.tokens, "starts": [c.first for c in code.chains],
+                           "definitions": None, "kinds": {}, "calls": code.calls(), "bodies": None, "functions": {},
+                           "records": None}
+
+    def enter(self, rel):
+        """Makes the file the one read; gives the one read before."""
+        before = self.rel
+        if before == rel:
+            return before
+        if before is not None:
+            self.files[before].update({k: getattr(self, k) for k in FILE_STATE})
+        for k, v in self.files[rel].items():
+            setattr(self, k, v)
+        return before
+
+    @contextlib.contextmanager
+    def within(self, rel):
+        before = self.enter(rel)
+        try:
+            yield
+        finally:
+            if before is not None:
+                self.enter(before)
+
+    def check(self, rel):
+        self.enter(rel)
+        if self.code.js:
             self.asks()
             return
         self.pieces_and_literals()
@@ -120,6 +165,7 @@ class Fence:
         self.verbs()
         self.named()
         self.right_functions()
+        self.carried()
 
     def text(self, i):
         return self.code.text(i)
@@ -191,6 +237,8 @@ class Fence:
                 continue
             if self.text(i - 1) in (".", "->", "?.") and not (self.text(i - 1) == "->" and self.text(i - 2) == "this"):
                 self.field_read(i, depth, seen)
+                if self.text(i + 1) == "(" and self.text(i) not in ELEMENTS:
+                    self.elsewhere(i, depth, seen)
                 continue
             element = self.text(i + 1) == "." and self.text(i + 2) in ELEMENTS and self.text(i + 3) == "("
             if self.text(i - 1) == "::" or (self.text(i + 1) in ("(", "::", ".", "->", "{", "<", "?.")
@@ -202,17 +250,54 @@ class Fence:
         """The values of the variable at i: what a variable of its name is given in the file, and when it is a
         parameter, what the file's calls hand it; field: of each a table's or a row's field of that name."""
         name = self.text(i)
-        key = (name, field)
+        key = (self.rel, name, field)
         if key in seen:
             return
         seen = seen + (key,)
+        lo, hi = self.scope(i, name)
         for start, end in self.definitions_of(name):
-            self.value(start, end, depth + 1, seen, field, self.kinds.get(start))
-        for start, end in self.handed(i, name):
-            if end is None:
+            if lo <= start < hi:
+                self.value(start, end, depth + 1, seen, field, self.kinds.get(start))
+        for rel, start, end in self.handed(i, name):
+            if rel != self.rel:
+                self.visit(rel, start, end, depth + 1, seen, field)
+            elif end is None:
                 self.variable(start, depth + 1, seen, field)
             else:
                 self.value(start, end, depth + 1, seen, field, None)
+
+    def scope(self, i, name):
+        """The tokens whose values a variable of the name read at i may be: those of the function around it when the
+        function declares it (a local or a parameter), else the whole file."""
+        if self.bodies is None:
+            self.read_bodies()
+        k = self.code.enclosing[i]
+        outer = None
+        while k >= 0:
+            if k in self.bodies and self.bodies[k][0] is not None:
+                outer = k
+            k = self.code.enclosing[k]
+        if outer is None:
+            return 0, self.code.n
+        close = self.code.closing.get(outer, self.code.n)
+        if name in self.bodies[outer][2]:
+            return outer, close
+        for j in range(outer + 1, close):
+            if self.toks[j].text == name and self.text(j + 1) in ("=", "{", "(", ";", ",", ":", "[", ")") and \
+                    self.text(j - 1) not in (".", "->", "::"):
+                kind = self.declared_kind(j)
+                if kind is not None and kind not in NOT_TYPES and kind not in NOT_FUNCTIONS:
+                    return outer, close
+        return 0, self.code.n
+
+    def visit(self, rel, start, end, depth, seen, field):
+        """What another file hands on from start to end, followed once."""
+        key = (rel, start, end, field)
+        if key in self.followed:
+            return
+        self.followed.add(key)
+        with self.within(rel):
+            self.value(start, end, depth, seen, field, None)
 
     def value(self, a, b, depth, seen, field, kind):
         if field is None:
@@ -298,9 +383,9 @@ class Fence:
         return None
 
     def handed(self, i, name):
-        """(start, end) of what is handed to the parameter `name` seen at token i: the argument of each call of its
-        function in the file; for a lambda's parameter (variable, None) of each range the call it is handed to
-        walks."""
+        """(file, start, end) of what is handed to the parameter `name` seen at token i: the argument of each call of
+        its function, in the file and in the others; for a lambda's parameter (file, variable, None) of each range the
+        call it is handed to walks."""
         found = self.body_of(i, name)
         if found is None:
             return []
@@ -317,37 +402,189 @@ class Fence:
                     continue
                 if (self.text(start + 1) == "." and self.text(start + 2) in ENDS and self.text(start + 3) == "(") or \
                         end == start + 1:
-                    out.append((start, None))
+                    out.append((self.rel, start, None))
             return out
         qualifier = self.text(word - 2) if self.text(word - 1) == "::" else None
+        place = self.place(word)
         for j in self.calls:
             if self.text(j) != function or j == word or self.declaration(j):
                 continue
             if self.text(j - 1) == "::" and self.text(j - 2) != qualifier:
+                continue
+            if self.text(j - 1) in (".", "->", "?.") and not self.reaches(j, place):
                 continue
             args = self.arguments(j + 1)
             if args == [(j + 2, j + 2)]:
                 args = []
             if not required <= len(args) <= len(params) or index >= len(args):
                 continue
-            out.append(args[index])
+            out.append((self.rel, *args[index]))
+        # The calls of other files that reach the function.
+        here = self.rel
+        for rel, j in self.everywhere_called().get(function, []):
+            if rel == here:
+                continue
+            with self.within(rel):
+                if self.declaration(j) or not self.reaches(j, place):
+                    continue
+                args = self.arguments(j + 1)
+                if args == [(j + 2, j + 2)]:
+                    args = []
+                if required <= len(args) <= len(params) and index < len(args):
+                    out.append((rel, *args[index]))
         return out
 
     def returned(self, i, depth, seen, field=None):
-        """What the file's function called at i returns: the expression of each of its returns."""
+        """What the function called at i returns: the expression of each of its returns; a function of the file, else
+        one of another file."""
         if self.bodies is None:
             self.read_bodies()
         name = self.text(i)
-        key = ("()", name, field)
-        if name in WRAPPERS or key in seen:
+        if name in WRAPPERS:
             return
-        seen = seen + (key,)
+        own = False
         for brace in self.functions.get(name, []):
             word = self.bodies[brace][1]
             if self.text(i - 1) == "::" and self.text(word - 1) == "::" and self.text(i - 2) != self.text(word - 2):
                 continue
+            own = True
+            key = ("()", self.rel, brace, field)
+            if key in seen:
+                continue
             for start, end in self.returns(brace):
-                self.value(start, end, depth + 1, seen, field, None)
+                self.value(start, end, depth + 1, seen + (key,), field, None)
+        if not own:
+            self.elsewhere(i, depth, seen, field)
+
+    def elsewhere(self, i, depth, seen, field=None):
+        """What the function that the call at i reaches in another file returns; for a method, in any file."""
+        if depth >= DEPTH:
+            return
+        method = self.text(i - 1) in (".", "->", "?.")
+        for rel, brace in self.everywhere_defined().get(self.text(i), []):
+            if rel == self.rel and not method:
+                continue
+            key = ("()", rel, brace, field)
+            if key in seen:
+                continue
+            with self.within(rel):
+                word = self.bodies[brace][1]
+                place = self.place(word)
+                required, count = self.bodies[brace][3], len(self.bodies[brace][2])
+                ends = self.returns(brace) if self.gives_text(word) else []
+            if not ends or not self.reaches(i, place, True) or not required <= self.argument_count(i) <= count:
+                continue
+            for start, end in ends:
+                self.visit(rel, start, end, depth + 1, seen + (key,), field)
+
+    # --- Across files -------------------------------------------------------------------------------------------
+
+    def everywhere_defined(self):
+        """{name: [(file, brace)]} of the functions that every C++ file defines."""
+        if self.defined is None:
+            self.defined = {}
+            for rel in [r for r, state in self.files.items() if not state["code"].js]:
+                with self.within(rel):
+                    if self.bodies is None:
+                        self.read_bodies()
+                    for name, braces in self.functions.items():
+                        self.defined.setdefault(name, []).extend((rel, b) for b in braces)
+        return self.defined
+
+    def everywhere_called(self):
+        """{name: [(file, token)]} of the calls of every C++ file."""
+        if self.called is None:
+            self.called = {}
+            for rel, state in self.files.items():
+                if not state["code"].js:
+                    for j in state["calls"]:
+                        self.called.setdefault(state["toks"][j].text, []).append((rel, j))
+        return self.called
+
+    def argument_count(self, i):
+        args = self.arguments(i + 1)
+        return 0 if args == [(i + 2, i + 2)] else len(args)
+
+    def owner(self, word):
+        """The class of the function whose name is at word: its qualifier (Class::name), else the class or struct
+        its body stands in; None for a free function."""
+        return self.place(word)[0]
+
+    def place(self, word):
+        """(class, namespaces) of the function whose name is at word: its class as `owner` gives it, and the names
+        of the namespaces around it (namespace tuvel::views { gives tuvel and views)."""
+        owner = None
+        spaces = set()
+        if self.text(word - 1) == "::" and self.toks[word - 2].kind == "word":
+            owner = self.text(word - 2)
+        k = self.code.enclosing[word]
+        while k >= 0:
+            if self.text(k) == "{":
+                j = k - 1
+                while j >= 0 and self.text(j) not in (";", "{", "}", ")", "class", "struct", "namespace"):
+                    j -= 1
+                if self.text(j) in ("class", "struct") and self.toks[j + 1].kind == "word" and owner is None:
+                    owner = self.text(j + 1)
+                elif self.text(j) == "namespace":
+                    spaces.update(self.text(x) for x in range(j + 1, k) if self.toks[x].kind == "word")
+            k = self.code.enclosing[k]
+        return owner, spaces
+
+    def caller(self, i):
+        """The class of the function whose body holds token i; None for none."""
+        if self.bodies is None:
+            self.read_bodies()
+        k = self.code.enclosing[i]
+        while k >= 0:
+            if k in self.bodies and self.bodies[k][0] is not None:
+                return self.owner(self.bodies[k][1])
+            k = self.code.enclosing[k]
+        return None
+
+    def object_class(self, i):
+        """The class of the object whose method is called at i, where the file says it: Type(...).name(...),
+        this->name(...), or a variable declared with its type; None where it does not."""
+        r = i - 2
+        if self.text(r) in (")", "}") and r in self.code.opening:
+            w = self.code.opening[r] - 1
+            word = self.text(w)
+            return word if self.toks[w].kind == "word" and word[:1].isupper() else None
+        if self.text(r) == "this":
+            return self.caller(i)
+        if self.toks[r].kind != "word":
+            return None
+        name = self.text(r)
+        for j in range(r - 1, 0, -1):
+            if self.text(j) == name and self.text(j + 1) in ("(", "{", "=", ";", ",", ")", ":") and \
+                    self.text(j - 1) not in (".", "->", "::"):
+                kind = self.declared_kind(j)
+                if kind is not None and kind not in NOT_TYPES and kind not in ("auto",):
+                    return kind
+        return None
+
+    def gives_text(self, word):
+        """Whether the function whose name is at word returns what may hold a right: a text, a list of texts, a
+        char pointer or a row of rights."""
+        j = word - 1
+        while j >= 0 and self.text(j) not in (";", "{", "}", ")", ":"):
+            if self.text(j) in TEXTS or self.text(j) in self.carriers:
+                return True
+            j -= 1
+        return False
+
+    def reaches(self, i, place, known=False):
+        """Whether the call at i may be one of a function of that place ((class, namespaces), class None for a free
+        function); known: a method only of an object whose class the file says."""
+        owner, spaces = place
+        if self.text(i - 1) in (".", "->", "?."):
+            found = self.object_class(i)
+            if known and found is None:
+                return False
+            return owner is not None and (found is None or found == owner)
+        if self.text(i - 1) == "::":
+            qualifier = self.text(i - 2)
+            return qualifier == owner or (owner is None and qualifier in spaces)
+        return owner is None or self.caller(i) == owner
 
     def returns(self, brace):
         """(start, end) of the expression of each return of the body at brace, but those of lambdas within it."""
@@ -664,7 +901,7 @@ class Fence:
         for i in self.calls:
             name = self.toks[i].text
             if self.code.js:
-                ask = name == "can"
+                ask = name in ("can", "refusalOf")
             else:
                 ask = (name in ("can", "firstNotHeld", "notHeld")
                        or (name == "denied" and self.text(i - 1) == "::" and self.text(i - 2) == "access")
@@ -727,6 +964,38 @@ class Fence:
             if self.text(after) == "{":
                 self.loose(after + 1, self.code.closing.get(after, len(self.toks)))
 
+    def carried(self):
+        """A row of a struct that carries rights (rights::EntryRights{enter, remove, post}) asks each of its fields:
+        Carrier{...}, Carrier name{...}, Carrier name = {...}, and a {...} that a function returning one returns."""
+        if not self.carriers:
+            return
+        for k, t in enumerate(self.code.texts):
+            if t not in self.carriers or self.text(k - 1) in ("struct", "class"):
+                continue
+            if self.text(k + 1) == "{":
+                self.row_asked(k + 1)
+            elif self.toks[k + 1:k + 2] and self.toks[k + 1].kind == "word":
+                if self.text(k + 2) == "{":
+                    self.row_asked(k + 2)
+                elif self.text(k + 2) == "=" and self.text(k + 3) == "{":
+                    self.row_asked(k + 3)
+        if self.bodies is None:
+            self.read_bodies()
+        for brace, (name, word, _, _, _) in self.bodies.items():
+            j = word - 1
+            while self.text(j) == "::" and self.toks[j - 1].kind == "word":
+                j -= 2
+            if name is None or self.text(j) not in self.carriers:
+                continue
+            for start, end in self.returns(brace):
+                if self.text(start) == "{":
+                    self.row_asked(start)
+
+    def row_asked(self, brace):
+        for start, end in self.items(brace + 1, self.code.closing.get(brace, len(self.toks))):
+            if start < end:
+                self.expression(start, end)
+
     def pieces_and_literals(self):
         """Outside the catalogue and its constants, a right is named only by its constant: a literal of a right is
         a fault, and so is a literal of a piece of one (".enter", "%1.enter", "vat.%1")."""
@@ -779,11 +1048,17 @@ def main():
     qml = args.qml or os.path.join(args.src, "..", "qml")
 
     fence = Fence(*catalogue(folder))
+    fence.carriers = carriers(folder)
     for rel, path in sourcetext.sources(args.src):
-        fence.check(rel, sourcetext.code_of(path))
+        fence.load(rel, sourcetext.code_of(path))
+    # The catalogue's header is read with the code it is asked from, whose rows of rights it builds.
+    if "core/access.h" not in fence.files:
+        fence.load("core/access.h", sourcetext.code_of(os.path.join(folder, "access.h")))
     qml_root = os.path.dirname(os.path.normpath(qml))
     for path in files(qml, (".qml", ".js")):
-        fence.check(os.path.relpath(path, qml_root).replace(os.sep, "/"), sourcetext.code_of(path))
+        fence.load(os.path.relpath(path, qml_root).replace(os.sep, "/"), sourcetext.code_of(path))
+    for rel in list(fence.files):
+        fence.check(rel)
     fence.constants(folder)
 
     faults = fence.faults

@@ -67,13 +67,20 @@ ModalCard {
         values = copy
     }
 
-    // A combo's choice, and the values of other fields that the chosen option brings ("fills").
+    // A combo's choice, and the values of other fields that the chosen option brings ("fills"). A combo that
+    // "keepsTyped" leaves a value the user typed: one that is neither empty nor what one of its options brings.
     function pick(field, v) {
         const copy = Object.assign({}, values)
         copy[field.key] = v
-        for (const o of field.options || []) {
-            if (String(o.value) === String(v) && o.fills !== undefined)
-                Object.assign(copy, o.fills)
+        const options = field.options || []
+        const brought = k => options.some(o => o.fills !== undefined && String(o.fills[k]) === shownText(k))
+        for (const o of options) {
+            if (String(o.value) !== String(v) || o.fills === undefined)
+                continue
+            for (const k in o.fills) {
+                if (!field.keepsTyped || shownText(k) === "" || brought(k))
+                    copy[k] = o.fills[k]
+            }
         }
         values = copy
     }

@@ -210,6 +210,9 @@ public:
     // Why the user may not enter documents in the module ("buy"): the refusal sentence of its entry right; empty
     // when the user may.
     Q_INVOKABLE QString enterRefusal(const QString &module) const;
+    // Why the user may not do what needs every one of the rights: the refusal sentence naming each one the user
+    // lacks; empty when the user holds them all.
+    Q_INVOKABLE QString refusalOf(const QStringList &needed) const;
     Q_INVOKABLE QString undoQuestion() const;
     Q_INVOKABLE bool undoLast();
     Q_INVOKABLE void setAccessibility(bool highContrast, int zoomPercent);

@@ -192,6 +192,18 @@ QString AppController::enterRefusal(const QString &module) const
     return {};
 }
 
+QString AppController::refusalOf(const QStringList &needed) const
+{
+    if (!database())
+        return {};
+    QStringList missing;
+    for (const QString &right : needed) {
+        if (!can(right))
+            missing << right;
+    }
+    return missing.isEmpty() ? QString() : access::refusal(*database(), userName(), missing);
+}
+
 bool AppController::canClose() const
 {
     return can(rights::FsClose);

@@ -206,10 +206,18 @@ bool can(const Database &db, const QString &actor, const QString &right)
 
 QString refusal(const Database &db, const QString &actor, const QString &right)
 {
+    return refusal(db, actor, QStringList{right});
+}
+
+QString refusal(const Database &db, const QString &actor, const QStringList &rights)
+{
+    QStringList titles;
+    for (const QString &right : rights)
+        titles << rightTitle(right);
+    const QString named = titles.join(QStringLiteral(", "));
     const QString role = roleOf(db, actor);
-    return role.isEmpty()
-               ? QStringLiteral("Няма влязъл потребител с права за това действие (%1).").arg(rightTitle(right))
-               : QStringLiteral("Нямате право за това действие: %1 (роля %2).").arg(rightTitle(right), roleName(db, role));
+    return role.isEmpty() ? QStringLiteral("Няма влязъл потребител с права за това действие (%1).").arg(named)
+                          : QStringLiteral("Нямате право за това действие: %1 (роля %2).").arg(named, roleName(db, role));
 }
 
 QString denied(const Database &db, const QString &actor, const QString &right)

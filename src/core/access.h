@@ -145,6 +145,9 @@ QString denied(const Database &db, const QString &actor, const QString &right);
 // The refusal sentence `denied` gives the actor for the right, whether or not the actor holds it; nothing is
 // journalled. For the window's word on what it does not offer.
 QString refusal(const Database &db, const QString &actor, const QString &right);
+// The same sentence naming each of the rights, for what needs them all: "…: ТРЗ · въвеждане, ТРЗ · осчетоводяване
+// (роля …)."
+QString refusal(const Database &db, const QString &actor, const QStringList &rights);
 
 // The rights of a role; the whole catalogue for the chief accountant.
 QStringList rightsOf(const Database &db, const QString &code);

@@ -11,6 +11,9 @@ namespace tuvel {
 
 namespace {
 
+const QString NoReportRight =
+    QStringLiteral("Не е посочено правото, с което се вижда справката: графикът не е записан.");
+
 const QString Columns = QStringLiteral(
     "id, view_key, title, recipients, frequency, day, period, format, active, COALESCE(last_run, ''), last_result, "
     "scheduled_by");
@@ -45,8 +48,11 @@ OpResult ScheduleService::save(const ReportSchedule &schedule, const QString &re
 {
     return transact(db_, [&]() -> OpResult {
         QString denial = access::denied(db_, user_, rights::RepView);
-        // The report is mailed as the view of the one who stores it: only one who may see it.
-        if (denial.isEmpty() && !reportRight.isEmpty())
+        // The report is mailed as the view of the one who stores it: only one who may see it. A report whose right
+        // is not told is seen by nobody.
+        if (denial.isEmpty() && reportRight.isEmpty())
+            return fail(NoReportRight);
+        if (denial.isEmpty())
             denial = access::denied(db_, user_, reportRight);
         if (!denial.isEmpty())
             return fail(denial);

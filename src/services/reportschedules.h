@@ -35,7 +35,7 @@ public:
     ScheduleService(const Database &db, QString user);
 
     // Adds the schedule (id below 1) or changes it, as the user's; right "rep.view" and `reportRight`, the right to
-    // see its report (empty: the report is open to all).
+    // see its report (its view's export right): refused when it is empty.
     OpResult save(const ReportSchedule &schedule, const QString &reportRight) const;
     QList<ReportSchedule> list() const;
     std::optional<ReportSchedule> load(qint64 id) const;

@@ -70,8 +70,9 @@ bool DocumentActions::sendByEmail(qint64 id)
         app->notifyError(refusal);
         return false;
     }
+    // The user's folder of the program's PDFs, named after the program.
     const QString folder =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("Tuvel"));
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("Orvexa"));
     const QString path = QDir(folder).filePath(pdfFileName(id));
     if (!QDir().mkpath(folder) || !writePdf(id, path)) {
         app->notifyError(

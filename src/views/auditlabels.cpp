@@ -94,7 +94,7 @@ const QList<Field> &sharedFields()
         {"vat_number", "ИН по ДДС"},
         {"email", "Имейл"},
         {"address", "Адрес"},
-        {"partner_id", "Контрагент (ид. №)"},
+        {"partner_id", "Контрагент"},
         {"object_id", "Обект (ид. №)"},
         {"type_code", "Вид документ"},
         {"document_id", "Документ"},

@@ -204,9 +204,12 @@ Table periods(const Context &ctx)
         const QDate day(year, month, 1);
         const QString label = day.toString(QStringLiteral("MM.yyyy"));
         const qint64 count = line.documents;
-        Cell status = closed                 ? cell(periodstatus::title(periodstatus::Closed), QStringLiteral("ok"))
-                      : day > current        ? cell(QStringLiteral("Бъдещ"), QStringLiteral("muted"))
-                                             : cell(periodstatus::title(periodstatus::Open), QStringLiteral("warn"));
+        // A month after the current one is still to come while nothing is dated in it; one that holds documents
+        // is open, whatever month the window is on.
+        Cell status = closed ? cell(periodstatus::title(periodstatus::Closed), QStringLiteral("ok"))
+                      : day > current && count == 0
+                          ? cell(QStringLiteral("Бъдещ"), QStringLiteral("muted"))
+                          : cell(periodstatus::title(periodstatus::Open), QStringLiteral("warn"));
         Row r = row({cell(label, QStringLiteral("mono bold")), status,
                      cell(count != 0 ? QString::number(count) : Dash, QStringLiteral("right")),
                      cell(line.closedBy, QStringLiteral("muted")),

@@ -14,6 +14,7 @@
 #include "services/attachments.h"
 #include "services/hr.h"
 #include "services/legalparams.h"
+#include "services/partners.h"
 #include "services/security.h"
 #include "services/users.h"
 #include "views/auditlabels.h"
@@ -52,8 +53,19 @@ QString documentNamed(const Context &ctx, qint64 id, const QJsonObject &fields =
     return QStringLiteral("ид. № %1").arg(id);
 }
 
-// The row's key as the trail shows it: a document by its reference, a month as "10.2026", an account's analytic
-// feature by its name ("601 · Обект"), a setting by its label.
+// A partner by its name, as its lists show it; one no longer there by the name the change held of it, else by its
+// id.
+QString partnerNamed(const Context &ctx, qint64 id, const QJsonObject &fields = {})
+{
+    if (const std::optional<PartnerInput> partner = PartnerService{ctx.db, QString()}.record(id))
+        return partner->name;
+    const QJsonArray name = fields.value(QStringLiteral("name")).toArray();
+    const QString held = name.at(1).isString() ? name.at(1).toString() : name.at(0).toString();
+    return held.isEmpty() ? QStringLiteral("ид. № %1").arg(id) : held;
+}
+
+// The row's key as the trail shows it: a document by its reference, a partner by its name, a month as "10.2026", an
+// account's analytic feature by its name ("601 · Обект"), a setting by its label.
 QString auditKey(const Context &ctx, const QString &table, const QString &key, const QJsonObject &fields)
 {
     if (table == QLatin1String("settings"))
@@ -63,6 +75,11 @@ QString auditKey(const Context &ctx, const QString &table, const QString &key, c
         const qint64 id = key.toLongLong(&numbered);
         if (numbered)
             return documentNamed(ctx, id, fields);
+    }
+    if (table == QLatin1String("partners")) {
+        const qint64 id = key.toLongLong(&numbered);
+        if (numbered)
+            return partnerNamed(ctx, id, fields);
     }
     // A VAT entry is the document's: 'документ ' and its id.
     const QString entryOf = QStringLiteral("документ ");
@@ -83,8 +100,11 @@ QString auditKey(const Context &ctx, const QString &table, const QString &key, c
     static const QRegularExpression link(QStringLiteral("^(\\d+) · ([a-z]+) (\\d+)$"));
     if (const QRegularExpressionMatch m = link.match(key); table == QLatin1String("attachment_links") && m.hasMatch()) {
         const QString entity = m.captured(2);
+        const qint64 id = m.captured(3).toLongLong();
         return m.captured(1) + QStringLiteral(" · ") + AttachmentService::entityName(entity) + QLatin1Char(' ')
-            + (entity == QLatin1String("document") ? documentNamed(ctx, m.captured(3).toLongLong()) : m.captured(3));
+            + (entity == QLatin1String("document")  ? documentNamed(ctx, id)
+               : entity == QLatin1String("partner") ? partnerNamed(ctx, id)
+                                                    : m.captured(3));
     }
     const QString separator = QStringLiteral(" · ");
     if (table != QLatin1String("account_features") || !key.contains(separator))
@@ -123,6 +143,11 @@ QString auditValue(const Context &ctx, const QString &table, const QString &key,
             || (table == QLatin1String("attachment_links") && field == QLatin1String("entity_id")
                 && key.contains(QStringLiteral(" · document ")))))
         return documentNamed(ctx, auditlabels::truncated(value.toDouble()));
+    if (value.isDouble()
+        && (field == QLatin1String("partner_id")
+            || (table == QLatin1String("attachment_links") && field == QLatin1String("entity_id")
+                && key.contains(QStringLiteral(" · partner ")))))
+        return partnerNamed(ctx, auditlabels::truncated(value.toDouble()));
     // A user's role and a right of a role by their names, as the users' and roles' pages show them.
     if (value.isString() && !value.toString().isEmpty()) {
         if ((table == QLatin1String("users") && field == QLatin1String("role"))
@@ -153,11 +178,12 @@ QString contractOf(const Context &ctx, const QString &table, const QString &key,
 }
 
 // An employee's record is told by the fields of the contract: a civil contract has no paid leave, working day,
-// service before it or qualification group, and its pay is a fee.
+// service before it, qualification group or main place of work, and its pay is a fee.
 bool contractHas(const QString &contract, const QString &field)
 {
     static const QStringList labourOnly = {QStringLiteral("hours_per_day"), QStringLiteral("leave_days"),
-                                           QStringLiteral("qual_group"), QStringLiteral("seniority_micros")};
+                                           QStringLiteral("qual_group"), QStringLiteral("seniority_micros"),
+                                           QStringLiteral("main_job")};
     return contract != contractkind::Civil || !labourOnly.contains(field);
 }
 
@@ -270,16 +296,11 @@ Table auditRecord(const Context &ctx)
             object += QStringLiteral(" · нов");
         else if (op == QLatin1String("delete"))
             object += QStringLiteral(" · изтрит");
-        // A row made or taken away leaves nothing emptied: its empty values are shown as none, the side it has
-        // not as "—". In a row that stays, a value none is one emptied.
+        // A row made or taken away has an empty value as "(празно)" and the side it has not as "—". In a row that
+        // stays, a value none is one emptied.
         const bool whole = op == QLatin1String("insert") || op == QLatin1String("delete");
         const auto shown = [&](const QString &name, const QJsonValue &value) {
-            if (!whole)
-                return changedValue(ctx, table, key, name, value);
-            if (value.isString() && value.toString().isEmpty())
-                return QString();
-            const QString text = auditValue(ctx, table, key, name, value);
-            return text == auditlabels::emptied() ? QString() : text;
+            return whole ? auditValue(ctx, table, key, name, value) : changedValue(ctx, table, key, name, value);
         };
         const QString contract = contractOf(ctx, table, key, fields);
         bool firstRow = true;

@@ -88,6 +88,12 @@ Item {
         id: dialog
         forms: catalogue
     }
+    // The program's own forms, over the tests' company.
+    Forms { id: programForms }
+    FormDialog {
+        id: programDialog
+        forms: programForms
+    }
     SignalSpy { id: submits; target: dialog; signalName: "submitted" }
     SignalSpy { id: toasts; target: App; signalName: "toastRequested" }
 
@@ -222,6 +228,29 @@ Item {
             price.cursorPosition = price.text.length
             keyClick(Qt.Key_0)
             compare(dialog.values.price, "12,50")
+        }
+
+        // The mail settings' protection brings its usual port, SSL/TLS 465 and STARTTLS 587, and leaves a port
+        // the user typed.
+        function test_protectionBringsItsPort() {
+            programDialog.start("mailcfg")
+            const security = programDialog.spec.fields.find(f => f.key === "security")
+            verify(security)
+            compare(programDialog.values.port, "587")
+            programDialog.pick(security, "ssl")
+            compare(programDialog.values.security, "ssl")
+            compare(programDialog.values.port, "465")
+            programDialog.pick(security, "starttls")
+            compare(programDialog.values.port, "587")
+            programDialog.setValue("port", "")
+            programDialog.pick(security, "ssl")
+            compare(programDialog.values.port, "465")
+            programDialog.setValue("port", "2525")
+            programDialog.pick(security, "starttls")
+            compare(programDialog.values.port, "2525")
+            programDialog.pick(security, "none")
+            compare(programDialog.values.port, "2525")
+            programDialog.close()
         }
 
         // A label that follows another field's value changes with it.

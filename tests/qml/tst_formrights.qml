@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Tuvel
 import TuvelTest
+import "kithelpers.js" as Kit
 
 // A form whose submission the signed-in user may not make is refused when its command runs, before the form
 // dialog opens: the toast names the missing right and nothing is written. With the right the same command opens it.
@@ -89,6 +90,29 @@ Item {
             compare(named, 2)
             keyClick(Qt.Key_Escape)
             tryCompare(menu, "visible", false)
+        }
+
+        // A ribbon button greyed for a right says which: the lists' "Нов" the right its form needs, and the posting
+        // of the payroll every right it needs, both of which the user lacks.
+        function test_greyedButtonsNameTheirRights() {
+            main.selectTab("nom")
+            const ribbon = findChild(main, "ribbon")
+            const added = () => Kit.collect(ribbon, c => c.offReason !== undefined && c.label === "Нов")
+            tryCompare(added(), "length", 1)
+            verify(added()[0].disabled)
+            compare(added()[0].offReason, "Нямате право за това действие: Номенклатури · сметкоплан, номерация, "
+                                          + "правила, начални салда (роля Преглед).")
+            let posting = null
+            for (const group of Navigation.ribbons.hr) {
+                for (const button of group.buttons) {
+                    if (button.label === "Осчетоводи ведомост")
+                        posting = button
+                }
+            }
+            compare(posting.needs, "payrollPost")
+            compare(main.conditions.payrollPost, false)
+            compare(main.offReasons.payrollPost, "Нямате право за това действие: ТРЗ · въвеждане и редакция, "
+                                                 + "ТРЗ · осчетоводяване и сторно (роля Преглед).")
         }
 
         function test_refusedBeforeItOpens_data() {

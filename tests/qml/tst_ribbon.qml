@@ -9,8 +9,10 @@ Item {
     width: 1200
     height: 500
 
+    // Room above the ribbon, as the window's tab row leaves.
     Ribbon {
         id: ribbon
+        y: 120
         width: parent.width
     }
 
@@ -179,6 +181,11 @@ Item {
             const tip = findChild(ribbon, "offTip")
             compare(tip.text, why)
             compare(tip.parent, post)
+            // Beside the button: under it from its left edge, not over the tab row above the ribbon nor at the
+            // window's edge.
+            const at = tip.contentItem.mapToItem(post, 0, 0)
+            verify(at.y >= post.height, "tip at " + at.y)
+            verify(at.x >= 0 && at.x < post.width, "tip at " + at.x)
             mouseMove(ribbon, 1, ribbon.height - 1)
             tryVerify(() => !tip.visible)
             // A button that is on shows none.

@@ -1,3 +1,4 @@
+#include "core/access.h"
 #include "services/reportschedules.h"
 #include "testsupport.h"
 
@@ -111,18 +112,26 @@ private slots:
         QTest::addColumn<int>("day");
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("right");
+        const QString reports = QLatin1String(rights::RepView);
+        // A report whose right to be seen is not told is seen by nobody.
+        QTest::newRow("no right to see the report")
+            << "T" << "a@firma.bg" << "daily" << 1 << "xlsx"
+            << "Не е посочено правото, с което се вижда справката: графикът не е записан." << QString();
         QTest::newRow("no title") << "  " << "a@firma.bg" << "daily" << 1 << "xlsx"
-                                  << "Изберете справката, която да се изпраща.";
+                                  << "Изберете справката, която да се изпраща." << reports;
         QTest::newRow("bad address") << "T" << "a@firma.bg, b@firma" << "daily" << 1 << "xlsx"
-                                     << "„b@firma“ не е адрес на електронна поща.";
-        QTest::newRow("separators only") << "T" << " ,;; " << "daily" << 1 << "xlsx" << "Въведете поне един получател.";
+                                     << "„b@firma“ не е адрес на електронна поща." << reports;
+        QTest::newRow("separators only") << "T" << " ,;; " << "daily" << 1 << "xlsx" << "Въведете поне един получател."
+                                         << reports;
         QTest::newRow("format") << "T" << "a@firma.bg" << "daily" << 1 << "XLSX"
-                                << "Изберете колко често, за кой период и в какъв формат.";
+                                << "Изберете колко често, за кой период и в какъв формат." << reports;
         QTest::newRow("weekly 0") << "T" << "a@firma.bg" << "weekly" << 0 << "pdf"
-                                  << "Денят от седмицата е от 1 (понеделник) до 7 (неделя).";
+                                  << "Денят от седмицата е от 1 (понеделник) до 7 (неделя)." << reports;
         QTest::newRow("weekly 8") << "T" << "a@firma.bg" << "weekly" << 8 << "pdf"
-                                  << "Денят от седмицата е от 1 (понеделник) до 7 (неделя).";
-        QTest::newRow("monthly 29") << "T" << "a@firma.bg" << "monthly" << 29 << "csv" << "Денят от месеца е от 1 до 28.";
+                                  << "Денят от седмицата е от 1 (понеделник) до 7 (неделя)." << reports;
+        QTest::newRow("monthly 29") << "T" << "a@firma.bg" << "monthly" << 29 << "csv" << "Денят от месеца е от 1 до 28."
+                                    << reports;
     }
     void saveRefusals()
     {
@@ -132,12 +141,13 @@ private slots:
         QFETCH(int, day);
         QFETCH(QString, format);
         QFETCH(QString, error);
+        QFETCH(QString, right);
         test::TempCompany c;
         ReportSchedule s = schedule(frequency, day);
         s.title = title;
         s.recipients = recipients;
         s.format = format;
-        QCOMPARE(ScheduleService(*c.db, User).save(s, {}).error, error);
+        QCOMPARE(ScheduleService(*c.db, User).save(s, right).error, error);
         QCOMPARE(c.db->scalar(QStringLiteral("SELECT COUNT(*) FROM report_schedules")).toInt(), 0);
     }
 
@@ -148,7 +158,7 @@ private slots:
         ReportSchedule s = schedule(QStringLiteral("daily"), 0);
         s.recipients = QStringLiteral("Ivan@Firma.bg; maria@firma.bg,ivan@firma.bg");
         s.title = QStringLiteral("  Оборотна   ведомост ");
-        const OpResult saved = service.save(s, {});
+        const OpResult saved = service.save(s, QLatin1String(rights::RepView));
         QVERIFY2(saved.ok(), qPrintable(saved.error));
         std::optional<ReportSchedule> stored = service.load(saved.id);
         QVERIFY(stored);

@@ -199,7 +199,7 @@ void TestLeavingRights::calls()
     const int refusals = b.refusals();
     // The mail program gets the PDF from the documents folder.
     const QString mailed = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                               .filePath(QStringLiteral("Tuvel/ФП 77-2026.pdf"));
+                               .filePath(QStringLiteral("Orvexa/ФП 77-2026.pdf"));
     QFile::remove(mailed);
     const QStringList watched{b.out.path(), b.app.companiesFolder + QStringLiteral("/backups"), privateTempFolder()};
     const QStringList before = filesUnder(watched);

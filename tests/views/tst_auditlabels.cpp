@@ -9,6 +9,7 @@
 #include "services/legalparams.h"
 #include "services/mail.h"
 #include "services/documents.h"
+#include "services/partners.h"
 #include "services/payroll.h"
 #include "services/pricing.h"
 #include "views/auditlabels.h"
@@ -164,18 +165,19 @@ private slots:
         QVERIFY(hired.contains(
             QStringList({"", "", "Осигурителен профил", Dash, "Без трудово правоотношение (граждански договор)"})));
         QVERIFY(hired.contains(QStringList({"", "", "Вид на идентификатора", Dash, "ЕГН"})));
-        // A new row's empty text is no value emptied.
-        QVERIFY(hired.contains(QStringList({"", "", "Вид осигурен", Dash, ""})));
+        // A new row's empty text reads as such, the side it has not as none.
+        QVERIFY(hired.contains(QStringList({"", "", "Вид осигурен", Dash, "(празно)"})));
         for (const QStringList &r : hired)
             QVERIFY2(!r.contains(QStringLiteral("civil")) && !r.contains(QStringLiteral("CIV")), qPrintable(r.join('|')));
-        // The contract's record by its own fields: a fee, and no paid leave, working day, service before it or
-        // qualification group, which a civil contract has not.
+        // The contract's record by its own fields: a fee, and no paid leave, working day, service before it,
+        // qualification group or main place of work, which a civil contract has not.
         QVERIFY(hired.contains(QStringList({"", "", "Възнаграждение по договора, EUR", Dash, "1\u00A0500,00"})));
         for (const QStringList &r : hired) {
             for (const QString &labour : {QStringLiteral("Основна заплата, EUR"), QStringLiteral("Часове на ден"),
                                           QStringLiteral("Платен отпуск годишно, дни"),
                                           QStringLiteral("Квалификационна група"),
-                                          QStringLiteral("Трудов стаж преди, години")})
+                                          QStringLiteral("Трудов стаж преди, години"),
+                                          QStringLiteral("Основно място на работа")})
                 QVERIFY2(r.value(2) != labour, qPrintable(r.join('|')));
         }
         e.id = contractor.id;
@@ -221,6 +223,54 @@ private slots:
                                              "Защита на връзката с пощенския сървър"})));
         QVERIFY2(mailed.contains(QStringList({"", "", "Стойност", Dash, "STARTTLS (обикновено порт 587)"})),
                  qPrintable(mailed.value(0).join(QLatin1Char('|'))));
+    }
+
+    // A partner is named as its lists name it, by its name: its own changes, a file linked to it and a document
+    // that names it; one no longer there by the name its change held.
+    void partnersReadByName()
+    {
+        ViewCompany c;
+        const QString user = QStringLiteral("Иван");
+        const PartnerService partners{*c.db, user};
+        PartnerInput in;
+        in.name = QStringLiteral("Бетон ООД");
+        in.country = QStringLiteral("DE");
+        const OpResult saved = partners.save(in);
+        QCOMPARE(saved.error, QString());
+        const QList<QStringList> made = rowsOf(c.view(QStringLiteral("file.audit:%1").arg(lastAuditId(c))));
+        QCOMPARE(made.value(0).mid(0, 2), (QStringList{"Контрагент · нов", "Бетон ООД"}));
+        QVERIFY(made.contains(QStringList({"", "", "Наименование", Dash, "Бетон ООД"})));
+        QCOMPARE(c.view(QStringLiteral("file.audit")).rows.first().cells.at(3).text,
+                 QStringLiteral("Контрагент Бетон ООД: нов запис"));
+
+        const OpResult attached = AttachmentService(*c.db, user).add(QStringLiteral("договор.txt"), QByteArray("договор"),
+                                                                     QStringLiteral("partner"), saved.id, 0, {});
+        QCOMPARE(attached.error, QString());
+        const QList<QStringList> linked = rowsOf(c.view(QStringLiteral("file.audit:%1").arg(lastAuditId(c))));
+        QVERIFY2(linked.contains(QStringList({"Връзка на прикачен файл · нов",
+                                              QStringLiteral("%1 · Контрагент Бетон ООД").arg(attached.id),
+                                              "Файл (ид. №)", Dash, QString::number(attached.id)})),
+                 qPrintable(linked.value(0).join(QLatin1Char('|'))));
+        QVERIFY(linked.contains(QStringList({"", "", "Запис на обекта", Dash, "Бетон ООД"})));
+
+        Document order;
+        order.typeCode = doctype::Memorial;
+        order.date = QDate(2026, 3, 10);
+        const qint64 draft = DocumentRepository(*c.db).insertDraft(order);
+        writeAudit(*c.db, user, QStringLiteral("Чернова"));
+        c.db->exec(QStringLiteral("UPDATE documents SET partner_id = ? WHERE id = ?"), {saved.id, draft});
+        writeAudit(*c.db, user, QStringLiteral("Контрагент на документа"));
+        const QList<QStringList> named = rowsOf(c.view(QStringLiteral("file.audit:%1").arg(lastAuditId(c))));
+        QVERIFY2(named.contains(QStringList({"Документ", "МО (чернова)", "Контрагент", "(празно)", "Бетон ООД"})),
+                 qPrintable(named.value(0).join(QLatin1Char('|'))));
+
+        in.name = QStringLiteral("Пясък ЕООД");
+        const OpResult other = partners.save(in);
+        QCOMPARE(other.error, QString());
+        const qint64 otherMade = lastAuditId(c);
+        c.db->exec(QStringLiteral("DELETE FROM partners WHERE id = ?"), {other.id});
+        QCOMPARE(rowsOf(c.view(QStringLiteral("file.audit:%1").arg(otherMade))).value(0).mid(0, 2),
+                 (QStringList{"Контрагент · нов", "Пясък ЕООД"}));
     }
 
     // A switch's setting reads as a switch; a setting of a prefix takes the rest of its key into its label; one

@@ -158,7 +158,7 @@ void TestFileViews::auditSummaries_data()
     QTest::newRow("note only") << R"({"note":"Ръчен архив"})" << "Ръчен архив";
     QTest::newRow("update of three fields")
         << R"({"changes":[{"table":"partners","key":"7","op":"update","fields":{"name":["А","Б"],"city":["Русе","Варна"],"eik":[null,"1"]}}]})"
-        << "Контрагент 7: Населено място Русе → Варна (+2)";
+        << "Контрагент Б: Населено място Русе → Варна (+2)";
     QTest::newRow("insert") << R"({"changes":[{"table":"accounts","key":"411","op":"insert","fields":{"code":[null,"411"],"name":[null,"К"]}}]})"
                             << "Сметка 411: нов запис";
     QTest::newRow("two inserts")
@@ -173,7 +173,7 @@ void TestFileViews::auditSummaries_data()
         << R"({"changes":[{"table":"loans","key":"1","op":"update","fields":{"amount_cents":[123456.7,null]}}]})"
         << "loans 1: amount, EUR 1\u00a0234,56 → (празно)";
     QTest::newRow("deletion") << R"({"changes":[{"table":"partners","key":"9","op":"delete","fields":{"name":["Х",null]}}]})"
-                              << "Контрагент 9: изтрит";
+                              << "Контрагент Х: изтрит";
     QTest::newRow("not json") << "{broken" << "";
 }
 
@@ -206,8 +206,9 @@ void TestFileViews::auditDetail()
     const views::Table t = c.view(QStringLiteral("file.audit:%1").arg(id));
     QCOMPARE(t.title, QStringLiteral("not a time · Иван"));
     QCOMPARE(t.subtitle, QStringLiteral("Промяна"));
-    // The town emptied, the login of a user made: only the row made has no side before it.
-    QCOMPARE(rowsOf(t), (QList<QStringList>{{"Контрагент", "7", "Населено място", "Русе", "(празно)"},
+    // The town emptied, the login of a user made: only the row made has no side before it. A partner no longer
+    // there by the name the change left it.
+    QCOMPARE(rowsOf(t), (QList<QStringList>{{"Контрагент", "Б", "Населено място", "Русе", "(празно)"},
                                             {"", "", "Наименование", "А", "Б"},
                                             {"Потребител · нов", "3", "Име за вход", Dash, "ana"},
                                             {"и още 2 променени записа", "", "", "", ""}}));
@@ -418,11 +419,13 @@ void TestFileViews::periods()
 {
     test::ViewCompany c;
     c.db->exec(QStringLiteral("INSERT INTO doc_types (code, name, kind, journal, numbering) VALUES ('ТС', 'Тест', 'order', 'Общ', 'auto')"));
-    c.db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date) VALUES ('ТС', 'order', '2026-01-20'), ('ТС', 'order', '2026-01-31')"));
+    c.db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date) VALUES ('ТС', 'order', '2026-01-20'), "
+                              "('ТС', 'order', '2026-01-31'), ('ТС', 'order', '2026-05-04')"));
     c.db->exec(QStringLiteral("DELETE FROM periods"));
     c.db->exec(QStringLiteral("INSERT INTO periods (year, month, status, closed_by, closed_at) VALUES "
                               "(2025, 12, 'closed', 'Анна', '2026-01-10T10:00:00'), (2026, 1, 'closed', 'Анна', '2026-02-03T09:15:00'), "
-                              "(2026, 2, 'open', NULL, NULL), (2026, 3, 'open', NULL, NULL), (2026, 4, 'open', NULL, NULL)"));
+                              "(2026, 2, 'open', NULL, NULL), (2026, 3, 'open', NULL, NULL), (2026, 4, 'open', NULL, NULL), "
+                              "(2026, 5, 'open', NULL, NULL)"));
     const views::Table t = c.view(QStringLiteral("file.per"));
     QCOMPARE(rowsOf(t, QStringLiteral("section")), (QList<QStringList>{{"2026 г.", "финансова година", "", "", ""},
                                                                         {"2025 г.", "финансова година", "", "", ""}}));
@@ -434,8 +437,11 @@ void TestFileViews::periods()
     QVERIFY(t.rows[2].actionKey.isEmpty());
     QCOMPARE(t.rows[3].actionKey, QStringLiteral("go:fs.c"));
     QCOMPARE(t.rows[4].cells[1].text, QStringLiteral("Бъдещ"));
-    QCOMPARE(texts(t.rows[6]).at(0), QStringLiteral("12.2025"));
-    QVERIFY(t.rows[6].actionKey.isEmpty()); // an older closed month
+    // A later month that holds documents is open, not still to come.
+    QCOMPARE(texts(t.rows[5]).mid(0, 3), (QStringList{"05.2026", "Отворен", "1"}));
+    QCOMPARE(styles(t.rows[5]).at(1), QStringLiteral("warn"));
+    QCOMPARE(texts(t.rows[7]).at(0), QStringLiteral("12.2025"));
+    QVERIFY(t.rows[7].actionKey.isEmpty()); // an older closed month
 }
 
 void TestFileViews::settingsAndExports()

@@ -212,7 +212,7 @@ private slots:
         ReportSchedule stopped = b.schedule(QStringLiteral("xlsx"));
         stopped.active = false;
         stopped.period = QStringLiteral("ytd");
-        QVERIFY(schedules.save(stopped, {}).ok());
+        QVERIFY(schedules.save(stopped, exportRight(stopped.viewKey)).ok());
 
         t = reportSchedulesView(Context{*b.db, User, {}, QDate(2026, 3, 1), QDate(2026, 3, 5), {}, {}, {}, false});
         QVERIFY(t.chips.isEmpty());

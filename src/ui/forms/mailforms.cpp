@@ -77,6 +77,25 @@ QString mayNotSend(const Env &env, std::initializer_list<const char *> rights)
 
 // ---- outgoing mail ----
 
+// The protection of the connection; choosing one brings its usual port, unless the user typed a port of their own.
+FieldSpec securityField(const QString &security)
+{
+    QVariantList options = titledOptions(mailsecurity::all(), mailsecurity::title);
+    for (QVariant &o : options) {
+        QVariantMap choice = o.toMap();
+        const QString code = choice.value(QStringLiteral("value")).toString();
+        if (code == mailsecurity::Tls || code == mailsecurity::StartTls)
+            choice.insert(QStringLiteral("fills"),
+                          QVariantMap{{QStringLiteral("port"), code == mailsecurity::Tls ? QStringLiteral("465")
+                                                                                       : QStringLiteral("587")}});
+        o = choice;
+    }
+    FieldSpec f = field(QStringLiteral("security"), QStringLiteral("Защита на връзката"), security, FieldType::Combo,
+                        options, true);
+    f.insert(QStringLiteral("keepsTyped"), true);
+    return f;
+}
+
 QVariantMap mailcfgForm(const Env &env, const QString &)
 {
     const MailSettings s = MailService(env.db, env.user).settings();
@@ -89,8 +108,7 @@ QVariantMap mailcfgForm(const Env &env, const QString &)
         {withHint(field(QStringLiteral("host"), QStringLiteral("Сървър (SMTP)"), s.host, FieldType::Text, {}, true),
                   QStringLiteral("smtp.firma.bg")),
          field(QStringLiteral("port"), QStringLiteral("Порт"), QString::number(s.port), FieldType::Text, {}, true),
-         field(QStringLiteral("security"), QStringLiteral("Защита на връзката"), s.security, FieldType::Combo,
-               titledOptions(mailsecurity::all(), mailsecurity::title), true),
+         securityField(s.security),
          withHint(field(QStringLiteral("user"), QStringLiteral("Потребител"), s.user, FieldType::Text, {}, true),
                   QStringLiteral("празно, ако сървърът не иска вход")),
          withHint(field(QStringLiteral("from"), QStringLiteral("Адрес на подателя"), s.from, FieldType::Text, {},

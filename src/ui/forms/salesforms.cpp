@@ -122,6 +122,13 @@ QVariantMap claimForm(const Env &env, const QString &arg)
         &missing);
     const QString income = proposed(
         env.db, usualAccount(env.db, {QStringLiteral("7")}, {QStringLiteral("безценк")}, {}), otherIncomes(), &missing);
+    // The amount is named by what is done: the impairment's, or the whole rest written off.
+    FieldSpec amount = withHint(
+        field(QStringLiteral("amount"), QStringLiteral("Сума на обезценката, EUR"), rest, FieldType::Text, {}, true),
+        QStringLiteral("само за обезценка"));
+    amount.insert(QStringLiteral("labelBy"), QStringLiteral("what"));
+    amount.insert(QStringLiteral("labels"),
+                  QVariantMap{{impairkind::WrittenOff, QStringLiteral("Сума на отписването, EUR")}});
     return describe(
         title,
         QStringLiteral("остатък %1 EUR%2. Обезценка: Дт разход / Кт обезценка; при плащане обезценката на платеното се "
@@ -135,10 +142,7 @@ QVariantMap claimForm(const Env &env, const QString &arg)
                        impairkind::title(impairkind::Impairment) + QStringLiteral(": разход сега, вземането остава открито")),
                 option(impairkind::WrittenOff,
                        impairkind::title(impairkind::WrittenOff) + QStringLiteral(": целият остатък се закрива"))}),
-         dateInput, post,
-         withHint(field(QStringLiteral("amount"), QStringLiteral("Сума на обезценката, EUR"), rest, FieldType::Text,
-                        {}, true),
-                  QStringLiteral("само за обезценка")),
+         dateInput, post, amount,
          field(QStringLiteral("debit"), QStringLiteral("Дебит: сметка за разхода"), expense, FieldType::Combo, accounts),
          field(QStringLiteral("allowance"), QStringLiteral("Кредит при обезценка: сметка на обезценката"), allowance,
                FieldType::Combo, accounts),
@@ -198,6 +202,12 @@ QVariantMap claimSubmit(const Env &env, const QString &arg, const QVariantMap &v
                     }),
                     QStringLiteral("Обезценката по %1 е записана").arg(item->reference()) + dated);
     }
+    // A write-off closes the whole rest: a part of it is impaired instead.
+    const Money rest = item->amount - item->paid;
+    const std::optional<Money> amount = Money::parse(text(values, QStringLiteral("amount")));
+    if (amount && *amount != rest)
+        return error(QStringLiteral("Отписва се целият остатък от %1 EUR; за част от вземането изберете „Обезценка“.")
+                         .arg(rest.toString()));
     return done(env, withAccounts({debit}, [&] {
                     return service.writeOff(arg, day, debit, post, flag(values, QStringLiteral("conditions")));
                 }),

@@ -68,8 +68,13 @@ void TestFormsSales::claimForms()
     const QString payable = c.item(QStringLiteral("401"));
     // A receivable can be claimed in part and against an allowance; a payable is only written off.
     QVERIFY(c.fieldKeys(QStringLiteral("claim:") + receivable).contains(QStringLiteral("allowance")));
-    QCOMPARE(c.field(QStringLiteral("claim:") + receivable, QStringLiteral("amount")).value(QStringLiteral("value")),
-             QVariant(QStringLiteral("100,00")));
+    const QVariantMap amount = c.field(QStringLiteral("claim:") + receivable, QStringLiteral("amount"));
+    QCOMPARE(amount.value(QStringLiteral("value")), QVariant(QStringLiteral("100,00")));
+    // The amount is named by what is done: the impairment's, or the write-off's.
+    QCOMPARE(amount.value(QStringLiteral("label")), QVariant(QStringLiteral("Сума на обезценката, EUR")));
+    QCOMPARE(amount.value(QStringLiteral("labelBy")), QVariant(QStringLiteral("what")));
+    QCOMPARE(amount.value(QStringLiteral("labels")).toMap().value(QStringLiteral("writeoff")),
+             QVariant(QStringLiteral("Сума на отписването, EUR")));
     const QStringList payableKeys = c.fieldKeys(QStringLiteral("claim:") + payable);
     QVERIFY(!payableKeys.contains(QStringLiteral("amount")) && !payableKeys.contains(QStringLiteral("allowance")));
     QCOMPARE(c.forms.form(QStringLiteral("claim:item:999")).value(QStringLiteral("fields")).toList().size(), 0);
@@ -102,6 +107,12 @@ void TestFormsSales::claimSubmit()
 
     const QString expense = c.postable(QStringLiteral("6"));
     QVERIFY(!expense.isEmpty());
+    // A write-off closes the whole rest, never a part of it.
+    c.refused(form,
+              c.filled(form, {{QStringLiteral("what"), QStringLiteral("writeoff")},
+                              {QStringLiteral("debit"), expense},
+                              {QStringLiteral("amount"), QStringLiteral("40,00")}}),
+              QStringLiteral("Отписва се целият остатък от 100,00 EUR; за част от вземането изберете „Обезценка“."));
     c.accepted(form,
                c.filled(form, {{QStringLiteral("what"), QStringLiteral("writeoff")},
                                {QStringLiteral("debit"), expense},

@@ -7,6 +7,7 @@
 #include "services/reportschedules.h"
 #include "ui/documentactions.h"
 #include "ui/forms/forms.h"
+#include "views/registry.h"
 
 #include "testsupport.h"
 
@@ -248,7 +249,8 @@ private slots:
         QVERIFY(actions.sendByEmail(id));
         QCOMPARE(desktop.opened.size(), 2);
         const QString folder = desktop.opened.at(0).toLocalFile();
-        QVERIFY(folder.endsWith(QStringLiteral("/Tuvel")));
+        // The user's folder named after the program.
+        QCOMPARE(QFileInfo(folder).fileName(), QStringLiteral("Orvexa"));
         QVERIFY(QFile::exists(QDir(folder).filePath(actions.pdfFileName(id))));
         const QByteArray link = desktop.opened.at(1).toEncoded();
         QVERIFY2(link.startsWith("mailto:alfa.b@example.com?subject="), link.constData());
@@ -386,7 +388,7 @@ private slots:
         MailSession s;
         s.mailVia(server.port, QStringLiteral("none"));
         ReportSchedule sch = trialBalanceSchedule(QStringLiteral("daily"));
-        const qint64 id = ScheduleService(*s.db, Actor).save(sch, {}).id;
+        const qint64 id = ScheduleService(*s.db, Actor).save(sch, views::exportRight(sch.viewKey)).id;
         QSignalSpy over(&s.app, &AppController::reportsMailed);
         QSignalSpy changed(&s.app, &AppController::documentsChanged);
 
@@ -417,7 +419,7 @@ private slots:
         ReportSchedule balance = trialBalanceSchedule(QStringLiteral("daily"));
         balance.viewKey = QStringLiteral("fs.b");
         balance.title = QStringLiteral("Счетоводен баланс");
-        const qint64 id = ScheduleService(*s.db, Actor).save(balance, {}).id;
+        const qint64 id = ScheduleService(*s.db, Actor).save(balance, views::exportRight(balance.viewKey)).id;
         QVERIFY(id > 0);
         s.signInWithoutRights();
         s.db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('guest', 'rep.view')"));
@@ -484,9 +486,9 @@ private slots:
         MailSession s;
         s.mailVia(server.port, QStringLiteral("starttls"), QStringLiteral("ivan"));
         ReportSchedule sch = trialBalanceSchedule(QStringLiteral("daily"));
-        const qint64 first = ScheduleService(*s.db, Actor).save(sch, {}).id;
+        const qint64 first = ScheduleService(*s.db, Actor).save(sch, views::exportRight(sch.viewKey)).id;
         sch.recipients = QStringLiteral("second@firma.bg");
-        const qint64 second = ScheduleService(*s.db, Actor).save(sch, {}).id;
+        const qint64 second = ScheduleService(*s.db, Actor).save(sch, views::exportRight(sch.viewKey)).id;
         const QString key = QStringLiteral("repsend:%1").arg(first);
 
         QCOMPARE(s.fieldKeys(key), QStringList{"password"});
@@ -521,7 +523,7 @@ private slots:
         s.mailVia(server.port, QStringLiteral("none"));
         ReportSchedule sch = trialBalanceSchedule(QStringLiteral("monthly"));
         sch.day = 5;
-        const qint64 id = ScheduleService(*s.db, Actor).save(sch, {}).id;
+        const qint64 id = ScheduleService(*s.db, Actor).save(sch, views::exportRight(sch.viewKey)).id;
         QVERIFY(id > 0);
 
         const QDateTime april4(QDate(2026, 4, 4), QTime(10, 0));

@@ -1,5 +1,6 @@
 // Fixture of the rights fence (tests/rights.py), never compiled: each right below that the catalogue lacks is a
-// fault to be found, in single quotes or double, held in a property or a variable, or built from pieces.
+// fault to be found, in single quotes or double, held in a property or a variable, built from pieces, or in the
+// list of rights whose refusal is asked.
 import QtQuick
 
 Item {
@@ -15,7 +16,7 @@ Item {
     function asks() {
         const kept = 'bank.sign'
         return can('fa.close') || can("sales.close") || can(wanted) || can(kept) || can(module + '.view')
-            || can(`${module}.post`)
+            || can(`${module}.post`) || App.refusalOf(["hr.enter", "hr.pots"]) === ""
     }
 
     // None of these is a fault: rights of the catalogue, in single quotes, double quotes and joined.
