@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
 
@@ -748,6 +749,11 @@ QString newFileIn(const QString &folder, const QString &name)
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return QString();
     return candidate;
+}
+
+QString userDocumentsFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("Orvexa"));
 }
 
 } // namespace tuvel

@@ -22,6 +22,9 @@ QString privateTempFolder();
 QString privateTempFile(const QString &name);
 // The same in another folder: a new empty file of a name no file there has. Empty when none can be made.
 QString newFileIn(const QString &folder, const QString &name);
+// The user's folder of the files the program keeps for them outside a chosen place (a document's PDF for the mail
+// program, letters no program opened): "Orvexa" in the documents folder. Made by the caller when it writes.
+QString userDocumentsFolder();
 
 // Removes the folders of earlier runs that no longer live (killed, so that their folder stayed): each holds its run's
 // lock, stale once its process is gone; a folder killed while it was made (empty, or holding an empty lock) goes once

@@ -9,6 +9,7 @@
 #include "app/appcontroller.h"
 #include "app/desktoplinks.h"
 #include "core/documentrepository.h"
+#include "core/tempfiles.h"
 #include "services/company.h"
 #include "services/mail.h"
 #include "ui/session.h"
@@ -16,7 +17,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 using namespace tuvel;
 
@@ -70,9 +70,7 @@ bool DocumentActions::sendByEmail(qint64 id)
         app->notifyError(refusal);
         return false;
     }
-    // The user's folder of the program's PDFs, named after the program.
-    const QString folder =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("Orvexa"));
+    const QString folder = userDocumentsFolder();
     const QString path = QDir(folder).filePath(pdfFileName(id));
     if (!QDir().mkpath(folder) || !writePdf(id, path)) {
         app->notifyError(

@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <functional>
 
@@ -25,12 +24,11 @@ namespace {
 using LetterWriter = std::function<int(const Database &, const QString &)>;
 
 // Letters that no program opened, kept where the user finds them, as a document sent by mail keeps its PDF: in
-// "Tuvel" of the documents folder, under a name of their own, so that no batch replaces another or a file of the
+// the user's folder of the program, under a name of their own, so that no batch replaces another or a file of the
 // user's. The kept file's path; empty, the letters left where they are, when they cannot be kept.
 QString keepLetters(const QString &written)
 {
-    const QString folder =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("Tuvel"));
+    const QString folder = userDocumentsFolder();
     QFile letters(written);
     if (!QDir().mkpath(folder) || !letters.open(QIODevice::ReadOnly))
         return {};

@@ -398,7 +398,7 @@ void TestUserFiles::lettersWithoutAViewer()
     for (const QString &path : std::as_const(kept)) {
         QVERIFY2(!path.startsWith(privateTempFolder()), qPrintable(path));
         QCOMPARE(QFileInfo(path).absolutePath(),
-                 QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("Tuvel")));
+                 userDocumentsFolder());
         QVERIFY2(pdfText(path).contains(title), qPrintable(path));
     }
     // Nothing of them stays in the run's folder.
