@@ -30,11 +30,10 @@ bool postable(const Database &db, const QString &code)
 Money turnover(const Database &db, int year, const QString &prefix, bool debit)
 {
     const QString side = debit ? QStringLiteral("debit_code") : QStringLiteral("credit_code");
-    return Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(e.amount_cents), 0) FROM entries e JOIN documents d ON "
-                                          "d.id = e.document_id WHERE d.status = ? AND %2 AND "
-                                          "substr(d.doc_date, 1, 4) = ? AND e.%1 LIKE ?")
-                                .arg(side, doctype::notClosing(QStringLiteral("d"))),
-                            {docstatus::Posted, QString::number(year), prefix + QLatin1Char('%')})
+    return Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(l.amount_cents), 0) FROM ledger_lines l WHERE %2 AND "
+                                          "substr(l.doc_date, 1, 4) = ? AND l.%1 LIKE ?")
+                                .arg(side, doctype::notClosing(QStringLiteral("l"))),
+                            {QString::number(year), prefix + QLatin1Char('%')})
                      .toLongLong()};
 }
 
