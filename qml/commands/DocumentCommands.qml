@@ -23,8 +23,8 @@ CommandSet {
 
     function storno() {
         const id = selectedId()
-        // The right first: a user who may not reverse the document gets no dialog to fill in.
-        if (!main.actions.permits("storno:" + id))
+        // The right first, and what refuses the storno on any day: the dialog asks only for the date.
+        if (!main.actions.permits("storno:" + id) || !main.actions.mayStorno(id))
             return
         main.confirm.askDate("Сторниране на " + main.sel.selectionReference,
                              "Ще бъде създадена обратна статия със знак минус, свързана с оригинала. Осчетоводеният документ не се изтрива.",
@@ -46,14 +46,17 @@ CommandSet {
                          () => main.actions.deleteDraft(id))
     }
 
-    // A note that would be refused is told before the question, which says what happens to what was paid.
+    // A note that would be refused is told before the question, which says what happens to what was paid and asks
+    // for the note's reason; an empty reason keeps the question open.
     function creditNote() {
         const id = selectedId()
         const question = main.actions.creditNoteQuestion(id)
         if (question === "")
             return
-        main.confirm.ask("Кредитно известие към " + main.sel.selectionReference, question,
-                         "Издай", () => main.actions.creditNote(id))
+        main.confirm.askText("Кредитно известие към " + main.sel.selectionReference, question,
+                             "Издай", "Основание за известието", "", reason => {
+                                 return main.actions.creditNote(id, reason) > 0 || reason.trim() !== ""
+                             })
     }
 
     function cloneSelected() {

@@ -10,14 +10,16 @@ ModalCard {
     property string okText: "Потвърди"
     property string cancelText: "Отказ"
     property var onConfirm: null
-    // A question that asks for a date as well ("dd.MM.yyyy"): its callback gets the date's text and stays open
-    // when it returns false.
+    // A question that asks for a date as well ("dd.MM.yyyy"), or for a text (`asksText`): its callback gets the
+    // field's text and the card stays open when it returns false.
     property bool asksDate: false
+    property bool asksText: false
     property string dateLabel: ""
     readonly property alias dateText: dateField.text
 
     function ask(title, text, okText, callback) {
         asksDate = false
+        asksText = false
         dialog.title = title
         dialog.text = text
         dialog.okText = okText
@@ -25,18 +27,27 @@ ModalCard {
         open()
     }
 
-    function askDate(title, text, okText, label, date, callback) {
+    function askValue(title, text, okText, label, value, callback) {
         ask(title, text, okText, callback)
-        asksDate = true
         dateLabel = label
-        dateField.text = date
+        dateField.text = value
         dateField.inputItem.forceActiveFocus()
         dateField.inputItem.selectAll()
     }
 
+    function askDate(title, text, okText, label, date, callback) {
+        askValue(title, text, okText, label, date, callback)
+        asksDate = true
+    }
+
+    function askText(title, text, okText, label, value, callback) {
+        askValue(title, text, okText, label, value, callback)
+        asksText = true
+    }
+
     function confirm() {
         const callback = onConfirm
-        if (asksDate) {
+        if (asksDate || asksText) {
             if (callback && callback(dateField.text) === false)
                 return
             close()
@@ -65,12 +76,12 @@ ModalCard {
         FormField {
             id: dateField
             objectName: "confirmDate"
-            visible: dialog.asksDate
+            visible: dialog.asksDate || dialog.asksText
             x: 24
-            width: 160
+            width: dialog.asksText ? parent.width - 48 : 160
             topPadding: 14
             label: dialog.dateLabel
-            placeholder: "дд.мм.гггг"
+            placeholder: dialog.asksText ? "" : "дд.мм.гггг"
             onAccepted: dialog.confirm()
         }
         DialogButtons {

@@ -417,9 +417,20 @@ QString tradekind::title(const QString &kind)
     return titleOf(titles, kind, kind);
 }
 
+QString doctype::closing(const QString &alias)
+{
+    // The storno of a closing entry only takes the year's result back to sections 6 and 7, as the entry moved it.
+    return QStringLiteral("(%1 OR (%2 AND %3 IN (SELECT cs.id FROM documents cs JOIN documents cc ON cc.id = "
+                          "cs.storno_of WHERE %4)))")
+        .arg(compared(alias, QLatin1String("type_code"), QLatin1String(" = "), Closing),
+             compared(alias, QLatin1String("type_code"), QLatin1String(" = "), Storno),
+             columnOf(alias, QLatin1String("document_id")),
+             compared(QStringLiteral("cc"), QLatin1String("type_code"), QLatin1String(" = "), Closing));
+}
+
 QString doctype::notClosing(const QString &alias)
 {
-    return compared(alias, QLatin1String("type_code"), QLatin1String(" <> "), Closing);
+    return QStringLiteral("NOT ") + closing(alias);
 }
 
 QString docstatus::draftsIndexed(const QString &alias)

@@ -34,8 +34,10 @@ extern const QString AdvanceReport;
 extern const QString CashVatProtocol;
 extern const QString CustomsDeclaration;
 
-// The condition that a row is not of the closing entry, on the type code column of the alias ("l" for
-// "l.type_code", empty for the bare column). The code is a constant of ours, without quotes.
+// The condition that a row of `ledger_lines` is of the closing entry or of its storno, on the columns of the alias
+// ("l" for "l.type_code" and "l.document_id", empty for the bare columns); `notClosing` that it is of neither: the
+// two move only the year's result and are no turnover. The codes are constants of ours, without quotes.
+QString closing(const QString &alias = {});
 QString notClosing(const QString &alias = {});
 } // namespace doctype
 

@@ -87,6 +87,21 @@ QString Document::reference() const
     return text;
 }
 
+bool Document::isStorno() const
+{
+    return stornoOf > 0 && typeCode == doctype::Storno;
+}
+
+bool Document::isWholeCreditNote() const
+{
+    return stornoOf > 0 && typeCode == doctype::CreditNote;
+}
+
+qint64 Document::noteOf() const
+{
+    return extras.relatedDocId > 0 ? extras.relatedDocId : isWholeCreditNote() ? stornoOf : 0;
+}
+
 bool DocType::isAuto() const
 {
     return numbering == docnumbering::Auto;

@@ -132,8 +132,8 @@ struct Document {
     QString partnerName;
     QString basis;
     bool posted = false;
-    qint64 stornoOf = 0;
-    bool hasStorno = false;
+    qint64 stornoOf = 0;    // the document this one reverses: a storno's, or a whole invoice's credit note's
+    bool hasStorno = false; // a reversal of it stands (DocumentRepository::reversalType tells which)
     bool paid = false;
     QDate dueDate;
     std::optional<Money> vatBase;
@@ -153,6 +153,11 @@ struct Document {
     Money fxTotal() const;
     // Type code and number without leading zeros, as "ФА 42".
     QString reference() const;
+    // A storno, which nothing reverses; a credit note of a whole invoice names its invoice by `stornoOf` too.
+    bool isStorno() const;
+    bool isWholeCreditNote() const;
+    // The invoice or protocol a note corrects: a note's of chosen lines, a whole credit note's; 0 for another.
+    qint64 noteOf() const;
 
     friend bool operator==(const Document &, const Document &) = default;
 };

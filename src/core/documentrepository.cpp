@@ -4,6 +4,7 @@
 #include "dockinds.h"
 #include "doctypes.h"
 #include "issuedparties.h"
+#include "reversals.h"
 #include "sqlvalues.h"
 #include "statementcache.h"
 
@@ -26,8 +27,8 @@ namespace {
 // The partner's name as the document was issued.
 const QString SelectDocuments =
     QStringLiteral("SELECT d.id, d.type_code, d.kind, d.number, d.doc_date, d.partner_id, ") + issuedparty::name()
-    + QStringLiteral(", d.basis, d.status, d.storno_of, "
-                     "EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id), d.paid, d.due_date, "
+    + QStringLiteral(", d.basis, d.status, d.storno_of, ") + reversal::reversed(QStringLiteral("d.id"))
+    + QStringLiteral(", d.paid, d.due_date, "
                      "d.vat_base_cents, d.vat_amount_cents, d.vat_rate_micros, COALESCE(d.created_by, ''), "
                      "COALESCE(d.posted_by, '') "
                      "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id")
@@ -856,7 +857,7 @@ QString DocumentRepository::kindOf(qint64 documentId) const
 
 QString DocumentRepository::reversalType(qint64 documentId) const
 {
-    return db_.scalar(QStringLiteral("SELECT type_code FROM documents WHERE storno_of = ?"), {documentId}).toString();
+    return db_.scalar(QStringLiteral("SELECT ") + reversal::standingType(QStringLiteral("?")), {documentId}).toString();
 }
 
 QString DocumentRepository::reference(qint64 documentId) const

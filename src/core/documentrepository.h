@@ -69,8 +69,8 @@ public:
     DocParties parties(qint64 documentId) const;
     // The kind key (dockind::) of the document; empty when there is no such document.
     QString kindOf(qint64 documentId) const;
-    // The type of the document that reverses this one: a storno, or the credit note of a whole invoice; empty when
-    // none does.
+    // The type of the reversal of this document that stands: a storno, or the credit note of a whole invoice that
+    // no storno took back; empty when none does.
     QString reversalType(qint64 documentId) const;
     // The document's reference ("ФА 45"), a draft's its type with "(чернова)"; empty when there is no such document.
     QString reference(qint64 documentId) const;

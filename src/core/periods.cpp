@@ -3,6 +3,7 @@
 #include "access.h"
 #include "audit.h"
 #include "core/access.h"
+#include "core/reversals.h"
 #include "datetext.h"
 #include "doctypes.h"
 #include "document.h"
@@ -99,8 +100,8 @@ bool PeriodService::yearClosed(qint32 year) const
 {
     return db_
         .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.type_code = ? AND d.status = ? "
-                               "AND d.doc_date BETWEEN ? AND ? AND NOT EXISTS (SELECT 1 FROM documents s "
-                               "WHERE s.storno_of = d.id))"),
+                               "AND d.doc_date BETWEEN ? AND ? AND ")
+                    + reversal::notReversed(QStringLiteral("d.id")) + QLatin1Char(')'),
                 {doctype::Closing, docstatus::Posted, isoDate(QDate(year, 1, 1)), isoDate(QDate(year, 12, 31))})
         .toBool();
 }

@@ -6,6 +6,7 @@
 #include "core/database.h"
 #include "core/doctypes.h"
 #include "core/money.h"
+#include "core/reversals.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -19,7 +20,7 @@ namespace tuvel {
 
 // A live document aliased d: not a reversal and not reversed, drafts included.
 inline const QString NotReversed =
-    QStringLiteral("d.storno_of IS NULL AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id)");
+    QStringLiteral("d.storno_of IS NULL AND ") + reversal::notReversed(QStringLiteral("d.id"));
 
 // ---- Anomalies
 

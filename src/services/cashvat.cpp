@@ -7,6 +7,7 @@
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/issuedparties.h"
+#include "core/reversals.h"
 #include "chart.h"
 #include "documents.h"
 #include "settingvalues.h"
@@ -87,11 +88,10 @@ QList<CashPayment> paymentsOf(const Database &db, qint64 invoiceId)
         QStringLiteral(
             "SELECT p.id, p.doc_date, p.type_code || ' ' || COALESCE(p.number, ''), SUM(s.amount_cents), "
             "EXISTS (SELECT 1 FROM cash_vat_protocols c JOIN documents k ON k.id = c.document_id WHERE "
-            "c.invoice_doc_id = s.invoice_doc_id AND c.payment_doc_id = p.id AND (k.status = ? OR NOT EXISTS "
-            "(SELECT 1 FROM documents x WHERE x.storno_of = k.id))) "
+            "c.invoice_doc_id = s.invoice_doc_id AND c.payment_doc_id = p.id AND (k.status = ? OR %1)) "
             "FROM settlements s JOIN documents p ON p.id = s.payment_doc_id WHERE s.invoice_doc_id = ? AND "
-            "p.status = ? AND NOT EXISTS (SELECT 1 FROM documents x WHERE x.storno_of = p.id) "
-            "GROUP BY p.id HAVING SUM(s.amount_cents) > 0 ORDER BY p.doc_date, p.id"),
+            "p.status = ? AND %2 GROUP BY p.id HAVING SUM(s.amount_cents) > 0 ORDER BY p.doc_date, p.id")
+            .arg(reversal::notReversed(QStringLiteral("k.id")), reversal::notReversed(QStringLiteral("p.id"))),
         {docstatus::Draft, invoiceId, docstatus::Posted});
     while (q.next())
         result.append(CashPayment{q.value(0).toLongLong(), fromIsoDate(q.value(1).toString()), q.value(2).toString(),
@@ -161,12 +161,10 @@ QList<CashVatItem> CashVatService::items(bool openOnly) const
         + QStringLiteral(", d.doc_date, "
         "COALESCE(d.vat_base_cents, 0), COALESCE(d.vat_amount_cents, 0), "
         "(SELECT COALESCE(SUM(c.vat_cents), 0) FROM cash_vat_protocols c JOIN documents k ON k.id = c.document_id "
-        "WHERE c.invoice_doc_id = d.id AND k.status = ? AND NOT EXISTS (SELECT 1 FROM documents x WHERE "
-        "x.storno_of = k.id)) "
-        "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id") + issuedparty::join()
-        + QStringLiteral("WHERE d.cash_vat = 1 AND d.status = ? "
-        "AND d.storno_of IS NULL AND NOT EXISTS (SELECT 1 FROM documents x WHERE x.storno_of = d.id) "
-        "ORDER BY d.doc_date, d.id"),
+        "WHERE c.invoice_doc_id = d.id AND k.status = ? AND ") + reversal::notReversed(QStringLiteral("k.id"))
+        + QStringLiteral(") FROM documents d LEFT JOIN partners p ON p.id = d.partner_id") + issuedparty::join()
+        + QStringLiteral("WHERE d.cash_vat = 1 AND d.status = ? AND d.storno_of IS NULL AND ")
+        + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY d.doc_date, d.id"),
         sales + QVariantList{docstatus::Posted, docstatus::Posted});
     while (q.next()) {
         CashVatItem item{q.value(0).toLongLong(), q.value(1).toLongLong() != 0, q.value(2).toString(),

@@ -6,6 +6,7 @@
 #include "core/money.h"
 #include "core/periods.h"
 #include "core/plural.h"
+#include "core/reversals.h"
 #include "services/documents.h"
 #include "services/reports.h"
 #include "support.h"
@@ -230,8 +231,8 @@ QList<int> ClosingService::closedYears() const
 {
     QList<int> years;
     QSqlQuery q = db.exec(QStringLiteral("SELECT DISTINCT CAST(substr(d.doc_date, 1, 4) AS INTEGER) AS y FROM documents d "
-                                         "WHERE d.type_code = ? AND d.status = ? AND NOT EXISTS (SELECT 1 "
-                                         "FROM documents s WHERE s.storno_of = d.id) ORDER BY y DESC"),
+                                         "WHERE d.type_code = ? AND d.status = ? AND ")
+                              + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY y DESC"),
                           {doctype::Closing, docstatus::Posted});
     while (q.next())
         years << q.value(0).toInt();

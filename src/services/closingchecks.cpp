@@ -7,6 +7,7 @@
 #include "core/ledger.h"
 #include "core/periods.h"
 #include "core/plural.h"
+#include "core/reversals.h"
 #include "services/assets.h"
 #include "services/bank.h"
 #include "services/cashaccounts.h"
@@ -45,9 +46,8 @@ std::pair<qint64, qint64> find(const Database &db, const QString &condition, con
                                const Period &period)
 {
     QSqlQuery q = db.exec(QStringLiteral("SELECT d.id, d.status FROM documents d WHERE d.doc_date BETWEEN ? AND ? "
-                                         "AND (%1) AND d.storno_of IS NULL AND NOT EXISTS (SELECT 1 FROM documents s "
-                                         "WHERE s.storno_of = d.id) ORDER BY d.id")
-                              .arg(condition),
+                                         "AND (%1) AND d.storno_of IS NULL AND %2 ORDER BY d.id")
+                              .arg(condition, reversal::notReversed(QStringLiteral("d.id"))),
                           QVariantList{iso(period.first()), iso(period.last())} + values);
     qint64 posted = 0;
     qint64 draft = 0;

@@ -4,6 +4,7 @@
 #include "core/access.h"
 #include "core/doctypes.h"
 #include "core/textbound.h"
+#include "core/reversals.h"
 #include "services/documents.h"
 #include "services/support.h"
 #include "services/vat.h"
@@ -35,8 +36,8 @@ QString checkDeclaration(const Database &db, const CustomsDeclaration &c, const 
                               "митницата.");
     const bool duplicate =
         db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.type_code = ? AND "
-                                 "d.note_reason = ? AND (d.status = ? OR NOT EXISTS (SELECT 1 FROM documents x "
-                                 "WHERE x.storno_of = d.id)) AND d.storno_of IS NULL)"),
+                                 "d.note_reason = ? AND (d.status = ? OR ")
+                      + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(") AND d.storno_of IS NULL)"),
                   {doctype::CustomsDeclaration, number, docstatus::Draft})
             .toLongLong()
         != 0;

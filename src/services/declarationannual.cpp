@@ -7,6 +7,7 @@
 #include "core/document.h"
 #include "core/plural.h"
 #include "core/textbound.h"
+#include "core/reversals.h"
 #include "services/company.h"
 #include "services/declarationparts.h"
 #include "services/declarations.h"
@@ -39,9 +40,8 @@ QList<PostedPayroll> countedPayrolls(const Database &db, const DeclarationServic
 {
     QList<PostedPayroll> all;
     QSqlQuery q = db.exec(QStringLiteral("SELECT d.id, d.doc_date FROM documents d WHERE d.type_code = ? AND "
-                                         "d.status = ? AND d.storno_of IS NULL AND d.doc_date BETWEEN ? AND ? "
-                                         "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) "
-                                         "ORDER BY d.doc_date, d.id"),
+                                         "d.status = ? AND d.storno_of IS NULL AND d.doc_date BETWEEN ? AND ? AND ")
+                              + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY d.doc_date, d.id"),
                           {doctype::Payroll, docstatus::Posted, isoDate(QDate(year - 1, 1, 1)),
                            isoDate(QDate(year, 12, 31))});
     while (q.next()) {
@@ -279,8 +279,8 @@ OpResult DeclarationService::settleAnnualTax(int year, const QDate &date, bool p
         return fail(QStringLiteral("Изравняването е след края на %1 г.: до 31 януари на следващата година.").arg(year));
     return transact(db_, [&]() -> OpResult {
         db_.exec(QStringLiteral("DELETE FROM annual_tax WHERE year = ? AND document_id IS NOT NULL AND (NOT EXISTS "
-                                "(SELECT 1 FROM documents d WHERE d.id = annual_tax.document_id) OR EXISTS (SELECT 1 "
-                                "FROM documents s WHERE s.storno_of = annual_tax.document_id))"),
+                                "(SELECT 1 FROM documents d WHERE d.id = annual_tax.document_id) OR ")
+                     + reversal::reversed(QStringLiteral("annual_tax.document_id")) + QLatin1Char(')'),
                  {year});
         if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM annual_tax WHERE year = ?)"), {year}).toBool())
             return fail(QStringLiteral("Годишният данък за %1 г. вече е изравнен.").arg(year));

@@ -8,6 +8,7 @@
 #include "core/posting.h"
 #include "core/schedule.h"
 #include "core/textbound.h"
+#include "core/reversals.h"
 #include "services/chart.h"
 #include "services/documents.h"
 #include "support.h"
@@ -25,9 +26,9 @@ const QString Columns = QStringLiteral("id, kind, name, COALESCE(partner_id, 0),
                                        "active");
 
 // A draft, or a posted document not reversed; its two parameters are the statuses that follow.
-const QString LiveDocument = QStringLiteral(
-    "(d.status = ? OR (d.status = ? AND NOT EXISTS (SELECT 1 FROM documents x "
-    "WHERE x.storno_of = d.id)))");
+const QString LiveDocument =
+    QStringLiteral("(d.status = ? OR (d.status = ? AND ") + reversal::notReversed(QStringLiteral("d.id"))
+    + QStringLiteral("))");
 QVariantList liveStatuses()
 {
     return {docstatus::Draft, docstatus::Posted};
@@ -302,8 +303,8 @@ Money DeferralService::recognised(qint64 id) const
 {
     return Money{db_.scalar(QStringLiteral("SELECT COALESCE(SUM(r.amount_cents), 0) FROM deferral_runs r JOIN "
                                            "documents d ON d.id = r.document_id WHERE r.deferral_id = ? AND "
-                                           "d.status = ? AND NOT EXISTS (SELECT 1 FROM documents x "
-                                           "WHERE x.storno_of = d.id)"),
+                                           "d.status = ? AND ")
+                                + reversal::notReversed(QStringLiteral("d.id")),
                             {id, docstatus::Posted})
                      .toLongLong()};
 }

@@ -5,6 +5,7 @@
 #include "core/doctypes.h"
 #include "core/documentquery.h"
 #include "core/issuedparties.h"
+#include "core/reversals.h"
 #include "core/statementcache.h"
 
 // The journal's reads: the documents of a date range in steps, in the journal's order (date, id), then the lines
@@ -14,17 +15,17 @@ namespace tuvel {
 
 namespace {
 
-// The partner's name as the document was issued; what reverses it: 0 nothing, 1 a storno, 2 a credit note of the
-// whole, its type written in.
+// The partner's name as the document was issued; the reversal of it that stands: 0 none, 1 a storno, 2 a credit
+// note of the whole, its type written in.
 const QString &documentColumns()
 {
     static const QString text =
         QStringLiteral("SELECT d.id, d.type_code, d.kind, d.number, d.doc_date, ") + issuedparty::name()
-        + QStringLiteral(", d.basis, d.status, d.storno_of, COALESCE((SELECT CASE WHEN s.type_code = '%1' THEN 2 "
-                         "ELSE 1 END FROM documents s WHERE s.storno_of = d.id LIMIT 1), 0), "
+        + QStringLiteral(", d.basis, d.status, d.storno_of, CASE COALESCE(%1, '') WHEN '' THEN 0 "
+                         "WHEN '%2' THEN 2 ELSE 1 END, "
                          "d.vat_base_cents, d.vat_amount_cents, COALESCE(d.created_by, ''), COALESCE(d.posted_by, '') "
                          "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id")
-              .arg(doctype::CreditNote)
+              .arg(reversal::standingType(QStringLiteral("d.id")), doctype::CreditNote)
         + issuedparty::join() + QStringLiteral("WHERE ");
     return text;
 }

@@ -4,6 +4,8 @@
 #include "core/datetext.h"
 #include "core/dockinds.h"
 #include "core/doctypes.h"
+#include "core/reversals.h"
+#include "core/textbound.h"
 #include "services/documentparts.h"
 #include "services/settlements.h"
 #include "services/support.h"
@@ -23,6 +25,14 @@ const QString &SalesInvoice = doctype::SalesInvoice;
 const QString WhollyCredited = QStringLiteral("Към фактурата вече има кредитно известие или сторно.");
 const QString WhollyReversed = QStringLiteral("Фактурата е сторнирана изцяло.");
 const QString WhollyNoted = QStringLiteral("Фактурата е кредитирана изцяло.");
+
+// A note's reason, which it must state and which is a paragraph at most.
+QString reasonRefusal(const QString &reason)
+{
+    if (reason.isEmpty())
+        return QStringLiteral("Въведете основанието за издаване на известието.");
+    return textBoundRefusal(QStringLiteral("Основанието за известието"), reason, textbound::Text);
+}
 
 // The posted sales invoice a note corrects (`whole`: the note of the whole invoice); empty, or the refusal.
 QString invoiceFor(const DocumentService &service, qint64 invoiceId, const QDate &date, const QString &onlySales,
@@ -129,7 +139,7 @@ QString DocumentService::creditNoteRefusal(qint64 invoiceId, const QDate &date) 
     return {};
 }
 
-OpResult DocumentService::creditNote(qint64 invoiceId, const QDate &date)
+OpResult DocumentService::creditNote(qint64 invoiceId, const QDate &date, const QString &reason)
 {
     return transact(database, [&]() -> OpResult {
         std::optional<Document> invoice;
@@ -137,6 +147,10 @@ OpResult DocumentService::creditNote(qint64 invoiceId, const QDate &date)
         const QString refusal = wholeNoteRefusal(*this, invoiceId, date, invoice, type);
         if (!refusal.isEmpty())
             return fail(refusal);
+        // The note states why it is issued, as a note of chosen lines does.
+        const QString why = reason.simplified();
+        if (const QString wrong = reasonRefusal(why); !wrong.isEmpty())
+            return fail(wrong);
 
         Document doc;
         doc.typeCode = CreditType;
@@ -157,6 +171,7 @@ OpResult DocumentService::creditNote(qint64 invoiceId, const QDate &date)
         doc.id = repository.insertDraft(doc);
         DocExtras extras;
         extras.composer = user;
+        extras.noteReason = why;
         // In the invoice's currency, so that the note lowers the item in that currency as well.
         if (invoice->extras.inCurrency()) {
             extras.currency = invoice->extras.currency;
@@ -174,7 +189,7 @@ OpResult DocumentService::creditNote(qint64 invoiceId, const QDate &date)
         const QString number = paddedNumber(sequence, type->padWidth);
         repository.markPosted(doc, number, sequence, user);
         writeAudit(database, user,
-                   QStringLiteral("Издадено %1 към %2").arg(postedReference(doc, number), invoice->reference()),
+                   QStringLiteral("Издадено %1 към %2: %3").arg(postedReference(doc, number), invoice->reference(), why),
                    QStringLiteral("document"), doc.id);
         return OpResult{doc.id, {}};
     }, {Transaction::Begin::Immediate, TooLarge});
@@ -227,8 +242,8 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
         if (date < invoice->date)
             return fail(QStringLiteral("Известието не може да е с дата преди фактурата."));
         const QString why = reason.simplified();
-        if (why.isEmpty())
-            return fail(QStringLiteral("Въведете основанието за издаване на известието."));
+        if (const QString wrong = reasonRefusal(why); !wrong.isEmpty())
+            return fail(wrong);
         const std::optional<DocType> type = repository.docType(typeCode);
         if (!type)
             return fail(QStringLiteral("Липсва вид документ „%1“.").arg(typeName));

@@ -25,7 +25,34 @@ std::optional<Money> negated(const std::optional<Money> &amount)
     return amount ? std::optional<Money>(-*amount) : std::nullopt;
 }
 
+// What refuses the storno of the document on any date; the document is read. A credit note of a whole invoice is
+// reversed as any document is: its storno brings the invoice back.
+QString stornoProblem(const DocumentService &service, qint64 documentId, std::optional<Document> &source)
+{
+    QString refusal = loadFor(service, documentId, rights::DocumentOp::Post, source);
+    if (!refusal.isEmpty())
+        return refusal;
+    if (!source->posted)
+        return QStringLiteral("Само осчетоводен документ може да бъде сторниран. Черновата може да се изтрие.");
+    if (source->isStorno())
+        return QStringLiteral("Сторно документ не може да бъде сторниран.");
+    if (source->hasStorno) {
+        if (service.repository.reversalType(source->id) == doctype::CreditNote)
+            return QStringLiteral("Фактурата е кредитирана изцяло с кредитно известие и не може да бъде сторнирана. "
+                                  "Сторнирайте първо кредитното известие.");
+        return source->isWholeCreditNote() ? QStringLiteral("Кредитното известие вече е сторнирано.")
+                                           : QStringLiteral("Документът вече е сторниран.");
+    }
+    return postingeffects::reversalCheck(contextOf(service), *source);
+}
+
 } // namespace
+
+QString DocumentService::stornoRefusal(qint64 documentId) const
+{
+    std::optional<Document> source;
+    return stornoProblem(*this, documentId, source);
+}
 
 QString DocumentService::fourEyesError(qint64 documentId) const
 {
@@ -137,25 +164,13 @@ OpResult DocumentService::storno(qint64 documentId, const QDate &date)
     return transact(database, [&]() -> OpResult {
         // The write lock first: no second reversal can slip in between the checks and the insert.
         std::optional<Document> source;
-        QString refusal = loadFor(*this, documentId, rights::DocumentOp::Post, source);
+        QString refusal = stornoProblem(*this, documentId, source);
         if (!refusal.isEmpty())
             return fail(refusal);
-        if (!source->posted)
-            return fail(QStringLiteral("Само осчетоводен документ може да бъде сторниран. Черновата може да се изтрие."));
-        if (source->stornoOf > 0)
-            return fail(QStringLiteral("Сторно документ не може да бъде сторниран."));
-        if (source->hasStorno)
-            return fail(repository.reversalType(source->id) == doctype::CreditNote
-                            ? QStringLiteral("Фактурата е кредитирана изцяло с кредитно известие и не може да бъде "
-                                             "сторнирана.")
-                            : QStringLiteral("Документът вече е сторниран."));
         // Reversing the year's closing entry is what opens its year again: only a closed month stops it.
         const bool opensYear = source->typeCode == doctype::Closing && date.isValid()
             && !PeriodService(database, user).isClosed(date);
         refusal = opensYear ? QString() : checkDate(date);
-        if (!refusal.isEmpty())
-            return fail(refusal);
-        refusal = postingeffects::reversalCheck(contextOf(*this), *source);
         if (!refusal.isEmpty())
             return fail(refusal);
 

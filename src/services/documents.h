@@ -138,9 +138,11 @@ public:
     // Reverses a posted document with a posted "СТ" dated date: red storno or reverse entry by the setting
     // "storno_reverse", its VAT entries negated and its stock moves countered.
     OpResult storno(qint64 documentId, const QDate &date);
-    // A full credit note "КИ" to a posted sales invoice, numbered in the invoices' series. Payments of the invoice
-    // stay: what was paid becomes the partner's credit on the invoice's item.
-    OpResult creditNote(qint64 invoiceId, const QDate &date);
+    // The refusal storno would give on any date, read without writing: asked before the date is.
+    QString stornoRefusal(qint64 documentId) const;
+    // A full credit note "КИ" to a posted sales invoice, numbered in the invoices' series, for the reason given.
+    // Payments of the invoice stay: what was paid becomes the partner's credit on the invoice's item.
+    OpResult creditNote(qint64 invoiceId, const QDate &date, const QString &reason);
     // The refusal creditNote would give dated date, read without writing; empty when it would issue the note.
     QString creditNoteRefusal(qint64 invoiceId, const QDate &date) const;
     // A note to a posted sales invoice for the chosen lines (quantities positive), numbered and posted at once.

@@ -8,6 +8,7 @@
 #include "core/posting.h"
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
+#include "core/reversals.h"
 #include "chart.h"
 #include "documents.h"
 #include "postingeffects.h"
@@ -333,10 +334,10 @@ QList<HeldImpairment> ReceivablesService::heldImpairments(const QString &key) co
     QList<HeldImpairment> list;
     db.each(QStringLiteral("SELECT r.allowance_code, r.income_code, SUM(CASE WHEN r.kind = ? THEN r.amount_cents "
                            "ELSE -r.amount_cents END) FROM receivable_impairments r JOIN documents d ON d.id = "
-                           "r.document_id WHERE r.item_key = ? AND r.kind <> ? AND d.status = ? "
-                           "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) "
-                           "AND NOT EXISTS (SELECT 1 FROM documents p WHERE p.storno_of = r.set_off_payment_id) "
-                           "GROUP BY 1, 2 HAVING SUM(CASE WHEN r.kind = ? THEN r.amount_cents ELSE -r.amount_cents END) > 0 "
+                           "r.document_id WHERE r.item_key = ? AND r.kind <> ? AND d.status = ? AND ")
+                + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" AND ")
+                + reversal::notReversed(QStringLiteral("r.set_off_payment_id"))
+                + QStringLiteral(" GROUP BY 1, 2 HAVING SUM(CASE WHEN r.kind = ? THEN r.amount_cents ELSE -r.amount_cents END) > 0 "
                            "ORDER BY 1, 2"),
             {Impairment, key, Expensed, docstatus::Posted, Impairment}, [&](const SqlRow &q) {
                 list << HeldImpairment{q.text(0), q.text(1), Money{q.integer(2)}};
@@ -582,9 +583,8 @@ void impairmentsWithReversal(const PostingContext &context, qint64 sourceId, qin
     };
     db.each(QStringLiteral("SELECT r.item_key, r.allowance_code, r.income_code, SUM(r.amount_cents) "
                            "FROM receivable_impairments r JOIN documents m ON m.id = r.document_id "
-                           "WHERE r.set_off_payment_id = ? AND m.status = ? "
-                           "AND NOT EXISTS (SELECT 1 FROM documents x WHERE x.storno_of = m.id) "
-                           "GROUP BY 1, 2, 3 ORDER BY 1, 2, 3"),
+                           "WHERE r.set_off_payment_id = ? AND m.status = ? AND ")
+                + reversal::notReversed(QStringLiteral("m.id")) + QStringLiteral(" GROUP BY 1, 2, 3 ORDER BY 1, 2, 3"),
             {sourceId, docstatus::Posted}, [&](const SqlRow &q) {
                 const std::optional<OpenItem> item = settlements.item(q.text(0));
                 const QString note = item ? QStringLiteral("Обезценка на вземане по %1 · %2 отново: сторнирано е "

@@ -125,7 +125,7 @@ ExportLines exportLines(const Database &db, const Document &doc, const std::opti
     l.fxVat = doc.extras.fxVat;
     l.vatRate = doc.vatRate.value_or(Decimal{});
     const VatService vat{db, {}};
-    const qint64 entriesOf = out.negate && doc.stornoOf > 0 && referenceId > 0 ? referenceId : doc.id;
+    const qint64 entriesOf = out.negate && doc.isWholeCreditNote() && referenceId > 0 ? referenceId : doc.id;
     const QList<VatEntry> entries = vat.entries(entriesOf);
     l.dealCode = entries.isEmpty() ? QString() : entries.first().dealCode;
     // A deal of one rate gives it; a deal without one charges no tax, save OSS, which charges the rate of the member
@@ -224,9 +224,12 @@ void fillHeader(const Database &db, const Document &doc, std::optional<Document>
     inv.issueDate = doc.date;
     inv.dueDate = doc.dueDate;
     inv.taxPointDate = doc.extras.taxEventDate;
-    inv.note = doc.basis;
+    // One note, as Peppol allows: a note states its reason beside its basis.
+    inv.note = doc.extras.noteReason.isEmpty()
+        ? doc.basis
+        : QStringLiteral("%1. Основание за известието: %2").arg(doc.basis, doc.extras.noteReason);
     inv.currency = doc.extras.inCurrency() ? doc.extras.currency : QStringLiteral("EUR");
-    referenceId = doc.extras.relatedDocId >= 1 ? doc.extras.relatedDocId : doc.stornoOf;
+    referenceId = doc.noteOf();
     if (referenceId >= 1) {
         reference = DocumentRepository(db).load(referenceId);
         if (reference) {
@@ -286,7 +289,7 @@ QString EInvoiceService::documentRefusal(const Document &doc)
 {
     if (!kindHas(doc.kind, &DocumentKind::isSale) || !doc.vatBase)
         return QStringLiteral("Електронна фактура се прави от издадена фактура, дебитно или кредитно известие.");
-    if (doc.stornoOf > 0 && doc.typeCode != doctype::CreditNote)
+    if (doc.isStorno())
         return QStringLiteral("Сторното не се изпраща като електронна фактура: то носи номера на документа, който "
                               "отменя. За корекция към получателя издайте кредитно известие.");
     return {};

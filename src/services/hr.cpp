@@ -8,6 +8,7 @@
 #include "core/periods.h"
 #include "core/sqlvalues.h"
 #include "core/textbound.h"
+#include "core/reversals.h"
 #include "hrparts.h"
 #include "legalparams.h"
 #include "support.h"
@@ -221,8 +222,8 @@ bool HrService::monthPosted(int year, int month) const
 {
     const QDate first(year, month, 1);
     return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.type_code = ? AND "
-                                    "d.status = ? AND d.doc_date BETWEEN ? AND ? AND d.storno_of IS NULL AND "
-                                    "NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id))"),
+                                    "d.status = ? AND d.doc_date BETWEEN ? AND ? AND d.storno_of IS NULL AND ")
+                         + reversal::notReversed(QStringLiteral("d.id")) + QLatin1Char(')'),
                      {doctype::Payroll, docstatus::Posted, isoDate(first), isoDate(first.addMonths(1).addDays(-1))})
         .toBool();
 }

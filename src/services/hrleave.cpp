@@ -10,6 +10,7 @@
 #include "core/plural.h"
 #include "core/sqlvalues.h"
 #include "core/textbound.h"
+#include "core/reversals.h"
 #include "documents.h"
 #include "hrparts.h"
 #include "legalparams.h"
@@ -259,8 +260,8 @@ TerminationPay HrService::termination(qint64 employeeId, const QDate &leaving, c
     const QDate before = QDate(leaving.year(), leaving.month(), 1).addMonths(-1);
     const QVariant gross = db.scalar(
         QStringLiteral("SELECT l.gross_cents FROM payroll_lines l JOIN documents d ON d.id = l.document_id WHERE "
-                       "l.employee_id = ? AND d.status = ? AND d.doc_date BETWEEN ? AND ? AND d.storno_of IS NULL "
-                       "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) LIMIT 1"),
+                       "l.employee_id = ? AND d.status = ? AND d.doc_date BETWEEN ? AND ? AND d.storno_of IS NULL AND ")
+            + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" LIMIT 1"),
         {e->id, docstatus::Posted, isoDate(before), isoDate(before.addMonths(1).addDays(-1))});
     pay.month_gross = gross.isValid() && !gross.isNull() ? Money{gross.toLongLong()}
                                                          : PayrollService{db, user}.salaryAt(*e, leaving);

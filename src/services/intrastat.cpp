@@ -2,6 +2,7 @@
 
 #include "core/dockinds.h"
 #include "core/doctypes.h"
+#include "core/reversals.h"
 #include "services/vat.h"
 
 #include <QDate>
@@ -25,10 +26,10 @@ QList<IntrastatLine> IntrastatService::month(int year, int monthNo, bool arrival
                        "upper(COALESCE(i.origin_country, '')), l.base_cents, l.quantity_micros, "
                        "COALESCE(i.net_mass_micros, 0), i.unit FROM document_lines l JOIN documents d ON d.id = "
                        "l.document_id JOIN stock_items i ON i.id = l.item_id JOIN partners p ON p.id = d.partner_id "
-                       "WHERE d.status = ? AND d.storno_of IS NULL AND NOT EXISTS (SELECT 1 FROM documents x "
-                       "WHERE x.storno_of = d.id) AND i.kind <> 'service' AND d.doc_date BETWEEN ? AND ? AND %1 "
+                       "WHERE d.status = ? AND d.storno_of IS NULL AND %2 AND i.kind <> 'service' "
+                       "AND d.doc_date BETWEEN ? AND ? AND %1 "
                        "AND upper(COALESCE(p.country, 'BG')) <> 'BG' ORDER BY 1, 3, 4")
-            .arg(kindsIn(QStringLiteral("d.kind"), keys)),
+            .arg(kindsIn(QStringLiteral("d.kind"), keys), reversal::notReversed(QStringLiteral("d.id"))),
         values);
     QList<IntrastatLine> result;
     while (q.next()) {

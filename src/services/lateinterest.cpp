@@ -8,6 +8,7 @@
 #include "core/document.h"
 #include "chart.h"
 #include "core/plural.h"
+#include "core/reversals.h"
 #include "documents.h"
 #include "legalparams.h"
 #include "support.h"
@@ -56,9 +57,10 @@ std::map<QDate, Money> paymentsByDate(const Database &db, const QString &key)
     const qint64 id = key.mid(key.indexOf(QLatin1Char(':')) + 1).toLongLong();
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT d.doc_date, SUM(s.amount_cents) FROM settlements s "
-                       "JOIN documents d ON d.id = s.payment_doc_id WHERE s.%1 = ? AND d.status = ? "
-                       "AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = d.id) GROUP BY d.doc_date")
-            .arg(invoice ? QStringLiteral("invoice_doc_id") : QStringLiteral("open_item_id")),
+                       "JOIN documents d ON d.id = s.payment_doc_id WHERE s.%1 = ? AND d.status = ? AND %2 "
+                       "GROUP BY d.doc_date")
+            .arg(invoice ? QStringLiteral("invoice_doc_id") : QStringLiteral("open_item_id"),
+                 reversal::notReversed(QStringLiteral("d.id"))),
         {id, docstatus::Posted});
     while (q.next())
         paid[fromIsoDate(q.value(0).toString())] += Money{q.value(1).toLongLong()};

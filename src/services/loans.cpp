@@ -9,6 +9,7 @@
 #include "core/schedule.h"
 #include "core/statementcache.h"
 #include "core/textbound.h"
+#include "core/reversals.h"
 #include "services/cashaccounts.h"
 #include "services/chart.h"
 #include "services/documents.h"
@@ -30,13 +31,13 @@ const QString LoanColumns = QStringLiteral(
 
 const QString ScheduleSql = QStringLiteral(
     "SELECT s.id, s.loan_id, s.no, s.due_date, s.principal_cents, s.interest_cents, s.balance_cents, s.rate_micros, "
-    "CASE WHEN d.id IS NULL THEN 0 WHEN d.status = ? AND EXISTS (SELECT 1 FROM documents x "
-    "WHERE x.storno_of = d.id) THEN 0 ELSE d.id END, COALESCE(d.status, '') "
-    "FROM loan_schedule s LEFT JOIN documents d ON d.id = s.document_id ");
+    "CASE WHEN d.id IS NULL THEN 0 WHEN d.status = ? AND ") + reversal::reversed(QStringLiteral("d.id"))
+    + QStringLiteral(" THEN 0 ELSE d.id END, COALESCE(d.status, '') "
+                     "FROM loan_schedule s LEFT JOIN documents d ON d.id = s.document_id ");
 
-const QString LiveDocument = QStringLiteral(
-    "(d.status = ? OR (d.status = ? AND NOT EXISTS (SELECT 1 FROM documents x "
-    "WHERE x.storno_of = d.id)))");
+const QString LiveDocument =
+    QStringLiteral("(d.status = ? OR (d.status = ? AND ") + reversal::notReversed(QStringLiteral("d.id"))
+    + QStringLiteral("))");
 
 const QString HasRowDocument =
     QStringLiteral("SELECT EXISTS (SELECT 1 FROM loan_schedule WHERE loan_id = ? AND document_id IS NOT NULL)");
@@ -351,8 +352,8 @@ std::optional<Money> LoanService::principalDueAfter(const QString &account, cons
     // A document posted by the date, or after it, that no storno took back.
     const auto posted = [](const char *id, const char *when) {
         return QStringLiteral("EXISTS (SELECT 1 FROM documents d WHERE d.id = %1 AND d.status = ?2 "
-                              "AND d.doc_date %2 ?3 AND NOT EXISTS (SELECT 1 FROM documents x WHERE x.storno_of = d.id))")
-            .arg(QLatin1String(id), QLatin1String(when));
+                              "AND d.doc_date %2 ?3 AND %3)")
+            .arg(QLatin1String(id), QLatin1String(when), reversal::notReversed(QStringLiteral("d.id")));
     };
     const bool debts = side == LoanSide::Debts;
     QSqlQuery q = db_.exec(

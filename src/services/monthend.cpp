@@ -8,6 +8,7 @@
 #include "core/money.h"
 #include "core/periods.h"
 #include "core/plural.h"
+#include "core/reversals.h"
 #include "services/assets.h"
 #include "services/currencies.h"
 #include "services/deferrals.h"
@@ -113,8 +114,8 @@ QList<MonthStep> MonthEndService::steps(int year, int month) const
     const qint64 revaluation =
         db_.scalar(QStringLiteral("SELECT d.id FROM documents d WHERE d.doc_date = ? AND (d.id IN (SELECT document_id "
                                   "FROM fx_revaluations WHERE as_of = ?) OR (d.type_code = ? AND d.basis = ?)) "
-                                  "AND d.storno_of IS NULL AND NOT EXISTS (SELECT 1 FROM documents s WHERE "
-                                  "s.storno_of = d.id) ORDER BY d.id LIMIT 1"),
+                                  "AND d.storno_of IS NULL AND ")
+                       + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY d.id LIMIT 1"),
                    {isoDate(last), isoDate(last), doctype::Memorial, CurrencyService::revaluationBasis(last)})
             .toLongLong();
     int withoutRate = 0, differing = 0;

@@ -1,8 +1,10 @@
 #include "settlements.h"
 
 #include "core/datetext.h"
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/reversals.h"
 
 // What an open item tells of itself: its reference, whether it is overpaid, its payment status; the item lists
 // made from a whole read; and what stops a reversal or a credit note of an invoice.
@@ -30,9 +32,12 @@ QString paymentStatusText(const Document &doc, const OpenItem &item)
 {
     if (!doc.posted)
         return docstatus::title(docstatus::Draft);
-    // A note lowers its invoice's item and has none of its own: it is told by its kind, issued or received.
-    if (doc.typeCode == doctype::CreditNote || doc.typeCode == doctype::ReceivedCreditNote)
-        return QStringLiteral("Кредитно известие");
+    // A note lowers its invoice's item and has none of its own: it is told by its kind, issued or received, and so
+    // is the protocol of a supplier's credit note, which lowers its protocol's item; a storno took it back.
+    const bool creditProtocol =
+        kindHas(doc.kind, &DocumentKind::selfCharged) && doc.stornoOf == 0 && doc.vatBase && doc.vatBase->cents < 0;
+    if (doc.typeCode == doctype::CreditNote || doc.typeCode == doctype::ReceivedCreditNote || creditProtocol)
+        return doc.hasStorno ? QStringLiteral("Сторнирано") : QStringLiteral("Кредитно известие");
     if (doc.stornoOf > 0)
         return QStringLiteral("Сторно");
     if (item.reversed)
@@ -117,8 +122,9 @@ QString SettlementService::reversalProblem(qint64 documentId, bool keepPayments)
     // A revaluation that stays would leave its difference on the partner's account without an item.
     QSqlQuery q = db.exec(QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), d.doc_date FROM fx_revaluations v "
                                          "JOIN documents d ON d.id = v.document_id WHERE v.item_key = ? AND d.status = ? "
-                                         "AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = d.id) "
-                                         "ORDER BY d.doc_date DESC, d.id DESC LIMIT 1"),
+                                         "AND ")
+                              + reversal::notReversed(QStringLiteral("d.id"))
+                              + QStringLiteral(" ORDER BY d.doc_date DESC, d.id DESC LIMIT 1"),
                           {found->key, docstatus::Posted});
     if (q.next()) {
         Document revaluation;
@@ -130,18 +136,25 @@ QString SettlementService::reversalProblem(qint64 documentId, bool keepPayments)
                  dateText(fromIsoDate(q.value(2).toString())));
     }
     // A note that stays would leave its amount on the partner's account without an item: a credit note, and a debit
-    // note, which exists only with its invoice; of a protocol, the protocol of either.
+    // note, which exists only with its invoice; of a protocol, the protocol of either. A credit note of the whole
+    // invoice credits it as issued: beside a credit note of lines it would credit twice, while a debit note keeps
+    // its own item.
+    const QString debitNotes = keepPayments ? doctype::CreditNote : doctype::DebitNote;
+    const QString receivedDebitNotes = keepPayments ? doctype::CreditNote : doctype::ReceivedDebitNote;
     q = db.exec(QStringLiteral("SELECT c.type_code, COALESCE(c.number, '') FROM documents c "
-                               "WHERE c.related_doc_id = ? AND c.type_code IN (?, ?, ?, ?, ?) AND c.status = ? "
-                               "AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = c.id) "
-                               "ORDER BY c.id LIMIT 1"),
-                {documentId, doctype::CreditNote, doctype::ReceivedCreditNote, doctype::DebitNote,
-                 doctype::ReceivedDebitNote, doctype::ReverseCharge, docstatus::Posted});
+                               "WHERE c.related_doc_id = ? AND c.type_code IN (?, ?, ?, ?, ?) AND c.status = ? AND ")
+                    + reversal::notReversed(QStringLiteral("c.id")) + QStringLiteral(" ORDER BY c.id LIMIT 1"),
+                {documentId, doctype::CreditNote, doctype::ReceivedCreditNote, debitNotes, receivedDebitNotes,
+                 doctype::ReverseCharge, docstatus::Posted});
     if (!q.next())
         return {};
     Document note;
     note.typeCode = q.value(0).toString();
     note.number = q.value(1).toString();
+    if (keepPayments)
+        return QStringLiteral("Към %1 има %2. Сторнирайте първо известието, после издайте кредитното известие за "
+                              "цялата фактура.")
+            .arg(found->reference(), note.reference());
     return QStringLiteral("Към %1 има %2. Сторнирайте първо известието, после документа.")
         .arg(found->reference(), note.reference());
 }
@@ -158,8 +171,8 @@ QString SettlementService::writtenOffProblem(const OpenItem &item) const
                                          "JOIN documents d ON d.id = s.payment_doc_id WHERE s.write_off = 1 AND ")
                               + (item.docId > 0 ? QStringLiteral("s.invoice_doc_id = ?")
                                                 : QStringLiteral("s.invoice_doc_id IS NULL AND s.open_item_id = ?"))
-                              + QStringLiteral(" AND d.status = ? AND NOT EXISTS (SELECT 1 FROM documents r WHERE "
-                                               "r.storno_of = d.id) ORDER BY d.doc_date DESC, d.id DESC LIMIT 1"),
+                              + QStringLiteral(" AND d.status = ? AND ") + reversal::notReversed(QStringLiteral("d.id"))
+                              + QStringLiteral(" ORDER BY d.doc_date DESC, d.id DESC LIMIT 1"),
                           {item.docId > 0 ? item.docId : item.itemId, docstatus::Posted});
     if (!q.next())
         return {};

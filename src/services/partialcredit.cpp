@@ -4,6 +4,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/doctypes.h"
+#include "core/reversals.h"
 #include "services/documents.h"
 #include "services/support.h"
 #include "services/vat.h"
@@ -124,9 +125,9 @@ AnnualAdjustment PartialCreditService::annual(int year) const
     }
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT d.id, d.status = ? FROM vat_entries v JOIN documents d ON d.id = v.document_id "
-                       "WHERE v.deal_code = 'ГКР' AND substr(v.period, 1, 4) = ? AND (d.status = ? OR NOT "
-                       "EXISTS (SELECT 1 FROM documents x WHERE x.storno_of = d.id)) AND d.storno_of IS NULL "
-                       "ORDER BY d.id DESC LIMIT 1"),
+                       "WHERE v.deal_code = 'ГКР' AND substr(v.period, 1, 4) = ? AND (d.status = ? OR ")
+            + reversal::notReversed(QStringLiteral("d.id"))
+            + QStringLiteral(") AND d.storno_of IS NULL ORDER BY d.id DESC LIMIT 1"),
         {docstatus::Posted, QString::number(year), docstatus::Draft});
     if (q.next()) {
         a.documentId = q.value(0).toLongLong();

@@ -8,6 +8,7 @@
 #include "core/identifiers.h"
 #include "core/sqlvalues.h"
 #include "core/textbound.h"
+#include "core/reversals.h"
 #include "declarations.h"
 #include "legalparams.h"
 #include "settingvalues.h"
@@ -178,9 +179,8 @@ const QHash<qint64, Money> &MonthData::earlierDaily()
         QSqlQuery q = db.exec(
             QStringLiteral("SELECT l.employee_id, l.gross_cents - l.leave_cents - l.sick_cents, l.worked_days "
                            "FROM payroll_lines l JOIN documents d ON d.id = l.document_id WHERE d.status = ? "
-                           "AND d.doc_date < ? AND l.worked_days >= 10 AND d.storno_of IS NULL "
-                           "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) "
-                           "ORDER BY d.doc_date, d.id"),
+                           "AND d.doc_date < ? AND l.worked_days >= 10 AND d.storno_of IS NULL AND ")
+                + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY d.doc_date, d.id"),
             {docstatus::Posted, isoDate(first)});
         while (q.next())
             earlier->insert(q.value(0).toLongLong(), Money{roundedDivide(q.value(1).toLongLong(), q.value(2).toLongLong())});

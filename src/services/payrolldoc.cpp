@@ -11,6 +11,7 @@
 #include "core/posting.h"
 #include "core/sqlvalues.h"
 #include "core/wholefile.h"
+#include "core/reversals.h"
 #include "cashaccounts.h"
 #include "company.h"
 #include "documents.h"
@@ -140,9 +141,9 @@ Payroll PayrollService::payroll(int year, int month) const
     const QDate first(year, month, 1);
     const QDate last = first.addMonths(1).addDays(-1);
     QSqlQuery current = db.exec(QStringLiteral("SELECT d.id, d.status FROM documents d WHERE d.type_code = ? "
-                                               "AND d.doc_date BETWEEN ? AND ? AND d.storno_of IS NULL AND NOT EXISTS "
-                                               "(SELECT 1 FROM documents s WHERE s.storno_of = d.id) "
-                                               "ORDER BY d.id DESC LIMIT 1"),
+                                               "AND d.doc_date BETWEEN ? AND ? AND d.storno_of IS NULL AND ")
+                                    + reversal::notReversed(QStringLiteral("d.id"))
+                                    + QStringLiteral(" ORDER BY d.id DESC LIMIT 1"),
                                 {doctype::Payroll, isoDate(first), isoDate(last)});
     const bool found = current.next();
     const qint64 documentId = found ? current.value(0).toLongLong() : 0;

@@ -4,6 +4,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/doctypes.h"
+#include "core/reversals.h"
 #include "services/assets.h"
 #include "services/legalparams.h"
 #include "services/profittaxparts.h"
@@ -30,11 +31,10 @@ bool postable(const Database &db, const QString &code)
 Money turnover(const Database &db, int year, const QString &prefix, bool debit)
 {
     const QString side = debit ? QStringLiteral("debit_code") : QStringLiteral("credit_code");
-    return Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(e.amount_cents), 0) FROM entries e JOIN documents d ON "
-                                          "d.id = e.document_id WHERE d.status = ? AND %2 AND "
-                                          "substr(d.doc_date, 1, 4) = ? AND e.%1 LIKE ?")
-                                .arg(side, doctype::notClosing(QStringLiteral("d"))),
-                            {docstatus::Posted, QString::number(year), prefix + QLatin1Char('%')})
+    return Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(l.amount_cents), 0) FROM ledger_lines l WHERE %2 AND "
+                                          "substr(l.doc_date, 1, 4) = ? AND l.%1 LIKE ?")
+                                .arg(side, doctype::notClosing(QStringLiteral("l"))),
+                            {QString::number(year), prefix + QLatin1Char('%')})
                      .toLongLong()};
 }
 
@@ -57,8 +57,8 @@ std::pair<Money, QString> postedTax(const Database &db, int year)
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT e.note, e.debit_code, e.credit_code, e.amount_cents FROM entries e JOIN documents d ON "
                        "d.id = e.document_id WHERE d.status = ? AND substr(d.doc_date, 1, 4) = ? AND d.basis LIKE "
-                       "? || '%' AND e.note IN (?, ?) AND d.storno_of IS NULL AND NOT EXISTS (SELECT 1 "
-                       "FROM documents x WHERE x.storno_of = d.id) ORDER BY e.id"),
+                       "? || '%' AND e.note IN (?, ?) AND d.storno_of IS NULL AND ")
+            + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY e.id"),
         {docstatus::Posted, QString::number(year), ProfitTaxService::basisStart(), ProfitTaxService::accruedNote(),
          ProfitTaxService::reducedNote()});
     Money net;

@@ -4,6 +4,7 @@
 #include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/reversals.h"
 #include "core/sharedtexts.h"
 #include "core/sqltext.h"
 #include "core/sqlvalues.h"
@@ -69,7 +70,7 @@ size_t qHash(const ItemIds &ids, size_t seed = 0)
 
 // A payment or revaluation document that counts: posted and not reversed. Binds docstatus::Posted.
 const QString Effective =
-    QStringLiteral("(d.status = ? AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = d.id))");
+    QStringLiteral("(d.status = ? AND ") + reversal::notReversed(QStringLiteral("d.id")) + QLatin1Char(')');
 
 // Posted credit notes of the invoice d, of chosen lines (a supplier's to a purchase invoice among them, and the
 // protocol of a supplier's credit note to a protocol) and of the whole invoice: their euro total and their currency
@@ -77,10 +78,11 @@ const QString Effective =
 // back on the partner's account.
 const QString LineNotes = QStringLiteral(
     "COALESCE((SELECT SUM(%1) FROM documents c WHERE c.related_doc_id = d.id AND (c.type_code IN (?, ?) "
-    "OR (c.type_code = ? AND c.vat_base_cents < 0)) "
-    "AND c.status = ? AND NOT EXISTS (SELECT 1 FROM documents cs WHERE cs.storno_of = c.id)), 0)");
+    "OR (c.type_code = ? AND c.vat_base_cents < 0)) AND c.status = ? AND ")
+    + reversal::notReversed(QStringLiteral("c.id")) + QStringLiteral("), 0)");
 const QString CreditNotes = LineNotes + QStringLiteral(
-    " + COALESCE((SELECT %1 FROM documents c WHERE c.storno_of = d.id AND c.type_code = ? AND c.status = ?), 0)");
+    " + COALESCE((SELECT SUM(%1) FROM documents c WHERE c.storno_of = d.id AND c.type_code = ? AND c.status = ? AND ")
+    + reversal::notReversed(QStringLiteral("c.id")) + QStringLiteral("), 0)");
 // A note's amount, `%1` its base and `%2` its VAT, the base alone of a self-charged VAT (`%3` its kinds, made by
 // `kindsIn`); binds the keys of the kinds of self-charged VAT.
 const QString NoteAmount = QStringLiteral("COALESCE(%1, 0) + CASE WHEN %3 THEN 0 ELSE COALESCE(%2, 0) END");
@@ -95,11 +97,11 @@ QVariantList creditNotesValues()
         + QVariantList{doctype::CreditNote, docstatus::Posted};
 }
 
-// What reverses the invoice d: 0 nothing, 1 a storno, 2 a credit note of the whole invoice. The whole note
-// reverses only an item nothing was paid on: what was paid stays the partner's credit on the item, as after a
+// The reversal of the invoice d that stands: 0 none, 1 a storno, 2 a credit note of the whole invoice. The whole
+// note reverses only an item nothing was paid on: what was paid stays the partner's credit on the item, as after a
 // note of chosen lines. Binds doctype::CreditNote.
-const QString Reversal = QStringLiteral(
-    "COALESCE((SELECT CASE WHEN s.type_code = ? THEN 2 ELSE 1 END FROM documents s WHERE s.storno_of = d.id), 0)");
+const QString Reversal = QStringLiteral("CASE COALESCE(") + reversal::standingType(QStringLiteral("d.id"))
+    + QStringLiteral(", '') WHEN '' THEN 0 WHEN ? THEN 2 ELSE 1 END");
 constexpr qint64 WholeCredit = 2;
 
 // Each part of the items in two pieces, the select list readItem reads and the rows, so that a read can add a
@@ -168,7 +170,7 @@ const QString OpeningItems = OpeningColumns + OpeningRows;
 // docstatus::Posted.
 const QString PaidBy = QStringLiteral(
     "COALESCE((SELECT SUM(s.amount_cents) FROM settlements s JOIN documents pd ON pd.id = s.payment_doc_id "
-    "WHERE %1 AND pd.status = ? AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = pd.id)), 0)");
+    "WHERE %1 AND pd.status = ? AND ") + reversal::notReversed(QStringLiteral("pd.id")) + QStringLiteral("), 0)");
 
 // An item's key, document, side, partner, type, number and amount.
 OpenItem readHead(const SqlRow &q, SharedTexts &shared)
@@ -402,11 +404,12 @@ namespace {
 // settlement rows (alias s), `%2` is its key. Each binds docstatus::Posted.
 const QString FxPaidBy = QStringLiteral(
     "COALESCE((SELECT SUM(COALESCE(s.fx_amount_cents, 0)) FROM settlements s JOIN documents pd "
-    "ON pd.id = s.payment_doc_id WHERE %1 AND pd.status = ? "
-    "AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = pd.id)), 0)");
+    "ON pd.id = s.payment_doc_id WHERE %1 AND pd.status = ? AND ") + reversal::notReversed(QStringLiteral("pd.id"))
+    + QStringLiteral("), 0)");
 const QString RevaluedBy = QStringLiteral(
     "COALESCE((SELECT SUM(v.amount_cents) FROM fx_revaluations v JOIN documents vd ON vd.id = v.document_id "
-    "WHERE v.item_key = %1 AND vd.status = ? AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = vd.id)), 0)");
+    "WHERE v.item_key = %1 AND vd.status = ? AND ") + reversal::notReversed(QStringLiteral("vd.id"))
+    + QStringLiteral("), 0)");
 
 // The columns a look-ahead read adds to an item's: what posted payments took, in euro and in its currency, and
 // its revaluations, the last two only for an item in a currency; then `accounts`, its account as a receivable
@@ -536,8 +539,7 @@ QList<OpenItem> SettlementService::openInEuro() const
                  sale, selfCharged);
     }();
     const QString invoices = invoiceHead + PaidBy.arg(QStringLiteral("s.invoice_doc_id = d.id")) + invoiceRows()
-        + QStringLiteral(" AND COALESCE(d.currency, '') = '' "
-                         "AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = d.id)");
+        + QStringLiteral(" AND COALESCE(d.currency, '') = '' AND ") + reversal::notReversed(QStringLiteral("d.id"));
     const QString opening = OpeningColumns + QStringLiteral(", ")
         + PaidBy.arg(QStringLiteral("s.open_item_id = o.id AND s.invoice_doc_id IS NULL")) + OpeningRows
         + QStringLiteral(" AND COALESCE(o.currency, '') = ''");

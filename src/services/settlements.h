@@ -138,7 +138,7 @@ struct SettlementService {
     // Empty, or the refusal of reversing a document whose open item has posted payments that still count, a
     // revaluation, or a credit or debit note that stands. A credit note of the whole invoice keeps the payments
     // (`keepPayments`): what was paid stays the partner's credit on the item; a write-off is no payment, and refuses
-    // it.
+    // it; and it credits the invoice as issued beside a debit note, which keeps its own item.
     QString reversalProblem(qint64 documentId, bool keepPayments = false) const;
     // Empty, or the refusal of a credit note to the invoice whose item a standing write-off settled: the note would
     // turn what was written off into the partner's credit. The write-off is reversed first, then the note issued

@@ -276,19 +276,19 @@ QHash<QString, Money> closedAmounts(const Database &db, const ReportRange &range
     QHash<QString, Money> amounts;
     if (range.to < range.from)
         return amounts;
-    const QVariantList values{doctype::Closing, range.from.toString(Qt::ISODate), range.to.toString(Qt::ISODate)};
+    const QVariantList values{range.from.toString(Qt::ISODate), range.to.toString(Qt::ISODate)};
     const auto add = [&](const SqlRow &q) {
         amounts[q.text(0)] += Money{q.integer(1)};
         amounts[q.text(2)] -= Money{q.integer(1)};
     };
-    db.each(QStringLiteral("SELECT debit_code, SUM(amount_cents), credit_code FROM ledger_lines WHERE type_code = ? "
-                           "AND doc_date BETWEEN ? AND ? GROUP BY debit_code, credit_code"),
+    db.each(QStringLiteral("SELECT debit_code, SUM(amount_cents), credit_code FROM ledger_lines WHERE ")
+                + doctype::closing() + QStringLiteral(" AND doc_date BETWEEN ? AND ? GROUP BY debit_code, credit_code"),
             values, add);
     if (secondBook)
         db.each(QStringLiteral("SELECT debit_code, SUM(amount_cents), credit_code FROM book_adjustments WHERE ")
                     + bookadjust::kindIs(bookadjust::Closing)
                     + QStringLiteral(" AND doc_date BETWEEN ? AND ? GROUP BY debit_code, credit_code"),
-                {values.at(1), values.at(2)}, add);
+                values, add);
     return amounts;
 }
 

@@ -7,6 +7,7 @@
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/holidays.h"
+#include "core/reversals.h"
 #include "services/legalparams.h"
 #include "services/profittaxparts.h"
 #include "support.h"
@@ -192,8 +193,8 @@ OpResult ProfitTaxService::accrueExpenseTax(int year, const QString &expenseAcco
         const Money accrued{
             db_.scalar(QStringLiteral("SELECT COALESCE(SUM(e.amount_cents), 0) FROM entries e JOIN documents d ON d.id = "
                                       "e.document_id WHERE d.status = ? AND substr(d.doc_date, 1, 4) = ? AND "
-                                      "d.basis LIKE 'Данък върху разходите за %' AND NOT EXISTS (SELECT 1 FROM documents "
-                                      "x WHERE x.storno_of = d.id) AND d.storno_of IS NULL"),
+                                      "d.basis LIKE 'Данък върху разходите за %' AND d.storno_of IS NULL AND ")
+                           + reversal::notReversed(QStringLiteral("d.id")),
                         {docstatus::Posted, QString::number(year)})
                 .toLongLong()};
         const Money difference = due - accrued;

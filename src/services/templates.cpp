@@ -140,6 +140,9 @@ OpResult TemplateService::save(const DocTemplate &t) const
         const std::optional<Document> source = DocumentRepository(db_).load(t.documentId);
         if (!source || !source->posted)
             return fail(QStringLiteral("Шаблонът се прави от осчетоводен документ."));
+        if (source->isWholeCreditNote())
+            return fail(QStringLiteral("Кредитното известие към цялата фактура не може да бъде шаблон: то е към "
+                                       "една фактура."));
         if (source->stornoOf > 0)
             return fail(QStringLiteral("Сторно документ не може да бъде шаблон."));
         const bool isNew = t.id < 1;

@@ -5,6 +5,7 @@
 #include "core/invoicelines.h"
 #include "core/sqlvalues.h"
 #include "core/textbound.h"
+#include "core/reversals.h"
 #include "pricing.h"
 #include "support.h"
 
@@ -287,8 +288,8 @@ OpResult TradeService::setStatus(qint64 id, const QString &status) const
         if (statusName(status) == status)
             return fail(QStringLiteral("Непознато състояние."));
         if ((status == tradestatus::Declined || status == tradestatus::Cancelled)
-            && db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM trade_invoices t WHERE t.trade_doc_id = ? "
-                                         "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = t.document_id))"),
+            && db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM trade_invoices t WHERE t.trade_doc_id = ? AND ")
+                              + reversal::notReversed(QStringLiteral("t.document_id")) + QLatin1Char(')'),
                           {id})
                    .toBool())
             return fail(QStringLiteral("По %1 има фактура. Първо я изтрийте или сторнирайте.").arg(doc->reference()));

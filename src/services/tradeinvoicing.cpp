@@ -9,6 +9,7 @@
 #include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/plural.h"
+#include "core/reversals.h"
 #include "documents.h"
 #include "receivables.h"
 #include "support.h"
@@ -121,9 +122,9 @@ QList<TradeLineState> TradeService::state(qint64 id) const
         QStringLiteral("SELECT l.id, l.line_no, "
                        "(SELECT COALESCE(SUM(r.quantity_micros), 0) FROM trade_receipts r WHERE r.trade_line_id = l.id), "
                        "(SELECT COALESCE(SUM(i.quantity_micros), 0) FROM trade_invoice_lines i "
-                       " WHERE i.trade_line_id = l.id "
-                       " AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = i.document_id)) "
-                       "FROM trade_lines l WHERE l.trade_doc_id = ? ORDER BY l.line_no"),
+                       " WHERE i.trade_line_id = l.id AND ")
+            + reversal::notReversed(QStringLiteral("i.document_id"))
+            + QStringLiteral(") FROM trade_lines l WHERE l.trade_doc_id = ? ORDER BY l.line_no"),
         {id});
     const bool purchase = doc->kind == PurchaseOrder;
     QList<TradeLineState> result;
@@ -155,8 +156,8 @@ QList<TradeLineState> TradeService::state(qint64 id) const
             QSqlQuery prices = db_.exec(
                 QStringLiteral("SELECT DISTINCT dl.price_micros FROM document_lines dl "
                                "JOIN trade_invoice_lines il ON il.document_id = dl.document_id "
-                               "WHERE il.trade_line_id = ? AND dl.item_id = ? AND dl.price_micros <> ? "
-                               "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = dl.document_id)"),
+                               "WHERE il.trade_line_id = ? AND dl.item_id = ? AND dl.price_micros <> ? AND ")
+                    + reversal::notReversed(QStringLiteral("dl.document_id")),
                 {s.lineId, s.line.itemId, s.line.price.micros});
             while (prices.next()) {
                 notes << QStringLiteral("цена по фактура %1, по поръчка %2")
@@ -269,8 +270,8 @@ OpResult TradeService::invoice(qint64 id, const QDate &date, const QString &numb
                            "(SELECT account_code FROM document_lines WHERE document_id = d.id AND line_no = 1) "
                            "FROM trade_invoices t JOIN documents d ON d.id = t.document_id "
                            "WHERE t.trade_doc_id = ? AND t.advance = 1 AND t.deducted_in IS NULL "
-                           "AND d.status = ? "
-                           "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) ORDER BY d.id"),
+                           "AND d.status = ? AND ")
+                + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY d.id"),
             {id, docstatus::Posted});
         QList<qint64> deducted;
         while (advances.next()) {

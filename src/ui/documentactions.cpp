@@ -146,6 +146,24 @@ QString DocumentActions::creditNoteDate(qint64 invoiceId) const
     return dateText(creditNoteDay(invoiceId));
 }
 
+bool DocumentActions::mayStorno(qint64 id)
+{
+    AppController *app = formsession::controller();
+    const Database *database = docactions::openDatabase();
+    if (!app || !database)
+        return false;
+    QString refusal;
+    try {
+        refusal = DocumentService(*database, docactions::actingUser(), postingAccounts()).stornoRefusal(id);
+    } catch (const DbError &e) {
+        refusal = e.message;
+    }
+    if (refusal.isEmpty())
+        return true;
+    app->notifyError(refusal);
+    return false;
+}
+
 qint64 DocumentActions::storno(qint64 id)
 {
     const QDate day = formsession::workingDate();
@@ -187,11 +205,11 @@ qint64 DocumentActions::deleteDraft(qint64 id)
     });
 }
 
-qint64 DocumentActions::creditNote(qint64 invoiceId)
+qint64 DocumentActions::creditNote(qint64 invoiceId, const QString &reason)
 {
     const QDate day = creditNoteDay(invoiceId);
-    return runOperation([invoiceId, day](DocumentService &service, QString &message) {
-        const OpResult result = service.creditNote(invoiceId, day);
+    return runOperation([invoiceId, day, reason](DocumentService &service, QString &message) {
+        const OpResult result = service.creditNote(invoiceId, day, reason);
         if (result.error.isEmpty()) {
             const std::optional<Document> note = service.repository.load(result.id);
             message = QStringLiteral("Издадено кредитно известие %1%2")

@@ -45,13 +45,17 @@ public:
     // before the invoice.
     Q_INVOKABLE QString workingDate() const;
     Q_INVOKABLE QString creditNoteDate(qint64 invoiceId) const;
+    // Whether the document may be reversed on some day, asked before the storno's date is: a refusal that needs no
+    // date (a reversal already made, a note to the invoice that stands) is told in a toast instead.
+    Q_INVOKABLE bool mayStorno(qint64 id);
     // The storno dated with the working date.
     Q_INVOKABLE qint64 storno(qint64 id);
     // The storno dated with `date` ("dd.MM.yyyy"); a date that does not exist or lies in a closed period is refused.
     Q_INVOKABLE qint64 storno(qint64 id, const QString &date);
     Q_INVOKABLE qint64 clone(qint64 id);
     Q_INVOKABLE qint64 deleteDraft(qint64 id);
-    Q_INVOKABLE qint64 creditNote(qint64 invoiceId);
+    // The credit note of the whole invoice for the reason given, which it states as a note of chosen lines does.
+    Q_INVOKABLE qint64 creditNote(qint64 invoiceId, const QString &reason);
     // The question asked before the credit note of the whole invoice: its date, its number and, for a paid
     // invoice, that the paid amount stays the client's credit. Empty when the note would be refused: the refusal
     // is then told in a toast, before any dialog opens.

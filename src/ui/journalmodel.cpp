@@ -228,7 +228,8 @@ bool JournalModel::selectionCanStorno() const
     if (at < 0)
         return false;
     const Doc &doc = docs_[size_t(at)];
-    return doc.posted && !doc.hasStorno && doc.stornoOf == 0;
+    // A storno is never reversed; a credit note of a whole invoice is, by its storno.
+    return doc.posted && !doc.hasStorno && (doc.stornoOf == 0 || shared_.at(doc.type) == doctype::CreditNote);
 }
 
 bool JournalModel::selectionCanClone() const

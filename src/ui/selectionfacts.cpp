@@ -17,13 +17,13 @@ SelectionFacts selectionFacts(const Database &db, qint64 documentId)
             return facts;
         facts.exists = true;
         facts.draft = !doc->posted;
-        facts.canStorno = doc->posted && doc->stornoOf == 0 && !doc->hasStorno;
+        // A credit note of a whole invoice is reversed as any document is; a storno never is.
+        facts.canStorno = doc->posted && !doc->isStorno() && !doc->hasStorno;
         facts.canClone = doc->stornoOf == 0;
         facts.sale = kindHas(doc->kind, &DocumentKind::isSale);
         // An invoice credited whole stays issued, and so does its note; a storno and what it reverses do not.
         const bool stornoed = doc->hasStorno && repository.reversalType(doc->id) == doctype::Storno;
-        facts.einvoice = facts.sale && doc->posted && !stornoed
-                         && (doc->stornoOf == 0 || doc->typeCode == doctype::CreditNote);
+        facts.einvoice = facts.sale && doc->posted && !stornoed && (doc->stornoOf == 0 || doc->isWholeCreditNote());
         facts.purchaseInvoice = doc->typeCode == doctype::PurchaseInvoice
                                 || (doc->typeCode == doctype::ReverseCharge && doc->extras.relatedDocId == 0);
         facts.reference = doc->reference();

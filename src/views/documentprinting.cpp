@@ -88,8 +88,9 @@ QString invoiceFoot(const Document &doc, const QString &issuer, const DocumentRe
     const DocExtras &x = doc.extras;
     QStringList items;
     const bool protocol = kindHas(doc.kind, &DocumentKind::selfCharged);
-    if (x.relatedDocId > 0) {
-        if (const std::optional<Document> related = repository.load(x.relatedDocId))
+    // A note names the invoice it corrects, a credit note of the whole invoice as well.
+    if (const qint64 corrected = doc.noteOf(); corrected > 0) {
+        if (const std::optional<Document> related = repository.load(corrected))
             items << (protocol ? QStringLiteral("Към протокол") : both(english, "Към фактура", "To invoice"))
                          + QStringLiteral(" № %1 / %2").arg(related->number, dateText(related->date));
     }

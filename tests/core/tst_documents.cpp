@@ -166,8 +166,15 @@ private slots:
     {
         QTest::addColumn<QString>("condition");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("not the closing entry") << doctype::notClosing(QStringLiteral("l")) << "l.type_code <> 'ПС'";
-        QTest::newRow("not the closing entry, bare") << doctype::notClosing() << "type_code <> 'ПС'";
+        // Neither the closing entry nor its storno.
+        QTest::newRow("not the closing entry")
+            << doctype::notClosing(QStringLiteral("l"))
+            << "NOT (l.type_code = 'ПС' OR (l.type_code = 'СТ' AND l.document_id IN (SELECT cs.id FROM documents cs "
+               "JOIN documents cc ON cc.id = cs.storno_of WHERE cc.type_code = 'ПС')))";
+        QTest::newRow("not the closing entry, bare")
+            << doctype::notClosing()
+            << "NOT (type_code = 'ПС' OR (type_code = 'СТ' AND document_id IN (SELECT cs.id FROM documents cs "
+               "JOIN documents cc ON cc.id = cs.storno_of WHERE cc.type_code = 'ПС')))";
         QTest::newRow("the drafts' index") << docstatus::draftsIndexed(QStringLiteral("d")) << "d.status IS 'draft'";
         QTest::newRow("not a group") << acckind::notGroup() << "kind <> 'group'";
         QTest::newRow("a production entry's kind") << prodentry::kindIs(prodentry::Material, QStringLiteral("e"))

@@ -300,10 +300,21 @@ void TestSchemaCore::integrity_data()
     QTest::newRow("same number in another type")
         << none << QStringLiteral("INSERT INTO documents (type_code, kind, doc_date, number_seq) VALUES ('МО', 'order', '2025-03-01', 1)")
         << ok;
+    const QString standing = QStringLiteral("Документът вече е сторниран или кредитиран изцяло.");
     QTest::newRow("second storno")
         << QStringList{QStringLiteral("INSERT INTO documents (type_code, kind, doc_date, storno_of) VALUES ('СТ', 'storno', '2025-03-07', 2)")}
         << QStringLiteral("INSERT INTO documents (type_code, kind, doc_date, storno_of) VALUES ('СТ', 'storno', '2025-03-08', 2)")
-        << unique;
+        << standing;
+    QTest::newRow("second reversal moved onto the document")
+        << QStringList{QStringLiteral("INSERT INTO documents (type_code, kind, doc_date, storno_of) VALUES ('СТ', 'storno', '2025-03-07', 2)"),
+                       QStringLiteral("INSERT INTO documents (id, type_code, kind, doc_date) VALUES (20, 'СТ', 'storno', '2025-03-08')")}
+        << QStringLiteral("UPDATE documents SET storno_of = 2 WHERE id = 20") << standing;
+    // A whole credit note that its storno took back leaves the invoice to be reversed again.
+    QTest::newRow("storno after the reversal's storno")
+        << QStringList{QStringLiteral("INSERT INTO documents (id, type_code, kind, doc_date, storno_of) VALUES (20, 'КИ', 'sell', '2025-03-07', 2)"),
+                       QStringLiteral("INSERT INTO documents (type_code, kind, doc_date, storno_of) VALUES ('СТ', 'sell', '2025-03-08', 20)")}
+        << QStringLiteral("INSERT INTO documents (type_code, kind, doc_date, storno_of) VALUES ('СТ', 'sell', '2025-03-09', 2)")
+        << ok;
     QTest::newRow("company other than 1") << none << QStringLiteral("INSERT INTO company (id, name) VALUES (2, 'Друга')") << check;
     QTest::newRow("company 1") << none << QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Фирма')") << ok;
     QTest::newRow("unknown accounting basis")

@@ -125,6 +125,29 @@ Item {
             verify(!input.visible)
         }
 
+        // A question with a text: the field starts with what is given and takes the card's width; the callback
+        // gets what was typed and the card stays open while it refuses.
+        function test_textQuestion() {
+            dialog.askText("Кредитно известие към ФА 1", "Цялата сума.", "Издай", "Основание за известието", "",
+                           text => { calls.push(text); return text !== "" })
+            tryCompare(dialog, "opened", true)
+            const input = findChild(dialog.contentItem, "confirmDate")
+            verify(input && input.visible)
+            verify(dialog.asksText && !dialog.asksDate)
+            compare(input.text, "")
+            compare(input.label, "Основание за известието")
+            verify(input.width > 300)
+            keyClick(Qt.Key_Return)
+            compare(calls, [""])
+            verify(dialog.visible)
+            input.text = "Грешна цена"
+            mouseClick(confirmButton())
+            compare(calls, ["", "Грешна цена"])
+            verify(!dialog.visible)
+            dialog.ask("Въпрос", "", "Да", null)
+            verify(!input.visible)
+        }
+
         function test_longTextMakesTheCardTaller() {
             dialog.ask("Въпрос", "кратко", "Да", null)
             const shortHeight = dialog.height

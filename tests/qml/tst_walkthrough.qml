@@ -219,12 +219,47 @@ Item {
             // 03.2026 is current and over: its last day.
             verify(main.confirm.text.indexOf("с дата 31.03.2026") >= 0, main.confirm.text)
             verify(main.confirm.text.indexOf("за 03.2026") >= 0, main.confirm.text)
-            main.confirm.confirm()
+            // The note states its reason: without one the question stays and nothing is issued.
+            verify(main.confirm.asksText)
+            tryVerify(() => focusedName() === "Основание за известието")
+            keyClick(Qt.Key_Return)
+            verify(main.confirm.opened)
+            compare(Number(TestBooks.scalar("SELECT count(*) FROM documents WHERE storno_of = " + invoice)), 0)
+            findChild(main.confirm.contentItem, "confirmDate").text = "Грешно фактурирано"
+            keyClick(Qt.Key_Return)
             tryCompare(main.confirm, "opened", false)
             const note = Number(TestBooks.scalar("SELECT id FROM documents WHERE type_code = 'КИ' AND storno_of = "
                                                  + invoice))
             verify(note > 0)
             compare(TestBooks.scalar("SELECT doc_date FROM documents WHERE id = " + note), "2026-03-31")
+            compare(TestBooks.scalar("SELECT note_reason FROM documents WHERE id = " + note), "Грешно фактурирано")
+        }
+
+        // The storno of an invoice beside its debit note is refused before its date is asked; the debit note's own
+        // storno asks for the date.
+        function test_9_stornoRefusedBeforeTheDate() {
+            main.selectTab("ops")
+            const reversed = Number(TestBooks.scalar("SELECT max(storno_of) FROM documents WHERE type_code = 'СТ'"))
+            const invoice = main.actions.clone(reversed)
+            verify(invoice > 0)
+            compare(main.actions.post(invoice), invoice)
+            const debit = main.forms.submit("note:debit:" + invoice, { date: "31.03.2026", rate: "20",
+                                            reason: "Доставка до обекта", item: "", text: "Доставка", qty: "1",
+                                            price: "5" })
+            verify(debit.ok, debit.error)
+            main.journal.reload()
+            tryVerify(() => { main.journal.select(invoice); return main.sel.selectedId === invoice })
+            main.runAction("storno")
+            wait(50)
+            verify(!main.confirm.visible, "the storno's date was asked")
+            compare(Number(TestBooks.scalar("SELECT count(*) FROM documents WHERE storno_of = " + invoice)), 0)
+            const note = Number(TestBooks.scalar("SELECT id FROM documents WHERE type_code = 'ДИ' AND related_doc_id = "
+                                                 + invoice))
+            tryVerify(() => { main.journal.select(note); return main.sel.selectedId === note })
+            main.runAction("storno")
+            tryCompare(main.confirm, "opened", true)
+            verify(main.confirm.asksDate)
+            main.confirm.close()
         }
 
         function test_4_memorialOrderByLinesWithAnalytics() {

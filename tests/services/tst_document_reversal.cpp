@@ -136,14 +136,15 @@ void TestDocumentReversal::stornoRefusals()
     QCOMPARE(st.error, QString());
     QCOMPARE(s.storno(sale, QDate(2026, 3, 2)).error, QStringLiteral("Документът вече е сторниран."));
     QCOMPARE(s.storno(st.id, QDate(2026, 3, 2)).error, QStringLiteral("Сторно документ не може да бъде сторниран."));
-    QCOMPARE(s.creditNote(sale, QDate(2026, 3, 2)).error,
+    QCOMPARE(s.creditNote(sale, QDate(2026, 3, 2), QStringLiteral("Грешка във фактурата")).error,
              QStringLiteral("Към фактурата вече има кредитно известие или сторно."));
 
     // After the credit note of the whole invoice no storno comes either, and the refusal says why.
     const qint64 other = b.sale(3000);
-    QCOMPARE(s.creditNote(other, QDate(2026, 3, 2)).error, QString());
+    QCOMPARE(s.creditNote(other, QDate(2026, 3, 2), QStringLiteral("Грешка във фактурата")).error, QString());
     QCOMPARE(s.storno(other, QDate(2026, 3, 2)).error,
-             QStringLiteral("Фактурата е кредитирана изцяло с кредитно известие и не може да бъде сторнирана."));
+             QStringLiteral("Фактурата е кредитирана изцяло с кредитно известие и не може да бъде сторнирана. "
+                            "Сторнирайте първо кредитното известие."));
 
     // Without the right nothing is reversed.
     const qint64 third = b.sale(100);
@@ -257,7 +258,7 @@ void TestDocumentReversal::creditNote()
 {
     ReversalBooks b;
     const qint64 sale = b.sale(10000, Day);
-    const OpResult note = b.service().creditNote(sale, Day.addDays(3));
+    const OpResult note = b.service().creditNote(sale, Day.addDays(3), QStringLiteral("Грешка във фактурата"));
     QCOMPARE(note.error, QString());
     const Document doc = *b.service().repository.load(note.id);
     QCOMPARE(doc.typeCode, QStringLiteral("КИ"));
@@ -269,7 +270,12 @@ void TestDocumentReversal::creditNote()
     QCOMPARE(b.field(QStringLiteral("created_by"), note.id), b.service().user);
     QCOMPARE(b.lines(note.id), (QStringList{QStringLiteral("411/702 -10000 Кредитно известие: Данъчна основа"),
                                             QStringLiteral("411/4532 -2000 Кредитно известие: ДДС 20 %")}));
-    QCOMPARE(b.lastRecord().action, QStringLiteral("Издадено КИ 2 към ФА 1"));
+    QCOMPARE(b.lastRecord().action, QStringLiteral("Издадено КИ 2 към ФА 1: Грешка във фактурата"));
+    QCOMPARE(doc.extras.noteReason, QStringLiteral("Грешка във фактурата"));
+    // Its reason it must state, as a note of chosen lines does.
+    const qint64 again = b.sale(2000, Day);
+    QCOMPARE(b.service().creditNote(again, Day, QStringLiteral(" ")).error,
+             QStringLiteral("Въведете основанието за издаване на известието."));
     QCOMPARE(b.service().invoiceBalance(sale), Money{});
 
     // A filed month refuses the note even for an invoice without VAT; a storno without VAT entries passes.
@@ -281,7 +287,7 @@ void TestDocumentReversal::creditNote()
     const qint64 order = b.service().save(ReversalBooks::order(QStringLiteral("501"), QStringLiteral("503"), 700), true).id;
     b.fileVat(2026, 4);
     QCOMPARE(b.service().storno(order, QDate(2026, 4, 2)).error, QString());
-    QCOMPARE(b.service().creditNote(noVat, QDate(2026, 4, 2)).error,
+    QCOMPARE(b.service().creditNote(noVat, QDate(2026, 4, 2), QStringLiteral("Грешка във фактурата")).error,
              QStringLiteral("ДДС за 04.2026 е подаден в НАП. Издайте известието с дата в неподаден период."));
 }
 
@@ -346,7 +352,7 @@ void TestDocumentReversal::noteRefusals()
     b.fileVat(2026, 4);
     QCOMPARE(s.creditNoteLines(sale, QDate(2026, 4, 3), line, QStringLiteral("x")).error,
              QStringLiteral("ДДС за 04.2026 е подаден в НАП. Издайте известието с дата в неподаден период."));
-    QCOMPARE(s.creditNote(sale, Day).error, QString());
+    QCOMPARE(s.creditNote(sale, Day, QStringLiteral("Грешка във фактурата")).error, QString());
     QCOMPARE(s.creditNoteLines(sale, Day, line, QStringLiteral("x")).error, QStringLiteral("Фактурата е кредитирана изцяло."));
     const qint64 reversed = b.goodsSale({goodsLine(QStringLiteral("Услуга"), 1'000'000, 50'000'000)});
     QCOMPARE(s.storno(reversed, Day).error, QString());

@@ -536,7 +536,7 @@ void TestDoubtfulItems::impairmentsWithinReceivables()
             r = b.service().writeOff(key, day, QStringLiteral("699"), true, false);
         } else if (op == QLatin1String("credit")) {
             QCOMPARE(b.documents().creditNoteRefusal(invoice, day), QString());
-            r = b.documents().creditNote(invoice, day);
+            r = b.documents().creditNote(invoice, day, QStringLiteral("Грешка във фактурата"));
         } else if (op == QLatin1String("storno")) {
             r = b.documents().storno(invoice, day);
         } else if (op == QLatin1String("lower")) {

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 using namespace tuvel;
@@ -372,7 +373,7 @@ void TestEInvoice::creditNotes()
     Demo d;
     const qint64 invoice = d.sale(d.office, mixedLines(d.chair));
     // A full credit note has no lines of its own: it exports the invoice's lines as they are.
-    const OpResult full = d.documents().creditNote(invoice, QDate(2026, 11, 25));
+    const OpResult full = d.documents().creditNote(invoice, QDate(2026, 11, 25), QStringLiteral("Грешка във фактурата"));
     QVERIFY2(full.ok(), qPrintable(full.error));
     EInvoiceBuild b = d.einvoices().build(full.id);
     QCOMPARE(b.problems, QStringList());
@@ -384,6 +385,12 @@ void TestEInvoice::creditNotes()
     QCOMPARE(b.invoice.lines[0].quantity, dec(3'000'000));
     QCOMPARE(b.invoice.lines[0].amount, Money{2700});
     QCOMPARE(b.invoice.payable, Money{8100});
+    // The file names the invoice it credits, by its number and date, and the note's reason.
+    const QString xml = QString::fromUtf8(d.einvoices().xml(full.id)).replace(QRegularExpression(">\\s+<"), "><");
+    QVERIFY(xml.contains(QStringLiteral("<cac:BillingReference><cac:InvoiceDocumentReference><cbc:ID>%1</cbc:ID>"
+                                        "<cbc:IssueDate>2026-11-20</cbc:IssueDate>").arg(d.number(invoice))));
+    QVERIFY(xml.contains(QStringLiteral("<cbc:Note>Кредитно известие към ф-ра %1 от 20.11.2026. Основание за "
+                                        "известието: Грешка във фактурата</cbc:Note>").arg(d.number(invoice))));
 
     // A note for one chair carries its own lines, negative in the books and positive in the file.
     const qint64 second = d.sale(d.office, mixedLines(d.chair));
@@ -408,7 +415,7 @@ void TestEInvoice::creditNotes()
         in.posting.base = Money{65000};
     });
     QVERIFY(single > 0);
-    const OpResult header = d.documents().creditNote(single, QDate(2026, 11, 27));
+    const OpResult header = d.documents().creditNote(single, QDate(2026, 11, 27), QStringLiteral("Грешка във фактурата"));
     QVERIFY2(header.ok(), qPrintable(header.error));
     b = d.einvoices().build(header.id);
     QCOMPARE(b.problems, QStringList());
@@ -533,7 +540,7 @@ void TestEInvoice::validatesAgainstSchemaAndRules()
     docs << d.sale(d.schmidt, {line(QStringLiteral("Проект"), 1'000'000, 800'000'000, 0, QStringLiteral("У21"))});
     d.db->exec(QStringLiteral("UPDATE partners SET vat_number = '123456789', country = 'GB' WHERE id = ?"), {d.acme});
     docs << d.sale(d.acme, {line(QStringLiteral("Шкаф"), 1'000'000, 160'000'000, 0, QStringLiteral("ИЗН"))});
-    docs << d.documents().creditNote(mixed, QDate(2026, 11, 25)).id;
+    docs << d.documents().creditNote(mixed, QDate(2026, 11, 25), QStringLiteral("Грешка във фактурата")).id;
     const qint64 second = d.sale(d.office, mixedLines(d.chair));
     DocLine one = mixedLines(d.chair).first();
     one.quantity = dec(1'000'000);

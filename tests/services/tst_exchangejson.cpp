@@ -417,7 +417,7 @@ void TestExchangeJson::wholeCreditNote()
     DocumentService s = b.service();
     const OpResult credited = s.save(PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 10000), true);
     QCOMPARE(credited.error, QString());
-    const OpResult note = s.creditNote(credited.id, Day.addDays(2));
+    const OpResult note = s.creditNote(credited.id, Day.addDays(2), QStringLiteral("Грешка във фактурата"));
     QCOMPARE(note.error, QString());
     const OpResult reversed = s.save(PostBooks::single(QStringLiteral("ФА"), b.bgPlain, QStringLiteral("702"), 5000), true);
     QCOMPARE(reversed.error, QString());

@@ -318,7 +318,8 @@ void TestOpenItems::faults_data()
     QTest::newRow("storno of an invoice with a credit note")
         << "credited" << "Към ФА 1 има КИ 2. Сторнирайте първо известието, после документа.";
     QTest::newRow("full credit note of an invoice with a credit note")
-        << "credited in full" << "Към ФА 1 има КИ 2. Сторнирайте първо известието, после документа.";
+        << "credited in full"
+        << "Към ФА 1 има КИ 2. Сторнирайте първо известието, после издайте кредитното известие за цялата фактура.";
     QTest::newRow("storno of a purchase already sold")
         << "purchase sold" << QStringLiteral("Наличност на Кафе на зърна към 15.03.2026: 0 кг, а сторното изписва 10.") + soldOut;
     QTest::newRow("storno of a purchase partly sold") << "purchase partly sold" << "";
@@ -434,7 +435,7 @@ void TestOpenItems::faults()
          [&]() -> Step {
              const qint64 sale = b.sale(10000);
              ok(b.bank({OpenBooks::line("503", "411", 500)}, {settle(sale, 500)}));
-             return [&, sale] { return s.creditNote(sale, later); };
+             return [&, sale] { return s.creditNote(sale, later, QStringLiteral("Грешка във фактурата")); };
          }},
         {QStringLiteral("payment reversed"),
          [&]() -> Step {
@@ -452,7 +453,7 @@ void TestOpenItems::faults()
          [&]() -> Step {
              const qint64 sale = b.sale(10000);
              ok(s.creditNoteLines(sale, Day, {goodsLine(QStringLiteral("Отстъпка"), 1'000'000, 10'000'000)}, Reason));
-             return [&, sale] { return s.creditNote(sale, later); };
+             return [&, sale] { return s.creditNote(sale, later, QStringLiteral("Грешка във фактурата")); };
          }},
         {QStringLiteral("purchase sold"),
          [&]() -> Step {
@@ -648,7 +649,7 @@ void TestOpenItems::reversals()
         const qint64 sale = ok(b.fxSale(100000, 1'170'000, november));
         const qint64 revaluation = ok(b.revalue(end, 1'120'000));
         const bool credit = scenario.endsWith(QLatin1String("credit"));
-        step = [&, sale, credit] { return credit ? s.creditNote(sale, december) : s.storno(sale, december); };
+        step = [&, sale, credit] { return credit ? s.creditNote(sale, december, QStringLiteral("Грешка във фактурата")) : s.storno(sale, december); };
         wayOut = [&, revaluation, step] {
             ok(s.storno(revaluation, december));
             return step();
@@ -816,7 +817,7 @@ void TestOpenItems::randomSequences()
         case 7:
             what = QStringLiteral("кредитно известие");
             if (!sales.isEmpty())
-                r = s.creditNote(sales.at(pick(sales.size())), date);
+                r = s.creditNote(sales.at(pick(sales.size())), date, QStringLiteral("Грешка във фактурата"));
             break;
         case 8:
             what = QStringLiteral("известие с редове");

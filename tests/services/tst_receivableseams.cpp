@@ -155,7 +155,7 @@ struct Seams : LedgerBooks {
             return r;
         }
         if (op == QLatin1String("credit"))
-            return documents().creditNote(invoices.value(letter), Day);
+            return documents().creditNote(invoices.value(letter), Day, QStringLiteral("Грешка във фактурата"));
         if (op == QLatin1String("lower")) {
             DocLine l;
             l.description = QStringLiteral("Отбив");

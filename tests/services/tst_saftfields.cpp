@@ -74,6 +74,7 @@ private:
     qint64 rental_ = 0;
     qint64 storno_ = 0;
     qint64 wholeNote_ = 0;
+    qint64 noteStorno_ = 0;
     qint64 customerPaid_ = 0;
     qint64 supplierPaid_ = 0;
     qint64 twoPartners_ = 0;
@@ -183,7 +184,14 @@ void TestSaftFields::initTestCase()
     DocumentInput credited = invoice(customer_, {goodsLine(QStringLiteral("Услуга"), 1'000'000, 200'000'000)},
                                      QDate(2026, 3, 8));
     credited.typeCode = QStringLiteral("ФА");
-    wholeNote_ = b.service().creditNote(b.save(credited), QDate(2026, 3, 9)).id;
+    wholeNote_ = b.service().creditNote(b.save(credited), QDate(2026, 3, 9), QStringLiteral("Грешка във фактурата")).id;
+    // A sale of 300,00 credited whole, and the note reversed: the storno brings the invoice back.
+    DocumentInput annulled = invoice(customer_, {goodsLine(QStringLiteral("Наем"), 1'000'000, 300'000'000)},
+                                     QDate(2026, 3, 8));
+    annulled.typeCode = QStringLiteral("ФА");
+    const qint64 annulledNote =
+        b.service().creditNote(b.save(annulled), QDate(2026, 3, 9), QStringLiteral("Грешна дата")).id;
+    noteStorno_ = b.service().storno(annulledNote, QDate(2026, 3, 9)).id;
 
     customerPaid_ = b.lines(QStringLiteral("БИ"), QDate(2026, 3, 10),
                             {posted(QStringLiteral("503"), QStringLiteral("411"), 12000, QStringLiteral("Плащане"))},
@@ -252,7 +260,7 @@ void TestSaftFields::initTestCase()
     xml_ = b.saft().monthly(2026, 3, &error);
     QCOMPARE(error, QString());
     QVERIFY(usdSale_ > 0 && receipt_ > 0 && supply_ > 0 && acquisition_ > 0 && rental_ > 0 && storno_ > 0
-            && wholeNote_ > 0);
+            && wholeNote_ > 0 && noteStorno_ > 0);
     QVERIFY(customerPaid_ > 0 && supplierPaid_ > 0 && twoPartners_ > 0 && typedUnits_ > 0);
 }
 
@@ -514,9 +522,12 @@ void TestSaftFields::signs_data()
     QTest::addColumn<QString>("price");
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("net");
+    QTest::addColumn<QString>("indicator");
     // The storno of 1 × 100,00 and the note of the whole 1 × 200,00: one line each, made from the document's head.
-    QTest::newRow("storno") << 0 << "100" << "100.00" << "-100.00";
-    QTest::newRow("credit note of a whole invoice") << 1 << "200" << "200.00" << "-200.00";
+    QTest::newRow("storno") << 0 << "100" << "100.00" << "-100.00" << "D";
+    QTest::newRow("credit note of a whole invoice") << 1 << "200" << "200.00" << "-200.00" << "D";
+    // The storno of the note of the whole 1 × 300,00 takes it back: a credit, as the invoice's own line is.
+    QTest::newRow("storno of a credit note of a whole invoice") << 2 << "300" << "300.00" << "300.00" << "C";
 }
 
 // A reversal's line of one amount is priced as a unit: the price is the amount, and the sign is its indicator's,
@@ -527,12 +538,13 @@ void TestSaftFields::signs()
     QFETCH(QString, price);
     QFETCH(QString, amount);
     QFETCH(QString, net);
-    const qint64 id = QList<qint64>{storno_, wholeNote_}.at(document);
+    QFETCH(QString, indicator);
+    const qint64 id = QList<qint64>{storno_, wholeNote_, noteStorno_}.at(document);
     const Record inv = find(invoices("SalesInvoices"), QStringLiteral("TransactionID"), QString::number(id));
     QCOMPARE(inv.value(QStringLiteral("InvoiceLine/Quantity")), QStringLiteral("1"));
     QCOMPARE(inv.value(QStringLiteral("InvoiceLine/UnitPrice")), price);
     QCOMPARE(inv.value(QStringLiteral("InvoiceLine/InvoiceLineAmount/Amount")), amount);
-    QCOMPARE(inv.value(QStringLiteral("InvoiceLine/DebitCreditIndicator")), QStringLiteral("D"));
+    QCOMPARE(inv.value(QStringLiteral("InvoiceLine/DebitCreditIndicator")), indicator);
     QCOMPARE(inv.value(QStringLiteral("InvoiceDocumentTotals/NetTotal")), net);
     QCOMPARE(inv.value(QStringLiteral("InvoiceType")), QStringLiteral("03"));
     // No price of the file is below zero.

@@ -455,7 +455,7 @@ void TestStockByHand::reversalAfterCorrection()
     if (reversal == QLatin1String("storno")) {
         QVERIFY(ok(documents.storno(sale, back)) > 0);
     } else if (reversal == QLatin1String("credit")) {
-        QVERIFY(ok(documents.creditNote(sale, back)) > 0);
+        QVERIFY(ok(documents.creditNote(sale, back, QStringLiteral("Грешка във фактурата"))) > 0);
     }
     const auto giveBack = [&](qint64 units, const QDate &date) {
         DocLine line;
@@ -664,7 +664,7 @@ void TestStockByHand::incomeStatementOfCorrections()
 
     if (reversal == QLatin1String("opposite"))
         setSetting(s.d(), QStringLiteral("storno_reverse"), QStringLiteral("1"));
-    const OpResult back = reversal == QLatin1String("credit") ? documents.creditNote(sale.id, Day.addDays(5))
+    const OpResult back = reversal == QLatin1String("credit") ? documents.creditNote(sale.id, Day.addDays(5), QStringLiteral("Грешка във фактурата"))
                                                               : documents.storno(sale.id, Day.addDays(5));
     QVERIFY2(back.ok(), qPrintable(back.error));
     QCOMPARE(lines(), QStringLiteral("0/0"));

@@ -130,7 +130,7 @@ void TestTemplates::saveRefusals_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("day");
     QTest::addColumn<int>("interval");
-    QTest::addColumn<QString>("source"); // "posted", "draft", "storno", "none"
+    QTest::addColumn<QString>("source"); // "posted", "draft", "storno", "whole" (its credit note), "none"
     QTest::addColumn<bool>("auditor");
     QTest::addColumn<QString>("error");
     QTest::newRow("no right") << "Наем" << 1 << 1 << "posted" << true << "";
@@ -140,6 +140,9 @@ void TestTemplates::saveRefusals_data()
     QTest::newRow("draft source") << "Наем" << 1 << 1 << "draft" << false << "Шаблонът се прави от осчетоводен документ.";
     QTest::newRow("no source") << "Наем" << 1 << 1 << "none" << false << "Шаблонът се прави от осчетоводен документ.";
     QTest::newRow("storno source") << "Наем" << 1 << 1 << "storno" << false << "Сторно документ не може да бъде шаблон.";
+    QTest::newRow("whole credit note source")
+        << "Наем" << 1 << 1 << "whole" << false
+        << "Кредитното известие към цялата фактура не може да бъде шаблон: то е към една фактура.";
     QTest::newRow("taken name") << " Стар " << 1 << 1 << "posted" << false << "Вече има шаблон „Стар“.";
     QTest::newRow("interval 61") << "Наем" << 1 << 61 << "posted" << false << "Интервалът е до 60 месеца.";
 }
@@ -162,6 +165,8 @@ void TestTemplates::saveRefusals()
         document = b.service(User).save(in, false).id;
     } else if (source == QLatin1String("storno")) {
         document = b.service(User).storno(b.rent, QDate(2025, 3, 20)).id;
+    } else if (source == QLatin1String("whole")) {
+        document = b.service(User).creditNote(b.rent, QDate(2025, 3, 20), QStringLiteral("Грешен наем")).id;
     } else if (source == QLatin1String("none")) {
         document = 999;
     }

@@ -381,7 +381,7 @@ void TestVatMonths::noteSubjectNamesTheInvoice()
     VatLedger ledger;
     if (invoice.isEmpty()) {
         const qint64 sale = b.single(QStringLiteral("ФА"), QStringLiteral("702"), 100000, QDate(2026, 3, 2));
-        QVERIFY(b.service().creditNote(sale, QDate(2026, 3, 6)).ok());
+        QVERIFY(b.service().creditNote(sale, QDate(2026, 3, 6), QStringLiteral("Грешка във фактурата")).ok());
         ledger = b.vat().salesLedger(2026, 3);
     } else {
         const qint64 bought = b.single(QStringLiteral("ФП"), QStringLiteral("602"), 100000, QDate(2026, 3, 2), invoice);

@@ -115,7 +115,7 @@ void TestWholeCreditNote::ofPaidInvoice()
         payment = r.id;
     }
     const QDate later = Day.addDays(5);
-    const OpResult credit = s.creditNote(sale.id, later);
+    const OpResult credit = s.creditNote(sale.id, later, QStringLiteral("Грешка във фактурата"));
     QCOMPARE(credit.error, QString());
     QCOMPARE(b.field(QStringLiteral("vat_base_cents"), credit.id) + QLatin1Char('/')
                  + b.field(QStringLiteral("vat_amount_cents"), credit.id),

@@ -153,7 +153,7 @@ void TestDocumentActions::withoutCompany()
     QCOMPARE(actions.storno(1), 0);
     QCOMPARE(actions.clone(1), 0);
     QCOMPARE(actions.deleteDraft(1), 0);
-    QCOMPARE(actions.creditNote(1), 0);
+    QCOMPARE(actions.creditNote(1, QStringLiteral("Грешка във фактурата")), 0);
     QVERIFY(actions.preview(1).isEmpty());
     QVERIFY(actions.tAccount(QStringLiteral("501")).isEmpty());
     QCOMPARE(actions.pdfFileName(1), QStringLiteral("document.pdf"));
@@ -199,7 +199,11 @@ void TestDocumentActions::operations()
     // A credit note is announced by its stored number with the leading zeros.
     said.events.clear();
     const qint64 invoice = s.post(PostBooks::single(QStringLiteral("ФА"), s.bgWithVat, QStringLiteral("702"), 5000));
-    const qint64 note = actions.creditNote(invoice);
+    // A note without a reason is refused as a note of lines is.
+    QCOMPARE(actions.creditNote(invoice, QStringLiteral("  ")), 0);
+    QCOMPARE(said.events, (QStringList{"error:Въведете основанието за издаване на известието."}));
+    said.events.clear();
+    const qint64 note = actions.creditNote(invoice, QStringLiteral("Грешка във фактурата"));
     QVERIFY(note > 0);
     const QString number = s.field(QStringLiteral("number"), note);
     QCOMPARE(number.size(), 10);
@@ -207,6 +211,16 @@ void TestDocumentActions::operations()
                                                       + " с дата 31.03.2026, в периода 03.2026"}));
     // Only posting is recorded for undo.
     QCOMPARE(s.app.undoLabel(), QStringLiteral("ФА 1"));
+
+    // What refuses a storno on any day is told before its date is asked: the invoice credited whole is; its note
+    // may be reversed.
+    said.events.clear();
+    QVERIFY(!actions.mayStorno(invoice));
+    QCOMPARE(said.events, (QStringList{"error:Фактурата е кредитирана изцяло с кредитно известие и не може да бъде "
+                                       "сторнирана. Сторнирайте първо кредитното известие."}));
+    said.events.clear();
+    QVERIFY(actions.mayStorno(note));
+    QCOMPARE(said.events, QStringList());
 }
 
 void TestDocumentActions::oneClickDocuments_data()
@@ -244,7 +258,8 @@ void TestDocumentActions::oneClickDocuments()
     DocumentActions actions;
     QCOMPARE(actions.workingDate(), QStringLiteral("31.03.2026"));
     QCOMPARE(actions.creditNoteDate(invoice), QStringLiteral("31.03.2026"));
-    const qint64 id = made == QLatin1String("creditNote") ? actions.creditNote(invoice)
+    const qint64 id = made == QLatin1String("creditNote")
+                          ? actions.creditNote(invoice, QStringLiteral("Грешка във фактурата"))
                       : made == QLatin1String("clone")    ? actions.clone(invoice)
                                                           : actions.storno(invoice);
     QVERIFY(id > 0);
@@ -334,7 +349,7 @@ void TestDocumentActions::creditNoteQuestion()
                                     "на клиента, което се урежда отделно. Вземането е обезценено с 30,00 EUR: "
                                     "обезценката се възстановява в прихода с известието."));
     // What the question promised is done.
-    QVERIFY(actions.creditNote(invoice) > 0);
+    QVERIFY(actions.creditNote(invoice, QStringLiteral("Грешка във фактурата")) > 0);
     said.events.clear();
     QCOMPARE(actions.creditNoteQuestion(invoice), QString());
     QCOMPARE(said.events, QStringList{"error:Към фактурата вече има кредитно известие или сторно."});
@@ -353,7 +368,7 @@ void TestDocumentActions::refusals()
     QCOMPARE(actions.post(posted), 0);
     QCOMPARE(actions.storno(draft), 0);
     QCOMPARE(actions.deleteDraft(posted), 0);
-    QCOMPARE(actions.creditNote(posted), 0);
+    QCOMPARE(actions.creditNote(posted, QStringLiteral("Грешка във фактурата")), 0);
     QCOMPARE(actions.post(4711), 0);
     QCOMPARE(said.events, (QStringList{"error:Документът вече е осчетоводен.",
                                        "error:Само осчетоводен документ може да бъде сторниран. Черновата може да се изтрие.",

@@ -248,7 +248,7 @@ void TestDocumentPreview::creditNoteFoot()
 {
     PrintBooks b;
     const qint64 invoiceId = b.saved(PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 10000), true);
-    const OpResult note = b.service().creditNote(invoiceId, Day);
+    const OpResult note = b.service().creditNote(invoiceId, Day, QStringLiteral("Грешка във фактурата"));
     QCOMPARE(note.error, QString());
     const QVariantMap pv = b.preview(note.id);
     QCOMPARE(pv.value(QStringLiteral("title")).toString(), QStringLiteral("КРЕДИТНО ИЗВЕСТИЕ"));

@@ -399,7 +399,8 @@ void TestJournalModel::ribbonConditions_data()
     QTest::newRow("posted") << "posted" << "Осчетоводен" << false << true << true << "МО 1";
     QTest::newRow("reversed") << "reversed" << "Сторниран" << false << false << true << "ФА 1";
     QTest::newRow("storno") << "storno" << "Сторно" << false << false << false << "СТ 1";
-    QTest::newRow("note with storno_of") << "note" << "Осчетоводен" << false << false << false << "КИ 3";
+    // A credit note of a whole invoice is reversed by its storno, which brings the invoice back; it is never cloned.
+    QTest::newRow("note with storno_of") << "note" << "Осчетоводен" << false << true << false << "КИ 3";
     // As its item reads in the invoices' list.
     QTest::newRow("credited whole") << "credited" << "Кредитирана изцяло" << false << false << true << "ФА 2";
 }
@@ -424,7 +425,7 @@ void TestJournalModel::ribbonConditions()
                               "WHERE id = ?"),
                {drafted, note});
     const qint64 credited = s.post(PostBooks::single(QStringLiteral("ФА"), s.bgWithVat, QStringLiteral("702"), 5000));
-    QCOMPARE(s.service().creditNote(credited, Day).error, QString());
+    QCOMPARE(s.service().creditNote(credited, Day, QStringLiteral("Грешка във фактурата")).error, QString());
     const QHash<QString, qint64> ids{{"draft", drafted}, {"posted", posted}, {"reversed", reversed},
                                      {"storno", storno.id}, {"note", note}, {"credited", credited}};
 

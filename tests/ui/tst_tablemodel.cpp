@@ -492,10 +492,13 @@ void TestTableModel::selectionFacts_data()
     QTest::newRow("reversed sale") << "reversed" << false << false << true << true << "ФА 43" << false;
     QTest::newRow("reversal") << "reversal" << false << false << false << true << "СТ 44" << false;
     QTest::newRow("draft purchase") << "draft" << true << false << true << false << "ФП 7" << false;
-    // A credit note refers to its invoice and is exported as a UBL credit note.
-    QTest::newRow("posted credit note") << "credit" << false << false << false << true << "КИ 45" << true;
+    // A credit note refers to its invoice and is exported as a UBL credit note; its storno brings the invoice back.
+    QTest::newRow("posted credit note") << "credit" << false << true << false << true << "КИ 45" << true;
     // The invoice it credits whole stays issued, unlike one reversed by a storno.
     QTest::newRow("invoice credited whole") << "credited" << false << false << true << true << "ФА 46" << true;
+    // Once the note's storno took it back, the note is reversed and the invoice stands again.
+    QTest::newRow("credit note reversed") << "annulled" << false << false << false << true << "КИ 48" << false;
+    QTest::newRow("invoice whose credit note is reversed") << "back" << false << true << true << true << "ФА 47" << true;
 }
 
 void TestTableModel::selectionFacts()
@@ -512,6 +515,11 @@ void TestTableModel::selectionFacts()
     ids[QStringLiteral("credited")] = credited;
     ids[QStringLiteral("credit")] =
         s.document(QStringLiteral("КИ"), QStringLiteral("sell"), QStringLiteral("0000000045"), true, credited);
+    ids[QStringLiteral("back")] = s.document(QStringLiteral("ФА"), QStringLiteral("sell"), QStringLiteral("0000000047"), true);
+    ids[QStringLiteral("annulled")] = s.document(QStringLiteral("КИ"), QStringLiteral("sell"), QStringLiteral("0000000048"),
+                                                 true, ids[QStringLiteral("back")]);
+    s.document(QStringLiteral("СТ"), QStringLiteral("sell"), QStringLiteral("0000000048"), true,
+               ids[QStringLiteral("annulled")]);
     const SelectionFacts facts = ::selectionFacts(*s.db, ids[which]);
     QVERIFY(facts.exists);
     QTEST(facts.draft, "draft");

@@ -171,6 +171,13 @@ void TestDocumentPdf::requisites_data()
                        "ДДС 20 % −10,00", "Сума за плащане, EUR −60,00", "Към фактура № 0000000001 / 10.03.2026",
                        "Основание за известието: Върната стока", "Съставил: Мария Колева", "стр. 1 от 1"}
         << QStringList{};
+    // The whole of the sale 0000000001 credited: it names the invoice and its reason as a note of lines does.
+    QTest::newRow("whole credit note")
+        << "whole"
+        << QStringList{"КРЕДИТНО ИЗВЕСТИЕ", "№ 0000000002", "Сума за плащане, EUR −144,00",
+                       "Към фактура № 0000000001 / 10.03.2026", "Основание за известието: Грешно издадена фактура",
+                       "Съставил: Мария Колева"}
+        << QStringList{"Сторно"};
     // 1 × 30,00 more: 30,00 and 6,00.
     QTest::newRow("debit note")
         << "debit"
@@ -238,6 +245,13 @@ void TestDocumentPdf::requisites()
                                    QStringLiteral("Доставка до обекта"));
         QCOMPARE(note.error, QString());
         id = note.id;
+    } else if (kind == QLatin1String("whole")) {
+        const OpResult note = b.service(Issuer).creditNote(b.sale(), Day, QStringLiteral("Грешно издадена фактура"));
+        QCOMPARE(note.error, QString());
+        id = note.id;
+        // The preview's foot says the same.
+        QVERIFY(b.foot(id).contains(QStringLiteral("Към фактура № 0000000001 / 10.03.2026")));
+        QVERIFY(b.foot(id).contains(QStringLiteral("Основание за известието: Грешно издадена фактура")));
     } else if (kind == QLatin1String("protocol one amount")) {
         DocumentInput in = PostBooks::single(QStringLiteral("ПР"), b.german, QStringLiteral("304"), 100000);
         in.posting.vatRate = Decimal{Rate9};
@@ -306,7 +320,7 @@ void TestDocumentPdf::issuer()
         QCOMPARE(clone.error, QString());
         id = clone.id;
     } else if (kind == QLatin1String("credit note")) {
-        const OpResult note = b.service(Issuer).creditNote(b.saved(single, other), Day);
+        const OpResult note = b.service(Issuer).creditNote(b.saved(single, other), Day, QStringLiteral("Грешка във фактурата"));
         QCOMPARE(note.error, QString());
         id = note.id;
     } else if (kind == QLatin1String("protocol")) {

@@ -52,7 +52,7 @@ void TestNoteParties::initTestCase()
     b->db->exec(QStringLiteral("UPDATE company SET name = 'Тест Трейд Нова ООД', address = 'ул. Морска 2'"));
     DocumentService s = b->service();
     const QDate day(2026, 3, 18);
-    const OpResult whole = s.creditNote(ids.value(QStringLiteral("credited invoice")), day);
+    const OpResult whole = s.creditNote(ids.value(QStringLiteral("credited invoice")), day, QStringLiteral("Грешка във фактурата"));
     QCOMPARE(whole.error, QString());
     ids.insert(QStringLiteral("whole credit note"), whole.id);
     const OpResult lines = s.creditNoteLines(ids.value(QStringLiteral("noted invoice")), day,

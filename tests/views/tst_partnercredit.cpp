@@ -104,7 +104,7 @@ void TestPartnerCredit::creditNoteOnAPaidSale()
     const qint64 paid = b.invoice(sale, 150000);
     const qint64 other = b.invoice(sale, 10000);
     QVERIFY(b.bank(QStringLiteral("503"), QStringLiteral("411"), 180000, key(paid)).ok());
-    const OpResult note = b.service().creditNote(paid, Day.addDays(6));
+    const OpResult note = b.service().creditNote(paid, Day.addDays(6), QStringLiteral("Грешка във фактурата"));
     QVERIFY2(note.ok(), qPrintable(note.error));
     QCOMPARE(shown(b.view(QStringLiteral("sales.rec")), 9),
              (QStringList{"0000000001 -1 800,00 Прихвани", "0000000002 120,00", "Сметка 411: -1 680,00 \u2713"}));
@@ -131,7 +131,7 @@ void TestPartnerCredit::creditNoteOnAPaidSale()
 
     // An invoice credited whole with nothing paid on it is credited, not reversed by a storno.
     const qint64 credited = b.invoice(sale, 5000);
-    QVERIFY(b.service().creditNote(credited, Day.addDays(7)).ok());
+    QVERIFY(b.service().creditNote(credited, Day.addDays(7), QStringLiteral("Грешка във фактурата")).ok());
     QCOMPARE(payment(b.view(QStringLiteral("sales.inv")), credited), QStringLiteral("Кредитирана изцяло · muted"));
 }
 
@@ -217,7 +217,7 @@ void TestPartnerCredit::paymentStates()
     // The note of the whole invoice: the company's own, or the supplier's of the whole base.
     const auto creditWhole = [&](qint64 id, qint64 base) {
         if (sale)
-            return b.service().creditNote(id, Day.addDays(6));
+            return b.service().creditNote(id, Day.addDays(6), QStringLiteral("Грешка във фактурата"));
         ReceivedNote received;
         received.number = QStringLiteral("КИ-77");
         received.issued = Day.addDays(6);

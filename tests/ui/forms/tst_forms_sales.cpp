@@ -278,7 +278,7 @@ void TestFormsSales::setOff()
     const QString form = QStringLiteral("setoff:doc:%1").arg(paid);
     QCOMPARE(c.forms.form(form).value(QStringLiteral("subtitle")).toString(),
              QStringLiteral("по позицията няма сума за прихващане в евро"));
-    QVERIFY(documents.creditNote(paid, day).ok());
+    QVERIFY(documents.creditNote(paid, day, QStringLiteral("Грешка във фактурата")).ok());
     QVERIFY(c.forms.form(form).value(QStringLiteral("subtitle")).toString().startsWith(
         QStringLiteral("за връщане на клиента 120,00 EUR · Алфа няма друга неплатена позиция")));
 
@@ -355,7 +355,7 @@ void TestFormsSales::setOffWords()
     };
     const qint64 sold = invoice(QStringLiteral("ФА"), QStringLiteral("702"), 10000, {});
     paidBack(sold, c.postable(QStringLiteral("503")), QStringLiteral("411"));
-    QVERIFY(documents.creditNote(sold, day).ok());
+    QVERIFY(documents.creditNote(sold, day, QStringLiteral("Грешка във фактурата")).ok());
     const qint64 bought = invoice(QStringLiteral("ФП"), QStringLiteral("602"), 10000, QStringLiteral("Д-15"));
     paidBack(bought, QStringLiteral("401"), c.postable(QStringLiteral("503")));
     ReceivedNote note;

@@ -1,0 +1,204 @@
+// The year's close and its storno are no turnover: every report that leaves out the close reads after close, storno
+// and a second close as it read before the first close.
+
+#include "ledgerfixture.h"
+
+#include "services/analysis.h"
+#include "services/analytics.h"
+#include "services/books.h"
+#include "services/closing.h"
+#include "services/documents.h"
+#include "services/profittax.h"
+#include "services/projects.h"
+#include "services/statementforms.h"
+#include "services/turnovers.h"
+
+#include <functional>
+
+using namespace tuvel;
+using tuvel::test::LedgerBooks;
+
+namespace {
+
+const QString Actor = QStringLiteral("Мария");
+const ReportRange Year{QDate(2026, 1, 1), QDate(2026, 12, 31)};
+
+// 2026, all posted:
+//   10.12  411/702 1 200,00, to Алфа, on the project П1
+//   15.12  602/401   300,00, on no cost centre
+//   20.12  629/503     6,00, on the project П1
+// Revenue 1 200,00, costs 306,00: a result of 894,00 and 10 % profit tax on it, 89,40. The close puts 702/123
+// 1 200,00, 123/602 300,00 and 123/629 6,00.
+struct CloseBooks : LedgerBooks {
+    qint64 alfa = 0;
+    qint64 project = 0;
+    qint64 centres = 0;
+    qint64 centreA = 0;
+
+    CloseBooks()
+    {
+        for (const char *code : {"101", "123", "691", "4520"})
+            account(QString::fromLatin1(code), QStringLiteral("active_passive"), QString::fromLatin1(code).left(1));
+        db->exec(QStringLiteral("INSERT INTO company (id, name, accounting_basis) VALUES (1, 'Година ООД', 'НСС')"));
+        db->exec(QStringLiteral("INSERT INTO account_features (account_code, feature) VALUES ('702', 'partner')"));
+        alfa = partner(QStringLiteral("Алфа ООД"));
+        Project p;
+        p.code = QStringLiteral("П1");
+        p.name = QStringLiteral("Обект П1");
+        p.startDate = QDate(2026, 1, 1);
+        const OpResult saved = projects().save(p);
+        if (!saved.ok())
+            qFatal("%s", qPrintable(saved.error));
+        project = saved.id;
+        db->exec(QStringLiteral("INSERT INTO dimensions (code, name, sort) VALUES ('РЦ', 'Разходен център', 10)"));
+        centres = db->scalar(QStringLiteral("SELECT id FROM dimensions WHERE code = 'РЦ'")).toLongLong();
+        centreA = db->exec(QStringLiteral("INSERT INTO dimension_values (dimension_id, code, name) "
+                                          "VALUES (?, 'А', 'Център А')"),
+                           {centres})
+                      .lastInsertId()
+                      .toLongLong();
+        AllocationRule rule;
+        rule.name = QStringLiteral("Без център");
+        rule.dimensionId = centres;
+        rule.accounts = QStringLiteral("602");
+        rule.keyKind = allockey::Fixed;
+        if (const OpResult r = AllocationService(d(), Actor).save(rule, QStringLiteral("А=1")); !r.ok())
+            qFatal("%s", qPrintable(r.error));
+
+        const qint64 onProject = projects().load(project)->valueId;
+        EntryLine sale = line(QStringLiteral("411"), QStringLiteral("702"), 120000, alfa);
+        sale.dims[projects().dimension()] = onProject;
+        document(QDate(2026, 12, 10), {sale});
+        document(QDate(2026, 12, 15), {line(QStringLiteral("602"), QStringLiteral("401"), 30000)});
+        EntryLine fee = line(QStringLiteral("629"), QStringLiteral("503"), 600);
+        fee.dims[projects().dimension()] = onProject;
+        document(QDate(2026, 12, 20), {fee});
+    }
+
+    ProjectService projects() const { return ProjectService(d(), Actor); }
+
+    qint64 close() const
+    {
+        const OpResult r = ClosingService{d(), Actor}.closeYear(2026);
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+        return r.id;
+    }
+    void reverse(qint64 closing) const
+    {
+        const OpResult r = DocumentService(d(), Actor, PostingAccounts{}).storno(closing, QDate(2026, 12, 31));
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+    }
+};
+
+using Figure = std::function<qint64(const CloseBooks &)>;
+
+qint64 statementLine(const CloseBooks &b, bool balanceSheet, const QString &line)
+{
+    const StatementForms forms{*b.db, QString(), false};
+    return (balanceSheet ? forms.balanceSheet(Year) : forms.incomeStatement(Year)).amount(line).cents;
+}
+
+qint64 equityCell(const CloseBooks &b, const QString &row, int column)
+{
+    for (const EquityRow &r : StatementForms{*b.db, QString(), false}.equity(Year).rows) {
+        if (r.code == row)
+            return r.values.at(column - 1).cents;
+    }
+    return -1;
+}
+
+// The debit or credit turnover of 702 by its partner feature, all values together.
+qint64 featureTurnover(const CloseBooks &b, bool debit)
+{
+    qint64 sum = 0;
+    for (const FeatureTurnover &t : AnalyticsService(*b.db, Actor).turnovers(QStringLiteral("partner"), Year.from, Year.to))
+        sum += t.account == QLatin1String("702") ? (debit ? t.debit : t.credit).cents : 0;
+    return sum;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Figure)
+
+class TestClosingStorno : public QObject {
+    Q_OBJECT
+
+private slots:
+    void reportsLeaveTheCloseAndItsStornoOut_data();
+    void reportsLeaveTheCloseAndItsStornoOut();
+};
+
+void TestClosingStorno::reportsLeaveTheCloseAndItsStornoOut_data()
+{
+    QTest::addColumn<Figure>("figure");
+    QTest::addColumn<qint64>("cents");
+    const auto add = [](const char *name, Figure figure, qint64 cents) { QTest::newRow(name) << figure << cents; };
+    add("income statement: goods sold", [](const CloseBooks &b) { return statementLine(b, false, "15120"); }, 120000);
+    add("income statement: profit 1 200 − 306", [](const CloseBooks &b) { return statementLine(b, false, "14400"); },
+        89400);
+    add("balance sheet: the year's result", [](const CloseBooks &b) { return statementLine(b, true, "05600"); }, 89400);
+    add("balance sheet: no uncovered loss", [](const CloseBooks &b) { return statementLine(b, true, "05520"); }, 0);
+    add("equity: the year's result", [](const CloseBooks &b) { return equityCell(b, "61660", 10); }, 89400);
+    add("equity: no other change", [](const CloseBooks &b) { return equityCell(b, "61710", 11); }, 0);
+    add("equity: closing equity", [](const CloseBooks &b) { return equityCell(b, "61720", 11); }, 89400);
+    add("profit tax: accounting result",
+        [](const CloseBooks &b) { return ProfitTaxService(*b.db, Actor).compute(2026).accountingResult.cents; }, 89400);
+    // 10 % of 894,00.
+    add("profit tax: the tax", [](const CloseBooks &b) { return ProfitTaxService(*b.db, Actor).compute(2026).tax.cents; },
+        8940);
+    add("analysis: December's 702, credit negative",
+        [](const CloseBooks &b) { return monthlyTurnovers(*b.db, 2026).value(QStringLiteral("12|702")).cents; },
+        -120000);
+    add("analysis: December's 602",
+        [](const CloseBooks &b) { return monthlyTurnovers(*b.db, 2026).value(QStringLiteral("12|602")).cents; }, 30000);
+    add("analytics: 702 credited by partner", [](const CloseBooks &b) { return featureTurnover(b, false); }, 120000);
+    add("analytics: 702 never debited", [](const CloseBooks &b) { return featureTurnover(b, true); }, 0);
+    add("project: revenue",
+        [](const CloseBooks &b) {
+            return b.projects().state(*b.projects().load(b.project), Year.to).revenue.cents;
+        },
+        120000);
+    add("project: cost",
+        [](const CloseBooks &b) { return b.projects().state(*b.projects().load(b.project), Year.to).cost.cents; }, 600);
+    // The 300,00 on no centre go whole to А.
+    add("allocation: to the centre А",
+        [](const CloseBooks &b) { return AllocationService(*b.db, Actor).allocated(b.centres, Year).value(b.centreA).cents; },
+        30000);
+    add("books: the main book's result", [](const CloseBooks &b) { return BookService(*b.db, Actor).result(Year).first.cents; },
+        89400);
+    add("turnovers: revenue",
+        [](const CloseBooks &b) { return turnovers(*b.db, QStringLiteral("1"), QString(), Year.from, Year.to).value(1).revenue.cents; },
+        120000);
+    add("turnovers: cost",
+        [](const CloseBooks &b) { return turnovers(*b.db, QStringLiteral("1"), QString(), Year.from, Year.to).value(1).cost.cents; },
+        30600);
+}
+
+// Each figure before the close, after it, after its storno (red, or by reverse lines), after a second close, and
+// after a second storno and a third close.
+void TestClosingStorno::reportsLeaveTheCloseAndItsStornoOut()
+{
+    QFETCH(Figure, figure);
+    QFETCH(qint64, cents);
+    for (const bool reverseLines : {false, true}) {
+        CloseBooks b;
+        if (reverseLines)
+            b.db->exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('storno_reverse', '1') "
+                                      "ON CONFLICT (key) DO UPDATE SET value = excluded.value"));
+        QCOMPARE(figure(b), cents);
+        qint64 closing = b.close();
+        QCOMPARE(figure(b), cents);
+        for (int round = 1; round <= 2; ++round) {
+            b.reverse(closing);
+            QCOMPARE(figure(b), cents);
+            closing = b.close();
+            QCOMPARE(figure(b), cents);
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(TestClosingStorno)
+
+#include "tst_closingstorno.moc"
