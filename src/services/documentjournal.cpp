@@ -15,16 +15,18 @@ namespace tuvel {
 namespace {
 
 // The partner's name as the document was issued; what reverses it: 0 nothing, 1 a storno, 2 a credit note of the
-// whole, its type written in.
+// whole, its type written in. The stock document of a spread is reversed with the cost it spread.
 const QString &documentColumns()
 {
     static const QString text =
         QStringLiteral("SELECT d.id, d.type_code, d.kind, d.number, d.doc_date, ") + issuedparty::name()
         + QStringLiteral(", d.basis, d.status, d.storno_of, COALESCE((SELECT CASE WHEN s.type_code = '%1' THEN 2 "
-                         "ELSE 1 END FROM documents s WHERE s.storno_of = d.id LIMIT 1), 0), "
+                         "ELSE 1 END FROM documents s WHERE s.storno_of = d.id LIMIT 1), CASE WHEN d.type_code = '%2' "
+                         "AND EXISTS (SELECT 1 FROM stock_adjustments a JOIN documents r ON r.storno_of = "
+                         "a.document_id WHERE a.spread_id = d.id AND r.status = '%3') THEN 1 ELSE 0 END), "
                          "d.vat_base_cents, d.vat_amount_cents, COALESCE(d.created_by, ''), COALESCE(d.posted_by, '') "
                          "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id")
-              .arg(doctype::CreditNote)
+              .arg(doctype::CreditNote, doctype::StockReceipt, docstatus::Posted)
         + issuedparty::join() + QStringLiteral("WHERE ");
     return text;
 }
