@@ -1,12 +1,13 @@
 // A cost spread onto goods, or corrected by the supplier, and its storno after the goods moved on: the storno takes
 // back the whole cost from where it went by then, the goods held and the cost of those sold since. After every step
 // the stock account, the goods' value and the cost of sales are what the hand gives, or the step is refused with what
-// stands in the way and changes nothing.
+// stands in the way and changes nothing. And how the segment reports read the lines that move stock.
 
 #include "stockfixture.h"
 
 #include "services/customs.h"
 #include "services/documents.h"
+#include "services/segments.h"
 #include "services/warehousing.h"
 
 using namespace tuvel;
@@ -146,6 +147,7 @@ private slots:
     void sequences_data();
     void sequences();
     void spreadDocumentReadsReversed();
+    void segmentsOfStockLines();
 };
 
 // Each step is "operation = figures" or "operation ! what the refusal says"; the figures are 304, G's value and the
@@ -319,6 +321,44 @@ void TestCostReversals::spreadDocumentReadsReversed()
         }
     });
     QVERIFY(found);
+}
+
+// By item for March 2025: G bought 10 × 2,00, 4 sold at 5,00 (20,00, their cost 8,00) and the freight of 10,00
+// spread after them (4,00 of it to their cost); a count finds 5 of the 6 left (a shortage of 1 at 18,00 / 6 = 3,00
+// on 609), then 7 (a surplus of 2 at 15,00 / 5 = 3,00 on 709, revenue); a machine received free, 204/709 500,00, is
+// revenue with no item. G: revenue 20,00 + 6,00, cost 8,00 + 4,00 + 3,00.
+void TestCostReversals::segmentsOfStockLines()
+{
+    Costs s(QStringLiteral("average"));
+    s.account(QStringLiteral("20"), QStringLiteral("group"), QStringLiteral("2"));
+    s.account(QStringLiteral("204"), QStringLiteral("active"), QStringLiteral("20"));
+    s.account(QStringLiteral("609"), QStringLiteral("expense"), QStringLiteral("60"));
+    s.account(QStringLiteral("709"), QStringLiteral("income"), QStringLiteral("70"));
+    QDate date = Day;
+    for (const char *step : {"buy D 10 2,00", "sell S 4", "freight T 10,00", "spread X T D"}) {
+        const OpResult r = s.run(QString::fromLatin1(step).split(QLatin1Char(' ')), date = date.addDays(1));
+        QVERIFY2(r.ok(), qPrintable(r.error));
+    }
+    const Warehousing wh{s.d(), User};
+    const QString shortage = QStringLiteral("609");
+    const QString surplus = QStringLiteral("709");
+    QVERIFY(wh.count(date = date.addDays(1), s.g, 1, 0, 5000, shortage, surplus).ok());
+    QVERIFY(wh.count(date = date.addDays(1), s.g, 1, 0, 7000, shortage, surplus).ok());
+    DocumentInput in;
+    in.typeCode = QStringLiteral("МО");
+    in.date = date.addDays(1);
+    in.partnerLabel = QStringLiteral("Дарение");
+    QVERIFY(s.documents().saveLines(in, {Stock::entry(QStringLiteral("204"), surplus, Money{50000})}, true).ok());
+    QCOMPARE(s.figure(QStringLiteral("304")), s.figure(QStringLiteral("G")));
+
+    const QList<SegmentResult> items = SegmentService(s.d()).byItem(ReportRange{QDate(2025, 3, 1), QDate(2025, 3, 31)});
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items.at(0).name, QStringLiteral("G"));
+    QCOMPARE(items.at(0).revenue, Money{2600});
+    QCOMPARE(items.at(0).cost, Money{1500});
+    QCOMPARE(items.at(1).id, 0);
+    QCOMPARE(items.at(1).revenue, Money{50000});
+    QCOMPARE(items.at(1).cost, Money{0});
 }
 
 QTEST_GUILESS_MAIN(TestCostReversals)
