@@ -748,9 +748,40 @@ QString assetReversal(const PostingContext &context, const Document &source)
                                              "ON a.id = e.asset_id WHERE e.document_id = ? ORDER BY e.id LIMIT 1"),
                               {source.id});
     if (event.next()) {
+        const QString kind = event.value(0).toString();
+        const QString asset = event.value(1).toString();
+        event.finish();
+        // A supplier's note changed the asset's cost: the opposite note to the same purchase changes it back.
+        const bool note = source.typeCode == doctype::ReceivedCreditNote || source.typeCode == doctype::ReceivedDebitNote;
+        if (note && kind == assetevent::Improvement) {
+            return QStringLiteral("%1 промени стойността на актив %2 в регистъра и не се сторнира: промяната остава в "
+                                  "регистъра. Поправете я с %3 известие на доставчика към %4 за актива %2.")
+                .arg(source.reference(), asset,
+                     source.typeCode == doctype::ReceivedCreditNote ? QStringLiteral("дебитно")
+                                                                     : QStringLiteral("кредитно"),
+                     DocumentRepository(db).reference(source.extras.relatedDocId));
+        }
         return QStringLiteral("%1 е документ на събитие „%2“ на актив %3 и не се сторнира: събитието остава в "
                               "регистъра. Поправете го с ново събитие на актива.")
-            .arg(source.reference(), AssetLife::eventTitle(event.value(0).toString()), event.value(1).toString());
+            .arg(source.reference(), AssetLife::eventTitle(kind), asset);
+    }
+    event.finish();
+    // A note to the purchase that changed an asset's cost stays, and the purchase with it: what the purchase brought
+    // is corrected by a supplier's note to it, or leaves with the asset's disposal.
+    QSqlQuery changed = db.exec(QStringLiteral("SELECT n.id, a.inventory_no FROM documents n JOIN asset_events e ON "
+                                               "e.document_id = n.id JOIN fixed_assets a ON a.id = e.asset_id WHERE "
+                                               "n.related_doc_id = ? AND n.status = ? AND e.kind = ? AND NOT EXISTS "
+                                               "(SELECT 1 FROM documents s WHERE s.storno_of = n.id) ORDER BY n.id "
+                                               "LIMIT 1"),
+                                {source.id, docstatus::Posted, assetevent::Improvement});
+    if (changed.next()) {
+        const qint64 noteId = changed.value(0).toLongLong();
+        const QString asset = changed.value(1).toString();
+        changed.finish();
+        return QStringLiteral("%1 към %2 промени стойността на актив %3 в регистъра и не се сторнира, затова не се "
+                              "сторнира и %2: поправете покупката с кредитно известие на доставчика към нея за актива "
+                              "%3, а ако активът не е на фирмата, отпишете го и въведете известието след това.")
+            .arg(DocumentRepository(db).reference(noteId), source.reference(), asset);
     }
     QMap<QString, qint64> taken; // what the storno takes off each account, debit positive
     for (const EntryLine &line : source.lines) {

@@ -255,6 +255,27 @@ void TestUndoSeams::sequences_data()
         << "204 reg"
         << "abill Q 4800,00 = 480000 0; asset B 4800,00 = 480000 480000; abill P 1200,00 = 600000 480000; "
            "pdebit N P 120,00 none = 612000 480000; asset A 1320,00 = 612000 612000";
+    // Beside a third purchase of 600,00 awaiting its machine, 204 holds 600,00 above the register: not the 1 200,00
+    // of the purchase the note is to, whose machine is registered. The note outside the register is refused, and 204
+    // is the register once the third machine is; a note to the third purchase goes with its machine.
+    QTest::newRow("a supplier's debit note beside a purchase awaiting its machine")
+        << "204 reg"
+        << machines
+            + "abill R 600,00 = 660000 600000; pdebit N P 120,00 none ! значи активът по покупката е в регистъра (A, "
+              "B): изберете актива, чиято стойност увеличава известието; asset C 600,00 = 660000 660000";
+    QTest::newRow("a supplier's debit note to the purchase awaiting its machine")
+        << "204 reg"
+        << machines + "abill R 600,00 = 660000 600000; pdebit N R 60,00 none = 666000 600000; "
+                      "asset C 660,00 = 666000 666000";
+    // A note that changed the machine's cost stays in the register, and so does its purchase: both refusals name what
+    // is accepted, the supplier's opposite note to the purchase for the machine.
+    QTest::newRow("a machine's purchase beside a note on the machine")
+        << "204 reg"
+        << machines
+            + "pdebit N P 120,00 A = 612000 612000; storno P ! ПДИ И-3 към ФП Д-2 промени стойността на актив A в "
+              "регистъра и не се сторнира, затова не се сторнира и ФП Д-2: поправете покупката с кредитно известие на "
+              "доставчика към нея за актива A; storno N ! Поправете я с кредитно известие на доставчика към ФП Д-2 за "
+              "актива A.; pcredit K P 120,00 A = 600000 600000";
 }
 
 void TestUndoSeams::sequences()
