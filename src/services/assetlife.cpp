@@ -470,9 +470,13 @@ OpResult AssetLife::setPlace(qint64 assetId, const AssetPlace &place) const
             return fail(QStringLiteral("Активът не съществува."));
         const QStringList kinds = {assetkind::Tangible, assetkind::Intangible, assetkind::Construction,
                                    assetkind::RightOfUse};
-        const QStringList methods = {assetmethod::Linear, assetmethod::Declining, assetmethod::Units};
+        const QStringList methods = {assetmethod::Linear, assetmethod::Declining, assetmethod::Units,
+                                     assetmethod::None};
         if (!kinds.contains(place.kind) || !methods.contains(place.method))
             return fail(QStringLiteral("Изберете вид на актива и метод на амортизация."));
+        if ((place.method == assetmethod::None) != (a->method == assetmethod::None))
+            return fail(QStringLiteral("Дали активът се амортизира, личи от нормите в картона му: норми 0 има само "
+                                       "актив, който не се амортизира, като земята."));
         if (place.salvage.cents < 0 || place.salvage >= a->cost)
             return fail(QStringLiteral("Остатъчната стойност е от нула до по-малко от отчетната стойност."));
         if (place.method == assetmethod::Declining

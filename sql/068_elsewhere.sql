@@ -1,0 +1,1 @@
+-- Stands for a script of another branch while this one is built alone.
