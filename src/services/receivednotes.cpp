@@ -12,8 +12,6 @@
 #include "services/stocklayers.h"
 #include "services/support.h"
 
-#include <algorithm>
-
 // The credit and debit notes a supplier sends to a posted purchase invoice, entered by their amount; a note to an
 // intra-Community acquisition or a reverse-charge supply changes the base and the self-charged VAT of its protocol
 // through a protocol of its own.
@@ -232,21 +230,15 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
         const StockService stock{database, user};
         const qint64 onStock = stock.unassigned(doc.id);
         if (onStock != 0) {
-            const bool goods = std::any_of(invoice->docLines.cbegin(), invoice->docLines.cend(),
-                                           [&](const DocLine &l) { return l.itemId > 0 && stock.item(l.itemId); });
             if (stock.receivedAgainst(invoice->id)) {
                 refusal = spreadOnDelivery(database, user, onStock, doc, *invoice, false);
             } else if (spreadOntoGoods(database, invoice->id)) {
                 // A note to a cost spread onto goods (freight, duty) follows it onto those goods.
                 refusal = spreadAsCost(database, user, onStock, doc, invoice->id);
-            } else if (goods) {
+            } else {
                 // Goods not yet taken in would be taken in later at the invoice's price, past the note.
                 refusal = QStringLiteral("Стоките по %1 още не са заприходени: заприходете ги, после въведете "
                                          "известието.")
-                              .arg(invoice->reference());
-            } else {
-                refusal = QStringLiteral("Разходите по %1 още не са разпределени върху стоките: разпределете ги от "
-                                         "„Склад › Още › Разходи по доставка“, после въведете известието.")
                               .arg(invoice->reference());
             }
             if (!refusal.isEmpty())

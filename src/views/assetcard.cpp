@@ -75,7 +75,9 @@ void valueSection(Table &t, const AssetState &s, Money due, const QDate &period)
     dataRow(t, QStringLiteral("Балансова стойност"), {}, (disposed ? Money{} : s.cost - s.accumulated).toString(),
             QStringLiteral("right bold"));
     dataRow(t, QStringLiteral("Данъчна стойност"),
-            QStringLiteral("данъчна амортизируема стойност %1").arg(s.taxCost.toString()),
+            a.method == assetmethod::None
+                ? QStringLiteral("не се амортизира")
+                : QStringLiteral("данъчна амортизируема стойност %1").arg(s.taxCost.toString()),
             (disposed ? Money{} : s.taxCost - s.taxAccumulated).toString());
     if (disposed) {
         if (!a.disposalKind.isEmpty())

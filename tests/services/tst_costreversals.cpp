@@ -3,66 +3,29 @@
 // the stock account, the goods' value and the cost of sales are what the hand gives, or the step is refused with what
 // stands in the way and changes nothing. And how the segment reports read the lines that move stock.
 
-#include "stockfixture.h"
+#include "tradefixture.h"
 
 #include "services/customs.h"
-#include "services/documents.h"
 #include "services/segments.h"
 #include "services/warehousing.h"
 
 using namespace tuvel;
 using namespace tuvel::test::stock;
-using tuvel::test::snapshot;
 
 namespace {
 
-// Goods G on 304 valued by the row's method, bought from a supplier and sold at 5,00 a unit to a customer.
-struct Costs : Stock {
+// Goods G on 304 valued by the row's method, sold at 5,00 a unit.
+struct Costs : Trade {
     qint64 g = 0;
-    qint64 supplier = 0;
-    qint64 customer = 0;
-    QHash<QString, qint64> docs; // by the label the steps give them
 
     explicit Costs(const QString &method)
     {
         account(QStringLiteral("409"), QStringLiteral("passive"), QStringLiteral("40"));
         g = goods(QStringLiteral("G"), method);
-        supplier = partner(QStringLiteral("Доставчик"));
-        customer = partner(QStringLiteral("Клиент"));
-        db->exec(QStringLiteral("UPDATE partners SET vat_number = 'BG' || (175074752 + id) WHERE id IN (?, ?)"),
-                 {supplier, customer});
     }
 
-    DocumentService documents() const { return DocumentService(d(), User, PostingAccounts{}); }
-    static qint64 cents(const QString &text) { return Money::parse(text)->cents; }
     static inline const QDate End{2025, 12, 31};
 
-    OpResult goodsInvoice(bool buy, const QString &quantity, const QString &price, const QDate &date)
-    {
-        DocumentInput in;
-        in.typeCode = buy ? doctype::PurchaseInvoice : doctype::SalesInvoice;
-        in.date = date;
-        in.partnerId = buy ? supplier : customer;
-        in.number = buy ? QStringLiteral("Д-%1").arg(docs.size() + 1) : QString();
-        DocLine line;
-        line.itemId = g;
-        line.quantity = Decimal{*StockService::parseQty(quantity) * 1000};
-        line.price = Decimal{cents(buy ? price : QStringLiteral("5,00")) * 10'000};
-        in.lines = {line};
-        return documents().save(in, true);
-    }
-    // A purchase of transport, on 304 or 302, without goods.
-    OpResult freight(const QString &account, const QString &amount, const QDate &date)
-    {
-        DocumentInput in;
-        in.typeCode = doctype::PurchaseInvoice;
-        in.date = date;
-        in.partnerId = supplier;
-        in.number = QStringLiteral("Д-%1").arg(docs.size() + 1);
-        in.posting.account = account;
-        in.posting.base = Money{cents(amount)};
-        return documents().save(in, true);
-    }
     // The duty of a customs declaration on 304, owed on 409.
     OpResult duty(const QString &amount, const QDate &date)
     {
@@ -73,16 +36,6 @@ struct Costs : Stock {
         c.costAccount = QStringLiteral("304");
         c.payableAccount = QStringLiteral("409");
         return ImportService{d(), User}.declare(c, true);
-    }
-    OpResult receivedNote(bool credit, const QString &invoice, const QString &amount, const QDate &date)
-    {
-        ReceivedNote note;
-        note.credit = credit;
-        note.number = QStringLiteral("И-%1").arg(docs.size() + 1);
-        note.issued = note.received = date;
-        note.base = Money{cents(amount)};
-        note.reason = QStringLiteral("цена");
-        return documents().receivedNote(docs.value(invoice), note);
     }
 
     // One step; a document it makes takes the label, its second word.
@@ -95,9 +48,12 @@ struct Costs : Stock {
         const QString label = w.value(1);
         OpResult r;
         if (op == QLatin1String("buy") || op == QLatin1String("sell")) {
-            r = goodsInvoice(op == QLatin1String("buy"), w.value(2), w.value(3), date);
+            const bool buy = op == QLatin1String("buy");
+            r = goodsInvoice(buy ? doctype::PurchaseInvoice : doctype::SalesInvoice, g, w.value(2),
+                             buy ? w.value(3) : QStringLiteral("5,00"), date);
         } else if (op == QLatin1String("freight") || op == QLatin1String("freight302")) {
-            r = freight(op == QLatin1String("freight") ? QStringLiteral("304") : QStringLiteral("302"), w.value(2), date);
+            r = single(doctype::PurchaseInvoice, supplier,
+                       op == QLatin1String("freight") ? QStringLiteral("304") : QStringLiteral("302"), w.value(2), date);
         } else if (op == QLatin1String("duty")) {
             r = duty(w.value(2), date);
         } else if (op == QLatin1String("spread")) {
@@ -105,7 +61,7 @@ struct Costs : Stock {
             if (r.ok())
                 r.id = count(QStringLiteral("SELECT MAX(id) FROM documents WHERE type_code = ?"), {doctype::StockReceipt});
         } else if (op == QLatin1String("pcredit") || op == QLatin1String("pdebit")) {
-            r = receivedNote(op == QLatin1String("pcredit"), w.value(2), w.value(3), date);
+            r = receivedNote(op == QLatin1String("pcredit"), w.value(2), w.value(3), 0, date);
         } else if (op == QLatin1String("storno")) {
             return documents().storno(docs.value(label), date);
         } else if (op == QLatin1String("opposite")) {
@@ -275,30 +231,7 @@ void TestCostReversals::sequences()
     QFETCH(QString, watch);
     QFETCH(QString, steps);
     Costs s(method);
-    const QStringList keys = watch.split(QLatin1Char(' '));
-    QDate date = Day;
-    for (const QString &step : steps.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const bool refused = step.contains(QLatin1Char('!'));
-        const QStringList parts = step.split(refused ? QLatin1Char('!') : QLatin1Char('='));
-        const QStringList words = parts.first().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        date = date.addDays(1);
-        const QString before = snapshot(s.d());
-        const OpResult r = s.run(words, date);
-        if (refused) {
-            QVERIFY2(!r.ok(), qPrintable(step));
-            QVERIFY2(r.error.contains(parts.last().trimmed()), qPrintable(step + QStringLiteral(" → ") + r.error));
-            QCOMPARE(snapshot(s.d()), before);
-            continue;
-        }
-        QVERIFY2(r.ok(), qPrintable(step + QStringLiteral(" → ") + r.error));
-        if (parts.size() < 2)
-            continue;
-        QStringList figures;
-        for (const QString &key : keys)
-            figures << QString::number(s.figure(key));
-        QCOMPARE(figures.join(QLatin1Char(' ')) + QStringLiteral(" after ") + parts.first().trimmed(),
-                 parts.last().trimmed() + QStringLiteral(" after ") + parts.first().trimmed());
-    }
+    checkSteps(s, watch, steps);
 }
 
 // The journal reads the stock document of a spread as reversed once its cost is, and offers no storno of it.
