@@ -165,6 +165,7 @@ const QString assetkind::RightOfUse = QStringLiteral("right_of_use");
 const QString assetmethod::Linear = QStringLiteral("linear");
 const QString assetmethod::Declining = QStringLiteral("declining");
 const QString assetmethod::Units = QStringLiteral("units");
+const QString assetmethod::None = QStringLiteral("none");
 
 const QString assetdisposal::Sale = QStringLiteral("sale");
 const QString assetdisposal::Loss = QStringLiteral("loss");
@@ -336,6 +337,7 @@ QString assetmethod::title(const QString &method)
     static const Titled titles[] = {
         {Declining, QStringLiteral("Намаляващ остатък")},
         {Units, QStringLiteral("Според производителността")},
+        {None, QStringLiteral("Не се амортизира")},
     };
     return titleOf(titles, method, QStringLiteral("Линеен"));
 }

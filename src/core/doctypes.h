@@ -280,6 +280,8 @@ namespace assetmethod {
 extern const QString Linear;
 extern const QString Declining;
 extern const QString Units;
+// Not depreciated in either book (land): its rates are 0.
+extern const QString None;
 
 // The method's title; the linear one's for any other code.
 QString title(const QString &method);

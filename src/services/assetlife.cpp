@@ -131,6 +131,18 @@ QString costBoundRefusal(const Database &db, const FixedAsset &a, Money amount)
     return QStringLiteral("Отчетна стойност на актив %1: %2").arg(a.inventoryNo, amountBoundRefusal(cost));
 }
 
+// What the purchase and the notes to it that stand put on the account, less what they took off it.
+Money onAccountBy(const Database &db, qint64 purchaseId, const QString &account)
+{
+    return Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN e.debit_code = ?2 THEN e.amount_cents "
+                                          "ELSE -e.amount_cents END), 0) FROM entries e JOIN documents d ON d.id = "
+                                          "e.document_id WHERE d.status = ?3 AND (d.id = ?1 OR d.related_doc_id = ?1) "
+                                          "AND (e.debit_code = ?2 OR e.credit_code = ?2) AND d.storno_of IS NULL AND "
+                                          "NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id)"),
+                           {purchaseId, account, docstatus::Posted})
+                     .toLongLong()};
+}
+
 } // namespace
 
 QString AssetLife::eventTitle(const QString &kind)
@@ -301,21 +313,31 @@ QString AssetLife::noteOnPurchase(const Document &note, const Document &purchase
             if (candidate.id == target.assetId)
                 a = &candidate;
         }
-        // Outside the register the note never takes the account below it, nor above it from where it held no more:
-        // an account above its register is one whose purchase is not registered yet, and the note may be for that.
+        // Outside the register a note is for a purchase whose asset is not registered yet: what the account holds
+        // beyond its register covers all the purchase brought on it. Else the note never takes the account below
+        // the register, nor above it.
         if (target.assetId == NoAsset) {
             const Money held = assets.heldOn(it.key());
             const Money after = held + amount;
+            const Money outside = held - gross;
+            const Money bought = onAccountBy(db, purchase.id, it.key());
+            const QString which = amount.cents < 0 ? QStringLiteral("намалява") : QStringLiteral("увеличава");
             if (amount.cents < 0 && after < gross)
                 return QStringLiteral("След %1 по сметка %2 остават %3 EUR, а активите по нея в регистъра (%4) са за "
-                                      "%5 EUR: изберете актива, чиято стойност намалява известието.")
+                                      "%5 EUR: изберете актива, чиято стойност %6 известието.")
                     .arg(note.reference(), it.key(), after.toString(), numbers.join(QStringLiteral(", ")),
-                         gross.toString());
+                         gross.toString(), which);
             if (amount.cents > 0 && held <= gross && after > gross)
                 return QStringLiteral("След %1 по сметка %2 стават %3 EUR, а активите по нея в регистъра (%4) са за "
                                       "%5 EUR: изберете актива, чиято стойност увеличава известието.")
                     .arg(note.reference(), it.key(), after.toString(), numbers.join(QStringLiteral(", ")),
                          gross.toString());
+            if (outside < bought)
+                return QStringLiteral("%1 е за %2 EUR по сметка %3, извън регистъра по нея са %4 EUR, значи активът "
+                                      "по покупката е в регистъра (%5): изберете актива, чиято стойност %6 "
+                                      "известието.")
+                    .arg(purchase.reference(), bought.toString(), it.key(), outside.toString(),
+                         numbers.join(QStringLiteral(", ")), which);
             continue;
         }
         if (!a)
@@ -448,9 +470,13 @@ OpResult AssetLife::setPlace(qint64 assetId, const AssetPlace &place) const
             return fail(QStringLiteral("Активът не съществува."));
         const QStringList kinds = {assetkind::Tangible, assetkind::Intangible, assetkind::Construction,
                                    assetkind::RightOfUse};
-        const QStringList methods = {assetmethod::Linear, assetmethod::Declining, assetmethod::Units};
+        const QStringList methods = {assetmethod::Linear, assetmethod::Declining, assetmethod::Units,
+                                     assetmethod::None};
         if (!kinds.contains(place.kind) || !methods.contains(place.method))
             return fail(QStringLiteral("Изберете вид на актива и метод на амортизация."));
+        if ((place.method == assetmethod::None) != (a->method == assetmethod::None))
+            return fail(QStringLiteral("Дали активът се амортизира, личи от нормите в картона му: норми 0 има само "
+                                       "актив, който не се амортизира, като земята."));
         if (place.salvage.cents < 0 || place.salvage >= a->cost)
             return fail(QStringLiteral("Остатъчната стойност е от нула до по-малко от отчетната стойност."));
         if (place.method == assetmethod::Declining

@@ -144,13 +144,19 @@ OpResult AssetService::save(const FixedAsset &input) const
 
         FixedAsset a = input;
         const AccountingPolicy policy = PolicyService(db, user).policy();
-        if (a.rate.micros == 0 && policy.depreciationRates.contains(a.taxCategory))
+        // An asset that is not depreciated (land) has no rates, in either book.
+        const bool undepreciated = a.method == assetmethod::None;
+        if (undepreciated) {
+            a.rate = Decimal{0};
+            a.taxRate = Decimal{0};
+        }
+        if (a.rate.micros == 0 && policy.depreciationRates.contains(a.taxCategory) && !undepreciated)
             a.rate = policy.depreciationRates.value(a.taxCategory);
         const QVariant categoryMax =
             db.scalar(QStringLiteral("SELECT max_rate_micros FROM tax_categories WHERE code = ?"), {a.taxCategory});
         // Category VI has no rate of its own: 100 % over the years of the right, at most its maximum.
-        const bool limitedTerm = a.taxCategory == LimitedTerm;
-        if (a.taxRate.micros == 0 && categoryMax.isValid() && !limitedTerm)
+        const bool limitedTerm = a.taxCategory == LimitedTerm && !undepreciated;
+        if (a.taxRate.micros == 0 && categoryMax.isValid() && !limitedTerm && !undepreciated)
             a.taxRate = Decimal{categoryMax.toLongLong()};
 
         const bool isNew = a.id == 0;
@@ -182,7 +188,7 @@ OpResult AssetService::save(const FixedAsset &input) const
             return fail(QStringLiteral("За категория VI въведете данъчната норма: 100 % делено на годините на правото, "
                                        "до %1 %.")
                             .arg(Decimal{categoryMax.toLongLong()}.toString()));
-        if (a.rate.micros < 1 || a.rate.micros > 100000000 || a.taxRate.micros < 1)
+        if (!undepreciated && (a.rate.micros < 1 || a.rate.micros > 100000000 || a.taxRate.micros < 1))
             return fail(QStringLiteral("Нормите на амортизация са между 0 и 100 %."));
         for (const QString &code : {a.accountCode, a.depreciationCode, a.expenseCode}) {
             if (!accountExists(db, code, AccountScope::Postable))
@@ -229,22 +235,28 @@ OpResult AssetService::save(const FixedAsset &input) const
                                a.openingAccumulated.cents,
                                a.openingTaxAccumulated.cents,
                                dateOrNull(a.openingUntil),
-                               dateOrNull(a.disposedOn)};
+                               dateOrNull(a.disposedOn),
+                               undepreciated};
         qint64 id = a.id;
         if (isNew) {
             id = db.exec(QStringLiteral("INSERT INTO fixed_assets (inventory_no, name, account_code, depreciation_code, "
                                         "expense_code, tax_category, commissioned_on, cost_cents, rate_micros, "
                                         "tax_rate_micros, opening_accumulated_cents, opening_tax_accumulated_cents, "
-                                        "opening_until, disposed_on) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                        "opening_until, disposed_on, method) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                        "?, ?, CASE WHEN ? THEN '%1' ELSE '%2' END)")
+                             .arg(assetmethod::None, assetmethod::Linear),
                          values)
                      .lastInsertId()
                      .toLongLong();
         } else {
             values << id;
+            // The method changes here only between depreciated and not: the others are the asset's details.
             db.exec(QStringLiteral("UPDATE fixed_assets SET inventory_no = ?, name = ?, account_code = ?, "
                                    "depreciation_code = ?, expense_code = ?, tax_category = ?, commissioned_on = ?, "
                                    "cost_cents = ?, rate_micros = ?, tax_rate_micros = ?, opening_accumulated_cents = ?, "
-                                   "opening_tax_accumulated_cents = ?, opening_until = ?, disposed_on = ? WHERE id = ?"),
+                                   "opening_tax_accumulated_cents = ?, opening_until = ?, disposed_on = ?, method = CASE "
+                                   "WHEN ? THEN '%1' WHEN method = '%1' THEN '%2' ELSE method END WHERE id = ?")
+                        .arg(assetmethod::None, assetmethod::Linear),
                     values);
         }
         writeAudit(db, user,
@@ -332,7 +344,7 @@ Money dueFrom(const FixedAsset &asset, int year, int month, bool tax, Money befo
               const std::function<MonthFacts()> &read)
 {
     const int i = monthIndex(year, month);
-    if (asset.kind == assetkind::Construction)
+    if (asset.kind == assetkind::Construction || asset.method == assetmethod::None)
         return {};
     if (monthIndex(asset.commissionedOn) >= i)
         return {};
@@ -402,7 +414,7 @@ public:
     Money before(const FixedAsset &asset, int year, int month) const
     {
         Money running = asset.openingTaxAccumulated;
-        if (asset.kind == assetkind::Construction)
+        if (asset.kind == assetkind::Construction || asset.method == assetmethod::None)
             return running;
         int target = monthIndex(year, month);
         if (asset.disposedOn.isValid())
@@ -748,9 +760,40 @@ QString assetReversal(const PostingContext &context, const Document &source)
                                              "ON a.id = e.asset_id WHERE e.document_id = ? ORDER BY e.id LIMIT 1"),
                               {source.id});
     if (event.next()) {
+        const QString kind = event.value(0).toString();
+        const QString asset = event.value(1).toString();
+        event.finish();
+        // A supplier's note changed the asset's cost: the opposite note to the same purchase changes it back.
+        const bool note = source.typeCode == doctype::ReceivedCreditNote || source.typeCode == doctype::ReceivedDebitNote;
+        if (note && kind == assetevent::Improvement) {
+            return QStringLiteral("%1 промени стойността на актив %2 в регистъра и не се сторнира: промяната остава в "
+                                  "регистъра. Поправете я с %3 известие на доставчика към %4 за актива %2.")
+                .arg(source.reference(), asset,
+                     source.typeCode == doctype::ReceivedCreditNote ? QStringLiteral("дебитно")
+                                                                     : QStringLiteral("кредитно"),
+                     DocumentRepository(db).reference(source.extras.relatedDocId));
+        }
         return QStringLiteral("%1 е документ на събитие „%2“ на актив %3 и не се сторнира: събитието остава в "
                               "регистъра. Поправете го с ново събитие на актива.")
-            .arg(source.reference(), AssetLife::eventTitle(event.value(0).toString()), event.value(1).toString());
+            .arg(source.reference(), AssetLife::eventTitle(kind), asset);
+    }
+    event.finish();
+    // A note to the purchase that changed an asset's cost stays, and the purchase with it: what the purchase brought
+    // is corrected by a supplier's note to it, or leaves with the asset's disposal.
+    QSqlQuery changed = db.exec(QStringLiteral("SELECT n.id, a.inventory_no FROM documents n JOIN asset_events e ON "
+                                               "e.document_id = n.id JOIN fixed_assets a ON a.id = e.asset_id WHERE "
+                                               "n.related_doc_id = ? AND n.status = ? AND e.kind = ? AND NOT EXISTS "
+                                               "(SELECT 1 FROM documents s WHERE s.storno_of = n.id) ORDER BY n.id "
+                                               "LIMIT 1"),
+                                {source.id, docstatus::Posted, assetevent::Improvement});
+    if (changed.next()) {
+        const qint64 noteId = changed.value(0).toLongLong();
+        const QString asset = changed.value(1).toString();
+        changed.finish();
+        return QStringLiteral("%1 към %2 промени стойността на актив %3 в регистъра и не се сторнира, затова не се "
+                              "сторнира и %2: поправете покупката с кредитно известие на доставчика към нея за актива "
+                              "%3, а ако активът не е на фирмата, отпишете го и въведете известието след това.")
+            .arg(DocumentRepository(db).reference(noteId), source.reference(), asset);
     }
     QMap<QString, qint64> taken; // what the storno takes off each account, debit positive
     for (const EntryLine &line : source.lines) {

@@ -7,6 +7,7 @@
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/posting.h"
+#include "core/statementcache.h"
 #include "services/cashaccounts.h"
 #include "services/cashvat.h"
 #include "services/partialcredit.h"
@@ -124,14 +125,39 @@ void reverseStock(const PostingContext &context, qint64 sourceId, qint64 reversa
 // take the cost off goods of another stock account, or off goods already gone, and leave it on the goods it went to.
 QString stockReversal(const PostingContext &context, const Document &source)
 {
-    const qint64 carrier = spreadCarrier(context.database, source.id);
-    if (carrier <= 0)
+    const Database &db = context.database;
+    const DocumentRepository repository(db);
+    const qint64 carrier = spreadCarrier(db, source.id);
+    if (carrier > 0) {
+        const QString reference = repository.reference(carrier);
+        const qint64 reversal =
+            db.scalar(QStringLiteral("SELECT id FROM documents WHERE storno_of = ? AND status = ?"),
+                      {carrier, docstatus::Posted})
+                .toLongLong();
+        if (reversal > 0)
+            return QStringLiteral("%1 е сторниран с %2: сторното на разходите по %3 взе обратно и разпределението им "
+                                  "върху стоките.")
+                .arg(source.reference(), repository.reference(reversal), reference);
+        return QStringLiteral("%1 е част от разпределението на %2 върху стоките и не се сторнира отделно: сторнирайте "
+                              "%2, което го сторнира с него.")
+            .arg(source.reference(), reference);
+    }
+    // Costs spread onto the goods of a purchase stay with them: the goods cannot leave without them.
+    QList<qint64> ids;
+    db.each(QStringLiteral("SELECT DISTINCT a.document_id FROM stock_adjustments a JOIN stock_moves m ON m.id = "
+                           "a.move_id JOIN documents c ON c.id = a.document_id WHERE m.document_id = ?1 AND "
+                           "m.qty_milli > 0 AND a.kind = ?2 AND a.document_id <> ?1 AND c.status = ?3 AND "
+                           "c.storno_of IS NULL AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = c.id) "
+                           "ORDER BY a.document_id"),
+            {source.id, stockadjust::Landed, docstatus::Posted},
+            [&](const SqlRow &q) { ids << q.integer(0); });
+    if (ids.isEmpty())
         return {};
-    const std::optional<Document> cost = DocumentRepository(context.database).load(carrier);
-    const QString reference = cost ? cost->reference() : QString();
-    return QStringLiteral("%1 е част от разпределението на %2 върху стоките и не се сторнира отделно: сторнирайте %2, "
-                          "което го сторнира с него.")
-        .arg(source.reference(), reference);
+    QStringList costs;
+    for (const qint64 id : std::as_const(ids))
+        costs << repository.reference(id);
+    return QStringLiteral("Върху стоките по %1 са разпределени разходите по %2: сторнирайте първо %2, после %1.")
+        .arg(source.reference(), costs.join(QStringLiteral(", ")));
 }
 
 // Takes back into stock the goods a credit note returns, with a red reversal of their cost of sales.

@@ -6,13 +6,13 @@ namespace tuvel {
 // (the first ones in documenteffects.cpp); a new domain adds its own with one line here.
 #define TUVEL_POSTING_EFFECTS(X)                                                                                      \
     X(cashLimitEffect)                                                                                                \
+    X(assetEffect)                                                                                                    \
     X(settlementEffect)                                                                                               \
     X(creditLimitEffect)                                                                                              \
     X(cashVatEffect)                                                                                                  \
     X(partialCreditEffect)                                                                                            \
     X(stockEffect)                                                                                                    \
     X(productionEffect)                                                                                               \
-    X(assetEffect)                                                                                                    \
     X(impairmentEffect)
 
 #define TUVEL_DECLARE_EFFECT(name) extern const PostingEffect name;

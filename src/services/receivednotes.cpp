@@ -230,12 +230,17 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
         const StockService stock{database, user};
         const qint64 onStock = stock.unassigned(doc.id);
         if (onStock != 0) {
-            // Goods not yet taken in would be taken in later at the invoice's price, past the note.
-            if (!stock.receivedAgainst(invoice->id))
-                return fail(QStringLiteral("Стоките по %1 още не са заприходени: заприходете ги, после въведете "
-                                           "известието.")
-                                .arg(invoice->reference()));
-            refusal = spreadOnDelivery(database, user, onStock, doc, *invoice, false);
+            if (stock.receivedAgainst(invoice->id)) {
+                refusal = spreadOnDelivery(database, user, onStock, doc, *invoice, false);
+            } else if (spreadOntoGoods(database, invoice->id)) {
+                // A note to a cost spread onto goods (freight, duty) follows it onto those goods.
+                refusal = spreadAsCost(database, user, onStock, doc, invoice->id);
+            } else {
+                // Goods not yet taken in would be taken in later at the invoice's price, past the note.
+                refusal = QStringLiteral("Стоките по %1 още не са заприходени: заприходете ги, после въведете "
+                                         "известието.")
+                              .arg(invoice->reference());
+            }
             if (!refusal.isEmpty())
                 return fail(refusal);
         }

@@ -487,6 +487,12 @@ qint64 StockService::unassigned(qint64 documentId) const
 
 qint64 StockService::spreadable(qint64 documentId) const
 {
+    // A reversed document took its cost back, a reversal has none of its own.
+    if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents WHERE storno_of = ?1) OR EXISTS (SELECT 1 "
+                                 "FROM documents WHERE id = ?1 AND storno_of IS NOT NULL)"),
+                  {documentId})
+            .toBool())
+        return 0;
     return undistributed(db, documentId, true);
 }
 
@@ -707,6 +713,9 @@ void StockService::reverseStock(qint64 sourceId, qint64 newId, const QDate &date
         if (const QString refusal = reverseShares(db, user, spread, newId, date); !refusal.isEmpty())
             throw DbError(refusal);
     }
+    // And of a cost spread onto goods, the parts the goods issued since took with their value.
+    if (const QString refusal = laterShares(db, user, sourceId, newId, date); !refusal.isEmpty())
+        throw DbError(refusal);
     // Goods already sold or issued cannot be taken back out of the stock: refused like an oversale.
     QSqlQuery q = db.exec(QStringLiteral("SELECT DISTINCT item_id FROM stock_moves WHERE document_id = ? "
                                          "AND (qty_milli < 0 OR value_cents < 0) ORDER BY item_id"),

@@ -1,6 +1,7 @@
 #include "stocklayers.h"
 
 #include "core/doctypes.h"
+#include "core/documentrepository.h"
 #include "core/document.h"
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
@@ -399,30 +400,26 @@ QList<SoldShare> soldShares(const Database &db, const StockItem &item, qint64 mo
                                                   : averageShares(db, item, moveId, amount, refusal);
 }
 
-QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount, const Document &carrier,
-                         const Document &delivery, bool byQuantity, qint64 *receipts)
+namespace {
+
+// A receipt a spread adds to, with its part of the base the amount is shared by.
+struct Target {
+    qint64 moveId;
+    qint64 itemId;
+    qint64 lotId;
+    qint64 weight;
+};
+
+// Adds the amount to the receipts by their weights, as spreadOnDelivery tells; `note` names the change on the goods,
+// `basis` the stock document of the part of goods gone.
+QString spreadOnTargets(const Database &db, const QString &user, qint64 amount, const Document &carrier,
+                        const QList<Target> &targets, const QString &note, const QString &basis)
 {
     // A carrier still a draft takes the lines of the sold part itself.
     const qint64 draftId = carrier.posted ? 0 : carrier.id;
-    struct Target {
-        qint64 moveId;
-        qint64 itemId;
-        qint64 lotId;
-        qint64 quantity;
-        qint64 value;
-    };
-    QList<Target> targets;
     qint64 base = 0;
-    db.each(QStringLiteral("SELECT id, item_id, COALESCE(lot_id, 0), qty_milli, value_cents FROM stock_moves "
-                           "WHERE document_id = ? AND qty_milli > 0 ORDER BY id"),
-            {delivery.id}, [&](const SqlRow &q) {
-                targets.append({q.integer(0), q.integer(1), q.integer(2), q.integer(3), q.integer(4)});
-                base += byQuantity ? q.integer(3) : q.integer(4);
-            });
-    if (targets.isEmpty() || base <= 0)
-        return QStringLiteral("По %1 няма заприходени стоки.").arg(delivery.reference());
-
-    const QString note = QStringLiteral("%1 към %2").arg(carrier.reference(), delivery.reference());
+    for (const Target &t : targets)
+        base += t.weight;
     const StockService stock{db, user};
     // The stock account the carrier holds the amount on: goods kept on another one take it over.
     QMap<QString, qint64> held;
@@ -435,14 +432,13 @@ QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount,
     QList<SoldPart> sold;
     QVariantList shares; // the ids of the carrier's own shares
     // The last receipt with a part of the base takes what the rounding leaves: one without gets nothing.
-    const auto weight = [byQuantity](const Target &t) { return byQuantity ? t.quantity : t.value; };
     qsizetype last = targets.size() - 1;
-    while (last > 0 && weight(targets[last]) <= 0)
+    while (last > 0 && targets[last].weight <= 0)
         --last;
     qint64 rest = amount;
     for (qsizetype i = 0; i < targets.size(); ++i) {
         const Target &t = targets[i];
-        const qint64 share = i == last ? rest : i > last ? 0 : mulDivRound(amount, weight(t), base);
+        const qint64 share = i == last ? rest : i > last ? 0 : mulDivRound(amount, t.weight, base);
         rest -= share;
         if (share == 0)
             continue;
@@ -460,7 +456,10 @@ QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount,
             QStringList accounts = held.keys();
             return QStringLiteral("%1 е по сметки %2, а стоката „%3“ от %4 е по сметка %5: не личи от коя сметка идва "
                                   "частта ѝ. Разпределете разходите с документи по една сметка.")
-                .arg(carrier.reference(), accounts.join(QStringLiteral(", ")), item->name, delivery.reference(),
+                .arg(carrier.reference(), accounts.join(QStringLiteral(", ")), item->name,
+                     DocumentRepository(db).reference(
+                         db.scalar(QStringLiteral("SELECT document_id FROM stock_moves WHERE id = ?"), {t.moveId})
+                             .toLongLong()),
                      item->accountCode);
         }
         QString why;
@@ -470,15 +469,12 @@ QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount,
         for (const SoldShare &part : parts)
             sold.append({*item, t.lotId, part});
     }
-    if (receipts)
-        *receipts = targets.size();
     const bool moved = !booking.lines.isEmpty();
     if (const QString refusal = addSoldParts(db, sold, booking); !refusal.isEmpty())
         return refusal;
-    const QString basis = moved ? note
-                                : QStringLiteral("%1 към изписаното от %2").arg(carrier.reference(), delivery.reference());
     qint64 made = 0;
-    if (const QString booked = writeBooking(db, user, booking, carrier.date, basis, draftId, carrier.id, &made);
+    if (const QString booked = writeBooking(db, user, booking, carrier.date, moved ? note : basis, draftId, carrier.id,
+                                            &made);
         !booked.isEmpty())
         return booked;
     // The stock document made here holds what the shares did on the books: it goes with them.
@@ -488,7 +484,7 @@ QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount,
     }
     // What stays with the goods held never takes them below nothing: a correction larger than their value is
     // not one of their price.
-    for (const Target &t : std::as_const(targets)) {
+    for (const Target &t : targets) {
         const std::optional<StockItem> item = stock.item(t.itemId);
         if (!item)
             continue;
@@ -505,9 +501,65 @@ QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount,
         if (value < 0)
             return QStringLiteral("След %1 стоката „%2“ от %3 остава със стойност %4 EUR: корекцията е по-голяма от "
                                   "стойността на стоките, които засяга.")
-                .arg(carrier.reference(), item->name, delivery.reference(), Money{value}.toString());
+                .arg(carrier.reference(), item->name,
+                     DocumentRepository(db).reference(
+                         db.scalar(QStringLiteral("SELECT document_id FROM stock_moves WHERE id = ?"), {t.moveId})
+                             .toLongLong()),
+                     Money{value}.toString());
     }
     return {};
+}
+
+} // namespace
+
+QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount, const Document &carrier,
+                         const Document &delivery, bool byQuantity, qint64 *receipts)
+{
+    QList<Target> targets;
+    qint64 base = 0;
+    db.each(QStringLiteral("SELECT id, item_id, COALESCE(lot_id, 0), qty_milli, value_cents FROM stock_moves "
+                           "WHERE document_id = ? AND qty_milli > 0 ORDER BY id"),
+            {delivery.id}, [&](const SqlRow &q) {
+                targets.append({q.integer(0), q.integer(1), q.integer(2), byQuantity ? q.integer(3) : q.integer(4)});
+                base += targets.last().weight;
+            });
+    if (targets.isEmpty() || base <= 0)
+        return QStringLiteral("По %1 няма заприходени стоки.").arg(delivery.reference());
+    if (receipts)
+        *receipts = targets.size();
+    return spreadOnTargets(db, user, amount, carrier, targets,
+                           QStringLiteral("%1 към %2").arg(carrier.reference(), delivery.reference()),
+                           QStringLiteral("%1 към изписаното от %2").arg(carrier.reference(), delivery.reference()));
+}
+
+bool spreadOntoGoods(const Database &db, qint64 costId)
+{
+    return db
+        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM stock_adjustments a JOIN stock_moves m ON m.id = "
+                               "a.move_id WHERE a.document_id = ?1 AND a.kind = ?2 AND m.qty_milli > 0 AND "
+                               "COALESCE(m.document_id, 0) <> ?1)"),
+                {costId, stockadjust::Landed})
+        .toBool();
+}
+
+QString spreadAsCost(const Database &db, const QString &user, qint64 amount, const Document &carrier, qint64 costId)
+{
+    // The cost's net share of each receipt it went to.
+    QList<Target> targets;
+    qint64 base = 0;
+    db.each(QStringLiteral("SELECT a.move_id, a.item_id, COALESCE(a.lot_id, 0), SUM(a.value_cents) FROM "
+                           "stock_adjustments a JOIN stock_moves m ON m.id = a.move_id WHERE a.document_id = ?1 AND "
+                           "a.kind = ?2 AND m.qty_milli > 0 AND COALESCE(m.document_id, 0) <> ?1 GROUP BY a.move_id, "
+                           "a.item_id, a.lot_id ORDER BY a.move_id"),
+            {costId, stockadjust::Landed}, [&](const SqlRow &q) {
+                targets.append({q.integer(0), q.integer(1), q.integer(2), std::max<qint64>(q.integer(3), 0)});
+                base += targets.last().weight;
+            });
+    const QString cost = DocumentRepository(db).reference(costId);
+    if (targets.isEmpty() || base <= 0)
+        return QStringLiteral("Разходите по %1 не са разпределени върху стоки.").arg(cost);
+    return spreadOnTargets(db, user, amount, carrier, targets, QStringLiteral("%1 към %2").arg(carrier.reference(), cost),
+                           QStringLiteral("%1 към изписаното по %2").arg(carrier.reference(), cost));
 }
 
 } // namespace tuvel

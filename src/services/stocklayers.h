@@ -90,8 +90,9 @@ struct ValueBooking {
 
 // Adds the parts: each moves from the item's account to the account of its issue and is taken off the issue. A part
 // of a material issued to a production order goes on with the order: to its work in progress while it is open; once
-// it is closed, on to the goods it made, and of those already gone to their issues.
-QString addSoldParts(const Database &db, const QList<SoldPart> &parts, ValueBooking &booking);
+// it is closed, on to the goods it made, and of those already gone to their issues. `what` begins the lines' notes.
+QString addSoldParts(const Database &db, const QList<SoldPart> &parts, ValueBooking &booking,
+                     const QString &what = QStringLiteral("Към изписаното"));
 
 // Writes the booking: its lines added to the draft when one is given, else as one posted stock document of the date,
 // which asks for the right to post stock, its changes naming the posted cost they spread (`carrierId`, 0 for none);
@@ -116,6 +117,12 @@ qint64 spreadCarrier(const Database &db, qint64 documentId);
 // stays with them. Inside the caller's transaction, before the reversal is posted; empty, or the refusal.
 QString reverseShares(const Database &db, const QString &user, qint64 sourceId, qint64 reversalId, const QDate &date);
 
+// What the reversal of a posted cost adds to the counter-changes of its spread (reverseStock): of its shares on the
+// goods of other documents, what the issues since the spread took with their value, which nothing booked, comes
+// back from where those issues took it, so that the whole cost leaves the goods held and the goods gone alike.
+// Inside the caller's transaction, before the reversal is posted; empty, or the refusal.
+QString laterShares(const Database &db, const QString &user, qint64 carrierId, qint64 reversalId, const QDate &date);
+
 // The value of the goods of the item a sale or issue has taken out and not given back: its moves and the parts of
 // later changes of value tied to them, less what its credit notes returning goods took back with theirs.
 qint64 valueOut(const Database &db, qint64 documentId, qint64 itemId);
@@ -134,5 +141,11 @@ QString addClosedOrderShare(const Database &db, qint64 orderId, qint64 cents, Va
 // caller's transaction; empty, or the refusal. `receipts` gets how many receipts there were.
 QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount, const Document &carrier,
                          const Document &delivery, bool byQuantity, qint64 *receipts = nullptr);
+
+// Whether the posted cost was spread onto goods of other documents.
+bool spreadOntoGoods(const Database &db, qint64 costId);
+// A correction of a cost spread onto goods (a supplier's note to a freight invoice) follows the cost: the amount is
+// added to the receipts the cost went to, shared as the cost's own shares of them, as spreadOnDelivery adds it.
+QString spreadAsCost(const Database &db, const QString &user, qint64 amount, const Document &carrier, qint64 costId);
 
 } // namespace tuvel

@@ -11,6 +11,8 @@
 #include "production.h"
 #include "stock.h"
 
+#include <algorithm>
+
 namespace tuvel {
 
 namespace {
@@ -79,13 +81,13 @@ void ValueBooking::move(const QString &from, const QString &to, qint64 cents, co
     lines << line;
 }
 
-QString addSoldParts(const Database &db, const QList<SoldPart> &parts, ValueBooking &booking)
+QString addSoldParts(const Database &db, const QList<SoldPart> &parts, ValueBooking &booking, const QString &what)
 {
     for (const SoldPart &p : parts) {
         if (p.share.cents == 0)
             continue;
-        booking.move(p.item.accountCode, p.share.account, p.share.cents,
-                     QStringLiteral("Към изписаното: %1").arg(p.item.name), p.item);
+        booking.move(p.item.accountCode, p.share.account, p.share.cents, QStringLiteral("%1: %2").arg(what, p.item.name),
+                     p.item);
         booking.changes << ValueBooking::Change{p.item.id, p.lotId, p.share.issueMoveId, -p.share.cents};
         // A material of a production order: its part is a cost of the order.
         const std::optional<ProductionOrder> order = orderOfIssue(db, p.share.issueMoveId);
@@ -292,6 +294,135 @@ QString reverseShares(const Database &db, const QString &user, qint64 sourceId, 
             booking.changes << ValueBooking::Change{p.itemId, b.lotId, b.moveId, back};
         }
     }
+    return writeBooking(db, user, booking, date, QStringLiteral("Сторно"), reversalId);
+}
+
+QString laterShares(const Database &db, const QString &user, qint64 carrierId, qint64 reversalId, const QDate &date)
+{
+    // The carrier's own shares on receipts of other documents, by receipt.
+    struct Share {
+        qint64 itemId;
+        qint64 lotId;
+        qint64 moveId;
+        qint64 cents;
+    };
+    QList<Share> shares;
+    db.each(QStringLiteral("SELECT a.item_id, COALESCE(a.lot_id, 0), a.move_id, SUM(a.value_cents) FROM "
+                           "stock_adjustments a JOIN stock_moves m ON m.id = a.move_id WHERE a.document_id = ?1 AND "
+                           "a.kind = ?2 AND m.qty_milli > 0 AND COALESCE(m.document_id, 0) <> ?1 GROUP BY a.item_id, "
+                           "a.lot_id, a.move_id ORDER BY a.move_id"),
+            {carrierId, stockadjust::Landed}, [&](const SqlRow &q) {
+                if (q.integer(3) != 0)
+                    shares.append({q.integer(0), q.integer(1), q.integer(2), q.integer(3)});
+            });
+    if (shares.isEmpty())
+        return {};
+    // The documents whose changes the reversal takes back as they were booked: the carrier and its spread's.
+    QStringList booked{QString::number(carrierId)};
+    for (const qint64 spread : spreadDocuments(db, carrierId))
+        booked << QString::number(spread);
+
+    // What each issue took of the shares, by item and issue document, as the goods' valuation gives it now.
+    struct Part {
+        StockItem item;
+        qint64 lotId = 0;
+        qint64 documentId = 0;
+        qint64 cents = 0;
+        qint64 lastMove = 0;
+        QString account;
+    };
+    QList<Part> parts;
+    const auto partOf = [&](qint64 itemId, qint64 documentId) -> Part * {
+        for (Part &p : parts) {
+            if (p.item.id == itemId && p.documentId == documentId)
+                return &p;
+        }
+        return nullptr;
+    };
+    const StockService stock{db, user};
+    for (const Share &s : std::as_const(shares)) {
+        const std::optional<StockItem> item = stock.item(s.itemId);
+        if (!item)
+            continue;
+        QString why;
+        const QList<SoldShare> sold = soldShares(db, *item, s.moveId, s.cents, &why);
+        if (!why.isEmpty())
+            return why;
+        for (const SoldShare &share : sold) {
+            const qint64 documentId =
+                db.scalar(QStringLiteral("SELECT COALESCE(document_id, 0) FROM stock_moves WHERE id = ?"),
+                          {share.issueMoveId})
+                    .toLongLong();
+            Part *p = partOf(item->id, documentId);
+            if (!p) {
+                parts.append(Part{*item, s.lotId, documentId, 0, share.issueMoveId, share.account});
+                p = &parts.last();
+            }
+            p->cents += share.cents;
+            p->lastMove = std::max(p->lastMove, share.issueMoveId);
+        }
+    }
+    // What the carrier and its spread already booked to the issues: the parts of the goods gone by then. The issues
+    // since took theirs with their value, which nothing booked.
+    struct Booked {
+        qint64 itemId;
+        qint64 documentId;
+        qint64 cents;
+        qint64 lastMove;
+    };
+    QList<Booked> already;
+    db.each(QStringLiteral("SELECT a.item_id, m.document_id, -SUM(a.value_cents), MAX(m.id) FROM stock_adjustments a "
+                           "JOIN stock_moves m ON m.id = a.move_id WHERE a.kind = ? AND m.qty_milli < 0 AND "
+                           "m.document_id IS NOT NULL AND a.document_id IN (%1) GROUP BY a.item_id, m.document_id")
+                .arg(booked.join(QLatin1Char(','))),
+            {stockadjust::Landed}, [&](const SqlRow &q) {
+                already.append({q.integer(0), q.integer(1), q.integer(2), q.integer(3)});
+            });
+    for (const Booked &b : std::as_const(already)) {
+        // The changes the parts made further on (a product made of the goods) come back with the spread's.
+        if (std::none_of(shares.cbegin(), shares.cend(), [&](const Share &s) { return s.itemId == b.itemId; }))
+            continue;
+        Part *p = partOf(b.itemId, b.documentId);
+        if (!p) {
+            const std::optional<StockItem> item = stock.item(b.itemId);
+            if (!item)
+                continue;
+            parts.append(Part{*item, 0, b.documentId, 0, b.lastMove, costAccountOf(db, b.documentId, *item)});
+            p = &parts.last();
+        }
+        p->cents -= b.cents;
+    }
+
+    // Each issue that stands gives back what it still holds of the shares: its goods never had them.
+    QList<SoldPart> back;
+    for (const Part &p : std::as_const(parts)) {
+        if (p.cents == 0 || p.documentId <= 0
+            || db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents WHERE storno_of = ? AND status = ?)"),
+                         {p.documentId, docstatus::Posted})
+                   .toBool())
+            continue;
+        if (p.account.isEmpty())
+            return QStringLiteral("Част от разходите по изписаното не показва сметката, от която да се върне.");
+        // Goods a credit note returned since came back with their part: it is with the goods held.
+        const qint64 issued =
+            -db.scalar(QStringLiteral("SELECT COALESCE(SUM(qty_milli), 0) FROM stock_moves WHERE document_id = ? AND "
+                                      "item_id = ? AND qty_milli < 0"),
+                       {p.documentId, p.item.id})
+                 .toLongLong();
+        const qint64 returned =
+            db.scalar(QStringLiteral("SELECT COALESCE(SUM(m.qty_milli), 0) FROM stock_moves m JOIN documents r ON r.id = "
+                                     "m.document_id WHERE m.item_id = ? AND m.qty_milli > 0 AND r.status = ? AND "
+                                     "r.related_doc_id = ? AND r.storno_of IS NULL AND NOT EXISTS (SELECT 1 FROM "
+                                     "documents s WHERE s.storno_of = r.id)"),
+                      {p.item.id, docstatus::Posted, p.documentId})
+                .toLongLong();
+        const qint64 cents = issued > 0 ? mulDivRound(p.cents, std::max<qint64>(issued - returned, 0), issued) : p.cents;
+        back.append({p.item, p.lotId, SoldShare{-cents, p.lastMove, p.account}});
+    }
+    ValueBooking booking;
+    if (const QString refusal = addSoldParts(db, back, booking, QStringLiteral("Върнато от изписаното"));
+        !refusal.isEmpty())
+        return refusal;
     return writeBooking(db, user, booking, date, QStringLiteral("Сторно"), reversalId);
 }
 

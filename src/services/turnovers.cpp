@@ -13,22 +13,27 @@ namespace tuvel {
 QHash<qint64, Turnover> turnovers(const Database &db, const QString &key, const QString &join, const QDate &from,
                                   const QDate &to, const QString &where, const QList<QVariant> &params)
 {
-    static const QString Template = QStringLiteral(
-        "SELECT COALESCE(%1, 0), "
-        "SUM(CASE WHEN l.credit_code LIKE '7%' AND l.debit_code NOT LIKE '2%' AND l.debit_code NOT LIKE '3%' "
-        "THEN l.amount_cents ELSE 0 END) - "
-        "SUM(CASE WHEN l.debit_code LIKE '7%' AND l.credit_code NOT LIKE '2%' AND l.credit_code NOT LIKE '3%' "
-        "THEN l.amount_cents ELSE 0 END), "
-        "SUM(CASE WHEN l.debit_code LIKE '6%' OR (l.debit_code LIKE '7%' AND (l.credit_code LIKE '2%' OR "
-        "l.credit_code LIKE '3%')) THEN l.amount_cents ELSE 0 END) - "
-        "SUM(CASE WHEN l.credit_code LIKE '6%' OR (l.credit_code LIKE '7%' AND (l.debit_code LIKE '2%' OR "
-        "l.debit_code LIKE '3%')) THEN l.amount_cents ELSE 0 END) "
-        "FROM ledger_lines l%2 WHERE %4 AND l.doc_date BETWEEN ? AND ? AND (l.debit_code LIKE '6%' "
-        "OR l.debit_code LIKE '7%' OR l.credit_code LIKE '6%' OR l.credit_code LIKE '7%')%3 GROUP BY 1");
+    // An income account's line against stock is the cost of what it took out, either way, unless it took goods in
+    // at a count, the surplus, which is revenue.
+    static const QString StockCost =
+        QStringLiteral("(((l.debit_code LIKE '7%' AND l.credit_code LIKE '3%') OR (l.credit_code LIKE '7%' AND "
+                       "l.debit_code LIKE '3%')) AND NOT EXISTS (SELECT 1 FROM stock_moves m WHERE m.document_id = "
+                       "l.document_id AND m.kind = '%1'))")
+            .arg(stockmove::Surplus);
+    static const QString Template =
+        QStringLiteral("SELECT COALESCE(%1, 0), "
+                       "SUM(CASE WHEN l.credit_code LIKE '7%' AND NOT %5 THEN l.amount_cents ELSE 0 END) - "
+                       "SUM(CASE WHEN l.debit_code LIKE '7%' AND NOT %5 THEN l.amount_cents ELSE 0 END), "
+                       "SUM(CASE WHEN l.debit_code LIKE '6%' OR (l.debit_code LIKE '7%' AND %5) THEN l.amount_cents "
+                       "ELSE 0 END) - "
+                       "SUM(CASE WHEN l.credit_code LIKE '6%' OR (l.credit_code LIKE '7%' AND %5) THEN l.amount_cents "
+                       "ELSE 0 END) "
+                       "FROM ledger_lines l%2 WHERE %4 AND l.doc_date BETWEEN ? AND ? AND (l.debit_code LIKE '6%' "
+                       "OR l.debit_code LIKE '7%' OR l.credit_code LIKE '6%' OR l.credit_code LIKE '7%')%3 GROUP BY 1");
     QVariantList values{isoDate(from), isoDate(to)};
     values.append(params);
     QHash<qint64, Turnover> out;
-    QSqlQuery q = db.exec(Template.arg(key, join, where, doctype::notClosing(QStringLiteral("l"))), values);
+    QSqlQuery q = db.exec(Template.arg(key, join, where, doctype::notClosing(QStringLiteral("l")), StockCost), values);
     while (q.next()) {
         Turnover &t = out[q.value(0).toLongLong()];
         t.revenue += Money{q.value(1).toLongLong()};

@@ -22,8 +22,10 @@ struct Turnover {
 };
 
 // Per value of the key expression (0 for lines where it is NULL), the revenue and cost of the posted lines from..to,
-// closing entries left out. An income account's lines against an asset or stock account (classes 2 and 3) are the
-// cost of what it sold, in either direction; its other lines are its revenue. `join` goes right after "ledger_lines l"; `where` begins with " AND ".
+// closing entries left out. An income account's lines against a stock account (class 3) are the cost of what it took
+// out, in either direction (the cost of goods sold, a supplier's note or a landed cost on them, their return), save
+// those of a count's surplus; its other lines, against an asset received free among them, are its revenue. `join`
+// goes right after "ledger_lines l"; `where` begins with " AND ".
 QHash<qint64, Turnover> turnovers(const Database &db, const QString &key, const QString &join, const QDate &from,
                                   const QDate &to, const QString &where = {}, const QList<QVariant> &params = {});
 // The join that attaches the value of one dimension to each ledger line as "ed".

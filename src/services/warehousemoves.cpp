@@ -393,6 +393,23 @@ OpResult Warehousing::spreadCosts(qint64 costDocumentId, qint64 deliveryDocument
         const std::optional<Document> delivery = repository.load(deliveryDocumentId);
         if (!cost || !delivery || !cost->posted || !delivery->posted)
             return fail(QStringLiteral("Изберете осчетоводените документи: този с разходите и този на доставката."));
+        // A reversed cost has nothing left to spread, a reversed delivery no goods to take it.
+        for (const Document *doc : {&*cost, &*delivery}) {
+            const bool isCost = doc == &*cost;
+            if (doc->stornoOf > 0)
+                return fail(QStringLiteral("%1 е сторно на %2: разходи се разпределят от осчетоводена покупка върху "
+                                           "стоките на друга.")
+                                .arg(doc->reference(), repository.reference(doc->stornoOf)));
+            if (!doc->hasStorno)
+                continue;
+            const qint64 reversal =
+                db.scalar(QStringLiteral("SELECT id FROM documents WHERE storno_of = ?"), {doc->id}).toLongLong();
+            return fail(QStringLiteral("%1 е сторниран с %2: %3.")
+                            .arg(doc->reference(), repository.reference(reversal),
+                                 isCost ? QStringLiteral("разходите по него вече са взети обратно и няма какво да се "
+                                                         "разпредели")
+                                        : QStringLiteral("стоките по него вече не са в склада и не поемат разходи")));
+        }
         const qint64 amount = StockService{db, user}.spreadable(costDocumentId);
         if (amount <= 0)
             return fail(QStringLiteral("По %1 няма стойност по сметката на стоките, която да не е разпределена.")

@@ -30,6 +30,8 @@ void actionRow(Table &t, qint64 assetId, const QString &title, const QString &hi
 
 QString methodText(const FixedAsset &a)
 {
+    if (a.method == assetmethod::None)
+        return AssetLife::methodTitle(a.method);
     QString text = AssetLife::methodTitle(a.method) + QStringLiteral(" · %1 % годишно").arg(a.rate.toString());
     if (a.method == assetmethod::Declining)
         text += QStringLiteral(" × %1").arg(a.factor.toString());
@@ -52,7 +54,9 @@ void dataSection(Table &t, const FixedAsset &a)
                 : (a.commissionedOn.isValid() ? a.commissionedOn.toString(QStringLiteral("MM.yyyy")) : QString()));
     dataRow(t, QStringLiteral("Метод на амортизация"), methodText(a));
     dataRow(t, QStringLiteral("Данъчен план"),
-            QStringLiteral("категория %1 · %2 % годишно").arg(a.taxCategory, a.taxRate.toString()));
+            a.method == assetmethod::None
+                ? QStringLiteral("не се амортизира")
+                : QStringLiteral("категория %1 · %2 % годишно").arg(a.taxCategory, a.taxRate.toString()));
     dataRow(t, QStringLiteral("Номер на етикета"), AssetLife::labelNumber(a.id));
 }
 
@@ -71,7 +75,9 @@ void valueSection(Table &t, const AssetState &s, Money due, const QDate &period)
     dataRow(t, QStringLiteral("Балансова стойност"), {}, (disposed ? Money{} : s.cost - s.accumulated).toString(),
             QStringLiteral("right bold"));
     dataRow(t, QStringLiteral("Данъчна стойност"),
-            QStringLiteral("данъчна амортизируема стойност %1").arg(s.taxCost.toString()),
+            a.method == assetmethod::None
+                ? QStringLiteral("не се амортизира")
+                : QStringLiteral("данъчна амортизируема стойност %1").arg(s.taxCost.toString()),
             (disposed ? Money{} : s.taxCost - s.taxAccumulated).toString());
     if (disposed) {
         if (!a.disposalKind.isEmpty())

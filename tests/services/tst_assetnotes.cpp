@@ -120,10 +120,15 @@ void TestAssetNotes::notesChangeTheCost()
     QCOMPARE(b.costs(2026, 6), QStringLiteral("108000/108000/108000"));
     QCOMPARE(b.accrued(2026, 6), QStringLiteral("900/1350"));
 
-    // The register keeps the notes' events: their stornos are refused as any event's document.
+    // The register keeps the notes' changes: their stornos are refused, and so is the purchase's, each naming the
+    // supplier's note the register takes instead.
     QCOMPARE(b.service().storno(credit.id, QDate(2026, 6, 30)).error,
-             QStringLiteral("ПКИ К-20 е документ на събитие „Подобрение“ на актив ДА-1 и не се сторнира: събитието "
-                            "остава в регистъра. Поправете го с ново събитие на актива."));
+             QStringLiteral("ПКИ К-20 промени стойността на актив ДА-1 в регистъра и не се сторнира: промяната остава в "
+                            "регистъра. Поправете я с дебитно известие на доставчика към ФП Д-1 за актива ДА-1."));
+    QCOMPARE(b.service().storno(b.bill, QDate(2026, 6, 30)).error,
+             QStringLiteral("ПКИ К-20 към ФП Д-1 промени стойността на актив ДА-1 в регистъра и не се сторнира, затова "
+                            "не се сторнира и ФП Д-1: поправете покупката с кредитно известие на доставчика към нея за "
+                            "актива ДА-1, а ако активът не е на фирмата, отпишете го и въведете известието след това."));
 }
 
 void TestAssetNotes::refusals()

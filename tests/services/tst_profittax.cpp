@@ -75,6 +75,7 @@ private slots:
     void lossLimitedByBase_data();
     void lossLimitedByBase();
     void emptyYear();
+    void landIsNotDepreciated();
     void postedTaxFollowsReversal();
     void adjustmentRefusals_data();
     void adjustmentRefusals();
@@ -319,6 +320,59 @@ void TestProfitTax::emptyYear()
     QCOMPARE(b.tax().accrue(2026, QStringLiteral("691"), QStringLiteral("4541"), true).error,
              QStringLiteral("За 2026 г. няма данъчна печалба и няма корпоративен данък за начисляване."));
     QCOMPARE(snapshot(b.d()), before);
+}
+
+// A plot of land on 201, 10 000,00 from January, is not depreciated in either book: no month accrues anything on it,
+// the tax plan has none, and the profit of 860,00 is taxed whole, 86,00 (at the policy's 15 % of category VII it would
+// have taken 11 × 125,00 = 1 375,00 off it, a tax loss).
+void TestProfitTax::landIsNotDepreciated()
+{
+    TaxBooks b;
+    b.account(QStringLiteral("201"), QStringLiteral("active"));
+    b.account(QStringLiteral("241"), QStringLiteral("passive"));
+    b.account(QStringLiteral("603"), QStringLiteral("expense"));
+    FixedAsset land;
+    land.inventoryNo = QStringLiteral("З-1");
+    land.name = QStringLiteral("Парцел");
+    land.accountCode = QStringLiteral("201");
+    land.commissionedOn = QDate(2026, 1, 15);
+    land.cost = Money{1000000};
+    land.method = assetmethod::None;
+    const AssetService assets{b.d(), Chief};
+    const OpResult saved = assets.save(land);
+    QVERIFY2(saved.ok(), qPrintable(saved.error));
+    const FixedAsset stored = *assets.asset(saved.id);
+    QCOMPARE(stored.method, assetmethod::None);
+    QCOMPARE(stored.rate.micros, 0);
+    QCOMPARE(stored.taxRate.micros, 0);
+    b.order(QDate(2026, 1, 15), QStringLiteral("201"), QStringLiteral("401"), 1000000);
+    b.order(QDate(2026, 5, 5), QStringLiteral("411"), QStringLiteral("702"), 86000);
+
+    for (int month = 1; month <= 12; ++month) {
+        QVERIFY(!assets.accrualDue(2026, month));
+        QCOMPARE(assets.dueFor(stored, 2026, month, false).cents, 0);
+        QCOMPARE(assets.dueFor(stored, 2026, month, true).cents, 0);
+    }
+    QCOMPARE(assets.register_(2026, 12).first().monthly.cents, 0);
+    const QList<AssetPlanRow> plan = assets.plan(2026);
+    QCOMPARE(plan.size(), 1);
+    QCOMPARE(plan.first().accounting.cents, 0);
+    QCOMPARE(plan.first().tax.cents, 0);
+    const ProfitTaxComputation c = b.tax().compute(2026);
+    for (const TaxAdjustment &a : c.adjustments)
+        QVERIFY2(a.amount.cents == 0, qPrintable(a.title));
+    QCOMPARE(c.tax.cents, 8600);
+
+    // Saved again as land, and turned into a depreciated asset by rates of its own; a rate of 0 alone is no land.
+    QVERIFY(assets.save(stored).ok());
+    QCOMPARE(assets.asset(saved.id)->rate.micros, 0);
+    FixedAsset building = stored;
+    building.method = assetmethod::Linear;
+    building.rate = Decimal{4000000};
+    building.taxRate = Decimal{4000000};
+    QVERIFY(assets.save(building).ok());
+    QCOMPARE(assets.asset(saved.id)->method, assetmethod::Linear);
+    QCOMPARE(assets.dueFor(*assets.asset(saved.id), 2026, 2, true).cents, 3333);
 }
 
 void TestProfitTax::postedTaxFollowsReversal()

@@ -2,28 +2,23 @@
 // debit note, a supplier's note on the purchase of an asset in the register. After every step each domain the first
 // operation touched holds what the hand gives, or the step is refused with what to do first and changes nothing.
 
-#include "stockfixture.h"
+#include "tradefixture.h"
 
 #include "services/assetlife.h"
 #include "services/assets.h"
-#include "services/documents.h"
 #include "services/settlements.h"
 #include "services/warehousing.h"
 
 using namespace tuvel;
 using namespace tuvel::test::stock;
-using tuvel::test::snapshot;
 
 namespace {
 
-// Material M on 302 and goods G on 304, both by the average; a supplier and a customer registered for VAT; the
-// machines of the register on 204, written off to 609.
-struct Seams : Stock {
+// Material M on 302 and goods G on 304, both by the average, sold at 10,00 a unit; the machines of the register on
+// 204, written off to 609.
+struct Seams : Trade {
     qint64 m = 0;
     qint64 g = 0;
-    qint64 supplier = 0;
-    qint64 customer = 0;
-    QHash<QString, qint64> docs; // by the label the steps give them
     QHash<QString, qint64> machines;
 
     Seams()
@@ -36,60 +31,11 @@ struct Seams : Stock {
         account(QStringLiteral("609"), QStringLiteral("expense"), QStringLiteral("60"));
         m = goods(QStringLiteral("M"), QStringLiteral("average"), {}, QStringLiteral("302"));
         g = goods(QStringLiteral("G"));
-        supplier = partner(QStringLiteral("Доставчик"));
-        customer = partner(QStringLiteral("Клиент"));
-        db->exec(QStringLiteral("UPDATE partners SET vat_number = 'BG' || (175074752 + id) WHERE id IN (?, ?)"),
-                 {supplier, customer});
     }
 
-    DocumentService documents() const { return DocumentService(d(), User, PostingAccounts{}); }
     AssetService assets() const { return AssetService{d(), User}; }
     qint64 item(const QString &letter) const { return letter == QLatin1String("M") ? m : g; }
-    static qint64 cents(const QString &text) { return Money::parse(text)->cents; }
     static inline const QDate End{2025, 12, 31};
-
-    // An invoice of one amount on the account, 20 % on top.
-    OpResult single(const QString &type, qint64 partnerId, const QString &account, const QString &amount,
-                    const QDate &date)
-    {
-        DocumentInput in;
-        in.typeCode = type;
-        in.date = date;
-        in.partnerId = partnerId;
-        in.number = type == doctype::PurchaseInvoice ? QStringLiteral("Д-%1").arg(docs.size() + 1) : QString();
-        in.posting.account = account;
-        in.posting.base = Money{cents(amount)};
-        return documents().save(in, true);
-    }
-    // An invoice of goods lines: bought at the price, sold at 10,00 a unit.
-    OpResult goodsInvoice(const QString &type, qint64 itemId, const QString &quantity, const QString &price,
-                          const QDate &date)
-    {
-        DocumentInput in;
-        in.typeCode = type;
-        in.date = date;
-        const bool buy = type == doctype::PurchaseInvoice;
-        in.partnerId = buy ? supplier : customer;
-        in.number = buy ? QStringLiteral("Д-%1").arg(docs.size() + 1) : QString();
-        DocLine line;
-        line.itemId = itemId;
-        line.quantity = Decimal{*StockService::parseQty(quantity) * 1000};
-        line.price = Decimal{cents(buy ? price : QStringLiteral("10,00")) * 10'000};
-        in.lines = {line};
-        return documents().save(in, true);
-    }
-    OpResult receivedNote(bool credit, const QString &invoice, const QString &amount, const QString &asset,
-                          const QDate &date)
-    {
-        ReceivedNote note;
-        note.credit = credit;
-        note.number = QStringLiteral("И-%1").arg(docs.size() + 1);
-        note.issued = note.received = date;
-        note.base = Money{cents(amount)};
-        note.reason = QStringLiteral("цена");
-        note.asset = asset == QLatin1String("none") ? AssetLife::NoAsset : machines.value(asset);
-        return documents().receivedNote(docs.value(invoice), note);
-    }
 
     // One step; a document it makes takes the label, its second word.
     //   buy D M 10 4,00 / sell F G 4: goods lines; freight T 9,43: transport on 304 without goods;
@@ -103,8 +49,9 @@ struct Seams : Stock {
         const QString label = w.value(1);
         OpResult r;
         if (op == QLatin1String("buy") || op == QLatin1String("sell")) {
-            r = goodsInvoice(op == QLatin1String("buy") ? doctype::PurchaseInvoice : doctype::SalesInvoice, item(w.value(2)),
-                             w.value(3), w.value(4), date);
+            const bool buy = op == QLatin1String("buy");
+            r = goodsInvoice(buy ? doctype::PurchaseInvoice : doctype::SalesInvoice, item(w.value(2)), w.value(3),
+                             buy ? w.value(4) : QStringLiteral("10,00"), date);
         } else if (op == QLatin1String("freight")) {
             r = single(doctype::PurchaseInvoice, supplier, QStringLiteral("304"), w.value(2), date);
         } else if (op == QLatin1String("spread")) {
@@ -123,7 +70,8 @@ struct Seams : Stock {
             line.dealCode = QStringLiteral("20");
             r = documents().debitNoteLines(docs.value(w.value(2)), date, {line}, QStringLiteral("доплащане"));
         } else if (op == QLatin1String("pdebit") || op == QLatin1String("pcredit")) {
-            r = receivedNote(op == QLatin1String("pcredit"), w.value(2), w.value(3), w.value(4), date);
+            r = receivedNote(op == QLatin1String("pcredit"), w.value(2), w.value(3),
+                             w.value(4) == QLatin1String("none") ? AssetLife::NoAsset : machines.value(w.value(4)), date);
         } else if (op == QLatin1String("asset")) {
             FixedAsset a;
             a.inventoryNo = label;
@@ -255,6 +203,27 @@ void TestUndoSeams::sequences_data()
         << "204 reg"
         << "abill Q 4800,00 = 480000 0; asset B 4800,00 = 480000 480000; abill P 1200,00 = 600000 480000; "
            "pdebit N P 120,00 none = 612000 480000; asset A 1320,00 = 612000 612000";
+    // Beside a third purchase of 600,00 awaiting its machine, 204 holds 600,00 above the register: not the 1 200,00
+    // of the purchase the note is to, whose machine is registered. The note outside the register is refused, and 204
+    // is the register once the third machine is; a note to the third purchase goes with its machine.
+    QTest::newRow("a supplier's debit note beside a purchase awaiting its machine")
+        << "204 reg"
+        << machines
+            + "abill R 600,00 = 660000 600000; pdebit N P 120,00 none ! значи активът по покупката е в регистъра (A, "
+              "B): изберете актива, чиято стойност увеличава известието; asset C 600,00 = 660000 660000";
+    QTest::newRow("a supplier's debit note to the purchase awaiting its machine")
+        << "204 reg"
+        << machines + "abill R 600,00 = 660000 600000; pdebit N R 60,00 none = 666000 600000; "
+                      "asset C 660,00 = 666000 666000";
+    // A note that changed the machine's cost stays in the register, and so does its purchase: both refusals name what
+    // is accepted, the supplier's opposite note to the purchase for the machine.
+    QTest::newRow("a machine's purchase beside a note on the machine")
+        << "204 reg"
+        << machines
+            + "pdebit N P 120,00 A = 612000 612000; storno P ! ПДИ И-3 към ФП Д-2 промени стойността на актив A в "
+              "регистъра и не се сторнира, затова не се сторнира и ФП Д-2: поправете покупката с кредитно известие на "
+              "доставчика към нея за актива A; storno N ! Поправете я с кредитно известие на доставчика към ФП Д-2 за "
+              "актива A.; pcredit K P 120,00 A = 600000 600000";
 }
 
 void TestUndoSeams::sequences()
@@ -262,30 +231,9 @@ void TestUndoSeams::sequences()
     QFETCH(QString, watch);
     QFETCH(QString, steps);
     Seams s;
-    const QStringList keys = watch.split(QLatin1Char(' '));
-    QDate date = Day;
-    for (const QString &step : steps.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const bool refused = step.contains(QLatin1Char('!'));
-        const QStringList parts = step.split(refused ? QLatin1Char('!') : QLatin1Char('='));
-        QCOMPARE(parts.size(), 2);
-        const QStringList words = parts.first().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        date = date.addDays(1);
-        const QDate day = words.first() == QLatin1String("dispose") ? Day.addMonths(2) : date;
-        const QString before = snapshot(s.d());
-        const OpResult r = s.run(words, day);
-        if (refused) {
-            QVERIFY2(!r.ok(), qPrintable(step));
-            QVERIFY2(r.error.contains(parts.last().trimmed()), qPrintable(step + QStringLiteral(" → ") + r.error));
-            QCOMPARE(snapshot(s.d()), before);
-            continue;
-        }
-        QVERIFY2(r.ok(), qPrintable(step + QStringLiteral(" → ") + r.error));
-        QStringList figures;
-        for (const QString &key : keys)
-            figures << QString::number(s.figure(key));
-        QCOMPARE(figures.join(QLatin1Char(' ')) + QStringLiteral(" after ") + parts.first().trimmed(),
-                 parts.last().trimmed() + QStringLiteral(" after ") + parts.first().trimmed());
-    }
+    checkSteps(s, watch, steps, [](const QStringList &words, const QDate &date) {
+        return words.first() == QLatin1String("dispose") ? Day.addMonths(2) : date;
+    });
 }
 
 QTEST_GUILESS_MAIN(TestUndoSeams)

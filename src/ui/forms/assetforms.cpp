@@ -80,7 +80,10 @@ QVariantMap assetForm(const Env &env, const QString &arg)
         categories << option(category.code, QStringLiteral("%1 · %2 (до %3 %)")
                                                  .arg(category.code, category.name, category.maxRate.toString()));
     const auto amount = [](Money m) { return m.cents != 0 ? m.toString() : QString(); };
-    const auto rate = [](Decimal d) { return d.micros != 0 ? d.toString() : QString(); };
+    // An asset that is not depreciated shows its rates of 0; empty is the policy's.
+    const auto rate = [&](Decimal d) {
+        return d.micros != 0 || a.method == assetmethod::None ? d.toString() : QString();
+    };
     return describe(
         a.id == 0 ? QStringLiteral("Нов дълготраен актив") : a.inventoryNo + QLatin1Char(' ') + a.name,
         QStringLiteral("линейна амортизация от месеца след въвеждането; разход 603, натрупана 241"), Save,
@@ -136,12 +139,25 @@ QVariantMap assetSubmit(const Env &env, const QString &arg, const QVariantMap &v
     a.cost = *cost;
     a.rate = *rate;
     a.taxRate = *taxRate;
+    // A rate typed as 0 is an asset that is not depreciated, as land: in neither book. Empty is the policy's.
+    const auto typedZero = [&](const QString &key) {
+        return !text(values, key).remove(QLatin1Char('%')).trimmed().isEmpty() && percent(values, key)->micros == 0;
+    };
+    const bool zeroRate = typedZero(QStringLiteral("rate"));
+    const bool zeroTax = typedZero(QStringLiteral("taxRate"));
+    if (zeroRate != zeroTax)
+        return error(QStringLiteral("Актив, който не се амортизира, като земята, е с норма 0 и счетоводно, и "
+                                    "данъчно: въведете 0 и в двете норми или норма и в двете."));
+    if (zeroRate)
+        a.method = assetmethod::None;
+    else if (a.method == assetmethod::None)
+        a.method = assetmethod::Linear;
     QVariantMap termValue;
     termValue.insert(QStringLiteral("term"), text(values, QStringLiteral("term")));
     const std::optional<Decimal> term = decimalOrZero(termValue, QStringLiteral("term"));
     if (!term || term->micros < 0)
         return error(QStringLiteral("Срокът на правото е в години, например 5."));
-    if (term->micros > 0 && a.taxRate.micros == 0) {
+    if (term->micros > 0 && a.taxRate.micros == 0 && a.method != assetmethod::None) {
         if (a.taxCategory != QLatin1String("VI"))
             return error(QStringLiteral("Срокът на правото определя нормата само в категория VI."));
         // 100 % over the years of the right, at most the category's maximum.
@@ -174,9 +190,13 @@ QVariantMap placeForm(const Env &env, const FixedAsset &a, const QString &headin
                              option(assetkind::Intangible, QStringLiteral("Нематериален актив")),
                              option(assetkind::Construction, QStringLiteral("В процес на изграждане")),
                              option(assetkind::RightOfUse, QStringLiteral("Право на ползване (лизинг)"))};
-    const QVariantList methods{option(assetmethod::Linear, assetmethod::title(assetmethod::Linear)),
-                               option(assetmethod::Declining, assetmethod::title(assetmethod::Declining)),
-                               option(assetmethod::Units, assetmethod::title(assetmethod::Units))};
+    // Whether the asset is depreciated at all follows its rates on the card.
+    const QVariantList methods =
+        a.method == assetmethod::None
+            ? QVariantList{option(assetmethod::None, assetmethod::title(assetmethod::None))}
+            : QVariantList{option(assetmethod::Linear, assetmethod::title(assetmethod::Linear)),
+                           option(assetmethod::Declining, assetmethod::title(assetmethod::Declining)),
+                           option(assetmethod::Units, assetmethod::title(assetmethod::Units))};
     return describe(
         heading,
         QStringLiteral("вид, група, място, отговорно лице и метод на амортизация. Методът и остатъчната стойност не се "

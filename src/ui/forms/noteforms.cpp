@@ -10,6 +10,7 @@
 #include "services/documents.h"
 #include "services/settlements.h"
 #include "services/stock.h"
+#include "services/stocklayers.h"
 
 #include <algorithm>
 
@@ -249,7 +250,7 @@ QVariantMap receivedForm(const Env &env, const QString &arg)
     fields << field(QStringLiteral("reason"), QStringLiteral("Основание за известието"), QString());
     // The value of goods changes only for an invoice that brought goods on stock.
     const StockService stock{env.db, QString()};
-    const bool goods = stock.receivedAgainst(id) || stock.unassigned(id) != 0;
+    const bool goods = stock.receivedAgainst(id) || stock.unassigned(id) != 0 || spreadOntoGoods(env.db, id);
     return describe(
         QStringLiteral("Получено %1 към %2")
             .arg(credit ? QStringLiteral("кредитно известие") : QStringLiteral("дебитно известие"), invoice->reference()),

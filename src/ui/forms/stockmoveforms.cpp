@@ -92,7 +92,8 @@ QVariantMap stockCostsForm(const Env &env, const QString &)
         const qint64 open = stock.spreadable(id);
         if (open > 0)
             costs << option(QString::number(id), QStringLiteral("%1 · неразпределени %2").arg(label, Money{open}.toString()));
-        if (stock.receivedAgainst(id))
+        // A reversed delivery has no goods left to take costs.
+        if (stock.receivedAgainst(id) && DocumentRepository(env.db).reversalType(id).isEmpty())
             deliveries << option(QString::number(id), label);
     }
     const QString title = QStringLiteral("Разходи по доставка");

@@ -39,6 +39,7 @@ private slots:
     void assetCard();
     void emptyRatesTakeTheDefaults_data();
     void emptyRatesTakeTheDefaults();
+    void landKeepsRatesOfZero();
     void rightsTermGivesTheRate_data();
     void rightsTermGivesTheRate();
     void lifeForms();
@@ -102,6 +103,49 @@ void TestFormsAssets::emptyRatesTakeTheDefaults()
     const FixedAsset a = *AssetService{c.db(), {}}.asset(1);
     QTEST(a.rate.micros, "rateMicros");
     QTEST(a.taxRate.micros, "taxRateMicros");
+}
+
+// Rates typed as 0 are land, which is not depreciated: kept as 0, in both books, and shown as 0 again; one of them
+// alone is refused, and rates typed later make it depreciated.
+void TestFormsAssets::landKeepsRatesOfZero()
+{
+    FormCompany c;
+    c.db().exec(QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES ('201', 'Земи', 'active')"));
+    const QVariantMap land = machine({{QStringLiteral("inv"), QStringLiteral("З-1")},
+                                      {QStringLiteral("account"), QStringLiteral("201")},
+                                      {QStringLiteral("category"), QStringLiteral("VII")},
+                                      {QStringLiteral("rate"), QStringLiteral("0")},
+                                      {QStringLiteral("taxRate"), QStringLiteral("0 %")}});
+    c.refused(QStringLiteral("asset:new"), machine({{QStringLiteral("rate"), QStringLiteral("0")}}),
+              QStringLiteral("Актив, който не се амортизира, като земята, е с норма 0 и счетоводно, и данъчно: "
+                             "въведете 0 и в двете норми или норма и в двете."));
+    c.accepted(QStringLiteral("asset:new"), land, QStringLiteral("Активът З-1 е записан."));
+    const AssetService assets{c.db(), {}};
+    FixedAsset a = *assets.asset(1);
+    QCOMPARE(a.method, assetmethod::None);
+    QCOMPARE(a.rate.micros, 0);
+    QCOMPARE(a.taxRate.micros, 0);
+    QCOMPARE(c.field(QStringLiteral("asset:1"), QStringLiteral("rate")).value(QStringLiteral("value")).toString(),
+             QStringLiteral("0"));
+    QCOMPARE(c.field(QStringLiteral("asset:1"), QStringLiteral("taxRate")).value(QStringLiteral("value")).toString(),
+             QStringLiteral("0"));
+    // The form as it opens, sent back: still land.
+    c.accepted(QStringLiteral("asset:1"), c.filled(QStringLiteral("asset:1")), QStringLiteral("Активът З-1 е записан."));
+    QCOMPARE(assets.asset(1)->method, assetmethod::None);
+    QCOMPARE(assets.dueFor(*assets.asset(1), 2025, 6, true).cents, 0);
+    // Its details offer no method of depreciation.
+    const QVariantList methods =
+        c.field(QStringLiteral("assetplace:1"), QStringLiteral("method")).value(QStringLiteral("options")).toList();
+    QCOMPARE(methods.size(), 1);
+    QCOMPARE(methods.first().toMap().value(QStringLiteral("value")).toString(), assetmethod::None);
+    // A building typed over it: depreciated from then on.
+    c.accepted(QStringLiteral("asset:1"),
+               c.filled(QStringLiteral("asset:1"),
+                        {{QStringLiteral("rate"), QStringLiteral("4")}, {QStringLiteral("taxRate"), QStringLiteral("4")}}),
+               QStringLiteral("Активът З-1 е записан."));
+    a = *assets.asset(1);
+    QCOMPARE(a.method, assetmethod::Linear);
+    QCOMPARE(a.rate.micros, 4000000);
 }
 
 void TestFormsAssets::rightsTermGivesTheRate_data()

@@ -1,0 +1,298 @@
+// A cost spread onto goods, or corrected by the supplier, and its storno after the goods moved on: the storno takes
+// back the whole cost from where it went by then, the goods held and the cost of those sold since. After every step
+// the stock account, the goods' value and the cost of sales are what the hand gives, or the step is refused with what
+// stands in the way and changes nothing. And how the segment reports read the lines that move stock.
+
+#include "tradefixture.h"
+
+#include "services/customs.h"
+#include "services/segments.h"
+#include "services/warehousing.h"
+
+using namespace tuvel;
+using namespace tuvel::test::stock;
+
+namespace {
+
+// Goods G on 304 valued by the row's method, sold at 5,00 a unit.
+struct Costs : Trade {
+    qint64 g = 0;
+
+    explicit Costs(const QString &method)
+    {
+        account(QStringLiteral("409"), QStringLiteral("passive"), QStringLiteral("40"));
+        g = goods(QStringLiteral("G"), method);
+    }
+
+    static inline const QDate End{2025, 12, 31};
+
+    // The duty of a customs declaration on 304, owed on 409.
+    OpResult duty(const QString &amount, const QDate &date)
+    {
+        CustomsDeclaration c;
+        c.number = QStringLiteral("25BG00100%1").arg(docs.size() + 1);
+        c.date = date;
+        c.duty = Money{cents(amount)};
+        c.costAccount = QStringLiteral("304");
+        c.payableAccount = QStringLiteral("409");
+        return ImportService{d(), User}.declare(c, true);
+    }
+
+    // One step; a document it makes takes the label, its second word.
+    //   buy D 10 2,00 / sell S 4: goods lines; freight T 10,00 / freight302 T 10,00: transport on 304 or 302;
+    //   duty T 10,00: customs duty on 304; spread X T D: T onto D's goods, X the stock document it makes;
+    //   pcredit / pdebit N D 5,00: a supplier's note to D; storno X; opposite: stornos by the opposite entry from now.
+    OpResult run(const QStringList &w, const QDate &date)
+    {
+        const QString &op = w.first();
+        const QString label = w.value(1);
+        OpResult r;
+        if (op == QLatin1String("buy") || op == QLatin1String("sell")) {
+            const bool buy = op == QLatin1String("buy");
+            r = goodsInvoice(buy ? doctype::PurchaseInvoice : doctype::SalesInvoice, g, w.value(2),
+                             buy ? w.value(3) : QStringLiteral("5,00"), date);
+        } else if (op == QLatin1String("freight") || op == QLatin1String("freight302")) {
+            r = single(doctype::PurchaseInvoice, supplier,
+                       op == QLatin1String("freight") ? QStringLiteral("304") : QStringLiteral("302"), w.value(2), date);
+        } else if (op == QLatin1String("duty")) {
+            r = duty(w.value(2), date);
+        } else if (op == QLatin1String("spread")) {
+            r = Warehousing{d(), User}.spreadCosts(docs.value(w.value(2)), docs.value(w.value(3)), false);
+            if (r.ok())
+                r.id = count(QStringLiteral("SELECT MAX(id) FROM documents WHERE type_code = ?"), {doctype::StockReceipt});
+        } else if (op == QLatin1String("pcredit") || op == QLatin1String("pdebit")) {
+            r = receivedNote(op == QLatin1String("pcredit"), w.value(2), w.value(3), 0, date);
+        } else if (op == QLatin1String("storno")) {
+            return documents().storno(docs.value(label), date);
+        } else if (op == QLatin1String("opposite")) {
+            setSetting(d(), QStringLiteral("storno_reverse"), QStringLiteral("1"));
+            return OpResult{1, {}};
+        } else {
+            return OpResult{0, QStringLiteral("unknown step ") + op};
+        }
+        if (r.ok())
+            docs[label] = r.id;
+        return r;
+    }
+
+    // What went from the stock accounts to the cost of the goods sold, less what came back from it.
+    qint64 costOfSales() const
+    {
+        return count(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN e.debit_code = '702' THEN e.amount_cents ELSE "
+                                    "-e.amount_cents END), 0) FROM entries e JOIN documents d ON d.id = e.document_id "
+                                    "WHERE d.status = 'posted' AND ((e.debit_code = '702' AND e.credit_code IN ('302', "
+                                    "'304')) OR (e.credit_code = '702' AND e.debit_code IN ('302', '304')))"));
+    }
+    // One figure: an account's balance (debit positive), G's book value, or "cost" of sales.
+    qint64 figure(const QString &key) const
+    {
+        if (key == QLatin1String("G"))
+            return service().bookValue(g, End, 0);
+        if (key == QLatin1String("cost"))
+            return costOfSales();
+        return ledger(key, End);
+    }
+};
+
+} // namespace
+
+class TestCostReversals : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sequences_data();
+    void sequences();
+    void spreadDocumentReadsReversed();
+    void segmentsOfStockLines();
+};
+
+// Each step is "operation = figures" or "operation ! what the refusal says"; the figures are 304, G's value and the
+// cost of sales, in cents, unless the row watches others. Steps run a day apart from 10.03.2025. G: 10 × 2,00 bought
+// on Д-1, sold at 5,00 a unit; each cost is 10,00 unless told.
+void TestCostReversals::sequences_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("watch");
+    QTest::addColumn<QString>("steps");
+
+    const QString bought = QStringLiteral("buy D 10 2,00 = 2000 2000 0; ");
+    for (const char *m : {"average", "fifo"}) {
+        const QString method = QString::fromLatin1(m);
+        const auto row = [&](const char *name, const QString &steps, const QString &watch = QStringLiteral("304 G cost")) {
+            QTest::newRow(qPrintable(method + QStringLiteral(": ") + QLatin1String(name))) << method << watch << steps;
+        };
+        // Booked on 304 and never spread: the storno takes it off 304 alone.
+        row("freight booked with no goods", bought + "freight T 10,00 = 3000 2000 0; storno T = 2000 2000 0");
+        // Spread on the 10 held: 3,00 a unit; its storno leaves 2,00.
+        row("freight spread, nothing sold", bought + "freight T 10,00 = 3000 2000 0; spread X T D = 3000 3000 0; "
+                                                     "storno T = 2000 2000 0");
+        // 4 sold at 2,00 (8,00) take 4/10 of the freight, 4,00; the 6 left are 12,00 + 6,00 = 18,00. The storno gives
+        // both back: 12,00 on the 6, the 4 sold at 8,00.
+        row("freight after part sold", bought + "sell S 4 = 1200 1200 800; freight T 10,00 = 2200 1200 800; "
+                                                "spread X T D = 1800 1800 1200; storno T = 1200 1200 800");
+        // The 6 left then sold at 3,00 (18,00): all 10 sold at 3,00 = 30,00. The storno takes back the 4,00 of the
+        // first sale and the 6,00 the second took with its value: 304 and G nothing, the cost of the 10 at 2,00.
+        row("freight after part sold, the rest sold after it",
+            bought + "sell S 4 = 1200 1200 800; freight T 10,00 = 2200 1200 800; spread X T D = 1800 1800 1200; "
+                     "sell S2 6 = 0 0 3000; storno T = 0 0 2000");
+        // Half of the 6 sold after it (9,00): 3 left at 9,00. The storno: 3 left at 6,00, 7 sold at 14,00.
+        row("freight after part sold, part sold after it",
+            bought + "sell S 4 = 1200 1200 800; freight T 10,00 = 2200 1200 800; spread X T D = 1800 1800 1200; "
+                     "sell S2 3 = 900 900 2100; storno T = 600 600 1400");
+        // All 10 sold before it: the whole 10,00 goes to their cost, and comes back from it.
+        row("freight after all sold", bought + "sell S 10 = 0 0 2000; freight T 10,00 = 1000 0 2000; "
+                                               "spread X T D = 0 0 3000; storno T = 0 0 2000");
+        // All 10 sold after it at 3,00.
+        row("freight before all sold", bought + "freight T 10,00 = 3000 2000 0; spread X T D = 3000 3000 0; "
+                                                "sell S 10 = 0 0 3000; storno T = 0 0 2000");
+        // The same by the opposite entry.
+        row("freight after part sold, the rest after it, by the opposite entry",
+            bought + "opposite; sell S 4 = 1200 1200 800; freight T 10,00 = 2200 1200 800; "
+                     "spread X T D = 1800 1800 1200; sell S2 6 = 0 0 3000; storno T = 0 0 2000");
+        // Customs duty on 304, as the freight.
+        row("duty after part sold, the rest sold after it",
+            bought + "sell S 4 = 1200 1200 800; duty T 10,00 = 2200 1200 800; spread X T D = 1800 1800 1200; "
+                     "sell S2 6 = 0 0 3000; storno T = 0 0 2000");
+        row("duty after part sold, part sold after it",
+            bought + "sell S 4 = 1200 1200 800; duty T 10,00 = 2200 1200 800; spread X T D = 1800 1800 1200; "
+                     "sell S2 3 = 900 900 2100; storno T = 600 600 1400");
+        // A supplier's credit note of 5,00 after 4 sold: 4/10 = 2,00 off their cost, 3,00 off the 6 left, 9,00 at
+        // 1,50; sold at that, 9,00. Its storno: the cost of the 10 at 2,00.
+        row("credit note after part sold, the rest sold after it",
+            bought + "sell S 4 = 1200 1200 800; pcredit N D 5,00 = 900 900 600; sell S2 6 = 0 0 1500; "
+                     "storno N = 0 0 2000");
+        // 3 of the 6 sold after it at 1,50 (4,50): 3 left at 4,50; the storno leaves them at 6,00, the 7 sold 14,00.
+        row("credit note after part sold, part sold after it",
+            bought + "sell S 4 = 1200 1200 800; pcredit N D 5,00 = 900 900 600; sell S2 3 = 450 450 1050; "
+                     "storno N = 600 600 1400");
+        row("credit note, all sold after it", bought + "pcredit N D 5,00 = 1500 1500 0; sell S 10 = 0 0 1500; "
+                                                       "storno N = 0 0 2000");
+        row("credit note after part sold, by the opposite entry",
+            bought + "opposite; sell S 4 = 1200 1200 800; pcredit N D 5,00 = 900 900 600; sell S2 6 = 0 0 1500; "
+                     "storno N = 0 0 2000");
+        // A debit note of 5,00 after 4 sold: 2,00 more on their cost, 3,00 on the 6 left, 15,00 at 2,50.
+        row("debit note after part sold, the rest sold after it",
+            bought + "sell S 4 = 1200 1200 800; pdebit N D 5,00 = 1500 1500 1000; sell S2 6 = 0 0 2500; "
+                     "storno N = 0 0 2000");
+        // A second delivery 10 × 3,00; 12 sold; the freight onto the second delivery. First in, first out: the 12 at
+        // 20,00 + 2 × 3,00 = 26,00 take 2/10 of the freight, 2,00, and its 8 left are 24,00 + 8,00; the average:
+        // 12 at 2,50 = 30,00 take 12/20 of it, 6,00, and the 8 left are 20,00 + 4,00. The 8 sold after it, then the
+        // storno: the cost of all 20 at their price, 50,00.
+        row("freight on a second delivery, the rest sold after it",
+            bought + QStringLiteral("buy D2 10 3,00 = 5000 5000 0; sell S 12 = %1; freight T 10,00 = %2; "
+                                    "spread X T D2 = %3; sell S2 8 = 0 0 %4; storno T = 0 0 5000")
+                         .arg(method == QLatin1String("fifo") ? QStringLiteral("2400 2400 2600")
+                                                              : QStringLiteral("2000 2000 3000"),
+                              method == QLatin1String("fifo") ? QStringLiteral("3400 2400 2600")
+                                                              : QStringLiteral("3000 2000 3000"),
+                              method == QLatin1String("fifo") ? QStringLiteral("3200 3200 2800")
+                                                              : QStringLiteral("2400 2400 3600"),
+                              QStringLiteral("6000")));
+
+        // A reversed cost has nothing to spread, a reversed delivery no goods; neither changes anything.
+        row("a spread of a reversed freight", bought + "freight T 10,00 = 3000 2000 0; storno T = 2000 2000 0; "
+                                                       "spread X T D ! ФП Д-2 е сторниран с СТ Д-2: разходите по него");
+        row("a spread onto a reversed delivery",
+            bought + "buy D2 5 2,00 = 3000 3000 0; storno D2 = 2000 2000 0; freight T 10,00 = 3000 2000 0; "
+                     "spread X T D2 ! ФП Д-2 е сторниран с СТ Д-2: стоките по него вече не са в склада");
+        // The delivery goes after the freight spread on it, which its refusal names.
+        row("a delivery's storno beside its spread freight",
+            bought + "freight T 10,00 = 3000 2000 0; spread X T D = 3000 3000 0; "
+                     "storno D ! Върху стоките по ФП Д-1 са разпределени разходите по ФП Д-2: сторнирайте първо ФП "
+                     "Д-2, после ФП Д-1.; storno T = 2000 2000 0; storno D = 0 0 0");
+        // The stock document that took 4,00 to the sold goods goes with the freight, and reads so after it.
+        row("the stock document of a spread",
+            bought + "sell S 4 = 1200 1200 800; freight T 10,00 = 2200 1200 800; spread X T D = 1800 1800 1200; "
+                     "storno X ! не се сторнира отделно: сторнирайте ФП Д-3; storno T = 1200 1200 800; "
+                     "storno X ! е сторниран с СТ Д-3: сторното на разходите по ФП Д-3 взе обратно");
+
+        // A supplier's credit note of 2,00 to the freight spread after 4 sold follows it: of the 8,00 left, 2,80 a
+        // unit, the 4 sold take 11,20 and the 6 held 16,80. Its storno brings the freight back whole.
+        row("a credit note to a spread freight", bought + "sell S 4 = 1200 1200 800; freight T 10,00 = 2200 1200 800; "
+                                                          "spread X T D = 1800 1800 1200; pcredit N T 2,00 = 1680 1680 "
+                                                          "1120; storno N = 1800 1800 1200");
+        // Sold out after it at 2,80: 30,00 − 2,00; its storno takes the 1,20 the 6 took back off their cost.
+        row("a credit note to a spread freight, the rest sold after it",
+            bought + "sell S 4 = 1200 1200 800; freight T 10,00 = 2200 1200 800; spread X T D = 1800 1800 1200; "
+                     "pcredit N T 2,00 = 1680 1680 1120; sell S2 6 = 0 0 2800; storno N = 0 0 3000; "
+                     "storno T = 0 0 2000");
+        // The freight on 302, where no goods are kept: the spread moves it to 304, and so does the note.
+        row("a credit note to a spread freight on 302",
+            "buy D 10 2,00 = 0 2000 2000 0; sell S 4 = 0 1200 1200 800; freight302 T 10,00 = 1000 1200 1200 800; "
+                     "spread X T D = 0 1800 1800 1200; pcredit N T 2,00 = 0 1680 1680 1120; "
+                     "storno N = 0 1800 1800 1200",
+            QStringLiteral("302 304 G cost"));
+    }
+}
+
+void TestCostReversals::sequences()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, watch);
+    QFETCH(QString, steps);
+    Costs s(method);
+    checkSteps(s, watch, steps);
+}
+
+// The journal reads the stock document of a spread as reversed once its cost is, and offers no storno of it.
+void TestCostReversals::spreadDocumentReadsReversed()
+{
+    Costs s(QStringLiteral("average"));
+    QDate date = Day;
+    for (const char *step : {"buy D 10 2,00", "sell S 4", "freight T 10,00", "spread X T D", "storno T"}) {
+        const OpResult r = s.run(QString::fromLatin1(step).split(QLatin1Char(' ')), date = date.addDays(1));
+        QVERIFY2(r.ok(), qPrintable(r.error));
+    }
+    bool found = false;
+    DocumentService::JournalStep all{isoDate(Day), QString(), 0, QString()};
+    s.documents().journalDocuments(all, 100, [&](const DocumentService::JournalDocument &doc) {
+        if (doc.id == s.docs.value(QStringLiteral("X"))) {
+            found = true;
+            QVERIFY(doc.posted && doc.hasStorno && !doc.credited);
+        } else if (doc.id == s.docs.value(QStringLiteral("D"))) {
+            QVERIFY(!doc.hasStorno);
+        }
+    });
+    QVERIFY(found);
+}
+
+// By item for March 2025: G bought 10 × 2,00, 4 sold at 5,00 (20,00, their cost 8,00) and the freight of 10,00
+// spread after them (4,00 of it to their cost); a count finds 5 of the 6 left (a shortage of 1 at 18,00 / 6 = 3,00
+// on 609), then 7 (a surplus of 2 at 15,00 / 5 = 3,00 on 709, revenue); a machine received free, 204/709 500,00, is
+// revenue with no item. G: revenue 20,00 + 6,00, cost 8,00 + 4,00 + 3,00.
+void TestCostReversals::segmentsOfStockLines()
+{
+    Costs s(QStringLiteral("average"));
+    s.account(QStringLiteral("20"), QStringLiteral("group"), QStringLiteral("2"));
+    s.account(QStringLiteral("204"), QStringLiteral("active"), QStringLiteral("20"));
+    s.account(QStringLiteral("609"), QStringLiteral("expense"), QStringLiteral("60"));
+    s.account(QStringLiteral("709"), QStringLiteral("income"), QStringLiteral("70"));
+    QDate date = Day;
+    for (const char *step : {"buy D 10 2,00", "sell S 4", "freight T 10,00", "spread X T D"}) {
+        const OpResult r = s.run(QString::fromLatin1(step).split(QLatin1Char(' ')), date = date.addDays(1));
+        QVERIFY2(r.ok(), qPrintable(r.error));
+    }
+    const Warehousing wh{s.d(), User};
+    const QString shortage = QStringLiteral("609");
+    const QString surplus = QStringLiteral("709");
+    QVERIFY(wh.count(date = date.addDays(1), s.g, 1, 0, 5000, shortage, surplus).ok());
+    QVERIFY(wh.count(date = date.addDays(1), s.g, 1, 0, 7000, shortage, surplus).ok());
+    DocumentInput in;
+    in.typeCode = QStringLiteral("МО");
+    in.date = date.addDays(1);
+    in.partnerLabel = QStringLiteral("Дарение");
+    QVERIFY(s.documents().saveLines(in, {Stock::entry(QStringLiteral("204"), surplus, Money{50000})}, true).ok());
+    QCOMPARE(s.figure(QStringLiteral("304")), s.figure(QStringLiteral("G")));
+
+    const QList<SegmentResult> items = SegmentService(s.d()).byItem(ReportRange{QDate(2025, 3, 1), QDate(2025, 3, 31)});
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items.at(0).name, QStringLiteral("G"));
+    QCOMPARE(items.at(0).revenue, Money{2600});
+    QCOMPARE(items.at(0).cost, Money{1500});
+    QCOMPARE(items.at(1).id, 0);
+    QCOMPARE(items.at(1).revenue, Money{50000});
+    QCOMPARE(items.at(1).cost, Money{0});
+}
+
+QTEST_GUILESS_MAIN(TestCostReversals)
+#include "tst_costreversals.moc"
