@@ -267,6 +267,14 @@ Values statements::balanceValues(const Database &db, const QList<MapRow> &rows, 
     return values;
 }
 
+bool statements::hasBooks(const Database &db, int year)
+{
+    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM opening_balances WHERE fiscal_year = ?) "
+                                    "OR EXISTS (SELECT 1 FROM ledger_lines WHERE doc_date BETWEEN ? AND ?)"),
+                     {year, iso(QDate(year, 1, 1)), iso(QDate(year, 12, 31))})
+        .toBool();
+}
+
 QSet<QString> statements::taxAccounts(const Database &db)
 {
     QSet<QString> codes;
@@ -285,14 +293,10 @@ FormStatement StatementForms::balanceSheet(const ReportRange &range) const
     const QList<MapRow> rows = mapRows(db, form);
     const Values current = balanceValues(db, rows, range, false, secondBook);
     const int year = range.from.year();
-    const bool previousYear =
-        db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM opening_balances WHERE fiscal_year = ?) "
-                                 "OR EXISTS (SELECT 1 FROM ledger_lines WHERE doc_date BETWEEN ? AND ?)"),
-                  {year - 1, iso(previousRange.from), iso(previousRange.to)})
-            .toBool();
     const QDate first(year, 1, 1);
-    const Values previous = previousYear ? balanceValues(db, rows, previousRange, false, secondBook)
-                                         : balanceValues(db, rows, ReportRange{first, first}, true, secondBook);
+    const Values previous = hasBooks(db, year - 1)
+                                ? balanceValues(db, rows, previousRange, false, secondBook)
+                                : balanceValues(db, rows, ReportRange{first, first}, true, secondBook);
     return statementOf(form, range, previousRange, def, current, previous);
 }
 

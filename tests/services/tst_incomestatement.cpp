@@ -16,6 +16,8 @@ using namespace tuvel::test::production;
 
 namespace {
 
+const ReportRange Year2025{QDate(2025, 1, 1), QDate(2025, 12, 31)};
+
 void check(const OpResult &r)
 {
     if (!r.ok())
@@ -142,9 +144,33 @@ class TestIncomeStatement : public QObject {
     Q_OBJECT
 
 private slots:
+    void cashOfLastYearWithItsBooks();
     void salesAccountOfAnItem_data();
     void salesAccountOfAnItem();
 };
+
+// With books of 2024 the comparison column is their end: 8 000,00 opened in 2024, 500,00 of other revenue taken in
+// cash (501/709), 8 500,00 carried into 2025 (the result with the capital, to keep it short); in 2025 300,00 paid
+// out (602/501): 8 200,00 at its end.
+void TestIncomeStatement::cashOfLastYearWithItsBooks()
+{
+    Works w;
+    w.db->exec(QStringLiteral("UPDATE opening_balances SET fiscal_year = 2024"));
+    w.journal(QDate(2024, 6, 1), QStringLiteral("501"), QStringLiteral("709"), 50000);
+    w.opening(QStringLiteral("501"), 850000);
+    w.opening(QStringLiteral("101"), -850000);
+    w.journal(Day, QStringLiteral("602"), QStringLiteral("501"), 30000);
+    const StatementForms forms{w.d(), User, false};
+    const CashFlow cf = forms.cashFlow(Year2025);
+    const FormStatement bs = forms.balanceSheet(Year2025);
+    QCOMPARE(cf.line(QStringLiteral("61570"))->inflow.cents, qint64(850000));
+    QCOMPARE(cf.line(QStringLiteral("61580"))->inflow.cents, qint64(820000));
+    QCOMPARE(bs.amount(QStringLiteral("03400")).cents, qint64(820000));
+    QCOMPARE(cf.line(QStringLiteral("61570"))->inflowPrevious.cents, qint64(800000));
+    QCOMPARE(cf.line(QStringLiteral("61580"))->inflowPrevious.cents, qint64(850000));
+    QCOMPARE(bs.previous(QStringLiteral("03400")).cents, qint64(850000));
+    QCOMPARE(forms.incomeStatement(Year2025).previous(QStringLiteral("15400")).cents, qint64(50000));
+}
 
 // The income account of a sale of an item that names none: by the stock account it is kept on, where the chart has
 // that account.
