@@ -138,16 +138,151 @@ struct Works : Plant {
     }
 };
 
+using Lines = QMap<QString, qint64>; // by line code, in cents
+
+// "15110 40,00; 10210 16,00" as lines.
+Lines linesOf(const QString &text)
+{
+    Lines lines;
+    for (const QString &part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString item = part.trimmed();
+        const qsizetype space = item.indexOf(QLatin1Char(' '));
+        lines.insert(item.left(space), Money::parse(item.mid(space + 1))->cents);
+    }
+    return lines;
+}
+
 } // namespace
 
 class TestIncomeStatement : public QObject {
     Q_OBJECT
 
 private slots:
+    void companiesByHand_data();
+    void companiesByHand();
     void cashOfLastYearWithItsBooks();
     void salesAccountOfAnItem_data();
     void salesAccountOfAnItem();
 };
+
+// Each company from its journal of 2025, with no books of 2024. The income statement's lines not named are 0; the
+// cash at the end of the year is 8 000,00 and what came in, at the end of 2024 what 2025 opened with.
+//   goods: A 10 × 20,00 bought (304/401 200,00), 4 sold at 50,00 (411/702 200,00; 702/304 80,00), the supplier's
+//     credit note of 20,00 takes 4/10 of it off the goods sold (304/702 8,00), a landed cost of 5,00 adds 4/10
+//     (702/304 2,00): 15120 200,00, their book value 80 − 8 + 2 = 74,00 on 10500 and 10510, profit 126,00.
+//   products: 4 M × 4,00 bought (302/401 16,00), issued to the order (310/302 16,00), 2 P made (303/310 16,00) and
+//     sold at 20,00 (411/701 40,00; 701/303 16,00): 15110 40,00 gross, the material consumed 16,00 on 10210, the
+//     stocks of products and work in progress 0 at both ends (10100 and 15200 0), profit 24,00. Held instead:
+//     15110 0, 10210 16,00, the stocks grown by 16,00 on 15200, profit 0. With 4,00 of labour (604/421, then
+//     310/604) the labour stays on 10310 and the products held grow by 20,00. The 2 P of the year's opening (303
+//     16,00) sold so: the stocks fell by 16,00 on 10100, profit 24,00.
+//   materials: 5 M × 4,00 bought (302/401 20,00), sold at 6,00 (411/706 30,00; 706/302 20,00): 15400 30,00 with
+//     15420 30,00 in it, 10500 20,00 with 10510 20,00 in it, profit 10,00.
+//   asset: 204 1 200,00 less 200,00, disposed as sold on 20.01 (241/204 200,00; 609/204 1 000,00), invoiced at
+//     1 500,00 on 709 (411/709 1 500,00, 411/4532 300,00) and paid in cash (501/411 1 800,00): 15400 and 15430
+//     1 500,00, 10500 and 10510 1 000,00, profit 500,00; the cash 9 800,00.
+//   count: A 10 × 20,00 and M 5 × 4,00 bought, 11 A counted (304/709 20,00), 4 M counted (609/302 4,00): 15400
+//     20,00, 10500 4,00, profit 16,00; neither is a sale.
+//   gift: an asset received free (204/709 600,00): 15400 600,00, profit 600,00.
+void TestIncomeStatement::companiesByHand_data()
+{
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<qint64>("cash");
+    QTest::newRow("goods with a landed cost and a supplier's note")
+        << "goods" << "15120 200,00; 15100 200,00; 10500 74,00; 10510 74,00; 14400 126,00" << qint64(800000);
+    QTest::newRow("products made and sold on 701")
+        << "sold on 701" << "15110 40,00; 15100 40,00; 10210 16,00; 10200 16,00; 14400 24,00" << qint64(800000);
+    QTest::newRow("products made and sold with no income account")
+        << "sold" << "15110 40,00; 15100 40,00; 10210 16,00; 10200 16,00; 14400 24,00" << qint64(800000);
+    QTest::newRow("products of the opening sold")
+        << "opening sold" << "15110 40,00; 15100 40,00; 10100 16,00; 14400 24,00" << qint64(800000);
+    QTest::newRow("products made and held") << "held" << "10210 16,00; 10200 16,00; 15200 16,00" << qint64(800000);
+    QTest::newRow("products made with labour and held")
+        << "labour" << "10210 16,00; 10200 16,00; 10310 4,00; 10300 4,00; 15200 20,00" << qint64(800000);
+    QTest::newRow("materials sold on 706")
+        << "materials on 706" << "15400 30,00; 15420 30,00; 10500 20,00; 10510 20,00; 14400 10,00" << qint64(800000);
+    QTest::newRow("materials sold with no income account")
+        << "materials" << "15400 30,00; 15420 30,00; 10500 20,00; 10510 20,00; 14400 10,00" << qint64(800000);
+    QTest::newRow("an asset sold with its book value on 609")
+        << "asset" << "15400 1500,00; 15430 1500,00; 10500 1000,00; 10510 1000,00; 14400 500,00" << qint64(980000);
+    QTest::newRow("a count surplus and shortage") << "count" << "15400 20,00; 10500 4,00; 14400 16,00"
+                                                  << qint64(800000);
+    QTest::newRow("an asset received free") << "gift" << "15400 600,00; 14400 600,00" << qint64(800000);
+}
+
+void TestIncomeStatement::companiesByHand()
+{
+    QFETCH(QString, company);
+    QFETCH(QString, lines);
+    QFETCH(qint64, cash);
+    Works w;
+    if (company == QLatin1String("goods")) {
+        const qint64 delivery = w.buy(w.a, 10'000, 2000);
+        w.sell(w.a, 4'000, 5000);
+        ReceivedNote n;
+        n.number = QStringLiteral("КИ-1");
+        n.issued = n.received = Day.addDays(4);
+        n.base = Money{2000};
+        n.reason = QStringLiteral("отстъпка");
+        check(DocumentService(w.d(), User, PostingAccounts{}).receivedNote(delivery, n));
+        const qint64 freight = w.journal(Day.addDays(5), QStringLiteral("304"), QStringLiteral("401"), 500, true);
+        check(Warehousing{w.d(), User}.spreadCosts(freight, delivery, false));
+    } else if (company.startsWith(QLatin1String("sold")) || company == QLatin1String("held")
+               || company == QLatin1String("labour")) {
+        if (company == QLatin1String("sold on 701"))
+            w.incomeAccount(w.p, QStringLiteral("701"));
+        w.buy(w.m, 4'000, 400);
+        w.make(company == QLatin1String("labour") ? 400 : 0);
+        if (company.startsWith(QLatin1String("sold")))
+            w.sell(w.p, 2'000, 2000);
+    } else if (company == QLatin1String("opening sold")) {
+        w.opening(QStringLiteral("303"), 1600);
+        w.opening(QStringLiteral("101"), -1600);
+        w.move(w.p, 2'000, 1600, QDate(2024, 12, 31));
+        w.sell(w.p, 2'000, 2000);
+    } else if (company.startsWith(QLatin1String("materials"))) {
+        if (company == QLatin1String("materials on 706"))
+            w.incomeAccount(w.m, QStringLiteral("706"));
+        w.buy(w.m, 5'000, 400);
+        w.sell(w.m, 5'000, 600);
+    } else if (company == QLatin1String("asset")) {
+        const qint64 machine = w.asset();
+        const QDate sold(2025, 1, 20);
+        check(AssetLife{w.d(), User}.dispose(machine, sold, assetdisposal::Sale, QStringLiteral("609"), true));
+        w.invoice(doctype::SalesInvoice, 0, 1'000, 150000, sold, QStringLiteral("709"));
+        w.journal(sold.addDays(5), QStringLiteral("501"), QStringLiteral("411"), 180000);
+    } else if (company == QLatin1String("count")) {
+        w.buy(w.a, 10'000, 2000);
+        w.buy(w.m, 5'000, 400);
+        const Warehousing wh{w.d(), User};
+        check(wh.count(Day.addDays(1), w.a, 1, 0, 11'000, QStringLiteral("609"), QStringLiteral("709")));
+        check(wh.count(Day.addDays(1), w.m, 1, 0, 4'000, QStringLiteral("609"), QStringLiteral("709")));
+    } else if (company == QLatin1String("gift")) {
+        w.journal(Day, QStringLiteral("204"), QStringLiteral("709"), 60000);
+    }
+
+    const StatementForms forms{w.d(), User, false};
+    const FormStatement pl = forms.incomeStatement(Year2025);
+    QCOMPARE(pl.unmapped, QStringList());
+    Lines shown; // the lines and details, and the profit or loss, that are not 0
+    for (const FormLine &l : pl.lines) {
+        QCOMPARE(l.previous.cents, qint64(0));
+        const bool result = l.code == QLatin1String("14400") || l.code == QLatin1String("19200");
+        if ((l.kind == QLatin1String("line") || l.kind == QLatin1String("detail") || result) && l.current.cents != 0)
+            shown.insert(l.code, l.current.cents);
+    }
+    QCOMPARE(shown, linesOf(lines));
+
+    const FormStatement bs = forms.balanceSheet(Year2025);
+    QCOMPARE(bs.amount(QStringLiteral("05600")), forms.netResult(pl, false));
+    const CashFlow cf = forms.cashFlow(Year2025);
+    QVERIFY(cf.line(QStringLiteral("61580")));
+    QCOMPARE(cf.line(QStringLiteral("61580"))->inflow.cents, cash);
+    QCOMPARE(bs.amount(QStringLiteral("03400")).cents, cash);
+    QCOMPARE(cf.line(QStringLiteral("61580"))->inflowPrevious.cents, qint64(800000));
+    QCOMPARE(bs.previous(QStringLiteral("03400")).cents, qint64(800000));
+}
 
 // With books of 2024 the comparison column is their end: 8 000,00 opened in 2024, 500,00 of other revenue taken in
 // cash (501/709), 8 500,00 carried into 2025 (the result with the capital, to keep it short); in 2025 300,00 paid
