@@ -480,6 +480,11 @@ const QString stmtmeasure::NetDebit = QStringLiteral("net_debit");
 const QString stmtmeasure::NetCredit = QStringLiteral("net_credit");
 const QString stmtmeasure::DebitTurnover = QStringLiteral("debit_turnover");
 const QString stmtmeasure::CreditTurnover = QStringLiteral("credit_turnover");
+const QString stmtmeasure::StockGrowth = QStringLiteral("stock_growth");
+const QString stmtmeasure::StockFall = QStringLiteral("stock_fall");
+const QString stmtmeasure::Consumed = QStringLiteral("consumed");
+const QString stmtmeasure::Invoiced = QStringLiteral("invoiced");
+const QString stmtmeasure::SoldAssets = QStringLiteral("sold_assets");
 const QString stmtmeasure::Flow = QStringLiteral("flow");
 const QString stmtmeasure::Cash = QStringLiteral("cash");
 
@@ -598,6 +603,11 @@ QString stmtmeasure::title(const QString &measure)
         {NetCredit, QStringLiteral("кредитен оборот минус дебитен")},
         {DebitTurnover, QStringLiteral("дебитен оборот")},
         {CreditTurnover, QStringLiteral("кредитен оборот")},
+        {StockGrowth, QStringLiteral("увеличение на запасите през периода")},
+        {StockFall, QStringLiteral("намаление на запасите през периода")},
+        {Consumed, QStringLiteral("вложено в продукцията и производството")},
+        {Invoiced, QStringLiteral("кредитен оборот по фактури за продажба")},
+        {SoldAssets, QStringLiteral("балансова стойност на продадени активи")},
         {Flow, QStringLiteral("насрещна сметка на паричното движение")},
         {Cash, QStringLiteral("парична сметка")},
     };

@@ -335,8 +335,9 @@ bool isDebt(const QString &kind);
 } // namespace loankind
 
 // What a row of the statements' mapping (`form_map.measure`) takes of its accounts: a balance or a part of it, a
-// turnover, the year's or earlier years' result, a part by the loans' plans, and the cash flows' counter and cash
-// accounts.
+// turnover, the year's or earlier years' result, a part by the loans' plans, the change of the stocks of products
+// and work in progress and what they consumed, the sales by invoice and the book value of the assets sold, and the
+// cash flows' counter and cash accounts.
 namespace stmtmeasure {
 extern const QString Balance;
 extern const QString CreditMinus;
@@ -355,6 +356,11 @@ extern const QString NetDebit;
 extern const QString NetCredit;
 extern const QString DebitTurnover;
 extern const QString CreditTurnover;
+extern const QString StockGrowth;
+extern const QString StockFall;
+extern const QString Consumed;
+extern const QString Invoiced;
+extern const QString SoldAssets;
 extern const QString Flow;
 extern const QString Cash;
 

@@ -5,6 +5,7 @@
 #include "core/invoicelines.h"
 #include "services/chart.h"
 #include "services/documentparts.h"
+#include "services/stock.h"
 
 #include <QHash>
 
@@ -56,12 +57,14 @@ ItemInfo itemInfo(const Database &db, qint64 itemId)
 }
 
 // The account of a goods line that names none.
-QString defaultAccount(const DocumentKind &kind, const ItemInfo &item, const QString &documentAccount)
+QString defaultAccount(const Database &db, const DocumentKind &kind, const ItemInfo &item,
+                       const QString &documentAccount)
 {
     if (kind.isSale()) {
         if (item.found)
             return !item.incomeAccount.isEmpty() ? item.incomeAccount
-                                                 : (item.goods ? QStringLiteral("702") : QStringLiteral("703"));
+                                                 : (item.goods ? StockService{db, {}}.salesAccount(item.stockAccount)
+                                                               : QStringLiteral("703"));
         return documentAccount.isEmpty() ? QStringLiteral("702") : documentAccount;
     }
     if (item.found && item.goods)
@@ -141,7 +144,7 @@ QString completeLine(const LineScope &scope, const VatService &vat, DocLine &lin
                               "до хилядна от мярката.")
             .arg(item.name);
     if (line.account.isEmpty())
-        line.account = defaultAccount(kind, item, scope.input.posting.account);
+        line.account = defaultAccount(db, kind, item, scope.input.posting.account);
     if (!accountExists(db, line.account, AccountScope::Postable))
         return QStringLiteral("няма активна сметка %1.").arg(line.account);
 

@@ -366,7 +366,8 @@ QStringList StatementForms::measures(const QString &form)
         return {Balance,      CreditMinus,  DebitBalance,  CreditBalance,  Depreciation,   Result,         YearResult,
                 EarlierProfit, EarlierLoss, DueAfterYear,  DueWithinYear, ClaimAfterYear, ClaimWithinYear};
     if (form == QLatin1String("PL"))
-        return {NetDebit, NetCredit, DebitTurnover, CreditTurnover};
+        return {NetDebit, NetCredit, DebitTurnover, CreditTurnover, StockGrowth, StockFall, Consumed, Invoiced,
+                SoldAssets};
     if (form == QLatin1String("CF"))
         return {Flow, Cash};
     return {CreditMinus, Result, YearResult, EarlierProfit, EarlierLoss};

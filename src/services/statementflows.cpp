@@ -113,7 +113,11 @@ CashFlow StatementForms::cashFlow(const ReportRange &range) const
     const Def def = load(db, form, ifrs());
     const QList<MapRow> rows = mapRows(db, form);
     const Flows now = flows(db, rows, range);
-    const Flows before = flows(db, rows, cf.previousRange);
+    Flows before = flows(db, rows, cf.previousRange);
+    // Last year's end in a file whose books begin this year is what this year opened with, as in the balance sheet.
+    const QDate first(range.from.year(), 1, 1);
+    if (cf.previousRange.to == first.addDays(-1) && !hasBooks(db, first.year() - 1))
+        before.closingCash = flows(db, rows, ReportRange{first, first}).openingCash;
     const QHash<QString, Money> inflow = finish(def, now.receipts);
     const QHash<QString, Money> outflow = finish(def, now.payments);
     const QHash<QString, Money> inflowPrevious = finish(def, before.receipts);

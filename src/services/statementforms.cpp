@@ -7,6 +7,7 @@
 #include "profittax.h"
 #include "reports.h"
 
+#include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/statementcache.h"
 
@@ -111,36 +112,109 @@ void noteEarlierResult(Values &values, const QList<MapRow> &found, const QString
                   .arg(account, (-earlier).toString()));
 }
 
-// Adds a line to the turnovers of its accounts. An income account's (class 7) debit against an asset or stock account
-// (classes 2 and 3) is the book value of what it sold and the rest of its lines its revenue, each side read net: its
-// credit against those accounts takes back from that cost (a supplier's note on goods sold, a landed cost coming back
-// with the goods), its debit against any other takes back from the revenue (a sale reversed by the opposite entry).
-void addTurnover(QMap<QString, Amounts> &turnovers, const QString &debit, const QString &credit, Money amount)
+// The turnovers of the range by account and what the income statement's own rows read beside them.
+struct IncomeTurnovers {
+    const QList<MapRow> &rows;
+    QMap<QString, Amounts> accounts; // opening stays 0
+    // What each account gave the products and work in progress, less what it took back from them.
+    QHash<QString, Money> consumed;
+    // An income account's revenue by the sales documents (invoices, their notes and stornos).
+    QHash<QString, Money> invoiced;
+    // A cost account's debit against an asset account in the disposal of an asset sold.
+    QHash<QString, Money> soldAssets;
+    QHash<QString, bool> stocked; // by account, as its rows say
+
+    // An account of products or work in progress: one whose rows take the change of its balance.
+    bool isStock(const QString &code)
+    {
+        const auto known = stocked.constFind(code);
+        if (known != stocked.constEnd())
+            return *known;
+        const QList<MapRow> found = rowsFor(rows, code);
+        const bool stock = std::any_of(found.cbegin(), found.cend(), [](const MapRow &r) {
+            return r.measure == stmtmeasure::StockGrowth || r.measure == stmtmeasure::StockFall;
+        });
+        stocked.insert(code, stock);
+        return stock;
+    }
+
+    // Adds a line to the turnovers of its accounts. Products and work in progress stand by the change of their
+    // balances: a line between them and a cost or income account is inside that change (a cost moved into them, a
+    // product's cost when sold), and what they take from any other account is consumed for them. An income
+    // account's (class 7) debit against another asset or stock account (classes 2 and 3) is the book value of what
+    // it sold and the rest of its lines its revenue, each side read net: its credit against those accounts takes
+    // back from that cost (a supplier's note on goods sold, a landed cost coming back with the goods), its debit
+    // against any other takes back from the revenue (a sale reversed by the opposite entry).
+    void add(const QString &debit, const QString &credit, Money amount, bool sale, bool assetSold)
+    {
+        const auto result = [](const QString &code) {
+            return code.startsWith(QLatin1Char('6')) || code.startsWith(QLatin1Char('7'));
+        };
+        const bool debitStock = isStock(debit);
+        const bool creditStock = isStock(credit);
+        if (debitStock || creditStock) {
+            if (debitStock)
+                accounts[debit].debit += amount;
+            if (creditStock)
+                accounts[credit].credit += amount;
+            if (debitStock && !creditStock && !result(credit))
+                consumed[credit] += amount;
+            if (creditStock && !debitStock && !result(debit))
+                consumed[debit] -= amount;
+            return;
+        }
+        const auto income = [](const QString &code) { return code.startsWith(QLatin1Char('7')); };
+        const auto asset = [](const QString &code) { return code.startsWith(QLatin1Char('2')); };
+        const auto held = [&](const QString &code) { return asset(code) || code.startsWith(QLatin1Char('3')); };
+        if (income(credit) && held(debit))
+            accounts[credit].debit -= amount;
+        else
+            accounts[credit].credit += amount;
+        if (income(debit) && !held(credit))
+            accounts[debit].credit -= amount;
+        else
+            accounts[debit].debit += amount;
+        if (sale && income(credit) && !held(debit))
+            invoiced[credit] += amount;
+        if (sale && income(debit) && !held(credit))
+            invoiced[debit] -= amount;
+        if (assetSold && debit.startsWith(QLatin1Char('6')) && asset(credit))
+            soldAssets[debit] += amount;
+        if (assetSold && credit.startsWith(QLatin1Char('6')) && asset(debit))
+            soldAssets[credit] -= amount;
+    }
+};
+
+// The change of the balance of each account of the stocks' rows, by the rows' measure and line.
+using StockParts = QMap<QPair<QString, QString>, QList<QPair<QString, Money>>>;
+
+// The change of the stocks on each of its lines: the growth of the balances of the line's accounts when they grew in
+// all, their fall when they fell.
+void addStockChanges(Values &values, const StockParts &parts)
 {
-    const auto income = [](const QString &code) { return code.startsWith(QLatin1Char('7')); };
-    const auto held = [](const QString &code) {
-        return code.startsWith(QLatin1Char('2')) || code.startsWith(QLatin1Char('3'));
-    };
-    if (income(credit) && held(debit))
-        turnovers[credit].debit -= amount;
-    else
-        turnovers[credit].credit += amount;
-    if (income(debit) && !held(credit))
-        turnovers[debit].credit -= amount;
-    else
-        turnovers[debit].debit += amount;
+    for (auto it = parts.cbegin(); it != parts.cend(); ++it) {
+        const bool growth = it.key().first == stmtmeasure::StockGrowth;
+        Money total;
+        for (const auto &part : it.value())
+            total += part.second;
+        if (growth ? total.cents <= 0 : total.cents >= 0)
+            continue;
+        for (const auto &part : it.value())
+            values.add(it.key().second, growth ? part.second : -part.second, part.first);
+    }
 }
 
 // The turnovers of the range by account, without the year's closing entries and with the profit tax moved to its
 // own line.
 Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportRange &range, bool secondBook)
 {
-    QMap<QString, Amounts> turnovers; // opening stays 0
+    IncomeTurnovers turnovers{rows, {}, {}, {}, {}, {}};
     const QVariantList dates{iso(range.from), iso(range.to)};
     Values values;
     const QString taxLine = QStringLiteral("14200");
-    // One pass over the range's lines: their sums by debit and credit, apart for the openings' documents, and
-    // each profit-tax line on its own (its entry's id, negative when the tax is reduced).
+    // One pass over the range's lines: their sums by debit and credit, apart for the closing entries, the sales
+    // documents and the disposals of assets sold, and each profit-tax line on its own (its entry's id, negative when
+    // the tax is reduced).
     struct TaxLine {
         qint64 entry;
         QString debit;
@@ -148,17 +222,22 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
         Money amount;
     };
     QList<TaxLine> taxLines;
+    const QVariantList sales = docKindKeys(&DocumentKind::isSale);
     db.each(QStringLiteral("SELECT debit_code, credit_code, ") + doctype::notClosing() + QStringLiteral(", "
                            "CASE WHEN note = ?3 AND basis LIKE ?5 THEN entry_id "
-                           "WHEN note = ?4 AND basis LIKE ?5 THEN -entry_id ELSE 0 END, SUM(amount_cents) "
-                           "FROM ledger_lines WHERE doc_date BETWEEN ?1 AND ?2 GROUP BY 1, 2, 3, 4"),
-            dates + taxMarks(),
+                           "WHEN note = ?4 AND basis LIKE ?5 THEN -entry_id ELSE 0 END, SUM(amount_cents), ")
+                + kindsIn(QStringLiteral("kind"), sales)
+                + QStringLiteral(", document_id IN (SELECT d.id FROM documents d JOIN asset_events e "
+                                 "ON e.document_id = COALESCE(d.storno_of, d.id) JOIN fixed_assets a "
+                                 "ON a.id = e.asset_id WHERE e.kind = ? AND a.disposal_kind = ?) "
+                                 "FROM ledger_lines WHERE doc_date BETWEEN ?1 AND ?2 GROUP BY 1, 2, 3, 4, 6, 7"),
+            dates + taxMarks() + sales + QVariantList{assetevent::Disposal, assetdisposal::Sale},
             [&](const SqlRow &q) {
                 const Money amount{q.integer(4)};
                 const QString debit = q.text(0);
                 const QString credit = q.text(1);
                 if (q.integer(2) != 0)
-                    addTurnover(turnovers, debit, credit, amount);
+                    turnovers.add(debit, credit, amount, q.integer(5) != 0, q.integer(6) != 0);
                 if (q.integer(3) != 0)
                     taxLines.append({q.integer(3), debit, credit, amount});
             });
@@ -166,7 +245,8 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
         db.each(QStringLiteral("SELECT debit_code, credit_code, SUM(amount_cents) FROM book_adjustments WHERE ")
                     + bookadjust::kindIs(bookadjust::Adjust)
                     + QStringLiteral(" AND doc_date BETWEEN ? AND ? GROUP BY debit_code, credit_code"),
-                dates, [&](const SqlRow &q) { addTurnover(turnovers, q.text(0), q.text(1), Money{q.integer(2)}); });
+                dates,
+                [&](const SqlRow &q) { turnovers.add(q.text(0), q.text(1), Money{q.integer(2)}, false, false); });
     }
     // The tax lines in the order of their entries.
     std::sort(taxLines.begin(), taxLines.end(),
@@ -176,26 +256,51 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
         const QString &account = accrued ? line.debit : line.credit;
         values.add(taxLine, accrued ? line.amount : -line.amount, account);
         if (account.startsWith(QLatin1Char('6')) || account.startsWith(QLatin1Char('7'))) {
-            Amounts &a = turnovers[account];
+            Amounts &a = turnovers.accounts[account];
             (accrued ? a.debit : a.credit) -= line.amount;
         }
     }
 
     const QSet<QString> ignored = ignoredAccounts(db);
-    for (auto it = turnovers.cbegin(); it != turnovers.cend(); ++it) {
-        const QString &code = it.key();
-        const Amounts &a = it.value();
-        if ((a.debit.cents == 0 && a.credit.cents == 0) || ignored.contains(code))
+    QStringList codes = turnovers.accounts.keys();
+    for (auto it = turnovers.consumed.cbegin(); it != turnovers.consumed.cend(); ++it) {
+        if (!turnovers.accounts.contains(it.key()))
+            codes.append(it.key());
+    }
+    std::sort(codes.begin(), codes.end());
+    StockParts stock;
+    for (const QString &code : std::as_const(codes)) {
+        const Amounts a = turnovers.accounts.value(code);
+        const Money consumed = turnovers.consumed.value(code);
+        if ((a.debit.cents == 0 && a.credit.cents == 0 && consumed.cents == 0) || ignored.contains(code))
             continue;
         const QList<MapRow> found = rowsFor(rows, code);
-        if (found.isEmpty()) {
-            if (code.startsWith(QLatin1Char('6')) || code.startsWith(QLatin1Char('7')))
-                values.unmapped.append(code);
-            continue;
+        // An income or cost account reaches no line when its rows take only parts of its turnover; what went into the
+        // products or work in progress from an account no row takes it of is a cost on no line.
+        const auto partOnly = [](const MapRow &r) {
+            return r.measure == stmtmeasure::Consumed || r.measure == stmtmeasure::Invoiced
+                   || r.measure == stmtmeasure::SoldAssets;
+        };
+        const bool whole = !std::all_of(found.cbegin(), found.cend(), partOnly);
+        const bool consumedShown = std::any_of(found.cbegin(), found.cend(),
+                                               [](const MapRow &r) { return r.measure == stmtmeasure::Consumed; });
+        if ((!whole && (code.startsWith(QLatin1Char('6')) || code.startsWith(QLatin1Char('7'))))
+            || (consumed.cents != 0 && !consumedShown))
+            values.unmapped.append(code);
+        for (const MapRow &row : found) {
+            if (row.measure == stmtmeasure::StockGrowth || row.measure == stmtmeasure::StockFall)
+                stock[{row.measure, row.lineCode}].append({code, a.debit - a.credit});
+            else if (row.measure == stmtmeasure::Consumed)
+                values.add(row.lineCode, consumed, code);
+            else if (row.measure == stmtmeasure::Invoiced)
+                values.add(row.lineCode, turnovers.invoiced.value(code), code);
+            else if (row.measure == stmtmeasure::SoldAssets)
+                values.add(row.lineCode, turnovers.soldAssets.value(code), code);
+            else
+                values.add(row.lineCode, measured(row.measure, a.debit - a.credit, a), code);
         }
-        for (const MapRow &row : found)
-            values.add(row.lineCode, measured(row.measure, a.debit - a.credit, a), code);
     }
+    addStockChanges(values, stock);
     return values;
 }
 
@@ -267,6 +372,14 @@ Values statements::balanceValues(const Database &db, const QList<MapRow> &rows, 
     return values;
 }
 
+bool statements::hasBooks(const Database &db, int year)
+{
+    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM opening_balances WHERE fiscal_year = ?) "
+                                    "OR EXISTS (SELECT 1 FROM ledger_lines WHERE doc_date BETWEEN ? AND ?)"),
+                     {year, iso(QDate(year, 1, 1)), iso(QDate(year, 12, 31))})
+        .toBool();
+}
+
 QSet<QString> statements::taxAccounts(const Database &db)
 {
     QSet<QString> codes;
@@ -285,14 +398,10 @@ FormStatement StatementForms::balanceSheet(const ReportRange &range) const
     const QList<MapRow> rows = mapRows(db, form);
     const Values current = balanceValues(db, rows, range, false, secondBook);
     const int year = range.from.year();
-    const bool previousYear =
-        db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM opening_balances WHERE fiscal_year = ?) "
-                                 "OR EXISTS (SELECT 1 FROM ledger_lines WHERE doc_date BETWEEN ? AND ?)"),
-                  {year - 1, iso(previousRange.from), iso(previousRange.to)})
-            .toBool();
     const QDate first(year, 1, 1);
-    const Values previous = previousYear ? balanceValues(db, rows, previousRange, false, secondBook)
-                                         : balanceValues(db, rows, ReportRange{first, first}, true, secondBook);
+    const Values previous = hasBooks(db, year - 1)
+                                ? balanceValues(db, rows, previousRange, false, secondBook)
+                                : balanceValues(db, rows, ReportRange{first, first}, true, secondBook);
     return statementOf(form, range, previousRange, def, current, previous);
 }
 

@@ -116,6 +116,9 @@ bool claimMeasure(const QString &measure);
 // What the closing entries of the year (with the second book its own closing rows too) brought to each account
 // within the range, debit positive.
 QHash<QString, Money> closedAmounts(const Database &db, const ReportRange &range, bool secondBook);
+// Whether the year has books in the file: opening balances or posted lines. Without them its end stands as the next
+// year's openings say.
+bool hasBooks(const Database &db, int year);
 // The accounts the corporate tax was accrued to or reduced from.
 QSet<QString> taxAccounts(const Database &db);
 // dividend × k ÷ divisor in millionths, rounded half away from zero; empty for a zero divisor.

@@ -174,6 +174,14 @@ std::optional<StockItem> StockService::item(qint64 id) const
     return readItem(q);
 }
 
+QString StockService::salesAccount(const QString &stockAccount) const
+{
+    const QString own = stockAccount.startsWith(QLatin1String("303"))   ? QStringLiteral("701")
+                        : stockAccount.startsWith(QLatin1String("302")) ? QStringLiteral("706")
+                                                                        : QString();
+    return !own.isEmpty() && accountExists(db, own, AccountScope::Postable) ? own : QStringLiteral("702");
+}
+
 OpResult StockService::saveItem(const StockItem &item) const
 {
     return transact(db, [&]() -> OpResult {

@@ -55,6 +55,9 @@ struct StockService {
     // All items for an empty kind, else the items of that kind; by name.
     QList<StockItem> items(const QString &kind = {}) const;
     std::optional<StockItem> item(qint64 id) const;
+    // What a sale credits for goods kept on the stock account when neither the line nor the item names an income
+    // account: 701 for a product (303) and 706 for a material (302) where the chart has them, else 702.
+    QString salesAccount(const QString &stockAccount) const;
     // Adds (id 0 or below) or changes an item; the id of the result is the item's id.
     OpResult saveItem(const StockItem &item) const;
     // The customs data of a goods item: its code of the combined nomenclature, the net mass of one unit in

@@ -47,7 +47,7 @@ Table catalogueTable(const Context &ctx)
         const QString first = goods ? item.accountCode
                                     : (item.expenseAccount.isEmpty() ? QStringLiteral("602") : item.expenseAccount);
         const QString second = !item.incomeAccount.isEmpty() ? item.incomeAccount
-                               : goods                       ? QStringLiteral("702")
+                               : goods                       ? stock.salesAccount(item.accountCode)
                                                              : QStringLiteral("703");
         t.rows.append(row({cell(item.code, QStringLiteral("mono bold")),
                            item.active ? cell(item.name)

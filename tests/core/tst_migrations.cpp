@@ -228,7 +228,7 @@ void TestMigrations::upgradeFromEveryVersion()
         QCOMPARE(QFileInfo(db->upgradeBackupPath()).fileName(), copies.first());
         // The copy is the file as it was.
         QCOMPARE(storedVersion(db->upgradeBackupPath()), version);
-        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM form_map WHERE builtin = 1")).toInt(), 99);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM form_map WHERE builtin = 1")).toInt(), 108);
     }
 
     // Opening it again runs nothing and copies nothing.
@@ -297,7 +297,7 @@ void TestMigrations::upgradeKeepsData_data()
     QTest::newRow("a setting the company has is kept") << 23
         << QStringList{QStringLiteral("INSERT INTO settings (key, value) VALUES ('statements.short', '1')")}
         << QStringLiteral("SELECT value || '|' || (SELECT COUNT(*) FROM form_map) FROM settings WHERE key = 'statements.short'")
-        << QStringLiteral("1|99");
+        << QStringLiteral("1|108");
 
     // The script that parts the result of 123 and the terms of the loans: the rows still as shipped change, the
     // user's own stay, and the shipped mapping changes alike.
@@ -315,6 +315,31 @@ void TestMigrations::upgradeKeepsData_data()
         << QStringLiteral("BS 123 earlier_loss 05520 1, BS 123 earlier_profit 05510 1, BS 123 year_result 05600 1, "
                           "BS 15 due_after_year 07202 1, BS 15 due_within_year 07201 1, BS 151 credit_minus 07201 1, "
                           "EQ 123 credit_minus 8 0");
+    // The income statement by its lines' meaning: the rows still as shipped change (701), the user's own stay (303,
+    // and "7" with 706 under it), the work in progress of a production order takes the change of its stocks, and the
+    // shipped mapping changes whole.
+    int beforeIncome = 0;
+    while (beforeIncome < Database::migrationScripts().size()
+           && !Database::migrationScripts().at(beforeIncome).endsWith(QLatin1String("_income_lines.sql")))
+        ++beforeIncome;
+    QTest::newRow("shipped income rows change, the user's stay") << beforeIncome
+        << QStringList{QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) "
+                                      "VALUES ('PL', '303', 'net_debit', '10500')"),
+                       QStringLiteral("UPDATE form_map SET line_code = '15130', builtin = 0 WHERE form = 'PL' "
+                                      "AND prefix = '7'"),
+                       QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES ('303', 'Продукция', 'active')"),
+                       QStringLiteral("INSERT INTO stock_items (code, name, account_code) VALUES ('П', 'Хляб', '303')"),
+                       QStringLiteral("INSERT INTO recipes (item_id, name, output_qty_milli) VALUES (1, 'Хляб', 1000)"),
+                       QStringLiteral("INSERT INTO production_orders (order_no, recipe_id, item_id, order_date, "
+                                      "planned_qty_milli, wip_account) VALUES ('ПП-1', 1, 1, '2026-03-01', 1000, "
+                                      "'308')")}
+        << QStringLiteral("SELECT group_concat(prefix || ' ' || measure || ' ' || line_code || ' ' || builtin, ', ') "
+                          "|| ' | ' || (SELECT COUNT(*) FROM form_map_defaults WHERE form = 'PL') FROM (SELECT * "
+                          "FROM form_map WHERE form = 'PL' AND prefix IN ('3', '303', '308', '6', '7', '701', '706') "
+                          "ORDER BY prefix, measure, line_code)")
+        << QStringLiteral("3 consumed 10210 1, 303 net_debit 10500 0, 308 stock_fall 10100 0, "
+                          "308 stock_growth 15200 0, 6 net_debit 10500 1, 6 sold_assets 10510 1, 7 net_credit 15130 0, "
+                          "701 credit_turnover 15110 1 | 27");
     // A contract's title named its kind while the kind stayed labour: the kind the title named, the title gone.
     int beforeKinds = 0;
     while (beforeKinds < Database::migrationScripts().size()

@@ -1,0 +1,346 @@
+// The income statement with the costs by their nature, worked out by hand from the journals of small companies that
+// trade, make products and sell materials and an asset; with the cash of the cash-flow statement against the balance
+// sheet in both columns.
+
+#include "productionfixture.h"
+
+#include "core/doctypes.h"
+#include "services/assetlife.h"
+#include "services/assets.h"
+#include "services/documents.h"
+#include "services/statementforms.h"
+#include "services/warehousing.h"
+
+using namespace tuvel;
+using namespace tuvel::test::production;
+
+namespace {
+
+const ReportRange Year2025{QDate(2025, 1, 1), QDate(2025, 12, 31)};
+
+void check(const OpResult &r)
+{
+    if (!r.ok())
+        qFatal("%s", qPrintable(r.error));
+}
+
+// The bakery's chart with the accounts of products sold (701), materials sold (706), other revenue and costs (709,
+// 609), an asset (204, 241), work in progress (310), labour (604) and cash (501) opened at 8 000,00 against the
+// capital (101). Goods A on 304, the material M on 302 and the product P on 303, made of 2 M a piece.
+struct Works : Plant {
+    qint64 a = 0;
+    qint64 m = 0;
+    qint64 p = 0;
+    qint64 partnerId = 0;
+
+    Works()
+    {
+        for (const auto &[code, kind] : std::initializer_list<std::pair<const char *, const char *>>{
+                 {"101", "passive"}, {"204", "active"}, {"241", "passive"}, {"310", "active"}, {"501", "active"},
+                 {"603", "expense"}, {"604", "expense"}, {"609", "expense"}, {"701", "income"}, {"706", "income"},
+                 {"709", "income"}})
+            account(QString::fromLatin1(code), QString::fromLatin1(kind), QString::fromLatin1(code).left(1));
+        opening(QStringLiteral("501"), 800000);
+        opening(QStringLiteral("101"), -800000);
+        a = goods(QStringLiteral("A"));
+        m = goods(QStringLiteral("M"), QStringLiteral("average"), {}, QStringLiteral("302"));
+        p = goods(QStringLiteral("P"), QStringLiteral("average"), {}, QStringLiteral("303"));
+        partnerId = partner(QStringLiteral("Контрагент"));
+    }
+
+    void opening(const QString &account, qint64 cents) const
+    {
+        db->exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, amount_cents) "
+                                "VALUES (?, 2025, ?)"),
+                 {account, cents});
+    }
+    void incomeAccount(qint64 item, const QString &account) const
+    {
+        db->exec(QStringLiteral("UPDATE stock_items SET income_account = ? WHERE id = ?"), {account, item});
+    }
+    // A posted memorial order of one line, or a purchase of a service onto the stock.
+    qint64 journal(const QDate &date, const QString &debit, const QString &credit, qint64 cents,
+                   bool purchase = false) const
+    {
+        const qint64 doc = db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date) "
+                                                   "VALUES (?, ?, ?)"),
+                                    {purchase ? doctype::PurchaseInvoice : doctype::Memorial,
+                                     purchase ? QStringLiteral("buy") : QStringLiteral("order"), isoDate(date)})
+                               .lastInsertId()
+                               .toLongLong();
+        db->exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents) "
+                                "VALUES (?, 1, ?, ?, ?)"),
+                 {doc, debit, credit, cents});
+        db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = ? WHERE id = ?"),
+                 {QString::number(doc), doc});
+        return doc;
+    }
+    // A posted invoice of one line: an item's (quantity in thousandths, price in cents), or a line on an account.
+    qint64 invoice(const QString &type, qint64 item, qint64 quantity, qint64 price, const QDate &date,
+                   const QString &account = {})
+    {
+        DocumentInput in;
+        in.typeCode = type;
+        in.date = date;
+        in.partnerId = partnerId;
+        if (type != doctype::SalesInvoice)
+            in.number = QStringLiteral("Д-%1").arg(date.dayOfYear() * 10 + item);
+        DocLine line;
+        line.itemId = item;
+        line.description = item > 0 ? QString() : QStringLiteral("Продажба на машина");
+        line.account = account;
+        line.quantity = Decimal{quantity * 1000};
+        line.price = Decimal{price * 10000};
+        in.lines = {line};
+        const OpResult r = DocumentService(d(), User, PostingAccounts{}).save(in, true);
+        check(r);
+        return r.id;
+    }
+    qint64 buy(qint64 item, qint64 quantity, qint64 price, const QDate &date = Day)
+    {
+        return invoice(doctype::PurchaseInvoice, item, quantity, price, date);
+    }
+    qint64 sell(qint64 item, qint64 quantity, qint64 price, const QDate &date = Day.addDays(3))
+    {
+        return invoice(doctype::SalesInvoice, item, quantity, price, date);
+    }
+    // An order on 310 for 2 P: 4 M issued, the labour charged from 604, and the order closed.
+    void make(qint64 labour = 0)
+    {
+        const qint64 order = open(recipe(p, 1000, {{m, 2000, 0}}), 2000, Day.addDays(1), QStringLiteral("310"));
+        check(prod().issueMaterials(order, Day.addDays(1), {}));
+        if (labour > 0) {
+            journal(Day.addDays(1), QStringLiteral("604"), QStringLiteral("421"), labour);
+            check(prod().chargeCost(order, Day.addDays(1), QStringLiteral("Труд"), Money{labour},
+                                    QStringLiteral("604")));
+        }
+        check(prod().complete(order, Day.addDays(2), 2000, true, {}, {}));
+    }
+    // The register's asset on 204: 1 200,00 less 200,00 of depreciation at the end of 2024.
+    qint64 asset()
+    {
+        opening(QStringLiteral("204"), 120000);
+        opening(QStringLiteral("241"), -20000);
+        opening(QStringLiteral("101"), -100000);
+        FixedAsset f;
+        f.inventoryNo = QStringLiteral("М1");
+        f.name = QStringLiteral("Машина");
+        f.commissionedOn = QDate(2024, 1, 1);
+        f.cost = Money{120000};
+        f.rate = Decimal{15'000'000};
+        f.taxRate = f.rate;
+        f.openingAccumulated = Money{20000};
+        f.openingTaxAccumulated = Money{20000};
+        f.openingUntil = QDate(2024, 12, 1);
+        const OpResult r = AssetService{d(), User}.save(f);
+        check(r);
+        return r.id;
+    }
+};
+
+using Lines = QMap<QString, qint64>; // by line code, in cents
+
+// "15110 40,00; 10210 16,00" as lines.
+Lines linesOf(const QString &text)
+{
+    Lines lines;
+    for (const QString &part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString item = part.trimmed();
+        const qsizetype space = item.indexOf(QLatin1Char(' '));
+        lines.insert(item.left(space), Money::parse(item.mid(space + 1))->cents);
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestIncomeStatement : public QObject {
+    Q_OBJECT
+
+private slots:
+    void companiesByHand_data();
+    void companiesByHand();
+    void cashOfLastYearWithItsBooks();
+    void salesAccountOfAnItem_data();
+    void salesAccountOfAnItem();
+};
+
+// Each company from its journal of 2025, with no books of 2024. The income statement's lines not named are 0; the
+// cash at the end of the year is 8 000,00 and what came in, at the end of 2024 what 2025 opened with.
+//   goods: A 10 × 20,00 bought (304/401 200,00), 4 sold at 50,00 (411/702 200,00; 702/304 80,00), the supplier's
+//     credit note of 20,00 takes 4/10 of it off the goods sold (304/702 8,00), a landed cost of 5,00 adds 4/10
+//     (702/304 2,00): 15120 200,00, their book value 80 − 8 + 2 = 74,00 on 10500 and 10510, profit 126,00.
+//   products: 4 M × 4,00 bought (302/401 16,00), issued to the order (310/302 16,00), 2 P made (303/310 16,00) and
+//     sold at 20,00 (411/701 40,00; 701/303 16,00): 15110 40,00 gross, the material consumed 16,00 on 10210, the
+//     stocks of products and work in progress 0 at both ends (10100 and 15200 0), profit 24,00. Held instead:
+//     15110 0, 10210 16,00, the stocks grown by 16,00 on 15200, profit 0. With 4,00 of labour (604/421, then
+//     310/604) the labour stays on 10310 and the products held grow by 20,00. The 2 P of the year's opening (303
+//     16,00) sold so: the stocks fell by 16,00 on 10100, profit 24,00.
+//   materials: 5 M × 4,00 bought (302/401 20,00), sold at 6,00 (411/706 30,00; 706/302 20,00): 15400 30,00 with
+//     15420 30,00 in it, 10500 20,00 with 10510 20,00 in it, profit 10,00.
+//   asset: 204 1 200,00 less 200,00, disposed as sold on 20.01 (241/204 200,00; 609/204 1 000,00), invoiced at
+//     1 500,00 on 709 (411/709 1 500,00, 411/4532 300,00) and paid in cash (501/411 1 800,00): 15400 and 15430
+//     1 500,00, 10500 and 10510 1 000,00, profit 500,00; the cash 9 800,00.
+//   count: A 10 × 20,00 and M 5 × 4,00 bought, 11 A counted (304/709 20,00), 4 M counted (609/302 4,00): 15400
+//     20,00, 10500 4,00, profit 16,00; neither is a sale.
+//   gift: an asset received free (204/709 600,00): 15400 600,00, profit 600,00.
+void TestIncomeStatement::companiesByHand_data()
+{
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<qint64>("cash");
+    QTest::newRow("goods with a landed cost and a supplier's note")
+        << "goods" << "15120 200,00; 15100 200,00; 10500 74,00; 10510 74,00; 14400 126,00" << qint64(800000);
+    QTest::newRow("products made and sold on 701")
+        << "sold on 701" << "15110 40,00; 15100 40,00; 10210 16,00; 10200 16,00; 14400 24,00" << qint64(800000);
+    QTest::newRow("products made and sold with no income account")
+        << "sold" << "15110 40,00; 15100 40,00; 10210 16,00; 10200 16,00; 14400 24,00" << qint64(800000);
+    QTest::newRow("products of the opening sold")
+        << "opening sold" << "15110 40,00; 15100 40,00; 10100 16,00; 14400 24,00" << qint64(800000);
+    QTest::newRow("products made and held") << "held" << "10210 16,00; 10200 16,00; 15200 16,00" << qint64(800000);
+    QTest::newRow("products made with labour and held")
+        << "labour" << "10210 16,00; 10200 16,00; 10310 4,00; 10300 4,00; 15200 20,00" << qint64(800000);
+    QTest::newRow("materials sold on 706")
+        << "materials on 706" << "15400 30,00; 15420 30,00; 10500 20,00; 10510 20,00; 14400 10,00" << qint64(800000);
+    QTest::newRow("materials sold with no income account")
+        << "materials" << "15400 30,00; 15420 30,00; 10500 20,00; 10510 20,00; 14400 10,00" << qint64(800000);
+    QTest::newRow("an asset sold with its book value on 609")
+        << "asset" << "15400 1500,00; 15430 1500,00; 10500 1000,00; 10510 1000,00; 14400 500,00" << qint64(980000);
+    QTest::newRow("a count surplus and shortage") << "count" << "15400 20,00; 10500 4,00; 14400 16,00"
+                                                  << qint64(800000);
+    QTest::newRow("an asset received free") << "gift" << "15400 600,00; 14400 600,00" << qint64(800000);
+}
+
+void TestIncomeStatement::companiesByHand()
+{
+    QFETCH(QString, company);
+    QFETCH(QString, lines);
+    QFETCH(qint64, cash);
+    Works w;
+    if (company == QLatin1String("goods")) {
+        const qint64 delivery = w.buy(w.a, 10'000, 2000);
+        w.sell(w.a, 4'000, 5000);
+        ReceivedNote n;
+        n.number = QStringLiteral("КИ-1");
+        n.issued = n.received = Day.addDays(4);
+        n.base = Money{2000};
+        n.reason = QStringLiteral("отстъпка");
+        check(DocumentService(w.d(), User, PostingAccounts{}).receivedNote(delivery, n));
+        const qint64 freight = w.journal(Day.addDays(5), QStringLiteral("304"), QStringLiteral("401"), 500, true);
+        check(Warehousing{w.d(), User}.spreadCosts(freight, delivery, false));
+    } else if (company.startsWith(QLatin1String("sold")) || company == QLatin1String("held")
+               || company == QLatin1String("labour")) {
+        if (company == QLatin1String("sold on 701"))
+            w.incomeAccount(w.p, QStringLiteral("701"));
+        w.buy(w.m, 4'000, 400);
+        w.make(company == QLatin1String("labour") ? 400 : 0);
+        if (company.startsWith(QLatin1String("sold")))
+            w.sell(w.p, 2'000, 2000);
+    } else if (company == QLatin1String("opening sold")) {
+        w.opening(QStringLiteral("303"), 1600);
+        w.opening(QStringLiteral("101"), -1600);
+        w.move(w.p, 2'000, 1600, QDate(2024, 12, 31));
+        w.sell(w.p, 2'000, 2000);
+    } else if (company.startsWith(QLatin1String("materials"))) {
+        if (company == QLatin1String("materials on 706"))
+            w.incomeAccount(w.m, QStringLiteral("706"));
+        w.buy(w.m, 5'000, 400);
+        w.sell(w.m, 5'000, 600);
+    } else if (company == QLatin1String("asset")) {
+        const qint64 machine = w.asset();
+        const QDate sold(2025, 1, 20);
+        check(AssetLife{w.d(), User}.dispose(machine, sold, assetdisposal::Sale, QStringLiteral("609"), true));
+        w.invoice(doctype::SalesInvoice, 0, 1'000, 150000, sold, QStringLiteral("709"));
+        w.journal(sold.addDays(5), QStringLiteral("501"), QStringLiteral("411"), 180000);
+    } else if (company == QLatin1String("count")) {
+        w.buy(w.a, 10'000, 2000);
+        w.buy(w.m, 5'000, 400);
+        const Warehousing wh{w.d(), User};
+        check(wh.count(Day.addDays(1), w.a, 1, 0, 11'000, QStringLiteral("609"), QStringLiteral("709")));
+        check(wh.count(Day.addDays(1), w.m, 1, 0, 4'000, QStringLiteral("609"), QStringLiteral("709")));
+    } else if (company == QLatin1String("gift")) {
+        w.journal(Day, QStringLiteral("204"), QStringLiteral("709"), 60000);
+    }
+
+    const StatementForms forms{w.d(), User, false};
+    const FormStatement pl = forms.incomeStatement(Year2025);
+    QCOMPARE(pl.unmapped, QStringList());
+    Lines shown; // the lines and details, and the profit or loss, that are not 0
+    for (const FormLine &l : pl.lines) {
+        QCOMPARE(l.previous.cents, qint64(0));
+        const bool result = l.code == QLatin1String("14400") || l.code == QLatin1String("19200");
+        if ((l.kind == QLatin1String("line") || l.kind == QLatin1String("detail") || result) && l.current.cents != 0)
+            shown.insert(l.code, l.current.cents);
+    }
+    QCOMPARE(shown, linesOf(lines));
+
+    const FormStatement bs = forms.balanceSheet(Year2025);
+    QCOMPARE(bs.amount(QStringLiteral("05600")), forms.netResult(pl, false));
+    const CashFlow cf = forms.cashFlow(Year2025);
+    QVERIFY(cf.line(QStringLiteral("61580")));
+    QCOMPARE(cf.line(QStringLiteral("61580"))->inflow.cents, cash);
+    QCOMPARE(bs.amount(QStringLiteral("03400")).cents, cash);
+    QCOMPARE(cf.line(QStringLiteral("61580"))->inflowPrevious.cents, qint64(800000));
+    QCOMPARE(bs.previous(QStringLiteral("03400")).cents, qint64(800000));
+}
+
+// With books of 2024 the comparison column is their end: 8 000,00 opened in 2024, 500,00 of other revenue taken in
+// cash (501/709), 8 500,00 carried into 2025 (the result with the capital, to keep it short); in 2025 300,00 paid
+// out (602/501): 8 200,00 at its end.
+void TestIncomeStatement::cashOfLastYearWithItsBooks()
+{
+    Works w;
+    w.db->exec(QStringLiteral("UPDATE opening_balances SET fiscal_year = 2024"));
+    w.journal(QDate(2024, 6, 1), QStringLiteral("501"), QStringLiteral("709"), 50000);
+    w.opening(QStringLiteral("501"), 850000);
+    w.opening(QStringLiteral("101"), -850000);
+    w.journal(Day, QStringLiteral("602"), QStringLiteral("501"), 30000);
+    const StatementForms forms{w.d(), User, false};
+    const CashFlow cf = forms.cashFlow(Year2025);
+    const FormStatement bs = forms.balanceSheet(Year2025);
+    QCOMPARE(cf.line(QStringLiteral("61570"))->inflow.cents, qint64(850000));
+    QCOMPARE(cf.line(QStringLiteral("61580"))->inflow.cents, qint64(820000));
+    QCOMPARE(bs.amount(QStringLiteral("03400")).cents, qint64(820000));
+    QCOMPARE(cf.line(QStringLiteral("61570"))->inflowPrevious.cents, qint64(800000));
+    QCOMPARE(cf.line(QStringLiteral("61580"))->inflowPrevious.cents, qint64(850000));
+    QCOMPARE(bs.previous(QStringLiteral("03400")).cents, qint64(850000));
+    QCOMPARE(forms.incomeStatement(Year2025).previous(QStringLiteral("15400")).cents, qint64(50000));
+}
+
+// The income account of a sale of an item that names none: by the stock account it is kept on, where the chart has
+// that account.
+void TestIncomeStatement::salesAccountOfAnItem_data()
+{
+    QTest::addColumn<QString>("stock");
+    QTest::addColumn<bool>("charted");
+    QTest::addColumn<QString>("account");
+    QTest::newRow("a product") << "303" << true << "701";
+    QTest::newRow("a material") << "302" << true << "706";
+    QTest::newRow("goods") << "304" << true << "702";
+    QTest::newRow("a product, the chart without 701") << "303" << false << "702";
+    QTest::newRow("a material, the chart without 706") << "302" << false << "702";
+}
+
+void TestIncomeStatement::salesAccountOfAnItem()
+{
+    QFETCH(QString, stock);
+    QFETCH(bool, charted);
+    QFETCH(QString, account);
+    Works w;
+    if (!charted)
+        w.db->exec(QStringLiteral("UPDATE accounts SET active = 0 WHERE code IN ('701', '706')"));
+    const qint64 item = stock == QLatin1String("303") ? w.p : stock == QLatin1String("302") ? w.m : w.a;
+    w.buy(item, 1'000, 400);
+    const qint64 sale = w.sell(item, 1'000, 600);
+    QCOMPARE(w.db->scalar(QStringLiteral("SELECT group_concat(debit_code || '/' || credit_code, ' ') FROM "
+                                         "(SELECT debit_code, credit_code FROM entries WHERE document_id = ? "
+                                         "AND credit_code <> '4532' ORDER BY line_no)"),
+                          {sale})
+                 .toString(),
+             QStringLiteral("411/%1 %1/%2").arg(account, stock));
+    const StockService items{w.d(), User};
+    QCOMPARE(items.salesAccount(stock), account);
+}
+
+QTEST_GUILESS_MAIN(TestIncomeStatement)
+#include "tst_incomestatement.moc"
