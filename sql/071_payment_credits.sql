@@ -4,3 +4,14 @@
 ALTER TABLE open_items ADD COLUMN payment_doc_id INTEGER REFERENCES documents (id) ON DELETE CASCADE;
 CREATE INDEX open_items_payment ON open_items (payment_doc_id);
 
+-- The reference made for a statement read from delimited text writes its net movement as the program writes money
+-- ("2 940,00", "−2,00"), so that a file imported before is still known.
+UPDATE bank_statements
+SET statement_ref = substr(statement_ref, 1, length(rtrim(statement_ref, '0123456789.-')))
+    || CASE WHEN substr(statement_ref, length(rtrim(statement_ref, '0123456789.-')) + 1, 1) = '-' THEN char(8722) ELSE '' END
+    || replace(printf('%,d', CAST(ltrim(substr(statement_ref, length(rtrim(statement_ref, '0123456789.-')) + 1, length(statement_ref)), '-') AS INTEGER)), ',', char(160))
+    || ',' || substr(statement_ref, -2)
+WHERE statement_ref LIKE 'CSV %'
+  AND rtrim(statement_ref, '0123456789.-') LIKE '% · '
+  AND (substr(statement_ref, length(rtrim(statement_ref, '0123456789.-')) + 1) GLOB '[0-9]*.[0-9][0-9]'
+       OR substr(statement_ref, length(rtrim(statement_ref, '0123456789.-')) + 1) GLOB '-[0-9]*.[0-9][0-9]');

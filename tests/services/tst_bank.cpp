@@ -411,7 +411,7 @@ private slots:
         Bank b;
         const QByteArray file = Bank::csv({{1000, QStringLiteral("Алфа"), QString(), QStringLiteral("x")}});
         const QString already =
-            QStringLiteral("Извлечение CSV 20.03.2026–20.03.2026 · 1 движение · 10.00 вече е импортирано.");
+            QStringLiteral("Извлечение CSV 20.03.2026–20.03.2026 · 1 движение · 10,00 вече е импортирано.");
         const OpResult first = b.service().importStatement(file, QStringLiteral("a.csv"), 0);
         QCOMPARE(first.error, QString());
         QCOMPARE(b.service().importStatement(file, QStringLiteral("a.csv"), 0).error, already);
