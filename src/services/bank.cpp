@@ -222,12 +222,12 @@ public:
         return it == partners_.constEnd() ? nullptr : &*it;
     }
 
-    // The open item the entry pays, or nullptr: of the partner's items when the partner is known, else of the
-    // side's, one with room left whose number the details hold as a whole number (its leading zeros aside),
-    // never in the payer's own name. A number after a mark goes first: when the marked numbers name exactly one
-    // item, it is taken; when they name none, the whole numbers of the rest of the details are tried. Two or more
-    // named at one rank leave the entry to the user, in `unsure`.
-    const OpenItem *itemOf(const StatementEntry &e, const Partner *partner, QStringList *unsure = nullptr)
+    // The open items the entry pays, in the order its details name them: of the partner's items when the partner is
+    // known, else of the side's, those with room left whose number the details hold as a whole number (its leading
+    // zeros aside), never in the payer's own name. A number after a mark goes first: when the marked numbers name
+    // items, they are taken; when they name none, the whole numbers of the rest of the details are tried. Items of
+    // two or more partners leave the entry to the user, in `unsure`.
+    QList<const OpenItem *> itemsOf(const StatementEntry &e, const Partner *partner, QStringList *unsure = nullptr)
     {
         Items &items = e.credit ? receivables_ : payables_;
         const auto fits = [&](qsizetype i) {
@@ -271,14 +271,19 @@ public:
         }
         if (found.isEmpty())
             heldIn(named.rest);
-        if (found.size() == 1)
-            return &items.list.at(found.first());
-        if (found.size() > 1 && unsure) {
-            std::sort(found.begin(), found.end());
-            for (const qsizetype i : std::as_const(found))
-                *unsure << items.list.at(i).reference() + QStringLiteral(" · ") + items.list.at(i).partnerName;
+        QList<const OpenItem *> result;
+        for (const qsizetype i : std::as_const(found)) {
+            if (items.list.at(i).partnerId != items.list.at(found.first()).partnerId) {
+                if (unsure) {
+                    std::sort(found.begin(), found.end());
+                    for (const qsizetype k : std::as_const(found))
+                        *unsure << items.list.at(k).reference() + QStringLiteral(" · ") + items.list.at(k).partnerName;
+                }
+                return {};
+            }
+            result << &items.list.at(i);
         }
-        return nullptr;
+        return result;
     }
 
     static Money room(const OpenItem &item) { return item.reversed ? Money{} : item.amount - item.paid; }
@@ -327,27 +332,81 @@ private:
     Items payables_;
 };
 
+// A known partner's movement that settles no item: kept as the partner's credit, an item of its own.
+struct Credit {
+    qint32 lineNo = 0;
+    qint64 partnerId = 0;
+    QString account;
+    QDate date;
+    Money amount;
+};
+
 struct Booking {
     QList<EntryLine> lines;
     QList<SettlementInput> settlements;
     SettlementService::ReadItems items; // the settled items as the matcher read them
+    QList<Credit> credits;
     int matched = 0;
     QStringList notes; // the movements left to the user
 };
 
-EntryLine lineOf(const StatementEntry &e, const QString &bank, const Database &db, const QString &user,
-                 Matcher &matcher, Booking &booking)
+// The closing of a statement that gives none: its opening, else the closing of the account's latest statement of
+// its day or before whose document stands (a draft is in no ledger yet), else the books on its day; with its
+// movements.
+Money closingWithout(const Database &db, const QString &account, const BankStatement &statement, Money movements)
+{
+    if (statement.hasOpening)
+        return statement.opening + movements;
+    const QVariant previous =
+        db.scalar(QStringLiteral("SELECT s.closing_cents FROM bank_statements s JOIN documents d ON d.id = s.document_id "
+                                 "WHERE s.account_code = ? AND s.statement_date <= ? "
+                                 "ORDER BY s.statement_date DESC, s.id DESC LIMIT 1"),
+                  {account, isoDate(statement.date)});
+    if (previous.isValid())
+        return Money{previous.toLongLong()} + movements;
+    return Ledger(db).balance(account, statement.date) + movements;
+}
+
+// The numbers of the items as a line's note names them: "7731", or "7731, 7732 и 7733".
+QString numbersOf(const QList<const OpenItem *> &items)
+{
+    QStringList numbers;
+    for (const OpenItem *item : items)
+        numbers << item->number;
+    const QString last = numbers.takeLast();
+    return numbers.isEmpty() ? last : numbers.join(QStringLiteral(", ")) + QStringLiteral(" и ") + last;
+}
+
+EntryLine lineOf(const StatementEntry &e, const QString &bank, const QDate &day, const Database &db,
+                 const QString &user, Matcher &matcher, Booking &booking)
 {
     EntryLine line;
     line.amount = e.amount;
+    const qint32 lineNo = qint32(booking.lines.size() + 1);
     const Partner *partner = matcher.partnerOf(e);
     QStringList unsure;
-    const OpenItem *item = matcher.itemOf(e, partner, &unsure);
+    const QList<const OpenItem *> named = matcher.itemsOf(e, partner, &unsure);
     if (!unsure.isEmpty())
         booking.notes << QStringLiteral("Движение %1 за %2 EUR назовава %3: не е свързано с фактура, разнесете го "
                                         "ръчно.")
-                             .arg(QString::number(booking.lines.size() + 1), e.amount.toString(),
-                                  unsure.join(QStringLiteral(", ")));
+                             .arg(QString::number(lineNo), e.amount.toString(), unsure.join(QStringLiteral(", ")));
+    // The items named in turn, each up to what it has left, until the movement is used; a movement above them all
+    // pays the last all the same: the excess is the partner's credit on it.
+    QList<const OpenItem *> paid;
+    Money left = e.amount;
+    for (qsizetype i = 0; i < named.size() && left.cents > 0; ++i) {
+        const OpenItem &item = *named.at(i);
+        const Money room = Matcher::room(item) - matcher.settled.value(item.key);
+        const Money amount = i + 1 == named.size() ? left : std::min(left, room);
+        matcher.settled[item.key] += amount;
+        booking.settlements.append({lineNo, item.key, amount, Money{}, amount > room});
+        booking.items.insert(item.key, item);
+        paid << &item;
+        left -= amount;
+    }
+    const OpenItem *item = paid.isEmpty() ? nullptr : paid.first();
+    if (item)
+        ++booking.matched;
     const QString display = partner ? partner->name : e.name;
     if (!partner && !item) {
         if (const auto rule = PostingRuleService(db, user).forBankText(e.details + QLatin1Char(' ') + e.name)) {
@@ -361,10 +420,13 @@ EntryLine lineOf(const StatementEntry &e, const QString &bank, const Database &d
     }
     if (partner)
         line.partnerId = partner->id;
+    const QString invoices = !item ? QString()
+                             : paid.size() == 1 ? QStringLiteral("по ф-ра ") + item->number
+                                                : QStringLiteral("по ф-ри ") + numbersOf(paid);
     if (e.credit) {
         line.debit = bank;
         line.credit = QStringLiteral("411");
-        line.note = item                ? QStringLiteral("Постъпление от %1 по ф-ра %2").arg(item->partnerName, item->number)
+        line.note = item                ? QStringLiteral("Постъпление от %1 %2").arg(item->partnerName, invoices)
                     : !display.isEmpty() ? QStringLiteral("Постъпление от %1").arg(display)
                                          : QStringLiteral("Неразпознато постъпление");
     } else if (!partner && !item && e.name.isEmpty() && e.iban.isEmpty()) {
@@ -375,17 +437,13 @@ EntryLine lineOf(const StatementEntry &e, const QString &bank, const Database &d
         line.debit = QStringLiteral("401");
         line.credit = bank;
         const QString payee = display.isEmpty() ? QStringLiteral("неизвестен получател") : display;
-        line.note = item ? QStringLiteral("Плащане към %1 по ф-ра %2").arg(item->partnerName, item->number)
+        line.note = item ? QStringLiteral("Плащане към %1 %2").arg(item->partnerName, invoices)
                          : QStringLiteral("Плащане към %1").arg(payee);
     }
-    if (item) {
-        // A movement above what is left pays the item all the same: the excess is the partner's credit on it.
-        const Money left = Matcher::room(*item) - matcher.settled.value(item->key);
-        matcher.settled[item->key] += e.amount;
-        booking.settlements.append({qint32(booking.lines.size() + 1), item->key, e.amount, Money{}, e.amount > left});
-        booking.items.insert(item->key, *item);
-        ++booking.matched;
-    }
+    // A known partner's money that pays no item stays its credit among its items, to be set off later.
+    if (partner && !item)
+        booking.credits.append({lineNo, partner->id, e.credit ? line.credit : line.debit,
+                                e.date.isValid() ? e.date : day, e.amount});
     return line;
 }
 
@@ -534,12 +592,24 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
                                   (statement.opening - booked).toString());
         }
         if (!statement.hasClosing)
-            statement.closing = ledger.balance(account.accountCode, statement.date) + movements;
+            statement.closing = closingWithout(db, account.accountCode, statement, movements);
         Matcher matcher(db);
         Booking booking;
         for (const StatementEntry &e : statement.entries)
-            booking.lines.append(lineOf(e, account.accountCode, db, user, matcher, booking));
+            booking.lines.append(lineOf(e, account.accountCode, statement.date, db, user, matcher, booking));
         said << booking.notes;
+        // Each credit is made as an item of its amount that the draft's line pays, and tied to the draft once it
+        // stands: from then on the item owes nothing and the line's row is the partner's credit on it.
+        QList<qint64> credits;
+        for (const Credit &c : std::as_const(booking.credits)) {
+            const qint64 id = db.exec(QStringLiteral("INSERT INTO open_items (partner_id, account_code, number, "
+                                                     "doc_date, amount_cents) VALUES (?, ?, '', ?, ?)"),
+                                      {c.partnerId, c.account, isoDate(c.date), c.amount.cents})
+                                  .lastInsertId()
+                                  .toLongLong();
+            credits << id;
+            booking.settlements.append({c.lineNo, QStringLiteral("item:%1").arg(id), c.amount, Money{}, true});
+        }
 
         DocumentService documents(db, user, PostingAccounts{});
         documents.guard = rights::entry::Bank;
@@ -556,6 +626,8 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
         const OpResult saved = documents.saveLines(input, booking.lines, false);
         if (!saved.ok())
             return saved;
+        for (const qint64 id : std::as_const(credits))
+            db.exec(QStringLiteral("UPDATE open_items SET payment_doc_id = ? WHERE id = ?"), {saved.id, id});
         const QVariantList row{saved.id, account.accountCode, isoDate(statement.date),
                                statement.hasOpening ? QVariant(statement.opening.cents)
                                                     : QVariant(QMetaType(QMetaType::LongLong)),

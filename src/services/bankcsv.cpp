@@ -222,7 +222,7 @@ StatementRead readStatementCsv(const QString &text)
     st.reference = QStringLiteral("CSV %1–%2 · %3 · %4")
                        .arg(dateText(st.entries.first().date), dateText(st.entries.last().date))
                        .arg(countOf(st.entries.size(), QStringLiteral("движение"), QStringLiteral("движения")))
-                       .arg(sum.toPlainString());
+                       .arg(sum.toString());
     read.statements.append(st);
     return read;
 }

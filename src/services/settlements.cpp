@@ -158,12 +158,16 @@ QVariantList invoiceItemsValues()
     return invoiceColumnsValues() + invoiceRowsValues();
 }
 
+// An item of open_items: carried over from before the books, or a payment kept as the partner's credit (pay), named
+// by its payment and owing nothing.
 const QString OpeningColumns = QStringLiteral(
     "SELECT 'item:' || o.id, 0, o.id, CASE WHEN substr(o.account_code, 1, 2) = '41' THEN 'R' ELSE 'P' END, "
-    "o.partner_id, COALESCE(p.name, ''), COALESCE(p.iban, ''), '', o.number, o.doc_date, o.due_date, "
-    "o.amount_cents, 0, COALESCE(o.currency, ''), COALESCE(o.fx_amount_cents, 0), "
-    "COALESCE(NULLIF(o.due_date, ''), o.doc_date), o.doc_date");
-const QString OpeningRows = QStringLiteral(" FROM open_items o LEFT JOIN partners p ON p.id = o.partner_id WHERE 1 = 1");
+    "o.partner_id, COALESCE(p.name, ''), COALESCE(p.iban, ''), COALESCE(pay.type_code, ''), "
+    "CASE WHEN pay.id IS NULL THEN o.number ELSE COALESCE(pay.number, '') END, o.doc_date, o.due_date, "
+    "CASE WHEN pay.id IS NULL THEN o.amount_cents ELSE 0 END, 0, COALESCE(o.currency, ''), "
+    "COALESCE(o.fx_amount_cents, 0), COALESCE(NULLIF(o.due_date, ''), o.doc_date), o.doc_date");
+const QString OpeningRows = QStringLiteral(" FROM open_items o LEFT JOIN partners p ON p.id = o.partner_id "
+                                           "LEFT JOIN documents pay ON pay.id = o.payment_doc_id WHERE 1 = 1");
 const QString OpeningItems = OpeningColumns + OpeningRows;
 
 // What the payments that count took of an item, its settlement rows chosen by `%1` (rows of alias s). Binds
@@ -619,7 +623,8 @@ QList<SettlementInput> writeRows(const SettlementService &service, qint64 paymen
                               .arg(input.amount.toString(), it.reference(), (-remaining).toString()));
         }
         // A statement's movement above the remainder pays it all: the excess is the partner's credit on the item.
-        const bool excess = input.excess && !back && !inCurrency && !it.reversed && remaining.cents > 0;
+        const bool excess =
+            input.excess && !back && !inCurrency && !it.reversed && (remaining.cents > 0 || it.paymentCredit());
         if (!back && !excess && (it.reversed || input.amount > remaining)) {
             throw DbError(QStringLiteral("Сумата %1 е по-голяма от остатъка по %2 (%3).")
                               .arg(input.amount.toString(), it.reference(), remaining.toString()));
@@ -870,7 +875,8 @@ QString SettlementService::postingProblem(const Document &payment, const QList<S
             continue;
         }
         // What came in above the remainder stays the partner's credit on the item, while the item is open.
-        const bool overpays = excess.contains(key) && found->currency.isEmpty() && remaining.cents > 0;
+        const bool overpays = excess.contains(key) && found->currency.isEmpty()
+            && (remaining.cents > 0 || found->paymentCredit());
         if (found->reversed || (sum.amount > remaining && !overpays)) {
             return QStringLiteral("Сумата %1 е по-голяма от остатъка по %2 (%3).")
                 .arg(sum.amount.toString(), found->reference(), remaining.toString());

@@ -60,8 +60,12 @@ struct OpenItem {
     // The account the item stands on, when the read took it along (SettlementService::readAhead does).
     std::optional<QString> account;
 
-    // "ФА 45" for an invoice numbered 045; the number as stored for an opening item.
+    // "ФА 45" for an invoice numbered 045, "БИ 3" for a payment kept as the partner's credit; the number as stored
+    // for an opening item.
     QString reference() const;
+    // A known partner's payment that settled no item, kept as its credit: an item of its own that owes nothing, which
+    // the payment overpays.
+    bool paymentCredit() const { return itemId > 0 && !typeCode.isEmpty(); }
     // The partner paid more than the item now asks (after a credit note, say): the rest is the partner's credit on
     // the item, given back by a payment the other way or set off against another of the partner's items.
     bool overpaid() const;

@@ -243,6 +243,7 @@ void DocumentForm::reset(const QString &kind, const QVariantMap &preset)
     debit_.clear();
     credit_.clear();
     settleKey_.clear();
+    keptSettlements_.clear();
 
     if (!traits_->partnerRole.isEmpty())
         partnerId_ = partnerByRole(traits_->partnerRole);

@@ -275,6 +275,9 @@ private:
     QString uneditedState_;
     bool edited_ = false;
     QString settleKey_;
+    // The settlement rows of a loaded draft of several lines, or of rows one field cannot show (a statement's movement
+    // paying several items or above one): saved again as they were.
+    QList<tuvel::SettlementInput> keptSettlements_;
     QString rangeId_ = QStringLiteral("0");
     QString deal_;
     QVariantList analytics_;

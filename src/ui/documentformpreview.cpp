@@ -106,7 +106,9 @@ DocumentInput DocumentForm::input() const
         in.posting.credit = credit_;
         in.posting.amount = Money::parse(amount_).value_or(Money{});
         in.posting.note = basis_;
-        if (!settleKey_.isEmpty() && !settleOptions_.isEmpty()) {
+        if (multi_ && !keptSettlements_.isEmpty())
+            in.settlements = keptSettlements_;
+        else if (!settleKey_.isEmpty() && !settleOptions_.isEmpty()) {
             SettlementInput settlement;
             settlement.lineNo = 1;
             settlement.key = settleKey_;

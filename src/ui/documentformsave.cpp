@@ -247,19 +247,10 @@ bool DocumentForm::load(qint64 id)
         }
         const QString kindKey = docKindKey(doc->kind);
         const QList<SettlementInput> settlements = SettlementService{*db}.forDocument(id);
-        if (settlements.size() > 1) {
-            formsession::notifyError(
-                QStringLiteral("%1 плаща няколко фактури. Изтрийте черновата и я въведете наново от „Банка и каса“.")
-                    .arg(doc->reference()));
-            return false;
-        }
-        // The window pays an item up to what is left: a statement's movement above it is posted as it came.
-        if (!settlements.isEmpty() && settlements.first().excess) {
-            formsession::notifyError(QStringLiteral("%1 плаща повече от остатъка по фактурата и излишъкът остава "
-                                                    "кредит на контрагента. Осчетоводете черновата или я изтрийте.")
-                                         .arg(doc->reference()));
-            return false;
-        }
+        // The one field pays one item by the first line up to what is left; any other rows (a statement's movements,
+        // one paying several items or above one) stay as they were, beside the lines.
+        const bool oneField = doc->lines.size() == 1 && settlements.size() <= 1
+            && (settlements.isEmpty() || (settlements.first().lineNo == 1 && !settlements.first().excess));
         const DocumentKindTraits *traits = documentKindTraits(kindKey);
         if (!traits || doc->stornoOf != 0 || doc->lines.isEmpty() || !traits->typeCodes.contains(doc->typeCode)) {
             formsession::notifyError(QStringLiteral("%1 се променя от раздела, в който е създаден.").arg(doc->reference()));
@@ -318,8 +309,16 @@ bool DocumentForm::load(qint64 id)
             amount_ = first.amount.toString();
             if (doc->partnerId > 0)
                 analyticValues_.insert(QStringLiteral("partner"), QString::number(doc->partnerId));
-            settleKey_ = settlements.isEmpty() ? QString() : settlements.constFirst().key;
-            if (doc->lines.size() > 1) {
+            settleKey_ = settlements.isEmpty() || !oneField ? QString() : settlements.constFirst().key;
+            if (!oneField) {
+                // Read back as stored, a row that gives back a credit negative; written as an input, positive.
+                keptSettlements_ = settlements;
+                for (SettlementInput &row : keptSettlements_) {
+                    row.amount = row.amount.cents < 0 ? -row.amount : row.amount;
+                    row.fxAmount = row.fxAmount.cents < 0 ? -row.fxAmount : row.fxAmount;
+                }
+            }
+            if (!oneField || doc->lines.size() > 1) {
                 multi_ = true;
                 grid_->partnerOptions = partnerOptions_;
                 grid_->setLines(doc->lines);

@@ -47,6 +47,18 @@ bool overdue(const OpenItem &item, const QDate &asOf)
     return item.dueDate.isValid() && item.dueDate < asOf && !item.overpaid();
 }
 
+// What the reminder asks of the partner: its overdue items less its credit (what it overpaid or paid ahead).
+Money overdueOwed(const QList<OpenItem> &items, const QDate &asOf)
+{
+    Money owed;
+    for (const OpenItem &item : items) {
+        if (overdue(item, asOf) || item.overpaid())
+            owed += item.reversed ? Money{} : item.amount - item.paid;
+    }
+    return owed;
+}
+
+// The items, or the overdue ones with the partner's credit that lowers them.
 QString itemsTable(const QList<OpenItem> &items, const QDate &asOf, bool overdueOnly)
 {
     QString html = QStringLiteral(
@@ -55,7 +67,7 @@ QString itemsTable(const QList<OpenItem> &items, const QDate &asOf, bool overdue
         "align=\"right\">ДНИ ПРОСРОЧИЕ</td><td align=\"right\">ОСТАТЪК, EUR</td></tr>");
     Money total;
     for (const OpenItem &item : items) {
-        if (overdueOnly && !overdue(item, asOf))
+        if (overdueOnly && !overdue(item, asOf) && !item.overpaid())
             continue;
         const QString reference = item.typeCode.isEmpty() ? QStringLiteral("Фактура ") + item.number
                                                            : item.typeCode + QLatin1Char(' ') + item.number;
@@ -149,8 +161,8 @@ int writePaymentReminders(const Database &db, const QDate &asOf, const QString &
     const ReferenceRepository partners(db);
     QList<std::pair<Partner, QList<OpenItem>>> letters;
     for (const auto &[partnerId, items] : openByPartner(db)) {
-        const bool late = std::any_of(items.cbegin(), items.cend(), [&](const OpenItem &i) { return overdue(i, asOf); });
-        if (!late)
+        // Overdue, and more than the partner's credit covers.
+        if (overdueOwed(items, asOf).cents <= 0)
             continue;
         if (const std::optional<Partner> p = partners.partner(partnerId))
             letters.append({*p, items});

@@ -26,6 +26,12 @@ Money remainder(const OpenItem &item)
     return item.reversed ? Money{} : item.amount - item.paid;
 }
 
+// An item as its row names it: an invoice by its number, a payment kept as the partner's credit by its reference.
+QString numberOf(const OpenItem &item)
+{
+    return item.paymentCredit() ? item.reference() : item.number;
+}
+
 // The set-off of what the partner overpaid on a euro item against another of its items; false for any other item.
 bool creditButton(Row &row, const OpenItem &item)
 {
@@ -192,7 +198,7 @@ Table receivables(const Context &ctx)
             const qint64 late = item.dueDate.daysTo(ctx.today);
             bucket = late <= 0 ? 0 : late <= 30 ? 1 : late <= 60 ? 2 : late <= 90 ? 3 : 4;
         }
-        Row r = row({cell(item.partnerName, QStringLiteral("bold")), cell(item.number, QStringLiteral("mono")),
+        Row r = row({cell(item.partnerName, QStringLiteral("bold")), cell(numberOf(item), QStringLiteral("mono")),
                      cell(date(item.docDate), QStringLiteral("mono")), cell(date(item.dueDate), QStringLiteral("mono"))});
         r.docId = item.docId;
         for (int i = 0; i < 5; ++i)
@@ -264,7 +270,7 @@ Row payableRow(const Context &ctx, const OpenItem &item)
         status = cell(QStringLiteral("Неплатена · %1 %2").arg((item.fxAmount - item.fxPaid).toString(), item.currency),
                       QStringLiteral("muted"));
 
-    Row r = row({cell(item.partnerName, QStringLiteral("bold")), cell(item.number, QStringLiteral("mono")),
+    Row r = row({cell(item.partnerName, QStringLiteral("bold")), cell(numberOf(item), QStringLiteral("mono")),
                  cell(date(item.docDate), QStringLiteral("mono")), cell(date(item.dueDate), QStringLiteral("mono")),
                  item.overpaid() ? cell({}) : dueCell(item, ctx.today),
                  cell(remainder(item).toString(), QStringLiteral("right bold")), status});

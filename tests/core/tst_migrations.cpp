@@ -395,6 +395,22 @@ void TestMigrations::upgradeKeepsData_data()
                        QStringLiteral("UPDATE form_map SET line_code = '6', builtin = 0 WHERE form = 'EQ' "
                                       "AND prefix = '11'")}
         << reserve << QStringLiteral("BS 11 05440 1, BS 112 05410 0, EQ 11 6 0") + reserveDefaults;
+    // The references made for CSV statements write their net movement as money is written; others stay.
+    int beforeCredits = 0;
+    while (beforeCredits < Database::migrationScripts().size()
+           && !Database::migrationScripts().at(beforeCredits).endsWith(QLatin1String("_payment_credits.sql")))
+        ++beforeCredits;
+    QTest::newRow("a CSV statement's reference writes its amount as money") << beforeCredits
+        << QStringList{QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES ('503', 'Банка', 'active')"),
+                       QStringLiteral("INSERT INTO bank_statements (account_code, iban, statement_ref, statement_date, "
+                                      "closing_cents) VALUES "
+                                      "('503', 'X', 'CSV 01.11.2026–30.11.2026 · 2 движения · 2940.00', '2026-11-30', 0), "
+                                      "('503', 'X', 'CSV 29.11.2026–29.11.2026 · 1 движение · -2.00', '2026-11-29', 0), "
+                                      "('503', 'X', 'CSV-7', '2026-11-28', 0)")}
+        << QStringLiteral("SELECT group_concat(statement_ref, ' | ') FROM (SELECT statement_ref FROM bank_statements "
+                          "ORDER BY id)")
+        << QStringLiteral("CSV 01.11.2026–30.11.2026 · 2 движения · 2\u00A0940,00 | CSV 29.11.2026–29.11.2026 · "
+                          "1 движение · \u22122,00 | CSV-7");
     QTest::newRow("the shipped mapping and the cash lines") << beforeTerms << QStringList{}
         << QStringLiteral("SELECT (SELECT group_concat(measure || ' ' || line_code, ', ') FROM (SELECT * FROM "
                           "form_map_defaults WHERE form = 'EQ' AND prefix = '123' ORDER BY measure)) || ' | ' || "

@@ -201,6 +201,86 @@ private slots:
         QCOMPARE(lines[4].credit, QStringLiteral("629"));
     }
 
+    // One movement naming several items pays them in the order named; a known partner's movement that pays no item
+    // (names none, or only items with no room) is its credit among its items: an item of the statement that owes
+    // nothing, shown once the statement is posted, gone with its draft. One of no known partner stays as it was.
+    void severalNamedAndUnmatched()
+    {
+        Bank b;
+        const qint64 i9 = b.openItem(b.alfa, QStringLiteral("411"), QStringLiteral("0000000009"),
+                                     QStringLiteral("2026-01-10"), {}, 5000);
+        const qint64 i5 = b.openItem(b.alfa, QStringLiteral("411"), QStringLiteral("0000000005"),
+                                     QStringLiteral("2026-01-11"), {}, 12000);
+        const qint64 i6 = b.openItem(b.alfa, QStringLiteral("411"), QStringLiteral("0000000006"),
+                                     QStringLiteral("2026-01-12"), {}, 12000);
+        const QByteArray file = Bank::csv({{5000, QString(), AlfaIban, QStringLiteral("ф-ра 9")},
+                                           {3000, QString(), AlfaIban, QStringLiteral("ф-ра 9")},
+                                           {2000, QStringLiteral("Гама"), QString(), QStringLiteral("аванс")},
+                                           {4000, QStringLiteral("алфа еоод"), QString(), QStringLiteral("аванс")},
+                                           {24000, QString(), AlfaIban, QStringLiteral("ф-ри 5 и 6")}});
+        DocumentService documents(b.d(), Actor, PostingAccounts{});
+        const auto import = [&] {
+            const OpResult r = b.service().importStatement(file, QStringLiteral("a.csv"), 0);
+            if (!r.ok())
+                qFatal("%s", qPrintable(r.error));
+            return r.id;
+        };
+        const auto credits = [&](qint64 doc) {
+            return b.count(QStringLiteral("SELECT COUNT(*) FROM open_items WHERE payment_doc_id = %1").arg(doc));
+        };
+        const auto rows = [&](qint64 doc) {
+            QStringList out;
+            for (const SettlementInput &row : b.settlements().forDocument(doc)) {
+                const OpenItem item = *b.settlements().item(row.key);
+                out << QStringLiteral("%1 %2 %3%4")
+                           .arg(row.lineNo)
+                           .arg(item.paymentCredit() ? QStringLiteral("кредит") : item.number, row.amount.toString(),
+                                row.excess ? QStringLiteral(" +") : QString());
+            }
+            return out;
+        };
+        qint64 doc = import();
+        // The second 30,00 names 9, which the first filled: Алфа's credit, as the 40,00 it sends naming nothing.
+        QCOMPARE(rows(doc), (QStringList{"1 0000000009 50,00", "2 кредит 30,00 +", "4 кредит 40,00 +",
+                                         "5 0000000005 120,00", "5 0000000006 120,00"}));
+        const auto lines = b.lines(doc);
+        QCOMPARE(lines[1].note, QStringLiteral("Постъпление от Алфа ЕООД"));
+        QCOMPARE(lines[1].partner, b.alfa);
+        QCOMPARE(lines[2].note, QStringLiteral("Постъпление от Гама"));
+        QCOMPARE(lines[2].partner, 0);
+        QCOMPARE(lines[4].note, QStringLiteral("Постъпление от Алфа ЕООД по ф-ри 0000000005 и 0000000006"));
+        // The credits pay no invoice.
+        QCOMPARE(b.lastRecord().action, QStringLiteral("Импортирано извлечение от CSV — 5 движения (2 свързани с "
+                                                       "фактури), записани като чернова"));
+        // A draft's credit owes nothing and holds nothing yet: it is among no open items.
+        QCOMPARE(credits(doc), 2);
+        const auto creditsShown = [&] {
+            QStringList out;
+            for (const OpenItem &item : b.settlements().items(SettlementSide::Receivable, true)) {
+                if (item.paymentCredit())
+                    out << QStringLiteral("%1 %2").arg(item.reference(), (item.amount - item.paid).toString());
+            }
+            return out;
+        };
+        QCOMPARE(creditsShown(), QStringList());
+        QCOMPARE(documents.deleteDraft(doc).error, QString());
+        QCOMPARE(credits(doc), 0);
+        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM open_items")), 3);
+
+        doc = import();
+        QCOMPARE(documents.post(doc).error, QString());
+        const QString reference = b.repo().load(doc)->reference();
+        QCOMPARE(creditsShown(), (QStringList{reference + QStringLiteral(" \u221230,00"),
+                                              reference + QStringLiteral(" \u221240,00")}));
+        QCOMPARE(b.settlements().item(itemKey(i9))->paid, Money{5000});
+        QCOMPARE(b.settlements().item(itemKey(i5))->paid, Money{12000});
+        QCOMPARE(b.settlements().item(itemKey(i6))->paid, Money{12000});
+        // Its storno takes the credit back with the payments.
+        QCOMPARE(documents.storno(doc, QDate(2026, 3, 21)).error, QString());
+        QCOMPARE(creditsShown(), QStringList());
+        QCOMPARE(b.settlements().item(itemKey(i5))->paid, Money{});
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -331,7 +411,7 @@ private slots:
         Bank b;
         const QByteArray file = Bank::csv({{1000, QStringLiteral("Алфа"), QString(), QStringLiteral("x")}});
         const QString already =
-            QStringLiteral("Извлечение CSV 20.03.2026–20.03.2026 · 1 движение · 10.00 вече е импортирано.");
+            QStringLiteral("Извлечение CSV 20.03.2026–20.03.2026 · 1 движение · 10,00 вече е импортирано.");
         const OpResult first = b.service().importStatement(file, QStringLiteral("a.csv"), 0);
         QCOMPARE(first.error, QString());
         QCOMPARE(b.service().importStatement(file, QStringLiteral("a.csv"), 0).error, already);

@@ -473,7 +473,27 @@ private slots:
         QCOMPARE(s.closing, Money{closing});
         QCOMPARE(s.date, QDate(2024, 3, 5));
         QCOMPARE(s.currency, QStringLiteral("EUR"));
-        QCOMPARE(s.reference, QStringLiteral("CSV 01.03.2024–05.03.2024 · 2 движения · 749.50"));
+        QCOMPARE(s.reference, QStringLiteral("CSV 01.03.2024–05.03.2024 · 2 движения · 749,50"));
+    }
+
+    // The reference names the statement's days, movements and net movement, written as money is.
+    void csvReference_data()
+    {
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("reference");
+        QTest::newRow("thousands") << QStringLiteral("01.11.2026;2940\n")
+                                   << QStringLiteral("CSV 01.11.2026–01.11.2026 · 1 движение · 2\u00A0940,00");
+        // 1,00 in, 3,00 out: −2,00.
+        QTest::newRow("less out than in") << QStringLiteral("29.11.2026;1,00\n30.11.2026;-3,00\n")
+                                          << QStringLiteral("CSV 29.11.2026–30.11.2026 · 2 движения · \u22122,00");
+    }
+    void csvReference()
+    {
+        QFETCH(QString, rows);
+        QFETCH(QString, reference);
+        const StatementRead read = readStatementCsv(QStringLiteral("Дата;Сума\n") + rows);
+        QCOMPARE(read.error, QString());
+        QCOMPARE(read.statements.first().reference, reference);
     }
 
     void csvErrors_data()

@@ -48,6 +48,8 @@ private slots:
     void exportRefusals();
     void reconcileWithDraftAndPosted();
     void reconcileLeavesADeletedDraftOut();
+    void statementsWithoutBalances_data();
+    void statementsWithoutBalances();
 };
 
 // 300.00 left of 500.00 is ordered; a second order waits for the export, after it the item can be ordered again.
@@ -336,6 +338,60 @@ void TestBankPayments::reconcileLeavesADeletedDraftOut()
         QCOMPARE(check->state, ClosingCheck::Ok);
         QCOMPARE(check->detail, QStringLiteral("Равнено с извлечение %1 ✓").arg(r.statementRef));
     }
+}
+
+// Two statements that give no balance of their own (a CSV file without "Салдо", a camt.053 without Bal), the second
+// imported while the first is a draft: each closes at the closing before it and its movements, so that once both
+// are posted the account and the month are reconciled.
+void TestBankPayments::statementsWithoutBalances_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    const auto csv = [](const char *day, const char *amount) {
+        return QByteArray("Дата;Сума;Контрагент;IBAN;Основание\n") + day + ";" + amount + ";;;такса\n";
+    };
+    const auto camt = [](const char *id, const char *day, const char *amount) {
+        return QByteArray("<?xml version=\"1.0\"?><Document><BkToCstmrStmt><Stmt><Id>") + id
+               + "</Id><Acct><Id><IBAN>" + PaymentBooks::OwnIban.toLatin1()
+               + "</IBAN></Id><Ccy>EUR</Ccy></Acct><Ntry><Amt Ccy=\"EUR\">" + amount
+               + "</Amt><CdtDbtInd>DBIT</CdtDbtInd><BookgDt><Dt>" + day
+               + "</Dt></BookgDt><NtryDtls><TxDtls><RmtInf><Ustrd>такса</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry>"
+                 "</Stmt></BkToCstmrStmt></Document>";
+    };
+    QTest::newRow("csv") << csv("29.03.2026", "-1.00") << csv("30.03.2026", "-2.00");
+    QTest::newRow("camt.053") << camt("C-29", "2026-03-29", "1.00") << camt("C-30", "2026-03-30", "2.00");
+}
+
+void TestBankPayments::statementsWithoutBalances()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    PaymentBooks b;
+    PostingRuleService::insertDefaults(*b.db);
+    b.opening(QStringLiteral("503"), 2026, 0, 2945110);
+    const OpResult one = b.bank().importStatement(first, QStringLiteral("29.txt"), 0);
+    QCOMPARE(one.error, QString());
+    const OpResult two = b.bank().importStatement(second, QStringLiteral("30.txt"), 0);
+    QCOMPARE(two.error, QString());
+    // 29 451,10 in the books; 29 451,10 − 1,00 = 29 450,10 after the first, − 2,00 = 29 448,10 after the second.
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT group_concat(closing_cents, ' ') FROM (SELECT closing_cents FROM "
+                                         "bank_statements ORDER BY id)"))
+                 .toString(),
+             QStringLiteral("2945010 2944810"));
+    b.post(one.id);
+    b.post(two.id);
+    const Reconciliation r = b.bank().reconcile(QStringLiteral("503"));
+    QCOMPARE(r.fileName, QStringLiteral("30.txt"));
+    QCOMPARE(r.closing, Money{2944810});
+    QCOMPARE(r.booked, Money{2944810});
+    QCOMPARE(r.draft, Money{});
+    const ClosingChecklist list = ClosingService{b.d(), PaymentBooks::Actor}.checklist(2026, 3);
+    const auto check = std::find_if(list.checks.cbegin(), list.checks.cend(), [](const ClosingCheck &c) {
+        return c.title == QStringLiteral("Банково равнение · сметка 503");
+    });
+    QVERIFY(check != list.checks.cend());
+    QCOMPARE(check->state, ClosingCheck::Ok);
+    QCOMPARE(check->detail, QStringLiteral("Равнено с извлечение %1 ✓").arg(r.statementRef));
 }
 
 QTEST_GUILESS_MAIN(TestBankPayments)

@@ -374,92 +374,144 @@ void TestReceivableSeams::statementTexts_data()
     QTest::addColumn<QString>("iban"); // its account, as the bank gives it
     QTest::addColumn<bool>("in");      // money in, for a receivable; else out, for a payable
     QTest::addColumn<QString>("details");
-    QTest::addColumn<QString>("settles"); // the number of the item settled, empty for none
+    QTest::addColumn<QString>("settles"); // each item settled by the number and the amount, in the order of its rows
     QTest::addColumn<QString>("note");    // what the import tells of a movement left to the user
+    QTest::addColumn<qint64>("cents");    // the movement
 
     const QString electra = QStringLiteral("Електра 13 ЕАД");
     const QString none;
     QTest::newRow("a partner's name with digits") << electra << none << false
                                                   << QStringLiteral("Плащане към Електра 13 ЕАД ф-ра 7731")
-                                                  << QStringLiteral("7731") << none;
+                                                  << QStringLiteral("7731 10,00") << none << qint64(1000);
     QTest::newRow("the same, the partner not known") << none << none << false
                                                      << QStringLiteral("Плащане към Електра 13 ЕАД ф-ра 7731")
-                                                     << QStringLiteral("7731") << none;
+                                                     << QStringLiteral("7731 10,00") << none << qint64(1000);
     QTest::newRow("a sign and a number with letters")
-        << none << none << false << QStringLiteral("Мебели Родопи ООД ~1 ф-ра АДИ-5005") << QStringLiteral("АДИ-5005")
-        << none;
+        << none << none << false << QStringLiteral("Мебели Родопи ООД ~1 ф-ра АДИ-5005")
+        << QStringLiteral("АДИ-5005 10,00") << none << qint64(1000);
     QTest::newRow("after №, its zeros aside") << none << none << false << QStringLiteral("по №13")
-                                              << QStringLiteral("0000000013") << none;
+                                              << QStringLiteral("0000000013 10,00") << none << qint64(1000);
     QTest::newRow("after фактура and №") << none << none << false << QStringLiteral("Фактура № 0000000013.")
-                                         << QStringLiteral("0000000013") << none;
+                                         << QStringLiteral("0000000013 10,00") << none << qint64(1000);
     QTest::newRow("with its date after a slash") << none << none << false << QStringLiteral("ф-ра 7731/05.03.2026")
-                                                 << QStringLiteral("7731") << none;
+                                                 << QStringLiteral("7731 10,00") << none << qint64(1000);
     QTest::newRow("a bare number with its date after a slash")
-        << none << none << false << QStringLiteral("плащане 7731/05.03.2026") << QStringLiteral("7731") << none;
+        << none << none << false << QStringLiteral("плащане 7731/05.03.2026") << QStringLiteral("7731 10,00") << none
+        << qint64(1000);
     QTest::newRow("a bare figure is a number") << none << none << false << QStringLiteral("плащане 13")
-                                               << QStringLiteral("0000000013") << none;
+                                               << QStringLiteral("0000000013 10,00") << none << qint64(1000);
     QTest::newRow("a bare word written as the number") << none << none << false
                                                        << QStringLiteral("плащане 0000000013 и още")
-                                                       << QStringLiteral("0000000013") << none;
+                                                       << QStringLiteral("0000000013 10,00") << none << qint64(1000);
     QTest::newRow("a figure glued to a word") << none << none << false << QStringLiteral("INV7731")
-                                              << QStringLiteral("7731") << none;
+                                              << QStringLiteral("7731 10,00") << none << qint64(1000);
     // The figures of a day are no number: 13 would be Тракия's 0000000013.
     QTest::newRow("a date is no number") << none << none << false << QStringLiteral("плащане от 13.03.2026") << none
-                                         << none;
+                                         << none << qint64(1000);
     QTest::newRow("an ISO date is no number") << none << none << false << QStringLiteral("плащане от 2026-03-13")
-                                              << none << none;
+                                              << none << none << qint64(1000);
     // 007 without a partner: its number whole, with any zeros before it; never inside another number.
-    QTest::newRow("007: ф-ра 7") << none << none << false << QStringLiteral("ф-ра 7") << QStringLiteral("007") << none;
-    QTest::newRow("007: №07") << none << none << false << QStringLiteral("№07") << QStringLiteral("007") << none;
-    QTest::newRow("007: INV0007") << none << none << false << QStringLiteral("INV0007") << QStringLiteral("007") << none;
+    QTest::newRow("007: ф-ра 7") << none << none << false << QStringLiteral("ф-ра 7") << QStringLiteral("007 10,00")
+                                 << none << qint64(1000);
+    QTest::newRow("007: №07") << none << none << false << QStringLiteral("№07") << QStringLiteral("007 10,00") << none
+                              << qint64(1000);
+    QTest::newRow("007: INV0007") << none << none << false << QStringLiteral("INV0007") << QStringLiteral("007 10,00")
+                                  << none << qint64(1000);
     QTest::newRow("007: Payment INV0007") << none << none << false << QStringLiteral("Payment INV0007")
-                                          << QStringLiteral("007") << none;
-    QTest::newRow("007: 17") << none << none << false << QStringLiteral("17") << none << none;
-    QTest::newRow("007: 70") << none << none << false << QStringLiteral("70") << none << none;
-    QTest::newRow("007: 77") << none << none << false << QStringLiteral("77") << none << none;
+                                          << QStringLiteral("007 10,00") << none << qint64(1000);
+    QTest::newRow("007: 17") << none << none << false << QStringLiteral("17") << none << none << qint64(1000);
+    QTest::newRow("007: 70") << none << none << false << QStringLiteral("70") << none << none << qint64(1000);
+    QTest::newRow("007: 77") << none << none << false << QStringLiteral("77") << none << none << qint64(1000);
     QTest::newRow("two named, left to the user")
         << none << none << false << QStringLiteral("ф-ра 7731, ф-ра 13") << none
         << QStringLiteral("Движение 1 за 10,00 EUR назовава 7731 · Електра 13 ЕАД, 0000000013 · Тракия ООД: не е "
-                          "свързано с фактура, разнесете го ръчно.");
+                          "свързано с фактура, разнесете го ръчно.") << qint64(1000);
     QTest::newRow("two bare, left to the user")
         << none << none << false << QStringLiteral("плащане 7731 и 13") << none
         << QStringLiteral("Движение 1 за 10,00 EUR назовава 7731 · Електра 13 ЕАД, 0000000013 · Тракия ООД: не е "
-                          "свързано с фактура, разнесете го ръчно.");
+                          "свързано с фактура, разнесете го ръчно.") << qint64(1000);
+    // Its items in the order named, each up to what it has left: 10,00 of the 50,00 left on 7731.
     QTest::newRow("two of the partner's after one mark")
-        << electra << none << false << QStringLiteral("ф-ри 7731 и 100") << none
-        << QStringLiteral("Движение 1 за 10,00 EUR назовава 7731 · Електра 13 ЕАД, 100 · Електра 13 ЕАД: не е "
-                          "свързано с фактура, разнесете го ръчно.");
+        << electra << none << false << QStringLiteral("ф-ри 7731 и 100") << QStringLiteral("7731 10,00") << none
+        << qint64(1000);
     QTest::newRow("a marked number before a bare one") << none << none << false
                                                        << QStringLiteral("ф-ра 7731, плащане и по 13")
-                                                       << QStringLiteral("7731") << none;
+                                                       << QStringLiteral("7731 10,00") << none << qint64(1000);
     // Two suppliers' invoices numbered 100: the payer decides, unknown it is unsure.
     QTest::newRow("one number of two partners, the payer known") << electra << none << false
-                                                                 << QStringLiteral("ф-ра 100") << QStringLiteral("100")
-                                                                 << none;
+                                                                 << QStringLiteral("ф-ра 100")
+                                                                 << QStringLiteral("100 10,00") << none << qint64(1000);
     QTest::newRow("one number of two partners, the payer unknown")
         << none << none << false << QStringLiteral("ф-ра 100") << none
         << QStringLiteral("Движение 1 за 10,00 EUR назовава 100 · Електра 13 ЕАД, 100 · Тракия ООД: не е свързано с "
-                          "фактура, разнесете го ръчно.");
+                          "фактура, разнесете го ръчно.") << qint64(1000);
     QTest::newRow("a customer's invoice") << QStringLiteral("Алфа 2000 ООД") << none << true
                                           << QStringLiteral("Алфа 2000 ООД плаща по фактура 42")
-                                          << QStringLiteral("0000000042") << none;
+                                          << QStringLiteral("0000000042 10,00") << none << qint64(1000);
     // Био 2000 ООД has items 555 and 2000: the 2000 of its name is none of them, in any case.
     QTest::newRow("the payer's name holds a number of its own")
         << QStringLiteral("Био 2000 ООД") << none << true << QStringLiteral("Био 2000 ООД плащане 555")
-        << QStringLiteral("555") << none;
+        << QStringLiteral("555 10,00") << none << qint64(1000);
     QTest::newRow("the payer's name in capitals")
         << QStringLiteral("Био 2000 ООД") << none << true << QStringLiteral("БИО 2000 ООД ПЛАЩАНЕ 555")
-        << QStringLiteral("555") << none;
+        << QStringLiteral("555 10,00") << none << qint64(1000);
     // Found by its IBAN under the bank's spelling; its only open item is the protocol 0000000012.
     QTest::newRow("a protocol and a supplier's own invoice number")
         << QStringLiteral("BUEROTECHNIK SCHMIDT GMBH") << QStringLiteral("DE25700500000023418765") << false
         << QStringLiteral("Плащане по протокол 12 / фактура RE-2026-1187 SEPA кредитен превод")
-        << QStringLiteral("0000000012") << none;
+        << QStringLiteral("0000000012 10,00") << none << qint64(1000);
     // Several invoices after "ф-ри", of which only 0000002894 is open.
     QTest::newRow("several after ф-ри") << QStringLiteral("Мебелна къща Родопи ООД")
                                          << QStringLiteral("BG43UBBS80021098765432") << false
-                                         << QStringLiteral("Плащане по ф-ри 2961 и 2894") << QStringLiteral("0000002894")
-                                         << none;
+                                         << QStringLiteral("Плащане по ф-ри 2961 и 2894")
+                                         << QStringLiteral("0000002894 10,00") << none << qint64(1000);
+
+    // Стройинвест (by its IBAN) owes 0000000005 and 0000000006 of 120,00 each, 0000002961 of 3 180,00 and
+    // 0000002894 of 500,00; Метал Груп is owed 8841, 8842 and 8843 of 120,00 each. The items named are settled in
+    // the order named, each up to what it has left, until the movement is used; a rest beyond them all is the
+    // partner's credit on the last.
+    const QString stroy = QStringLiteral("Стройинвест ЕООД");
+    const QString stroyIban = QStringLiteral("BG18RZBB91550123456789");
+    const QString metal = QStringLiteral("Метал Груп ООД");
+    QTest::newRow("two named, paying both") << stroy << stroyIban << true << QStringLiteral("плащане по ф-ри 5 и 6")
+                                            << QStringLiteral("0000000005 120,00; 0000000006 120,00") << none
+                                            << qint64(24000);
+    // 180,00: 6 whole, 60,00 of 5.
+    QTest::newRow("two named the other way, paying one and a half")
+        << stroy << stroyIban << true << QStringLiteral("плащане по ф-ри 6 и 5")
+        << QStringLiteral("0000000006 120,00; 0000000005 60,00") << none << qint64(18000);
+    QTest::newRow("two named, paying part of the first")
+        << stroy << stroyIban << true << QStringLiteral("ф-ра 5, ф-ра 6") << QStringLiteral("0000000005 100,00") << none
+        << qint64(10000);
+    // 300,00: 120,00 on 5, the other 180,00 on 6, of which 60,00 stay Стройинвест's credit.
+    QTest::newRow("two named, paying above both") << stroy << stroyIban << true
+                                                  << QStringLiteral("плащане по ф-ри 5 и 6")
+                                                  << QStringLiteral("0000000005 120,00; 0000000006 180,00") << none
+                                                  << qint64(30000);
+    // 3 180,00 is what 2961 has left: 2894 stays open.
+    QTest::newRow("two named, the first takes it all")
+        << stroy << stroyIban << true << QStringLiteral("ф-ри 2961 и 2894") << QStringLiteral("0000002961 3 180,00")
+        << none << qint64(318000);
+    // 500,00 on 2894, the other 2 680,00 on 2961.
+    QTest::newRow("two named the other way, the first paid whole")
+        << stroy << stroyIban << true << QStringLiteral("ф-ри 2894 и 2961")
+        << QStringLiteral("0000002894 500,00; 0000002961 2 680,00") << none << qint64(318000);
+    // 300,00 = 120,00 + 120,00 + 60,00.
+    QTest::newRow("three named, paying two and a half")
+        << metal << none << false << QStringLiteral("Плащане ф-ри 8841, 8842 и 8843")
+        << QStringLiteral("8841 120,00; 8842 120,00; 8843 60,00") << none << qint64(30000);
+    QTest::newRow("three named the other way, paying two and a half")
+        << metal << none << false << QStringLiteral("Плащане ф-ри 8843, 8842 и 8841")
+        << QStringLiteral("8843 120,00; 8842 120,00; 8841 60,00") << none << qint64(30000);
+    QTest::newRow("three named, paying all")
+        << metal << none << false << QStringLiteral("Плащане ф-ри 8841, 8842 и 8843")
+        << QStringLiteral("8841 120,00; 8842 120,00; 8843 120,00") << none << qint64(36000);
+    QTest::newRow("three named, paying one") << metal << none << false << QStringLiteral("ф-ри 8842; 8841; 8843")
+                                             << QStringLiteral("8842 120,00") << none << qint64(12000);
+    // A number that is no open item is passed over; the payer unknown, its items are of one partner.
+    QTest::newRow("three named, one of them no item, the payer unknown")
+        << none << none << false << QStringLiteral("ф-ри 9999, 8841 и 8843")
+        << QStringLiteral("8841 120,00; 8843 30,00") << none << qint64(15000);
 }
 
 void TestReceivableSeams::statementTexts()
@@ -470,6 +522,7 @@ void TestReceivableSeams::statementTexts()
     QFETCH(QString, details);
     QFETCH(QString, settles);
     QFETCH(QString, note);
+    QFETCH(qint64, cents);
     Seams b;
     const qint64 electra = b.partner(QStringLiteral("Електра 13 ЕАД"));
     const qint64 thrace = b.partner(QStringLiteral("Тракия ООД"));
@@ -479,8 +532,11 @@ void TestReceivableSeams::statementTexts()
     const qint64 bio = b.partner(QStringLiteral("Био 2000 ООД"));
     const qint64 schmidt = b.partner(QStringLiteral("Bürotechnik Schmidt GmbH"));
     const qint64 furniture = b.partner(QStringLiteral("Мебелна къща Родопи ООД"));
+    const qint64 stroy = b.partner(QStringLiteral("Стройинвест ЕООД"));
+    const qint64 metal = b.partner(QStringLiteral("Метал Груп ООД"));
     b.db->exec(QStringLiteral("UPDATE partners SET iban = 'DE25 7005 0000 0023 4187 65' WHERE id = ?"), {schmidt});
     b.db->exec(QStringLiteral("UPDATE partners SET iban = 'BG43UBBS80021098765432' WHERE id = ?"), {furniture});
+    b.db->exec(QStringLiteral("UPDATE partners SET iban = 'BG18RZBB91550123456789' WHERE id = ?"), {stroy});
     const QString date = QStringLiteral("2026-03-01");
     b.openItem(electra, QStringLiteral("401"), QStringLiteral("7731"), date, {}, 5000);
     b.openItem(electra, QStringLiteral("401"), QStringLiteral("100"), date, {}, 5000);
@@ -495,18 +551,26 @@ void TestReceivableSeams::statementTexts()
     b.openItem(bio, QStringLiteral("411"), QStringLiteral("2000"), date, {}, 5000);
     b.openItem(schmidt, QStringLiteral("401"), QStringLiteral("0000000012"), date, {}, 5000);
     b.openItem(furniture, QStringLiteral("401"), QStringLiteral("0000002894"), date, {}, 5000);
+    for (const QString &number : {QStringLiteral("0000000005"), QStringLiteral("0000000006")})
+        b.openItem(stroy, QStringLiteral("411"), number, date, {}, 12000);
+    b.openItem(stroy, QStringLiteral("411"), QStringLiteral("0000002961"), date, {}, 318000);
+    b.openItem(stroy, QStringLiteral("411"), QStringLiteral("0000002894"), date, {}, 50000);
+    for (const QString &number : {QStringLiteral("8841"), QStringLiteral("8842"), QStringLiteral("8843")})
+        b.openItem(metal, QStringLiteral("401"), number, date, {}, 12000);
 
     const QString csv = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n20.03.2026;%1;%2;%3;%4\n")
-                            .arg(in ? QStringLiteral("10.00") : QStringLiteral("-10.00"), name, iban, details);
+                            .arg(Money{in ? cents : -cents}.toPlainString(), name, iban, details);
     QStringList notes;
     const OpResult r = BankService{b.d(), Actor}.importStatement(csv.toUtf8(), QStringLiteral("t.csv"), 0, &notes);
     QVERIFY2(r.ok(), qPrintable(r.error));
-    const QList<SettlementInput> rows = b.settlements().forDocument(r.id);
-    QString settled;
-    if (!rows.isEmpty())
-        settled = b.settlements().item(rows.first().key)->number;
-    QCOMPARE(settled, settles);
+    QStringList settled;
+    for (const SettlementInput &row : b.settlements().forDocument(r.id))
+        settled << b.settlements().item(row.key)->number + QLatin1Char(' ')
+                       + row.amount.toString().replace(QChar(0x00A0), QLatin1Char(' '));
+    QCOMPARE(settled.join(QStringLiteral("; ")), settles);
     QCOMPARE(notes, note.isEmpty() ? QStringList() : QStringList{note});
+    // The draft posts as imported: what it settles is paid, the excess the partner's credit.
+    QCOMPARE(b.documents().post(r.id).error, QString());
 }
 
 QTEST_GUILESS_MAIN(TestReceivableSeams)

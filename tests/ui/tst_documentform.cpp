@@ -4,6 +4,7 @@
 #include "docformfixture.h"
 
 #include "core/documentrepository.h"
+#include "services/bank.h"
 #include "services/documents.h"
 #include "services/settlements.h"
 #include "services/vat.h"
@@ -896,6 +897,60 @@ private slots:
         else
             third.setDate(QStringLiteral("12.03.2026"));
         QVERIFY(third.edited());
+    }
+
+    // An imported statement's draft whose movement pays two invoices, and whose second movement is the supplier's
+    // credit: edited in the form, its rows stay as they were, and it posts from the form.
+    void statementDraftKeepsItsSettlements()
+    {
+        DocCompany c;
+        DocumentForm form;
+        QStringList bills;
+        for (const QString &number : {QStringLiteral("88"), QStringLiteral("89")}) {
+            form.reset(QStringLiteral("buy"));
+            form.setDate(QStringLiteral("02.03.2026"));
+            form.setNumber(number);
+            form.setBase(QStringLiteral("100"));
+            form.setAccount(QStringLiteral("602"));
+            const qint64 bill = form.save(true);
+            QVERIFY(bill > 0);
+            bills << QStringLiteral("doc:%1").arg(bill);
+        }
+        const QByteArray csv = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n"
+                                              "20.03.2026;-240.00;Доставчик ЕООД;;ф-ри 88 и 89\n"
+                                              "20.03.2026;-10.00;Доставчик ЕООД;;ф-ра 88\n")
+                                   .toUtf8();
+        const OpResult imported =
+            BankService{c.db(), c.app->userName()}.importStatement(csv, QStringLiteral("s.csv"), 0);
+        QVERIFY2(imported.ok(), qPrintable(imported.error));
+        const SettlementService settlements{c.db()};
+        const auto rowsOf = [&] {
+            QStringList out;
+            for (const SettlementInput &row : settlements.forDocument(imported.id))
+                out << QStringLiteral("%1 %2 %3 %4")
+                           .arg(row.lineNo)
+                           .arg(row.key, row.amount.toString())
+                           .arg(row.excess ? 1 : 0);
+            return out;
+        };
+        const QStringList rows = rowsOf();
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.mid(0, 2), (QStringList{QStringLiteral("1 %1 120,00 0").arg(bills[0]),
+                                              QStringLiteral("1 %1 120,00 0").arg(bills[1])}));
+
+        QVERIFY(form.load(imported.id));
+        QVERIFY(form.multi());
+        form.setBasis(form.basis() + QStringLiteral(" (проверено)"));
+        QCOMPARE(form.save(false), imported.id);
+        QCOMPARE(rowsOf(), rows);
+        QVERIFY(form.load(imported.id));
+        QCOMPARE(form.save(true), imported.id);
+        QCOMPARE(settlements.item(bills[0])->paid, Money{12000});
+        QCOMPARE(settlements.item(bills[1])->paid, Money{12000});
+        // The 10,00 paid ahead is the supplier's to give back.
+        const std::optional<OpenItem> credit = settlements.item(settlements.forDocument(imported.id).last().key);
+        QVERIFY(credit->paymentCredit());
+        QCOMPARE(credit->paid - credit->amount, Money{1000});
     }
 
     void loadRefusals()

@@ -1,10 +1,15 @@
 #include "formfixture.h"
 
+#include "core/datetext.h"
 #include "core/document.h"
+#include "core/documentrepository.h"
+#include "services/bank.h"
 #include "services/documents.h"
 #include "services/settlements.h"
 #include "services/receivables.h"
 #include "ui/forms/formkit.h"
+#include "views/letters.h"
+#include "views/salesviews.h"
 
 #include <algorithm>
 
@@ -59,6 +64,7 @@ private slots:
     void setOff();
     void noteAfterWriteOff();
     void setOffWords();
+    void unmatchedPaymentSetOff();
 };
 
 void TestFormsSales::claimForms()
@@ -386,6 +392,111 @@ void TestFormsSales::setOffWords()
     texts.sort();
     const QString number = c.db().scalar(QStringLiteral("SELECT number FROM documents WHERE id = ?"), {next}).toString();
     QCOMPARE(texts, (QStringList{QStringLiteral("ФА %1").arg(number.toLongLong()), QStringLiteral("Фактура 1187")}));
+}
+
+// Алфа, known by its IBAN, sends 240,00 naming no invoice: the posted statement keeps it as Алфа's credit in
+// "Вземания", whose "Прихвани" sets it off onto the two overdue invoices of 120,00 it meant. Алфа's 411 is its open
+// items after every step, and no reminder asks it for what it paid.
+void TestFormsSales::unmatchedPaymentSetOff()
+{
+    ClaimCompany c;
+    const QString iban = QStringLiteral("BG22UNCR70001522334455");
+    c.db().exec(QStringLiteral("UPDATE partners SET iban = ? WHERE id = ?"), {iban, c.partnerId});
+    const qint64 beta =
+        c.db().exec(QStringLiteral("INSERT INTO partners (name) VALUES ('Бета')")).lastInsertId().toLongLong();
+    DocumentService documents(c.db(), c.app.userName(), PostingAccounts{});
+    const QDate day = c.app.workingDate();
+    const auto sale = [&](qint64 partner) {
+        DocumentInput in;
+        in.typeCode = QStringLiteral("ФА");
+        in.date = day;
+        in.dueDate = day;
+        in.partnerId = partner;
+        in.posting.account = QStringLiteral("702");
+        in.posting.base = Money{10000};
+        const OpResult r = documents.save(in, true);
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+        return QStringLiteral("doc:%1").arg(r.id);
+    };
+    const QDate late = day.addDays(1);
+    const auto reminders = [&] {
+        return views::writePaymentReminders(c.db(), late, c.dir.filePath(QStringLiteral("напомняне.pdf")));
+    };
+    // What the books hold on 411 for each partner, and what its open items leave.
+    const auto agree = [&](const QString &step) {
+        for (const qint64 partner : {c.partnerId, beta}) {
+            const qint64 booked =
+                c.db()
+                    .scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN debit_code = '411' THEN amount_cents ELSE 0 "
+                                           "END) - SUM(CASE WHEN credit_code = '411' THEN amount_cents ELSE 0 END), 0) "
+                                           "FROM ledger_lines WHERE partner_id = ?"),
+                            {partner})
+                    .toLongLong();
+            qint64 open = 0;
+            for (const OpenItem &item : SettlementService{c.db()}.items(SettlementSide::Receivable, true)) {
+                if (item.partnerId == partner)
+                    open += (item.amount - item.paid).cents;
+            }
+            QVERIFY2(booked == open,
+                     qPrintable(QStringLiteral("%1: 411 %2, items %3").arg(step).arg(booked).arg(open)));
+        }
+    };
+    const QString first = sale(c.partnerId);
+    const QString second = sale(c.partnerId);
+    sale(beta);
+    agree(QStringLiteral("sold"));
+    QCOMPARE(reminders(), 2);
+
+    const QString csv = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n%1;240.00;ALFA LTD;%2;по договор\n")
+                            .arg(dateText(day), iban);
+    const OpResult imported =
+        BankService{c.db(), c.app.userName()}.importStatement(csv.toUtf8(), QStringLiteral("s.csv"), 0);
+    QCOMPARE(imported.error, QString());
+    agree(QStringLiteral("imported"));
+    QCOMPARE(documents.post(imported.id).error, QString());
+    agree(QStringLiteral("posted"));
+    // The credit counts: Алфа owes 240,00 and has paid 240,00.
+    QCOMPARE(reminders(), 1);
+    Money owed;
+    for (const AgeingRow &row : ReceivablesService{c.db(), c.app.userName()}.ageing(SettlementSide::Receivable, late)) {
+        if (row.partnerId == c.partnerId)
+            owed = row.total();
+    }
+    QCOMPARE(owed, Money{});
+
+    // The row of the credit in "Вземания" opens the set-off.
+    const views::Table receivables = views::salesBuilder(QStringLiteral("sales.rec"))(
+        views::Context{c.db(), c.app.userName(), {}, QDate(day.year(), day.month(), 1), day, {}, {}, {}, false});
+    QString form;
+    QString named;
+    for (const views::Row &row : receivables.rows) {
+        if (row.actionKey.startsWith(QLatin1String("form:setoff:"))) {
+            form = row.actionKey.mid(5);
+            named = row.cells.at(1).text;
+        }
+    }
+    QCOMPARE(named, DocumentRepository(c.db()).load(imported.id)->reference());
+    QVERIFY(form.startsWith(QLatin1String("setoff:item:")));
+    const auto targets = [&] {
+        QStringList keys;
+        for (const QVariant &o : c.field(form, QStringLiteral("item")).value(QStringLiteral("options")).toList())
+            keys << o.toMap().value(QStringLiteral("value")).toString();
+        return keys;
+    };
+    QCOMPARE(targets(), (QStringList{first, second}));
+    c.accepted(form, c.filled(form, {{QStringLiteral("item"), second}}), QStringLiteral("Прихващането е записано."));
+    agree(QStringLiteral("set off onto the second"));
+    QCOMPARE(reminders(), 1);
+    QCOMPARE(targets(), QStringList{first});
+    c.accepted(form, c.filled(form), QStringLiteral("Прихващането е записано."));
+    agree(QStringLiteral("set off onto the first"));
+    QCOMPARE(reminders(), 1);
+    const SettlementService settlements{c.db()};
+    QCOMPARE(settlements.item(first)->paid, Money{12000});
+    QCOMPARE(settlements.item(second)->paid, Money{12000});
+    QCOMPARE(settlements.item(form.mid(7))->paid, Money{});
+    QVERIFY(!settlements.item(form.mid(7))->overpaid());
 }
 
 QTEST_MAIN(TestFormsSales)
