@@ -6,6 +6,21 @@
 using namespace tuvel;
 using namespace tuvel::test;
 
+namespace {
+
+// A partner who is a natural person (her EIK is an EGN), with an e-mail.
+qint64 person(const Database &db)
+{
+    PartnerInput card;
+    card.name = QStringLiteral("Иванка Заличенова Тестова");
+    card.eik = QStringLiteral("8501011234");
+    card.email = QStringLiteral("ivanka@example.bg");
+    card.country = QStringLiteral("BG");
+    return PartnerService{db, access::System}.save(card).id;
+}
+
+} // namespace
+
 // The controller's backups, their check and the restore.
 class TestAppBackups : public QObject {
     Q_OBJECT
@@ -231,12 +246,7 @@ void TestAppBackups::restoreTakesTheErasuresAlong()
     Opened b;
     b.user(QStringLiteral("maria"), QStringLiteral("Мария Петрова"), QStringLiteral("chief_accountant"));
     QVERIFY(b.open());
-    PartnerInput card;
-    card.name = QStringLiteral("Иванка Заличенова Тестова");
-    card.eik = QStringLiteral("7501010010");
-    card.email = QStringLiteral("ivanka@example.bg");
-    card.country = QStringLiteral("BG");
-    const qint64 partner = PartnerService{*b.app.database(), access::System}.save(card).id;
+    const qint64 partner = person(*b.app.database());
     QVERIFY(partner > 0);
     const QString backup = b.backupAt(QDateTime::currentDateTime().addSecs(-60));
     QVERIFY(!backup.isEmpty());
@@ -266,12 +276,8 @@ void TestAppBackups::erasedLogGoesWhenTheCompanyCloses()
 {
     Opened b;
     QVERIFY(b.open());
-    PartnerInput card;
-    card.name = QStringLiteral("Иванка Заличенова");
-    card.eik = QStringLiteral("8501011234");
-    card.email = QStringLiteral("ivanka@example.bg");
-    card.country = QStringLiteral("BG");
-    const qint64 partner = PartnerService{*b.app.database(), access::System}.save(card).id;
+    const qint64 partner = person(*b.app.database());
+    QVERIFY(partner > 0);
     const GdprService gdpr{*b.app.database(), access::System};
     QVERIFY(gdpr.setKeepYears(1).ok());
     b.app.database()->damageCheck().waitForFinished();
