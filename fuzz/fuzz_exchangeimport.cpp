@@ -1,7 +1,8 @@
 // Exchange files as the exchange import reads them, over one company held in memory with a small chart, a partner
 // and a good. Each run is rolled back, so every input meets the same company. The import's scanner of JSON text
-// takes an array or object exactly when Qt's parser does, which then reads its pieces; only text that is no UTF-8
-// it refuses where Qt lets a byte after a backslash pass.
+// takes an array or object only when Qt's parser does, which then reads its pieces, and refuses one Qt refuses but
+// for text that is no UTF-8, where Qt lets a byte after a backslash pass, and a string RFC 8259 does not allow (a
+// control character, an escape of none, a lone surrogate), which Qt reads altered.
 
 #include "fuzztable.h"
 #include "services/exchange.h"
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const bool read = error.error == QJsonParseError::NoError;
         if ((scanned == tuvel::jsonscan::Problem::None && !read)
             || (read && scanned != tuvel::jsonscan::Problem::None && scanned != tuvel::jsonscan::Problem::Depth
-                && scanned != tuvel::jsonscan::Problem::Encoding))
+                && scanned != tuvel::jsonscan::Problem::Encoding && scanned != tuvel::jsonscan::Problem::Character))
             __builtin_trap();
     }
     const tuvel::Transaction scope(*company);

@@ -1,5 +1,5 @@
-// XLSX workbooks as the table imports and the attachment text extraction read them: the sheet read whole and
-// joined into the imports' text, and the search text of an attached workbook. An input whose first byte is odd
+// XLSX workbooks as the table imports and the attachment text extraction read them: the sheet read whole, its rows
+// widened to the widest and joined into the imports' text, and the search text of an attached workbook. An input whose first byte is odd
 // is taken as the worksheet, shared-strings and styles XML, split at 0xFF bytes, and packed into a sound archive
 // first, so that the XML reading is reached past the CRC checks. Inside such a part the byte 0xFD marks a
 // start and 0xFE followed by a byte n doubles what was written since the latest open mark n times, closing that
@@ -9,6 +9,7 @@
 #include "core/xlsxreader.h"
 #include "core/zip.h"
 #include "services/pdftext.h"
+#include "services/tabletext.h"
 
 #include <QByteArray>
 #include <QList>
@@ -58,7 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         bytes = zip.finish();
     }
     QString error;
-    const QString csv = tuvel::XlsxReader::toCsv(tuvel::XlsxReader::read(bytes, &error));
+    // As the table imports take it: every row with cells as wide as the widest, within the bound of cells.
+    QString csv;
+    if (bytes.startsWith("PK\x03\x04"))
+        (void)tuvel::tabletext::fromFile(bytes, &csv, &error);
+    else
+        csv = tuvel::XlsxReader::toCsv(tuvel::XlsxReader::read(bytes, &error));
     // A quoted cell doubles its quotes and adds two.
     if (csv.size() > 4 * tuvel::XlsxReader::MaxText + 3 * tuvel::XlsxReader::MaxCells)
         __builtin_trap();

@@ -268,17 +268,19 @@ bool AppController::restoreBackup(const QString &backupPath, bool withoutContent
     preparedBackup_.clear();
     const auto prepared = std::make_shared<OpResult>();
     const auto lacking = std::make_shared<QStringList>();
+    const auto erased = std::make_shared<QStringList>(kept ? preparedErased_ : QStringList());
+    preparedErased_.clear();
     restoring_ = true;
     // Restoring is not idleness: the session does not end meanwhile.
     const bool counting = idleTimer_.isActive();
     idleTimer_.stop();
     emit restoringChanged();
     setJobText(RestoreText);
-    runBeside(restoreWorker_, [prepared, lacking, file, folder, user, backupPath, kept] {
+    runBeside(restoreWorker_, [prepared, lacking, erased, file, folder, user, backupPath, kept] {
         if (!kept)
-            *prepared = CompanyRegistry(folder).prepareRestore(file, user, backupPath, lacking.get());
-    }, [this, prepared, lacking, file, backupPath, counting, withoutContent] {
-        const bool restored = finishRestore(file, backupPath, *prepared, *lacking, withoutContent);
+            *prepared = CompanyRegistry(folder).prepareRestore(file, user, backupPath, lacking.get(), erased.get());
+    }, [this, prepared, lacking, erased, file, backupPath, counting, withoutContent] {
+        const bool restored = finishRestore(file, backupPath, *prepared, *lacking, withoutContent, *erased);
         restoring_ = false;
         if (jobText_ == RestoreText)
             setJobText(QString());
@@ -292,7 +294,7 @@ bool AppController::restoreBackup(const QString &backupPath, bool withoutContent
 }
 
 bool AppController::finishRestore(const QString &file, const QString &backupPath, const OpResult &prepared,
-                                  const QStringList &withoutContent, bool consented)
+                                  const QStringList &withoutContent, bool consented, QStringList erased)
 {
     if (!prepared.ok()) {
         // Nothing of the open company was touched.
@@ -307,6 +309,7 @@ bool AppController::finishRestore(const QString &file, const QString &backupPath
         // The prepared copy waits for the answer.
         preparedFile_ = file;
         preparedBackup_ = backupPath;
+        preparedErased_ = erased;
         emit restoreConsentNeeded(backupPath, withoutContentQuestion(withoutContent));
         return false;
     }
@@ -321,7 +324,7 @@ bool AppController::finishRestore(const QString &file, const QString &backupPath
     if (noticesWorker_)
         noticesWorker_->wait();
     const QString user = userName_;
-    const OpResult restored = registry.finishRestore(std::move(db_), user, backupPath);
+    const OpResult restored = registry.finishRestore(std::move(db_), user, backupPath, &erased);
     // A restore whose side file could not be placed stays marked: the opening places it first, or keeps the
     // company closed and says why.
     const bool pending = !restored.ok() && CompanyRegistry::restorePending(file);
@@ -341,7 +344,11 @@ bool AppController::finishRestore(const QString &file, const QString &backupPath
     } catch (const DbError &e) {
         qWarning("Cannot write audit: %s", qUtf8Printable(e.message));
     }
-    notify(QStringLiteral("Фирмата е възстановена от архива."));
+    notify(erased.isEmpty()
+               ? QStringLiteral("Фирмата е възстановена от архива.")
+               : QStringLiteral("Фирмата е възстановена от архива. Личните данни, заличени след създаването му, са "
+                                "заличени и във възстановените данни: %1.")
+                     .arg(erased.join(QStringLiteral(", "))));
     return true;
 }
 
@@ -386,4 +393,5 @@ void AppController::dropPreparedRestore()
     CompanyRegistry::dropRestore(preparedFile_);
     preparedFile_.clear();
     preparedBackup_.clear();
+    preparedErased_.clear();
 }

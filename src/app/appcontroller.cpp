@@ -28,6 +28,9 @@ namespace {
 
 AppController *current = nullptr;
 
+// How long closing a company waits for other readers of its log, when an erasure's values are still in it.
+constexpr int CloseLogWaitMs = 500;
+
 } // namespace
 
 AppController::AppController(QObject *parent)
@@ -60,6 +63,8 @@ AppController::~AppController()
         app->removeEventFilter(this);
     waitForTasks();
     dropPreparedRestore();
+    // The log of an erasure's values goes, and is recorded, before the company closes.
+    emptyErasedLog(CloseLogWaitMs);
     db_.reset();
     if (current == this) {
         current = nullptr;
@@ -101,6 +106,7 @@ bool AppController::eventFilter(QObject *watched, QEvent *event)
 bool AppController::openCompany(const QString &path, bool createDemo)
 {
     dropPreparedRestore();
+    emptyErasedLog(CloseLogWaitMs);
     db_.reset();
     companyName_.clear();
     lastError_.clear();
@@ -176,6 +182,8 @@ bool AppController::adoptCompany(OpenedCompany opened, Counting counting)
             settings.setValue(QStringLiteral("lastCompany"), file);
     }
     startSession();
+    // An erasure of a run before may have left its values in the log, when another program kept reading it.
+    emptyErasedLog();
     emit companyChanged();
     readFigures(counting);
     return db_ != nullptr;

@@ -124,6 +124,10 @@ public:
     void housekeep(const QDateTime &now);
     // Runs the housekeeping jobs of the program's end.
     void closing();
+    // Empties the log of the company file of an erasure's values when one waits for it (`GdprService::emptyLog`),
+    // waiting at most `waitMs` for other readers; while they keep it, tries again every few seconds without waiting.
+    // Also when the company is opened and before it closes. True when none waits any more.
+    bool emptyErasedLog(int waitMs = 0);
     // Starts mailing the report schedules due at the moment beside the window, each at most once a day in this run;
     // the number handed to the mailing, 0 while one still runs. `reportsMailed` tells when it is over.
     int sendDueReports(const QDateTime &now);
@@ -289,7 +293,7 @@ private:
     // The end of a restore on this thread, the archive's copy prepared: the swap and the reopening, the outcome
     // shown; true when the company is the backup's now.
     bool finishRestore(const QString &file, const QString &backupPath, const tuvel::OpResult &prepared,
-                       const QStringList &withoutContent, bool consented);
+                       const QStringList &withoutContent, bool consented, QStringList erased);
     // Why a restore cannot swap the company file now: the work beside the window that still runs, named; empty when
     // none does. The brief ones are waited for.
     QString workBesideRestore();
@@ -299,6 +303,8 @@ private:
     QTimer idleTimer_;
     QTimer housekeepingTimer_;
     QTimer pageCheckTimer_;
+    // Tries again to empty the log of an erasure's values while other work reads the file.
+    QTimer erasedLogTimer_;
     // When the check of the file's pages is due on `clock`; -1 until the first counts of the company set it.
     qint64 pageCheckDue_ = -1;
     // The backup of the company while it is written on a thread of its own.
@@ -311,6 +317,8 @@ private:
     // The company file and the backup whose prepared copy waits for the answer to the question before the restore.
     QString preparedFile_;
     QString preparedBackup_;
+    // The persons erased in that copy, as the erasures of the company made since the backup.
+    QStringList preparedErased_;
     // The work of the interface beside the window (`besideStarted`) while it runs.
     struct Beside {
         QPointer<QThread> thread;

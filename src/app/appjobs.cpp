@@ -6,6 +6,7 @@
 #include "core/plural.h"
 #include "services/assistant.h"
 #include "services/attachments.h"
+#include "services/gdpr.h"
 
 #include <QDateTime>
 #include <QThread>
@@ -17,6 +18,8 @@ namespace {
 
 // How often the periodic jobs run.
 constexpr int HousekeepingMs = 300000;
+// How often the log of an erasure's values is tried again while other work reads the file.
+constexpr int ErasedLogMs = 2000;
 
 // When a housekeeping job runs.
 enum class JobTime {
@@ -59,6 +62,32 @@ void AppController::startHousekeeping()
             housekeep(QDateTime::currentDateTime());
     });
     housekeepingTimer_.start();
+}
+
+bool AppController::emptyErasedLog(int waitMs)
+{
+    if (!erasedLogTimer_.parent()) {
+        erasedLogTimer_.setParent(this);
+        erasedLogTimer_.setInterval(ErasedLogMs);
+        connect(&erasedLogTimer_, &QTimer::timeout, this, [this] { emptyErasedLog(); });
+    }
+    // A restore swaps the file: its end opens the company again, which asks once more.
+    if (!db_ || restoring_) {
+        erasedLogTimer_.stop();
+        return !db_;
+    }
+    try {
+        const tuvel::GdprService gdpr{*db_, userName_.isEmpty() ? tuvel::access::System : userName_};
+        if (gdpr.logPending() && !gdpr.emptyLog(waitMs).ok()) {
+            if (!erasedLogTimer_.isActive())
+                erasedLogTimer_.start();
+            return false;
+        }
+    } catch (const tuvel::DbError &e) {
+        qWarning("The log of the company file is not emptied: %s", qUtf8Printable(e.message));
+    }
+    erasedLogTimer_.stop();
+    return true;
 }
 
 void AppController::housekeep(const QDateTime &now)

@@ -533,6 +533,8 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
                                    const QString &formatName, QStringList *notes) const
 {
     QStringList said; // the notes of this statement, added to the caller's
+    if (const QString tooLong = bankfiles::textsTooLong(statement); !tooLong.isEmpty())
+        return fail(tooLong);
     if (statement.iban.isEmpty() || !iban::isValid(statement.iban)) {
         statement.iban = iban::normalize(account.iban);
         if (statement.iban.isEmpty())

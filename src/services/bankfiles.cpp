@@ -1,6 +1,7 @@
 #include "services/bankfiles.h"
 
 #include "core/identifiers.h"
+#include "core/textbound.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -133,6 +134,26 @@ QString tooManyEntries()
 QString notAStatement()
 {
     return QStringLiteral("Файлът не е банково извлечение във формат camt.053, MT940 или CSV.");
+}
+
+QString textsTooLong(const BankStatement &statement)
+{
+    // A reference the readers compose of a file's number and dates, or of a table's days and sum, holds well
+    // within a few words.
+    if (QString refusal = textBoundRefusal(QStringLiteral("Номерът на извлечението"), statement.reference, textbound::Short);
+        !refusal.isEmpty())
+        return refusal;
+    for (qsizetype i = 0; i < statement.entries.size(); ++i) {
+        const StatementEntry &e = statement.entries.at(i);
+        const QString refusal = textBoundRefusal({
+            {QStringLiteral("Името на контрагента"), e.name, textbound::Name},
+            {QStringLiteral("Референцията"), e.reference, textbound::Code},
+            {QStringLiteral("Основанието"), e.details, textbound::Text},
+        });
+        if (!refusal.isEmpty())
+            return QStringLiteral("Движение %1: %2").arg(i + 1).arg(refusal);
+    }
+    return {};
 }
 
 QString encodingWarning(const QByteArray &bytes)

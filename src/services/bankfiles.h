@@ -73,6 +73,10 @@ QString ibanIn(const QString &text);
 QString tooManyEntries();
 // The refusal of a file that is no statement of any of the three formats.
 QString notAStatement();
+// The refusal of the first text of the statement past its field's bound: its reference, or the movement's
+// counterparty's name (a partner's bound), reference (a code's) or details (a line's note's), naming the movement
+// and the field; empty when none.
+QString textsTooLong(const BankStatement &statement);
 // A warning when `decodeBankText` reads the bytes as Windows-1251 although they hold UTF-8 letters, so that
 // names and details may come out garbled; else empty.
 QString encodingWarning(const QByteArray &bytes);

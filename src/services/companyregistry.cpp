@@ -4,6 +4,7 @@
 #include "companycopy.h"
 #include "companyfiles.h"
 #include "attachmentstore.h"
+#include "gdpr.h"
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/documentrepository.h"
@@ -401,6 +402,27 @@ const QString ArchiveMissing = QStringLiteral("Архивът не е намер
 const QString RestoringBeside =
     QStringLiteral("фирмата се възстановява от архив в друг прозорец на програмата. Отворете я отново, когато "
                    "възстановяването там приключи.");
+
+// The erasures of persons' data made in the company since the backup, made in the prepared copy too (its company
+// file and attached files) before it takes the company's place; the copy keeps no log of them beside it. The
+// persons erased in it are appended to *erased.
+OpResult carryErasures(const Database &company, const QString &temp, const QString &user, QStringList *erased)
+{
+    try {
+        const auto restored = Database::open(temp, Database::DamageCheck::Later);
+        const OpResult carried = GdprService{*restored, user}.takeErasuresFrom(company, erased);
+        if (!carried.ok())
+            return fail(QStringLiteral("Личните данни, заличени след архива, не могат да бъдат заличени и във "
+                                       "възстановените данни: %1")
+                            .arg(carried.error));
+        if (!GdprService::truncateLog(*restored, 0))
+            return fail(QStringLiteral("Възстановените данни не могат да бъдат подготвени: журналът на копието "
+                                       "се чете от друга програма."));
+    } catch (const DbError &e) {
+        return fail(QStringLiteral("Архивът не може да бъде отворен: %1").arg(e.message));
+    }
+    return {};
+}
 const QString PlacingPending =
     QStringLiteral("прикачените файлове на фирмата не могат да бъдат заменени с тези от архива. Докато "
                    "възстановяването не бъде довършено, фирмата остава затворена, за да не се загуби нищо, прикачено "
@@ -412,14 +434,16 @@ OpResult CompanyRegistry::restore(std::unique_ptr<Database> db, const QString &u
 {
     if (!db)
         return fail(QStringLiteral("Няма отворена фирма."));
-    const OpResult prepared = prepareRestore(db->path(), user, backupPath);
+    QStringList erased;
+    const OpResult prepared = prepareRestore(db->path(), user, backupPath, nullptr, &erased);
     if (!prepared.ok())
         return prepared;
-    return finishRestore(std::move(db), user, backupPath);
+    const OpResult finished = finishRestore(std::move(db), user, backupPath, &erased);
+    return finished.ok() ? OpResult{qint64(erased.size()), {}} : finished;
 }
 
 OpResult CompanyRegistry::prepareRestore(const QString &companyPath, const QString &user, const QString &backupPath,
-                                         QStringList *withoutContent) const
+                                         QStringList *withoutContent, QStringList *erased) const
 {
     // The right is read over a connection of its own: this half runs beside the company's connection.
     try {
@@ -456,8 +480,27 @@ OpResult CompanyRegistry::prepareRestore(const QString &companyPath, const QStri
         return files;
     }
     companyfiles::step("files prepared");
+    // What the company erased since the backup does not come back with it.
+    QStringList erasedNow;
+    try {
+        const auto company = Database::openReadOnly(file);
+        const OpResult carried = carryErasures(*company, temp, user, &erasedNow);
+        if (!carried.ok()) {
+            dropRestore(file);
+            return carried;
+        }
+    } catch (const DbError &e) {
+        dropRestore(file);
+        return fail(e.message);
+    }
+    companyfiles::step("erasures carried");
+    // The files of an erased card no longer wait for their content.
+    if (!lacking.isEmpty() && !erasedNow.isEmpty())
+        lacking = filesWithoutContent(temp);
     if (withoutContent)
         *withoutContent = lacking;
+    if (erased)
+        *erased = erasedNow;
     return {};
 }
 
@@ -528,7 +571,7 @@ OpResult CompanyRegistry::prepareRestoredFiles(const QString &archive, const QSt
 }
 
 OpResult CompanyRegistry::finishRestore(std::unique_ptr<Database> db, const QString &user,
-                                        const QString &backupPath) const
+                                        const QString &backupPath, QStringList *erased) const
 {
     if (!db)
         return fail(QStringLiteral("Няма отворена фирма."));
@@ -544,6 +587,11 @@ OpResult CompanyRegistry::finishRestore(std::unique_ptr<Database> db, const QStr
         return fail(ArchiveMissing);
     }
 
+    // An erasure made while the copy was prepared goes into it as well.
+    if (const OpResult carried = carryErasures(*db, temp, user, erased); !carried.ok()) {
+        dropRestore(file);
+        return carried;
+    }
     // The current state as one more backup, under a name of its own: never the archive's or another backup's; it
     // keeps its attached files beside it as every backup does.
     QString current;

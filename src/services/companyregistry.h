@@ -80,20 +80,26 @@ public:
     // Replaces the company file by a backup of the backups folder, after copying the current state there; the
     // backup itself is only read.
     // The database is closed when the call returns, whatever the result; the caller reopens the file by its path.
-    // The user needs the right to restore ("admin.backup"), asked by each half.
+    // The user needs the right to restore ("admin.backup"), asked by each half. The erasures of persons' data made
+    // since the backup are made in what is restored before it takes the company's place; the id of the result is
+    // the number of persons erased so.
     OpResult restore(std::unique_ptr<Database> db, const QString &user, const QString &backupPath) const;
     // The two halves of `restore`. The long one touches no open connection and runs on any thread: the archive
     // copied beside the company file, then checked and upgraded when older, and its attached files beside it from
     // the archive's copy of them, what that lacks from the company's own store. The names of the files whose
-    // content neither holds go to *withoutContent (sorted; the caller asks before going on).
+    // content neither holds go to *withoutContent (sorted; the caller asks before going on). Last, the erasures the
+    // company made since the backup are made in the copy (`GdprService::takeErasuresFrom`): the persons erased in
+    // it go to *erased.
     OpResult prepareRestore(const QString &companyPath, const QString &user, const QString &backupPath,
-                            QStringList *withoutContent = nullptr) const;
+                            QStringList *withoutContent = nullptr, QStringList *erased = nullptr) const;
     // Then, with the company's connection: the current state kept as one more backup with its attached files, and
     // the company file and its side file replaced by the prepared ones, as one step that the start finishes when
     // a kill breaks it off. The prepared copy is gone and the database closed when it returns, whatever the result.
     // When the side file cannot be placed the restore stays marked (`restorePending`) and the error is a lower-case
-    // fragment saying so.
-    OpResult finishRestore(std::unique_ptr<Database> db, const QString &user, const QString &backupPath) const;
+    // fragment saying so. An erasure made since the copy was prepared goes into it first, its person appended to
+    // *erased.
+    OpResult finishRestore(std::unique_ptr<Database> db, const QString &user, const QString &backupPath,
+                           QStringList *erased = nullptr) const;
     // Whether a restore of the company file was broken off after its mark, its files not all placed: the company is
     // not worked on meanwhile.
     static bool restorePending(const QString &companyPath);

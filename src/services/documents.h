@@ -116,6 +116,9 @@ public:
     // The refusals (empty: open) of the months whose drafts saveLines has checked inside the caller's
     // transaction: drafts close no month and no year, so each month of a file of drafts is checked once.
     QHash<qint32, QString> checkedMonths;
+    // The characters a caller adds to the basis it was given (an import's reference of the source document before
+    // the file's text), which the basis's bound does not count.
+    qsizetype basisAdded = 0;
     DocumentRepository repository;
     PostingEngine engine;
 

@@ -115,13 +115,26 @@ void auditDraft(const DocumentService &service, const Document &doc)
                QStringLiteral("document"), doc.id);
 }
 
+// The bound of the basis: past it by what the caller added to the text it was given, and a draft's basis stored
+// so (an imported one) may be saved again as it stands.
+qsizetype basisBound(const DocumentService &service, const DocumentInput &input)
+{
+    const qsizetype bound = textbound::Text + service.basisAdded;
+    const QString basis = input.basis.trimmed();
+    if (basis.size() <= bound || input.id <= 0)
+        return bound;
+    const QString stored =
+        service.database.scalar(QStringLiteral("SELECT basis FROM documents WHERE id = ?"), {input.id}).toString();
+    return stored.trimmed() == basis ? basis.size() : bound;
+}
+
 // The first text of the document past its bound, or empty: its header, its requisites and its lines.
-QString textsTooLong(const DocumentInput &input, const QList<EntryLine> &entries)
+QString textsTooLong(const DocumentService &service, const DocumentInput &input, const QList<EntryLine> &entries)
 {
     QString refusal = textBoundRefusal({
         {QStringLiteral("Номерът на документа"), input.number.trimmed(), textbound::Code},
         {QStringLiteral("Контрагентът"), input.partnerLabel, textbound::Name},
-        {QStringLiteral("Основанието"), input.basis.trimmed(), textbound::Text},
+        {QStringLiteral("Основанието"), input.basis.trimmed(), basisBound(service, input)},
         {QStringLiteral("Бележката"), input.posting.note, textbound::Text},
         {QStringLiteral("Бележката на статиите"), input.line.note, textbound::Text},
         {QStringLiteral("Основанието за ДДС"), input.extras.vatBasis, textbound::Name},
@@ -470,7 +483,7 @@ SavedDocument DocumentService::save(const DocumentInput &input, bool post)
             return fail(UnknownType);
         QString refusal = savingDenied(*this, *type, post);
         if (refusal.isEmpty())
-            refusal = textsTooLong(input, {});
+            refusal = textsTooLong(*this, input, {});
         if (!refusal.isEmpty())
             return fail(refusal);
         const std::optional<DocKind> kind = docKindFromKey(type->kind);
@@ -523,7 +536,7 @@ SavedDocument DocumentService::saveLines(const DocumentInput &input, const QList
             return fail(UnknownType);
         QString refusal = savingDenied(*this, *type, post);
         if (refusal.isEmpty())
-            refusal = textsTooLong(input, lines);
+            refusal = textsTooLong(*this, input, lines);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (inCallersTransaction && !post && input.date.isValid()) {

@@ -8,6 +8,7 @@
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/invoicelines.h"
+#include "core/textbound.h"
 #include "services/attachments.h"
 #include "services/company.h"
 #include "services/currencies.h"
@@ -231,6 +232,11 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
             return fail(out.error);
         }
         const UblInvoice &inv = read.invoice;
+        // The supplier's name goes to a partner's card and into the messages below: one past that bound is refused
+        // before any of them quotes it.
+        out.error = textBoundRefusal(QStringLiteral("Името на доставчика във файла"), inv.seller.name, textbound::Name);
+        if (!out.error.isEmpty())
+            return fail(out.error);
         if (inv.creditNote) {
             out.error = QStringLiteral("Файлът е кредитно известие. Получените известия се въвеждат на ръка като "
                                        "фактура за покупка.");

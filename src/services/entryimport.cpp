@@ -133,7 +133,7 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
             if (f.size() < 7)
                 return bad(QStringLiteral("очакват се поне 7 полета: дата;вид;номер;основание;дебит;кредит;сума."));
             const QString tooLong = textBoundRefusal({
-                {QStringLiteral("Номерът"), f[2], MaxText},
+                {QStringLiteral("Номерът"), f[2], textbound::Code},
                 {QStringLiteral("Основанието"), f[3], MaxText},
                 {QStringLiteral("Бележката"), f[8], MaxText},
             });

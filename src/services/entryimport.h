@@ -35,7 +35,8 @@ struct EntryImportResult {
 
 class EntryImport {
 public:
-    // The most journal lines one table holds, and the longest number, basis or note of a line.
+    // The most journal lines one table holds, and the longest basis or note of a line; its number is a document's,
+    // up to textbound::Code.
     static constexpr qsizetype MaxLines = 100'000;
     static constexpr qsizetype MaxText = 500;
 

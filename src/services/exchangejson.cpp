@@ -27,6 +27,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -176,10 +177,15 @@ QString shapeProblem(QByteArrayView text)
         return QStringLiteral("Файлът не е JSON: текстът не е в UTF-8.");
     case jsonscan::Problem::Syntax:
         return QStringLiteral("Файлът не е JSON: грешка на %1.").arg(jsonscan::placeOf(text, checked.at));
+    case jsonscan::Problem::Character:
+        return QStringLiteral("Файлът не е JSON: текстът на %1 съдържа управляващ знак, непознато екраниране с „\\“ "
+                              "или непълна двойка сурогати.")
+            .arg(jsonscan::placeOf(text, checked.at));
     case jsonscan::Problem::Depth:
         return QStringLiteral("Файлът не е във формата за обмен: влагането е по-дълбоко от %1 нива.").arg(MaxDepth);
     case jsonscan::Problem::Text:
-        return QStringLiteral("Файлът не е във формата за обмен: съдържа текст, по-дълъг от %1 знака.").arg(MaxText);
+        return QStringLiteral("Файлът не е във формата за обмен: съдържа текст, по-дълъг от %1 знака.")
+            .arg(QLocale(QLocale::Bulgarian).toString(qint64(MaxText)));
     }
     return {};
 }
@@ -539,7 +545,9 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             const QJsonObject o = objectOf(element);
             const QString type = field(o, "type");
             const QString number = field(o, "number").trimmed();
-            const QString label = QStringLiteral("Документ %1 (%2 %3)").arg(++ordinal).arg(shown(type), shown(field(o, "number")));
+            const QString label = QStringLiteral("Документ %1 (%2 %3)")
+                                      .arg(++ordinal)
+                                      .arg(shown(type.left(textbound::Code)), shown(field(o, "number").left(textbound::Code)));
 
             // A document is known by its id in the company the file comes from; one of a file that names no id, by
             // its whole text and how many alike come before it in the file.
@@ -578,6 +586,13 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             if (!input.date.isValid())
                 return fail(QStringLiteral("%1: невалидна дата.").arg(label));
             const QString basis = field(o, "basis").simplified();
+            // The file's own texts are held to their bounds; what the import adds to them below is not.
+            if (const QString tooLong = textBoundRefusal({
+                    {QStringLiteral("Номерът на документа"), number, textbound::Code},
+                    {QStringLiteral("Основанието"), basis, textbound::Text},
+                });
+                !tooLong.isEmpty())
+                return fail(QStringLiteral("%1: %2").arg(label, tooLong));
             const TypeRow &t = **known;
             // A reversal's type names no kind of the table: the reversal is of its source's kind.
             const DocumentKind *row = documentKind(t.kind);
@@ -593,6 +608,7 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
                 input.basis = (number.isEmpty() ? basis : basis + QStringLiteral(" (№ %1 в изходните данни)").arg(number))
                                   .trimmed();
             }
+            documents.basisAdded = std::max<qsizetype>(0, input.basis.size() - basis.size());
             input.dueDate = dateOf(field(o, "due"));
 
             // The draft links to the partner's card the file names; a file without one names the partner by the

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -58,8 +59,25 @@ struct GdprService {
     OpResult exportSubject(const QString &reference, const QString &folder, QString *path = nullptr) const;
     // Empty when the person may be erased today, otherwise the reason.
     QString eraseObstacle(const PersonRef &person, const QDate &today) const;
-    // Overwrites the person's personal data; the id of the result is the person's id.
+    // Overwrites the person's personal data; the id of the result is the person's id. The erasure is kept
+    // (`takeErasuresFrom`), and the log of the file is emptied of the values as `emptyLog` does, waiting a moment
+    // for other readers; when they keep it, the answer says so and the log waits for a later `emptyLog`.
     OpResult erase(const QString &reference, const QDate &today) const;
+    // Whether an erasure's values may still be in the log of the file: `emptyLog` has not yet emptied it since.
+    bool logPending() const;
+    // Carries the whole log of the file into it and cuts it to nothing once no other reader holds it (waiting at
+    // most `waitMs`), when an erasure waits for it, and records that; the number of erasures it was for. A log that
+    // other work still reads is refused with the reason and stays pending.
+    OpResult emptyLog(int waitMs) const;
+    // The checkpoint that carries the log into the file and truncates it, waiting at most `waitMs` for readers;
+    // whether it did. Never inside a transaction.
+    static bool truncateLog(const Database &db, int waitMs);
+    // The erasures that the company file `company` keeps and this file (a backup's copy being restored over it)
+    // lacks, made here too: a person this file holds as the same one (the same id and first change in the trail)
+    // is erased with the files of its card, whose contents leave this file's store, and every erasure is kept here
+    // for a later restore to take along, with one record. The persons erased here ("контрагент № 2") are appended
+    // to *erased. The log of this file is left to the caller.
+    OpResult takeErasuresFrom(const Database &company, QStringList *erased = nullptr) const;
 
     QList<ProcessingActivity> activities() const;
     std::optional<ProcessingActivity> activity(qint64 id) const;

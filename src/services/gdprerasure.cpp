@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -23,9 +24,16 @@ namespace tuvel {
 namespace {
 
 const QString Masked = QStringLiteral("***");
-const QString LogEmptied =
-    QStringLiteral("След записа журналът на файла (WAL) се пренася във файла и се изпразва: стойностите на лицето не "
-                   "остават и в него.");
+// What the log holds when the erasure's record is written: the values go with it once no other work reads the
+// file, which its own record then tells.
+const QString LogHolds =
+    QStringLiteral("Журналът на файла (WAL) още пази стойностите на лицето: пренася се във файла и се изпразва, щом "
+                   "никоя друга работа не чете файла (най-късно при затварянето на фирмата), което се записва отделно.");
+const QString LogStillHolds =
+    QStringLiteral("Личните данни на лицето са заличени, но журналът на файла (WAL) още ги пази, докато друга работа "
+                   "чете файла: премахват се и от него, щом тя приключи, и най-късно при затварянето на фирмата.");
+// How long the erasure waits for other readers of the log before it leaves its emptying for later.
+constexpr int LogWaitMs = 250;
 // A shorter value is no name of one person: replaced wherever it stands, it would change other records.
 constexpr qsizetype ShortestNaming = 5;
 
@@ -244,19 +252,45 @@ QString erasedDetails(const QString &details, const QList<TrailRow> &rows, const
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
+// The records of the trail holding a captured change of a row: its table's name as the details write it, the
+// table, the row's key.
+const QString ChangingRow = QStringLiteral(
+    "FROM audit_log a WHERE instr(a.details, ?) > 0 AND EXISTS (SELECT 1 FROM json_each(CASE WHEN "
+    "json_valid(a.details) THEN a.details ELSE '{}' END, '$.changes') c WHERE json_extract(c.value, '$.table') = ? "
+    "AND json_extract(c.value, '$.key') = ?)");
+
+QVariantList changingRow(const QString &table, const QString &key)
+{
+    return {QStringLiteral("\"table\":\"%1\"").arg(table), table, key};
+}
+
 // The records holding a captured change of one of the rows.
 QSet<qint64> recordsChanging(const Database &db, const QList<TrailRow> &rows)
 {
     QSet<qint64> ids;
-    for (const TrailRow &row : rows) {
-        db.each(QStringLiteral(
-                    "SELECT a.id FROM audit_log a WHERE instr(a.details, ?) > 0 AND EXISTS (SELECT 1 FROM json_each("
-                    "CASE WHEN json_valid(a.details) THEN a.details ELSE '{}' END, '$.changes') c WHERE "
-                    "json_extract(c.value, '$.table') = ? AND json_extract(c.value, '$.key') = ?)"),
-                {QStringLiteral("\"table\":\"%1\"").arg(row.table), row.table, row.key},
+    for (const TrailRow &row : rows)
+        db.each(QStringLiteral("SELECT a.id ") + ChangingRow, changingRow(row.table, row.key),
                 [&](const SqlRow &r) { ids.insert(r.integer(0)); });
-    }
     return ids;
+}
+
+// The first record of the trail that changed a person's row, by its id and time: the same in every copy of the file
+// that holds the same person, another for a person given the same id after a restore. None for a row from before
+// the trail kept changes.
+struct TrailMark {
+    qint64 id = 0;
+    QString at;
+};
+
+TrailMark firstChange(const Database &db, const QString &table, qint64 id)
+{
+    TrailMark mark;
+    db.each(QStringLiteral("SELECT a.id, a.ts ") + ChangingRow + QStringLiteral(" ORDER BY a.id LIMIT 1"),
+            changingRow(table, QString::number(id)), [&](const SqlRow &r) {
+                mark.id = r.integer(0);
+                mark.at = r.text(1);
+            });
+    return mark;
 }
 
 // Overwrites the person's values in the trail: the captured changes of the rows are kept, who made them and when,
@@ -306,11 +340,98 @@ void eraseFromTrail(const Database &db, const QList<TrailRow> &rows, Namings nam
     }
 }
 
-// The log's earlier frames, and the pages of the file that the later ones replace, still hold the erased values
-// after the commit: the whole log goes into the file and is cut to nothing. False when a reader kept it.
-bool emptyLog(const Database &db)
+// Overwrites one person's data in the file while its row in `erasing` stands: the row and the rows that copy it,
+// the files of the person's card and the person's values in the trail. The first change of the row comes back.
+TrailMark overwritePerson(const Database &db, const QString &user, const ErasedKind &kind, qint64 id)
 {
+    const QString name = kind.name.arg(id);
+    TrailRow person{kind.table, QString::number(id), kind.fields, {}};
+    Namings namings;
+    QStringList columns;
+    for (const auto &[column, isName] : kind.naming) {
+        person.naming.insert(column, isName ? name : Masked);
+        columns << column;
+    }
+    // The columns come from the table above.
+    db.each(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(columns.join(QStringLiteral(", ")), kind.table), {id},
+            [&](const SqlRow &r) {
+                for (int i = 0; i < columns.size(); ++i)
+                    namings.add(r.text(i), person.naming.value(columns.at(i)));
+            });
+    const TrailMark origin = firstChange(db, kind.table, id);
+    QList<TrailRow> rows{person};
+    if (!kind.cardEntity.isEmpty()) {
+        const AttachmentService files(db, user);
+        for (const auto &[fileId, fileName] : files.eraseAttached(kind.cardEntity, id)) {
+            const QString erasedName = AttachmentService::erasedFileName(fileId);
+            rows.append(TrailRow{QStringLiteral("attachments"), QString::number(fileId),
+                                 {QStringLiteral("file_name"), QStringLiteral("note")},
+                                 {{QStringLiteral("file_name"), erasedName}}});
+            namings.add(fileName, erasedName);
+        }
+    }
+    kind.overwrite(db, id, name);
+    eraseFromTrail(db, rows, namings);
+    audit::dropPending(db, kind.table, id);
+    return origin;
+}
+
+// "контрагент № 7": a person as the records name it, without its data.
+QString personLabel(const ErasedKind &kind, qint64 id)
+{
+    return QStringLiteral("%1 № %2").arg(kind.title).arg(id);
+}
+
+// One erasure as the file keeps it.
+struct Erasure {
+    QString kind;
+    qint64 id = 0;
+    TrailMark origin;
+    QString erasedAt;
+    bool same(const Erasure &other) const
+    {
+        return kind == other.kind && id == other.id && origin.id == other.origin.id && origin.at == other.origin.at;
+    }
+};
+
+QList<Erasure> erasuresOf(const Database &db)
+{
+    QList<Erasure> list;
+    db.each(QStringLiteral("SELECT kind, person_id, origin, origin_at, erased_at FROM erasures ORDER BY id"), {},
+            [&](const SqlRow &r) {
+                list.append(Erasure{r.text(0), r.integer(1), TrailMark{r.integer(2), r.text(3)}, r.text(4)});
+            });
+    return list;
+}
+
+// Whether the file's row is the erased person and still holds its data: the same id, not erased, and the same first
+// change in the trail, or none on either side (a row from before the trail kept changes).
+bool stillHolds(const Database &db, const ErasedKind &kind, const Erasure &e)
+{
+    // The table comes from the kinds above.
+    const QVariant anonymised =
+        db.scalar(QStringLiteral("SELECT anonymised FROM %1 WHERE id = ?").arg(kind.table), {e.id});
+    if (!anonymised.isValid() || anonymised.toInt() != 0)
+        return false;
+    const TrailMark here = firstChange(db, kind.table, e.id);
+    return here.id == 0 || e.origin.id == 0 || (here.id == e.origin.id && here.at == e.origin.at);
+}
+
+} // namespace
+
+bool GdprService::truncateLog(const Database &db, int waitMs)
+{
+    if (db.depth != 0)
+        return false;
     try {
+        const int usual = db.scalar(QStringLiteral("PRAGMA busy_timeout")).toInt();
+        db.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(waitMs));
+        const auto back = qScopeGuard([&] {
+            try {
+                db.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(usual));
+            } catch (const DbError &) {
+            }
+        });
         QSqlQuery q = db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         return q.next() && q.value(0).toInt() == 0;
     } catch (const DbError &e) {
@@ -319,7 +440,105 @@ bool emptyLog(const Database &db)
     }
 }
 
-} // namespace
+bool GdprService::logPending() const
+{
+    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM erasures WHERE log_emptied = 0)")).toBool();
+}
+
+OpResult GdprService::emptyLog(int waitMs) const
+{
+    QList<qint64> waiting;
+    QStringList persons;
+    try {
+        db.each(QStringLiteral("SELECT id, kind, person_id FROM erasures WHERE log_emptied = 0 ORDER BY id"), {},
+                [&](const SqlRow &r) {
+                    waiting << r.integer(0);
+                    const ErasedKind *kind = erasedKind(r.text(1));
+                    persons << (kind ? personLabel(*kind, r.integer(2)) : r.text(1));
+                });
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+    if (waiting.isEmpty())
+        return {};
+    if (!truncateLog(db, waitMs))
+        return fail(LogStillHolds);
+    const OpResult recorded = transact(db, [&]() -> OpResult {
+        for (const qint64 id : std::as_const(waiting))
+            db.exec(QStringLiteral("UPDATE erasures SET log_emptied = 1 WHERE id = ?"), {id});
+        writeAudit(db, user,
+                   QStringLiteral("Журналът на файла (WAL) е пренесен във файла и изпразнен след заличаване на лични "
+                                  "данни (%1)")
+                       .arg(persons.join(QStringLiteral(", "))),
+                   QString(), 0, QStringLiteral("Стойностите на заличените лица не остават и в него."));
+        return OpResult{qint64(waiting.size()), {}};
+    });
+    // The record's own frames hold none of the values; they go into the file as well.
+    truncateLog(db, 0);
+    return recorded;
+}
+
+OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *erased) const
+{
+    QList<Erasure> missing;
+    try {
+        const QList<Erasure> known = erasuresOf(db);
+        for (const Erasure &e : erasuresOf(company)) {
+            if (std::none_of(known.cbegin(), known.cend(), [&](const Erasure &k) { return k.same(e); }))
+                missing << e;
+        }
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+    if (missing.isEmpty())
+        return {};
+    QStringList again;
+    QStringList absent;
+    const OpResult taken = transact(db, [&]() -> OpResult {
+        for (const Erasure &e : std::as_const(missing)) {
+            const ErasedKind *kind = erasedKind(e.kind);
+            if (kind && stillHolds(db, *kind, e)) {
+                const QString reference = e.kind + QLatin1Char('-') + QString::number(e.id);
+                db.exec(QStringLiteral("INSERT INTO erasing (person) VALUES (?)"), {reference});
+                overwritePerson(db, user, *kind, e.id);
+                db.exec(QStringLiteral("DELETE FROM erasing WHERE person = ?"), {reference});
+                again << personLabel(*kind, e.id);
+            } else {
+                absent << (kind ? personLabel(*kind, e.id) : e.kind);
+            }
+            // The erasure goes on with this file, also for a person it does not hold: a later restore of an
+            // earlier backup takes it along from here. The caller empties this file's log before it is used.
+            db.exec(QStringLiteral("INSERT OR IGNORE INTO erasures (kind, person_id, origin, origin_at, erased_at, "
+                                   "log_emptied) VALUES (?, ?, ?, ?, ?, 1)"),
+                    {e.kind, e.id, e.origin.id, textNotNull(e.origin.at), e.erasedAt});
+        }
+        const QString others =
+            absent.isEmpty() ? QString()
+                             : QStringLiteral("Пренесени са и заличаванията на лица, които архивът не съдържа: %1.")
+                                   .arg(absent.join(QStringLiteral(", ")));
+        if (again.isEmpty())
+            writeAudit(db, user, QStringLiteral("Пренесени заличавания на лични данни при възстановяване от архив"),
+                       QString(), 0, others);
+        else
+            writeAudit(db, user,
+                       QStringLiteral("Заличени лични данни при възстановяване от архив (%1)")
+                           .arg(again.join(QStringLiteral(", "))),
+                       QString(), 0,
+                       (QStringLiteral("Данните са заличени във фирмата след създаването на архива и не се връщат с "
+                                       "него.")
+                        + (others.isEmpty() ? QString() : QLatin1Char(' ') + others)));
+        return OpResult{qint64(again.size()), {}};
+    });
+    if (!taken.ok())
+        return taken;
+    // The contents of the files destroyed now leave this file's store too.
+    const OpResult removed = AttachmentService(db, user).removeLeftovers();
+    if (!removed.ok())
+        return removed;
+    if (erased)
+        *erased << again;
+    return taken;
+}
 
 OpResult GdprService::erase(const QString &reference, const QDate &today) const
 {
@@ -339,39 +558,16 @@ OpResult GdprService::erase(const QString &reference, const QDate &today) const
 
         // The trail and the records of destroyed files change only while this row stands.
         db.exec(QStringLiteral("INSERT INTO erasing (person) VALUES (?)"), {reference});
-        const QString name = kind->name.arg(found->id);
-        TrailRow person{kind->table, QString::number(found->id), kind->fields, {}};
-        Namings namings;
-        QStringList columns;
-        for (const auto &[column, isName] : kind->naming) {
-            person.naming.insert(column, isName ? name : Masked);
-            columns << column;
-        }
-        // The columns come from the table above.
-        db.each(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(columns.join(QStringLiteral(", ")), kind->table),
-                {found->id}, [&](const SqlRow &r) {
-                    for (int i = 0; i < columns.size(); ++i)
-                        namings.add(r.text(i), person.naming.value(columns.at(i)));
-                });
-        QList<TrailRow> rows{person};
-        if (!kind->cardEntity.isEmpty()) {
-            const AttachmentService files(db, user);
-            for (const auto &[id, fileName] : files.eraseAttached(kind->cardEntity, found->id)) {
-                const QString erasedName = AttachmentService::erasedFileName(id);
-                rows.append(TrailRow{QStringLiteral("attachments"), QString::number(id),
-                                     {QStringLiteral("file_name"), QStringLiteral("note")},
-                                     {{QStringLiteral("file_name"), erasedName}}});
-                namings.add(fileName, erasedName);
-            }
-        }
-        kind->overwrite(db, found->id, name);
-        eraseFromTrail(db, rows, namings);
+        const TrailMark origin = overwritePerson(db, user, *kind, found->id);
         db.exec(QStringLiteral("DELETE FROM erasing WHERE person = ?"), {reference});
+        db.exec(QStringLiteral("INSERT INTO erasures (kind, person_id, origin, origin_at) VALUES (?, ?, ?, ?) ON "
+                               "CONFLICT (kind, person_id, origin, origin_at) DO UPDATE SET log_emptied = 0, "
+                               "erased_at = excluded.erased_at"),
+                {found->kind, found->id, origin.id, textNotNull(origin.at)});
 
         // The record tells what was done without keeping the erased values.
-        audit::dropPending(db, kind->table, found->id);
-        writeAudit(db, user, QStringLiteral("Заличени лични данни (%1 № %2)").arg(kind->title).arg(found->id),
-                   found->kind, found->id, LogEmptied);
+        writeAudit(db, user, QStringLiteral("Заличени лични данни (%1)").arg(personLabel(*kind, found->id)),
+                   found->kind, found->id, LogHolds);
         return OpResult{found->id, QString()};
     });
     if (!erased.ok() || db.depth != 0)
@@ -380,10 +576,10 @@ OpResult GdprService::erase(const QString &reference, const QDate &today) const
     const OpResult removed = AttachmentService(db, user).removeLeftovers();
     if (!removed.ok())
         qWarning("Erased files stay in the store: %s", qUtf8Printable(removed.error));
-    if (!emptyLog(db))
-        return OpResult{erased.id, QStringLiteral("Личните данни на лицето са заличени, но журналът на файла (WAL) още ги "
-                                                  "пази, докато друга работа чете файла: затворете фирмата и те ще "
-                                                  "бъдат премахнати и от него.")};
+    // The log's earlier frames, and the pages of the file they replace, still hold the erased values after the
+    // commit: the whole log goes into the file and is cut to nothing, now or once no other work reads the file.
+    if (!emptyLog(LogWaitMs).ok())
+        return OpResult{erased.id, LogStillHolds};
     return erased;
 }
 

@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <optional>
+
 namespace tuvel::jsonscan {
 
 namespace {
@@ -23,9 +25,14 @@ bool isHex(char c)
     return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// The grammar of RFC 8259 walked once, nesting by recursion up to the limit, as leniently as Qt's parser reads
-// the pieces afterwards: a string may hold control characters and any escaped ASCII character but a "\u" without
-// its four hexadecimal digits, and a number may begin or end with its decimal point.
+int hexValue(char c)
+{
+    return isDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+
+// The grammar of RFC 8259 walked once, nesting by recursion up to the limit; Qt's parser, which reads the pieces
+// afterwards, takes more: a control character, any escaped ASCII character and a lone surrogate in a string, which
+// are refused here. Like Qt, a number may begin or end with its decimal point.
 class Checker {
 public:
     Checker(QByteArrayView bytes, int maxDepth, qsizetype maxText)
@@ -123,31 +130,73 @@ private:
     bool string()
     {
         const qsizetype start = at_++;
+        qsizetype characters = 0;
         while (at_ < n_) {
             const auto c = static_cast<unsigned char>(b_[at_]);
-            if (at_ - start - 1 >= maxText_ && c != '"')
-                return failAt(Problem::Text, start);
             if (c == '"') {
                 ++at_;
                 return true;
             }
+            // A character begins at every byte but a continuation of UTF-8; an escape is one.
+            if ((c & 0xC0) != 0x80 && ++characters > maxText_)
+                return failAt(Problem::Text, start);
+            if (c < 0x20)
+                return failAt(Problem::Character, at_);
             if (c == '\\') {
-                // Qt takes the one byte after a backslash: a letter beyond ASCII would break its UTF-8.
-                if (++at_ >= n_ || static_cast<unsigned char>(b_[at_]) >= 0x80)
-                    return syntax();
-                if (b_[at_] == 'u') {
-                    for (int k = 1; k <= 4; ++k) {
-                        if (at_ + k >= n_ || !isHex(b_[at_ + k])) {
-                            at_ += k;
-                            return syntax();
-                        }
-                    }
-                    at_ += 4;
-                }
+                if (!escape())
+                    return false;
+                continue;
             }
             ++at_;
         }
         return syntax();
+    }
+
+    // The code unit of a "\u" escape whose "u" is at `at_`, at_ left on its last digit; nothing when a digit is
+    // missing, at_ then on the byte that is none.
+    std::optional<char16_t> unit()
+    {
+        char16_t value = 0;
+        for (int k = 1; k <= 4; ++k) {
+            if (at_ + k >= n_ || !isHex(b_[at_ + k])) {
+                at_ += k;
+                return std::nullopt;
+            }
+            value = char16_t(value * 16 + hexValue(b_[at_ + k]));
+        }
+        at_ += 4;
+        return value;
+    }
+
+    // One escape from the backslash at at_ on: \" \\ \/ \b \f \n \r \t, or \u and four hexadecimal digits, a high
+    // surrogate only with the escape of a low one after it.
+    bool escape()
+    {
+        const qsizetype backslash = at_++;
+        if (at_ >= n_)
+            return syntax();
+        if (b_[at_] != 'u') {
+            if (!QByteArrayView("\"\\/bfnrt").contains(b_[at_]))
+                return failAt(Problem::Character, backslash);
+            ++at_;
+            return true;
+        }
+        const std::optional<char16_t> first = unit();
+        if (!first)
+            return syntax();
+        ++at_;
+        if (QChar::isLowSurrogate(*first))
+            return failAt(Problem::Character, backslash);
+        if (!QChar::isHighSurrogate(*first))
+            return true;
+        if (at_ + 1 >= n_ || b_[at_] != '\\' || b_[at_ + 1] != 'u')
+            return failAt(Problem::Character, backslash);
+        ++at_;
+        const std::optional<char16_t> second = unit();
+        if (!second)
+            return syntax();
+        ++at_;
+        return QChar::isLowSurrogate(*second) || failAt(Problem::Character, backslash);
     }
 
     bool literal(const char *word)

@@ -11,18 +11,19 @@
 
 namespace tuvel::jsonscan {
 
-// What makes bytes no JSON text within the limits: not UTF-8, against the grammar, nested too deep, a text too
-// long.
-enum class Problem { None, Encoding, Syntax, Depth, Text };
+// What makes bytes no JSON text within the limits: not UTF-8, against the grammar, a string with a character
+// RFC 8259 does not let it hold (a raw control character, an escape of none, a surrogate not in a pair), nested
+// too deep, a text too long.
+enum class Problem { None, Encoding, Syntax, Character, Depth, Text };
 
 struct Check {
     Problem problem = Problem::None;
     qsizetype at = 0; // the byte where the problem is found
 };
 
-// Checks that the bytes are UTF-8 and one JSON value (RFC 8259, blanks around it, read as leniently as Qt reads
-// JSON) nesting at most `maxDepth` arrays and objects, no string of which is longer than `maxText` bytes as
-// written.
+// Checks that the bytes are UTF-8 and one JSON value (RFC 8259, blanks around it; a number may begin or end with
+// its decimal point, as Qt reads it) nesting at most `maxDepth` arrays and objects, no string of which holds more
+// than `maxText` characters (an escape is one, a pair of escaped surrogates too).
 Check check(QByteArrayView bytes, int maxDepth, qsizetype maxText);
 
 // The line and the column (from 1, in bytes) of a byte of the text, as a refusal names them.

@@ -140,12 +140,11 @@ OpeningTable readOpeningTable(const QString &text, bool amountsInLeva,
         const QString account = row.fields.value(0);
         if (table.count == 0 && !account.isEmpty() && !tabletext::startsWithDigit(account))
             continue; // a header before the first balance
-        if (row.fields.size() < 4)
-            return refuse(QStringLiteral("Ред %1: очакват се 4 полета: сметка;контрагент;дебит;кредит.").arg(row.line));
         if (isResultAccount(account) || !postable(account))
             return refuse(
                 QStringLiteral("Ред %1: сметка %2 не може да има начално салдо.").arg(QString::number(row.line), account));
-        const QString partner = row.fields.at(1);
+        // Missing fields at the end of the row are empty: a workbook keeps no cell for an empty credit.
+        const QString partner = row.fields.value(1);
         qint64 partnerId = 0;
         if (!partner.isEmpty()) {
             partnerId = partnerOf(partner);
@@ -155,7 +154,7 @@ OpeningTable readOpeningTable(const QString &text, bool amountsInLeva,
         }
         Money sides[2];
         for (int i = 0; i < 2; ++i) {
-            const QString field = row.fields.at(2 + i);
+            const QString field = row.fields.value(2 + i);
             if (field.isEmpty())
                 continue;
             const std::optional<Money> amount = Money::parse(field);

@@ -1,9 +1,26 @@
 #include "appfixture.h"
 
 #include "services/companyfiles.h"
+#include "services/gdpr.h"
+#include "services/partners.h"
 
 using namespace tuvel;
 using namespace tuvel::test;
+
+namespace {
+
+// A partner who is a natural person (her EIK is an EGN), with an e-mail.
+qint64 person(const Database &db)
+{
+    PartnerInput card;
+    card.name = QStringLiteral("Иванка Заличенова Тестова");
+    card.eik = QStringLiteral("8501011234");
+    card.email = QStringLiteral("ivanka@example.bg");
+    card.country = QStringLiteral("BG");
+    return PartnerService{db, access::System}.save(card).id;
+}
+
+} // namespace
 
 // The controller's backups, their check and the restore.
 class TestAppBackups : public QObject {
@@ -18,6 +35,8 @@ private slots:
     void restoreRefusedWithoutRight();
     void restore();
     void restoreRunsBesideTheWindow();
+    void restoreTakesTheErasuresAlong();
+    void erasedLogGoesWhenTheCompanyCloses();
     void backupOnClose_data();
     void backupOnClose();
     void scheduledBackup_data();
@@ -220,6 +239,66 @@ void TestAppBackups::restoreRunsBesideTheWindow()
     QCOMPARE(b.rowsOf(QStringLiteral("documents")), 0);
     QVERIFY(!QFileInfo::exists(temp));
     QCOMPARE(b.backups().size(), 3);
+}
+
+// A partner erased after the backup stays erased when it is restored, and the restore says so.
+void TestAppBackups::restoreTakesTheErasuresAlong()
+{
+    Opened b;
+    b.user(QStringLiteral("maria"), QStringLiteral("Мария Петрова"), QStringLiteral("chief_accountant"));
+    QVERIFY(b.open());
+    const qint64 partner = person(*b.app.database());
+    QVERIFY(partner > 0);
+    const QString backup = b.backupAt(QDateTime::currentDateTime().addSecs(-60));
+    QVERIFY(!backup.isEmpty());
+    const GdprService gdpr{*b.app.database(), access::System};
+    QVERIFY(gdpr.setKeepYears(1).ok());
+    // The checks of the pages read the file beside it, and the erasure's log cannot be emptied while they do.
+    b.db->damageCheck().waitForFinished();
+    b.app.database()->damageCheck().waitForFinished();
+    QCOMPARE(gdpr.erase(QStringLiteral("partner-%1").arg(partner), QDate(2030, 1, 1)).error, QString());
+    b.db.reset();
+
+    QVERIFY(b.restored(backup));
+    QCOMPARE(b.lastToast(), QStringLiteral("Фирмата е възстановена от архива. Личните данни, заличени след създаването "
+                                           "му, са заличени и във възстановените данни: контрагент № %1.")
+                                .arg(partner));
+    QCOMPARE(b.app.database()
+                 ->scalar(QStringLiteral("SELECT name || '|' || COALESCE(eik, '') || '|' || email FROM partners WHERE id = ?"),
+                          {partner})
+                 .toString(),
+             QStringLiteral("Заличено лице П%1||").arg(partner));
+    QVERIFY(!test::snapshot(*b.app.database()).contains(QStringLiteral("ivanka@example.bg")));
+}
+
+// An erasure while another connection reads leaves its values in the log; the company's closing empties it, and
+// records that, once the reader is gone.
+void TestAppBackups::erasedLogGoesWhenTheCompanyCloses()
+{
+    Opened b;
+    QVERIFY(b.open());
+    const qint64 partner = person(*b.app.database());
+    QVERIFY(partner > 0);
+    const GdprService gdpr{*b.app.database(), access::System};
+    QVERIFY(gdpr.setKeepYears(1).ok());
+    b.app.database()->damageCheck().waitForFinished();
+    QSqlQuery reading(b.db->handle());
+    QVERIFY(reading.exec(QStringLiteral("BEGIN")));
+    QVERIFY(reading.exec(QStringLiteral("SELECT COUNT(*) FROM partners")) && reading.next());
+    QVERIFY(!gdpr.erase(QStringLiteral("partner-%1").arg(partner), QDate(2030, 1, 1)).ok());
+    QVERIFY(!b.app.emptyErasedLog());
+    reading.finish();
+    QVERIFY(reading.exec(QStringLiteral("COMMIT")));
+    reading = QSqlQuery();
+    b.db.reset();
+
+    QVERIFY(b.app.openCompany(b.path(), false));
+    QVERIFY(!(GdprService{*b.app.database(), access::System}.logPending()));
+    QCOMPARE(b.app.database()->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+             QStringLiteral("Журналът на файла (WAL) е пренесен във файла и изпразнен след заличаване на лични данни "
+                            "(контрагент № %1)")
+                 .arg(partner));
+    QVERIFY(!bytesOf(b.path()).contains(QByteArrayLiteral("ivanka@example.bg")));
 }
 
 void TestAppBackups::backupOnClose_data()

@@ -418,6 +418,23 @@ void TestMigrations::upgradeKeepsData_data()
                           "AND code IN ('03411', '03412', '03421') ORDER BY code))")
         << QStringLiteral("earlier_loss 9, earlier_profit 8, year_result 10 | Касови наличности в евро | Касови "
                           "наличности във валута (равностойност в евро) | Касови наличности в евро");
+    // An erasure of an earlier version is kept for a restore to take along: the person by the first record that
+    // changed its row; a person erased with no such record by its id alone.
+    int beforeErasures = 0;
+    while (beforeErasures < Database::migrationScripts().size()
+           && !Database::migrationScripts().at(beforeErasures).endsWith(QLatin1String("_erasures.sql")))
+        ++beforeErasures;
+    QTest::newRow("earlier erasures are kept") << beforeErasures
+        << QStringList{QStringLiteral("INSERT INTO audit_log (id, ts, user_name, action, entity, entity_id, details) VALUES "
+                                      "(5, '2026-01-02T10:00:00', 'Иван', 'Нов контрагент', 'partner', 3, "
+                                      "'{\"changes\":[{\"table\":\"partners\",\"key\":\"3\",\"op\":\"insert\"}]}'), "
+                                      "(6, '2026-01-03T10:00:00', 'Иван', 'Промяна', 'partner', 3, "
+                                      "'{\"changes\":[{\"table\":\"partners\",\"key\":\"3\",\"op\":\"update\"}]}'), "
+                                      "(9, '2027-05-01T09:00:00', 'Иван', 'Заличени лични данни (контрагент № 3)', 'partner', 3, 'x'), "
+                                      "(10, '2027-05-01T09:05:00', 'Иван', 'Заличени лични данни (служител № 4)', 'employee', 4, 'x')")}
+        << QStringLiteral("SELECT group_concat(kind || ' ' || person_id || ' ' || origin || ' ' || origin_at || ' ' || "
+                          "erased_at || ' ' || log_emptied, ' | ') FROM (SELECT * FROM erasures ORDER BY id)")
+        << QStringLiteral("partner 3 5 2026-01-02T10:00:00 2027-05-01T09:00:00 1 | employee 4 0  2027-05-01T09:05:00 1");
 }
 
 void TestMigrations::upgradeKeepsData()

@@ -27,10 +27,13 @@ struct AdminBooks : Books {
     }
     QString refusal(const QString &actor, const QString &right) const { return access::denied(*db, actor, right); }
 
-    Record lastRecord() const
+    // The latest record, or the latest whose action is LIKE the pattern.
+    Record lastRecord(const QString &action = QStringLiteral("%")) const
     {
         QSqlQuery q = db->exec(QStringLiteral("SELECT user_name, action, COALESCE(entity, ''), COALESCE(entity_id, 0), "
-                                              "COALESCE(details, '') FROM audit_log ORDER BY id DESC LIMIT 1"));
+                                              "COALESCE(details, '') FROM audit_log WHERE action LIKE ? ORDER BY id DESC "
+                                              "LIMIT 1"),
+                               {action});
         if (!q.next())
             return {};
         return Record{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toLongLong(),

@@ -3,6 +3,7 @@
 #include "bookfixture.h"
 
 #include "core/access.h"
+#include "core/textbound.h"
 #include "services/attachments.h"
 #include "services/documents.h"
 #include "services/entryimport.h"
@@ -223,8 +224,9 @@ void TestEntryImport::refusals_data()
                                      << "Ред 3: няма контрагент „Пирин АД“ (име или ЕИК).";
     // The texts of a line are bounded, a line of megabytes as well.
     const QString limit = QString(EntryImport::MaxText, QLatin1Char('x'));
-    QTest::newRow("long number") << "05.02.2026;МО;1" + limit + ";Наем;602;503;10"
-                                 << "Ред 3: Номерът е до 500 знака, а тук са 501.";
+    // A document's number as the form bounds it.
+    QTest::newRow("long number") << "05.02.2026;МО;1" + QString(textbound::Code, QLatin1Char('x')) + ";Наем;602;503;10"
+                                 << "Ред 3: Номерът е до 50 знака, а тук са 51.";
     QTest::newRow("long basis") << "05.02.2026;МО;1;" + limit + "x;602;503;10"
                                 << "Ред 3: Основанието е до 500 знака, а тук са 501.";
     QTest::newRow("long note") << "05.02.2026;МО;1;Наем;602;503;10;;" + limit + "x"

@@ -4,9 +4,11 @@
 #include "postfixture.h"
 
 #include "core/access.h"
+#include "core/textbound.h"
 #include "services/company.h"
 #include "services/documents.h"
 #include "services/exchange.h"
+#include "services/partners.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -134,9 +136,45 @@ void TestExchangeJson::roundTrip()
 {
     TempCompany demo;
     QCOMPARE(CompanyService(*demo.db).createDemo().error, QString());
-    const int year = QDate::fromString(demo.db->scalar(QStringLiteral("SELECT MAX(doc_date) FROM documents")).toString(),
-                                       Qt::ISODate)
-                         .year();
+    const QDate last =
+        QDate::fromString(demo.db->scalar(QStringLiteral("SELECT MAX(doc_date) FROM documents")).toString(), Qt::ISODate);
+    const int year = last.year();
+    // Two documents whose every text stands at its bound: a supplier's invoice of a partner whose texts do too,
+    // which comes in as a memorial order with its type and number before its basis, and a posted order without a
+    // card, which comes in with its number after it. What the import adds counts against no bound.
+    PartnerInput supplier;
+    supplier.name = QString(textbound::Name, QChar(0x0416));
+    supplier.city = QString(textbound::Short, QChar(0x0433));
+    supplier.address = QString(textbound::Name, QChar(0x0443));
+    supplier.role = QStringLiteral("Доставчик");
+    supplier.country = QStringLiteral("BG");
+    const OpResult card = PartnerService{*demo.db, access::System}.save(supplier);
+    QCOMPARE(card.error, QString());
+    const QString invoiceNumber(textbound::Code, QLatin1Char('7'));
+    const QString invoiceBasis = QString(textbound::Text / 2 - 1, QChar(0x0444)) + QStringLiteral(" ") +
+                                 QString(textbound::Text / 2, QChar(0x0445));
+    DocumentService demoDocuments(*demo.db, access::System, PostingAccounts{});
+    DocumentInput invoice;
+    invoice.typeCode = QStringLiteral("ФП");
+    invoice.date = last;
+    invoice.number = invoiceNumber;
+    invoice.partnerId = card.id;
+    invoice.basis = invoiceBasis;
+    invoice.posting.account = QStringLiteral("602");
+    invoice.posting.base = Money{10'000};
+    QCOMPARE(demoDocuments.save(invoice, false).error, QString());
+    DocumentInput order;
+    order.typeCode = QStringLiteral("МО");
+    order.date = last;
+    order.partnerLabel = QString(textbound::Name, QChar(0x0418));
+    order.basis = QString(textbound::Text, QChar(0x0431));
+    const QString note(textbound::Text, QChar(0x043D));
+    const SavedDocument ordered = demoDocuments.saveLines(
+        order, {journalLine(QStringLiteral("602"), QStringLiteral("401"), Money{500}, note),
+                journalLine(QStringLiteral("602"), QStringLiteral("401"), Money{700}, note)},
+        true);
+    QCOMPARE(ordered.error, QString());
+    const QString orderNumber = demo.db->scalar(QStringLiteral("SELECT number FROM documents WHERE id = ?"), {ordered.id}).toString();
     const QByteArray file = ExchangeService{*demo.db, User}.exportJson(QDate(year, 1, 1), QDate(year, 12, 31));
     // Our writer gives what Qt's indented JSON would.
     QCOMPARE(file, QJsonDocument::fromJson(file).toJson(QJsonDocument::Indented));
@@ -175,6 +213,31 @@ void TestExchangeJson::roundTrip()
                  QStringLiteral("ФА %1: %2").arg(d.value("number").toString(), d.value("basis").toString()).simplified());
         break;
     }
+
+    // The texts at their bounds came in whole.
+    const QString invoiceIn = QStringLiteral("ФП %1: %2").arg(invoiceNumber, invoiceBasis);
+    const QString orderIn = QStringLiteral("%1 (№ %2 в изходните данни)").arg(order.basis, orderNumber);
+    for (const QString &basis : {invoiceIn, orderIn})
+        QCOMPARE(fresh.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE basis = ?"), {basis}).toInt(), 1);
+    // Such a draft is saved again as it stands; a sign more is refused.
+    DocumentService freshDocuments(*fresh.db, User, PostingAccounts{});
+    DocumentInput again_;
+    again_.id = fresh.db->scalar(QStringLiteral("SELECT id FROM documents WHERE basis = ?"), {orderIn}).toLongLong();
+    again_.typeCode = QStringLiteral("МО");
+    again_.date = last;
+    again_.partnerLabel = order.partnerLabel;
+    again_.basis = orderIn;
+    const QList<EntryLine> orderLines{journalLine(QStringLiteral("602"), QStringLiteral("401"), Money{500}, note)};
+    QCOMPARE(freshDocuments.saveLines(again_, orderLines, false).error, QString());
+    again_.basis = orderIn + QStringLiteral("ж");
+    QCOMPARE(freshDocuments.saveLines(again_, orderLines, false).error,
+             QStringLiteral("Основанието е до 2000 знака, а тук са %1.").arg(QLocale(QLocale::Bulgarian).toString(orderIn.size() + 1)));
+    again_.basis = orderIn;
+    QCOMPARE(freshDocuments.saveLines(again_, {journalLine(QStringLiteral("602"), QStringLiteral("401"), Money{500}, note),
+                                               journalLine(QStringLiteral("602"), QStringLiteral("401"), Money{700}, note)},
+                                      false)
+                 .error,
+             QString());
 
     // The statement's lines name the supplier and the client they settle, not the document's partner.
     const QString kept_ = kept.left(kept.indexOf(QStringLiteral(" ORDER BY")));

@@ -41,6 +41,8 @@ struct People : AdminBooks {
         db->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Алфа ООД')"));
         db->exec(QStringLiteral("INSERT OR IGNORE INTO doc_types (code, name, kind, journal, numbering) "
                                 "VALUES ('ТС', 'Тест', 'order', 'Общ', 'auto')"));
+        // The check of the pages reads the file beside it, and the log cannot be emptied while it does.
+        db->damageCheck().waitForFinished();
     }
     GdprService service(const QString &user = access::System) const { return GdprService{d(), user}; }
 
@@ -126,6 +128,8 @@ struct People : AdminBooks {
     {
         return QJsonDocument::fromJson(service().subjectData(reference)).object().keys();
     }
+    // The record of the latest erasure; the emptying of the log is recorded after it.
+    Record erasureRecord() const { return lastRecord(QStringLiteral("Заличени лични данни (%")); }
 };
 
 PersonRef ref(const QString &kind, const QString &lastDate, bool erased = false)
@@ -155,6 +159,8 @@ private slots:
     void erasedPartnerLeavesNothing();
     void erasureEmptiesTheLog_data();
     void erasureEmptiesTheLog();
+    void erasureBesideAReader_data();
+    void erasureBesideAReader();
     void eraseRefusals();
     void exportsEmployee();
     void exportsPartner();
@@ -314,7 +320,7 @@ void TestGdpr::erasesEmployee()
     const QString rows = b.rowsText(QStringLiteral("employees"), QStringLiteral("id"), id) + QLatin1Char('|')
         + b.rowsText(QStringLiteral("absences"), QStringLiteral("employee_id"), id) + QLatin1Char('|')
         + b.rowsText(QStringLiteral("tax_reliefs"), QStringLiteral("employee_id"), id);
-    const auto record = b.lastRecord();
+    const auto record = b.erasureRecord();
     const QString kept = trail();
     for (const QString &secret : EmployeeSecrets) {
         QVERIFY2(!rows.contains(secret), qPrintable(secret));
@@ -376,7 +382,7 @@ void TestGdpr::erasesPartner()
         QCOMPARE(q.value(i).toString(), QString());
     }
     const QString rows = b.rowsText(QStringLiteral("partners"), QStringLiteral("id"), id);
-    const auto record = b.lastRecord();
+    const auto record = b.erasureRecord();
     for (const QString &secret : PartnerSecrets) {
         QVERIFY2(!rows.contains(secret), qPrintable(secret));
         QVERIFY2(!record.details.contains(secret), qPrintable(secret));
@@ -436,6 +442,7 @@ void TestGdpr::erasedPartnerLeavesNothing()
 
     const GdprService gdpr{b.d(), access::System};
     QVERIFY(gdpr.setKeepYears(1).ok());
+    b.db->damageCheck().waitForFinished();
     const qint64 records = b.sql(QStringLiteral("SELECT COUNT(*) FROM audit_log"));
     QCOMPARE(gdpr.erase(QStringLiteral("partner-%1").arg(id), QDate(2027, 3, 21)).error, QString());
 
@@ -443,8 +450,9 @@ void TestGdpr::erasedPartnerLeavesNothing()
     for (const QString &secret : secrets)
         QVERIFY2(!everything.contains(secret), qPrintable(secret));
     QVERIFY(everything.contains(QStringLiteral("Заличено лице П%1").arg(id)));
-    // The change of her card stays, by whom it was made, without her values.
-    QCOMPARE(b.sql(QStringLiteral("SELECT COUNT(*) FROM audit_log")), records + 1);
+    // The change of her card stays, by whom it was made, without her values; the erasure and the emptying of the
+    // log are recorded.
+    QCOMPARE(b.sql(QStringLiteral("SELECT COUNT(*) FROM audit_log")), records + 2);
     const QJsonObject change = QJsonDocument::fromJson(b.db->scalar(QStringLiteral("SELECT details FROM audit_log "
                                                                                    "WHERE id = ?"),
                                                                     {changed})
@@ -564,8 +572,89 @@ void TestGdpr::erasureEmptiesTheLog()
     for (const QString &secret : secrets)
         QVERIFY2(!after.contains(secret.toUtf8()), qPrintable(secret));
     QCOMPARE(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
-    // The record says that the log went too.
-    QVERIFY(b.lastRecord().details.contains(QStringLiteral("журналът на файла (WAL)")));
+    // The records say what was done: the erasure while the log held her values, then the log's emptying.
+    QVERIFY(b.erasureRecord().details.contains(QStringLiteral("Журналът на файла (WAL) още пази стойностите на лицето")));
+    QCOMPARE(b.lastRecord().action,
+             QStringLiteral("Журналът на файла (WAL) е пренесен във файла и изпразнен след заличаване на лични данни (%1 № %2)")
+                 .arg(kind == QStringLiteral("partner") ? QStringLiteral("контрагент") : QStringLiteral("служител"))
+                 .arg(id));
+    QVERIFY(!b.service().logPending());
+}
+
+void TestGdpr::erasureBesideAReader_data()
+{
+    QTest::addColumn<bool>("closedFirst"); // the company closes while the other connection still reads
+    QTest::newRow("the reader ends first") << false;
+    QTest::newRow("the company closes first") << true;
+}
+
+// Another connection reads while a partner is erased: the erasure's answer and record say that the log keeps her
+// values, and nothing says it is emptied. Once the reader is gone, the next try empties it and records that; a
+// company closed meanwhile does at its next opening. Neither file nor log holds her values then.
+void TestGdpr::erasureBesideAReader()
+{
+    QFETCH(bool, closedFirst);
+    People b;
+    const QStringList secrets = {QStringLiteral("Иванка Заличенова"), QStringLiteral("8501011234"),
+                                 QStringLiteral("ivanka@example.bg")};
+    PartnerInput card;
+    card.name = secrets.at(0);
+    card.eik = secrets.at(1);
+    card.email = secrets.at(2);
+    card.country = QStringLiteral("BG");
+    const OpResult saved = PartnerService{b.d(), access::System}.save(card);
+    QCOMPARE(saved.error, QString());
+    QVERIFY(b.service().setKeepYears(1).ok());
+    const QString path = b.path();
+    const auto bytes = [&] { return test::bytesOf(path) + test::bytesOf(path + QStringLiteral("-wal")); };
+    const auto holds = [&](const QByteArray &all) {
+        return std::any_of(secrets.cbegin(), secrets.cend(), [&](const QString &s) { return all.contains(s.toUtf8()); });
+    };
+
+    auto reader = Database::openReadOnly(path);
+    QSqlQuery reading(reader->handle());
+    QVERIFY(reading.exec(QStringLiteral("BEGIN")));
+    QVERIFY(reading.exec(QStringLiteral("SELECT COUNT(*) FROM partners")) && reading.next());
+    const OpResult erased = b.service().erase(QStringLiteral("partner-%1").arg(saved.id), QDate(2030, 1, 1));
+    QVERIFY2(erased.error.contains(QStringLiteral("журналът на файла (WAL) още ги пази")), qPrintable(erased.error));
+    QVERIFY(b.db->scalar(QStringLiteral("SELECT anonymised FROM partners WHERE id = ?"), {saved.id}).toBool());
+    QVERIFY(b.erasureRecord().details.contains(QStringLiteral("Журналът на файла (WAL) още пази")));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'Журналът на файла%'")), 0);
+    QVERIFY(holds(bytes()));
+    QVERIFY(b.service().logPending());
+    // While the reader stays, a try without waiting leaves it so.
+    QCOMPARE(b.service().emptyLog(0).ok(), false);
+    QVERIFY(b.service().logPending());
+
+    std::unique_ptr<Database> company;
+    if (closedFirst) {
+        b.db.reset();
+        reading.finish();
+        QVERIFY(reading.exec(QStringLiteral("COMMIT")));
+        reading = QSqlQuery();
+        reader.reset();
+        company = Database::open(path, Database::DamageCheck::Later);
+    } else {
+        reading.finish();
+        QVERIFY(reading.exec(QStringLiteral("COMMIT")));
+        reading = QSqlQuery();
+        reader.reset();
+    }
+    const Database &db = closedFirst ? *company : b.d();
+    const GdprService gdpr{db, access::System};
+    QVERIFY(gdpr.logPending());
+    const OpResult emptied = gdpr.emptyLog(0);
+    QCOMPARE(emptied.error, QString());
+    QCOMPARE(emptied.id, 1);
+    QVERIFY(!gdpr.logPending());
+    QCOMPARE(db.scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+             QStringLiteral("Журналът на файла (WAL) е пренесен във файла и изпразнен след заличаване на лични данни "
+                            "(контрагент № %1)")
+                 .arg(saved.id));
+    QCOMPARE(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+    QVERIFY(!holds(bytes()));
+    // Nothing waits for another try.
+    QCOMPARE(gdpr.emptyLog(0).id, 0);
 }
 
 void TestGdpr::eraseRefusals()

@@ -244,6 +244,8 @@ void TestOpenings::importReadsEveryTextForm()
 {
     const QStringList forms = {
         QStringLiteral("411;Алфа ООД;1000,50;\n401;;;200\n"),
+        // The empty credit left off the end of the line.
+        QStringLiteral("411;Алфа ООД;1000,50\n401;;;200\n"),
         QStringLiteral("\uFEFFсметка;контрагент;дебит;кредит\r\n411;Алфа ООД;1000,50;\r\n401;;;200\r\n"),
         QStringLiteral("411\tАлфа ООД\t1000,50\t\n401\t\t\t200\n"),
         // As a spreadsheet writes it: quoted texts, and an amount quoted for its separator-like comma.
@@ -274,7 +276,6 @@ void TestOpenings::importRefusesBadLine_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("error");
-    QTest::newRow("three fields") << "411;;100\n" << "Ред 1: очакват се 4 полета: сметка;контрагент;дебит;кредит.";
     QTest::newRow("header after data") << "411;;1;\nсметка;контрагент;дебит;кредит\n"
                                        << "Ред 2: сметка сметка не може да има начално салдо.";
     QTest::newRow("total line") << "411;;1;\n4111;;2;\n\nОбщо;;3;\n" << "Ред 4: сметка Общо не може да има начално салдо.";

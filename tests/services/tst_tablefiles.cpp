@@ -1,19 +1,23 @@
 // Table files as the import commands read them, their bytes decoded as a bank statement's are: every reader of
 // delimited text (the journal, the partners, the goods and services, the opening balances and the bank's CSV
 // statement) over Windows-1251, CR and mixed line ends, quoted fields, a quote never closed and blank lines before
-// a bad row.
+// a bad row; and each reader's rows without their empty last fields, as CSV and as a workbook.
 
 #include "bookfixture.h"
 
 #include "services/bank.h"
 #include "services/bankfiles.h"
 #include "services/cashaccounts.h"
+#include "services/chart.h"
 #include "services/entryimport.h"
 #include "services/exchange.h"
 #include "services/openings.h"
 
 using namespace tuvel;
 using namespace tuvel::test;
+
+using Cells = QList<QList<XlsxWriter::Cell>>;
+Q_DECLARE_METATYPE(Cells)
 
 namespace {
 
@@ -70,6 +74,8 @@ struct Tables : Books {
             return ExchangeService{*db, User}.importItems(text).error;
         if (reader == QLatin1String("openings"))
             return OpeningBalanceService{*db, User}.importCsv(2026, text, false).error;
+        if (reader == QLatin1String("chart"))
+            return ChartService{*db, User}.importCsv(text).errors.join(QLatin1Char(' '));
         return BankService{*db, User}.importStatement(text.toUtf8(), QStringLiteral("b.csv"), 0).error;
     }
 
@@ -88,6 +94,9 @@ struct Tables : Books {
         if (reader == QLatin1String("items"))
             return text("SELECT group_concat(code || '|' || name || '|' || unit, '/') FROM (SELECT * FROM stock_items "
                         "ORDER BY id)");
+        if (reader == QLatin1String("chart"))
+            return text("SELECT group_concat(code || ' ' || name || ' ' || kind, '/') FROM (SELECT * FROM accounts "
+                        "WHERE code = '304')");
         if (reader == QLatin1String("openings"))
             return text("SELECT group_concat(account_code || ' ' || COALESCE(name, '') || ' ' || amount_cents, '/') FROM "
                         "(SELECT ob.account_code, p.name, ob.amount_cents FROM opening_balances ob LEFT JOIN partners p "
@@ -104,6 +113,8 @@ class TestTableFiles : public QObject {
 private slots:
     void files_data();
     void files();
+    void trailingFields_data();
+    void trailingFields();
 };
 
 void TestTableFiles::files_data()
@@ -225,6 +236,61 @@ void TestTableFiles::files()
         return;
     }
     QCOMPARE(error, QString());
+    QCOMPARE(t.added(reader), stored);
+}
+
+void TestTableFiles::trailingFields_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<QString>("csv");
+    QTest::addColumn<Cells>("workbook"); // the same rows as a workbook's first sheet; none for the bank's statement
+    QTest::addColumn<QString>("stored");
+
+    using Cell = XlsxWriter::Cell;
+    const auto row = [](const QStringList &texts) {
+        QList<Cell> cells;
+        for (const QString &t : texts)
+            cells << Cell{t};
+        return cells;
+    };
+    // A spreadsheet keeps no cell for an empty last field: no row of these sheets is as wide as the table.
+    QTest::newRow("journal: no partner, no note")
+        << QStringLiteral("journal") << QStringLiteral("05.02.2026;МО;1;Наем;602;503;1,00\n")
+        << Cells{row({"05.02.2026", "МО", "1", "Наем", "602", "503", "1,00"})} << QStringLiteral("Наем (№ 1): 100 ");
+    QTest::newRow("partners: the name alone")
+        << QStringLiteral("partners") << QStringLiteral("име;роля;ЕИК\nЮг АД\n") << Cells{row({"име", "роля", "ЕИК"}), row({"Юг АД"})}
+        << QStringLiteral("Юг АД|");
+    QTest::newRow("items: code and name")
+        << QStringLiteral("items") << QStringLiteral("код;наименование;вид\nС1;Стол\n")
+        << Cells{row({"код", "наименование", "вид"}), row({"С1", "Стол"})} << QStringLiteral("С1|Стол|бр");
+    QTest::newRow("openings: a debit only")
+        << QStringLiteral("openings") << QStringLiteral("411;Родопи ООД;1,00\n")
+        << Cells{row({"411", "Родопи ООД", "1,00"})} << QStringLiteral("411 Родопи ООД 100");
+    QTest::newRow("chart: no kind, no analytics")
+        << QStringLiteral("chart") << QStringLiteral("304;Стоки в склад\n") << Cells{row({"304", "Стоки в склад"})}
+        << QStringLiteral("304 Стоки в склад active");
+    QTest::newRow("bank: no counterparty, no details")
+        << QStringLiteral("bank") << QStringLiteral("Дата;Сума;Контрагент;Основание\n20.03.2026;-10,00\n") << Cells{}
+        << QStringLiteral("1000 Банкови такси");
+}
+
+// A row without its empty fields at the end reads as with them, from CSV and from a workbook alike.
+void TestTableFiles::trailingFields()
+{
+    QFETCH(QString, reader);
+    QFETCH(QString, csv);
+    QFETCH(Cells, workbook);
+    QFETCH(QString, stored);
+    {
+        Tables t;
+        QCOMPARE(t.import(reader, csv), QString());
+        QCOMPARE(t.added(reader), stored);
+    }
+    if (workbook.isEmpty())
+        return;
+    const QString sheet = workbookText(workbook);
+    Tables t;
+    QCOMPARE(t.import(reader, sheet), QString());
     QCOMPARE(t.added(reader), stored);
 }
 

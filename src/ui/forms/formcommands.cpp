@@ -10,7 +10,6 @@
 #include "core/plural.h"
 #include "core/tempfiles.h"
 #include "core/wholefile.h"
-#include "core/xlsxreader.h"
 #include "services/attachments.h"
 #include "services/bankfiles.h"
 #include "services/entryimport.h"
@@ -21,6 +20,7 @@
 #include "services/legalparams.h"
 #include "services/logo.h"
 #include "services/openings.h"
+#include "services/tabletext.h"
 #include "ui/session.h"
 
 #include <algorithm>
@@ -110,13 +110,10 @@ std::optional<QString> tableOf(const QString &path, QString *problem)
         return std::nullopt;
     if (!bytes->startsWith(QByteArrayLiteral("PK\x03\x04")))
         return decodeBankText(*bytes);
-    const QList<QStringList> rows = XlsxReader::read(*bytes, problem);
-    if (rows.isEmpty()) {
-        if (problem->isEmpty())
-            *problem = QStringLiteral("Първият лист на работната книга е празен.");
+    QString text;
+    if (!tabletext::fromFile(*bytes, &text, problem))
         return std::nullopt;
-    }
-    return XlsxReader::toCsv(rows);
+    return text;
 }
 
 } // namespace tuvel::formfiles

@@ -243,7 +243,9 @@ QVariantMap gdpreraseForm(const Env &env, const QString &)
                     QStringLiteral("името, ЕГН, адресът, телефонът, имейлът и банковата сметка се заменят със „Заличено лице“, "
                                    "също в документите и в одитната следа: тя пази кой и кога е променял данните, но не и "
                                    "самите стойности. Файловете, прикачени към картона на контрагента, се унищожават. "
-                                   "Сумите в счетоводните записи остават. Действието не може да бъде върнато."),
+                                   "Сумите в счетоводните записи остават. Действието не може да бъде върнато: "
+                                   "архивите отпреди него още пазят данните на лицето, но при възстановяване от "
+                                   "такъв архив те се заличават отново."),
                     QStringLiteral("Заличи"),
                     {field(QStringLiteral("person"), QStringLiteral("Лице с изтекъл срок"),
                            persons.first().toMap().value(QStringLiteral("value")), FieldType::Combo, persons),
@@ -258,8 +260,11 @@ QVariantMap gdpreraseSubmit(const Env &env, const QString &, const QVariantMap &
         return result(OpResult{}, {});
     if (!flag(values, QStringLiteral("sure")))
         return error(QStringLiteral("Отбележете, че данните на лицето не трябва да се пазят повече."));
-    return done(env, GdprService{env.db, env.user}.erase(person, QDate::currentDate()),
-                QStringLiteral("Личните данни на лицето са заличени."));
+    const OpResult erased = GdprService{env.db, env.user}.erase(person, QDate::currentDate());
+    // A log that other work still reads is emptied as soon as it is let go.
+    if (env.app)
+        env.app->emptyErasedLog();
+    return done(env, erased, QStringLiteral("Личните данни на лицето са заличени."));
 }
 
 } // namespace

@@ -309,6 +309,10 @@ void TestFormsFiles::personalData()
     c.db().exec(QStringLiteral("INSERT INTO partners (name, eik, country, email) VALUES ('Петър Петров', '7501020018', 'BG', 'p@abv.bg')"));
     const qint64 partner = c.db().scalar(QStringLiteral("SELECT id FROM partners WHERE name = 'Петър Петров'")).toLongLong();
     const QString erase = QStringLiteral("gdprerase:0");
+    // The form tells what stays: the backups made before hold her data until one of them is restored.
+    QVERIFY(c.forms.form(erase).value(QStringLiteral("subtitle")).toString().endsWith(
+        QStringLiteral("Действието не може да бъде върнато: архивите отпреди него още пазят данните на лицето, но при "
+                       "възстановяване от такъв архив те се заличават отново.")));
     const QVariantMap person = c.field(erase, QStringLiteral("person"));
     QCOMPARE(person.value(QStringLiteral("value")).toString(), QStringLiteral("partner-%1").arg(partner));
     QCOMPARE(c.field(erase, QStringLiteral("sure")).value(QStringLiteral("value")).toBool(), false);
@@ -317,6 +321,8 @@ void TestFormsFiles::personalData()
     const QVariantMap nobody = c.submit(erase, {{QStringLiteral("person"), QString()}, {QStringLiteral("sure"), true}});
     QCOMPARE(nobody.value(QStringLiteral("ok")).toBool(), true);
     QCOMPARE(c.toasts.size(), shown);
+    // The check of the pages reads the file beside it, and the erasure's log cannot be emptied while it does.
+    c.db().damageCheck().waitForFinished();
     c.accepted(erase, c.filled(erase, {{QStringLiteral("sure"), true}}), QStringLiteral("Личните данни на лицето са заличени."));
     QVERIFY(c.db().scalar(QStringLiteral("SELECT name FROM partners WHERE id = ?"), {partner}).toString().startsWith(
         QStringLiteral("Заличено лице")));

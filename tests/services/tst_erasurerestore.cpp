@@ -1,0 +1,162 @@
+// A backup made before a person's data were erased, restored: the erasure goes into what is restored (the company
+// file and its attached files) before it takes the company's place, so that neither the restore nor a kill at any
+// of its steps brings her back; the restored file records it and keeps the erasure for a later restore.
+
+#include "testsupport.h"
+
+#include "services/attachments.h"
+#include "services/attachmentstore.h"
+#include "services/companyfiles.h"
+#include "services/companyregistry.h"
+#include "services/gdpr.h"
+#include "services/partners.h"
+
+using namespace tuvel;
+using tuvel::test::bytesOf;
+
+namespace {
+
+const QString User = QStringLiteral("Иван Петров");
+const QStringList Secrets = {QStringLiteral("Иванка Заличенова"), QStringLiteral("7501010010"),
+                             QStringLiteral("BG18RZBB91550123456789"), QStringLiteral("ivanka@example.bg"),
+                             QStringLiteral("Договор Иванка")};
+const QByteArray Contract("Договор с Иванка Заличенова, ЕГН 7501010010");
+
+struct Interrupted {};
+
+// A company whose partner Иванка, with a contract on her card, is in a backup and was erased after it.
+struct Erased {
+    QTemporaryDir dir;
+    CompanyRegistry registry{dir.filePath(QStringLiteral("companies"))};
+    QString path;
+    QString backup;
+    qint64 partner = 0;
+
+    Erased()
+    {
+        CompanyInfo company;
+        company.name = QStringLiteral("Алфа");
+        company.eik = QStringLiteral("123456786");
+        if (!registry.create(company, 2026, User, &path).ok())
+            qFatal("create");
+        const auto db = Database::open(path);
+        // The check of the pages reads the file beside it, and the erasure's log cannot be emptied while it does.
+        db->damageCheck().waitForFinished();
+        PartnerInput card;
+        card.name = QStringLiteral("Иванка Заличенова Тестова");
+        card.eik = Secrets.at(1);
+        card.iban = Secrets.at(2);
+        card.email = Secrets.at(3);
+        card.country = QStringLiteral("BG");
+        partner = PartnerService{*db, User}.save(card).id;
+        if (partner <= 0
+            || !AttachmentService(*db, User).add(QStringLiteral("Договор Иванка.txt"), Contract, QStringLiteral("partner"), partner, 0, {}).ok()
+            || !registry.autoBackup(*db, 10).ok())
+            qFatal("before the backup");
+        backup = registry.backups(path).first().path;
+        const GdprService gdpr{*db, User};
+        if (!gdpr.setKeepYears(1).ok() || !gdpr.erase(QStringLiteral("partner-%1").arg(partner), QDate(2030, 1, 1)).ok())
+            qFatal("erase");
+    }
+
+    // The company file, its log and its attached files, as their bytes.
+    QByteArray bytes() const
+    {
+        return bytesOf(path) + bytesOf(path + QStringLiteral("-wal")) + bytesOf(AttachmentStore::pathFor(path));
+    }
+    // What of her the company holds: the secrets found in its rows or its bytes, and her card's state.
+    QStringList found() const
+    {
+        QStringList out;
+        {
+            const auto db = Database::open(path);
+            const QString rows = test::snapshot(*db);
+            for (const QString &secret : Secrets) {
+                if (rows.contains(secret))
+                    out << QStringLiteral("row: ") + secret;
+            }
+            if (!db->scalar(QStringLiteral("SELECT anonymised FROM partners WHERE id = ?"), {partner}).toBool())
+                out << QStringLiteral("card not erased");
+            if (AttachmentStore(*db).has(AttachmentStore::sha256(Contract)))
+                out << QStringLiteral("contract in the store");
+        }
+        const QByteArray all = bytes();
+        for (const QString &secret : Secrets) {
+            if (all.contains(secret.toUtf8()))
+                out << QStringLiteral("bytes: ") + secret;
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+class TestErasureRestore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void restoreKeepsTheErasure();
+    void killedRestoreKeepsIt_data();
+    void killedRestoreKeepsIt();
+};
+
+void TestErasureRestore::restoreKeepsTheErasure()
+{
+    Erased e;
+    const QByteArray archive = bytesOf(e.backup) + bytesOf(AttachmentStore::pathFor(e.backup));
+    QVERIFY(archive.contains(Secrets.at(3).toUtf8()));
+    const OpResult restored = e.registry.restore(Database::open(e.path), User, e.backup);
+    QCOMPARE(restored.error, QString());
+    QCOMPARE(restored.id, 1);
+    QCOMPARE(e.found(), QStringList());
+    auto db = Database::open(e.path);
+    QCOMPARE(db->scalar(QStringLiteral("SELECT name FROM partners WHERE id = ?"), {e.partner}).toString(),
+             QStringLiteral("Заличено лице П%1").arg(e.partner));
+    QCOMPARE(db->scalar(QStringLiteral("SELECT file_name || '|' || (destroyed_at IS NOT NULL) FROM attachments")).toString(),
+             QStringLiteral("Заличен файл 1|1"));
+    // The restored file says so, and keeps the erasure for a later restore of an earlier backup.
+    QCOMPARE(db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+             QStringLiteral("Заличени лични данни при възстановяване от архив (контрагент № %1)").arg(e.partner));
+    QCOMPARE(db->scalar(QStringLiteral("SELECT kind || ' ' || person_id FROM erasures")).toString(),
+             QStringLiteral("partner %1").arg(e.partner));
+    QVERIFY(!(GdprService{*db, User}.logPending()));
+    // The backup itself is only read: it still holds her data, which a restore erases again.
+    QCOMPARE(bytesOf(e.backup) + bytesOf(AttachmentStore::pathFor(e.backup)), archive);
+
+    // The same backup once more: nothing is left to erase.
+    QVERIFY(e.registry.restore(std::move(db), User, e.backup).ok());
+    QCOMPARE(e.found(), QStringList());
+}
+
+void TestErasureRestore::killedRestoreKeepsIt_data()
+{
+    QTest::addColumn<QString>("step");
+    for (const char *step : {"copied", "checked", "files prepared", "erasures carried", "saved", "closed", "marked",
+                             "replaced", "files placed"})
+        QTest::newRow(step) << QString::fromLatin1(step);
+}
+
+// A kill at any step of the restore leaves, after the next start, the company before it or the restored one: she
+// is erased in either.
+void TestErasureRestore::killedRestoreKeepsIt()
+{
+    QFETCH(QString, step);
+    Erased e;
+    companyfiles::stepDone = [step](const char *done) {
+        if (step == QLatin1String(done))
+            throw Interrupted{};
+    };
+    bool stopped = false;
+    try {
+        e.registry.restore(Database::open(e.path), User, e.backup);
+    } catch (const Interrupted &) {
+        stopped = true;
+    }
+    companyfiles::stepDone = nullptr;
+    QVERIFY(stopped);
+    e.registry.recoverInterrupted();
+    QCOMPARE(e.found(), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestErasureRestore)
+#include "tst_erasurerestore.moc"
