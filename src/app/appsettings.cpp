@@ -2,6 +2,8 @@
 
 #include "app/appcontroller.h"
 #include "app/desktoplinks.h"
+#include "core/tempfiles.h"
+#include "core/wholefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,13 +128,14 @@ bool AppController::openLicense(const QString &file)
     if (targetName.endsWith(QLatin1String(".md"), Qt::CaseSensitive))
         targetName = targetName.chopped(3) + QStringLiteral(".txt");
     const QString target = folder.filePath(targetName);
-    QFile out(target);
-    if (!folder.mkpath(QStringLiteral(".")) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || out.write(text) != text.size()) {
-        notifyError(QStringLiteral("Лицензът не може да бъде записан в %1.").arg(QDir::toNativeSeparators(target)));
+    // Whole or not at all, in a folder of the user's own: no other user of the temporary folder can have put a file
+    // or a link at its name, or change the text before it is opened.
+    QString reason;
+    if (!tuvel::makeOwnFolder(folder.path()) || !tuvel::writeWholeFile(target, text, &reason)) {
+        const QString why = reason.isEmpty() ? QString() : QStringLiteral(": ") + reason;
+        notifyError(QStringLiteral("Лицензът не може да бъде записан в %1%2.").arg(QDir::toNativeSeparators(target), why));
         return false;
     }
-    out.close();
     if (!tuvel::openQuietly(QUrl::fromLocalFile(target))) {
         notifyError(QStringLiteral("Файлът е записан в %1.").arg(QDir::toNativeSeparators(target)));
         return false;

@@ -751,6 +751,23 @@ QString newFileIn(const QString &folder, const QString &name)
     return candidate;
 }
 
+bool makeOwnFolder(const QString &folder)
+{
+    const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (!QDir().mkpath(QFileInfo(path).path()))
+        return false;
+#ifdef Q_OS_UNIX
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat made {};
+    return ::lstat(native.constData(), &made) == 0 && S_ISDIR(made.st_mode) && made.st_uid == ::geteuid()
+           && (made.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+#else
+    return QDir().mkpath(path);
+#endif
+}
+
 QString userDocumentsFolder()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("Orvexa"));

@@ -22,6 +22,11 @@ QString privateTempFolder();
 QString privateTempFile(const QString &name);
 // The same in another folder: a new empty file of a name no file there has. Empty when none can be made.
 QString newFileIn(const QString &folder, const QString &name);
+// A folder of a fixed name that the program keeps its own files in, in the shared temporary folder (the licence
+// texts, the update's installer): made readable by the user alone when missing. False when it cannot be made, or when
+// what stands there is no folder of the user's own that only they may write into (a link, another's, one open to
+// others), in which another could change or replace the program's files.
+bool makeOwnFolder(const QString &folder);
 // The user's folder of the files the program keeps for them outside a chosen place (a document's PDF for the mail
 // program, letters no program opened): "Orvexa" in the documents folder. Made by the caller when it writes.
 QString userDocumentsFolder();

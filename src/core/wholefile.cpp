@@ -153,6 +153,20 @@ QString noPartReason(const QString &target)
     return QFileInfo(target).dir().exists() ? reasonOf(EACCES) : reasonOf(ENOENT);
 }
 
+// All the bytes written into the file. A write that the disk cuts short tells no error of its own: the rest is
+// written again, and that write's failure keeps the system's reason (a full disk, a quota) in the file's error.
+bool writeAll(QFileDevice &file, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
 // What was written to the file handed to the disk, so that a reboot finds it whole under the name it takes next.
 bool onDisk(QFile &file)
 {
@@ -255,10 +269,59 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
     }
     WholePart part(path);
     QString reason;
-    if (part.open(&reason) && part.file().write(bytes) == bytes.size() && part.finish(&reason) && part.commit(&reason))
+    if (part.open(&reason) && writeAll(part.file(), bytes) && part.finish(&reason) && part.commit(&reason))
         return true;
     setError(error, reason.isEmpty() ? reasonOf(part.file()) : reason);
     return false;
+}
+
+struct WholeFileWriter::Part {
+    explicit Part(const QString &path)
+        : part(path)
+    {
+    }
+    WholePart part;
+};
+
+WholeFileWriter::WholeFileWriter(const QString &path)
+    : path_(path)
+{
+}
+
+WholeFileWriter::~WholeFileWriter() = default;
+
+bool WholeFileWriter::open()
+{
+    part_.reset();
+    error_.clear();
+    if (const QString refusal = targetRefusal(path_); !refusal.isEmpty()) {
+        error_ = refusal;
+        return false;
+    }
+    part_ = std::make_unique<Part>(path_);
+    if (part_->part.open(&error_))
+        return true;
+    part_.reset();
+    return false;
+}
+
+bool WholeFileWriter::write(const QByteArray &bytes)
+{
+    if (!part_ || !error_.isEmpty())
+        return false;
+    if (writeAll(part_->part.file(), bytes))
+        return true;
+    error_ = reasonOf(part_->part.file());
+    return false;
+}
+
+bool WholeFileWriter::commit()
+{
+    if (!part_ || !error_.isEmpty())
+        return false;
+    const bool placed = part_->part.finish(&error_) && part_->part.commit(&error_);
+    part_.reset();
+    return placed;
 }
 
 bool WholeFiles::add(const QString &path, const QByteArray &bytes)
@@ -536,7 +599,7 @@ bool RecordedFiles::write(const QString &path, const QByteArray &bytes)
     if (entry->part.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return failed(path, entry->part.isEmpty() ? reasonOf(EEXIST) : noPartReason(entry->target));
     fileStep("leftover made");
-    const bool written = out.write(bytes) == bytes.size() && onDisk(out);
+    const bool written = writeAll(out, bytes) && onDisk(out);
     QString reason = written ? QString() : reasonOf(out);
     out.close();
     if (reason.isEmpty() && out.error() != QFileDevice::NoError)

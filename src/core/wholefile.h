@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -28,6 +29,31 @@ bool writeWholeFiles(const QList<std::pair<QString, QByteArray>> &files, QString
                      QString *failedPath = nullptr);
 
 class WholeFiles;
+
+// A file written as it comes (a download too large to hold in memory), whole or not at all: into a part beside the
+// path, named as the run's leftover before it is made, that takes the path's place at `commit`, once handed to the
+// disk; an earlier file of that name stays as it was until then. The part goes with the object unless committed.
+class WholeFileWriter {
+public:
+    explicit WholeFileWriter(const QString &path);
+    ~WholeFileWriter();
+    WholeFileWriter(const WholeFileWriter &) = delete;
+    WholeFileWriter &operator=(const WholeFileWriter &) = delete;
+
+    // False, with the reason, when the path is refused or its part cannot be made.
+    bool open();
+    // False once any write failed.
+    bool write(const QByteArray &bytes);
+    bool commit();
+    // The reason of the failure, lower case (or the whole refusal of the path); empty while none failed.
+    QString error() const { return error_; }
+
+private:
+    struct Part;
+    std::unique_ptr<Part> part_;
+    QString path_;
+    QString error_;
+};
 
 // A PDF painted by `paint` on a writer into a file beside the path, which takes the path's place only when it is
 // whole: `paint` answers that its painter ended, and the file is not empty and ends with "%%EOF". The PDF writer

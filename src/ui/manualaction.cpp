@@ -5,6 +5,7 @@
 
 #include "app/appcontroller.h"
 #include "app/desktoplinks.h"
+#include "core/wholefile.h"
 #include "ui/session.h"
 
 #include <QCoreApplication>
@@ -35,14 +36,14 @@ bool DocumentActions::openManual()
     const QString html = manualHtml();
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     const QString path = QDir(folder).filePath(QStringLiteral("rukovodstvo.html"));
-    QFile out(path);
-    if (!html.isEmpty() && QDir().mkpath(folder) && out.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && out.write(html.toUtf8()) > 0) {
-        out.close();
+    // Whole or not at all: a page cut short by a full disk never opens, and an earlier one stays as it was.
+    QString reason;
+    if (!html.isEmpty() && QDir().mkpath(folder) && tuvel::writeWholeFile(path, html.toUtf8(), &reason))
         return tuvel::openQuietly(QUrl::fromLocalFile(path));
-    }
     if (AppController *app = formsession::controller())
-        app->notifyError(QStringLiteral("Ръководството не може да бъде записано в „%1“.").arg(QDir::toNativeSeparators(path)));
+        app->notifyError(QStringLiteral("Ръководството не може да бъде записано в „%1“%2.")
+                             .arg(QDir::toNativeSeparators(path),
+                                  reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
     return false;
 }
 

@@ -48,8 +48,6 @@ private slots:
     void accessibility();
     void fileFolder();
 
-    void license_data();
-    void license();
     void demoFilledByAnotherInstance();
     // Last: the translations stay installed for the rest of the run.
     void qtTranslations();
@@ -836,84 +834,6 @@ void TestAppController::qtTranslations()
     QCOMPARE(QCoreApplication::translate("FileDialogX", "File name"), QStringLiteral("File name"));
     AppController app;
     QCOMPARE(app.shortcutLabel(QStringLiteral("Ctrl+S")), QStringLiteral("Ctrl S"));
-}
-
-namespace {
-
-// Takes the documents the program asks the system to open.
-class Opener : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
-
-} // namespace
-
-void TestAppController::license_data()
-{
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("resource"); // empty when none is found
-    QTest::addColumn<QString>("written");
-    QTest::newRow("markdown") << QStringLiteral("THIRD-PARTY.md") << QStringLiteral("THIRD-PARTY.md")
-                              << QStringLiteral("THIRD-PARTY.txt");
-    QTest::newRow("text") << QStringLiteral("GPL-3.0.txt") << QStringLiteral("GPL-3.0.txt")
-                          << QStringLiteral("GPL-3.0.txt");
-    QTest::newRow("climbing path") << QStringLiteral("../../other/OFL-1.1.txt") << QStringLiteral("OFL-1.1.txt")
-                                   << QStringLiteral("OFL-1.1.txt");
-    QTest::newRow("climbing to a foreign file") << QStringLiteral("../../../etc/passwd") << QString() << QString();
-    QTest::newRow("empty") << QString() << QString() << QString();
-}
-
-void TestAppController::license()
-{
-    QFETCH(QString, file);
-    QFETCH(QString, resource);
-    QFETCH(QString, written);
-    QTemporaryDir temp;
-    const QByteArray oldTemp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", temp.path().toLocal8Bit());
-    Opener opener;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
-    AppController app;
-    QSignalSpy toasts(&app, &AppController::toastRequested);
-    const bool result = app.openLicense(file);
-    const QString folder = QDir(temp.path()).filePath(QStringLiteral("Orvexa-licenses"));
-    const QByteArray text = written.isEmpty() ? QByteArray() : bytesOf(QDir(folder).filePath(written));
-
-    // A folder that cannot be made is reported with the target path.
-    const QString blocked = QStringLiteral("THIRD-PARTY.md");
-    QFile block(folder);
-    bool blockedResult = true;
-    QList<QVariant> blockedToast;
-    if (!resource.isEmpty()) {
-        QVERIFY(QDir(folder).removeRecursively());
-        QVERIFY(block.open(QIODevice::WriteOnly));
-        block.close();
-        blockedResult = app.openLicense(blocked);
-        blockedToast = toasts.constLast();
-    }
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    qputenv("TMPDIR", oldTemp);
-
-    QCOMPARE(result, !resource.isEmpty());
-    if (resource.isEmpty()) {
-        QCOMPARE(toasts.size(), 1);
-        QCOMPARE(toasts.constFirst().at(0).toString(), QStringLiteral("Лицензът не е намерен."));
-        QVERIFY(toasts.constFirst().at(1).toBool());
-        QVERIFY(opener.opened.isEmpty());
-        return;
-    }
-    const QString target = QDir(folder).filePath(written);
-    QCOMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(target)});
-    QVERIFY(!text.isEmpty());
-    QCOMPARE(text, bytesOf(QStringLiteral(":/licenses/") + resource));
-    QCOMPARE(toasts.size(), 1);
-    QVERIFY(!blockedResult);
-    QCOMPARE(blockedToast.at(0).toString(),
-             QStringLiteral("Лицензът не може да бъде записан в %1.")
-                 .arg(QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("THIRD-PARTY.txt")))));
 }
 
 // Two instances started at once on an empty companies folder: the one that loses the race opens the company

@@ -1,10 +1,28 @@
-// The user manual: its Markdown resource as an HTML page with its title, width and eighteen sections.
+// The user manual: its Markdown resource as an HTML page with its title, width and eighteen sections, written whole
+// for the system to open.
 
+#include "filesizelimit.h"
 #include "testsupport.h"
 
+#include "app/appcontroller.h"
 #include "ui/documentactions.h"
 
+#include <QDesktopServices>
+#include <QSignalSpy>
 #include <QStandardPaths>
+
+namespace {
+
+// Takes the files the program hands to the system's programs.
+class Opener : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+} // namespace
 
 class TestManual : public QObject {
     Q_OBJECT
@@ -29,14 +47,48 @@ void TestManual::page()
     QVERIFY(html.contains(QStringLiteral("<table")));
 }
 
+// Written whole for the system to open: on a disk that takes only a few kilobytes the failure is told with its reason,
+// the earlier page keeps its bytes, nothing of the new one stays beside it and nothing opens; with room the whole page
+// takes its place and opens.
 void TestManual::writtenForTheSystem()
 {
     QStandardPaths::setTestModeEnabled(true);
+    AppController app;
+    QSignalSpy toasts(&app, &AppController::toastRequested);
+    Opener opener;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString path = QDir(folder).filePath(QStringLiteral("rukovodstvo.html"));
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray earlier = QByteArrayLiteral("<html>the earlier page</html>");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(earlier), earlier.size());
+    }
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     DocumentActions actions;
-    actions.openManual();
-    const QString path =
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/rukovodstvo.html");
+    bool opened = true;
+    {
+        const tuvel::test::FileSizeLimit limit(1024);
+        opened = actions.openManual();
+    }
+    QVERIFY(!opened);
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.last().at(0).toString(),
+             QStringLiteral("Ръководството не може да бъде записано в „%1“: файлът е по-голям, отколкото дискът допуска.")
+                 .arg(QDir::toNativeSeparators(path)));
+    QVERIFY(toasts.last().at(1).toBool());
+    QCOMPARE(tuvel::test::bytesOf(path), earlier);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
+    QVERIFY(opener.opened.isEmpty());
+
+    QVERIFY(actions.openManual());
     QCOMPARE(QString::fromUtf8(tuvel::test::bytesOf(path)), DocumentActions::manualHtml());
+    QCOMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
+    QCOMPARE(toasts.size(), 1);
 }
 
 QTEST_MAIN(TestManual)

@@ -3,6 +3,8 @@
 // The demo company opened as the program opens it, and a disk that takes only so much: the fixture of the tests of
 // the files the program writes for the user.
 
+#include "filesizelimit.h"
+
 #include "app/appcontroller.h"
 #include "core/access.h"
 #include "services/attachments.h"
@@ -13,33 +15,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
 
 namespace tuvel::test {
-
-// The process may write at most `bytes` to any file while it lives (a full disk, a quota): a write past it fails
-// with EFBIG instead of stopping the process.
-struct FileSizeLimit {
-    struct rlimit saved {};
-    void (*previous)(int) = nullptr;
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        struct rlimit small = saved;
-        small.rlim_cur = bytes;
-        previous = std::signal(SIGXFSZ, SIG_IGN);
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-};
 
 // The last toast as "text" or "! text" for an error; empty without any.
 inline QString lastToast(const QSignalSpy &toasts)
