@@ -1,5 +1,7 @@
 #include "ui/updateservice.h"
 
+#include "core/tempfiles.h"
+#include "core/wholefile.h"
 #include "ui/onlinereply.h"
 #include "ui/serverssl.h"
 
@@ -199,14 +201,14 @@ void Service::download(const Info &info, const QString &folder)
 {
     cancel();
     info_ = info;
-    QDir().mkpath(folder);
     QString name = info.url.path(QUrl::FullyDecoded).section(QLatin1Char('/'), -1);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('\\')))
         name = QStringLiteral("Orvexa-update");
     target_ = QDir(folder).filePath(name);
-    QFile::remove(target_);
-    file_ = new QFile(target_, this);
-    if (!file_->open(QIODevice::WriteOnly)) {
+    // Written as it comes into a part beside its name, in a folder no other user may write into: nothing another
+    // put there is run or replaced, and no file cut short or changed after its check takes the name.
+    file_ = std::make_unique<tuvel::WholeFileWriter>(target_);
+    if (!tuvel::makeOwnFolder(folder) || !file_->open()) {
         finishDownload(false, QStringLiteral("Файлът не може да се запише: ") + target_);
         return;
     }
@@ -282,7 +284,7 @@ void Service::downloadRead(QNetworkReply *reply)
     }
     received_ += chunk.size();
     hash_->addData(chunk);
-    if (file_->write(chunk) != chunk.size() && !writeFailed_) {
+    if (!file_->write(chunk) && !writeFailed_) {
         writeFailed_ = true;
         reply->abort();
     }
@@ -295,7 +297,7 @@ void Service::downloadFinished(QNetworkReply *reply)
         return;
     downloadRead(reply);
     reply_ = nullptr;
-    if (writeFailed_ || (file_ && !file_->flush())) {
+    if (writeFailed_) {
         finishDownload(false, QStringLiteral("Файлът не може да се запише: ") + target_);
         return;
     }
@@ -324,25 +326,19 @@ void Service::downloadFinished(QNetworkReply *reply)
 
 void Service::finishDownload(bool ok, const QString &error)
 {
-    if (file_) {
-        file_->close();
-        if (!ok)
-            file_->remove();
-        delete file_;
-        file_ = nullptr;
-    }
+    // The verified installer takes its name; any other part goes.
+    const bool placed = ok && file_ && file_->commit();
+    file_.reset();
     hash_.reset();
-    emit downloaded(ok, ok ? target_ : QString(), error);
+    if (ok && !placed)
+        emit downloaded(false, QString(), QStringLiteral("Файлът не може да се запише: ") + target_);
+    else
+        emit downloaded(ok, ok ? target_ : QString(), error);
 }
 
 void Service::dropFile()
 {
-    if (!file_)
-        return;
-    file_->close();
-    file_->remove();
-    delete file_;
-    file_ = nullptr;
+    file_.reset();
 }
 
 void Service::cancel()

@@ -14,9 +14,12 @@
 #include <memory>
 
 class QCryptographicHash;
-class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
+
+namespace tuvel {
+class WholeFileWriter;
+}
 
 namespace Update {
 
@@ -54,7 +57,9 @@ public:
 
     // Asks for the manifest; the answer comes as `checked`.
     void check(const QString &currentVersion);
-    // Downloads the offer's installer into the folder; the outcome comes as `downloaded`.
+    // Downloads the offer's installer into the folder, a folder of the user's own; the outcome comes as
+    // `downloaded`. The installer takes its name only once it is whole and its SHA-256 is the offer's: until then an
+    // earlier file of that name stays as it was.
     void download(const Info &info, const QString &folder);
     // Drops whatever runs or waits to start, silently; a partly downloaded file is deleted.
     void cancel();
@@ -86,7 +91,7 @@ private:
     int run_ = 0;               // of check and download, so that a start or a refusal of a cancelled one does nothing
     Info info_;
     QString target_;
-    QFile *file_ = nullptr;
+    std::unique_ptr<tuvel::WholeFileWriter> file_;
     std::unique_ptr<QCryptographicHash> hash_;
     bool writeFailed_ = false;
     qint64 limit_ = 0;        // the most of the installer taken

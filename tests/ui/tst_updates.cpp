@@ -1,6 +1,7 @@
 // The update manifest, the update server's roots, and the update service and its controller against an HTTPS
 // server on 127.0.0.1 with a certificate made here under a test root.
 
+#include "filesizelimit.h"
 #include "testsupport.h"
 
 #include "ui/serverssl.h"
@@ -15,6 +16,11 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSslConfiguration>
+
+#include <optional>
+
+using tuvel::test::bytesOf;
+using tuvel::test::FileSizeLimit;
 
 namespace {
 
@@ -37,6 +43,18 @@ public:
 public slots:
     void open(const QUrl &url) { opened << url; }
 };
+
+// The files in the folder, hidden ones too.
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
+
+// The parts being written in the folder.
+QStringList partsIn(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.orx-part")}, QDir::Files | QDir::Hidden);
+}
 
 } // namespace
 
@@ -380,27 +398,34 @@ void TestUpdates::download_data()
     QTest::addColumn<bool>("rightHash");
     QTest::addColumn<qint64>("size"); // what the manifest says; 0 nothing
     QTest::addColumn<QString>("error");
+    QTest::addColumn<qint64>("room"); // what the disk takes; 0 as much as it needs
     const QString failed = QStringLiteral("Изтеглянето не успя. Проверете връзката с интернет и опитайте отново по-късно.");
     const QString tooLarge = QStringLiteral("Сървърът изпраща повече от обявения размер на инсталатора. Изтеглянето е "
                                             "спряно и нищо няма да бъде инсталирано.");
     // Without a size in the manifest the refusal names the program's own bound (4 MB in this test).
     const QString pastBound = QStringLiteral("Сървърът изпраща инсталатор, по-голям от 4 MB, а по-голям програмата не "
                                              "изтегля. Изтеглянето е спряно и нищо няма да бъде инсталирано.");
-    QTest::newRow("verified") << "ok" << "Orvexa Setup 1.0.2.exe" << true << qint64(0) << "";
-    QTest::newRow("verified, of the size said") << "ok" << "setup.exe" << true << qint64(238890) << "";
+    QTest::newRow("verified") << "ok" << "Orvexa Setup 1.0.2.exe" << true << qint64(0) << "" << qint64(0);
+    QTest::newRow("verified, of the size said") << "ok" << "setup.exe" << true << qint64(238890) << "" << qint64(0);
     QTest::newRow("other hash") << "ok" << "setup.exe" << false << qint64(0)
-                                << "Изтегленият файл е повреден и няма да бъде инсталиран. Опитайте отново по-късно.";
-    QTest::newRow("broken connection") << "broken" << "setup.exe" << true << qint64(0) << failed;
-    QTest::newRow("length over the bound") << "huge" << "setup.exe" << true << qint64(0) << pastBound;
-    QTest::newRow("length over the size said") << "ok" << "setup.exe" << true << qint64(1000) << tooLarge;
-    QTest::newRow("endless bytes past the size said") << "endless" << "setup.exe" << true << qint64(100000) << tooLarge;
-    QTest::newRow("endless bytes past the bound") << "endless" << "setup.exe" << true << qint64(0) << pastBound;
+                                << "Изтегленият файл е повреден и няма да бъде инсталиран. Опитайте отново по-късно."
+                                << qint64(0);
+    QTest::newRow("broken connection") << "broken" << "setup.exe" << true << qint64(0) << failed << qint64(0);
+    QTest::newRow("length over the bound") << "huge" << "setup.exe" << true << qint64(0) << pastBound << qint64(0);
+    QTest::newRow("length over the size said") << "ok" << "setup.exe" << true << qint64(1000) << tooLarge << qint64(0);
+    QTest::newRow("endless bytes past the size said")
+        << "endless" << "setup.exe" << true << qint64(100000) << tooLarge << qint64(0);
+    QTest::newRow("endless bytes past the bound")
+        << "endless" << "setup.exe" << true << qint64(0) << pastBound << qint64(0);
     QTest::newRow("endless bytes past a size said over the bound")
-        << "endless" << "setup.exe" << true << qint64(8 << 20) << pastBound;
+        << "endless" << "setup.exe" << true << qint64(8 << 20) << pastBound << qint64(0);
     QTest::newRow("trickling") << "trickle" << "setup.exe" << true << qint64(0)
-                               << "Инсталаторът не се изтегли в срок. Опитайте отново по-късно.";
-    QTest::newRow("redirect to another host") << "redirect" << "setup.exe" << true << qint64(0) << failed;
-    QTest::newRow("missing") << "ok" << "" << true << qint64(0) << failed;
+                               << "Инсталаторът не се изтегли в срок. Опитайте отново по-късно." << qint64(0);
+    QTest::newRow("redirect to another host") << "redirect" << "setup.exe" << true << qint64(0) << failed << qint64(0);
+    QTest::newRow("missing") << "ok" << "" << true << qint64(0) << failed << qint64(0);
+    // A disk that takes a part of the installer only: the file is not written, and nothing cut short takes the name.
+    QTest::newRow("a full disk") << "ok" << "setup.exe" << true << qint64(0) << "Файлът не може да се запише: "
+                                 << qint64(64 * 1024);
 }
 
 void TestUpdates::download()
@@ -410,6 +435,7 @@ void TestUpdates::download()
     QFETCH(bool, rightHash);
     QFETCH(qint64, size);
     QFETCH(QString, error);
+    QFETCH(qint64, room);
     QByteArray installer;
     for (int i = 0; i < 50000; ++i)
         installer += QByteArray::number(i);
@@ -423,7 +449,9 @@ void TestUpdates::download()
     info.sha256 = rightHash ? QString::fromLatin1(hash) : Sha;
     info.size = size;
     const QString target = dir_.filePath(QStringLiteral("dl/") + (file.isEmpty() ? QStringLiteral("setup.exe") : file));
-    // An older file of the same name is replaced.
+    if (room > 0)
+        error += target;
+    // An older file of the same name is replaced by the verified installer only.
     QDir().mkpath(dir_.filePath(QStringLiteral("dl")));
     QFile old(target);
     QVERIFY(old.open(QIODevice::WriteOnly));
@@ -436,8 +464,14 @@ void TestUpdates::download()
     service.downloadAnswerMs = 800;
     QSignalSpy downloaded(&service, &Update::Service::downloaded);
     QSignalSpy progress(&service, &Update::Service::progress);
-    service.download(info, dir_.filePath(QStringLiteral("dl")));
-    QVERIFY(downloaded.wait(20000));
+    {
+        const std::optional<FileSizeLimit> limit =
+            room > 0 ? std::make_optional<FileSizeLimit>(rlim_t(room)) : std::nullopt;
+        service.download(info, dir_.filePath(QStringLiteral("dl")));
+        // Nothing at the name while it comes.
+        QCOMPARE(bytesOf(target), QByteArray("old"));
+        QVERIFY(downloaded.wait(20000));
+    }
     QCOMPARE(downloaded.size(), 1);
     // Nothing past the size said, or past the bound, was taken.
     const qint64 bound = size > 0 ? size : service.maxInstallerBytes;
@@ -452,8 +486,11 @@ void TestUpdates::download()
         QCOMPARE(progress.last()[0].toLongLong(), qint64(installer.size()));
     } else {
         QCOMPARE(downloaded[0][1].toString(), QString());
-        QVERIFY(!QFile::exists(target));
+        QCOMPARE(bytesOf(target), QByteArray("old"));
     }
+    // No part of it stays beside.
+    QCOMPARE(filesIn(dir_.filePath(QStringLiteral("dl"))), QStringList{QFileInfo(target).fileName()});
+    QFile::remove(target);
 }
 
 void TestUpdates::stalls_data()
@@ -493,7 +530,9 @@ void TestUpdates::stalls()
     QSignalSpy progress(&service, &Update::Service::progress);
     service.download(info, dir_.filePath(QStringLiteral("stall")));
     const QString target = dir_.filePath(QStringLiteral("stall/setup.exe"));
-    QVERIFY(QFile::exists(target));
+    // Written into its part; the name is taken once it is whole.
+    QVERIFY(!QFile::exists(target));
+    QCOMPARE(partsIn(dir_.filePath(QStringLiteral("stall"))).size(), 1);
     const qint64 brought = mode == QLatin1String("drip") ? 1 : 2 * Update::Service::StallBytes;
     while (downloaded.isEmpty() && (progress.isEmpty() || progress.last().at(0).toLongLong() < brought))
         QVERIFY(progress.wait(20000));
@@ -505,6 +544,8 @@ void TestUpdates::stalls()
         QCOMPARE(Update::fileSha256(target), QString::fromLatin1(hash));
     else
         QVERIFY(!QFile::exists(target));
+    QCOMPARE(partsIn(dir_.filePath(QStringLiteral("stall"))), QStringList());
+    QFile::remove(target);
 }
 
 // Neither the manifest nor an installer is fetched from an address that is not https, though a server there offers
@@ -563,14 +604,14 @@ void TestUpdates::cancelledDownload()
     QSignalSpy downloaded(&service, &Update::Service::downloaded);
     QSignalSpy checked(&service, &Update::Service::checked);
     service.download(info, dir_.filePath(QStringLiteral("cancel")));
-    const QString target = dir_.filePath(QStringLiteral("cancel/setup.exe"));
-    QVERIFY(QFile::exists(target));
+    const QString cancelled = dir_.filePath(QStringLiteral("cancel"));
+    QCOMPARE(partsIn(cancelled).size(), 1);
     service.cancel();
-    QVERIFY(!QFile::exists(target));
+    QCOMPARE(filesIn(cancelled), QStringList());
     // A check replaces a download; neither says anything for the replaced reply.
-    service.download(info, dir_.filePath(QStringLiteral("cancel")));
+    service.download(info, cancelled);
     service.check(QStringLiteral("1.0.1"));
-    QVERIFY(!QFile::exists(target));
+    QCOMPARE(filesIn(cancelled), QStringList());
     service.cancel();
     QTest::qWait(200); // give a wrongly delivered signal the chance to arrive
     QCOMPARE(downloaded.size(), 0);
@@ -661,12 +702,18 @@ void TestUpdates::controller()
     updater.check(false);
     QTRY_COMPARE_WITH_TIMEOUT(available.size(), 3, 10000);
     updater.install();
-    const QString partial = QFileInfo(target).dir().filePath(QStringLiteral("slow-setup.exe"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partial).size() > 0, 10000);
+    const QString updates = QFileInfo(target).path();
+    const auto partSize = [&updates] {
+        const QStringList parts = partsIn(updates);
+        return parts.size() == 1 ? QFileInfo(QDir(updates).filePath(parts.first())).size() : qint64(0);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(partSize() > 0, 10000);
+    QVERIFY(!QFile::exists(QDir(updates).filePath(QStringLiteral("slow-setup.exe"))));
     updater.later();
     QCOMPARE(updater.state(), QStringLiteral("available"));
     QCOMPARE(updater.message(), QString());
-    QVERIFY(!QFile::exists(partial));
+    QCOMPARE(partsIn(updates), QStringList());
+    QVERIFY(!QFile::exists(QDir(updates).filePath(QStringLiteral("slow-setup.exe"))));
     QCOMPARE(launcher_.opened.size(), 1);
 }
 
