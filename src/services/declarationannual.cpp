@@ -398,9 +398,7 @@ OpResult DeclarationService::exportCertificates(int year, const QString &path,
             return fail(QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(QDir::toNativeSeparators(path)));
         RecordedFiles file(db_);
         if (!file.write(path, pdf))
-            return fail(file.namingFailed()
-                            ? file.failure()
-                            : QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(QDir::toNativeSeparators(path)));
+            return fail(file.failure());
         return transactPlacing(db_, file, [&] {
             writeAudit(db_, login_,
                        QStringLiteral("Записани служебни бележки за доходите за %1 г. (%2): %3")

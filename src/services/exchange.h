@@ -41,6 +41,9 @@ struct ExchangeService {
     // out. A document names its parties as issued and the partner's card it links to, a line the card of its
     // partner. Reads only.
     QByteArray exportJson(const QDate &from, const QDate &to) const;
+    // The exchange file of the year's documents written to the path and recorded, for a user who may back the
+    // company up; a failure leaves an earlier file of that name as it was. Its connection is in no transaction.
+    OpResult exportTo(int year, const QString &path) const;
     // Adds what the company lacks from an exchange file: accounts, partners, goods and services, and every
     // document as a new draft with the same journal lines and their partners, save those it took from the same
     // company's files before (`skipped`); all in one transaction or nothing. `progress`, when

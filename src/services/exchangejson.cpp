@@ -23,6 +23,7 @@
 #include "services/support.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -418,6 +419,29 @@ QByteArray ExchangeService::exportJson(const QDate &from, const QDate &to) const
     j.close('}');
     j.bytes += '\n';
     return std::move(j.bytes);
+}
+
+OpResult ExchangeService::exportTo(int year, const QString &path) const
+{
+    try {
+        // The chart, the partners and every document of the year: the company's books.
+        if (const QString refusal = access::denied(db, user, rights::AdminBackup); !refusal.isEmpty())
+            return fail(refusal);
+        const QByteArray bytes = exportJson(QDate(year, 1, 1), QDate(year, 12, 31));
+        // The file takes its name with its record: an earlier file stays when either fails.
+        RecordedFiles file(db);
+        if (!file.write(path, bytes))
+            return fail(file.failure());
+        return transactPlacing(db, file, [&] {
+            writeAudit(db, user,
+                       QStringLiteral("Записани данните за %1 г. за обмен: %2")
+                           .arg(year)
+                           .arg(QFileInfo(path).fileName()));
+            return OpResult{};
+        });
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
 }
 
 ImportResult ExchangeService::importJson(const QByteArray &bytes,

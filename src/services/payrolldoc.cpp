@@ -19,6 +19,9 @@
 #include "support.h"
 
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <map>
 
 namespace tuvel {
@@ -296,6 +299,40 @@ OpResult PayrollService::salaryFile(int year, int month, const QString &path) co
                            .arg(countOf(batch.payments.size(), QStringLiteral("превод"), QStringLiteral("превода"))),
                        QStringLiteral("payroll"), made.payrollDocument);
             return OpResult{batch.payments.size(), {}};
+        });
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult PayrollService::exportPayslips(int year, int month, const QString &path,
+                                       const std::function<QByteArray(const Payroll &payroll, int *count)> &make) const
+{
+    try {
+        // They carry the staff's pay.
+        if (const QString refusal = access::denied(db, user, rights::HrView); !refusal.isEmpty())
+            return fail(refusal);
+        const Payroll p = payroll(year, month);
+        int count = 0;
+        const QByteArray pdf = make(p, &count);
+        if (count <= 0)
+            return {};
+        if (pdf.isEmpty())
+            return fail(QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(QDir::toNativeSeparators(path)));
+        // The file takes its name with its record: an earlier file stays when either fails.
+        RecordedFiles file(db);
+        if (!file.write(path, pdf))
+            return fail(file.failure());
+        return transactPlacing(db, file, [&] {
+            if (const QString refusal = access::denied(db, user, rights::HrView); !refusal.isEmpty())
+                return fail(refusal);
+            writeAudit(db, user,
+                       QStringLiteral("Записани фишове за заплати за %1 (%2): %3")
+                           .arg(monthLabel(year, month),
+                                countOf(count, QStringLiteral("служител"), QStringLiteral("служители")),
+                                QFileInfo(path).fileName()),
+                       p.document_id > 0 ? QStringLiteral("payroll") : QString(), p.document_id);
+            return OpResult{count, {}};
         });
     } catch (const DbError &e) {
         return fail(e.message);

@@ -53,9 +53,10 @@ struct Written {
     QString message;
 };
 
-// Runs `write` beside the window over a read-only connection of its own to the company file, with `text` in the
-// status bar meanwhile, and shows what it told; false when another file is still being written.
-bool writeBeside(AppController &app, const Database &db, const QString &text,
+// Runs `write` beside the window over a connection of its own to the company file (read-only unless the writing is
+// recorded there), with `text` in the status bar meanwhile, and shows what it told; false when another file is still
+// being written.
+bool writeBeside(AppController &app, const Database &db, const QString &text, bool recorded,
                  std::function<Written(const Database &, const QString &user)> write)
 {
     if (!app.jobText().isEmpty()) {
@@ -70,10 +71,11 @@ bool writeBeside(AppController &app, const Database &db, const QString &text,
     const QString user = app.userName();
     const QPointer<AppController> controller(&app);
     app.setJobText(text);
-    job->thread.reset(QThread::create([controller, company, user, write = std::move(write)] {
+    job->thread.reset(QThread::create([controller, company, user, recorded, write = std::move(write)] {
         Written out;
         try {
-            const std::unique_ptr<Database> own = Database::openReadOnly(company);
+            const std::unique_ptr<Database> own = recorded ? Database::open(company, Database::DamageCheck::Later)
+                                                           : Database::openReadOnly(company);
             out = write(*own, user);
         } catch (const DbError &e) {
             out.error = e.message;
@@ -106,21 +108,21 @@ bool writeExchange(AppController &app, const Database &db, const QString &argume
     if (!ok)
         year = 0;
     const QString path = QDir(folder).filePath(QStringLiteral("orx-obmen-%1.json").arg(year));
-    return writeBeside(app, db, QStringLiteral("Записване на данните за %1 г. за обмен…").arg(year),
+    return writeBeside(app, db, QStringLiteral("Записване на данните за %1 г. за обмен…").arg(year), true,
                        [path, year](const Database &own, const QString &user) {
-        const QString native = QDir::toNativeSeparators(path);
-        const QByteArray bytes = ExchangeService{own, user}.exportJson(QDate(year, 1, 1), QDate(year, 12, 31));
-        // Whole or not at all: a failed write leaves an earlier file of that name as it was.
-        if (!writeWholeFile(path, bytes))
-            return Written{QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(native), {}};
-        return Written{{}, QStringLiteral("Данните за %1 г. са записани: %2").arg(year).arg(native)};
+        // Written and recorded by its service: a failure leaves an earlier file of that name as it was.
+        const OpResult r = ExchangeService{own, user}.exportTo(year, path);
+        if (!r.ok())
+            return Written{r.error, {}};
+        return Written{{},
+                       QStringLiteral("Данните за %1 г. са записани: %2").arg(year).arg(QDir::toNativeSeparators(path))};
     });
 }
 
 bool writeBiViews(AppController &app, const Database &db, const QString &folder)
 {
     const QString target = QDir(folder).filePath(QStringLiteral("Orvexa BI"));
-    return writeBeside(app, db, QStringLiteral("Записване на таблиците за BI…"),
+    return writeBeside(app, db, QStringLiteral("Записване на таблиците за BI…"), false,
                        [target](const Database &own, const QString &user) {
         const OpResult r = ExchangeService{own, user}.exportBi(target);
         if (!r.ok())

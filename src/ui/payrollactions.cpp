@@ -4,7 +4,6 @@
 #include "ui/documentactions_p.h"
 
 #include "app/appcontroller.h"
-#include "core/access.h"
 #include "core/plural.h"
 #include "services/payroll.h"
 #include "ui/session.h"
@@ -21,31 +20,22 @@ bool PayrollActions::payslips(const QUrl &file)
     const Database *db = docactions::openDatabase();
     if (!app || !db)
         return false;
-    const QString refusal = access::denied(*db, docactions::actingUser(), rights::HrView);
-    if (!refusal.isEmpty()) {
-        app->notifyError(refusal);
-        return false;
-    }
     const QString path = docactions::pathOf(file);
     const QDate month = app->periodStart();
-    try {
-        const int written = views::writePayslips(*db, month.year(), month.month(), path, 0);
-        if (written == 0) {
-            app->notifyNotice(QStringLiteral("Няма служители във ведомостта за месеца."));
-            return false;
-        }
-        if (written < 0) {
-            app->notifyError(QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(QDir::toNativeSeparators(path)));
-            return false;
-        }
-        app->notify(QStringLiteral("%1 %2: %3")
-                        .arg(nounFor(written, QStringLiteral("Записан е"), QStringLiteral("Записани са")),
-                             countOf(written, QStringLiteral("фиш"), QStringLiteral("фиша")), QDir::toNativeSeparators(path)));
-        return true;
-    } catch (const DbError &e) {
-        app->notifyError(e.message);
+    QString error;
+    const int written = views::writePayslips(*db, docactions::actingUser(), month.year(), month.month(), path, &error);
+    if (written < 0) {
+        app->notifyError(error);
         return false;
     }
+    if (written == 0) {
+        app->notifyNotice(QStringLiteral("Няма служители във ведомостта за месеца."));
+        return false;
+    }
+    app->notify(QStringLiteral("%1 %2: %3")
+                    .arg(nounFor(written, QStringLiteral("Записан е"), QStringLiteral("Записани са")),
+                         countOf(written, QStringLiteral("фиш"), QStringLiteral("фиша")), QDir::toNativeSeparators(path)));
+    return true;
 }
 
 bool PayrollActions::exportSalaryFile(const QUrl &file)

@@ -15,7 +15,7 @@ class PayrollActions : public QObject {
 public:
     using QObject::QObject;
 
-    // The payslips of the working month as one PDF; true when written.
+    // The payslips of the working month as one PDF, written and recorded by their service; true when written.
     Q_INVOKABLE bool payslips(const QUrl &file);
     // The bank file that pays the net pays of the working month's posted payroll; true when written.
     Q_INVOKABLE bool exportSalaryFile(const QUrl &file);

@@ -128,28 +128,38 @@ QString certificatePage(const CompanyInfo &company, const AnnualTaxRow &r, const
 
 } // namespace
 
-int writePayslips(const Database &db, int year, int month, const QString &path, qint64 employeeId)
+QByteArray payslipsPdf(const Database &db, const Payroll &p, qint64 employeeId, int *count)
 {
-    const PayrollService payroll{db, {}};
-    const Payroll p = payroll.payroll(year, month);
     QList<PayrollRow> rows;
     for (const PayrollRow &r : p.rows) {
         if (employeeId <= 0 || r.employee_id == employeeId)
             rows << r;
     }
+    *count = int(rows.size());
     if (rows.isEmpty())
-        return 0;
+        return {};
     const CompanyInfo company = CompanyService(db).info();
     QHash<qint64, Employee> staff;
-    for (const Employee &e : payroll.employees())
+    for (const Employee &e : PayrollService{db, {}}.employees())
         staff.insert(e.id, e);
-    const QString period = QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
+    const QString period = QStringLiteral("%1.%2").arg(p.month, 2, 10, QLatin1Char('0')).arg(p.year);
     QString body;
     for (qsizetype i = 0; i < rows.size(); ++i)
         body += payslipPage(company, p, rows.at(i), staff.value(rows.at(i).employee_id), period, i == 0);
-    if (!writeHtmlPdf(document(body), QStringLiteral("Фишове за заплати ") + period, path, false))
+    return htmlPdf(document(body), QStringLiteral("Фишове за заплати ") + period, false);
+}
+
+int writePayslips(const Database &db, const QString &user, int year, int month, const QString &path, QString *error)
+{
+    // Painted once the service holds the right, written and recorded by it.
+    const OpResult r = PayrollService{db, user}.exportPayslips(
+        year, month, path, [&](const Payroll &p, int *count) { return payslipsPdf(db, p, 0, count); });
+    if (!r.ok()) {
+        if (error)
+            *error = r.error;
         return -1;
-    return int(rows.size());
+    }
+    return int(r.id);
 }
 
 int writeIncomeCertificates(const Database &db, const QString &user, int year, const QDate &issued, const QString &path,

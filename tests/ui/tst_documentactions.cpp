@@ -703,7 +703,7 @@ void TestDocumentActions::exchangeAndBiFiles()
              (QStringList{"bi_account_months.csv", "bi_documents.csv", "bi_invoice_lines.csv", "bi_ledger.csv",
                           "bi_partners.csv"}));
 
-    // A folder that cannot be written is told when the writing ends.
+    // A folder that cannot be written is told, with why, when the writing ends.
     said.events.clear();
     const QString missing = QDir(folder.path).filePath(QStringLiteral("няма я/и тя"));
     QVERIFY(QFile(QDir(folder.path).filePath(QStringLiteral("няма я"))).open(QIODevice::WriteOnly));
@@ -711,7 +711,7 @@ void TestDocumentActions::exchangeAndBiFiles()
     QTRY_COMPARE_WITH_TIMEOUT(
         said.events,
         QStringList{"error:Файлът „" + QDir::toNativeSeparators(QDir(missing).filePath("orx-obmen-2026.json")) +
-                    "“ не може да бъде записан."},
+                    "“ не може да бъде записан: папката не съществува."},
         30000);
 }
 

@@ -3,7 +3,7 @@
 // and there is no record, or the new files all stand with their record; nothing else of the run stays in the chosen
 // folder, in the temporary folder or in the companies folder. A group of files without a record (the BI tables, the
 // import templates) is all earlier or all new the same way; a file written whole without a record (a document's PDF,
-// a table, labels, payslips, the exchange file) leaves only the earlier file. The test runs itself as the program
+// a table, labels) leaves only the earlier file. The test runs itself as the program
 // that is killed.
 
 #include "testsupport.h"
@@ -81,8 +81,8 @@ const QString TemplatesFolder = QStringLiteral("Образци за импорт
 // The writers whose files no record names.
 bool recordless(const QString &kind)
 {
-    return QStringList{QStringLiteral("pdf"), QStringLiteral("table"), QStringLiteral("labels"), QStringLiteral("payslips"),
-                       QStringLiteral("exchange"), QStringLiteral("bi"), QStringLiteral("templates")}
+    return QStringList{QStringLiteral("pdf"), QStringLiteral("table"), QStringLiteral("labels"), QStringLiteral("bi"),
+                       QStringLiteral("templates")}
         .contains(kind);
 }
 
@@ -128,19 +128,15 @@ QString write(const Database &db, const Run &run)
         views::writeAssetLabels(db, run.user, QDir(run.folder).filePath(QStringLiteral("етикети.pdf")), &refused);
         return refused;
     }
-    if (run.kind == QLatin1String("payslips"))
-        return views::writePayslips(db, run.month.year(), run.month.month(),
-                                    QDir(run.folder).filePath(QStringLiteral("фишове.pdf")), 0)
-                       > 0
-                   ? QString()
-                   : QStringLiteral("no payslips");
-    if (run.kind == QLatin1String("exchange")) {
-        const QByteArray bytes =
-            ExchangeService{db, run.user}.exportJson(QDate(run.month.year(), 1, 1), QDate(run.month.year(), 12, 31));
-        return writeWholeFile(QDir(run.folder).filePath(QStringLiteral("orx-obmen-%1.json").arg(run.month.year())), bytes)
-                   ? QString()
-                   : QStringLiteral("no exchange file");
+    if (run.kind == QLatin1String("payslips")) {
+        QString refused;
+        const int written = views::writePayslips(db, run.user, run.month.year(), run.month.month(),
+                                                 QDir(run.folder).filePath(QStringLiteral("фишове.pdf")), &refused);
+        return written > 0 ? QString() : refused.isEmpty() ? QStringLiteral("no payslips") : refused;
     }
+    if (run.kind == QLatin1String("exchange"))
+        return error(ExchangeService{db, run.user}.exportTo(
+            run.month.year(), QDir(run.folder).filePath(QStringLiteral("orx-obmen-%1.json").arg(run.month.year()))));
     if (run.kind == QLatin1String("bi"))
         return ExchangeService{db, run.user}.exportBi(QDir(run.folder).filePath(BiFolder)).error;
     if (run.kind == QLatin1String("templates")) {
@@ -287,7 +283,7 @@ void TestPlacingKills::killedWriter_data()
     QTest::addColumn<bool>("earlier"); // the names hold the user's earlier files (else the statements' folder is new)
     // Between two files of a group taking their names (for a single file: its name taken, the record not committed),
     // inside the commit of the record, and after it.
-    for (const char *kind : {"ubl", "sepa", "nap", "saft", "copy", "gfo"}) {
+    for (const char *kind : {"ubl", "sepa", "nap", "saft", "copy", "gfo", "payslips", "exchange"}) {
         QTest::addRow("%s, a file placed", kind) << kind << "file placed" << false << false << false << true;
         QTest::addRow("%s, inside the commit", kind) << kind << "commit" << false << false << false << true;
         QTest::addRow("%s, committed", kind) << kind << "committed" << true << false << false << true;
@@ -317,7 +313,7 @@ void TestPlacingKills::killedWriter_data()
     // A document's PDF written whole, killed once all of it is in its part beside the earlier file; so the files
     // without a record, with the temporary folder emptied after the kill.
     QTest::newRow("pdf, its part written") << "pdf" << "part written" << false << false << false << true;
-    for (const char *kind : {"pdf", "table", "labels", "payslips", "exchange"})
+    for (const char *kind : {"pdf", "table", "labels"})
         QTest::addRow("%s, its part written, rebooted", kind) << kind << "part written" << false << false << true << true;
     // The groups without a record: once all files have their names, between two files taking theirs, and after.
     for (const char *kind : {"bi", "templates"}) {

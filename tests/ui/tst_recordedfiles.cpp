@@ -12,12 +12,14 @@
 #include "services/declarations.h"
 #include "services/documents.h"
 #include "services/einvoice.h"
+#include "services/exchange.h"
 #include "services/payroll.h"
 #include "services/saft.h"
 #include "services/security.h"
 #include "ui/declarationactions.h"
 #include "ui/saftactions.h"
 #include "ui/vatactions.h"
+#include "views/letters.h"
 #include "views/statementviews.h"
 
 #include <QDirIterator>
@@ -138,6 +140,22 @@ Writer writerOf(Demo &c, const QString &kind)
                         month.year(), month.month(), QDir(folder).filePath(QStringLiteral("заплати.xml"))));
                 }};
     }
+    if (kind == QLatin1String("payslips")) {
+        const QDate month = c.app.periodStart();
+        return {{QStringLiteral("фишове.pdf")}, [&c, month](const QString &folder) {
+                    QString refused;
+                    views::writePayslips(c.db(), c.user(), month.year(), month.month(),
+                                         QDir(folder).filePath(QStringLiteral("фишове.pdf")), &refused);
+                    return refused;
+                }};
+    }
+    if (kind == QLatin1String("exchange")) {
+        const int year = c.app.periodStart().year();
+        const QString name = QStringLiteral("orx-obmen-%1.json").arg(year);
+        return {{name}, [&c, year, name, error](const QString &folder) {
+                    return error(ExchangeService{c.db(), c.user()}.exportTo(year, QDir(folder).filePath(name)));
+                }};
+    }
     if (kind == QLatin1String("declaration")) {
         const QDate month = paidMonth(c);
         return {{QStringLiteral("Декларация 1 за %1/EMPL2021.TXT").arg(month.toString(QStringLiteral("MM-yyyy")))},
@@ -212,8 +230,8 @@ private slots:
 void TestRecordedFiles::recordRefused_data()
 {
     QTest::addColumn<QString>("kind");
-    for (const char *kind : {"ubl", "sepa", "nap", "saft", "salary", "declaration", "personal data", "statements", "copy",
-                             "sealed", "opened archive"})
+    for (const char *kind : {"ubl", "sepa", "nap", "saft", "salary", "payslips", "exchange", "declaration",
+                             "personal data", "statements", "copy", "sealed", "opened archive"})
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 

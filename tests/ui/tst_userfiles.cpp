@@ -17,6 +17,7 @@
 #include "ui/documentactions.h"
 #include "ui/exchangeactions.h"
 #include "ui/letteractions.h"
+#include "ui/payrollactions.h"
 #include "ui/saftactions.h"
 #include "ui/sepaactions.h"
 #include "ui/tablemodel.h"
@@ -154,6 +155,10 @@ Writing write(Demo &c, const QString &kind, const QString &folder, const QString
         w.ok = actions.exportExchange(QString::number(c.app.periodStart().year()), dir);
         w.told = awaitedToast(c, shown);
         w.ok = w.ok && !w.told.startsWith(QLatin1String("! "));
+    } else if (kind == QLatin1String("payslips")) {
+        PayrollActions actions;
+        w.ok = actions.payslips(file);
+        w.told = toldNow();
     } else if (kind == QLatin1String("sepa")) {
         SepaActions actions;
         w.ok = actions.exportSepa(file);
@@ -279,8 +284,8 @@ void TestUserFiles::pdfOntoTheCompanyFile()
 void TestUserFiles::everyFileWrittenForTheUser_data()
 {
     QTest::addColumn<QString>("kind");
-    for (const char *kind : {"document", "trade", "table pdf", "labels", "sealed", "table xlsx", "table csv",
-                             "table json", "nap", "saft", "exchange", "sepa"})
+    for (const char *kind : {"document", "trade", "table pdf", "labels", "payslips", "sealed", "table xlsx",
+                             "table csv", "table json", "nap", "saft", "exchange", "sepa"})
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 

@@ -1,5 +1,7 @@
 #include "viewfixture.h"
 
+#include "core/access.h"
+#include "services/payroll.h"
 #include "views/actions.h"
 #include "views/letters.h"
 
@@ -256,9 +258,31 @@ void TestPayrollViews::payslipsPdf()
     c.hire(QStringLiteral("Гражданин Колев"), QStringLiteral("2026-06-01"), 100000, QStringLiteral("contract_kind = 'civil'"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("fish.pdf"));
-    QCOMPARE(views::writePayslips(*c.db, 2026, 6, path, 4242), 0);
-    QVERIFY(!QFile::exists(path));
-    QCOMPARE(views::writePayslips(*c.db, 2026, 6, path, 0), 3);
+    const auto records = [&c] { return c.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toLongLong(); };
+    const qint64 before = records();
+    int count = -1;
+    QVERIFY(views::payslipsPdf(*c.db, PayrollService{*c.db, {}}.payroll(2026, 6), 4242, &count).isEmpty());
+    QCOMPARE(count, 0);
+    // They carry the staff's pay: a user who may not see the staff is refused, and nothing is written or recorded.
+    {
+        HrCompany other;
+        other.hire(QStringLiteral("Мария Иванова"), QStringLiteral("2020-01-01"), 200000);
+        const QString clerk = other.userWith({QStringLiteral("ops.view")});
+        QString refused;
+        QCOMPARE(views::writePayslips(*other.db, clerk, 2026, 6, path, &refused), -1);
+        QVERIFY2(refused.contains(access::rightTitle(rights::HrView)), qPrintable(refused));
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(other.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'Записани фишове%'"))
+                     .toLongLong(),
+                 0);
+    }
+    QString error;
+    QCOMPARE(views::writePayslips(*c.db, c.user, 2026, 6, path, &error), 3);
+    QCOMPARE(error, QString());
+    // One record names the month and the file.
+    QCOMPARE(records(), before + 1);
+    QCOMPARE(c.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+             QStringLiteral("Записани фишове за заплати за 06.2026 (3 служители): fish.pdf"));
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
     QProcess text;

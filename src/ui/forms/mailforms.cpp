@@ -22,9 +22,7 @@
 #include "views/mailviews.h"
 #include "views/registry.h"
 
-#include <QFile>
 #include <QHash>
-#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -392,7 +390,8 @@ QVariantMap payslipmailSubmit(const Env &env, const QString &arg, const QVariant
     const MailService mail(env.db, env.user);
     int sent = 0;
     QStringList withoutAddress;
-    for (const PayrollRow &row : payroll.payroll(month.year, month.month).rows) {
+    const Payroll slips = payroll.payroll(month.year, month.month);
+    for (const PayrollRow &row : slips.rows) {
         const Employee employee = employees.value(row.employee_id);
         const QString name = employee.name.isEmpty() ? row.name : employee.name;
         QString bad;
@@ -408,13 +407,9 @@ QVariantMap payslipmailSubmit(const Env &env, const QString &arg, const QVariant
         const QString notReady = QStringLiteral("Фишът на %1 не може да бъде подготвен. Изпратени са %2.")
                                      .arg(name)
                                      .arg(countOf(sent, QStringLiteral("фиш"), QStringLiteral("фиша")));
-        QTemporaryDir dir;
-        if (!dir.isValid())
-            return error(notReady);
-        const QString path = dir.filePath(QStringLiteral("fish.pdf"));
-        QFile file(path);
-        if (views::writePayslips(env.db, month.year, month.month, path, row.employee_id) != 1 ||
-            !file.open(QIODevice::ReadOnly))
+        int pages = 0;
+        const QByteArray slip = views::payslipsPdf(env.db, slips, row.employee_id, &pages);
+        if (pages != 1 || slip.isEmpty())
             return error(notReady);
         MailMessage message;
         message.to = to;
@@ -423,7 +418,7 @@ QVariantMap payslipmailSubmit(const Env &env, const QString &arg, const QVariant
             message.subject = QStringLiteral("Фиш за заплата за %1").arg(label);
         message.body = rawText(values, QStringLiteral("note"));
         message.attachments << MailAttachment{QStringLiteral("Фиш %1.pdf").arg(label), QStringLiteral("application/pdf"),
-                                              file.readAll()};
+                                              slip};
         const OpResult result = mail.send(message, password, QStringLiteral("Фиш за %1 на %2").arg(label, name), 0);
         notePassword(env, result, password);
         if (!result.ok()) {
