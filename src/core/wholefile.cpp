@@ -261,6 +261,14 @@ int commitStep(void *)
 
 } // namespace
 
+bool writeAllTo(QFile &file, const QByteArray &bytes, QString *error)
+{
+    if (writeAll(file, bytes) && onDisk(file))
+        return true;
+    setError(error, reasonOf(file));
+    return false;
+}
+
 bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
     if (const QString refusal = targetRefusal(path); !refusal.isEmpty()) {
@@ -599,8 +607,8 @@ bool RecordedFiles::write(const QString &path, const QByteArray &bytes)
     if (entry->part.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return failed(path, entry->part.isEmpty() ? reasonOf(EEXIST) : noPartReason(entry->target));
     fileStep("leftover made");
-    const bool written = writeAll(out, bytes) && onDisk(out);
-    QString reason = written ? QString() : reasonOf(out);
+    QString reason;
+    writeAllTo(out, bytes, &reason);
     out.close();
     if (reason.isEmpty() && out.error() != QFileDevice::NoError)
         reason = reasonOf(out);

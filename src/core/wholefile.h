@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+class QFile;
 class QPdfWriter;
 
 namespace tuvel {
@@ -29,6 +30,10 @@ bool writeWholeFiles(const QList<std::pair<QString, QByteArray>> &files, QString
                      QString *failedPath = nullptr);
 
 class WholeFiles;
+
+// All the bytes into a file the caller opened (a part of `RecordedFiles::newPart`), handed to the disk: false, with
+// the reason (lower case) in `error`, when the disk takes less. A write cut short is no success.
+bool writeAllTo(QFile &file, const QByteArray &bytes, QString *error = nullptr);
 
 // A file written as it comes (a download too large to hold in memory), whole or not at all: into a part beside the
 // path, named as the run's leftover before it is made, that takes the path's place at `commit`, once handed to the

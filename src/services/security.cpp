@@ -139,7 +139,7 @@ QString sealPart(RecordedFiles &files, const QString &plainPath, const QString &
         return refusal;
     };
     QFile out(temp);
-    const bool written = out.open(QIODevice::WriteOnly) && out.write(archive) == archive.size() && out.flush();
+    const bool written = out.open(QIODevice::WriteOnly) && writeAllTo(out, archive);
     out.close();
     if (!written || out.error() != QFileDevice::NoError)
         return dropped(writeFailed(temp));
@@ -229,7 +229,7 @@ QString openInto(const QString &archivePath, const QString &password, const QStr
     }
     QFile out(part);
     const bool ours = !part.isEmpty() && out.open(QIODevice::WriteOnly | (made ? QIODevice::Truncate : QIODevice::NewOnly));
-    if (!ours || out.write(*contents) != contents->size() || !out.flush()) {
+    if (!ours || !writeAllTo(out, *contents)) {
         out.close();
         if (ours || made)
             dropParts({part});
