@@ -1,13 +1,13 @@
 // The open-source licence texts written out for the system to open: only those compiled in, by their names, each
 // whole, in a folder of the user's own in the shared temporary folder.
 
+#include "fileopener.h"
 #include "filesizelimit.h"
 #include "testsupport.h"
 
 #include "app/appcontroller.h"
 #include "core/tempfiles.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QSignalSpy>
 
@@ -28,30 +28,19 @@ private slots:
 
 namespace {
 
-// Takes the documents the program asks the system to open.
-class Opener : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
-
 // A temporary folder as the system's (TMPDIR) while it lives, with the documents the program asks the system to open
 // taken; the run's own folder, where the parts are named, stays where the test program's is.
 struct OwnTemp {
     QTemporaryDir dir;
     QByteArray was = qgetenv("TMPDIR");
-    Opener opener;
+    FileOpener opener;
     OwnTemp()
     {
         privateTempFolder();
         qputenv("TMPDIR", dir.path().toLocal8Bit());
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
     }
     ~OwnTemp()
     {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         qputenv("TMPDIR", was);
     }
     OwnTemp(const OwnTemp &) = delete;
@@ -81,7 +70,7 @@ void TestLicences::license()
     QFETCH(QString, resource);
     QFETCH(QString, written);
     OwnTemp temp;
-    const Opener &opener = temp.opener;
+    const FileOpener &opener = temp.opener;
     AppController app;
     QSignalSpy toasts(&app, &AppController::toastRequested);
     const bool result = app.openLicense(file);
@@ -139,7 +128,7 @@ void TestLicences::licenseWhole()
     QFETCH(bool, full);
     QFETCH(QString, reason);
     OwnTemp temp;
-    const Opener &opener = temp.opener;
+    const FileOpener &opener = temp.opener;
     const QString licences = QDir(temp.dir.path()).filePath(QStringLiteral("Orvexa-licenses"));
     const QString elsewhere = QDir(temp.dir.path()).filePath(QStringLiteral("elsewhere"));
     QVERIFY(QDir().mkpath(folder == QLatin1String("link") ? elsewhere : licences));

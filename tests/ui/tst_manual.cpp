@@ -1,28 +1,15 @@
 // The user manual: its Markdown resource as an HTML page with its title, width and eighteen sections, written whole
 // for the system to open.
 
+#include "fileopener.h"
 #include "filesizelimit.h"
 #include "testsupport.h"
 
 #include "app/appcontroller.h"
 #include "ui/documentactions.h"
 
-#include <QDesktopServices>
 #include <QSignalSpy>
 #include <QStandardPaths>
-
-namespace {
-
-// Takes the files the program hands to the system's programs.
-class Opener : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
-
-} // namespace
 
 class TestManual : public QObject {
     Q_OBJECT
@@ -55,9 +42,7 @@ void TestManual::writtenForTheSystem()
     QStandardPaths::setTestModeEnabled(true);
     AppController app;
     QSignalSpy toasts(&app, &AppController::toastRequested);
-    Opener opener;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
-    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    const tuvel::test::FileOpener opener;
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     const QString path = QDir(folder).filePath(QStringLiteral("rukovodstvo.html"));
     QVERIFY(QDir().mkpath(folder));
