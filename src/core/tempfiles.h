@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -20,6 +22,11 @@ QString privateTempFolder();
 // A path in that folder under `name` (without folders) that this run has not used yet: "name.pdf", then
 // "name (2).pdf" and so on, so that a second batch never overwrites the first. Empty without the folder.
 QString privateTempFile(const QString &name);
+
+// The entries of a folder whose names start with `prefix` and end with `suffix`, letter case aside, as QDir's name
+// filter "prefix*suffix" finds them but without the regular expression that it compiles: the start lists its
+// folders this way.
+QFileInfoList entriesNamed(const QString &folder, QStringView prefix, QStringView suffix, QDir::Filters filters);
 
 // Removes the folders of earlier runs that no longer live (killed, so that their folder stayed): each holds its run's
 // lock, stale once its process is gone; a folder killed while it was made (empty, or holding an empty lock) goes once

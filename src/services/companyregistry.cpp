@@ -139,7 +139,7 @@ OpResult writeBackup(const Database &db, const QString &dir, const QList<BackupE
 void removeOrphanSides(const QString &dir)
 {
     const QString suffix = AttachmentStore::pathFor({});
-    const QFileInfoList sides = QDir(dir).entryInfoList({QStringLiteral("*.orx") + suffix}, QDir::Files | QDir::Hidden);
+    const QFileInfoList sides = entriesNamed(dir, {}, QStringLiteral(".orx") + suffix, QDir::Files | QDir::Hidden);
     for (const QFileInfo &side : sides) {
         if (!QFileInfo::exists(side.absoluteFilePath().chopped(suffix.size())))
             QFile::remove(side.absoluteFilePath());
@@ -606,7 +606,7 @@ QStringList CompanyRegistry::recoverInterrupted() const
     // what a start needs, also after a reboot emptied the temporary folder. Only a company file marked as naming a
     // placing is opened; a mark whose company file is gone goes.
     const QString markSuffix = QLatin1String(PlacingsMarkSuffix);
-    for (const QFileInfo &mark : QDir(folder_).entryInfoList({QStringLiteral("*.orx") + markSuffix}, QDir::Files | QDir::Hidden)) {
+    for (const QFileInfo &mark : entriesNamed(folder_, {}, QStringLiteral(".orx") + markSuffix, QDir::Files | QDir::Hidden)) {
         const QString company = mark.absoluteFilePath().chopped(markSuffix.size());
         if (QFileInfo::exists(company))
             settlePlacings(company);
