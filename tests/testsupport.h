@@ -147,6 +147,8 @@ void rawWrite(const QString &path, Write &&write)
     }
     raw.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     raw.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    // A test's file is read back by the test alone: nothing waits for the disk to hold it.
+    raw.exec(QStringLiteral("PRAGMA synchronous = OFF"));
     QVERIFY(raw.handle().transaction());
     write(raw);
     QVERIFY(raw.handle().commit());
