@@ -5,10 +5,12 @@
 #include "core/database.h"
 
 #include <QFile>
+#include <QSet>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 // The common root of the UBL 2.1 namespaces, spelt out here apart from the program's own constant so that a wrong
@@ -129,9 +131,11 @@ inline void storageFailureModes()
     QTest::newRow("rollback") << QStringLiteral("ROLLBACK");
 }
 
-// Writes a company file as an older program left it: the first `version` scripts in one transaction,
-// then the given rows.
-inline void writeAtVersion(const QString &path, int version, const QStringList &rows = {})
+namespace detail {
+
+// Opens a raw connection to the file as an older program did, runs `write` in one transaction and closes the file.
+template <typename Write>
+void rawWrite(const QString &path, Write &&write)
 {
     static int counter = 0;
     const QString name = QStringLiteral("older-%1").arg(++counter);
@@ -143,16 +147,76 @@ inline void writeAtVersion(const QString &path, int version, const QStringList &
     }
     raw.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     raw.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    // A test's file is read back by the test alone: nothing waits for the disk to hold it.
+    raw.exec(QStringLiteral("PRAGMA synchronous = OFF"));
     QVERIFY(raw.handle().transaction());
-    for (int n = 1; n <= version; ++n) {
-        QFile script(Database::migrationScripts().at(n - 1));
-        QVERIFY(script.open(QIODevice::ReadOnly));
-        raw.execScript(QString::fromUtf8(script.readAll()));
-    }
-    raw.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
-    for (const QString &sql : rows)
-        raw.exec(sql);
+    write(raw);
     QVERIFY(raw.handle().commit());
+}
+
+// The files of the older versions a test program has written, each made once: a version's file is a kept one below
+// it with the scripts after that one run. Every eighth version stays, and the last one asked, so that versions asked
+// in turn each take one script and any other at most seven.
+struct OlderFiles {
+    QTemporaryDir dir;
+    QSet<int> made;
+
+    QString pathOf(int version) const { return dir.filePath(QStringLiteral("v%1.orx").arg(version)); }
+
+    // The closed file at the version; empty when it could not be made.
+    QString fileAt(int version)
+    {
+        if (version < 1 || version > Database::latestSchemaVersion())
+            return {};
+        int at = 0;
+        for (int v : std::as_const(made))
+            at = v <= version ? std::max(at, v) : at;
+        while (at < version) {
+            const int next = std::min(version, (at / 8 + 1) * 8);
+            const QString path = pathOf(next);
+            if (at > 0 && !QFile::copy(pathOf(at), path))
+                return {};
+            rawWrite(path, [&](const Database &raw) {
+                for (int n = at + 1; n <= next; ++n) {
+                    QFile script(Database::migrationScripts().at(n - 1));
+                    QVERIFY(script.open(QIODevice::ReadOnly));
+                    raw.execScript(QString::fromUtf8(script.readAll()));
+                }
+                raw.exec(QStringLiteral("PRAGMA user_version = %1").arg(next));
+            });
+            if (QTest::currentTestFailed()) {
+                QFile::remove(path);
+                return {};
+            }
+            made.insert(next);
+            at = next;
+        }
+        for (int v : made.values()) {
+            if (v % 8 != 0 && v != version) {
+                QFile::remove(pathOf(v));
+                made.remove(v);
+            }
+        }
+        return pathOf(version);
+    }
+};
+
+} // namespace detail
+
+// Writes a company file as an older program left it: the first `version` scripts, then the given rows in one
+// transaction.
+inline void writeAtVersion(const QString &path, int version, const QStringList &rows = {})
+{
+    static detail::OlderFiles older;
+    const QString made = older.fileAt(version);
+    QVERIFY2(!made.isEmpty(), "no file at that schema version");
+    QVERIFY(QFile::copy(made, path));
+    if (rows.isEmpty())
+        return;
+    detail::rawWrite(path, [&](const Database &raw) {
+        for (const QString &sql : rows)
+            raw.exec(sql);
+    });
 }
 
 // The temporary folder of a test that runs the program as processes of its own (killed, or started beside it), which

@@ -1,9 +1,10 @@
 // Writes the script that creates a new company file in one go: an in-memory database is migrated through
 // every script and given its audit capture, then its tables, seed rows, indexes, views and triggers are
 // written out in that order, ending with the schema version. Beside it, the program's own triggers and views
-// of that version, which an opened file is checked against. Run by the build.
+// of every version, which an opened file is checked against. Run by the build.
 
 #include "core/database.h"
+#include "core/schemacheck.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QSaveFile>
 #include <QSqlQuery>
 
@@ -93,18 +95,39 @@ QString scriptOf(const Database &db)
     return out;
 }
 
-// The triggers and views of the scripts, without the audit capture, which is checked on its own.
-QByteArray ownObjectsOf(const Database &db)
+// The triggers and views of every version of the scripts, each with the first and the last version that has it as
+// it is. The scripts make no capture triggers: the opening makes those and checks them on its own.
+QByteArray ownObjectsOf(int latest)
 {
+    struct Kept {
+        int from;
+        int to;
+    };
+    QMap<QString, QList<Kept>> kept;
+    schemacheck::scriptObjectsInTurn(latest, [&](int version, const QSet<QString> &objects) {
+        for (const QString &key : objects) {
+            QList<Kept> &ranges = kept[key];
+            if (!ranges.isEmpty() && ranges.last().to == version - 1)
+                ranges.last().to = version;
+            else
+                ranges.append({version, version});
+        }
+        return true;
+    });
     QJsonArray list;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE type IN ('trigger', 'view') "
-                                         "AND name NOT LIKE 'audit\\_cap\\_%' ESCAPE '\\' ORDER BY type, name"));
-    while (q.next())
-        list.append(QJsonObject{{QStringLiteral("type"), q.value(0).toString()},
-                                {QStringLiteral("name"), q.value(1).toString()},
-                                {QStringLiteral("sql"), q.value(2).toString()}});
-    const QJsonObject all{{QStringLiteral("version"), db.schemaVersion()}, {QStringLiteral("objects"), list}};
-    return QJsonDocument(all).toJson(QJsonDocument::Indented);
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+        const QString type = it.key().section(QLatin1Char('\x1f'), 0, 0);
+        const QString name = it.key().section(QLatin1Char('\x1f'), 1, 1);
+        const QString sql = it.key().section(QLatin1Char('\x1f'), 2);
+        for (const Kept &range : it.value())
+            list.append(QJsonObject{{QStringLiteral("type"), type},
+                                    {QStringLiteral("name"), name},
+                                    {QStringLiteral("sql"), sql},
+                                    {QStringLiteral("from"), range.from},
+                                    {QStringLiteral("to"), range.to}});
+    }
+    const QJsonObject all{{QStringLiteral("version"), latest}, {QStringLiteral("objects"), list}};
+    return QJsonDocument(all).toJson(QJsonDocument::Compact);
 }
 
 // Writes `bytes` to `output` unless it holds them already, so that nothing is rebuilt for an unchanged file.
@@ -137,7 +160,7 @@ int main(int argc, char **argv)
     try {
         const auto db = Database::openInMemory();
         script = scriptOf(*db).toUtf8();
-        objects = ownObjectsOf(*db);
+        objects = ownObjectsOf(db->schemaVersion());
     } catch (const DbError &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -17,4 +17,8 @@ inline bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
     return diff == 0;
 }
 
+// PBKDF2 with HMAC-SHA-256: the key of `length` bytes that `iterations` rounds derive from the password and the
+// salt, as QPasswordDigestor derives it.
+QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int length);
+
 } // namespace tuvel

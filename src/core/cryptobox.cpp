@@ -3,7 +3,6 @@
 #include "crypto.h"
 
 #include <QMessageAuthenticationCode>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QtEndian>
 
@@ -26,8 +25,7 @@ constexpr int NonceOffset = 29;
 
 QByteArray deriveKeys(const QString &password, const QByteArray &salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
-                                              2 * KeySize);
+    return pbkdf2Sha256(password.toUtf8(), salt, iterations, 2 * KeySize);
 }
 
 // XORs keystream blocks [first, last) into the data.

@@ -140,10 +140,12 @@ QString onSecondConnection(const QString &path, const QString &name, const QStri
     return error;
 }
 
-// The connections of the checks of files' pages under way, by connection name: closing a file stops its check.
+// The connections of the checks of files' pages under way, by connection name: closing a file stops its check,
+// also one that is resting.
 struct RunningChecks {
     std::mutex mutex;
     std::map<QString, sqlite3 *> handles;
+    std::condition_variable stopped;
 };
 
 RunningChecks &runningChecks()
@@ -160,7 +162,36 @@ void interruptCheck(const QString &connectionName)
     const auto it = checks.handles.find(connectionName);
     if (it != checks.handles.end())
         sqlite3_interrupt(it->second);
+    checks.stopped.notify_all();
 }
+
+// The pace of a check, which reads the whole file: a slice of work, then three times as long at rest, so that it
+// takes at most a quarter of one processor. It runs at the usual priority: a check stopped when its file closes
+// ends at once on a busy machine, where a thread of idle priority would first wait for a free processor.
+struct CheckPace {
+    static constexpr std::chrono::milliseconds Work{10};
+    static constexpr std::chrono::milliseconds Rest{30};
+    const QFutureInterface<QString> &check;
+    std::chrono::steady_clock::time_point slice = std::chrono::steady_clock::now();
+
+    // SQLite's progress handler: non-zero stops the check.
+    static int step(void *pace)
+    {
+        return static_cast<CheckPace *>(pace)->stepped() ? 0 : 1;
+    }
+    bool stepped()
+    {
+        if (check.isCanceled())
+            return false;
+        if (std::chrono::steady_clock::now() - slice < Work)
+            return true;
+        RunningChecks &checks = runningChecks();
+        std::unique_lock<std::mutex> lock(checks.mutex);
+        checks.stopped.wait_for(lock, Rest, [&] { return check.isCanceled(); });
+        slice = std::chrono::steady_clock::now();
+        return !check.isCanceled();
+    }
+};
 
 // Whether the pages of the file are damaged, as "PRAGMA quick_check" finds; false when the check is canceled
 // before it is done.
@@ -184,12 +215,15 @@ bool isDamaged(const QString &path, const QString &connectionName, const QFuture
                 if (check.isCanceled())
                     sqlite3_interrupt(handle);
             }
+            CheckPace pace{check};
+            sqlite3_progress_handler(sqliteHandle(conn), 1000, &CheckPace::step, &pace);
             QSqlQuery query(conn);
             if (!query.exec(QStringLiteral("PRAGMA quick_check")))
                 error = cleanError(query.lastError());
             else if (query.next())
                 result = query.value(0).toString();
             query.finish();
+            sqlite3_progress_handler(sqliteHandle(conn), 0, nullptr, nullptr);
             const std::lock_guard<std::mutex> lock(checks.mutex);
             checks.handles.erase(connectionName);
         }
@@ -746,9 +780,7 @@ void Database::startDamageCheck()
     damageCheck_ = check.future();
     pagesWhole_ = false;
     checker_ = std::thread([check, path = path_, name = connectionName_ + QStringLiteral("-check")]() mutable {
-        // The check reads the whole file: it runs only on a processor that nothing else wants (SCHED_IDLE on
-        // Linux), so that it never delays the window or the user's work.
-        QThread::currentThread()->setPriority(QThread::IdlePriority);
+        // At its pace (CheckPace): the check never takes more than a quarter of one processor.
         const QString damage = isDamaged(path, name, check)
             ? QStringLiteral("Файлът %1 е повреден и записът в него е спрян. Възстановете фирмата от архивно копие.")
                   .arg(path)

@@ -177,8 +177,7 @@ void removeStaleRunFiles(const QString &folder)
 {
     if (folder.isEmpty())
         return;
-    const QFileInfoList folders =
-        QDir(folder).entryInfoList({KeptPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QFileInfoList folders = entriesNamed(folder, KeptPrefix, {}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QFileInfo &each : folders) {
         const QString letters = each.fileName().mid(KeptPrefix.size());
         if (each.isSymLink() || !runfiles::ours(each) || !runLetters(letters)

@@ -13,6 +13,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <atomic>
+
 namespace tuvel::schemacheck {
 
 namespace {
@@ -25,39 +27,41 @@ QString objectKey(const QString &type, const QString &name, const QString &sql)
     return type + QLatin1Char('\x1f') + name + QLatin1Char('\x1f') + sql;
 }
 
-// The triggers and views of the latest schema as the build wrote them down; empty when they are not there.
+// The triggers and views of a schema version as the build wrote them down, each with the first and the last version
+// that has it; empty when they are not there or end below the version.
 QSet<QString> builtObjects(int version)
 {
     QFile file(QStringLiteral(":/schema/objects.json"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QJsonObject all = QJsonDocument::fromJson(file.readAll()).object();
-    if (all.value(QStringLiteral("version")).toInt() != version)
+    if (version < 1 || all.value(QStringLiteral("version")).toInt() < version)
         return {};
     QSet<QString> objects;
     const QJsonArray list = all.value(QStringLiteral("objects")).toArray();
     for (const QJsonValue &value : list) {
         const QJsonObject object = value.toObject();
-        objects.insert(objectKey(object.value(QStringLiteral("type")).toString(),
-                                 object.value(QStringLiteral("name")).toString(),
-                                 object.value(QStringLiteral("sql")).toString()));
+        if (object.value(QStringLiteral("from")).toInt() <= version && version <= object.value(QStringLiteral("to")).toInt())
+            objects.insert(objectKey(object.value(QStringLiteral("type")).toString(),
+                                     object.value(QStringLiteral("name")).toString(),
+                                     object.value(QStringLiteral("sql")).toString()));
     }
     return objects;
 }
 
 } // namespace
 
-QSet<QString> scriptObjects(int version)
+void scriptObjectsInTurn(int last, const std::function<bool(int version, const QSet<QString> &objects)> &each)
 {
-    QSet<QString> objects;
-    const QString name = QStringLiteral("tuvel-schema-%1").arg(version);
+    static std::atomic<int> counter{0};
+    const QString name = QStringLiteral("tuvel-schema-%1").arg(counter.fetch_add(1));
     {
         QSqlDatabase conn = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         conn.setDatabaseName(QStringLiteral(":memory:"));
         if (!conn.open())
             throw DbError(conn.lastError().text());
         const QStringList &scripts = Database::migrationScripts();
-        for (int n = 1; n <= version && n <= scripts.size(); ++n) {
+        for (int n = 1; n <= last && n <= scripts.size(); ++n) {
             QFile file(scripts.at(n - 1));
             if (!file.open(QIODevice::ReadOnly))
                 throw DbError(QStringLiteral("Липсва ресурс %1").arg(scripts.at(n - 1)));
@@ -67,18 +71,29 @@ QSet<QString> scriptObjects(int version)
                 if (!query.exec(statement))
                     throw DbError(query.lastError().text());
             }
+            QSet<QString> objects;
+            QSqlQuery q(conn);
+            q.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE type IN ('trigger', 'view')"));
+            while (q.next())
+                objects.insert(objectKey(q.value(0).toString(), q.value(1).toString(), q.value(2).toString()));
+            if (!each(n, objects))
+                break;
         }
-        QSqlQuery q(conn);
-        q.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE type IN ('trigger', 'view')"));
-        while (q.next())
-            objects.insert(objectKey(q.value(0).toString(), q.value(1).toString(), q.value(2).toString()));
     }
     QSqlDatabase::removeDatabase(name);
-    return objects;
 }
 
-// Kept per version. The latest schema's come from the build, older ones (met when a file is upgraded) from
-// running the scripts.
+QSet<QString> scriptObjects(int version)
+{
+    QSet<QString> found;
+    scriptObjectsInTurn(version, [&](int n, const QSet<QString> &objects) {
+        found = objects;
+        return n < version;
+    });
+    return found;
+}
+
+// Kept per version, as the build wrote them down; from running the scripts where the build did not.
 QSet<QString> ownObjects(int version)
 {
     static QMutex mutex;
@@ -87,8 +102,7 @@ QSet<QString> ownObjects(int version)
     const auto found = known.constFind(version);
     if (found != known.constEnd())
         return *found;
-    QSet<QString> objects =
-        version == Database::latestSchemaVersion() ? builtObjects(version) : QSet<QString>();
+    QSet<QString> objects = builtObjects(version);
     if (objects.isEmpty())
         objects = scriptObjects(version);
     known.insert(version, objects);

@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 namespace tuvel {
 
 class Database;
@@ -20,7 +22,10 @@ QString foreignObjects(const Database &db, int version);
 // The triggers and views that the scripts 1 … `version` create, each as its type, name and text joined by
 // U+001F: from a private in-memory database run through the scripts.
 QSet<QString> scriptObjects(int version);
-// The same, as the program checks files against them: for the latest schema as the build wrote them down.
+// Those of every version 1 … `last` in turn, from one such database that runs one script after another, handed to
+// `each` until it answers false.
+void scriptObjectsInTurn(int last, const std::function<bool(int version, const QSet<QString> &objects)> &each);
+// The same, as the program checks files against them: as the build wrote them down for every version.
 QSet<QString> ownObjects(int version);
 
 } // namespace schemacheck

@@ -471,8 +471,7 @@ bool runfiles::settlePlacingsOf(const QString &folder)
     // A group's token is the program's own: 32 hex digits.
     static const QRegularExpression groupToken(QStringLiteral("^[0-9a-f]{32}$"));
     bool settled = true;
-    const QFileInfoList placings =
-        QDir(folder).entryInfoList({PlacingPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    const QFileInfoList placings = entriesNamed(folder, PlacingPrefix, {}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &placing : placings) {
         const std::optional<QByteArray> bytes = ownBytes(placing.absoluteFilePath(), MaxPlacingNote);
         const QJsonObject object = bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject();
@@ -684,10 +683,21 @@ bool runLives(const QString &folder)
     return processLives(pid);
 }
 
+QFileInfoList entriesNamed(const QString &folder, QStringView prefix, QStringView suffix, QDir::Filters filters)
+{
+    QFileInfoList entries = QDir(folder).entryInfoList(filters);
+    entries.removeIf([&](const QFileInfo &entry) {
+        const QString name = entry.fileName();
+        return name.size() < prefix.size() + suffix.size() || !name.startsWith(prefix, Qt::CaseInsensitive)
+            || !name.endsWith(suffix, Qt::CaseInsensitive);
+    });
+    return entries;
+}
+
 void removeStaleTempFolders()
 {
     const QFileInfoList folders =
-        QDir(QDir::tempPath()).entryInfoList({FolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        entriesNamed(QDir::tempPath(), FolderPrefix, {}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QFileInfo &folder : folders) {
         // Only a folder of this user's: never a link, another's or another program's.
         if (folder.isSymLink() || !ours(folder))

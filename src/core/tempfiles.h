@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,6 +32,11 @@ bool makeOwnFolder(const QString &folder);
 // The user's folder of the files the program keeps for them outside a chosen place (a document's PDF for the mail
 // program, letters no program opened): "Orvexa" in the documents folder. Made by the caller when it writes.
 QString userDocumentsFolder();
+
+// The entries of a folder whose names start with `prefix` and end with `suffix`, letter case aside, as QDir's name
+// filter "prefix*suffix" finds them but without the regular expression that it compiles: the start lists its
+// folders this way.
+QFileInfoList entriesNamed(const QString &folder, QStringView prefix, QStringView suffix, QDir::Filters filters);
 
 // Removes the folders of earlier runs that no longer live (killed, so that their folder stayed): each holds its run's
 // lock, stale once its process is gone; a folder killed while it was made (empty, or holding an empty lock) goes once

@@ -141,10 +141,12 @@ OpResult writeBackup(const Database &db, const QString &dir, const QList<BackupE
 void removeOrphanSides(const QString &dir)
 {
     const QString suffix = AttachmentStore::pathFor({});
-    const QFileInfoList parts = QDir(dir).entryInfoList({QStringLiteral("*.orx-part*")}, QDir::Files | QDir::Hidden);
-    if (std::any_of(parts.cbegin(), parts.cend(), [](const QFileInfo &part) { return madeByRunBeside(part.fileName()); }))
+    const QFileInfoList parts = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden);
+    if (std::any_of(parts.cbegin(), parts.cend(), [](const QFileInfo &part) {
+            return part.fileName().contains(QLatin1String(".orx-part")) && madeByRunBeside(part.fileName());
+        }))
         return;
-    const QFileInfoList sides = QDir(dir).entryInfoList({QStringLiteral("*.orx") + suffix}, QDir::Files | QDir::Hidden);
+    const QFileInfoList sides = entriesNamed(dir, {}, QStringLiteral(".orx") + suffix, QDir::Files | QDir::Hidden);
     for (const QFileInfo &side : sides) {
         if (!QFileInfo::exists(side.absoluteFilePath().chopped(suffix.size())))
             QFile::remove(side.absoluteFilePath());
@@ -663,7 +665,7 @@ QStringList CompanyRegistry::recoverInterrupted() const
     // what a start needs, also after a reboot emptied the temporary folder. Only a company file marked as naming a
     // placing is opened; a mark whose company file is gone goes.
     const QString markSuffix = QLatin1String(PlacingsMarkSuffix);
-    for (const QFileInfo &mark : QDir(folder_).entryInfoList({QStringLiteral("*.orx") + markSuffix}, QDir::Files | QDir::Hidden)) {
+    for (const QFileInfo &mark : entriesNamed(folder_, {}, QStringLiteral(".orx") + markSuffix, QDir::Files | QDir::Hidden)) {
         const QString company = mark.absoluteFilePath().chopped(markSuffix.size());
         if (QFileInfo::exists(company))
             settlePlacings(company);

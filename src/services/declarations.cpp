@@ -10,8 +10,9 @@
 #include "services/support.h"
 #include "services/vatfiles.h"
 
-#include <QRegularExpression>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 namespace tuvel {
 
@@ -66,8 +67,8 @@ QString DeclarationService::payrollBasis(int year, int month) const
 
 bool DeclarationService::digits(const QString &text, int min, int max)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9]+$"));
-    return !text.isEmpty() && text.size() >= min && text.size() <= max && pattern.match(text).hasMatch();
+    return !text.isEmpty() && text.size() >= min && text.size() <= max
+        && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 QString DeclarationService::number(Decimal value)

@@ -2,13 +2,13 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/crypto.h"
 #include "core/plural.h"
 #include "core/textbound.h"
 #include "settings.h"
 #include "settingvalues.h"
 #include "support.h"
 
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -158,8 +158,7 @@ QString UserService::passwordRules() const
 
 QString UserService::hashPassword(const QString &password, const QByteArray &salt, int iterations)
 {
-    const QByteArray key =
-        QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, 32);
+    const QByteArray key = pbkdf2Sha256(password.toUtf8(), salt, iterations, 32);
     return QString::fromLatin1(key.toHex());
 }
 

@@ -1,6 +1,8 @@
+#include "core/crypto.h"
 #include "core/cryptobox.h"
 
 #include <QCryptographicHash>
+#include <QPasswordDigestor>
 #include <QtEndian>
 #include <QtTest>
 
@@ -82,6 +84,8 @@ class TestCryptobox : public QObject {
     Q_OBJECT
 
 private slots:
+    void keyDerivation_data();
+    void keyDerivation();
     void matchesIndependentComputation();
     void keystreamMatchesReference_data();
     void keystreamMatchesReference();
@@ -92,6 +96,34 @@ private slots:
     void decryptsOnlyThePrefixAskedFor();
     void freshSaltAndNonce();
 };
+
+void TestCryptobox::keyDerivation_data()
+{
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<QByteArray>("salt");
+    QTest::addColumn<int>("iterations");
+    QTest::addColumn<QByteArray>("expected");
+    // The published PBKDF2-HMAC-SHA-256 vectors of RFC 7914, section 11.
+    QTest::newRow("RFC 7914, one round") << QByteArray("passwd") << QByteArray("salt") << 1
+        << QByteArray::fromHex("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc49ca9cccf179b645991664b3"
+                               "9d77ef317c71b845b1e30bd509112041d3a19783");
+    QTest::newRow("RFC 7914, 80000 rounds") << QByteArray("Password") << QByteArray("NaCl") << 80000
+        << QByteArray::fromHex("4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56a1d425a1225833549adb841b"
+                               "51c9b3176a272bdebba1d078478f62b397f33c8d");
+}
+
+void TestCryptobox::keyDerivation()
+{
+    QFETCH(QByteArray, password);
+    QFETCH(QByteArray, salt);
+    QFETCH(int, iterations);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(pbkdf2Sha256(password, salt, iterations, 64).toHex(), expected.toHex());
+    // A key shorter than one block, of a password past ASCII, as Qt's digestor gives it.
+    const QByteArray cyrillic = QStringLiteral("Дълга парола 1").toUtf8();
+    QCOMPARE(pbkdf2Sha256(cyrillic, salt, iterations, 20).toHex(),
+             QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, cyrillic, salt, iterations, 20).toHex());
+}
 
 void TestCryptobox::matchesIndependentComputation()
 {

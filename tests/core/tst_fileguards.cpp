@@ -54,28 +54,39 @@ private slots:
 
 void TestFileGuards::foreignObjectsAreRefused_data()
 {
+    QTest::addColumn<int>("version");
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("name");
-    QTest::newRow("endless trigger on documents")
-        << QStringLiteral("CREATE TRIGGER slow AFTER INSERT ON documents BEGIN "
-                          "SELECT COUNT(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
-                          "SELECT x FROM c); END")
-        << QStringLiteral("slow");
-    QTest::newRow("trigger that erases the audit trail")
-        << QStringLiteral("CREATE TRIGGER wipe AFTER UPDATE ON company BEGIN DELETE FROM audit_log; END")
-        << QStringLiteral("wipe");
-    QTest::newRow("view") << QStringLiteral("CREATE VIEW peek AS SELECT * FROM users") << QStringLiteral("peek");
-    QTest::newRow("own trigger removed")
-        << QStringLiteral("DROP TRIGGER documents_no_delete_posted") << QStringLiteral("documents_no_delete_posted");
+    // A current file and one of an older version, which is checked against that version's own objects.
+    for (const int version : {0, 20}) {
+        const QByteArray of =
+            version == 0 ? QByteArray("current file") : QByteArray("version ") + QByteArray::number(version);
+        QTest::addRow("%s: endless trigger on documents", of.constData()) << version
+            << QStringLiteral("CREATE TRIGGER slow AFTER INSERT ON documents BEGIN "
+                              "SELECT COUNT(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+                              "SELECT x FROM c); END")
+            << QStringLiteral("slow");
+        QTest::addRow("%s: trigger that erases the audit trail", of.constData()) << version
+            << QStringLiteral("CREATE TRIGGER wipe AFTER UPDATE ON company BEGIN DELETE FROM audit_log; END")
+            << QStringLiteral("wipe");
+        QTest::addRow("%s: view", of.constData())
+            << version << QStringLiteral("CREATE VIEW peek AS SELECT * FROM users") << QStringLiteral("peek");
+        QTest::addRow("%s: own trigger removed", of.constData()) << version
+            << QStringLiteral("DROP TRIGGER documents_no_delete_posted") << QStringLiteral("documents_no_delete_posted");
+    }
 }
 
 void TestFileGuards::foreignObjectsAreRefused()
 {
+    QFETCH(int, version);
     QFETCH(QString, sql);
     QFETCH(QString, name);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("crafted.orx"));
-    Database::open(path);
+    if (version == 0)
+        Database::open(path);
+    else
+        writeAtVersion(path, version);
     alter(path, {sql});
     const QByteArray before = bytesOf(path);
 

@@ -173,11 +173,20 @@ void TestMigrations::newFileReachesLatest()
 
 void TestMigrations::builtObjectsMatchScripts()
 {
-    // Opened files are checked against the triggers and views the build wrote down; they must be the scripts'.
+    // Opened files are checked against the triggers and views the build wrote down for their version; they must be
+    // the scripts' at every version.
     const int latest = Database::latestSchemaVersion();
     const QSet<QString> scripts = schemacheck::scriptObjects(latest);
     QVERIFY(scripts.size() > 20);
     QCOMPARE(schemacheck::ownObjects(latest), scripts);
+    int versions = 0;
+    schemacheck::scriptObjectsInTurn(latest, [&](int version, const QSet<QString> &objects) {
+        ++versions;
+        if (schemacheck::ownObjects(version) != objects)
+            qWarning("The objects of version %d differ from the scripts'", version);
+        return schemacheck::ownObjects(version) == objects;
+    });
+    QCOMPARE(versions, latest);
 }
 
 void TestMigrations::newFileMatchesMigratedFile()

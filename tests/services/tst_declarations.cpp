@@ -151,6 +151,8 @@ void TestDeclarations::digits_data()
     QTest::newRow("letter") << QStringLiteral("01a3") << 4 << 4 << false;
     QTest::newRow("empty") << QString() << 0 << 10 << false;
     QTest::newRow("too long") << QStringLiteral("12345") << 4 << 4 << false;
+    QTest::newRow("line break after the digits") << QStringLiteral("0123\n") << 4 << 5 << false;
+    QTest::newRow("digits of another script") << QStringLiteral("01٢3") << 4 << 4 << false;
 }
 
 void TestDeclarations::digits()
