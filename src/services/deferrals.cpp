@@ -5,6 +5,7 @@
 #include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/loansets.h"
 #include "core/posting.h"
 #include "core/schedule.h"
 #include "core/textbound.h"

@@ -3,7 +3,7 @@
 // Deferred expenses and income spread month by month, and accruals with their reversal.
 
 #include "core/database.h"
-#include "core/doctypes.h"
+#include "core/loansets.h"
 #include "core/money.h"
 
 #include <QDate>

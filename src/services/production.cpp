@@ -2,9 +2,10 @@
 
 #include "core/access.h"
 #include "core/audit.h"
-#include "core/doctypes.h"
 #include "core/document.h"
+#include "core/ledgersets.h"
 #include "core/statementcache.h"
+#include "core/stocksets.h"
 #include "core/textbound.h"
 #include "settingvalues.h"
 #include "stock.h"

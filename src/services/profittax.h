@@ -4,8 +4,8 @@
 // tax withheld at source.
 
 #include "core/database.h"
-#include "core/doctypes.h"
 #include "core/money.h"
+#include "core/taxsets.h"
 
 #include <QDate>
 #include <QList>

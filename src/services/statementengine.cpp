@@ -4,6 +4,7 @@
 #include "statementparts.h"
 
 #include "core/doctypes.h"
+#include "core/ledgersets.h"
 #include "core/statementcache.h"
 
 #include <QMap>

@@ -6,6 +6,7 @@
 #include "reports.h"
 
 #include "core/doctypes.h"
+#include "core/ledgersets.h"
 #include "core/statementcache.h"
 
 #include <QMap>

@@ -3,7 +3,7 @@
 
 #include "statementparts.h"
 
-#include "core/doctypes.h"
+#include "core/ledgersets.h"
 #include "loans.h"
 #include "reports.h"
 

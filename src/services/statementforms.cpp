@@ -7,8 +7,10 @@
 #include "profittax.h"
 #include "reports.h"
 
+#include "core/assetsets.h"
 #include "core/dockinds.h"
 #include "core/doctypes.h"
+#include "core/ledgersets.h"
 #include "core/statementcache.h"
 
 #include <QMap>

@@ -4,7 +4,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
-#include "core/doctypes.h"
+#include "core/ledgersets.h"
 #include "support.h"
 
 #include <QHash>

@@ -8,6 +8,7 @@
 #include "core/document.h"
 #include "core/holidays.h"
 #include "core/reversals.h"
+#include "core/taxsets.h"
 #include "services/legalparams.h"
 #include "services/profittaxparts.h"
 #include "support.h"

@@ -1,6 +1,6 @@
 #include "views/loanviews.h"
 
-#include "core/doctypes.h"
+#include "core/loansets.h"
 #include "services/deferrals.h"
 #include "services/loans.h"
 #include "views/viewrows.h"

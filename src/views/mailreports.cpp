@@ -1,6 +1,7 @@
 #include "views/mailviews.h"
 
 #include "core/access.h"
+#include "core/mailsets.h"
 #include "services/analysis.h"
 #include "services/company.h"
 #include "services/mail.h"

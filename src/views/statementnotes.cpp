@@ -3,7 +3,7 @@
 #include "views/statementviews.h"
 
 #include "core/database.h"
-#include "core/doctypes.h"
+#include "core/ledgersets.h"
 #include "core/plural.h"
 #include "core/referencerepository.h"
 #include "services/company.h"

@@ -1,7 +1,7 @@
 #include "views/taxviews.h"
 
 #include "core/database.h"
-#include "core/doctypes.h"
+#include "core/taxsets.h"
 #include "services/assets.h"
 #include "services/profittax.h"
 #include "views/viewrows.h"

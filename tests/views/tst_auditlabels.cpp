@@ -1,7 +1,10 @@
 #include "viewfixture.h"
 
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/documentrepository.h"
+#include "core/mailsets.h"
+#include "core/payrollsets.h"
 #include "core/periods.h"
 #include "services/analytics.h"
 #include "services/attachments.h"

@@ -3,7 +3,8 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
-#include "core/doctypes.h"
+#include "core/assetsets.h"
+#include "core/ledgersets.h"
 #include "core/referencerepository.h"
 #include "services/assetlife.h"
 #include "services/assets.h"

@@ -3,8 +3,9 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
-#include "core/doctypes.h"
 #include "core/document.h"
+#include "core/ledgersets.h"
+#include "core/loansets.h"
 #include "services/cashaccounts.h"
 #include "services/deferrals.h"
 #include "services/loans.h"

@@ -3,7 +3,7 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
-#include "core/doctypes.h"
+#include "core/ledgersets.h"
 #include "services/statementforms.h"
 
 namespace tuvel::forms {

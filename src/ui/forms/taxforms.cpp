@@ -4,7 +4,7 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
-#include "core/doctypes.h"
+#include "core/taxsets.h"
 #include "services/profittax.h"
 
 #include <limits>

@@ -1,6 +1,7 @@
 #include "ui/forms/formfixture.h"
 #include "ui/journalsession.h"
 
+#include "core/assetsets.h"
 #include "services/assetlife.h"
 #include "services/assets.h"
 

@@ -1,0 +1,68 @@
+#pragma once
+
+// The closed sets of the taxes: the profit tax's adjustments and expenses taxed at source, a person's annual
+// reliefs, the incomes withheld at source.
+// Like every closed set's, their codes are defined once, in taxsets.cpp (see core/doctypes.h).
+
+#include <QString>
+#include <QStringList>
+
+namespace tuvel {
+
+// The kinds of `tax_adjustments.kind`: a permanent or a temporary difference, a tax loss carried forward, another.
+namespace taxadjust {
+extern const QString Permanent;
+extern const QString Temporary;
+extern const QString Loss;
+extern const QString Other;
+
+// The kind's title: "Постоянна разлика", …; another's for any other code.
+QString title(const QString &kind);
+// Every kind, in the order a form offers them.
+const QStringList &all();
+} // namespace taxadjust
+
+// The expenses taxed at source by profit tax (`tax_expense_accounts.kind`): representative expenses, social expenses
+// in kind, expenses in kind for the personal use of assets and staff.
+namespace taxexpense {
+extern const QString Representative;
+extern const QString Social;
+extern const QString PersonalUse;
+
+// The kind's title: "Представителни разходи", …; any other text unchanged.
+QString title(const QString &kind);
+// Every kind, in the order a form offers them.
+const QStringList &all();
+} // namespace taxexpense
+
+// The annual tax reliefs of a person (`tax_reliefs.kind`, personal income tax act, art. 19–22г): voluntary insurance,
+// health insurance and life assurance, insurance service at retirement, donations by the recipient's code, children
+// and children with disabilities.
+namespace taxrelief {
+extern const QString Voluntary;
+extern const QString Life;
+extern const QString Retire;
+extern const QString Donation01;
+extern const QString Donation02;
+extern const QString Donation03;
+extern const QString Children;
+extern const QString ChildrenDisabled;
+
+// The relief's title: "Лични вноски за доброволно осигуряване (чл. 19)", …; any other text unchanged.
+QString title(const QString &kind);
+// Every relief, in the order of the annual income report's fields.
+const QStringList &all();
+} // namespace taxrelief
+
+// The kinds of `withholding.kind`: a dividend or a liquidation share, another income of a foreign person.
+namespace withholdkind {
+extern const QString Dividend;
+extern const QString Other;
+
+// The kind's title: "Дивидент или ликвидационен дял", "Друг доход на чуждестранно лице"; any other text unchanged.
+QString title(const QString &kind);
+// Every kind, in the order a form offers them.
+const QStringList &all();
+} // namespace withholdkind
+
+} // namespace tuvel
