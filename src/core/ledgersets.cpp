@@ -47,6 +47,28 @@ QString periodstatus::title(const QString &status)
     return titleOf(titles, status, status);
 }
 
+const QString accountingbasis::National = QStringLiteral("НСС");
+const QString accountingbasis::International = QStringLiteral("МСС");
+
+QString accountingbasis::title(const QString &basis)
+{
+    static const Titled titles[] = {
+        {International, QStringLiteral("Международни счетоводни стандарти")},
+    };
+    return titleOf(titles, basis, QStringLiteral("Национални счетоводни стандарти"));
+}
+
+const QStringList &accountingbasis::all()
+{
+    static const QStringList bases = {National, International};
+    return bases;
+}
+
+QString accountingbasis::other(const QString &basis)
+{
+    return basis == International ? National : International;
+}
+
 const QString bookadjust::Adjust = QStringLiteral("adjust");
 const QString bookadjust::Closing = QStringLiteral("closing");
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// The closed sets of the accounts and the statements: an account's kind, a period's status, the second book's rows,
-// what a row of the statements' mapping takes of its accounts, and the kinds of the posting rules.
+// The closed sets of the accounts and the statements: an account's kind, a period's status, the accounting basis,
+// the second book's rows, what a row of the statements' mapping takes of its accounts, and the kinds of the posting
+// rules.
 // Like every closed set's, their codes are defined once, in ledgersets.cpp (see core/doctypes.h).
 
 #include <QString>
@@ -34,6 +35,21 @@ extern const QString Closed;
 // The status's title: "Отворен", "Приключен"; any other text unchanged.
 QString title(const QString &status);
 } // namespace periodstatus
+
+// The accounting basis of `company.accounting_basis`, which the statements follow (the second book the other one):
+// the national accounting standards or the international ones.
+namespace accountingbasis {
+extern const QString National;
+extern const QString International;
+
+// The basis's title: "Национални счетоводни стандарти", "Международни счетоводни стандарти"; the national one's for
+// any other code.
+QString title(const QString &basis);
+// Every basis, in the order a form offers them.
+const QStringList &all();
+// The other basis, the second book's: the national for the international, the international for any other code.
+QString other(const QString &basis);
+} // namespace accountingbasis
 
 // The kinds of `book_adjustments.kind`: a correction of the second book, and its year's closing row.
 namespace bookadjust {

@@ -44,7 +44,7 @@ struct BookService {
     const Database &db;
     QString user;
 
-    // "НСС" or "МСС".
+    // accountingbasis::
     QString mainBasis() const;
     QString secondBasis() const;
     bool kept() const;

@@ -424,7 +424,7 @@ ReportRange StatementForms::previousOf(const ReportRange &range, bool wholeYear)
 bool StatementForms::ifrs() const
 {
     const bool mss = db.scalar(QStringLiteral("SELECT accounting_basis FROM company LIMIT 1")).toString()
-                     == QStringLiteral("МСС");
+                     == accountingbasis::International;
     return secondBook ? !mss : mss;
 }
 

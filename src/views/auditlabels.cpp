@@ -125,7 +125,8 @@ const QList<Table> &tables()
 {
     static const QList<Table> list = {
         {"company", "Фирма",
-         {{"representative", "Представляващ"}, {"accounting_basis", "Счетоводна база"},
+         {{"representative", "Представляващ"},
+          {"accounting_basis", "Счетоводна база", Shown::Text, accountingbasis::title},
           {"vat_period", "Данъчен период по ДДС"}, {"vat_registered_on", "Регистрация по ДДС от"}}},
         {"partners", "Контрагент",
          {{"role", "Роля"}, {"city", "Населено място"}, {"country", "Държава"}, {"vies_status", "Проверка в VIES"},

@@ -101,9 +101,7 @@ Table notesView(const Context &ctx)
     t.rows.append(factRow(QStringLiteral("ЕИК"), company.eik));
     t.rows.append(factRow(QStringLiteral("Седалище и адрес на управление"), company.address));
     t.rows.append(factRow(QStringLiteral("Представлява се от"), company.representative));
-    t.rows.append(factRow(QStringLiteral("Счетоводна база"), company.accountingBasis == QStringLiteral("МСС")
-                                                                 ? QStringLiteral("Международни счетоводни стандарти")
-                                                                 : QStringLiteral("Национални счетоводни стандарти")));
+    t.rows.append(factRow(QStringLiteral("Счетоводна база"), accountingbasis::title(company.accountingBasis)));
     t.rows.append(factRow(QStringLiteral("Отчетен период и валута"),
                           range.label() + QStringLiteral(" · ") + company.currency));
 

@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/database.h"
+#include "core/ledgersets.h"
 #include "services/company.h"
 #include "services/statementforms.h"
 #include "views/reportviews.h"
@@ -198,8 +199,8 @@ QString label(const QString &text, const ReportRange &range)
 
 QString secondBookNote(const Database &db)
 {
-    const bool mss = CompanyService(db).info().accountingBasis == QStringLiteral("МСС");
-    return QStringLiteral(" · втора книга по %1").arg(mss ? QStringLiteral("НСС") : QStringLiteral("МСС"));
+    return QStringLiteral(" · втора книга по %1")
+        .arg(accountingbasis::other(CompanyService(db).info().accountingBasis));
 }
 
 void warnUnmapped(Table &table, const QStringList &accounts)
