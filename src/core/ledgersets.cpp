@@ -77,6 +77,28 @@ QString bookadjust::kindIs(const QString &kind, const QString &alias)
     return compared(alias, QLatin1String("kind"), QLatin1String(" = "), kind);
 }
 
+const QString stmtform::BalanceSheet = QStringLiteral("BS");
+const QString stmtform::IncomeStatement = QStringLiteral("PL");
+const QString stmtform::CashFlow = QStringLiteral("CF");
+const QString stmtform::Equity = QStringLiteral("EQ");
+const QString stmtform::CashFlowIndirect = QStringLiteral("CFI");
+
+QString stmtform::title(const QString &form)
+{
+    static const Titled titles[] = {
+        {BalanceSheet, QStringLiteral("Счетоводен баланс")},
+        {IncomeStatement, QStringLiteral("Отчет за приходите и разходите")},
+        {CashFlow, QStringLiteral("Отчет за паричните потоци")},
+    };
+    return titleOf(titles, form, QStringLiteral("Отчет за собствения капитал"));
+}
+
+const QStringList &stmtform::all()
+{
+    static const QStringList forms = {BalanceSheet, IncomeStatement, CashFlow, Equity};
+    return forms;
+}
+
 const QString stmtmeasure::Balance = QStringLiteral("balance");
 const QString stmtmeasure::CreditMinus = QStringLiteral("credit_minus");
 const QString stmtmeasure::DebitBalance = QStringLiteral("debit_balance");

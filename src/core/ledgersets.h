@@ -1,8 +1,8 @@
 #pragma once
 
 // The closed sets of the accounts and the statements: an account's kind, a period's status, the accounting basis,
-// the second book's rows, what a row of the statements' mapping takes of its accounts, and the kinds of the posting
-// rules.
+// the second book's rows, the statements' forms, what a row of their mapping takes of its accounts, and the kinds of
+// the posting rules.
 // Like every closed set's, their codes are defined once, in ledgersets.cpp (see core/doctypes.h).
 
 #include <QString>
@@ -60,6 +60,22 @@ extern const QString Closing;
 // bound elsewhere. The kind is one of the constants above, without quotes.
 QString kindIs(const QString &kind, const QString &alias = {});
 } // namespace bookadjust
+
+// The statements' forms (`form_lines.form`, `form_map.form`): the balance sheet, the income statement, the cash flows
+// and the equity statement, each with its lines and its mapping; and the cash flows by the indirect method, whose
+// lines the engine makes from the others.
+namespace stmtform {
+extern const QString BalanceSheet;
+extern const QString IncomeStatement;
+extern const QString CashFlow;
+extern const QString Equity;
+extern const QString CashFlowIndirect;
+
+// The form's title: "Счетоводен баланс", …; the equity statement's for any other code.
+QString title(const QString &form);
+// Every form with a mapping, in the order the mapping's view goes through them.
+const QStringList &all();
+} // namespace stmtform
 
 // What a row of the statements' mapping (`form_map.measure`) takes of its accounts: a balance or a part of it, a
 // turnover, the year's or earlier years' result, a part by the loans' plans, the change of the stocks of products

@@ -341,18 +341,12 @@ FormStatement statementOf(const QString &form, const ReportRange &range, const R
 
 QList<QString> StatementForms::forms()
 {
-    return {QStringLiteral("BS"), QStringLiteral("PL"), QStringLiteral("CF"), QStringLiteral("EQ")};
+    return stmtform::all();
 }
 
 QString StatementForms::formName(const QString &form)
 {
-    if (form == QLatin1String("BS"))
-        return QStringLiteral("Счетоводен баланс");
-    if (form == QLatin1String("PL"))
-        return QStringLiteral("Отчет за приходите и разходите");
-    if (form == QLatin1String("CF"))
-        return QStringLiteral("Отчет за паричните потоци");
-    return QStringLiteral("Отчет за собствения капитал");
+    return stmtform::title(form);
 }
 
 QString StatementForms::measureName(const QString &measure)
@@ -363,13 +357,13 @@ QString StatementForms::measureName(const QString &measure)
 QStringList StatementForms::measures(const QString &form)
 {
     using namespace stmtmeasure;
-    if (form == QLatin1String("BS"))
+    if (form == stmtform::BalanceSheet)
         return {Balance,      CreditMinus,  DebitBalance,  CreditBalance,  Depreciation,   Result,         YearResult,
                 EarlierProfit, EarlierLoss, DueAfterYear,  DueWithinYear, ClaimAfterYear, ClaimWithinYear};
-    if (form == QLatin1String("PL"))
+    if (form == stmtform::IncomeStatement)
         return {NetDebit, NetCredit, DebitTurnover, CreditTurnover, StockGrowth, StockFall, Consumed, Invoiced,
                 SoldAssets};
-    if (form == QLatin1String("CF"))
+    if (form == stmtform::CashFlow)
         return {Flow, Cash};
     return {CreditMinus, Result, YearResult, EarlierProfit, EarlierLoss};
 }

@@ -151,7 +151,7 @@ Table ratiosView(const Context &ctx)
 Table formMapView(const Context &ctx)
 {
     const QList<QString> forms = StatementForms::forms();
-    const QString form = forms.contains(ctx.param) ? ctx.param : QStringLiteral("BS");
+    const QString form = forms.contains(ctx.param) ? ctx.param : stmtform::BalanceSheet;
     const QString next = forms.at((forms.indexOf(form) + 1) % forms.size());
     const StatementForms service{ctx.db, ctx.user, false};
     Table t;
@@ -163,7 +163,7 @@ Table formMapView(const Context &ctx)
     t.columns = {column(QStringLiteral("Сметки"), 90),
                  column(QStringLiteral("Наименование"), 300),
                  column(QStringLiteral("Участва с"), 290),
-                 column(form == QLatin1String("EQ") ? QStringLiteral("Колона") : QStringLiteral("Ред"), 70),
+                 column(form == stmtform::Equity ? QStringLiteral("Колона") : QStringLiteral("Ред"), 70),
                  column(QStringLiteral("Наименование на реда"), 0),
                  column(QString(), 90)};
     const QHash<QString, QString> names = ReferenceRepository(ctx.db).accountNames();
@@ -180,9 +180,9 @@ Table formMapView(const Context &ctx)
         setButton(r, QStringLiteral("Махни"), QStringLiteral("fmap:remove:%1").arg(m.id));
         t.rows.append(r);
     }
-    if (form == QLatin1String("BS"))
+    if (form == stmtform::BalanceSheet)
         warnUnmapped(t, service.balanceSheet(reportRange(ctx)).unmapped);
-    else if (form == QLatin1String("PL"))
+    else if (form == stmtform::IncomeStatement)
         warnUnmapped(t, service.incomeStatement(reportRange(ctx)).unmapped);
     return t;
 }
