@@ -23,6 +23,12 @@ QString assetkind::title(const QString &kind)
     return titleOf(titles, kind, QStringLiteral("Материален актив"));
 }
 
+const QStringList &assetkind::all()
+{
+    static const QStringList kinds = {Tangible, Intangible, Construction, RightOfUse};
+    return kinds;
+}
+
 const QString assetmethod::Linear = QStringLiteral("linear");
 const QString assetmethod::Declining = QStringLiteral("declining");
 const QString assetmethod::Units = QStringLiteral("units");

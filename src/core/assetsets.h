@@ -4,6 +4,7 @@
 // Like every closed set's, their codes are defined once, in assetsets.cpp (see core/doctypes.h).
 
 #include <QString>
+#include <QStringList>
 
 namespace tuvel {
 
@@ -16,6 +17,8 @@ extern const QString RightOfUse;
 
 // The kind's title; the tangible asset's for any other code.
 QString title(const QString &kind);
+// Every kind, in the order a form offers them.
+const QStringList &all();
 } // namespace assetkind
 
 // The depreciation methods of `fixed_assets.method`.

@@ -96,4 +96,22 @@ const QStringList &deferralkind::all()
     return kinds;
 }
 
+const QString deferralmethod::Months = QStringLiteral("months");
+const QString deferralmethod::Days = QStringLiteral("days");
+
+QString deferralmethod::title(const QString &method)
+{
+    static const Titled titles[] = {
+        {Months, QStringLiteral("Поравно по месеци")},
+        {Days, QStringLiteral("По дните на всеки месец")},
+    };
+    return titleOf(titles, method, method);
+}
+
+const QStringList &deferralmethod::all()
+{
+    static const QStringList methods = {Months, Days};
+    return methods;
+}
+
 } // namespace tuvel

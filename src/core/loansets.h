@@ -1,7 +1,7 @@
 #pragma once
 
 // The closed sets of the loans and the deferrals: the loans' kinds, repayments, interest bases and schedule rows,
-// the deferrals' kinds.
+// the deferrals' kinds and how they are spread.
 // Like every closed set's, their codes are defined once, in loansets.cpp (see core/doctypes.h).
 
 #include <QString>
@@ -65,5 +65,16 @@ QString title(const QString &kind);
 // Every kind, in the order a form offers them.
 const QStringList &all();
 } // namespace deferralkind
+
+// How a deferral is spread over its months (`deferrals.method`): equally, or by the days of each month it covers.
+namespace deferralmethod {
+extern const QString Months;
+extern const QString Days;
+
+// The method's title: "Поравно по месеци", "По дните на всеки месец"; any other text unchanged.
+QString title(const QString &method);
+// Every method, in the order a form offers them.
+const QStringList &all();
+} // namespace deferralmethod
 
 } // namespace tuvel

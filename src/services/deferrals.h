@@ -23,7 +23,7 @@ struct Deferral {
     Money total;
     QDate start;
     QDate end;
-    bool byDays = false;
+    QString method = deferralmethod::Months;
     QString balanceAccount;
     QString resultAccount;
     bool active = true;
