@@ -28,6 +28,28 @@ const QStringList &taxadjust::all()
     return kinds;
 }
 
+const QString taxadvance::Auto = QStringLiteral("auto");
+const QString taxadvance::None = QStringLiteral("none");
+const QString taxadvance::Quarterly = QStringLiteral("quarterly");
+const QString taxadvance::Monthly = QStringLiteral("monthly");
+
+QString taxadvance::title(const QString &kind)
+{
+    static const Titled titles[] = {
+        {Auto, QStringLiteral("По приходите от продажби")},
+        {None, QStringLiteral("Не се правят")},
+        {Quarterly, QStringLiteral("Тримесечни")},
+        {Monthly, QStringLiteral("Месечни")},
+    };
+    return titleOf(titles, kind, kind);
+}
+
+const QStringList &taxadvance::all()
+{
+    static const QStringList kinds = {Auto, None, Quarterly, Monthly};
+    return kinds;
+}
+
 const QString taxexpense::Representative = QStringLiteral("representative");
 const QString taxexpense::Social = QStringLiteral("social");
 const QString taxexpense::PersonalUse = QStringLiteral("personal_use");

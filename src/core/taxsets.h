@@ -1,7 +1,7 @@
 #pragma once
 
-// The closed sets of the taxes: the profit tax's adjustments and expenses taxed at source, a person's annual
-// reliefs, the incomes withheld at source.
+// The closed sets of the taxes: the profit tax's adjustments, advance payments and expenses taxed at source, a
+// person's annual reliefs, the incomes withheld at source.
 // Like every closed set's, their codes are defined once, in taxsets.cpp (see core/doctypes.h).
 
 #include <QString>
@@ -21,6 +21,20 @@ QString title(const QString &kind);
 // Every kind, in the order a form offers them.
 const QStringList &all();
 } // namespace taxadjust
+
+// The profit tax's advance payments of a year (`tax_advances.kind`): as the net sales of the year two before give
+// them, or chosen by the company: none, quarterly, monthly.
+namespace taxadvance {
+extern const QString Auto;
+extern const QString None;
+extern const QString Quarterly;
+extern const QString Monthly;
+
+// The kind's title: "По приходите от продажби", "Не се правят", "Тримесечни", "Месечни"; any other text unchanged.
+QString title(const QString &kind);
+// Every kind, in the order a form offers them.
+const QStringList &all();
+} // namespace taxadvance
 
 // The expenses taxed at source by profit tax (`tax_expense_accounts.kind`): representative expenses, social expenses
 // in kind, expenses in kind for the personal use of assets and staff.
