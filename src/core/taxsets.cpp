@@ -119,4 +119,22 @@ const QStringList &withholdkind::all()
     return kinds;
 }
 
+const QString osskind::Goods = QStringLiteral("goods");
+const QString osskind::Services = QStringLiteral("services");
+
+QString osskind::title(const QString &kind)
+{
+    static const Titled titles[] = {
+        {Goods, QStringLiteral("Дистанционна продажба на стоки")},
+        {Services, QStringLiteral("Услуга")},
+    };
+    return titleOf(titles, kind, kind);
+}
+
+const QStringList &osskind::all()
+{
+    static const QStringList kinds = {Goods, Services};
+    return kinds;
+}
+
 } // namespace tuvel

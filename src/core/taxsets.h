@@ -1,7 +1,7 @@
 #pragma once
 
 // The closed sets of the taxes: the profit tax's adjustments, advance payments and expenses taxed at source, a
-// person's annual reliefs, the incomes withheld at source.
+// person's annual reliefs, the incomes withheld at source, the supplies under the VAT's one-stop shop.
 // Like every closed set's, their codes are defined once, in taxsets.cpp (see core/doctypes.h).
 
 #include <QString>
@@ -78,5 +78,16 @@ QString title(const QString &kind);
 // Every kind, in the order a form offers them.
 const QStringList &all();
 } // namespace withholdkind
+
+// The supplies of a sale under the one-stop shop (`documents.oss_kind`): a distance sale of goods or a service.
+namespace osskind {
+extern const QString Goods;
+extern const QString Services;
+
+// The supply's title: "Дистанционна продажба на стоки", "Услуга"; any other text unchanged.
+QString title(const QString &kind);
+// Every supply, in the order a form offers them.
+const QStringList &all();
+} // namespace osskind
 
 } // namespace tuvel

@@ -11,6 +11,7 @@
 #include "core/money.h"
 #include "core/payrollsets.h"
 #include "core/stocksets.h"
+#include "core/taxsets.h"
 #include "services/attachments.h"
 #include "services/cashaccounts.h"
 #include "services/chart.h"
@@ -264,7 +265,8 @@ const QList<Table> &tables()
           {"payment_method", "Начин на плащане"}, {"composer", "Съставил"}, {"recipient", "Получател"},
           {"fx_rate_micros", "Курс", Shown::Rate}, {"fx_base_cents", "Основа във валутата"},
           {"fx_vat_cents", "ДДС във валутата"}, {"cash_vat", "Касова отчетност", Shown::Flag},
-          {"oss_country", "Държава по OSS"}, {"oss_kind", "Вид по OSS"}, {"entries", "Статии"},
+          {"oss_country", "Държава по OSS"},
+          {"oss_kind", "Вид по OSS", Shown::Text, osskind::title}, {"entries", "Статии"},
           {"status", "Състояние", Shown::Text, docstatus::title},
           {"kind", "Вид", Shown::Text, documentKindTitle}}},
     };
