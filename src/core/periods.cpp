@@ -7,6 +7,7 @@
 #include "datetext.h"
 #include "doctypes.h"
 #include "document.h"
+#include "ledgersets.h"
 
 namespace tuvel {
 

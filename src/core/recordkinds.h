@@ -3,9 +3,12 @@
 // Records of other subsystems' tables that several services pass around, with the predicates
 // that read their stored kind texts. Every comparison is exact and case-sensitive.
 
+#include "core/cashsets.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/loansets.h"
 #include "core/money.h"
+#include "core/stocksets.h"
 
 #include <QDate>
 #include <QList>

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "doctypes.h"
+#include "ledgersets.h"
 
 namespace tuvel {
 

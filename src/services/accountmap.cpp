@@ -6,6 +6,7 @@
 #include "core/audit.h"
 #include "core/datetext.h"
 #include "core/doctypes.h"
+#include "core/ledgersets.h"
 #include "documents.h"
 #include "reports.h"
 #include "support.h"

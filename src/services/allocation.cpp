@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/costsets.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/textbound.h"

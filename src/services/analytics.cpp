@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/doctypes.h"
+#include "core/ledgersets.h"
 #include "core/statementcache.h"
 #include "core/textbound.h"
 #include "support.h"

@@ -3,6 +3,7 @@
 #include "assets.h"
 #include "chart.h"
 #include "core/access.h"
+#include "core/assetsets.h"
 #include "core/audit.h"
 #include "core/datetext.h"
 #include "core/doctypes.h"

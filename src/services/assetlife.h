@@ -4,8 +4,8 @@
 // commissioning, revaluation and disposal, and asset stocktakes.
 
 #include "assets.h"
+#include "core/assetsets.h"
 #include "core/database.h"
-#include "core/doctypes.h"
 #include "core/money.h"
 
 #include <QDate>

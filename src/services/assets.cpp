@@ -3,6 +3,7 @@
 #include "assetlife.h"
 #include "chart.h"
 #include "core/access.h"
+#include "core/assetsets.h"
 #include "core/audit.h"
 #include "core/doctypes.h"
 #include "core/document.h"

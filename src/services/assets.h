@@ -2,8 +2,8 @@
 
 // The register of fixed assets and the monthly depreciation of each asset in the accounting and the tax book.
 
+#include "core/assetsets.h"
 #include "core/database.h"
-#include "core/doctypes.h"
 #include "core/money.h"
 
 #include <QDate>

@@ -5,6 +5,7 @@
 
 #include "core/database.h"
 #include "core/doctypes.h"
+#include "core/mailsets.h"
 #include "core/money.h"
 #include "core/reversals.h"
 

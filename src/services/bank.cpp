@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/cashsets.h"
 #include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/identifiers.h"

@@ -5,6 +5,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/cashsets.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/identifiers.h"

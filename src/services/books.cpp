@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/doctypes.h"
+#include "core/ledgersets.h"
 #include "core/plural.h"
 #include "services/closing.h"
 #include "services/reports.h"
@@ -57,14 +58,15 @@ bool incomeOrExpense(const QString &code)
 
 QString BookService::mainBasis() const
 {
-    return db.scalar(QStringLiteral("SELECT accounting_basis FROM company LIMIT 1")).toString() == QStringLiteral("МСС")
-               ? QStringLiteral("МСС")
-               : QStringLiteral("НСС");
+    return db.scalar(QStringLiteral("SELECT accounting_basis FROM company LIMIT 1")).toString()
+                   == accountingbasis::International
+               ? accountingbasis::International
+               : accountingbasis::National;
 }
 
 QString BookService::secondBasis() const
 {
-    return mainBasis() == QStringLiteral("МСС") ? QStringLiteral("НСС") : QStringLiteral("МСС");
+    return accountingbasis::other(mainBasis());
 }
 
 bool BookService::kept() const

@@ -4,7 +4,7 @@
 // from documents and entries, so that the main book never changes because of them.
 
 #include "core/database.h"
-#include "core/doctypes.h"
+#include "core/ledgersets.h"
 #include "core/money.h"
 #include "services/reportrange.h"
 
@@ -44,7 +44,7 @@ struct BookService {
     const Database &db;
     QString user;
 
-    // "НСС" or "МСС".
+    // accountingbasis::
     QString mainBasis() const;
     QString secondBasis() const;
     bool kept() const;

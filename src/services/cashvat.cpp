@@ -7,6 +7,7 @@
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/issuedparties.h"
+#include "core/ledgersets.h"
 #include "core/reversals.h"
 #include "chart.h"
 #include "documents.h"

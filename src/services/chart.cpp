@@ -3,7 +3,7 @@
 #include "analytics.h"
 #include "core/access.h"
 #include "core/audit.h"
-#include "core/doctypes.h"
+#include "core/ledgersets.h"
 #include "core/textbound.h"
 #include "support.h"
 #include "tabletext.h"

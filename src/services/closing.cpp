@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/doctypes.h"
+#include "core/ledgersets.h"
 #include "core/money.h"
 #include "core/periods.h"
 #include "core/plural.h"

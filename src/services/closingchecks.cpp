@@ -2,9 +2,11 @@
 
 #include "closing.h"
 
+#include "core/cashsets.h"
 #include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/ledger.h"
+#include "core/ledgersets.h"
 #include "core/periods.h"
 #include "core/plural.h"
 #include "core/reversals.h"

@@ -3,6 +3,7 @@
 // The company record of a company file: the row with id 1 of the table `company`.
 
 #include "core/database.h"
+#include "core/ledgersets.h"
 #include "core/money.h"
 
 #include <QDate>
@@ -19,7 +20,7 @@ struct CompanyInfo {
     QString vatNumber;
     QString address;
     QString representative;
-    QString accountingBasis = QStringLiteral("НСС"); // "НСС" or "МСС"
+    QString accountingBasis = accountingbasis::National; // accountingbasis::
     QString currency = QStringLiteral("EUR");
     QString vatPeriod = QStringLiteral("monthly");
     QDate vatRegisteredOn; // invalid when not registered

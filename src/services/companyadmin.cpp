@@ -4,6 +4,7 @@
 #include "core/audit.h"
 #include "core/document.h"
 #include "core/identifiers.h"
+#include "core/ledgersets.h"
 #include "core/sqlvalues.h"
 #include "core/textbound.h"
 #include "settingvalues.h"
@@ -66,7 +67,7 @@ QString CompanyAdmin::validate(const CompanyInfo &company)
     const QString iban = company.iban.trimmed();
     if (!iban.isEmpty() && !iban::isValid(company.iban))
         return QStringLiteral("IBAN %1 е невалиден.").arg(iban);
-    if (company.accountingBasis != QStringLiteral("НСС") && company.accountingBasis != QStringLiteral("МСС"))
+    if (!accountingbasis::all().contains(company.accountingBasis))
         return QStringLiteral("Счетоводната база е НСС или МСС.");
     if (!company.vatNumber.trimmed().isEmpty() && !company.vatRegisteredOn.isValid())
         return QStringLiteral("Въведете датата на регистрация по ЗДДС.");

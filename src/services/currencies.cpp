@@ -2,9 +2,10 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/cashsets.h"
 #include "core/datetext.h"
-#include "core/doctypes.h"
 #include "core/document.h"
+#include "core/ledgersets.h"
 #include "core/textbound.h"
 #include "services/chart.h"
 #include "services/settingvalues.h"

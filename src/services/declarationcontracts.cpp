@@ -5,7 +5,7 @@
 #include "core/audit.h"
 #include "core/datetext.h"
 #include "core/document.h"
-#include "core/doctypes.h"
+#include "core/payrollsets.h"
 #include "services/company.h"
 #include "services/declarationparts.h"
 #include "services/declarations.h"

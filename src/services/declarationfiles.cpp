@@ -1,6 +1,6 @@
 // Declarations 1 and 6 of the payroll.
 
-#include "core/doctypes.h"
+#include "core/payrollsets.h"
 #include "services/company.h"
 #include "services/declarationparts.h"
 #include "services/declarations.h"

@@ -2,7 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
-#include "core/doctypes.h"
+#include "core/payrollsets.h"
 #include "core/periods.h"
 #include "core/textbound.h"
 #include "services/declarationparts.h"

@@ -3,7 +3,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/datetext.h"
-#include "core/doctypes.h"
+#include "core/payrollsets.h"
 #include "services/declarationparts.h"
 #include "services/declarations.h"
 #include "services/support.h"

@@ -5,6 +5,7 @@
 #include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/loansets.h"
 #include "core/posting.h"
 #include "core/schedule.h"
 #include "core/textbound.h"
@@ -47,7 +48,7 @@ Deferral readDeferral(const QSqlQuery &q)
     d.total = Money{q.value(5).toLongLong()};
     d.start = fromIsoDate(q.value(6).toString());
     d.end = fromIsoDate(q.value(7).toString());
-    d.byDays = q.value(8).toString() == QLatin1String("days");
+    d.method = q.value(8).toString();
     d.balanceAccount = q.value(9).toString();
     d.resultAccount = q.value(10).toString();
     d.active = q.value(11).toInt() != 0;
@@ -133,7 +134,9 @@ OpResult DeferralService::save(const Deferral &deferral) const
                                                  "за разхода.")
                                 : QStringLiteral("Изберете сметката за приходи за бъдещи периоди и различна сметка "
                                                  "за прихода."));
-        const QString method = deferral.byDays ? QStringLiteral("days") : QStringLiteral("months");
+        if (!deferralmethod::all().contains(deferral.method))
+            return fail(QStringLiteral("Изберете как се дели сумата: поравно по месеци или по дните на всеки месец."));
+        const QString &method = deferral.method;
         if (deferral.id < 1) {
             const qint64 id =
                 db_.exec(QStringLiteral("INSERT INTO deferrals (kind, name, partner_id, source_doc_id, total_cents, "
@@ -156,7 +159,7 @@ OpResult DeferralService::save(const Deferral &deferral) const
         if (!stored)
             return fail(Missing);
         const bool frozenChanged = stored->total != deferral.total || stored->start != deferral.start
-                                   || stored->end != deferral.end || stored->byDays != deferral.byDays
+                                   || stored->end != deferral.end || stored->method != deferral.method
                                    || stored->kind != deferral.kind;
         if (frozenChanged && db_.scalar(HasRuns, {deferral.id}).toBool())
             return fail(QStringLiteral("Вече има признати месеци: сумата, периодът и начинът не се променят. "
@@ -201,7 +204,8 @@ QList<DeferralMonth> DeferralService::months(const Deferral &deferral) const
     while (q.next())
         runs.insert(q.value(0).toString(), {q.value(1).toLongLong(), q.value(2).toInt() != 0});
     QList<DeferralMonth> plan;
-    for (const ScheduleSlice &s : spreadOverMonths(deferral.total, deferral.start, deferral.end, deferral.byDays)) {
+    const bool byDays = deferral.method == deferralmethod::Days;
+    for (const ScheduleSlice &s : spreadOverMonths(deferral.total, deferral.start, deferral.end, byDays)) {
         DeferralMonth m;
         m.period = s.from.toString(QStringLiteral("yyyy-MM"));
         m.date = s.to;

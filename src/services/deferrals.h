@@ -3,7 +3,7 @@
 // Deferred expenses and income spread month by month, and accruals with their reversal.
 
 #include "core/database.h"
-#include "core/doctypes.h"
+#include "core/loansets.h"
 #include "core/money.h"
 
 #include <QDate>
@@ -23,7 +23,7 @@ struct Deferral {
     Money total;
     QDate start;
     QDate end;
-    bool byDays = false;
+    QString method = deferralmethod::Months;
     QString balanceAccount;
     QString resultAccount;
     bool active = true;

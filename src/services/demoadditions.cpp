@@ -7,6 +7,7 @@
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/recordkinds.h"
+#include "core/taxsets.h"
 
 #include <QDate>
 
@@ -130,7 +131,8 @@ void addTrade(const Database &db)
                            "LIMIT 1), credit_limit_cents = 2500000 WHERE name = ?"),
             {SecondCustomer});
     db.exec(QStringLiteral("INSERT INTO tax_advances (year, forecast_cents, prior_sales_cents, kind) "
-                           "VALUES (2026, 6000000, 42000000, 'auto')"));
+                           "VALUES (2026, 6000000, 42000000, ?)"),
+            {taxadvance::Auto});
 }
 
 void addProduction(const Database &db)

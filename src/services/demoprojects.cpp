@@ -1,7 +1,8 @@
 #include "services/demoprojects.h"
 
 #include "core/access.h"
-#include "core/doctypes.h"
+#include "core/costsets.h"
+#include "core/ledgersets.h"
 #include "services/analytics.h"
 #include "services/company.h"
 #include "services/projects.h"

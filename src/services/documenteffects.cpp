@@ -8,6 +8,7 @@
 #include "core/documentrepository.h"
 #include "core/posting.h"
 #include "core/statementcache.h"
+#include "core/stocksets.h"
 #include "services/cashaccounts.h"
 #include "services/cashvat.h"
 #include "services/partialcredit.h"

@@ -3,6 +3,7 @@
 #include "receivables.h"
 
 #include "core/access.h"
+#include "core/cashsets.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/posting.h"

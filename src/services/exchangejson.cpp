@@ -9,6 +9,7 @@
 #include "core/doctypes.h"
 #include "core/identifiers.h"
 #include "core/issuedparties.h"
+#include "core/ledgersets.h"
 #include "core/money.h"
 #include "core/plural.h"
 #include "core/recordkinds.h"

@@ -5,6 +5,7 @@
 #include "core/audit.h"
 #include "core/datetext.h"
 #include "core/doctypes.h"
+#include "core/payrollsets.h"
 #include "core/periods.h"
 #include "core/sqlvalues.h"
 #include "core/textbound.h"

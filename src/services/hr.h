@@ -4,8 +4,8 @@
 // leave balances, the timesheet, termination figures and the leave provision.
 
 #include "core/database.h"
-#include "core/doctypes.h"
 #include "core/money.h"
+#include "core/payrollsets.h"
 #include "payroll.h"
 
 #include <QDate>

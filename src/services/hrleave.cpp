@@ -7,6 +7,7 @@
 #include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/holidays.h"
+#include "core/payrollsets.h"
 #include "core/plural.h"
 #include "core/sqlvalues.h"
 #include "core/textbound.h"

@@ -2,9 +2,11 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/cashsets.h"
 #include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/loansets.h"
 #include "core/plural.h"
 #include "core/schedule.h"
 #include "core/statementcache.h"

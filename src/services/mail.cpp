@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/mailsets.h"
 #include "core/textbound.h"
 #include "settingvalues.h"
 #include "support.h"

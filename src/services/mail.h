@@ -5,7 +5,7 @@
 // from its caller.
 
 #include "core/database.h"
-#include "core/doctypes.h"
+#include "core/mailsets.h"
 
 #include <QByteArray>
 #include <QDateTime>

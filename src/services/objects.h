@@ -2,8 +2,8 @@
 
 // Two small nomenclatures of a company: its objects (offices, shops, warehouses, sites) and units of measure.
 
+#include "core/costsets.h"
 #include "core/database.h"
-#include "core/doctypes.h"
 
 #include <QList>
 #include <QPair>

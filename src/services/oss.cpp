@@ -3,6 +3,8 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/doctypes.h"
+#include "core/ledgersets.h"
+#include "core/taxsets.h"
 #include "core/textbound.h"
 #include "services/chart.h"
 #include "services/documents.h"
@@ -87,7 +89,7 @@ OpResult OssService::sell(const OssSale &sale, bool post) const
         const QString country = memberState(sale.country);
         if (country.isEmpty())
             return fail(QStringLiteral("Изберете държавата членка по потребление."));
-        if (sale.kind != QLatin1String("goods") && sale.kind != QLatin1String("services"))
+        if (!osskind::all().contains(sale.kind))
             return fail(QStringLiteral("Изберете стоки или услуги."));
         if (sale.rate.micros <= 0)
             return fail(QStringLiteral("Въведете ставката на ДДС в %1.").arg(country));
@@ -146,12 +148,12 @@ QList<OssLine> OssService::quarter(int year, int quarterNo) const
     const QDate to = from.addMonths(3).addDays(-1);
     QList<OssLine> result;
     QSqlQuery q = db.exec(
-        QStringLiteral("SELECT d.oss_country, COALESCE(d.oss_kind, 'goods'), COALESCE(d.vat_rate_micros, 0), "
+        QStringLiteral("SELECT d.oss_country, COALESCE(d.oss_kind, ?1), COALESCE(d.vat_rate_micros, 0), "
                        "SUM(d.vat_base_cents), SUM(COALESCE(d.vat_amount_cents, 0)), COUNT(*) FROM documents d "
-                       "WHERE d.oss_country IS NOT NULL AND d.status = ? AND d.doc_date BETWEEN ? AND ? "
-                       "GROUP BY d.oss_country, COALESCE(d.oss_kind, 'goods'), COALESCE(d.vat_rate_micros, 0) "
+                       "WHERE d.oss_country IS NOT NULL AND d.status = ?2 AND d.doc_date BETWEEN ?3 AND ?4 "
+                       "GROUP BY d.oss_country, COALESCE(d.oss_kind, ?1), COALESCE(d.vat_rate_micros, 0) "
                        "ORDER BY 1, 2, 3 DESC"),
-        {docstatus::Posted, from.toString(Qt::ISODate), to.toString(Qt::ISODate)});
+        {osskind::Goods, docstatus::Posted, from.toString(Qt::ISODate), to.toString(Qt::ISODate)});
     while (q.next())
         result.append(OssLine{q.value(0).toString(), q.value(1).toString(), Decimal{q.value(2).toLongLong()},
                               Money{q.value(3).toLongLong()}, Money{q.value(4).toLongLong()}, q.value(5).toInt()});

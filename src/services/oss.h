@@ -24,7 +24,7 @@ struct OssSale {
     QDate date;
     qint64 partnerId = 0;
     QString country;
-    QString kind; // "goods" or "services"
+    QString kind; // osskind::
     QString basis;
     Money base;
     Decimal rate; // per cent

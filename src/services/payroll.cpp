@@ -6,6 +6,7 @@
 #include "core/doctypes.h"
 #include "core/holidays.h"
 #include "core/identifiers.h"
+#include "core/payrollsets.h"
 #include "core/sqlvalues.h"
 #include "core/textbound.h"
 #include "core/reversals.h"

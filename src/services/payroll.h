@@ -3,8 +3,8 @@
 // Employees, their salaries and the monthly payroll calculation.
 
 #include "core/database.h"
-#include "core/doctypes.h"
 #include "core/money.h"
+#include "core/payrollsets.h"
 
 #include <QByteArray>
 #include <QDate>

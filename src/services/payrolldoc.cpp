@@ -4,8 +4,10 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/cashsets.h"
 #include "core/doctypes.h"
 #include "core/identifiers.h"
+#include "core/payrollsets.h"
 #include "core/periods.h"
 #include "core/plural.h"
 #include "core/posting.h"

@@ -2,7 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
-#include "core/doctypes.h"
+#include "core/stocksets.h"
 #include "settingvalues.h"
 #include "support.h"
 

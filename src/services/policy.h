@@ -3,8 +3,8 @@
 // The company's accounting policy: asset threshold, stock method, depreciation rates, storno and posting choices.
 
 #include "core/database.h"
-#include "core/doctypes.h"
 #include "core/money.h"
+#include "core/stocksets.h"
 
 #include <QMap>
 #include <QString>

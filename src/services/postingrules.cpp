@@ -2,7 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
-#include "core/doctypes.h"
+#include "core/ledgersets.h"
 #include "core/textbound.h"
 #include "services/chart.h"
 #include "support.h"

@@ -2,9 +2,10 @@
 
 #include "core/access.h"
 #include "core/audit.h"
-#include "core/doctypes.h"
 #include "core/document.h"
+#include "core/ledgersets.h"
 #include "core/statementcache.h"
+#include "core/stocksets.h"
 #include "core/textbound.h"
 #include "settingvalues.h"
 #include "stock.h"
@@ -380,14 +381,14 @@ OpResult ProductionService::start(qint64 recipeId, const QDate &date, qint64 pla
                               .lastInsertId()
                               .toLongLong();
         setSetting(db, WipKey, wipAccount);
-        db.exec(QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) SELECT 'BS', ?, 'balance', "
-                               "'03120' WHERE NOT EXISTS (SELECT 1 FROM form_map WHERE form = 'BS' AND prefix = ?)"),
-                {wipAccount, wipAccount});
+        db.exec(QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) SELECT ?1, ?2, ?3, '03120' "
+                               "WHERE NOT EXISTS (SELECT 1 FROM form_map WHERE form = ?1 AND prefix = ?2)"),
+                {stmtform::BalanceSheet, wipAccount, stmtmeasure::Balance});
         // The income statement shows work in progress by the change of its balance, as it shows the products.
-        db.exec(QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) SELECT 'PL', ?1, s.measure, "
+        db.exec(QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) SELECT ?4, ?1, s.measure, "
                                "s.line FROM (SELECT ?2 AS measure, '15200' AS line UNION ALL SELECT ?3, '10100') s "
-                               "WHERE NOT EXISTS (SELECT 1 FROM form_map WHERE form = 'PL' AND prefix = ?1)"),
-                {wipAccount, stmtmeasure::StockGrowth, stmtmeasure::StockFall});
+                               "WHERE NOT EXISTS (SELECT 1 FROM form_map WHERE form = ?4 AND prefix = ?1)"),
+                {wipAccount, stmtmeasure::StockGrowth, stmtmeasure::StockFall, stmtform::IncomeStatement});
         writeAudit(db, user,
                    QStringLiteral("Производствена поръчка %1: %2 %3 %4")
                        .arg(number, StockService::formatQty(plannedQtyMilli), product ? product->unit : QString(),

@@ -5,6 +5,7 @@
 #include "core/audit.h"
 #include "core/doctypes.h"
 #include "core/reversals.h"
+#include "core/taxsets.h"
 #include "services/assets.h"
 #include "services/legalparams.h"
 #include "services/profittaxparts.h"

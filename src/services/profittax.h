@@ -4,8 +4,8 @@
 // tax withheld at source.
 
 #include "core/database.h"
-#include "core/doctypes.h"
 #include "core/money.h"
+#include "core/taxsets.h"
 
 #include <QDate>
 #include <QList>
@@ -55,8 +55,8 @@ struct AdvancePayment {
 
 struct AdvancePlan {
     int year = 0;
-    QString kind = QStringLiteral("none"); // "none", "quarterly" or "monthly"
-    bool chosen = false;                   // the company chose the kind
+    QString kind = taxadvance::None; // taxadvance::None, Quarterly or Monthly
+    bool chosen = false;             // the company chose the kind
     std::optional<Money> priorSales;       // net sales of the year two before
     Money forecast;
     Money noneThreshold;

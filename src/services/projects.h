@@ -3,8 +3,8 @@
 // Projects and contracts as values of the projects dimension, their budgets and revenue by completion, and the rules
 // that share common costs among cost centres.
 
+#include "core/costsets.h"
 #include "core/database.h"
-#include "core/doctypes.h"
 #include "core/money.h"
 #include "services/reportrange.h"
 #include "services/turnovers.h"

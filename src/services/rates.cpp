@@ -2,8 +2,8 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/cashsets.h"
 #include "core/datetext.h"
-#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/plural.h"
 #include "services/support.h"

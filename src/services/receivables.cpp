@@ -5,6 +5,7 @@
 #include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/ledgersets.h"
 #include "chart.h"
 #include "core/plural.h"
 #include "settingvalues.h"

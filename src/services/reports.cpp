@@ -2,6 +2,7 @@
 
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/ledgersets.h"
 #include "core/referencerepository.h"
 #include "core/sharedtexts.h"
 #include "core/statementcache.h"

@@ -2,8 +2,8 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/mailsets.h"
 #include "core/textbound.h"
-#include "core/doctypes.h"
 #include "mail.h"
 #include "support.h"
 

@@ -4,7 +4,7 @@
 // them are due at a moment, and the outcome of each run.
 
 #include "core/database.h"
-#include "core/doctypes.h"
+#include "core/mailsets.h"
 #include "services/reportrange.h"
 
 #include <QDateTime>

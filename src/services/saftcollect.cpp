@@ -2,9 +2,11 @@
 
 #include "services/saft.h"
 
+#include "core/cashsets.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/issuedparties.h"
+#include "core/ledgersets.h"
 #include "core/statementcache.h"
 #include "services/cashaccounts.h"
 #include "services/declarations.h"

@@ -3,8 +3,8 @@
 #include "services/saft.h"
 
 #include "core/access.h"
-#include "core/doctypes.h"
 #include "core/document.h"
+#include "core/ledgersets.h"
 #include "services/vat.h"
 
 #include <QXmlStreamWriter>

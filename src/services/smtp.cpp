@@ -4,6 +4,7 @@
 #include "mail.h"
 
 #include "core/audit.h"
+#include "core/mailsets.h"
 #include "core/plural.h"
 #include "core/safetext.h"
 #include "netfailures.h"

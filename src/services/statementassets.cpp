@@ -3,8 +3,10 @@
 
 #include "statementparts.h"
 
+#include "core/assetsets.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/ledgersets.h"
 #include "core/statementcache.h"
 
 #include <cstdlib>

@@ -4,6 +4,7 @@
 #include "statementparts.h"
 
 #include "core/doctypes.h"
+#include "core/ledgersets.h"
 #include "core/statementcache.h"
 
 #include <QMap>
@@ -340,18 +341,12 @@ FormStatement statementOf(const QString &form, const ReportRange &range, const R
 
 QList<QString> StatementForms::forms()
 {
-    return {QStringLiteral("BS"), QStringLiteral("PL"), QStringLiteral("CF"), QStringLiteral("EQ")};
+    return stmtform::all();
 }
 
 QString StatementForms::formName(const QString &form)
 {
-    if (form == QLatin1String("BS"))
-        return QStringLiteral("Счетоводен баланс");
-    if (form == QLatin1String("PL"))
-        return QStringLiteral("Отчет за приходите и разходите");
-    if (form == QLatin1String("CF"))
-        return QStringLiteral("Отчет за паричните потоци");
-    return QStringLiteral("Отчет за собствения капитал");
+    return stmtform::title(form);
 }
 
 QString StatementForms::measureName(const QString &measure)
@@ -362,13 +357,13 @@ QString StatementForms::measureName(const QString &measure)
 QStringList StatementForms::measures(const QString &form)
 {
     using namespace stmtmeasure;
-    if (form == QLatin1String("BS"))
+    if (form == stmtform::BalanceSheet)
         return {Balance,      CreditMinus,  DebitBalance,  CreditBalance,  Depreciation,   Result,         YearResult,
                 EarlierProfit, EarlierLoss, DueAfterYear,  DueWithinYear, ClaimAfterYear, ClaimWithinYear};
-    if (form == QLatin1String("PL"))
+    if (form == stmtform::IncomeStatement)
         return {NetDebit, NetCredit, DebitTurnover, CreditTurnover, StockGrowth, StockFall, Consumed, Invoiced,
                 SoldAssets};
-    if (form == QLatin1String("CF"))
+    if (form == stmtform::CashFlow)
         return {Flow, Cash};
     return {CreditMinus, Result, YearResult, EarlierProfit, EarlierLoss};
 }
@@ -423,7 +418,7 @@ ReportRange StatementForms::previousOf(const ReportRange &range, bool wholeYear)
 bool StatementForms::ifrs() const
 {
     const bool mss = db.scalar(QStringLiteral("SELECT accounting_basis FROM company LIMIT 1")).toString()
-                     == QStringLiteral("МСС");
+                     == accountingbasis::International;
     return secondBook ? !mss : mss;
 }
 

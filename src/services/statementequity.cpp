@@ -6,6 +6,7 @@
 #include "reports.h"
 
 #include "core/doctypes.h"
+#include "core/ledgersets.h"
 #include "core/statementcache.h"
 
 #include <QMap>
@@ -141,9 +142,9 @@ std::pair<int, int> earlierColumns(const QList<MapRow> &rows, const QString &acc
 {
     std::pair<int, int> columns{0, 0};
     for (const MapRow &row : rowsFor(rows, account)) {
-        if (row.measure == QLatin1String("earlier_profit"))
+        if (row.measure == stmtmeasure::EarlierProfit)
             columns.first = equityColumn(row.lineCode);
-        else if (row.measure == QLatin1String("earlier_loss"))
+        else if (row.measure == stmtmeasure::EarlierLoss)
             columns.second = equityColumn(row.lineCode);
     }
     return columns;
@@ -232,7 +233,7 @@ EquityStatement StatementForms::equity(const ReportRange &range) const
     st.columns = equityColumns();
     st.columns.append(QStringLiteral("Общо собствен капитал"));
 
-    const QList<MapRow> rows = mapRows(db, QStringLiteral("EQ"));
+    const QList<MapRow> rows = mapRows(db, stmtform::Equity);
     const QHash<QString, Amounts> amounts = Reports{db, secondBook}.accountAmounts(range);
     const QSet<QString> ignored = ignoredAccounts(db);
     // What the year's closing entries brought before the range and by its end: the rest is earlier years' result.
@@ -386,7 +387,7 @@ void addGross(Sums &s, Money opening, Money added, Money up, Money down, Money c
 QList<AssetScheduleRow> StatementForms::nonCurrentAssets(const ReportRange &range) const
 {
     const bool withIfrs = ifrs();
-    const QList<MapRow> rows = mapRows(db, QStringLiteral("BS"));
+    const QList<MapRow> rows = mapRows(db, stmtform::BalanceSheet);
     const QHash<QString, Amounts> amounts = Reports{db, secondBook}.accountAmounts(range);
     const QSet<QString> ignored = ignoredAccounts(db);
     QHash<QString, Money> balances;

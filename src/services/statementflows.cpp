@@ -3,7 +3,7 @@
 
 #include "statementparts.h"
 
-#include "core/doctypes.h"
+#include "core/ledgersets.h"
 #include "loans.h"
 #include "reports.h"
 
@@ -109,7 +109,7 @@ CashFlow StatementForms::cashFlow(const ReportRange &range) const
     CashFlow cf;
     cf.range = range;
     cf.previousRange = previousOf(range, false);
-    const QString form = QStringLiteral("CF");
+    const QString &form = stmtform::CashFlow;
     const Def def = load(db, form, ifrs());
     const QList<MapRow> rows = mapRows(db, form);
     const Flows now = flows(db, rows, range);
@@ -148,8 +148,8 @@ FormStatement StatementForms::cashFlowIndirect(const ReportRange &range) const
 {
     const CashFlow direct = cashFlow(range);
     const FormStatement income = incomeStatement(range);
-    const Def bs = load(db, QStringLiteral("BS"), ifrs());
-    const QList<MapRow> bsRows = mapRows(db, QStringLiteral("BS"));
+    const Def bs = load(db, stmtform::BalanceSheet, ifrs());
+    const QList<MapRow> bsRows = mapRows(db, stmtform::BalanceSheet);
     // The corporate tax owed is no working capital: what of it is paid is left to the other corrections.
     const QSet<QString> tax = taxAccounts(db);
 
@@ -210,7 +210,7 @@ FormStatement StatementForms::cashFlowIndirect(const ReportRange &range) const
         {"I50", "Е. Парични средства в края на периода", "line", 0},
     };
     FormStatement st;
-    st.form = QStringLiteral("CFI");
+    st.form = stmtform::CashFlowIndirect;
     st.range = direct.range;
     st.previousRange = direct.previousRange;
     for (const Spec &s : specs) {

@@ -7,8 +7,10 @@
 #include "profittax.h"
 #include "reports.h"
 
+#include "core/assetsets.h"
 #include "core/dockinds.h"
 #include "core/doctypes.h"
+#include "core/ledgersets.h"
 #include "core/statementcache.h"
 
 #include <QMap>
@@ -393,7 +395,7 @@ QSet<QString> statements::taxAccounts(const Database &db)
 FormStatement StatementForms::balanceSheet(const ReportRange &range) const
 {
     const ReportRange previousRange = previousOf(range, true);
-    const QString form = QStringLiteral("BS");
+    const QString &form = stmtform::BalanceSheet;
     const Def def = load(db, form, ifrs());
     const QList<MapRow> rows = mapRows(db, form);
     const Values current = balanceValues(db, rows, range, false, secondBook);
@@ -408,7 +410,7 @@ FormStatement StatementForms::balanceSheet(const ReportRange &range) const
 FormStatement StatementForms::incomeStatement(const ReportRange &range) const
 {
     const ReportRange previousRange = previousOf(range, false);
-    const QString form = QStringLiteral("PL");
+    const QString &form = stmtform::IncomeStatement;
     const Def def = load(db, form, ifrs());
     const QList<MapRow> rows = mapRows(db, form);
     return statementOf(form, range, previousRange, def, incomeValues(db, rows, range, secondBook),

@@ -122,7 +122,7 @@ struct StatementForms {
     // The second book: its corrections are added and the other accounting basis is followed.
     bool secondBook = false;
 
-    // "BS", "PL", "CF", "EQ".
+    // Every form with a mapping: stmtform::all().
     static QList<QString> forms();
     static QString formName(const QString &form);
     static QString measureName(const QString &measure);

@@ -4,7 +4,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
-#include "core/doctypes.h"
+#include "core/ledgersets.h"
 #include "support.h"
 
 #include <QHash>
@@ -32,7 +32,7 @@ bool allDigits(const QString &text)
 QList<QPair<QString, QString>> StatementForms::targets(const QString &form) const
 {
     QList<QPair<QString, QString>> list;
-    if (form == QLatin1String("EQ")) {
+    if (form == stmtform::Equity) {
         const QStringList titles = equityColumns();
         for (qsizetype i = 0; i < titles.size(); ++i)
             list.append({QString::number(i + 1), titles.at(i)});

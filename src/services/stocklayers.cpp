@@ -5,6 +5,7 @@
 #include "core/document.h"
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
+#include "core/stocksets.h"
 #include "documents.h"
 #include "stock.h"
 

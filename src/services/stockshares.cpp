@@ -7,6 +7,7 @@
 #include "core/doctypes.h"
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
+#include "core/stocksets.h"
 #include "documents.h"
 #include "production.h"
 #include "stock.h"

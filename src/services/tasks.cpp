@@ -5,6 +5,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/mailsets.h"
 #include "core/periods.h"
 #include "core/statementcache.h"
 #include "services/bank.h"

@@ -8,6 +8,7 @@
 #include "core/document.h"
 #include "core/holidays.h"
 #include "core/reversals.h"
+#include "core/taxsets.h"
 #include "services/legalparams.h"
 #include "services/profittaxparts.h"
 #include "support.h"
@@ -29,8 +30,8 @@ Money amountParam(const Database &db, const QString &key, const QDate &date)
 QString thresholdKind(const std::optional<Money> &sales, Money none, Money monthly)
 {
     if (!sales || !(none < *sales))
-        return QStringLiteral("none");
-    return monthly < *sales ? QStringLiteral("monthly") : QStringLiteral("quarterly");
+        return taxadvance::None;
+    return monthly < *sales ? taxadvance::Monthly : taxadvance::Quarterly;
 }
 
 // The instalments of a plan with payments, their due dates moved to the next working day.
@@ -66,11 +67,11 @@ Money AdvancePlan::total() const
 
 Money AdvancePlan::interestBase(const Money &tax) const
 {
-    if (kind == QLatin1String("none") || voluntary)
+    if (kind == taxadvance::None || voluntary)
         return {};
     const Money planned = total();
     const Money raised = planned + Money{roundedDivide(planned.cents, 4)};
-    const Money due = kind == QLatin1String("monthly") ? tax : Money{roundedDivide(3 * tax.cents, 4)};
+    const Money due = kind == taxadvance::Monthly ? tax : Money{roundedDivide(3 * tax.cents, 4)};
     return raised < due ? due - raised : Money{};
 }
 
@@ -78,7 +79,7 @@ AdvancePlan ProfitTaxService::advances(int year) const
 {
     AdvancePlan plan;
     plan.year = year;
-    QString stored = QStringLiteral("auto");
+    QString stored = taxadvance::Auto;
     QSqlQuery q = db_.exec(
         QStringLiteral("SELECT forecast_cents, prior_sales_cents, kind FROM tax_advances WHERE year = ?"), {year});
     if (q.next()) {
@@ -97,26 +98,24 @@ AdvancePlan ProfitTaxService::advances(int year) const
     plan.noneThreshold = amountParam(db_, QStringLiteral("corp.advance_none"), january);
     plan.monthlyThreshold = amountParam(db_, QStringLiteral("corp.advance_monthly"), january);
     const QString byThresholds = thresholdKind(plan.priorSales, plan.noneThreshold, plan.monthlyThreshold);
-    plan.chosen = stored != QLatin1String("auto");
+    plan.chosen = stored != taxadvance::Auto;
     plan.kind = plan.chosen ? stored : byThresholds;
-    plan.voluntary = plan.kind == QLatin1String("quarterly") && byThresholds == QLatin1String("none");
-    if (plan.kind == QLatin1String("none") || plan.forecast.cents == 0)
+    plan.voluntary = plan.kind == taxadvance::Quarterly && byThresholds == taxadvance::None;
+    if (plan.kind == taxadvance::None || plan.forecast.cents == 0)
         return plan;
     const Money annual = plan.forecast.percent(legal::decimal(db_, QStringLiteral("corp.rate"), january));
-    plan.payments = instalments(db_, year, plan.kind == QLatin1String("monthly"), annual);
+    plan.payments = instalments(db_, year, plan.kind == taxadvance::Monthly, annual);
     return plan;
 }
 
 OpResult ProfitTaxService::setForecast(int year, const Money &forecast, std::optional<Money> priorSales,
                                        const QString &kind) const
 {
-    static const QStringList kinds = {QStringLiteral("auto"), QStringLiteral("none"), QStringLiteral("quarterly"),
-                                      QStringLiteral("monthly")};
     return transact(db_, [&]() -> OpResult {
         const QString refusal = access::denied(db_, user_, CloseRight);
         if (!refusal.isEmpty())
             return fail(refusal);
-        if (forecast.cents < 0 || (priorSales && priorSales->cents < 0) || !kinds.contains(kind))
+        if (forecast.cents < 0 || (priorSales && priorSales->cents < 0) || !taxadvance::all().contains(kind))
             return fail(QStringLiteral("Въведете прогнозната данъчна печалба и нетните приходи като неотрицателни суми."));
         db_.exec(QStringLiteral("INSERT INTO tax_advances (year, forecast_cents, prior_sales_cents, kind) VALUES (?, ?, ?, ?) "
                                 "ON CONFLICT (year) DO UPDATE SET forecast_cents = excluded.forecast_cents, "

@@ -8,6 +8,7 @@
 #include "core/audit.h"
 #include "core/datetext.h"
 #include "core/doctypes.h"
+#include "core/ledgersets.h"
 #include "core/plural.h"
 #include "core/reversals.h"
 #include "documents.h"

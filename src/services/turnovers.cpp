@@ -2,6 +2,7 @@
 
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/stocksets.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>

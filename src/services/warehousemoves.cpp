@@ -9,6 +9,7 @@
 #include "core/periods.h"
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
+#include "core/stocksets.h"
 #include "core/textbound.h"
 #include "stock.h"
 #include "stocklayers.h"

@@ -1,6 +1,7 @@
 #include "warehousing.h"
 #include "core/datetext.h"
 #include "core/doctypes.h"
+#include "core/stocksets.h"
 
 #include "core/document.h"
 #include "core/statementcache.h"

@@ -1,5 +1,6 @@
 #include "warehousing.h"
 #include "core/doctypes.h"
+#include "core/stocksets.h"
 
 #include "core/access.h"
 #include "core/audit.h"

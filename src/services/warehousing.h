@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/database.h"
-#include "core/doctypes.h"
 #include "core/money.h"
 #include "core/recordkinds.h"
+#include "core/stocksets.h"
 
 #include <QDate>
 #include <QList>

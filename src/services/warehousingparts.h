@@ -4,7 +4,6 @@
 
 #include "chart.h"
 #include "core/database.h"
-#include "core/doctypes.h"
 
 #include <QString>
 

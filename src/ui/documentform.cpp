@@ -1,9 +1,11 @@
 #include "ui/documentform.h"
 
+#include "core/cashsets.h"
 #include "core/database.h"
 #include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/invoicelines.h"
+#include "core/ledgersets.h"
 #include "core/referencerepository.h"
 #include "services/cashaccounts.h"
 #include "services/currencies.h"

@@ -2,7 +2,6 @@
 
 #include "core/database.h"
 #include "core/datetext.h"
-#include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/invoicelines.h"
 #include "services/currencies.h"

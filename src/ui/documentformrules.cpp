@@ -2,7 +2,6 @@
 
 #include "core/database.h"
 #include "core/datetext.h"
-#include "core/doctypes.h"
 #include "core/invoicelines.h"
 #include "services/assistant.h"
 #include "services/currencies.h"

@@ -2,7 +2,7 @@
 
 #include "views/assetviews.h"
 
-#include "core/doctypes.h"
+#include "core/assetsets.h"
 #include "core/money.h"
 #include "services/assetlife.h"
 #include "services/assets.h"

@@ -1,7 +1,7 @@
 #include "views/assetviews.h"
 
+#include "core/assetsets.h"
 #include "core/database.h"
-#include "core/doctypes.h"
 #include "core/money.h"
 #include "services/assetlife.h"
 #include "services/assets.h"

@@ -1,9 +1,17 @@
 #include "views/auditlabels.h"
 
+#include "core/assetsets.h"
+#include "core/cashsets.h"
 #include "core/datetext.h"
 #include "core/dockinds.h"
 #include "core/doctypes.h"
+#include "core/exchangesets.h"
+#include "core/ledgersets.h"
+#include "core/mailsets.h"
 #include "core/money.h"
+#include "core/payrollsets.h"
+#include "core/stocksets.h"
+#include "core/taxsets.h"
 #include "services/attachments.h"
 #include "services/cashaccounts.h"
 #include "services/chart.h"
@@ -118,7 +126,8 @@ const QList<Table> &tables()
 {
     static const QList<Table> list = {
         {"company", "Фирма",
-         {{"representative", "Представляващ"}, {"accounting_basis", "Счетоводна база"},
+         {{"representative", "Представляващ"},
+          {"accounting_basis", "Счетоводна база", Shown::Text, accountingbasis::title},
           {"vat_period", "Данъчен период по ДДС"}, {"vat_registered_on", "Регистрация по ДДС от"}}},
         {"partners", "Контрагент",
          {{"role", "Роля"}, {"city", "Населено място"}, {"country", "Държава"}, {"vies_status", "Проверка в VIES"},
@@ -256,7 +265,8 @@ const QList<Table> &tables()
           {"payment_method", "Начин на плащане"}, {"composer", "Съставил"}, {"recipient", "Получател"},
           {"fx_rate_micros", "Курс", Shown::Rate}, {"fx_base_cents", "Основа във валутата"},
           {"fx_vat_cents", "ДДС във валутата"}, {"cash_vat", "Касова отчетност", Shown::Flag},
-          {"oss_country", "Държава по OSS"}, {"oss_kind", "Вид по OSS"}, {"entries", "Статии"},
+          {"oss_country", "Държава по OSS"},
+          {"oss_kind", "Вид по OSS", Shown::Text, osskind::title}, {"entries", "Статии"},
           {"status", "Състояние", Shown::Text, docstatus::title},
           {"kind", "Вид", Shown::Text, documentKindTitle}}},
     };

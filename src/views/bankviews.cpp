@@ -1,7 +1,7 @@
 #include "views/bankviews.h"
 
+#include "core/cashsets.h"
 #include "core/database.h"
-#include "core/doctypes.h"
 #include "core/identifiers.h"
 #include "core/ledger.h"
 #include "services/bank.h"

@@ -3,7 +3,7 @@
 #include "views/closingviews.h"
 
 #include "core/database.h"
-#include "core/doctypes.h"
+#include "core/ledgersets.h"
 #include "services/books.h"
 #include "views/viewrows.h"
 

@@ -1,7 +1,8 @@
 #include "views/reportviews.h"
 
+#include "core/cashsets.h"
 #include "core/database.h"
-#include "core/doctypes.h"
+#include "core/ledgersets.h"
 #include "core/referencerepository.h"
 #include "services/cashaccounts.h"
 #include "services/chart.h"

@@ -2,8 +2,8 @@
 
 #include "views/bankviews.h"
 
+#include "core/cashsets.h"
 #include "core/database.h"
-#include "core/doctypes.h"
 #include "core/identifiers.h"
 #include "core/ledger.h"
 #include "services/cashaccounts.h"

@@ -1,7 +1,7 @@
 #include "views/closingviews.h"
 
 #include "core/database.h"
-#include "core/doctypes.h"
+#include "core/ledgersets.h"
 #include "core/plural.h"
 #include "services/assets.h"
 #include "services/books.h"

@@ -1,7 +1,7 @@
 #include "views/currencyviews.h"
 
+#include "core/cashsets.h"
 #include "core/database.h"
-#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/money.h"
 #include "services/currencies.h"

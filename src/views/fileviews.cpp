@@ -3,9 +3,9 @@
 #include "core/access.h"
 #include "core/database.h"
 #include "core/datetext.h"
-#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/identifiers.h"
+#include "core/ledgersets.h"
 #include "core/money.h"
 #include "core/plural.h"
 #include "services/attachments.h"
@@ -39,12 +39,6 @@ QString &folderSetting()
     return folder;
 }
 
-QString basisTitle(const QString &basis)
-{
-    return basis == QStringLiteral("МСС") ? QStringLiteral("Международни счетоводни стандарти")
-                                          : QStringLiteral("Национални счетоводни стандарти");
-}
-
 // Size in whole kilobytes, rounded up.
 QString kilobytes(qint64 bytes)
 {
@@ -73,7 +67,7 @@ Table policyView(const Context &ctx)
         rates.append(QStringLiteral("%1: %2 %").arg(it.key(), it.value().toString()));
 
     t.rows.append(section(QStringLiteral("Обща рамка")));
-    ruleRow(t, QStringLiteral("Счетоводна база"), basisTitle(company.accountingBasis));
+    ruleRow(t, QStringLiteral("Счетоводна база"), accountingbasis::title(company.accountingBasis));
     ruleRow(t, QStringLiteral("Функционална валута и валута на представяне"), company.currency);
     ruleRow(t, QStringLiteral("Отчетен период"), QStringLiteral("календарна година; приключване по месеци"));
     t.rows.append(section(QStringLiteral("Дълготрайни активи")));
@@ -153,7 +147,7 @@ Table companyData(const Context &ctx)
          company.vatNumber.isEmpty() ? QStringLiteral("не е регистрирана по ЗДДС") : company.vatNumber},
         {QStringLiteral("Седалище и адрес"), company.address},
         {QStringLiteral("Представляващ"), company.representative},
-        {QStringLiteral("Счетоводна база"), basisTitle(company.accountingBasis)},
+        {QStringLiteral("Счетоводна база"), accountingbasis::title(company.accountingBasis)},
         {QStringLiteral("Подаващ декларациите"),
          submitterComplete ? QStringLiteral("%1, %2 %3").arg(submitter.name, submitter.postCode, submitter.city)
                            : QStringLiteral("%1 · за VIES декларация липсват ЕГН и адрес").arg(submitter.name)},

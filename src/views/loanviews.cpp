@@ -1,6 +1,6 @@
 #include "views/loanviews.h"
 
-#include "core/doctypes.h"
+#include "core/loansets.h"
 #include "services/deferrals.h"
 #include "services/loans.h"
 #include "views/viewrows.h"
@@ -95,7 +95,7 @@ Table deferralMonths(const DeferralService &service, const Deferral &d)
     t.title = d.name;
     t.subtitle = QStringLiteral("%1 · %2 EUR от %3 до %4 · %5")
                      .arg(deferralkind::title(d.kind).toLower(), d.total.toString(), date(d.start), date(d.end),
-                          d.byDays ? QStringLiteral("по дни") : QStringLiteral("поравно по месеци"));
+                          deferralmethod::title(d.method).toLower());
     t.buttons = {HeaderButton{QStringLiteral("Всички"), QStringLiteral("go:fs.df"), false},
                  HeaderButton{QStringLiteral("Промени"), QStringLiteral("form:deferral:%1").arg(d.id), false}};
     t.columns = {column(QStringLiteral("Месец"), 110), column(QStringLiteral("Към дата"), 110),

@@ -1,6 +1,8 @@
 #include "views/mailviews.h"
 
 #include "core/access.h"
+#include "core/ledgersets.h"
+#include "core/mailsets.h"
 #include "services/analysis.h"
 #include "services/company.h"
 #include "services/mail.h"
@@ -23,9 +25,9 @@ const QList<Report> &builtIn()
 {
     static const QList<Report> list = {
         {"rep.tb", QStringLiteral("Оборотна ведомост")},
-        {"fs.b", QStringLiteral("Счетоводен баланс")},
-        {"fs.pl", QStringLiteral("Отчет за приходите и разходите")},
-        {"fs.cf", QStringLiteral("Отчет за паричните потоци")},
+        {"fs.b", stmtform::title(stmtform::BalanceSheet)},
+        {"fs.pl", stmtform::title(stmtform::IncomeStatement)},
+        {"fs.cf", stmtform::title(stmtform::CashFlow)},
         {"rep.kpi", QStringLiteral("Табло с показатели")},
         {"rep.cff", QStringLiteral("Прогноза за паричните средства")},
         {"rep.cmp", QStringLiteral("Приходи и разходи по месеци")},

@@ -3,6 +3,7 @@
 #include "views/mailviews.h"
 
 #include "core/datetext.h"
+#include "core/mailsets.h"
 #include "services/mail.h"
 #include "views/viewrows.h"
 

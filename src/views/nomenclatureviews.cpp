@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/doctypes.h"
 #include "core/ledger.h"
+#include "core/ledgersets.h"
 #include "core/money.h"
 #include "core/plural.h"
 #include "core/referencerepository.h"

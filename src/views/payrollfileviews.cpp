@@ -2,7 +2,7 @@
 
 #include "views/payrollviews.h"
 
-#include "core/doctypes.h"
+#include "core/payrollsets.h"
 #include "core/periods.h"
 #include "core/plural.h"
 #include "services/analytics.h"

@@ -1,7 +1,7 @@
 #include "views/payrollviews.h"
 
-#include "core/doctypes.h"
 #include "core/identifiers.h"
+#include "core/payrollsets.h"
 #include "core/periods.h"
 #include "core/plural.h"
 #include "services/hr.h"

@@ -4,6 +4,7 @@
 #include "views/letters.h"
 
 #include "core/database.h"
+#include "core/payrollsets.h"
 #include "services/company.h"
 #include "services/declarations.h"
 #include "services/payroll.h"

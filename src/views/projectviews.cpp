@@ -1,7 +1,7 @@
 #include "views/projectviews.h"
 
+#include "core/costsets.h"
 #include "core/database.h"
-#include "core/doctypes.h"
 #include "services/analytics.h"
 #include "services/projects.h"
 #include "views/viewrows.h"

@@ -2,7 +2,6 @@
 
 #include "core/database.h"
 #include "core/dockinds.h"
-#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/documentrepository.h"
 #include "core/ledger.h"

@@ -5,10 +5,10 @@
 
 #include "core/access.h"
 #include "core/database.h"
-#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/documentrepository.h"
 #include "core/money.h"
+#include "core/payrollsets.h"
 #include "core/plural.h"
 #include "services/analytics.h"
 #include "services/attachments.h"

@@ -2,6 +2,7 @@
 
 #include "views/statementviews.h"
 
+#include "core/ledgersets.h"
 #include "services/statementforms.h"
 #include "views/reportviews.h"
 #include "views/viewrows.h"
@@ -101,7 +102,8 @@ Table indirectCashFlow(const Context &ctx)
     t.title = QStringLiteral("Отчет за паричните потоци · косвен метод");
     t.subtitle = st.range.label();
     t.buttons = {HeaderButton{QStringLiteral("Пряк метод"), QStringLiteral("go:fs.cf"), false},
-                 HeaderButton{QStringLiteral("Връзка със сметките"), QStringLiteral("go:fs.map:CF"), false}};
+                 HeaderButton{QStringLiteral("Връзка със сметките"), QStringLiteral("go:fs.map:") + stmtform::CashFlow,
+                              false}};
     t.chips = {Chip{QStringLiteral("подредба на програмата"), false}};
     t.columns = {column(QStringLiteral("Наименование на паричните потоци"), 0),
                  column(QStringLiteral("Текущ период"), 160, 1, true),

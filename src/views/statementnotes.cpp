@@ -3,7 +3,7 @@
 #include "views/statementviews.h"
 
 #include "core/database.h"
-#include "core/doctypes.h"
+#include "core/ledgersets.h"
 #include "core/plural.h"
 #include "core/referencerepository.h"
 #include "services/company.h"
@@ -101,9 +101,7 @@ Table notesView(const Context &ctx)
     t.rows.append(factRow(QStringLiteral("ЕИК"), company.eik));
     t.rows.append(factRow(QStringLiteral("Седалище и адрес на управление"), company.address));
     t.rows.append(factRow(QStringLiteral("Представлява се от"), company.representative));
-    t.rows.append(factRow(QStringLiteral("Счетоводна база"), company.accountingBasis == QStringLiteral("МСС")
-                                                                 ? QStringLiteral("Международни счетоводни стандарти")
-                                                                 : QStringLiteral("Национални счетоводни стандарти")));
+    t.rows.append(factRow(QStringLiteral("Счетоводна база"), accountingbasis::title(company.accountingBasis)));
     t.rows.append(factRow(QStringLiteral("Отчетен период и валута"),
                           range.label() + QStringLiteral(" · ") + company.currency));
 
@@ -153,7 +151,7 @@ Table ratiosView(const Context &ctx)
 Table formMapView(const Context &ctx)
 {
     const QList<QString> forms = StatementForms::forms();
-    const QString form = forms.contains(ctx.param) ? ctx.param : QStringLiteral("BS");
+    const QString form = forms.contains(ctx.param) ? ctx.param : stmtform::BalanceSheet;
     const QString next = forms.at((forms.indexOf(form) + 1) % forms.size());
     const StatementForms service{ctx.db, ctx.user, false};
     Table t;
@@ -165,7 +163,7 @@ Table formMapView(const Context &ctx)
     t.columns = {column(QStringLiteral("Сметки"), 90),
                  column(QStringLiteral("Наименование"), 300),
                  column(QStringLiteral("Участва с"), 290),
-                 column(form == QLatin1String("EQ") ? QStringLiteral("Колона") : QStringLiteral("Ред"), 70),
+                 column(form == stmtform::Equity ? QStringLiteral("Колона") : QStringLiteral("Ред"), 70),
                  column(QStringLiteral("Наименование на реда"), 0),
                  column(QString(), 90)};
     const QHash<QString, QString> names = ReferenceRepository(ctx.db).accountNames();
@@ -182,9 +180,9 @@ Table formMapView(const Context &ctx)
         setButton(r, QStringLiteral("Махни"), QStringLiteral("fmap:remove:%1").arg(m.id));
         t.rows.append(r);
     }
-    if (form == QLatin1String("BS"))
+    if (form == stmtform::BalanceSheet)
         warnUnmapped(t, service.balanceSheet(reportRange(ctx)).unmapped);
-    else if (form == QLatin1String("PL"))
+    else if (form == stmtform::IncomeStatement)
         warnUnmapped(t, service.incomeStatement(reportRange(ctx)).unmapped);
     return t;
 }

@@ -3,6 +3,7 @@
 #include "views/statementviews.h"
 
 #include "core/database.h"
+#include "core/ledgersets.h"
 #include "core/periods.h"
 #include "services/closing.h"
 #include "services/company.h"
@@ -83,11 +84,11 @@ QList<Column> itemColumns(const QString &first, const QString &second)
 QList<PackageItem> annualPackageItems()
 {
     return {
-        {QStringLiteral("Счетоводен баланс"), QStringLiteral("fs.b"),
+        {stmtform::title(stmtform::BalanceSheet), QStringLiteral("fs.b"),
          QStringLiteral("към 31 декември, с колона за предходната година")},
-        {QStringLiteral("Отчет за приходите и разходите"), QStringLiteral("fs.pl"), QStringLiteral("за годината")},
-        {QStringLiteral("Отчет за паричните потоци"), QStringLiteral("fs.cf"), QStringLiteral("по прекия метод")},
-        {QStringLiteral("Отчет за собствения капитал"), QStringLiteral("fs.eq"), QString()},
+        {stmtform::title(stmtform::IncomeStatement), QStringLiteral("fs.pl"), QStringLiteral("за годината")},
+        {stmtform::title(stmtform::CashFlow), QStringLiteral("fs.cf"), QStringLiteral("по прекия метод")},
+        {stmtform::title(stmtform::Equity), QStringLiteral("fs.eq"), QString()},
         {QStringLiteral("Приложение към финансовия отчет"), QStringLiteral("fs.nt"),
          QStringLiteral("счетоводна политика и пояснения от програмата; допълва се от съставителя")},
         {QStringLiteral("Годишен доклад за дейността"), QString(), QStringLiteral("съставя се от ръководството")},
@@ -103,10 +104,10 @@ QList<PackageItem> annualPackageItems()
 QList<PackageItem> statisticsItems()
 {
     return {
-        {QStringLiteral("Счетоводен баланс"), QStringLiteral("fs.b"), QStringLiteral("кодове на редовете 01000–08500")},
-        {QStringLiteral("Отчет за приходите и разходите"), QStringLiteral("fs.pl"), QStringLiteral("кодове 10100–19500")},
-        {QStringLiteral("Отчет за собствения капитал"), QStringLiteral("fs.eq"), QStringLiteral("кодове 61610–61740")},
-        {QStringLiteral("Отчет за паричните потоци"), QStringLiteral("fs.cf"),
+        {stmtform::title(stmtform::BalanceSheet), QStringLiteral("fs.b"), QStringLiteral("кодове на редовете 01000–08500")},
+        {stmtform::title(stmtform::IncomeStatement), QStringLiteral("fs.pl"), QStringLiteral("кодове 10100–19500")},
+        {stmtform::title(stmtform::Equity), QStringLiteral("fs.eq"), QStringLiteral("кодове 61610–61740")},
+        {stmtform::title(stmtform::CashFlow), QStringLiteral("fs.cf"),
          QStringLiteral("кодове 61531–61580, пряк метод")},
         {QStringLiteral("Справка за нетекущите (дълготрайните) активи"), QStringLiteral("fs.nca"),
          QStringLiteral("кодове 6110–6000")},

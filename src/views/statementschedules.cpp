@@ -2,6 +2,7 @@
 
 #include "views/statementviews.h"
 
+#include "core/ledgersets.h"
 #include "services/statementforms.h"
 #include "views/reportviews.h"
 #include "views/viewrows.h"
@@ -52,11 +53,12 @@ Table equityView(const Context &ctx)
             shown << i;
     }
     Table t;
-    t.title = QStringLiteral("Отчет за собствения капитал");
+    t.title = stmtform::title(stmtform::Equity);
     t.subtitle = st.range.label() + (all ? QString() : QStringLiteral(" · колоните без суми са скрити"));
     t.buttons = {all ? HeaderButton{QStringLiteral("Само колоните със суми"), QStringLiteral("go:fs.eq"), false}
                      : HeaderButton{QStringLiteral("Всички колони"), QStringLiteral("go:fs.eq:all"), false},
-                 HeaderButton{QStringLiteral("Връзка със сметките"), QStringLiteral("go:fs.map:EQ"), false}};
+                 HeaderButton{QStringLiteral("Връзка със сметките"), QStringLiteral("go:fs.map:") + stmtform::Equity,
+                              false}};
     t.columns = {column(QStringLiteral("Показатели"), 0), column(QStringLiteral("Код"), 64)};
     for (const int i : shown)
         t.columns.append(column(QStringLiteral("%1. %2").arg(i + 1).arg(equityTitles().at(i)),

@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/database.h"
+#include "core/ledgersets.h"
 #include "services/company.h"
 #include "services/statementforms.h"
 #include "views/reportviews.h"
@@ -65,7 +66,8 @@ Table balanceSheetOf(const Context &ctx, bool secondBook)
     const FormStatement st = forms.balanceSheet(reportRange(ctx));
     const bool shortForm = forms.shortForm();
     Table t;
-    t.title = forms.ifrs() ? QStringLiteral("Отчет за финансовото състояние") : QStringLiteral("Счетоводен баланс");
+    t.title = forms.ifrs() ? QStringLiteral("Отчет за финансовото състояние")
+                           : stmtform::title(stmtform::BalanceSheet);
     t.subtitle = QStringLiteral("към %1 · %2").arg(date(st.range.to), shortForm ? QStringLiteral("по раздели и групи")
                                                                                 : QStringLiteral("пълна форма"));
     if (secondBook)
@@ -76,7 +78,8 @@ Table balanceSheetOf(const Context &ctx, bool secondBook)
     t.buttons = {HeaderButton{shortForm ? QStringLiteral("Пълна форма") : QStringLiteral("По раздели и групи"),
                               QStringLiteral("forms:short"), false},
                  secondBook ? HeaderButton{QStringLiteral("Втора книга"), QStringLiteral("go:fs.bk"), false}
-                            : HeaderButton{QStringLiteral("Връзка със сметките"), QStringLiteral("go:fs.map:BS"), false}};
+                            : HeaderButton{QStringLiteral("Връзка със сметките"),
+                                           QStringLiteral("go:fs.map:") + stmtform::BalanceSheet, false}};
     t.columns = {column(QStringLiteral("Раздели, групи, статии"), 0), column(QStringLiteral("Код"), 70),
                  column(QStringLiteral("Към %1").arg(date(st.range.to)), 150, 0, true),
                  column(QStringLiteral("Към %1").arg(date(st.previousRange.to)), 150, 0, true)};
@@ -96,7 +99,7 @@ Table incomeStatementOf(const Context &ctx, bool secondBook)
     const bool shortForm = forms.shortForm();
     const Money result = forms.netResult(st, false);
     Table t;
-    t.title = QStringLiteral("Отчет за приходите и разходите");
+    t.title = stmtform::title(stmtform::IncomeStatement);
     t.subtitle = st.range.label() + QStringLiteral(" · ")
                  + (shortForm ? QStringLiteral("по групи") : QStringLiteral("пълна форма"));
     if (secondBook)
@@ -104,7 +107,8 @@ Table incomeStatementOf(const Context &ctx, bool secondBook)
     t.buttons = {HeaderButton{shortForm ? QStringLiteral("Пълна форма") : QStringLiteral("По раздели и групи"),
                               QStringLiteral("forms:short"), false},
                  secondBook ? HeaderButton{QStringLiteral("Втора книга"), QStringLiteral("go:fs.bk"), false}
-                            : HeaderButton{QStringLiteral("Връзка със сметките"), QStringLiteral("go:fs.map:PL"), false}};
+                            : HeaderButton{QStringLiteral("Връзка със сметките"),
+                                           QStringLiteral("go:fs.map:") + stmtform::IncomeStatement, false}};
     t.columns = {column(QStringLiteral("Наименование на разходите и приходите"), 0), column(QStringLiteral("Код"), 70),
                  column(QStringLiteral("Текущ период"), 150, 0, true),
                  column(st.previousRange.label(), 150, 0, true)};
@@ -198,8 +202,8 @@ QString label(const QString &text, const ReportRange &range)
 
 QString secondBookNote(const Database &db)
 {
-    const bool mss = CompanyService(db).info().accountingBasis == QStringLiteral("МСС");
-    return QStringLiteral(" · втора книга по %1").arg(mss ? QStringLiteral("НСС") : QStringLiteral("МСС"));
+    return QStringLiteral(" · втора книга по %1")
+        .arg(accountingbasis::other(CompanyService(db).info().accountingBasis));
 }
 
 void warnUnmapped(Table &table, const QStringList &accounts)

@@ -1,7 +1,7 @@
 #include "views/taxviews.h"
 
 #include "core/database.h"
-#include "core/doctypes.h"
+#include "core/taxsets.h"
 #include "services/assets.h"
 #include "services/profittax.h"
 #include "views/viewrows.h"
@@ -133,15 +133,12 @@ Table taxAdvancesView(const Context &ctx)
 {
     const int year = ctx.period.year();
     const AdvancePlan plan = ProfitTaxService(ctx.db, ctx.user).advances(year);
-    const bool none = plan.kind == QLatin1String("none");
-    const bool monthly = plan.kind == QLatin1String("monthly");
+    const bool none = plan.kind == taxadvance::None;
+    const bool monthly = plan.kind == taxadvance::Monthly;
     Table t;
     t.title = QStringLiteral("Авансови вноски за корпоративен данък за %1 г.").arg(year);
     t.subtitle = QStringLiteral("%1%2 · декларират се от 1 март до 15 април")
-                     .arg(monthly                                      ? QStringLiteral("месечни")
-                          : plan.kind == QLatin1String("quarterly") ? QStringLiteral("тримесечни")
-                                                                      : QStringLiteral("не се правят"),
-                          plan.chosen ? QStringLiteral(" (по избор на фирмата)") : QString());
+                     .arg(taxadvance::title(plan.kind).toLower(), plan.chosen ? QStringLiteral(" (по избор на фирмата)") : QString());
     t.buttons = {{QStringLiteral("Прогнозна печалба"), QStringLiteral("form:taxforecast:%1").arg(year),
                   plan.forecast.cents == 0 && !none},
                  {QStringLiteral("Корпоративен данък"), QStringLiteral("go:fs.tx"), false}};

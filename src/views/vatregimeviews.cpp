@@ -3,6 +3,7 @@
 
 #include "views/vatviews.h"
 
+#include "core/taxsets.h"
 #include "services/cashvat.h"
 #include "services/intrastat.h"
 #include "services/oss.h"
@@ -157,8 +158,7 @@ Table ossView(const Context &ctx)
     Money taxes;
     for (const OssLine &l : lines) {
         t.rows.append(row({cell(l.country, QStringLiteral("mono bold")),
-                           cell(l.kind == QLatin1String("services") ? QStringLiteral("услуги")
-                                                                    : QStringLiteral("дистанционни продажби на стоки")),
+                           cell(osskind::title(l.kind).toLower()),
                            cell(l.rate.toString(), QStringLiteral("right mono")),
                            cell(QString::number(l.documents), QStringLiteral("right muted")), cell(l.base.toString(), Right),
                            cell(l.vat.toString(), QStringLiteral("right bold")), cell(QString())}));

@@ -1,6 +1,8 @@
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/documentrepository.h"
+#include "core/ledgersets.h"
+#include "core/stocksets.h"
 #include "testsupport.h"
 
 using namespace tuvel;

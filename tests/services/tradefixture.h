@@ -3,6 +3,7 @@
 // A company that buys and sells goods step by step through the document service, from a supplier and to a customer
 // registered for VAT; and the script of such steps with what the hand gives after each.
 
+#include "core/doctypes.h"
 #include "stockfixture.h"
 
 #include "services/documents.h"

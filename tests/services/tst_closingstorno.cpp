@@ -3,6 +3,7 @@
 
 #include "ledgerfixture.h"
 
+#include "core/costsets.h"
 #include "services/analysis.h"
 #include "services/analytics.h"
 #include "services/books.h"

@@ -5,6 +5,7 @@
 
 #include "tradefixture.h"
 
+#include "core/doctypes.h"
 #include "services/customs.h"
 #include "services/segments.h"
 #include "services/warehousing.h"

@@ -1,5 +1,6 @@
 #include "ledgerfixture.h"
 
+#include "core/loansets.h"
 #include "core/periods.h"
 #include "services/deferrals.h"
 #include "services/documents.h"
@@ -29,7 +30,7 @@ struct DeferralBooks : LedgerBooks {
         x.total = Money{cents};
         x.start = start;
         x.end = end;
-        x.byDays = byDays;
+        x.method = byDays ? deferralmethod::Days : deferralmethod::Months;
         x.balanceAccount = QStringLiteral("281");
         x.resultAccount = QStringLiteral("602");
         return x;
@@ -139,6 +140,8 @@ void TestDeferrals::refusals_data()
         QStringLiteral("Изберете сметката за разходи за бъдещи периоди и различна сметка за разхода.");
     QTest::newRow("blank name") << "name" << " " << "Въведете какво се разсрочва.";
     QTest::newRow("kind") << "kind" << "Expense" << "Изберете разход или приход за бъдещи периоди.";
+    QTest::newRow("method") << "method" << "Days"
+                            << "Изберете как се дели сумата: поравно по месеци или по дните на всеки месец.";
     QTest::newRow("zero") << "total" << "0" << "Въведете сумата за разсрочване.";
     QTest::newRow("end before start") << "end" << "2025-12-31" << "Въведете периода: началото е преди края.";
     QTest::newRow("too long") << "end" << "2076-02-09" << "Периодът е твърде дълъг.";
@@ -157,6 +160,8 @@ void TestDeferrals::refusals()
         x.name = value;
     else if (field == QLatin1String("kind"))
         x.kind = value;
+    else if (field == QLatin1String("method"))
+        x.method = value;
     else if (field == QLatin1String("total"))
         x.total = Money{value.toLongLong()};
     else if (field == QLatin1String("end"))

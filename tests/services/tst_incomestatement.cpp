@@ -4,6 +4,7 @@
 
 #include "productionfixture.h"
 
+#include "core/assetsets.h"
 #include "core/doctypes.h"
 #include "services/assetlife.h"
 #include "services/assets.h"

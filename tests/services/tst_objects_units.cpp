@@ -1,5 +1,6 @@
 #include "adminfixture.h"
 
+#include "core/costsets.h"
 #include "services/objects.h"
 
 using namespace tuvel;

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include "core/payrollsets.h"
 #include "services/payroll.h"
 #include "core/statementcache.h"
 

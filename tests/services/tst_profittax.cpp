@@ -1,5 +1,6 @@
 #include "postfixture.h"
 
+#include "core/assetsets.h"
 #include "services/assetlife.h"
 #include "services/assets.h"
 #include "services/profittax.h"

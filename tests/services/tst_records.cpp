@@ -5,6 +5,8 @@
 #include "productionfixture.h"
 
 #include "core/audit.h"
+#include "core/payrollsets.h"
+#include "core/stocksets.h"
 #include "services/assetlife.h"
 #include "services/assets.h"
 #include "services/assistant.h"

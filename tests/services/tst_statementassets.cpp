@@ -3,6 +3,7 @@
 
 #include "ledgerfixture.h"
 
+#include "core/assetsets.h"
 #include "services/assetlife.h"
 #include "services/assets.h"
 #include "services/closing.h"

@@ -1,5 +1,6 @@
 #include "productionfixture.h"
 
+#include "core/doctypes.h"
 #include "services/documents.h"
 #include "services/settingvalues.h"
 #include "services/statementforms.h"

@@ -4,6 +4,7 @@
 
 #include "tradefixture.h"
 
+#include "core/doctypes.h"
 #include "services/assetlife.h"
 #include "services/assets.h"
 #include "services/settlements.h"

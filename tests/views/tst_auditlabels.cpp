@@ -1,7 +1,10 @@
 #include "viewfixture.h"
 
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/documentrepository.h"
+#include "core/mailsets.h"
+#include "core/payrollsets.h"
 #include "core/periods.h"
 #include "services/analytics.h"
 #include "services/attachments.h"
@@ -223,6 +226,19 @@ private slots:
                                              "Защита на връзката с пощенския сървър"})));
         QVERIFY2(mailed.contains(QStringList({"", "", "Стойност", Dash, "STARTTLS (обикновено порт 587)"})),
                  qPrintable(mailed.value(0).join(QLatin1Char('|'))));
+
+        // The company's accounting basis by the title its notes give it.
+        c.db->exec(QStringLiteral("INSERT OR IGNORE INTO company (id, name) VALUES (1, 'Фирма')"));
+        writeAudit(*c.db, user, QStringLiteral("Фирма"));
+        c.db->exec(QStringLiteral("UPDATE company SET accounting_basis = 'МСС'"));
+        writeAudit(*c.db, user, QStringLiteral("Счетоводна база"));
+        const QList<QStringList> basis = rowsOf(c.view(QStringLiteral("file.audit:%1").arg(lastAuditId(c))));
+        QVERIFY2(std::any_of(basis.cbegin(), basis.cend(),
+                             [](const QStringList &r) {
+                                 return r.mid(2) == QStringList{"Счетоводна база", "Национални счетоводни стандарти",
+                                                                "Международни счетоводни стандарти"};
+                             }),
+                 qPrintable(basis.value(0).join(QLatin1Char('|'))));
     }
 
     // A partner is named as its lists name it, by its name: its own changes, a file linked to it and a document

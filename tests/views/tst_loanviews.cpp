@@ -139,6 +139,8 @@ void TestLoanViews::deferralsAndRun()
     QVERIFY(t.buttons.last().primary);
 
     t = views::deferralsView(b.context(QString::number(id)));
+    QCOMPARE(t.subtitle, QStringLiteral("разход за бъдещи периоди · ") + nb("1 200,00")
+                             + QStringLiteral(" EUR от 01.01.2026 до 31.12.2026 · поравно по месеци"));
     QCOMPARE(t.rows.size(), 12);
     QCOMPARE(texts(t.rows.at(2)), (QStringList{QStringLiteral("03.2026"), QStringLiteral("31.03.2026"),
                                                QStringLiteral("100,00"), QStringLiteral("900,00"),

@@ -4,6 +4,7 @@
 
 #include "app/appcontroller.h"
 #include "core/access.h"
+#include "core/ledgersets.h"
 #include "core/plural.h"
 #include "core/totp.h"
 #include "services/companyadmin.h"
@@ -33,8 +34,10 @@ QVariantList companyFields(const CompanyInfo &info, bool isNew, int year)
         field(QStringLiteral("representative"), QStringLiteral("Представляващ"), info.representative, FieldType::Text,
               {}, true),
         field(QStringLiteral("basis"), QStringLiteral("Счетоводна база"), info.accountingBasis, FieldType::Combo,
-              {option(QStringLiteral("НСС"), QStringLiteral("НСС · Национални счетоводни стандарти")),
-               option(QStringLiteral("МСС"), QStringLiteral("МСС · Международни счетоводни стандарти"))},
+              titledOptions(accountingbasis::all(),
+                            [](const QString &basis) {
+                                return basis + QStringLiteral(" · ") + accountingbasis::title(basis);
+                            }),
               true),
         dateField(QStringLiteral("vatFrom"), QStringLiteral("Регистрация по ЗДДС от"), dateText(info.vatRegisteredOn)),
         field(QStringLiteral("iban"), QStringLiteral("IBAN"), info.iban, FieldType::Text, {}, true),
@@ -55,7 +58,7 @@ QVariantMap companyForm(const Env &env, const QString &arg)
     CompanyInfo info;
     info.accountingBasis = views::keys::split(arg).second;
     if (info.accountingBasis.isEmpty())
-        info.accountingBasis = QStringLiteral("НСС");
+        info.accountingBasis = accountingbasis::National;
     // Nothing of the open company: the new one's representative and first user are entered for it.
     return describe(QStringLiteral("Нова фирма"),
                     QStringLiteral("сметкоплан по примерния национален, периодите на годината; вие ставате главен счетоводител"),
@@ -92,7 +95,7 @@ QVariantMap companySubmit(const Env &env, const QString &arg, const QVariantMap 
         return done(env, CompanyAdmin(env.db, env.user).update(info), QStringLiteral("Данните на фирмата са записани."));
     }
     CompanyInfo blank;
-    blank.accountingBasis = QStringLiteral("НСС");
+    blank.accountingBasis = accountingbasis::National;
     const CompanyInfo info = companyFrom(values, blank);
     const std::optional<int> year = int32Value(values, QStringLiteral("year"));
     if (!year)

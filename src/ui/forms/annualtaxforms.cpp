@@ -3,7 +3,7 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
-#include "core/doctypes.h"
+#include "core/taxsets.h"
 #include "services/declarations.h"
 
 #include <QVariant>

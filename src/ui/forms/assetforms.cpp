@@ -3,7 +3,8 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
-#include "core/doctypes.h"
+#include "core/assetsets.h"
+#include "core/ledgersets.h"
 #include "core/referencerepository.h"
 #include "services/assetlife.h"
 #include "services/assets.h"
@@ -186,10 +187,6 @@ QVariantMap assetSubmit(const Env &env, const QString &arg, const QVariantMap &v
 
 QVariantMap placeForm(const Env &env, const FixedAsset &a, const QString &heading)
 {
-    const QVariantList kinds{option(assetkind::Tangible, QStringLiteral("Материален актив")),
-                             option(assetkind::Intangible, QStringLiteral("Нематериален актив")),
-                             option(assetkind::Construction, QStringLiteral("В процес на изграждане")),
-                             option(assetkind::RightOfUse, QStringLiteral("Право на ползване (лизинг)"))};
     // Whether the asset is depreciated at all follows its rates on the card.
     const QVariantList methods =
         a.method == assetmethod::None
@@ -202,7 +199,8 @@ QVariantMap placeForm(const Env &env, const FixedAsset &a, const QString &headin
         QStringLiteral("вид, група, място, отговорно лице и метод на амортизация. Методът и остатъчната стойност не се "
                        "сменят, след като има начислени амортизации; данъчният план е винаги линеен."),
         Save,
-        {field(QStringLiteral("kind"), QStringLiteral("Вид"), a.kind, Combo, kinds, true),
+        {field(QStringLiteral("kind"), QStringLiteral("Вид"), a.kind, Combo,
+               titledOptions(assetkind::all(), assetkind::title), true),
          field(QStringLiteral("group"), QStringLiteral("Група"), a.groupName, Text, {}, true),
          field(QStringLiteral("object"), QStringLiteral("Обект"), QString::number(a.objectId), Combo,
                objectOptions(env.db), true),
@@ -256,9 +254,12 @@ QVariantMap moneyFormsOf(const Env &env, const FixedAsset &a, const QString &hea
     // A disposal that the month's depreciation stands in the way of is refused before its form, naming the accrual.
     if (const QString accrued = AssetLife{env.db, {}}.disposalProblem(a, env.workingDate()); !accrued.isEmpty())
         return {{QStringLiteral("refusal"), accrued}};
-    const QVariantList reasons{option(assetdisposal::Sale, QStringLiteral("Продажба")),
-                               option(assetdisposal::Scrap, QStringLiteral("Брак")),
-                               option(assetdisposal::Loss, QStringLiteral("Липса"))};
+    // The reasons under their titles, which name them in lower case within a sentence.
+    QVariantList reasons;
+    for (const QString &reason : {assetdisposal::Sale, assetdisposal::Scrap, assetdisposal::Loss}) {
+        const QString title = assetdisposal::title(reason);
+        reasons.append(option(reason, title.left(1).toUpper() + title.mid(1)));
+    }
     QString missing;
     QString account = usualAccount(env.db, {QStringLiteral("6")}, {QStringLiteral("балансова стойност")}, {});
     if (account.isEmpty())

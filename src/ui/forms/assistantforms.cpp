@@ -4,6 +4,7 @@
 
 #include "core/access.h"
 #include "core/doctypes.h"
+#include "core/mailsets.h"
 #include "services/assistant.h"
 
 namespace tuvel::forms {

@@ -1,7 +1,7 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
-#include "core/doctypes.h"
+#include "core/cashsets.h"
 #include "core/identifiers.h"
 #include "services/cashaccounts.h"
 #include "services/legalparams.h"

@@ -2,7 +2,6 @@
 
 #include "app/appcontroller.h"
 #include "core/datetext.h"
-#include "core/doctypes.h"
 #include "core/referencerepository.h"
 #include "services/chart.h"
 #include "services/objects.h"

@@ -70,7 +70,7 @@ FieldSpec field(const QString &key, const QString &label, const QVariant &value,
 FieldSpec half(const QString &key, const QString &label, const QVariant &value, FieldType type = FieldType::Text,
                const QVariantList &options = {});
 FormOption option(const QString &value, const QString &text);
-// The choices of a closed set of core/doctypes.h: each of its codes, in their order, under its title.
+// The choices of a closed set of core (doctypes.h, the *sets.h): each of its codes, in their order, under its title.
 QVariantList titledOptions(const QStringList &codes, QString (*title)(const QString &code));
 // The close-only form: the usual title, what is missing, and nothing to fill in.
 FormSpec closeOnly(const QString &title, const QString &subtitle);

@@ -4,7 +4,7 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
-#include "core/doctypes.h"
+#include "core/ledgersets.h"
 #include "core/referencerepository.h"
 #include "services/analytics.h"
 #include "services/books.h"

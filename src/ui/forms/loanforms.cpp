@@ -3,8 +3,9 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
-#include "core/doctypes.h"
 #include "core/document.h"
+#include "core/ledgersets.h"
+#include "core/loansets.h"
 #include "services/cashaccounts.h"
 #include "services/deferrals.h"
 #include "services/loans.h"
@@ -281,9 +282,7 @@ QVariantMap deferralForm(const Env &env, const QString &arg)
          halfDate(QStringLiteral("start"), QStringLiteral("От дата"), d.start),
          halfDate(QStringLiteral("end"), QStringLiteral("До дата"), d.end),
          half(QStringLiteral("method"), QStringLiteral("Как се дели"),
-              d.byDays ? QStringLiteral("days") : QStringLiteral("months"), Combo,
-              {option(QStringLiteral("months"), QStringLiteral("Поравно по месеци")),
-               option(QStringLiteral("days"), QStringLiteral("По дните на всеки месец"))}),
+              d.method, Combo, titledOptions(deferralmethod::all(), deferralmethod::title)),
          half(QStringLiteral("partner"), QStringLiteral("Контрагент"), QString::number(d.partnerId), Combo,
               partnerOptions(env.db)),
          field(QStringLiteral("balance"), QStringLiteral("Балансова сметка, по която чака"), d.balanceAccount, Combo,
@@ -308,7 +307,7 @@ QVariantMap deferralSubmit(const Env &env, const QString &arg, const QVariantMap
     d.kind = text(values, QStringLiteral("kind"));
     d.start = dateValue(values, QStringLiteral("start"));
     d.end = dateValue(values, QStringLiteral("end"));
-    d.byDays = text(values, QStringLiteral("method")) == QLatin1String("days");
+    d.method = text(values, QStringLiteral("method"));
     d.partnerId = wholeNumber(values, QStringLiteral("partner"));
     d.balanceAccount = text(values, QStringLiteral("balance"));
     d.resultAccount = text(values, QStringLiteral("result"));

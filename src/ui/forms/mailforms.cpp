@@ -5,9 +5,9 @@
 
 #include "app/appcontroller.h"
 #include "core/access.h"
-#include "core/doctypes.h"
 #include "core/dockinds.h"
 #include "core/documentrepository.h"
+#include "core/mailsets.h"
 #include "core/periods.h"
 #include "core/plural.h"
 #include "services/einvoice.h"

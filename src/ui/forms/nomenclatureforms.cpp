@@ -3,6 +3,7 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
+#include "core/costsets.h"
 #include "core/doctypes.h"
 #include "services/numbering.h"
 #include "services/objects.h"

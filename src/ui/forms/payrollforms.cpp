@@ -3,7 +3,7 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
-#include "core/doctypes.h"
+#include "core/payrollsets.h"
 #include "core/periods.h"
 #include "services/hr.h"
 #include "services/payroll.h"

@@ -4,7 +4,7 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
-#include "core/doctypes.h"
+#include "core/payrollsets.h"
 #include "core/plural.h"
 #include "services/analytics.h"
 #include "services/hr.h"

@@ -3,7 +3,7 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
-#include "core/doctypes.h"
+#include "core/costsets.h"
 #include "services/analytics.h"
 #include "services/projects.h"
 

@@ -4,7 +4,7 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
-#include "core/doctypes.h"
+#include "core/exchangesets.h"
 
 #include "core/database.h"
 #include "services/saft.h"

@@ -1,9 +1,10 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
+#include "core/cashsets.h"
 #include "core/datetext.h"
-#include "core/doctypes.h"
 #include "core/document.h"
+#include "core/ledgersets.h"
 
 #include "core/referencerepository.h"
 #include "services/receivables.h"

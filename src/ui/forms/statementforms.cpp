@@ -3,7 +3,7 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
-#include "core/doctypes.h"
+#include "core/ledgersets.h"
 #include "services/statementforms.h"
 
 namespace tuvel::forms {
@@ -33,7 +33,7 @@ QVariantMap fmapForm(const Env &env, const QString &form)
                      field(QStringLiteral("measure"), QStringLiteral("Участва с"),
                            measures.first().toMap().value(QStringLiteral("value")), FieldType::Combo, measures,
                            true),
-                     field(QStringLiteral("line"), form == QLatin1String("EQ") ? QStringLiteral("Колона") : QStringLiteral("Ред"),
+                     field(QStringLiteral("line"), form == stmtform::Equity ? QStringLiteral("Колона") : QStringLiteral("Ред"),
                            lines.first().toMap().value(QStringLiteral("value")), FieldType::Combo, lines)});
 }
 

@@ -5,6 +5,7 @@
 #include "core/access.h"
 #include "core/doctypes.h"
 #include "core/referencerepository.h"
+#include "core/stocksets.h"
 #include "services/stock.h"
 #include "services/support.h"
 #include "services/vat.h"

@@ -1,7 +1,8 @@
 // Stock operations: receipts, issues, transfers, stocktakes, reservations, write-downs and delivery costs.
 
+#include "core/ledgersets.h"
+#include "core/stocksets.h"
 #include "ui/forms/formkinds.h"
-#include "core/doctypes.h"
 
 #include "core/access.h"
 #include "core/documentrepository.h"

@@ -4,7 +4,7 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
-#include "core/doctypes.h"
+#include "core/taxsets.h"
 #include "services/profittax.h"
 
 #include <limits>
@@ -182,11 +182,8 @@ QVariantMap forecastForm(const Env &env, const QString &arg)
                        plan.priorSales ? plan.priorSales->toString() : QString()),
                   QStringLiteral("празно: по счетоводните сметки")),
          field(QStringLiteral("kind"), QStringLiteral("Вид на вноските"),
-               plan.chosen ? plan.kind : QStringLiteral("auto"), Combo,
-               {option(QStringLiteral("auto"), QStringLiteral("По приходите от продажби")),
-                option(QStringLiteral("none"), QStringLiteral("Не се правят")),
-                option(QStringLiteral("quarterly"), QStringLiteral("Тримесечни")),
-                option(QStringLiteral("monthly"), QStringLiteral("Месечни"))})});
+               plan.chosen ? plan.kind : taxadvance::Auto, Combo,
+               titledOptions(taxadvance::all(), taxadvance::title))});
 }
 
 QVariantMap forecastSubmit(const Env &env, const QString &arg, const QVariantMap &values)

@@ -4,6 +4,7 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
+#include "core/taxsets.h"
 #include "services/cashvat.h"
 #include "services/customs.h"
 #include "services/oss.h"
@@ -148,10 +149,8 @@ QVariantMap ossForm(const Env &env, const QString &)
         QStringLiteral("Създай фактурата"),
         {field(QStringLiteral("rate"), QStringLiteral("Държава и ставка"), rates.first().toMap().value(QStringLiteral("value")),
                FieldType::Combo, rates, true),
-         field(QStringLiteral("kind"), QStringLiteral("Доставка"), QStringLiteral("goods"), FieldType::Combo,
-               {option(QStringLiteral("goods"), QStringLiteral("Дистанционна продажба на стоки")),
-                option(QStringLiteral("services"), QStringLiteral("Услуга"))},
-               true),
+         field(QStringLiteral("kind"), QStringLiteral("Доставка"), osskind::Goods, FieldType::Combo,
+               titledOptions(osskind::all(), osskind::title), true),
          field(QStringLiteral("partner"), QStringLiteral("Клиент"), QStringLiteral("0"), FieldType::Combo,
                partnerOptions(env.db)),
          docDateField(env, QStringLiteral("Дата")),

@@ -1,6 +1,7 @@
 #include "ui/docformfixture.h"
 #include "formfixture.h"
 
+#include "core/ledgersets.h"
 #include "services/assistant.h"
 #include "services/postingrules.h"
 #include "ui/documentform.h"

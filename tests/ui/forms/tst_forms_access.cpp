@@ -125,6 +125,10 @@ void TestFormsAccess::createsCompany()
              QStringLiteral("МСС"));
     QCOMPARE(c.field(QStringLiteral("company:new"), QStringLiteral("basis")).value(QStringLiteral("value")).toString(),
              QStringLiteral("НСС"));
+    // Each basis under its code and the title the statements' notes and the company's card give it.
+    QCOMPARE(c.field(QStringLiteral("company:new"), QStringLiteral("basis")).value(QStringLiteral("options")).toList(),
+             (QVariantList{QVariantMap{{"value", "НСС"}, {"text", "НСС · Национални счетоводни стандарти"}},
+                           QVariantMap{{"value", "МСС"}, {"text", "МСС · Международни счетоводни стандарти"}}}));
     QCOMPARE(c.field(QStringLiteral("company:new"), QStringLiteral("year")).value(QStringLiteral("value")).toString(),
              QString::number(c.app.periodStart().year()));
     // The new company's people are entered for it: nothing comes from the open company's user.

@@ -1,6 +1,7 @@
 #include "ui/forms/formfixture.h"
 #include "ui/journalsession.h"
 
+#include "core/assetsets.h"
 #include "services/assetlife.h"
 #include "services/assets.h"
 
@@ -195,6 +196,15 @@ void TestFormsAssets::lifeForms()
     QCOMPARE(gone.value(QStringLiteral("subtitle")).toString(), QStringLiteral("активът вече не съществува"));
     QCOMPARE(c.field(QStringLiteral("assetplace:1"), QStringLiteral("factor")).value(QStringLiteral("value")).toString(),
              QStringLiteral("2"));
+    // The four kinds under the titles the card and the register give them.
+    QStringList kinds;
+    for (const QVariant &o :
+         c.field(QStringLiteral("assetplace:1"), QStringLiteral("kind")).value(QStringLiteral("options")).toList())
+        kinds << o.toMap().value(QStringLiteral("value")).toString() + QLatin1Char(' ')
+                     + o.toMap().value(QStringLiteral("text")).toString();
+    QCOMPARE(kinds, (QStringList{QStringLiteral("tangible Материален актив"), QStringLiteral("intangible Нематериален актив"),
+                                 QStringLiteral("construction Актив в процес на изграждане"),
+                                 QStringLiteral("right_of_use Актив с право на ползване")}));
     QCOMPARE(c.field(QStringLiteral("assetmove:1"), QStringLiteral("object")).value(QStringLiteral("value")).toString(),
              QStringLiteral("0"));
 
@@ -230,6 +240,11 @@ void TestFormsAssets::lifeForms()
                 {QStringLiteral("amount"), QStringLiteral("-100")},
                 {QStringLiteral("account"), QStringLiteral("629")}},
                QStringLiteral("Мемориалният ордер е чернова в „Операции“."));
+    QStringList reasons;
+    for (const QVariant &o :
+         c.field(QStringLiteral("assetdispose:1"), QStringLiteral("why")).value(QStringLiteral("options")).toList())
+        reasons << o.toMap().value(QStringLiteral("text")).toString();
+    QCOMPARE(reasons, (QStringList{QStringLiteral("Продажба"), QStringLiteral("Брак"), QStringLiteral("Липса")}));
     c.accepted(QStringLiteral("assetdispose:1"),
                {{QStringLiteral("date"), QStringLiteral("15.12.2025")},
                 {QStringLiteral("why"), QStringLiteral("scrap")},

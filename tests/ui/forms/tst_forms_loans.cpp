@@ -1,5 +1,6 @@
 #include "ui/forms/formfixture.h"
 
+#include "core/loansets.h"
 #include "services/deferrals.h"
 #include "services/loans.h"
 
@@ -131,17 +132,21 @@ void TestFormsLoans::deferralAndAccrual()
     FormCompany c;
     accounts(c.db());
     const QVariantMap values{{"name", "Абонамент"}, {"kind", "expense"}, {"total", "365"}, {"start", "01.01.2026"},
-                             {"end", "31.12.2026"}, {"method", "Days"},   {"partner", "0"}, {"balance", "281"},
+                             {"end", "31.12.2026"}, {"method", "days"},   {"partner", "0"}, {"balance", "281"},
                              {"result", "602"},     {"active", true}};
     QVariantMap fixed = values;
     fixed.insert(QStringLiteral("total"), QString());
     c.refused(QStringLiteral("deferral:new"), fixed, QStringLiteral("Невалидна сума."));
+    // A method the set lacks is refused, never taken for the other one.
+    fixed = values;
+    fixed.insert(QStringLiteral("method"), QStringLiteral("Days"));
+    c.refused(QStringLiteral("deferral:new"), fixed,
+              QStringLiteral("Изберете как се дели сумата: поравно по месеци или по дните на всеки месец."));
     const QVariantMap r =
         c.accepted(QStringLiteral("deferral:new"), values, QStringLiteral("Разсрочването „Абонамент“ е записано."));
     const Deferral d = DeferralService(c.db(), {}).list(false).first();
     QCOMPARE(r.value(QStringLiteral("go")).toString(), QStringLiteral("fs.df:%1").arg(d.id));
-    // Only "days" exactly spreads by days.
-    QVERIFY(!d.byDays);
+    QCOMPARE(d.method, deferralmethod::Days);
 
     const QVariantMap a = c.accepted(
         QStringLiteral("accrual"),

@@ -1,5 +1,6 @@
 #include "formfixture.h"
 
+#include "core/doctypes.h"
 #include "core/ledger.h"
 #include "services/documents.h"
 #include "services/saft.h"
