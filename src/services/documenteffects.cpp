@@ -176,12 +176,7 @@ void returnGoods(const PostingContext &context, const Document &note, qint64 inv
         const QString name = item.value(1).toString();
         const QString unit = item.value(2).toString();
         const QString stockAccount = item.value(3).toString();
-        const qint64 issued =
-            db.scalar(QStringLiteral("SELECT COALESCE(SUM(-qty_milli), 0) FROM stock_moves m WHERE m.item_id = ? AND "
-                                     "(m.document_id = ? OR m.document_id IN (SELECT id FROM documents WHERE "
-                                     "related_doc_id = ? AND status = ?))"),
-                      {line.itemId, invoiceId, invoiceId, docstatus::Posted})
-                .toLongLong();
+        const qint64 issued = quantityOut(db, invoiceId, line.itemId);
         // The goods come back at the value they left with, the parts of later changes of it included.
         const qint64 issuedValue = valueOut(db, invoiceId, line.itemId);
         if (issued < 1)

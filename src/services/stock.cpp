@@ -721,6 +721,9 @@ void StockService::reverseStock(qint64 sourceId, qint64 newId, const QDate &date
         if (const QString refusal = reverseShares(db, user, spread, newId, date); !refusal.isEmpty())
             throw DbError(refusal);
     }
+    // And of the goods a reversal brought back, which its storno takes out again, the parts of changes since.
+    if (const QString refusal = retakenShares(db, user, sourceId, newId, date); !refusal.isEmpty())
+        throw DbError(refusal);
     // And of a cost spread onto goods, the parts the goods issued since took with their value.
     if (const QString refusal = laterShares(db, user, sourceId, newId, date); !refusal.isEmpty())
         throw DbError(refusal);

@@ -3,6 +3,7 @@
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/document.h"
+#include "core/reversals.h"
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
 #include "documents.h"
@@ -166,17 +167,19 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
     db.each(
         QStringLiteral("SELECT m.id, m.move_date, m.qty_milli, m.value_cents + (SELECT COALESCE(SUM(a.value_cents), 0) "
                        "FROM stock_adjustments a WHERE a.move_id = m.id AND a.kind = ?), "
-                       "COALESCE(m.document_id, 0), m.kind, "
-                       "COALESCE((SELECT s.storno_of FROM documents s WHERE s.id = m.document_id), 0) "
-                       "FROM stock_moves m WHERE m.item_id = ? AND m.move_date <= ? AND ")
+                       "COALESCE(") + reversal::countedAs(QStringLiteral("m.document_id"))
+            + QStringLiteral(", 0), m.kind, COALESCE(") + reversal::takenBack(QStringLiteral("m.document_id"))
+            + QStringLiteral(", 0) FROM stock_moves m WHERE m.item_id = ? AND m.move_date <= ? AND ")
             + live(QStringLiteral("m")) + QStringLiteral(" AND ") + stockmove::notTransfer(QStringLiteral("m"))
             + QStringLiteral(" ORDER BY m.move_date, m.id"),
         {stockadjust::Landed, itemId, lastDay(date), documentId, docstatus::Posted}, [&](const SqlRow &q) {
             changesBefore(q.text(1));
             const qint64 qty = q.integer(2);
             const QString kind = q.text(5);
-            // What a storno reverses: the counter-move of an issue puts its goods back where they were taken,
-            // and the counter-move of a receipt takes back that receipt's own layer, not the oldest one.
+            // What a reversal takes back: the counter-move of an issue puts its goods back where they were taken,
+            // and the counter-move of a receipt (goods a credit note took back among them) takes back that
+            // receipt's own layer, not the oldest one. The storno
+            // of a reversal counts as the document that reversal took back: its goods leave again as that issue's.
             const qint64 reversed = q.integer(6);
             if (qty > 0 && reversed > 0 && kind == stockmove::Issue) {
                 bringBack(reversed, qty);
@@ -187,7 +190,7 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
                 return;
             }
             qint64 left = -qty;
-            if (reversed > 0 && kind == stockmove::Receipt) {
+            if (reversed > 0 && kind != stockmove::Issue) {
                 for (StockLayer &layer : layers) {
                     if (layer.documentId != reversed)
                         continue;
@@ -264,8 +267,8 @@ QString issueAccount(const Database &db, const StockItem &item, qint64 documentI
     return db
         .scalar(QStringLiteral("SELECT e.debit_code FROM entries e JOIN documents d ON d.id = e.document_id "
                                "WHERE e.document_id = ? AND e.item_id = ? AND e.credit_code = ? AND d.status = ? "
-                               "AND d.storno_of IS NULL AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of "
-                               "= d.id) ORDER BY e.line_no LIMIT 1"),
+                               "AND d.storno_of IS NULL AND ")
+                    + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY e.line_no LIMIT 1"),
               {documentId, item.id, item.accountCode, docstatus::Posted})
         .toString();
 }
@@ -299,11 +302,12 @@ QList<SoldShare> sharesOf(const Database &db, const StockItem &item, QList<Taken
 
 // First in, first out: the amount times the receipt's quantity already taken out over its quantity, shared among
 // the issues that took it by their quantities.
-QList<SoldShare> fifoShares(const Database &db, const StockItem &item, qint64 moveId, qint64 amount, QString *refusal)
+QList<SoldShare> fifoShares(const Database &db, const StockItem &item, qint64 moveId, qint64 amount, QString *refusal,
+                            qint64 documentId)
 {
     Takes takes;
     qint64 cents = 0;
-    for (const StockLayer &layer : walkLayers(db, item.id, QDate(), 0, &takes)) {
+    for (const StockLayer &layer : walkLayers(db, item.id, QDate(), documentId, &takes)) {
         if (layer.moveId == moveId && layer.received > 0)
             cents = mulDivRound(amount, layer.received - layer.quantity, layer.received);
     }
@@ -341,7 +345,7 @@ QList<SoldShare> fifoShares(const Database &db, const StockItem &item, qint64 mo
 // would have taken of it the part of the quantity then held that it took out, and a storno of an issue would have
 // brought that back. Of goods valued lot by lot the lot is the pool.
 QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64 moveId, qint64 amount,
-                               QString *refusal)
+                               QString *refusal, qint64 documentId)
 {
     const bool byLot = item.valuation == stockvaluation::Specific && !item.tracking.isEmpty();
     const qint64 lot =
@@ -353,11 +357,13 @@ QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64
     qint64 rest = 0; // of the amount, still with the goods held
     bool started = false;
     qint64 order = 0;
-    db.each(QStringLiteral("SELECT m.id, m.qty_milli, COALESCE(m.document_id, 0), COALESCE(d.storno_of, 0) "
-                           "FROM stock_moves m LEFT JOIN documents d ON d.id = m.document_id WHERE m.item_id = ? "
-                           "AND (? = 0 OR m.lot_id = ?) AND (m.document_id IS NULL OR d.status = ?) AND ")
+    db.each(QStringLiteral("SELECT m.id, m.qty_milli, COALESCE(") + reversal::countedAs(QStringLiteral("m.document_id"))
+                + QStringLiteral(", 0), COALESCE(") + reversal::takenBack(QStringLiteral("m.document_id"))
+                + QStringLiteral(", 0) FROM stock_moves m LEFT JOIN documents d ON d.id = m.document_id WHERE "
+                                 "m.item_id = ? AND (? = 0 OR m.lot_id = ?) AND (m.document_id IS NULL OR "
+                                 "m.document_id = ? OR d.status = ?) AND ")
                 + stockmove::notTransfer(QStringLiteral("m")) + QStringLiteral(" ORDER BY m.move_date, m.id"),
-            {item.id, lot, lot, docstatus::Posted}, [&](const SqlRow &q) {
+            {item.id, lot, lot, documentId, docstatus::Posted}, [&](const SqlRow &q) {
                 const qint64 qty = q.integer(1);
                 const qint64 reversed = q.integer(3);
                 ++order;
@@ -366,7 +372,7 @@ QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64
                     rest = amount;
                 }
                 if (started && qty < 0 && reversed == 0) {
-                    // An issue: its part of what is held.
+                    // An issue, the storno of a reversal as the issue it puts back: its part of what is held.
                     const qint64 out = -qty;
                     const qint64 cents = out >= held ? rest : mulDivRound(rest, out, held);
                     rest -= cents;
@@ -392,12 +398,12 @@ QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64
 } // namespace
 
 QList<SoldShare> soldShares(const Database &db, const StockItem &item, qint64 moveId, qint64 amount,
-                            QString *refusal)
+                            QString *refusal, qint64 documentId)
 {
     if (amount == 0)
         return {};
-    return item.valuation == stockvaluation::Fifo ? fifoShares(db, item, moveId, amount, refusal)
-                                                  : averageShares(db, item, moveId, amount, refusal);
+    return item.valuation == stockvaluation::Fifo ? fifoShares(db, item, moveId, amount, refusal, documentId)
+                                                  : averageShares(db, item, moveId, amount, refusal, documentId);
 }
 
 namespace {
