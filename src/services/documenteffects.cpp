@@ -7,6 +7,7 @@
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/posting.h"
+#include "core/reversals.h"
 #include "core/statementcache.h"
 #include "services/cashaccounts.h"
 #include "services/cashvat.h"
@@ -130,14 +131,12 @@ QString stockReversal(const PostingContext &context, const Document &source)
     const qint64 carrier = spreadCarrier(db, source.id);
     if (carrier > 0) {
         const QString reference = repository.reference(carrier);
-        const qint64 reversal =
-            db.scalar(QStringLiteral("SELECT id FROM documents WHERE storno_of = ? AND status = ?"),
-                      {carrier, docstatus::Posted})
-                .toLongLong();
-        if (reversal > 0)
+        const qint64 undone =
+            db.scalar(QStringLiteral("SELECT ") + reversal::standingId(QStringLiteral("?")), {carrier}).toLongLong();
+        if (undone > 0)
             return QStringLiteral("%1 е сторниран с %2: сторното на разходите по %3 взе обратно и разпределението им "
                                   "върху стоките.")
-                .arg(source.reference(), repository.reference(reversal), reference);
+                .arg(source.reference(), repository.reference(undone), reference);
         return QStringLiteral("%1 е част от разпределението на %2 върху стоките и не се сторнира отделно: сторнирайте "
                               "%2, което го сторнира с него.")
             .arg(source.reference(), reference);
@@ -147,8 +146,8 @@ QString stockReversal(const PostingContext &context, const Document &source)
     db.each(QStringLiteral("SELECT DISTINCT a.document_id FROM stock_adjustments a JOIN stock_moves m ON m.id = "
                            "a.move_id JOIN documents c ON c.id = a.document_id WHERE m.document_id = ?1 AND "
                            "m.qty_milli > 0 AND a.kind = ?2 AND a.document_id <> ?1 AND c.status = ?3 AND "
-                           "c.storno_of IS NULL AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = c.id) "
-                           "ORDER BY a.document_id"),
+                           "c.storno_of IS NULL AND ")
+                + reversal::notReversed(QStringLiteral("c.id")) + QStringLiteral(" ORDER BY a.document_id"),
             {source.id, stockadjust::Landed, docstatus::Posted},
             [&](const SqlRow &q) { ids << q.integer(0); });
     if (ids.isEmpty())

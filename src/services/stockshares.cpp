@@ -319,8 +319,8 @@ QString retakenShares(const Database &db, const QString &user, qint64 reversedId
                            "item_id FROM stock_moves WHERE document_id = ?2 AND qty_milli < 0) AND k.status = ?3 AND "
                            "k.storno_of IS NULL AND ")
                 + reversal::notReversed(QStringLiteral("k.id"))
-                + QStringLiteral(" AND COALESCE(a.spread_id, a.document_id) > ?4 AND EXISTS (SELECT 1 FROM documents r "
-                                 "WHERE r.id = ?4 AND r.storno_of IS NOT NULL) GROUP BY 1, 2 ORDER BY 2"),
+                + QStringLiteral(" AND COALESCE(a.spread_id, a.document_id) > ?4 AND ")
+                + reversal::takenBack(QStringLiteral("?4")) + QStringLiteral(" IS NOT NULL GROUP BY 1, 2 ORDER BY 2"),
             {stockadjust::Landed, stornoId, docstatus::Posted, reversedId}, [&](const SqlRow &q) {
                 if (q.integer(2) != 0)
                     changes.append({q.integer(0), q.integer(1), q.integer(2)});
