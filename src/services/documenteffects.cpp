@@ -124,6 +124,7 @@ void reverseStock(const PostingContext &context, qint64 sourceId, qint64 reversa
 
 // A stock document that the spread of a posted cost made goes with the cost's reversal, never alone: alone it would
 // take the cost off goods of another stock account, or off goods already gone, and leave it on the goods it went to.
+// The shortage of goods a storno takes out depends on its date: reverseStock refuses it.
 QString stockReversal(const PostingContext &context, const Document &source)
 {
     const Database &db = context.database;
@@ -150,13 +151,21 @@ QString stockReversal(const PostingContext &context, const Document &source)
                 + reversal::notReversed(QStringLiteral("c.id")) + QStringLiteral(" ORDER BY a.document_id"),
             {source.id, stockadjust::Landed, docstatus::Posted},
             [&](const SqlRow &q) { ids << q.integer(0); });
-    if (ids.isEmpty())
-        return {};
-    QStringList costs;
-    for (const qint64 id : std::as_const(ids))
-        costs << repository.reference(id);
-    return QStringLiteral("Върху стоките по %1 са разпределени разходите по %2: сторнирайте първо %2, после %1.")
-        .arg(source.reference(), costs.join(QStringLiteral(", ")));
+    if (!ids.isEmpty()) {
+        QStringList costs;
+        for (const qint64 id : std::as_const(ids))
+            costs << repository.reference(id);
+        return QStringLiteral("Върху стоките по %1 са разпределени разходите по %2: сторнирайте първо %2, после %1.")
+            .arg(source.reference(), costs.join(QStringLiteral(", ")));
+    }
+    // What refuses the parts of changes of value the storno takes back, as reverseStock meets them, on any date.
+    const QDate any;
+    QString refusal = reverseShares(db, context.user, source.id, 0, any);
+    for (const qint64 spread : spreadDocuments(db, source.id)) {
+        if (refusal.isEmpty())
+            refusal = reverseShares(db, context.user, spread, 0, any);
+    }
+    return refusal.isEmpty() ? laterShares(db, context.user, source.id, 0, any) : refusal;
 }
 
 // Takes back into stock the goods a credit note returns, with a red reversal of their cost of sales.

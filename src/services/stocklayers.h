@@ -114,7 +114,8 @@ qint64 spreadCarrier(const Database &db, qint64 documentId);
 // What the reversal of a document adds to its counter-moves, on its lines and with its changes: the parts of later
 // changes of value that went with the goods its issues took come back with the goods; and of its own parts on goods
 // given back since (by the storno of their issue, or by a credit note returning them) what came back with those goods
-// stays with them. Inside the caller's transaction, before the reversal is posted; empty, or the refusal.
+// stays with them. Inside the caller's transaction, before the reversal is posted; empty, or the refusal. With no
+// reversal (0) it writes nothing and only tells the refusal, which no date changes.
 QString reverseShares(const Database &db, const QString &user, qint64 sourceId, qint64 reversalId, const QDate &date);
 
 // What the storno of a reversal adds to its counter-moves, which take the goods that reversal brought back out
@@ -126,7 +127,8 @@ QString retakenShares(const Database &db, const QString &user, qint64 reversedId
 // What the reversal of a posted cost adds to the counter-changes of its spread (reverseStock): of its shares on the
 // goods of other documents, what the issues since the spread took with their value, which nothing booked, comes
 // back from where those issues took it, so that the whole cost leaves the goods held and the goods gone alike.
-// Inside the caller's transaction, before the reversal is posted; empty, or the refusal.
+// Inside the caller's transaction, before the reversal is posted; empty, or the refusal. With no reversal (0), as
+// reverseShares.
 QString laterShares(const Database &db, const QString &user, qint64 carrierId, qint64 reversalId, const QDate &date);
 
 // The value of the goods of the item a sale or issue has taken out and not given back: its moves and the parts of

@@ -300,6 +300,8 @@ QString reverseShares(const Database &db, const QString &user, qint64 sourceId, 
             booking.changes << ValueBooking::Change{p.itemId, b.lotId, b.moveId, back};
         }
     }
+    if (reversalId <= 0)
+        return {};
     return writeBooking(db, user, booking, date, QStringLiteral("Сторно"), reversalId);
 }
 
@@ -474,6 +476,8 @@ QString laterShares(const Database &db, const QString &user, qint64 carrierId, q
     if (const QString refusal = addSoldParts(db, back, booking, QStringLiteral("Върнато от изписаното"));
         !refusal.isEmpty())
         return refusal;
+    if (reversalId <= 0)
+        return {};
     return writeBooking(db, user, booking, date, QStringLiteral("Сторно"), reversalId);
 }
 

@@ -42,7 +42,8 @@ struct Costs : Trade {
     //   buy D 10 2,00 / sell S 4: goods lines; freight T 10,00 / freight302 T 10,00: transport on 304 or 302;
     //   duty T 10,00: customs duty on 304; spread X T D: T onto D's goods, X the stock document it makes;
     //   pcredit / pdebit N D 5,00: a supplier's note to D; credit C S: the credit note of the whole sale S;
-    //   lines N S 1: a credit note of 1 of S's goods; storno X; opposite: stornos by the opposite entry from now.
+    //   lines N S 1: a credit note of 1 of S's goods; storno X; opposite: stornos by the opposite entry from now;
+    //   reaccount 303: G's card moved to another stock account, as a file kept before the card was fixed.
     OpResult run(const QStringList &w, const QDate &date)
     {
         const QString &op = w.first();
@@ -75,9 +76,15 @@ struct Costs : Trade {
             // Asked before the date, the refusal is the storno's own.
             const QString before = documents().stornoRefusal(docs.value(label));
             r = documents().storno(docs.value(label), date);
-            if (before != r.error)
-                return OpResult{0, QStringLiteral("asked before the date: ") + before + QStringLiteral(" / ") + r.error};
+            if (before != r.error) {
+                qWarning("before the date: %s", qPrintable(before));
+                return OpResult{0, QStringLiteral("the refusal before the date differs")};
+            }
             return r;
+        } else if (op == QLatin1String("reaccount")) {
+            account(label, QStringLiteral("active"), QStringLiteral("30"));
+            db->exec(QStringLiteral("UPDATE stock_items SET account_code = ? WHERE id = ?"), {label, g});
+            return OpResult{1, {}};
         } else if (op == QLatin1String("opposite")) {
             setSetting(d(), QStringLiteral("storno_reverse"), QStringLiteral("1"));
             return OpResult{1, {}};
@@ -254,6 +261,12 @@ void TestCostReversals::sequences_data()
                      "storno X ! не се сторнира отделно: сторнирайте ФП Д-3; storno T = 1200 1200 800; "
                      "storno X ! е сторниран с СТ Д-3: сторното на разходите по ФП Д-3 взе обратно");
 
+        // G's card on another account than the sale took it from: the sale tells no account to take the freight's
+        // 4,00 back from, and its storno is refused, before its date is asked too.
+        row("a sale's storno with no account for the freight it took",
+            bought + "sell S 4 = 1200 1200 800; freight T 10,00 = 2200 1200 800; spread X T D = 1800 1800 1200; "
+                     "reaccount 303; storno S ! Част от стойността на изписаното не показва сметката, от която да се "
+                     "върне.");
         // A supplier's credit note of 2,00 to the freight spread after 4 sold follows it: of the 8,00 left, 2,80 a
         // unit, the 4 sold take 11,20 and the 6 held 16,80. Its storno brings the freight back whole.
         row("a credit note to a spread freight", bought + "sell S 4 = 1200 1200 800; freight T 10,00 = 2200 1200 800; "

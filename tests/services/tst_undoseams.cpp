@@ -90,8 +90,10 @@ struct Seams : Trade {
             // Asked before the date, the refusal is the storno's own.
             const QString before = documents().stornoRefusal(docs.value(label));
             r = documents().storno(docs.value(label), date);
-            if (before != r.error)
-                return OpResult{0, QStringLiteral("asked before the date: ") + before + QStringLiteral(" / ") + r.error};
+            if (before != r.error) {
+                qWarning("before the date: %s", qPrintable(before));
+                return OpResult{0, QStringLiteral("the refusal before the date differs")};
+            }
             return r;
         } else {
             return OpResult{0, QStringLiteral("unknown step ") + op};
