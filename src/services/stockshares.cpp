@@ -373,8 +373,11 @@ QString laterShares(const Database &db, const QString &user, qint64 carrierId, q
         return {};
     // The documents whose changes the reversal takes back as they were booked: the carrier and its spread's.
     QStringList booked{QString::number(carrierId)};
-    for (const qint64 spread : spreadDocuments(db, carrierId))
+    qint64 notesBefore = carrierId + 1; // the notes the spread knew, which its parts took in
+    for (const qint64 spread : spreadDocuments(db, carrierId)) {
         booked << QString::number(spread);
+        notesBefore = std::max(notesBefore, spread + 1);
+    }
 
     // What each issue took of the shares, by item and issue document, as the goods' valuation gives it now.
     struct Part {
@@ -399,7 +402,7 @@ QString laterShares(const Database &db, const QString &user, qint64 carrierId, q
         if (!item)
             continue;
         QString why;
-        const QList<SoldShare> sold = soldShares(db, *item, s.moveId, s.cents, &why);
+        const QList<SoldShare> sold = soldShares(db, *item, s.moveId, s.cents, &why, 0, notesBefore);
         if (!why.isEmpty())
             return why;
         for (const SoldShare &share : sold) {
@@ -456,7 +459,7 @@ QString laterShares(const Database &db, const QString &user, qint64 carrierId, q
             continue;
         if (p.account.isEmpty())
             return QStringLiteral("Част от разходите по изписаното не показва сметката, от която да се върне.");
-        // Goods a credit note returned since came back with their part: it is with the goods held.
+        // Goods a credit note returned since the spread came back with their part: it is with the goods held.
         const qint64 issued =
             -db.scalar(QStringLiteral("SELECT COALESCE(SUM(qty_milli), 0) FROM stock_moves WHERE document_id = ? AND "
                                       "item_id = ? AND qty_milli < 0"),
@@ -465,9 +468,9 @@ QString laterShares(const Database &db, const QString &user, qint64 carrierId, q
         const qint64 returned =
             db.scalar(QStringLiteral("SELECT COALESCE(SUM(m.qty_milli), 0) FROM stock_moves m JOIN documents r ON r.id = "
                                      "m.document_id WHERE m.item_id = ? AND m.qty_milli > 0 AND r.status = ? AND "
-                                     "r.related_doc_id = ? AND r.storno_of IS NULL AND ")
+                                     "r.related_doc_id = ? AND r.id >= ? AND r.storno_of IS NULL AND ")
                           + reversal::notReversed(QStringLiteral("r.id")),
-                      {p.item.id, docstatus::Posted, p.documentId})
+                      {p.item.id, docstatus::Posted, p.documentId, notesBefore})
                 .toLongLong();
         const qint64 cents = issued > 0 ? mulDivRound(p.cents, std::max<qint64>(issued - returned, 0), issued) : p.cents;
         back.append({p.item, p.lotId, SoldShare{-cents, p.lastMove, p.account}});

@@ -244,6 +244,21 @@ void TestCostReversals::sequences_data()
                      "freight T 10,00 = 2200 1200 800; spread X T D = 1800 1800 1200; lines N2 S 2 = 2400 2400 600; "
                      "storno T = 1600 1600 400");
 
+        // A note of lines takes 1 back before the freight, or after the whole note's storno: 7 held take 7,00 of
+        // it, the 3 sold 3,00; the freight's storno leaves 7 held at 14,00, 3 sold at 6,00.
+        row("a note of lines, freight",
+            bought + "sell S 4 = 1200 1200 800; lines N S 1 = 1400 1400 600; freight T 10,00 = 2400 1400 600; "
+                     "spread X T D = 2100 2100 900; storno T = 1400 1400 600");
+        row("a whole note and its storno, a note of lines, freight",
+            bought + "sell S 4 = 1200 1200 800; credit C S = 2000 2000 0; storno C = 1200 1200 800; "
+                     "lines N S 1 = 1400 1400 600; freight T 10,00 = 2400 1400 600; spread X T D = 2100 2100 900; "
+                     "storno T = 1400 1400 600");
+        // Freight before: 6 held take 6,00, the 4 sold 4,00; the note then brings one back at 3,00.
+        row("freight, a whole note and its storno, a note of lines",
+            bought + "sell S 4 = 1200 1200 800; freight T 10,00 = 2200 1200 800; spread X T D = 1800 1800 1200; "
+                     "credit C S = 3000 3000 0; storno C = 1800 1800 1200; lines N S 1 = 2100 2100 900; "
+                     "storno T = 1400 1400 600");
+
         // A reversed cost has nothing to spread, a reversed delivery no goods; neither changes anything.
         row("a spread of a reversed freight", bought + "freight T 10,00 = 3000 2000 0; storno T = 2000 2000 0; "
                                                        "spread X T D ! ФП Д-2 е сторниран с СТ Д-2: разходите по него");
