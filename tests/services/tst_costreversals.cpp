@@ -73,14 +73,7 @@ struct Costs : Trade {
         } else if (op == QLatin1String("credit")) {
             r = documents().creditNote(docs.value(w.value(2)), date, QStringLiteral("Грешно издадена фактура"));
         } else if (op == QLatin1String("storno")) {
-            // Asked before the date, the refusal is the storno's own.
-            const QString before = documents().stornoRefusal(docs.value(label));
-            r = documents().storno(docs.value(label), date);
-            if (before != r.error) {
-                qWarning("before the date: %s", qPrintable(before));
-                return OpResult{0, QStringLiteral("the refusal before the date differs")};
-            }
-            return r;
+            return stornoAsked(docs.value(label), date);
         } else if (op == QLatin1String("reaccount")) {
             account(label, QStringLiteral("active"), QStringLiteral("30"));
             db->exec(QStringLiteral("UPDATE stock_items SET account_code = ? WHERE id = ?"), {label, g});

@@ -87,14 +87,7 @@ struct Seams : Trade {
             return AssetLife{d(), User}.dispose(machines.value(label), date, QStringLiteral("sale"), QStringLiteral("609"),
                                                 true);
         } else if (op == QLatin1String("storno")) {
-            // Asked before the date, the refusal is the storno's own.
-            const QString before = documents().stornoRefusal(docs.value(label));
-            r = documents().storno(docs.value(label), date);
-            if (before != r.error) {
-                qWarning("before the date: %s", qPrintable(before));
-                return OpResult{0, QStringLiteral("the refusal before the date differs")};
-            }
-            return r;
+            return stornoAsked(docs.value(label), date);
         } else {
             return OpResult{0, QStringLiteral("unknown step ") + op};
         }
