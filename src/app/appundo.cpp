@@ -25,10 +25,17 @@ void AppController::rememberUndo(const QString &kind, qint64 documentId, const Q
 
 QString AppController::undoQuestion() const
 {
-    if (undoKind_ == docstatus::Posted)
-        return QStringLiteral("%1 е осчетоводен и не се изтрива. Ще бъде сторниран с обратна статия%2.")
-            .arg(undoLabel_, datedIn(workingDate(), periodStart_));
-    return {};
+    if (undoKind_ != docstatus::Posted)
+        return {};
+    // A storno refused on any date is told at once by undoLast, never after the question.
+    try {
+        if (!db_ || !DocumentService(*db_, userName_, PostingAccounts{}).stornoRefusal(undoDocumentId_).isEmpty())
+            return {};
+    } catch (const DbError &) {
+        return {};
+    }
+    return QStringLiteral("%1 е осчетоводен и не се изтрива. Ще бъде сторниран с обратна статия%2.")
+        .arg(undoLabel_, datedIn(workingDate(), periodStart_));
 }
 
 bool AppController::undoLast()

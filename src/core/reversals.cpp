@@ -29,4 +29,30 @@ QString standingType(const QString &id)
     return QLatin1Char('(') + standing(QStringLiteral("rv.type_code"), id) + QLatin1Char(')');
 }
 
+QString standingId(const QString &id)
+{
+    return QLatin1Char('(') + standing(QStringLiteral("rv.id"), id) + QLatin1Char(')');
+}
+
+QString takenBack(const QString &id)
+{
+    return QStringLiteral("(SELECT tb.storno_of FROM documents tb WHERE tb.id = %1 AND NOT EXISTS (SELECT 1 FROM "
+                          "documents tbo WHERE tbo.id = tb.storno_of AND tbo.storno_of IS NOT NULL))")
+        .arg(id);
+}
+
+QString countedAs(const QString &id)
+{
+    return QStringLiteral("COALESCE((SELECT cao.storno_of FROM documents ca JOIN documents cao ON cao.id = "
+                          "ca.storno_of WHERE ca.id = %1 AND cao.storno_of IS NOT NULL), %1)")
+        .arg(id);
+}
+
+QString countingAs(const QString &id)
+{
+    return QStringLiteral("SELECT %1 UNION ALL SELECT cs.id FROM documents cr JOIN documents cs ON cs.storno_of = "
+                          "cr.id WHERE cr.storno_of = %1")
+        .arg(id);
+}
+
 } // namespace tuvel::reversal

@@ -4,8 +4,8 @@
 // by `storno_of`, and so does the credit note of a whole invoice ("КИ"). A storno is never reversed; a whole credit
 // note is, by its storno, which brings its invoice back as it was. So a reversal stands while nothing reverses it
 // in turn, and a document is reversed while a reversal of it stands: a reader asks these, never `storno_of` alone.
-// `id` is the expression of the document's id in the caller's query ("d.id", "t.document_id"); the conditions
-// name their own rows `rv` and `rvs`.
+// `id` is the expression of the document's id in the caller's query ("d.id", "t.document_id", "?1"), which a condition
+// may repeat; the conditions name their own rows (`rv`, `rvs`, ...).
 
 #include <QString>
 
@@ -17,5 +17,18 @@ QString reversed(const QString &id);
 QString notReversed(const QString &id);
 // The type code of the reversal of the document that stands (a scalar subquery); NULL when none does.
 QString standingType(const QString &id);
+// The id of the reversal of the document that stands (a scalar subquery); NULL when none does.
+QString standingId(const QString &id);
+
+// What the moves and changes a document made stand for. A reversal takes back the document it names; the storno of a
+// reversal takes that reversal back and so puts its document back as it was: it counts as that document again.
+// The document the document takes back (a scalar subquery): the one a storno or a whole credit note names; NULL for
+// any other, and for the storno of a reversal.
+QString takenBack(const QString &id);
+// The document whose effect the document carries (a scalar): the document itself, or for the storno of a reversal
+// the document that reversal took back.
+QString countedAs(const QString &id);
+// The ids of the documents that count as the document (a select): itself and the stornos of its reversals.
+QString countingAs(const QString &id);
 
 } // namespace tuvel::reversal

@@ -12,6 +12,7 @@
 #include "core/documentrepository.h"
 #include "core/ledger.h"
 #include "core/posting.h"
+#include "core/reversals.h"
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
 #include "core/textbound.h"
@@ -138,8 +139,8 @@ Money onAccountBy(const Database &db, qint64 purchaseId, const QString &account)
     return Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN e.debit_code = ?2 THEN e.amount_cents "
                                           "ELSE -e.amount_cents END), 0) FROM entries e JOIN documents d ON d.id = "
                                           "e.document_id WHERE d.status = ?3 AND (d.id = ?1 OR d.related_doc_id = ?1) "
-                                          "AND (e.debit_code = ?2 OR e.credit_code = ?2) AND d.storno_of IS NULL AND "
-                                          "NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id)"),
+                                          "AND (e.debit_code = ?2 OR e.credit_code = ?2) AND d.storno_of IS NULL AND ")
+                               + reversal::notReversed(QStringLiteral("d.id")),
                            {purchaseId, account, docstatus::Posted})
                      .toLongLong()};
 }
@@ -389,8 +390,8 @@ OpResult AssetLife::suspend(qint64 assetId, const QDate &from, const QDate &unti
         const bool accrued =
             db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM asset_depreciation d JOIN documents doc ON doc.id = "
                                      "d.document_id WHERE d.asset_id = ? AND d.year * 12 + d.month >= ? "
-                                     "AND doc.status = ? AND doc.storno_of IS NULL "
-                                     "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = doc.id))"),
+                                     "AND doc.status = ? AND doc.storno_of IS NULL AND ")
+                          + reversal::notReversed(QStringLiteral("doc.id")) + QLatin1Char(')'),
                       {assetId, start.year() * 12 + start.month(), docstatus::Posted})
                 .toBool();
         if (accrued)
@@ -712,8 +713,8 @@ QString AssetLife::disposalProblem(const FixedAsset &asset, const QDate &date) c
     QSqlQuery accrued = db.exec(
         QStringLiteral("SELECT d.year, d.month, doc.type_code, COALESCE(doc.number, ''), doc.doc_date, doc.status "
                        "FROM asset_depreciation d JOIN documents doc ON doc.id = d.document_id WHERE d.asset_id = ? "
-                       "AND d.year * 12 + d.month >= ? AND d.amount_cents <> 0 AND doc.storno_of IS NULL AND NOT "
-                       "EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = doc.id) ORDER BY d.year, d.month LIMIT 1"),
+                       "AND d.year * 12 + d.month >= ? AND d.amount_cents <> 0 AND doc.storno_of IS NULL AND ")
+            + reversal::notReversed(QStringLiteral("doc.id")) + QStringLiteral(" ORDER BY d.year, d.month LIMIT 1"),
         {asset.id, date.year() * 12 + date.month()});
     if (!accrued.next())
         return {};

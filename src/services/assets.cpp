@@ -9,6 +9,7 @@
 #include "core/document.h"
 #include "core/documentrepository.h"
 #include "core/periods.h"
+#include "core/reversals.h"
 #include "core/sharedtexts.h"
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
@@ -496,8 +497,8 @@ struct MonthReads {
         const QString posted = QStringLiteral(
             "SELECT d.asset_id, SUM(d.amount_cents), 0 FROM asset_depreciation d "
             "JOIN documents doc ON doc.id = d.document_id "
-            "WHERE d.year * 12 + d.month - 1 < ? AND doc.status = ? AND doc.storno_of IS NULL "
-            "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = doc.id) GROUP BY d.asset_id");
+            "WHERE d.year * 12 + d.month - 1 < ? AND doc.status = ? AND doc.storno_of IS NULL AND ")
+            + reversal::notReversed(QStringLiteral("doc.id")) + QStringLiteral(" GROUP BY d.asset_id");
         before = sumsByAsset(db, posted, {monthIndex(year, month) - 1, docstatus::Posted});
         beforeYear = sumsByAsset(db, posted, {monthIndex(year, 1) - 1, docstatus::Posted});
         db.each(QStringLiteral("SELECT asset_id, units_micros FROM asset_units WHERE year = ? AND month = ?"),
@@ -551,8 +552,8 @@ Money AssetService::accumulatedBefore(const FixedAsset &asset, int year, int mon
         db.scalar(QStringLiteral("SELECT COALESCE(SUM(d.amount_cents), 0) FROM asset_depreciation d "
                                  "JOIN documents doc ON doc.id = d.document_id "
                                  "WHERE d.asset_id = ? AND d.year * 12 + d.month - 1 < ? AND doc.status = ? "
-                                 "AND doc.storno_of IS NULL "
-                                 "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = doc.id)"),
+                                 "AND doc.storno_of IS NULL AND ")
+                      + reversal::notReversed(QStringLiteral("doc.id")),
                   {asset.id, monthIndex(year, month) - 1, docstatus::Posted})
             .toLongLong();
     return Money{posted} + asset.openingAccumulated;
@@ -644,8 +645,8 @@ qint64 AssetService::documentFor(int year, int month) const
 {
     return db.scalar(QStringLiteral("SELECT d.document_id FROM asset_depreciation d "
                                     "JOIN documents doc ON doc.id = d.document_id "
-                                    "WHERE d.year = ? AND d.month = ? AND doc.storno_of IS NULL "
-                                    "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = doc.id) LIMIT 1"),
+                                    "WHERE d.year = ? AND d.month = ? AND doc.storno_of IS NULL AND ")
+                         + reversal::notReversed(QStringLiteral("doc.id")) + QStringLiteral(" LIMIT 1"),
                      {year, month})
         .toLongLong();
 }
@@ -783,9 +784,9 @@ QString assetReversal(const PostingContext &context, const Document &source)
     // is corrected by a supplier's note to it, or leaves with the asset's disposal.
     QSqlQuery changed = db.exec(QStringLiteral("SELECT n.id, a.inventory_no FROM documents n JOIN asset_events e ON "
                                                "e.document_id = n.id JOIN fixed_assets a ON a.id = e.asset_id WHERE "
-                                               "n.related_doc_id = ? AND n.status = ? AND e.kind = ? AND NOT EXISTS "
-                                               "(SELECT 1 FROM documents s WHERE s.storno_of = n.id) ORDER BY n.id "
-                                               "LIMIT 1"),
+                                               "n.related_doc_id = ? AND n.status = ? AND e.kind = ? AND ")
+                                    + reversal::notReversed(QStringLiteral("n.id"))
+                                    + QStringLiteral(" ORDER BY n.id LIMIT 1"),
                                 {source.id, docstatus::Posted, assetevent::Improvement});
     if (changed.next()) {
         const qint64 noteId = changed.value(0).toLongLong();

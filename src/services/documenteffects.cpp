@@ -7,6 +7,7 @@
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/posting.h"
+#include "core/reversals.h"
 #include "core/statementcache.h"
 #include "core/stocksets.h"
 #include "services/cashaccounts.h"
@@ -124,6 +125,7 @@ void reverseStock(const PostingContext &context, qint64 sourceId, qint64 reversa
 
 // A stock document that the spread of a posted cost made goes with the cost's reversal, never alone: alone it would
 // take the cost off goods of another stock account, or off goods already gone, and leave it on the goods it went to.
+// The shortage of goods a storno takes out depends on its date: reverseStock refuses it.
 QString stockReversal(const PostingContext &context, const Document &source)
 {
     const Database &db = context.database;
@@ -131,14 +133,12 @@ QString stockReversal(const PostingContext &context, const Document &source)
     const qint64 carrier = spreadCarrier(db, source.id);
     if (carrier > 0) {
         const QString reference = repository.reference(carrier);
-        const qint64 reversal =
-            db.scalar(QStringLiteral("SELECT id FROM documents WHERE storno_of = ? AND status = ?"),
-                      {carrier, docstatus::Posted})
-                .toLongLong();
-        if (reversal > 0)
+        const qint64 undone =
+            db.scalar(QStringLiteral("SELECT ") + reversal::standingId(QStringLiteral("?")), {carrier}).toLongLong();
+        if (undone > 0)
             return QStringLiteral("%1 е сторниран с %2: сторното на разходите по %3 взе обратно и разпределението им "
                                   "върху стоките.")
-                .arg(source.reference(), repository.reference(reversal), reference);
+                .arg(source.reference(), repository.reference(undone), reference);
         return QStringLiteral("%1 е част от разпределението на %2 върху стоките и не се сторнира отделно: сторнирайте "
                               "%2, което го сторнира с него.")
             .arg(source.reference(), reference);
@@ -148,17 +148,25 @@ QString stockReversal(const PostingContext &context, const Document &source)
     db.each(QStringLiteral("SELECT DISTINCT a.document_id FROM stock_adjustments a JOIN stock_moves m ON m.id = "
                            "a.move_id JOIN documents c ON c.id = a.document_id WHERE m.document_id = ?1 AND "
                            "m.qty_milli > 0 AND a.kind = ?2 AND a.document_id <> ?1 AND c.status = ?3 AND "
-                           "c.storno_of IS NULL AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = c.id) "
-                           "ORDER BY a.document_id"),
+                           "c.storno_of IS NULL AND ")
+                + reversal::notReversed(QStringLiteral("c.id")) + QStringLiteral(" ORDER BY a.document_id"),
             {source.id, stockadjust::Landed, docstatus::Posted},
             [&](const SqlRow &q) { ids << q.integer(0); });
-    if (ids.isEmpty())
-        return {};
-    QStringList costs;
-    for (const qint64 id : std::as_const(ids))
-        costs << repository.reference(id);
-    return QStringLiteral("Върху стоките по %1 са разпределени разходите по %2: сторнирайте първо %2, после %1.")
-        .arg(source.reference(), costs.join(QStringLiteral(", ")));
+    if (!ids.isEmpty()) {
+        QStringList costs;
+        for (const qint64 id : std::as_const(ids))
+            costs << repository.reference(id);
+        return QStringLiteral("Върху стоките по %1 са разпределени разходите по %2: сторнирайте първо %2, после %1.")
+            .arg(source.reference(), costs.join(QStringLiteral(", ")));
+    }
+    // What refuses the parts of changes of value the storno takes back, as reverseStock meets them, on any date.
+    const QDate any;
+    QString refusal = reverseShares(db, context.user, source.id, 0, any);
+    for (const qint64 spread : spreadDocuments(db, source.id)) {
+        if (refusal.isEmpty())
+            refusal = reverseShares(db, context.user, spread, 0, any);
+    }
+    return refusal.isEmpty() ? laterShares(db, context.user, source.id, 0, any) : refusal;
 }
 
 // Takes back into stock the goods a credit note returns, with a red reversal of their cost of sales.
@@ -177,12 +185,7 @@ void returnGoods(const PostingContext &context, const Document &note, qint64 inv
         const QString name = item.value(1).toString();
         const QString unit = item.value(2).toString();
         const QString stockAccount = item.value(3).toString();
-        const qint64 issued =
-            db.scalar(QStringLiteral("SELECT COALESCE(SUM(-qty_milli), 0) FROM stock_moves m WHERE m.item_id = ? AND "
-                                     "(m.document_id = ? OR m.document_id IN (SELECT id FROM documents WHERE "
-                                     "related_doc_id = ? AND status = ?))"),
-                      {line.itemId, invoiceId, invoiceId, docstatus::Posted})
-                .toLongLong();
+        const qint64 issued = quantityOut(db, invoiceId, line.itemId);
         // The goods come back at the value they left with, the parts of later changes of it included.
         const qint64 issuedValue = valueOut(db, invoiceId, line.itemId);
         if (issued < 1)

@@ -204,12 +204,12 @@ Money DocumentService::invoiceBalance(qint64 invoiceId) const
                      .scalar(QStringLiteral("SELECT COALESCE(SUM(COALESCE(d.vat_base_cents, 0) + CASE WHEN %1 "
                                             "THEN 0 ELSE COALESCE(d.vat_amount_cents, 0) END), 0) FROM documents d "
                                             "WHERE d.status = ? AND (d.id = ? OR d.related_doc_id = ? OR "
-                                            "(d.storno_of = ? AND d.type_code = ?)) AND NOT EXISTS (SELECT 1 FROM "
-                                            "documents s WHERE s.storno_of = d.id AND s.type_code = ? AND s.status = ?)")
-                                 .arg(kindsIn(QStringLiteral("d.kind"), selfCharged)),
+                                            "(d.storno_of = ? AND d.type_code = ?)) AND COALESCE(%2, '') <> ?")
+                                 .arg(kindsIn(QStringLiteral("d.kind"), selfCharged),
+                                      reversal::standingType(QStringLiteral("d.id"))),
                              selfCharged
                                  + QVariantList{docstatus::Posted, invoiceId, invoiceId, invoiceId,
-                                                doctype::CreditNote, doctype::Storno, docstatus::Posted})
+                                                doctype::CreditNote, doctype::Storno})
                      .toLongLong()};
 }
 

@@ -13,6 +13,7 @@
 #include "core/money.h"
 #include "core/plural.h"
 #include "core/recordkinds.h"
+#include "core/reversals.h"
 #include "core/safetext.h"
 #include "core/statementcache.h"
 #include "core/textbound.h"
@@ -315,9 +316,9 @@ QByteArray ExchangeService::exportJson(const QDate &from, const QDate &to) const
                 + QStringLiteral(", d.basis, d.due_date, p.eik, p.name, p.vat_number FROM documents d "
                                  "LEFT JOIN partners p ON p.id = d.partner_id")
                 + issuedparty::join()
-                + QStringLiteral("WHERE d.doc_date BETWEEN ?1 AND ?2 AND (d.storno_of IS NULL OR "
-                                 "d.type_code <> ?3) AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id "
-                                 "AND s.type_code = ?3) ORDER BY d.doc_date, d.id"),
+                + QStringLiteral("WHERE d.doc_date BETWEEN ?1 AND ?2 AND (d.storno_of IS NULL OR d.type_code <> ?3) "
+                                 "AND COALESCE(")
+                + reversal::standingType(QStringLiteral("d.id")) + QStringLiteral(", '') <> ?3 ORDER BY d.doc_date, d.id"),
             {fromText, toText, doctype::Storno}, [&](const SqlRow &r) {
                 heads.append(Head{r.integer(0), bytesAt(r, 1), bytesAt(r, 2), bytesAt(r, 3), bytesAt(r, 4), bytesAt(r, 5),
                                   bytesAt(r, 6), bytesAt(r, 7), bytesAt(r, 8), bytesAt(r, 9), bytesAt(r, 10),

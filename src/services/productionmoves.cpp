@@ -320,6 +320,53 @@ OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 q
 
 namespace {
 
+// An order's share in a change of value of its materials or its product.
+struct OrderShare {
+    qint64 orderId;
+    QString kind;
+    qint64 itemId;
+    qint64 cents;
+    QString title;
+};
+
+// The shares of orders a reversal of the document takes back: its own, and those of the stock documents its spread
+// made, which go with it.
+QList<OrderShare> sharesToTakeBack(const Database &db, qint64 documentId)
+{
+    QList<OrderShare> shares;
+    for (const qint64 document : QList<qint64>{documentId} + spreadDocuments(db, documentId)) {
+        db.each(QStringLiteral("SELECT order_id, kind, COALESCE(item_id, 0), amount_cents, title FROM "
+                               "production_entries WHERE document_id = ? AND title <> '' AND kind <> ? ORDER BY id"),
+                {document, prodentry::Cost}, [&](const SqlRow &q) {
+                    shares.append({q.integer(0), q.text(1), q.integer(2), q.integer(3), q.text(4)});
+                });
+    }
+    return shares;
+}
+
+// An order closed since a share of its materials came passed it on to the goods it made: the share taken back comes
+// off them, as a change after the close would. Empty, or the refusal.
+QString closedOrdersBack(const Database &db, const QString &user, const QList<OrderShare> &shares,
+                         ValueBooking &booking)
+{
+    QMap<qint64, qint64> materials; // by order
+    QList<qint64> passedOn;         // the orders closed when the change came, which passed it on themselves
+    for (const OrderShare &s : shares) {
+        if (s.kind == prodentry::Material)
+            materials[s.orderId] += s.cents;
+        else
+            passedOn << s.orderId;
+    }
+    for (auto it = materials.cbegin(); it != materials.cend(); ++it) {
+        const std::optional<ProductionOrder> o = ProductionService{db, user}.order(it.key());
+        if (!o || !o->done || it.value() == 0 || passedOn.contains(o->id))
+            continue;
+        if (const QString refusal = addClosedOrderShare(db, o->id, -it.value(), booking); !refusal.isEmpty())
+            return refusal;
+    }
+    return {};
+}
+
 // An order's entries are never taken back and a closed order never reopens, so its documents stay. The shares of
 // an order in a change of value of its materials (entries with a title: costs aside) go with their document.
 QString productionReversal(const PostingContext &context, const Document &source)
@@ -329,8 +376,11 @@ QString productionReversal(const PostingContext &context, const Document &source
                                                        "WHERE e.document_id = ? AND (e.title = '' OR e.kind = ?) "
                                                        "ORDER BY e.id LIMIT 1"),
                                         {source.id, prodentry::Cost});
-    if (!q.next())
-        return {};
+    if (!q.next()) {
+        // What refuses the shares the reversal takes back, on any date.
+        ValueBooking booking;
+        return closedOrdersBack(context.database, context.user, sharesToTakeBack(context.database, source.id), booking);
+    }
     const QString order = q.value(0).toString();
     const bool done = q.value(1).toString() == prodstatus::Done;
     return QStringLiteral("%1 е документ на производствена поръчка %2 и не се сторнира: %3")
@@ -346,42 +396,16 @@ QString productionReversal(const PostingContext &context, const Document &source
 void reverseOrderShares(const PostingContext &context, qint64 sourceId, qint64 reversalId, const QDate &date)
 {
     const Database &db = context.database;
-    struct Share {
-        qint64 orderId;
-        QString kind;
-        qint64 itemId;
-        qint64 cents;
-        QString title;
-    };
-    QList<Share> shares;
-    // The source's own, and those of the stock documents its spread made, which go with it.
-    for (const qint64 document : QList<qint64>{sourceId} + spreadDocuments(db, sourceId)) {
-        db.each(QStringLiteral("SELECT order_id, kind, COALESCE(item_id, 0), amount_cents, title FROM "
-                               "production_entries WHERE document_id = ? AND title <> '' AND kind <> ? ORDER BY id"),
-                {document, prodentry::Cost}, [&](const SqlRow &q) {
-                    shares.append({q.integer(0), q.text(1), q.integer(2), q.integer(3), q.text(4)});
-                });
-    }
-    QMap<qint64, qint64> materials; // by order
-    QList<qint64> passedOn;         // the orders closed when the change came, which passed it on themselves
-    for (const Share &s : std::as_const(shares)) {
+    const QList<OrderShare> shares = sharesToTakeBack(db, sourceId);
+    for (const OrderShare &s : shares) {
         db.exec(QStringLiteral("INSERT INTO production_entries (order_id, entry_date, kind, item_id, qty_milli, "
                                "amount_cents, title, document_id) VALUES (?, ?, ?, ?, 0, ?, ?, ?)"),
                 {s.orderId, isoDate(date), s.kind, idOrNull(s.itemId), -s.cents,
                  QStringLiteral("Сторно: %1").arg(s.title), reversalId});
-        if (s.kind == prodentry::Material)
-            materials[s.orderId] += s.cents;
-        else
-            passedOn << s.orderId;
     }
     ValueBooking booking;
-    for (auto it = materials.cbegin(); it != materials.cend(); ++it) {
-        const std::optional<ProductionOrder> o = ProductionService{db, context.user}.order(it.key());
-        if (!o || !o->done || it.value() == 0 || passedOn.contains(o->id))
-            continue;
-        if (const QString refusal = addClosedOrderShare(db, o->id, -it.value(), booking); !refusal.isEmpty())
-            throw DbError(refusal);
-    }
+    if (const QString refusal = closedOrdersBack(db, context.user, shares, booking); !refusal.isEmpty())
+        throw DbError(refusal);
     if (const QString refusal = writeBooking(db, context.user, booking, date, QStringLiteral("Сторно"), reversalId);
         !refusal.isEmpty())
         throw DbError(refusal);

@@ -210,7 +210,7 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
     db_.each(QStringLiteral("SELECT d.id, d.type_code, d.kind, COALESCE(d.number, ''), d.basis, d.doc_date, "
                             "substr(d.created_at, 1, 10), substr(COALESCE(d.posted_at, d.created_at), 1, 10), "
                             "COALESCE(d.partner_id, 0), COALESCE(d.tax_event_date, ''), COALESCE(d.cash_vat, 0), "
-                            "COALESCE(d.vat_base_cents, 0), COALESCE(d.vat_amount_cents, 0), d.storno_of IS NOT NULL, "
+                            "COALESCE(d.vat_base_cents, 0), COALESCE(d.vat_amount_cents, 0), d.type_code = ?, "
                             "COALESCE(d.currency, ''), COALESCE(d.fx_rate_micros, 0), COALESCE(d.fx_base_cents, 0), ")
                  + issuedparty::name() + QStringLiteral(", ") + issuedparty::column("city") + QStringLiteral(", ")
                  + issuedparty::column("country") + QStringLiteral(", ") + issuedparty::column("eik")
@@ -219,7 +219,7 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
                  + QStringLiteral(" FROM documents d LEFT JOIN partners p ON p.id = d.partner_id")
                  + issuedparty::join()
                  + QStringLiteral("WHERE d.status = ? AND d.doc_date BETWEEN ? AND ? ORDER BY d.doc_date, d.id"),
-             {docstatus::Posted, f, l}, [&](const SqlRow &r) {
+             {doctype::Storno, docstatus::Posted, f, l}, [&](const SqlRow &r) {
                  Data::Doc d;
                  d.id = r.integer(0);
                  d.typeCode = r.text(1);

@@ -1,4 +1,5 @@
 #include "settlements.h"
+#include "settlementsql.h"
 
 #include "core/datetext.h"
 #include "core/dockinds.h"
@@ -18,6 +19,9 @@
 #include <utility>
 
 namespace tuvel {
+
+using settlementsql::Effective;
+using settlementsql::keyOf;
 
 namespace {
 
@@ -46,10 +50,17 @@ std::optional<KeyRef> parseKey(const QString &key)
     return std::nullopt;
 }
 
-QString keyOf(qint64 invoiceDocId, qint64 openItemId)
+} // namespace
+
+QString settlementsql::keyOf(qint64 invoiceDocId, qint64 openItemId)
 {
     return invoiceDocId > 0 ? DocPrefix + QString::number(invoiceDocId) : ItemPrefix + QString::number(openItemId);
 }
+
+const QString settlementsql::Effective =
+    QStringLiteral("(d.status = ? AND ") + reversal::notReversed(QStringLiteral("d.id")) + QLatin1Char(')');
+
+namespace {
 
 // The item of a row holding invoice_doc_id and open_item_id, as its two ids: the invoice's and 0, or 0 and
 // the opening item's (NULL reads as 0).
@@ -68,9 +79,6 @@ size_t qHash(const ItemIds &ids, size_t seed = 0)
     return qHashMulti(seed, ids.invoice, ids.item);
 }
 
-// A payment or revaluation document that counts: posted and not reversed. Binds docstatus::Posted.
-const QString Effective =
-    QStringLiteral("(d.status = ? AND ") + reversal::notReversed(QStringLiteral("d.id")) + QLatin1Char(')');
 
 // Posted credit notes of the invoice d, of chosen lines (a supplier's to a purchase invoice among them, and the
 // protocol of a supplier's credit note to a protocol) and of the whole invoice: their euro total and their currency
@@ -580,408 +588,6 @@ QHash<qint64, OpenItem> SettlementService::invoiceItems(const QList<qint64> &doc
             result.insert(item.docId, std::move(item));
     }
     return result;
-}
-
-namespace {
-
-// The items a payment's rows settle, each read once.
-using ItemsOf = QHash<QString, std::optional<OpenItem>>;
-
-const std::optional<OpenItem> &itemOf(const SettlementService &service, ItemsOf &items, const QString &key)
-{
-    auto it = items.find(key);
-    if (it == items.end())
-        it = items.insert(key, service.item(key));
-    return *it;
-}
-
-// Replaces the rows of a draft payment (a `fresh` one has none yet), reading each item once: the draft rows written
-// meanwhile change only what an item has pending, which no check here looks at. Gives the rows as stored, in the
-// order `SettlementService::forDocument` reads them back.
-QList<SettlementInput> writeRows(const SettlementService &service, qint64 paymentDocId,
-                                 const QList<SettlementInput> &inputs, ItemsOf &items, bool fresh = false)
-{
-    const Database &db = service.db;
-    QList<SettlementInput> written;
-    written.reserve(inputs.size());
-    if (!fresh)
-        db.exec(QStringLiteral("DELETE FROM settlements WHERE payment_doc_id = ?"), {paymentDocId});
-    for (const SettlementInput &input : inputs) {
-        const std::optional<OpenItem> &found = itemOf(service, items, input.key);
-        if (!found)
-            throw DbError(QStringLiteral("Фактурата за плащане не е намерена."));
-        const OpenItem &it = *found;
-        if (input.amount.cents < 1)
-            throw DbError(QStringLiteral("Сумата на плащането трябва да е положителна."));
-        // Drafts, this one included, do not lower what is left to pay. What the partner paid above the item is
-        // given back: the row lowers what the item has paid.
-        const bool back = it.overpaid();
-        const bool inCurrency = !it.currency.isEmpty();
-        const Money remaining = it.reversed ? Money{} : it.amount - it.paid;
-        if (back && !inCurrency && input.amount > -remaining) {
-            throw DbError(QStringLiteral("Сумата %1 е по-голяма от надплатеното по %2 (%3).")
-                              .arg(input.amount.toString(), it.reference(), (-remaining).toString()));
-        }
-        // A statement's movement above the remainder pays it all: the excess is the partner's credit on the item.
-        const bool excess =
-            input.excess && !back && !inCurrency && !it.reversed && (remaining.cents > 0 || it.paymentCredit());
-        if (!back && !excess && (it.reversed || input.amount > remaining)) {
-            throw DbError(QStringLiteral("Сумата %1 е по-голяма от остатъка по %2 (%3).")
-                              .arg(input.amount.toString(), it.reference(), remaining.toString()));
-        }
-        if (inCurrency) {
-            if (input.fxAmount.cents < 1) {
-                throw DbError(QStringLiteral("%1 е във валута (%2). Платете я с „Плащане във валута“ от списъка на "
-                                             "вземанията или задълженията.")
-                                  .arg(it.reference(), it.currency));
-            }
-            const Money fxRemaining = it.fxAmount - it.fxPaid;
-            if (back ? input.fxAmount > -fxRemaining : input.fxAmount > fxRemaining) {
-                throw DbError(QStringLiteral("Сумата %1 %2 е по-голяма от %5 по %3 (%4 %2).")
-                                  .arg(input.fxAmount.toString(), it.currency, it.reference(),
-                                       (back ? -fxRemaining : fxRemaining).toString(),
-                                       back ? QStringLiteral("надплатеното") : QStringLiteral("остатъка")));
-            }
-        }
-        const Money amount = back ? -input.amount : input.amount;
-        const Money fxAmount = !inCurrency ? Money{} : back ? -input.fxAmount : input.fxAmount;
-        db.exec(QStringLiteral("INSERT INTO settlements (payment_doc_id, line_no, invoice_doc_id, open_item_id, "
-                               "amount_cents, fx_amount_cents, excess, write_off) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                {paymentDocId, input.lineNo, idOrNull(it.docId), idOrNull(it.itemId), amount.cents,
-                 inCurrency ? QVariant(fxAmount.cents) : QVariant(), excess ? 1 : 0, input.writeOff ? 1 : 0});
-        written.append({input.lineNo, keyOf(it.docId, it.itemId), amount, fxAmount, excess, input.writeOff});
-    }
-    // By line, each line's rows in the order written (their ids).
-    std::stable_sort(written.begin(), written.end(),
-                     [](const SettlementInput &a, const SettlementInput &b) { return a.lineNo < b.lineNo; });
-    return written;
-}
-
-} // namespace
-
-void SettlementService::replaceForDraft(qint64 paymentDocId, const QList<SettlementInput> &inputs) const
-{
-    ItemsOf items;
-    writeRows(*this, paymentDocId, inputs, items);
-}
-
-namespace {
-
-bool isEuro(const QString &currency)
-{
-    return currency.isEmpty() || currency == QLatin1String("EUR");
-}
-
-// The accounts the items stand on, by key: an opening item's own, or the partner account its invoice posted to
-// first (else 411 or 401); the invoices' accounts in one statement per side.
-QHash<QString, QString> itemAccounts(const Database &db, const QList<OpenItem> &items)
-{
-    QHash<QString, QString> accounts;
-    QHash<qint64, QString> receivableKeys;
-    QHash<qint64, QString> payableKeys;
-    for (const OpenItem &item : items) {
-        const bool receivable = item.side == SettlementSide::Receivable;
-        if (item.account) {
-            accounts.insert(item.key, *item.account);
-            continue;
-        }
-        if (item.itemId > 0) {
-            accounts.insert(item.key, db.scalar(QStringLiteral("SELECT account_code FROM open_items WHERE id = ?"),
-                                                {item.itemId})
-                                          .toString());
-            continue;
-        }
-        accounts.insert(item.key, receivable ? QStringLiteral("411") : QStringLiteral("401"));
-        (receivable ? receivableKeys : payableKeys).insert(item.docId, item.key);
-    }
-    for (const bool receivable : {true, false}) {
-        const QHash<qint64, QString> &keys = receivable ? receivableKeys : payableKeys;
-        if (keys.isEmpty())
-            continue;
-        QStringList ids;
-        for (auto it = keys.cbegin(); it != keys.cend(); ++it)
-            ids << QString::number(it.key());
-        const QString ofDocuments = QStringLiteral("[") + ids.join(QLatin1Char(',')) + QLatin1Char(']');
-        // The first line of each invoice on a partner account: the lowest line number of the document.
-        const QString sql = receivable
-            ? QStringLiteral("SELECT document_id, debit_code, MIN(line_no) FROM entries WHERE document_id IN "
-                             "(SELECT value FROM json_each(?)) AND substr(debit_code, 1, 2) = '41' GROUP BY document_id")
-            : QStringLiteral("SELECT document_id, credit_code, MIN(line_no) FROM entries WHERE document_id IN "
-                             "(SELECT value FROM json_each(?)) AND substr(credit_code, 1, 2) = '40' GROUP BY document_id");
-        db.each(sql, {ofDocuments}, [&](const SqlRow &q) {
-            const auto key = keys.constFind(q.integer(0));
-            if (key != keys.constEnd())
-                accounts.insert(*key, q.text(1));
-        });
-    }
-    return accounts;
-}
-
-// Empty, or why the journal line cannot pay the item at all, or give back what the partner overpaid on it (`back`).
-QString lineRefusal(const Document &payment, qint32 lineNo, const OpenItem &item, const QString &account, bool back)
-{
-    const EntryLine &line = payment.lines.at(lineNo - 1);
-    if (back && item.side == SettlementSide::Receivable && line.debit != account) {
-        return QStringLiteral("Ред %1 не връща надплатеното по %2: връщането на клиента дебитира сметка %3, а редът "
-                              "е Дт %4 Кт %5.")
-            .arg(QString::number(lineNo), item.reference(), account, line.debit, line.credit);
-    }
-    if (back && item.side == SettlementSide::Payable && line.credit != account) {
-        return QStringLiteral("Ред %1 не връща надплатеното по %2: връщането от доставчика кредитира сметка %3, а "
-                              "редът е Дт %4 Кт %5.")
-            .arg(QString::number(lineNo), item.reference(), account, line.debit, line.credit);
-    }
-    if (!back && item.side == SettlementSide::Receivable && line.credit != account) {
-        return QStringLiteral("Ред %1 не плаща вземането по %2: плащането от клиента кредитира сметка %3, а редът "
-                              "е Дт %4 Кт %5.")
-            .arg(QString::number(lineNo), item.reference(), account, line.debit, line.credit);
-    }
-    if (!back && item.side == SettlementSide::Payable && line.debit != account) {
-        return QStringLiteral("Ред %1 не плаща задължението по %2: плащането към доставчика дебитира сметка %3, а "
-                              "редът е Дт %4 Кт %5.")
-            .arg(QString::number(lineNo), item.reference(), account, line.debit, line.credit);
-    }
-    const qint64 partner = line.partnerId > 0 ? line.partnerId : payment.partnerId;
-    if (item.partnerId > 0 && partner != item.partnerId) {
-        return QStringLiteral("Ред %1 е на друг контрагент, а %2 е на %3.")
-            .arg(QString::number(lineNo), item.reference(), item.partnerName);
-    }
-    const bool lineEuro = isEuro(line.currency);
-    if (lineEuro != item.currency.isEmpty() || (!lineEuro && line.currency != item.currency)) {
-        const QString euro = QStringLiteral("евро");
-        return QStringLiteral("Ред %1 е в %2, а %3 е в %4.")
-            .arg(QString::number(lineNo), lineEuro ? euro : line.currency, item.reference(),
-                 item.currency.isEmpty() ? euro : item.currency);
-    }
-    return {};
-}
-
-// What the rows of one line or one item add up to.
-struct Settled {
-    Money amount;
-    Money fxAmount;
-};
-
-QString lineProblemOf(const SettlementService &service, const Document &payment,
-                      const QList<SettlementInput> &rows, ItemsOf &items);
-
-} // namespace
-
-QList<SettlementInput> SettlementService::replaceForDraft(const Document &payment,
-                                                         const QList<SettlementInput> &inputs, bool fresh) const
-{
-    // The line check looks at no item's pending sum either: the items read for the rows serve it.
-    ItemsOf items;
-    QList<SettlementInput> written = writeRows(*this, payment.id, inputs, items, fresh);
-    const QString refusal = lineProblemOf(*this, payment, written, items);
-    if (!refusal.isEmpty())
-        throw DbError(refusal);
-    return written;
-}
-
-namespace {
-
-QString lineProblemOf(const SettlementService &service, const Document &payment,
-                      const QList<SettlementInput> &rows, ItemsOf &items)
-{
-    QMap<qint32, Settled> byLine;
-    QMap<qint32, QString> currencyOf;
-    // The items of the rows up to the first that is refused, and the accounts they stand on.
-    QList<OpenItem> reached;
-    for (const SettlementInput &row : rows) {
-        if (row.lineNo < 1 || row.lineNo > payment.lines.size())
-            break;
-        const std::optional<OpenItem> &item = itemOf(service, items, row.key);
-        if (!item)
-            break;
-        reached.append(*item);
-    }
-    const QHash<QString, QString> accounts = itemAccounts(service.db, reached);
-    for (const SettlementInput &row : rows) {
-        if (row.lineNo < 1 || row.lineNo > payment.lines.size())
-            return QStringLiteral("Плащането сочи несъществуващ ред %1.").arg(row.lineNo);
-        const std::optional<OpenItem> &found = itemOf(service, items, row.key);
-        if (!found)
-            return QStringLiteral("Фактурата за плащане не е намерена.");
-        const QString refusal =
-            lineRefusal(payment, row.lineNo, *found, accounts.value(found->key), row.amount.cents < 0);
-        if (!refusal.isEmpty())
-            return refusal;
-        // What a line pays and what it gives back each take of its amount.
-        Settled &sum = byLine[row.lineNo];
-        sum.amount += row.amount.cents < 0 ? -row.amount : row.amount;
-        sum.fxAmount += row.fxAmount.cents < 0 ? -row.fxAmount : row.fxAmount;
-        currencyOf.insert(row.lineNo, found->currency);
-    }
-    for (auto it = byLine.cbegin(); it != byLine.cend(); ++it) {
-        const EntryLine &line = payment.lines.at(it.key() - 1);
-        const QString currency = currencyOf.value(it.key());
-        if (currency.isEmpty() && it->amount > line.amount) {
-            return QStringLiteral("Разплащанията по ред %1 са за %2 EUR, а редът е за %3 EUR.")
-                .arg(QString::number(it.key()), it->amount.toString(), line.amount.toString());
-        }
-        if (!currency.isEmpty() && it->fxAmount > line.fxAmount) {
-            return QStringLiteral("Разплащанията по ред %1 са за %2 %4, а редът е за %3 %4.")
-                .arg(QString::number(it.key()), it->fxAmount.toString(), line.fxAmount.toString(), currency);
-        }
-    }
-    return {};
-}
-
-} // namespace
-
-QString SettlementService::lineProblem(const Document &payment) const
-{
-    ItemsOf items;
-    return lineProblemOf(*this, payment, forDocument(payment.id), items);
-}
-
-QString SettlementService::postingProblem(const Document &payment, const QList<SettlementInput> *checked) const
-{
-    // The rows and their items are read once for both checks: nothing is written between them.
-    const QList<SettlementInput> rows = checked ? *checked : forDocument(payment.id);
-    ItemsOf items;
-    if (const QString refusal = checked ? QString() : lineProblemOf(*this, payment, rows, items); !refusal.isEmpty())
-        return refusal;
-    // The rows of this draft count as pending, so paid is what other posted payments took.
-    QStringList keys;
-    QHash<QString, Settled> byItem;
-    QSet<QString> excess; // items a statement's movement pays past their remainder
-    for (const SettlementInput &row : rows) {
-        if (!byItem.contains(row.key))
-            keys << row.key;
-        Settled &sum = byItem[row.key];
-        sum.amount += row.amount;
-        sum.fxAmount += row.fxAmount;
-        if (row.excess)
-            excess.insert(row.key);
-    }
-    for (const QString &key : std::as_const(keys)) {
-        const std::optional<OpenItem> &found = itemOf(*this, items, key);
-        if (!found)
-            return QStringLiteral("Фактурата за плащане не е намерена.");
-        const Settled &sum = byItem.value(key);
-        const Money remaining = found->reversed ? Money{} : found->amount - found->paid;
-        const Money fxRemaining = found->fxAmount - found->fxPaid;
-        // Rows that give back may take no more than the partner overpaid, now.
-        if (sum.amount.cents < 0 || sum.fxAmount.cents < 0) {
-            const bool inCurrency = !found->currency.isEmpty();
-            if (found->reversed || (!inCurrency && -sum.amount > -remaining)
-                || (inCurrency && -sum.fxAmount > -fxRemaining)) {
-                return QStringLiteral("Сумата %1 е по-голяма от надплатеното по %2 (%3).")
-                    .arg((inCurrency ? -sum.fxAmount : -sum.amount).toString(), found->reference(),
-                         (inCurrency ? -fxRemaining : -remaining).toString());
-            }
-            continue;
-        }
-        // What came in above the remainder stays the partner's credit on the item, while the item is open.
-        const bool overpays = excess.contains(key) && found->currency.isEmpty()
-            && (remaining.cents > 0 || found->paymentCredit());
-        if (found->reversed || (sum.amount > remaining && !overpays)) {
-            return QStringLiteral("Сумата %1 е по-голяма от остатъка по %2 (%3).")
-                .arg(sum.amount.toString(), found->reference(), remaining.toString());
-        }
-        if (!found->currency.isEmpty() && sum.fxAmount > fxRemaining) {
-            return QStringLiteral("Сумата %1 %2 е по-голяма от остатъка по %3 (%4 %2).")
-                .arg(sum.fxAmount.toString(), found->currency, found->reference(), fxRemaining.toString());
-        }
-    }
-    return {};
-}
-
-QList<SettlementInput> SettlementService::forDocument(qint64 paymentDocId) const
-{
-    QList<SettlementInput> result;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT line_no, COALESCE(invoice_doc_id, 0), COALESCE(open_item_id, 0), "
-                                         "amount_cents, COALESCE(fx_amount_cents, 0), excess, write_off FROM settlements "
-                                         "WHERE payment_doc_id = ? ORDER BY line_no, id"),
-                          {paymentDocId});
-    while (q.next()) {
-        SettlementInput input;
-        input.lineNo = q.value(0).toInt();
-        input.key = keyOf(q.value(1).toLongLong(), q.value(2).toLongLong());
-        input.amount = Money{q.value(3).toLongLong()};
-        input.fxAmount = Money{q.value(4).toLongLong()};
-        input.excess = q.value(5).toLongLong() != 0;
-        input.writeOff = q.value(6).toLongLong() != 0;
-        result.append(std::move(input));
-    }
-    return result;
-}
-
-Money SettlementService::setOff(const QString &creditKey, const QString &itemKey, QList<SetOffPart> *moves) const
-{
-    const std::optional<OpenItem> credit = item(creditKey);
-    const std::optional<OpenItem> target = item(itemKey);
-    if (!credit || !target)
-        throw DbError(QStringLiteral("Позицията не е намерена."));
-    if (!credit->overpaid() || !credit->currency.isEmpty())
-        throw DbError(QStringLiteral("По %1 няма надплатена сума в евро.").arg(credit->reference()));
-    if (target->key == credit->key || target->reversed || !target->currency.isEmpty() || target->paid >= target->amount)
-        throw DbError(QStringLiteral("По %1 няма остатък в евро за плащане.").arg(target->reference()));
-    if (target->side != credit->side || target->partnerId != credit->partnerId) {
-        throw DbError(QStringLiteral("%1 не е %2 на %3.")
-                          .arg(target->reference(),
-                               credit->side == SettlementSide::Receivable ? QStringLiteral("вземане")
-                                                                          : QStringLiteral("задължение"),
-                               credit->partnerName));
-    }
-    const QHash<QString, QString> accounts = itemAccounts(db, {*credit, *target});
-    if (accounts.value(credit->key) != accounts.value(target->key)) {
-        throw DbError(QStringLiteral("%1 е по сметка %2, а %3 по сметка %4.")
-                          .arg(credit->reference(), accounts.value(credit->key), target->reference(),
-                               accounts.value(target->key)));
-    }
-    // Under cash accounting the tax of an invoice falls due with each payment's own date, which a set-off lacks.
-    for (const OpenItem *item : {&*credit, &*target}) {
-        if (item->docId > 0
-            && db.scalar(QStringLiteral("SELECT cash_vat FROM documents WHERE id = ?"), {item->docId}).toInt() != 0)
-            throw DbError(QStringLiteral("%1 е с касова отчетност на ДДС и не се прихваща: платете я или върнете "
-                                         "надплатеното с плащане.")
-                              .arg(item->reference()));
-    }
-    const Money total = std::min(credit->paid - credit->amount, target->amount - target->paid);
-    // The payments that overpaid the item, each line with what it still pays of it, the latest first.
-    const QString ofItem = credit->docId > 0 ? QStringLiteral("s.invoice_doc_id = ?")
-                                             : QStringLiteral("s.invoice_doc_id IS NULL AND s.open_item_id = ?");
-    struct Part {
-        qint64 payment = 0;
-        qint64 line = 0;
-        Money amount;
-    };
-    QList<Part> parts;
-    db.each(QStringLiteral("SELECT s.payment_doc_id, s.line_no, SUM(s.amount_cents) FROM settlements s "
-                           "JOIN documents d ON d.id = s.payment_doc_id WHERE %1 AND ")
-                    .arg(ofItem)
-                + Effective
-                + QStringLiteral(" GROUP BY s.payment_doc_id, s.line_no HAVING SUM(s.amount_cents) > 0 "
-                                 "ORDER BY MAX(d.doc_date) DESC, s.payment_doc_id DESC, s.line_no DESC"),
-            {credit->docId > 0 ? credit->docId : credit->itemId, docstatus::Posted},
-            [&](const SqlRow &q) { parts.append(Part{q.integer(0), q.integer(1), Money{q.integer(2)}}); });
-    // A credit note to no invoice is a credit of its own, which no payment made.
-    if (parts.isEmpty())
-        throw DbError(QStringLiteral("Надплатеното по %1 не идва от плащане и не се прихваща: върнете го с плащане към "
-                                     "контрагента.")
-                          .arg(credit->reference()));
-    Money left = total;
-    for (const Part &part : std::as_const(parts)) {
-        if (left.cents <= 0)
-            break;
-        const Money moved = std::min(left, part.amount);
-        for (const auto &[item, amount] : {std::pair{&*credit, -moved}, std::pair{&*target, moved}}) {
-            db.exec(QStringLiteral("INSERT INTO settlements (payment_doc_id, line_no, invoice_doc_id, open_item_id, "
-                                   "amount_cents, set_off) VALUES (?, ?, ?, ?, ?, 1)"),
-                    {part.payment, part.line, idOrNull(item->docId), idOrNull(item->itemId), amount.cents});
-        }
-        left -= moved;
-        if (moves)
-            moves->append(SetOffPart{part.payment, moved});
-    }
-    if (readItems) {
-        readItems->remove(credit->key);
-        readItems->remove(target->key);
-    }
-    return total - left;
 }
 
 } // namespace tuvel

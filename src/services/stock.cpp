@@ -9,6 +9,7 @@
 #include "core/documentrepository.h"
 #include "core/ledgersets.h"
 #include "core/periods.h"
+#include "core/reversals.h"
 #include "core/sqlvalues.h"
 #include "core/stocksets.h"
 #include "core/textbound.h"
@@ -498,8 +499,8 @@ qint64 StockService::unassigned(qint64 documentId) const
 qint64 StockService::spreadable(qint64 documentId) const
 {
     // A reversed document took its cost back, a reversal has none of its own.
-    if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents WHERE storno_of = ?1) OR EXISTS (SELECT 1 "
-                                 "FROM documents WHERE id = ?1 AND storno_of IS NOT NULL)"),
+    if (db.scalar(QStringLiteral("SELECT ") + reversal::reversed(QStringLiteral("?1"))
+                      + QStringLiteral(" OR EXISTS (SELECT 1 FROM documents WHERE id = ?1 AND storno_of IS NOT NULL)"),
                   {documentId})
             .toBool())
         return 0;
@@ -723,6 +724,9 @@ void StockService::reverseStock(qint64 sourceId, qint64 newId, const QDate &date
         if (const QString refusal = reverseShares(db, user, spread, newId, date); !refusal.isEmpty())
             throw DbError(refusal);
     }
+    // And of the goods a reversal brought back, which its storno takes out again, the parts of changes since.
+    if (const QString refusal = retakenShares(db, user, sourceId, newId, date); !refusal.isEmpty())
+        throw DbError(refusal);
     // And of a cost spread onto goods, the parts the goods issued since took with their value.
     if (const QString refusal = laterShares(db, user, sourceId, newId, date); !refusal.isEmpty())
         throw DbError(refusal);
@@ -890,12 +894,12 @@ QList<StockService::Purchase> StockService::purchasesOfGoods() const
     QSqlQuery q = db.exec(QStringLiteral("SELECT d.id, d.type_code, COALESCE(d.number, ''), d.doc_date, "
                                          "COALESCE(p.name, d.partner_label, ''), COALESCE(d.basis, '') FROM documents d "
                                          "LEFT JOIN partners p ON p.id = d.partner_id WHERE d.status = ? "
-                                         "AND %1 AND d.storno_of IS NULL "
-                                         "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) "
+                                         "AND %1 AND d.storno_of IS NULL AND %2 "
                                          "AND EXISTS (SELECT 1 FROM entries e WHERE e.document_id = d.id "
                                          "AND e.debit_code IN (SELECT account_code FROM stock_items)) "
                                          "ORDER BY d.doc_date DESC, d.id DESC")
-                              .arg(kindsIn(QStringLiteral("d.kind"), purchases)),
+                              .arg(kindsIn(QStringLiteral("d.kind"), purchases),
+                                   reversal::notReversed(QStringLiteral("d.id"))),
                           QVariantList{docstatus::Posted} + purchases);
     while (q.next()) {
         Purchase p;

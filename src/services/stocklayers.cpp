@@ -3,6 +3,7 @@
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/document.h"
+#include "core/reversals.h"
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
 #include "core/stocksets.h"
@@ -13,6 +14,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <limits>
 
 namespace tuvel {
 
@@ -74,6 +76,29 @@ void spread(QList<StockLayer> &layers, qint64 amount)
     layers[last].value += rest;
 }
 
+// The issue whose goods a move `m` counts as, the issue it gives goods back to, and whether a credit note of lines
+// or its storno moved them, as three columns. A reversal and its storno count by the document they take back
+// (reversal::countedAs, reversal::takenBack); a credit note of lines posted before `notesBefore` gives back goods of
+// the invoice it corrects, and its storno takes them out again as that invoice. A later note counts as a receipt.
+QString issueColumns(qint64 notesBefore)
+{
+    const QString noted = QStringLiteral("(SELECT rn.related_doc_id FROM documents rn WHERE rn.id = %1 AND rn.id < %2 "
+                                         "AND rn.storno_of IS NULL AND EXISTS (SELECT 1 FROM stock_moves ri WHERE "
+                                         "ri.document_id = rn.related_doc_id AND ri.item_id = m.item_id AND "
+                                         "ri.qty_milli < 0))");
+    const QString bound = QString::number(notesBefore);
+    const QString retaken =
+        QStringLiteral("CASE WHEN m.qty_milli < 0 THEN ")
+        + noted.arg(QStringLiteral("(SELECT sn.storno_of FROM documents sn WHERE sn.id = m.document_id)"), bound)
+        + QStringLiteral(" END");
+    const QString returned = QStringLiteral("CASE WHEN m.qty_milli > 0 THEN ")
+        + noted.arg(QStringLiteral("m.document_id"), bound) + QStringLiteral(" END");
+    return QStringLiteral("COALESCE(%1, %2, 0), CASE WHEN %1 IS NOT NULL THEN 0 ELSE COALESCE(%3, %4, 0) END, "
+                          "%1 IS NOT NULL OR %4 IS NOT NULL")
+        .arg(retaken, reversal::countedAs(QStringLiteral("m.document_id")),
+             reversal::takenBack(QStringLiteral("m.document_id")), returned);
+}
+
 } // namespace
 
 namespace {
@@ -95,7 +120,8 @@ struct Take {
 using Takes = QHash<qint64, QList<Take>>;
 
 // The layers of stockLayers; with `takes`, also which issues took the quantity gone from each.
-QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &date, qint64 documentId, Takes *takes)
+QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &date, qint64 documentId, Takes *takes,
+                             qint64 notesBefore = 0)
 {
     struct Change {
         QString day;
@@ -157,6 +183,7 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
         }
         debt += quantity;
     };
+    QHash<qint64, qint64> ownMove; // by issue document, its latest move of its own
     qsizetype next = 0;
     const auto changesBefore = [&](const QString &day) {
         for (; next < changes.size() && (day.isEmpty() || changes[next].day < day); ++next) {
@@ -167,28 +194,29 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
     db.each(
         QStringLiteral("SELECT m.id, m.move_date, m.qty_milli, m.value_cents + (SELECT COALESCE(SUM(a.value_cents), 0) "
                        "FROM stock_adjustments a WHERE a.move_id = m.id AND a.kind = ?), "
-                       "COALESCE(m.document_id, 0), m.kind, "
-                       "COALESCE((SELECT s.storno_of FROM documents s WHERE s.id = m.document_id), 0) "
-                       "FROM stock_moves m WHERE m.item_id = ? AND m.move_date <= ? AND ")
+                       "m.kind, ") + issueColumns(notesBefore)
+            + QStringLiteral(" FROM stock_moves m WHERE m.item_id = ? AND m.move_date <= ? AND ")
             + live(QStringLiteral("m")) + QStringLiteral(" AND ") + stockmove::notTransfer(QStringLiteral("m"))
             + QStringLiteral(" ORDER BY m.move_date, m.id"),
         {stockadjust::Landed, itemId, lastDay(date), documentId, docstatus::Posted}, [&](const SqlRow &q) {
             changesBefore(q.text(1));
             const qint64 qty = q.integer(2);
-            const QString kind = q.text(5);
-            // What a storno reverses: the counter-move of an issue puts its goods back where they were taken,
-            // and the counter-move of a receipt takes back that receipt's own layer, not the oldest one.
+            const QString kind = q.text(4);
+            // What a reversal takes back: the counter-move of an issue puts its goods back where they were taken,
+            // and the counter-move of a receipt (goods a credit note took back among them) takes back that
+            // receipt's own layer, not the oldest one. The storno
+            // of a reversal counts as the document that reversal took back: its goods leave again as that issue's.
             const qint64 reversed = q.integer(6);
-            if (qty > 0 && reversed > 0 && kind == stockmove::Issue) {
+            if (qty > 0 && reversed > 0 && (kind == stockmove::Issue || q.integer(7) != 0)) {
                 bringBack(reversed, qty);
                 return;
             }
             if (qty > 0) {
-                layers.append({q.integer(0), q.integer(4), qty, qty, q.integer(3)});
+                layers.append({q.integer(0), q.integer(5), qty, qty, q.integer(3)});
                 return;
             }
             qint64 left = -qty;
-            if (reversed > 0 && kind == stockmove::Receipt) {
+            if (reversed > 0 && kind != stockmove::Issue) {
                 for (StockLayer &layer : layers) {
                     if (layer.documentId != reversed)
                         continue;
@@ -197,7 +225,11 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
                     left -= taken;
                 }
             }
-            issue(q.integer(0), q.integer(4), left);
+            // The goods a note's storno takes out again stay with the issue's own move.
+            const qint64 document = q.integer(5);
+            if (q.integer(7) == 0)
+                ownMove[document] = q.integer(0);
+            issue(q.integer(7) != 0 && ownMove.contains(document) ? ownMove[document] : q.integer(0), document, left);
         });
     changesBefore({});
     settle();
@@ -265,8 +297,8 @@ QString issueAccount(const Database &db, const StockItem &item, qint64 documentI
     return db
         .scalar(QStringLiteral("SELECT e.debit_code FROM entries e JOIN documents d ON d.id = e.document_id "
                                "WHERE e.document_id = ? AND e.item_id = ? AND e.credit_code = ? AND d.status = ? "
-                               "AND d.storno_of IS NULL AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of "
-                               "= d.id) ORDER BY e.line_no LIMIT 1"),
+                               "AND d.storno_of IS NULL AND ")
+                    + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY e.line_no LIMIT 1"),
               {documentId, item.id, item.accountCode, docstatus::Posted})
         .toString();
 }
@@ -300,11 +332,12 @@ QList<SoldShare> sharesOf(const Database &db, const StockItem &item, QList<Taken
 
 // First in, first out: the amount times the receipt's quantity already taken out over its quantity, shared among
 // the issues that took it by their quantities.
-QList<SoldShare> fifoShares(const Database &db, const StockItem &item, qint64 moveId, qint64 amount, QString *refusal)
+QList<SoldShare> fifoShares(const Database &db, const StockItem &item, qint64 moveId, qint64 amount, QString *refusal,
+                            qint64 documentId, qint64 notesBefore)
 {
     Takes takes;
     qint64 cents = 0;
-    for (const StockLayer &layer : walkLayers(db, item.id, QDate(), 0, &takes)) {
+    for (const StockLayer &layer : walkLayers(db, item.id, QDate(), documentId, &takes, notesBefore)) {
         if (layer.moveId == moveId && layer.received > 0)
             cents = mulDivRound(amount, layer.received - layer.quantity, layer.received);
     }
@@ -342,7 +375,7 @@ QList<SoldShare> fifoShares(const Database &db, const StockItem &item, qint64 mo
 // would have taken of it the part of the quantity then held that it took out, and a storno of an issue would have
 // brought that back. Of goods valued lot by lot the lot is the pool.
 QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64 moveId, qint64 amount,
-                               QString *refusal)
+                               QString *refusal, qint64 documentId, qint64 notesBefore)
 {
     const bool byLot = item.valuation == stockvaluation::Specific && !item.tracking.isEmpty();
     const qint64 lot =
@@ -354,11 +387,12 @@ QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64
     qint64 rest = 0; // of the amount, still with the goods held
     bool started = false;
     qint64 order = 0;
-    db.each(QStringLiteral("SELECT m.id, m.qty_milli, COALESCE(m.document_id, 0), COALESCE(d.storno_of, 0) "
-                           "FROM stock_moves m LEFT JOIN documents d ON d.id = m.document_id WHERE m.item_id = ? "
-                           "AND (? = 0 OR m.lot_id = ?) AND (m.document_id IS NULL OR d.status = ?) AND ")
+    db.each(QStringLiteral("SELECT m.id, m.qty_milli, ") + issueColumns(notesBefore)
+                + QStringLiteral(" FROM stock_moves m LEFT JOIN documents d ON d.id = m.document_id WHERE "
+                                 "m.item_id = ? AND (? = 0 OR m.lot_id = ?) AND (m.document_id IS NULL OR "
+                                 "m.document_id = ? OR d.status = ?) AND ")
                 + stockmove::notTransfer(QStringLiteral("m")) + QStringLiteral(" ORDER BY m.move_date, m.id"),
-            {item.id, lot, lot, docstatus::Posted}, [&](const SqlRow &q) {
+            {item.id, lot, lot, documentId, docstatus::Posted}, [&](const SqlRow &q) {
                 const qint64 qty = q.integer(1);
                 const qint64 reversed = q.integer(3);
                 ++order;
@@ -367,7 +401,7 @@ QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64
                     rest = amount;
                 }
                 if (started && qty < 0 && reversed == 0) {
-                    // An issue: its part of what is held.
+                    // An issue, the storno of a reversal as the issue it puts back: its part of what is held.
                     const qint64 out = -qty;
                     const qint64 cents = out >= held ? rest : mulDivRound(rest, out, held);
                     rest -= cents;
@@ -375,7 +409,9 @@ QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64
                     t.documentId = q.integer(2);
                     t.quantity += out;
                     t.cents += cents;
-                    t.lastMove = q.integer(0);
+                    // The goods a note's storno takes out again stay with the issue's own move.
+                    if (q.integer(4) == 0 || t.lastMove == 0)
+                        t.lastMove = q.integer(0);
                     t.order = order;
                 } else if (started && qty > 0 && reversed > 0 && byDocument.contains(reversed)) {
                     // The storno of an issue brings back what the issue took of the goods it returns.
@@ -393,12 +429,13 @@ QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64
 } // namespace
 
 QList<SoldShare> soldShares(const Database &db, const StockItem &item, qint64 moveId, qint64 amount,
-                            QString *refusal)
+                            QString *refusal, qint64 documentId, qint64 notesBefore)
 {
     if (amount == 0)
         return {};
-    return item.valuation == stockvaluation::Fifo ? fifoShares(db, item, moveId, amount, refusal)
-                                                  : averageShares(db, item, moveId, amount, refusal);
+    return item.valuation == stockvaluation::Fifo
+        ? fifoShares(db, item, moveId, amount, refusal, documentId, notesBefore)
+        : averageShares(db, item, moveId, amount, refusal, documentId, notesBefore);
 }
 
 namespace {
@@ -464,7 +501,7 @@ QString spreadOnTargets(const Database &db, const QString &user, qint64 amount, 
                      item->accountCode);
         }
         QString why;
-        const QList<SoldShare> parts = item ? soldShares(db, *item, t.moveId, share, &why) : QList<SoldShare>{};
+        const QList<SoldShare> parts = item ? soldShares(db, *item, t.moveId, share, &why, 0, std::numeric_limits<qint64>::max()) : QList<SoldShare>{};
         if (!why.isEmpty())
             return why;
         for (const SoldShare &part : parts)

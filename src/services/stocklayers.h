@@ -53,9 +53,10 @@ struct SoldShare {
 // lot by lot) the part each later issue took of the quantity then held, of what the amount would still have had
 // then: for one receipt alone the amount times the quantity issued over the quantity received. The rest stays with
 // the goods held. The part of an issue that tells no account (no document, or one reversed since) goes to the latest
-// that does; `refusal` is set when none does.
+// that does; `refusal` is set when none does. The moves of `documentId`, a document being posted, count too. The
+// goods a credit note of lines posted before `notesBefore` gave back count as back from their invoice.
 QList<SoldShare> soldShares(const Database &db, const StockItem &item, qint64 moveId, qint64 amount,
-                            QString *refusal);
+                            QString *refusal, qint64 documentId = 0, qint64 notesBefore = 0);
 
 // A sold part of a value added to a receipt of the item, with the receipt's lot (0 for none).
 struct SoldPart {
@@ -114,18 +115,29 @@ qint64 spreadCarrier(const Database &db, qint64 documentId);
 // What the reversal of a document adds to its counter-moves, on its lines and with its changes: the parts of later
 // changes of value that went with the goods its issues took come back with the goods; and of its own parts on goods
 // given back since (by the storno of their issue, or by a credit note returning them) what came back with those goods
-// stays with them. Inside the caller's transaction, before the reversal is posted; empty, or the refusal.
+// stays with them. Inside the caller's transaction, before the reversal is posted; empty, or the refusal. With no
+// reversal (0) it writes nothing and only tells the refusal, which no date changes.
 QString reverseShares(const Database &db, const QString &user, qint64 sourceId, qint64 reversalId, const QDate &date);
+
+// What the storno of a reversal adds to its counter-moves, which take the goods that reversal brought back out
+// again: the parts those goods took, while back, of the changes of value spread onto their receipts since the
+// reversal go out with them, to the account of the issue they count as again. Inside the caller's transaction,
+// before the storno is posted; empty, or the refusal.
+QString retakenShares(const Database &db, const QString &user, qint64 reversedId, qint64 stornoId, const QDate &date);
 
 // What the reversal of a posted cost adds to the counter-changes of its spread (reverseStock): of its shares on the
 // goods of other documents, what the issues since the spread took with their value, which nothing booked, comes
 // back from where those issues took it, so that the whole cost leaves the goods held and the goods gone alike.
-// Inside the caller's transaction, before the reversal is posted; empty, or the refusal.
+// Inside the caller's transaction, before the reversal is posted; empty, or the refusal. With no reversal (0), as
+// reverseShares.
 QString laterShares(const Database &db, const QString &user, qint64 carrierId, qint64 reversalId, const QDate &date);
 
 // The value of the goods of the item a sale or issue has taken out and not given back: its moves and the parts of
-// later changes of value tied to them, less what its credit notes returning goods took back with theirs.
+// later changes of value tied to them, less what its credit notes returning goods took back with theirs, and with
+// what the stornos of its reversals and notes took out again.
 qint64 valueOut(const Database &db, qint64 documentId, qint64 itemId);
+// The quantity of those goods.
+qint64 quantityOut(const Database &db, qint64 documentId, qint64 itemId);
 
 // The order's part of a change of value after its close: from its work in progress to the goods it made by their
 // quantities, and of those already gone on to their issues.

@@ -5,6 +5,7 @@
 
 #include "core/access.h"
 #include "core/doctypes.h"
+#include "core/reversals.h"
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
 #include "core/stocksets.h"
@@ -47,14 +48,16 @@ std::optional<ProductionOrder> orderOfIssue(const Database &db, qint64 moveId)
 }
 
 // The quantity of the item that reversals and credit notes posted before the other document have given back of
-// what the document took out.
+// what the document took out, less what the stornos of those posted before it took out again.
 qint64 givenBackBefore(const Database &db, qint64 documentId, qint64 itemId, qint64 otherId)
 {
     return db
         .scalar(QStringLiteral("SELECT COALESCE(SUM(m.qty_milli), 0) FROM stock_moves m JOIN documents r ON r.id = "
-                               "m.document_id WHERE m.item_id = ? AND m.qty_milli > 0 AND r.status = ? AND "
-                               "(r.storno_of = ? OR r.related_doc_id = ?) AND r.id < ?"),
-                {itemId, docstatus::Posted, documentId, documentId, otherId})
+                               "m.document_id WHERE m.item_id = ?1 AND r.status = ?2 AND r.id < ?4 AND "
+                               "((m.qty_milli > 0 AND (r.storno_of = ?3 OR r.related_doc_id = ?3)) OR (m.qty_milli < 0 "
+                               "AND r.storno_of IN (SELECT g.id FROM documents g WHERE g.storno_of = ?3 OR "
+                               "g.related_doc_id = ?3)))"),
+                {itemId, docstatus::Posted, documentId, otherId})
         .toLongLong();
 }
 
@@ -204,8 +207,8 @@ QList<qint64> spreadDocuments(const Database &db, qint64 carrierId)
     db.each(QStringLiteral("SELECT DISTINCT s.id FROM (SELECT a.document_id AS id FROM stock_adjustments a WHERE "
                            "a.carrier_id = ?1 AND a.document_id <> ?1 UNION SELECT a.spread_id FROM stock_adjustments a "
                            "WHERE a.document_id = ?1 AND a.spread_id IS NOT NULL) s JOIN documents d ON d.id = s.id "
-                           "WHERE d.status = ?2 AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = d.id) "
-                           "ORDER BY s.id"),
+                           "WHERE d.status = ?2 AND ")
+                + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY s.id"),
             {carrierId, docstatus::Posted}, [&](const SqlRow &q) { ids << q.integer(0); });
     return ids;
 }
@@ -233,12 +236,13 @@ QString reverseShares(const Database &db, const QString &user, qint64 sourceId, 
         qint64 documentId; // of the issue
     };
     QList<Part> parts;
+    // Its own issues, and those of the stornos of its reversals, which took its goods out again.
     db.each(QStringLiteral("SELECT m.item_id, COALESCE(m.lot_id, 0), m.id, (SELECT COALESCE(SUM(a.value_cents), 0) "
                            "FROM stock_adjustments a WHERE a.move_id = m.id AND a.kind = ? AND a.document_id IS NOT ? "
                            "AND ")
-                + LiveAdjustment + QStringLiteral(") FROM stock_moves m WHERE m.document_id = ? AND m.qty_milli < 0 "
-                                                  "ORDER BY m.id"),
-            {stockadjust::Landed, sourceId, 0, docstatus::Posted, sourceId}, [&](const SqlRow &q) {
+                + LiveAdjustment + QStringLiteral(") FROM stock_moves m WHERE m.document_id IN (")
+                + reversal::countingAs(QStringLiteral("?")) + QStringLiteral(") AND m.qty_milli < 0 ORDER BY m.id"),
+            {stockadjust::Landed, sourceId, 0, docstatus::Posted, sourceId, sourceId}, [&](const SqlRow &q) {
                 if (q.integer(3) != 0)
                     parts.append({q.integer(0), q.integer(1), q.integer(2), q.integer(3), sourceId});
             });
@@ -279,9 +283,11 @@ QString reverseShares(const Database &db, const QString &user, qint64 sourceId, 
             qint64 quantity;
         };
         QList<Back> backs;
+        // By those that stand: what a reversal and its storno did since, the goods back and out again, is undone.
         db.each(QStringLiteral("SELECT m.id, COALESCE(m.lot_id, 0), m.qty_milli FROM stock_moves m JOIN documents r "
                                "ON r.id = m.document_id WHERE m.item_id = ? AND m.qty_milli > 0 AND r.status = ? AND "
-                               "(r.storno_of = ? OR r.related_doc_id = ?) AND r.id > ? ORDER BY m.id"),
+                               "(r.storno_of = ? OR r.related_doc_id = ?) AND r.id > ? AND ")
+                    + reversal::notReversed(QStringLiteral("r.id")) + QStringLiteral(" ORDER BY m.id"),
                 {p.itemId, docstatus::Posted, p.documentId, p.documentId, sourceId},
                 [&](const SqlRow &q) { backs.append({q.integer(0), q.integer(1), q.integer(2)}); });
         qint64 given = 0;
@@ -295,7 +301,55 @@ QString reverseShares(const Database &db, const QString &user, qint64 sourceId, 
             booking.changes << ValueBooking::Change{p.itemId, b.lotId, b.moveId, back};
         }
     }
+    if (reversalId <= 0)
+        return {};
     return writeBooking(db, user, booking, date, QStringLiteral("Сторно"), reversalId);
+}
+
+QString retakenShares(const Database &db, const QString &user, qint64 reversedId, qint64 stornoId, const QDate &date)
+{
+    // The changes spread since the reversal onto the receipts of the goods the storno takes out: by the costs that
+    // stand, each known by the later of itself and the stock document of its spread.
+    struct Change {
+        qint64 itemId;
+        qint64 moveId;
+        qint64 cents;
+    };
+    QList<Change> changes;
+    db.each(QStringLiteral("SELECT a.item_id, a.move_id, SUM(a.value_cents) FROM stock_adjustments a JOIN stock_moves m "
+                           "ON m.id = a.move_id JOIN documents k ON k.id = a.document_id WHERE a.kind = ?1 AND "
+                           "m.qty_milli > 0 AND COALESCE(m.document_id, 0) <> a.document_id AND a.item_id IN (SELECT "
+                           "item_id FROM stock_moves WHERE document_id = ?2 AND qty_milli < 0) AND k.status = ?3 AND "
+                           "k.storno_of IS NULL AND ")
+                + reversal::notReversed(QStringLiteral("k.id"))
+                + QStringLiteral(" AND COALESCE(a.spread_id, a.document_id) > ?4 AND ")
+                + reversal::takenBack(QStringLiteral("?4")) + QStringLiteral(" IS NOT NULL GROUP BY 1, 2 ORDER BY 2"),
+            {stockadjust::Landed, stornoId, docstatus::Posted, reversedId}, [&](const SqlRow &q) {
+                if (q.integer(2) != 0)
+                    changes.append({q.integer(0), q.integer(1), q.integer(2)});
+            });
+    if (changes.isEmpty())
+        return {};
+    const StockService stock{db, user};
+    QList<SoldPart> parts;
+    for (const Change &c : std::as_const(changes)) {
+        const std::optional<StockItem> item = stock.item(c.itemId);
+        if (!item)
+            continue;
+        QString why;
+        const QList<SoldShare> shares = soldShares(db, *item, c.moveId, c.cents, &why, stornoId);
+        if (!why.isEmpty())
+            return why;
+        // Of the parts, those of the storno's own moves, with their lots.
+        for (const SoldShare &share : shares) {
+            db.each(QStringLiteral("SELECT COALESCE(lot_id, 0) FROM stock_moves WHERE id = ? AND document_id = ?"),
+                    {share.issueMoveId, stornoId}, [&](const SqlRow &q) { parts.append({*item, q.integer(0), share}); });
+        }
+    }
+    ValueBooking booking;
+    if (const QString refusal = addSoldParts(db, parts, booking); !refusal.isEmpty())
+        return refusal;
+    return writeBooking(db, user, booking, date, QStringLiteral("Сторно"), stornoId);
 }
 
 QString laterShares(const Database &db, const QString &user, qint64 carrierId, qint64 reversalId, const QDate &date)
@@ -320,8 +374,11 @@ QString laterShares(const Database &db, const QString &user, qint64 carrierId, q
         return {};
     // The documents whose changes the reversal takes back as they were booked: the carrier and its spread's.
     QStringList booked{QString::number(carrierId)};
-    for (const qint64 spread : spreadDocuments(db, carrierId))
+    qint64 notesBefore = carrierId + 1; // the notes the spread knew, which its parts took in
+    for (const qint64 spread : spreadDocuments(db, carrierId)) {
         booked << QString::number(spread);
+        notesBefore = std::max(notesBefore, spread + 1);
+    }
 
     // What each issue took of the shares, by item and issue document, as the goods' valuation gives it now.
     struct Part {
@@ -346,12 +403,13 @@ QString laterShares(const Database &db, const QString &user, qint64 carrierId, q
         if (!item)
             continue;
         QString why;
-        const QList<SoldShare> sold = soldShares(db, *item, s.moveId, s.cents, &why);
+        const QList<SoldShare> sold = soldShares(db, *item, s.moveId, s.cents, &why, 0, notesBefore);
         if (!why.isEmpty())
             return why;
         for (const SoldShare &share : sold) {
             const qint64 documentId =
-                db.scalar(QStringLiteral("SELECT COALESCE(document_id, 0) FROM stock_moves WHERE id = ?"),
+                db.scalar(QStringLiteral("SELECT COALESCE(") + reversal::countedAs(QStringLiteral("document_id"))
+                              + QStringLiteral(", 0) FROM stock_moves WHERE id = ?"),
                           {share.issueMoveId})
                     .toLongLong();
             Part *p = partOf(item->id, documentId);
@@ -372,10 +430,10 @@ QString laterShares(const Database &db, const QString &user, qint64 carrierId, q
         qint64 lastMove;
     };
     QList<Booked> already;
-    db.each(QStringLiteral("SELECT a.item_id, m.document_id, -SUM(a.value_cents), MAX(m.id) FROM stock_adjustments a "
+    db.each(QStringLiteral("SELECT a.item_id, %2, -SUM(a.value_cents), MAX(m.id) FROM stock_adjustments a "
                            "JOIN stock_moves m ON m.id = a.move_id WHERE a.kind = ? AND m.qty_milli < 0 AND "
-                           "m.document_id IS NOT NULL AND a.document_id IN (%1) GROUP BY a.item_id, m.document_id")
-                .arg(booked.join(QLatin1Char(','))),
+                           "m.document_id IS NOT NULL AND a.document_id IN (%1) GROUP BY 1, 2")
+                .arg(booked.join(QLatin1Char(',')), reversal::countedAs(QStringLiteral("m.document_id"))),
             {stockadjust::Landed}, [&](const SqlRow &q) {
                 already.append({q.integer(0), q.integer(1), q.integer(2), q.integer(3)});
             });
@@ -398,13 +456,11 @@ QString laterShares(const Database &db, const QString &user, qint64 carrierId, q
     QList<SoldPart> back;
     for (const Part &p : std::as_const(parts)) {
         if (p.cents == 0 || p.documentId <= 0
-            || db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents WHERE storno_of = ? AND status = ?)"),
-                         {p.documentId, docstatus::Posted})
-                   .toBool())
+            || db.scalar(QStringLiteral("SELECT ") + reversal::reversed(QStringLiteral("?")), {p.documentId}).toBool())
             continue;
         if (p.account.isEmpty())
             return QStringLiteral("Част от разходите по изписаното не показва сметката, от която да се върне.");
-        // Goods a credit note returned since came back with their part: it is with the goods held.
+        // Goods a credit note returned since the spread came back with their part: it is with the goods held.
         const qint64 issued =
             -db.scalar(QStringLiteral("SELECT COALESCE(SUM(qty_milli), 0) FROM stock_moves WHERE document_id = ? AND "
                                       "item_id = ? AND qty_milli < 0"),
@@ -413,9 +469,9 @@ QString laterShares(const Database &db, const QString &user, qint64 carrierId, q
         const qint64 returned =
             db.scalar(QStringLiteral("SELECT COALESCE(SUM(m.qty_milli), 0) FROM stock_moves m JOIN documents r ON r.id = "
                                      "m.document_id WHERE m.item_id = ? AND m.qty_milli > 0 AND r.status = ? AND "
-                                     "r.related_doc_id = ? AND r.storno_of IS NULL AND NOT EXISTS (SELECT 1 FROM "
-                                     "documents s WHERE s.storno_of = r.id)"),
-                      {p.item.id, docstatus::Posted, p.documentId})
+                                     "r.related_doc_id = ? AND r.id >= ? AND r.storno_of IS NULL AND ")
+                          + reversal::notReversed(QStringLiteral("r.id")),
+                      {p.item.id, docstatus::Posted, p.documentId, notesBefore})
                 .toLongLong();
         const qint64 cents = issued > 0 ? mulDivRound(p.cents, std::max<qint64>(issued - returned, 0), issued) : p.cents;
         back.append({p.item, p.lotId, SoldShare{-cents, p.lastMove, p.account}});
@@ -424,20 +480,46 @@ QString laterShares(const Database &db, const QString &user, qint64 carrierId, q
     if (const QString refusal = addSoldParts(db, back, booking, QStringLiteral("Върнато от изписаното"));
         !refusal.isEmpty())
         return refusal;
+    if (reversalId <= 0)
+        return {};
     return writeBooking(db, user, booking, date, QStringLiteral("Сторно"), reversalId);
 }
 
+namespace {
+
+// The documents whose moves carry the goods a sale or issue (the parameter `issue`) took out and gave back: itself,
+// its reversals and notes, and their stornos, posted (the parameter `posted`).
+QString issueDocuments(const QString &issue, const QString &posted)
+{
+    return QStringLiteral("SELECT %1 UNION ALL SELECT g.id FROM documents g WHERE (g.storno_of = %1 OR g.related_doc_id "
+                          "= %1) AND g.status = %2 UNION ALL SELECT s.id FROM documents s JOIN documents g ON g.id = "
+                          "s.storno_of WHERE (g.storno_of = %1 OR g.related_doc_id = %1) AND s.status = %2")
+        .arg(issue, posted);
+}
+
+} // namespace
+
 qint64 valueOut(const Database &db, qint64 documentId, qint64 itemId)
 {
-    // The moves of the document and of its credit notes, each with the changes of value tied to it.
+    // The moves, each with the changes of value tied to it.
     return -db
                 .scalar(QStringLiteral("SELECT COALESCE(SUM(m.value_cents + (SELECT COALESCE(SUM(a.value_cents), 0) "
                                        "FROM stock_adjustments a WHERE a.move_id = m.id AND a.kind = ?1 AND "
                                        "(a.document_id IS NULL OR EXISTS (SELECT 1 FROM documents d WHERE d.id = "
                                        "a.document_id AND d.status = ?2)))), 0) FROM stock_moves m WHERE m.item_id = ?3 "
-                                       "AND (m.document_id = ?4 OR m.document_id IN (SELECT id FROM documents WHERE "
-                                       "related_doc_id = ?4 AND status = ?2))"),
+                                       "AND m.document_id IN (")
+                            + issueDocuments(QStringLiteral("?4"), QStringLiteral("?2")) + QLatin1Char(')'),
                         {stockadjust::Landed, docstatus::Posted, itemId, documentId})
+                .toLongLong();
+}
+
+qint64 quantityOut(const Database &db, qint64 documentId, qint64 itemId)
+{
+    return -db
+                .scalar(QStringLiteral("SELECT COALESCE(SUM(m.qty_milli), 0) FROM stock_moves m WHERE m.item_id = ?3 "
+                                       "AND m.document_id IN (")
+                            + issueDocuments(QStringLiteral("?1"), QStringLiteral("?2")) + QLatin1Char(')'),
+                        {documentId, docstatus::Posted, itemId})
                 .toLongLong();
 }
 

@@ -77,7 +77,7 @@ QList<VatDoc> load(const Database &db, int year, int month)
             "ELSE d.doc_date END, d.basis, ") + issuedparty::name() + QStringLiteral(", ")
             + issuedparty::column("vat_number") + QStringLiteral(", ")
             + issuedparty::column("eik")
-            + QStringLiteral(", d.storno_of IS NOT NULL, v.deal_code, v.base_cents, v.vat_cents, v.rate_micros, "
+            + QStringLiteral(", d.type_code = ?, v.deal_code, v.base_cents, v.vat_cents, v.rate_micros, "
                              "v.deductible_cents, COALESCE(v.doc_code, ''), v.in_return, r.number, r.doc_date "
                              "FROM vat_entries v JOIN documents d ON d.id = v.document_id "
                              "LEFT JOIN partners p ON p.id = d.partner_id "
@@ -85,8 +85,9 @@ QList<VatDoc> load(const Database &db, int year, int month)
                              "THEN COALESCE(d.related_doc_id, d.storno_of) END")
             + issuedparty::join()
             + QStringLiteral("WHERE v.period = ? AND d.status = ? ORDER BY d.doc_date, d.id, v.id"),
-        {doctype::ReceivedCreditNote, doctype::ReceivedDebitNote, doctype::CreditNote, doctype::DebitNote,
-         doctype::ReceivedCreditNote, doctype::ReceivedDebitNote, ym(year, month), docstatus::Posted},
+        {doctype::ReceivedCreditNote, doctype::ReceivedDebitNote, doctype::Storno, doctype::CreditNote,
+         doctype::DebitNote, doctype::ReceivedCreditNote, doctype::ReceivedDebitNote, ym(year, month),
+         docstatus::Posted},
         [&](const SqlRow &q) {
             const qint64 id = q.integer(0);
             if (docs.isEmpty() || docs.last().id != id) {

@@ -7,6 +7,7 @@
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/periods.h"
+#include "core/reversals.h"
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
 #include "core/stocksets.h"
@@ -403,10 +404,10 @@ OpResult Warehousing::spreadCosts(qint64 costDocumentId, qint64 deliveryDocument
                                 .arg(doc->reference(), repository.reference(doc->stornoOf)));
             if (!doc->hasStorno)
                 continue;
-            const qint64 reversal =
-                db.scalar(QStringLiteral("SELECT id FROM documents WHERE storno_of = ?"), {doc->id}).toLongLong();
+            const qint64 undone =
+                db.scalar(QStringLiteral("SELECT ") + reversal::standingId(QStringLiteral("?")), {doc->id}).toLongLong();
             return fail(QStringLiteral("%1 е сторниран с %2: %3.")
-                            .arg(doc->reference(), repository.reference(reversal),
+                            .arg(doc->reference(), repository.reference(undone),
                                  isCost ? QStringLiteral("разходите по него вече са взети обратно и няма какво да се "
                                                          "разпредели")
                                         : QStringLiteral("стоките по него вече не са в склада и не поемат разходи")));

@@ -73,6 +73,17 @@ struct Trade : Stock {
         note.asset = asset;
         return documents().receivedNote(docs.value(invoice), note);
     }
+    // The storno of a document; its refusal asked before the date must be the storno's own.
+    OpResult stornoAsked(qint64 id, const QDate &date) const
+    {
+        const QString before = documents().stornoRefusal(id);
+        const OpResult r = documents().storno(id, date);
+        if (before != r.error) {
+            qWarning("before the date: %s", qPrintable(before));
+            return OpResult{0, QStringLiteral("the refusal before the date differs")};
+        }
+        return r;
+    }
 };
 
 // Runs the steps, a day apart from the day after `Day` unless `dayOf` tells the day of one. Each is "operation =

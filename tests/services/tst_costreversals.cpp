@@ -42,7 +42,9 @@ struct Costs : Trade {
     // One step; a document it makes takes the label, its second word.
     //   buy D 10 2,00 / sell S 4: goods lines; freight T 10,00 / freight302 T 10,00: transport on 304 or 302;
     //   duty T 10,00: customs duty on 304; spread X T D: T onto D's goods, X the stock document it makes;
-    //   pcredit / pdebit N D 5,00: a supplier's note to D; storno X; opposite: stornos by the opposite entry from now.
+    //   pcredit / pdebit N D 5,00: a supplier's note to D; credit C S: the credit note of the whole sale S;
+    //   lines N S 1: a credit note of 1 of S's goods; storno X; opposite: stornos by the opposite entry from now;
+    //   reaccount 303: G's card moved to another stock account, as a file kept before the card was fixed.
     OpResult run(const QStringList &w, const QDate &date)
     {
         const QString &op = w.first();
@@ -63,8 +65,20 @@ struct Costs : Trade {
                 r.id = count(QStringLiteral("SELECT MAX(id) FROM documents WHERE type_code = ?"), {doctype::StockReceipt});
         } else if (op == QLatin1String("pcredit") || op == QLatin1String("pdebit")) {
             r = receivedNote(op == QLatin1String("pcredit"), w.value(2), w.value(3), 0, date);
+        } else if (op == QLatin1String("lines")) {
+            DocLine line;
+            line.itemId = g;
+            line.quantity = Decimal{*StockService::parseQty(w.value(3)) * 1000};
+            line.price = Decimal{50'000};
+            r = documents().creditNoteLines(docs.value(w.value(2)), date, {line}, QStringLiteral("Върната стока"));
+        } else if (op == QLatin1String("credit")) {
+            r = documents().creditNote(docs.value(w.value(2)), date, QStringLiteral("Грешно издадена фактура"));
         } else if (op == QLatin1String("storno")) {
-            return documents().storno(docs.value(label), date);
+            return stornoAsked(docs.value(label), date);
+        } else if (op == QLatin1String("reaccount")) {
+            account(label, QStringLiteral("active"), QStringLiteral("30"));
+            db->exec(QStringLiteral("UPDATE stock_items SET account_code = ? WHERE id = ?"), {label, g});
+            return OpResult{1, {}};
         } else if (op == QLatin1String("opposite")) {
             setSetting(d(), QStringLiteral("storno_reverse"), QStringLiteral("1"));
             return OpResult{1, {}};
@@ -190,6 +204,55 @@ void TestCostReversals::sequences_data()
                                                               : QStringLiteral("2400 2400 3600"),
                               QStringLiteral("6000")));
 
+        // The sale credited whole takes the 4 back at the 8,00 they left with; the note's storno sends them out again
+        // as the sale did. The freight then spread goes 4/10 to their cost, as after the sale alone, and its storno
+        // takes it back.
+        row("a whole note and its storno, then freight",
+            bought + "sell S 4 = 1200 1200 800; credit C S = 2000 2000 0; storno C = 1200 1200 800; "
+                     "freight T 10,00 = 2200 1200 800; spread X T D = 1800 1800 1200; storno T = 1200 1200 800");
+        // Spread before: the note brings the 4 back with the 4,00 of freight they took (10 at 3,00), its storno sends
+        // them out with it again, and the freight's storno takes it back from their cost. A second note brings them
+        // back again: all 10 held at 2,00 after the freight's storno.
+        row("freight, then a whole note and its storno",
+            bought + "sell S 4 = 1200 1200 800; freight T 10,00 = 2200 1200 800; spread X T D = 1800 1800 1200; "
+                     "credit C S = 3000 3000 0; storno C = 1800 1800 1200; storno T = 1200 1200 800");
+        row("freight, a whole note, its storno, a new whole note, by the opposite entry",
+            bought + "opposite; sell S 4 = 1200 1200 800; freight T 10,00 = 2200 1200 800; "
+                     "spread X T D = 1800 1800 1200; credit C S = 3000 3000 0; storno C = 1800 1800 1200; "
+                     "credit C2 S = 3000 3000 0; storno T = 2000 2000 0");
+        // Spread while the 4 were back: all 10 take it, 3,00 each. The note's storno sends the 4 out with the 4,00
+        // they took of it: 12,00 to their cost, 6 held at 18,00; the freight's storno leaves them at 2,00.
+        row("a whole note, freight, the note's storno",
+            bought + "sell S 4 = 1200 1200 800; credit C S = 2000 2000 0; freight T 10,00 = 3000 2000 0; "
+                     "spread X T D = 3000 3000 0; storno C = 1800 1800 1200; storno T = 1200 1200 800");
+        // A new whole note then brings the 4 back with their 4,00; the freight's storno leaves all 10 at 2,00.
+        row("a whole note, freight, the note's storno, a new whole note",
+            bought + "sell S 4 = 1200 1200 800; credit C S = 2000 2000 0; freight T 10,00 = 3000 2000 0; "
+                     "spread X T D = 3000 3000 0; storno C = 1800 1800 1200; credit C2 S = 3000 3000 0; "
+                     "storno T = 2000 2000 0");
+        // A note of lines takes 1 back at 2,00 and its storno sends it out again: the freight finds 4 sold (4,00 to
+        // their cost). A second note takes 2 back at 3,00, their part of it with them: 8 held at 24,00, 2 sold at
+        // 6,00. The freight's storno: 8 held at 2,00, 2 sold at 4,00.
+        row("a note of lines and its storno, freight, a second note",
+            bought + "sell S 4 = 1200 1200 800; lines N S 1 = 1400 1400 600; storno N = 1200 1200 800; "
+                     "freight T 10,00 = 2200 1200 800; spread X T D = 1800 1800 1200; lines N2 S 2 = 2400 2400 600; "
+                     "storno T = 1600 1600 400");
+
+        // A note of lines takes 1 back before the freight, or after the whole note's storno: 7 held take 7,00 of
+        // it, the 3 sold 3,00; the freight's storno leaves 7 held at 14,00, 3 sold at 6,00.
+        row("a note of lines, freight",
+            bought + "sell S 4 = 1200 1200 800; lines N S 1 = 1400 1400 600; freight T 10,00 = 2400 1400 600; "
+                     "spread X T D = 2100 2100 900; storno T = 1400 1400 600");
+        row("a whole note and its storno, a note of lines, freight",
+            bought + "sell S 4 = 1200 1200 800; credit C S = 2000 2000 0; storno C = 1200 1200 800; "
+                     "lines N S 1 = 1400 1400 600; freight T 10,00 = 2400 1400 600; spread X T D = 2100 2100 900; "
+                     "storno T = 1400 1400 600");
+        // Freight before: 6 held take 6,00, the 4 sold 4,00; the note then brings one back at 3,00.
+        row("freight, a whole note and its storno, a note of lines",
+            bought + "sell S 4 = 1200 1200 800; freight T 10,00 = 2200 1200 800; spread X T D = 1800 1800 1200; "
+                     "credit C S = 3000 3000 0; storno C = 1800 1800 1200; lines N S 1 = 2100 2100 900; "
+                     "storno T = 1400 1400 600");
+
         // A reversed cost has nothing to spread, a reversed delivery no goods; neither changes anything.
         row("a spread of a reversed freight", bought + "freight T 10,00 = 3000 2000 0; storno T = 2000 2000 0; "
                                                        "spread X T D ! ФП Д-2 е сторниран с СТ Д-2: разходите по него");
@@ -207,6 +270,12 @@ void TestCostReversals::sequences_data()
                      "storno X ! не се сторнира отделно: сторнирайте ФП Д-3; storno T = 1200 1200 800; "
                      "storno X ! е сторниран с СТ Д-3: сторното на разходите по ФП Д-3 взе обратно");
 
+        // G's card on another account than the sale took it from: the sale tells no account to take the freight's
+        // 4,00 back from, and its storno is refused, before its date is asked too.
+        row("a sale's storno with no account for the freight it took",
+            bought + "sell S 4 = 1200 1200 800; freight T 10,00 = 2200 1200 800; spread X T D = 1800 1800 1200; "
+                     "reaccount 303; storno S ! Част от стойността на изписаното не показва сметката, от която да се "
+                     "върне.");
         // A supplier's credit note of 2,00 to the freight spread after 4 sold follows it: of the 8,00 left, 2,80 a
         // unit, the 4 sold take 11,20 and the 6 held 16,80. Its storno brings the freight back whole.
         row("a credit note to a spread freight", bought + "sell S 4 = 1200 1200 800; freight T 10,00 = 2200 1200 800; "

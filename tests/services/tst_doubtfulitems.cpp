@@ -372,6 +372,7 @@ void TestDoubtfulItems::profitTaxRows_data()
     QTest::addColumn<QDate>("impairedOn"); // 600,00 of the invoice of 1 200,00 dated 10.11.2025; invalid: none
     QTest::addColumn<bool>("paid");        // in full on 15.05.2026
     QTest::addColumn<int>("writeOff");     // on 30.04.2026: 0 none, 1 on the conditions of чл. 37, 2 without
+    QTest::addColumn<bool>("credited");    // whole on 20.04.2026, and the note reversed on 25.04.2026
     QTest::addColumn<qint64>("result");    // the accounting result of 2026
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<qint64>("taxResult");
@@ -379,35 +380,41 @@ void TestDoubtfulItems::profitTaxRows_data()
     const QDate december(2025, 12, 15);
     const QString impairment = QStringLiteral("+60000 Разходи от обезценка на вземания · ЗКПО, чл. 34");
     // Impairment 600,00 expensed and added back: no tax effect in the year.
-    QTest::newRow("impairment") << march << false << 0 << qint64(-60000) << QStringList{impairment} << qint64(0);
+    QTest::newRow("impairment") << march << false << 0 << false << qint64(-60000) << QStringList{impairment} << qint64(0);
     // Reversed at the payment: 709 600,00 is no income for tax.
-    QTest::newRow("impaired and paid") << march << true << 0 << qint64(0)
+    QTest::newRow("impaired and paid") << march << true << 0 << false << qint64(0)
                                        << QStringList{impairment,
                                                       QStringLiteral("-60000 Възстановена обезценка на платени "
                                                                      "вземания · ЗКПО, чл. 34")}
                                        << qint64(0);
-    QTest::newRow("impaired in 2025, paid") << december << true << 0 << qint64(60000)
+    QTest::newRow("impaired in 2025, paid") << december << true << 0 << false << qint64(60000)
                                             << QStringList{QStringLiteral("-60000 Възстановена обезценка на платени "
                                                                           "вземания · ЗКПО, чл. 34")}
                                             << qint64(0);
     // −600,00 impaired − 600,00 written off = −1 200,00; on the conditions both count for tax.
     QTest::newRow("written off on the conditions")
-        << march << false << 1 << qint64(-120000)
+        << march << false << 1 << false << qint64(-120000)
         << QStringList{impairment, QStringLiteral("-60000 Обезценка на отписани вземания · ЗКПО, чл. 34 и 37")}
         << qint64(-120000);
     // Without them neither does: 600,00 stays added back and the 600,00 written off is added back too.
     QTest::newRow("written off without the conditions")
-        << march << false << 2 << qint64(-120000)
+        << march << false << 2 << false << qint64(-120000)
         << QStringList{impairment,
                        QStringLiteral("+60000 Отписани вземания без условията на чл. 37 · ЗКПО, чл. 37")}
         << qint64(0);
     QTest::newRow("impaired in 2025, written off on the conditions")
-        << december << false << 1 << qint64(-60000)
+        << december << false << 1 << false << qint64(-60000)
         << QStringList{QStringLiteral("-60000 Обезценка на отписани вземания · ЗКПО, чл. 34 и 37")} << qint64(-120000);
-    QTest::newRow("not impaired, written off on the conditions") << QDate() << false << 1 << qint64(-120000)
+    // The note takes the receivable and its impairment back in 2026, its storno both again: the rows are those of
+    // the impairment alone.
+    QTest::newRow("impaired, credited whole, the note's storno")
+        << march << false << 0 << true << qint64(-60000) << QStringList{impairment} << qint64(0);
+    QTest::newRow("impaired in 2025, credited whole, the note's storno")
+        << december << false << 0 << true << qint64(0) << QStringList{} << qint64(0);
+    QTest::newRow("not impaired, written off on the conditions") << QDate() << false << 1 << false << qint64(-120000)
                                                                  << QStringList{} << qint64(-120000);
     QTest::newRow("not impaired, written off without the conditions")
-        << QDate() << false << 2 << qint64(-120000)
+        << QDate() << false << 2 << false << qint64(-120000)
         << QStringList{QStringLiteral("+120000 Отписани вземания без условията на чл. 37 · ЗКПО, чл. 37")} << qint64(0);
 }
 
@@ -416,12 +423,19 @@ void TestDoubtfulItems::profitTaxRows()
     QFETCH(QDate, impairedOn);
     QFETCH(bool, paid);
     QFETCH(int, writeOff);
+    QFETCH(bool, credited);
     Doubtful b;
     const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2025, 11, 10), 120000, 0, QDate(2025, 12, 10)));
     if (impairedOn.isValid())
         b.impair(key, 60000, impairedOn);
     if (paid)
         b.bankPay(key, 120000, QDate(2026, 5, 15));
+    if (credited) {
+        const qint64 invoice = key.mid(4).toLongLong();
+        const OpResult note = b.documents().creditNote(invoice, QDate(2026, 4, 20), QStringLiteral("Грешка"));
+        QVERIFY2(note.ok(), qPrintable(note.error));
+        QVERIFY(b.documents().storno(note.id, QDate(2026, 4, 25)).ok());
+    }
     if (writeOff != 0)
         QVERIFY(b.service().writeOff(key, QDate(2026, 4, 30), QStringLiteral("699"), true, writeOff == 1).ok());
 

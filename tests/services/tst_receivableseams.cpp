@@ -27,6 +27,7 @@ struct Seams : LedgerBooks {
     qint64 lastPayment = 0;
     qint64 lastWriteOff = 0;
     qint64 lastOrder = 0; // the latest memorial order of the receivables
+    qint64 lastCredit = 0; // the latest whole credit note
 
     Seams()
     {
@@ -129,7 +130,8 @@ struct Seams : LedgerBooks {
     // One step: "sale X base vat", "bill X cents", "pay X cents", "refund X cents", "stmt X cents", "impair X cents", "credit X"
     // (the whole credit note), "lower X base" (a note of lines at 20 %), "lowerp X base" (a supplier's note),
     // "writeoff X", "setoff X Y" (X's credit onto Y), "unpay" (the storno of the last payment), "unwriteoff",
-    // "unorder" (the storno of the last memorial order of the receivables).
+    // "unorder" (the storno of the last memorial order of the receivables), "uncredit" (of the last whole credit
+    // note).
     OpResult run(const QStringList &w)
     {
         const QString &op = w.first();
@@ -154,8 +156,11 @@ struct Seams : LedgerBooks {
             lastOrder = r.ok() ? r.id : lastOrder;
             return r;
         }
-        if (op == QLatin1String("credit"))
-            return documents().creditNote(invoices.value(letter), Day, QStringLiteral("Грешка във фактурата"));
+        if (op == QLatin1String("credit")) {
+            const OpResult r = documents().creditNote(invoices.value(letter), Day, QStringLiteral("Грешка във фактурата"));
+            lastCredit = r.ok() ? r.id : lastCredit;
+            return r;
+        }
         if (op == QLatin1String("lower")) {
             DocLine l;
             l.description = QStringLiteral("Отбив");
@@ -190,6 +195,8 @@ struct Seams : LedgerBooks {
             return documents().storno(lastWriteOff, Day);
         if (op == QLatin1String("unorder"))
             return documents().storno(lastOrder, Day);
+        if (op == QLatin1String("uncredit"))
+            return documents().storno(lastCredit, Day);
         return OpResult{0, QStringLiteral("непозната стъпка ") + op};
     }
 
@@ -291,6 +298,13 @@ void TestReceivableSeams::seams_data()
     // leaves nothing owed, so nothing comes back onto 491: 50,00 − 50,00 = 0.
     QTest::newRow("payment, whole credit note, storno of the payment")
         << "sale A 10000 2000; impair A 5000; pay A 12000; credit A; unpay" << qint64(0) << "";
+    // 1 200,00 impaired by 600,00 and credited whole: the note takes the 600,00 back into 709 with the receivable.
+    // Its storno brings both back, 600,00 on 491 again; paid, they go back into 709; written off, they go off 491
+    // and the other 600,00 to expense: 1 200,00.
+    QTest::newRow("an impaired receivable credited whole, the note's storno, a payment")
+        << "sale A 100000 20000; impair A 60000; credit A; uncredit; pay A 120000" << qint64(0) << "";
+    QTest::newRow("an impaired receivable credited whole, the note's storno, a write-off")
+        << "sale A 100000 20000; impair A 60000; credit A; uncredit; writeoff A" << qint64(120000) << "";
     QTest::newRow("payment and its storno, the impairment back")
         << "sale A 10000 2000; impair A 5000; pay A 12000; unpay" << qint64(5000) << "";
     // 1 200,00 paid 300,00, impaired 600,00 and written off 900,00: a credit note of 250,00 + 50,00 waits for the

@@ -88,7 +88,7 @@ struct Seams : Trade {
             return AssetLife{d(), User}.dispose(machines.value(label), date, QStringLiteral("sale"), QStringLiteral("609"),
                                                 true);
         } else if (op == QLatin1String("storno")) {
-            return documents().storno(docs.value(label), date);
+            return stornoAsked(docs.value(label), date);
         } else {
             return OpResult{0, QStringLiteral("unknown step ") + op};
         }
@@ -225,6 +225,16 @@ void TestUndoSeams::sequences_data()
               "регистъра и не се сторнира, затова не се сторнира и ФП Д-2: поправете покупката с кредитно известие на "
               "доставчика към нея за актива A; storno N ! Поправете я с кредитно известие на доставчика към ФП Д-2 за "
               "актива A.; pcredit K P 120,00 A = 600000 600000";
+    // The supplier credits the whole purchase of a machine not yet registered: 204 holds nothing; the note's storno
+    // brings the 1 200,00 back, and the machine is registered at it. Its purchase then goes as any other.
+    QTest::newRow("a purchase credited whole and the note's storno, before its machine")
+        << "204 reg"
+        << "abill P 1200,00 = 120000 0; pcredit N P 1200,00 none = 0 0; storno N = 120000 0; "
+           "asset A 1200,00 = 120000 120000";
+    QTest::newRow("a purchase credited whole, the note's storno, the purchase's storno")
+        << "204 reg 401"
+        << "abill P 1200,00 = 120000 0 -144000; pcredit N P 1200,00 none = 0 0 0; storno N = 120000 0 -144000; "
+           "storno P = 0 0 0";
 }
 
 void TestUndoSeams::sequences()

@@ -221,6 +221,31 @@ void TestDocumentActions::operations()
     said.events.clear();
     QVERIFY(actions.mayStorno(note));
     QCOMPARE(said.events, QStringList());
+
+    // So is an invoice beside its debit note, in the words its storno gives on the day the dialog asks.
+    const qint64 noted = s.post(PostBooks::single(QStringLiteral("ФА"), s.bgWithVat, QStringLiteral("702"), 5000));
+    DocLine more;
+    more.description = QStringLiteral("Доставка");
+    more.price = Decimal{100'000'000};
+    more.dealCode = QStringLiteral("20");
+    const OpResult debit = s.service().debitNoteLines(noted, QDate(2026, 3, 31), {more}, QStringLiteral("Доставка"));
+    QVERIFY2(debit.ok(), qPrintable(debit.error));
+    const DocumentRepository repository(*s.db);
+    const QString beside = QStringLiteral("error:Към %1 има %2. Сторнирайте първо известието, после документа.")
+                               .arg(repository.load(noted)->reference(), repository.load(debit.id)->reference());
+    said.events.clear();
+    QVERIFY(!actions.mayStorno(noted));
+    QCOMPARE(said.events, QStringList{beside});
+    said.events.clear();
+    QCOMPARE(actions.storno(noted, QStringLiteral("31.03.2026")), 0);
+    QCOMPARE(said.events, QStringList{beside});
+
+    // The undo of a posting its storno refuses on any day asks nothing and tells the refusal at once: ФА 1 is
+    // reversed already.
+    QVERIFY(s.app.undoQuestion().isEmpty());
+    said.events.clear();
+    QVERIFY(!s.app.undoLast());
+    QCOMPARE(said.events, QStringList{"error:Документът вече е сторниран."});
 }
 
 void TestDocumentActions::oneClickDocuments_data()
