@@ -362,9 +362,14 @@ int main(int argc, char *argv[])
         // next start, the first frame's first, and the heap pages that the start let go go back to the system.
         QObject::connect(
             window, &QQuickWindow::frameSwapped, &app,
-            [window, kept = startFonts.lastShown] {
-                QTimer::singleShot(1000, [window, first = tuvel::shownText(window), kept] {
+            [window, kept = startFonts.lastShown, &engine, &controller] {
+                QTimer::singleShot(1000, [window, first = tuvel::shownText(window), kept, &engine, &controller] {
                     tuvel::keepStartFonts(first, window ? tuvel::shownText(window) : tuvel::ShownText(), kept);
+                    // Once settled, the script engine's garbage and the pages the company's connection cached
+                    // while the window read it go back to the heap before the heap's free pages go to the system.
+                    engine.collectGarbage();
+                    if (controller.database())
+                        controller.database()->releaseCache();
                     releaseFreeMemory();
                 });
             },

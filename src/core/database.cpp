@@ -599,6 +599,11 @@ qint64 Database::totalChanges() const
     return sqlite3_total_changes64(statements().raw());
 }
 
+void Database::releaseCache() const
+{
+    sqlite3_db_release_memory(sqliteHandle(handle()));
+}
+
 void Database::pendingEmptied() const
 {
     pendingEmptiedAt = totalChanges();

@@ -144,6 +144,9 @@ public:
     mutable QList<QVariantList> deferredAudit;
     // The rows this connection has changed so far, triggers' included.
     qint64 totalChanges() const;
+    // Hands the pages the connection keeps in its cache and no statement holds back to the heap; they are read
+    // from the file again when next needed.
+    void releaseCache() const;
     // totalChanges() when audit_pending was last emptied, and nothing rolled back since; -1 when not known.
     mutable qint64 pendingEmptiedAt = -1;
     // audit_pending was emptied, or found empty, just now.

@@ -11,9 +11,10 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace tuvel {
 
@@ -22,17 +23,20 @@ namespace {
 // The kept folder of a run: ".orvexa-<letters>" in the folder the program keeps them in.
 const QString KeptPrefix = QStringLiteral(".orvexa-");
 
-// The letters of a run's folder, as mkdtemp makes them.
-bool runLetters(const QString &letters)
+bool asciiLetterOrDigit(QChar c)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9]{6}$"));
-    return pattern.match(letters).hasMatch();
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+        || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
 }
 
-const QRegularExpression &tagPattern()
+// Whether the name carries a run's tag at the position of its "@": six letters and digits, then the end of the name,
+// a "-" or ".orx-".
+bool tagAt(QStringView name, qsizetype at)
 {
-    static const QRegularExpression pattern(QStringLiteral("@([A-Za-z0-9]{6})(?=\\.orx-|-|$)"));
-    return pattern;
+    if (!isRunTag(name.mid(at, qMin(name.size() - at, qsizetype(7)))))
+        return false;
+    const QStringView after = name.mid(at + 7);
+    return after.isEmpty() || after.startsWith(QLatin1Char('-')) || after.startsWith(QLatin1String(".orx-"));
 }
 
 QMutex &leftoversLock()
@@ -121,17 +125,44 @@ QString runTag()
     static const QString tag = [] {
         const QString folder = privateTempFolder();
         const QString letters = QFileInfo(folder).fileName().mid(runfiles::folderPrefix().size());
-        return !folder.isEmpty() && runLetters(letters) ? QLatin1Char('@') + letters : QString();
+        return !folder.isEmpty() && runfiles::runLetters(letters) ? QLatin1Char('@') + letters : QString();
     }();
     return tag;
 }
 
+bool runfiles::runLetters(QStringView letters)
+{
+    return letters.size() == 6 && std::all_of(letters.begin(), letters.end(), asciiLetterOrDigit);
+}
+
+bool isRunTag(QStringView text)
+{
+    return text.size() == 7 && text.front() == QLatin1Char('@') && runfiles::runLetters(text.mid(1));
+}
+
+bool runfiles::hexDigits(QStringView text, qsizetype count)
+{
+    return text.size() == count && std::all_of(text.begin(), text.end(), [](QChar c) {
+               return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+           });
+}
+
+bool runfiles::earlierBesideSuffix(QStringView text)
+{
+    const QStringView kind = text.mid(qMin(text.size(), qsizetype(12)));
+    return text.size() > 12 && text.startsWith(QLatin1Char('-')) && hexDigits(text.mid(1, 6), 6)
+        && text.mid(7, 5) == QLatin1String(".orx-") && (kind == QLatin1String("part") || kind == QLatin1String("old"));
+}
+
 QString runTagOf(const QString &name)
 {
-    QString tag;
-    for (QRegularExpressionMatchIterator it = tagPattern().globalMatch(name); it.hasNext();)
-        tag = QLatin1Char('@') + it.next().captured(1);
-    return tag;
+    // The last tag the name carries.
+    for (qsizetype at = name.lastIndexOf(QLatin1Char('@')); at >= 0;
+         at = at > 0 ? name.lastIndexOf(QLatin1Char('@'), at - 1) : -1) {
+        if (tagAt(name, at))
+            return name.mid(at, 7);
+    }
+    return {};
 }
 
 bool madeByRunBeside(const QString &name)
@@ -142,8 +173,19 @@ bool madeByRunBeside(const QString &name)
 
 bool isLeftoverName(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("-[0-9a-f]{6}(@[A-Za-z0-9]{6})?\\.orx-part(-files)?$"));
-    return pattern.match(name).hasMatch();
+    // "-XXXXXX", six lowercase hexadecimal digits, a run's tag perhaps, then ".orx-part" or ".orx-part-files".
+    QStringView rest(name);
+    if (rest.endsWith(QLatin1String("-files")))
+        rest.chop(6);
+    if (!rest.endsWith(QLatin1String(".orx-part")))
+        return false;
+    rest.chop(9);
+    const auto endsWithNumber = [](QStringView text) {
+        return text.size() >= 7 && text[text.size() - 7] == QLatin1Char('-') && runfiles::hexDigits(text.last(6), 6);
+    };
+    if (rest.size() >= 7 && isRunTag(rest.last(7)) && endsWithNumber(rest.first(rest.size() - 7)))
+        return true;
+    return endsWithNumber(rest);
 }
 
 void keepRunFilesIn(const QString &folder)
@@ -180,7 +222,7 @@ void removeStaleRunFiles(const QString &folder)
     const QFileInfoList folders = entriesNamed(folder, KeptPrefix, {}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QFileInfo &each : folders) {
         const QString letters = each.fileName().mid(KeptPrefix.size());
-        if (each.isSymLink() || !runfiles::ours(each) || !runLetters(letters)
+        if (each.isSymLink() || !runfiles::ours(each) || !runfiles::runLetters(letters)
             || QLatin1Char('@') + letters == runTag() || runLives(runfiles::runFolderOf(letters)))
             continue;
         const QString path = each.absoluteFilePath();

@@ -12,7 +12,6 @@
 #include <QMap>
 #include <QMutex>
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
@@ -294,7 +293,6 @@ PlacedFile placedFileOf(const QJsonObject &entry)
 // part and second name beside it under the names that version gave them ("<name>-XXXXXX.orx-part", ".orx-old").
 bool earlierPlacedFile(const PlacedFile &file)
 {
-    static const QRegularExpression own(QStringLiteral("^-[0-9a-f]{6}\\.orx-(part|old)$"));
     const QFileInfo target(file.target);
     if (!target.isAbsolute() || QDir::cleanPath(file.target) != file.target || target.fileName().isEmpty())
         return false;
@@ -302,7 +300,7 @@ bool earlierPlacedFile(const PlacedFile &file)
         const QFileInfo other(beside);
         if (!beside.isEmpty()
             && (other.absolutePath() != target.absolutePath() || !other.fileName().startsWith(target.fileName())
-                || !own.match(other.fileName().mid(target.fileName().size())).hasMatch()))
+                || !runfiles::earlierBesideSuffix(QStringView(other.fileName()).mid(target.fileName().size()))))
             return false;
     }
     return true;
@@ -468,8 +466,6 @@ bool settlePlacingsIn(const QString &company, const QString &deadRun)
 
 bool runfiles::settlePlacingsOf(const QString &folder)
 {
-    // A group's token is the program's own: 32 hex digits.
-    static const QRegularExpression groupToken(QStringLiteral("^[0-9a-f]{32}$"));
     bool settled = true;
     const QFileInfoList placings = entriesNamed(folder, PlacingPrefix, {}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &placing : placings) {
@@ -482,7 +478,8 @@ bool runfiles::settlePlacingsOf(const QString &folder)
         } else if (object.contains(QLatin1String("folders"))) {
             // A group placed without a record, settled by whether all its files had their names.
             const std::optional<PlacingPlaces> places = placesOf(*bytes);
-            if (places && groupToken.match(token).hasMatch())
+            // A group's token is the program's own: 32 hex digits.
+            if (places && runfiles::hexDigits(token, 32))
                 settleRow(token, *places, object.value(QLatin1String("recorded")).toBool());
         } else {
             done = settlePlacingsIn(object.value(QLatin1String("company")).toString(), folder);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <QStringList>
 
 #include <functional>
@@ -48,6 +49,8 @@ void removeStaleTempFolders();
 // The tag that the names of this run's files outside its folder carry: "@" and the letters of its folder's name
 // ("@AbCdEf"), so that a start beside the live run knows them as its own and leaves them; empty without the folder.
 QString runTag();
+// Whether the text is a run's tag: "@" and six letters and digits.
+bool isRunTag(QStringView text);
 // The last run tag in the name ("@AbCdEf" before ".orx-", "-" or the end), empty for a name without one.
 QString runTagOf(const QString &name);
 // Whether the name carries the tag of another run that may still live (runLives of its folder): false for this run's

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFileInfo>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -17,6 +18,14 @@ QString leftoversName();
 // A placing of files: ".placing-<token>", the company file it is recorded in (an earlier version's also holds the
 // files), or a group's places and whether it is recorded, in JSON.
 QString placingPrefix();
+
+// Whether the text is the six letters and digits of a run's folder, as mkdtemp makes them.
+bool runLetters(QStringView letters);
+// Whether the text is exactly the count of lowercase hexadecimal digits.
+bool hexDigits(QStringView text, qsizetype count);
+// Whether the text is what an earlier version put after its target's name in a part or second name:
+// "-XXXXXX.orx-part" or "-XXXXXX.orx-old", six lowercase hexadecimal digits.
+bool earlierBesideSuffix(QStringView text);
 
 // The folder a run of the tag's letters has in the temporary folder.
 QString runFolderOf(const QString &letters);

@@ -9,12 +9,12 @@
 #include <QFile>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <system_error>
 
 namespace tuvel::companyfiles {
@@ -115,6 +115,38 @@ bool mergeInto(const QString &prepared, const QString &side)
             return false;
     }
     return true;
+}
+
+// A prepared file of a restore or a creation, by its name "<company>.orx-restore" or "-new" (any case), the tag of
+// the run that made it perhaps, "-files" for its attached files.
+struct Prepared {
+    QString company;
+    bool restore = false;
+    QString tag;
+};
+
+std::optional<Prepared> preparedFileOf(const QString &name)
+{
+    QStringView rest(name);
+    if (rest.endsWith(QLatin1String("-files"), Qt::CaseInsensitive))
+        rest.chop(6);
+    Prepared prepared;
+    if (rest.size() >= 7 && isRunTag(rest.last(7))) {
+        prepared.tag = rest.last(7).toString();
+        rest.chop(7);
+    }
+    prepared.restore = rest.endsWith(QLatin1String("-restore"), Qt::CaseInsensitive);
+    if (prepared.restore)
+        rest.chop(8);
+    else if (rest.endsWith(QLatin1String("-new"), Qt::CaseInsensitive))
+        rest.chop(4);
+    else
+        return std::nullopt;
+    // The company file's name: something before ".orx", on one line.
+    if (rest.size() < 5 || !rest.endsWith(QLatin1String(".orx"), Qt::CaseInsensitive) || rest.contains(QLatin1Char('\n')))
+        return std::nullopt;
+    prepared.company = rest.toString();
+    return prepared;
 }
 
 } // namespace
@@ -252,17 +284,13 @@ QStringList recover(const QString &folder)
     // A restore that a live run is placing is left to it (finishPlacing).
     for (const QFileInfo &mark : marks)
         finishPlacing(mark.absoluteFilePath().chopped(markSuffix.size()));
-    // The prepared files of a restore or a creation: the company file, the kind, the run's tag, the attached files.
-    static const QRegularExpression temporary(QStringLiteral("^(.+\\.orx)-(restore|new)(@[A-Za-z0-9]{6})?(-files)?$"),
-                                              QRegularExpression::CaseInsensitiveOption);
     for (const QFileInfo &temp : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QRegularExpressionMatch match = temporary.match(temp.fileName());
+        const std::optional<Prepared> prepared = preparedFileOf(temp.fileName());
         // A live run's stay, and so do those of a restore whose placing failed, for the next start.
-        if (!match.hasMatch() || madeByRunBeside(temp.fileName()))
+        if (!prepared || madeByRunBeside(temp.fileName()))
             continue;
-        const QString company = dir.filePath(match.captured(1));
-        if (match.captured(2).compare(QLatin1String("restore"), Qt::CaseInsensitive) == 0
-            && QFileInfo::exists(restoreMark(company)) && markTag(markLines(company)) == match.captured(3))
+        const QString company = dir.filePath(prepared->company);
+        if (prepared->restore && QFileInfo::exists(restoreMark(company)) && markTag(markLines(company)) == prepared->tag)
             continue;
         removeWithCompanions(temp.absoluteFilePath());
     }

@@ -1,6 +1,7 @@
 #include "core/database.h"
 #include "core/plural.h"
 #include "core/tempfiles.h"
+#include "core/tempfiles_p.h"
 #include "core/wholefile.h"
 
 #include <QDir>
@@ -330,6 +331,65 @@ private slots:
         QVERIFY(!writeWholePdf(one, [](QPdfWriter &) { return false; }));
         QVERIFY(writeWholeFiles({{two, "new"}, {one, "new"}}));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+
+    // The names the program gives its own files, told apart from a user's: a part or its folder left by a run, the
+    // run's tag in a name (the last one it carries), an earlier version's part or second name after its target's
+    // name, a group's token.
+    void ownNamesAreKnown_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        const QString yes = QStringLiteral("yes");
+        const QString no;
+        QTest::newRow("a part") << "leftover" << "Фирма.orx-0a1b2c.orx-part" << yes;
+        QTest::newRow("a part's folder") << "leftover" << "a.pdf-0a1b2c.orx-part-files" << yes;
+        QTest::newRow("a part with a tag") << "leftover" << "a.pdf-0a1b2c@Ab3xY9.orx-part" << yes;
+        QTest::newRow("a tagged part's folder") << "leftover" << "a-0a1b2c@Ab3xY9.orx-part-files" << yes;
+        QTest::newRow("only the suffix") << "leftover" << "-0a1b2c.orx-part" << yes;
+        QTest::newRow("capital digits") << "leftover" << "a-0A1B2C.orx-part" << no;
+        QTest::newRow("five digits") << "leftover" << "a-0a1b2.orx-part" << no;
+        QTest::newRow("no dash") << "leftover" << "a0a1b2c.orx-part" << no;
+        QTest::newRow("a short tag") << "leftover" << "a-0a1b2c@Ab3xY.orx-part" << no;
+        QTest::newRow("a tag of other signs") << "leftover" << "a-0a1b2c@Ab3x_9.orx-part" << no;
+        QTest::newRow("another suffix") << "leftover" << "a-0a1b2c.orx-parts" << no;
+        QTest::newRow("a trailing line") << "leftover" << "a-0a1b2c.orx-part\n" << no;
+        QTest::newRow("a plain file") << "leftover" << "отчет.pdf" << no;
+        QTest::newRow("a tag at the end") << "tag" << "a.orx@Ab3xY9" << "@Ab3xY9";
+        QTest::newRow("a tag before a dash") << "tag" << "a@Ab3xY9-0a1b2c.orx-part" << "@Ab3xY9";
+        QTest::newRow("a tag before the suffix") << "tag" << "a-0a1b2c@Ab3xY9.orx-part" << "@Ab3xY9";
+        QTest::newRow("the last of two") << "tag" << "a@AAAAAA-b@BBBBBB.orx-part" << "@BBBBBB";
+        QTest::newRow("the last that is one") << "tag" << "a@AAAAAA-b@BBBBBBB" << "@AAAAAA";
+        QTest::newRow("seven letters") << "tag" << "a@Ab3xY9z" << no;
+        QTest::newRow("another suffix after") << "tag" << "a@Ab3xY9.pdf" << no;
+        QTest::newRow("a short one") << "tag" << "a@Ab3x" << no;
+        QTest::newRow("an earlier part") << "beside" << "-0a1b2c.orx-part" << yes;
+        QTest::newRow("an earlier second name") << "beside" << "-0a1b2c.orx-old" << yes;
+        QTest::newRow("an earlier other kind") << "beside" << "-0a1b2c.orx-new" << no;
+        QTest::newRow("an earlier longer one") << "beside" << "-0a1b2c.orx-partx" << no;
+        QTest::newRow("an earlier capital") << "beside" << "-0A1b2c.orx-old" << no;
+        QTest::newRow("an earlier, more before") << "beside" << "x-0a1b2c.orx-old" << no;
+        QTest::newRow("an earlier, cut") << "beside" << "-0a1b2c.orx-" << no;
+        QTest::newRow("a token") << "token" << "0123456789abcdef0123456789abcdef" << yes;
+        QTest::newRow("a short token") << "token" << "0123456789abcdef0123456789abcde" << no;
+        QTest::newRow("a capital token") << "token" << "0123456789ABCDEF0123456789abcdef" << no;
+        QTest::newRow("a token with a path") << "token" << "../3456789abcdef0123456789abcdef" << no;
+    }
+    void ownNamesAreKnown()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        const auto said = [](bool yes) { return yes ? QStringLiteral("yes") : QString(); };
+        if (kind == QLatin1String("leftover"))
+            QCOMPARE(said(isLeftoverName(name)), expected);
+        else if (kind == QLatin1String("tag"))
+            QCOMPARE(runTagOf(name), expected);
+        else if (kind == QLatin1String("beside"))
+            QCOMPARE(said(runfiles::earlierBesideSuffix(name)), expected);
+        else
+            QCOMPARE(said(runfiles::hexDigits(name, 32)), expected);
     }
 
     void countWordsAgree_data()

@@ -252,6 +252,36 @@ private slots:
         QCOMPARE(hasPartner(path, QStringLiteral("След")), previousBack);
     }
 
+    void preparedFilesOfGoneRuns_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("a creation's") << "beta.orx-new" << false;
+        QTest::newRow("a restore's") << "beta.orx-restore" << false;
+        QTest::newRow("in capitals") << "BETA.ORX-NEW" << false;
+        QTest::newRow("of a run gone") << "beta.orx-restore@Ab3xY9" << false;
+        QTest::newRow("attached files of a run gone") << "beta.orx-new@Ab3xY9-files" << false;
+        QTest::newRow("another suffix") << "beta.orx-newer" << true;
+        QTest::newRow("no company's name") << ".orx-new" << true;
+        QTest::newRow("no company file") << "beta.txt-new" << true;
+        QTest::newRow("a short tag") << "beta.orx-new@Ab3xY" << true;
+    }
+
+    // The start removes the prepared files of a creation or a restore that a run gone left, and only those.
+    void preparedFilesOfGoneRuns()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, kept);
+        Folder f;
+        QVERIFY(QDir().mkpath(f.registry.folder()));
+        QFile file(f.file(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.close();
+        f.registry.recoverInterrupted();
+        QCOMPARE(QFileInfo::exists(f.file(name)), kept);
+    }
+
     void logsOfNoFile_data()
     {
         QTest::addColumn<QString>("folder"); // "" the companies folder, else its subfolder
