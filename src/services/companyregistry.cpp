@@ -141,14 +141,15 @@ OpResult writeBackup(const Database &db, const QString &dir, const QList<BackupE
 void removeOrphanSides(const QString &dir)
 {
     const QString suffix = AttachmentStore::pathFor({});
-    const QFileInfoList parts = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden);
-    if (std::any_of(parts.cbegin(), parts.cend(), [](const QFileInfo &part) {
-            return part.fileName().contains(QLatin1String(".orx-part")) && madeByRunBeside(part.fileName());
+    const QFileInfoList files = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden);
+    if (std::any_of(files.cbegin(), files.cend(), [](const QFileInfo &file) {
+            return file.fileName().contains(QLatin1String(".orx-part")) && madeByRunBeside(file.fileName());
         }))
         return;
-    const QFileInfoList sides = entriesNamed(dir, {}, QStringLiteral(".orx") + suffix, QDir::Files | QDir::Hidden);
-    for (const QFileInfo &side : sides) {
-        if (!QFileInfo::exists(side.absoluteFilePath().chopped(suffix.size())))
+    const QString sideEnd = QStringLiteral(".orx") + suffix;
+    for (const QFileInfo &side : files) {
+        if (side.fileName().endsWith(sideEnd, Qt::CaseInsensitive)
+            && !QFileInfo::exists(side.absoluteFilePath().chopped(suffix.size())))
             QFile::remove(side.absoluteFilePath());
     }
 }

@@ -225,6 +225,7 @@ QVariantMap gdprkeepSubmit(const Env &env, const QString &, const QVariantMap &v
 QVariantMap gdpreraseForm(const Env &env, const QString &)
 {
     const GdprService service{env.db, {}};
+    // A keeping period runs out on the calendar, never on the working date: a date worked ahead erases nobody early.
     const QDate today = QDate::currentDate();
     QVariantList persons;
     for (const PersonRef &p : service.persons()) {
@@ -260,6 +261,7 @@ QVariantMap gdpreraseSubmit(const Env &env, const QString &, const QVariantMap &
         return result(OpResult{}, {});
     if (!flag(values, QStringLiteral("sure")))
         return error(QStringLiteral("Отбележете, че данните на лицето не трябва да се пазят повече."));
+    // The calendar's day, as the form's list of persons whose keeping period ran out.
     const OpResult erased = GdprService{env.db, env.user}.erase(person, QDate::currentDate());
     // A log that other work still reads is emptied as soon as it is let go.
     if (env.app)
