@@ -88,6 +88,24 @@ const QString dealside::Sale = QStringLiteral("sale");
 const QString dealside::Purchase = QStringLiteral("purchase");
 const QString dealside::Both = QStringLiteral("both");
 
+const QString doclanguage::Bulgarian = QStringLiteral("bg");
+const QString doclanguage::English = QStringLiteral("en");
+
+QString doclanguage::title(const QString &language)
+{
+    static const Titled titles[] = {
+        {Bulgarian, QStringLiteral("български")},
+        {English, QStringLiteral("английски")},
+    };
+    return titleOf(titles, language, titles[0].title);
+}
+
+const QStringList &doclanguage::all()
+{
+    static const QStringList languages{Bulgarian, English};
+    return languages;
+}
+
 const QString tradekind::Quote = QStringLiteral("quote");
 const QString tradekind::Proforma = QStringLiteral("proforma");
 const QString tradekind::SalesOrder = QStringLiteral("sales_order");

@@ -12,6 +12,7 @@
 // initialisation between files is not fixed.
 
 #include <QString>
+#include <QStringList>
 
 namespace tuvel {
 
@@ -85,6 +86,18 @@ extern const QString Sale;
 extern const QString Purchase;
 extern const QString Both;
 } // namespace dealside
+
+// The languages of a partner's documents (`partners.language`, `document_parties.language`): Bulgarian, and English,
+// in which a sales invoice prints in both languages.
+namespace doclanguage {
+extern const QString Bulgarian;
+extern const QString English;
+
+// The language's title: "български", "английски"; Bulgarian's for any other code.
+QString title(const QString &language);
+// Every language, in the order a form offers them.
+const QStringList &all();
+} // namespace doclanguage
 
 // The kinds of `trade_docs.kind`: a quote, a proforma and a customer's order are sales, a purchase order is not.
 namespace tradekind {

@@ -2,6 +2,7 @@
 
 // Document records: header, journal lines, goods lines, requisites and document types.
 
+#include "core/doctypes.h"
 #include "core/money.h"
 
 #include <QDate>
@@ -116,7 +117,7 @@ struct DocParty {
 struct DocParties {
     DocParty company;
     DocParty partner;                        // the card, or only the name a document without a card carries
-    QString language = QStringLiteral("bg"); // as stored: "en" prints a sales invoice in both languages
+    QString language = doclanguage::Bulgarian; // as stored: English prints a sales invoice in both languages
     bool issued = false;                     // kept when the document was posted
 
     friend bool operator==(const DocParties &, const DocParties &) = default;

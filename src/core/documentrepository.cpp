@@ -82,12 +82,17 @@ const QString PartyColumns = QStringLiteral(
     "partner_eik, partner_vat_number, partner_address, partner_city, partner_country, partner_email, language");
 
 // The same as the company's data and the document's partner are now, for the document bound to it.
-const QString PartiesNow = QStringLiteral(
-    "COALESCE(c.name, ''), COALESCE(c.eik, ''), COALESCE(c.vat_number, ''), COALESCE(c.address, ''), "
-    "COALESCE(c.representative, ''), COALESCE(p.name, d.partner_label, ''), COALESCE(p.eik, ''), "
-    "COALESCE(p.vat_number, ''), COALESCE(p.address, ''), COALESCE(p.city, ''), COALESCE(p.country, ''), "
-    "COALESCE(p.email, ''), COALESCE(p.language, 'bg') FROM documents d "
-    "LEFT JOIN partners p ON p.id = d.partner_id LEFT JOIN company c ON c.id = 1 WHERE d.id = ?");
+const QString &partiesNow()
+{
+    static const QString sql = QStringLiteral(
+        "COALESCE(c.name, ''), COALESCE(c.eik, ''), COALESCE(c.vat_number, ''), COALESCE(c.address, ''), "
+        "COALESCE(c.representative, ''), COALESCE(p.name, d.partner_label, ''), COALESCE(p.eik, ''), "
+        "COALESCE(p.vat_number, ''), COALESCE(p.address, ''), COALESCE(p.city, ''), COALESCE(p.country, ''), "
+        "COALESCE(p.email, ''), COALESCE(p.language, '%1') FROM documents d "
+        "LEFT JOIN partners p ON p.id = d.partner_id LEFT JOIN company c ON c.id = 1 WHERE d.id = ?")
+        .arg(doclanguage::Bulgarian);
+    return sql;
+}
 
 // The columns of a list, each after the prefix.
 QString prefixed(const QString &prefix, const QString &columns)
@@ -620,7 +625,7 @@ void DocumentRepository::markPosted(const Document &doc, const QString &number, 
         + QStringLiteral(") SELECT d.id, ");
     static const QString copied = insert + prefixed(QStringLiteral("s."), PartyColumns)
         + QStringLiteral(" FROM documents d JOIN document_parties s ON s.document_id = d.storno_of WHERE d.id = ?");
-    static const QString now = insert + PartiesNow
+    static const QString now = insert + partiesNow()
         + QStringLiteral(" AND (d.vat_base_cents IS NOT NULL OR EXISTS (SELECT 1 FROM vat_entries v "
                          "WHERE v.document_id = d.id))");
     // A storno takes the kept parties of the document it reverses, when that kept them. A whole credit note also
@@ -781,7 +786,7 @@ DocParties DocumentRepository::parties(qint64 documentId) const
                            {documentId});
     out.issued = q.next();
     if (!out.issued) {
-        q = db_.exec(QStringLiteral("SELECT ") + PartiesNow, {documentId});
+        q = db_.exec(QStringLiteral("SELECT ") + partiesNow(), {documentId});
         if (!q.next())
             return out;
     }

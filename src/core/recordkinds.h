@@ -72,7 +72,7 @@ struct StockItem {
     QString unit = QStringLiteral("бр");
     QString accountCode = QStringLiteral("304");
     bool active = true;
-    QString kind = QStringLiteral("goods");
+    QString kind = itemkind::Goods;
     qint64 salePriceMicros = 0;
     qint64 purchasePriceMicros = 0;
     qint64 vatRateMicros = 20'000'000;
@@ -87,7 +87,7 @@ struct StockItem {
     QString valuation = stockvaluation::Average;
     QString tracking;
 
-    bool isGoods() const { return kind != QLatin1String("service"); }
+    bool isGoods() const { return kind != itemkind::Service; }
 };
 
 // A row of loans: a loan taken or given, a lease or a deposit.

@@ -23,6 +23,9 @@ QString stockmove::notTransfer(const QString &alias)
     return QStringLiteral("substr(") + columnOf(alias, QLatin1String("kind")) + QStringLiteral(", 1, 8) <> 'transfer'");
 }
 
+const QString itemkind::Goods = QStringLiteral("goods");
+const QString itemkind::Service = QStringLiteral("service");
+
 const QString stockadjust::Landed = QStringLiteral("landed");
 const QString stockadjust::Impairment = QStringLiteral("impairment");
 

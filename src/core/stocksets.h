@@ -23,6 +23,12 @@ extern const QString TransferOut;
 QString notTransfer(const QString &alias = {});
 } // namespace stockmove
 
+// The kinds of `stock_items.kind`: goods, kept in stock, and services, which are not.
+namespace itemkind {
+extern const QString Goods;
+extern const QString Service;
+} // namespace itemkind
+
 // The kinds of `stock_adjustments.kind`: costs of a delivery added to its goods, and a write-down.
 namespace stockadjust {
 extern const QString Landed;

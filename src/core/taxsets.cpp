@@ -119,6 +119,10 @@ const QStringList &withholdkind::all()
     return kinds;
 }
 
+const QString vieskind::Goods = QStringLiteral("goods");
+const QString vieskind::Triangular = QStringLiteral("triangular");
+const QString vieskind::Services = QStringLiteral("services");
+
 const QString osskind::Goods = QStringLiteral("goods");
 const QString osskind::Services = QStringLiteral("services");
 

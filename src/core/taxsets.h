@@ -1,7 +1,8 @@
 #pragma once
 
 // The closed sets of the taxes: the profit tax's adjustments, advance payments and expenses taxed at source, a
-// person's annual reliefs, the incomes withheld at source, the supplies under the VAT's one-stop shop.
+// person's annual reliefs, the incomes withheld at source, the supplies under the VAT's one-stop shop, what a VAT
+// deal declares in the VIES return.
 // Like every closed set's, their codes are defined once, in taxsets.cpp (see core/doctypes.h).
 
 #include <QString>
@@ -89,5 +90,13 @@ QString title(const QString &kind);
 // Every supply, in the order a form offers them.
 const QStringList &all();
 } // namespace osskind
+
+// What a VAT deal declares in the VIES return (`vat_deals.vies`): goods, a triangular operation, services; a deal
+// that is declared there by no kind has none.
+namespace vieskind {
+extern const QString Goods;
+extern const QString Triangular;
+extern const QString Services;
+} // namespace vieskind
 
 } // namespace tuvel

@@ -180,7 +180,7 @@ void returnGoods(const PostingContext &context, const Document &note, qint64 inv
             continue;
         QSqlQuery item = db.exec(
             QStringLiteral("SELECT kind, name, unit, account_code FROM stock_items WHERE id = ?"), {line.itemId});
-        if (!item.next() || item.value(0).toString() == QLatin1String("service") || returned < 1)
+        if (!item.next() || item.value(0).toString() == itemkind::Service || returned < 1)
             continue;
         const QString name = item.value(1).toString();
         const QString unit = item.value(2).toString();

@@ -3,6 +3,7 @@
 #include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/invoicelines.h"
+#include "core/stocksets.h"
 #include "services/chart.h"
 #include "services/documentparts.h"
 #include "services/stock.h"
@@ -45,7 +46,7 @@ ItemInfo itemInfo(const Database &db, qint64 itemId)
     if (!q.next())
         return info;
     info.found = true;
-    info.goods = q.value(0).toString() != QLatin1String("service");
+    info.goods = q.value(0).toString() != itemkind::Service;
     info.name = q.value(1).toString();
     info.unit = q.value(2).toString();
     info.stockAccount = q.value(3).toString();

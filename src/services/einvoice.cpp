@@ -8,6 +8,7 @@
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/referencerepository.h"
+#include "core/taxsets.h"
 #include "core/wholefile.h"
 #include "services/company.h"
 #include "services/mail.h"
@@ -270,11 +271,11 @@ QString EInvoiceService::vatCategory(const QString &dealCode, const QString &vie
     const bool otherEu = VatService::isEuCountry(c) && c != QLatin1String("BG");
     if (rate > Decimal{})
         return QStringLiteral("S");
-    if (dealCode == QStringLiteral("ВОД") || viesKind == QLatin1String("goods"))
+    if (dealCode == QStringLiteral("ВОД") || viesKind == vieskind::Goods)
         return QStringLiteral("K");
     if (dealCode == QStringLiteral("У21") || dealCode == QStringLiteral("ТРИ"))
         return QStringLiteral("AE");
-    if (viesKind == QLatin1String("services") || viesKind == QLatin1String("triangular"))
+    if (viesKind == vieskind::Services || viesKind == vieskind::Triangular)
         return QStringLiteral("AE");
     if (dealCode == QStringLiteral("ОСВ"))
         return QStringLiteral("E");

@@ -6,6 +6,7 @@
 #include "core/money.h"
 #include "core/recordkinds.h"
 #include "core/safetext.h"
+#include "core/stocksets.h"
 #include "services/partners.h"
 #include "services/stock.h"
 #include "services/support.h"
@@ -139,8 +140,8 @@ ImportResult ExchangeService::importItems(const QString &text) const
         if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM stock_items WHERE code = ?)"), {item.code}).toBool())
             return QString();
         const QString kind = fieldAt(row, 2).toLower();
-        item.kind = kind.startsWith(QStringLiteral("усл")) || kind == QLatin1String("service") ? QStringLiteral("service")
-                                                                                               : QStringLiteral("goods");
+        item.kind = kind.startsWith(QStringLiteral("усл")) || kind == itemkind::Service ? itemkind::Service
+                                                                                        : itemkind::Goods;
         if (!fieldAt(row, 3).isEmpty())
             item.unit = fieldAt(row, 3);
         const std::optional<qint64> sale = millionths(fieldAt(row, 4), 0);

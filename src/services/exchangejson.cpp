@@ -533,7 +533,7 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             if (item.code.isEmpty() || exists(db, "SELECT EXISTS (SELECT 1 FROM stock_items WHERE code = ?)", item.code))
                 continue;
             item.name = field(o, "name").simplified();
-            item.kind = field(o, "kind") == QLatin1String("service") ? QStringLiteral("service") : QStringLiteral("goods");
+            item.kind = field(o, "kind") == itemkind::Service ? itemkind::Service : itemkind::Goods;
             if (!field(o, "unit").isEmpty())
                 item.unit = field(o, "unit");
             item.salePriceMicros = millionthsOr(field(o, "sale_price"), 0);

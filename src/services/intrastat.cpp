@@ -3,6 +3,7 @@
 #include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/reversals.h"
+#include "core/stocksets.h"
 #include "services/vat.h"
 
 #include <QDate>
@@ -19,14 +20,15 @@ QList<IntrastatLine> IntrastatService::month(int year, int monthNo, bool arrival
     const QDate last = first.addMonths(1).addDays(-1);
     // Arrivals are bought, dispatches sold.
     const QVariantList keys = docKindKeys(arrivals ? &DocumentKind::isPurchase : &DocumentKind::isSale);
-    const QVariantList values =
-        QVariantList{docstatus::Posted, first.toString(Qt::ISODate), last.toString(Qt::ISODate)} + keys;
+    const QVariantList values = QVariantList{docstatus::Posted, itemkind::Service, first.toString(Qt::ISODate),
+                                             last.toString(Qt::ISODate)}
+        + keys;
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT COALESCE(i.cn_code, ''), i.name, upper(COALESCE(p.country, '')), "
                        "upper(COALESCE(i.origin_country, '')), l.base_cents, l.quantity_micros, "
                        "COALESCE(i.net_mass_micros, 0), i.unit FROM document_lines l JOIN documents d ON d.id = "
                        "l.document_id JOIN stock_items i ON i.id = l.item_id JOIN partners p ON p.id = d.partner_id "
-                       "WHERE d.status = ? AND d.storno_of IS NULL AND %2 AND i.kind <> 'service' "
+                       "WHERE d.status = ? AND d.storno_of IS NULL AND %2 AND i.kind <> ? "
                        "AND d.doc_date BETWEEN ? AND ? AND %1 "
                        "AND upper(COALESCE(p.country, 'BG')) <> 'BG' ORDER BY 1, 3, 4")
             .arg(kindsIn(QStringLiteral("d.kind"), keys), reversal::notReversed(QStringLiteral("d.id"))),

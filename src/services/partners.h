@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database.h"
+#include "core/doctypes.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -32,7 +33,7 @@ struct PartnerInput {
 struct PartnerContact {
     QString email;
     QString currency;                            // empty: the euro
-    QString language = QStringLiteral("bg");     // "bg" or "en"
+    QString language = doclanguage::Bulgarian;
 };
 
 // One answer of the EU VIES service.
@@ -50,7 +51,7 @@ struct PartnerService {
 
     // Adds or changes a partner; the id of the result is the partner's id.
     OpResult save(const PartnerInput &input) const;
-    // The currency of the partner's documents (empty: euro) and their language ("bg" or "en"); a change is recorded.
+    // The currency of the partner's documents (empty: euro) and their language; a change is recorded.
     OpResult setDocumentTerms(qint64 partnerId, const QString &currency, const QString &language) const;
     // The partner as `save` takes it; nothing when there is none with the id.
     std::optional<PartnerInput> record(qint64 id) const;

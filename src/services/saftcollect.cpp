@@ -8,6 +8,7 @@
 #include "core/issuedparties.h"
 #include "core/ledgersets.h"
 #include "core/statementcache.h"
+#include "core/stocksets.h"
 #include "services/cashaccounts.h"
 #include "services/declarations.h"
 #include "services/settingvalues.h"
@@ -291,7 +292,7 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
         if (const auto deal = maps.dealServices.constFind(dealCode); deal != maps.dealServices.cend())
             return *deal;
         if (!itemKind.isEmpty())
-            return itemKind != "goods";
+            return QLatin1String(itemKind.data(), itemKind.size()) != itemkind::Goods;
         return !goodsAccount(data.accountMap.value(account));
     };
     QHash<qint64, QString> counters;
@@ -355,7 +356,7 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
                             "WHERE active = 1 ORDER BY code"),
              {}, [&](const SqlRow &r) {
                  data.products.append(Data::Product{r.text(0), r.text(1), r.text(4).remove(QLatin1Char(' ')),
-                                                    r.text(3), r.utf8(2) != "goods", r.integer(5)});
+                                                    r.text(3), QLatin1String(r.utf8(2).data(), r.utf8(2).size()) != itemkind::Goods, r.integer(5)});
              });
     if (generic || data.products.isEmpty())
         data.products.append(Data::Product{GenericProduct,

@@ -208,7 +208,7 @@ OpResult StockService::saveItem(const StockItem &item) const
             return fail(tooLong);
         if (code.isEmpty() || name.isEmpty() || unit.isEmpty())
             return fail(QStringLiteral("Въведете код, наименование и мярка."));
-        if (item.kind != QLatin1String("goods") && item.kind != QLatin1String("service"))
+        if (item.kind != itemkind::Goods && item.kind != itemkind::Service)
             return fail(QStringLiteral("Изберете стока или услуга."));
         const bool goods = item.isGoods();
         if (goods && (!accountExists(db, item.accountCode, AccountScope::Postable) || !item.accountCode.startsWith(QLatin1Char('3'))))
@@ -396,8 +396,8 @@ QList<StockBalance> StockService::balances(const QDate &date) const
                              "LEFT JOIN (SELECT a.item_id, SUM(a.value_cents) AS value FROM stock_adjustments a "
                              "WHERE a.adj_date <= ? AND ")
             + live(QStringLiteral("a"))
-            + QStringLiteral(" GROUP BY a.item_id) aq ON aq.item_id = i.id WHERE i.kind = 'goods' ORDER BY i.name"),
-        {day, 0, docstatus::Posted, day, 0, docstatus::Posted});
+            + QStringLiteral(" GROUP BY a.item_id) aq ON aq.item_id = i.id WHERE i.kind = ? ORDER BY i.name"),
+        {day, 0, docstatus::Posted, day, 0, docstatus::Posted, itemkind::Goods});
     QList<StockBalance> list;
     while (q.next()) {
         StockBalance b;

@@ -27,7 +27,7 @@ struct VatDeal {
     qint32 purchaseVat = 0; // 13 = partial credit
     bool inTotal = false;
     bool noCredit = false;
-    QString vies; // "goods", "triangular", "services" or empty
+    QString vies; // a vieskind, or empty
     QString basis;
     QString reporting;
     bool active = true;

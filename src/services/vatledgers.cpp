@@ -9,6 +9,7 @@
 #include "core/document.h"
 #include "core/issuedparties.h"
 #include "core/sharedtexts.h"
+#include "core/taxsets.h"
 #include "services/support.h"
 
 #include <QHash>
@@ -405,9 +406,9 @@ QList<ViesRow> VatService::vies(int year, int month) const
             ViesRow &row = byKey[key];
             row.partnerTaxId = key;
             row.partnerName = doc.partnerName;
-            if (it->vies == QLatin1String("goods"))
+            if (it->vies == vieskind::Goods)
                 row.goods += e.base;
-            else if (it->vies == QLatin1String("triangular"))
+            else if (it->vies == vieskind::Triangular)
                 row.triangular += e.base;
             else
                 row.services += e.base;

@@ -19,7 +19,7 @@ using namespace warehousing;
 QList<StockPlace> Warehousing::byWarehouse(const QDate &date) const
 {
     QHash<qint64, StockItem> items;
-    for (const StockItem &item : StockService{db, user}.items(QStringLiteral("goods")))
+    for (const StockItem &item : StockService{db, user}.items(itemkind::Goods))
         items.insert(item.id, item);
     QHash<qint64, Warehouse> places;
     for (const Warehouse &w : warehouses(false))

@@ -67,7 +67,7 @@ Layout layoutOf(const Document &doc, const DocParties &parties)
         layout.invoice && !doc.extras.currency.isEmpty() && doc.extras.currency != QStringLiteral("EUR");
     layout.currency = layout.foreign ? doc.extras.currency : QStringLiteral("EUR");
     if (layout.invoice && kindHas(doc.kind, &DocumentKind::isSale) && doc.partnerId > 0)
-        layout.english = parties.language == QLatin1String("en");
+        layout.english = parties.language == doclanguage::English;
     layout.detailed = !doc.docLines.isEmpty();
     return layout;
 }

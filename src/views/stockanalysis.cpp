@@ -4,6 +4,7 @@
 
 #include "core/money.h"
 #include "core/plural.h"
+#include "core/stocksets.h"
 #include "services/stock.h"
 #include "services/warehousing.h"
 #include "views/viewrows.h"
@@ -135,7 +136,7 @@ Table stockLotsView(const Context &ctx)
     const Warehousing w{ctx.db, ctx.user};
     const bool one = !ctx.param.isEmpty();
     const qint64 wanted = wholeNumber(ctx.param);
-    for (const StockItem &item : StockService{ctx.db, ctx.user}.items(QStringLiteral("goods"))) {
+    for (const StockItem &item : StockService{ctx.db, ctx.user}.items(itemkind::Goods)) {
         if (item.tracking.isEmpty() || (one && item.id != wanted))
             continue;
         for (const StockLot &lot : w.lots(item.id, day, 0, true)) {

@@ -3,6 +3,7 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
+#include "core/doctypes.h"
 #include "services/currencies.h"
 #include "services/partners.h"
 #include "services/pricing.h"
@@ -62,7 +63,7 @@ QVariantMap partnerForm(const Env &env, const QString &arg)
     const TradeTerms trade = tradeTerms(env.db, p.id);
     const ReceivablesService receivables{env.db, {}};
     QString currency = QStringLiteral("EUR");
-    QString language = QStringLiteral("bg");
+    QString language = doclanguage::Bulgarian;
     QString limit;
     if (known) {
         const PartnerContact contact = PartnerService{env.db, {}}.contact(p.id);
@@ -92,9 +93,7 @@ QVariantMap partnerForm(const Env &env, const QString &arg)
                      field(QStringLiteral("currency"), QStringLiteral("Валута на документите"), currency, FieldType::Combo,
                            currencyOptions(env.db), true),
                      field(QStringLiteral("language"), QStringLiteral("Език на фактурите"), language, FieldType::Combo,
-                           {option(QStringLiteral("bg"), QStringLiteral("български")),
-                            option(QStringLiteral("en"), QStringLiteral("английски"))},
-                           true),
+                           titledOptions(doclanguage::all(), doclanguage::title), true),
                      hintField(QStringLiteral("limit"), QStringLiteral("Кредитен лимит, EUR"), limit, QStringLiteral("без лимит")),
                      withHint(field(QStringLiteral("email"), QStringLiteral("Имейл за фактури"), p.email), QStringLiteral("office@firma.bg")),
                      field(QStringLiteral("active"), QStringLiteral("Активен"), !known || p.active, FieldType::Check)});
@@ -141,9 +140,9 @@ QVariantMap partnerSubmit(const Env &env, const QString &arg, const QVariantMap 
         if (r.ok() && id > 0) {
             const QString currencyText = text(values, QStringLiteral("currency"));
             const QString currency = currencyText == QLatin1String("EUR") ? QString() : currencyText;
-            const bool english = text(values, QStringLiteral("language")) == QLatin1String("en");
+            const bool english = text(values, QStringLiteral("language")) == doclanguage::English;
             const OpResult terms = PartnerService{env.db, env.user}.setDocumentTerms(
-                id, currency, english ? QStringLiteral("en") : QStringLiteral("bg"));
+                id, currency, english ? doclanguage::English : doclanguage::Bulgarian);
             if (!terms.ok())
                 r = terms;
         }

@@ -3,6 +3,7 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
+#include "core/stocksets.h"
 #include "services/production.h"
 #include "services/stock.h"
 #include "services/warehousing.h"
@@ -18,7 +19,7 @@ const QString BadQty = QStringLiteral("Невалидно количество."
 QVariantList productOptions(const Env &env)
 {
     QVariantList options;
-    for (const StockItem &item : StockService{env.db, QString()}.items(QStringLiteral("goods"))) {
+    for (const StockItem &item : StockService{env.db, QString()}.items(itemkind::Goods)) {
         if (item.active)
             options << option(QString::number(item.id), QStringLiteral("%1 · %2").arg(item.code, item.name));
     }

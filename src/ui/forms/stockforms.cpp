@@ -29,7 +29,7 @@ QVariantMap itemForm(const Env &env, const QString &arg)
     StockItem item;
     if (arg.startsWith(QLatin1String("new"))) {
         if (arg == QLatin1String("new:service"))
-            item.kind = QStringLiteral("service");
+            item.kind = itemkind::Service;
     } else if (const std::optional<StockItem> found = stock.item(wholeNumber(arg))) {
         item = *found;
     }
@@ -108,7 +108,7 @@ QVariantMap itemSubmit(const Env &env, const QString &arg, const QVariantMap &va
             item = *found;
     }
     if (arg == QLatin1String("new:service"))
-        item.kind = QStringLiteral("service");
+        item.kind = itemkind::Service;
     item.code = text(values, QStringLiteral("code"));
     item.name = text(values, QStringLiteral("name"));
     item.unit = text(values, QStringLiteral("unit"));
