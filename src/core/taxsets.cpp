@@ -119,6 +119,34 @@ const QStringList &withholdkind::all()
     return kinds;
 }
 
+const QString vatdeal::Standard = QStringLiteral("20");
+const QString vatdeal::Reduced = QStringLiteral("09");
+const QString vatdeal::CashStandard = QStringLiteral("20К");
+const QString vatdeal::CashReduced = QStringLiteral("09К");
+const QString vatdeal::IntraSupply = QStringLiteral("ВОД");
+const QString vatdeal::Export = QStringLiteral("ИЗН");
+const QString vatdeal::ServiceAbroad = QStringLiteral("У21");
+const QString vatdeal::Triangular = QStringLiteral("ТРИ");
+const QString vatdeal::Exempt = QStringLiteral("ОСВ");
+const QString vatdeal::SelfCharged = QStringLiteral("ВОП");
+const QString vatdeal::Credit = QStringLiteral("ПДК");
+const QString vatdeal::CashCredit = QStringLiteral("ПДКК");
+const QString vatdeal::NoCredit = QStringLiteral("БДК");
+const QString vatdeal::AnnualCredit = QStringLiteral("ГКР");
+
+const QString vatdoc::Invoice = QStringLiteral("01");
+const QString vatdoc::DebitNote = QStringLiteral("02");
+const QString vatdoc::CreditNote = QStringLiteral("03");
+const QString vatdoc::Customs = QStringLiteral("07");
+const QString vatdoc::Protocol = QStringLiteral("09");
+const QString vatdoc::CashInvoice = QStringLiteral("11");
+const QString vatdoc::CashDebitNote = QStringLiteral("12");
+const QString vatdoc::CashCreditNote = QStringLiteral("13");
+const QString vatdoc::CashOutput = QStringLiteral("91");
+const QString vatdoc::CashCredit = QStringLiteral("92");
+const QString vatdoc::CashOutputToOther = QStringLiteral("93");
+const QString vatdoc::CashOutputToCash = QStringLiteral("94");
+
 const QString vieskind::Goods = QStringLiteral("goods");
 const QString vieskind::Triangular = QStringLiteral("triangular");
 const QString vieskind::Services = QStringLiteral("services");

@@ -1,8 +1,8 @@
 #pragma once
 
 // The closed sets of the taxes: the profit tax's adjustments, advance payments and expenses taxed at source, a
-// person's annual reliefs, the incomes withheld at source, the supplies under the VAT's one-stop shop, what a VAT
-// deal declares in the VIES return.
+// person's annual reliefs, the incomes withheld at source, the supplies under the VAT's one-stop shop, the VAT deals
+// the program reads itself, the kinds of a document in the VAT ledgers and what a deal declares in the VIES return.
 // Like every closed set's, their codes are defined once, in taxsets.cpp (see core/doctypes.h).
 
 #include <QString>
@@ -90,6 +90,46 @@ QString title(const QString &kind);
 // Every supply, in the order a form offers them.
 const QStringList &all();
 } // namespace osskind
+
+// The VAT deals (`vat_deals.code`) the program chooses or reads itself: a supply at 20 % and at 9 %, the two under
+// the cash accounting of VAT, a supply to another member state, an export, a service taxed where the client is, a
+// triangular operation, an exempt supply, an acquisition charged by the buyer, a purchase with the right to a tax
+// credit, the same under the cash accounting, one without it, and the year's adjustment of a partial credit. The
+// company's own deals are rows beside them.
+namespace vatdeal {
+extern const QString Standard;
+extern const QString Reduced;
+extern const QString CashStandard;
+extern const QString CashReduced;
+extern const QString IntraSupply;
+extern const QString Export;
+extern const QString ServiceAbroad;
+extern const QString Triangular;
+extern const QString Exempt;
+extern const QString SelfCharged;
+extern const QString Credit;
+extern const QString CashCredit;
+extern const QString NoCredit;
+extern const QString AnnualCredit;
+} // namespace vatdeal
+
+// The kinds of a document in the VAT ledgers (`vat_entries.doc_code`): an invoice, a debit and a credit note, a
+// customs declaration, a protocol, the three under the cash accounting of VAT, and its protocols of the tax due and
+// of the tax credit, and of the tax due on a supply to a buyer outside the regime and to one in it.
+namespace vatdoc {
+extern const QString Invoice;
+extern const QString DebitNote;
+extern const QString CreditNote;
+extern const QString Customs;
+extern const QString Protocol;
+extern const QString CashInvoice;
+extern const QString CashDebitNote;
+extern const QString CashCreditNote;
+extern const QString CashOutput;
+extern const QString CashCredit;
+extern const QString CashOutputToOther;
+extern const QString CashOutputToCash;
+} // namespace vatdoc
 
 // What a VAT deal declares in the VIES return (`vat_deals.vies`): goods, a triangular operation, services; a deal
 // that is declared there by no kind has none.

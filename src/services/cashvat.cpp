@@ -9,6 +9,7 @@
 #include "core/issuedparties.h"
 #include "core/ledgersets.h"
 #include "core/reversals.h"
+#include "core/taxsets.h"
 #include "chart.h"
 #include "documents.h"
 #include "settingvalues.h"
@@ -116,12 +117,12 @@ Money shareOf(Money amount, Money paid, Money total)
 
 QString protocolDeal(const QString &code)
 {
-    if (code == QStringLiteral("20К"))
-        return QStringLiteral("20");
-    if (code == QStringLiteral("09К"))
-        return QStringLiteral("09");
-    if (code == QStringLiteral("ПДКК"))
-        return QStringLiteral("ПДК");
+    if (code == vatdeal::CashStandard)
+        return vatdeal::Standard;
+    if (code == vatdeal::CashReduced)
+        return vatdeal::Reduced;
+    if (code == vatdeal::CashCredit)
+        return vatdeal::Credit;
     return code;
 }
 
@@ -229,7 +230,7 @@ QString issueOne(const Database &db, DocumentService &documents, const CashVatRe
     entry.rate = first.rate;
     entry.period = payment.date.toString(QStringLiteral("yyyy-MM"));
     entry.userChosen = true;
-    entry.docCode = item.sale || !regime.covers(item.date) ? QStringLiteral("91") : QStringLiteral("92");
+    entry.docCode = item.sale || !regime.covers(item.date) ? vatdoc::CashOutput : vatdoc::CashCredit;
     VatService{db, documents.user}.setEntries(saved.id, {entry});
     db.exec(QStringLiteral("INSERT INTO cash_vat_protocols (document_id, invoice_doc_id, payment_doc_id, base_cents, "
                            "vat_cents) VALUES (?, ?, ?, ?, ?)"),

@@ -5,6 +5,7 @@
 #include "core/doctypes.h"
 #include "core/textbound.h"
 #include "core/reversals.h"
+#include "core/taxsets.h"
 #include "services/documents.h"
 #include "services/support.h"
 #include "services/vat.h"
@@ -108,13 +109,13 @@ OpResult ImportService::declare(const CustomsDeclaration &c, bool post) const
         if (c.vat.cents != 0) {
             const VatService vat{db, user};
             VatEntry entry;
-            entry.dealCode = c.noCredit ? QStringLiteral("БДК") : QStringLiteral("ПДК");
+            entry.dealCode = c.noCredit ? vatdeal::NoCredit : vatdeal::Credit;
             entry.base = c.base;
             entry.vat = c.vat;
             entry.rate = Decimal{c.base.cents == 0 ? 0 : roundedDivide(c.vat.cents * 100000000, c.base.cents)};
             entry.period = vat.reportingPeriod(c.date, true);
             entry.userChosen = true;
-            entry.docCode = QStringLiteral("07");
+            entry.docCode = vatdoc::Customs;
             vat.setEntries(saved.id, {entry});
         }
         if (post) {

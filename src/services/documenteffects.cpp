@@ -10,6 +10,7 @@
 #include "core/reversals.h"
 #include "core/statementcache.h"
 #include "core/stocksets.h"
+#include "core/taxsets.h"
 #include "services/cashaccounts.h"
 #include "services/cashvat.h"
 #include "services/partialcredit.h"
@@ -98,9 +99,9 @@ QString cashVatDraft(const PostingContext &context, DraftChange &change)
         if (line.debit == accounts.inputVat)
             line.debit = regime.deferredInput;
     }
-    const QString code = change.typeCode == doctype::CreditNote ? QStringLiteral("13")
-        : change.typeCode == doctype::DebitNote                ? QStringLiteral("12")
-                                                                 : QStringLiteral("11");
+    const QString code = change.typeCode == doctype::CreditNote ? vatdoc::CashCreditNote
+        : change.typeCode == doctype::DebitNote                ? vatdoc::CashDebitNote
+                                                                 : vatdoc::CashInvoice;
     for (VatEntry &entry : change.entries) {
         entry.docCode = code;
         entry.inReturn = false;

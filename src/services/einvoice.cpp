@@ -271,17 +271,17 @@ QString EInvoiceService::vatCategory(const QString &dealCode, const QString &vie
     const bool otherEu = VatService::isEuCountry(c) && c != QLatin1String("BG");
     if (rate > Decimal{})
         return QStringLiteral("S");
-    if (dealCode == QStringLiteral("ВОД") || viesKind == vieskind::Goods)
+    if (dealCode == vatdeal::IntraSupply || viesKind == vieskind::Goods)
         return QStringLiteral("K");
-    if (dealCode == QStringLiteral("У21") || dealCode == QStringLiteral("ТРИ"))
+    if (dealCode == vatdeal::ServiceAbroad || dealCode == vatdeal::Triangular)
         return QStringLiteral("AE");
     if (viesKind == vieskind::Services || viesKind == vieskind::Triangular)
         return QStringLiteral("AE");
-    if (dealCode == QStringLiteral("ОСВ"))
+    if (dealCode == vatdeal::Exempt)
         return QStringLiteral("E");
     if (dealCode == QStringLiteral("Д69"))
         return otherEu ? QStringLiteral("AE") : QStringLiteral("G");
-    if (dealCode == QStringLiteral("ИЗН"))
+    if (dealCode == vatdeal::Export)
         return otherEu || c == QLatin1String("BG") ? QStringLiteral("Z") : QStringLiteral("G");
     return QStringLiteral("Z");
 }

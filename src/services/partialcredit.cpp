@@ -5,6 +5,7 @@
 #include "core/audit.h"
 #include "core/doctypes.h"
 #include "core/reversals.h"
+#include "core/taxsets.h"
 #include "services/documents.h"
 #include "services/support.h"
 #include "services/vat.h"
@@ -221,11 +222,11 @@ OpResult PartialCreditService::adjust(int year, const Decimal &finalCoefficient,
         if (!saved.ok())
             return fail(saved.error);
         VatEntry entry;
-        entry.dealCode = QStringLiteral("ГКР");
+        entry.dealCode = vatdeal::AnnualCredit;
         entry.vat = reported;
         entry.period = ym(year, 12);
         entry.userChosen = true;
-        entry.docCode = QStringLiteral("09");
+        entry.docCode = vatdoc::Protocol;
         vat.setEntries(saved.id, {entry});
         if (post) {
             const OpResult posted = documents.post(saved.id);

@@ -9,6 +9,7 @@
 #include "core/issuedparties.h"
 #include "core/holidays.h"
 #include "core/plural.h"
+#include "core/taxsets.h"
 #include "legalparams.h"
 #include "support.h"
 
@@ -95,20 +96,20 @@ QString VatService::defaultDeal(const QString &kind, qint64 rateMicros, bool has
     case KindPosting::Journal:
         return {};
     case KindPosting::SelfCharged:
-        return QStringLiteral("ВОП");
+        return vatdeal::SelfCharged;
     case KindPosting::Purchase:
-        return hasVat ? QStringLiteral("ПДК") : QStringLiteral("БДК");
+        return hasVat ? vatdeal::Credit : vatdeal::NoCredit;
     case KindPosting::Sale:
         break;
     }
     if (rateMicros == 20'000'000)
-        return QStringLiteral("20");
+        return vatdeal::Standard;
     if (rateMicros == 9'000'000)
-        return QStringLiteral("09");
+        return vatdeal::Reduced;
     const QString c = country.isEmpty() ? QStringLiteral("BG") : country.toUpper();
     if (c != QLatin1String("BG") && isEuCountry(c))
-        return QStringLiteral("ВОД");
-    return QStringLiteral("ИЗН");
+        return vatdeal::IntraSupply;
+    return vatdeal::Export;
 }
 
 QString VatService::ledgerDocCode(const QString &kind, const QString &typeCode, bool storno, const QString &entryCode)
@@ -117,12 +118,12 @@ QString VatService::ledgerDocCode(const QString &kind, const QString &typeCode, 
         return entryCode;
     // The protocol of self-charged VAT.
     if (kindHas(kind, &DocumentKind::selfCharged))
-        return QStringLiteral("09");
+        return vatdoc::Protocol;
     if (typeCode == doctype::DebitNote || typeCode == doctype::ReceivedDebitNote)
-        return QStringLiteral("02");
+        return vatdoc::DebitNote;
     if (storno || typeCode == doctype::CreditNote || typeCode == doctype::ReceivedCreditNote)
-        return QStringLiteral("03");
-    return QStringLiteral("01");
+        return vatdoc::CreditNote;
+    return vatdoc::Invoice;
 }
 
 std::optional<VatDeal> VatService::deal(const QString &code) const

@@ -72,8 +72,8 @@ QList<VatDoc> load(const Database &db, int year, int month)
     QDate day;
     db.each(
         QStringLiteral(
-            "SELECT d.id, d.type_code, d.kind, COALESCE(CASE WHEN v.doc_code IN ('91', '92', '93', '94') THEN "
-            "(SELECT r.number FROM documents r WHERE r.id = d.related_doc_id) WHEN v.doc_code = '07' THEN d.note_reason "
+            "SELECT d.id, d.type_code, d.kind, COALESCE(CASE WHEN v.doc_code IN (?, ?, ?, ?) THEN "
+            "(SELECT r.number FROM documents r WHERE r.id = d.related_doc_id) WHEN v.doc_code = ? THEN d.note_reason "
             "END, d.number, ''), CASE WHEN d.type_code IN (?, ?) THEN COALESCE(d.tax_event_date, d.doc_date) "
             "ELSE d.doc_date END, d.basis, ") + issuedparty::name() + QStringLiteral(", ")
             + issuedparty::column("vat_number") + QStringLiteral(", ")
@@ -86,7 +86,8 @@ QList<VatDoc> load(const Database &db, int year, int month)
                              "THEN COALESCE(d.related_doc_id, d.storno_of) END")
             + issuedparty::join()
             + QStringLiteral("WHERE v.period = ? AND d.status = ? ORDER BY d.doc_date, d.id, v.id"),
-        {doctype::ReceivedCreditNote, doctype::ReceivedDebitNote, doctype::Storno, doctype::CreditNote,
+        {vatdoc::CashOutput, vatdoc::CashCredit, vatdoc::CashOutputToOther, vatdoc::CashOutputToCash, vatdoc::Customs,
+         doctype::ReceivedCreditNote, doctype::ReceivedDebitNote, doctype::Storno, doctype::CreditNote,
          doctype::DebitNote, doctype::ReceivedCreditNote, doctype::ReceivedDebitNote, ym(year, month),
          docstatus::Posted},
         [&](const SqlRow &q) {
