@@ -626,9 +626,21 @@ void writeAudit(const Database &db, const QString &user, const QString &action, 
                              "SELECT ?2, ?3, ?4, ?5, CASE WHEN n = 0 OR ?1 < 1 THEN NULL ELSE '{\"changes\":' || "
                              "changes || CASE WHEN n > ?1 THEN ',\"more\":' || (n - ?1) ELSE '' END || '}' END "
                              "FROM listed");
-        db.exec(Sql, {20, user, action, entity.isEmpty() ? QVariant() : QVariant(entity),
-                      entityId < 1 ? QVariant() : QVariant(entityId)});
-        db.exec(QStringLiteral("DELETE FROM audit_pending"));
+        // Run at every audited write: bound value by value.
+        RowWriter record = db.writer(Sql);
+        record.bind(1, 20);
+        record.bindNullable(2, user);
+        record.bindNullable(3, action);
+        if (entity.isEmpty())
+            record.bindNull(4);
+        else
+            record.bindText(4, entity);
+        if (entityId < 1)
+            record.bindNull(5);
+        else
+            record.bind(5, entityId);
+        record.run();
+        db.writer(QStringLiteral("DELETE FROM audit_pending")).run();
         db.pendingEmptied();
         return;
     }

@@ -781,6 +781,14 @@ void RowWriter::bindText(int index, QStringView text)
     check(sqlite3_bind_text(statement(), index, at, int(end - at), SQLITE_STATIC));
 }
 
+void RowWriter::bindNullable(int index, const QString &text)
+{
+    if (text.isNull())
+        bindNull(index);
+    else
+        bindText(index, text);
+}
+
 void RowWriter::bindUtf8(int index, QByteArrayView text)
 {
     char *at = room(text.size());
@@ -806,6 +814,11 @@ qint64 RowWriter::run()
     if (!error.isEmpty())
         throw DbError(error);
     return sqlite3_last_insert_rowid(db_);
+}
+
+int RowWriter::changed() const
+{
+    return sqlite3_changes(db_);
 }
 
 QVariant StatementCache::scalar(const QString &sql, const QVariantList &values)
