@@ -518,7 +518,8 @@ QStringList uncapturedTables()
 // of the first ?1 of them. The capture's own changes are objects already; the fields of a change the capture
 // wrote in key order are taken as they are; the others (captured before the file's triggers were renewed, or
 // written otherwise) are sorted through a sorter, which drops the JSON subtype of nested values: json() gives it
-// back. One pass in the order of the queue, the first ?1 told by the id of the ?1-th.
+// back. One pass in the order of the queue, the first ?1 told by the id of the ?1-th; a queue of no more than ?1
+// rows is taken whole without looking for it.
 const QString PendingKept = QStringLiteral(
     "CASE WHEN ordered IS 1 THEN instr(change, '\"') > 0 WHEN json_valid(change) THEN json_type(change) = 'object' "
     "AND instr(change, '\"') > 0 ELSE 0 END");
@@ -527,7 +528,8 @@ const QString PendingChanges = QStringLiteral(
     "json(k.change) ELSE (SELECT json_group_object(f.key, CASE WHEN f.type IN ('array', 'object') THEN json(f.value) "
     "ELSE f.value END) FROM (SELECT key, value, type FROM json_each(k.change) ORDER BY key) f) END, "
     "'key', CAST(k.entity_key AS TEXT), 'op', CAST(k.op AS TEXT), 'table', CAST(k.entity AS TEXT))) "
-    "FILTER (WHERE k.id <= (SELECT COALESCE((SELECT id FROM audit_pending WHERE ")
+    "FILTER (WHERE (SELECT COUNT(*) FROM audit_pending) <= ?1 OR k.id <= (SELECT COALESCE((SELECT id FROM "
+    "audit_pending WHERE ")
     + PendingKept
     + QStringLiteral(" ORDER BY id LIMIT 1 OFFSET ?1 - 1), 9223372036854775807))) AS changes "
                      "FROM (SELECT id, entity, entity_key, op, change, ordered FROM audit_pending WHERE ")
@@ -626,9 +628,21 @@ void writeAudit(const Database &db, const QString &user, const QString &action, 
                              "SELECT ?2, ?3, ?4, ?5, CASE WHEN n = 0 OR ?1 < 1 THEN NULL ELSE '{\"changes\":' || "
                              "changes || CASE WHEN n > ?1 THEN ',\"more\":' || (n - ?1) ELSE '' END || '}' END "
                              "FROM listed");
-        db.exec(Sql, {20, user, action, entity.isEmpty() ? QVariant() : QVariant(entity),
-                      entityId < 1 ? QVariant() : QVariant(entityId)});
-        db.exec(QStringLiteral("DELETE FROM audit_pending"));
+        // Run at every audited write: bound value by value.
+        RowWriter record = db.writer(Sql);
+        record.bind(1, 20);
+        record.bindNullable(2, user);
+        record.bindNullable(3, action);
+        if (entity.isEmpty())
+            record.bindNull(4);
+        else
+            record.bindText(4, entity);
+        if (entityId < 1)
+            record.bindNull(5);
+        else
+            record.bind(5, entityId);
+        record.run();
+        db.writer(QStringLiteral("DELETE FROM audit_pending")).run();
         db.pendingEmptied();
         return;
     }

@@ -327,9 +327,7 @@ public:
     }
     RowValues &text(const QString &text)
     {
-        if (text.isNull())
-            return null();
-        writer_.bindText(at_++, text);
+        writer_.bindNullable(at_++, text);
         return *this;
     }
     // As idOrNull, textOrNull, notNullText and dateOrNull.
@@ -577,20 +575,28 @@ void DocumentRepository::replaceDocLines(qint64 documentId, const QList<DocLine>
 {
     if (!fresh)
         db_.exec(QStringLiteral("DELETE FROM document_lines WHERE document_id = ?"), {documentId});
+    if (lines.isEmpty())
+        return;
+    // One statement bound value by value for all the lines, as the journal lines are written.
+    RowWriter writer = db_.writer(QStringLiteral(
+        "INSERT INTO document_lines (document_id, line_no, item_id, description, quantity_micros, unit, price_micros, "
+        "discount_micros, base_cents, vat_rate_micros, vat_cents, deal_code, account_code, fx_base_cents, "
+        "fx_vat_cents) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     int lineNo = 0;
     for (const DocLine &line : lines) {
         ++lineNo;
         if (!withinAmountBound(line.base.cents) || !withinAmountBound(line.vat.cents))
             throw DbError(amountBoundRefusal(withinAmountBound(line.base.cents) ? line.vat : line.base));
-        const bool hasFx = line.fxBase.cents != 0 || line.fxVat.cents != 0;
-        db_.exec(QStringLiteral("INSERT INTO document_lines (document_id, line_no, item_id, description, "
-                                "quantity_micros, unit, price_micros, discount_micros, base_cents, vat_rate_micros, "
-                                "vat_cents, deal_code, account_code, fx_base_cents, fx_vat_cents) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {documentId, lineNo, idOrNull(line.itemId), notNullText(line.description), line.quantity.micros,
-                  notNullText(line.unit), line.price.micros, line.discount.micros, line.base.cents, line.vatRate.micros,
-                  line.vat.cents, notNullText(line.dealCode), notNullText(line.account), hasFx ? QVariant(line.fxBase.cents) : null(),
-                  hasFx ? QVariant(line.fxVat.cents) : null()});
+        RowValues values(writer, 1);
+        values.integer(documentId).integer(lineNo).id(line.itemId).notNullText(line.description);
+        values.integer(line.quantity.micros).notNullText(line.unit).integer(line.price.micros);
+        values.integer(line.discount.micros).integer(line.base.cents).integer(line.vatRate.micros);
+        values.integer(line.vat.cents).notNullText(line.dealCode).notNullText(line.account);
+        if (line.fxBase.cents != 0 || line.fxVat.cents != 0)
+            values.integer(line.fxBase.cents).integer(line.fxVat.cents);
+        else
+            values.null().null();
+        writer.run();
     }
 }
 
@@ -612,14 +618,20 @@ void DocumentRepository::setPaid(qint64 documentId, bool paid) const
 void DocumentRepository::markPosted(const Document &doc, const QString &number, std::optional<qint64> numberSeq,
                                     const QString &user, std::optional<bool> holdsVat) const
 {
-    const int posted = db_.exec(QStringLiteral("UPDATE documents SET number = ?, number_seq = COALESCE(?, number_seq), "
+    // Run at every posting: bound value by value.
+    RowWriter post = db_.writer(QStringLiteral("UPDATE documents SET number = ?, number_seq = COALESCE(?, number_seq), "
                                                "status = ?, posted_by = ?, "
                                                "posted_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') "
-                                               "WHERE id = ? AND status = ?"),
-                               {number, numberSeq ? QVariant(*numberSeq) : null(), docstatus::Posted, user, doc.id,
-                                docstatus::Draft})
-                           .numRowsAffected();
-    if (posted < 1)
+                                               "WHERE id = ? AND status = ?"));
+    RowValues values(post, 1);
+    values.text(number);
+    if (numberSeq)
+        values.integer(*numberSeq);
+    else
+        values.null();
+    values.text(docstatus::Posted).text(user).integer(doc.id).text(docstatus::Draft);
+    post.run();
+    if (post.changed() < 1)
         return;
     static const QString insert = QStringLiteral("INSERT INTO document_parties (document_id, ") + PartyColumns
         + QStringLiteral(") SELECT d.id, ");
@@ -628,12 +640,18 @@ void DocumentRepository::markPosted(const Document &doc, const QString &number, 
     static const QString now = insert + partiesNow()
         + QStringLiteral(" AND (d.vat_base_cents IS NOT NULL OR EXISTS (SELECT 1 FROM vat_entries v "
                          "WHERE v.document_id = d.id))");
+    const auto keep = [&](const QString &sql) {
+        RowWriter parties = db_.writer(sql);
+        parties.bind(1, doc.id);
+        parties.run();
+        return parties.changed();
+    };
     // A storno takes the kept parties of the document it reverses, when that kept them. A whole credit note also
     // names the invoice, but is issued on its own day to the parties as they are then.
-    if (doc.stornoOf >= 1 && doc.typeCode == doctype::Storno && db_.exec(copied, {doc.id}).numRowsAffected() >= 1)
+    if (doc.stornoOf >= 1 && doc.typeCode == doctype::Storno && keep(copied) >= 1)
         return;
     if (holdsVat.value_or(true))
-        db_.exec(now, {doc.id});
+        keep(now);
 }
 
 bool DocumentRepository::isDuplicate(const QString &typeCode, qint64 partnerId, const QString &number,

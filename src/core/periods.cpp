@@ -99,11 +99,12 @@ bool PeriodService::isClosed(const QDate &date) const
 
 bool PeriodService::yearClosed(qint32 year) const
 {
+    // Asked by every write of a document: the text is put together once.
+    static const QString sql = QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.type_code = ? "
+                                              "AND d.status = ? AND d.doc_date BETWEEN ? AND ? AND ")
+        + reversal::notReversed(QStringLiteral("d.id")) + QLatin1Char(')');
     return db_
-        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.type_code = ? AND d.status = ? "
-                               "AND d.doc_date BETWEEN ? AND ? AND ")
-                    + reversal::notReversed(QStringLiteral("d.id")) + QLatin1Char(')'),
-                {doctype::Closing, docstatus::Posted, isoDate(QDate(year, 1, 1)), isoDate(QDate(year, 12, 31))})
+        .scalar(sql, {doctype::Closing, docstatus::Posted, isoDate(QDate(year, 1, 1)), isoDate(QDate(year, 12, 31))})
         .toBool();
 }
 

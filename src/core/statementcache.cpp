@@ -773,12 +773,37 @@ void RowWriter::bindNull(int index)
 
 void RowWriter::bindText(int index, QStringView text)
 {
-    const qsizetype most = utf8_.requiredSpace(text.size());
+    // Latin and Cyrillic texts, of one or two bytes a character, are written here; a text with any other
+    // character goes through the encoder.
+    qsizetype most = 2 * text.size();
     char *at = room(most);
-    const char *end = utf8_.appendToBuffer(at, text);
+    char *end = at;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            *end++ = char(u);
+        } else if (u < 0x800) {
+            *end++ = char(0xC0 | (u >> 6));
+            *end++ = char(0x80 | (u & 0x3F));
+        } else {
+            used_ -= most;
+            most = utf8_.requiredSpace(text.size());
+            at = room(most);
+            end = utf8_.appendToBuffer(at, text);
+            break;
+        }
+    }
     // The room not written is the block's again.
     used_ -= most - (end - at);
     check(sqlite3_bind_text(statement(), index, at, int(end - at), SQLITE_STATIC));
+}
+
+void RowWriter::bindNullable(int index, const QString &text)
+{
+    if (text.isNull())
+        bindNull(index);
+    else
+        bindText(index, text);
 }
 
 void RowWriter::bindUtf8(int index, QByteArrayView text)
@@ -806,6 +831,11 @@ qint64 RowWriter::run()
     if (!error.isEmpty())
         throw DbError(error);
     return sqlite3_last_insert_rowid(db_);
+}
+
+int RowWriter::changed() const
+{
+    return sqlite3_changes(db_);
 }
 
 QVariant StatementCache::scalar(const QString &sql, const QVariantList &values)

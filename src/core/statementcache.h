@@ -62,10 +62,14 @@ public:
     void bind(int index, qint64 value);
     void bindNull(int index);
     void bindText(int index, QStringView text);
+    // A null text as NULL, as `StatementCache::run` binds a QVariant of one; any other as bindText.
+    void bindNullable(int index, const QString &text);
     void bindUtf8(int index, QByteArrayView text);
     // Runs the statement with the values bound since the last run, then lets them go; the rowid of the row the
     // connection inserted last.
     qint64 run();
+    // The rows the last run wrote, as sqlite3_changes counts them.
+    int changed() const;
 
 private:
     friend class StatementCache;

@@ -9,6 +9,7 @@
 #include "core/issuedparties.h"
 #include "core/holidays.h"
 #include "core/plural.h"
+#include "core/statementcache.h"
 #include "core/taxsets.h"
 #include "legalparams.h"
 #include "support.h"
@@ -195,14 +196,33 @@ void VatService::setEntries(qint64 documentId, const QList<VatEntry> &entries) c
 
 void VatService::addEntries(qint64 documentId, const QList<VatEntry> &entries) const
 {
-    for (const VatEntry &e : entries)
-        db.exec(QStringLiteral("INSERT INTO vat_entries (document_id, deal_code, base_cents, vat_cents, rate_micros, "
-                               "period, source, deductible_cents, doc_code, in_return) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {documentId, e.dealCode, e.base.cents, e.vat.cents, e.rate.micros, e.period,
-                 e.userChosen ? QStringLiteral("user") : QStringLiteral("auto"),
-                 e.deductible ? QVariant(e.deductible->cents) : QVariant(QMetaType(QMetaType::LongLong)),
-                 textOrNull(e.docCode), e.inReturn ? 1 : 0});
+    if (entries.isEmpty())
+        return;
+    // One statement bound value by value for all the entries.
+    RowWriter writer = db.writer(QStringLiteral("INSERT INTO vat_entries (document_id, deal_code, base_cents, vat_cents, "
+                                                "rate_micros, period, source, deductible_cents, doc_code, in_return) "
+                                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (const VatEntry &e : entries) {
+        writer.bind(1, documentId);
+        writer.bindNullable(2, e.dealCode);
+        writer.bind(3, e.base.cents);
+        writer.bind(4, e.vat.cents);
+        writer.bind(5, e.rate.micros);
+        writer.bindNullable(6, e.period);
+        writer.bindUtf8(7, e.userChosen ? QByteArrayView("user") : QByteArrayView("auto"));
+        if (e.deductible)
+            writer.bind(8, e.deductible->cents);
+        else
+            writer.bindNull(8);
+        // As textOrNull: trimmed, NULL when empty.
+        const QString docCode = e.docCode.trimmed();
+        if (docCode.isEmpty())
+            writer.bindNull(9);
+        else
+            writer.bindText(9, docCode);
+        writer.bind(10, e.inReturn ? 1 : 0);
+        writer.run();
+    }
 }
 
 bool VatService::ensureEntries(qint64 documentId) const
