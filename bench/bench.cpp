@@ -199,6 +199,8 @@ Floor::Floor(const QString &path)
     check(sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), db_,
           "open");
     exec("PRAGMA foreign_keys = ON");
+    // As the program's: what is deleted or overwritten is zeroed in the file.
+    exec("PRAGMA secure_delete = ON");
     exec("PRAGMA journal_mode = WAL");
     exec("PRAGMA synchronous = FULL");
 }
