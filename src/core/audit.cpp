@@ -630,17 +630,7 @@ void writeAudit(const Database &db, const QString &user, const QString &action, 
                              "FROM listed");
         // Run at every audited write: bound value by value.
         RowWriter record = db.writer(Sql);
-        record.bind(1, 20);
-        record.bindNullable(2, user);
-        record.bindNullable(3, action);
-        if (entity.isEmpty())
-            record.bindNull(4);
-        else
-            record.bindText(4, entity);
-        if (entityId < 1)
-            record.bindNull(5);
-        else
-            record.bind(5, entityId);
+        RowValues(record, 1).integer(20).text(user).text(action).textOrNull(entity).id(entityId);
         record.run();
         db.writer(QStringLiteral("DELETE FROM audit_pending")).run();
         db.pendingEmptied();

@@ -306,45 +306,6 @@ qint64 entryPartner(const EntryLine &line, const Document &doc)
     return line.partnerId >= 1 ? line.partnerId : doc.partnerId;
 }
 
-// The values of one row bound in order from its first place, each as `Database::exec` binds its QVariant: a null
-// text as NULL.
-class RowValues {
-public:
-    RowValues(RowWriter &writer, int first)
-        : writer_(writer)
-        , at_(first)
-    {
-    }
-    RowValues &integer(qint64 value)
-    {
-        writer_.bind(at_++, value);
-        return *this;
-    }
-    RowValues &null()
-    {
-        writer_.bindNull(at_++);
-        return *this;
-    }
-    RowValues &text(const QString &text)
-    {
-        writer_.bindNullable(at_++, text);
-        return *this;
-    }
-    // As idOrNull, textOrNull, notNullText and dateOrNull.
-    RowValues &id(qint64 id) { return id > 0 ? integer(id) : null(); }
-    RowValues &textOrNull(const QString &value) { return value.isEmpty() ? null() : text(value); }
-    RowValues &notNullText(const QString &value)
-    {
-        writer_.bindText(at_++, value);
-        return *this;
-    }
-    RowValues &date(const QDate &date) { return date.isValid() ? text(isoDate(date)) : null(); }
-
-private:
-    RowWriter &writer_;
-    int at_;
-};
-
 // Binds the first `columns` values of one journal line in the order of EntryColumns; a line past the bound of
 // money is refused, unless it turns round a line already stored (a storno's).
 void bindEntry(RowValues &values, qint64 documentId, int lineNo, const EntryLine &line, const Document &doc,

@@ -1,6 +1,7 @@
 #include "statementcache.h"
 
 #include "database.h"
+#include "document.h"
 #include "money.h"
 
 #include <QDateTime>
@@ -836,6 +837,11 @@ qint64 RowWriter::run()
 int RowWriter::changed() const
 {
     return sqlite3_changes(db_);
+}
+
+RowValues &RowValues::date(const QDate &date)
+{
+    return date.isValid() ? text(isoDate(date)) : null();
 }
 
 QVariant StatementCache::scalar(const QString &sql, const QVariantList &values)

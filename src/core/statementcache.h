@@ -2,6 +2,7 @@
 
 // Prepared statements of one connection, kept for reuse.
 
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QSqlDatabase>
@@ -91,6 +92,45 @@ private:
     std::vector<Block> blocks_;
     std::size_t block_ = 0;
     qsizetype used_ = 0;
+};
+
+// The values of one row of a writer bound in order from its first place, each as `Database::exec` binds its
+// QVariant: a null text as NULL.
+class RowValues {
+public:
+    RowValues(RowWriter &writer, int first)
+        : writer_(writer)
+        , at_(first)
+    {
+    }
+    RowValues &integer(qint64 value)
+    {
+        writer_.bind(at_++, value);
+        return *this;
+    }
+    RowValues &null()
+    {
+        writer_.bindNull(at_++);
+        return *this;
+    }
+    RowValues &text(const QString &text)
+    {
+        writer_.bindNullable(at_++, text);
+        return *this;
+    }
+    // NULL for an id below 1, an empty text or an invalid date; a text never NULL.
+    RowValues &id(qint64 id) { return id > 0 ? integer(id) : null(); }
+    RowValues &textOrNull(const QString &value) { return value.isEmpty() ? null() : text(value); }
+    RowValues &notNullText(const QString &value)
+    {
+        writer_.bindText(at_++, value);
+        return *this;
+    }
+    RowValues &date(const QDate &date);
+
+private:
+    RowWriter &writer_;
+    int at_;
 };
 
 // Prepares each statement text once per connection and hands it out as a QSqlQuery. A statement is reset

@@ -147,6 +147,9 @@ const QString vatdoc::CashCredit = QStringLiteral("92");
 const QString vatdoc::CashOutputToOther = QStringLiteral("93");
 const QString vatdoc::CashOutputToCash = QStringLiteral("94");
 
+const QString vatsource::Auto = QStringLiteral("auto");
+const QString vatsource::User = QStringLiteral("user");
+
 const QString vieskind::Goods = QStringLiteral("goods");
 const QString vieskind::Triangular = QStringLiteral("triangular");
 const QString vieskind::Services = QStringLiteral("services");

@@ -2,7 +2,8 @@
 
 // The closed sets of the taxes: the profit tax's adjustments, advance payments and expenses taxed at source, a
 // person's annual reliefs, the incomes withheld at source, the supplies under the VAT's one-stop shop, the VAT deals
-// the program reads itself, the kinds of a document in the VAT ledgers and what a deal declares in the VIES return.
+// the program reads itself, the kinds of a document in the VAT ledgers, who chose an entry's deal and what a deal declares in
+// the VIES return.
 // Like every closed set's, their codes are defined once, in taxsets.cpp (see core/doctypes.h).
 
 #include <QString>
@@ -130,6 +131,12 @@ extern const QString CashCredit;
 extern const QString CashOutputToOther;
 extern const QString CashOutputToCash;
 } // namespace vatdoc
+
+// Who chose a VAT entry's deal (`vat_entries.source`): the program, by the document's kind and rate, or the user.
+namespace vatsource {
+extern const QString Auto;
+extern const QString User;
+} // namespace vatsource
 
 // What a VAT deal declares in the VIES return (`vat_deals.vies`): goods, a triangular operation, services; a deal
 // that is declared there by no kind has none.

@@ -178,7 +178,7 @@ QList<VatEntry> VatService::entries(qint64 documentId) const
         e.vat = Money{q.value(2).toLongLong()};
         e.rate = Decimal{q.value(3).toLongLong()};
         e.period = q.value(4).toString();
-        e.userChosen = q.value(5).toString() == QLatin1String("user");
+        e.userChosen = q.value(5).toString() == vatsource::User;
         if (!q.value(6).isNull())
             e.deductible = Money{q.value(6).toLongLong()};
         e.docCode = q.value(7).toString();
@@ -203,24 +203,11 @@ void VatService::addEntries(qint64 documentId, const QList<VatEntry> &entries) c
                                                 "rate_micros, period, source, deductible_cents, doc_code, in_return) "
                                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (const VatEntry &e : entries) {
-        writer.bind(1, documentId);
-        writer.bindNullable(2, e.dealCode);
-        writer.bind(3, e.base.cents);
-        writer.bind(4, e.vat.cents);
-        writer.bind(5, e.rate.micros);
-        writer.bindNullable(6, e.period);
-        writer.bindUtf8(7, e.userChosen ? QByteArrayView("user") : QByteArrayView("auto"));
-        if (e.deductible)
-            writer.bind(8, e.deductible->cents);
-        else
-            writer.bindNull(8);
-        // As textOrNull: trimmed, NULL when empty.
-        const QString docCode = e.docCode.trimmed();
-        if (docCode.isEmpty())
-            writer.bindNull(9);
-        else
-            writer.bindText(9, docCode);
-        writer.bind(10, e.inReturn ? 1 : 0);
+        RowValues values(writer, 1);
+        values.integer(documentId).text(e.dealCode).integer(e.base.cents).integer(e.vat.cents);
+        values.integer(e.rate.micros).text(e.period).notNullText(e.userChosen ? vatsource::User : vatsource::Auto);
+        e.deductible ? values.integer(e.deductible->cents) : values.null();
+        values.textOrNull(e.docCode.trimmed()).integer(e.inReturn ? 1 : 0);
         writer.run();
     }
 }
@@ -303,8 +290,8 @@ OpResult VatService::reclassify(qint64 documentId, const QString &dealCode, cons
             return fail(QStringLiteral("Данъчният период %1 е подаден в НАП.")
                             .arg(entry.period.mid(5) + QLatin1Char('.') + entry.period.left(4)));
 
-        db.exec(QStringLiteral("UPDATE vat_entries SET deal_code = ?, source = 'user' WHERE document_id = ?"),
-                {next->code, documentId});
+        db.exec(QStringLiteral("UPDATE vat_entries SET deal_code = ?, source = ? WHERE document_id = ?"),
+                {next->code, vatsource::User, documentId});
         writeAudit(db, login,
                    QStringLiteral("Вид сделка по ЗДДС: „%1“ вместо „%2“").arg(next->name, old ? old->name : entry.dealCode),
                    QStringLiteral("document"), documentId);

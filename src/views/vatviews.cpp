@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/document.h"
 #include "core/plural.h"
+#include "core/taxsets.h"
 #include "services/cashvat.h"
 #include "services/oss.h"
 #include "services/vat.h"
@@ -373,7 +374,7 @@ Table dealsReview(const Context &ctx)
         const VatDeal deal = deals.value(e.dealCode);
         if (!matches(ctx, {e.partner, e.number, deal.name, deal.code}))
             continue;
-        const bool chosen = e.source == QLatin1String("user");
+        const bool chosen = e.source == vatsource::User;
         Row r;
         r.docId = e.documentId;
         r.cells = {cell(date(e.date), Mono),
