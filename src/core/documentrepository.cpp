@@ -49,31 +49,22 @@ QVariant textOrNull(const QString &text)
     return text.isEmpty() ? null() : QVariant(text);
 }
 
-// A text for a NOT NULL column: the empty text, never NULL.
-QVariant notNullText(const QString &value)
-{
-    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
-}
-
-QVariant trimmedOrNull(const QString &value)
-{
-    return textOrNull(value.trimmed());
-}
-
-// The requisite and currency columns of a document, in the order of `extrasValues`.
+// The requisite and currency columns of a document, in the order of `bindExtras`.
 const QString ExtrasColumns = QStringLiteral(
     "tax_event_date, vat_basis, related_doc_id, note_reason, place, payment_method, composer, recipient, currency, "
     "fx_rate_micros, fx_base_cents, fx_vat_cents, cash_vat");
 
-QVariantList extrasValues(const DocExtras &extras)
+void bindExtras(RowValues &values, const DocExtras &extras)
 {
-    const bool foreign = extras.inCurrency();
-    return {dateOrNull(extras.taxEventDate), trimmedOrNull(extras.vatBasis), idOrNull(extras.relatedDocId),
-            trimmedOrNull(extras.noteReason), trimmedOrNull(extras.place), trimmedOrNull(extras.paymentMethod),
-            trimmedOrNull(extras.composer), trimmedOrNull(extras.recipient),
-            foreign ? QVariant(extras.currency) : null(), foreign ? QVariant(extras.fxRate.micros) : null(),
-            foreign ? QVariant(extras.fxBase.cents) : null(), foreign ? QVariant(extras.fxVat.cents) : null(),
-            extras.cashVat ? 1 : 0};
+    values.date(extras.taxEventDate).textOrNull(extras.vatBasis.trimmed()).id(extras.relatedDocId);
+    for (const QString *text : {&extras.noteReason, &extras.place, &extras.paymentMethod, &extras.composer,
+                                &extras.recipient})
+        values.textOrNull(text->trimmed());
+    if (extras.inCurrency())
+        values.text(extras.currency).integer(extras.fxRate.micros).integer(extras.fxBase.cents).integer(extras.fxVat.cents);
+    else
+        values.null().null().null().null();
+    values.integer(extras.cashVat ? 1 : 0);
 }
 
 // The kept parties of a document, in the order `parties` reads them.
@@ -123,15 +114,16 @@ DateRange dateRange(const QDate &first, const QDate &last)
     return range;
 }
 
+// An amount or a rate that may be missing, NULL when it is.
 template <typename T>
-QVariant optionalValue(const std::optional<T> &value)
+void bindOptional(RowValues &values, const std::optional<T> &value)
 {
     if (!value)
-        return null();
-    if constexpr (std::is_same_v<T, Money>)
-        return QVariant(value->cents);
+        values.null();
+    else if constexpr (std::is_same_v<T, Money>)
+        values.integer(value->cents);
     else
-        return QVariant(value->micros);
+        values.integer(value->micros);
 }
 
 // A stored "yyyy-MM-dd" date read straight from its bytes; anything else as `fromIsoDate` reads it.
@@ -249,12 +241,6 @@ QString writtenKind(const Document &doc)
 qint64 DocumentRepository::insertDraft(const Document &doc, std::optional<qint64> numberSeq,
                                       const DraftStamp &stamp) const
 {
-    QVariantList values{doc.typeCode, writtenKind(doc), textOrNull(doc.number),
-                        numberSeq ? QVariant(*numberSeq) : null(), dateOrNull(doc.date), idOrNull(doc.partnerId),
-                        doc.partnerId > 0 ? null() : textOrNull(doc.partnerName), notNullText(doc.basis),
-                        docstatus::Draft, idOrNull(doc.stornoOf), dateOrNull(doc.dueDate), doc.paid ? 1 : 0,
-                        optionalValue(doc.vatBase), optionalValue(doc.vatAmount), optionalValue(doc.vatRate),
-                        textOrNull(stamp.createdBy), idOrNull(stamp.rangeId)};
     static const QString columns = QStringLiteral(
         "INSERT INTO documents (type_code, kind, number, number_seq, doc_date, partner_id, partner_label, basis, "
         "status, storno_of, due_date, paid, vat_base_cents, vat_amount_cents, vat_rate_micros, created_by, range_id");
@@ -262,23 +248,39 @@ qint64 DocumentRepository::insertDraft(const Document &doc, std::optional<qint64
     static const QString plain = columns + places + QLatin1Char(')');
     static const QString withExtras = columns + QStringLiteral(", ") + ExtrasColumns + places
         + QStringLiteral(", ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    RowWriter writer = db_.writer(stamp.extras ? withExtras : plain);
+    RowValues values(writer, 1);
+    values.text(doc.typeCode).text(writtenKind(doc)).textOrNull(doc.number);
+    numberSeq ? values.integer(*numberSeq) : values.null();
+    values.date(doc.date).id(doc.partnerId);
+    doc.partnerId > 0 ? values.null() : values.textOrNull(doc.partnerName);
+    values.notNullText(doc.basis).text(docstatus::Draft).id(doc.stornoOf).date(doc.dueDate).integer(doc.paid ? 1 : 0);
+    bindOptional(values, doc.vatBase);
+    bindOptional(values, doc.vatAmount);
+    bindOptional(values, doc.vatRate);
+    values.textOrNull(stamp.createdBy).id(stamp.rangeId);
     if (stamp.extras)
-        values += extrasValues(*stamp.extras);
-    const QSqlQuery q = db_.exec(stamp.extras ? withExtras : plain, values);
-    const qint64 id = q.lastInsertId().toLongLong();
+        bindExtras(values, *stamp.extras);
+    const qint64 id = writer.run();
     insertLines(id, doc);
     return id;
 }
 
 void DocumentRepository::updateDraft(const Document &doc) const
 {
-    db_.exec(QStringLiteral("UPDATE documents SET type_code = ?, kind = ?, number = ?, doc_date = ?, partner_id = ?, "
-                            "partner_label = ?, basis = ?, due_date = ?, vat_base_cents = ?, vat_amount_cents = ?, "
-                            "vat_rate_micros = ? WHERE id = ? AND status = ?"),
-             {doc.typeCode, writtenKind(doc), textOrNull(doc.number), dateOrNull(doc.date),
-              idOrNull(doc.partnerId), doc.partnerId > 0 ? null() : textOrNull(doc.partnerName), notNullText(doc.basis),
-              dateOrNull(doc.dueDate), optionalValue(doc.vatBase), optionalValue(doc.vatAmount),
-              optionalValue(doc.vatRate), doc.id, docstatus::Draft});
+    RowWriter writer = db_.writer(
+        QStringLiteral("UPDATE documents SET type_code = ?, kind = ?, number = ?, doc_date = ?, partner_id = ?, "
+                       "partner_label = ?, basis = ?, due_date = ?, vat_base_cents = ?, vat_amount_cents = ?, "
+                       "vat_rate_micros = ? WHERE id = ? AND status = ?"));
+    RowValues values(writer, 1);
+    values.text(doc.typeCode).text(writtenKind(doc)).textOrNull(doc.number).date(doc.date).id(doc.partnerId);
+    doc.partnerId > 0 ? values.null() : values.textOrNull(doc.partnerName);
+    values.notNullText(doc.basis).date(doc.dueDate);
+    bindOptional(values, doc.vatBase);
+    bindOptional(values, doc.vatAmount);
+    bindOptional(values, doc.vatRate);
+    values.integer(doc.id).text(docstatus::Draft);
+    writer.run();
     db_.exec(QStringLiteral("DELETE FROM entries WHERE document_id = ?"), {doc.id});
     insertLines(doc.id, doc);
 }
@@ -563,12 +565,16 @@ void DocumentRepository::replaceDocLines(qint64 documentId, const QList<DocLine>
 
 void DocumentRepository::saveExtras(qint64 documentId, const DocExtras &extras) const
 {
-    QString sets = ExtrasColumns;
-    sets.replace(QStringLiteral(","), QStringLiteral(" = ?,"));
-    QVariantList values = extrasValues(extras);
-    values << documentId << docstatus::Draft;
-    db_.exec(QStringLiteral("UPDATE documents SET ") + sets + QStringLiteral(" = ? WHERE id = ? AND status = ?"),
-             values);
+    static const QString sql = [] {
+        QString sets = ExtrasColumns;
+        sets.replace(QStringLiteral(","), QStringLiteral(" = ?,"));
+        return QStringLiteral("UPDATE documents SET ") + sets + QStringLiteral(" = ? WHERE id = ? AND status = ?");
+    }();
+    RowWriter writer = db_.writer(sql);
+    RowValues values(writer, 1);
+    bindExtras(values, extras);
+    values.integer(documentId).text(docstatus::Draft);
+    writer.run();
 }
 
 void DocumentRepository::setPaid(qint64 documentId, bool paid) const
