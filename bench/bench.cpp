@@ -245,8 +245,17 @@ QVariantList Floor::row(const char *sql)
 
 Floor::Statement::Statement(sqlite3 *db, const char *sql)
     : db_(db)
+    , sql_(sql)
 {
-    check(sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr), db, sql);
+}
+
+sqlite3_stmt *Floor::Statement::prepared()
+{
+    // At its first use, inside the timed part, as the program prepares its own statements.
+    if (!stmt_)
+        check(sqlite3_prepare_v3(db_, sql_.constData(), -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr), db_,
+              sql_.constData());
+    return stmt_;
 }
 
 Floor::Statement::~Statement()
@@ -256,33 +265,33 @@ Floor::Statement::~Statement()
 
 Floor::Statement &Floor::Statement::bind(int index, qint64 value)
 {
-    check(sqlite3_bind_int64(stmt_, index, value), db_, "bind");
+    check(sqlite3_bind_int64(prepared(), index, value), db_, "bind");
     return *this;
 }
 
 Floor::Statement &Floor::Statement::bind(int index, const QByteArray &utf8)
 {
-    check(sqlite3_bind_text(stmt_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT), db_, "bind");
+    check(sqlite3_bind_text(prepared(), index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT), db_, "bind");
     return *this;
 }
 
 Floor::Statement &Floor::Statement::bindView(int index, QByteArrayView utf8)
 {
     // An empty view may have no bytes at all, which SQLite would take for NULL.
-    check(sqlite3_bind_text(stmt_, index, utf8.isNull() ? "" : utf8.data(), int(utf8.size()), SQLITE_STATIC), db_,
+    check(sqlite3_bind_text(prepared(), index, utf8.isNull() ? "" : utf8.data(), int(utf8.size()), SQLITE_STATIC), db_,
           "bind");
     return *this;
 }
 
 Floor::Statement &Floor::Statement::bindNull(int index)
 {
-    check(sqlite3_bind_null(stmt_, index), db_, "bind");
+    check(sqlite3_bind_null(prepared(), index), db_, "bind");
     return *this;
 }
 
 bool Floor::Statement::step()
 {
-    const int rc = sqlite3_step(stmt_);
+    const int rc = sqlite3_step(prepared());
     check(rc, db_, sqlite3_sql(stmt_));
     return rc == SQLITE_ROW;
 }

@@ -112,7 +112,7 @@ public:
     sqlite3 *handle() const { return db_; }
     qint64 lastInsertId() const;
 
-    // One prepared statement, kept for the life of the floor.
+    // One statement, prepared at its first use and kept for the life of the floor.
     class Statement {
     public:
         Statement(sqlite3 *db, const char *sql);
@@ -136,7 +136,10 @@ public:
         void done();
 
     private:
+        sqlite3_stmt *prepared();
+
         sqlite3 *db_;
+        QByteArray sql_;
         sqlite3_stmt *stmt_ = nullptr;
     };
 

@@ -3,7 +3,8 @@
 // every fourth document a bank payment of two lines settling two earlier invoices in full. The floor is fair: it
 // writes the same final rows (document with its creator, goods lines, journal lines, VAT entry, settlements,
 // number, posting, the kept parties of an invoice, audit record with the captured changes) with prepared statements
-// of the bare sqlite3 API on the same schema, pragmas and triggers, one transaction per document. Besides what the
+// of the bare sqlite3 API, each prepared at its first use as the program's are, on the same schema, pragmas and
+// triggers, one transaction per document. Besides what the
 // schema checks it reads, for a payment, what each of its invoices still asks (less credit notes and what counting
 // payments took), the account it stands on and its partner, in one statement, and refuses a payment above that.
 
