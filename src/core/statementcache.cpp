@@ -744,8 +744,8 @@ void RowWriter::check(int rc) const
 char *RowWriter::room(qsizetype size)
 {
     // Blocks of the runs before are used again; each new one twice the one before, up to 64 KiB, and a text
-    // longer than that has one of its own.
-    constexpr qsizetype FirstBlock = 4 * 1024;
+    // longer than that has one of its own. The first is small: most writers bind a few short texts once.
+    constexpr qsizetype FirstBlock = 512;
     constexpr qsizetype LargestBlock = 64 * 1024;
     for (; block_ < blocks_.size(); ++block_, used_ = 0) {
         Block &block = blocks_[block_];
@@ -755,7 +755,7 @@ char *RowWriter::room(qsizetype size)
             return at;
         }
     }
-    const qsizetype grown = std::min(LargestBlock, FirstBlock << std::min<std::size_t>(blocks_.size(), 4));
+    const qsizetype grown = std::min(LargestBlock, FirstBlock << std::min<std::size_t>(blocks_.size(), 7));
     const qsizetype blockSize = std::max(grown, size);
     blocks_.push_back({std::make_unique_for_overwrite<char[]>(std::size_t(blockSize)), blockSize});
     used_ = size;
