@@ -86,6 +86,9 @@ public:
         : db_(Database::open(path))
         , service_(*db_, User, PostingAccounts{})
     {
+        // The check of the file's pages that the opening starts reads the whole file on a thread of its own; the
+        // floor has none. It ends before the timed part, which then times the saving alone.
+        db_->damageCheck().waitForFinished();
     }
 
     void write(const Planned &p, const QList<Planned> &run, QList<qint64> &ids)
