@@ -91,10 +91,12 @@ const QString LineNotes = QStringLiteral(
 const QString CreditNotes = LineNotes + QStringLiteral(
     " + COALESCE((SELECT SUM(%2) FROM documents c WHERE c.storno_of = d.id AND c.type_code = ? AND c.status = ? AND ")
     + reversal::notReversed(QStringLiteral("c.id")) + QStringLiteral("), 0)");
-// The same, the note of the whole read from the standing reversal `sr` that the rows join (standingJoin): the
-// reversal that stands counts while it is a posted note of the whole.
+// The same, the notes of lines summed only where the invoice has a related document (their index alone tells
+// that), the note of the whole read from the standing reversal `sr` that the rows join (standingJoin): the reversal
+// that stands counts while it is a posted note of the whole.
 const QString StandingNotes =
-    LineNotes + QStringLiteral(" + CASE WHEN sr.type_code = ? AND sr.status = ? THEN %2 ELSE 0 END");
+    QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM documents c WHERE c.related_doc_id = d.id) THEN ") + LineNotes
+    + QStringLiteral(" ELSE 0 END + CASE WHEN sr.type_code = ? AND sr.status = ? THEN %2 ELSE 0 END");
 // A note's amount, `%1` its base and `%2` its VAT, the base alone of a self-charged VAT (`%3` its kinds, made by
 // `kindsIn`); binds the keys of the kinds of self-charged VAT.
 const QString NoteAmount = QStringLiteral("COALESCE(%1, 0) + CASE WHEN %3 THEN 0 ELSE COALESCE(%2, 0) END");
@@ -456,11 +458,13 @@ const QString RevaluedBy = QStringLiteral(
 
 // The columns a look-ahead read adds to an item's: what posted payments took, in euro and in its currency, and
 // its revaluations, the last two only for an item in a currency; then `accounts`, its account as a receivable
-// and as a payable (as itemAccounts finds it).
+// and as a payable (as itemAccounts finds it). The payments are summed only where the item has settlement rows:
+// their index alone tells that.
 QString aheadColumns(const QString &rows, const QString &key, const QString &currency, const QString &accounts)
 {
-    return QStringLiteral(", %1, CASE WHEN %3 = '' THEN 0 ELSE %2 END, CASE WHEN %3 = '' THEN 0 ELSE %4 END, %5")
-        .arg(PaidBy.arg(rows), FxPaidBy.arg(rows), currency, RevaluedBy.arg(key), accounts);
+    return QStringLiteral(", CASE WHEN EXISTS (SELECT 1 FROM settlements s WHERE %6) THEN %1 ELSE 0 END, "
+                          "CASE WHEN %3 = '' THEN 0 ELSE %2 END, CASE WHEN %3 = '' THEN 0 ELSE %4 END, %5")
+        .arg(PaidBy.arg(rows), FxPaidBy.arg(rows), currency, RevaluedBy.arg(key), accounts, rows);
 }
 // An invoice's account of its own side alone (`%1` chooses a sale): the other one is NULL. The payable's look-up
 // walks every line of a sale, which never asks for it. Binds the kinds of a sale twice.
