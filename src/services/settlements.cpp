@@ -479,18 +479,20 @@ constexpr qsizetype ListedIds = 8;
 using IdParts = std::array<QString, ListedIds + 1>;
 
 // `select` from `tables` (their first the items' own) where `where` holds and `column` is one of 1 to ListedIds
-// listed ids at those indexes, or of a JSON array of them at 0. Listed ids are rows the join starts from, one
-// look-up each: a list after IN would build a temporary table at each run.
+// listed ids at those indexes, or of a JSON array of them at 0. The ids, each once, are rows the join starts from,
+// one look-up each: a list after IN would build a temporary table at each run.
 IdParts idParts(const QString &select, const QString &tables, const QString &where, const QString &column)
 {
+    const auto from = [&](const QString &ids, const QString &id) {
+        return select + QStringLiteral(" FROM ") + ids + QStringLiteral(" ids CROSS JOIN ") + tables
+            + QStringLiteral(" WHERE ") + column + QStringLiteral(" = ids.") + id + QStringLiteral(" AND ") + where;
+    };
     IdParts parts;
-    parts[0] = select + QStringLiteral(" FROM ") + tables + QStringLiteral(" WHERE ") + where + QStringLiteral(" AND ")
-        + column + QStringLiteral(" IN (SELECT value FROM json_each(?))");
+    parts[0] = from(QStringLiteral("json_each(?)"), QStringLiteral("value"));
     for (qsizetype n = 1; n <= ListedIds; ++n) {
         const QStringList rows(n, QStringLiteral("(?)"));
-        parts[n] = select + QStringLiteral(" FROM (VALUES ") + rows.join(QStringLiteral(", "))
-            + QStringLiteral(") ids CROSS JOIN ") + tables + QStringLiteral(" WHERE ") + column
-            + QStringLiteral(" = ids.column1 AND ") + where;
+        parts[n] = from(QStringLiteral("(VALUES ") + rows.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                        QStringLiteral("column1"));
     }
     return parts;
 }
