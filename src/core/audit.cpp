@@ -631,9 +631,10 @@ void writeAudit(const Database &db, const QString &user, const QString &action, 
         && !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM audit_pending)")).toBool()) {
         // Nothing is pending: a record without details, without reading the queue as the query below does. A
         // queued row noted since it was emptied goes to the query at once, which gives no details for none.
-        db.exec(QStringLiteral("INSERT INTO audit_log (user_name, action, entity, entity_id) VALUES (?, ?, ?, ?)"),
-                {user, action, entity.isEmpty() ? QVariant() : QVariant(entity),
-                 entityId < 1 ? QVariant() : QVariant(entityId)});
+        RowWriter record =
+            db.writer(QStringLiteral("INSERT INTO audit_log (user_name, action, entity, entity_id) VALUES (?, ?, ?, ?)"));
+        RowValues(record, 1).text(user).text(action).textOrNull(entity).id(entityId);
+        record.run();
         db.pendingEmptied();
         return;
     }
