@@ -513,50 +513,59 @@ QStringList uncapturedTables()
     return names;
 }
 
+namespace {
+
+// The changes one record lists at most; the others are counted.
+constexpr int ListedChanges = 20;
+
 // The pending changes that are JSON objects with members (an object has members exactly when its text holds a
-// quote, as its keys are strings), for a WITH clause: `listed` has their count n and, as changes, the JSON array
-// of the first ?1 of them. The capture's own changes are objects already; the fields of a change the capture
-// wrote in key order are taken as they are; the others (captured before the file's triggers were renewed, or
-// written otherwise) are sorted through a sorter, which drops the JSON subtype of nested values: json() gives it
-// back. One pass in the order of the queue, the first ?1 told by the id of the ?1-th; a queue of no more than ?1
-// rows is taken whole without looking for it.
+// quote, as its keys are strings), for a FROM clause: `k` has a row for each of them in the order of the queue, its
+// `listed` the JSON text of the change for the first ?1 of them and NULL for the others. The capture's own changes
+// are objects already; the fields of a change the capture wrote in key order are taken as they are; the others
+// (captured before the file's triggers were renewed, or written otherwise) are sorted through a sorter, which drops
+// the JSON subtype of nested values: json() gives it back. The first ?1 are told by the id of the ?1-th; a queue of
+// no more than ?1 rows is taken whole without looking for it.
 const QString PendingKept = QStringLiteral(
     "CASE WHEN ordered IS 1 THEN instr(change, '\"') > 0 WHEN json_valid(change) THEN json_type(change) = 'object' "
     "AND instr(change, '\"') > 0 ELSE 0 END");
-const QString PendingChanges = QStringLiteral(
-    "listed AS (SELECT COUNT(*) AS n, json_group_array(json_object('fields', CASE WHEN k.ordered IS 1 THEN "
-    "json(k.change) ELSE (SELECT json_group_object(f.key, CASE WHEN f.type IN ('array', 'object') THEN json(f.value) "
-    "ELSE f.value END) FROM (SELECT key, value, type FROM json_each(k.change) ORDER BY key) f) END, "
-    "'key', CAST(k.entity_key AS TEXT), 'op', CAST(k.op AS TEXT), 'table', CAST(k.entity AS TEXT))) "
-    "FILTER (WHERE (SELECT COUNT(*) FROM audit_pending) <= ?1 OR k.id <= (SELECT COALESCE((SELECT id FROM "
-    "audit_pending WHERE ")
+const QString PendingListed =
+    QStringLiteral("(SELECT CASE WHEN (SELECT COUNT(*) FROM audit_pending) <= ?1 OR q.id <= (SELECT COALESCE((SELECT "
+                   "id FROM audit_pending WHERE ")
     + PendingKept
-    + QStringLiteral(" ORDER BY id LIMIT 1 OFFSET ?1 - 1), 9223372036854775807))) AS changes "
-                     "FROM (SELECT id, entity, entity_key, op, change, ordered FROM audit_pending WHERE ")
-    + PendingKept + QStringLiteral(" ORDER BY id) k)");
+    + QStringLiteral(" ORDER BY id LIMIT 1 OFFSET ?1 - 1), 9223372036854775807)) THEN json_object('fields', CASE WHEN "
+                     "q.ordered IS 1 THEN json(q.change) ELSE (SELECT json_group_object(f.key, CASE WHEN f.type IN "
+                     "('array', 'object') THEN json(f.value) ELSE f.value END) FROM (SELECT key, value, type FROM "
+                     "json_each(q.change) ORDER BY key) f) END, 'key', CAST(q.entity_key AS TEXT), 'op', CAST(q.op AS "
+                     "TEXT), 'table', CAST(q.entity AS TEXT)) END AS listed FROM audit_pending q WHERE ")
+    + PendingKept + QStringLiteral(" ORDER BY q.id) k");
+// The details text of the changes of PendingListed, for a SELECT from it: SQLite writes it as QJsonDocument writes
+// it compactly, the keys of every object in sorted order, with the count of the changes past the first ?1; NULL
+// when there is none or ?1 is below 1. The listed objects joined by commas are the JSON array of them.
+const QString PendingDetails = QStringLiteral(
+    "CASE WHEN COUNT(*) = 0 OR ?1 < 1 THEN NULL ELSE '{\"changes\":[' || group_concat(k.listed, ',') || ']' || "
+    "CASE WHEN COUNT(*) > ?1 THEN ',\"more\":' || (COUNT(*) - ?1) ELSE '' END || '}' END");
+
+void emptyPending(const Database &db)
+{
+    db.writer(QStringLiteral("DELETE FROM audit_pending")).run();
+    db.pendingEmptied();
+}
+
+} // namespace
 
 QString takePending(const Database &db, int limit)
 {
     if (!db.captureActive)
         return {};
-    // SQLite writes the details as QJsonDocument writes them compactly: the keys of every object in sorted order.
-    // A change that is not a JSON object with members is left out.
-    static const QString Sql =
-        QStringLiteral("WITH ") + PendingChanges + QStringLiteral(" SELECT n, changes FROM listed");
-    qint64 count = 0;
-    QString changes;
-    db.each(Sql, {limit}, [&](const SqlRow &row) {
-        count = row.integer(0);
-        changes = row.text(1);
-    });
-    db.exec(QStringLiteral("DELETE FROM audit_pending"));
-    db.pendingEmptied();
-    if (count == 0 || limit < 1)
-        return {};
-    QString details = QStringLiteral("{\"changes\":") + changes;
-    if (count > limit)
-        details += QStringLiteral(",\"more\":") + QString::number(count - limit);
-    return details + QLatin1Char('}');
+    // With no change to list the queue is only emptied.
+    QString details;
+    if (limit >= 1) {
+        static const QString Sql =
+            QStringLiteral("SELECT ") + PendingDetails + QStringLiteral(" FROM ") + PendingListed;
+        db.each(Sql, {limit}, [&](const SqlRow &row) { details = row.text(0); });
+    }
+    emptyPending(db);
+    return details;
 }
 
 void dropPending(const Database &db, const QString &table, qint64 id)
@@ -576,11 +585,18 @@ void recordUnclaimed(const Database &db)
         return;
     if (!db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM audit_pending)")).toBool())
         return;
-    const QString details = takePending(db, 20);
-    if (details.isEmpty())
-        return;
-    db.exec(QStringLiteral("INSERT INTO audit_log (user_name, action, details) VALUES (?, ?, ?)"),
-            {access::System, QStringLiteral("Промяна на данни без отделен запис"), details});
+    // A queue that holds no change to list leaves no record.
+    static const QString Sql = QStringLiteral("INSERT INTO audit_log (user_name, action, details) SELECT ?2, ?3, "
+                                              "details FROM (SELECT ")
+        + PendingDetails + QStringLiteral(" AS details FROM ") + PendingListed
+        + QStringLiteral(") WHERE details IS NOT NULL");
+    RowWriter record = db.writer(Sql);
+    RowValues(record, 1)
+        .integer(ListedChanges)
+        .text(access::System)
+        .text(QStringLiteral("Промяна на данни без отделен запис"));
+    record.run();
+    emptyPending(db);
 }
 
 void recordRefusal(const Database &db, const QString &actor, const QString &action, const QString &note)
@@ -615,28 +631,26 @@ void writeAudit(const Database &db, const QString &user, const QString &action, 
         && !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM audit_pending)")).toBool()) {
         // Nothing is pending: a record without details, without reading the queue as the query below does. A
         // queued row noted since it was emptied goes to the query at once, which gives no details for none.
-        db.exec(QStringLiteral("INSERT INTO audit_log (user_name, action, entity, entity_id) VALUES (?, ?, ?, ?)"),
-                {user, action, entity.isEmpty() ? QVariant() : QVariant(entity),
-                 entityId < 1 ? QVariant() : QVariant(entityId)});
+        RowWriter record =
+            db.writer(QStringLiteral("INSERT INTO audit_log (user_name, action, entity, entity_id) VALUES (?, ?, ?, ?)"));
+        RowValues(record, 1).text(user).text(action).textOrNull(entity).id(entityId);
+        record.run();
         db.pendingEmptied();
         return;
     }
     if (db.captureActive && note.isEmpty()) {
         // The details as takePending gives them, put together by SQLite in the insert itself.
-        static const QString Sql = QStringLiteral("WITH ") + audit::PendingChanges
-            + QStringLiteral(" INSERT INTO audit_log (user_name, action, entity, entity_id, details) "
-                             "SELECT ?2, ?3, ?4, ?5, CASE WHEN n = 0 OR ?1 < 1 THEN NULL ELSE '{\"changes\":' || "
-                             "changes || CASE WHEN n > ?1 THEN ',\"more\":' || (n - ?1) ELSE '' END || '}' END "
-                             "FROM listed");
+        static const QString Sql = QStringLiteral("INSERT INTO audit_log (user_name, action, entity, entity_id, "
+                                                  "details) SELECT ?2, ?3, ?4, ?5, ")
+            + audit::PendingDetails + QStringLiteral(" FROM ") + audit::PendingListed;
         // Run at every audited write: bound value by value.
         RowWriter record = db.writer(Sql);
-        RowValues(record, 1).integer(20).text(user).text(action).textOrNull(entity).id(entityId);
+        RowValues(record, 1).integer(audit::ListedChanges).text(user).text(action).textOrNull(entity).id(entityId);
         record.run();
-        db.writer(QStringLiteral("DELETE FROM audit_pending")).run();
-        db.pendingEmptied();
+        audit::emptyPending(db);
         return;
     }
-    QString details = audit::takePending(db, 20);
+    QString details = audit::takePending(db, audit::ListedChanges);
     if (!note.isEmpty()) {
         QJsonObject object = QJsonDocument::fromJson(details.toUtf8()).object();
         object.insert(QStringLiteral("note"), note);

@@ -210,4 +210,12 @@ QString kindsIn(const QString &column, const QVariantList &keys)
     return keys.isEmpty() ? QStringLiteral("0") : marksIn(column, keys.size());
 }
 
+QString kindsAmong(const QString &column, const QVariantList &keys)
+{
+    if (keys.isEmpty())
+        return QStringLiteral("0");
+    const QStringList equal(keys.size(), column + QStringLiteral(" = ?"));
+    return QLatin1Char('(') + equal.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
 } // namespace tuvel

@@ -99,6 +99,9 @@ bool kindHas(const QString &key, bool (DocumentKind::*fact)() const);
 QVariantList docKindKeys(bool (DocumentKind::*fact)() const);
 // "column IN (?, ?)": one placeholder a key; false ("0") for no key.
 QString kindsIn(const QString &column, const QVariantList &keys);
+// The same test as equalities, "(column = ? OR column = ?)", for a statement run often: a list of more than two
+// values builds a temporary table at each run.
+QString kindsAmong(const QString &column, const QVariantList &keys);
 
 // For a test: appends a row, whose enumerator follows the table's last, before anything has read the table.
 void addDocumentKindForTest(DocumentKind row);

@@ -34,6 +34,13 @@ QString standingId(const QString &id)
     return QLatin1Char('(') + standing(QStringLiteral("rv.id"), id) + QLatin1Char(')');
 }
 
+QString standingJoin(const QString &alias, const QString &id)
+{
+    return QStringLiteral("documents %1 ON %1.storno_of = %2 AND NOT EXISTS (SELECT 1 FROM documents %1s WHERE "
+                          "%1s.storno_of = %1.id)")
+        .arg(alias, id);
+}
+
 QString takenBack(const QString &id)
 {
     return QStringLiteral("(SELECT tb.storno_of FROM documents tb WHERE tb.id = %1 AND NOT EXISTS (SELECT 1 FROM "

@@ -19,6 +19,9 @@ QString notReversed(const QString &id);
 QString standingType(const QString &id);
 // The id of the reversal of the document that stands (a scalar subquery); NULL when none does.
 QString standingId(const QString &id);
+// The reversal of the document that stands as the table `alias` of a LEFT JOIN, "documents alias ON …": its
+// columns are NULL when none stands. At most one stands, so the join keeps one row a document.
+QString standingJoin(const QString &alias, const QString &id);
 
 // What the moves and changes a document made stand for. A reversal takes back the document it names; the storno of a
 // reversal takes that reversal back and so puts its document back as it was: it counts as that document again.

@@ -82,15 +82,21 @@ size_t qHash(const ItemIds &ids, size_t seed = 0)
 
 // Posted credit notes of the invoice d, of chosen lines (a supplier's to a purchase invoice among them, and the
 // protocol of a supplier's credit note to a protocol) and of the whole invoice: their euro total and their currency
-// total, of a protocol its base alone. A reversed note no longer lowers the invoice: its storno has put the amount
-// back on the partner's account.
+// total, of a protocol its base alone, `%1` a note's amount over `c` and `%2` over the notes of the whole. A reversed
+// note no longer lowers the invoice: its storno has put the amount back on the partner's account.
 const QString LineNotes = QStringLiteral(
     "COALESCE((SELECT SUM(%1) FROM documents c WHERE c.related_doc_id = d.id AND (c.type_code IN (?, ?) "
     "OR (c.type_code = ? AND c.vat_base_cents < 0)) AND c.status = ? AND ")
     + reversal::notReversed(QStringLiteral("c.id")) + QStringLiteral("), 0)");
 const QString CreditNotes = LineNotes + QStringLiteral(
-    " + COALESCE((SELECT SUM(%1) FROM documents c WHERE c.storno_of = d.id AND c.type_code = ? AND c.status = ? AND ")
+    " + COALESCE((SELECT SUM(%2) FROM documents c WHERE c.storno_of = d.id AND c.type_code = ? AND c.status = ? AND ")
     + reversal::notReversed(QStringLiteral("c.id")) + QStringLiteral("), 0)");
+// The same, the notes of lines summed only where the invoice has a related document (their index alone tells
+// that), the note of the whole read from the standing reversal `sr` that the rows join (standingJoin): the reversal
+// that stands counts while it is a posted note of the whole.
+const QString StandingNotes =
+    QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM documents c WHERE c.related_doc_id = d.id) THEN ") + LineNotes
+    + QStringLiteral(" ELSE 0 END + CASE WHEN sr.type_code = ? AND sr.status = ? THEN %2 ELSE 0 END");
 // A note's amount, `%1` its base and `%2` its VAT, the base alone of a self-charged VAT (`%3` its kinds, made by
 // `kindsIn`); binds the keys of the kinds of self-charged VAT.
 const QString NoteAmount = QStringLiteral("COALESCE(%1, 0) + CASE WHEN %3 THEN 0 ELSE COALESCE(%2, 0) END");
@@ -104,56 +110,82 @@ QVariantList creditNotesValues()
     return lineNotesValues() + docKindKeys(&DocumentKind::selfCharged)
         + QVariantList{doctype::CreditNote, docstatus::Posted};
 }
+QVariantList standingNotesValues()
+{
+    return lineNotesValues() + QVariantList{doctype::CreditNote, docstatus::Posted}
+        + docKindKeys(&DocumentKind::selfCharged);
+}
 
-// The reversal of the invoice d that stands: 0 none, 1 a storno, 2 a credit note of the whole invoice. The whole
-// note reverses only an item nothing was paid on: what was paid stays the partner's credit on the item, as after a
-// note of chosen lines. Binds doctype::CreditNote.
-const QString Reversal = QStringLiteral("CASE COALESCE(") + reversal::standingType(QStringLiteral("d.id"))
-    + QStringLiteral(", '') WHEN '' THEN 0 WHEN ? THEN 2 ELSE 1 END");
+// The reversal of the invoice d that stands, `%1` its type: 0 none, 1 a storno, 2 a credit note of the whole
+// invoice. The whole note reverses only an item nothing was paid on: what was paid stays the partner's credit on the
+// item, as after a note of chosen lines. Binds doctype::CreditNote.
+const QString Reversal = QStringLiteral("CASE COALESCE(%1, '') WHEN '' THEN 0 WHEN ? THEN 2 ELSE 1 END");
 constexpr qint64 WholeCredit = 2;
 
 // Each part of the items in two pieces, the select list readItem reads and the rows, so that a read can add a
 // column of its own; each piece with the values it binds, in their order. The invoices' pieces are made at their
 // first use, from the kinds' table: a sale is the customer's (R), a purchase the supplier's (P), and the partner is
 // owed the base alone of a self-charged VAT.
+//
+// The invoices' select list: `notes` takes off the credit notes (CreditNotes, or StandingNotes where the rows join
+// the standing reversal), the notes of the whole over the alias `whole`; `reversal` is the standing reversal's type.
+// Without `dates` the four date columns are NULL.
+QString invoiceSelect(const QString &notes, const QString &whole, const QString &reversal, bool dates)
+{
+    const QString sale = kindsIn(QStringLiteral("d.kind"), docKindKeys(&DocumentKind::isSale));
+    const QString selfCharged = kindsIn(QStringLiteral("d.kind"), docKindKeys(&DocumentKind::selfCharged));
+    const auto amount = [&](const QString &base, const QString &vat) {
+        const auto of = [&](const QString &alias) {
+            return NoteAmount.arg(alias + base, alias + vat,
+                                  kindsIn(alias + QStringLiteral("kind"), docKindKeys(&DocumentKind::selfCharged)));
+        };
+        return notes.arg(of(QStringLiteral("c.")), of(whole + QLatin1Char('.')));
+    };
+    return QStringLiteral("SELECT 'doc:' || d.id, d.id, 0, CASE WHEN %4 THEN 'R' ELSE 'P' END, "
+                          "COALESCE(d.partner_id, 0), COALESCE(p.name, ''), COALESCE(p.iban, ''), d.type_code, "
+                          "COALESCE(d.number, ''), %6, "
+                          "CASE WHEN %5 THEN d.vat_base_cents "
+                          "ELSE d.vat_base_cents + COALESCE(d.vat_amount_cents, 0) END + %1, "
+                          "%3, COALESCE(d.currency, ''), "
+                          "CASE WHEN d.currency IS NULL THEN 0 WHEN %5 THEN COALESCE(d.fx_base_cents, 0) + %2 "
+                          "ELSE COALESCE(d.fx_base_cents, 0) + COALESCE(d.fx_vat_cents, 0) + %2 END, %7")
+        .arg(amount(QStringLiteral("vat_base_cents"), QStringLiteral("vat_amount_cents")),
+             amount(QStringLiteral("fx_base_cents"), QStringLiteral("fx_vat_cents")), Reversal.arg(reversal), sale,
+             selfCharged, dates ? QStringLiteral("d.doc_date, d.due_date") : QStringLiteral("NULL, NULL"),
+             dates ? QStringLiteral("COALESCE(NULLIF(d.due_date, ''), d.doc_date), d.doc_date")
+                   : QStringLiteral("NULL, NULL"));
+}
+// The values of an invoiceSelect whose notes bind `notes`.
+QVariantList invoiceSelectValues(const QVariantList &notes)
+{
+    const QVariantList selfCharged = docKindKeys(&DocumentKind::selfCharged);
+    return docKindKeys(&DocumentKind::isSale) + selfCharged + notes + QVariantList{doctype::CreditNote} + selfCharged
+        + notes + notes;
+}
 const QString &invoiceColumns()
 {
-    static const QString text = [] {
-        const QString sale = kindsIn(QStringLiteral("d.kind"), docKindKeys(&DocumentKind::isSale));
-        const QString selfCharged = kindsIn(QStringLiteral("d.kind"), docKindKeys(&DocumentKind::selfCharged));
-        const QString selfChargedNote = kindsIn(QStringLiteral("c.kind"), docKindKeys(&DocumentKind::selfCharged));
-        const QString euroNotes = CreditNotes.arg(
-            NoteAmount.arg(QStringLiteral("c.vat_base_cents"), QStringLiteral("c.vat_amount_cents"), selfChargedNote));
-        const QString currencyNotes = CreditNotes.arg(
-            NoteAmount.arg(QStringLiteral("c.fx_base_cents"), QStringLiteral("c.fx_vat_cents"), selfChargedNote));
-        return QStringLiteral("SELECT 'doc:' || d.id, d.id, 0, CASE WHEN %4 THEN 'R' ELSE 'P' END, "
-                              "COALESCE(d.partner_id, 0), COALESCE(p.name, ''), COALESCE(p.iban, ''), d.type_code, "
-                              "COALESCE(d.number, ''), d.doc_date, d.due_date, "
-                              "CASE WHEN %5 THEN d.vat_base_cents "
-                              "ELSE d.vat_base_cents + COALESCE(d.vat_amount_cents, 0) END + %1, "
-                              "%3, COALESCE(d.currency, ''), "
-                              "CASE WHEN d.currency IS NULL THEN 0 WHEN %5 THEN COALESCE(d.fx_base_cents, 0) + %2 "
-                              "ELSE COALESCE(d.fx_base_cents, 0) + COALESCE(d.fx_vat_cents, 0) + %2 END, "
-                              "COALESCE(NULLIF(d.due_date, ''), d.doc_date), d.doc_date")
-            .arg(euroNotes, currencyNotes, Reversal, sale, selfCharged);
-    }();
+    static const QString text =
+        invoiceSelect(CreditNotes, QStringLiteral("c"), reversal::standingType(QStringLiteral("d.id")), true);
     return text;
 }
 QVariantList invoiceColumnsValues()
 {
-    const QVariantList selfCharged = docKindKeys(&DocumentKind::selfCharged);
-    return docKindKeys(&DocumentKind::isSale) + selfCharged + creditNotesValues() + QVariantList{doctype::CreditNote}
-        + selfCharged + creditNotesValues() + creditNotesValues();
+    return invoiceSelectValues(creditNotesValues());
+}
+// The invoices' rows in two pieces, their tables and the condition that makes a document an item, whose test of
+// the invoices' kinds `kinds` makes (kindsIn or kindsAmong).
+const QString InvoiceTables = QStringLiteral("documents d LEFT JOIN partners p ON p.id = d.partner_id");
+QString invoiceWhere(QString (*kinds)(const QString &, const QVariantList &))
+{
+    return QStringLiteral("d.status = ? AND d.storno_of IS NULL AND d.vat_base_cents IS NOT NULL AND %1 "
+                          "AND NOT ((d.type_code IN (?, ?) OR (d.type_code = ? AND d.vat_base_cents < 0)) "
+                          "AND d.related_doc_id IS NOT NULL)")
+        .arg(kinds(QStringLiteral("d.kind"), docKindKeys(&DocumentKind::isInvoice)));
 }
 const QString &invoiceRows()
 {
-    static const QString text = QStringLiteral(
-        " FROM documents d LEFT JOIN partners p ON p.id = d.partner_id "
-        "WHERE d.status = ? AND d.storno_of IS NULL AND d.vat_base_cents IS NOT NULL "
-        "AND %1 "
-        "AND NOT ((d.type_code IN (?, ?) OR (d.type_code = ? AND d.vat_base_cents < 0)) "
-        "AND d.related_doc_id IS NOT NULL)")
-        .arg(kindsIn(QStringLiteral("d.kind"), docKindKeys(&DocumentKind::isInvoice)));
+    static const QString text = QStringLiteral(" FROM ") + InvoiceTables + QStringLiteral(" WHERE ")
+        + invoiceWhere(&kindsIn);
     return text;
 }
 QVariantList invoiceRowsValues()
@@ -174,8 +206,9 @@ const QString OpeningColumns = QStringLiteral(
     "CASE WHEN pay.id IS NULL THEN o.number ELSE COALESCE(pay.number, '') END, o.doc_date, o.due_date, "
     "CASE WHEN pay.id IS NULL THEN o.amount_cents ELSE 0 END, 0, COALESCE(o.currency, ''), "
     "COALESCE(o.fx_amount_cents, 0), COALESCE(NULLIF(o.due_date, ''), o.doc_date), o.doc_date");
-const QString OpeningRows = QStringLiteral(" FROM open_items o LEFT JOIN partners p ON p.id = o.partner_id "
-                                           "LEFT JOIN documents pay ON pay.id = o.payment_doc_id WHERE 1 = 1");
+const QString OpeningTables = QStringLiteral("open_items o LEFT JOIN partners p ON p.id = o.partner_id "
+                                             "LEFT JOIN documents pay ON pay.id = o.payment_doc_id");
+const QString OpeningRows = QStringLiteral(" FROM ") + OpeningTables + QStringLiteral(" WHERE 1 = 1");
 const QString OpeningItems = OpeningColumns + OpeningRows;
 
 // What the payments that count took of an item, its settlement rows chosen by `%1` (rows of alias s). Binds
@@ -425,11 +458,13 @@ const QString RevaluedBy = QStringLiteral(
 
 // The columns a look-ahead read adds to an item's: what posted payments took, in euro and in its currency, and
 // its revaluations, the last two only for an item in a currency; then `accounts`, its account as a receivable
-// and as a payable (as itemAccounts finds it).
+// and as a payable (as itemAccounts finds it). The payments are summed only where the item has settlement rows:
+// their index alone tells that.
 QString aheadColumns(const QString &rows, const QString &key, const QString &currency, const QString &accounts)
 {
-    return QStringLiteral(", %1, CASE WHEN %3 = '' THEN 0 ELSE %2 END, CASE WHEN %3 = '' THEN 0 ELSE %4 END, %5")
-        .arg(PaidBy.arg(rows), FxPaidBy.arg(rows), currency, RevaluedBy.arg(key), accounts);
+    return QStringLiteral(", CASE WHEN EXISTS (SELECT 1 FROM settlements s WHERE %6) THEN %1 ELSE 0 END, "
+                          "CASE WHEN %3 = '' THEN 0 ELSE %2 END, CASE WHEN %3 = '' THEN 0 ELSE %4 END, %5")
+        .arg(PaidBy.arg(rows), FxPaidBy.arg(rows), currency, RevaluedBy.arg(key), accounts, rows);
 }
 // An invoice's account of its own side alone (`%1` chooses a sale): the other one is NULL. The payable's look-up
 // walks every line of a sale, which never asks for it. Binds the kinds of a sale twice.
@@ -443,13 +478,22 @@ const QString InvoiceAccounts = QStringLiteral(
 constexpr qsizetype ListedIds = 8;
 using IdParts = std::array<QString, ListedIds + 1>;
 
-// `head` with `column` among 1 to ListedIds listed ids at those indexes, and among a JSON array of them at 0.
-IdParts idParts(const QString &head, const QString &column)
+// `select` from `tables` (their first the items' own) where `where` holds and `column` is one of 1 to ListedIds
+// listed ids at those indexes, or of a JSON array of them at 0. The ids, each once, are rows the join starts from,
+// one look-up each: a list after IN would build a temporary table at each run.
+IdParts idParts(const QString &select, const QString &tables, const QString &where, const QString &column)
 {
+    const auto from = [&](const QString &ids, const QString &id) {
+        return select + QStringLiteral(" FROM ") + ids + QStringLiteral(" ids CROSS JOIN ") + tables
+            + QStringLiteral(" WHERE ") + column + QStringLiteral(" = ids.") + id + QStringLiteral(" AND ") + where;
+    };
     IdParts parts;
-    parts[0] = head + column + QStringLiteral(" IN (SELECT value FROM json_each(?))");
-    for (qsizetype n = 1; n <= ListedIds; ++n)
-        parts[n] = head + marksIn(column, n);
+    parts[0] = from(QStringLiteral("json_each(?)"), QStringLiteral("value"));
+    for (qsizetype n = 1; n <= ListedIds; ++n) {
+        const QStringList rows(n, QStringLiteral("(?)"));
+        parts[n] = from(QStringLiteral("(VALUES ") + rows.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                        QStringLiteral("column1"));
+    }
     return parts;
 }
 
@@ -477,25 +521,27 @@ void SettlementService::readAhead(const QList<SettlementInput> &inputs) const
     // left empty: the pending sums, the orders and the dates.
     // Each part with its constants written in: only the ids are bound.
     static const QVariantList sums{docstatus::Posted, docstatus::Posted, docstatus::Posted};
+    // An invoice's whole note and reversal are read from the reversal that stands, joined once; no date is read.
     static const IdParts invoiceSql = [] {
         const QVariantList sale = docKindKeys(&DocumentKind::isSale);
-        return idParts(withLiterals(invoiceColumns()
+        return idParts(withLiterals(invoiceSelect(StandingNotes, QStringLiteral("sr"), QStringLiteral("sr.type_code"),
+                                                  false)
                                         + aheadColumns(QStringLiteral("s.invoice_doc_id = d.id"),
                                                        QStringLiteral("'doc:' || d.id"),
                                                        QStringLiteral("COALESCE(d.currency, '')"),
-                                                       InvoiceAccounts.arg(kindsIn(QStringLiteral("d.kind"), sale)))
-                                        + invoiceRows() + QStringLiteral(" AND "),
-                                    invoiceColumnsValues() + sums + sale + sale + invoiceRowsValues()),
-                       QStringLiteral("d.id"));
+                                                       InvoiceAccounts.arg(kindsIn(QStringLiteral("d.kind"), sale))),
+                                    invoiceSelectValues(standingNotesValues()) + sums + sale + sale),
+                       InvoiceTables + QStringLiteral(" LEFT JOIN ")
+                           + reversal::standingJoin(QStringLiteral("sr"), QStringLiteral("d.id")),
+                       withLiterals(invoiceWhere(&kindsAmong), invoiceRowsValues()), QStringLiteral("d.id"));
     }();
     static const IdParts openingSql = idParts(
         withLiterals(OpeningColumns
                          + aheadColumns(QStringLiteral("s.open_item_id = o.id AND s.invoice_doc_id IS NULL"),
                                         QStringLiteral("'item:' || o.id"), QStringLiteral("COALESCE(o.currency, '')"),
-                                        QStringLiteral("COALESCE(o.account_code, ''), COALESCE(o.account_code, '')"))
-                         + OpeningRows + QStringLiteral(" AND "),
+                                        QStringLiteral("COALESCE(o.account_code, ''), COALESCE(o.account_code, '')")),
                      sums),
-        QStringLiteral("o.id"));
+        OpeningTables, QStringLiteral("1 = 1"), QStringLiteral("o.id"));
     QVariantList values;
     const auto part = [&](const IdParts &parts, const QList<qint64> &ids) -> const QString & {
         if (ids.size() > ListedIds)

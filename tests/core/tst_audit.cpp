@@ -73,6 +73,24 @@ QJsonArray pair(const QJsonValue &oldValue, const QJsonValue &newValue)
     return QJsonArray{oldValue, newValue};
 }
 
+// A queue of five changes: three that a record lists, the second with its fields out of order, and two that it
+// leaves out; and the changes of the three as a record lists them.
+void queueFive(const Database &db)
+{
+    db.exec(QStringLiteral(
+        "INSERT INTO audit_pending (entity, entity_key, op, change, ordered) VALUES "
+        "('partners', '1', 'update', '{\"city\":[null,\"Русе\"]}', 1), ('partners', '7', 'update', '{}', 0), "
+        "('partners', '2', 'update', '{\"name\":[\"а\",\"б\"],\"eik\":[null,\"1\"]}', 0), "
+        "('partners', '8', 'update', 'не е JSON', 0), ('partners', '3', 'delete', '{\"city\":[\"Русе\",null]}', 1)"));
+}
+
+const QString FirstOfFive =
+    QStringLiteral(R"({"fields":{"city":[null,"Русе"]},"key":"1","op":"update","table":"partners"})");
+const QString SecondOfFive =
+    QStringLiteral(R"({"fields":{"eik":[null,"1"],"name":["а","б"]},"key":"2","op":"update","table":"partners"})");
+const QString ThirdOfFive =
+    QStringLiteral(R"({"fields":{"city":["Русе",null]},"key":"3","op":"delete","table":"partners"})");
+
 } // namespace
 
 class TestAudit : public QObject {
@@ -447,6 +465,57 @@ private slots:
         QCOMPARE(plain.value(u"more").toInt(), 3);
         QCOMPARE(c.pendingCount(), 0);
         tx.commit();
+    }
+
+    // The first changes a record lists are counted among those it lists, the others only as "more"; the queue is
+    // emptied whatever the limit.
+    void detailsListTheFirstChanges_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("details");
+        const QString all = QStringLiteral("{\"changes\":[%1,%2,%3]}").arg(FirstOfFive, SecondOfFive, ThirdOfFive);
+        QTest::newRow("none listed") << 0 << QString();
+        QTest::newRow("one, two more") << 1 << QStringLiteral("{\"changes\":[%1],\"more\":2}").arg(FirstOfFive);
+        QTest::newRow("two, one more")
+            << 2 << QStringLiteral("{\"changes\":[%1,%2],\"more\":1}").arg(FirstOfFive, SecondOfFive);
+        QTest::newRow("three of a longer queue") << 3 << all;
+        QTest::newRow("more than there are, fewer than the queue") << 4 << all;
+        QTest::newRow("the whole queue") << 20 << all;
+    }
+
+    void detailsListTheFirstChanges()
+    {
+        QFETCH(int, limit);
+        QFETCH(QString, details);
+        Company c;
+        queueFive(*c.db);
+        QCOMPARE(audit::takePending(*c.db, limit), details);
+        QCOMPARE(c.pendingCount(), 0);
+    }
+
+    // The changes no record took are filed as a record lists them; a queue of none that it lists is emptied
+    // without a record.
+    void unclaimedChangesAreListedAsARecordListsThem()
+    {
+        Company c;
+        const int before = c.auditCount();
+        {
+            Transaction tx(*c.db);
+            c.db->exec(QStringLiteral("INSERT INTO audit_pending (entity, entity_key, op, change) VALUES "
+                                      "('partners', '7', 'update', '{}'), ('partners', '8', 'update', '[1]')"));
+            tx.commit();
+        }
+        QCOMPARE(c.auditCount(), before);
+        QCOMPARE(c.pendingCount(), 0);
+        {
+            Transaction tx(*c.db);
+            queueFive(*c.db);
+            tx.commit();
+        }
+        QCOMPARE(c.auditCount(), before + 1);
+        QCOMPARE(c.lastAudit().details.toString(),
+                 QStringLiteral("{\"changes\":[%1,%2,%3]}").arg(FirstOfFive, SecondOfFive, ThirdOfFive));
+        QCOMPARE(c.pendingCount(), 0);
     }
 
     // The details text is the compact JSON with every object's keys in order, as a JSON writer gives it back:

@@ -52,6 +52,8 @@ private slots:
     void currencyItems();
     void readAheadAsLoaded();
     void readAheadMany();
+    void readAheadReversals_data();
+    void readAheadReversals();
     void readAheadAccounts_data();
     void readAheadAccounts();
     void paymentOrderFlags();
@@ -501,6 +503,141 @@ void TestSettlements::readAheadMany()
         QCOMPARE(item->account, std::optional<QString>(k % 2 ? QStringLiteral("411") : QStringLiteral("401")));
     }
     QVERIFY(!read.value(QStringLiteral("doc:999999")));
+}
+
+// Every kind of invoice read ahead, together (more than a read lists by marks) and one by one, as `load` reads it
+// and as worked out by hand: the notes of lines and of the whole, their stornos, a credit after the storno of the
+// first, a reversed payment and the currency sums.
+void TestSettlements::readAheadReversals_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<qint64>("fxAmount");
+    QTest::addColumn<qint64>("paid");
+    QTest::addColumn<qint64>("fxPaid");
+    QTest::addColumn<bool>("reversed");
+    QTest::addColumn<bool>("credited");
+    // 100,00 + 20,00 VAT less a note of 10,00 + 2,00.
+    QTest::newRow("sale less a note of lines") << "line note" << qint64(10800) << qint64(0) << qint64(0) << qint64(0)
+                                               << false << false;
+    QTest::newRow("a reversed note of lines") << "reversed line note" << qint64(12000) << qint64(0) << qint64(0)
+                                              << qint64(0) << false << false;
+    // 200,00 + 40,00 less the supplier's note of 20,00 + 4,00.
+    QTest::newRow("purchase less the supplier's note") << "purchase" << qint64(21600) << qint64(0) << qint64(0)
+                                                       << qint64(0) << false << false;
+    // A protocol is owed its base alone: 400,00 less the base of the protocol of the supplier's note, 50,00.
+    QTest::newRow("protocol less its note's protocol") << "protocol" << qint64(35000) << qint64(0) << qint64(0)
+                                                       << qint64(0) << false << false;
+    QTest::newRow("storno") << "storno" << qint64(3600) << qint64(0) << qint64(0) << qint64(0) << true << false;
+    // 50,00 + 10,00 credited whole: nothing is owed and the item is reversed.
+    QTest::newRow("whole note, nothing paid") << "whole" << qint64(0) << qint64(0) << qint64(0) << qint64(0) << true
+                                              << true;
+    // The 15,00 paid before the whole note stays the customer's credit on the item.
+    QTest::newRow("whole note after a part payment") << "whole after payment" << qint64(0) << qint64(0)
+                                                     << qint64(1500) << qint64(0) << false << false;
+    QTest::newRow("whole note reversed by its storno") << "whole reversed" << qint64(6000) << qint64(0) << qint64(0)
+                                                       << qint64(0) << false << false;
+    QTest::newRow("credited whole again after the storno") << "whole again" << qint64(0) << qint64(0) << qint64(0)
+                                                           << qint64(0) << true << true;
+    // A whole note not yet posted reverses the invoice, but takes nothing off it before its posting.
+    QTest::newRow("whole note left a draft") << "draft whole" << qint64(6000) << qint64(0) << qint64(0) << qint64(0)
+                                             << true << true;
+    // 24,00 paid by a payment that its storno took back.
+    QTest::newRow("a reversed payment") << "reversed payment" << qint64(2400) << qint64(0) << qint64(0) << qint64(0)
+                                        << false << false;
+    // 100,00 + 20,00 in euro, 180,00 + 36,00 USD, paid 60,00 for 108,00 USD.
+    QTest::newRow("currency sale paid in part") << "currency" << qint64(12000) << qint64(21600) << qint64(6000)
+                                                << qint64(10800) << false << false;
+    QTest::newRow("currency sale credited whole") << "currency whole" << qint64(0) << qint64(0) << qint64(0)
+                                                  << qint64(0) << true << true;
+}
+
+void TestSettlements::readAheadReversals()
+{
+    QFETCH(QString, item);
+    QFETCH(qint64, amount);
+    QFETCH(qint64, fxAmount);
+    QFETCH(qint64, paid);
+    QFETCH(qint64, fxPaid);
+    QFETCH(bool, reversed);
+    QFETCH(bool, credited);
+
+    LedgerBooks b;
+    const qint64 alfa = b.partner(QStringLiteral("Алфа"));
+    const qint64 beta = b.partner(QStringLiteral("Бета"));
+    const auto note = [&](qint64 of, qint64 base, qint64 vat) {
+        return b.invoice(QStringLiteral("КИ"), DocKind::Sell, alfa, QDate(2026, 3, 2), base, vat, {}, of);
+    };
+    const auto whole = [&](qint64 of, qint64 base, qint64 vat, const QString &currency = {}, bool posted = true) {
+        Document d;
+        d.typeCode = QStringLiteral("КИ");
+        d.kind = DocKind::Sell;
+        d.date = QDate(2026, 3, 26);
+        d.partnerId = alfa;
+        d.stornoOf = of;
+        d.vatBase = Money{base};
+        d.vatAmount = Money{vat};
+        d.lines = {LedgerBooks::line(QStringLiteral("411"), QStringLiteral("702"), base + vat)};
+        const qint64 id = b.repo().insertDraft(d);
+        if (!currency.isEmpty())
+            b.inCurrency(id, currency, base * 18 / 10, vat * 18 / 10);
+        if (posted)
+            b.post(id);
+        return id;
+    };
+    const auto currencySale = [&] {
+        const qint64 id = b.invoice(QStringLiteral("ФА"), DocKind::Sell, alfa, March, 10000, 2000, {}, 0, false);
+        b.inCurrency(id, QStringLiteral("USD"), 18000, 3600);
+        b.post(id);
+        return id;
+    };
+
+    QMap<QString, qint64> ids;
+    const auto id = [&](const char *name) -> qint64 & { return ids[QString::fromUtf8(name)]; };
+    note(id("line note") = b.sale(alfa, March, 10000, 2000), -1000, -200);
+    b.storno(note(id("reversed line note") = b.sale(alfa, March, 10000, 2000), -1000, -200));
+    id("purchase") = b.invoice(QStringLiteral("ФП"), DocKind::Buy, beta, March, 20000, 4000);
+    b.invoice(QStringLiteral("ПКИ"), DocKind::Buy, beta, QDate(2026, 3, 2), -2000, -400, {}, id("purchase"));
+    id("protocol") = b.invoice(QStringLiteral("ПР"), DocKind::Vop, beta, March, 40000, 8000);
+    b.invoice(QStringLiteral("ПР"), DocKind::Vop, beta, QDate(2026, 3, 2), -5000, -1000, {}, id("protocol"));
+    b.storno(id("storno") = b.sale(alfa, March, 3000, 600));
+    whole(id("whole") = b.sale(alfa, March, 5000, 1000), -5000, -1000);
+    b.pay(LedgerBooks::docKey(id("whole after payment") = b.sale(alfa, March, 5000, 1000)), 1500);
+    whole(id("whole after payment"), -5000, -1000);
+    b.storno(whole(id("whole reversed") = b.sale(alfa, March, 5000, 1000), -5000, -1000));
+    b.storno(whole(id("whole again") = b.sale(alfa, March, 5000, 1000), -5000, -1000));
+    whole(id("whole again"), -5000, -1000);
+    whole(id("draft whole") = b.sale(alfa, March, 5000, 1000), -5000, -1000, {}, false);
+    b.storno(b.pay(LedgerBooks::docKey(id("reversed payment") = b.sale(alfa, March, 2000, 400)), 2400));
+    b.pay(LedgerBooks::docKey(id("currency") = currencySale()), 6000, true, 10800);
+    whole(id("currency whole") = currencySale(), -10000, -2000, QStringLiteral("USD"));
+
+    const QString key = LedgerBooks::docKey(ids.value(item));
+    QList<SettlementInput> all;
+    for (const qint64 invoice : std::as_const(ids))
+        all << settle(LedgerBooks::docKey(invoice), 1);
+    QVERIFY(all.size() > 8);
+    SettlementService::ReadItems together;
+    SettlementService{*b.db, &together}.readAhead(all);
+    SettlementService::ReadItems alone;
+    SettlementService{*b.db, &alone}.readAhead({settle(key, 1)});
+    const std::optional<OpenItem> loaded = b.settlements().item(key);
+    QVERIFY(loaded);
+    for (const std::optional<OpenItem> &ahead : {together.value(key), alone.value(key), loaded}) {
+        QVERIFY(ahead);
+        QCOMPARE(ahead->amount, Money{amount});
+        QCOMPARE(ahead->fxAmount, Money{fxAmount});
+        QCOMPARE(ahead->paid, Money{paid});
+        QCOMPARE(ahead->fxPaid, Money{fxPaid});
+        QCOMPARE(ahead->reversed, reversed);
+        QCOMPARE(ahead->credited, credited);
+        QCOMPARE(ahead->side, item == QStringLiteral("purchase") || item == QStringLiteral("protocol")
+                                  ? SettlementSide::Payable
+                                  : SettlementSide::Receivable);
+        QCOMPARE(ahead->partnerId, loaded->partnerId);
+        QCOMPARE(ahead->reference(), loaded->reference());
+        QCOMPARE(ahead->currency, loaded->currency);
+    }
 }
 
 void TestSettlements::revaluationsAsOf_data()
