@@ -114,12 +114,14 @@ DateRange dateRange(const QDate &first, const QDate &last)
     return range;
 }
 
-// An amount or a rate that may be missing, NULL when it is.
+// A number, an amount or a rate that may be missing, NULL when it is.
 template <typename T>
 void bindOptional(RowValues &values, const std::optional<T> &value)
 {
     if (!value)
         values.null();
+    else if constexpr (std::is_same_v<T, qint64>)
+        values.integer(*value);
     else if constexpr (std::is_same_v<T, Money>)
         values.integer(value->cents);
     else
@@ -251,7 +253,7 @@ qint64 DocumentRepository::insertDraft(const Document &doc, std::optional<qint64
     RowWriter writer = db_.writer(stamp.extras ? withExtras : plain);
     RowValues values(writer, 1);
     values.text(doc.typeCode).text(writtenKind(doc)).textOrNull(doc.number);
-    numberSeq ? values.integer(*numberSeq) : values.null();
+    bindOptional(values, numberSeq);
     values.date(doc.date).id(doc.partnerId);
     doc.partnerId > 0 ? values.null() : values.textOrNull(doc.partnerName);
     values.notNullText(doc.basis).text(docstatus::Draft).id(doc.stornoOf).date(doc.dueDate).integer(doc.paid ? 1 : 0);
@@ -592,10 +594,7 @@ void DocumentRepository::markPosted(const Document &doc, const QString &number, 
                                                "WHERE id = ? AND status = ?"));
     RowValues values(post, 1);
     values.text(number);
-    if (numberSeq)
-        values.integer(*numberSeq);
-    else
-        values.null();
+    bindOptional(values, numberSeq);
     values.text(docstatus::Posted).text(user).integer(doc.id).text(docstatus::Draft);
     post.run();
     if (post.changed() < 1)
