@@ -38,17 +38,6 @@ const QString LineColumns = QStringLiteral(
     "e.id, e.debit_code, e.credit_code, e.amount_cents, e.note, e.partner_id, e.quantity_micros, e.unit, "
     "e.currency, e.fx_amount_cents, e.fx_rate_micros, e.item_id, e.employee_id");
 
-QVariant null()
-{
-    return QVariant();
-}
-
-// A text that holds no value binds as NULL.
-QVariant textOrNull(const QString &text)
-{
-    return text.isEmpty() ? null() : QVariant(text);
-}
-
 // The requisite and currency columns of a document, in the order of `bindExtras`.
 const QString ExtrasColumns = QStringLiteral(
     "tax_event_date, vat_basis, related_doc_id, note_reason, place, payment_method, composer, recipient, currency, "
@@ -488,7 +477,7 @@ QList<qint64> DocumentRepository::writeStagedDrafts(const QString &user, qsizety
     const qint64 base = db_.scalar(QStringLiteral("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = "
                                                   "'documents'), 0), COALESCE((SELECT MAX(id) FROM documents), 0))"))
                             .toLongLong();
-    const QVariantList stamp{base, docstatus::Draft, textOrNull(user)};
+    const QVariantList stamp{base, docstatus::Draft, user.isEmpty() ? QVariant() : QVariant(user)};
     const QString columns = stagedColumns(db_, QStringLiteral("staged_documents"));
     const QString documents = QStringLiteral("INSERT INTO documents (id, ") + columns
                               + QStringLiteral(", status, created_by) SELECT ?1 + k, ") + columns

@@ -2,8 +2,8 @@
 
 // The closed sets of the taxes: the profit tax's adjustments, advance payments and expenses taxed at source, a
 // person's annual reliefs, the incomes withheld at source, the supplies under the VAT's one-stop shop, the VAT deals
-// the program reads itself, the kinds of a document in the VAT ledgers, who chose an entry's deal and what a deal declares in
-// the VIES return.
+// the program reads itself, the kinds of a document in the VAT ledgers, who chose an entry's deal and what a deal
+// declares in the VIES return.
 // Like every closed set's, their codes are defined once, in taxsets.cpp (see core/doctypes.h).
 
 #include <QString>

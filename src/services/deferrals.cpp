@@ -8,6 +8,7 @@
 #include "core/loansets.h"
 #include "core/posting.h"
 #include "core/schedule.h"
+#include "core/sqlvalues.h"
 #include "core/textbound.h"
 #include "core/reversals.h"
 #include "services/chart.h"
@@ -53,11 +54,6 @@ Deferral readDeferral(const QSqlQuery &q)
     d.resultAccount = q.value(10).toString();
     d.active = q.value(11).toInt() != 0;
     return d;
-}
-
-QVariant idOrNull(qint64 id)
-{
-    return id > 0 ? QVariant(id) : QVariant(QMetaType(QMetaType::LongLong));
 }
 
 // "yyyy-MM" as "MM.yyyy".

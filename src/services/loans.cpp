@@ -9,6 +9,7 @@
 #include "core/loansets.h"
 #include "core/plural.h"
 #include "core/schedule.h"
+#include "core/sqlvalues.h"
 #include "core/statementcache.h"
 #include "core/textbound.h"
 #include "core/reversals.h"
@@ -84,11 +85,6 @@ LoanRow readRow(const QSqlQuery &q)
                : status == docstatus::Posted ? loanrow::Paid
                                                     : loanrow::Draft;
     return r;
-}
-
-QVariant idOrNull(qint64 id)
-{
-    return id > 0 ? QVariant(id) : QVariant(QMetaType(QMetaType::LongLong));
 }
 
 bool termsDiffer(const Loan &a, const Loan &b)
