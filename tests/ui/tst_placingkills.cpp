@@ -289,8 +289,9 @@ void TestPlacingKills::killedWriter_data()
         QTest::addRow("%s, committed", kind) << kind << "committed" << true << false << false << true;
         // A reboot after the kill: what the start needs is in the company file and beside the files. The first
         // file taking its temporary name (the copy's part filled), a file taking its name, the record committed.
-        const char *part = QByteArrayView(kind) == "copy" ? "data copy written" : "part written";
-        QTest::addRow("%s, its part written, rebooted", kind) << kind << part << false << false << true << true;
+        const QByteArray part = QByteArrayView(kind) == "copy" ? "data copy written" : "part written";
+        QTest::addRow("%s, its part written, rebooted", kind)
+            << kind << part.constData() << false << false << true << true;
         QTest::addRow("%s, a file placed, rebooted", kind) << kind << "file placed" << false << false << true << true;
         QTest::addRow("%s, committed, rebooted", kind) << kind << "committed" << true << false << true << true;
     }
