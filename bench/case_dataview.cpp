@@ -15,7 +15,6 @@
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 
 #include <algorithm>
@@ -129,7 +128,8 @@ int delegates(const Scene &scene)
 BENCH_CASE(dataView, "showing and scrolling the data view", 75)
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // As the program names it: neither links the controls' libraries.
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     bool ok = true;
     {
         const ViewCompany company(options.dataDir, QStringLiteral("dataview.orx"));

@@ -19,7 +19,6 @@
 #include <QQmlComponent>
 #include <QQmlExtensionPlugin>
 #include <QQmlProperty>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QResource>
 #include <QSettings>
@@ -69,6 +68,22 @@ void applyZoom(int argc, char *argv[])
     const int zoom = settings.value(QStringLiteral("ui/zoom"), 100).toInt();
     if (zoom == 115 || zoom == 130 || zoom == 150)
         qputenv("QT_SCALE_FACTOR", QByteArray::number(zoom / 100.0, 'f', 2));
+}
+
+// The controls take their basic style only: Qt's own "-style" argument, which would name another for them, is taken
+// off the command line as Qt takes it, and changes nothing.
+void dropStyleArgument(int &argc, char *argv[])
+{
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const char *argument = argv[i][0] == '-' && argv[i][1] == '-' ? argv[i] + 1 : argv[i];
+        if (std::strcmp(argument, "-style") == 0)
+            ++i;
+        else if (std::strncmp(argument, "-style=", 7) != 0)
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
 }
 
 // The fonts are stored uncompressed in the program: each is handed to the font database as the bytes the program
@@ -260,6 +275,7 @@ int main(int argc, char *argv[])
 #endif
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     applyZoom(argc, argv);
+    dropStyleArgument(argc, argv);
 
     QGuiApplication app(argc, argv);
     // A request to end from outside (a shutdown, a service manager, Ctrl+C) ends as closing the window does.
@@ -276,7 +292,9 @@ int main(int argc, char *argv[])
     if (smokeTest)
         previousMessageHandler = qInstallMessageHandler(smokeMessageHandler);
 
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // The controls' style is named before their module first loads, which reads it there: the program does not
+    // link their libraries, which it would load at every start only to name it.
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     AppController controller;
     // The company opens on a thread of its own while this one and the engine's loader make the interface; the
     // controller has it before the interface first reads it.
