@@ -4,12 +4,18 @@ namespace tuvel::reversal {
 
 namespace {
 
+// The row `alias` of documents is a reversal of the document that stands: nothing reverses it in turn.
+QString stands(const QString &alias, const QString &id)
+{
+    return QStringLiteral("%1.storno_of = %2 AND NOT EXISTS (SELECT 1 FROM documents %1s WHERE %1s.storno_of = %1.id)")
+        .arg(alias, id);
+}
+
 // The reversals of the document that stand, the select list `what`.
 QString standing(const QString &what, const QString &id)
 {
-    return QStringLiteral("SELECT %1 FROM documents rv WHERE rv.storno_of = %2 AND NOT EXISTS (SELECT 1 FROM "
-                          "documents rvs WHERE rvs.storno_of = rv.id)")
-        .arg(what, id);
+    return QStringLiteral("SELECT ") + what + QStringLiteral(" FROM documents rv WHERE ")
+        + stands(QStringLiteral("rv"), id);
 }
 
 } // namespace
@@ -36,9 +42,7 @@ QString standingId(const QString &id)
 
 QString standingJoin(const QString &alias, const QString &id)
 {
-    return QStringLiteral("documents %1 ON %1.storno_of = %2 AND NOT EXISTS (SELECT 1 FROM documents %1s WHERE "
-                          "%1s.storno_of = %1.id)")
-        .arg(alias, id);
+    return QStringLiteral("documents ") + alias + QStringLiteral(" ON ") + stands(alias, id);
 }
 
 QString takenBack(const QString &id)

@@ -26,6 +26,18 @@ Document postedInvoice()
     return doc;
 }
 
+// A sale's credit note of the whole invoice `of` on 26.03.2026, of one journal line of `total` (411 to 702).
+Document wholeNoteOf(qint64 of, qint64 total)
+{
+    Document whole;
+    whole.typeCode = QStringLiteral("КИ");
+    whole.kind = DocKind::Sell;
+    whole.date = QDate(2026, 3, 26);
+    whole.stornoOf = of;
+    whole.lines = {LedgerBooks::line(QStringLiteral("411"), QStringLiteral("702"), total)};
+    return whole;
+}
+
 QString keys(const QList<OpenItem> &items)
 {
     QStringList list;
@@ -427,13 +439,7 @@ void TestSettlements::readAheadAsLoaded()
     b.storno(stornoed);
     const qint64 credited = b.sale(alfa, March, 5000, 1000);
     b.pay(LedgerBooks::docKey(credited), 1500);
-    Document whole;
-    whole.typeCode = QStringLiteral("КИ");
-    whole.kind = DocKind::Sell;
-    whole.date = QDate(2026, 3, 26);
-    whole.stornoOf = credited;
-    whole.lines = {LedgerBooks::line(QStringLiteral("411"), QStringLiteral("702"), -6000)};
-    b.post(b.repo().insertDraft(whole));
+    b.post(b.repo().insertDraft(wholeNoteOf(credited, -6000)));
     const qint64 opening = b.openItem(alfa, QStringLiteral("411"), QStringLiteral("045"), QStringLiteral("2025-12-01"),
                                       {}, 7000);
     const QString openingKey = QStringLiteral("item:%1").arg(opening);
@@ -569,15 +575,10 @@ void TestSettlements::readAheadReversals()
         return b.invoice(QStringLiteral("КИ"), DocKind::Sell, alfa, QDate(2026, 3, 2), base, vat, {}, of);
     };
     const auto whole = [&](qint64 of, qint64 base, qint64 vat, const QString &currency = {}, bool posted = true) {
-        Document d;
-        d.typeCode = QStringLiteral("КИ");
-        d.kind = DocKind::Sell;
-        d.date = QDate(2026, 3, 26);
+        Document d = wholeNoteOf(of, base + vat);
         d.partnerId = alfa;
-        d.stornoOf = of;
         d.vatBase = Money{base};
         d.vatAmount = Money{vat};
-        d.lines = {LedgerBooks::line(QStringLiteral("411"), QStringLiteral("702"), base + vat)};
         const qint64 id = b.repo().insertDraft(d);
         if (!currency.isEmpty())
             b.inCurrency(id, currency, base * 18 / 10, vat * 18 / 10);
@@ -874,13 +875,7 @@ void TestSettlements::wholeCreditIsNoStorno()
     const qint64 stornoed = b.sale(alfa, March, 3000, 600);
     b.storno(stornoed);
     const qint64 credited = b.sale(alfa, March, 5000, 1000);
-    Document whole;
-    whole.typeCode = QStringLiteral("КИ");
-    whole.kind = DocKind::Sell;
-    whole.date = QDate(2026, 3, 26);
-    whole.stornoOf = credited;
-    whole.lines = {LedgerBooks::line(QStringLiteral("411"), QStringLiteral("702"), -6000)};
-    b.post(b.repo().insertDraft(whole));
+    b.post(b.repo().insertDraft(wholeNoteOf(credited, -6000)));
 
     SettlementService::ReadItems read;
     SettlementService{*b.db, &read}.readAhead({settle(LedgerBooks::docKey(stornoed), 1),
