@@ -4,6 +4,7 @@
 #include "core/audit.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/reversals.h"
 #include "core/statementcache.h"
 #include "core/textbound.h"
 #include "services/documents.h"
@@ -67,8 +68,11 @@ QList<Correction> CorrectionService::corrections(const QDate &from, const QDate 
     db_.each(QStringLiteral("SELECT d.id, d.type_code, COALESCE(d.number, ''), d.doc_date, c.period, c.reason, "
                             "d.status, (SELECT GROUP_CONCAT(e.debit_code || ' / ' || e.credit_code, ', ') FROM "
                             "entries e WHERE e.document_id = d.id), (SELECT COALESCE(SUM(e.amount_cents), 0) FROM "
-                            "entries e WHERE e.document_id = d.id) FROM corrections c JOIN documents d ON d.id = "
-                            "c.document_id WHERE d.doc_date BETWEEN ? AND ? ORDER BY d.doc_date DESC, d.id DESC"),
+                            "entries e WHERE e.document_id = d.id), sr.id IS NOT NULL FROM corrections c JOIN "
+                            "documents d ON d.id = c.document_id LEFT JOIN ")
+                 + reversal::standingJoin(QStringLiteral("sr"), QStringLiteral("d.id"))
+                 + QStringLiteral(" AND sr.doc_date <= ?2 WHERE d.doc_date BETWEEN ?1 AND ?2 ORDER BY d.doc_date DESC, "
+                                  "d.id DESC"),
              {isoDate(from), isoDate(to)}, [&](const SqlRow &r) {
                  Correction c;
                  c.documentId = r.integer(0);
@@ -81,6 +85,7 @@ QList<Correction> CorrectionService::corrections(const QDate &from, const QDate 
                  c.posted = r.text(6) == docstatus::Posted;
                  c.accounts = r.text(7);
                  c.amount = Money{r.integer(8)};
+                 c.reversed = r.integer(9) != 0;
                  out.append(c);
              });
     return out;

@@ -32,6 +32,7 @@ struct Correction {
     QString accounts; // "602 / 503, …"
     Money amount;
     bool posted = false;
+    bool reversed = false; // by a storno dated on or before the range's last day
 };
 
 class CorrectionService {
@@ -40,7 +41,7 @@ public:
 
     // The correcting document as a draft; right "ops.enter".
     OpResult create(const CorrectionInput &input) const;
-    // The corrections dated within the days, newest first.
+    // The corrections dated within the days, newest first; one a storno reversed by the last day is told as reversed.
     QList<Correction> corrections(const QDate &from, const QDate &to) const;
     // "yyyy-MM" of the month the document corrects; empty when it is no correction.
     QString periodOf(qint64 documentId) const;

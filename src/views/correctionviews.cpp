@@ -71,12 +71,15 @@ Table correctionsView(const Context &ctx)
             && !QStringList{c.reference, c.reason, c.accounts, c.period}.join(QLatin1Char(' ')).contains(
                 filter, Qt::CaseInsensitive))
             continue;
+        Cell state = cell(docstatus::title(docstatus::Draft), QStringLiteral("warn"));
+        if (c.reversed)
+            state = cell(QStringLiteral("Сторнирана"), QStringLiteral("danger"));
+        else if (c.posted)
+            state = cell(QStringLiteral("Осчетоводена"), QStringLiteral("ok"));
         t.rows << row({cell(date(c.date), QStringLiteral("mono")), cell(c.reference, QStringLiteral("mono bold")),
                        cell(c.period, QStringLiteral("mono")), cell(c.reason), cell(c.accounts, QStringLiteral("mono")),
-                       cell(c.amount.toString(), QStringLiteral("mono")),
-                       c.posted ? cell(QStringLiteral("Осчетоводена"), QStringLiteral("ok"))
-                                : cell(docstatus::title(docstatus::Draft), QStringLiteral("warn"))});
-        if (c.posted)
+                       cell(c.amount.toString(), QStringLiteral("mono")), state});
+        if (c.posted && !c.reversed)
             posted += c.amount.cents;
     }
     if (!t.rows.isEmpty())

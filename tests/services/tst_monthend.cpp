@@ -6,6 +6,7 @@
 #include "services/assets.h"
 #include "services/corrections.h"
 #include "services/deferrals.h"
+#include "services/documents.h"
 #include "services/monthend.h"
 
 using namespace tuvel;
@@ -75,6 +76,8 @@ private slots:
     void correctionMonths();
     void correctionRefusals();
     void correctionListed();
+    void correctionReversed_data();
+    void correctionReversed();
     void nothingToDo();
     void depreciation();
     void deferralDraftThenPosted();
@@ -160,6 +163,38 @@ void TestMonthEnd::correctionListed()
     // Deleting the draft takes its correction row with it.
     m.db->exec(QStringLiteral("DELETE FROM documents WHERE id = ?"), {other.id});
     QCOMPARE(m.count(QStringLiteral("SELECT COUNT(*) FROM corrections")), 1);
+}
+
+void TestMonthEnd::correctionReversed_data()
+{
+    QTest::addColumn<QDate>("stornoDate");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<bool>("reversed");
+    QTest::newRow("storno in the range") << QDate(2025, 4, 20) << QDate(2025, 4, 30) << true;
+    QTest::newRow("storno on the last day") << QDate(2025, 4, 30) << QDate(2025, 4, 30) << true;
+    QTest::newRow("storno the day after") << QDate(2025, 5, 1) << QDate(2025, 4, 30) << false;
+    QTest::newRow("range into the storno's month") << QDate(2025, 5, 1) << QDate(2025, 5, 31) << true;
+}
+
+// A posted correction reversed by a storno dated by the range's end; the storno itself is no correction.
+void TestMonthEnd::correctionReversed()
+{
+    QFETCH(QDate, stornoDate);
+    QFETCH(QDate, to);
+    QFETCH(bool, reversed);
+    Month m;
+    DocumentService documents(*m.db, User, PostingAccounts{});
+    const OpResult made = m.corrections().create(m.input(QDate(2025, 4, 10), 2025, 3));
+    QVERIFY2(made.ok(), qPrintable(made.error));
+    QVERIFY2(documents.post(made.id).ok(), "post");
+    const OpResult back = documents.storno(made.id, stornoDate);
+    QVERIFY2(back.ok(), qPrintable(back.error));
+    const QList<Correction> list = m.corrections().corrections(QDate(2025, 4, 1), to);
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list[0].documentId, made.id);
+    QVERIFY(list[0].posted);
+    QCOMPARE(list[0].reversed, reversed);
+    QCOMPARE(list[0].amount.cents, 25000);
 }
 
 void TestMonthEnd::nothingToDo()

@@ -3,6 +3,7 @@
 #include "views/viewfixture.h"
 
 #include "services/corrections.h"
+#include "services/documents.h"
 #include "views/actions.h"
 
 using namespace tuvel;
@@ -13,6 +14,8 @@ class TestCorrectionViews : public QObject {
 
 private slots:
     void corrections();
+    void reversedCorrection_data();
+    void reversedCorrection();
     void monthEnd();
 };
 
@@ -46,6 +49,60 @@ void TestCorrectionViews::corrections()
     QCOMPARE(rowsOf(t, QStringLiteral("total")), (QList<QStringList>{{"Общо осчетоводени", "", "", "", "", "45,50", ""}}));
     c.filter = QStringLiteral("ФЕВРУАРИ");
     QCOMPARE(c.view(QStringLiteral("rep.kr")).rows.size(), 2);
+}
+
+void TestCorrectionViews::reversedCorrection_data()
+{
+    QTest::addColumn<QDate>("stornoDate");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("total");
+    // 1 000,00 reversed leaves 45,50; standing, 1 000,00 + 45,50.
+    QTest::newRow("storno within the range") << QDate(2026, 3, 20) << QDate(2026, 3, 31) << "Сторнирана" << "45,50";
+    QTest::newRow("storno after the range")
+        << QDate(2026, 4, 10) << QDate(2026, 3, 31) << "Осчетоводена" << QStringLiteral("1\u00a0045,50");
+    QTest::newRow("range up to the storno") << QDate(2026, 4, 10) << QDate(2026, 4, 10) << "Сторнирана" << "45,50";
+}
+
+// A correction a storno reversed by the range's end is told as reversed and left out of the posted total.
+void TestCorrectionViews::reversedCorrection()
+{
+    QFETCH(QDate, stornoDate);
+    QFETCH(QDate, to);
+    QFETCH(QString, state);
+    QFETCH(QString, total);
+    ViewCompany c;
+    c.user = QStringLiteral("Мария");
+    for (const char *code : {"602", "503"})
+        c.db->exec(QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES (?, 'Сметка', 'active_passive')"),
+                   {QLatin1String(code)});
+    DocumentService documents(*c.db, c.user, PostingAccounts{});
+    CorrectionInput in{QDate(2026, 3, 5), 2026, 2, QStringLiteral("наем за февруари"), QStringLiteral("602"),
+                       QStringLiteral("503"), Money{100000}, 0};
+    const qint64 reversed = CorrectionService(*c.db, c.user).create(in).id;
+    in.date = QDate(2026, 3, 4);
+    in.periodMonth = 1;
+    in.reason = QStringLiteral("ток за януари");
+    in.amount = Money{4550};
+    const qint64 standing = CorrectionService(*c.db, c.user).create(in).id;
+    for (const qint64 id : {reversed, standing}) {
+        const OpResult r = documents.post(id);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+    }
+    const OpResult back = documents.storno(reversed, stornoDate);
+    QVERIFY2(back.ok(), qPrintable(back.error));
+
+    c.from = QDate(2026, 3, 1);
+    c.to = to;
+    const views::Table t = c.view(QStringLiteral("rep.kr"));
+    const QList<QStringList> rows = rowsOf(t);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].mid(2),
+             (QStringList{"02.2026", "наем за февруари", "602 / 503", QStringLiteral("1\u00a0000,00"), state}));
+    QCOMPARE(rows[1].last(), QStringLiteral("Осчетоводена"));
+    QCOMPARE(t.rows[0].cells.last().style,
+             state == QStringLiteral("Сторнирана") ? QStringLiteral("danger") : QStringLiteral("ok"));
+    QCOMPARE(rowsOf(t, QStringLiteral("total")), (QList<QStringList>{{"Общо осчетоводени", "", "", "", "", total, ""}}));
 }
 
 void TestCorrectionViews::monthEnd()
