@@ -736,21 +736,28 @@ QString privateTempFile(const QString &name)
     return newFileIn(privateTempFolder(), name);
 }
 
+QString numberedName(const QString &name, int n)
+{
+    QString base = QFileInfo(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
+        base = QStringLiteral("file");
+    if (n <= 1)
+        return base;
+    const QFileInfo info(base);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QString stem = base.left(base.size() - suffix.size());
+    return QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix);
+}
+
 QString newFileIn(const QString &folder, const QString &name)
 {
     if (folder.isEmpty())
         return QString();
-    QString base = QFileInfo(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
-    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
-        base = QStringLiteral("file");
-    const QFileInfo info(base);
-    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    const QString stem = info.suffix().isEmpty() ? base : base.left(base.size() - suffix.size());
     const QDir dir(folder);
     const QMutexLocker locker(&folderLock());
-    QString candidate = dir.filePath(base);
+    QString candidate = dir.filePath(numberedName(name, 1));
     for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
-        candidate = dir.filePath(QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix));
+        candidate = dir.filePath(numberedName(name, n));
     // The name is taken at once, so that two callers never get the same one.
     QFile file(candidate);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))

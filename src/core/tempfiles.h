@@ -25,6 +25,8 @@ QString privateTempFolder();
 QString privateTempFile(const QString &name);
 // The same in another folder: a new empty file of a name no file there has. Empty when none can be made.
 QString newFileIn(const QString &folder, const QString &name);
+// The n-th of those names of `name` without its folders: "name.pdf" for the first, "name (n).pdf" after it.
+QString numberedName(const QString &name, int n);
 // A folder of a fixed name that the program keeps its own files in, in the shared temporary folder (the licence
 // texts, the update's installer): made readable by the user alone when missing. False when it cannot be made, or when
 // what stands there is no folder of the user's own that only they may write into (a link, another's, one open to

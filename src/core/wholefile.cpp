@@ -24,6 +24,10 @@
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <cstdio>
+#include <fcntl.h>
+#endif
 
 namespace tuvel {
 
@@ -253,6 +257,30 @@ private:
     CountedFile file_;
 };
 
+// The part given the name only where no file has it (a link included, never followed): 0, or the system's error
+// number, EEXIST when the name is taken. A file system that cannot rename without replacing takes a hard link,
+// which never replaces, and the part's own name then goes.
+int takeFreeName(const QString &part, const QString &name)
+{
+#ifdef Q_OS_LINUX
+    if (::renameat2(AT_FDCWD, QFile::encodeName(part).constData(), AT_FDCWD, QFile::encodeName(name).constData(),
+                    RENAME_NOREPLACE)
+        == 0) {
+        fileStep("file placed");
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+#endif
+    std::error_code error;
+    std::filesystem::create_hard_link(native(part), native(name), error);
+    if (error)
+        return error.value();
+    fileStep("file placed");
+    QFile::remove(part);
+    return 0;
+}
+
 int commitStep(void *)
 {
     fileStep("commit");
@@ -281,6 +309,48 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
         return true;
     setError(error, reason.isEmpty() ? reasonOf(part.file()) : reason);
     return false;
+}
+
+QString placeNewFile(const QString &folder, const QString &name, const QByteArray &bytes, QString *error)
+{
+    const QDir dir(folder);
+    const QString first = dir.filePath(numberedName(name, 1));
+    const QString part = newLeftover(first, QStringLiteral(".orx-part"));
+    if (part.isEmpty()) {
+        setError(error, noPartReason(first));
+        return {};
+    }
+    QString reason;
+    {
+        QFile out(part);
+        if (!out.open(QIODevice::WriteOnly))
+            reason = reasonOf(out);
+        else if (writeAllTo(out, bytes, &reason))
+            fileStep("part written");
+    }
+    for (int n = 1; reason.isEmpty() && n <= 1000; ++n) {
+        const QString path = dir.filePath(numberedName(name, n));
+        if (const QString refusal = targetRefusal(path); !refusal.isEmpty()) {
+            reason = refusal;
+            break;
+        }
+        const int code = takeFreeName(part, path);
+        if (code == 0) {
+            releaseLeftover(part);
+            return path;
+        }
+        if (code != EEXIST) {
+            reason = reasonOf(code);
+            if (reason.isEmpty())
+                reason = QStringLiteral("файлът не може да бъде създаден");
+        }
+    }
+    if (reason.isEmpty())
+        reason = reasonOf(EEXIST);
+    QFile::remove(part);
+    releaseLeftover(part);
+    setError(error, reason);
+    return {};
 }
 
 struct WholeFileWriter::Part {

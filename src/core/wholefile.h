@@ -29,6 +29,13 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
 bool writeWholeFiles(const QList<std::pair<QString, QByteArray>> &files, QString *error = nullptr,
                      QString *failedPath = nullptr);
 
+// The bytes as a new file in the folder that never takes the place of one there, a link included: written whole into
+// a part beside (named as the run's leftover before it is made) and handed to the disk, then given the first free
+// name of "name.pdf", "name (2).pdf", … (numberedName of core/tempfiles.h) at once, so that a kill at any step leaves
+// no empty or partial file under a name of the user's, also after a reboot. The path it took; empty, with the reason
+// (in Bulgarian, lower case) in `error` when one is given, and no file of it left, when it fails.
+QString placeNewFile(const QString &folder, const QString &name, const QByteArray &bytes, QString *error = nullptr);
+
 class WholeFiles;
 
 // All the bytes into a file the caller opened (a part of `RecordedFiles::newPart`), handed to the disk: false, with

@@ -77,6 +77,63 @@ private slots:
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("папка"))).isDir());
     }
 
+    // A new file takes the first free name beside the user's files and never their place, nor that of a link or
+    // what it points to; one that cannot be written says why and leaves nothing.
+    void newFilesReplaceNothing()
+    {
+        QTemporaryDir dir;
+        const QDir folder(dir.path());
+        QVERIFY(writeWholeFile(folder.filePath(QStringLiteral("Фактура 1.pdf")), "the user's"));
+        QCOMPARE(placeNewFile(dir.path(), QStringLiteral("Фактура 1.pdf"), "new"),
+                 folder.filePath(QStringLiteral("Фактура 1 (2).pdf")));
+        QCOMPARE(placeNewFile(dir.path(), QStringLiteral("../Фактура 1.pdf"), "newer"),
+                 folder.filePath(QStringLiteral("Фактура 1 (3).pdf")));
+        // A link at the name, dangling or not, stays a link, and nothing is written where it points.
+        const QString elsewhere = dir.filePath(QStringLiteral("другаде"));
+        QVERIFY(QFile::link(elsewhere, folder.filePath(QStringLiteral("Писма.pdf"))));
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("Фактура 1.pdf")), folder.filePath(QStringLiteral("Писма (2).pdf"))));
+        QCOMPARE(placeNewFile(dir.path(), QStringLiteral("Писма.pdf"), "letters"),
+                 folder.filePath(QStringLiteral("Писма (3).pdf")));
+        QVERIFY(!QFileInfo::exists(elsewhere) && QFileInfo(folder.filePath(QStringLiteral("Писма.pdf"))).isSymLink());
+        const QMap<QString, QByteArray> expected{{QStringLiteral("Фактура 1.pdf"), "the user's"},
+                                                 {QStringLiteral("Фактура 1 (2).pdf"), "new"},
+                                                 {QStringLiteral("Фактура 1 (3).pdf"), "newer"},
+                                                 {QStringLiteral("Писма.pdf"), "(unread)"},
+                                                 {QStringLiteral("Писма (2).pdf"), "the user's"},
+                                                 {QStringLiteral("Писма (3).pdf"), "letters"}};
+        const auto filesThere = [&] {
+            QMap<QString, QByteArray> files;
+            for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+                QFile file(folder.filePath(name));
+                files.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unread)"));
+            }
+            return files;
+        };
+        QCOMPARE(filesThere(), expected);
+
+        // A disk that takes a kilobyte, and a folder that is not there.
+        QString error;
+        QString placed;
+        {
+            struct rlimit saved {};
+            getrlimit(RLIMIT_FSIZE, &saved);
+            struct rlimit small = saved;
+            small.rlim_cur = 1024;
+            const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+            setrlimit(RLIMIT_FSIZE, &small);
+            placed = placeNewFile(dir.path(), QStringLiteral("Фактура 1.pdf"), QByteArray(4000, 'x'), &error);
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, previous);
+        }
+        QCOMPARE(placed, QString());
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(filesThere(), expected);
+        QCOMPARE(placeNewFile(folder.filePath(QStringLiteral("няма")), QStringLiteral("Фактура 1.pdf"), "x", &error),
+                 QString());
+        QCOMPARE(error, QStringLiteral("папката не съществува"));
+        QCOMPARE(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size(), 6);
+    }
+
     // A start removes the folder a killed run left, known by its lock; the folders of live runs, one without a lock
     // and a link stay.
     void foldersOfGoneRunsAreRemoved()
