@@ -10,6 +10,7 @@
 #include "app/desktoplinks.h"
 #include "core/documentrepository.h"
 #include "core/tempfiles.h"
+#include "core/wholefile.h"
 #include "services/company.h"
 #include "services/mail.h"
 #include "ui/session.h"
@@ -70,11 +71,17 @@ bool DocumentActions::sendByEmail(qint64 id)
         app->notifyError(refusal);
         return false;
     }
+    // Under a name of its own: never in place of a file there (another company's document of that number, the
+    // user's own).
     const QString folder = userDocumentsFolder();
-    const QString path = QDir(folder).filePath(pdfFileName(id));
-    if (!QDir().mkpath(folder) || !writePdf(id, path)) {
-        app->notifyError(
-            QStringLiteral("Документът не може да бъде записан като PDF в %1.").arg(QDir::toNativeSeparators(folder)));
+    const QByteArray pdf = QDir().mkpath(folder) ? pdfBytes(id) : QByteArray();
+    QString reason;
+    const QString path = pdf.isEmpty() ? QString() : placeNewFile(folder, pdfFileName(id), pdf, &reason);
+    if (path.isEmpty()) {
+        const QString where = QDir::toNativeSeparators(folder);
+        app->notifyError(reason.isEmpty()
+                             ? QStringLiteral("Документът не може да бъде записан като PDF в %1.").arg(where)
+                             : QStringLiteral("Документът не може да бъде записан като PDF в %1: %2.").arg(where, reason));
         return false;
     }
     const QString address =

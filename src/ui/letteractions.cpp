@@ -32,13 +32,9 @@ QString keepLetters(const QString &written)
     QFile letters(written);
     if (!QDir().mkpath(folder) || !letters.open(QIODevice::ReadOnly))
         return {};
-    const QString kept = newFileIn(folder, QFileInfo(written).fileName());
+    const QString kept = placeNewFile(folder, QFileInfo(written).fileName(), letters.readAll());
     if (kept.isEmpty())
         return {};
-    if (!writeWholeFile(kept, letters.readAll())) {
-        QFile::remove(kept);
-        return {};
-    }
     letters.close();
     QFile::remove(written);
     return kept;

@@ -25,7 +25,9 @@
 #include "services/security.h"
 #include "services/vat.h"
 #include "services/vatfiles.h"
+#include "ui/documentactions.h"
 #include "ui/exchangeactions.h"
+#include "ui/letteractions.h"
 #include "views/assetlabels.h"
 #include "views/documentprinting.h"
 #include "views/export.h"
@@ -33,6 +35,7 @@
 #include "views/registry.h"
 #include "views/statementviews.h"
 
+#include <QDesktopServices>
 #include <QDirIterator>
 #include <QProcess>
 
@@ -147,6 +150,21 @@ QString write(const Database &db, const Run &run)
             return app.lastError();
         return ExchangeActions().exportTemplates(QUrl::fromLocalFile(run.folder)) ? QString() : QStringLiteral("no templates");
     }
+    if (run.kind == QLatin1String("mail") || run.kind == QLatin1String("letters")) {
+        // A document for the mail program, letters that no viewer opens: kept in the user's folder of the program.
+        AppController app;
+        app.companiesFolder = QFileInfo(run.company).absolutePath();
+        if (!app.openCompany(run.company, false))
+            return app.lastError();
+        QObject none; // a handler without the method: no program opens them
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &none, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &none, "open");
+        if (run.kind == QLatin1String("mail"))
+            DocumentActions().sendByEmail(run.document);
+        else
+            LetterActions().paymentReminders();
+        return QStringLiteral("not killed");
+    }
     return error(SecurityService{db, run.user}.sealedBackup(run.folder, Password));
 }
 
@@ -246,6 +264,8 @@ private slots:
     void initTestCase();
     void killedWriter_data();
     void killedWriter();
+    void killedNewFile_data();
+    void killedNewFile();
 
 private:
     QString temp_ = runsTemporaryFolder();
@@ -450,6 +470,80 @@ void TestPlacingKills::killedWriter()
     QCOMPARE(is.pending, kind == QLatin1String("sepa") ? 0 : was.pending);
     if (kind == QLatin1String("copy"))
         QCOMPARE(CompanyRegistry::verifyBackupFiles(QDir(folder).filePath(QStringLiteral("копие.orx"))), QString());
+}
+
+void TestPlacingKills::killedNewFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("placed"); // the new file stands after the start
+    QTest::addColumn<bool>("rebooted");
+    // The PDF (and the letters) first painted whole in the run's own folder, then a part in the user's folder.
+    for (const char *kind : {"mail", "letters"}) {
+        QTest::addRow("%s, its part made", kind) << kind << "leftover made#2" << false << false;
+        QTest::addRow("%s, its part written", kind) << kind << "part written#2" << false << false;
+        QTest::addRow("%s, its part written, rebooted", kind) << kind << "part written#2" << false << true;
+        QTest::addRow("%s, its name taken", kind) << kind << "file placed" << true << false;
+        QTest::addRow("%s, its name taken, rebooted", kind) << kind << "file placed" << true << true;
+    }
+}
+
+// A file kept in the user's folder under a name of its own, written by a run killed at each step, and the next
+// start: the user's file of that name keeps its bytes, and beside it stands the whole new file or nothing, never an
+// empty file or a part.
+void TestPlacingKills::killedNewFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, step);
+    QFETCH(bool, placed);
+    QFETCH(bool, rebooted);
+    QTemporaryDir dir;
+    const QString company = dir.filePath(QStringLiteral("firma.orx"));
+    QVERIFY(companycopy::write(demo_->db(), company).ok());
+    QVERIFY(AttachmentStore(demo_->db()).copyTo(AttachmentStore::pathFor(company)));
+    // The child's documents folder, through the user's folders of its configuration.
+    const QString config = dir.filePath(QStringLiteral("config"));
+    const QString documents = dir.filePath(QStringLiteral("documents"));
+    const QString folder = QDir(documents).filePath(QStringLiteral("Orvexa"));
+    QVERIFY(QDir().mkpath(config) && QDir().mkpath(folder));
+    QFile dirs(QDir(config).filePath(QStringLiteral("user-dirs.dirs")));
+    QVERIFY(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(documents) + "\"\n");
+    dirs.close();
+    // Another company's document of that name, or the user's own letters.
+    const QString name = kind == QLatin1String("mail")
+                             ? views::DocumentPrinting(demo_->db(), demo_->user()).pdfFileName(invoice_)
+                             : QStringLiteral("Напомняне за плащане.pdf");
+    const QString theirs = QDir(folder).filePath(name);
+    QVERIFY(writeWholeFile(theirs, Earlier));
+    const QStringList ownTemp = runFiles();
+
+    const Run run{kind, step, company, dir.path(), demo_->user(), demo_->app.periodStart(), demo_->app.workingDate(),
+                  invoice_};
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), run.arguments());
+    QVERIFY(child.waitForFinished(120000));
+    QVERIFY2(child.exitStatus() == QProcess::CrashExit, qPrintable(child.readAllStandardError()));
+    if (rebooted)
+        reboot();
+
+    clearInterruptedRuns(dir.path());
+
+    QCOMPARE(runFiles(), ownTemp);
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral(".orvexa-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+    QMap<QString, QByteArray> after = filesOf(folder);
+    QCOMPARE(after.take(name), Earlier);
+    if (!placed) {
+        QCOMPARE(after.keys(), QStringList());
+        return;
+    }
+    const QString stem = QFileInfo(name).completeBaseName();
+    QCOMPARE(after.keys(), QStringList{stem + QStringLiteral(" (2).pdf")});
+    const QByteArray pdf = after.first();
+    QVERIFY(pdf.startsWith("%PDF-") && pdf.trimmed().endsWith("%%EOF"));
 }
 
 int main(int argc, char **argv)
