@@ -5,6 +5,7 @@
 #include "core/access.h"
 #include "core/assetsets.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/documentrepository.h"
@@ -835,10 +836,77 @@ QString assetReversal(const PostingContext &context, const Document &source)
     return {};
 }
 
+// The draft of an asset's event takes the event with it, and the asset back as it was before: a disposal puts it
+// back in use, a revaluation or impairment takes its amount off the cost. A commissioning stays: the card does not
+// keep the date it replaced.
+void discardAssetDraft(const PostingContext &context, const Document &draft)
+{
+    const Database &db = context.database;
+    struct Event {
+        qint64 id = 0;
+        qint64 assetId = 0;
+        QString kind;
+        QString inventoryNo;
+        QDate date;
+        QDate disposedOn;
+    };
+    QList<Event> events;
+    db.each(QStringLiteral("SELECT e.id, e.asset_id, e.kind, a.inventory_no, e.event_date, "
+                           "COALESCE(a.disposed_on, '') FROM asset_events e JOIN fixed_assets a ON a.id = e.asset_id "
+                           "WHERE e.document_id = ? ORDER BY e.id"),
+            {draft.id}, [&](const SqlRow &q) {
+                events << Event{q.integer(0), q.integer(1), q.text(2), q.text(3), fromIsoDate(q.text(4)),
+                                fromIsoDate(q.text(5))};
+            });
+    if (events.isEmpty())
+        return;
+    if (const QString refusal = access::denied(db, context.user, rights::FaPost); !refusal.isEmpty())
+        throw DbError(refusal);
+    const QString named = QStringLiteral("%1 от %2").arg(draft.reference(), dateText(draft.date));
+    for (const Event &e : std::as_const(events)) {
+        if (e.kind == assetevent::Commission)
+            throw DbError(QStringLiteral("%1 въвежда актив %2 в експлоатация и не се изтрива: картонът на актива вече "
+                                         "е със сметката и датата от въвеждането. Осчетоводете черновата.")
+                              .arg(named, e.inventoryNo));
+        // Written off since, the asset left with the value this event gave it.
+        if (e.kind != assetevent::Disposal && e.disposedOn.isValid())
+            throw DbError(QStringLiteral("Актив %1 е отписан на %2 със стойността си след %3: черновата не се изтрива.")
+                              .arg(e.inventoryNo, dateText(e.disposedOn), named));
+        if (e.kind != assetevent::Disposal)
+            continue;
+        // The months accrued from the disposal on left the asset out: back in use, it would miss their depreciation.
+        QSqlQuery accrued = db.exec(
+            QStringLiteral("SELECT d.year, d.month, doc.id FROM asset_depreciation d JOIN documents doc ON doc.id = "
+                           "d.document_id WHERE d.year * 12 + d.month >= ? AND doc.storno_of IS NULL AND ")
+                + reversal::notReversed(QStringLiteral("doc.id")) + QStringLiteral(" ORDER BY d.year, d.month LIMIT 1"),
+            {e.date.year() * 12 + e.date.month()});
+        if (accrued.next()) {
+            const QString month = periodLabel(accrued.value(0).toInt(), accrued.value(1).toInt());
+            const qint64 accrual = accrued.value(2).toLongLong();
+            accrued.finish();
+            throw DbError(QStringLiteral("Амортизациите за %1 са начислени с %2 без актив %3, отписан с %4: изтрийте "
+                                         "или сторнирайте начислението, после изтрийте черновата на отписването и "
+                                         "начислете месеца отново.")
+                              .arg(month, DocumentRepository(db).reference(accrual), e.inventoryNo, named));
+        }
+    }
+    for (const Event &e : std::as_const(events)) {
+        if (e.kind == assetevent::Disposal)
+            db.exec(QStringLiteral("UPDATE fixed_assets SET disposed_on = NULL, disposal_kind = '', "
+                                   "disposal_book_cents = 0, disposal_tax_cents = 0 WHERE id = ?"),
+                    {e.assetId});
+        db.exec(QStringLiteral("DELETE FROM asset_events WHERE id = ?"), {e.id});
+        writeAudit(db, context.user,
+                   QStringLiteral("Отменено събитие „%1“ на актив %2 с изтритата чернова %3")
+                       .arg(AssetLife::eventTitle(e.kind), e.inventoryNo, named),
+                   Entity, e.assetId);
+    }
+}
+
 } // namespace
 
 extern const PostingEffect assetEffect;
-const PostingEffect assetEffect{.reversalCheck = &assetReversal};
+const PostingEffect assetEffect{.reversalCheck = &assetReversal, .discard = &discardAssetDraft};
 
 
 bool AssetService::accrualDue(int year, int month) const

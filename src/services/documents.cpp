@@ -240,6 +240,7 @@ OpResult DocumentService::deleteDraft(qint64 documentId)
                                              QStringLiteral("Осчетоводен документ не може да бъде изтрит. Сторнирайте го."));
         if (!refusal.isEmpty())
             return fail(refusal);
+        postingeffects::discard(contextOf(*this), *doc);
         repository.deleteDraft(documentId);
         writeAudit(database, user, QStringLiteral("Изтрита чернова %1").arg(doc->reference()),
                    QStringLiteral("document"), documentId);

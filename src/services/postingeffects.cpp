@@ -108,6 +108,14 @@ void returnLines(const PostingContext &context, const Document &note, qint64 inv
     }
 }
 
+void discard(const PostingContext &context, const Document &draft)
+{
+    for (const PostingEffect *effect : effects) {
+        if (effect->discard)
+            effect->discard(context, draft);
+    }
+}
+
 } // namespace postingeffects
 
 } // namespace tuvel

@@ -84,6 +84,16 @@ qint64 balance(const Database &db, const QString &account, const QDate &date)
     return Ledger(db).balance(account, date).cents;
 }
 
+// The asset's line of the register at the end of the month; none when it is not there.
+AssetState stateAt(const AssetService &assets, qint64 assetId, int year, int month)
+{
+    for (const AssetState &s : assets.register_(year, month)) {
+        if (s.asset.id == assetId)
+            return s;
+    }
+    return {};
+}
+
 } // namespace
 
 class TestAssetLife : public QObject {
@@ -102,6 +112,9 @@ private slots:
     void disposalLines();
     void disposalTakesOutWhatWasBooked_data();
     void disposalTakesOutWhatWasBooked();
+    void deletedDraftTakesBackItsEvent_data();
+    void deletedDraftTakesBackItsEvent();
+    void draftsOfEventsThatStay();
     void monthsWithoutDepreciation_data();
     void closedYearTakesNoAssetWrites_data();
     void closedYearTakesNoAssetWrites();
@@ -512,6 +525,116 @@ void TestAssetLife::disposalTakesOutWhatWasBooked()
     QCOMPARE(balance(b.d(), QStringLiteral("204"), QDate(2025, 5, 31)), 100000);
     QCOMPARE(balance(b.d(), QStringLiteral("609"), QDate(2025, 5, 31)), book);
     Q_UNUSED(other);
+}
+
+void TestAssetLife::deletedDraftTakesBackItsEvent_data()
+{
+    QTest::addColumn<bool>("writesOff");
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<qint64>("draftCost");
+    // 12 000,00 on 204 from 10.01.2025 at 20 %: 200,00 a month from February, 400,00 accrued through March. The
+    // draft is dated 15.04; the cost at 01.05 while it stands: 12 000,00 + its amount.
+    QTest::newRow("disposal") << true << qint64(0) << qint64(1200000);
+    QTest::newRow("revaluation") << false << qint64(300000) << qint64(1500000);
+    QTest::newRow("impairment") << false << qint64(-200000) << qint64(1000000);
+}
+
+void TestAssetLife::deletedDraftTakesBackItsEvent()
+{
+    QFETCH(bool, writesOff);
+    QFETCH(qint64, amount);
+    QFETCH(qint64, draftCost);
+    Life b;
+    const qint64 id = b.add(QStringLiteral("ДА-7"), Money{1200000}, QDate(2025, 1, 10));
+    b.book(QDate(2025, 1, 10), QStringLiteral("204"), QStringLiteral("401"), Money{1200000});
+    const AssetService s = b.assets();
+    QVERIFY(s.accrue(2025, 2, true).ok());
+    QVERIFY(s.accrue(2025, 3, true).ok());
+    const AssetLife life = b.life();
+    const QDate day(2025, 4, 15);
+    const OpResult draft =
+        writesOff ? life.dispose(id, day, QStringLiteral("scrap"), QStringLiteral("609"), false)
+                  : life.revalue(id, day, Money{amount}, amount > 0 ? QStringLiteral("114") : QStringLiteral("609"),
+                                 false);
+    QVERIFY2(draft.ok(), qPrintable(draft.error));
+    QCOMPARE(s.asset(id)->disposedOn.isValid(), writesOff);
+    QCOMPARE(s.costAt(*s.asset(id), 2025, 5, false).cents, draftCost);
+    const QString eventsOfDraft = QStringLiteral("SELECT COUNT(*) FROM asset_events WHERE document_id = ?");
+    QCOMPARE(b.count(eventsOfDraft, {draft.id}), 1);
+
+    const OpResult removed = DocumentService(b.d(), Keeper, PostingAccounts{}).deleteDraft(draft.id);
+    QVERIFY2(removed.ok(), qPrintable(removed.error));
+    QVERIFY(!DocumentRepository(b.d()).load(draft.id));
+    QCOMPARE(b.count(eventsOfDraft, {draft.id}), 0);
+    QVERIFY(life.events(id, {}, {}).isEmpty());
+    // In use again as before the draft: 12 000,00 on the card and on 204, April's 200,00 due again.
+    const FixedAsset a = *s.asset(id);
+    QVERIFY(!a.disposedOn.isValid());
+    QVERIFY(a.disposalKind.isEmpty());
+    QCOMPARE(a.disposalBook.cents, 0);
+    QCOMPARE(s.costAt(a, 2025, 5, false).cents, 1200000);
+    QCOMPARE(s.dueFor(a, 2025, 4, false).cents, 20000);
+    const AssetState may = stateAt(s, id, 2025, 5);
+    QCOMPARE(may.asset.id, id);
+    QCOMPARE(may.cost.cents, 1200000);
+    QCOMPARE(may.monthly.cents, 20000);
+    QCOMPARE(balance(b.d(), QStringLiteral("204"), QDate(2025, 5, 31)), 1200000);
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE entity = 'fixed_asset' AND entity_id = ? "
+                                    "AND action LIKE 'Отменено събитие%от 15.04.2025'"),
+                     {id}),
+             1);
+    // The asset takes the same event again.
+    const OpResult again =
+        writesOff ? life.dispose(id, day, QStringLiteral("scrap"), QStringLiteral("609"), true)
+                  : life.revalue(id, day, Money{amount}, amount > 0 ? QStringLiteral("114") : QStringLiteral("609"),
+                                 true);
+    QVERIFY2(again.ok(), qPrintable(again.error));
+}
+
+// A commissioning's draft stays; so do the draft of a value the asset was written off with and that of a disposal
+// whose later months were accrued without the asset, until what came after them goes.
+void TestAssetLife::draftsOfEventsThatStay()
+{
+    Life b;
+    const AssetLife life = b.life();
+    DocumentService documents(b.d(), Keeper, PostingAccounts{});
+    const qint64 built = b.add(QStringLiteral("C"), Money{1000000}, QDate(2025, 1, 1), QStringLiteral("construction"),
+                               QStringLiteral("207"));
+    const OpResult commission = life.commission(built, QDate(2025, 3, 17), QStringLiteral("204"), false);
+    QVERIFY2(commission.ok(), qPrintable(commission.error));
+    QCOMPARE(documents.deleteDraft(commission.id).error,
+             QStringLiteral("МО от 17.03.2025 въвежда актив C в експлоатация и не се изтрива: картонът на актива вече "
+                            "е със сметката и датата от въвеждането. Осчетоводете черновата."));
+    QVERIFY(DocumentRepository(b.d()).load(commission.id));
+    QCOMPARE(life.events(built, {}, {}).size(), 1);
+
+    const qint64 id = b.add(QStringLiteral("R"), Money{1200000}, QDate(2025, 1, 10));
+    b.book(QDate(2025, 1, 10), QStringLiteral("204"), QStringLiteral("401"), Money{1200000});
+    const OpResult raised = life.revalue(id, QDate(2025, 1, 20), Money{300000}, QStringLiteral("114"), false);
+    QVERIFY2(raised.ok(), qPrintable(raised.error));
+    const OpResult sold = life.dispose(id, QDate(2025, 2, 5), QStringLiteral("sale"), QStringLiteral("609"), false);
+    QVERIFY2(sold.ok(), qPrintable(sold.error));
+    QCOMPARE(documents.deleteDraft(raised.id).error,
+             QStringLiteral("Актив R е отписан на 05.02.2025 със стойността си след МО от 20.01.2025: черновата не се "
+                            "изтрива."));
+    QCOMPARE(life.events(id, {}, {}).size(), 2);
+    // February accrued without the asset: 6 000,00 of another at 20 %, 100,00.
+    b.add(QStringLiteral("P"), Money{600000}, QDate(2025, 1, 10));
+    const OpResult february = b.assets().accrue(2025, 2, false);
+    QVERIFY2(february.ok(), qPrintable(february.error));
+    QCOMPARE(b.rows(QStringLiteral("document_id = %1").arg(february.id)), qint64(1));
+    QCOMPARE(documents.deleteDraft(sold.id).error,
+             QStringLiteral("Амортизациите за 02.2025 са начислени с МО (чернова) без актив R, отписан с МО от "
+                            "05.02.2025: изтрийте или сторнирайте начислението, после изтрийте черновата на "
+                            "отписването и начислете месеца отново."));
+    QVERIFY(b.assets().asset(id)->disposedOn.isValid());
+    QVERIFY(documents.deleteDraft(february.id).ok());
+    QCOMPARE(b.rows(), qint64(0));
+    // The disposal goes first, then the revaluation.
+    QVERIFY(documents.deleteDraft(sold.id).ok());
+    QVERIFY(documents.deleteDraft(raised.id).ok());
+    QVERIFY(life.events(id, {}, {}).isEmpty());
+    QCOMPARE(b.assets().costAt(*b.assets().asset(id), 2025, 3, false).cents, 1200000);
 }
 
 void TestAssetLife::monthsWithoutDepreciation_data()
