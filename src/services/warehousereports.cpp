@@ -4,6 +4,7 @@
 #include "core/stocksets.h"
 
 #include "core/document.h"
+#include "core/reversals.h"
 #include "core/statementcache.h"
 #include "stock.h"
 #include "warehousingparts.h"
@@ -15,6 +16,21 @@
 namespace tuvel {
 
 using namespace warehousing;
+
+namespace {
+
+// The side of a move (alias m) as a number of its sign: a reversal's moves are red ones on the side of the moves of
+// the document it takes back.
+const QString Side = QStringLiteral("CASE WHEN ") + reversal::takenBack(QStringLiteral("m.document_id"))
+    + QStringLiteral(" IS NULL THEN m.qty_milli ELSE -m.qty_milli END");
+
+// A move (alias m) that moved goods: of no document, or of one that stands as it is, neither reversed nor a reversal
+// nor the storno of one.
+const QString Moved = QStringLiteral("(m.document_id IS NULL OR EXISTS (SELECT 1 FROM documents o WHERE o.id = "
+                                     "m.document_id AND o.storno_of IS NULL AND ")
+    + reversal::notReversed(QStringLiteral("o.id")) + QStringLiteral("))");
+
+} // namespace
 
 QList<StockPlace> Warehousing::byWarehouse(const QDate &date) const
 {
@@ -54,10 +70,12 @@ QList<StockCardRow> Warehousing::card(qint64 itemId, const QDate &from, const QD
     qint64 quantity = opening.quantityOnHand;
     qint64 value = opening.valueOnHand;
     db.each(QStringLiteral("SELECT x.day, COALESCE(x.doc, 0), x.kind, COALESCE(w.name, ''), COALESCE(l.lot_no, ''), "
-                           "x.qty, x.value, COALESCE(d.type_code || ' ' || d.number, '') FROM ("
-                           "SELECT m.move_date AS day, m.id AS ord, m.document_id AS doc, m.kind AS kind, "
-                           "m.warehouse_id AS wh, m.lot_id AS lot, m.qty_milli AS qty, m.value_cents AS value "
-                           "FROM stock_moves m WHERE m.item_id = ? AND m.move_date BETWEEN ? AND ? AND ")
+                           "x.qty, x.value, COALESCE(d.type_code || ' ' || d.number, ''), ")
+                + reversal::takenBack(QStringLiteral("x.doc"))
+                + QStringLiteral(" IS NOT NULL FROM (SELECT m.move_date AS day, m.id AS ord, m.document_id AS doc, "
+                                 "m.kind AS kind, m.warehouse_id AS wh, m.lot_id AS lot, m.qty_milli AS qty, "
+                                 "m.value_cents AS value FROM stock_moves m WHERE m.item_id = ? "
+                                 "AND m.move_date BETWEEN ? AND ? AND ")
                 + Live
                 + QStringLiteral(" UNION ALL SELECT a.adj_date, 1000000000 + a.id, a.document_id, a.kind, NULL, a.lot_id, "
                                  "0, a.value_cents FROM stock_adjustments a WHERE a.item_id = ? "
@@ -76,7 +94,8 @@ QList<StockCardRow> Warehousing::card(qint64 itemId, const QDate &from, const QD
                 row.quantity = q.integer(5);
                 row.value = q.integer(6);
                 const QString reference = q.text(7).simplified();
-                const QString title = moveTitle(row.kind, row.quantity);
+                // A reversal's move is named by what it takes back.
+                const QString title = moveTitle(row.kind, q.integer(8) != 0 ? -row.quantity : row.quantity);
                 row.text = reference.isEmpty() ? title : reference + QStringLiteral(" · ") + title;
                 quantity += row.quantity;
                 value += row.value;
@@ -131,9 +150,10 @@ QList<SlowItem> Warehousing::slowMoving(const QDate &date, qint32 days) const
             QStringLiteral("SELECT (SELECT MAX(m.move_date) FROM stock_moves m WHERE m.item_id = ? AND m.qty_milli < 0 "
                            "AND m.move_date <= ? AND ")
                 + stockmove::notTransfer(QStringLiteral("m")) + QStringLiteral(" AND ") + Live
+                + QStringLiteral(" AND ") + Moved
                 + QStringLiteral("), (SELECT MIN(m.move_date) FROM stock_moves m WHERE m.item_id = ? "
                                  "AND m.qty_milli > 0 AND ")
-                + Live + QStringLiteral(")"),
+                + Live + QStringLiteral(" AND ") + Moved + QStringLiteral(")"),
             {balance.item.id, isoDate(date), docstatus::Posted, balance.item.id, docstatus::Posted});
         q.next();
         const QDate lastIssue = fromIsoDate(q.value(0).toString());
@@ -159,13 +179,16 @@ QList<StockTurnover> Warehousing::turnover(const QDate &from, const QDate &to) c
         line.openingQty = stock.onHand(balance.item.id, before, 0, 0);
         line.openingValue = stock.bookValue(balance.item.id, before, 0);
         QSqlQuery q = db.exec(
-            QStringLiteral("SELECT COALESCE(SUM(CASE WHEN m.qty_milli > 0 THEN m.qty_milli END), 0), "
-                           "COALESCE(SUM(CASE WHEN m.qty_milli < 0 THEN -m.qty_milli END), 0), "
-                           "COALESCE(SUM(CASE WHEN m.qty_milli > 0 THEN m.value_cents END), 0), "
-                           "COALESCE(SUM(CASE WHEN m.qty_milli < 0 THEN -m.value_cents END), 0) "
-                           "FROM stock_moves m WHERE m.item_id = ? AND m.move_date BETWEEN ? AND ? "
-                           "AND ")
-                + stockmove::notTransfer(QStringLiteral("m")) + QStringLiteral(" AND ") + Live,
+            QStringLiteral("SELECT COALESCE(SUM(CASE WHEN x.side > 0 THEN x.qty END), 0), "
+                           "COALESCE(SUM(CASE WHEN x.side < 0 THEN -x.qty END), 0), "
+                           "COALESCE(SUM(CASE WHEN x.side > 0 THEN x.value END), 0), "
+                           "COALESCE(SUM(CASE WHEN x.side < 0 THEN -x.value END), 0) "
+                           "FROM (SELECT m.qty_milli AS qty, m.value_cents AS value, ")
+                + Side
+                + QStringLiteral(" AS side FROM stock_moves m WHERE m.item_id = ? AND m.move_date BETWEEN ? AND ? "
+                                 "AND ")
+                + stockmove::notTransfer(QStringLiteral("m")) + QStringLiteral(" AND ") + Live
+                + QStringLiteral(") x"),
             {balance.item.id, isoDate(from), isoDate(to), docstatus::Posted});
         q.next();
         line.receivedQty = q.value(0).toLongLong();

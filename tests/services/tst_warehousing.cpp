@@ -78,6 +78,26 @@ qint64 cents(const QString &text)
     return Money::parse(text)->cents;
 }
 
+// Runs "dd.MM op args" steps of 2025 on the item: "buy quantity value", "sell quantity", "storno" and "note" (the
+// credit note of the whole invoice) of the document made last.
+void dated(Store &s, qint64 item, const QString &script)
+{
+    qint64 last = 0;
+    for (const Step &step : steps(script)) {
+        const QDate date = QDate::fromString(step.op + QStringLiteral(".2025"), QStringLiteral("dd.MM.yyyy"));
+        const QStringList &w = step.args;
+        if (w[0] == QLatin1String("buy")) {
+            last = s.buy({{item, milli(w[1]) * 1000, cents(w[2]), 0}}, date);
+        } else if (w[0] == QLatin1String("sell")) {
+            const OpResult r = s.sell({{item, milli(w[1]) * 1000, 50000, 0}}, date);
+            QVERIFY2(r.ok(), qPrintable(r.error));
+            last = r.id;
+        } else {
+            last = s.storno(last, date, w[0] == QLatin1String("note") ? QStringLiteral("КИ") : QString());
+        }
+    }
+}
+
 } // namespace
 
 class TestWarehousing : public QObject {
@@ -100,9 +120,14 @@ private slots:
     void movementRefusalsWriteNothing();
     void countValuesSurplus();
     void writeDownAndTurnover();
+    void turnoverReadsReversals_data();
+    void turnoverReadsReversals();
     void receiveAgainstPurchase();
     void backdatedTransferIsRefused();
     void alertsAndSlowItems();
+    void slowItemsSkipReversals_data();
+    void slowItemsSkipReversals();
+    void cardNamesReversalsByWhatTheyTakeBack();
     void stockDocumentIssue();
 };
 
@@ -588,6 +613,57 @@ void TestWarehousing::writeDownAndTurnover()
     QVERIFY(s.wh().turnover(QDate(2025, 1, 1), QDate(2025, 1, 31)).isEmpty());
 }
 
+// A reversal is a red entry on the side of what it takes back, as on the stock account: 10 for 1 000,00 at 100,00
+// each, so 4 sold cost 400,00.
+void TestWarehousing::turnoverReadsReversals_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QString>("opening");  // quantity and value
+    QTest::addColumn<QString>("received");
+    QTest::addColumn<QString>("issued");
+
+    const QDate march(2025, 3, 1);
+    QTest::newRow("storno of a sale and of a purchase")
+        << "02.03 buy 10 1000,00; 03.03 sell 4; 04.03 storno; 05.03 buy 5 600,00; 06.03 storno" << march << "0 0,00"
+        << "10 1000,00" << "0 0,00";
+    QTest::newRow("whole credit note of a sale")
+        << "02.03 buy 10 1000,00; 03.03 sell 4; 04.03 note" << march << "0 0,00" << "10 1000,00" << "0 0,00";
+    QTest::newRow("storno of the whole credit note")
+        << "02.03 buy 10 1000,00; 03.03 sell 4; 04.03 note; 05.03 storno" << march << "0 0,00" << "10 1000,00"
+        << "4 400,00";
+    QTest::newRow("storno of an earlier sale")
+        << "10.02 buy 10 1000,00; 20.02 sell 4; 04.03 storno" << march << "6 600,00" << "0 0,00" << "-4 -400,00";
+}
+
+void TestWarehousing::turnoverReadsReversals()
+{
+    QFETCH(QString, script);
+    QFETCH(QDate, from);
+    QFETCH(QString, opening);
+    QFETCH(QString, received);
+    QFETCH(QString, issued);
+    Store s;
+    const qint64 a = s.goods(QStringLiteral("A"));
+    dated(s, a, script);
+    const QDate to(2025, 3, 31);
+    const QList<StockTurnover> lines = s.wh().turnover(from, to);
+    QCOMPARE(lines.size(), 1);
+    const QStringList o = opening.split(QLatin1Char(' '));
+    const QStringList in = received.split(QLatin1Char(' '));
+    const QStringList out = issued.split(QLatin1Char(' '));
+    QCOMPARE(lines[0].openingQty, milli(o[0]));
+    QCOMPARE(lines[0].openingValue, cents(o[1]));
+    QCOMPARE(lines[0].receivedQty, milli(in[0]));
+    QCOMPARE(lines[0].receivedValue, cents(in[1]));
+    QCOMPARE(lines[0].issuedQty, milli(out[0]));
+    QCOMPARE(lines[0].issuedValue, cents(out[1]));
+    const AccountTurnover books = Ledger(*s.db).turnover(QStringLiteral("304"), from, to);
+    QCOMPARE(lines[0].receivedValue, books.debit.cents);
+    QCOMPARE(lines[0].issuedValue, books.credit.cents);
+    QCOMPARE(lines[0].openingQty + lines[0].receivedQty - lines[0].issuedQty, s.service().onHand(a, to, 0, 0));
+}
+
 void TestWarehousing::receiveAgainstPurchase()
 {
     Store s;
@@ -655,6 +731,60 @@ void TestWarehousing::alertsAndSlowItems()
     QCOMPARE(slow[0].item.id, low);
     QCOMPARE(slow[0].idleDays, 120);
     QVERIFY(!slow[0].lastIssue.isValid());
+}
+
+// A document that is reversed and its reversal moved nothing: the list at 31.03 counts from the last issue that
+// stands, or else from the first receipt that stands.
+void TestWarehousing::slowItemsSkipReversals_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("idle"); // -1: not listed
+    QTest::addColumn<QDate>("lastIssue");
+
+    QTest::newRow("reversed purchase") << "02.01 buy 10 1000,00; 01.03 buy 5 600,00; 05.03 storno" << 88 << QDate();
+    QTest::newRow("reversed sale") << "02.01 buy 10 1000,00; 01.03 sell 4; 05.03 storno" << 88 << QDate();
+    QTest::newRow("whole credit note of a sale") << "02.01 buy 10 1000,00; 01.03 sell 4; 05.03 note" << 88 << QDate();
+    QTest::newRow("storno of the whole credit note")
+        << "02.01 buy 10 1000,00; 01.02 sell 4; 01.03 note; 05.03 storno" << 58 << QDate(2025, 2, 1);
+    QTest::newRow("first purchase reversed") << "02.01 buy 10 1000,00; 03.01 storno; 20.02 buy 5 600,00" << 39
+                                             << QDate();
+    QTest::newRow("sale that stands") << "02.01 buy 10 1000,00; 05.03 sell 4" << -1 << QDate(2025, 3, 5);
+}
+
+void TestWarehousing::slowItemsSkipReversals()
+{
+    QFETCH(QString, script);
+    QFETCH(int, idle);
+    QFETCH(QDate, lastIssue);
+    Store s;
+    const qint64 a = s.goods(QStringLiteral("A"));
+    dated(s, a, script);
+    const QList<SlowItem> slow = s.wh().slowMoving(QDate(2025, 3, 31), 30);
+    if (idle < 0) {
+        QVERIFY(slow.isEmpty());
+        return;
+    }
+    QCOMPARE(slow.size(), 1);
+    QCOMPARE(slow[0].idleDays, idle);
+    QCOMPARE(slow[0].lastIssue, lastIssue);
+}
+
+// The storno of a return to the supplier takes that return back: it is no return from a customer.
+void TestWarehousing::cardNamesReversalsByWhatTheyTakeBack()
+{
+    Store s;
+    const qint64 a = s.goods(QStringLiteral("A"));
+    s.buy({{a, 3'000'000, 900, 0}});
+    const OpResult back =
+        s.wh().issue(StockIssue{Day.addDays(1), a, 1000, 1, 0, QStringLiteral("401"), {}, QStringLiteral("return")});
+    QVERIFY2(back.ok(), qPrintable(back.error));
+    s.storno(back.id, Day.addDays(2));
+    const QList<StockCardRow> rows = s.wh().card(a, Day.addDays(1), Day.addDays(2));
+    QCOMPARE(rows.size(), 3);
+    QVERIFY2(rows[1].text.endsWith(QStringLiteral(" · Върнато на доставчик")), qPrintable(rows[1].text));
+    QVERIFY2(rows[2].text.endsWith(QStringLiteral(" · Върнато на доставчик")), qPrintable(rows[2].text));
+    QCOMPARE(rows[2].quantity, qint64(1000));
+    QCOMPARE(rows[2].quantityOnHand, qint64(3000));
 }
 
 // The issue of the stock service: one stock document, its line equal to the moves.
