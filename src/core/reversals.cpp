@@ -4,18 +4,23 @@ namespace tuvel::reversal {
 
 namespace {
 
-// The row `alias` of documents is a reversal of the document that stands: nothing reverses it in turn.
-QString stands(const QString &alias, const QString &id)
+// The row `alias` of documents is a reversal of the document that stands: nothing reverses it in turn. With a date
+// `by`, only the documents dated through it count, the reversal and what reverses it alike.
+QString stands(const QString &alias, const QString &id, const QString &by = {})
 {
-    return QStringLiteral("%1.storno_of = %2 AND NOT EXISTS (SELECT 1 FROM documents %1s WHERE %1s.storno_of = %1.id)")
-        .arg(alias, id);
+    const auto dated = [&](const QString &row) {
+        return by.isEmpty() ? QString() : QStringLiteral(" AND %1.doc_date <= %2").arg(row, by);
+    };
+    return QStringLiteral("%1.storno_of = %2").arg(alias, id) + dated(alias)
+        + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM documents %1s WHERE %1s.storno_of = %1.id").arg(alias)
+        + dated(alias + QLatin1Char('s')) + QLatin1Char(')');
 }
 
 // The reversals of the document that stand, the select list `what`.
-QString standing(const QString &what, const QString &id)
+QString standing(const QString &what, const QString &id, const QString &by = {})
 {
     return QStringLiteral("SELECT ") + what + QStringLiteral(" FROM documents rv WHERE ")
-        + stands(QStringLiteral("rv"), id);
+        + stands(QStringLiteral("rv"), id, by);
 }
 
 } // namespace
@@ -28,6 +33,11 @@ QString reversed(const QString &id)
 QString notReversed(const QString &id)
 {
     return QStringLiteral("NOT ") + reversed(id);
+}
+
+QString notReversedBy(const QString &id, const QString &date)
+{
+    return QStringLiteral("NOT EXISTS (") + standing(QStringLiteral("1"), id, date) + QLatin1Char(')');
 }
 
 QString standingType(const QString &id)

@@ -15,6 +15,9 @@ namespace tuvel::reversal {
 QString reversed(const QString &id);
 // No reversal of the document stands.
 QString notReversed(const QString &id);
+// No reversal of the document stands on the date `date` (an SQL expression of an ISO date): a reversal dated later
+// does not count, and one reversed in turn only later still stands.
+QString notReversedBy(const QString &id, const QString &date);
 // The type code of the reversal of the document that stands (a scalar subquery); NULL when none does.
 QString standingType(const QString &id);
 // The id of the reversal of the document that stands (a scalar subquery); NULL when none does.

@@ -673,21 +673,22 @@ OpResult AssetLife::dispose(qint64 assetId, const QDate &date, const QString &re
         if (const QString accrued = disposalProblem(*a, date); !accrued.isEmpty())
             return fail(accrued);
 
-        const QDate before = QDate(date.year(), date.month(), 1).addMonths(-1);
-        const AssetState previous = stateAt(assets, assetId, before.year(), before.month());
+        // What the accruals before the month booked, less every reversal of them, a later one too: the
+        // depreciation account keeps nothing of the asset once both are posted.
+        const Money accumulated = assets.accumulatedBefore(*a, date.year(), date.month(), false);
         const QDate next = QDate(date.year(), date.month(), 1).addMonths(1);
         const Money cost = assets.costAt(*a, next.year(), next.month(), false);
         const Money unbooked = unbookedImprovements(db, assets, *a, date, cost);
         const Money booked = cost - unbooked;
         // The book value from what the accruals booked; the tax value from the tax plan, accrued or not.
-        const Money book = booked - previous.accumulated;
+        const Money book = booked - accumulated;
         const Money taxBook = assets.taxValueAt(*a, date);
         if (book.cents > 0 && (!accountExists(db, account, AccountScope::Postable) || account == a->accountCode))
             return fail(QStringLiteral("Изберете сметката, която поема балансовата стойност %1.").arg(book.toString()));
         const QString basis = QStringLiteral("Отписване на %1 %2: %3").arg(a->inventoryNo, a->name, title);
         QList<EntryLine> lines;
-        if (previous.accumulated.cents >= 1)
-            lines << journalLine(a->depreciationCode, a->accountCode, previous.accumulated,
+        if (accumulated.cents >= 1)
+            lines << journalLine(a->depreciationCode, a->accountCode, accumulated,
                            QStringLiteral("Натрупана амортизация на отписан актив"));
         if (book.cents > 0)
             lines << journalLine(account, a->accountCode, book, QStringLiteral("Балансова стойност на отписан актив"));

@@ -544,18 +544,22 @@ QList<FixedAsset> assetsToAccrue(const Database &db)
 
 } // namespace
 
-Money AssetService::accumulatedBefore(const FixedAsset &asset, int year, int month, bool tax) const
+Money AssetService::accumulatedBefore(const FixedAsset &asset, int year, int month, bool tax, const QDate &on) const
 {
     if (tax)
         return TaxBook(db, asset.id).before(asset, year, month);
-    // Only posted accruals count that are no storno and were not reversed.
+    // Only posted accruals count that are no storno and were not reversed (by the date, when there is one).
+    QVariantList values{asset.id, monthIndex(year, month) - 1, docstatus::Posted};
+    if (on.isValid())
+        values << isoDate(on);
     const qint64 posted =
         db.scalar(QStringLiteral("SELECT COALESCE(SUM(d.amount_cents), 0) FROM asset_depreciation d "
                                  "JOIN documents doc ON doc.id = d.document_id "
                                  "WHERE d.asset_id = ? AND d.year * 12 + d.month - 1 < ? AND doc.status = ? "
                                  "AND doc.storno_of IS NULL AND ")
-                      + reversal::notReversed(QStringLiteral("doc.id")),
-                  {asset.id, monthIndex(year, month) - 1, docstatus::Posted})
+                      + (on.isValid() ? reversal::notReversedBy(QStringLiteral("doc.id"), QStringLiteral("?4"))
+                                      : reversal::notReversed(QStringLiteral("doc.id"))),
+                  values)
             .toLongLong();
     return Money{posted} + asset.openingAccumulated;
 }
@@ -602,7 +606,7 @@ QList<AssetState> AssetService::register_(int year, int month) const
         s.taxCost = costAt(a, nextYear, nextMonth, true);
         // A linear asset shows its nominal monthly amount; the others what is actually due.
         s.monthly = a.method == assetmethod::Linear ? monthlyOf(s.cost, a.rate) : dueFor(a, year, month, false);
-        s.accumulated = accumulatedBefore(a, nextYear, nextMonth, false);
+        s.accumulated = accumulatedBefore(a, nextYear, nextMonth, false, lastDay(year, month));
         s.taxAccumulated = taxBook.before(a, nextYear, nextMonth);
         list << s;
     }
@@ -754,7 +758,8 @@ Money AssetService::heldOn(const QString &account) const
 namespace {
 
 // A purchase whose value the register still holds stays: its storno would leave the asset account below the
-// gross value of the assets in use on it.
+// gross value of the assets in use on it, or below nothing once its asset is written off. So does an accrual of an
+// asset written off since.
 QString assetReversal(const PostingContext &context, const Document &source)
 {
     const Database &db = context.database;
@@ -781,6 +786,25 @@ QString assetReversal(const PostingContext &context, const Document &source)
             .arg(source.reference(), AssetLife::eventTitle(kind), asset);
     }
     event.finish();
+    // The disposal wrote off the depreciation accrued until then: an accrual it covered stays with it.
+    QSqlQuery accrued = db.exec(QStringLiteral("SELECT d.year, d.month, a.inventory_no, a.disposed_on, e.document_id "
+                                               "FROM asset_depreciation d JOIN fixed_assets a ON a.id = d.asset_id "
+                                               "LEFT JOIN asset_events e ON e.asset_id = a.id AND e.kind = ? "
+                                               "WHERE d.document_id = ? AND d.amount_cents <> 0 AND a.disposed_on IS "
+                                               "NOT NULL ORDER BY a.inventory_no LIMIT 1"),
+                                {assetevent::Disposal, source.id});
+    if (accrued.next()) {
+        const QString month = periodLabel(accrued.value(0).toInt(), accrued.value(1).toInt());
+        const QString asset = accrued.value(2).toString();
+        const QString on = dateText(fromIsoDate(accrued.value(3).toString()));
+        const qint64 disposal = accrued.value(4).toLongLong();
+        accrued.finish();
+        return QStringLiteral("%1 начислява амортизация за %2 на актив %3, а активът е отписан на %4 (%5) заедно с "
+                              "натрупаната дотогава амортизация: начислението не се сторнира, докато отписването "
+                              "остава в регистъра.")
+            .arg(source.reference(), month, asset, on, DocumentRepository(db).reference(disposal));
+    }
+    accrued.finish();
     // A note to the purchase that changed an asset's cost stays, and the purchase with it: what the purchase brought
     // is corrected by a supplier's note to it, or leaves with the asset's disposal.
     QSqlQuery changed = db.exec(QStringLiteral("SELECT n.id, a.inventory_no FROM documents n JOIN asset_events e ON "
@@ -804,30 +828,45 @@ QString assetReversal(const PostingContext &context, const Document &source)
         taken[line.credit] -= line.amount.cents;
     }
     const AssetService assets{db, context.user};
-    QList<FixedAsset> live;
+    QList<FixedAsset> onTaken;
     for (const FixedAsset &a : assets.assets()) {
-        if (!a.disposedOn.isValid() && taken.value(a.accountCode) > 0)
-            live << a;
+        if (taken.value(a.accountCode) > 0)
+            onTaken << a;
     }
-    if (live.isEmpty())
-        return {};
     for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
         if (it.value() <= 0)
             continue;
         Money gross;
         QStringList numbers;
-        for (const FixedAsset &a : std::as_const(live)) {
+        const FixedAsset *gone = nullptr; // the asset on the account written off last
+        for (const FixedAsset &a : std::as_const(onTaken)) {
             if (a.accountCode != it.key())
                 continue;
+            if (a.disposedOn.isValid()) {
+                if (!gone || gone->disposedOn <= a.disposedOn)
+                    gone = &a;
+                continue;
+            }
             gross += assets.costAt(a, 9999, 12, false);
             numbers << a.inventoryNo;
         }
-        if (numbers.isEmpty())
+        if (numbers.isEmpty() && !gone)
             continue;
         const Money before = assets.heldOn(it.key());
         const Money after = before - Money{it.value()};
         if (after >= gross || before < gross)
             continue;
+        if (numbers.isEmpty()) {
+            // What the purchase brought left the account with the disposal, which stays in the register.
+            const qint64 disposal = db.scalar(QStringLiteral("SELECT document_id FROM asset_events WHERE asset_id = ? "
+                                                             "AND kind = ? ORDER BY id LIMIT 1"),
+                                              {gone->id, assetevent::Disposal})
+                                        .toLongLong();
+            return QStringLiteral("След сторното по сметка %1 остават %2 EUR, а актив %3 по нея е отписан на %4 (%5): "
+                                  "%6 не се сторнира, докато отписването остава в регистъра.")
+                .arg(it.key(), after.toString(), gone->inventoryNo, dateText(gone->disposedOn),
+                     DocumentRepository(db).reference(disposal), source.reference());
+        }
         return QStringLiteral("След сторното по сметка %1 остават %2 EUR, а активите по нея в регистъра (%3) са за "
                               "%4 EUR. Активът остава, докато е в регистъра: осчетоводете първо покупката, която го "
                               "заменя, после сторнирайте %5.")

@@ -82,8 +82,9 @@ struct AssetService {
     // The asset's value at the first day of the month, before that month's events.
     Money costAt(const FixedAsset &asset, int year, int month, bool tax) const;
     // The depreciation before the month, with the opening amount: of the posted accruals in the accounting book, by
-    // the tax plan from the asset's first month in the tax book.
-    Money accumulatedBefore(const FixedAsset &asset, int year, int month, bool tax) const;
+    // the tax plan from the asset's first month in the tax book. With a date `on`, a reversal of an accrual counts
+    // only when it stands on that date, as the ledger holds the accruals then.
+    Money accumulatedBefore(const FixedAsset &asset, int year, int month, bool tax, const QDate &on = {}) const;
     // The tax value left at a disposal on the date: the value after the month's improvements less the tax
     // depreciation of the months before.
     Money taxValueAt(const FixedAsset &asset, const QDate &date) const;

@@ -115,6 +115,10 @@ private slots:
     void deletedDraftTakesBackItsEvent_data();
     void deletedDraftTakesBackItsEvent();
     void draftsOfEventsThatStay();
+    void disposalKeepsWhatItWroteOff_data();
+    void disposalKeepsWhatItWroteOff();
+    void registerReadsReversalsByDate_data();
+    void registerReadsReversalsByDate();
     void monthsWithoutDepreciation_data();
     void closedYearTakesNoAssetWrites_data();
     void closedYearTakesNoAssetWrites();
@@ -635,6 +639,78 @@ void TestAssetLife::draftsOfEventsThatStay()
     QVERIFY(documents.deleteDraft(raised.id).ok());
     QVERIFY(life.events(id, {}, {}).isEmpty());
     QCOMPARE(b.assets().costAt(*b.assets().asset(id), 2025, 3, false).cents, 1200000);
+}
+
+void TestAssetLife::disposalKeepsWhatItWroteOff_data()
+{
+    QTest::addColumn<bool>("purchase");
+    QTest::addColumn<QString>("refusal");
+    // 12 000,00 at 20 % bought in January, 200,00 accrued for 02 and 03.2025, sold on 15.04.2025: the disposal
+    // takes 400,00 off 241 and 11 600,00 to 609, and 204 holds nothing more.
+    QTest::newRow("accrual of 03.2025")
+        << false
+        << QStringLiteral("МО 3 начислява амортизация за 03.2025 на актив ДА-1, а активът е отписан на 15.04.2025 "
+                          "(МО 4) заедно с натрупаната дотогава амортизация: начислението не се сторнира, докато "
+                          "отписването остава в регистъра.");
+    QTest::newRow("purchase")
+        << true
+        << QStringLiteral("След сторното по сметка 204 остават \u221212\u00A0000,00 EUR, а актив ДА-1 по нея е отписан "
+                          "на 15.04.2025 (МО 4): МО 1 не се сторнира, докато отписването остава в регистъра.");
+}
+
+void TestAssetLife::disposalKeepsWhatItWroteOff()
+{
+    QFETCH(bool, purchase);
+    QFETCH(QString, refusal);
+    Life b;
+    const qint64 bought = b.book(QDate(2025, 1, 10), QStringLiteral("204"), QStringLiteral("401"), Money{1200000});
+    const qint64 id = b.add(QStringLiteral("ДА-1"), Money{1200000}, QDate(2025, 1, 10));
+    const AssetService s = b.assets();
+    QVERIFY(s.accrue(2025, 2, true).ok());
+    const OpResult march = s.accrue(2025, 3, true);
+    QVERIFY(march.ok());
+    const OpResult sold = b.life().dispose(id, QDate(2025, 4, 15), QStringLiteral("sale"), QStringLiteral("609"), true);
+    QVERIFY2(sold.ok(), qPrintable(sold.error));
+    QCOMPARE(s.asset(id)->disposalBook.cents, 1160000);
+
+    DocumentService documents(b.d(), Keeper, PostingAccounts{});
+    QCOMPARE(documents.storno(purchase ? bought : march.id, QDate(2025, 4, 30)).error, refusal);
+    const QDate yearEnd(2025, 12, 31);
+    QCOMPARE(balance(b.d(), QStringLiteral("204"), yearEnd), 0);
+    QCOMPARE(balance(b.d(), QStringLiteral("241"), yearEnd), 0);
+    QCOMPARE(balance(b.d(), QStringLiteral("603"), yearEnd), 40000);
+    QCOMPARE(balance(b.d(), QStringLiteral("609"), yearEnd), 1160000);
+    QCOMPARE(s.register_(2025, 4).first().accumulated.cents, 40000);
+}
+
+void TestAssetLife::registerReadsReversalsByDate_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<qint64>("accumulated");
+    // 12 000,00 at 20 % from 10.2025: 200,00 a month accrued for 10, 11 and 12.2025; November's reversed on
+    // 15.01.2026. Each month's register holds what 241 holds at its end: 400,00, 600,00 and 400,00.
+    QTest::newRow("11.2025") << 2025 << 11 << qint64(40000);
+    QTest::newRow("12.2025") << 2025 << 12 << qint64(60000);
+    QTest::newRow("01.2026") << 2026 << 1 << qint64(40000);
+}
+
+void TestAssetLife::registerReadsReversalsByDate()
+{
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(qint64, accumulated);
+    Life b;
+    b.add(QStringLiteral("ДА-1"), Money{1200000}, QDate(2025, 9, 10));
+    const AssetService s = b.assets();
+    QVERIFY(s.accrue(2025, 10, true).ok());
+    const OpResult november = s.accrue(2025, 11, true);
+    QVERIFY(november.ok());
+    QVERIFY(s.accrue(2025, 12, true).ok());
+    const OpResult storno = DocumentService(b.d(), Keeper, PostingAccounts{}).storno(november.id, QDate(2026, 1, 15));
+    QVERIFY2(storno.ok(), qPrintable(storno.error));
+
+    QCOMPARE(s.register_(year, month).first().accumulated.cents, accumulated);
 }
 
 void TestAssetLife::monthsWithoutDepreciation_data()
