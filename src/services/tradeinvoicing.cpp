@@ -265,13 +265,15 @@ OpResult TradeService::invoice(qint64 id, const QDate &date, const QString &numb
                                   : QStringLiteral("Всичко по %1 вече е фактурирано."))
                             .arg(doc->reference()));
         }
+        // The posted advances that stand and that no final invoice still standing has deducted: a reversed final
+        // invoice gives its deductions back, as it gives back its quantities.
         QSqlQuery advances = db_.exec(
             QStringLiteral("SELECT d.id, COALESCE(d.number, ''), d.doc_date, COALESCE(d.vat_base_cents, 0), "
                            "COALESCE(d.vat_rate_micros, 0), "
                            "(SELECT account_code FROM document_lines WHERE document_id = d.id AND line_no = 1) "
                            "FROM trade_invoices t JOIN documents d ON d.id = t.document_id "
-                           "WHERE t.trade_doc_id = ? AND t.advance = 1 AND t.deducted_in IS NULL "
-                           "AND d.status = ? AND ")
+                           "WHERE t.trade_doc_id = ? AND t.advance = 1 AND (t.deducted_in IS NULL OR ")
+                + reversal::reversed(QStringLiteral("t.deducted_in")) + QStringLiteral(") AND d.status = ? AND ")
                 + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY d.id"),
             {id, docstatus::Posted});
         QList<qint64> deducted;

@@ -643,6 +643,63 @@ private slots:
                  qint64(10'000));
     }
 
+    void reversedFinalInvoiceGivesBackItsAdvance_data()
+    {
+        QTest::addColumn<bool>("credit");
+        QTest::addColumn<QString>("reversal");
+        QTest::newRow("storno") << false << "СТ";
+        QTest::newRow("whole credit note") << true << "КИ";
+    }
+
+    // 10 × 50,00 at 20 %, an advance of 200,00: the final invoice deducts it (300,00). Reversed, that invoice deducts
+    // nothing any more, so the next one deducts the advance again: 300,00, and the customer owes 500,00 + 100,00 VAT
+    // in all, nothing left on 412.
+    void reversedFinalInvoiceGivesBackItsAdvance()
+    {
+        QFETCH(bool, credit);
+        QFETCH(QString, reversal);
+        TradeBooks b;
+        const qint64 order = b.saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("Стол"), 10 * One, 50 * One)});
+        const OpResult advance = b.trade().invoiceAdvance(order, Day, Money{20'000}, QString());
+        QVERIFY(b.service().post(advance.id).ok());
+        const OpResult first = b.trade().invoice(order, Day.addDays(5), QString());
+        QVERIFY2(first.ok(), qPrintable(first.error));
+        QVERIFY(b.service().post(first.id).ok());
+        const OpResult reversed = credit ? b.service().creditNote(first.id, Day.addDays(6), QStringLiteral("Грешка"))
+                                         : b.service().storno(first.id, Day.addDays(6));
+        QVERIFY2(reversed.ok(), qPrintable(reversed.error));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT type_code FROM documents WHERE id = ?"), {reversed.id}).toString(),
+                 reversal);
+        QCOMPARE(b.state(order), QStringLiteral("остава за фактуриране 10"));
+
+        const OpResult again = b.trade().invoice(order, Day.addDays(7), QString());
+        QVERIFY2(again.ok(), qPrintable(again.error));
+        QSqlQuery f = b.db->exec(QStringLiteral("SELECT vat_base_cents, vat_amount_cents FROM documents WHERE id = ?"),
+                                 {again.id});
+        QVERIFY(f.next());
+        QCOMPARE(f.value(0).toLongLong(), qint64(30'000)); // 500,00 − 200,00
+        QCOMPARE(f.value(1).toLongLong(), qint64(6'000));
+        QVERIFY(b.db->scalar(QStringLiteral("SELECT description FROM document_lines WHERE document_id = ? AND line_no = 2"),
+                             {again.id})
+                    .toString()
+                    .startsWith(QStringLiteral("Приспаднат аванс по ф-ра № ")));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT deducted_in FROM trade_invoices WHERE document_id = ?"), {advance.id})
+                     .toLongLong(),
+                 again.id);
+
+        QVERIFY(b.service().post(again.id).ok());
+        const auto balance = [&](const QString &code) {
+            return b.db
+                ->scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN debit_code = ?1 THEN amount_cents "
+                                        "ELSE -amount_cents END), 0) FROM entries "
+                                        "WHERE debit_code = ?1 OR credit_code = ?1"),
+                         {code})
+                .toLongLong();
+        };
+        QCOMPARE(balance(QStringLiteral("411")), qint64(60'000));
+        QCOMPARE(balance(QStringLiteral("412")), qint64(0));
+    }
+
     void stoppedDocuments()
     {
         TradeBooks b;
