@@ -4,6 +4,7 @@
 #include "core/audit.h"
 #include "core/doctypes.h"
 #include "core/ledgersets.h"
+#include "core/reversals.h"
 #include "core/taxsets.h"
 #include "core/textbound.h"
 #include "services/chart.h"
@@ -146,14 +147,29 @@ QList<OssLine> OssService::quarter(int year, int quarterNo) const
         return {};
     const QDate from(year, 3 * quarterNo - 2, 1);
     const QDate to = from.addMonths(3).addDays(-1);
+    // Each posted document of the quarter goes to the sale it stands for: a sale to itself; a storno or a whole
+    // credit note to the sale it takes back; the storno of such a note to the sale it puts back; a note of lines,
+    // and its storno, to the invoice the note corrects. Its own signed amounts go to that sale's line, so a reversal
+    // in the sale's quarter nets it out and one in a later quarter lowers that quarter. The sale counts once, and
+    // once less when taken back; a note of lines changes no count.
     QList<OssLine> result;
     QSqlQuery q = db.exec(
-        QStringLiteral("SELECT d.oss_country, COALESCE(d.oss_kind, ?1), COALESCE(d.vat_rate_micros, 0), "
-                       "SUM(d.vat_base_cents), SUM(COALESCE(d.vat_amount_cents, 0)), COUNT(*) FROM documents d "
-                       "WHERE d.oss_country IS NOT NULL AND d.status = ?2 AND d.doc_date BETWEEN ?3 AND ?4 "
-                       "GROUP BY d.oss_country, COALESCE(d.oss_kind, ?1), COALESCE(d.vat_rate_micros, 0) "
-                       "ORDER BY 1, 2, 3 DESC"),
-        {osskind::Goods, docstatus::Posted, from.toString(Qt::ISODate), to.toString(Qt::ISODate)});
+        QStringLiteral("SELECT o.oss_country, COALESCE(o.oss_kind, ?1), COALESCE(o.vat_rate_micros, 0), "
+                       "SUM(COALESCE(m.base, 0)), SUM(COALESCE(m.vat, 0)), "
+                       "SUM(CASE WHEN x.id <> o.id THEN 0 WHEN m.back IS NULL THEN 1 ELSE -1 END) AS sales "
+                       "FROM (SELECT d.vat_base_cents AS base, d.vat_amount_cents AS vat, ")
+            + reversal::takenBack(QStringLiteral("d.id")) + QStringLiteral(" AS back, ")
+            + reversal::countedAs(QStringLiteral("d.id"))
+            + QStringLiteral(" AS carried FROM documents d WHERE d.status = ?2 AND d.doc_date BETWEEN ?3 AND ?4) m "
+                             "JOIN documents x ON x.id = COALESCE(m.back, m.carried) "
+                             "JOIN documents o ON o.id = COALESCE(CASE WHEN x.type_code IN (?5, ?6) "
+                             "THEN x.related_doc_id END, x.id) "
+                             "WHERE o.oss_country IS NOT NULL "
+                             "GROUP BY o.oss_country, COALESCE(o.oss_kind, ?1), COALESCE(o.vat_rate_micros, 0) "
+                             "HAVING sales <> 0 OR SUM(COALESCE(m.base, 0)) <> 0 OR SUM(COALESCE(m.vat, 0)) <> 0 "
+                             "ORDER BY 1, 2, 3 DESC"),
+        {osskind::Goods, docstatus::Posted, from.toString(Qt::ISODate), to.toString(Qt::ISODate), doctype::CreditNote,
+         doctype::DebitNote});
     while (q.next())
         result.append(OssLine{q.value(0).toString(), q.value(1).toString(), Decimal{q.value(2).toLongLong()},
                               Money{q.value(3).toLongLong()}, Money{q.value(4).toLongLong()}, q.value(5).toInt()});

@@ -38,7 +38,7 @@ struct OssLine {
     Decimal rate;
     Money base;
     Money vat;
-    int documents = 0;
+    int documents = 0; // the sales, less those taken back
 
     friend bool operator==(const OssLine &, const OssLine &) = default;
 };
@@ -55,7 +55,9 @@ struct OssService {
     QString account() const;
     // Saves the sales invoice with its tax on the regime's account; posts it when asked.
     OpResult sell(const OssSale &sale, bool post) const;
-    // The posted sales of the quarter by member state, kind and rate; empty for a quarter outside 1 to 4.
+    // The posted sales of the quarter by member state, kind and rate, with the reversals and notes of the quarter
+    // under the sale they correct, whatever its quarter; a line that nets to nothing is left out. Empty for a
+    // quarter outside 1 to 4.
     QList<OssLine> quarter(int year, int quarter) const;
 };
 

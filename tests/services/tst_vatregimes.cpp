@@ -75,6 +75,7 @@ CustomsDeclaration declaration(qint64 duty, qint64 base, qint64 vat, bool noCred
 } // namespace
 
 Q_DECLARE_METATYPE(tuvel::CustomsDeclaration)
+Q_DECLARE_METATYPE(tuvel::OssLine)
 
 class TestVatRegimes : public QObject {
     Q_OBJECT
@@ -89,6 +90,8 @@ private slots:
     void cashVatTwoPayments();
     void cashVatRegime();
     void ossQuarter();
+    void ossReversals_data();
+    void ossReversals();
     void intrastatDispatches();
     void customsDeclaration();
     void customsRefusals_data();
@@ -388,6 +391,72 @@ void TestVatRegimes::ossQuarter()
     const VatReturn r = vat.vatReturn(2026, 3);
     QCOMPARE(r.cell(QStringLiteral("20")), Money{});
     QCOMPARE(r.cell(QStringLiteral("50")), Money{});
+}
+
+void TestVatRegimes::ossReversals_data()
+{
+    QTest::addColumn<QString>("reversal");
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QDate>("undone"); // the storno of the reversal, if any
+    QTest::addColumn<QList<OssLine>>("first");
+    QTest::addColumn<QList<OssLine>>("second");
+    // Sales to DE at 19 %: 1 000,00 → 190,00, reversed; 200,00 → 38,00, standing.
+    const auto de = [](qint64 base, qint64 vat, int documents) {
+        return QList<OssLine>{OssLine{QStringLiteral("DE"), QStringLiteral("goods"), Decimal{19000000}, Money{base},
+                                      Money{vat}, documents}};
+    };
+    const QDate march(2026, 3, 20);
+    const QDate april(2026, 4, 15);
+    const QDate none;
+    const QString storno = QStringLiteral("storno");
+    const QString credit = QStringLiteral("credit");
+    QTest::newRow("storno in the quarter") << storno << march << none << de(20000, 3800, 1) << QList<OssLine>{};
+    QTest::newRow("whole credit note in the quarter") << credit << march << none << de(20000, 3800, 1) << QList<OssLine>{};
+    QTest::newRow("storno next quarter") << storno << april << none << de(120000, 22800, 2) << de(-100000, -19000, -1);
+    QTest::newRow("whole credit note next quarter")
+        << credit << april << none << de(120000, 22800, 2) << de(-100000, -19000, -1);
+    QTest::newRow("whole credit note taken back in the quarter")
+        << credit << march << QDate(2026, 3, 25) << de(120000, 22800, 2) << QList<OssLine>{};
+    QTest::newRow("whole credit note taken back next quarter")
+        << credit << QDate(2026, 3, 28) << april << de(20000, 3800, 1) << de(100000, 19000, 1);
+}
+
+// A reversal of an OSS sale goes under that sale: netted in its quarter, lowering a later one.
+void TestVatRegimes::ossReversals()
+{
+    QFETCH(QString, reversal);
+    QFETCH(QDate, day);
+    QFETCH(QDate, undone);
+    QFETCH(QList<OssLine>, first);
+    QFETCH(QList<OssLine>, second);
+    RegimeBooks b;
+    b.account(QStringLiteral("4"), QStringLiteral("group"));
+    const OssService oss{b.d(), QStringLiteral("Иван Петров")};
+    OssSale sale;
+    sale.date = QDate(2026, 2, 10);
+    sale.partnerId = b.german;
+    sale.country = QStringLiteral("DE");
+    sale.kind = QStringLiteral("goods");
+    sale.base = Money{100000};
+    sale.rate = Decimal{19000000};
+    sale.incomeAccount = QStringLiteral("702");
+    const OpResult reversed = oss.sell(sale, true);
+    QCOMPARE(reversed.error, QString());
+    sale.date = QDate(2026, 2, 20);
+    sale.base = Money{20000};
+    QCOMPARE(oss.sell(sale, true).error, QString());
+
+    DocumentService documents = b.service();
+    OpResult r;
+    if (reversal == QLatin1String("storno"))
+        r = documents.storno(reversed.id, day);
+    else
+        r = documents.creditNote(reversed.id, day, QStringLiteral("Върната пратка"));
+    QCOMPARE(r.error, QString());
+    if (undone.isValid())
+        QCOMPARE(documents.storno(r.id, undone).error, QString());
+    QCOMPARE(oss.quarter(2026, 1), first);
+    QCOMPARE(oss.quarter(2026, 2), second);
 }
 
 // Dispatches by CN code, country and origin; net mass from the unit mass; the year to date.
