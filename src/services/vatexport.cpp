@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 
 namespace tuvel {
 
@@ -81,20 +82,24 @@ NapExport writeNapFiles(const VatService &vat, int year, int month, const QStrin
     // The month's files go together: all whole and named with their record, or none in place of the earlier ones.
     RecordedFiles together(db);
     for (const auto &[name, bytes] : outputs) {
-        if (name == QLatin1String("VIES.TXT") && bytes.isEmpty())
+        const QString path = QDir(folder).filePath(name);
+        // A month without VIES rows has no VIES.TXT: an earlier month's goes with this month's files.
+        const bool none = name == QLatin1String("VIES.TXT") && bytes.isEmpty();
+        if (none && !QFileInfo(path).isFile())
             continue;
-        if (!together.write(QDir(folder).filePath(name), bytes))
+        if (!(none ? together.drop(path) : together.write(path, bytes)))
             return refused(together.namingFailed()
                                ? together.failure()
                                : QStringLiteral("Файлът %1 не може да бъде записан.").arg(together.failedPath()));
-        out.written << name;
+        (none ? out.removed : out.written) << name;
     }
     const QString label = QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
     const OpResult recorded = transactPlacing(db, together, [&]() -> OpResult {
-        writeAudit(db, vat.user,
-                   QStringLiteral("Създадени файлове за НАП за период %1: %2")
-                       .arg(label, out.written.join(QStringLiteral(", "))),
-                   QString(), 0);
+        QString action = QStringLiteral("Създадени файлове за НАП за период %1: %2")
+                             .arg(label, out.written.join(QStringLiteral(", ")));
+        if (!out.removed.isEmpty())
+            action += QStringLiteral("; изтрит по-ранен %1").arg(out.removed.join(QStringLiteral(", ")));
+        writeAudit(db, vat.user, action, QString(), 0);
         return OpResult{};
     });
     if (!recorded.ok())

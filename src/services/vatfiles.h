@@ -42,17 +42,20 @@ NapFiles buildNapFiles(const NapHeader &header, const VatReturn &vatReturn, cons
 // Empty when the header holds everything the VIES declaration needs, else the message naming what is missing.
 QString viesHeaderProblem(const NapHeader &header);
 
-// What writing a month's files gave: the names written, in order, or why none was.
+// What writing a month's files gave: the names written, in order, and the earlier files removed with them (a
+// VIES.TXT of another month), or why none was.
 struct NapExport {
     QStringList written;
+    QStringList removed;
     QString error;
 
     bool ok() const { return error.isEmpty(); }
 };
 
 // Builds the month's files for the company and its submitter, writes them into the folder all or none (VIES.TXT
-// only when there are VIES rows) and records them; refused without the VAT view's right, a VAT number, the
-// submitter VIES needs, or with a split of the result made for another result (vatexport.cpp).
+// only when there are VIES rows, an earlier one removed with them otherwise) and records them; refused without the
+// VAT view's right, a VAT number, the submitter VIES needs, or with a split of the result made for another result
+// (vatexport.cpp).
 NapExport writeNapFiles(const VatService &vat, int year, int month, const QString &folder);
 // One byte per UTF-16 code unit: ASCII, the Bulgarian letters and a few signs of Windows-1251; "?" for the rest.
 QByteArray toCp1251(const QString &text);

@@ -26,8 +26,12 @@ bool VatActions::exportNapFiles(const QUrl &folder)
             app->notifyError(out.error);
             return false;
         }
-        app->notify(QStringLiteral("Създадени %1 в %2")
-                        .arg(out.written.join(QStringLiteral(", ")), QDir::toNativeSeparators(path)));
+        QString told = QStringLiteral("Създадени %1 в %2")
+                           .arg(out.written.join(QStringLiteral(", ")), QDir::toNativeSeparators(path));
+        if (!out.removed.isEmpty())
+            told += QStringLiteral("; по-ранният %1 е изтрит: за периода няма данни за VIES")
+                        .arg(out.removed.join(QStringLiteral(", ")));
+        app->notify(told);
         return true;
     } catch (const DbError &e) {
         app->notifyError(e.message);

@@ -53,6 +53,8 @@ class TestVatActions : public QObject {
 private slots:
     void napFilesOfEmptyMonth();
     void napFilesWithVies();
+    void napFilesEarlierVies_data();
+    void napFilesEarlierVies();
     void napFilesRefused();
     void checkVat();
     void reconciliation();
@@ -133,6 +135,63 @@ void TestVatActions::napFilesWithVies()
     QCOMPARE(deklar.mid(196, 15), QByteArray("          20.00"));
     QCOMPARE(deklar.mid(485, 15), QByteArray("          20.00"));
     QCOMPARE(deklar.mid(121, 30), QByteArray("              2              0"));
+}
+
+// A month without VIES rows written where another month's VIES.TXT is: it goes with the month's files, or stays
+// as it was with the earlier files when their record is refused.
+void TestVatActions::napFilesEarlierVies_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("recorded") << false;
+    QTest::newRow("record refused") << true;
+}
+
+void TestVatActions::napFilesEarlierVies()
+{
+    QFETCH(bool, refused);
+    JournalSession s;
+    s.db->exec(QStringLiteral("UPDATE partners SET vat_number = 'DE123456789' WHERE id = ?"), {s.german});
+    for (const auto &[key, value] : {std::pair{"id", "8001011234"}, {"city", "София"}, {"post_code", "1000"},
+                                     {"address", "ул. Шипка 6"}, {"role", "A"}})
+        s.db->exec(QStringLiteral("INSERT INTO settings (key, value) VALUES (?, ?)"),
+                   {QStringLiteral("nap.submitter.") + QLatin1String(key), QString::fromUtf8(value)});
+    s.db->exec(QStringLiteral("INSERT INTO periods (year, month) VALUES (2026, 4)"));
+    // April has a sale into the EU; March, the working month, none.
+    s.post(sale(s.german, 500'000'000, 0), QDate(2026, 4, 10));
+    Folder folder;
+    const NapExport april = writeNapFiles(VatService{*s.db, s.app.userName()}, 2026, 4, folder.path);
+    QCOMPARE(april.error, QString());
+    QCOMPARE(april.removed, QStringList());
+    QCOMPARE(folder.files(), (QStringList{"DEKLAR.TXT", "POKUPKI.TXT", "PRODAGBI.TXT", "VIES.TXT"}));
+    QMap<QString, QByteArray> earlier;
+    for (const QString &name : folder.files())
+        earlier.insert(name, folder.read(name));
+    QVERIFY(earlier.value(QStringLiteral("VIES.TXT")).startsWith("VHR04/2026"));
+    const QVariant audited = s.db->scalar(QStringLiteral("SELECT MAX(id) FROM audit_log"));
+    if (refused)
+        s.db->exec(QStringLiteral("CREATE TRIGGER refused BEFORE INSERT ON audit_log "
+                                  "BEGIN SELECT RAISE(ABORT, 'Отказан запис.'); END"));
+
+    VatActions vatActions;
+    Toasts said(s.app);
+    QCOMPARE(vatActions.exportNapFiles(folder.url()), !refused);
+    if (refused) {
+        QCOMPARE(said.events, QStringList{"error:Отказан запис."});
+        QStringList after = folder.files();
+        QCOMPARE(after, earlier.keys());
+        for (const QString &name : after)
+            QVERIFY2(folder.read(name) == earlier.value(name), qPrintable(name));
+        QCOMPARE(s.db->scalar(QStringLiteral("SELECT MAX(id) FROM audit_log")), audited);
+        return;
+    }
+    QCOMPARE(said.events, QStringList{QStringLiteral("toast:Създадени DEKLAR.TXT, PRODAGBI.TXT, POKUPKI.TXT в %1; "
+                                                     "по-ранният VIES.TXT е изтрит: за периода няма данни за VIES")
+                                          .arg(QDir::toNativeSeparators(folder.path))});
+    QCOMPARE(folder.files(), (QStringList{"DEKLAR.TXT", "POKUPKI.TXT", "PRODAGBI.TXT"}));
+    QCOMPARE(folder.read(QStringLiteral("DEKLAR.TXT")).mid(65, 6), QByteArray("202603"));
+    QCOMPARE(s.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+             QStringLiteral("Създадени файлове за НАП за период 03.2026: DEKLAR.TXT, PRODAGBI.TXT, POKUPKI.TXT; "
+                            "изтрит по-ранен VIES.TXT"));
 }
 
 void TestVatActions::napFilesRefused()
