@@ -402,6 +402,11 @@ bool WholeFileWriter::commit()
     return placed;
 }
 
+bool WholeFiles::makeFolder(const QString &folder)
+{
+    return files_.makeFolder(folder);
+}
+
 bool WholeFiles::add(const QString &path, const QByteArray &bytes)
 {
     return files_.write(path, bytes);

@@ -184,6 +184,9 @@ public:
     WholeFiles(const WholeFiles &) = delete;
     WholeFiles &operator=(const WholeFiles &) = delete;
 
+    // The folder the files go into, made as `RecordedFiles::makeFolder` makes it: it goes again, when empty, unless
+    // the files are committed.
+    bool makeFolder(const QString &folder);
     // False, with the reason and the path, when the path is refused or the file cannot be written.
     bool add(const QString &path, const QByteArray &bytes);
     bool commit();

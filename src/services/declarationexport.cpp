@@ -111,14 +111,14 @@ DeclarationExport DeclarationService::exportTo(const QString &kind, const QStrin
         return out;
     }
     const QString dir = QDir(folder).filePath(subfolder);
-    if (!QDir().mkpath(dir)) {
-        out.error = QStringLiteral("Папката „%1“ не може да бъде създадена.").arg(QDir::toNativeSeparators(dir));
+    // Written beside and named with its log row and the records marked sent: a failure of either leaves neither a
+    // half file nor a log row, and an earlier file as it was, nor the subfolder it made.
+    RecordedFiles file(db_);
+    if (!file.makeFolder(dir)) {
+        out.error = file.failure();
         return out;
     }
     out.path = QDir(dir).filePath(fileName);
-    // Written beside and named with its log row and the records marked sent: a failure of either leaves neither a
-    // half file nor a log row, and an earlier file as it was.
-    RecordedFiles file(db_);
     if (!file.write(out.path, bytes)) {
         out.error = file.namingFailed()
                         ? file.failure()

@@ -100,13 +100,13 @@ OpResult ExchangeService::exportBi(const QString &folder) const
 {
     if (const QString no = access::denied(db, user, rights::RepView); !no.isEmpty())
         return OpResult{0, no};
-    if (!QDir().mkpath(folder))
-        return OpResult{0, QStringLiteral("Папката „%1“ не може да бъде създадена.").arg(QDir::toNativeSeparators(folder))};
     // Reads only: no transaction, so that no write waits while the files are written.
     try {
         // The tables of one export go together: each written whole as it is read, and all take their names at the
-        // end, or none does and the earlier files stay as they were.
+        // end, or none does and the earlier files stay as they were, and the folder made for them goes.
         WholeFiles tables;
+        if (!tables.makeFolder(folder))
+            return OpResult{0, QStringLiteral("Папката „%1“ не може да бъде създадена.").arg(QDir::toNativeSeparators(folder))};
         qint64 written = 0;
         for (const BiName &b : BiNames) {
             const QString path = QDir(folder).filePath(QLatin1String(b.name) + QStringLiteral(".csv"));

@@ -33,11 +33,13 @@ bool writeTemplates(AppController &app, const Database &, const QString &folder)
         {QStringLiteral("stoki-i-uslugi.csv"), bom + ExchangeService::itemsTemplate().toUtf8()},
         {QStringLiteral("Формати за обмен.md"), ExchangeService::formatsDescription()},
     };
-    // All whole or none: a failed write leaves the earlier files of those names as they were.
-    QList<std::pair<QString, QByteArray>> paths;
+    // All whole or none: a failed write leaves the earlier files of those names as they were, and no folder made
+    // for them.
+    WholeFiles whole;
+    bool written = whole.makeFolder(target);
     for (const auto &[name, bytes] : files)
-        paths.append({QDir(target).filePath(name), bytes});
-    const bool written = QDir().mkpath(target) && writeWholeFiles(paths);
+        written = written && whole.add(QDir(target).filePath(name), bytes);
+    written = written && whole.commit();
     const QString native = QDir::toNativeSeparators(target);
     if (!written) {
         app.notifyError(QStringLiteral("Образците не могат да бъдат записани в „%1“.").arg(native));

@@ -559,6 +559,16 @@ void TestDeclarations::exportRefusals()
     QVERIFY(failed.error.startsWith(QStringLiteral("Папката „")));
     QCOMPARE(g.count(QStringLiteral("SELECT COUNT(*) FROM declaration_log")), 0);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM declaration_log")), 0);
+    // A log row refused: no file, and none of the folders made for it stays, in the chosen folder or in a new one.
+    g.db->exec(QStringLiteral("CREATE TRIGGER refused BEFORE INSERT ON declaration_log "
+                              "BEGIN SELECT RAISE(ABORT, 'Отказан запис.'); END"));
+    const QStringList entries = QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &chosen : {out.path(), out.filePath(QStringLiteral("нова"))}) {
+        const DeclarationExport unlogged = g.service().exportTo(QStringLiteral("d6"), QStringLiteral("2026-3"), chosen,
+                                                                today);
+        QVERIFY2(unlogged.error.contains(QStringLiteral("Отказан запис.")), qPrintable(unlogged.error));
+        QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), entries);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDeclarations)

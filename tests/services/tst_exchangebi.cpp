@@ -2,6 +2,7 @@
 // connection, written into a folder only for those who may see the reports.
 
 #include "bookfixture.h"
+#include "filesizelimit.h"
 
 #include "core/access.h"
 #include "services/exchange.h"
@@ -195,6 +196,14 @@ void TestExchangeBi::folder()
         after.insert(name, bytesOf(QDir(target).filePath(name)));
     QCOMPARE(after, earlier);
     QVERIFY(QDir(target).rmdir(QStringLiteral("bi_partners.csv")));
+
+    // Tables that the disk does not take, into folders the export makes: none of those folders stays.
+    {
+        const FileSizeLimit limit(16);
+        const QString error = b.service().exportBi(out.filePath(QStringLiteral("друга/Orvexa BI"))).error;
+        QVERIFY2(error.startsWith(QStringLiteral("Файлът „")), qPrintable(error));
+    }
+    QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("друга"))));
 
     // A folder that cannot be made: a file of that name is in the way.
     QFile blocker(out.filePath(QStringLiteral("файл")));

@@ -10,6 +10,7 @@
 #include "ui/userfilesfixture.h"
 
 #include "app/startup.h"
+#include "core/doctypes.h"
 #include "core/statementcache.h"
 #include "core/tempfiles.h"
 #include "core/wholefile.h"
@@ -19,6 +20,7 @@
 #include "services/companyfiles.h"
 #include "services/companyregistry.h"
 #include "services/declarations.h"
+#include "services/documents.h"
 #include "services/einvoice.h"
 #include "services/exchange.h"
 #include "services/saft.h"
@@ -77,6 +79,12 @@ QString statementsFolder(const QDate &month)
     return QStringLiteral("ГФО %1").arg(month.year());
 }
 
+// The folder of the month's Declaration 6 in the chosen one.
+QString declarationFolder(const QDate &month)
+{
+    return QStringLiteral("Декларация 6 вноски за %1").arg(month.toString(QStringLiteral("MM-yyyy")));
+}
+
 // The folders the BI tables and the import templates go into in the chosen one.
 const QString BiFolder = QStringLiteral("Orvexa BI");
 const QString TemplatesFolder = QStringLiteral("Образци за импорт");
@@ -102,6 +110,11 @@ QString write(const Database &db, const Run &run)
                                                           run.day, 0));
     if (run.kind == QLatin1String("nap"))
         return writeNapFiles(VatService{db, run.user}, run.month.year(), run.month.month(), run.folder).error;
+    if (run.kind == QLatin1String("d6"))
+        return DeclarationService(db, run.user)
+            .exportTo(QStringLiteral("d6"), QStringLiteral("%1-%2").arg(run.month.year()).arg(run.month.month()),
+                      run.folder, run.day)
+            .error;
     if (run.kind == QLatin1String("saft"))
         return DeclarationService(db, run.user)
             .exportSaft(SaftService(db, run.user), run.month.year(), run.month.month(), run.folder)
@@ -271,6 +284,7 @@ private:
     QString temp_ = runsTemporaryFolder();
     std::unique_ptr<Demo> demo_;
     qint64 invoice_ = 0;
+    QDate payrollMonth_; // of the payroll, for Declaration 6
 };
 
 void TestPlacingKills::initTestCase()
@@ -281,6 +295,13 @@ void TestPlacingKills::initTestCase()
     demo_ = std::make_unique<Demo>();
     invoice_ = demo_->first("SELECT MIN(id) FROM documents WHERE kind = 'sell' AND status = 'posted'");
     QVERIFY(invoice_ > 0);
+    // The demo's payroll posted, for its Declaration 6.
+    const qint64 payroll = demo_->db()
+                               .scalar(QStringLiteral("SELECT MAX(id) FROM documents WHERE type_code = ?"), {doctype::Payroll})
+                               .toLongLong();
+    QCOMPARE(DocumentService(demo_->db(), demo_->user(), PostingAccounts{}).post(payroll).error, QString());
+    const QDate paid = demo_->db().scalar(QStringLiteral("SELECT doc_date FROM documents WHERE id = ?"), {payroll}).toDate();
+    payrollMonth_ = QDate(paid.year(), paid.month(), 1);
     // One payment order waits for its file.
     bool ordered = false;
     demo_->db().each(QStringLiteral("SELECT id FROM documents WHERE kind = 'buy' AND status = 'posted' ORDER BY id"), {},
@@ -300,7 +321,7 @@ void TestPlacingKills::killedWriter_data()
     QTest::addColumn<bool>("kept"); // the new files stand with their record after the start
     QTest::addColumn<bool>("replaced"); // the user puts a file of their own at the names before the start
     QTest::addColumn<bool>("rebooted"); // the temporary folder is emptied before the start
-    QTest::addColumn<bool>("earlier"); // the names hold the user's earlier files (else the statements' folder is new)
+    QTest::addColumn<bool>("earlier"); // the names hold the user's earlier files (else the folder they go into is new)
     // Between two files of a group taking their names (for a single file: its name taken, the record not committed),
     // inside the commit of the record, and after it.
     for (const char *kind : {"ubl", "sepa", "nap", "saft", "copy", "gfo", "payslips", "exchange"}) {
@@ -324,6 +345,15 @@ void TestPlacingKills::killedWriter_data()
     QTest::newRow("nap, the second part written, rebooted") << "nap" << "part written#2" << false << false << true << true;
     QTest::newRow("gfo, a new folder, a file placed, rebooted") << "gfo" << "file placed#2" << false << false << true << false;
     QTest::newRow("gfo, a new folder, committed, rebooted") << "gfo" << "committed" << true << false << true << false;
+    // The files into a folder that the writing makes: the kill leaves no empty one.
+    QTest::newRow("d6, a new folder, its part written") << "d6" << "part written" << false << false << false << false;
+    QTest::newRow("d6, a new folder, a file placed, rebooted") << "d6" << "file placed" << false << false << true << false;
+    QTest::newRow("d6, a new folder, committed, rebooted") << "d6" << "committed" << true << false << true << false;
+    for (const char *kind : {"bi", "templates"}) {
+        QTest::addRow("%s, a new folder, a file placed, rebooted", kind)
+            << kind << "file placed#2" << false << false << true << false;
+        QTest::addRow("%s, a new folder, committed", kind) << kind << "committed" << true << false << false << false;
+    }
     // A sealed archive the moment its part appears in the chosen folder, after the plain copies in the run's folder.
     QTest::newRow("sealed, its part made") << "sealed" << "leftover made#3" << false << false << false << true;
     // A file that took the new file's name after the kill is not the placing's: the start leaves it.
@@ -360,7 +390,7 @@ void TestPlacingKills::killedWriter()
     const QString folder = dir.filePath(QStringLiteral("избрана папка"));
     QVERIFY(QDir().mkpath(folder));
 
-    const QDate month = demo_->app.periodStart();
+    const QDate month = kind == QLatin1String("d6") ? payrollMonth_ : demo_->app.periodStart();
     const Run run{kind, step, company, folder, demo_->user(), month, demo_->app.workingDate(), invoice_};
     QStringList names;
     if (kind == QLatin1String("ubl"))
@@ -369,6 +399,8 @@ void TestPlacingKills::killedWriter()
         names = {QStringLiteral("плащания.xml")};
     else if (kind == QLatin1String("nap"))
         names = {QStringLiteral("DEKLAR.TXT"), QStringLiteral("PRODAGBI.TXT"), QStringLiteral("POKUPKI.TXT")};
+    else if (kind == QLatin1String("d6"))
+        names = {declarationFolder(month) + QStringLiteral("/NRA62007.TXT")};
     else if (kind == QLatin1String("saft"))
         names = {SaftService(demo_->db(), demo_->user()).monthlyFileName(month.year(), month.month())};
     else if (kind == QLatin1String("copy"))
@@ -405,6 +437,10 @@ void TestPlacingKills::killedWriter()
             QVERIFY(writeWholeFile(QDir(folder).filePath(name), Earlier));
         }
     }
+    // An earlier month's VIES.TXT beside the month's files goes with them, or is replaced.
+    const bool vies = kind == QLatin1String("nap") && earlier && !replaced;
+    if (vies)
+        QVERIFY(writeWholeFile(QDir(folder).filePath(QStringLiteral("VIES.TXT")), Earlier));
     const QMap<QString, QByteArray> before = filesOf(folder);
     const QStringList entriesBefore = entriesOf(folder);
     const QStringList ownTemp = runFiles();
@@ -462,11 +498,14 @@ void TestPlacingKills::killedWriter()
     }
     for (const QString &name : after.keys())
         QVERIFY2(names.contains(name) || name == QLatin1String("VIES.TXT"), qPrintable(name));
+    if (vies)
+        QVERIFY(after.value(QStringLiteral("VIES.TXT")) != Earlier);
     for (const QString &entry : entriesOf(folder))
-        QVERIFY2(after.contains(entry) || entry == statementsFolder(month) || entry == BiFolder || entry == TemplatesFolder,
+        QVERIFY2(after.contains(entry) || entry == statementsFolder(month) || entry == declarationFolder(month)
+                     || entry == BiFolder || entry == TemplatesFolder,
                  qPrintable(entry));
     QCOMPARE(is.audit, was.audit + (recordless(kind) ? 0 : 1));
-    QCOMPARE(is.logged, was.logged + (kind == QLatin1String("saft") ? 1 : 0));
+    QCOMPARE(is.logged, was.logged + (kind == QLatin1String("saft") || kind == QLatin1String("d6") ? 1 : 0));
     QCOMPARE(is.pending, kind == QLatin1String("sepa") ? 0 : was.pending);
     if (kind == QLatin1String("copy"))
         QCOMPARE(CompanyRegistry::verifyBackupFiles(QDir(folder).filePath(QStringLiteral("копие.orx"))), QString());
