@@ -24,6 +24,34 @@
 
 using namespace tuvel;
 
+namespace {
+
+// While it lives, a file this process writes takes a kilobyte at most, as on a full disk.
+class DiskOfAKilobyte {
+public:
+    DiskOfAKilobyte()
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        struct rlimit small = saved_;
+        small.rlim_cur = 1024;
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~DiskOfAKilobyte()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    DiskOfAKilobyte(const DiskOfAKilobyte &) = delete;
+    DiskOfAKilobyte &operator=(const DiskOfAKilobyte &) = delete;
+
+private:
+    struct rlimit saved_ {};
+    void (*previous_)(int) = nullptr;
+};
+
+} // namespace
+
 class TestTempFiles : public QObject {
     Q_OBJECT
 
@@ -115,15 +143,8 @@ private slots:
         QString error;
         QString placed;
         {
-            struct rlimit saved {};
-            getrlimit(RLIMIT_FSIZE, &saved);
-            struct rlimit small = saved;
-            small.rlim_cur = 1024;
-            const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-            setrlimit(RLIMIT_FSIZE, &small);
+            const DiskOfAKilobyte full;
             placed = placeNewFile(dir.path(), QStringLiteral("Фактура 1.pdf"), QByteArray(4000, 'x'), &error);
-            setrlimit(RLIMIT_FSIZE, &saved);
-            std::signal(SIGXFSZ, previous);
         }
         QCOMPARE(placed, QString());
         QVERIFY(!error.isEmpty());
@@ -365,16 +386,9 @@ private slots:
         bool single = true;
         bool set = true;
         {
-            struct rlimit saved {};
-            getrlimit(RLIMIT_FSIZE, &saved);
-            struct rlimit small = saved;
-            small.rlim_cur = 1024;
-            const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-            setrlimit(RLIMIT_FSIZE, &small);
+            const DiskOfAKilobyte full;
             single = writeWholeFile(one, QByteArray(4000, 'x'));
             set = writeWholeFiles({{two, "small"}, {one, QByteArray(4000, 'x')}});
-            setrlimit(RLIMIT_FSIZE, &saved);
-            std::signal(SIGXFSZ, previous);
         }
         QVERIFY(!single);
         QVERIFY(!set);
