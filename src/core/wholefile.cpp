@@ -336,7 +336,9 @@ QString placeNewFile(const QString &folder, const QString &name, const QByteArra
         }
         const int code = takeFreeName(part, path);
         if (code == 0) {
-            releaseLeftover(part);
+            // A part that kept its own name beside the link stays named, for the start to remove.
+            if (!QFileInfo::exists(part))
+                releaseLeftover(part);
             return path;
         }
         if (code != EEXIST) {
@@ -347,8 +349,8 @@ QString placeNewFile(const QString &folder, const QString &name, const QByteArra
     }
     if (reason.isEmpty())
         reason = reasonOf(EEXIST);
-    QFile::remove(part);
-    releaseLeftover(part);
+    if (QFile::remove(part) || !QFileInfo::exists(part))
+        releaseLeftover(part);
     setError(error, reason);
     return {};
 }

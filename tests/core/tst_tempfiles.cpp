@@ -3,6 +3,7 @@
 #include "core/tempfiles.h"
 #include "core/tempfiles_p.h"
 #include "core/wholefile.h"
+#include "filesizelimit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,39 +19,9 @@
 #include <QtTest>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 
 using namespace tuvel;
-
-namespace {
-
-// While it lives, a file this process writes takes a kilobyte at most, as on a full disk.
-class DiskOfAKilobyte {
-public:
-    DiskOfAKilobyte()
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        struct rlimit small = saved_;
-        small.rlim_cur = 1024;
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~DiskOfAKilobyte()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    DiskOfAKilobyte(const DiskOfAKilobyte &) = delete;
-    DiskOfAKilobyte &operator=(const DiskOfAKilobyte &) = delete;
-
-private:
-    struct rlimit saved_ {};
-    void (*previous_)(int) = nullptr;
-};
-
-} // namespace
 
 class TestTempFiles : public QObject {
     Q_OBJECT
@@ -143,7 +114,7 @@ private slots:
         QString error;
         QString placed;
         {
-            const DiskOfAKilobyte full;
+            const test::FileSizeLimit full(1024);
             placed = placeNewFile(dir.path(), QStringLiteral("Фактура 1.pdf"), QByteArray(4000, 'x'), &error);
         }
         QCOMPARE(placed, QString());
@@ -386,7 +357,7 @@ private slots:
         bool single = true;
         bool set = true;
         {
-            const DiskOfAKilobyte full;
+            const test::FileSizeLimit full(1024);
             single = writeWholeFile(one, QByteArray(4000, 'x'));
             set = writeWholeFiles({{two, "small"}, {one, QByteArray(4000, 'x')}});
         }
