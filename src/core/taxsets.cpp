@@ -128,6 +128,7 @@ const QString vatdeal::Export = QStringLiteral("ИЗН");
 const QString vatdeal::ServiceAbroad = QStringLiteral("У21");
 const QString vatdeal::Triangular = QStringLiteral("ТРИ");
 const QString vatdeal::Exempt = QStringLiteral("ОСВ");
+const QString vatdeal::Oss = QStringLiteral("OSS");
 const QString vatdeal::SelfCharged = QStringLiteral("ВОП");
 const QString vatdeal::Credit = QStringLiteral("ПДК");
 const QString vatdeal::CashCredit = QStringLiteral("ПДКК");

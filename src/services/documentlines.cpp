@@ -158,7 +158,7 @@ QString completeLine(const LineScope &scope, const VatService &vat, DocLine &lin
         return refusal.replace(0, 1, refusal.at(0).toLower());
     }
     if (side == dealside::Sale)
-        line.vatRate = deal->rate.value_or(Decimal{0});
+        line.vatRate = VatService::saleRate(*deal, line.vatRate);
     deals.noCredit.insert(deal->code, deal->noCredit);
     if (deal->purchaseVat == 13 && !deals.coefficient.contains(deal->code)) {
         const int year = scope.input.date.year();

@@ -5,6 +5,7 @@
 #include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/reversals.h"
+#include "core/taxsets.h"
 #include "core/textbound.h"
 #include "services/documentparts.h"
 #include "services/settlements.h"
@@ -64,15 +65,21 @@ QString filedNote(const QDate &date)
         .arg(monthText(date));
 }
 
-// The input of a note of the chosen lines: what a line lacks it takes from the invoice.
+// The input of a note of the chosen lines: what a line lacks it takes from the invoice. A line under OSS charges
+// the member state's rate of the invoice's entry.
 DocumentInput noteInput(const VatService &vat, const QString &typeCode, const Document &invoice, const QDate &date,
                         const QList<DocLine> &lines)
 {
     QString fallbackDeal;
+    std::optional<Decimal> ossRate;
     if (invoice.docLines.isEmpty()) {
         const QList<VatEntry> entries = vat.entries(invoice.id);
         if (!entries.isEmpty())
             fallbackDeal = entries.first().dealCode;
+        for (const VatEntry &entry : entries) {
+            if (entry.dealCode == vatdeal::Oss)
+                ossRate = entry.rate;
+        }
     }
     const auto invoiceLineOf = [&](qint64 itemId) -> const DocLine * {
         const DocLine *found = nullptr;
@@ -101,8 +108,44 @@ DocumentInput noteInput(const VatService &vat, const QString &typeCode, const Do
             line.account = source->account;
         if (line.account.isEmpty() && invoice.docLines.isEmpty() && !invoice.lines.isEmpty())
             line.account = invoice.lines.first().credit;
+        if (line.dealCode == vatdeal::Oss && ossRate)
+            line.vatRate = *ossRate;
     }
     return input;
+}
+
+// The account an invoice of one amount booked its VAT on: the credit of the line after its base's that carries the
+// VAT; empty when there is none.
+QString vatAccountOf(const Document &invoice)
+{
+    const Money vat = invoice.vatAmount.value_or(Money{});
+    for (qsizetype i = 1; i < invoice.lines.size() && vat.cents != 0; ++i) {
+        if (invoice.lines.at(i).amount == vat)
+            return invoice.lines.at(i).credit;
+    }
+    return {};
+}
+
+// A note under OSS states the member state's tax as the invoice does and books it on the invoice's account. The
+// built VAT lines follow the entries that carry VAT, in their order.
+void bookOssVat(const DocumentService::BuiltLines &built, const Document &invoice, Document &note)
+{
+    QStringList taxedDeals;
+    for (const VatEntry &entry : built.vatEntries) {
+        if (entry.vat.cents != 0)
+            taxedDeals << entry.dealCode;
+    }
+    if (!taxedDeals.contains(vatdeal::Oss))
+        return;
+    note.extras.vatBasis = invoice.extras.vatBasis;
+    const QString account = vatAccountOf(invoice);
+    qsizetype group = 0;
+    for (EntryLine &line : note.lines) {
+        if (line.credit != PostingAccounts{}.outputVat)
+            continue;
+        if (taxedDeals.value(group++) == vatdeal::Oss && !account.isEmpty())
+            line.credit = account;
+    }
 }
 
 // What refuses the credit note of the whole invoice before it is written; the invoice and the note's type are
@@ -283,6 +326,7 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
         note.extras.relatedDocId = invoice->id;
         note.extras.noteReason = why;
         note.extras.composer = user;
+        bookOssVat(built, *invoice, note);
         if (invoice->extras.inCurrency()) {
             note.extras.currency = invoice->extras.currency;
             note.extras.fxRate = invoice->extras.fxRate;

@@ -425,8 +425,8 @@ QString DocumentService::applyVatDeal(const DocumentInput &input, const QString 
     const std::optional<VatDeal> deal = VatService{database, user}.deal(code);
     if (!deal || !deal->active || deal->side != side)
         return dealRefusal(deal, side);
-    if (side == dealside::Sale && code != QLatin1String("OSS"))
-        posting.vatRate = deal->rate.value_or(Decimal{0});
+    if (side == dealside::Sale)
+        posting.vatRate = VatService::saleRate(*deal, posting.vatRate);
     posting.noCredit = deal->noCredit;
     if (deal->purchaseVat == 13) {
         const int year = input.date.year();

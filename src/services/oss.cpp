@@ -120,7 +120,7 @@ OpResult OssService::sell(const OssSale &sale, bool post) const
         input.partnerId = sale.partnerId;
         const QString basis = sale.basis.simplified();
         input.basis = basis.isEmpty() ? QStringLiteral("Продажба по режим OSS · %1").arg(country) : basis;
-        input.deal = QStringLiteral("OSS");
+        input.deal = vatdeal::Oss;
         input.extras.vatBasis = QStringLiteral("ДДС на %1 по режим OSS").arg(country);
         input.posting.account = sale.incomeAccount;
         input.posting.base = sale.base;

@@ -90,6 +90,13 @@ bool VatService::isEuCountry(const QString &country)
     return members.contains(country.toUpper());
 }
 
+Decimal VatService::saleRate(const VatDeal &deal, const Decimal &given)
+{
+    if (deal.rate)
+        return *deal.rate;
+    return deal.code == vatdeal::Oss ? given : Decimal{0};
+}
+
 QString VatService::defaultDeal(const QString &kind, qint64 rateMicros, bool hasVat, const QString &country)
 {
     const DocumentKind *row = documentKind(kind);

@@ -152,6 +152,9 @@ struct VatService {
     static bool isEuCountry(const QString &country);
     // The deal a document gets when nobody chose one, by how its kind posts; empty for a kind without deals.
     static QString defaultDeal(const QString &kind, qint64 rateMicros, bool hasVat, const QString &country);
+    // The rate a sale of the deal charges: the deal's own; for OSS, which has none, the member state's rate the
+    // document gives (`given`); else none.
+    static Decimal saleRate(const VatDeal &deal, const Decimal &given);
     // The document code the ledgers give a document: the first code its entries carry (`entryCode`) when there is
     // one, else "09" for a protocol (a kind of self-charged VAT), "02" for a debit note, "03" for a credit note or a storno, "01" otherwise.
     static QString ledgerDocCode(const QString &kind, const QString &typeCode, bool storno, const QString &entryCode);

@@ -92,6 +92,8 @@ private slots:
     void ossQuarter();
     void ossReversals_data();
     void ossReversals();
+    void ossNotes_data();
+    void ossNotes();
     void intrastatDispatches();
     void customsDeclaration();
     void customsRefusals_data();
@@ -457,6 +459,73 @@ void TestVatRegimes::ossReversals()
         QCOMPARE(documents.storno(r.id, undone).error, QString());
     QCOMPARE(oss.quarter(2026, 1), first);
     QCOMPARE(oss.quarter(2026, 2), second);
+}
+
+void TestVatRegimes::ossNotes_data()
+{
+    QTest::addColumn<QString>("country");
+    QTest::addColumn<qint64>("rate");
+    QTest::addColumn<bool>("credit");
+    QTest::addColumn<qint64>("vat");   // the note's, signed
+    QTest::addColumn<qint64>("total"); // the note's, signed
+    QTest::addColumn<QList<OssLine>>("quarter");
+    const auto one = [](const QString &country, qint64 rate, qint64 base, qint64 vat) {
+        return QList<OssLine>{OssLine{country, QStringLiteral("goods"), Decimal{rate}, Money{base}, Money{vat}, 1}};
+    };
+    // A sale of 1 000,00 and a note of a 300,00 line: DE 300,00 × 19 % = 57,00 of 190,00; FR 300,00 × 20 % = 60,00
+    // of 200,00.
+    QTest::newRow("credit note DE 19 %") << QStringLiteral("DE") << qint64(19000000) << true << qint64(-5700)
+                                         << qint64(-35700) << one(QStringLiteral("DE"), 19000000, 70000, 13300);
+    QTest::newRow("credit note FR 20 %") << QStringLiteral("FR") << qint64(20000000) << true << qint64(-6000)
+                                         << qint64(-36000) << one(QStringLiteral("FR"), 20000000, 70000, 14000);
+    QTest::newRow("debit note DE 19 %") << QStringLiteral("DE") << qint64(19000000) << false << qint64(5700)
+                                        << qint64(35700) << one(QStringLiteral("DE"), 19000000, 130000, 24700);
+}
+
+// A note of lines to an OSS sale charges the member state's rate of the sale, on the sale's accounts, under it.
+void TestVatRegimes::ossNotes()
+{
+    QFETCH(QString, country);
+    QFETCH(qint64, rate);
+    QFETCH(bool, credit);
+    QFETCH(qint64, vat);
+    QFETCH(qint64, total);
+    QFETCH(QList<OssLine>, quarter);
+    RegimeBooks b;
+    b.account(QStringLiteral("4"), QStringLiteral("group"));
+    const OssService oss{b.d(), QStringLiteral("Иван Петров")};
+    OssSale sale;
+    sale.date = QDate(2026, 2, 10);
+    sale.partnerId = b.german;
+    sale.country = country;
+    sale.kind = QStringLiteral("goods");
+    sale.base = Money{100000};
+    sale.rate = Decimal{rate};
+    sale.incomeAccount = QStringLiteral("702");
+    const OpResult sold = oss.sell(sale, true);
+    QCOMPARE(sold.error, QString());
+
+    DocumentService documents = b.service();
+    const QList<DocLine> line{goodsLine(QStringLiteral("Върната стока"), 1'000'000, 300'000'000)};
+    const OpResult note = credit ? documents.creditNoteLines(sold.id, QDate(2026, 3, 10), line, QStringLiteral("Връщане"))
+                                 : documents.debitNoteLines(sold.id, QDate(2026, 3, 10), line, QStringLiteral("Доплащане"));
+    QCOMPARE(note.error, QString());
+    const qint64 base = credit ? -30000 : 30000;
+    const Document doc = *documents.repository.load(note.id);
+    QCOMPARE(doc.vatBase, std::optional<Money>(Money{base}));
+    QCOMPARE(doc.vatAmount, std::optional<Money>(Money{vat}));
+    QCOMPARE(doc.vatRate, std::optional<Decimal>(Decimal{rate}));
+    QCOMPARE(doc.vatBase->cents + doc.vatAmount->cents, total);
+    QCOMPARE(doc.extras.vatBasis, QStringLiteral("ДДС на %1 по режим OSS").arg(country));
+    QCOMPARE(b.RegimeBooks::lines(note.id), (QStringList{QStringLiteral("411/702 %1").arg(base),
+                                                         QStringLiteral("411/4537 %1").arg(vat)}));
+    const QList<VatEntry> entries = b.vat().entries(note.id);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first().dealCode, QStringLiteral("OSS"));
+    QCOMPARE(entries.first().base, Money{base});
+    QCOMPARE(entries.first().vat, Money{vat});
+    QCOMPARE(entries.first().rate, Decimal{rate});
+    QCOMPARE(oss.quarter(2026, 1), quarter);
 }
 
 // Dispatches by CN code, country and origin; net mass from the unit mass; the year to date.
