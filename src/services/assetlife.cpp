@@ -145,6 +145,27 @@ Money onAccountBy(const Database &db, qint64 purchaseId, const QString &account)
                      .toLongLong()};
 }
 
+// Why the asset cannot be disposed of on the date for an accrual of an earlier month reversed after it: the disposal
+// takes off the depreciation account what the accruals hold on its day, and the later reversal would take it off
+// a second time. Empty when none is.
+QString reversedAfter(const Database &db, const FixedAsset &asset, const QDate &date)
+{
+    QSqlQuery reversed = db.exec(
+        QStringLiteral("SELECT d.year, d.month, doc.type_code, COALESCE(doc.number, ''), rv.doc_date "
+                       "FROM asset_depreciation d JOIN documents doc ON doc.id = d.document_id JOIN ")
+            + reversal::standingJoin(QStringLiteral("rv"), QStringLiteral("doc.id"))
+            + QStringLiteral(" WHERE d.asset_id = ? AND d.year * 12 + d.month < ? AND d.amount_cents <> 0 "
+                             "AND doc.storno_of IS NULL AND rv.doc_date > ? ORDER BY rv.doc_date DESC LIMIT 1"),
+        {asset.id, date.year() * 12 + date.month(), isoDate(date)});
+    if (!reversed.next())
+        return {};
+    const QString month = monthLabel(QDate(reversed.value(0).toInt(), reversed.value(1).toInt(), 1));
+    const QString on = dateText(fromIsoDate(reversed.value(4).toString()));
+    return QStringLiteral("Начислението на амортизациите за %1 (%2 %3) е сторнирано на %4, след датата на отписването "
+                          "на актив %5: отпишете актива на %4 или след това.")
+        .arg(month, reversed.value(2).toString(), reversed.value(3).toString(), on, asset.inventoryNo);
+}
+
 } // namespace
 
 QString AssetLife::eventTitle(const QString &kind)
@@ -673,9 +694,9 @@ OpResult AssetLife::dispose(qint64 assetId, const QDate &date, const QString &re
         if (const QString accrued = disposalProblem(*a, date); !accrued.isEmpty())
             return fail(accrued);
 
-        // What the accruals before the month booked, less every reversal of them, a later one too: the
-        // depreciation account keeps nothing of the asset once both are posted.
-        const Money accumulated = assets.accumulatedBefore(*a, date.year(), date.month(), false);
+        // What the accruals before the month booked, less their reversals dated by the disposal: the depreciation
+        // account holds that on the day (disposalProblem refuses a later reversal).
+        const Money accumulated = assets.accumulatedBefore(*a, date.year(), date.month(), false, date);
         const QDate next = QDate(date.year(), date.month(), 1).addMonths(1);
         const Money cost = assets.costAt(*a, next.year(), next.month(), false);
         const Money unbooked = unbookedImprovements(db, assets, *a, date, cost);
@@ -717,8 +738,10 @@ QString AssetLife::disposalProblem(const FixedAsset &asset, const QDate &date) c
                        "AND d.year * 12 + d.month >= ? AND d.amount_cents <> 0 AND doc.storno_of IS NULL AND ")
             + reversal::notReversed(QStringLiteral("doc.id")) + QStringLiteral(" ORDER BY d.year, d.month LIMIT 1"),
         {asset.id, date.year() * 12 + date.month()});
-    if (!accrued.next())
-        return {};
+    if (!accrued.next()) {
+        accrued.finish();
+        return reversedAfter(db, asset, date);
+    }
     const QString month = monthLabel(QDate(accrued.value(0).toInt(), accrued.value(1).toInt(), 1));
     const QString type = accrued.value(2).toString();
     const QString number = accrued.value(3).toString();

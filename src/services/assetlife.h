@@ -123,7 +123,9 @@ struct AssetLife {
     OpResult dispose(qint64 assetId, const QDate &date, const QString &reason, const QString &account, bool post) const;
     // Why the asset cannot be disposed of on the date for the depreciation of its month or a later one, which the
     // disposal would leave on the depreciation account without an asset behind it: the accrual, by its type and
-    // number, is reversed (or its draft deleted) first. Empty when none stands in the way.
+    // number, is reversed (or its draft deleted) first; or for an accrual of an earlier month reversed after the
+    // date, which the disposal would take off that account before its reversal does. Empty when none stands in the
+    // way.
     QString disposalProblem(const FixedAsset &asset, const QDate &date) const;
 
     // The register entries of assets in use depreciated down to their salvage value.

@@ -119,6 +119,8 @@ private slots:
     void disposalKeepsWhatItWroteOff();
     void registerReadsReversalsByDate_data();
     void registerReadsReversalsByDate();
+    void disposalTakesReversalsByItsDate_data();
+    void disposalTakesReversalsByItsDate();
     void monthsWithoutDepreciation_data();
     void closedYearTakesNoAssetWrites_data();
     void closedYearTakesNoAssetWrites();
@@ -711,6 +713,64 @@ void TestAssetLife::registerReadsReversalsByDate()
     QVERIFY2(storno.ok(), qPrintable(storno.error));
 
     QCOMPARE(s.register_(year, month).first().accumulated.cents, accumulated);
+}
+
+void TestAssetLife::disposalTakesReversalsByItsDate_data()
+{
+    QTest::addColumn<QDate>("reversed");
+    QTest::addColumn<QDate>("asked");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QDate>("disposed");
+    QTest::addColumn<qint64>("dayBefore");
+    // 12 000,00 at 20 % from 12.2025: 200,00 a month accrued for 01, 02 and 03.2026 (600,00 on 241), March's
+    // reversed. The disposal takes off 241 what it holds on its day, 400,00 once the reversal is dated by then, and
+    // 11 600,00 to 609; one asked for before the reversal is refused and lands on its date.
+    QTest::newRow("reversed before") << QDate(2026, 4, 20) << QDate(2026, 4, 30) << QString() << QDate(2026, 4, 30)
+                                     << qint64(-40000);
+    QTest::newRow("reversed that day") << QDate(2026, 4, 30) << QDate(2026, 4, 30) << QString() << QDate(2026, 4, 30)
+                                       << qint64(-60000);
+    QTest::newRow("reversed after")
+        << QDate(2026, 5, 20) << QDate(2026, 4, 30)
+        << QStringLiteral("Начислението на амортизациите за 03.2026 (МО 3) е сторнирано на 20.05.2026, след датата на "
+                          "отписването на актив ДА-1: отпишете актива на 20.05.2026 или след това.")
+        << QDate(2026, 5, 20) << qint64(-60000);
+}
+
+void TestAssetLife::disposalTakesReversalsByItsDate()
+{
+    QFETCH(QDate, reversed);
+    QFETCH(QDate, asked);
+    QFETCH(QString, refusal);
+    QFETCH(QDate, disposed);
+    QFETCH(qint64, dayBefore);
+    Life b;
+    const qint64 id = b.add(QStringLiteral("ДА-1"), Money{1200000}, QDate(2025, 12, 10));
+    const AssetService s = b.assets();
+    QVERIFY(s.accrue(2026, 1, true).ok());
+    QVERIFY(s.accrue(2026, 2, true).ok());
+    const OpResult march = s.accrue(2026, 3, true);
+    QVERIFY(march.ok());
+    const OpResult storno = DocumentService(b.d(), Keeper, PostingAccounts{}).storno(march.id, reversed);
+    QVERIFY2(storno.ok(), qPrintable(storno.error));
+
+    const AssetLife life = b.life();
+    const QString before = test::snapshot(b.d());
+    const OpResult first = life.dispose(id, asked, QStringLiteral("sale"), QStringLiteral("609"), true);
+    QCOMPARE(first.error, refusal);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(test::snapshot(b.d()), before);
+        QCOMPARE(life.disposalProblem(*s.asset(id), asked), refusal);
+        const OpResult sold = life.dispose(id, disposed, QStringLiteral("sale"), QStringLiteral("609"), true);
+        QVERIFY2(sold.ok(), qPrintable(sold.error));
+    }
+    QCOMPARE(s.asset(id)->disposalBook.cents, 1160000);
+    QCOMPARE(balance(b.d(), QStringLiteral("241"), disposed.addDays(-1)), dayBefore);
+    for (const QDate &day : {disposed, QDate(2026, 5, 19), QDate(2026, 5, 20), QDate(2026, 12, 31)}) {
+        if (day >= disposed)
+            QCOMPARE(balance(b.d(), QStringLiteral("241"), day), 0);
+    }
+    QCOMPARE(balance(b.d(), QStringLiteral("603"), QDate(2026, 12, 31)), 40000);
+    QCOMPARE(balance(b.d(), QStringLiteral("609"), QDate(2026, 12, 31)), 1160000);
 }
 
 void TestAssetLife::monthsWithoutDepreciation_data()
