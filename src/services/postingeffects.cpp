@@ -13,7 +13,8 @@ namespace tuvel {
     X(partialCreditEffect)                                                                                            \
     X(stockEffect)                                                                                                    \
     X(productionEffect)                                                                                               \
-    X(impairmentEffect)
+    X(impairmentEffect)                                                                                               \
+    X(tradeEffect)
 
 #define TUVEL_DECLARE_EFFECT(name) extern const PostingEffect name;
 TUVEL_POSTING_EFFECTS(TUVEL_DECLARE_EFFECT)

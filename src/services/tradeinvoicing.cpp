@@ -1,5 +1,5 @@
-// Deliveries against purchase orders, advance and final invoices made from trade documents, and the matching of
-// ordered, delivered and invoiced quantities.
+// Deliveries against purchase orders, advance and final invoices made from trade documents, the matching of
+// ordered, delivered and invoiced quantities, and the final invoice that the storno of its credit note brings back.
 
 #include "trade.h"
 
@@ -7,13 +7,17 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/datetext.h"
+#include "core/documentrepository.h"
 #include "core/doctypes.h"
 #include "core/ledgersets.h"
 #include "core/plural.h"
 #include "core/reversals.h"
 #include "documents.h"
+#include "postingeffects.h"
 #include "receivables.h"
 #include "support.h"
+
+#include <QSet>
 
 #include <algorithm>
 
@@ -72,7 +76,126 @@ QString ensureAdvanceAccount(const Database &db, const QString &user, const QStr
         .arg(code, account.name, refusal);
 }
 
+// The text of a final invoice's line that deducts the advance invoice of the number and date.
+QString deductionText(const QString &number, const QDate &date)
+{
+    return QStringLiteral("Приспаднат аванс по ф-ра № %1 от %2").arg(number, dateText(date));
+}
+
+// The final invoice of a trade document that the whole credit note takes back; 0 for any other document.
+qint64 creditedFinalInvoice(const Database &db, qint64 noteId)
+{
+    return db
+        .scalar(QStringLiteral("SELECT t.document_id FROM documents n JOIN trade_invoices t ON t.document_id = "
+                               "n.storno_of AND t.advance = 0 WHERE n.id = ? AND n.type_code = ?"),
+                {noteId, doctype::CreditNote})
+        .toLongLong();
+}
+
+// The advances of its trade document that the final invoice deducts, each with the invoice it is marked as deducted
+// in now (0: none): those marked as deducted in it, and those its lines deduct, which an invoice made while it stood
+// reversed took over.
+QList<QPair<qint64, qint64>> deductionsOf(const Database &db, qint64 invoiceId)
+{
+    QSet<QString> lines;
+    QSqlQuery own = db.exec(
+        QStringLiteral("SELECT description FROM document_lines WHERE document_id = ? AND quantity_micros < 0"),
+        {invoiceId});
+    while (own.next())
+        lines.insert(own.value(0).toString());
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT a.document_id, COALESCE(a.deducted_in, 0), COALESCE(d.number, ''), d.doc_date "
+                       "FROM trade_invoices f JOIN trade_invoices a ON a.trade_doc_id = f.trade_doc_id AND a.advance = 1 "
+                       "JOIN documents d ON d.id = a.document_id WHERE f.document_id = ? AND f.advance = 0 "
+                       "ORDER BY a.document_id"),
+        {invoiceId});
+    QList<QPair<qint64, qint64>> result;
+    while (q.next()) {
+        const qint64 in = q.value(1).toLongLong();
+        if (in == invoiceId
+            || lines.contains(
+                deductionText(q.value(2).toString(), QDate::fromString(q.value(3).toString(), Qt::ISODate))))
+            result << qMakePair(q.value(0).toLongLong(), in);
+    }
+    return result;
+}
+
+// The storno of a whole credit note brings its final invoice back with the quantities it billed and the advances it
+// deducted: refused when an invoice made since the note bills those quantities past what the order holds, or
+// deducts those advances, again.
+QString restoredInvoiceRefusal(const PostingContext &context, const Document &source)
+{
+    if (!source.isWholeCreditNote())
+        return {};
+    const Database &db = context.database;
+    const qint64 invoiceId = creditedFinalInvoice(db, source.id);
+    if (invoiceId == 0)
+        return {};
+    QList<qint64> billing;
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT DISTINCT o.document_id FROM trade_invoice_lines il "
+                       "JOIN trade_lines l ON l.id = il.trade_line_id JOIN trade_docs t ON t.id = l.trade_doc_id "
+                       "JOIN trade_invoice_lines o ON o.trade_line_id = il.trade_line_id AND o.document_id > ?2 AND ")
+            + reversal::notReversed(QStringLiteral("o.document_id"))
+            + QStringLiteral(" WHERE il.document_id = ?1 AND il.quantity_micros + (SELECT SUM(s.quantity_micros) "
+                             "FROM trade_invoice_lines s WHERE s.trade_line_id = il.trade_line_id AND "
+                             "s.document_id <> ?1 AND ")
+            + reversal::notReversed(QStringLiteral("s.document_id"))
+            + QStringLiteral(") > MAX(l.quantity_micros, CASE WHEN t.kind = ?3 THEN (SELECT "
+                             "COALESCE(SUM(r.quantity_micros), 0) FROM trade_receipts r WHERE r.trade_line_id = l.id) "
+                             "ELSE 0 END) ORDER BY o.document_id"),
+        {invoiceId, source.id, PurchaseOrder});
+    while (q.next())
+        billing << q.value(0).toLongLong();
+    QList<qint64> deducting;
+    for (const auto &[advance, in] : deductionsOf(db, invoiceId)) {
+        if (in > source.id && !deducting.contains(in)
+            && db.scalar(QStringLiteral("SELECT ") + reversal::notReversed(QStringLiteral("?1")), {in}).toBool())
+            deducting << in;
+    }
+    if (billing.isEmpty() && deducting.isEmpty())
+        return {};
+    QList<qint64> since = billing;
+    for (qint64 id : std::as_const(deducting)) {
+        if (!since.contains(id))
+            since << id;
+    }
+    std::sort(since.begin(), since.end());
+    const DocumentRepository repository(db);
+    QStringList names;
+    for (qint64 id : std::as_const(since))
+        names << repository.reference(id);
+    const QString taken = billing.isEmpty()     ? QStringLiteral("същият аванс е приспаднат отново")
+                          : deducting.isEmpty() ? QStringLiteral("същите количества са фактурирани отново")
+                                                : QStringLiteral("същите количества са фактурирани и същият аванс е "
+                                                                 "приспаднат отново");
+    return QStringLiteral("Кредитното известие %1 не може да бъде сторнирано: то връща %2, а след кредитирането ѝ %3 "
+                          "с %4. Първо сторнирайте или изтрийте %4.")
+        .arg(source.reference(), repository.reference(invoiceId), taken, names.join(QStringLiteral(", ")));
+}
+
+// The storno of the note gives the final invoice back the advances it deducted that are marked as deducted in no
+// invoice that stands.
+void restoreDeductions(const PostingContext &context, qint64 sourceId, qint64, const QDate &)
+{
+    const Database &db = context.database;
+    const qint64 invoiceId = creditedFinalInvoice(db, sourceId);
+    if (invoiceId == 0)
+        return;
+    for (const auto &[advance, in] : deductionsOf(db, invoiceId)) {
+        if (in == invoiceId)
+            continue;
+        db.exec(QStringLiteral("UPDATE trade_invoices SET deducted_in = ?1 WHERE document_id = ?2 AND advance = 1 AND "
+                               "(deducted_in IS NULL OR ")
+                    + reversal::reversed(QStringLiteral("deducted_in")) + QLatin1Char(')'),
+                {invoiceId, advance});
+    }
+}
+
 } // namespace
+
+extern const PostingEffect tradeEffect;
+const PostingEffect tradeEffect{.reversalCheck = &restoredInvoiceRefusal, .reverse = &restoreDeductions};
 
 OpResult TradeService::receive(qint64 id, const QDate &date, const QList<TradeReceiptInput> &inputs,
                                const QString &note) const
@@ -279,9 +402,8 @@ OpResult TradeService::invoice(qint64 id, const QDate &date, const QString &numb
         QList<qint64> deducted;
         while (advances.next()) {
             DocLine line;
-            line.description = QStringLiteral("Приспаднат аванс по ф-ра № %1 от %2")
-                                   .arg(advances.value(1).toString(),
-                                        dateText(QDate::fromString(advances.value(2).toString(), Qt::ISODate)));
+            line.description = deductionText(advances.value(1).toString(),
+                                             QDate::fromString(advances.value(2).toString(), Qt::ISODate));
             line.quantity = Decimal{-1'000'000};
             line.price = Decimal{advances.value(3).toLongLong() * 10'000};
             line.vatRate = Decimal{advances.value(4).toLongLong()};

@@ -700,6 +700,84 @@ private slots:
         QCOMPARE(balance(QStringLiteral("412")), qint64(0));
     }
 
+    void creditNoteStornoBringsBackTheFinalInvoice_data()
+    {
+        QTest::addColumn<QString>("since");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("nothing billed since") << QString() << true;
+        QTest::newRow("billed since, then stornoed") << QStringLiteral("stornoed") << true;
+        QTest::newRow("billed since, a draft deleted") << QStringLiteral("deleted") << true;
+        QTest::newRow("billed since") << QStringLiteral("posted") << false;
+        QTest::newRow("billed since, a draft") << QStringLiteral("draft") << false;
+    }
+
+    // 10 × 50,00 = 500,00 at 20 %, an advance of 200,00: the final invoice bills 500,00 less 200,00 = 300,00 and a
+    // credit note takes it back whole. The storno of the note brings the invoice back: the order billed 500,00 of
+    // 500,00 and the advance deducted 200,00 of 200,00 (412 comes to 0), unless a final invoice made since bills and
+    // deducts them again (1 000,00 and 400,00): then the storno is refused, naming that invoice.
+    void creditNoteStornoBringsBackTheFinalInvoice()
+    {
+        QFETCH(QString, since);
+        QFETCH(bool, allowed);
+        TradeBooks b;
+        const qint64 order = b.saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("Стол"), 10 * One, 50 * One)});
+        const OpResult advance = b.trade().invoiceAdvance(order, Day, Money{20'000}, QString());
+        QVERIFY(b.service().post(advance.id).ok());
+        const OpResult first = b.trade().invoice(order, Day.addDays(5), QString());
+        QVERIFY2(first.ok(), qPrintable(first.error));
+        QVERIFY(b.service().post(first.id).ok());
+        const OpResult note = b.service().creditNote(first.id, Day.addDays(6), QStringLiteral("Грешка"));
+        QVERIFY2(note.ok(), qPrintable(note.error));
+        qint64 again = 0;
+        if (!since.isEmpty()) {
+            const OpResult made = b.trade().invoice(order, Day.addDays(7), QString());
+            QVERIFY2(made.ok(), qPrintable(made.error));
+            again = made.id;
+            if (since == QLatin1String("deleted"))
+                QVERIFY(b.service().deleteDraft(again).ok());
+            if (since == QLatin1String("posted") || since == QLatin1String("stornoed"))
+                QVERIFY(b.service().post(again).ok());
+            if (since == QLatin1String("stornoed"))
+                QVERIFY(b.service().storno(again, Day.addDays(8)).ok());
+        }
+        const auto balance = [&](const QString &code) {
+            return b.db
+                ->scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN debit_code = ?1 THEN amount_cents "
+                                        "ELSE -amount_cents END), 0) FROM entries "
+                                        "WHERE debit_code = ?1 OR credit_code = ?1"),
+                         {code})
+                .toLongLong();
+        };
+        const qint64 documents = b.count(QStringLiteral("documents"));
+        const qint64 before412 = balance(QStringLiteral("412"));
+
+        const OpResult storno = b.service().storno(note.id, Day.addDays(9));
+        if (!allowed) {
+            QVERIFY(!storno.ok());
+            QSqlQuery made = b.db->exec(
+                QStringLiteral("SELECT type_code, COALESCE(number, '') FROM documents WHERE id = ?"), {again});
+            QVERIFY(made.next());
+            const QString reference = referenceOrDraft(made.value(0).toString(), made.value(1).toString());
+            QVERIFY2(storno.error.startsWith(QStringLiteral("Кредитното известие")), qPrintable(storno.error));
+            QVERIFY2(storno.error.contains(QStringLiteral("с %1. Първо сторнирайте или изтрийте %1.").arg(reference)),
+                     qPrintable(storno.error));
+            QCOMPARE(b.count(QStringLiteral("documents")), documents);
+            QCOMPARE(balance(QStringLiteral("412")), before412);
+            QCOMPARE(b.trade().state(order).at(0).invoiced, Decimal{10 * One}); // the new invoice's 500,00 alone
+            return;
+        }
+        QVERIFY2(storno.ok(), qPrintable(storno.error));
+        QCOMPARE(b.trade().state(order).at(0).invoiced, Decimal{10 * One}); // 10 × 50,00 = 500,00
+        QCOMPARE(b.state(order), QString());
+        QCOMPARE(balance(QStringLiteral("412")), qint64(0)); // 200,00 advanced, 200,00 deducted
+        QCOMPARE(balance(QStringLiteral("411")), qint64(60'000)); // 240,00 + 360,00
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT deducted_in FROM trade_invoices WHERE document_id = ?"), {advance.id})
+                     .toLongLong(),
+                 first.id);
+        const OpResult more = b.trade().invoice(order, Day.addDays(10), QString());
+        QVERIFY(!more.ok());
+    }
+
     void stoppedDocuments()
     {
         TradeBooks b;
