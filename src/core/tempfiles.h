@@ -33,7 +33,7 @@ QString numberedName(const QString &name, int n);
 // others), in which another could change or replace the program's files.
 bool makeOwnFolder(const QString &folder);
 // The user's folder of the files the program keeps for them outside a chosen place (a document's PDF for the mail
-// program, letters no program opened): "Orvexa" in the documents folder. Made by the caller when it writes.
+// program, letters no program opened): "Orvexa" in the documents folder. Made by `placeNewFile` when it writes.
 QString userDocumentsFolder();
 
 // The entries of a folder whose names start with `prefix` and end with `suffix`, letter case aside, as QDir's name

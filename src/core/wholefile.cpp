@@ -315,13 +315,14 @@ QString placeNewFile(const QString &folder, const QString &name, const QByteArra
 {
     const QDir dir(folder);
     const QString first = dir.filePath(numberedName(name, 1));
-    const QString part = newLeftover(first, QStringLiteral(".orx-part"));
-    if (part.isEmpty()) {
-        setError(error, noPartReason(first));
+    RecordedFiles group;
+    if (!group.makeFolder(folder)) {
+        setError(error, QStringLiteral("папката не може да бъде създадена"));
         return {};
     }
-    QString reason;
-    {
+    const QString part = group.newPart(first, QStringLiteral(".orx-part"));
+    QString reason = part.isEmpty() ? group.reason() : QString();
+    if (!part.isEmpty()) {
         QFile out(part);
         if (!out.open(QIODevice::WriteOnly))
             reason = reasonOf(out);
@@ -336,9 +337,8 @@ QString placeNewFile(const QString &folder, const QString &name, const QByteArra
         }
         const int code = takeFreeName(part, path);
         if (code == 0) {
-            // A part that kept its own name beside the link stays named, for the start to remove.
-            if (!QFileInfo::exists(part))
-                releaseLeftover(part);
+            // The folder stays with the file; a part that kept its own name beside the link goes with the group.
+            group.keep();
             return path;
         }
         if (code != EEXIST) {
@@ -349,8 +349,7 @@ QString placeNewFile(const QString &folder, const QString &name, const QByteArra
     }
     if (reason.isEmpty())
         reason = reasonOf(EEXIST);
-    if (QFile::remove(part) || !QFileInfo::exists(part))
-        releaseLeftover(part);
+    // The group takes the part and the folders it made away.
     setError(error, reason);
     return {};
 }

@@ -30,10 +30,12 @@ bool writeWholeFiles(const QList<std::pair<QString, QByteArray>> &files, QString
                      QString *failedPath = nullptr);
 
 // The bytes as a new file in the folder that never takes the place of one there, a link included: written whole into
-// a part beside (named as the run's leftover before it is made) and handed to the disk, then given the first free
-// name of "name.pdf", "name (2).pdf", … (numberedName of core/tempfiles.h) at once, so that a kill at any step leaves
-// no empty or partial file under a name of the user's, also after a reboot. The path it took; empty, with the reason
-// (in Bulgarian, lower case) in `error` when one is given, and no file of it left, when it fails.
+// a part beside and handed to the disk, then given the first free name of "name.pdf", "name (2).pdf", …
+// (numberedName of core/tempfiles.h) at once, so that a kill at any step leaves no empty or partial file under a name
+// of the user's, also after a reboot. The part and the folder, when missing, are made by a group without a record
+// (as WholeFiles makes them), named before they are made: a failure or a kill leaves neither, nor an empty folder.
+// The path it took; empty, with the reason (in Bulgarian, lower case) in `error` when one is given, and no file of
+// it left, when it fails.
 QString placeNewFile(const QString &folder, const QString &name, const QByteArray &bytes, QString *error = nullptr);
 
 class WholeFiles;
@@ -90,6 +92,7 @@ QByteArray wholePdf(const std::function<bool(QPdfWriter &writer)> &paint, QStrin
 // start after a kill keeps them all, or gives every earlier file back, by whether the row is recorded.
 class RecordedFiles {
     friend class WholeFiles;
+    friend QString placeNewFile(const QString &folder, const QString &name, const QByteArray &bytes, QString *error);
 
 public:
     // The company file that records the files; its connection must not be in a transaction until `place`.

@@ -296,11 +296,12 @@ OpResult SecurityService::copyTo(const QString &path, DataCopy *copy) const
             if (const QString refusal = targetRefusal(target); !refusal.isEmpty())
                 return fail(refusal);
         }
-        // The copy goes into a part beside it named with the placing before it is made.
+        // The copy goes into a part beside it named with the placing before it is made, and so does a folder made
+        // for it, which goes again unless the copy stays.
         const QString folder = QFileInfo(path).absolutePath();
-        if (!QDir().mkpath(folder))
-            return fail(QStringLiteral("Папката %1 не може да бъде създадена.").arg(native(folder)));
         RecordedFiles files(db);
+        if (!files.makeFolder(folder))
+            return fail(files.failure());
         const QString temp = files.newPart(QDir(folder).filePath(QStringLiteral("copy")), companycopy::TempSuffix, path);
         if (temp.isEmpty())
             return fail(files.failure());

@@ -72,9 +72,9 @@ bool DocumentActions::sendByEmail(qint64 id)
         return false;
     }
     // Under a name of its own: never in place of a file there (another company's document of that number, the
-    // user's own).
+    // user's own). The folder is made by the placing, once the PDF is painted.
     const QString folder = userDocumentsFolder();
-    const QByteArray pdf = QDir().mkpath(folder) ? pdfBytes(id) : QByteArray();
+    const QByteArray pdf = pdfBytes(id);
     QString reason;
     const QString path = pdf.isEmpty() ? QString() : placeNewFile(folder, pdfFileName(id), pdf, &reason);
     if (path.isEmpty()) {

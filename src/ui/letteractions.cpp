@@ -30,7 +30,7 @@ QString keepLetters(const QString &written)
 {
     const QString folder = userDocumentsFolder();
     QFile letters(written);
-    if (!QDir().mkpath(folder) || !letters.open(QIODevice::ReadOnly))
+    if (!letters.open(QIODevice::ReadOnly))
         return {};
     const QString kept = placeNewFile(folder, QFileInfo(written).fileName(), letters.readAll());
     if (kept.isEmpty())

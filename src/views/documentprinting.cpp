@@ -15,11 +15,9 @@
 #include "views/printpages.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPdfWriter>
-#include <QTemporaryDir>
 #include <QTextDocument>
 
 namespace tuvel::views {
@@ -552,15 +550,22 @@ QString DocumentPrinting::pageHtml(const QVariantMap &pv, int logoHeight)
     return html + QStringLiteral("</body></html>");
 }
 
-bool DocumentPrinting::writePdf(qint64 id, const QString &path) const
+std::function<bool(QPdfWriter &)> DocumentPrinting::documentPainting(qint64 id) const
 {
     const QVariantMap pv = preview(id);
     if (pv.isEmpty())
-        return false;
+        return {};
     const QImage logo = companyLogo();
-    return render(path,
-                  pv.value(QStringLiteral("title")).toString() + QLatin1Char(' ') + pv.value(QStringLiteral("number")).toString(),
-                  pageHtml(pv, logo.isNull() ? 0 : logo.height()), logo, pv.value(QStringLiteral("number")).toString());
+    return painting(pv.value(QStringLiteral("title")).toString() + QLatin1Char(' ')
+                        + pv.value(QStringLiteral("number")).toString(),
+                    pageHtml(pv, logo.isNull() ? 0 : logo.height()), logo, pv.value(QStringLiteral("number")).toString());
+}
+
+bool DocumentPrinting::writePdf(qint64 id, const QString &path) const
+{
+    // Whole or not at all: an earlier file of that name keeps its bytes when the writing fails.
+    const std::function<bool(QPdfWriter &)> paint = documentPainting(id);
+    return paint && writeWholePdf(path, paint);
 }
 
 QImage DocumentPrinting::companyLogo() const
@@ -575,11 +580,10 @@ QImage DocumentPrinting::companyLogo() const
     return {};
 }
 
-bool DocumentPrinting::render(const QString &path, const QString &title, const QString &html, const QImage &logo,
-                              const QString &pageMark)
+std::function<bool(QPdfWriter &)> DocumentPrinting::painting(const QString &title, const QString &html,
+                                                             const QImage &logo, const QString &pageMark)
 {
-    // Whole or not at all: an earlier file of that name keeps its bytes when the writing fails.
-    return writeWholePdf(path, [&](QPdfWriter &writer) {
+    return [=](QPdfWriter &writer) {
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 18, 18, 18),
                                          QPageLayout::Millimeter, QMarginsF(0, 0, 0, 0)));
         writer.setResolution(300);
@@ -593,19 +597,14 @@ bool DocumentPrinting::render(const QString &path, const QString &title, const Q
         document.setDefaultFont(printFont());
         document.setHtml(html);
         return printPages(document, writer, pageMark);
-    });
+    };
 }
 
 QByteArray DocumentPrinting::pdfBytes(qint64 id) const
 {
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return {};
-    const QString path = dir.filePath(QStringLiteral("document.pdf"));
-    if (!writePdf(id, path))
-        return {};
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    // Painted in memory: no file or folder of it is left anywhere when the run is killed meanwhile.
+    const std::function<bool(QPdfWriter &)> paint = documentPainting(id);
+    return paint ? wholePdf(paint) : QByteArray();
 }
 
 } // namespace tuvel::views

@@ -8,6 +8,10 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
+
+class QPdfWriter;
+
 namespace tuvel {
 class Database;
 }
@@ -52,10 +56,12 @@ private:
     QString rightToSeeTrade(qint64 tradeId) const;
     // The company's logo; a null image when there is none or it cannot be read.
     QImage companyLogo() const;
-    // Prints the HTML to an A4 PDF at the path, a non-empty `pageMark` at the foot of every page with its number;
-    // false when the file was not written.
-    static bool render(const QString &path, const QString &title, const QString &html, const QImage &logo,
-                       const QString &pageMark = {});
+    // The painting of the HTML on an A4 PDF, a non-empty `pageMark` at the foot of every page with its number, for
+    // writeWholePdf or wholePdf (core/wholefile.h).
+    static std::function<bool(QPdfWriter &)> painting(const QString &title, const QString &html, const QImage &logo,
+                                                      const QString &pageMark = {});
+    // The painting of the document's PDF; empty when there is no such document or it cannot be read.
+    std::function<bool(QPdfWriter &)> documentPainting(qint64 id) const;
 
     const Database &db_;
     QString user_;

@@ -7,6 +7,7 @@
 #include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/referencerepository.h"
+#include "core/wholefile.h"
 #include "services/company.h"
 #include "services/trade.h"
 
@@ -145,7 +146,8 @@ bool DocumentPrinting::writeTradePdf(qint64 tradeId, const QString &path) const
     if (!doc || !access::can(db_, user_, rightToSeeTrade(tradeId)))
         return false;
     const QImage logo = companyLogo();
-    return render(path, doc->reference(), tradePage(db_, *doc, logo.isNull() ? 0 : logo.height()), logo);
+    // Whole or not at all: an earlier file of that name keeps its bytes when the writing fails.
+    return writeWholePdf(path, painting(doc->reference(), tradePage(db_, *doc, logo.isNull() ? 0 : logo.height()), logo));
 }
 
 } // namespace tuvel::views

@@ -110,20 +110,35 @@ private slots:
         };
         QCOMPARE(filesThere(), expected);
 
-        // A disk that takes a kilobyte, and a folder that is not there.
-        QString error;
-        QString placed;
-        {
-            const test::FileSizeLimit full(1024);
-            placed = placeNewFile(dir.path(), QStringLiteral("Фактура 1.pdf"), QByteArray(4000, 'x'), &error);
+        // A disk that takes a kilobyte, here and into folders that are not there yet: none of those stays.
+        const QString missing = folder.filePath(QStringLiteral("няма/вътре"));
+        for (const QString &into : {dir.path(), missing}) {
+            QString error;
+            QString placed;
+            {
+                const test::FileSizeLimit full(1024);
+                placed = placeNewFile(into, QStringLiteral("Фактура 1.pdf"), QByteArray(4000, 'x'), &error);
+            }
+            QCOMPARE(placed, QString());
+            QVERIFY(!error.isEmpty());
+            QCOMPARE(filesThere(), expected);
+            QCOMPARE(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size(), 6);
         }
-        QCOMPARE(placed, QString());
-        QVERIFY(!error.isEmpty());
-        QCOMPARE(filesThere(), expected);
-        QCOMPARE(placeNewFile(folder.filePath(QStringLiteral("няма")), QStringLiteral("Фактура 1.pdf"), "x", &error),
+        // A folder that cannot be made: a file is in the way.
+        QString error;
+        QCOMPARE(placeNewFile(folder.filePath(QStringLiteral("Фактура 1.pdf/вътре")), QStringLiteral("Фактура 1.pdf"), "x",
+                              &error),
                  QString());
-        QCOMPARE(error, QStringLiteral("папката не съществува"));
-        QCOMPARE(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size(), 6);
+        QCOMPARE(error, QStringLiteral("папката не може да бъде създадена"));
+        QCOMPARE(filesThere(), expected);
+        // The folders are made for the file that takes its name there.
+        const QString made = QDir(missing).filePath(QStringLiteral("Фактура 1.pdf"));
+        QCOMPARE(placeNewFile(missing, QStringLiteral("Фактура 1.pdf"), "x"), made);
+        QFile placed(made);
+        QVERIFY(placed.open(QIODevice::ReadOnly));
+        QCOMPARE(placed.readAll(), QByteArray("x"));
+        QCOMPARE(QDir(missing).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                 QStringList{QStringLiteral("Фактура 1.pdf")});
     }
 
     // A start removes the folder a killed run left, known by its lock; the folders of live runs, one without a lock

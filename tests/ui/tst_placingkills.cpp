@@ -85,9 +85,10 @@ QString declarationFolder(const QDate &month)
     return QStringLiteral("Декларация 6 вноски за %1").arg(month.toString(QStringLiteral("MM-yyyy")));
 }
 
-// The folders the BI tables and the import templates go into in the chosen one.
+// The folders the BI tables, the import templates and the copy go into in the chosen one.
 const QString BiFolder = QStringLiteral("Orvexa BI");
 const QString TemplatesFolder = QStringLiteral("Образци за импорт");
+const QString CopyFolder = QStringLiteral("архив");
 
 // The writers whose files no record names.
 bool recordless(const QString &kind)
@@ -120,7 +121,7 @@ QString write(const Database &db, const Run &run)
             .exportSaft(SaftService(db, run.user), run.month.year(), run.month.month(), run.folder)
             .error;
     if (run.kind == QLatin1String("copy"))
-        return error(SecurityService{db, run.user}.copyTo(QDir(run.folder).filePath(QStringLiteral("копие.orx"))));
+        return error(SecurityService{db, run.user}.copyTo(QDir(run.folder).filePath(CopyFolder + QStringLiteral("/копие.orx"))));
     if (run.kind == QLatin1String("gfo")) {
         QString refused;
         views::writeStatements(db, run.user, run.month.year(), QDir(run.folder).filePath(statementsFolder(run.month)),
@@ -341,6 +342,10 @@ void TestPlacingKills::killedWriter_data()
     QTest::newRow("copy, its side file named") << "copy" << "data files named" << false << false << false << true;
     QTest::newRow("copy, the side file's part made") << "copy" << "leftover made#2" << false << false << false << true;
     QTest::newRow("copy, its side file named, rebooted") << "copy" << "data files named" << false << false << true << true;
+    QTest::newRow("copy, a new folder, its part written") << "copy" << "data copy written" << false << false << false << false;
+    QTest::newRow("copy, a new folder, its side file named, rebooted")
+        << "copy" << "data files named" << false << false << true << false;
+    QTest::newRow("copy, a new folder, committed, rebooted") << "copy" << "committed" << true << false << true << false;
     // A group's later file in its part, and the statements into a folder of their own that the kill leaves empty.
     QTest::newRow("nap, the second part written, rebooted") << "nap" << "part written#2" << false << false << true << true;
     QTest::newRow("gfo, a new folder, a file placed, rebooted") << "gfo" << "file placed#2" << false << false << true << false;
@@ -404,7 +409,7 @@ void TestPlacingKills::killedWriter()
     else if (kind == QLatin1String("saft"))
         names = {SaftService(demo_->db(), demo_->user()).monthlyFileName(month.year(), month.month())};
     else if (kind == QLatin1String("copy"))
-        names = {QStringLiteral("копие.orx"), QStringLiteral("копие.orx-files")};
+        names = {CopyFolder + QStringLiteral("/копие.orx"), CopyFolder + QStringLiteral("/копие.orx-files")};
     else if (kind == QLatin1String("pdf"))
         names = {QStringLiteral("фактура.pdf")};
     else if (kind == QLatin1String("table"))
@@ -502,13 +507,14 @@ void TestPlacingKills::killedWriter()
         QVERIFY(after.value(QStringLiteral("VIES.TXT")) != Earlier);
     for (const QString &entry : entriesOf(folder))
         QVERIFY2(after.contains(entry) || entry == statementsFolder(month) || entry == declarationFolder(month)
-                     || entry == BiFolder || entry == TemplatesFolder,
+                     || entry == BiFolder || entry == TemplatesFolder || entry == CopyFolder,
                  qPrintable(entry));
     QCOMPARE(is.audit, was.audit + (recordless(kind) ? 0 : 1));
     QCOMPARE(is.logged, was.logged + (kind == QLatin1String("saft") || kind == QLatin1String("d6") ? 1 : 0));
     QCOMPARE(is.pending, kind == QLatin1String("sepa") ? 0 : was.pending);
     if (kind == QLatin1String("copy"))
-        QCOMPARE(CompanyRegistry::verifyBackupFiles(QDir(folder).filePath(QStringLiteral("копие.orx"))), QString());
+        QCOMPARE(CompanyRegistry::verifyBackupFiles(QDir(folder).filePath(CopyFolder + QStringLiteral("/копие.orx"))),
+                 QString());
 }
 
 void TestPlacingKills::killedNewFile_data()
@@ -517,25 +523,35 @@ void TestPlacingKills::killedNewFile_data()
     QTest::addColumn<QString>("step");
     QTest::addColumn<bool>("placed"); // the new file stands after the start
     QTest::addColumn<bool>("rebooted");
-    // The PDF (and the letters) first painted whole in the run's own folder, then a part in the user's folder.
+    QTest::addColumn<bool>("fresh"); // the user's folder of the program is not there yet
+    // The PDF painted in memory, the letters first painted whole in the run's own folder, then a part in the user's
+    // folder.
     for (const char *kind : {"mail", "letters"}) {
-        QTest::addRow("%s, its part made", kind) << kind << "leftover made#2" << false << false;
-        QTest::addRow("%s, its part written", kind) << kind << "part written#2" << false << false;
-        QTest::addRow("%s, its part written, rebooted", kind) << kind << "part written#2" << false << true;
-        QTest::addRow("%s, its name taken", kind) << kind << "file placed" << true << false;
-        QTest::addRow("%s, its name taken, rebooted", kind) << kind << "file placed" << true << true;
+        const bool mail = QByteArrayView(kind) == "mail";
+        const char *made = mail ? "leftover made" : "leftover made#2";
+        const char *written = mail ? "part written" : "part written#2";
+        QTest::addRow("%s, its part made", kind) << kind << made << false << false << false;
+        QTest::addRow("%s, its part written", kind) << kind << written << false << false << false;
+        QTest::addRow("%s, its part written, rebooted", kind) << kind << written << false << true << false;
+        QTest::addRow("%s, its name taken", kind) << kind << "file placed" << true << false << false;
+        QTest::addRow("%s, its name taken, rebooted", kind) << kind << "file placed" << true << true << false;
+        // The folder made for it goes again unless the file stays.
+        QTest::addRow("%s, a new folder, its part made", kind) << kind << made << false << false << true;
+        QTest::addRow("%s, a new folder, its part written, rebooted", kind) << kind << written << false << true << true;
+        QTest::addRow("%s, a new folder, its name taken", kind) << kind << "file placed" << true << false << true;
     }
 }
 
 // A file kept in the user's folder under a name of its own, written by a run killed at each step, and the next
 // start: the user's file of that name keeps its bytes, and beside it stands the whole new file or nothing, never an
-// empty file or a part.
+// empty file or a part; nothing of the run stays in the temporary folder, nor a folder made for the file without it.
 void TestPlacingKills::killedNewFile()
 {
     QFETCH(QString, kind);
     QFETCH(QString, step);
     QFETCH(bool, placed);
     QFETCH(bool, rebooted);
+    QFETCH(bool, fresh);
     QTemporaryDir dir;
     const QString company = dir.filePath(QStringLiteral("firma.orx"));
     QVERIFY(companycopy::write(demo_->db(), company).ok());
@@ -544,7 +560,7 @@ void TestPlacingKills::killedNewFile()
     const QString config = dir.filePath(QStringLiteral("config"));
     const QString documents = dir.filePath(QStringLiteral("documents"));
     const QString folder = QDir(documents).filePath(QStringLiteral("Orvexa"));
-    QVERIFY(QDir().mkpath(config) && QDir().mkpath(folder));
+    QVERIFY(QDir().mkpath(config) && QDir().mkpath(fresh ? documents : folder));
     QFile dirs(QDir(config).filePath(QStringLiteral("user-dirs.dirs")));
     QVERIFY(dirs.open(QIODevice::WriteOnly));
     dirs.write("XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(documents) + "\"\n");
@@ -553,9 +569,13 @@ void TestPlacingKills::killedNewFile()
     const QString name = kind == QLatin1String("mail")
                              ? views::DocumentPrinting(demo_->db(), demo_->user()).pdfFileName(invoice_)
                              : QStringLiteral("Напомняне за плащане.pdf");
-    const QString theirs = QDir(folder).filePath(name);
-    QVERIFY(writeWholeFile(theirs, Earlier));
+    if (!fresh)
+        QVERIFY(writeWholeFile(QDir(folder).filePath(name), Earlier));
     const QStringList ownTemp = runFiles();
+    const auto tempEntries = [] {
+        return QDir(runsTemporaryFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    };
+    const QStringList tempBefore = tempEntries();
 
     const Run run{kind, step, company, dir.path(), demo_->user(), demo_->app.periodStart(), demo_->app.workingDate(),
                   invoice_};
@@ -572,15 +592,18 @@ void TestPlacingKills::killedNewFile()
     clearInterruptedRuns(dir.path());
 
     QCOMPARE(runFiles(), ownTemp);
+    QCOMPARE(tempEntries(), tempBefore);
     QCOMPARE(QDir(dir.path()).entryList({QStringLiteral(".orvexa-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+    QCOMPARE(QFileInfo::exists(folder), placed || !fresh);
     QMap<QString, QByteArray> after = filesOf(folder);
-    QCOMPARE(after.take(name), Earlier);
+    if (!fresh)
+        QCOMPARE(after.take(name), Earlier);
     if (!placed) {
-        QCOMPARE(after.keys(), QStringList());
+        QCOMPARE(entriesOf(folder), fresh ? QStringList() : QStringList{name});
         return;
     }
     const QString stem = QFileInfo(name).completeBaseName();
-    QCOMPARE(after.keys(), QStringList{stem + QStringLiteral(" (2).pdf")});
+    QCOMPARE(after.keys(), QStringList{fresh ? name : stem + QStringLiteral(" (2).pdf")});
     const QByteArray pdf = after.first();
     QVERIFY(pdf.startsWith("%PDF-") && pdf.trimmed().endsWith("%%EOF"));
 }

@@ -276,18 +276,22 @@ void TestRecordedFiles::recordRefused()
 void TestRecordedFiles::targetFull_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("copy") << "copy";
-    QTest::newRow("sealed") << "sealed";
+    QTest::addColumn<QString>("into"); // the folder of the copy in the chosen one, made for it
+    QTest::newRow("copy") << "copy" << QString();
+    QTest::newRow("copy, a new folder") << "copy" << QStringLiteral("нова/папка");
+    QTest::newRow("sealed") << "sealed" << QString();
 }
 
 // The copy of the company takes more than the disk under its folder holds (a chosen folder, or the run's temporary
 // folder of a sealed archive), while the company file has room: the refusal names that folder, not the company file,
-// and nothing of the copy stays.
+// and nothing of the copy stays, nor a folder made for it.
 void TestRecordedFiles::targetFull()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, into);
     Demo c;
-    QTemporaryDir out;
+    QTemporaryDir chosen;
+    const QDir out(into.isEmpty() ? chosen.path() : chosen.filePath(into));
     const bool sealed = kind == QLatin1String("sealed");
     const qint64 records = c.first("SELECT COUNT(*) FROM audit_log");
     // The copy alone is written while it is made, and it is larger than this.
@@ -303,7 +307,7 @@ void TestRecordedFiles::targetFull()
     QVERIFY2(r.error.startsWith(QStringLiteral("В папката %1").arg(QDir::toNativeSeparators(full))), qPrintable(r.error));
     QVERIFY2(r.error.endsWith(QStringLiteral(": грешка на диска.")), qPrintable(r.error));
     QVERIFY2(!r.error.contains(c.path), qPrintable(r.error));
-    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(chosen.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     QCOMPARE(c.first("SELECT COUNT(*) FROM audit_log"), records);
 }
 
