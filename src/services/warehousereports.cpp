@@ -19,10 +19,36 @@ using namespace warehousing;
 
 namespace {
 
-// The side of a move (alias m) as a number of its sign: a reversal's moves are red ones on the side of the moves of
-// the document it takes back.
-const QString Side = QStringLiteral("CASE WHEN ") + reversal::takenBack(QStringLiteral("m.document_id"))
-    + QStringLiteral(" IS NULL THEN m.qty_milli ELSE -m.qty_milli END");
+// The invoice the document `id` corrects as a note of lines, or as the storno of one (a scalar subquery); NULL for
+// any other.
+QString noteInvoice(const QString &id)
+{
+    return QStringLiteral("(SELECT n.related_doc_id FROM documents n WHERE n.id = COALESCE(")
+        + reversal::takenBack(id) + QStringLiteral(", %1) AND n.storno_of IS NULL)").arg(id);
+}
+
+// The side of the moves of the invoice `invoice` of the item `item` as a number of its sign, positive for a receipt;
+// NULL when it moved none.
+QString invoiceSide(const QString &invoice, const QString &item)
+{
+    return QStringLiteral("(SELECT SUM(i.qty_milli) FROM stock_moves i WHERE i.document_id = %1 AND i.item_id = %2)")
+        .arg(invoice, item);
+}
+
+// The side of a move (alias m) as a number of its sign, positive for a receipt: a reversal's moves are red ones on
+// the side of the moves of the document it takes back, and the moves of a note of lines, or of its storno, stand on
+// the side of the moves of the invoice it corrects.
+const QString Side = QStringLiteral("COALESCE(")
+    + invoiceSide(noteInvoice(QStringLiteral("m.document_id")), QStringLiteral("m.item_id"))
+    + QStringLiteral(", CASE WHEN ") + reversal::takenBack(QStringLiteral("m.document_id"))
+    + QStringLiteral(" IS NULL THEN m.qty_milli ELSE -m.qty_milli END)");
+
+// The side of a change of value (alias a) that a note, or its storno, makes on the goods of the invoice it corrects:
+// that of the invoice's moves, as for the note's own moves; NULL for another change.
+const QString NoteValueSide = QStringLiteral("(SELECT ")
+    + invoiceSide(QStringLiteral("r.document_id"), QStringLiteral("a.item_id"))
+    + QStringLiteral(" FROM stock_moves r WHERE r.id = a.move_id AND r.document_id = ")
+    + noteInvoice(QStringLiteral("a.document_id")) + QLatin1Char(')');
 
 // A move (alias m) that moved goods: of no document, or of one that stands as it is, neither reversed nor a reversal
 // nor the storno of one.
@@ -70,15 +96,14 @@ QList<StockCardRow> Warehousing::card(qint64 itemId, const QDate &from, const QD
     qint64 quantity = opening.quantityOnHand;
     qint64 value = opening.valueOnHand;
     db.each(QStringLiteral("SELECT x.day, COALESCE(x.doc, 0), x.kind, COALESCE(w.name, ''), COALESCE(l.lot_no, ''), "
-                           "x.qty, x.value, COALESCE(d.type_code || ' ' || d.number, ''), ")
-                + reversal::takenBack(QStringLiteral("x.doc"))
-                + QStringLiteral(" IS NOT NULL FROM (SELECT m.move_date AS day, m.id AS ord, m.document_id AS doc, "
-                                 "m.kind AS kind, m.warehouse_id AS wh, m.lot_id AS lot, m.qty_milli AS qty, "
-                                 "m.value_cents AS value FROM stock_moves m WHERE m.item_id = ? "
-                                 "AND m.move_date BETWEEN ? AND ? AND ")
+                           "x.qty, x.value, COALESCE(d.type_code || ' ' || d.number, ''), x.side FROM ("
+                           "SELECT m.move_date AS day, m.id AS ord, m.document_id AS doc, m.kind AS kind, "
+                           "m.warehouse_id AS wh, m.lot_id AS lot, m.qty_milli AS qty, m.value_cents AS value, ")
+                + Side
+                + QStringLiteral(" AS side FROM stock_moves m WHERE m.item_id = ? AND m.move_date BETWEEN ? AND ? AND ")
                 + Live
                 + QStringLiteral(" UNION ALL SELECT a.adj_date, 1000000000 + a.id, a.document_id, a.kind, NULL, a.lot_id, "
-                                 "0, a.value_cents FROM stock_adjustments a WHERE a.item_id = ? "
+                                 "0, a.value_cents, 0 FROM stock_adjustments a WHERE a.item_id = ? "
                                  "AND a.adj_date BETWEEN ? AND ? AND ")
                 + LiveAdj
                 + QStringLiteral(") x LEFT JOIN documents d ON d.id = x.doc LEFT JOIN warehouses w ON w.id = x.wh "
@@ -93,9 +118,10 @@ QList<StockCardRow> Warehousing::card(qint64 itemId, const QDate &from, const QD
                 row.lot = q.text(4);
                 row.quantity = q.integer(5);
                 row.value = q.integer(6);
+                row.issue = q.integer(8) < 0;
                 const QString reference = q.text(7).simplified();
-                // A reversal's move is named by what it takes back.
-                const QString title = moveTitle(row.kind, q.integer(8) != 0 ? -row.quantity : row.quantity);
+                // A move is named by its side: a reversal's by what it takes back, a note's by its invoice's.
+                const QString title = moveTitle(row.kind, row.quantity == 0 ? 0 : row.issue ? -1 : 1);
                 row.text = reference.isEmpty() ? title : reference + QStringLiteral(" · ") + title;
                 quantity += row.quantity;
                 value += row.value;
@@ -195,6 +221,19 @@ QList<StockTurnover> Warehousing::turnover(const QDate &from, const QDate &to) c
         line.issuedQty = q.value(1).toLongLong();
         line.receivedValue = q.value(2).toLongLong();
         line.issuedValue = q.value(3).toLongLong();
+        // A note's change of the price of its invoice's goods corrects that invoice's side; the other changes of
+        // value stand by their sign below.
+        q = db.exec(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN x.side > 0 THEN x.value END), 0), "
+                                   "COALESCE(SUM(CASE WHEN x.side < 0 THEN -x.value END), 0) "
+                                   "FROM (SELECT a.value_cents AS value, ")
+                        + NoteValueSide
+                        + QStringLiteral(" AS side FROM stock_adjustments a WHERE a.item_id = ? AND a.adj_date "
+                                         "BETWEEN ? AND ? AND ")
+                        + LiveAdj + QStringLiteral(") x"),
+                    {balance.item.id, isoDate(from), isoDate(to), docstatus::Posted});
+        q.next();
+        line.receivedValue += q.value(0).toLongLong();
+        line.issuedValue += q.value(1).toLongLong();
         const qint64 difference =
             balance.value.cents - (line.openingValue + line.receivedValue - line.issuedValue);
         if (difference >= 0)

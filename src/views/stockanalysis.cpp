@@ -221,8 +221,8 @@ Table stockCardView(const Context &ctx)
         const bool opening = c.kind == QLatin1String("opening");
         Row r = row({cell(date(c.date), QStringLiteral("mono")), cell(c.text, opening ? QStringLiteral("muted") : QString()),
                      cell(c.warehouse, QStringLiteral("muted")), cell(c.lot, QStringLiteral("mono")),
-                     cell(c.quantity > 0 ? qty(c.quantity) : QString(), Right),
-                     cell(c.quantity < 0 ? qty(-c.quantity) : QString(), Right),
+                     cell(c.quantity != 0 && !c.issue ? qty(c.quantity) : QString(), Right),
+                     cell(c.quantity != 0 && c.issue ? qty(-c.quantity) : QString(), Right),
                      cell(opening ? QString() : money(c.value), c.value < 0 ? QStringLiteral("right muted") : Right),
                      cell(qty(c.quantityOnHand), QStringLiteral("right bold")), cell(money(c.valueOnHand), Right)});
         r.docId = c.documentId;

@@ -155,15 +155,12 @@ struct Stock : AdminBooks {
     {
         return post(DocKind::Sell, QStringLiteral("ФА"), date, goods);
     }
-    // The red storno of a posted invoice with its stock counter-moves; of type "КИ", the credit note of the whole
-    // invoice, which reverses it the same way.
-    qint64 storno(qint64 source, const QDate &date, const QString &type = {})
+    // The red storno of a posted invoice with its stock counter-moves.
+    qint64 storno(qint64 source, const QDate &date)
     {
         DocumentRepository repo(*db);
         Document doc = *repo.load(source);
         doc.id = 0;
-        if (!type.isEmpty())
-            doc.typeCode = type;
         doc.number.clear();
         doc.stornoOf = source;
         doc.date = date;

@@ -1,5 +1,6 @@
 #include "stockfixture.h"
 
+#include "services/documents.h"
 #include "services/warehousing.h"
 
 #include <limits>
@@ -18,9 +19,36 @@ struct Store : Stock {
         account(QStringLiteral("609"), QStringLiteral("expense"), QStringLiteral("60"));
         db->exec(QStringLiteral("INSERT INTO warehouses (id, code, name) VALUES (2, 'МГ', 'Магазин')"));
         db->exec(QStringLiteral("INSERT INTO warehouses (id, code, name, active) VALUES (3, 'СТ', 'Стар', 0)"));
+        client = partner(QStringLiteral("Клиент"));
+        supplier = partner(QStringLiteral("Доставчик"));
     }
 
+    qint64 client = 0;
+    qint64 supplier = 0;
+
     Warehousing wh() const { return Warehousing{d(), User}; }
+    DocumentService documents() const { return DocumentService(d(), User, PostingAccounts{}); }
+
+    // A goods line at the price in micros.
+    static DocLine goodsLine(qint64 item, qint64 quantityMicros, qint64 priceMicros)
+    {
+        DocLine line;
+        line.itemId = item;
+        line.quantity = Decimal{quantityMicros};
+        line.price = Decimal{priceMicros};
+        return line;
+    }
+    // A sale or, with the supplier's number, a purchase through the document service.
+    OpResult invoice(const DocLine &line, const QDate &date, const QString &number = {})
+    {
+        DocumentInput in;
+        in.typeCode = number.isEmpty() ? QStringLiteral("ФА") : QStringLiteral("ФП");
+        in.number = number;
+        in.date = date;
+        in.partnerId = number.isEmpty() ? client : supplier;
+        in.lines = {line};
+        return documents().save(in, true);
+    }
 
     // A posted purchase of transport or duty on the stock account, without goods.
     qint64 costDocument(qint64 cents, const QDate &date, const QString &account = QStringLiteral("304"))
@@ -78,23 +106,46 @@ qint64 cents(const QString &text)
     return Money::parse(text)->cents;
 }
 
-// Runs "dd.MM op args" steps of 2025 on the item: "buy quantity value", "sell quantity", "storno" and "note" (the
-// credit note of the whole invoice) of the document made last.
+// Runs "dd.MM op args" steps of 2025 on the item through the document service: "buy quantity value", "sell
+// quantity" (at 500,00 each), "return quantity" (a credit note of lines to the last sale), "less amount" (the
+// supplier's credit note of that base to the last purchase), "storno" and "note" (the credit note of the whole
+// invoice) of the document made last.
 void dated(Store &s, qint64 item, const QString &script)
 {
+    DocumentService documents = s.documents();
+    const QString why = QStringLiteral("Върната стока");
     qint64 last = 0;
+    qint64 purchase = 0;
+    qint64 sale = 0;
     for (const Step &step : steps(script)) {
         const QDate date = QDate::fromString(step.op + QStringLiteral(".2025"), QStringLiteral("dd.MM.yyyy"));
         const QStringList &w = step.args;
-        if (w[0] == QLatin1String("buy")) {
-            last = s.buy({{item, milli(w[1]) * 1000, cents(w[2]), 0}}, date);
-        } else if (w[0] == QLatin1String("sell")) {
-            const OpResult r = s.sell({{item, milli(w[1]) * 1000, 50000, 0}}, date);
-            QVERIFY2(r.ok(), qPrintable(r.error));
-            last = r.id;
+        const QString &op = w[0];
+        const qint64 quantity = w.size() > 1 ? milli(w[1]) * 1000 : 0;
+        OpResult r;
+        if (op == QLatin1String("buy")) {
+            r = s.invoice(Store::goodsLine(item, quantity, cents(w[2]) * 10'000'000'000 / quantity), date,
+                          QStringLiteral("Д-%1").arg(last + 1));
+            purchase = r.id;
+        } else if (op == QLatin1String("sell")) {
+            r = s.invoice(Store::goodsLine(item, quantity, 500'000'000), date);
+            sale = r.id;
+        } else if (op == QLatin1String("return")) {
+            r = documents.creditNoteLines(sale, date, {Store::goodsLine(item, quantity, 500'000'000)}, why);
+        } else if (op == QLatin1String("less")) {
+            ReceivedNote note;
+            note.number = QStringLiteral("КИ-%1").arg(last + 1);
+            note.issued = note.received = date;
+            note.base = Money{cents(w[1])};
+            note.reason = why;
+            r = documents.receivedNote(purchase, note);
+        } else if (op == QLatin1String("note")) {
+            r = documents.creditNote(last, date, why);
         } else {
-            last = s.storno(last, date, w[0] == QLatin1String("note") ? QStringLiteral("КИ") : QString());
+            r = documents.storno(last, date);
         }
+        QVERIFY2(r.ok(), qPrintable(step.op + QLatin1Char(' ') + op + QStringLiteral(": ") + r.error));
+        last = r.id;
     }
 }
 
@@ -128,6 +179,8 @@ private slots:
     void slowItemsSkipReversals_data();
     void slowItemsSkipReversals();
     void cardNamesReversalsByWhatTheyTakeBack();
+    void cardSidesFollowWhatMovesStandFor_data();
+    void cardSidesFollowWhatMovesStandFor();
     void stockDocumentIssue();
 };
 
@@ -634,6 +687,24 @@ void TestWarehousing::turnoverReadsReversals_data()
         << "4 400,00";
     QTest::newRow("storno of an earlier sale")
         << "10.02 buy 10 1000,00; 20.02 sell 4; 04.03 storno" << march << "6 600,00" << "0 0,00" << "-4 -400,00";
+    // A credit note of lines corrects its sale: the goods it gives back lower the issue, at their cost.
+    QTest::newRow("credit note of lines to a sale")
+        << "02.03 buy 10 1000,00; 03.03 sell 4; 04.03 return 1" << march << "0 0,00" << "10 1000,00" << "3 300,00";
+    QTest::newRow("storno of the credit note of lines")
+        << "02.03 buy 10 1000,00; 03.03 sell 4; 04.03 return 1; 05.03 storno" << march << "0 0,00" << "10 1000,00"
+        << "4 400,00";
+    QTest::newRow("credit note of lines to an earlier sale")
+        << "10.02 buy 10 1000,00; 20.02 sell 4; 04.03 return 1" << march << "6 600,00" << "0 0,00" << "-1 -100,00";
+    // The supplier's credit note lowers the price of the goods taken in: the part of the goods still held lowers
+    // the receipt, and the part of the 4 sold, 40,00, leaves their cost of sales for the stock account.
+    QTest::newRow("supplier's credit note") << "02.03 buy 10 1000,00; 04.03 less 100,00" << march << "0 0,00"
+                                            << "10 900,00" << "0 0,00";
+    QTest::newRow("supplier's credit note after a sale")
+        << "02.03 buy 10 1000,00; 03.03 sell 4; 04.03 less 100,00" << march << "0 0,00" << "10 940,00" << "4 400,00";
+    QTest::newRow("storno of the supplier's credit note")
+        << "02.03 buy 10 1000,00; 04.03 less 100,00; 05.03 storno" << march << "0 0,00" << "10 1000,00" << "0 0,00";
+    QTest::newRow("supplier's credit note to an earlier purchase")
+        << "10.02 buy 10 1000,00; 04.03 less 100,00" << march << "10 1000,00" << "0 -100,00" << "0 0,00";
 }
 
 void TestWarehousing::turnoverReadsReversals()
@@ -785,6 +856,41 @@ void TestWarehousing::cardNamesReversalsByWhatTheyTakeBack()
     QVERIFY2(rows[2].text.endsWith(QStringLiteral(" · Върнато на доставчик")), qPrintable(rows[2].text));
     QCOMPARE(rows[2].quantity, qint64(1000));
     QCOMPARE(rows[2].quantityOnHand, qint64(3000));
+}
+
+// A move stands on the side of what it stands for, as on the stock account: a reversal a red figure on the side of
+// what it takes back, a note of lines on its sale's. The rows after the opening, "side quantity =on hand title".
+void TestWarehousing::cardSidesFollowWhatMovesStandFor_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("rows");
+
+    QTest::newRow("storno of a sale") << "02.03 buy 10 1000,00; 03.03 sell 4; 04.03 storno"
+                                      << "in 10 =10 Приемане; out 4 =6 Изписване; out -4 =10 Изписване";
+    QTest::newRow("storno of a purchase") << "02.03 buy 10 1000,00; 03.03 storno"
+                                          << "in 10 =10 Приемане; in -10 =0 Приемане";
+    QTest::newRow("whole credit note and its storno")
+        << "02.03 buy 10 1000,00; 03.03 sell 4; 04.03 note; 05.03 storno"
+        << "in 10 =10 Приемане; out 4 =6 Изписване; out -4 =10 Изписване; out 4 =6 Изписване";
+    QTest::newRow("credit note of lines and its storno")
+        << "02.03 buy 10 1000,00; 03.03 sell 4; 04.03 return 1; 05.03 storno"
+        << "in 10 =10 Приемане; out 4 =6 Изписване; out -1 =7 Изписване; out 1 =6 Изписване";
+}
+
+void TestWarehousing::cardSidesFollowWhatMovesStandFor()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, rows);
+    Store s;
+    const qint64 a = s.goods(QStringLiteral("A"));
+    dated(s, a, script);
+    QStringList got;
+    for (const StockCardRow &row : s.wh().card(a, QDate(2025, 3, 1), QDate(2025, 3, 31)).mid(1))
+        got << QStringLiteral("%1 %2 =%3 %4")
+                   .arg(row.issue ? QStringLiteral("out") : QStringLiteral("in"),
+                        StockService::formatQty(row.issue ? -row.quantity : row.quantity),
+                        StockService::formatQty(row.quantityOnHand), row.text.section(QStringLiteral(" · "), -1));
+    QCOMPARE(got.join(QStringLiteral("; ")), rows);
 }
 
 // The issue of the stock service: one stock document, its line equal to the moves.

@@ -67,6 +67,7 @@ private slots:
     void alertsDate_data();
     void alertsDate();
     void card();
+    void cardReversalColumns();
     void turnover();
 };
 
@@ -273,6 +274,28 @@ void TestStockViews::card()
                             {"02.03.2026", "Разходи по доставката", "", "", "", "", "0,40", "1,5", "7,90"}}));
     QCOMPARE(styles(t.rows[1]).at(6), QStringLiteral("right muted"));
     QCOMPARE(t.rows[1].docId, doc);
+}
+
+// The storno of a sale takes back an issue: a red figure under "Разход", never a receipt.
+void TestStockViews::cardReversalColumns()
+{
+    StockCompany c;
+    const qint64 a = c.item(QStringLiteral("A"), QStringLiteral("Ахат"));
+    const qint64 buy = c.purchase(100000, QStringLiteral("001"), QStringLiteral("2026-03-02"));
+    const qint64 sale = c.exec("INSERT INTO documents (type_code, kind, number, doc_date, status) "
+                               "VALUES ('ФА', 'sell', '002', '2026-03-03', 'posted')");
+    const qint64 storno = c.exec("INSERT INTO documents (type_code, kind, number, doc_date, status, storno_of) "
+                                 "VALUES ('СТ', 'sell', '002', '2026-03-04', 'posted', ?)",
+                                 {sale});
+    c.move(a, 10000, 100000, QStringLiteral("2026-03-02"), 1, 0, buy, QStringLiteral(""));
+    c.move(a, -4000, -40000, QStringLiteral("2026-03-03"), 1, 0, sale, QStringLiteral(""));
+    c.move(a, 4000, 40000, QStringLiteral("2026-03-04"), 1, 0, storno, QStringLiteral(""));
+    QCOMPARE(rowsOf(c.view(QStringLiteral("inv.k:%1").arg(a))),
+             (QList<QStringList>{
+                 {"28.02.2026", "Наличност в началото", "", "", "", "", "", "0", "0,00"},
+                 {"02.03.2026", "ФП 001 · Приемане", "Основен склад", "", "10", "", "1\u00a0000,00", "10", "1\u00a0000,00"},
+                 {"03.03.2026", "ФА 002 · Изписване", "Основен склад", "", "", "4", "\u2212400,00", "6", "600,00"},
+                 {"04.03.2026", "СТ 002 · Изписване", "Основен склад", "", "", "-4", "400,00", "10", "1\u00a0000,00"}}));
 }
 
 void TestStockViews::turnover()
