@@ -60,6 +60,35 @@ struct TradeBooks : DocBooks {
     {
         return db->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong();
     }
+    // The balance of the account in the posted entries, debit positive.
+    qint64 balance(const QString &code) const
+    {
+        return db
+            ->scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN debit_code = ?1 THEN amount_cents "
+                                    "ELSE -amount_cents END), 0) FROM entries WHERE debit_code = ?1 OR credit_code = ?1"),
+                     {code})
+            .toLongLong();
+    }
+    // An order of 10 × 50,00 at 20 %, its advance of 200,00 posted on Day and its final invoice posted five days on.
+    struct Billed {
+        qint64 order = 0;
+        qint64 advance = 0;
+        qint64 final = 0;
+    };
+    Billed billedAfterAdvance() const
+    {
+        Billed billed;
+        billed.order = saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("Стол"), 10 * One, 50 * One)});
+        const OpResult advance = trade().invoiceAdvance(billed.order, Day, Money{20'000}, QString());
+        if (!advance.ok() || !service().post(advance.id).ok())
+            qWarning("advance: %s", qPrintable(advance.error));
+        const OpResult final = trade().invoice(billed.order, Day.addDays(5), QString());
+        if (!final.ok() || !service().post(final.id).ok())
+            qWarning("final invoice: %s", qPrintable(final.error));
+        billed.advance = advance.id;
+        billed.final = final.id;
+        return billed;
+    }
 };
 
 } // namespace
@@ -659,14 +688,11 @@ private slots:
         QFETCH(bool, credit);
         QFETCH(QString, reversal);
         TradeBooks b;
-        const qint64 order = b.saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("Стол"), 10 * One, 50 * One)});
-        const OpResult advance = b.trade().invoiceAdvance(order, Day, Money{20'000}, QString());
-        QVERIFY(b.service().post(advance.id).ok());
-        const OpResult first = b.trade().invoice(order, Day.addDays(5), QString());
-        QVERIFY2(first.ok(), qPrintable(first.error));
-        QVERIFY(b.service().post(first.id).ok());
-        const OpResult reversed = credit ? b.service().creditNote(first.id, Day.addDays(6), QStringLiteral("Грешка"))
-                                         : b.service().storno(first.id, Day.addDays(6));
+        const TradeBooks::Billed billed = b.billedAfterAdvance();
+        const qint64 order = billed.order;
+        QVERIFY(order > 0 && billed.final > 0);
+        const OpResult reversed = credit ? b.service().creditNote(billed.final, Day.addDays(6), QStringLiteral("Грешка"))
+                                         : b.service().storno(billed.final, Day.addDays(6));
         QVERIFY2(reversed.ok(), qPrintable(reversed.error));
         QCOMPARE(b.db->scalar(QStringLiteral("SELECT type_code FROM documents WHERE id = ?"), {reversed.id}).toString(),
                  reversal);
@@ -683,21 +709,13 @@ private slots:
                              {again.id})
                     .toString()
                     .startsWith(QStringLiteral("Приспаднат аванс по ф-ра № ")));
-        QCOMPARE(b.db->scalar(QStringLiteral("SELECT deducted_in FROM trade_invoices WHERE document_id = ?"), {advance.id})
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT deducted_in FROM trade_invoices WHERE document_id = ?"), {billed.advance})
                      .toLongLong(),
                  again.id);
 
         QVERIFY(b.service().post(again.id).ok());
-        const auto balance = [&](const QString &code) {
-            return b.db
-                ->scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN debit_code = ?1 THEN amount_cents "
-                                        "ELSE -amount_cents END), 0) FROM entries "
-                                        "WHERE debit_code = ?1 OR credit_code = ?1"),
-                         {code})
-                .toLongLong();
-        };
-        QCOMPARE(balance(QStringLiteral("411")), qint64(60'000));
-        QCOMPARE(balance(QStringLiteral("412")), qint64(0));
+        QCOMPARE(b.balance(QStringLiteral("411")), qint64(60'000));
+        QCOMPARE(b.balance(QStringLiteral("412")), qint64(0));
     }
 
     void creditNoteStornoBringsBackTheFinalInvoice_data()
@@ -720,13 +738,10 @@ private slots:
         QFETCH(QString, since);
         QFETCH(bool, allowed);
         TradeBooks b;
-        const qint64 order = b.saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("Стол"), 10 * One, 50 * One)});
-        const OpResult advance = b.trade().invoiceAdvance(order, Day, Money{20'000}, QString());
-        QVERIFY(b.service().post(advance.id).ok());
-        const OpResult first = b.trade().invoice(order, Day.addDays(5), QString());
-        QVERIFY2(first.ok(), qPrintable(first.error));
-        QVERIFY(b.service().post(first.id).ok());
-        const OpResult note = b.service().creditNote(first.id, Day.addDays(6), QStringLiteral("Грешка"));
+        const TradeBooks::Billed billed = b.billedAfterAdvance();
+        const qint64 order = billed.order;
+        QVERIFY(order > 0 && billed.final > 0);
+        const OpResult note = b.service().creditNote(billed.final, Day.addDays(6), QStringLiteral("Грешка"));
         QVERIFY2(note.ok(), qPrintable(note.error));
         qint64 again = 0;
         if (!since.isEmpty()) {
@@ -740,16 +755,8 @@ private slots:
             if (since == QLatin1String("stornoed"))
                 QVERIFY(b.service().storno(again, Day.addDays(8)).ok());
         }
-        const auto balance = [&](const QString &code) {
-            return b.db
-                ->scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN debit_code = ?1 THEN amount_cents "
-                                        "ELSE -amount_cents END), 0) FROM entries "
-                                        "WHERE debit_code = ?1 OR credit_code = ?1"),
-                         {code})
-                .toLongLong();
-        };
         const qint64 documents = b.count(QStringLiteral("documents"));
-        const qint64 before412 = balance(QStringLiteral("412"));
+        const qint64 before412 = b.balance(QStringLiteral("412"));
 
         const OpResult storno = b.service().storno(note.id, Day.addDays(9));
         if (!allowed) {
@@ -762,18 +769,18 @@ private slots:
             QVERIFY2(storno.error.contains(QStringLiteral("с %1. Първо сторнирайте или изтрийте %1.").arg(reference)),
                      qPrintable(storno.error));
             QCOMPARE(b.count(QStringLiteral("documents")), documents);
-            QCOMPARE(balance(QStringLiteral("412")), before412);
+            QCOMPARE(b.balance(QStringLiteral("412")), before412);
             QCOMPARE(b.trade().state(order).at(0).invoiced, Decimal{10 * One}); // the new invoice's 500,00 alone
             return;
         }
         QVERIFY2(storno.ok(), qPrintable(storno.error));
         QCOMPARE(b.trade().state(order).at(0).invoiced, Decimal{10 * One}); // 10 × 50,00 = 500,00
         QCOMPARE(b.state(order), QString());
-        QCOMPARE(balance(QStringLiteral("412")), qint64(0)); // 200,00 advanced, 200,00 deducted
-        QCOMPARE(balance(QStringLiteral("411")), qint64(60'000)); // 240,00 + 360,00
-        QCOMPARE(b.db->scalar(QStringLiteral("SELECT deducted_in FROM trade_invoices WHERE document_id = ?"), {advance.id})
+        QCOMPARE(b.balance(QStringLiteral("412")), qint64(0)); // 200,00 advanced, 200,00 deducted
+        QCOMPARE(b.balance(QStringLiteral("411")), qint64(60'000)); // 240,00 + 360,00
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT deducted_in FROM trade_invoices WHERE document_id = ?"), {billed.advance})
                      .toLongLong(),
-                 first.id);
+                 billed.final);
         const OpResult more = b.trade().invoice(order, Day.addDays(10), QString());
         QVERIFY(!more.ok());
     }

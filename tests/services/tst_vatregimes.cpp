@@ -57,6 +57,20 @@ struct RegimeBooks : PostBooks {
     }
 };
 
+// A sale of goods under OSS on 10.02.2026, its base on 702.
+OssSale ossSale(qint64 partner, const QString &country, qint64 base, qint64 rate)
+{
+    OssSale sale;
+    sale.date = QDate(2026, 2, 10);
+    sale.partnerId = partner;
+    sale.country = country;
+    sale.kind = QStringLiteral("goods");
+    sale.base = Money{base};
+    sale.rate = Decimal{rate};
+    sale.incomeAccount = QStringLiteral("702");
+    return sale;
+}
+
 CustomsDeclaration declaration(qint64 duty, qint64 base, qint64 vat, bool noCredit = false)
 {
     CustomsDeclaration c;
@@ -355,14 +369,7 @@ void TestVatRegimes::ossQuarter()
     QCOMPARE(oss.rates(QString()), (QList<OssRate>{OssRate{QStringLiteral("DE"), Decimal{19000000}, QStringLiteral("стандартна")},
                                                    OssRate{QStringLiteral("DE"), Decimal{7000000}, QString()}}));
 
-    OssSale sale;
-    sale.date = QDate(2026, 2, 10);
-    sale.partnerId = b.german;
-    sale.country = QStringLiteral("de");
-    sale.kind = QStringLiteral("goods");
-    sale.base = Money{10000};
-    sale.rate = Decimal{19000000};
-    sale.incomeAccount = QStringLiteral("702");
+    OssSale sale = ossSale(b.german, QStringLiteral("de"), 10000, 19000000);
     const OpResult first = oss.sell(sale, true);
     QCOMPARE(first.error, QString());
     QCOMPARE(b.RegimeBooks::lines(first.id), (QStringList{QStringLiteral("411/702 10000"), QStringLiteral("411/4537 1900")}));
@@ -434,14 +441,7 @@ void TestVatRegimes::ossReversals()
     RegimeBooks b;
     b.account(QStringLiteral("4"), QStringLiteral("group"));
     const OssService oss{b.d(), QStringLiteral("Иван Петров")};
-    OssSale sale;
-    sale.date = QDate(2026, 2, 10);
-    sale.partnerId = b.german;
-    sale.country = QStringLiteral("DE");
-    sale.kind = QStringLiteral("goods");
-    sale.base = Money{100000};
-    sale.rate = Decimal{19000000};
-    sale.incomeAccount = QStringLiteral("702");
+    OssSale sale = ossSale(b.german, QStringLiteral("DE"), 100000, 19000000);
     const OpResult reversed = oss.sell(sale, true);
     QCOMPARE(reversed.error, QString());
     sale.date = QDate(2026, 2, 20);
@@ -494,14 +494,7 @@ void TestVatRegimes::ossNotes()
     RegimeBooks b;
     b.account(QStringLiteral("4"), QStringLiteral("group"));
     const OssService oss{b.d(), QStringLiteral("Иван Петров")};
-    OssSale sale;
-    sale.date = QDate(2026, 2, 10);
-    sale.partnerId = b.german;
-    sale.country = country;
-    sale.kind = QStringLiteral("goods");
-    sale.base = Money{100000};
-    sale.rate = Decimal{rate};
-    sale.incomeAccount = QStringLiteral("702");
+    const OssSale sale = ossSale(b.german, country, 100000, rate);
     const OpResult sold = oss.sell(sale, true);
     QCOMPARE(sold.error, QString());
 
