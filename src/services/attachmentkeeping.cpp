@@ -282,9 +282,22 @@ OpResult AttachmentService::destroy(qint64 id, const QDate &today) const
 QList<std::pair<qint64, QString>> AttachmentService::eraseAttached(const QString &entity, qint64 entityId) const
 {
     QList<std::pair<qint64, QString>> named;
-    db_.each(QStringLiteral("SELECT a.id, a.file_name FROM attachments a WHERE a.id IN (SELECT l.attachment_id FROM "
-                            "attachment_links l WHERE l.entity = ? AND l.entity_id = ?) ORDER BY a.id"),
-             {entity, entityId}, [&](const SqlRow &r) { named.append({r.integer(0), r.text(1)}); });
+    QList<qint64> kept;
+    // A file linked to anything else as well is that thing's too, a document's evidence kept by law: it stays
+    // whole and only leaves the card.
+    db_.each(QStringLiteral("SELECT a.id, a.file_name, EXISTS (SELECT 1 FROM attachment_links o WHERE "
+                            "o.attachment_id = a.id AND (o.entity <> ?1 OR o.entity_id <> ?2)) FROM attachments a "
+                            "WHERE a.id IN (SELECT l.attachment_id FROM attachment_links l WHERE l.entity = ?1 AND "
+                            "l.entity_id = ?2) ORDER BY a.id"),
+             {entity, entityId}, [&](const SqlRow &r) {
+                 if (r.integer(2) != 0)
+                     kept.append(r.integer(0));
+                 else
+                     named.append({r.integer(0), r.text(1)});
+             });
+    for (const qint64 id : std::as_const(kept))
+        db_.exec(QStringLiteral("DELETE FROM attachment_links WHERE attachment_id = ? AND entity = ? AND entity_id = ?"),
+                 {id, entity, entityId});
     for (const auto &[id, name] : std::as_const(named)) {
         // One destroyed before keeps its day and who destroyed it.
         db_.exec(QStringLiteral("UPDATE attachments SET file_name = ?, note = '', destroyed_at = COALESCE(destroyed_at, "

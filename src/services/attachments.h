@@ -110,10 +110,11 @@ public:
     // marked destroyed with its audit record first, the content goes after that is committed.
     OpResult destroy(qint64 id, const QDate &today) const;
 
-    // The files attached to the thing go with the personal data of the person it is: each record, its older
-    // versions too, is marked destroyed (one destroyed before keeps its day), and its name and note are overwritten
-    // (`erasedFileName`). Joins the caller's erasure, which writes the record; the contents leave the store with
-    // `removeLeftovers` once it is committed. The records' ids with the names they had.
+    // The files attached to the thing go with the personal data of the person it is: each record linked to nothing
+    // else, its older versions too, is marked destroyed (one destroyed before keeps its day), and its name and note
+    // are overwritten (`erasedFileName`); one linked to anything else as well is only unlinked from the thing and
+    // stays whole. Joins the caller's erasure, which writes the record; the contents leave the store with
+    // `removeLeftovers` once it is committed. The destroyed records' ids with the names they had.
     QList<std::pair<qint64, QString>> eraseAttached(const QString &entity, qint64 entityId) const;
     // "Заличен файл 12": the name an erased file's record keeps.
     static QString erasedFileName(qint64 id);

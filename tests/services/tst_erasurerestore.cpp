@@ -21,16 +21,20 @@ const QStringList Secrets = {QStringLiteral("Иванка Заличенова")
                              QStringLiteral("BG18RZBB91550123456789"), QStringLiteral("ivanka@example.bg"),
                              QStringLiteral("Договор Иванка")};
 const QByteArray Contract("Договор с Иванка Заличенова, ЕГН 7501010010");
+const QByteArray Bill("Фактура 1 от 20.03.2026");
 
 struct Interrupted {};
 
-// A company whose partner Иванка, with a contract on her card, is in a backup and was erased after it.
+// A company whose partner Иванка, with a contract on her card and the file of her invoice on the card too, is in a
+// backup and was erased after it.
 struct Erased {
     QTemporaryDir dir;
     CompanyRegistry registry{dir.filePath(QStringLiteral("companies"))};
     QString path;
     QString backup;
     qint64 partner = 0;
+    qint64 invoice = 0;
+    qint64 bill = 0;
 
     Erased()
     {
@@ -51,7 +55,7 @@ struct Erased {
         partner = PartnerService{*db, User}.save(card).id;
         if (partner <= 0
             || !AttachmentService(*db, User).add(QStringLiteral("Договор Иванка.txt"), Contract, QStringLiteral("partner"), partner, 0, {}).ok()
-            || !registry.autoBackup(*db, 10).ok())
+            || !attachBill(*db) || !registry.autoBackup(*db, 10).ok())
             qFatal("before the backup");
         backup = registry.backups(path).first().path;
         const GdprService gdpr{*db, User};
@@ -59,6 +63,17 @@ struct Erased {
             qFatal("erase");
     }
 
+    bool attachBill(const Database &db)
+    {
+        invoice = db.exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date, partner_id) VALUES "
+                                         "('ФА', 'sell', '2026-03-20', ?)"),
+                          {partner})
+                      .lastInsertId()
+                      .toLongLong();
+        const AttachmentService files(db, User);
+        bill = files.add(QStringLiteral("faktura.pdf"), Bill, QStringLiteral("document"), invoice, 0, {}).id;
+        return bill > 0 && files.link(bill, QStringLiteral("partner"), partner).ok();
+    }
     // The company file, its log and its attached files, as their bytes.
     QByteArray bytes() const
     {
@@ -112,8 +127,20 @@ void TestErasureRestore::restoreKeepsTheErasure()
     auto db = Database::open(e.path);
     QCOMPARE(db->scalar(QStringLiteral("SELECT name FROM partners WHERE id = ?"), {e.partner}).toString(),
              QStringLiteral("Заличено лице П%1").arg(e.partner));
-    QCOMPARE(db->scalar(QStringLiteral("SELECT file_name || '|' || (destroyed_at IS NOT NULL) FROM attachments")).toString(),
+    QCOMPARE(db->scalar(QStringLiteral("SELECT file_name || '|' || (destroyed_at IS NOT NULL) FROM attachments WHERE id = 1")).toString(),
              QStringLiteral("Заличен файл 1|1"));
+    // Her invoice's file is its evidence: it stays whole with the invoice, off her card.
+    const AttachmentService files(*db, User);
+    const std::optional<Attachment> bill = files.attachment(e.bill);
+    QVERIFY(bill.has_value());
+    QCOMPARE(bill->fileName, QStringLiteral("faktura.pdf"));
+    QVERIFY(!bill->destroyedAt.isValid());
+    QCOMPARE(db->scalar(QStringLiteral("SELECT group_concat(entity || ' ' || entity_id, ', ') FROM attachment_links "
+                                       "WHERE attachment_id = ?"),
+                        {e.bill})
+                 .toString(),
+             QStringLiteral("document %1").arg(e.invoice));
+    QCOMPARE(files.content(e.bill), std::optional<QByteArray>(Bill));
     // The restored file says so, and keeps the erasure for a later restore of an earlier backup.
     QCOMPARE(db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
              QStringLiteral("Заличени лични данни при възстановяване от архив (контрагент № %1)").arg(e.partner));

@@ -157,6 +157,8 @@ private slots:
     void erasesEmployee();
     void erasesPartner();
     void erasedPartnerLeavesNothing();
+    void erasureKeepsSharedFiles_data();
+    void erasureKeepsSharedFiles();
     void erasureEmptiesTheLog_data();
     void erasureEmptiesTheLog();
     void erasureBesideAReader_data();
@@ -499,6 +501,70 @@ void TestGdpr::erasedPartnerLeavesNothing()
     QVERIFY(bytes.size() > 100'000);
     for (const QString &secret : secrets)
         QVERIFY2(!bytes.contains(secret.toUtf8()), qPrintable(secret));
+}
+
+void TestGdpr::erasureKeepsSharedFiles_data()
+{
+    QTest::addColumn<QString>("also");
+    QTest::newRow("only her card") << QString();
+    QTest::newRow("her card and her posted invoice") << QStringLiteral("document");
+    QTest::newRow("her card and another partner's") << QStringLiteral("partner");
+}
+
+// A file of an erased person's card goes with her data only when nothing else holds it: a posted invoice's file is
+// its evidence, and another card's file is that card's. Such a file stays whole, its name and content as they were,
+// and only leaves her card.
+void TestGdpr::erasureKeepsSharedFiles()
+{
+    QFETCH(QString, also);
+    test::SaftBooks b;
+    PartnerInput card;
+    card.name = QStringLiteral("Петър Иванов");
+    card.eik = QStringLiteral("7501010010");
+    card.country = QStringLiteral("BG");
+    const qint64 id = PartnerService{b.d(), access::System}.save(card).id;
+    QVERIFY(id > 0);
+    DocumentInput sale =
+        test::invoice(id, {test::goodsLine(QStringLiteral("Кафе"), 1'000'000, 10'000'000)}, QDate(2026, 3, 20));
+    sale.lines[0].itemId = b.goods;
+    sale.typeCode = QStringLiteral("ФА");
+    const qint64 invoice = b.save(sale);
+    QVERIFY(invoice > 0);
+    const qint64 other = also == QLatin1String("document") ? invoice : b.bgWithVat;
+    const QByteArray bytes("Фактура 1 от 20.03.2026");
+    const AttachmentService files(b.d(), access::System);
+    // Attached to the other thing first, as a document's file is, then to her card.
+    const OpResult attached = also.isEmpty()
+                                  ? files.add(QStringLiteral("faktura.pdf"), bytes, QStringLiteral("partner"), id, 0, {})
+                                  : files.add(QStringLiteral("faktura.pdf"), bytes, also, other, 0, {});
+    QCOMPARE(attached.error, QString());
+    if (!also.isEmpty())
+        QCOMPARE(files.link(attached.id, QStringLiteral("partner"), id).error, QString());
+
+    const GdprService gdpr{b.d(), access::System};
+    QVERIFY(gdpr.setKeepYears(1).ok());
+    b.db->damageCheck().waitForFinished();
+    QCOMPARE(gdpr.erase(QStringLiteral("partner-%1").arg(id), QDate(2027, 4, 1)).error, QString());
+
+    const std::optional<Attachment> file = files.attachment(attached.id);
+    QVERIFY(file.has_value());
+    const QString links = b.db->scalar(QStringLiteral("SELECT group_concat(entity || ' ' || entity_id, ', ') FROM "
+                                                      "attachment_links WHERE attachment_id = ?"),
+                                       {attached.id})
+                              .toString();
+    const bool inStore = AttachmentStore(b.d()).has(AttachmentStore::sha256(bytes));
+    if (also.isEmpty()) {
+        QCOMPARE(file->fileName, AttachmentService::erasedFileName(attached.id));
+        QVERIFY(file->destroyedAt.isValid());
+        QCOMPARE(links, QStringLiteral("partner %1").arg(id));
+        QVERIFY(!inStore);
+    } else {
+        QCOMPARE(file->fileName, QStringLiteral("faktura.pdf"));
+        QVERIFY(!file->destroyedAt.isValid());
+        QCOMPARE(links, QStringLiteral("%1 %2").arg(also).arg(other));
+        QVERIFY(inStore);
+        QCOMPARE(files.content(attached.id), std::optional<QByteArray>(bytes));
+    }
 }
 
 void TestGdpr::erasureEmptiesTheLog_data()
