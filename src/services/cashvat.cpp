@@ -9,6 +9,7 @@
 #include "core/issuedparties.h"
 #include "core/ledgersets.h"
 #include "core/reversals.h"
+#include "core/statementcache.h"
 #include "core/taxsets.h"
 #include "chart.h"
 #include "documents.h"
@@ -198,6 +199,140 @@ int CashVatService::pending(int year, int month) const
 
 namespace {
 
+// The documents of the protocols, under the rights of VAT.
+DocumentService protocolDocuments(const Database &db, const QString &user)
+{
+    DocumentService documents(db, user, PostingAccounts{});
+    documents.guard = rights::entry::Vat;
+    return documents;
+}
+
+// The posted protocols that stand of the payment, of invoices that stand: a reversed invoice took its protocols'
+// VAT back itself.
+QList<qint64> protocolsOfPayment(const Database &db, qint64 paymentId)
+{
+    QList<qint64> ids;
+    db.each(QStringLiteral("SELECT c.document_id FROM cash_vat_protocols c JOIN documents k ON k.id = c.document_id "
+                           "WHERE c.payment_doc_id = ? AND k.status = ? AND %1 AND %2 ORDER BY c.document_id")
+                .arg(reversal::notReversed(QStringLiteral("k.id")),
+                     reversal::notReversed(QStringLiteral("c.invoice_doc_id"))),
+            {paymentId, docstatus::Posted}, [&](const SqlRow &q) { ids << q.integer(0); });
+    return ids;
+}
+
+// The part of the amount that the charged VAT is of the whole VAT, cumulated so that the parts add up.
+struct ChargedShare {
+    qint64 charged = 0;
+    qint64 whole = 0;
+    qint64 done = 0;
+    qint64 doneShare = 0;
+
+    qint64 next(qint64 amount)
+    {
+        done += amount;
+        const qint64 share = charged == whole ? done : mulDivRound(done, charged, whole);
+        const qint64 result = share - doneShare;
+        doneShare = share;
+        return result;
+    }
+};
+
+// The reversal of an invoice under the regime: a note under the regime in the ledgers. Of its VAT, the part
+// already protocolled comes off the VAT charged (credited) and into the return of its period; the rest only takes
+// the deferred account back. Nothing protocolled, its entries stay out of the return, as the invoice's did; else
+// they are the part declared, since an entry outside the return would take the whole row out.
+void reverseInvoice(const Database &db, const QString &user, const CashVatRegime &regime, qint64 invoiceId,
+                    qint64 reversalId)
+{
+    const VatService vat{db, user};
+    QList<VatEntry> entries = vat.entries(reversalId);
+    QSqlQuery q = db.exec(QStringLiteral("SELECT COALESCE(SUM(c.base_cents), 0), COALESCE(SUM(c.vat_cents), 0) FROM "
+                                         "cash_vat_protocols c JOIN documents k ON k.id = c.document_id WHERE "
+                                         "c.invoice_doc_id = ? AND k.status = ? AND ")
+                              + reversal::notReversed(QStringLiteral("k.id")),
+                          {invoiceId, docstatus::Posted});
+    q.next();
+    const qint64 chargedBase = q.value(0).toLongLong();
+    const qint64 chargedVat = q.value(1).toLongLong();
+    q.finish();
+    qint64 wholeBase = 0;
+    qint64 wholeVat = 0;
+    for (const VatEntry &e : std::as_const(entries)) {
+        wholeBase -= e.base.cents;
+        wholeVat -= e.vat.cents;
+    }
+    const bool charged = chargedVat != 0 && wholeVat != 0;
+    ChargedShare baseShare{chargedBase, wholeBase};
+    ChargedShare vatShare{chargedVat, wholeVat};
+    QList<VatEntry> result;
+    for (VatEntry e : std::as_const(entries)) {
+        e.docCode = vatdoc::CashCreditNote;
+        e.inReturn = false;
+        if (!charged) {
+            result << e;
+            continue;
+        }
+        e.base = Money{wholeBase == 0 ? 0 : baseShare.next(e.base.cents)};
+        e.vat = Money{vatShare.next(e.vat.cents)};
+        e.inReturn = true;
+        result << e;
+    }
+    vat.setEntries(reversalId, result);
+    if (!charged)
+        return;
+
+    // The lines on the deferred accounts: their charged part moves onto the VAT charged or credited.
+    const PostingAccounts accounts;
+    struct Line {
+        qint64 lineNo = 0;
+        qint64 amount = 0;
+        std::optional<qint64> fx;
+        QString from;
+        QString to;
+    };
+    QList<Line> lines;
+    db.each(QStringLiteral("SELECT line_no, amount_cents, fx_amount_cents, CASE WHEN ?2 IN (debit_code, credit_code) "
+                           "THEN ?2 ELSE ?3 END FROM entries WHERE document_id = ?1 AND (?2 IN (debit_code, "
+                           "credit_code) OR ?3 IN (debit_code, credit_code)) ORDER BY line_no"),
+            {reversalId, regime.deferredOutput, regime.deferredInput}, [&](const SqlRow &row) {
+                Line line{row.integer(0), row.integer(1), std::nullopt, row.text(3), {}};
+                if (!row.isNull(2))
+                    line.fx = row.integer(2);
+                line.to = line.from == regime.deferredOutput ? accounts.outputVat : accounts.inputVat;
+                lines << line;
+            });
+    qint64 lastLine = db.scalar(QStringLiteral("SELECT COALESCE(MAX(line_no), 0) FROM entries WHERE document_id = ?"),
+                                {reversalId})
+                          .toLongLong();
+    ChargedShare lineShare{chargedVat, wholeVat};
+    const QString moved = QStringLiteral("CASE WHEN debit_code = ?1 THEN ?2 ELSE debit_code END, CASE WHEN "
+                                         "credit_code = ?1 THEN ?2 ELSE credit_code END");
+    for (const Line &line : std::as_const(lines)) {
+        const qint64 part = lineShare.next(line.amount);
+        if (part == 0)
+            continue;
+        if (part == line.amount) {
+            db.exec(QStringLiteral("UPDATE entries SET debit_code = CASE WHEN debit_code = ?1 THEN ?2 ELSE debit_code "
+                                   "END, credit_code = CASE WHEN credit_code = ?1 THEN ?2 ELSE credit_code END WHERE "
+                                   "document_id = ?3 AND line_no = ?4"),
+                    {line.from, line.to, reversalId, line.lineNo});
+            continue;
+        }
+        const std::optional<qint64> fxPart =
+            line.fx ? std::optional<qint64>(mulDivRound(*line.fx, part, line.amount)) : std::nullopt;
+        db.exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, "
+                               "note, partner_id, quantity_micros, unit, currency, fx_amount_cents, fx_rate_micros, "
+                               "item_id, employee_id) SELECT document_id, ?5, ") + moved
+                    + QStringLiteral(", ?6, note, partner_id, quantity_micros, unit, currency, ?7, fx_rate_micros, "
+                                     "item_id, employee_id FROM entries WHERE document_id = ?3 AND line_no = ?4"),
+                {line.from, line.to, reversalId, line.lineNo, ++lastLine, part,
+                 fxPart ? QVariant(*fxPart) : QVariant()});
+        db.exec(QStringLiteral("UPDATE entries SET amount_cents = ?, fx_amount_cents = ? WHERE document_id = ? AND "
+                               "line_no = ?"),
+                {line.amount - part, line.fx ? QVariant(*line.fx - *fxPart) : QVariant(), reversalId, line.lineNo});
+    }
+}
+
 // The protocol of one payment: saved, linked, given its VAT entry and posted; empty or the refusal.
 QString issueOne(const Database &db, DocumentService &documents, const CashVatRegime &regime, const CashVatItem &item,
                  const CashPayment &payment, const VatEntry &first, Money baseNow, Money vatNow)
@@ -251,10 +386,7 @@ OpResult CashVatService::issueProtocols(int year, int month) const
             return fail(QStringLiteral("Невалиден месец."));
         const CashVatRegime r = regime();
         const VatService vat{db, user};
-        DocumentService documents(db, user,
-                                  PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
-                                                  QStringLiteral("4532")});
-        documents.guard = rights::entry::Vat;
+        DocumentService documents = protocolDocuments(db, user);
         int issued = 0;
         for (const CashVatItem &item : items(true)) {
             const QList<VatEntry> entries = vat.entries(item.id);
@@ -283,6 +415,33 @@ OpResult CashVatService::issueProtocols(int year, int month) const
                             .arg(dateText(end)));
         return OpResult{issued, QString()};
     });
+}
+
+QString CashVatService::reversalProblem(qint64 sourceId) const
+{
+    const DocumentService documents = protocolDocuments(db, user);
+    for (const qint64 protocol : protocolsOfPayment(db, sourceId)) {
+        const QString refusal = documents.stornoRefusal(protocol);
+        if (!refusal.isEmpty())
+            return QStringLiteral("Сторното на плащането сторнира и протокола %1 по касовата отчетност на ДДС: %2")
+                .arg(documents.repository.reference(protocol), refusal);
+    }
+    return {};
+}
+
+void CashVatService::reverse(qint64 sourceId, qint64 reversalId, const QDate &date) const
+{
+    DocumentService documents = protocolDocuments(db, user);
+    for (const qint64 protocol : protocolsOfPayment(db, sourceId)) {
+        const OpResult undone = documents.storno(protocol, date);
+        if (!undone.ok())
+            throw DbError(QStringLiteral("Сторното на плащането сторнира и протокола %1 по касовата отчетност на "
+                                         "ДДС: %2")
+                              .arg(documents.repository.reference(protocol), undone.error));
+    }
+    if (db.scalar(QStringLiteral("SELECT COALESCE(cash_vat, 0) FROM documents WHERE id = ?"), {sourceId}).toLongLong()
+        != 0)
+        reverseInvoice(db, user, regime(), sourceId, reversalId);
 }
 
 } // namespace tuvel

@@ -51,6 +51,13 @@ struct CashVatService {
     int pending(int year, int month) const;
     // One posted protocol for every payment up to the month's end that has none; id = their number.
     OpResult issueProtocols(int year, int month) const;
+    // The refusal of reversing the source: a protocol of the payment that cannot be stornoed with it.
+    QString reversalProblem(qint64 sourceId) const;
+    // Takes back in the reversal dated date what the source did under the regime: the storno of a payment stornoes
+    // its protocols of invoices that stand; the reversal of an invoice under the regime is a note under it, which
+    // takes the VAT already protocolled off the VAT charged or credited in its period and the rest off the deferred
+    // account, never declared. Throws DbError with the refusal.
+    void reverse(qint64 sourceId, qint64 reversalId, const QDate &date) const;
 
 private:
     CashVatRegime readRegime() const;

@@ -109,6 +109,17 @@ QString cashVatDraft(const PostingContext &context, DraftChange &change)
     return {};
 }
 
+// The storno of a payment takes its protocols back with it, which it refuses when one of them cannot be.
+QString cashVatReversal(const PostingContext &context, const Document &source)
+{
+    return CashVatService{context.database, context.user}.reversalProblem(source.id);
+}
+
+void reverseCashVat(const PostingContext &context, qint64 sourceId, qint64 reversalId, const QDate &date)
+{
+    CashVatService{context.database, context.user}.reverse(sourceId, reversalId, date);
+}
+
 std::optional<Decimal> creditCoefficient(const PostingContext &context, int year)
 {
     return PartialCreditService{context.database, context.user}.coefficient(year);
@@ -214,7 +225,10 @@ void returnGoods(const PostingContext &context, const Document &note, qint64 inv
 const PostingEffect cashLimitEffect{.check = &cashProblem};
 const PostingEffect settlementEffect{.check = &settlementProblem, .reversalCheck = &settlementReversal};
 const PostingEffect creditLimitEffect{.check = &creditProblem};
-const PostingEffect cashVatEffect{.defaultDeal = &cashVatDeal, .draft = &cashVatDraft};
+const PostingEffect cashVatEffect{.defaultDeal = &cashVatDeal,
+                                  .draft = &cashVatDraft,
+                                  .reversalCheck = &cashVatReversal,
+                                  .reverse = &reverseCashVat};
 const PostingEffect partialCreditEffect{.creditShare = &creditCoefficient};
 const PostingEffect stockEffect{.post = &applyStock,
                                 .reversalCheck = &stockReversal,

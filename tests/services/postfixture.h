@@ -46,11 +46,11 @@ struct PostBooks : DocBooks {
     }
 
     // A bank document paying open items through its one line.
-    OpResult pay(qint64 cents, const QList<SettlementInput> &paid, bool post = true)
+    OpResult pay(qint64 cents, const QList<SettlementInput> &paid, bool post = true, const QDate &date = Day.addDays(5))
     {
         DocumentInput in;
         in.typeCode = QStringLiteral("БИ");
-        in.date = Day.addDays(5);
+        in.date = date;
         in.settlements = paid;
         return service().saveLines(in, {posted(QStringLiteral("503"), QStringLiteral("411"), cents, QStringLiteral("Плащане"))},
                                    post);

@@ -103,6 +103,8 @@ private slots:
     void adjustOneCentPair();
     void cashVatTwoPayments();
     void cashVatRegime();
+    void cashVatReversals_data();
+    void cashVatReversals();
     void ossQuarter();
     void ossReversals_data();
     void ossReversals();
@@ -330,6 +332,102 @@ void TestVatRegimes::cashVatTwoPayments()
     QCOMPARE(all.size(), 1);
     QCOMPARE(all[0].paid, Money{12000});
     QCOMPARE(all[0].issued, Money{2000});
+}
+
+// Two sales under the regime of 100,00 + 20,00 each on 10.03; in March one bank payment settles 60,00 of the first
+// and 120,00 of the second, protocolled 10,00 + 20,00 (cell 21 of March 30,00). In April then: the payment is
+// stornoed on 02.04, which takes its protocols back (cell 21 −30,00, both invoices open in full, 4532 nil, 4539 the
+// 40,00 of both invoices), and a payment of 120,00 of the first on 20.04 is protocolled 20,00 again; or one sale is
+// credited whole on 05.04: the part of its VAT already charged comes off the VAT charged in April, the rest off
+// 4539 without being declared, and what was paid of it is the partner's credit.
+void TestVatRegimes::cashVatReversals_data()
+{
+    QTest::addColumn<int>("credited"); // 0: the payment is stornoed; else the sale credited whole
+    QTest::addColumn<qint64>("april21");
+    QTest::addColumn<qint64>("vat4532");
+    QTest::addColumn<qint64>("vat4539");
+    QTest::addColumn<qint64>("open1");
+    QTest::addColumn<qint64>("open2");
+    QTest::addColumn<qint64>("issued"); // VAT protocolled of the sales that stand
+    // −30,00 by the storno, +20,00 by the new protocol; 4532 owes 20,00, 4539 keeps the second's 20,00.
+    QTest::newRow("storno of the payment") << 0 << qint64(-1000) << qint64(-2000) << qint64(-2000) << qint64(0)
+                                           << qint64(12000) << qint64(2000);
+    // The second's 20,00 all charged: 4532 owes the first's 10,00, 4539 keeps its unpaid 10,00.
+    QTest::newRow("whole credit note of a paid sale") << 2 << qint64(-2000) << qint64(-1000) << qint64(-1000)
+                                                      << qint64(6000) << qint64(-12000) << qint64(1000);
+    // Of the first's 20,00, 10,00 charged comes off 4532, the unpaid 10,00 off 4539.
+    QTest::newRow("whole credit note of a half-paid sale") << 1 << qint64(-1000) << qint64(-2000) << qint64(0)
+                                                           << qint64(-6000) << qint64(0) << qint64(2000);
+}
+
+void TestVatRegimes::cashVatReversals()
+{
+    QFETCH(int, credited);
+    RegimeBooks b;
+    b.account(QStringLiteral("4"), QStringLiteral("group"));
+    setSetting(b.d(), QStringLiteral("vat.cash_from"), QStringLiteral("2026-01-01"));
+    const auto sale = [&] {
+        return b.service()
+            .save(PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 10000), true)
+            .id;
+    };
+    const qint64 sales[] = {sale(), sale()};
+    const OpResult payment = b.pay(18000, {settle(sales[0], 6000), settle(sales[1], 12000)});
+    QCOMPARE(payment.error, QString());
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    QCOMPARE(cash.issueProtocols(2026, 3).error, QString());
+    const VatService vat = b.vat();
+    QCOMPARE(vat.vatReturn(2026, 3).cell(QStringLiteral("21")), Money{3000});
+
+    QFETCH(qint64, april21);
+    if (credited == 0) {
+        // Its protocols cannot be stornoed in a filed month, nor then the payment.
+        b.db->exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES (2026, 4, "
+                                  "'2026-05-10T10:00:00', 'ivan')"));
+        const QString before = snapshot(b.d());
+        QCOMPARE(b.service().storno(payment.id, QDate(2026, 4, 2)).error,
+                 QStringLiteral("Сторното на плащането сторнира и протокола ПК 1 по касовата отчетност на ДДС: ДДС за "
+                                "04.2026 е подаден в НАП. Сторнирайте с дата в неподаден период."));
+        QCOMPARE(snapshot(b.d()), before);
+        b.db->exec(QStringLiteral("DELETE FROM vat_periods"));
+        QCOMPARE(b.service().storno(payment.id, QDate(2026, 4, 2)).error, QString());
+        QCOMPARE(vat.vatReturn(2026, 4).cell(QStringLiteral("21")), Money{-3000});
+        QCOMPARE(b.ledger(QStringLiteral("4532")), 0);
+        QCOMPARE(b.ledger(QStringLiteral("4539")), -4000);
+        QCOMPARE(b.pay(12000, {settle(sales[0], 12000)}, true, QDate(2026, 4, 20)).error, QString());
+        QCOMPARE(cash.issueProtocols(2026, 4).error, QString());
+    } else {
+        const OpResult note =
+            b.service().creditNote(sales[credited - 1], QDate(2026, 4, 5), QStringLiteral("Развалена продажба"));
+        QCOMPARE(note.error, QString());
+        // The note's row declares the VAT that was charged.
+        const VatLedger ledger = vat.salesLedger(2026, 4);
+        QCOMPARE(ledger.rows.size(), 1);
+        QCOMPARE(ledger.rows[0].docCode, QStringLiteral("13"));
+        QVERIFY(ledger.rows[0].inReturn);
+        QCOMPARE(ledger.rows[0].amounts.value(12), Money{april21});
+    }
+    QFETCH(qint64, vat4532);
+    QFETCH(qint64, vat4539);
+    QFETCH(qint64, open1);
+    QFETCH(qint64, open2);
+    QFETCH(qint64, issued);
+    QCOMPARE(vat.vatReturn(2026, 4).cell(QStringLiteral("21")), Money{april21});
+    QCOMPARE(vat.check(2026, 4).message(),
+             QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
+    QCOMPARE(b.ledger(QStringLiteral("4532")), vat4532);
+    QCOMPARE(b.ledger(QStringLiteral("4539")), vat4539);
+    const SettlementService settlements{b.d()};
+    const auto open = [&](qint64 id) {
+        const std::optional<OpenItem> item = settlements.item(QStringLiteral("doc:%1").arg(id));
+        return item ? (item->amount - item->paid).cents : qint64(-1);
+    };
+    QCOMPARE(open(sales[0]), open1);
+    QCOMPARE(open(sales[1]), open2);
+    Money standing;
+    for (const CashVatItem &item : cash.items(false))
+        standing += item.issued;
+    QCOMPARE(standing, Money{issued});
 }
 
 void TestVatRegimes::cashVatRegime()
