@@ -97,23 +97,24 @@ bool PeriodService::isClosed(const QDate &date) const
     });
 }
 
-bool PeriodService::yearClosed(qint32 year) const
+bool PeriodService::yearClosed(qint32 year, qint64 exceptClosing) const
 {
     // Asked by every write of a document: the text is put together once.
     static const QString sql = QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.type_code = ? "
-                                              "AND d.status = ? AND d.doc_date BETWEEN ? AND ? AND ")
+                                              "AND d.status = ? AND d.doc_date BETWEEN ? AND ? AND d.id <> ? AND ")
         + reversal::notReversed(QStringLiteral("d.id")) + QLatin1Char(')');
     return db_
-        .scalar(sql, {doctype::Closing, docstatus::Posted, isoDate(QDate(year, 1, 1)), isoDate(QDate(year, 12, 31))})
+        .scalar(sql, {doctype::Closing, docstatus::Posted, isoDate(QDate(year, 1, 1)), isoDate(QDate(year, 12, 31)),
+                      exceptClosing})
         .toBool();
 }
 
-QString PeriodService::writeRefusal(const QDate &date) const
+QString PeriodService::writeRefusal(const QDate &date, qint64 exceptClosing) const
 {
     if (isClosed(date))
         return QStringLiteral("Период %1 е приключен. Отключете го от Файл › Периоди.")
             .arg(date.toString(QStringLiteral("MM.yyyy")));
-    if (yearClosed(date.year()))
+    if (yearClosed(date.year(), exceptClosing))
         return QStringLiteral("%1 г. е приключена (документ ПС). Първо сторнирайте приключването на годината, "
                               "после въведете операцията.")
             .arg(date.year());

@@ -45,10 +45,11 @@ public:
     // Creates the missing months of the year; existing ones keep their state.
     void ensureYear(qint32 year) const;
     bool isClosed(const QDate &date) const;
-    // Whether the year has a posted, unreversed closing entry "ПС".
-    bool yearClosed(qint32 year) const;
-    // Why nothing dated so may be written: its month is closed or its year's closing entry stands; else empty.
-    QString writeRefusal(const QDate &date) const;
+    // Whether the year has a posted, unreversed closing entry "ПС" other than the one of id exceptClosing.
+    bool yearClosed(qint32 year, qint64 exceptClosing = 0) const;
+    // Why nothing dated so may be written: its month is closed or a closing entry of its year other than the one of
+    // id exceptClosing stands; else empty.
+    QString writeRefusal(const QDate &date, qint64 exceptClosing = 0) const;
     // Closes the month (1–12; the earliest open one of its year and the years before, no drafts left in it).
     OpResult close(qint32 year, qint32 month) const;
     // Reopens the month (latest closed first).

@@ -1,9 +1,9 @@
 #include "documents.h"
 
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/dockinds.h"
 #include "core/doctypes.h"
-#include "core/periods.h"
 #include "services/analytics.h"
 #include "services/documentparts.h"
 #include "services/settlements.h"
@@ -167,10 +167,13 @@ OpResult DocumentService::storno(qint64 documentId, const QDate &date)
         QString refusal = stornoProblem(*this, documentId, source);
         if (!refusal.isEmpty())
             return fail(refusal);
-        // Reversing the year's closing entry is what opens its year again: only a closed month stops it.
-        const bool opensYear = source->typeCode == doctype::Closing && date.isValid()
-            && !PeriodService(database, user).isClosed(date);
-        refusal = opensYear ? QString() : checkDate(date);
+        // Reversing the year's closing entry is what opens its year again: that entry alone does not stop it, and it
+        // is dated on the close's day or later.
+        const qint64 reopened = source->typeCode == doctype::Closing ? source->id : 0;
+        refusal = checkDate(date, reopened);
+        if (refusal.isEmpty() && reopened != 0 && date < source->date)
+            refusal = QStringLiteral("Сторното на приключването на годината не може да е с дата преди него (%1).")
+                          .arg(dateText(source->date));
         if (!refusal.isEmpty())
             return fail(refusal);
 

@@ -28,11 +28,11 @@ QString DocumentService::deny(const QString &typeCode, const QString &kindKey, r
     return access::denied(database, user, guard.value_or(rights::forEntry(typeCode, kindKey)).of(op));
 }
 
-QString DocumentService::checkDate(const QDate &date) const
+QString DocumentService::checkDate(const QDate &date, qint64 exceptClosing) const
 {
     if (!date.isValid())
         return QStringLiteral("Въведете валидна дата.");
-    return PeriodService(database, user).writeRefusal(date);
+    return PeriodService(database, user).writeRefusal(date, exceptClosing);
 }
 
 bool DocumentService::duplicatesChecked() const

@@ -184,8 +184,9 @@ public:
     QString rightFor(qint64 documentId, rights::DocumentOp op) const;
     // Empty when the user holds the document right for the operation.
     QString deny(const QString &typeCode, const QString &kindKey, rights::DocumentOp op) const;
-    // Empty, or the refusal of an invalid date or a date in a closed month.
-    QString checkDate(const QDate &date) const;
+    // Empty, or the refusal of an invalid date, a date in a closed month or in a year closed by a closing entry other
+    // than the one of id exceptClosing.
+    QString checkDate(const QDate &date, qint64 exceptClosing = 0) const;
     // Whether numbers of documents not numbered automatically are checked for duplicates.
     bool duplicatesChecked() const;
     // Records the service's user as the creator of the document.

@@ -44,6 +44,26 @@ QHash<QString, Amounts> Reports::amounts(const ReportRange &range, bool byPartne
     return result;
 }
 
+QHash<QString, Amounts> Reports::amountsWithoutClosing(const ReportRange &range) const
+{
+    QHash<QString, Amounts> result = accountAmounts(range);
+    const QVariantList dates{isoDate(range.from), isoDate(range.to)};
+    const auto takeOut = [&](const SqlRow &q) {
+        const Money amount{q.integer(2)};
+        result[q.text(0)].debit -= amount;
+        result[q.text(1)].credit -= amount;
+    };
+    db.each(QStringLiteral("SELECT debit_code, credit_code, SUM(amount_cents) FROM ledger_lines WHERE ")
+                + doctype::closing() + QStringLiteral(" AND doc_date BETWEEN ? AND ? GROUP BY 1, 2"),
+            dates, takeOut);
+    if (withSecondBook)
+        db.each(QStringLiteral("SELECT debit_code, credit_code, SUM(amount_cents) FROM book_adjustments WHERE ")
+                    + bookadjust::kindIs(bookadjust::Closing)
+                    + QStringLiteral(" AND doc_date BETWEEN ? AND ? GROUP BY 1, 2"),
+                dates, takeOut);
+    return result;
+}
+
 QHash<QString, Amounts> Reports::byAccount(const QHash<QString, Amounts> &amounts)
 {
     QHash<QString, Amounts> result;

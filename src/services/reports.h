@@ -116,6 +116,9 @@ struct Reports {
     QHash<QString, Amounts> amounts(const ReportRange &range, bool byPartner) const;
     QHash<QString, Amounts> accountAmounts(const ReportRange &range) const { return amounts(range, false); }
     QHash<QString, Amounts> partnerAmounts(const ReportRange &range) const { return amounts(range, true); }
+    // The account amounts without the lines of the year's closing entry and of its storno (and without the second
+    // book's closing when it is folded in): the turnovers the income and expense accounts moved by within the range.
+    QHash<QString, Amounts> amountsWithoutClosing(const ReportRange &range) const;
     // Folds partner keys into account keys.
     static QHash<QString, Amounts> byAccount(const QHash<QString, Amounts> &amounts);
     // The accounts kept by partner, in code order.

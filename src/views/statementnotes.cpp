@@ -118,10 +118,13 @@ Table notesView(const Context &ctx)
     const StatementForms forms{ctx.db, ctx.user, false};
     const QHash<QString, QString> names = ReferenceRepository(ctx.db).accountNames();
     const FormStatement bs = forms.balanceSheet(range);
-    const QHash<QString, Amounts> amounts = Reports{ctx.db, false}.accountAmounts(bs.range);
-    addBreakdown(t, QStringLiteral("3. Разшифровка на статиите на баланса"), bs, amounts, names, true);
+    const Reports reports{ctx.db, false};
+    addBreakdown(t, QStringLiteral("3. Разшифровка на статиите на баланса"), bs, reports.accountAmounts(bs.range), names,
+                 true);
+    // The close and its storno are no turnover of the income and expense accounts.
     const FormStatement pl = forms.incomeStatement(range);
-    addBreakdown(t, QStringLiteral("4. Разшифровка на приходите и разходите"), pl, amounts, names, false);
+    addBreakdown(t, QStringLiteral("4. Разшифровка на приходите и разходите"), pl,
+                 reports.amountsWithoutClosing(pl.range), names, false);
     return t;
 }
 

@@ -4,6 +4,8 @@
 #include "ledgerfixture.h"
 
 #include "core/costsets.h"
+#include "core/ledgersets.h"
+#include "core/periods.h"
 #include "services/analysis.h"
 #include "services/analytics.h"
 #include "services/books.h"
@@ -129,6 +131,8 @@ class TestClosingStorno : public QObject {
 private slots:
     void reportsLeaveTheCloseAndItsStornoOut_data();
     void reportsLeaveTheCloseAndItsStornoOut();
+    void stornoOfTheCloseIsDatedFromItsDay_data();
+    void stornoOfTheCloseIsDatedFromItsDay();
 };
 
 void TestClosingStorno::reportsLeaveTheCloseAndItsStornoOut_data()
@@ -196,6 +200,65 @@ void TestClosingStorno::reportsLeaveTheCloseAndItsStornoOut()
             QCOMPARE(figure(b), cents);
             closing = b.close();
             QCOMPARE(figure(b), cents);
+        }
+    }
+}
+
+void TestClosingStorno::stornoOfTheCloseIsDatedFromItsDay_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("refusal");
+    const QString closed2025 = QStringLiteral("2025 г. е приключена (документ ПС). Първо сторнирайте приключването на "
+                                              "годината, после въведете операцията.");
+    QTest::newRow("in 2025, closed by its own close") << QDate(2025, 6, 30) << closed2025;
+    QTest::newRow("on the last day of closed 2025") << QDate(2025, 12, 31) << closed2025;
+    QTest::newRow("in 2026 before the close")
+        << QDate(2026, 6, 30)
+        << QStringLiteral("Сторното на приключването на годината не може да е с дата преди него (31.12.2026).");
+    QTest::newRow("in the locked month 01.2027")
+        << QDate(2027, 1, 15) << QStringLiteral("Период 01.2027 е приключен. Отключете го от Файл › Периоди.");
+    QTest::newRow("on the close's day") << QDate(2026, 12, 31) << QString();
+    QTest::newRow("in the next year") << QDate(2027, 2, 20) << QString();
+}
+
+// 2025 closed on its sale of 500,00, then 2026 closed; February 2027 is open, January 2027 locked. The storno of the
+// 2026 close is kept from closed 2025, from before the close and from a locked month, and writes nothing there;
+// dated on the close's day or later it opens 2026 again.
+void TestClosingStorno::stornoOfTheCloseIsDatedFromItsDay()
+{
+    QFETCH(QDate, date);
+    QFETCH(QString, refusal);
+    for (const bool reverseLines : {false, true}) {
+        CloseBooks b;
+        if (reverseLines)
+            b.db->exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('storno_reverse', '1') "
+                                      "ON CONFLICT (key) DO UPDATE SET value = excluded.value"));
+        b.document(QDate(2025, 5, 10), {b.line(QStringLiteral("411"), QStringLiteral("702"), 50000, b.alfa)});
+        QVERIFY(ClosingService(b.d(), Actor).closeYear(2025).ok());
+        const qint64 closing = b.close();
+        b.db->exec(QStringLiteral("INSERT INTO periods (year, month, status) VALUES (2027, 1, ?)"),
+                   {periodstatus::Closed});
+        const auto count = [&](const char *table) {
+            return b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)).toInt();
+        };
+        const int documents = count("documents");
+        const int entries = count("entries");
+        const int audit = count("audit_log");
+        const OpResult r = DocumentService(b.d(), Actor, PostingAccounts{}).storno(closing, date);
+        QCOMPARE(r.error, refusal);
+        const PeriodService periods(*b.db, Actor);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(count("documents"), documents);
+            QCOMPARE(count("entries"), entries);
+            QCOMPARE(count("audit_log"), audit);
+            QVERIFY(periods.yearClosed(2026));
+        } else {
+            QVERIFY(!periods.yearClosed(2026));
+            QVERIFY(periods.yearClosed(2025));
+            QCOMPARE(count("documents"), documents + 1);
+            // Dated in 2026 it gives the year its balances back.
+            if (date.year() == 2026)
+                QVERIFY(ClosingService(b.d(), Actor).closeYear(2026).ok());
         }
     }
 }

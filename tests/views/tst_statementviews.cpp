@@ -2,6 +2,8 @@
 #include "views/viewfixture.h"
 
 #include "core/xlsxreader.h"
+#include "services/closing.h"
+#include "services/documents.h"
 #include "views/actions.h"
 #include "views/registry.h"
 #include "views/statementviews.h"
@@ -507,6 +509,46 @@ private slots:
         QVERIFY(services >= 0);
         QCOMPARE(rows.at(services + 1).at(1), QStringLiteral("обороти Дт 100,00 · Кт 0,00"));
         QCOMPARE(rowsOf(t, QStringLiteral("section")).last(), QStringList{"4. Разшифровка на приходите и разходите"});
+    }
+
+    // 2026: 411/702 1 200,00 and 602/401 300,00. The notes give 702 and 602 their own turnovers of the year before
+    // the close, after it, and after its storno by reverse lines and a second close.
+    void notesTurnoversLeaveTheCloseOut()
+    {
+        test::LedgerBooks b;
+        b.db->exec(QStringLiteral("INSERT INTO company (id, name, accounting_basis) VALUES (1, 'Година ООД', 'НСС')"));
+        b.db->exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('storno_reverse', '1') "
+                                  "ON CONFLICT (key) DO UPDATE SET value = excluded.value"));
+        b.account(QStringLiteral("123"), QStringLiteral("active_passive"), QStringLiteral("1"));
+        b.document(QDate(2026, 6, 10), {b.line(QStringLiteral("411"), QStringLiteral("702"), 120000)});
+        b.document(QDate(2026, 6, 15), {b.line(QStringLiteral("602"), QStringLiteral("401"), 30000)});
+        const QString user = QStringLiteral("Мария");
+        const Context ctx{*b.db, user, QString(), QDate(2026, 12, 1), QDate(2026, 12, 31), QString(),
+                          QDate(2026, 1, 1), QDate(2026, 12, 31), false};
+        // The figure of the account under the first line of the income statement it feeds.
+        const auto turnover = [&](const QString &code) {
+            bool income = false;
+            for (const Row &r : views::notesView(ctx).rows) {
+                const QStringList cells = texts(r);
+                if (r.kind == QLatin1String("section"))
+                    income = cells.value(0) == QStringLiteral("4. Разшифровка на приходите и разходите");
+                else if (income && cells.value(0).startsWith(QString(6, QChar(0x00A0)) + code + QLatin1Char(' ')))
+                    return cells.value(1);
+            }
+            return QString();
+        };
+        const auto turnovers = [&] { return QStringList{turnover(QStringLiteral("702")), turnover(QStringLiteral("602"))}; };
+        const QStringList due{"обороти Дт 0,00 · Кт " + m(120000), QStringLiteral("обороти Дт 300,00 · Кт 0,00")};
+        QCOMPARE(turnovers(), due);
+        const ClosingService closing{*b.db, user};
+        const OpResult closed = closing.closeYear(2026);
+        QVERIFY2(closed.ok(), qPrintable(closed.error));
+        QCOMPARE(turnovers(), due);
+        const OpResult storno = DocumentService(*b.db, user, PostingAccounts{}).storno(closed.id, QDate(2026, 12, 31));
+        QVERIFY2(storno.ok(), qPrintable(storno.error));
+        QCOMPARE(turnovers(), due);
+        QVERIFY(closing.closeYear(2026).ok());
+        QCOMPARE(turnovers(), due);
     }
 
     // Accounts shared by lines: the depreciation 2413 (600,00) spread over the building 203 (9 000,00) and the machine
