@@ -9,12 +9,23 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace tuvel {
 
@@ -86,6 +97,8 @@ QString runFilesFolder()
             && !QFileInfo(folder).isSymLink()) {
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             k.made = folder;
+            // The folder may have been made since the start.
+            markRunIn(k.in);
             return folder;
         }
     }
@@ -110,6 +123,37 @@ void writeLeftovers()
     QSaveFile out(path);
     if (out.open(QIODevice::WriteOnly) && out.write(text) == text.size())
         out.commit();
+}
+
+// The mark of a run in a folder: ".orvexa@<letters>.lock".
+const QString MarkPrefix = QStringLiteral(".orvexa@");
+const QString MarkSuffix = QStringLiteral(".lock");
+
+QString markOf(const QString &folder, const QString &letters)
+{
+    return QDir(folder).filePath(MarkPrefix + letters + MarkSuffix);
+}
+
+// The marks this run holds, by folder: each open with its lock, which the kernel releases when the process ends,
+// however it ends; removed when the run ends.
+struct Marks {
+    QMutex lock;
+    QMap<QString, std::pair<QByteArray, int>> held; // the path and the open file
+    ~Marks()
+    {
+#ifdef Q_OS_UNIX
+        for (const auto &[path, fd] : std::as_const(held)) {
+            ::unlink(path.constData());
+            ::close(fd);
+        }
+#endif
+    }
+};
+
+Marks &marks()
+{
+    static Marks held;
+    return held;
 }
 
 bool takenAsLeftover(const QString &path)
@@ -165,10 +209,10 @@ QString runTagOf(const QString &name)
     return {};
 }
 
-bool madeByRunBeside(const QString &name)
+bool madeByRunBeside(const QString &name, const QString &folder)
 {
     const QString tag = runTagOf(name);
-    return !tag.isEmpty() && tag != runTag() && runLives(runfiles::runFolderOf(tag.mid(1)));
+    return !tag.isEmpty() && tag != runTag() && runLives(runfiles::runFolderOf(tag.mid(1)), folder);
 }
 
 bool isLeftoverName(const QString &name)
@@ -190,9 +234,98 @@ bool isLeftoverName(const QString &name)
 
 void keepRunFilesIn(const QString &folder)
 {
-    Kept &k = kept();
-    const QMutexLocker locker(&k.lock);
-    k.in = folder.isEmpty() ? QString() : QFileInfo(folder).absoluteFilePath();
+    {
+        Kept &k = kept();
+        const QMutexLocker locker(&k.lock);
+        k.in = folder.isEmpty() ? QString() : QFileInfo(folder).absoluteFilePath();
+    }
+    markRunIn(folder);
+}
+
+void markRunIn(const QString &folder)
+{
+#ifdef Q_OS_UNIX
+    const QString tag = runTag();
+    if (folder.isEmpty() || tag.isEmpty() || !QFileInfo(folder).isDir())
+        return;
+    const QString place = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    Marks &m = marks();
+    const QMutexLocker locker(&m.lock);
+    if (m.held.contains(place))
+        return;
+    const QByteArray path = QFile::encodeName(markOf(place, tag.mid(1)));
+    // A start that found the mark free a moment after it was made removes it: then it is made again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return;
+        struct stat opened {};
+        struct stat named {};
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        const int lockError = errno;
+        const bool same = ::fstat(fd, &opened) == 0 && ::lstat(path.constData(), &named) == 0
+            && S_ISREG(opened.st_mode) && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+        if (locked && same) {
+            // Readable by every user that shares the folder, so that each can ask it.
+            ::fchmod(fd, 0644);
+            m.held.insert(place, {path, fd});
+            return;
+        }
+        // A file system that takes no lock: no mark, and the start asks the run's folder as before.
+        if (!locked && lockError != EWOULDBLOCK) {
+            if (same)
+                ::unlink(path.constData());
+            ::close(fd);
+            return;
+        }
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(folder);
+#endif
+}
+
+std::optional<bool> runfiles::markHeld(const QString &folder, const QString &letters)
+{
+#ifdef Q_OS_UNIX
+    if (folder.isEmpty() || !runLetters(letters))
+        return std::nullopt;
+    const QByteArray path = QFile::encodeName(markOf(folder, letters));
+    // Read only, so that another user's mark can be asked too; a shared lock is refused while the run holds its own.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<bool> held;
+    struct stat mark {};
+    if (::fstat(fd, &mark) == 0 && S_ISREG(mark.st_mode)) {
+        if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+            held = false;
+            // The mark of a run that is gone is left over: it goes.
+            if (mark.st_uid == ::geteuid())
+                ::unlink(path.constData());
+        } else if (errno == EWOULDBLOCK) {
+            held = true;
+        }
+    }
+    ::close(fd);
+    return held;
+#else
+    Q_UNUSED(folder);
+    Q_UNUSED(letters);
+    return std::nullopt;
+#endif
+}
+
+void removeStaleMarks(const QString &folder)
+{
+    if (folder.isEmpty())
+        return;
+    const QFileInfoList found = entriesNamed(folder, MarkPrefix, MarkSuffix, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &mark : found) {
+        const QString letters = mark.fileName().mid(MarkPrefix.size()).chopped(MarkSuffix.size());
+        if (QLatin1Char('@') + letters != runTag())
+            runfiles::markHeld(folder, letters);
+    }
 }
 
 void runfiles::removeLeftoversOf(const QString &folder)
@@ -223,7 +356,7 @@ void removeStaleRunFiles(const QString &folder)
     for (const QFileInfo &each : folders) {
         const QString letters = each.fileName().mid(KeptPrefix.size());
         if (each.isSymLink() || !runfiles::ours(each) || !runfiles::runLetters(letters)
-            || QLatin1Char('@') + letters == runTag() || runLives(runfiles::runFolderOf(letters)))
+            || QLatin1Char('@') + letters == runTag() || runLives(runfiles::runFolderOf(letters), folder))
             continue;
         const QString path = each.absoluteFilePath();
         if (!runfiles::settlePlacingsOf(path))
@@ -231,6 +364,7 @@ void removeStaleRunFiles(const QString &folder)
         runfiles::removeLeftoversOf(path);
         QDir().rmdir(path);
     }
+    removeStaleMarks(folder);
 }
 
 void holdLeftover(const QString &path)

@@ -433,10 +433,12 @@ bool settlePlacingsIn(const QString &company, const QString &deadRun)
     sqlite3_finalize(stmt);
     stmt = nullptr;
     bool settled = asked;
+    // A run beside holds its mark in the company file's folder while it places files with the file's record.
+    const QString companyFolder = QFileInfo(company).absolutePath();
     if (asked && sqlite3_prepare_v2(db, "DELETE FROM placed_files WHERE token = ?", -1, &stmt, nullptr) == SQLITE_OK) {
         for (const Row &row : std::as_const(rows)) {
             const bool dead = !deadRun.isEmpty() && cleanFolder(row.run) == cleanFolder(deadRun);
-            if (!dead && runLives(row.run))
+            if (!dead && runLives(row.run, companyFolder))
                 continue;
             if (const std::optional<PlacingPlaces> places = placesOf(row.places))
                 settleRow(row.token, *places, row.recorded);
@@ -656,13 +658,19 @@ bool settlePlacings(const Database &db)
     return settlePlacingsIn(db.path(), QString());
 }
 
-bool runLives(const QString &folder)
+bool runLives(const QString &folder, const QString &marks)
 {
     if (folder.isEmpty())
         return false;
     const QString own = privateTempFolder();
     if (!own.isEmpty() && cleanFolder(own) == cleanFolder(folder))
         return true;
+    // The mark beside the run's files, which every start that shares the folder sees, whatever its temporary folder.
+    const QString name = QFileInfo(folder).fileName();
+    if (!marks.isEmpty() && name.startsWith(FolderPrefix)) {
+        if (const std::optional<bool> held = runfiles::markHeld(marks, name.mid(FolderPrefix.size())))
+            return *held;
+    }
     const QFileInfo dir(folder);
     if (!dir.isDir())
         return false;

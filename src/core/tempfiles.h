@@ -55,17 +55,28 @@ QString runTag();
 bool isRunTag(QStringView text);
 // The last run tag in the name ("@AbCdEf" before ".orx-", "-" or the end), empty for a name without one.
 QString runTagOf(const QString &name);
-// Whether the name carries the tag of another run that may still live (runLives of its folder): false for this run's
-// own (a start never meets its own) and for a name without one, as an earlier version named its parts.
-bool madeByRunBeside(const QString &name);
+// Whether the name of a file in the folder carries the tag of another run that may still live (runLives of its
+// folder, asked first by the run's mark in the folder): false for this run's own (a start never meets its own) and
+// for a name without one, as an earlier version named its parts.
+bool madeByRunBeside(const QString &name, const QString &folder);
+
+// The mark of this run in a folder where it makes files that a start beside it must leave (the companies folder, the
+// backups folder, a company file's folder for its placings): ".orvexa@<letters>.lock", locked (flock) while the run
+// lives, which the kernel releases when its process ends, however it ends. A start that cannot see the run's temporary
+// folder (another temporary folder, another user's run, another computer's sharing the folder) asks the mark there
+// (runLives). Made once a folder, removed when the run ends; none where the file system takes no lock, nor elsewhere
+// than on Unix: then the run's temporary folder is asked as before.
+void markRunIn(const QString &folder);
+// The marks in the folder of runs that are gone, removed.
+void removeStaleMarks(const QString &folder);
 
 // Where the run keeps, besides its folder, what a reboot must not empty: the names of its leftovers and its groups of
 // files placed without a record (WholeFiles), in a folder of its own inside `folder` (".orvexa-<letters>", made when
-// first needed, removed when the run ends). The program keeps them in its companies folder; without one they are kept
-// in the run's folder, which a reboot empties.
+// first needed, removed when the run ends). The program keeps them in its companies folder, which holds the run's mark
+// (markRunIn); without one they are kept in the run's folder, which a reboot empties.
 void keepRunFilesIn(const QString &folder);
 // The start: the kept folders of runs that no longer live in `folder`, their groups settled and their leftovers
-// removed, each then removed.
+// removed, each then removed; then the marks there of runs that are gone.
 void removeStaleRunFiles(const QString &folder);
 
 // A file of this run outside its folder that a kill would leave (a part of a copy or an archive): named in the run's
@@ -102,11 +113,11 @@ QString fileIdentity(const QString &path);
 
 // A placing of files with their record (RecordedFiles of core/wholefile.h) is kept where it lasts as long as its
 // files do. Its row in the company file (`placed_files`), written before the first of its files is made, names its
-// token, the run that makes it (the run's folder, whose lock tells whether it lives) and its places: the folders it
-// makes files in and those it made; the record's transaction marks the row recorded. Every file it makes there
-// carries the token's piece and the run's tag in its name ("<name>-<piece>-<n><tag>.orx-part", the earlier file's
-// second name "<name>-<piece>-<n><tag>.orx-old"), and before the first file moves each folder holds its note,
-// ".orvexa-<piece>.orx-placing": the files, their parts, second names and identities. The start (and the opening of
+// token, the run that makes it (the run's folder; its mark beside the company file, else the folder's lock, tells
+// whether it lives) and its places: the folders it makes files in and those it made; the record's transaction marks
+// the row recorded. Every file it makes there carries the token's piece and the run's tag in its name
+// ("<name>-<piece>-<n><tag>.orx-part", the earlier file's second name "<name>-<piece>-<n><tag>.orx-old"), and before
+// the first file moves each folder holds its note, ".orvexa-<piece>.orx-placing": the files, their parts, second names and identities. The start (and the opening of
 // the company file) settles the row of a run that no longer lives, also after a reboot that emptied the temporary
 // folder: recorded, the new files stay and the earlier ones go; else every earlier file has its name back, a new file
 // that had no earlier one goes, and so do the parts and the folders it made, when empty.
@@ -146,9 +157,10 @@ bool settlePlacings(const QString &company);
 // The same for the company file open on the connection, asked there first: nothing to settle costs one read.
 bool settlePlacings(const Database &db);
 
-// Whether the run of the temporary folder may still live: this run, a run whose lock names a live process, or a
-// folder or lock just made (a run starting). A folder that is gone is a run that ended.
-bool runLives(const QString &folder);
+// Whether the run of the temporary folder may still live: this run; by its mark in `marks` when there is one (held: it
+// lives; free: it is gone); else a run whose lock names a live process, or a folder or lock just made (a run
+// starting). A folder that is gone, with no mark held, is a run that ended.
+bool runLives(const QString &folder, const QString &marks = {});
 
 // Called at the steps of the run's files outside its folder with the step's name: "leftover made" once a file named
 // as a leftover or a placing's part is made (newLeftover, RecordedFiles::newPart), "part written" once a file written

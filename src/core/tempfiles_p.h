@@ -30,6 +30,10 @@ bool earlierBesideSuffix(QStringView text);
 // The folder a run of the tag's letters has in the temporary folder.
 QString runFolderOf(const QString &letters);
 
+// Whether the run of the letters holds its mark in the folder (markRunIn): true while it does, false once the mark is
+// free (the run is gone, and its mark goes), nothing without a mark there or where it cannot be asked.
+std::optional<bool> markHeld(const QString &folder, const QString &letters);
+
 // Whether the file or folder is this user's; elsewhere than on Unix the temporary folder is the user's own.
 bool ours(const QFileInfo &file);
 // An absolute path of a file of the user's own, no link.

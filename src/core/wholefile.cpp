@@ -585,6 +585,8 @@ bool RecordedFiles::list(const QString &folder, const QString &path, const QStri
             db_->exec(QStringLiteral("UPDATE placed_files SET places = ? WHERE token = ?"), {places, token_});
         } else {
             const QString run = privateTempFolder();
+            // A start beside knows the run lives by its mark where it reads the row.
+            markRunIn(QFileInfo(company_).absolutePath());
             db_->exec(QStringLiteral("INSERT INTO placed_files (token, run, places, recorded) VALUES (?, ?, ?, 0)"),
                      {token_, run.isNull() ? QStringLiteral("") : run, places});
             rowWritten_ = true;

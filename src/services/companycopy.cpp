@@ -36,6 +36,7 @@ OpResult writeTemp(const Database &db, const QString &folder, QString *temp)
         return fail(QStringLiteral("Папката %1 не може да бъде създадена.").arg(QDir::toNativeSeparators(folder)));
     // An empty file of a fresh name, which VACUUM INTO fills; outside the run's folder, it is named as the run's
     // leftover before it is made, so that the next start removes what a kill leaves.
+    markRunIn(folder);
     const QString path = newLeftover(QDir(folder).filePath(QStringLiteral("copy")), TempSuffix);
     if (path.isEmpty())
         return fail(QStringLiteral("В папката %1 не може да бъде записано копие.").arg(QDir::toNativeSeparators(folder)));

@@ -169,7 +169,7 @@ QString creationTemp(const QString &companyPath)
 
 bool restoreOfLiveRun(const QString &companyPath)
 {
-    return madeByRunBeside(markTag(markLines(companyPath)));
+    return madeByRunBeside(markTag(markLines(companyPath)), QFileInfo(companyPath).absolutePath());
 }
 
 QString restoreMark(const QString &companyPath)
@@ -287,7 +287,7 @@ QStringList recover(const QString &folder)
     for (const QFileInfo &temp : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         const std::optional<Prepared> prepared = preparedFileOf(temp.fileName());
         // A live run's stay, and so do those of a restore whose placing failed, for the next start.
-        if (!prepared || madeByRunBeside(temp.fileName()))
+        if (!prepared || madeByRunBeside(temp.fileName(), folder))
             continue;
         const QString company = dir.filePath(prepared->company);
         if (prepared->restore && QFileInfo::exists(restoreMark(company)) && markTag(markLines(company)) == prepared->tag)

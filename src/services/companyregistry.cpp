@@ -142,8 +142,8 @@ void removeOrphanSides(const QString &dir)
 {
     const QString suffix = AttachmentStore::pathFor({});
     const QFileInfoList files = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden);
-    if (std::any_of(files.cbegin(), files.cend(), [](const QFileInfo &file) {
-            return file.fileName().contains(QLatin1String(".orx-part")) && madeByRunBeside(file.fileName());
+    if (std::any_of(files.cbegin(), files.cend(), [&dir](const QFileInfo &file) {
+            return file.fileName().contains(QLatin1String(".orx-part")) && madeByRunBeside(file.fileName(), dir);
         }))
         return;
     const QString sideEnd = QStringLiteral(".orx") + suffix;
@@ -268,6 +268,8 @@ OpResult CompanyRegistry::create(const CompanyInfo &company, int year, const QSt
 
     // The company is made whole in a temporary file that takes its name only at the end.
     const QString temp = companyfiles::creationTemp(candidate);
+    // A start beside leaves the run's prepared files while it holds its mark there.
+    markRunIn(dir.absolutePath());
     companyfiles::removeWithCompanions(temp);
     CompanyInfo stored = company;
     stored.vatNumber = ids::normalizeVat(company.vatNumber);
@@ -464,6 +466,8 @@ OpResult CompanyRegistry::prepareRestore(const QString &companyPath, const QStri
     // The archive is only read: it is checked, and upgraded when older, as a temporary copy beside the company
     // file, which then takes the file's name in one step.
     const QString temp = companyfiles::restoreTemp(file);
+    // A start beside leaves the run's prepared files while it holds its mark there.
+    markRunIn(QFileInfo(file).absolutePath());
     dropRestore(file);
     if (!QFile::copy(archive, temp)) {
         dropRestore(file);
@@ -680,13 +684,15 @@ QStringList CompanyRegistry::recoverInterrupted() const
         const QFileInfoList parts = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden);
         for (const QFileInfo &part : parts) {
             if ((part.fileName().endsWith(companycopy::TempSuffix) || part.fileName().endsWith(sideSuffix))
-                && !madeByRunBeside(part.fileName()))
+                && !madeByRunBeside(part.fileName(), dir))
                 QFile::remove(part.absoluteFilePath());
         }
     }
     // The attached files of a backup broken off before it took its name, or while it was removed.
     removeOrphanSides(backupsFolder());
     companyfiles::removeOrphanLogs(backupsFolder());
+    // The marks there of runs that are gone (the companies folder's go with its kept folders: removeStaleRunFiles).
+    removeStaleMarks(backupsFolder());
     return recovered;
 }
 

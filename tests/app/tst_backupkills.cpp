@@ -219,7 +219,7 @@ void TestBackupKills::killedBackup()
         }
         return;
     }
-    // Every backup kept has its attached files beside it, and nothing else is there.
+    // Every backup kept has its attached files beside it, and nothing else is there but this run's mark.
     const QList<BackupEntry> kept = registry.backups(c.path());
     QCOMPARE(kept.size(), 2);
     QStringList expected;
@@ -229,7 +229,9 @@ void TestBackupKills::killedBackup()
         expected << QFileInfo(backup.path).fileName() << QFileInfo(AttachmentStore::pathFor(backup.path)).fileName();
     }
     expected.sort();
-    QCOMPARE(QDir(registry.backupsFolder()).entryList(QDir::Files | QDir::Hidden), expected);
+    QStringList there = QDir(registry.backupsFolder()).entryList(QDir::Files | QDir::Hidden);
+    there.removeAll(QStringLiteral(".orvexa%1.lock").arg(runTag()));
+    QCOMPARE(there, expected);
     // A new backup stands only when it was made whole: the older of the earlier two went for it.
     QCOMPARE(kept.last().created.date() == QDate(2020, 1, 1), !made);
 }

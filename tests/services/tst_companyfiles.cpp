@@ -2,6 +2,9 @@
 // archives and links that must not be written through.
 #include "testsupport.h"
 
+#include "core/tempfiles.h"
+#include "core/tempfiles_p.h"
+#include "core/wholefile.h"
 #include "services/attachments.h"
 #include "services/attachmentstore.h"
 #include "services/companyfiles.h"
@@ -9,6 +12,10 @@
 
 #include <QFile>
 #include <QSqlDatabase>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace tuvel;
 using tuvel::test::bytesOf;
@@ -52,12 +59,14 @@ struct Folder {
     CompanyRegistry registry{dir.filePath(QStringLiteral("companies"))};
 
     QString file(const QString &name) const { return QDir(registry.folder()).filePath(name); }
-    // The files of the folder, without the log and index SQLite keeps beside a file a reader left.
+    // The files of the folder, without the log and index SQLite keeps beside a file a reader left, and this run's
+    // mark.
     QStringList entries() const
     {
         QStringList files = QDir(registry.folder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
         files.removeIf([](const QString &name) {
-            return name.endsWith(QLatin1String(".orx-wal")) || name.endsWith(QLatin1String(".orx-shm"));
+            return name.endsWith(QLatin1String(".orx-wal")) || name.endsWith(QLatin1String(".orx-shm"))
+                || name == QStringLiteral(".orvexa%1.lock").arg(runTag());
         });
         return files;
     }
@@ -280,6 +289,76 @@ private slots:
         file.close();
         f.registry.recoverInterrupted();
         QCOMPARE(QFileInfo::exists(f.file(name)), kept);
+    }
+
+    // A run beside whose temporary folder this start cannot see (another temporary folder, another user's run,
+    // another computer's sharing the folder) is known by its marks in the companies folder and the backups folder:
+    // while it holds them, its prepared restore, its backup's part, its placing and its kept names stay as they are;
+    // once they are free (its process gone, a reboot), all are cleared as a gone run's, and the marks go.
+    void liveRunBesideUnseen()
+    {
+        Folder f;
+        QString backup;
+        const QString path = f.companyWithBackup(&backup);
+        const QString letters = QStringLiteral("Zq7Wm2");
+        const QString tag = QLatin1Char('@') + letters;
+        QVERIFY(!QFileInfo::exists(runfiles::runFolderOf(letters)));
+        const QDir companies(f.registry.folder());
+        const QDir backups(f.registry.backupsFolder());
+        const QString placed = f.dir.filePath(QStringLiteral("документи"));
+        QVERIFY(QDir().mkpath(placed));
+
+        const QString restored = path + QStringLiteral("-restore") + tag;
+        const QString ready = companyfiles::restoreMark(path);
+        const QString backupPart = backups.filePath(QStringLiteral("copy-1a2b3c%1.orx-part").arg(tag));
+        const QString token = QStringLiteral("0123456789abcdef0123456789abcdef");
+        const QString placingPart =
+            QDir(placed).filePath(QStringLiteral("отчет.csv-%1-1%2.orx-part").arg(placingPiece(token), tag));
+        const QString kept = companies.filePath(QStringLiteral(".orvexa-") + letters);
+        const QString leftover = QDir(placed).filePath(QStringLiteral("отчет-4d5e6f%1.orx-part").arg(tag));
+        // Its restore ready to take the company's name, its backup written, a placing named in the company file and
+        // its part written, a part named in its kept folder.
+        QVERIFY(QFile::copy(backup, restored));
+        QVERIFY(writeWholeFile(ready, "none\nnone\n" + tag.toUtf8()));
+        QVERIFY(writeWholeFile(backupPart, "копие"));
+        // The placing with the record of another company of the folder, which the restore leaves.
+        const QString other = f.file(QStringLiteral("beta.orx"));
+        QVERIFY(QFile::copy(backup, other));
+        Database::open(other)->exec(
+            QStringLiteral("INSERT INTO placed_files (token, run, places, recorded) VALUES (?, ?, ?, 0)"),
+            {token, runfiles::runFolderOf(letters), QString::fromUtf8(placesText({{placed}, {}}))});
+        QVERIFY(writeWholeFile(placingsMark(other), {}));
+        QVERIFY(writeWholeFile(placingPart, "част"));
+        QVERIFY(QDir().mkdir(kept));
+        QVERIFY(writeWholeFile(QDir(kept).filePath(QStringLiteral(".leftovers")), (leftover + '\n').toUtf8()));
+        QVERIFY(writeWholeFile(leftover, "част"));
+        const QStringList left{restored, ready, backupPart, placingPart, leftover};
+
+        // Its marks, each held as the run holds it.
+        const QStringList marks{companies.filePath(QStringLiteral(".orvexa%1.lock").arg(tag)),
+                                backups.filePath(QStringLiteral(".orvexa%1.lock").arg(tag))};
+        QList<int> held;
+        for (const QString &mark : marks) {
+            const int fd = ::open(QFile::encodeName(mark).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            QVERIFY(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0);
+            held << fd;
+        }
+        f.registry.recoverInterrupted();
+        removeStaleRunFiles(f.registry.folder());
+        for (const QString &file : left + marks)
+            QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+        QVERIFY(hasPartner(path, QStringLiteral("След")));
+        QVERIFY(Database::open(other)->scalar(QStringLiteral("SELECT 1 FROM placed_files WHERE token = ?"), {token}).isValid());
+
+        // The run gone: the marks stay free, as a kill or a reboot leaves them.
+        for (int fd : std::as_const(held))
+            ::close(fd);
+        f.registry.recoverInterrupted();
+        removeStaleRunFiles(f.registry.folder());
+        for (const QString &file : left + marks + QStringList{kept})
+            QVERIFY2(!QFileInfo::exists(file), qPrintable(file));
+        QVERIFY(!hasPartner(path, QStringLiteral("След")));
+        QVERIFY(!Database::open(other)->scalar(QStringLiteral("SELECT 1 FROM placed_files WHERE token = ?"), {token}).isValid());
     }
 
     void logsOfNoFile_data()

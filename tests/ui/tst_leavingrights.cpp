@@ -389,8 +389,9 @@ void TestLeavingRights::scheduledBackupRunsAsTheProgram()
     QVERIFY(b.app.backupIfDue(QDateTime::currentDateTime()));
     QVERIFY(backedUp.wait(20000));
     QCOMPARE(backedUp.first().at(0).toBool(), true);
-    // The backup, and the copy of its attached files beside it.
+    // The backup, and the copy of its attached files beside it, with this run's mark.
     QStringList written = filesUnder({b.app.companiesFolder + QStringLiteral("/backups")});
+    written.removeIf([](const QString &file) { return file.endsWith(QStringLiteral(".orvexa%1.lock").arg(runTag())); });
     written.sort();
     QCOMPARE(written.size(), 2);
     QVERIFY(written.at(0).endsWith(QLatin1String(".orx")));
