@@ -337,7 +337,10 @@ QString placeNewFile(const QString &folder, const QString &name, const QByteArra
         }
         const int code = takeFreeName(part, path);
         if (code == 0) {
-            // The folder stays with the file; a part that kept its own name beside the link goes with the group.
+            // The folder stays with the file; a part that kept its own name beside the link goes with the group,
+            // one renamed into the file is no longer the group's to remove.
+            if (!QFileInfo::exists(part))
+                group.parts_.removeAll(part);
             group.keep();
             return path;
         }
