@@ -342,7 +342,7 @@ void TestVatRegimes::cashVatTwoPayments()
 // 4539 without being declared, and what was paid of it is the partner's credit.
 void TestVatRegimes::cashVatReversals_data()
 {
-    QTest::addColumn<int>("credited"); // 0: the payment is stornoed; else the sale credited whole
+    QTest::addColumn<int>("credited"); // 0: the payment is stornoed; 1, 2: the sale credited whole; 3: the second credited, the note stornoed
     QTest::addColumn<qint64>("april21");
     QTest::addColumn<qint64>("vat4532");
     QTest::addColumn<qint64>("vat4539");
@@ -358,6 +358,9 @@ void TestVatRegimes::cashVatReversals_data()
     // Of the first's 20,00, 10,00 charged comes off 4532, the unpaid 10,00 off 4539.
     QTest::newRow("whole credit note of a half-paid sale") << 1 << qint64(-1000) << qint64(-2000) << qint64(0)
                                                            << qint64(-6000) << qint64(0) << qint64(2000);
+    // The note's storno declares the 20,00 again: April nets to nothing, both sales stand as protocolled in March.
+    QTest::newRow("storno of the whole credit note") << 3 << qint64(0) << qint64(-3000) << qint64(-1000)
+                                                     << qint64(6000) << qint64(0) << qint64(3000);
 }
 
 void TestVatRegimes::cashVatReversals()
@@ -397,15 +400,17 @@ void TestVatRegimes::cashVatReversals()
         QCOMPARE(b.pay(12000, {settle(sales[0], 12000)}, true, QDate(2026, 4, 20)).error, QString());
         QCOMPARE(cash.issueProtocols(2026, 4).error, QString());
     } else {
-        const OpResult note =
-            b.service().creditNote(sales[credited - 1], QDate(2026, 4, 5), QStringLiteral("Развалена продажба"));
+        const OpResult note = b.service().creditNote(sales[credited == 1 ? 0 : 1], QDate(2026, 4, 5),
+                                                     QStringLiteral("Развалена продажба"));
         QCOMPARE(note.error, QString());
         // The note's row declares the VAT that was charged.
         const VatLedger ledger = vat.salesLedger(2026, 4);
         QCOMPARE(ledger.rows.size(), 1);
         QCOMPARE(ledger.rows[0].docCode, QStringLiteral("13"));
         QVERIFY(ledger.rows[0].inReturn);
-        QCOMPARE(ledger.rows[0].amounts.value(12), Money{april21});
+        QCOMPARE(ledger.rows[0].amounts.value(12), Money{credited == 3 ? -2000 : april21});
+        if (credited == 3)
+            QCOMPARE(b.service().storno(note.id, QDate(2026, 4, 6)).error, QString());
     }
     QFETCH(qint64, vat4532);
     QFETCH(qint64, vat4539);
