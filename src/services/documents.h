@@ -37,6 +37,8 @@ struct DocumentInput {
     QString basis;
     qint64 rangeId = 0; // number range; 0 or less: the type's default series
     QString deal;       // VAT deal of the whole document; empty: automatic
+    // The member state of consumption of a sale under OSS, which only the OSS sale gives; empty for another document.
+    QString ossCountry;
     QDate dueDate;
     EntryLine line;       // template of the analytic fields spread over the journal lines
     QList<DocLine> lines; // goods and service lines (invoice kinds only)

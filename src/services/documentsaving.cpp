@@ -512,7 +512,7 @@ SavedDocument DocumentService::save(const DocumentInput &input, bool post)
         fillHeader(doc, input, *type, *kind, body);
         if (doc.extras.composer.trimmed().isEmpty())
             doc.extras.composer = issuerOf(*this, *kind);
-        DraftChange change{type->code, doc, body.entries};
+        DraftChange change{type->code, doc, body.entries, input.ossCountry};
         refusal = postingeffects::draft(contextOf(*this), change);
         if (!refusal.isEmpty())
             return fail(refusal);

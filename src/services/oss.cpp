@@ -9,6 +9,7 @@
 #include "core/textbound.h"
 #include "services/chart.h"
 #include "services/documents.h"
+#include "services/postingeffects.h"
 #include "services/support.h"
 #include "services/vat.h"
 
@@ -25,7 +26,25 @@ QString memberState(const QString &country)
     return c;
 }
 
+// A supply under OSS owes its tax to the member state of consumption, which only the OSS sale names: a draft with
+// a VAT entry under OSS and no member state is refused.
+QString ossDraft(const PostingContext &, DraftChange &change)
+{
+    if (!change.ossCountry.isEmpty())
+        return {};
+    for (const VatEntry &entry : std::as_const(change.entries)) {
+        if (entry.dealCode == vatdeal::Oss)
+            return QStringLiteral("Продажба по режим OSS се въвежда от формата „Продажба по режим OSS“ (бутонът "
+                                  "„Продажба по OSS“ в „ДДС › Още › Режим OSS“): тя посочва държавата членка по "
+                                  "потребление, на която се дължи данъкът.");
+    }
+    return {};
+}
+
 } // namespace
+
+extern const PostingEffect ossEffect;
+const PostingEffect ossEffect{.draft = &ossDraft};
 
 OpResult OssService::saveRate(const OssRate &rate) const
 {
@@ -121,6 +140,7 @@ OpResult OssService::sell(const OssSale &sale, bool post) const
         const QString basis = sale.basis.simplified();
         input.basis = basis.isEmpty() ? QStringLiteral("Продажба по режим OSS · %1").arg(country) : basis;
         input.deal = vatdeal::Oss;
+        input.ossCountry = country;
         input.extras.vatBasis = QStringLiteral("ДДС на %1 по режим OSS").arg(country);
         input.posting.account = sale.incomeAccount;
         input.posting.base = sale.base;

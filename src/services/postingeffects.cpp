@@ -9,6 +9,7 @@ namespace tuvel {
     X(assetEffect)                                                                                                    \
     X(settlementEffect)                                                                                               \
     X(creditLimitEffect)                                                                                              \
+    X(ossEffect)                                                                                                      \
     X(cashVatEffect)                                                                                                  \
     X(partialCreditEffect)                                                                                            \
     X(stockEffect)                                                                                                    \

@@ -39,11 +39,12 @@ struct DealChoice {
     QString country; // the partner's
 };
 
-// A draft about to be written, with its VAT entries.
+// A draft about to be written, with its VAT entries and the member state of consumption its save gave for OSS.
 struct DraftChange {
     const QString &typeCode;
     Document &doc;
     QList<VatEntry> &entries;
+    const QString &ossCountry;
 };
 
 // One effect: each hook is optional. The hooks that write run inside the caller's transaction and throw

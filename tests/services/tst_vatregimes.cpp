@@ -110,6 +110,8 @@ private slots:
     void ossReversals();
     void ossNotes_data();
     void ossNotes();
+    void ossOnlyFromItsForm_data();
+    void ossOnlyFromItsForm();
     void intrastatDispatches();
     void customsDeclaration();
     void customsRefusals_data();
@@ -572,20 +574,25 @@ void TestVatRegimes::ossNotes_data()
     QTest::addColumn<qint64>("vat");   // the note's, signed
     QTest::addColumn<qint64>("total"); // the note's, signed
     QTest::addColumn<QList<OssLine>>("quarter");
+    QTest::addColumn<qint64>("saleVat"); // the sale's, which the storno of the note leaves
     const auto one = [](const QString &country, qint64 rate, qint64 base, qint64 vat) {
         return QList<OssLine>{OssLine{country, QStringLiteral("goods"), Decimal{rate}, Money{base}, Money{vat}, 1}};
     };
     // A sale of 1 000,00 and a note of a 300,00 line: DE 300,00 × 19 % = 57,00 of 190,00; FR 300,00 × 20 % = 60,00
     // of 200,00.
     QTest::newRow("credit note DE 19 %") << QStringLiteral("DE") << qint64(19000000) << true << qint64(-5700)
-                                         << qint64(-35700) << one(QStringLiteral("DE"), 19000000, 70000, 13300);
+                                         << qint64(-35700) << one(QStringLiteral("DE"), 19000000, 70000, 13300)
+                                         << qint64(19000);
     QTest::newRow("credit note FR 20 %") << QStringLiteral("FR") << qint64(20000000) << true << qint64(-6000)
-                                         << qint64(-36000) << one(QStringLiteral("FR"), 20000000, 70000, 14000);
+                                         << qint64(-36000) << one(QStringLiteral("FR"), 20000000, 70000, 14000)
+                                         << qint64(20000);
     QTest::newRow("debit note DE 19 %") << QStringLiteral("DE") << qint64(19000000) << false << qint64(5700)
-                                        << qint64(35700) << one(QStringLiteral("DE"), 19000000, 130000, 24700);
+                                        << qint64(35700) << one(QStringLiteral("DE"), 19000000, 130000, 24700)
+                                        << qint64(19000);
 }
 
-// A note of lines to an OSS sale charges the member state's rate of the sale, on the sale's accounts, under it.
+// A note of lines to an OSS sale charges the member state's rate of the sale, on the sale's accounts, under it;
+// its storno leaves the sale as it was.
 void TestVatRegimes::ossNotes()
 {
     QFETCH(QString, country);
@@ -594,6 +601,7 @@ void TestVatRegimes::ossNotes()
     QFETCH(qint64, vat);
     QFETCH(qint64, total);
     QFETCH(QList<OssLine>, quarter);
+    QFETCH(qint64, saleVat);
     RegimeBooks b;
     b.account(QStringLiteral("4"), QStringLiteral("group"));
     const OssService oss{b.d(), QStringLiteral("Иван Петров")};
@@ -622,6 +630,63 @@ void TestVatRegimes::ossNotes()
     QCOMPARE(entries.first().vat, Money{vat});
     QCOMPARE(entries.first().rate, Decimal{rate});
     QCOMPARE(oss.quarter(2026, 1), quarter);
+
+    QCOMPARE(documents.storno(note.id, QDate(2026, 3, 20)).error, QString());
+    QCOMPARE(oss.quarter(2026, 1), (QList<OssLine>{OssLine{country, QStringLiteral("goods"), Decimal{rate},
+                                                           Money{100000}, Money{saleVat}, 1}}));
+    QCOMPARE(b.ledger(QStringLiteral("4537")), -saleVat);
+    QCOMPARE(b.ledger(QStringLiteral("4532")), 0);
+}
+
+void TestVatRegimes::ossOnlyFromItsForm_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("post");
+    QTest::newRow("one amount, draft") << QStringLiteral("single") << false;
+    QTest::newRow("one amount, posted") << QStringLiteral("single") << true;
+    QTest::newRow("one line of two, posted") << QStringLiteral("lines") << true;
+    QTest::newRow("the OSS sale's draft saved again") << QStringLiteral("again") << false;
+}
+
+// An invoice of the sales form under the OSS deal names no member state: it is refused, and nothing is written.
+// The OSS sale's own draft then posts its tax on 4537 under its member state.
+void TestVatRegimes::ossOnlyFromItsForm()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, post);
+    RegimeBooks b;
+    b.account(QStringLiteral("4"), QStringLiteral("group"));
+    const OssService oss{b.d(), QStringLiteral("Иван Петров")};
+    const OpResult draft = oss.sell(ossSale(b.german, QStringLiteral("DE"), 100000, 19000000), false);
+    QCOMPARE(draft.error, QString());
+
+    DocumentInput in;
+    if (way == QLatin1String("lines")) {
+        in = invoice(b.german, {goodsLine(QStringLiteral("Кафе"), 1'000'000, 50'000'000, Rate20, QStringLiteral("20")),
+                                goodsLine(QStringLiteral("Чаша"), 1'000'000, 100'000'000, 19000000, QStringLiteral("OSS"))},
+                     QDate(2026, 2, 10));
+        in.typeCode = QStringLiteral("ФА");
+    } else {
+        in = PostBooks::single(QStringLiteral("ФА"), b.german, QStringLiteral("702"), 100000);
+        in.date = QDate(2026, 2, 10);
+        in.deal = QStringLiteral("OSS");
+        in.posting.vatRate = Decimal{19000000};
+        if (way == QLatin1String("again"))
+            in.id = draft.id;
+    }
+    DocumentService documents = b.service();
+    const QString before = snapshot(b.d());
+    QCOMPARE(documents.save(in, post).error,
+             QStringLiteral("Продажба по режим OSS се въвежда от формата „Продажба по режим OSS“ (бутонът „Продажба по "
+                            "OSS“ в „ДДС › Още › Режим OSS“): тя посочва държавата членка по потребление, на която се "
+                            "дължи данъкът."));
+    QCOMPARE(snapshot(b.d()), before);
+
+    // 1 000,00 × 19 % = 190,00.
+    QCOMPARE(documents.post(draft.id).error, QString());
+    QCOMPARE(b.RegimeBooks::lines(draft.id), (QStringList{QStringLiteral("411/702 100000"), QStringLiteral("411/4537 19000")}));
+    QCOMPARE(oss.quarter(2026, 1), (QList<OssLine>{OssLine{QStringLiteral("DE"), QStringLiteral("goods"),
+                                                           Decimal{19000000}, Money{100000}, Money{19000}, 1}}));
 }
 
 // Dispatches by CN code, country and origin; net mass from the unit mass; the year to date.
