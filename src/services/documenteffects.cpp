@@ -99,9 +99,10 @@ QString cashVatDraft(const PostingContext &context, DraftChange &change)
         if (line.debit == accounts.inputVat)
             line.debit = regime.deferredInput;
     }
-    const QString code = change.typeCode == doctype::CreditNote ? vatdoc::CashCreditNote
-        : change.typeCode == doctype::DebitNote                ? vatdoc::CashDebitNote
-                                                                 : vatdoc::CashInvoice;
+    const QString &type = change.typeCode;
+    const QString code = type == doctype::CreditNote || type == doctype::ReceivedCreditNote ? vatdoc::CashCreditNote
+        : type == doctype::DebitNote || type == doctype::ReceivedDebitNote                ? vatdoc::CashDebitNote
+                                                                                            : vatdoc::CashInvoice;
     for (VatEntry &entry : change.entries) {
         entry.docCode = code;
         entry.inReturn = false;

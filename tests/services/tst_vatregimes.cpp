@@ -1,5 +1,6 @@
 #include "postfixture.h"
 
+#include "core/taxsets.h"
 #include "services/cashvat.h"
 #include "services/customs.h"
 #include "services/intrastat.h"
@@ -105,6 +106,8 @@ private slots:
     void cashVatRegime();
     void cashVatReversals_data();
     void cashVatReversals();
+    void cashVatPurchaseNotes_data();
+    void cashVatPurchaseNotes();
     void ossQuarter();
     void ossReversals_data();
     void ossReversals();
@@ -435,6 +438,41 @@ void TestVatRegimes::cashVatReversals()
     for (const CashVatItem &item : cash.items(false))
         standing += item.issued;
     QCOMPARE(standing, Money{issued});
+}
+
+// A supplier's invoice and notes under the regime, entered from the form at 100,00 + 20,00: the VAT waits on 4538 out
+// of the return, with the code of its kind of document.
+void TestVatRegimes::cashVatPurchaseNotes_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<qint64>("base");
+    QTest::addColumn<QString>("docCode");
+    QTest::newRow("invoice") << QStringLiteral("ФП") << qint64(10000) << QStringLiteral("11");
+    QTest::newRow("credit note") << QStringLiteral("ПКИ") << qint64(10000) << QStringLiteral("13");
+    QTest::newRow("debit note") << QStringLiteral("ПДИ") << qint64(10000) << QStringLiteral("12");
+}
+
+void TestVatRegimes::cashVatPurchaseNotes()
+{
+    QFETCH(QString, type);
+    QFETCH(qint64, base);
+    QFETCH(QString, docCode);
+    RegimeBooks b;
+    b.account(QStringLiteral("4"), QStringLiteral("group"));
+    setSetting(b.d(), QStringLiteral("vat.cash_from"), QStringLiteral("2026-01-01"));
+    DocumentInput in = PostBooks::single(type, b.bgWithVat, QStringLiteral("602"), base, QStringLiteral("Д-7"));
+    in.deal = vatdeal::CashCredit;
+    const OpResult saved = b.service().save(in, true);
+    QCOMPARE(saved.error, QString());
+    const qint64 vat = base / 5;
+    QCOMPARE(b.RegimeBooks::lines(saved.id), (QStringList{QStringLiteral("602/401 %1").arg(base),
+                                                          QStringLiteral("4538/401 %1").arg(vat)}));
+    const QList<VatEntry> entries = b.vat().entries(saved.id);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].docCode, docCode);
+    QVERIFY(!entries[0].inReturn);
+    QCOMPARE(b.vat().purchaseLedger(2026, 3).rows.value(0).docCode, docCode);
+    QCOMPARE(b.vat().vatReturn(2026, 3).cell(QStringLiteral("41")), Money{});
 }
 
 void TestVatRegimes::cashVatRegime()
