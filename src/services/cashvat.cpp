@@ -116,6 +116,46 @@ Money shareOf(Money amount, Money paid, Money total)
     return Money{mulDivRound(amount.cents, paid.cents, total.cents)};
 }
 
+// An invoice under the regime with its credit notes of lines that stand (a debit note is an item of its own): their
+// base and VAT, and what of them was declared, by its protocols and by the notes' entries in the return.
+struct InvoiceTotals {
+    qint64 base = 0;
+    qint64 vat = 0;
+    qint64 declaredBase = 0;
+    qint64 declaredVat = 0;
+};
+
+InvoiceTotals totalsOf(const Database &db, qint64 invoiceId)
+{
+    InvoiceTotals t;
+    const QString notes = QStringLiteral("n.related_doc_id = ?1 AND n.type_code IN (?2, ?3) AND n.status = ?4 AND ")
+        + reversal::notReversed(QStringLiteral("n.id"));
+    const QVariantList args{invoiceId, doctype::CreditNote, doctype::ReceivedCreditNote, docstatus::Posted};
+    db.each(QStringLiteral("SELECT COALESCE(SUM(COALESCE(n.vat_base_cents, 0)), 0), COALESCE(SUM(COALESCE("
+                           "n.vat_amount_cents, 0)), 0) FROM documents n WHERE n.id = ?1 OR (")
+                + notes + QLatin1Char(')'),
+            args, [&](const SqlRow &row) {
+                t.base = row.integer(0);
+                t.vat = row.integer(1);
+            });
+    db.each(QStringLiteral("SELECT COALESCE(SUM(c.base_cents), 0), COALESCE(SUM(c.vat_cents), 0) FROM "
+                           "cash_vat_protocols c JOIN documents k ON k.id = c.document_id WHERE c.invoice_doc_id = ? "
+                           "AND k.status = ? AND ")
+                + reversal::notReversed(QStringLiteral("k.id")),
+            {invoiceId, docstatus::Posted}, [&](const SqlRow &row) {
+                t.declaredBase = row.integer(0);
+                t.declaredVat = row.integer(1);
+            });
+    db.each(QStringLiteral("SELECT COALESCE(SUM(v.base_cents), 0), COALESCE(SUM(v.vat_cents), 0) FROM vat_entries v "
+                           "JOIN documents n ON n.id = v.document_id WHERE v.in_return = 1 AND ")
+                + notes,
+            args, [&](const SqlRow &row) {
+                t.declaredBase += row.integer(0);
+                t.declaredVat += row.integer(1);
+            });
+    return t;
+}
+
 QString protocolDeal(const QString &code)
 {
     if (code == vatdeal::CashStandard)
@@ -161,27 +201,29 @@ QList<CashVatItem> CashVatService::items(bool openOnly) const
     QSqlQuery q = db.exec(QStringLiteral(
         "SELECT d.id, %1, d.type_code || ' ' || COALESCE(d.number, ''), ").arg(kindsIn(QStringLiteral("d.kind"), sales))
         + issuedparty::name()
-        + QStringLiteral(", d.doc_date, "
-        "COALESCE(d.vat_base_cents, 0), COALESCE(d.vat_amount_cents, 0), "
-        "(SELECT COALESCE(SUM(c.vat_cents), 0) FROM cash_vat_protocols c JOIN documents k ON k.id = c.document_id "
-        "WHERE c.invoice_doc_id = d.id AND k.status = ? AND ") + reversal::notReversed(QStringLiteral("k.id"))
-        + QStringLiteral(") FROM documents d LEFT JOIN partners p ON p.id = d.partner_id") + issuedparty::join()
+        + QStringLiteral(", d.doc_date FROM documents d LEFT JOIN partners p ON p.id = d.partner_id")
+        + issuedparty::join()
         + QStringLiteral("WHERE d.cash_vat = 1 AND d.status = ? AND d.storno_of IS NULL AND ")
         + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY d.doc_date, d.id"),
-        sales + QVariantList{docstatus::Posted, docstatus::Posted});
-    while (q.next()) {
-        CashVatItem item{q.value(0).toLongLong(), q.value(1).toLongLong() != 0, q.value(2).toString(),
-                         q.value(3).toString(), fromIsoDate(q.value(4).toString()), Money{q.value(5).toLongLong()},
-                         Money{q.value(6).toLongLong()}, Money{}, Money{q.value(7).toLongLong()}};
+        sales + QVariantList{docstatus::Posted});
+    while (q.next())
+        result.append(CashVatItem{q.value(0).toLongLong(), q.value(1).toLongLong() != 0, q.value(2).toString(),
+                                  q.value(3).toString(), fromIsoDate(q.value(4).toString()), Money{}, Money{}, Money{},
+                                  Money{}});
+    q.finish();
+    QList<CashVatItem> shown;
+    for (CashVatItem &item : result) {
+        const InvoiceTotals totals = totalsOf(db, item.id);
+        item.base = Money{totals.base};
+        item.vat = Money{totals.vat};
+        item.issued = Money{totals.declaredVat};
         if (openOnly && item.issued == item.vat)
             continue;
-        result.append(item);
-    }
-    for (CashVatItem &item : result) {
         for (const CashPayment &p : paymentsOf(db, item.id))
             item.paid += p.amount;
+        shown.append(item);
     }
-    return result;
+    return shown;
 }
 
 int CashVatService::pending(int year, int month) const
@@ -237,35 +279,24 @@ struct ChargedShare {
     }
 };
 
-// The reversal of an invoice under the regime: a note under the regime in the ledgers. Of its VAT, the part
-// already protocolled comes off the VAT charged (credited) and into the return of its period; the rest only takes
-// the deferred account back. Nothing protocolled, its entries stay out of the return, as the invoice's did; else
+// A credit note under the regime to the invoice, or its reversal: of the note's VAT, the part that answers to what
+// the invoice declared comes off the VAT charged (credited) and into the return of the note's period; the rest only
+// takes the deferred account back. Nothing declared, its entries stay out of the return, as the invoice's did; else
 // they are the part declared, since an entry outside the return would take the whole row out.
-void reverseInvoice(const Database &db, const QString &user, const CashVatRegime &regime, qint64 invoiceId,
-                    qint64 reversalId)
+void creditUnder(const Database &db, const QString &user, const CashVatRegime &regime, qint64 invoiceId,
+                 qint64 reversalId)
 {
     const VatService vat{db, user};
-    QList<VatEntry> entries = vat.entries(reversalId);
-    QSqlQuery q = db.exec(QStringLiteral("SELECT COALESCE(SUM(c.base_cents), 0), COALESCE(SUM(c.vat_cents), 0) FROM "
-                                         "cash_vat_protocols c JOIN documents k ON k.id = c.document_id WHERE "
-                                         "c.invoice_doc_id = ? AND k.status = ? AND ")
-                              + reversal::notReversed(QStringLiteral("k.id")),
-                          {invoiceId, docstatus::Posted});
-    q.next();
-    const qint64 chargedBase = q.value(0).toLongLong();
-    const qint64 chargedVat = q.value(1).toLongLong();
-    q.finish();
-    qint64 wholeBase = 0;
-    qint64 wholeVat = 0;
-    for (const VatEntry &e : std::as_const(entries)) {
-        wholeBase -= e.base.cents;
-        wholeVat -= e.vat.cents;
-    }
+    const QList<VatEntry> entries = vat.entries(reversalId);
+    const InvoiceTotals totals = totalsOf(db, invoiceId);
+    const qint64 chargedVat = totals.declaredVat;
+    const qint64 wholeBase = totals.base;
+    const qint64 wholeVat = totals.vat;
     const bool charged = chargedVat != 0 && wholeVat != 0;
-    ChargedShare baseShare{chargedBase, wholeBase};
+    ChargedShare baseShare{totals.declaredBase, wholeBase};
     ChargedShare vatShare{chargedVat, wholeVat};
     QList<VatEntry> result;
-    for (VatEntry e : std::as_const(entries)) {
+    for (VatEntry e : entries) {
         e.docCode = vatdoc::CashCreditNote;
         e.inReturn = false;
         if (!charged) {
@@ -393,13 +424,24 @@ OpResult CashVatService::issueProtocols(int year, int month) const
             if (entries.isEmpty())
                 continue;
             const Money total = item.base + item.vat;
+            // What is left to declare: the payment that completes the invoice takes it all, after a credit note too.
+            Money baseLeft = item.base - Money{totalsOf(db, item.id).declaredBase};
+            Money vatLeft = item.vat - item.issued;
             Money paid;
             for (const CashPayment &p : paymentsOf(db, item.id)) {
-                const Money baseNow = shareOf(item.base, paid + p.amount, total) - shareOf(item.base, paid, total);
-                const Money vatNow = shareOf(item.vat, paid + p.amount, total) - shareOf(item.vat, paid, total);
+                Money baseNow = shareOf(item.base, paid + p.amount, total) - shareOf(item.base, paid, total);
+                Money vatNow = shareOf(item.vat, paid + p.amount, total) - shareOf(item.vat, paid, total);
                 paid += p.amount;
-                if (p.protocol || p.date > end || vatNow.cents == 0)
+                if (p.protocol || p.date > end)
                     continue;
+                if (paid >= total) {
+                    baseNow = baseLeft;
+                    vatNow = vatLeft;
+                }
+                if (vatNow.cents == 0)
+                    continue;
+                baseLeft -= baseNow;
+                vatLeft -= vatNow;
                 if (vat.isFiled(p.date.year(), p.date.month()))
                     return fail(QStringLiteral("Плащането от %1 по %2 е в подаден данъчен период. Протоколът се издава в "
                                                "месеца на плащането.")
@@ -415,6 +457,32 @@ OpResult CashVatService::issueProtocols(int year, int month) const
                             .arg(dateText(end)));
         return OpResult{issued, QString()};
     });
+}
+
+void CashVatService::bookNote(qint64 invoiceId, qint64 noteId) const
+{
+    if (db.scalar(QStringLiteral("SELECT COALESCE(cash_vat, 0) FROM documents WHERE id = ?"), {invoiceId}).toLongLong()
+        == 0)
+        return;
+    const CashVatRegime r = regime();
+    const PostingAccounts accounts;
+    db.exec(QStringLiteral("UPDATE entries SET credit_code = CASE WHEN credit_code = ?2 THEN ?3 ELSE credit_code END, "
+                           "debit_code = CASE WHEN debit_code = ?4 THEN ?5 ELSE debit_code END WHERE document_id = ?1"),
+            {noteId, accounts.outputVat, r.deferredOutput, accounts.inputVat, r.deferredInput});
+    const QString type = db.scalar(QStringLiteral("SELECT type_code FROM documents WHERE id = ?"), {noteId}).toString();
+    if (type == doctype::CreditNote || type == doctype::ReceivedCreditNote) {
+        creditUnder(db, user, r, invoiceId, noteId);
+        return;
+    }
+    // A debit note is paid as an item of its own: its VAT waits for its own payments.
+    const VatService vat{db, user};
+    QList<VatEntry> entries = vat.entries(noteId);
+    for (VatEntry &e : entries) {
+        e.docCode = vatdoc::CashDebitNote;
+        e.inReturn = false;
+    }
+    vat.setEntries(noteId, entries);
+    db.exec(QStringLiteral("UPDATE documents SET cash_vat = 1 WHERE id = ?"), {noteId});
 }
 
 QString CashVatService::reversalProblem(qint64 sourceId) const
@@ -441,7 +509,7 @@ void CashVatService::reverse(qint64 sourceId, qint64 reversalId, const QDate &da
     }
     if (db.scalar(QStringLiteral("SELECT COALESCE(cash_vat, 0) FROM documents WHERE id = ?"), {sourceId}).toLongLong()
         != 0)
-        reverseInvoice(db, user, regime(), sourceId, reversalId);
+        creditUnder(db, user, regime(), sourceId, reversalId);
 }
 
 } // namespace tuvel

@@ -30,10 +30,10 @@ struct CashVatItem {
     QString label; // type code and number
     QString partner;
     QDate date;
-    Money base;
+    Money base; // with its credit notes of lines that stand
     Money vat;
     Money paid;
-    Money issued; // VAT of its posted, not reversed protocols
+    Money issued; // VAT declared: of its posted, not reversed protocols and credit notes
 };
 
 struct CashVatService {
@@ -51,6 +51,10 @@ struct CashVatService {
     int pending(int year, int month) const;
     // One posted protocol for every payment up to the month's end that has none; id = their number.
     OpResult issueProtocols(int year, int month) const;
+    // A note of the invoice, drafted with its VAT on the ordinary accounts, goes under the regime when the invoice is:
+    // its VAT moves onto the deferred account; of a credit note the part answering to what the invoice declared
+    // comes off the VAT charged or credited in the note's period, while a debit note waits for its own payments.
+    void bookNote(qint64 invoiceId, qint64 noteId) const;
     // The refusal of reversing the source: a protocol of the payment that cannot be stornoed with it.
     QString reversalProblem(qint64 sourceId) const;
     // Takes back in the reversal dated date what the source did under the regime: the storno of a payment stornoes

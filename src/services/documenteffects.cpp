@@ -121,6 +121,12 @@ void reverseCashVat(const PostingContext &context, qint64 sourceId, qint64 rever
     CashVatService{context.database, context.user}.reverse(sourceId, reversalId, date);
 }
 
+// A note to an invoice under the regime goes under it too.
+void cashVatNote(const PostingContext &context, qint64 noteId, qint64 invoiceId)
+{
+    CashVatService{context.database, context.user}.bookNote(invoiceId, noteId);
+}
+
 std::optional<Decimal> creditCoefficient(const PostingContext &context, int year)
 {
     return PartialCreditService{context.database, context.user}.coefficient(year);
@@ -229,7 +235,8 @@ const PostingEffect creditLimitEffect{.check = &creditProblem};
 const PostingEffect cashVatEffect{.defaultDeal = &cashVatDeal,
                                   .draft = &cashVatDraft,
                                   .reversalCheck = &cashVatReversal,
-                                  .reverse = &reverseCashVat};
+                                  .reverse = &reverseCashVat,
+                                  .note = &cashVatNote};
 const PostingEffect partialCreditEffect{.creditShare = &creditCoefficient};
 const PostingEffect stockEffect{.post = &applyStock,
                                 .reversalCheck = &stockReversal,

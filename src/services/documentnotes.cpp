@@ -340,6 +340,7 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
         repository.saveExtras(note.id, note.extras);
         stampCreator(note.id);
         vat.setEntries(note.id, built.vatEntries);
+        postingeffects::note(contextOf(*this), note.id, invoice->id);
         if (credit)
             postingeffects::returnLines(contextOf(*this), note, invoice->id);
         const qint64 sequence = repository.takeNextNumber(type->code, repository.rangeOf(invoice->id));

@@ -110,6 +110,14 @@ void returnLines(const PostingContext &context, const Document &note, qint64 inv
     }
 }
 
+void note(const PostingContext &context, qint64 noteId, qint64 invoiceId)
+{
+    for (const PostingEffect *effect : effects) {
+        if (effect->note)
+            effect->note(context, noteId, invoiceId);
+    }
+}
+
 void discard(const PostingContext &context, const Document &draft)
 {
     for (const PostingEffect *effect : effects) {

@@ -66,6 +66,9 @@ struct PostingEffect {
     void (*reverse)(const PostingContext &, qint64 sourceId, qint64 reversalId, const QDate &date) = nullptr;
     // Takes back what a credit note of lines returns of the invoice.
     void (*returnLines)(const PostingContext &, const Document &note, qint64 invoiceId) = nullptr;
+    // Writes what a note to the invoice means for the effect: a credit or debit note of lines, issued or received,
+    // with its lines and VAT entries written, before it is posted.
+    void (*note)(const PostingContext &, qint64 noteId, qint64 invoiceId) = nullptr;
     // Takes back what the draft wrote for the effect, before the draft is deleted.
     void (*discard)(const PostingContext &, const Document &draft) = nullptr;
 };
@@ -81,6 +84,7 @@ void post(const PostingContext &context, const Document &doc);
 QString reversalCheck(const PostingContext &context, const Document &source);
 void reverse(const PostingContext &context, qint64 sourceId, qint64 reversalId, const QDate &date);
 void returnLines(const PostingContext &context, const Document &note, qint64 invoiceId);
+void note(const PostingContext &context, qint64 noteId, qint64 invoiceId);
 void discard(const PostingContext &context, const Document &draft);
 
 } // namespace postingeffects

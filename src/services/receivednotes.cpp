@@ -225,6 +225,7 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
         if (partial)
             entry.deductible = Money{sign * built.deductible.cents};
         vat.setEntries(doc.id, {entry});
+        postingeffects::note(contextOf(*this), doc.id, invoice->id);
         // A change of the price of goods taken in changes their value, and for the goods already gone the cost of
         // their sale.
         const StockService stock{database, user};

@@ -108,6 +108,8 @@ private slots:
     void cashVatReversals();
     void cashVatPurchaseNotes_data();
     void cashVatPurchaseNotes();
+    void cashVatNoteLines_data();
+    void cashVatNoteLines();
     void ossQuarter();
     void ossReversals_data();
     void ossReversals();
@@ -473,6 +475,112 @@ void TestVatRegimes::cashVatPurchaseNotes()
     QVERIFY(!entries[0].inReturn);
     QCOMPARE(b.vat().purchaseLedger(2026, 3).rows.value(0).docCode, docCode);
     QCOMPARE(b.vat().vatReturn(2026, 3).cell(QStringLiteral("41")), Money{});
+}
+
+// A sale (or a supplier's invoice) of 1 000,00 + 200,00 under the regime on 10.03, paid in March by 0, 600,00 or all of
+// it and protocolled; on 05.04 a note of 300,00 + 60,00. Of a credit note's 60,00, the share the invoice declared
+// comes off 4532 (4531) in April: none unpaid, 60,00 paid in full, 60,00 × 100,00 / 200,00 = 30,00 half paid; the rest
+// off 4539 (4538). The invoice then stands at 700,00 + 140,00: what is left to pay, paid on 20.04, is protocolled for
+// the rest of the 140,00 (140,00; nothing; 140,00 − 70,00 = 70,00). A debit note waits for its own payment.
+void TestVatRegimes::cashVatNoteLines_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<qint64>("paidMarch");
+    QTest::addColumn<QStringList>("noteLines");
+    QTest::addColumn<qint64>("declared"); // VAT of the note in April's return
+    QTest::addColumn<qint64>("paidApril");
+    QTest::addColumn<qint64>("april"); // April's VAT, the note's and the protocol's
+    QTest::addColumn<qint64>("charged"); // 4532 (4531) in the end, all VAT having been paid
+    const QString note = QStringLiteral("КИ");
+    QTest::newRow("credit note, unpaid") << note << qint64(0)
+                                         << QStringList{"411/702 -30000", "411/4539 -6000"} << qint64(0)
+                                         << qint64(84000) << qint64(14000) << qint64(14000);
+    QTest::newRow("credit note, paid") << note << qint64(120000) << QStringList{"411/702 -30000", "411/4532 -6000"}
+                                       << qint64(-6000) << qint64(0) << qint64(-6000) << qint64(14000);
+    QTest::newRow("credit note, half paid")
+        << note << qint64(60000) << QStringList{"411/702 -30000", "411/4539 -3000", "411/4532 -3000"}
+        << qint64(-3000) << qint64(24000) << qint64(4000) << qint64(14000);
+    QTest::newRow("debit note, paid") << QStringLiteral("ДИ") << qint64(120000)
+                                      << QStringList{"411/702 30000", "411/4539 6000"} << qint64(0) << qint64(36000)
+                                      << qint64(6000) << qint64(26000);
+    QTest::newRow("received credit note, half paid")
+        << QStringLiteral("ПКИ") << qint64(60000)
+        << QStringList{"602/401 -30000", "4538/401 -3000", "4531/401 -3000"} << qint64(-3000) << qint64(24000)
+        << qint64(4000) << qint64(14000);
+    QTest::newRow("received debit note, left unpaid")
+        << QStringLiteral("ПДИ") << qint64(120000) << QStringList{"602/401 30000", "4538/401 6000"} << qint64(0)
+        << qint64(0) << qint64(0) << qint64(20000);
+}
+
+void TestVatRegimes::cashVatNoteLines()
+{
+    QFETCH(QString, type);
+    QFETCH(qint64, paidMarch);
+    RegimeBooks b;
+    b.account(QStringLiteral("4"), QStringLiteral("group"));
+    setSetting(b.d(), QStringLiteral("vat.cash_from"), QStringLiteral("2026-01-01"));
+    const bool sale = type == QStringLiteral("КИ") || type == QStringLiteral("ДИ");
+    const bool credit = type == QStringLiteral("КИ") || type == QStringLiteral("ПКИ");
+    DocumentInput in = PostBooks::single(sale ? QStringLiteral("ФА") : QStringLiteral("ФП"), b.bgWithVat,
+                                         sale ? QStringLiteral("702") : QStringLiteral("602"), 100000,
+                                         sale ? QString() : QStringLiteral("Д-1"));
+    if (!sale)
+        in.deal = vatdeal::CashCredit;
+    const OpResult invoice = b.service().save(in, true);
+    QCOMPARE(invoice.error, QString());
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    if (paidMarch != 0) {
+        b.payment(invoice.id, paidMarch, QStringLiteral("2026-03-20"));
+        QCOMPARE(cash.issueProtocols(2026, 3).error, QString());
+    }
+
+    const QDate noteDay(2026, 4, 5);
+    OpResult noted;
+    if (sale) {
+        DocLine line = goodsLine(QStringLiteral("Отстъпка"), 1'000'000, 300'000'000);
+        line.account = QStringLiteral("702");
+        noted = credit ? b.service().creditNoteLines(invoice.id, noteDay, {line}, QStringLiteral("отстъпка"))
+                       : b.service().debitNoteLines(invoice.id, noteDay, {line}, QStringLiteral("доплащане"));
+    } else {
+        ReceivedNote n;
+        n.credit = credit;
+        n.number = QStringLiteral("И-2");
+        n.issued = n.received = noteDay;
+        n.base = Money{30000};
+        n.reason = QStringLiteral("цена");
+        noted = b.service().receivedNote(invoice.id, n);
+    }
+    QCOMPARE(noted.error, QString());
+    QFETCH(QStringList, noteLines);
+    QCOMPARE(b.RegimeBooks::lines(noted.id), noteLines);
+    QFETCH(qint64, declared);
+    const VatService vat = b.vat();
+    const VatLedger ledger = sale ? vat.salesLedger(2026, 4) : vat.purchaseLedger(2026, 4);
+    QCOMPARE(ledger.rows.size(), 1);
+    QCOMPARE(ledger.rows[0].docCode, credit ? QStringLiteral("13") : QStringLiteral("12"));
+    QCOMPARE(ledger.rows[0].inReturn, declared != 0);
+    const QString cell = sale ? QStringLiteral("21") : QStringLiteral("41");
+    QCOMPARE(vat.vatReturn(2026, 4).cell(cell), Money{declared});
+
+    // What is left to pay: of the invoice, or of the debit note, an item of its own.
+    QFETCH(qint64, paidApril);
+    if (paidApril != 0) {
+        b.payment(credit ? invoice.id : noted.id, paidApril, QStringLiteral("2026-04-20"));
+        QCOMPARE(cash.issueProtocols(2026, 4).error, QString());
+    }
+    QFETCH(qint64, april);
+    QFETCH(qint64, charged);
+    QCOMPARE(vat.vatReturn(2026, 4).cell(cell), Money{april});
+    QCOMPARE(vat.check(2026, 4).message(),
+             QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
+    QCOMPARE(sale ? -b.ledger(QStringLiteral("4532")) : b.ledger(QStringLiteral("4531")), charged);
+    const qint64 deferred = b.ledger(sale ? QStringLiteral("4539") : QStringLiteral("4538"));
+    QCOMPARE(deferred, paidApril == 0 && !credit ? qint64(6000) : qint64(0));
+    // Every item's VAT declared, but the unpaid debit note's.
+    Money open;
+    for (const CashVatItem &item : cash.items(true))
+        open += item.vat - item.issued;
+    QCOMPARE(open.cents, sale ? -deferred : deferred);
 }
 
 void TestVatRegimes::cashVatRegime()
