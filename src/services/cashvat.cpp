@@ -249,17 +249,34 @@ DocumentService protocolDocuments(const Database &db, const QString &user)
     return documents;
 }
 
-// The posted protocols that stand of the payment, of invoices that stand: a reversed invoice took its protocols'
-// VAT back itself.
-QList<qint64> protocolsOfPayment(const Database &db, qint64 paymentId)
-{
+// The posted protocols that stand which the reversal of the source takes back with it, and what the source is to the
+// user. Of a payment, its protocols of invoices that stand: a reversed invoice took its protocols' VAT back itself.
+// Of a credit note of a whole invoice, the invoice's protocols whose payment no longer stands: the invoice is back
+// unpaid, and its VAT falls due again only with a payment.
+struct UndoneProtocols {
     QList<qint64> ids;
+    QString source;
+};
+
+UndoneProtocols protocolsUndone(const Database &db, qint64 sourceId)
+{
+    UndoneProtocols undone{{}, QStringLiteral("плащането")};
+    const auto collect = [&](const SqlRow &q) { undone.ids << q.integer(0); };
     db.each(QStringLiteral("SELECT c.document_id FROM cash_vat_protocols c JOIN documents k ON k.id = c.document_id "
                            "WHERE c.payment_doc_id = ? AND k.status = ? AND %1 AND %2 ORDER BY c.document_id")
                 .arg(reversal::notReversed(QStringLiteral("k.id")),
                      reversal::notReversed(QStringLiteral("c.invoice_doc_id"))),
-            {paymentId, docstatus::Posted}, [&](const SqlRow &q) { ids << q.integer(0); });
-    return ids;
+            {sourceId, docstatus::Posted}, collect);
+    if (!undone.ids.isEmpty())
+        return undone;
+    undone.source = QStringLiteral("кредитното известие");
+    db.each(QStringLiteral("SELECT c.document_id FROM documents n JOIN cash_vat_protocols c ON c.invoice_doc_id = "
+                           "n.storno_of JOIN documents k ON k.id = c.document_id WHERE n.id = ?1 AND n.type_code = ?2 "
+                           "AND k.status = ?3 AND %1 AND NOT EXISTS (SELECT 1 FROM documents p WHERE p.id = "
+                           "c.payment_doc_id AND p.status = ?3 AND %2) ORDER BY c.document_id")
+                .arg(reversal::notReversed(QStringLiteral("k.id")), reversal::notReversed(QStringLiteral("p.id"))),
+            {sourceId, doctype::CreditNote, docstatus::Posted}, collect);
+    return undone;
 }
 
 // The part of the amount that the charged VAT is of the whole VAT, cumulated so that the parts add up.
@@ -488,11 +505,12 @@ void CashVatService::bookNote(qint64 invoiceId, qint64 noteId) const
 QString CashVatService::reversalProblem(qint64 sourceId) const
 {
     const DocumentService documents = protocolDocuments(db, user);
-    for (const qint64 protocol : protocolsOfPayment(db, sourceId)) {
+    const UndoneProtocols undone = protocolsUndone(db, sourceId);
+    for (const qint64 protocol : undone.ids) {
         const QString refusal = documents.stornoRefusal(protocol);
         if (!refusal.isEmpty())
-            return QStringLiteral("Сторното на плащането сторнира и протокола %1 по касовата отчетност на ДДС: %2")
-                .arg(documents.repository.reference(protocol), refusal);
+            return QStringLiteral("Сторното на %1 сторнира и протокола %2 по касовата отчетност на ДДС: %3")
+                .arg(undone.source, documents.repository.reference(protocol), refusal);
     }
     return {};
 }
@@ -500,12 +518,12 @@ QString CashVatService::reversalProblem(qint64 sourceId) const
 void CashVatService::reverse(qint64 sourceId, qint64 reversalId, const QDate &date) const
 {
     DocumentService documents = protocolDocuments(db, user);
-    for (const qint64 protocol : protocolsOfPayment(db, sourceId)) {
-        const OpResult undone = documents.storno(protocol, date);
-        if (!undone.ok())
-            throw DbError(QStringLiteral("Сторното на плащането сторнира и протокола %1 по касовата отчетност на "
-                                         "ДДС: %2")
-                              .arg(documents.repository.reference(protocol), undone.error));
+    const UndoneProtocols undone = protocolsUndone(db, sourceId);
+    for (const qint64 protocol : undone.ids) {
+        const OpResult result = documents.storno(protocol, date);
+        if (!result.ok())
+            throw DbError(QStringLiteral("Сторното на %1 сторнира и протокола %2 по касовата отчетност на ДДС: %3")
+                              .arg(undone.source, documents.repository.reference(protocol), result.error));
     }
     if (db.scalar(QStringLiteral("SELECT COALESCE(cash_vat, 0) FROM documents WHERE id = ?"), {sourceId}).toLongLong()
         != 0)

@@ -55,10 +55,11 @@ struct CashVatService {
     // its VAT moves onto the deferred account; of a credit note the part answering to what the invoice declared
     // comes off the VAT charged or credited in the note's period, while a debit note waits for its own payments.
     void bookNote(qint64 invoiceId, qint64 noteId) const;
-    // The refusal of reversing the source: a protocol of the payment that cannot be stornoed with it.
+    // The refusal of reversing the source: a protocol that cannot be stornoed with it.
     QString reversalProblem(qint64 sourceId) const;
     // Takes back in the reversal dated date what the source did under the regime: the storno of a payment stornoes
-    // its protocols of invoices that stand; the reversal of an invoice under the regime is a note under it, which
+    // its protocols of invoices that stand, and that of a whole credit note the invoice's protocols whose payment
+    // was stornoed; the reversal of an invoice under the regime is a note under it, which
     // takes the VAT already protocolled off the VAT charged or credited in its period and the rest off the deferred
     // account, never declared. Throws DbError with the refusal.
     void reverse(qint64 sourceId, qint64 reversalId, const QDate &date) const;

@@ -110,6 +110,7 @@ private slots:
     void cashVatPurchaseNotes();
     void cashVatNoteLines_data();
     void cashVatNoteLines();
+    void cashVatCreditedUnpaid();
     void ossQuarter();
     void ossReversals_data();
     void ossReversals();
@@ -581,6 +582,48 @@ void TestVatRegimes::cashVatNoteLines()
     for (const CashVatItem &item : cash.items(true))
         open += item.vat - item.issued;
     QCOMPARE(open.cents, sale ? -deferred : deferred);
+}
+
+// A sale of 100,00 + 20,00 paid on 15.03 and protocolled (March 20,00), credited whole on 05.04 (April −20,00), its
+// payment stornoed on 10.04 (nothing to declare: the sale stays credited), then the credit note stornoed on 15.04: the
+// sale is back and unpaid, so its 20,00 waits on 4539 and April nets March's 20,00 off (−20,00); a payment on 20.04
+// declares it again.
+void TestVatRegimes::cashVatCreditedUnpaid()
+{
+    RegimeBooks b;
+    b.account(QStringLiteral("4"), QStringLiteral("group"));
+    setSetting(b.d(), QStringLiteral("vat.cash_from"), QStringLiteral("2026-01-01"));
+    const OpResult sale =
+        b.service().save(PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 10000), true);
+    QCOMPARE(sale.error, QString());
+    const OpResult payment = b.pay(12000, {settle(sale.id, 12000)});
+    QCOMPARE(payment.error, QString());
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    QCOMPARE(cash.issueProtocols(2026, 3).error, QString());
+    const VatService vat = b.vat();
+    QCOMPARE(vat.vatReturn(2026, 3).cell(QStringLiteral("21")), Money{2000});
+    const auto state = [&] {
+        return QList<qint64>{vat.vatReturn(2026, 4).cell(QStringLiteral("21")).cents, b.ledger(QStringLiteral("4532")),
+                             b.ledger(QStringLiteral("4539"))};
+    };
+
+    const OpResult note = b.service().creditNote(sale.id, QDate(2026, 4, 5), QStringLiteral("Развалена продажба"));
+    QCOMPARE(note.error, QString());
+    QCOMPARE(state(), (QList<qint64>{-2000, 0, 0}));
+    QCOMPARE(b.service().storno(payment.id, QDate(2026, 4, 10)).error, QString());
+    QCOMPARE(state(), (QList<qint64>{-2000, 0, 0}));
+    QCOMPARE(b.service().storno(note.id, QDate(2026, 4, 15)).error, QString());
+    QCOMPARE(state(), (QList<qint64>{-2000, 0, -2000}));
+    QCOMPARE(vat.check(2026, 4).message(),
+             QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
+    const QList<CashVatItem> open = cash.items(true);
+    QCOMPARE(open.size(), 1);
+    QCOMPARE(open[0].issued, Money{});
+    QCOMPARE(open[0].paid, Money{});
+
+    QCOMPARE(b.pay(12000, {settle(sale.id, 12000)}, true, QDate(2026, 4, 20)).error, QString());
+    QCOMPARE(cash.issueProtocols(2026, 4).error, QString());
+    QCOMPARE(state(), (QList<qint64>{0, -2000, 0}));
 }
 
 void TestVatRegimes::cashVatRegime()
