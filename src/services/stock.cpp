@@ -760,6 +760,8 @@ void StockService::reverseStock(qint64 sourceId, qint64 newId, const QDate &date
                                formatQty(s->taken))
                       + tail);
     }
+    if (const QString refusal = drawnOnRefusal(db, user, sourceId, newId); !refusal.isEmpty())
+        throw DbError(refusal);
 }
 
 OpResult saveStockDocument(const Database &db, const QString &user, const QString &typeCode, const QDate &date,

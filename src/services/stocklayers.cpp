@@ -243,6 +243,106 @@ QList<StockLayer> stockLayers(const Database &db, qint64 itemId, const QDate &da
     return walkLayers(db, itemId, date, documentId, nullptr);
 }
 
+namespace {
+
+// The documents whose issues took goods of the receipts of the document `documentId` of the item, oldest receipts
+// leaving first, in the order they took them.
+QList<qint64> layerIssues(const Database &db, qint64 itemId, qint64 documentId)
+{
+    Takes takes;
+    QList<qint64> issues;
+    for (const StockLayer &layer : walkLayers(db, itemId, QDate(), 0, &takes)) {
+        if (layer.documentId != documentId)
+            continue;
+        for (const Take &take : std::as_const(takes[layer.moveId])) {
+            if (take.documentId > 0 && !issues.contains(take.documentId))
+                issues << take.documentId;
+        }
+    }
+    return issues;
+}
+
+// A document that still issues goods: posted, no reversal itself and not reversed.
+const QString StandingIssue = QStringLiteral("o.status = ? AND o.storno_of IS NULL AND ")
+    + reversal::notReversed(QStringLiteral("o.id"));
+
+} // namespace
+
+QString drawnOnRefusal(const Database &db, const QString &user, qint64 sourceId, qint64 newId)
+{
+    const StockService stock{db, user};
+    const QDate last(9999, 12, 31);
+    const DocumentRepository repository(db);
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT m.item_id, i.name, i.valuation = ?, CASE WHEN i.valuation = ? AND i.tracking <> '' "
+                       "THEN COALESCE(m.lot_id, 0) ELSE 0 END AS pool, SUM(m.qty_milli), SUM(m.value_cents + "
+                       "(SELECT COALESCE(SUM(a.value_cents), 0) FROM stock_adjustments a WHERE a.move_id = m.id "
+                       "AND a.document_id = m.document_id)), MIN(m.move_date), MIN(m.id) FROM stock_moves m "
+                       "JOIN stock_items i ON i.id = m.item_id WHERE m.document_id = ? AND ")
+            + stockmove::notTransfer(QStringLiteral("m"))
+            + QStringLiteral(" GROUP BY m.item_id, pool HAVING SUM(m.qty_milli) > 0 ORDER BY m.item_id, pool"),
+        {stockvaluation::Fifo, stockvaluation::Specific, sourceId});
+    while (q.next()) {
+        const qint64 itemId = q.value(0).toLongLong();
+        const qint64 lot = q.value(3).toLongLong();
+        const qint64 received = q.value(4).toLongLong();
+        const qint64 value = q.value(5).toLongLong();
+        QList<qint64> drawing;
+        if (q.value(2).toBool()) {
+            // What the book holds beyond the layers, before the storno and after it.
+            const auto beyond = [&](qint64 documentId) {
+                qint64 quantity = stock.onHand(itemId, last, 0, 0, documentId);
+                qint64 cents = stock.bookValue(itemId, last, 0, documentId);
+                for (const StockLayer &layer : stockLayers(db, itemId, QDate(), documentId)) {
+                    quantity -= layer.quantity;
+                    cents -= layer.value;
+                }
+                return std::pair{quantity, cents};
+            };
+            if (beyond(0) == beyond(newId))
+                continue;
+            for (const qint64 issue : layerIssues(db, itemId, sourceId)) {
+                if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents o WHERE o.id = ? AND ")
+                                  + StandingIssue + QLatin1Char(')'),
+                              {issue, docstatus::Posted})
+                        .toBool())
+                    drawing << issue;
+            }
+        } else {
+            const QString day = q.value(6).toString();
+            db.each(QStringLiteral("SELECT m.document_id, MAX(m.move_date), SUM(-m.qty_milli), SUM(-m.value_cents), "
+                                   "COUNT(*) FROM stock_moves m JOIN documents o ON o.id = m.document_id "
+                                   "WHERE m.item_id = ? AND (? = 0 OR m.lot_id = ?) AND m.qty_milli < 0 AND ")
+                        + stockmove::notTransfer(QStringLiteral("m"))
+                        + QStringLiteral(" AND (m.move_date > ? OR (m.move_date = ? AND m.id > ?)) AND o.id <> ? AND ")
+                        + StandingIssue
+                        + QStringLiteral(" GROUP BY m.document_id ORDER BY MIN(m.move_date), MIN(m.id)"),
+                    {itemId, lot, lot, day, day, q.value(7), newId, docstatus::Posted}, [&](const SqlRow &issue) {
+                        const qint64 quantity = issue.integer(2);
+                        const bool price =
+                            std::abs(issue.integer(3) - mulDivRound(value, quantity, received)) <= issue.integer(4);
+                        const bool covered =
+                            stock.onHand(itemId, fromIsoDate(issue.text(1)), 0, lot) - received >= 0;
+                        if (!price || !covered)
+                            drawing << issue.integer(0);
+                    });
+        }
+        if (drawing.isEmpty())
+            continue;
+        QStringList issues;
+        for (const qint64 id : std::as_const(drawing))
+            issues << repository.reference(id);
+        const QString source = repository.reference(sourceId);
+        const QString names = issues.join(QStringLiteral(", "));
+        return QStringLiteral("След сторното на %1 стоката „%2“ остава за %3 EUR, а не по метода на оценка: изписаното "
+                              "по %4 е оценено и със стойността, заприходена по %1. Сторнирайте първо %4.")
+            .arg(source, q.value(1).toString(),
+                 Money{stock.bookValue(itemId, last, lot, newId)}.toString(), names);
+    }
+    return {};
+}
+
+
 std::optional<qint64> fifoValue(const Database &db, qint64 itemId, qint64 quantity, const QDate &date,
                                 qint64 documentId, qint64 bookValue)
 {

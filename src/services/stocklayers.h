@@ -160,4 +160,12 @@ bool spreadOntoGoods(const Database &db, qint64 costId);
 // added to the receipts the cost went to, shared as the cost's own shares of them, as spreadOnDelivery adds it.
 QString spreadAsCost(const Database &db, const QString &user, qint64 amount, const Document &carrier, qint64 costId);
 
+// The refusal of the storno `newId` of the document `sourceId` that brought goods in, when goods issued since drew
+// on their cost: taken back at their own value, they would leave the goods held at a value the item's method does
+// not give. First in, first out the layers left give it, and the issues that took of the document's layers drew on
+// it. By the average an issue since drew on it unless it took the document's price and the goods held without the
+// document covered it; goods valued lot by lot, the same within the lot. Inside the caller's transaction, with the
+// storno's moves written; empty when the storno may stand.
+QString drawnOnRefusal(const Database &db, const QString &user, qint64 sourceId, qint64 newId);
+
 } // namespace tuvel

@@ -153,8 +153,10 @@ private slots:
 // lines, as posting does, each for 1,00), "unsell" (the storno of the last sale), "freight amount n" (spread on the
 // n-th purchase by value), "note amount n" (a supplier's credit note of the amount on the n-th purchase), "undo"
 // (its storno), "down X amount" (a write-down to 609), "order qty" (of P from one M a unit), "mat" (the materials by
-// the norms), "labour amount", "done qty", "close qty", and "!invoice X millionths" (a sale through the document
-// service) and "!note amount n", refused with the row's refusal and writing nothing.
+// the norms), "labour amount", "done qty", "close qty", "take X qty amount" (a surplus taken in without a purchase),
+// "count X qty" (a stocktake finding that quantity), "unbuy n" (the storno of the n-th purchase, surplus or
+// stocktake), and "!invoice X millionths" (a sale through the document service), "!note amount n" and "!unbuy n",
+// refused with the row's refusal and writing nothing.
 void TestStockByHand::cases_data()
 {
     QTest::addColumn<QString>("method"); // of A and P
@@ -291,6 +293,65 @@ void TestStockByHand::cases_data()
     QTest::newRow("fifo: transport on a later delivery not yet touched")
         << "fifo" << "buy A 10 20,00; sell A 4; buy A 10 30,00; freight 5,00 2; sell A 8" << "800,1900"
         << qint64(2800) << "8" << qint64(2700) << qint64(200 - 2700) << "" << "";
+    // The storno of a delivery whose cost went into a later sale. 4 @ 2,50 and 4 @ 5,00; first in, first out the
+    // sale of 2 takes 5,00 of the first. Taken back at its 10,00, the first would leave 2 at 15,00, where the 2 held
+    // are of the second at 5,00 = 10,00: refused until the sale is reversed.
+    QTest::newRow("fifo: the storno of a delivery partly sold")
+        << "fifo" << "invoice A 4 2,50; invoice A 4 5,00; sell A 2; !unbuy 1" << "500" << qint64(2500) << "6"
+        << qint64(500) << qint64(100 - 500) << ""
+        << "След сторното на ФП Д-1 стоката „A“ остава за 15,00 EUR, а не по метода на оценка: изписаното по ФА 3 е "
+           "оценено и със стойността, заприходена по ФП Д-1. Сторнирайте първо ФА 3.";
+    // By the average the sale takes 2 of 8 at 30,00, 7,50; the first taken back at 10,00 would leave 2 at 12,50,
+    // where without it the sale would have taken 2 @ 5,00 and left 2 @ 5,00 = 10,00.
+    QTest::newRow("average: the storno of a delivery partly sold")
+        << "average" << "invoice A 4 2,50; invoice A 4 5,00; sell A 2; !unbuy 1" << "750" << qint64(2250) << "6"
+        << qint64(750) << qint64(100 - 750) << ""
+        << "След сторното на ФП Д-1 стоката „A“ остава за 12,50 EUR, а не по метода на оценка: изписаното по ФА 3 е "
+           "оценено и със стойността, заприходена по ФП Д-1. Сторнирайте първо ФА 3.";
+    // First in, first out the sale took 2 @ 5,00 of the first delivery only: the second taken back leaves 2 @ 5,00.
+    QTest::newRow("fifo: the storno of a delivery the sale did not touch")
+        << "fifo" << "invoice A 4 5,00; invoice A 4 2,50; sell A 2; unbuy 2" << "1000" << qint64(1000) << "2"
+        << qint64(1000) << qint64(100 - 1000) << "" << "";
+    for (const char *method : {"fifo", "average"}) {
+        const auto row = [&](const char *name) {
+            return &(QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(method), QLatin1String(name))))
+                     << QString::fromLatin1(method));
+        };
+        // The sale (5,00 first in, first out, 7,50 by the average) reversed first, the first delivery goes: 4 @
+        // 5,00 left, nothing sold.
+        *row("the storno of a delivery after its sale's")
+            << "invoice A 4 2,50; invoice A 4 5,00; sell A 2; unsell; unbuy 1"
+            << (qstrcmp(method, "fifo") == 0 ? "500" : "750") << qint64(2000) << "4"
+            << qint64(0) << qint64(0) << "" << "";
+        // The sale of 2 @ 5,00 came before the second delivery: taken back, it leaves the 2 @ 5,00 of the first.
+        *row("the storno of a delivery after an earlier sale")
+            << "invoice A 4 5,00; sell A 2; invoice A 4 2,50; unbuy 2" << "1000" << qint64(1000) << "2"
+            << qint64(1000) << qint64(100 - 1000) << "" << "";
+        // Both at 2,50: the sale of 2 takes 5,00 whichever goods it took, and 2 @ 2,50 stay.
+        *row("the storno of one of two deliveries at one price")
+            << "invoice A 4 2,50; invoice A 4 2,50; sell A 2; unbuy 1" << "500" << qint64(500) << "2"
+            << qint64(500) << qint64(100 - 500) << "" << "";
+        // The sale of 2 @ 2,50 took goods of the first delivery before the second came: taken back at 10,00 the
+        // first would leave 2 at 15,00, where the 2 held are of the second, 10,00.
+        *row("the storno of a delivery sold before the next")
+            << "invoice A 4 2,50; sell A 2; invoice A 4 5,00; !unbuy 1" << "500" << qint64(2500) << "6"
+            << qint64(500) << qint64(100 - 500) << ""
+            << "След сторното на ФП Д-1 стоката „A“ остава за 15,00 EUR, а не по метода на оценка: изписаното по ФА 2 "
+               "е оценено и със стойността, заприходена по ФП Д-1. Сторнирайте първо ФА 2.";
+        // A surplus of 4 at 10,00 to 703, the same way.
+        *row("the storno of a surplus sold before a delivery")
+            << "take A 4 10,00; sell A 2; invoice A 4 5,00; !unbuy 1" << "500" << qint64(2500) << "6"
+            << qint64(500) << qint64(1000 + 100 - 500) << ""
+            << "След сторното на СР 1 стоката „A“ остава за 15,00 EUR, а не по метода на оценка: изписаното по ФА 2 е "
+               "оценено и със стойността, заприходена по СР 1. Сторнирайте първо ФА 2.";
+        // A stocktake finds 6 of 4 @ 2,50: 2 more at 10,00 × 2/4 = 5,00 to 703. The sale of all 6 takes 15,00; then
+        // 4 @ 5,00. The surplus taken back at 5,00 would leave 4 at 15,00 instead of 20,00.
+        *row("the storno of a stocktake's surplus sold")
+            << "invoice A 4 2,50; count A 6; sell A 6; invoice A 4 5,00; !unbuy 2" << "1500" << qint64(2000) << "4"
+            << qint64(1500) << qint64(500 + 100 - 1500) << ""
+            << "След сторното на СР 1 стоката „A“ остава за 15,00 EUR, а не по метода на оценка: изписаното по ФА 3 е "
+               "оценено и със стойността, заприходена по СР 1. Сторнирайте първо ФА 3.";
+    }
     // By the average nothing of the delivery is left: the whole 5,00 goes with the goods.
     QTest::newRow("average: transport after the goods sold out")
         << "average" << "buy A 10 20,00; sell A 10; freight 5,00 1" << "2000" << qint64(0) << "0" << qint64(2500)
@@ -342,6 +403,27 @@ void TestStockByHand::cases()
                 r = {};
             }
             last = r.id;
+        } else if (op == QLatin1String("unbuy") || op == QLatin1String("!unbuy")) {
+            const QString before = snapshot(s.d());
+            r = DocumentService(s.d(), User, PostingAccounts{}).storno(s.deliveries.at(w[0].toInt() - 1), date);
+            if (op == QLatin1String("!unbuy")) {
+                QCOMPARE(r.error, refusal);
+                QCOMPARE(snapshot(s.d()), before);
+                r = {};
+            }
+        } else if (op == QLatin1String("take")) {
+            StockReceipt in;
+            in.date = date;
+            in.itemId = s.item(w[0]);
+            in.quantity = milli(w[1]);
+            in.value = cents(w[2]);
+            in.account = QStringLiteral("703");
+            in.kind = stockmove::Surplus;
+            r = s.wh().takeIn(in);
+            s.deliveries << r.id;
+        } else if (op == QLatin1String("count")) {
+            r = s.wh().count(date, s.item(w[0]), 1, 0, milli(w[1]), QStringLiteral("609"), QStringLiteral("703"));
+            s.deliveries << r.id;
         } else if (op == QLatin1String("undo")) {
             r = DocumentService(s.d(), User, PostingAccounts{}).storno(last, date);
         } else if (op == QLatin1String("freight")) {
