@@ -50,6 +50,11 @@ const QString NoteValueSide = QStringLiteral("(SELECT ")
     + QStringLiteral(" FROM stock_moves r WHERE r.id = a.move_id AND r.document_id = ")
     + noteInvoice(QStringLiteral("a.document_id")) + QLatin1Char(')');
 
+// The side of a change of value (alias a) as a number of its sign, positive for a receipt: a note's by its invoice's
+// goods, a reversal's a red one on the side of the change it takes back; NULL for any other change.
+const QString ValueSide = QStringLiteral("COALESCE(") + NoteValueSide + QStringLiteral(", CASE WHEN ")
+    + reversal::takenBack(QStringLiteral("a.document_id")) + QStringLiteral(" IS NOT NULL THEN -a.value_cents END)");
+
 // A move (alias m) that moved goods: of no document, or of one that stands as it is, neither reversed nor a reversal
 // nor the storno of one.
 const QString Moved = QStringLiteral("(m.document_id IS NULL OR EXISTS (SELECT 1 FROM documents o WHERE o.id = "
@@ -103,7 +108,9 @@ QList<StockCardRow> Warehousing::card(qint64 itemId, const QDate &from, const QD
                 + QStringLiteral(" AS side FROM stock_moves m WHERE m.item_id = ? AND m.move_date BETWEEN ? AND ? AND ")
                 + Live
                 + QStringLiteral(" UNION ALL SELECT a.adj_date, 1000000000 + a.id, a.document_id, a.kind, NULL, a.lot_id, "
-                                 "0, a.value_cents, 0 FROM stock_adjustments a WHERE a.item_id = ? "
+                                 "0, a.value_cents, COALESCE(")
+                + ValueSide
+                + QStringLiteral(", a.value_cents) FROM stock_adjustments a WHERE a.item_id = ? "
                                  "AND a.adj_date BETWEEN ? AND ? AND ")
                 + LiveAdj
                 + QStringLiteral(") x LEFT JOIN documents d ON d.id = x.doc LEFT JOIN warehouses w ON w.id = x.wh "
@@ -221,12 +228,12 @@ QList<StockTurnover> Warehousing::turnover(const QDate &from, const QDate &to) c
         line.issuedQty = q.value(1).toLongLong();
         line.receivedValue = q.value(2).toLongLong();
         line.issuedValue = q.value(3).toLongLong();
-        // A note's change of the price of its invoice's goods corrects that invoice's side; the other changes of
-        // value stand by their sign below.
+        // A note's change of the price of its invoice's goods corrects that invoice's side, a reversal's change
+        // stands red on the side of what it takes back; the other changes of value stand by their sign below.
         q = db.exec(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN x.side > 0 THEN x.value END), 0), "
                                    "COALESCE(SUM(CASE WHEN x.side < 0 THEN -x.value END), 0) "
                                    "FROM (SELECT a.value_cents AS value, ")
-                        + NoteValueSide
+                        + ValueSide
                         + QStringLiteral(" AS side FROM stock_adjustments a WHERE a.item_id = ? AND a.adj_date "
                                          "BETWEEN ? AND ? AND ")
                         + LiveAdj + QStringLiteral(") x"),

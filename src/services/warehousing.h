@@ -96,8 +96,9 @@ struct StockCardRow {
     qint64 value = 0;    // cents
     qint64 quantityOnHand = 0;
     qint64 valueOnHand = 0;
-    // The move stands on the side of issues, whatever its sign: a reversal on the side of what it takes back, a note
-    // of lines on its invoice's, as the stock account has them.
+    // The move or change of value stands on the side of issues, whatever its sign: a reversal on the side of what it
+    // takes back, a note of lines on its invoice's, as the stock account has them; another change of value by its
+    // sign.
     bool issue = false;
 };
 

@@ -108,7 +108,8 @@ qint64 cents(const QString &text)
 
 // Runs "dd.MM op args" steps of 2025 on the item through the document service: "buy quantity value", "sell
 // quantity" (at 500,00 each), "return quantity" (a credit note of lines to the last sale), "less amount" (the
-// supplier's credit note of that base to the last purchase), "storno" and "note" (the credit note of the whole
+// supplier's credit note of that base to the last purchase), "down amount" (a write-down to 609), "freight amount"
+// (a cost on 304 spread onto the last purchase by value), "storno" and "note" (the credit note of the whole
 // invoice) of the document made last.
 void dated(Store &s, qint64 item, const QString &script)
 {
@@ -139,6 +140,12 @@ void dated(Store &s, qint64 item, const QString &script)
             note.base = Money{cents(w[1])};
             note.reason = why;
             r = documents.receivedNote(purchase, note);
+        } else if (op == QLatin1String("down")) {
+            r = s.wh().writeDown(date, item, Money{cents(w[1])}, QStringLiteral("609"), true);
+        } else if (op == QLatin1String("freight")) {
+            const qint64 cost = s.costDocument(cents(w[1]), date);
+            r = s.wh().spreadCosts(cost, purchase, false);
+            r.id = cost;
         } else if (op == QLatin1String("note")) {
             r = documents.creditNote(last, date, why);
         } else {
@@ -705,6 +712,16 @@ void TestWarehousing::turnoverReadsReversals_data()
         << "02.03 buy 10 1000,00; 04.03 less 100,00; 05.03 storno" << march << "0 0,00" << "10 1000,00" << "0 0,00";
     QTest::newRow("supplier's credit note to an earlier purchase")
         << "10.02 buy 10 1000,00; 04.03 less 100,00" << march << "10 1000,00" << "0 -100,00" << "0 0,00";
+    // A write-down is a change of value on the issue side, its storno a red one there; a cost spread onto the goods
+    // is one on the receipt side, its storno a red one there. 10 for 100,00 each time.
+    QTest::newRow("storno of an earlier write-down")
+        << "10.02 buy 10 100,00; 20.02 down 20,00; 05.03 storno" << march << "10 80,00" << "0 0,00" << "0 -20,00";
+    QTest::newRow("write-down and its storno") << "02.03 buy 10 100,00; 03.03 down 20,00; 04.03 storno" << march
+                                               << "0 0,00" << "10 100,00" << "0 0,00";
+    QTest::newRow("storno of an earlier freight")
+        << "10.02 buy 10 100,00; 20.02 freight 5,00; 05.03 storno" << march << "10 105,00" << "0 -5,00" << "0 0,00";
+    QTest::newRow("freight and its storno") << "02.03 buy 10 100,00; 03.03 freight 5,00; 04.03 storno" << march
+                                            << "0 0,00" << "10 100,00" << "0 0,00";
 }
 
 void TestWarehousing::turnoverReadsReversals()
@@ -875,6 +892,11 @@ void TestWarehousing::cardSidesFollowWhatMovesStandFor_data()
     QTest::newRow("credit note of lines and its storno")
         << "02.03 buy 10 1000,00; 03.03 sell 4; 04.03 return 1; 05.03 storno"
         << "in 10 =10 Приемане; out 4 =6 Изписване; out -1 =7 Изписване; out 1 =6 Изписване";
+    QTest::newRow("write-down and its storno") << "02.03 buy 10 100,00; 03.03 down 20,00; 04.03 storno"
+                                               << "in 10 =10 Приемане; out 0 =10 Обезценка; out 0 =10 Обезценка";
+    QTest::newRow("freight and its storno")
+        << "02.03 buy 10 100,00; 03.03 freight 5,00; 04.03 storno"
+        << "in 10 =10 Приемане; in 0 =10 Разходи по доставката; in 0 =10 Разходи по доставката";
 }
 
 void TestWarehousing::cardSidesFollowWhatMovesStandFor()
