@@ -20,6 +20,7 @@
 #include "support.h"
 
 #include <QMap>
+#include <QSet>
 
 #include <algorithm>
 
@@ -143,6 +144,31 @@ Money onAccountBy(const Database &db, qint64 purchaseId, const QString &account)
                                + reversal::notReversed(QStringLiteral("d.id")),
                            {purchaseId, account, docstatus::Posted})
                      .toLongLong()};
+}
+
+// The months of the asset's life before the date's month with depreciation due that no posted accrual standing holds
+// for it: never accrued, accrued as a draft, reversed and not accrued again, or accrued before the asset was entered.
+QString unaccruedBefore(const Database &db, const FixedAsset &asset, const QDate &date)
+{
+    QSet<int> accrued;
+    db.each(QStringLiteral("SELECT d.year * 12 + d.month FROM asset_depreciation d JOIN documents doc ON doc.id = "
+                           "d.document_id WHERE d.asset_id = ? AND doc.status = ? AND doc.storno_of IS NULL AND ")
+                + reversal::notReversed(QStringLiteral("doc.id")),
+            {asset.id, docstatus::Posted}, [&](const SqlRow &q) { accrued.insert(static_cast<int>(q.integer(0))); });
+    const AssetService assets{db, {}};
+    QStringList months;
+    const QDate end(date.year(), date.month(), 1);
+    for (QDate m = QDate(asset.commissionedOn.year(), asset.commissionedOn.month(), 1).addMonths(1); m < end;
+         m = m.addMonths(1)) {
+        if (!accrued.contains(m.year() * 12 + m.month()) && assets.dueFor(asset, m.year(), m.month(), false).cents > 0)
+            months << monthLabel(m);
+    }
+    if (months.isEmpty())
+        return {};
+    return QStringLiteral("Амортизацията на актив %1 за %2 не е начислена: начислете я първо (чернова на начислението "
+                          "се осчетоводява, а начисление без актива се сторнира и се начислява наново), после отпишете "
+                          "актива.")
+        .arg(asset.inventoryNo, months.join(QStringLiteral(", ")));
 }
 
 // Why the asset cannot be disposed of on the date for an accrual of an earlier month reversed after it: the disposal
@@ -691,8 +717,12 @@ OpResult AssetLife::dispose(qint64 assetId, const QDate &date, const QString &re
             return fail(QStringLiteral("Изберете причината: продажба, брак или липса."));
         if (!date.isValid())
             return fail(QStringLiteral("Въведете датата на отписването."));
+        if (const QString closed = PeriodService(db, user).writeRefusal(date); !closed.isEmpty())
+            return fail(closed);
         if (const QString accrued = disposalProblem(*a, date); !accrued.isEmpty())
             return fail(accrued);
+        if (const QString missing = unaccruedBefore(db, *a, date); !missing.isEmpty())
+            return fail(missing);
 
         // What the accruals before the month booked, less their reversals dated by the disposal: the depreciation
         // account holds that on the day (disposalProblem refuses a later reversal).

@@ -125,7 +125,8 @@ struct AssetLife {
     // disposal would leave on the depreciation account without an asset behind it: the accrual, by its type and
     // number, is reversed (or its draft deleted) first; or for an accrual of an earlier month reversed after the
     // date, which the disposal would take off that account before its reversal does. Empty when none stands in the
-    // way.
+    // way. The disposal itself is refused besides for a month of the asset's life before the date's with
+    // depreciation due that no posted accrual holds, which it would write off as book value.
     QString disposalProblem(const FixedAsset &asset, const QDate &date) const;
 
     // The register entries of assets in use depreciated down to their salvage value.

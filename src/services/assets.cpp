@@ -303,6 +303,13 @@ Money AssetService::costAt(const FixedAsset &asset, int year, int month, bool ta
 
 namespace {
 
+// A disposal through the program wrote off the depreciation accrued until then and the rest of the value: a month
+// accrued after it, one before the disposal too, books nothing more for the asset.
+bool writtenOff(const FixedAsset &asset)
+{
+    return !asset.disposalKind.isEmpty();
+}
+
 // What a month's due amount reads besides the asset itself.
 struct MonthFacts {
     bool suspended = false;
@@ -519,6 +526,8 @@ struct MonthReads {
 
     Money due(const FixedAsset &asset, int year, int month, bool tax) const
     {
+        if (writtenOff(asset))
+            return {};
         const Money done = tax ? taxBook->before(asset, year, month) : accumulated(before, asset, false);
         return dueFrom(asset, year, month, tax, done, accumulated(beforeYear, asset, tax),
                        [&] {
@@ -589,6 +598,8 @@ Money AssetService::dueWith(const FixedAsset &asset, int year, int month, bool t
 
 Money AssetService::dueFor(const FixedAsset &asset, int year, int month, bool tax) const
 {
+    if (writtenOff(asset))
+        return {};
     return dueWith(asset, year, month, tax, accumulatedBefore(asset, year, month, tax),
                    accumulatedBefore(asset, year, 1, tax));
 }
@@ -659,16 +670,12 @@ qint64 AssetService::documentFor(int year, int month) const
 QStringList AssetService::monthsWithoutDepreciation(int year) const
 {
     QStringList months;
-    const QList<FixedAsset> all = assets();
     for (int month = 1; month <= 12; ++month) {
         const qint64 doc = documentFor(year, month);
         if (doc != 0
             && db.scalar(QStringLiteral("SELECT status = ? FROM documents WHERE id = ?"), {docstatus::Posted, doc}).toBool())
             continue;
-        const bool due = std::any_of(all.begin(), all.end(), [&](const FixedAsset &a) {
-            return dueFor(a, year, month, false).cents > 0;
-        });
-        if (due)
+        if (accrualDue(year, month))
             months << periodLabel(year, month);
     }
     return months;

@@ -121,6 +121,9 @@ private slots:
     void registerReadsReversalsByDate();
     void disposalTakesReversalsByItsDate_data();
     void disposalTakesReversalsByItsDate();
+    void disposalWaitsForEarlierMonths_data();
+    void disposalWaitsForEarlierMonths();
+    void accrualLeavesOutWhatWasWrittenOff();
     void monthsWithoutDepreciation_data();
     void closedYearTakesNoAssetWrites_data();
     void closedYearTakesNoAssetWrites();
@@ -506,7 +509,7 @@ void TestAssetLife::disposalTakesOutWhatWasBooked_data()
 {
     QTest::addColumn<bool>("improvementBooked");
     QTest::addColumn<qint64>("book");
-    // 4 800,00 bought and booked on 204; 600,00 of improvement recorded in May, its invoice booked or not.
+    // 4 800,00 bought and booked on 204; 600,00 of improvement recorded in April, the month of the disposal, its invoice booked or not.
     QTest::newRow("improvement never booked") << false << qint64(480000);
     QTest::newRow("improvement booked on 204") << true << qint64(540000);
 }
@@ -521,15 +524,15 @@ void TestAssetLife::disposalTakesOutWhatWasBooked()
     const qint64 id = b.add(QStringLiteral("ДА-001"), Money{480000}, QDate(2025, 3, 10));
     b.book(QDate(2025, 3, 10), QStringLiteral("204"), QStringLiteral("401"), Money{480000});
     const AssetLife life = b.life();
-    QVERIFY(life.improve(id, QDate(2025, 5, 15), Money{60000}, QStringLiteral("Ремонт")).ok());
+    QVERIFY(life.improve(id, QDate(2025, 4, 15), Money{60000}, QStringLiteral("Ремонт")).ok());
     if (improvementBooked)
-        b.book(QDate(2025, 5, 15), QStringLiteral("204"), QStringLiteral("401"), Money{60000});
-    const OpResult r = life.dispose(id, QDate(2025, 5, 20), QStringLiteral("scrap"), QStringLiteral("609"), true);
+        b.book(QDate(2025, 4, 15), QStringLiteral("204"), QStringLiteral("401"), Money{60000});
+    const OpResult r = life.dispose(id, QDate(2025, 4, 20), QStringLiteral("scrap"), QStringLiteral("609"), true);
     QVERIFY2(r.ok(), qPrintable(r.error));
     QCOMPARE(b.assets().asset(id)->disposalBook.cents, book);
     // Only the other asset's 1 000,00 stays on 204.
-    QCOMPARE(balance(b.d(), QStringLiteral("204"), QDate(2025, 5, 31)), 100000);
-    QCOMPARE(balance(b.d(), QStringLiteral("609"), QDate(2025, 5, 31)), book);
+    QCOMPARE(balance(b.d(), QStringLiteral("204"), QDate(2025, 4, 30)), 100000);
+    QCOMPARE(balance(b.d(), QStringLiteral("609"), QDate(2025, 4, 30)), book);
     Q_UNUSED(other);
 }
 
@@ -722,18 +725,19 @@ void TestAssetLife::disposalTakesReversalsByItsDate_data()
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<QDate>("disposed");
     QTest::addColumn<qint64>("dayBefore");
-    // 12 000,00 at 20 % from 12.2025: 200,00 a month accrued for 01, 02 and 03.2026 (600,00 on 241), March's
-    // reversed. The disposal takes off 241 what it holds on its day, 400,00 once the reversal is dated by then, and
-    // 11 600,00 to 609; one asked for before the reversal is refused and lands on its date.
+    // 12 000,00 at 20 % from 12.2025: 200,00 a month accrued for 01, 02 and 03.2026, March's reversed and accrued
+    // again (800,00 on 241 until the reversal). The disposal takes off 241 what it holds on its day, 600,00 once the
+    // reversal is dated by then, and 11 400,00 to 609; one asked for before the reversal is refused and lands on its
+    // date.
     QTest::newRow("reversed before") << QDate(2026, 4, 20) << QDate(2026, 4, 30) << QString() << QDate(2026, 4, 30)
-                                     << qint64(-40000);
+                                     << qint64(-60000);
     QTest::newRow("reversed that day") << QDate(2026, 4, 30) << QDate(2026, 4, 30) << QString() << QDate(2026, 4, 30)
-                                       << qint64(-60000);
+                                       << qint64(-80000);
     QTest::newRow("reversed after")
-        << QDate(2026, 5, 20) << QDate(2026, 4, 30)
-        << QStringLiteral("Начислението на амортизациите за 03.2026 (МО 3) е сторнирано на 20.05.2026, след датата на "
-                          "отписването на актив ДА-1: отпишете актива на 20.05.2026 или след това.")
-        << QDate(2026, 5, 20) << qint64(-60000);
+        << QDate(2026, 4, 25) << QDate(2026, 4, 10)
+        << QStringLiteral("Начислението на амортизациите за 03.2026 (МО 3) е сторнирано на 25.04.2026, след датата на "
+                          "отписването на актив ДА-1: отпишете актива на 25.04.2026 или след това.")
+        << QDate(2026, 4, 25) << qint64(-80000);
 }
 
 void TestAssetLife::disposalTakesReversalsByItsDate()
@@ -752,6 +756,7 @@ void TestAssetLife::disposalTakesReversalsByItsDate()
     QVERIFY(march.ok());
     const OpResult storno = DocumentService(b.d(), Keeper, PostingAccounts{}).storno(march.id, reversed);
     QVERIFY2(storno.ok(), qPrintable(storno.error));
+    QVERIFY(s.accrue(2026, 3, true).ok());
 
     const AssetLife life = b.life();
     const QString before = test::snapshot(b.d());
@@ -763,14 +768,84 @@ void TestAssetLife::disposalTakesReversalsByItsDate()
         const OpResult sold = life.dispose(id, disposed, QStringLiteral("sale"), QStringLiteral("609"), true);
         QVERIFY2(sold.ok(), qPrintable(sold.error));
     }
-    QCOMPARE(s.asset(id)->disposalBook.cents, 1160000);
+    QCOMPARE(s.asset(id)->disposalBook.cents, 1140000);
     QCOMPARE(balance(b.d(), QStringLiteral("241"), disposed.addDays(-1)), dayBefore);
     for (const QDate &day : {disposed, QDate(2026, 5, 19), QDate(2026, 5, 20), QDate(2026, 12, 31)}) {
         if (day >= disposed)
             QCOMPARE(balance(b.d(), QStringLiteral("241"), day), 0);
     }
-    QCOMPARE(balance(b.d(), QStringLiteral("603"), QDate(2026, 12, 31)), 40000);
-    QCOMPARE(balance(b.d(), QStringLiteral("609"), QDate(2026, 12, 31)), 1160000);
+    QCOMPARE(balance(b.d(), QStringLiteral("603"), QDate(2026, 12, 31)), 60000);
+    QCOMPARE(balance(b.d(), QStringLiteral("609"), QDate(2026, 12, 31)), 1140000);
+}
+
+void TestAssetLife::disposalWaitsForEarlierMonths_data()
+{
+    QTest::addColumn<QString>("february");
+    QTest::addColumn<QString>("refusal");
+    // 12 000,00 at 20 % in use from 12.2024, 200,00 a month; January accrued, written off on 15.03.2025. Once
+    // February stands accrued the disposal takes 400,00 off 241 and 11 600,00 to 609.
+    const QString missing = QStringLiteral("Амортизацията на актив ДА-1 за 02.2025 не е начислена: начислете я първо "
+                                           "(чернова на начислението се осчетоводява, а начисление без актива се "
+                                           "сторнира и се начислява наново), после отпишете актива.");
+    QTest::newRow("accrued") << QStringLiteral("posted") << QString();
+    QTest::newRow("never accrued") << QString() << missing;
+    QTest::newRow("draft") << QStringLiteral("draft") << missing;
+    QTest::newRow("reversed") << QStringLiteral("reversed") << missing;
+}
+
+void TestAssetLife::disposalWaitsForEarlierMonths()
+{
+    QFETCH(QString, february);
+    QFETCH(QString, refusal);
+    Life b;
+    const qint64 id = b.add(QStringLiteral("ДА-1"), Money{1200000}, QDate(2024, 12, 10));
+    const AssetService s = b.assets();
+    QVERIFY(s.accrue(2025, 1, true).ok());
+    if (!february.isEmpty()) {
+        const OpResult accrued = s.accrue(2025, 2, february != QLatin1String("draft"));
+        QVERIFY2(accrued.ok(), qPrintable(accrued.error));
+        if (february == QLatin1String("reversed"))
+            QVERIFY(DocumentService(b.d(), Keeper, PostingAccounts{}).storno(accrued.id, QDate(2025, 2, 28)).ok());
+    }
+    const AssetLife life = b.life();
+    const QDate day(2025, 3, 15);
+    const QString before = test::snapshot(b.d());
+    QCOMPARE(life.dispose(id, day, QStringLiteral("scrap"), QStringLiteral("609"), true).error, refusal);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(test::snapshot(b.d()), before);
+        QVERIFY(s.accrue(2025, 2, true).ok());
+        const OpResult sold = life.dispose(id, day, QStringLiteral("scrap"), QStringLiteral("609"), true);
+        QVERIFY2(sold.ok(), qPrintable(sold.error));
+    }
+    QCOMPARE(s.asset(id)->disposalBook.cents, 1160000);
+    const QDate yearEnd(2025, 12, 31);
+    QCOMPARE(balance(b.d(), QStringLiteral("241"), yearEnd), 0);
+    QCOMPARE(balance(b.d(), QStringLiteral("603"), yearEnd), 40000);
+    QCOMPARE(balance(b.d(), QStringLiteral("609"), yearEnd), 1160000);
+}
+
+// A disposal written off before the months ahead of it were checked, with February never accrued: the disposal took
+// the whole book value, 11 800,00, to 609, and a February accrued after it books nothing for the asset.
+void TestAssetLife::accrualLeavesOutWhatWasWrittenOff()
+{
+    Life b;
+    const qint64 id = b.add(QStringLiteral("ДА-1"), Money{1200000}, QDate(2024, 12, 10));
+    const AssetService s = b.assets();
+    const AssetLife life = b.life();
+    QVERIFY(s.accrue(2025, 1, true).ok());
+    QVERIFY(life.suspend(id, QDate(2025, 2, 1), QDate(2025, 2, 28), false, {}).ok());
+    const OpResult sold = life.dispose(id, QDate(2025, 3, 15), QStringLiteral("scrap"), QStringLiteral("609"), true);
+    QVERIFY2(sold.ok(), qPrintable(sold.error));
+    b.db->exec(QStringLiteral("DELETE FROM asset_suspensions"));
+
+    QCOMPARE(s.accrue(2025, 2, true).error, QStringLiteral("Няма активи за амортизиране през 02.2025."));
+    QVERIFY(!s.accrualDue(2025, 2));
+    QCOMPARE(s.monthsWithoutDepreciation(2025), QStringList{});
+    QCOMPARE(stateAt(s, id, 2025, 2).accumulated.cents, 20000);
+    const QDate yearEnd(2025, 12, 31);
+    QCOMPARE(balance(b.d(), QStringLiteral("241"), yearEnd), 0);
+    QCOMPARE(balance(b.d(), QStringLiteral("603"), yearEnd), 20000);
+    QCOMPARE(balance(b.d(), QStringLiteral("609"), yearEnd), 1180000);
 }
 
 void TestAssetLife::monthsWithoutDepreciation_data()

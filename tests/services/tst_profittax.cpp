@@ -203,10 +203,11 @@ void TestProfitTax::assetsAndLosses_data()
                                           << qint64(0) << qint64(0) << qint64(0) << qint64(55000);
     QTest::newRow("nine months accrued") << qint64(1000000) << 9 << false << 0 << qint64(180000) << qint64(450000)
                                          << qint64(0) << qint64(0) << qint64(0) << qint64(55000);
-    // Sold on 20.08: tax depreciation April to July, 2 000,00; tax value 12 000,00 − 2 000,00 = 10 000,00. The result
-    // 15 000,00 − the book value − booked; with the rows 15 000,00 − 2 000,00 − 10 000,00 = 3 000,00, a tax of 300,00.
-    QTest::newRow("sold, none accrued") << qint64(0) << 0 << true << 0 << qint64(0) << qint64(200000) << qint64(1200000)
-                                        << qint64(1000000) << qint64(0) << qint64(30000);
+    // Sold on 20.08, once April to July are accrued (800,00, a sale asked before them is refused): tax depreciation
+    // April to July, 2 000,00; tax value 12 000,00 − 2 000,00 = 10 000,00. The result 15 000,00 − the book value −
+    // booked; with the rows 15 000,00 − 2 000,00 − 10 000,00 = 3 000,00, a tax of 300,00.
+    QTest::newRow("sold, none accrued") << qint64(0) << 0 << true << 0 << qint64(80000) << qint64(200000)
+                                        << qint64(1120000) << qint64(1000000) << qint64(0) << qint64(30000);
     QTest::newRow("sold, four months accrued") << qint64(0) << 4 << true << 0 << qint64(80000) << qint64(200000)
                                                << qint64(1120000) << qint64(1000000) << qint64(0) << qint64(30000);
     // A loss of 2021 is deducted in 2026, the fifth year after it: 5 500,00 − 1 000,00 = 4 500,00, a tax of 450,00.
@@ -246,8 +247,15 @@ void TestProfitTax::assetsAndLosses()
     if (income > 0)
         b.order(QDate(2026, 5, 5), QStringLiteral("411"), QStringLiteral("702"), income);
     if (sold) {
-        const OpResult gone = AssetLife{b.d(), Chief}.dispose(saved.id, QDate(2026, 8, 20), QStringLiteral("sale"),
-                                                            QStringLiteral("609"), true);
+        const AssetLife life{b.d(), Chief};
+        OpResult gone = life.dispose(saved.id, QDate(2026, 8, 20), QStringLiteral("sale"), QStringLiteral("609"), true);
+        // The months of its life before the sale are accrued first.
+        if (accrued < 4) {
+            QVERIFY(!gone.ok());
+            for (int month = 4 + accrued; month < 8; ++month)
+                QVERIFY(assets.accrue(2026, month, true).ok());
+            gone = life.dispose(saved.id, QDate(2026, 8, 20), QStringLiteral("sale"), QStringLiteral("609"), true);
+        }
         QVERIFY2(gone.ok(), qPrintable(gone.error));
         b.order(QDate(2026, 8, 20), QStringLiteral("411"), QStringLiteral("702"), 1500000);
     }

@@ -243,7 +243,7 @@ void TestUndoSeams::sequences()
     QFETCH(QString, steps);
     Seams s;
     checkSteps(s, watch, steps, [](const QStringList &words, const QDate &date) {
-        return words.first() == QLatin1String("dispose") ? Day.addMonths(2) : date;
+        return words.first() == QLatin1String("dispose") ? Day.addMonths(1) : date;
     });
 }
 

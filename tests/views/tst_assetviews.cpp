@@ -125,6 +125,10 @@ void TestAssetViews::registerTotalsLeaveWrittenOff()
     Company c;
     c.asset(QStringLiteral("A-1"));
     const qint64 gone = c.asset(QStringLiteral("A-2"));
+    // The months of its life before the disposal are accrued first.
+    const AssetService assets{*c.db, c.user};
+    for (int month = 4; month < writtenOff.month(); ++month)
+        QVERIFY(assets.accrue(2025, month, true).ok());
     const OpResult r = c.life().dispose(gone, writtenOff, QStringLiteral("scrap"), QStringLiteral("609"), true);
     QVERIFY2(r.ok(), qPrintable(r.error));
     const views::Table t = c.view(QStringLiteral("fa.r"));

@@ -121,7 +121,7 @@ void TestFormsAssets::landKeepsRatesOfZero()
               QStringLiteral("Актив, който не се амортизира, като земята, е с норма 0 и счетоводно, и данъчно: "
                              "въведете 0 и в двете норми или норма и в двете."));
     c.accepted(QStringLiteral("asset:new"), land, QStringLiteral("Активът З-1 е записан."));
-    const AssetService assets{c.db(), {}};
+    const AssetService assets{c.db(), QStringLiteral("Иван Петров")};
     FixedAsset a = *assets.asset(1);
     QCOMPARE(a.method, assetmethod::None);
     QCOMPARE(a.rate.micros, 0);
@@ -184,7 +184,7 @@ void TestFormsAssets::rightsTermGivesTheRate()
         return;
     }
     c.accepted(QStringLiteral("asset:new"), values, QStringLiteral("Активът M-1 е записан."));
-    const AssetService assets{c.db(), {}};
+    const AssetService assets{c.db(), QStringLiteral("Иван Петров")};
     QTEST(assets.asset(1)->taxRate.micros, "taxRateMicros");
 }
 
@@ -240,6 +240,12 @@ void TestFormsAssets::lifeForms()
                 {QStringLiteral("amount"), QStringLiteral("-100")},
                 {QStringLiteral("account"), QStringLiteral("629")}},
                QStringLiteral("Мемориалният ордер е чернова в „Операции“."));
+    // The months of its life before the disposal are accrued first; July and August are conserved.
+    const AssetService assets{c.db(), QStringLiteral("Иван Петров")};
+    for (int month = 4; month <= 11; ++month) {
+        const OpResult accrued = assets.accrue(2025, month, true);
+        QVERIFY2(accrued.ok() == (month != 7 && month != 8), qPrintable(QString::number(month) + accrued.error));
+    }
     QStringList reasons;
     for (const QVariant &o :
          c.field(QStringLiteral("assetdispose:1"), QStringLiteral("why")).value(QStringLiteral("options")).toList())
