@@ -1,6 +1,7 @@
 #include "assetsets.h"
 
 #include "codeset.h"
+#include "doctypes.h"
 
 namespace tuvel {
 
@@ -83,6 +84,13 @@ QString assetevent::changesCost(const QString &alias)
 {
     return columnOf(alias, QLatin1String("kind")) + QStringLiteral(" IN ('") + Improvement + QStringLiteral("', '")
         + Revaluation + QStringLiteral("', '") + Impairment + QStringLiteral("')");
+}
+
+QString assetevent::standing(const QString &alias)
+{
+    const QString document = columnOf(alias, QLatin1String("document_id"));
+    return QStringLiteral("(") + document + QStringLiteral(" IS NULL OR ") + document
+        + QStringLiteral(" IN (SELECT id FROM documents WHERE status = '") + docstatus::Posted + QStringLiteral("'))");
 }
 
 } // namespace tuvel

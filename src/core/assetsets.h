@@ -58,6 +58,9 @@ QString title(const QString &kind);
 // The condition that an event changes the asset's cost (an improvement, a revaluation, an impairment), on the kind
 // column of the alias. The codes are constants of ours, without quotes.
 QString changesCost(const QString &alias = {});
+// The condition that an event counts in the register, on the document column of the alias: one without a document
+// at once, one with a document once that is posted. A draft's event counts for nothing.
+QString standing(const QString &alias = {});
 } // namespace assetevent
 
 } // namespace tuvel

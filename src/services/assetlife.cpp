@@ -760,6 +760,21 @@ OpResult AssetLife::dispose(qint64 assetId, const QDate &date, const QString &re
 
 QString AssetLife::disposalProblem(const FixedAsset &asset, const QDate &date) const
 {
+    // An event in a draft counts for nothing yet: the disposal would not write off what its posting brings.
+    QSqlQuery draft = db.exec(QStringLiteral("SELECT e.kind, doc.type_code, doc.doc_date FROM asset_events e JOIN "
+                                             "documents doc ON doc.id = e.document_id WHERE e.asset_id = ? AND "
+                                             "doc.status <> ? ORDER BY e.id LIMIT 1"),
+                              {asset.id, docstatus::Posted});
+    if (draft.next()) {
+        const QString kind = eventTitle(draft.value(0).toString());
+        const QString named = QStringLiteral("%1 от %2").arg(draft.value(1).toString(),
+                                                              dateText(fromIsoDate(draft.value(2).toString())));
+        draft.finish();
+        return QStringLiteral("Събитието „%1“ на актив %2 е в черновата %3: осчетоводете или изтрийте черновата, после "
+                              "отпишете актива.")
+            .arg(kind, asset.inventoryNo, named);
+    }
+    draft.finish();
     // No depreciation is due from the disposal month on: one accrued for it stays on the depreciation account with
     // no asset behind it, unless it is reversed first.
     QSqlQuery accrued = db.exec(

@@ -295,7 +295,8 @@ Money AssetService::costAt(const FixedAsset &asset, int year, int month, bool ta
     const qint64 events =
         db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM asset_events "
                                  "WHERE asset_id = ? AND event_date < ? AND ")
-                      + (tax ? QStringLiteral("kind = ?") : assetevent::changesCost()),
+                      + (tax ? QStringLiteral("kind = ?") : assetevent::changesCost()) + QStringLiteral(" AND ")
+                      + assetevent::standing(),
                   values)
             .toLongLong();
     return asset.cost + Money{events};
@@ -412,7 +413,8 @@ public:
                         {monthIndex(fromIsoDate(q.text(1))), until.isValid() ? monthIndex(until) : NoEnd});
                 });
         // An improvement counts from the month after its date, as in the value at the first day of a month.
-        db.each(QStringLiteral("SELECT asset_id, event_date, amount_cents FROM asset_events WHERE kind = ?") + one,
+        db.each(QStringLiteral("SELECT asset_id, event_date, amount_cents FROM asset_events WHERE kind = ? AND ")
+                    + assetevent::standing() + one,
                 QVariantList{assetevent::Improvement} + values, [&](const SqlRow &q) {
                     improvements_[q.integer(0)].append({monthIndex(fromIsoDate(q.text(1))) + 1, q.integer(2)});
                 });
@@ -499,7 +501,8 @@ struct MonthReads {
                              QStringLiteral("SELECT asset_id, SUM(amount_cents), "
                                             "SUM(CASE WHEN kind = ? THEN amount_cents ELSE 0 END) "
                                             "FROM asset_events WHERE event_date < ? AND ")
-                                 + assetevent::changesCost() + QStringLiteral(" GROUP BY asset_id"),
+                                 + assetevent::changesCost() + QStringLiteral(" AND ") + assetevent::standing()
+                                 + QStringLiteral(" GROUP BY asset_id"),
                              {assetevent::Improvement, isoDate(firstDay(year, month))});
         // Only posted accruals count that are no storno and were not reversed; the tax book follows its plan.
         const QString posted = QStringLiteral(

@@ -540,19 +540,17 @@ void TestAssetLife::deletedDraftTakesBackItsEvent_data()
 {
     QTest::addColumn<bool>("writesOff");
     QTest::addColumn<qint64>("amount");
-    QTest::addColumn<qint64>("draftCost");
     // 12 000,00 on 204 from 10.01.2025 at 20 %: 200,00 a month from February, 400,00 accrued through March. The
-    // draft is dated 15.04; the cost at 01.05 while it stands: 12 000,00 + its amount.
-    QTest::newRow("disposal") << true << qint64(0) << qint64(1200000);
-    QTest::newRow("revaluation") << false << qint64(300000) << qint64(1500000);
-    QTest::newRow("impairment") << false << qint64(-200000) << qint64(1000000);
+    // draft is dated 15.04; while it stands the cost at 01.05 stays 12 000,00, as a draft counts for nothing.
+    QTest::newRow("disposal") << true << qint64(0);
+    QTest::newRow("revaluation") << false << qint64(300000);
+    QTest::newRow("impairment") << false << qint64(-200000);
 }
 
 void TestAssetLife::deletedDraftTakesBackItsEvent()
 {
     QFETCH(bool, writesOff);
     QFETCH(qint64, amount);
-    QFETCH(qint64, draftCost);
     Life b;
     const qint64 id = b.add(QStringLiteral("ДА-7"), Money{1200000}, QDate(2025, 1, 10));
     b.book(QDate(2025, 1, 10), QStringLiteral("204"), QStringLiteral("401"), Money{1200000});
@@ -567,7 +565,7 @@ void TestAssetLife::deletedDraftTakesBackItsEvent()
                                  false);
     QVERIFY2(draft.ok(), qPrintable(draft.error));
     QCOMPARE(s.asset(id)->disposedOn.isValid(), writesOff);
-    QCOMPARE(s.costAt(*s.asset(id), 2025, 5, false).cents, draftCost);
+    QCOMPARE(s.costAt(*s.asset(id), 2025, 5, false).cents, 1200000);
     const QString eventsOfDraft = QStringLiteral("SELECT COUNT(*) FROM asset_events WHERE document_id = ?");
     QCOMPARE(b.count(eventsOfDraft, {draft.id}), 1);
 
@@ -600,8 +598,8 @@ void TestAssetLife::deletedDraftTakesBackItsEvent()
     QVERIFY2(again.ok(), qPrintable(again.error));
 }
 
-// A commissioning's draft stays; so do the draft of a value the asset was written off with and that of a disposal
-// whose later months were accrued without the asset, until what came after them goes.
+// A commissioning's draft stays; so does that of a disposal whose later months were accrued without the asset, until
+// their accrual goes.
 void TestAssetLife::draftsOfEventsThatStay()
 {
     Life b;
@@ -619,14 +617,16 @@ void TestAssetLife::draftsOfEventsThatStay()
 
     const qint64 id = b.add(QStringLiteral("R"), Money{1200000}, QDate(2025, 1, 10));
     b.book(QDate(2025, 1, 10), QStringLiteral("204"), QStringLiteral("401"), Money{1200000});
+    // The value a draft would bring is not the asset's yet: the disposal waits for the draft to be posted or deleted.
     const OpResult raised = life.revalue(id, QDate(2025, 1, 20), Money{300000}, QStringLiteral("114"), false);
     QVERIFY2(raised.ok(), qPrintable(raised.error));
+    QCOMPARE(life.dispose(id, QDate(2025, 2, 5), QStringLiteral("sale"), QStringLiteral("609"), false).error,
+             QStringLiteral("Събитието „Преоценка“ на актив R е в черновата МО от 20.01.2025: осчетоводете или "
+                            "изтрийте черновата, после отпишете актива."));
+    QVERIFY(documents.deleteDraft(raised.id).ok());
     const OpResult sold = life.dispose(id, QDate(2025, 2, 5), QStringLiteral("sale"), QStringLiteral("609"), false);
     QVERIFY2(sold.ok(), qPrintable(sold.error));
-    QCOMPARE(documents.deleteDraft(raised.id).error,
-             QStringLiteral("Актив R е отписан на 05.02.2025 със стойността си след МО от 20.01.2025: черновата не се "
-                            "изтрива."));
-    QCOMPARE(life.events(id, {}, {}).size(), 2);
+    QCOMPARE(life.events(id, {}, {}).size(), 1);
     // February accrued without the asset: 6 000,00 of another at 20 %, 100,00.
     b.add(QStringLiteral("P"), Money{600000}, QDate(2025, 1, 10));
     const OpResult february = b.assets().accrue(2025, 2, false);
@@ -639,9 +639,7 @@ void TestAssetLife::draftsOfEventsThatStay()
     QVERIFY(b.assets().asset(id)->disposedOn.isValid());
     QVERIFY(documents.deleteDraft(february.id).ok());
     QCOMPARE(b.rows(), qint64(0));
-    // The disposal goes first, then the revaluation.
     QVERIFY(documents.deleteDraft(sold.id).ok());
-    QVERIFY(documents.deleteDraft(raised.id).ok());
     QVERIFY(life.events(id, {}, {}).isEmpty());
     QCOMPARE(b.assets().costAt(*b.assets().asset(id), 2025, 3, false).cents, 1200000);
 }

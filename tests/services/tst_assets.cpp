@@ -63,10 +63,11 @@ struct Assets : Books {
                                 "tax_cents) VALUES (?, ?, ?, ?, ?, ?)"),
                  {assetId, year, month, documentId, amount, tax});
     }
-    void event(qint64 assetId, const QString &date, const QString &kind, qint64 amount)
+    void event(qint64 assetId, const QString &date, const QString &kind, qint64 amount, qint64 documentId = 0)
     {
-        db->exec(QStringLiteral("INSERT INTO asset_events (asset_id, event_date, kind, amount_cents) VALUES (?, ?, ?, ?)"),
-                 {assetId, date, kind, amount});
+        db->exec(QStringLiteral("INSERT INTO asset_events (asset_id, event_date, kind, amount_cents, document_id) "
+                                "VALUES (?, ?, ?, ?, ?)"),
+                 {assetId, date, kind, amount, documentId > 0 ? QVariant(documentId) : QVariant()});
     }
     void suspension(qint64 assetId, const QString &from, const QVariant &until, bool taxToo)
     {
@@ -95,6 +96,8 @@ private slots:
     void postedAccrualsOnly();
     void threeYearPlanEndsInMonth36();
     void eventsSuspensionsAndOutput();
+    void eventsCountOncePosted_data();
+    void eventsCountOncePosted();
 
 private:
     // One company file for the calculations that read nothing of the asset's own rows.
@@ -516,6 +519,65 @@ void TestAssets::eventsSuspensionsAndOutput()
                {units.id});
     QCOMPARE(s.dueFor(units, 2025, 6, false).cents, 112500);
     QCOMPARE(s.dueFor(units, 2025, 7, false).cents, 0);
+}
+
+void TestAssets::eventsCountOncePosted_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<QString>("document"); // none, posted or draft
+    QTest::addColumn<qint64>("cost");      // from May, in the accounts
+    QTest::addColumn<qint64>("taxCost");
+    QTest::addColumn<qint64>("plan");      // the accounts' depreciation of 2025
+    QTest::addColumn<qint64>("may");
+    QTest::addColumn<qint64>("mayTax");
+    // 12 000,00 at 15 % in both books from April, 150,00 a month; an event dated 15.04.2025 counts from May. 18 000,00
+    // make 225,00 (150,00 + 8 × 225,00 in the year), 9 000,00 make 112,50 (150,00 + 8 × 112,50); the tax book counts
+    // only improvements. A draft's event counts for nothing: 150,00 and 9 × 150,00.
+    const QString draft = QStringLiteral("draft");
+    const QString improvement = QStringLiteral("improvement");
+    const QString revaluation = QStringLiteral("revaluation");
+    const QString impairment = QStringLiteral("impairment");
+    QTest::newRow("improvement without a document") << improvement << qint64(600000) << QStringLiteral("none")
+                                                    << qint64(1800000) << qint64(1800000) << qint64(195000)
+                                                    << qint64(22500) << qint64(22500);
+    QTest::newRow("improvement of a draft") << improvement << qint64(600000) << draft << qint64(1200000)
+                                            << qint64(1200000) << qint64(135000) << qint64(15000) << qint64(15000);
+    QTest::newRow("posted revaluation") << revaluation << qint64(600000) << QStringLiteral("posted") << qint64(1800000)
+                                        << qint64(1200000) << qint64(195000) << qint64(22500) << qint64(15000);
+    QTest::newRow("revaluation of a draft") << revaluation << qint64(600000) << draft << qint64(1200000)
+                                            << qint64(1200000) << qint64(135000) << qint64(15000) << qint64(15000);
+    QTest::newRow("posted impairment") << impairment << qint64(-300000) << QStringLiteral("posted") << qint64(900000)
+                                       << qint64(1200000) << qint64(105000) << qint64(11250) << qint64(15000);
+    QTest::newRow("impairment of a draft") << impairment << qint64(-300000) << draft << qint64(1200000)
+                                           << qint64(1200000) << qint64(135000) << qint64(15000) << qint64(15000);
+}
+
+void TestAssets::eventsCountOncePosted()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, amount);
+    QFETCH(QString, document);
+    Assets b;
+    const FixedAsset a = b.saved(machine());
+    const qint64 doc = document == QLatin1String("none")
+        ? 0
+        : b.oneLineDocument(QStringLiteral("МО"), QStringLiteral("order"), QStringLiteral("2025-04-15"),
+                            QStringLiteral("204"), QStringLiteral("703"), document == QLatin1String("posted"));
+    b.event(a.id, QStringLiteral("2025-04-15"), kind, amount, doc);
+    const auto s = b.service();
+    QTEST(s.costAt(a, 2025, 5, false).cents, "cost");
+    QTEST(s.costAt(a, 2025, 5, true).cents, "taxCost");
+    QTEST(s.register_(2025, 5).first().cost.cents, "cost");
+    QTEST(s.plan(2025).first().accounting.cents, "plan");
+    const OpResult accrued = s.accrue(2025, 5, true);
+    QVERIFY2(accrued.ok(), qPrintable(accrued.error));
+    QTEST(qint64(b.count(QStringLiteral("SELECT amount_cents FROM asset_depreciation WHERE document_id = ?"),
+                         {accrued.id})),
+          "may");
+    QTEST(qint64(b.count(QStringLiteral("SELECT tax_cents FROM asset_depreciation WHERE document_id = ?"),
+                         {accrued.id})),
+          "mayTax");
 }
 
 QTEST_GUILESS_MAIN(TestAssets)

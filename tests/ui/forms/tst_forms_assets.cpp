@@ -238,8 +238,9 @@ void TestFormsAssets::lifeForms()
     c.accepted(QStringLiteral("assetrevalue:1"),
                {{QStringLiteral("date"), QStringLiteral("20.09.2025")},
                 {QStringLiteral("amount"), QStringLiteral("-100")},
-                {QStringLiteral("account"), QStringLiteral("629")}},
-               QStringLiteral("Мемориалният ордер е чернова в „Операции“."));
+                {QStringLiteral("account"), QStringLiteral("629")},
+                {QStringLiteral("post"), true}},
+               QStringLiteral("Мемориалният ордер е осчетоводен."));
     // The months of its life before the disposal are accrued first; July and August are conserved.
     const AssetService assets{c.db(), QStringLiteral("Иван Петров")};
     for (int month = 4; month <= 11; ++month) {
