@@ -76,4 +76,10 @@ QString countingAs(const QString &id)
         .arg(id);
 }
 
+QString takenBackEntry(const QString &alias)
+{
+    return QStringLiteral("(SELECT te.id FROM entries te WHERE te.document_id = %1 AND te.line_no = %2.line_no)")
+        .arg(takenBack(alias + QStringLiteral(".document_id")), alias);
+}
+
 } // namespace tuvel::reversal

@@ -37,4 +37,11 @@ QString countedAs(const QString &id);
 // The ids of the documents that count as the document (a select): itself and the stornos of its reversals.
 QString countingAs(const QString &id);
 
+// The lines of a reversal, on the row `alias` of `ledger_lines`. A reversal writes the lines of what it takes back in
+// their order: a red storno with the same sides and the amounts negated, a storno by reverse entry ("storno_reverse")
+// with the sides swapped.
+// The id of the entry the line takes back (a scalar subquery): the one of the same number in the document its
+// document takes back; NULL for a line of any other document.
+QString takenBackEntry(const QString &alias);
+
 } // namespace tuvel::reversal

@@ -11,6 +11,7 @@
 #include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/ledgersets.h"
+#include "core/reversals.h"
 #include "core/statementcache.h"
 
 #include <QMap>
@@ -215,8 +216,8 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
     Values values;
     const QString taxLine = QStringLiteral("14200");
     // One pass over the range's lines: their sums by debit and credit, apart for the closing entries, the sales
-    // documents and the disposals of assets sold, and each profit-tax line on its own (its entry's id, negative when
-    // the tax is reduced).
+    // documents and the disposals of assets sold, and each profit-tax line on its own: its entry's id, negative when
+    // the tax's account is on its credit. A storno's line is a tax line when the entry it takes back is one.
     struct TaxLine {
         qint64 entry;
         QString debit;
@@ -227,13 +228,19 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
     const QVariantList sales = docKindKeys(&DocumentKind::isSale);
     db.each(QStringLiteral("SELECT debit_code, credit_code, ") + doctype::notClosing() + QStringLiteral(", "
                            "CASE WHEN note = ?3 AND basis LIKE ?5 THEN entry_id "
-                           "WHEN note = ?4 AND basis LIKE ?5 THEN -entry_id ELSE 0 END, SUM(amount_cents), ")
+                           "WHEN note = ?4 AND basis LIKE ?5 THEN -entry_id "
+                           "WHEN type_code = ?6 THEN COALESCE((SELECT CASE WHEN l.debit_code = CASE s.note WHEN ?3 "
+                           "THEN s.debit_code ELSE s.credit_code END THEN l.entry_id ELSE -l.entry_id END "
+                           "FROM ledger_lines s WHERE s.entry_id = ")
+                + reversal::takenBackEntry(QStringLiteral("l"))
+                + QStringLiteral(" AND s.note IN (?3, ?4) AND s.basis LIKE ?5), 0) ELSE 0 END, SUM(amount_cents), ")
                 + kindsIn(QStringLiteral("kind"), sales)
                 + QStringLiteral(", document_id IN (SELECT d.id FROM documents d JOIN asset_events e "
                                  "ON e.document_id = COALESCE(d.storno_of, d.id) JOIN fixed_assets a "
                                  "ON a.id = e.asset_id WHERE e.kind = ? AND a.disposal_kind = ?) "
-                                 "FROM ledger_lines WHERE doc_date BETWEEN ?1 AND ?2 GROUP BY 1, 2, 3, 4, 6, 7"),
-            dates + taxMarks() + sales + QVariantList{assetevent::Disposal, assetdisposal::Sale},
+                                 "FROM ledger_lines l WHERE doc_date BETWEEN ?1 AND ?2 GROUP BY 1, 2, 3, 4, 6, 7"),
+            dates + taxMarks() + QVariantList{doctype::Storno} + sales
+                + QVariantList{assetevent::Disposal, assetdisposal::Sale},
             [&](const SqlRow &q) {
                 const Money amount{q.integer(4)};
                 const QString debit = q.text(0);
@@ -254,12 +261,12 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
     std::sort(taxLines.begin(), taxLines.end(),
               [](const TaxLine &a, const TaxLine &b) { return std::abs(a.entry) < std::abs(b.entry); });
     for (const TaxLine &line : std::as_const(taxLines)) {
-        const bool accrued = line.entry > 0;
-        const QString &account = accrued ? line.debit : line.credit;
-        values.add(taxLine, accrued ? line.amount : -line.amount, account);
+        const bool onDebit = line.entry > 0;
+        const QString &account = onDebit ? line.debit : line.credit;
+        values.add(taxLine, onDebit ? line.amount : -line.amount, account);
         if (account.startsWith(QLatin1Char('6')) || account.startsWith(QLatin1Char('7'))) {
             Amounts &a = turnovers.accounts[account];
-            (accrued ? a.debit : a.credit) -= line.amount;
+            (onDebit ? a.debit : a.credit) -= line.amount;
         }
     }
 

@@ -4,6 +4,8 @@
 #include "services/assetlife.h"
 #include "services/assets.h"
 #include "services/profittax.h"
+#include "services/settingvalues.h"
+#include "services/statementforms.h"
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -78,6 +80,8 @@ private slots:
     void emptyYear();
     void landIsNotDepreciated();
     void postedTaxFollowsReversal();
+    void stornoedTaxInTheStatements_data();
+    void stornoedTaxInTheStatements();
     void adjustmentRefusals_data();
     void adjustmentRefusals();
     void accrueRefusesAccounts_data();
@@ -401,6 +405,48 @@ void TestProfitTax::postedTaxFollowsReversal()
     const OpResult draft = b.tax().accrue(2026, QStringLiteral("691"), QStringLiteral("4541"), false);
     QVERIFY2(draft.ok(), qPrintable(draft.error));
     QCOMPARE(b.tax().compute(2026).posted, Money{0});
+}
+
+void TestProfitTax::stornoedTaxInTheStatements_data()
+{
+    QTest::addColumn<bool>("reverse");
+    QTest::newRow("red storno") << false;
+    QTest::newRow("reverse entry") << true;
+}
+
+// A sale of 5 000,00 and its tax of 500,00 on 691/4541, stornoed on 31.12: the storno takes the tax line back, no
+// other expense is left. Accrued again, 500,00; an expense of 1 000,00 then reduces it by 100,00, and the storno of
+// that reduction brings it back to 500,00.
+void TestProfitTax::stornoedTaxInTheStatements()
+{
+    QFETCH(bool, reverse);
+    TaxBooks b;
+    setSetting(b.d(), QStringLiteral("storno_reverse"), reverse ? QStringLiteral("1") : QStringLiteral("0"));
+    b.order(QDate(2026, 5, 5), QStringLiteral("411"), QStringLiteral("702"), 500000);
+    const QDate end(2026, 12, 31);
+    const ReportRange year{QDate(2026, 1, 1), end};
+    const StatementForms forms{b.d(), QString()};
+    const auto lines = [&]() {
+        const FormStatement pl = forms.incomeStatement(year);
+        return QList<qint64>{pl.amount(QStringLiteral("14200")).cents, pl.amount(QStringLiteral("10500")).cents,
+                             pl.amount(QStringLiteral("14100")).cents,
+                             forms.cashFlowIndirect(year).amount(QStringLiteral("I01")).cents};
+    };
+    const OpResult accrued = b.tax().accrue(2026, QStringLiteral("691"), QStringLiteral("4541"), true);
+    QVERIFY2(accrued.ok(), qPrintable(accrued.error));
+    QCOMPARE(lines(), (QList<qint64>{50000, 0, 500000, 500000}));
+    const OpResult reversed = b.service().storno(accrued.id, end);
+    QVERIFY2(reversed.ok(), qPrintable(reversed.error));
+    QCOMPARE(lines(), (QList<qint64>{0, 0, 500000, 500000}));
+
+    QVERIFY(b.tax().accrue(2026, QStringLiteral("691"), QStringLiteral("4541"), true).ok());
+    QCOMPARE(lines(), (QList<qint64>{50000, 0, 500000, 500000}));
+    b.order(QDate(2026, 6, 1), QStringLiteral("6021"), QStringLiteral("401"), 100000);
+    const OpResult reduced = b.tax().accrue(2026, QStringLiteral("691"), QStringLiteral("4541"), true);
+    QVERIFY2(reduced.ok(), qPrintable(reduced.error));
+    QCOMPARE(lines(), (QList<qint64>{40000, 0, 400000, 400000}));
+    QVERIFY(b.service().storno(reduced.id, end).ok());
+    QCOMPARE(lines(), (QList<qint64>{50000, 0, 400000, 400000}));
 }
 
 void TestProfitTax::adjustmentRefusals_data()
