@@ -1,5 +1,7 @@
 #include "reversals.h"
 
+#include "doctypes.h"
+
 namespace tuvel::reversal {
 
 namespace {
@@ -80,6 +82,20 @@ QString takenBackEntry(const QString &alias)
 {
     return QStringLiteral("(SELECT te.id FROM entries te WHERE te.document_id = %1 AND te.line_no = %2.line_no)")
         .arg(takenBack(alias + QStringLiteral(".document_id")), alias);
+}
+
+CountedLine countedLine(const QString &alias)
+{
+    // Only a storno is ever booked by reverse entry: the other lines are told apart by their document's type alone.
+    const QString reverse = QStringLiteral("(%1.type_code = '%2' AND EXISTS (SELECT 1 FROM entries re "
+                                           "WHERE re.id = %3 AND re.debit_code = %1.credit_code))")
+                                .arg(alias, doctype::Storno, takenBackEntry(alias));
+    const auto either = [&](const char *back, const char *plain) {
+        return QStringLiteral("CASE WHEN %1 THEN %2 ELSE %3 END")
+            .arg(reverse, QString::fromLatin1(back).arg(alias), QString::fromLatin1(plain).arg(alias));
+    };
+    return {either("%1.credit_code", "%1.debit_code"), either("%1.debit_code", "%1.credit_code"),
+            either("-%1.amount_cents", "%1.amount_cents")};
 }
 
 } // namespace tuvel::reversal

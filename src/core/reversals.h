@@ -43,5 +43,13 @@ QString countingAs(const QString &id);
 // The id of the entry the line takes back (a scalar subquery): the one of the same number in the document its
 // document takes back; NULL for a line of any other document.
 QString takenBackEntry(const QString &alias);
+// The debit code, the credit code and the amount of the line as it counts: a line of a storno by reverse entry stands
+// on the sides of the entry it takes back, its amount negated there, as a red storno's does; any other as it is.
+struct CountedLine {
+    QString debit;
+    QString credit;
+    QString amount;
+};
+CountedLine countedLine(const QString &alias);
 
 } // namespace tuvel::reversal

@@ -375,12 +375,14 @@ QList<LoanMoves> LoanService::leasePrincipalMoves(const QDate &from, const QDate
     QList<LoanMoves> moves;
     if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM loans WHERE kind = ?)"), {loankind::Lease}).toBool())
         return moves;
-    db_.each(QStringLiteral("SELECT l.debit_code, l.credit_code, SUM(l.amount_cents), COUNT(*) FROM ledger_lines l "
+    const reversal::CountedLine line = reversal::countedLine(QStringLiteral("l"));
+    db_.each(QStringLiteral("SELECT %1, %2, SUM(%3), COUNT(*) FROM ledger_lines l "
                             "WHERE l.doc_date BETWEEN ?1 AND ?2 AND EXISTS (SELECT 1 FROM loans k WHERE k.kind = ?3 "
                             "AND k.principal_account IN (l.debit_code, l.credit_code) AND (NOT EXISTS (SELECT 1 FROM "
                             "loans o WHERE o.principal_account = k.principal_account AND o.kind <> ?3) OR EXISTS "
                             "(SELECT 1 FROM loan_schedule s WHERE s.loan_id = k.id AND s.document_id = l.document_id))) "
-                            "GROUP BY 1, 2"),
+                            "GROUP BY 1, 2")
+                 .arg(line.debit, line.credit, line.amount),
              {isoDate(from), isoDate(to), loankind::Lease}, [&](const SqlRow &q) {
                  moves << LoanMoves{q.text(0), q.text(1), Money{q.integer(2)}, q.integer(3)};
              });

@@ -62,9 +62,10 @@ public:
     // date. None when no such contract is on the account.
     std::optional<Money> principalDueAfter(const QString &account, const QDate &date, const QDate &horizon,
                                            LoanSide side = LoanSide::Debts) const;
-    // The ledger lines of the days from..to that move a lease's principal, by their pair of accounts: the lines on
-    // the account of a lease on which no other contract is kept, and on a lease's account those of the documents
-    // that pay its instalments. Empty without a lease.
+    // The ledger lines of the days from..to that move a lease's principal, by their pair of accounts as the lines
+    // count (reversal::countedLine, a storno on the sides of what it takes back): the lines on the account of a lease
+    // on which no other contract is kept, and on a lease's account those of the documents that pay its instalments.
+    // Empty without a lease.
     QList<LoanMoves> leasePrincipalMoves(const QDate &from, const QDate &to) const;
     // Rewrites the schedule rows inside the caller's transaction.
     void writeSchedule(qint64 loanId, const Loan &loan) const;

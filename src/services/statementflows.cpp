@@ -4,6 +4,7 @@
 #include "statementparts.h"
 
 #include "core/ledgersets.h"
+#include "core/reversals.h"
 #include "loans.h"
 #include "reports.h"
 
@@ -51,8 +52,12 @@ Flows flows(const Database &db, const QList<MapRow> &rows, const ReportRange &ra
     QHash<QPair<QString, QString>, LoanMoves> leases;
     for (const LoanMoves &m : LoanService{db, QString()}.leasePrincipalMoves(range.from, range.to))
         leases.insert({m.debit, m.credit}, m);
-    QSqlQuery q = db.exec(QStringLiteral("SELECT l.debit_code, l.credit_code, SUM(l.amount_cents), COUNT(*) "
-                                         "FROM ledger_lines l WHERE l.doc_date BETWEEN ?1 AND ?2 GROUP BY 1, 2"),
+    // A storno stands on the side of what it takes back, as a negative there: a receipt cancelled is neither
+    // received nor paid.
+    const reversal::CountedLine line = reversal::countedLine(QStringLiteral("l"));
+    QSqlQuery q = db.exec(QStringLiteral("SELECT %1, %2, SUM(%3), COUNT(*) FROM ledger_lines l "
+                                         "WHERE l.doc_date BETWEEN ?1 AND ?2 GROUP BY 1, 2")
+                              .arg(line.debit, line.credit, line.amount),
                           {range.from.toString(Qt::ISODate), range.to.toString(Qt::ISODate)});
     while (q.next()) {
         const QString debit = q.value(0).toString();

@@ -1,5 +1,8 @@
 #include "statementfixture.h"
 
+#include "services/documents.h"
+#include "services/settingvalues.h"
+
 using namespace tuvel;
 using tuvel::test::March2026;
 using tuvel::test::StatementBooks;
@@ -69,6 +72,31 @@ private slots:
         const CashFlow noCash = b.forms().cashFlow(March2026);
         QCOMPARE(flowOf(noCash, QStringLiteral("61560")), (QList<qint64>{0, 0, 0, 0}));
         QCOMPARE(flowOf(noCash, QStringLiteral("61570")), (QList<qint64>{0, 0, 0, 0}));
+    }
+
+    void stornoOfAReceipt_data()
+    {
+        QTest::addColumn<bool>("reverse");
+        QTest::newRow("red storno") << false;
+        QTest::newRow("reverse entry") << true;
+    }
+
+    // A bank receipt 503/411 1 200,00 and its storno: the receipt cancelled is neither received nor paid, whichever
+    // way the storno is booked; the fixture's own flows stay.
+    void stornoOfAReceipt()
+    {
+        QFETCH(bool, reverse);
+        StatementBooks b;
+        setSetting(*b.db, QStringLiteral("storno_reverse"), reverse ? QStringLiteral("1") : QStringLiteral("0"));
+        const EntryLine received = b.line(QStringLiteral("503"), QStringLiteral("411"), 120000, b.alfa);
+        const qint64 receipt = b.document(QDate(2026, 3, 12), {received}, b.alfa, true, QStringLiteral("БИ"));
+        DocumentService documents(*b.db, QStringLiteral("Иван Петров"), PostingAccounts{});
+        const OpResult storno = documents.storno(receipt, QDate(2026, 3, 20));
+        QVERIFY2(storno.ok(), qPrintable(storno.error));
+        const CashFlow cf = b.forms().cashFlow(March2026);
+        for (const char *code : {"61531", "61530", "61560"})
+            QCOMPARE(flowOf(cf, QString::fromLatin1(code)), (QList<qint64>{25000, 50000, 0, 0}));
+        QCOMPARE(flowOf(cf, QStringLiteral("61580")).first(), 165000);
     }
 
     // Result 60000, inventories up 10000, receivables up 120000, liabilities up 45000: 60000 − 10000 − 120000

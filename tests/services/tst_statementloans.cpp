@@ -4,7 +4,9 @@
 
 #include "paymentfixture.h"
 
+#include "services/documents.h"
 #include "services/loans.h"
+#include "services/settingvalues.h"
 #include "services/statementforms.h"
 
 #include <memory>
@@ -174,6 +176,35 @@ private slots:
             }
             QVERIFY(found);
         }
+    }
+
+    void stornoOfALeasePayment_data()
+    {
+        QTest::addColumn<bool>("reverse");
+        QTest::newRow("red storno") << false;
+        QTest::newRow("reverse entry") << true;
+    }
+
+    // F's 700,00 paid by hand, stornoed on 20.12.2026: E's seven alone are paid on the lease, and the cash keeps it.
+    void stornoOfALeasePayment()
+    {
+        QFETCH(bool, reverse);
+        LoanYear other;
+        setSetting(other.d(), QStringLiteral("storno_reverse"), reverse ? QStringLiteral("1") : QStringLiteral("0"));
+        const qint64 paid = other.db->scalar(QStringLiteral("SELECT id FROM documents WHERE doc_date = '2026-12-15'"))
+                                .toLongLong();
+        const OpResult storno =
+            DocumentService(other.d(), LoanYear::Actor, PostingAccounts{}).storno(paid, QDate(2026, 12, 20));
+        QVERIFY2(storno.ok(), qPrintable(storno.error));
+        const CashFlow cf = other.forms().cashFlow(Year2026);
+        const auto flow = [&](const char *code) {
+            const CashFlowLine *l = cf.line(QString::fromLatin1(code));
+            return l ? QList<qint64>{l->inflow.cents, l->outflow.cents} : QList<qint64>{};
+        };
+        QCOMPARE(flow("61555"), (QList<qint64>{0, 350000}));
+        const CashFlowLine *financing = cf.line(QStringLiteral("61550"));
+        QCOMPARE((financing->inflow - financing->outflow).cents, 2900000 - 1600000 - 350000);
+        QCOMPARE(cf.line(QStringLiteral("61580"))->inflow.cents, 5000000 + 880000 - 900000 + 70000);
     }
 
     // The balance sheet adds up, and a company that keeps no loan given on group 22 sees it as before.
