@@ -309,6 +309,14 @@ QString drawnOnRefusal(const Database &db, const QString &user, qint64 sourceId,
                     drawing << issue;
             }
         } else {
+            // Goods taken back at the price they were left at: what stays keeps its unit value, whatever the issues
+            // since drew on.
+            const qint64 heldBefore = stock.onHand(itemId, last, 0, lot);
+            const qint64 heldAfter = stock.onHand(itemId, last, 0, lot, newId);
+            const bool atAverage = heldAfter == 0 || heldBefore == 0
+                || std::abs(mulDivRound(stock.bookValue(itemId, last, lot), 1000, heldBefore)
+                            - mulDivRound(stock.bookValue(itemId, last, lot, newId), 1000, heldAfter))
+                    <= 1;
             const QString day = q.value(6).toString();
             db.each(QStringLiteral("SELECT m.document_id, MAX(m.move_date), SUM(-m.qty_milli), SUM(-m.value_cents), "
                                    "COUNT(*) FROM stock_moves m JOIN documents o ON o.id = m.document_id "
@@ -323,7 +331,7 @@ QString drawnOnRefusal(const Database &db, const QString &user, qint64 sourceId,
                             std::abs(issue.integer(3) - mulDivRound(value, quantity, received)) <= issue.integer(4);
                         const bool covered =
                             stock.onHand(itemId, fromIsoDate(issue.text(1)), 0, lot) - received >= 0;
-                        if (!price || !covered)
+                        if (!price || (!covered && !atAverage))
                             drawing << issue.integer(0);
                     });
         }

@@ -331,6 +331,11 @@ void TestStockByHand::cases_data()
         *row("the storno of one of two deliveries at one price")
             << "invoice A 4 2,50; invoice A 4 2,50; sell A 2; unbuy 1" << "500" << qint64(500) << "2"
             << qint64(500) << qint64(100 - 500) << "" << "";
+        // Three deliveries at 2,50 and a sale of 6 that needed the second: taken back after the third, the second
+        // leaves 2 @ 2,50, the unit value all of them had.
+        *row("the storno of a delivery at the one price all had")
+            << "invoice A 4 2,50; invoice A 4 2,50; sell A 6; invoice A 4 2,50; unbuy 2" << "1500" << qint64(500)
+            << "2" << qint64(1500) << qint64(100 - 1500) << "" << "";
         // The sale of 2 @ 2,50 took goods of the first delivery before the second came: taken back at 10,00 the
         // first would leave 2 at 15,00, where the 2 held are of the second, 10,00.
         *row("the storno of a delivery sold before the next")
