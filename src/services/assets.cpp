@@ -618,8 +618,12 @@ QList<AssetState> AssetService::register_(int year, int month) const
         s.asset = a;
         s.cost = costAt(a, nextYear, nextMonth, false);
         s.taxCost = costAt(a, nextYear, nextMonth, true);
-        // A linear asset shows its nominal monthly amount; the others what is actually due.
-        s.monthly = a.method == assetmethod::Linear ? monthlyOf(s.cost, a.rate) : dueFor(a, year, month, false);
+        // A linear asset shows its nominal monthly amount; the others what is due by the accruals, a written-off
+        // one too for the months it was in use.
+        s.monthly = a.method == assetmethod::Linear
+            ? monthlyOf(s.cost, a.rate)
+            : dueWith(a, year, month, false, accumulatedBefore(a, year, month, false),
+                      accumulatedBefore(a, year, 1, false));
         s.accumulated = accumulatedBefore(a, nextYear, nextMonth, false, lastDay(year, month));
         s.taxAccumulated = taxBook.before(a, nextYear, nextMonth);
         list << s;
