@@ -88,9 +88,10 @@ QString assetevent::changesCost(const QString &alias)
 
 QString assetevent::standing(const QString &alias)
 {
-    const QString document = columnOf(alias, QLatin1String("document_id"));
-    return QStringLiteral("(") + document + QStringLiteral(" IS NULL OR ") + document
-        + QStringLiteral(" IN (SELECT id FROM documents WHERE status = '") + docstatus::Posted + QStringLiteral("'))");
+    const QString document = columnOf(alias.isEmpty() ? QStringLiteral("asset_events") : alias,
+                                      QLatin1String("document_id"));
+    return QStringLiteral("(") + document + QStringLiteral(" IS NULL OR EXISTS (SELECT 1 FROM documents sd WHERE sd.id = ")
+        + document + QStringLiteral(" AND sd.status = '") + docstatus::Posted + QStringLiteral("'))");
 }
 
 } // namespace tuvel
