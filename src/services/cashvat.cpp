@@ -17,6 +17,8 @@
 #include "support.h"
 #include "vat.h"
 
+#include <algorithm>
+#include <optional>
 #include <tuple>
 
 namespace tuvel {
@@ -108,21 +110,34 @@ QDate monthEnd(int year, int month)
     return first.isValid() ? first.addMonths(1).addDays(-1) : QDate();
 }
 
-// The share of the amount after paid out of the total: all of it once the total is paid.
-Money shareOf(Money amount, Money paid, Money total)
-{
-    if (paid >= total)
-        return amount;
-    return Money{mulDivRound(amount.cents, paid.cents, total.cents)};
-}
-
 // An invoice under the regime with its credit notes of lines that stand (a debit note is an item of its own): their
-// base and VAT, and what of them was declared, by its protocols and by the notes' entries in the return.
+// base and VAT, what of them was declared, by its protocols and by the notes' entries in the return, and what its
+// payments with a protocol paid.
 struct InvoiceTotals {
     qint64 base = 0;
     qint64 vat = 0;
     qint64 declaredBase = 0;
     qint64 declaredVat = 0;
+    qint64 paid = 0;
+
+    // What an event declares, whose note changes the base and VAT by baseBy and vatBy and whose payment adds paidBy:
+    // the base and VAT that must then stand declared, the share of the invoice as it then stands that its payments
+    // with a protocol paid, less what stands declared. Nothing must stand once the invoice is brought to nothing.
+    InvoiceTotals change(qint64 baseBy, qint64 vatBy, qint64 paidBy) const
+    {
+        const qint64 newBase = base + baseBy;
+        const qint64 newVat = vat + vatBy;
+        const qint64 total = newBase + newVat;
+        const qint64 covered = std::min(paid + paidBy, total);
+        InvoiceTotals due;
+        if (total > 0) {
+            due.declaredBase = mulDivRound(newBase, covered, total);
+            due.declaredVat = mulDivRound(newVat, covered, total);
+        }
+        due.declaredBase -= declaredBase;
+        due.declaredVat -= declaredVat;
+        return due;
+    }
 };
 
 InvoiceTotals totalsOf(const Database &db, qint64 invoiceId)
@@ -153,6 +168,10 @@ InvoiceTotals totalsOf(const Database &db, qint64 invoiceId)
                 t.declaredBase += row.integer(0);
                 t.declaredVat += row.integer(1);
             });
+    for (const CashPayment &p : paymentsOf(db, invoiceId)) {
+        if (p.protocol)
+            t.paid += p.amount.cents;
+    }
     return t;
 }
 
@@ -289,44 +308,44 @@ struct ChargedShare {
     qint64 next(qint64 amount)
     {
         done += amount;
-        const qint64 share = charged == whole ? done : mulDivRound(done, charged, whole);
+        const qint64 share = charged == whole ? done : whole == 0 ? 0 : mulDivRound(done, charged, whole);
         const qint64 result = share - doneShare;
         doneShare = share;
         return result;
     }
 };
 
-// A credit note under the regime to the invoice, or its reversal: of the note's VAT, the part that answers to what
-// the invoice declared comes off the VAT charged (credited) and into the return of the note's period; the rest only
-// takes the deferred account back. Nothing declared, its entries stay out of the return, as the invoice's did; else
-// they are the part declared, since an entry outside the return would take the whole row out.
-void creditUnder(const Database &db, const QString &user, const CashVatRegime &regime, qint64 invoiceId,
-                 qint64 reversalId)
+// A credit note under the regime to the invoice, the reversal of the invoice or that of a credit note: of its VAT,
+// whole on the deferred account, the part `declared` comes off (or back onto) the VAT charged or credited and into the
+// return of its period; the rest only moves the deferred account. Nothing declared, its entries stay out of the
+// return, as the invoice's did; else they are the part declared, since an entry outside the return would take the
+// whole row out. wholeVat is the document's VAT where its entries hold only the part its source declared.
+void declareUnder(const Database &db, const QString &user, const CashVatRegime &regime, qint64 documentId,
+                  const InvoiceTotals &declared, std::optional<qint64> wholeVat = std::nullopt)
 {
     const VatService vat{db, user};
-    const QList<VatEntry> entries = vat.entries(reversalId);
-    const InvoiceTotals totals = totalsOf(db, invoiceId);
-    const qint64 chargedVat = totals.declaredVat;
-    const qint64 wholeBase = totals.base;
-    const qint64 wholeVat = totals.vat;
-    const bool charged = chargedVat != 0 && wholeVat != 0;
-    ChargedShare baseShare{totals.declaredBase, wholeBase};
-    ChargedShare vatShare{chargedVat, wholeVat};
+    const QList<VatEntry> entries = vat.entries(documentId);
+    const bool charged = declared.declaredVat != 0 || declared.declaredBase != 0;
+    qint64 entriesBase = 0;
+    qint64 entriesVat = 0;
+    for (const VatEntry &e : entries) {
+        entriesBase += e.base.cents;
+        entriesVat += e.vat.cents;
+    }
+    ChargedShare baseShare{declared.declaredBase, entriesBase};
+    ChargedShare vatShare{declared.declaredVat, entriesVat};
     QList<VatEntry> result;
     for (VatEntry e : entries) {
         e.docCode = vatdoc::CashCreditNote;
-        e.inReturn = false;
-        if (!charged) {
-            result << e;
-            continue;
+        e.inReturn = charged;
+        if (charged) {
+            e.base = Money{baseShare.next(e.base.cents)};
+            e.vat = Money{vatShare.next(e.vat.cents)};
         }
-        e.base = Money{wholeBase == 0 ? 0 : baseShare.next(e.base.cents)};
-        e.vat = Money{vatShare.next(e.vat.cents)};
-        e.inReturn = true;
         result << e;
     }
-    vat.setEntries(reversalId, result);
-    if (!charged)
+    vat.setEntries(documentId, result);
+    if (declared.declaredVat == 0)
         return;
 
     // The lines on the deferred accounts: their charged part moves onto the VAT charged or credited.
@@ -342,7 +361,7 @@ void creditUnder(const Database &db, const QString &user, const CashVatRegime &r
     db.each(QStringLiteral("SELECT line_no, amount_cents, fx_amount_cents, CASE WHEN ?2 IN (debit_code, credit_code) "
                            "THEN ?2 ELSE ?3 END FROM entries WHERE document_id = ?1 AND (?2 IN (debit_code, "
                            "credit_code) OR ?3 IN (debit_code, credit_code)) ORDER BY line_no"),
-            {reversalId, regime.deferredOutput, regime.deferredInput}, [&](const SqlRow &row) {
+            {documentId, regime.deferredOutput, regime.deferredInput}, [&](const SqlRow &row) {
                 Line line{row.integer(0), row.integer(1), std::nullopt, row.text(3), {}};
                 if (!row.isNull(2))
                     line.fx = row.integer(2);
@@ -350,9 +369,9 @@ void creditUnder(const Database &db, const QString &user, const CashVatRegime &r
                 lines << line;
             });
     qint64 lastLine = db.scalar(QStringLiteral("SELECT COALESCE(MAX(line_no), 0) FROM entries WHERE document_id = ?"),
-                                {reversalId})
+                                {documentId})
                           .toLongLong();
-    ChargedShare lineShare{chargedVat, wholeVat};
+    ChargedShare lineShare{declared.declaredVat, wholeVat.value_or(entriesVat)};
     const QString moved = QStringLiteral("CASE WHEN debit_code = ?1 THEN ?2 ELSE debit_code END, CASE WHEN "
                                          "credit_code = ?1 THEN ?2 ELSE credit_code END");
     for (const Line &line : std::as_const(lines)) {
@@ -363,7 +382,7 @@ void creditUnder(const Database &db, const QString &user, const CashVatRegime &r
             db.exec(QStringLiteral("UPDATE entries SET debit_code = CASE WHEN debit_code = ?1 THEN ?2 ELSE debit_code "
                                    "END, credit_code = CASE WHEN credit_code = ?1 THEN ?2 ELSE credit_code END WHERE "
                                    "document_id = ?3 AND line_no = ?4"),
-                    {line.from, line.to, reversalId, line.lineNo});
+                    {line.from, line.to, documentId, line.lineNo});
             continue;
         }
         const std::optional<qint64> fxPart =
@@ -373,11 +392,11 @@ void creditUnder(const Database &db, const QString &user, const CashVatRegime &r
                                "item_id, employee_id) SELECT document_id, ?5, ") + moved
                     + QStringLiteral(", ?6, note, partner_id, quantity_micros, unit, currency, ?7, fx_rate_micros, "
                                      "item_id, employee_id FROM entries WHERE document_id = ?3 AND line_no = ?4"),
-                {line.from, line.to, reversalId, line.lineNo, ++lastLine, part,
+                {line.from, line.to, documentId, line.lineNo, ++lastLine, part,
                  fxPart ? QVariant(*fxPart) : QVariant()});
         db.exec(QStringLiteral("UPDATE entries SET amount_cents = ?, fx_amount_cents = ? WHERE document_id = ? AND "
                                "line_no = ?"),
-                {line.amount - part, line.fx ? QVariant(*line.fx - *fxPart) : QVariant(), reversalId, line.lineNo});
+                {line.amount - part, line.fx ? QVariant(*line.fx - *fxPart) : QVariant(), documentId, line.lineNo});
     }
 }
 
@@ -440,30 +459,22 @@ OpResult CashVatService::issueProtocols(int year, int month) const
             const QList<VatEntry> entries = vat.entries(item.id);
             if (entries.isEmpty())
                 continue;
-            const Money total = item.base + item.vat;
-            // What is left to declare: the payment that completes the invoice takes it all, after a credit note too.
-            Money baseLeft = item.base - Money{totalsOf(db, item.id).declaredBase};
-            Money vatLeft = item.vat - item.issued;
-            Money paid;
+            InvoiceTotals totals = totalsOf(db, item.id);
             for (const CashPayment &p : paymentsOf(db, item.id)) {
-                Money baseNow = shareOf(item.base, paid + p.amount, total) - shareOf(item.base, paid, total);
-                Money vatNow = shareOf(item.vat, paid + p.amount, total) - shareOf(item.vat, paid, total);
-                paid += p.amount;
                 if (p.protocol || p.date > end)
                     continue;
-                if (paid >= total) {
-                    baseNow = baseLeft;
-                    vatNow = vatLeft;
-                }
-                if (vatNow.cents == 0)
+                const InvoiceTotals now = totals.change(0, 0, p.amount.cents);
+                if (now.declaredVat == 0)
                     continue;
-                baseLeft -= baseNow;
-                vatLeft -= vatNow;
+                totals.declaredBase += now.declaredBase;
+                totals.declaredVat += now.declaredVat;
+                totals.paid += p.amount.cents;
                 if (vat.isFiled(p.date.year(), p.date.month()))
                     return fail(QStringLiteral("Плащането от %1 по %2 е в подаден данъчен период. Протоколът се издава в "
                                                "месеца на плащането.")
                                     .arg(dateText(p.date), item.label));
-                const QString error = issueOne(db, documents, r, item, p, entries.first(), baseNow, vatNow);
+                const QString error = issueOne(db, documents, r, item, p, entries.first(), Money{now.declaredBase},
+                                               Money{now.declaredVat});
                 if (!error.isEmpty())
                     return fail(error);
                 ++issued;
@@ -488,7 +499,23 @@ void CashVatService::bookNote(qint64 invoiceId, qint64 noteId) const
             {noteId, accounts.outputVat, r.deferredOutput, accounts.inputVat, r.deferredInput});
     const QString type = db.scalar(QStringLiteral("SELECT type_code FROM documents WHERE id = ?"), {noteId}).toString();
     if (type == doctype::CreditNote || type == doctype::ReceivedCreditNote) {
-        creditUnder(db, user, r, invoiceId, noteId);
+        // A payment without its protocol would take the lowered invoice for its share: its month's protocols first.
+        const QDate day =
+            fromIsoDate(db.scalar(QStringLiteral("SELECT doc_date FROM documents WHERE id = ?"), {noteId}).toString());
+        for (const CashPayment &p : paymentsOf(db, invoiceId)) {
+            if (!p.protocol && p.date <= day)
+                throw DbError(QStringLiteral("Плащането от %1 по фактурата е без протокол по касовата отчетност на ДДС. "
+                                             "Издайте първо протоколите за %2.")
+                                  .arg(dateText(p.date), p.date.toString(QStringLiteral("MM.yyyy"))));
+        }
+        const VatService vat{db, user};
+        qint64 base = 0;
+        qint64 tax = 0;
+        for (const VatEntry &e : vat.entries(noteId)) {
+            base += e.base.cents;
+            tax += e.vat.cents;
+        }
+        declareUnder(db, user, r, noteId, totalsOf(db, invoiceId).change(base, tax, 0));
         return;
     }
     // A debit note is paid as an item of its own: its VAT waits for its own payments.
@@ -505,6 +532,21 @@ void CashVatService::bookNote(qint64 invoiceId, qint64 noteId) const
 QString CashVatService::reversalProblem(qint64 sourceId) const
 {
     const DocumentService documents = protocolDocuments(db, user);
+    // The storno of the protocols alone cannot take back what a credit note of the invoice declared.
+    const QVariant declaring = db.scalar(
+        QStringLiteral("SELECT n.id FROM cash_vat_protocols c JOIN documents k ON k.id = c.document_id JOIN documents "
+                       "n ON n.related_doc_id = c.invoice_doc_id WHERE c.payment_doc_id = ?1 AND k.status = ?2 AND %1 "
+                       "AND %2 AND n.type_code IN (?3, ?4) AND n.status = ?2 AND %3 AND EXISTS (SELECT 1 FROM "
+                       "vat_entries v WHERE v.document_id = n.id AND v.in_return = 1 AND v.vat_cents <> 0) ORDER BY "
+                       "n.doc_date, n.id LIMIT 1")
+            .arg(reversal::notReversed(QStringLiteral("k.id")),
+                 reversal::notReversed(QStringLiteral("c.invoice_doc_id")),
+                 reversal::notReversed(QStringLiteral("n.id"))),
+        {sourceId, docstatus::Posted, doctype::CreditNote, doctype::ReceivedCreditNote});
+    if (!declaring.isNull())
+        return QStringLiteral("Кредитното известие %1 е намалило ДДС, деклариран по касовата отчетност при плащането. "
+                              "Сторнирайте първо известието, после плащането.")
+            .arg(documents.repository.reference(declaring.toLongLong()));
     const UndoneProtocols undone = protocolsUndone(db, sourceId);
     for (const qint64 protocol : undone.ids) {
         const QString refusal = documents.stornoRefusal(protocol);
@@ -525,9 +567,34 @@ void CashVatService::reverse(qint64 sourceId, qint64 reversalId, const QDate &da
             throw DbError(QStringLiteral("Сторното на %1 сторнира и протокола %2 по касовата отчетност на ДДС: %3")
                               .arg(undone.source, documents.repository.reference(protocol), result.error));
     }
+    const CashVatRegime r = regime();
     if (db.scalar(QStringLiteral("SELECT COALESCE(cash_vat, 0) FROM documents WHERE id = ?"), {sourceId}).toLongLong()
-        != 0)
-        creditUnder(db, user, regime(), sourceId, reversalId);
+        != 0) {
+        const InvoiceTotals totals = totalsOf(db, sourceId);
+        declareUnder(db, user, r, reversalId, totals.change(-totals.base, -totals.vat, 0));
+        return;
+    }
+    // The storno of a credit note of lines of an invoice under the regime: its VAT goes back whole onto the deferred
+    // account, and of it what the invoice standing again must have declared.
+    std::optional<qint64> invoiceId;
+    qint64 noteBase = 0;
+    qint64 noteVat = 0;
+    db.each(QStringLiteral("SELECT n.related_doc_id, COALESCE(n.vat_base_cents, 0), COALESCE(n.vat_amount_cents, 0) "
+                           "FROM documents n JOIN documents i ON i.id = n.related_doc_id WHERE n.id = ? AND "
+                           "n.type_code IN (?, ?) AND n.storno_of IS NULL AND i.cash_vat = 1"),
+            {sourceId, doctype::CreditNote, doctype::ReceivedCreditNote}, [&](const SqlRow &row) {
+                invoiceId = row.integer(0);
+                noteBase = row.integer(1);
+                noteVat = row.integer(2);
+            });
+    if (!invoiceId)
+        return;
+    const PostingAccounts accounts;
+    db.exec(QStringLiteral("UPDATE entries SET debit_code = CASE debit_code WHEN ?2 THEN ?3 WHEN ?4 THEN ?5 ELSE "
+                           "debit_code END, credit_code = CASE credit_code WHEN ?2 THEN ?3 WHEN ?4 THEN ?5 ELSE "
+                           "credit_code END WHERE document_id = ?1"),
+            {reversalId, accounts.outputVat, r.deferredOutput, accounts.inputVat, r.deferredInput});
+    declareUnder(db, user, r, reversalId, totalsOf(db, *invoiceId).change(-noteBase, -noteVat, 0), -noteVat);
 }
 
 } // namespace tuvel

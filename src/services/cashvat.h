@@ -52,16 +52,19 @@ struct CashVatService {
     // One posted protocol for every payment up to the month's end that has none; id = their number.
     OpResult issueProtocols(int year, int month) const;
     // A note of the invoice, drafted with its VAT on the ordinary accounts, goes under the regime when the invoice is:
-    // its VAT moves onto the deferred account; of a credit note the part answering to what the invoice declared
-    // comes off the VAT charged or credited in the note's period, while a debit note waits for its own payments.
+    // its VAT moves onto the deferred account. A credit note brings what the invoice declared to the share of the
+    // lowered invoice its protocolled payments hold, in the note's period; it is refused (DbError) while a payment up
+    // to its date has no protocol. A debit note waits for its own payments.
     void bookNote(qint64 invoiceId, qint64 noteId) const;
-    // The refusal of reversing the source: a protocol that cannot be stornoed with it.
+    // The refusal of reversing the source: a protocol that cannot be stornoed with it, or of a payment a credit note
+    // of its invoice that declared a part of the VAT.
     QString reversalProblem(qint64 sourceId) const;
     // Takes back in the reversal dated date what the source did under the regime: the storno of a payment stornoes
     // its protocols of invoices that stand, and that of a whole credit note the invoice's protocols whose payment
-    // was stornoed; the reversal of an invoice under the regime is a note under it, which
-    // takes the VAT already protocolled off the VAT charged or credited in its period and the rest off the deferred
-    // account, never declared. Throws DbError with the refusal.
+    // was stornoed; the reversal of an invoice under the regime takes what it declared off the VAT charged or credited
+    // in its period and the rest off the deferred account; the storno of a credit note of lines puts its VAT back on
+    // the deferred account and declares what the invoice standing again must have declared. Throws DbError with the
+    // refusal.
     void reverse(qint64 sourceId, qint64 reversalId, const QDate &date) const;
 
 private:

@@ -68,6 +68,17 @@ struct PostBooks : DocBooks {
                                                      q.value(2).toString(), q.value(3).toString());
         return out;
     }
+    // "debit/credit cents" of each journal line.
+    QStringList codes(qint64 documentId) const
+    {
+        QStringList out;
+        QSqlQuery q = db->exec(QStringLiteral("SELECT debit_code, credit_code, amount_cents FROM entries "
+                                              "WHERE document_id = ? ORDER BY line_no"),
+                               {documentId});
+        while (q.next())
+            out << QStringLiteral("%1/%2 %3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+        return out;
+    }
     QString field(const QString &column, qint64 documentId) const
     {
         return db->scalar(QStringLiteral("SELECT %1 FROM documents WHERE id = ?").arg(column), {documentId}).toString();

@@ -1,11 +1,9 @@
 #include "postfixture.h"
 
 #include "core/taxsets.h"
-#include "services/cashvat.h"
 #include "services/customs.h"
 #include "services/intrastat.h"
 #include "services/oss.h"
-#include "services/settingvalues.h"
 #include "services/partialcredit.h"
 #include "services/vat.h"
 
@@ -33,29 +31,7 @@ struct RegimeBooks : PostBooks {
         db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = ? WHERE id = ?"), {QString::number(id), id});
         return id;
     }
-    // "debit/credit cents" of each journal line of the document.
-    QStringList lines(qint64 documentId) const
-    {
-        QStringList result;
-        QSqlQuery q = db->exec(QStringLiteral("SELECT debit_code, credit_code, amount_cents FROM entries "
-                                              "WHERE document_id = ? ORDER BY line_no"),
-                               {documentId});
-        while (q.next())
-            result << QStringLiteral("%1/%2 %3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
-        return result;
-    }
     qint64 count(const QString &sql) const { return db->scalar(sql).toLongLong(); }
-    // A posted bank document settling the amount of the invoice on the day.
-    qint64 payment(qint64 invoiceId, qint64 cents, const QString &day)
-    {
-        const qint64 id = oneLineDocument(QStringLiteral("БИ"), QStringLiteral("bank"), day, QStringLiteral("503"),
-                                          QStringLiteral("411"), false);
-        db->exec(QStringLiteral("INSERT INTO settlements (payment_doc_id, line_no, invoice_doc_id, amount_cents) "
-                                "VALUES (?, 1, ?, ?)"),
-                 {id, invoiceId, cents});
-        db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = ? WHERE id = ?"), {QString::number(id), id});
-        return id;
-    }
 };
 
 // A sale of goods under OSS on 10.02.2026, its base on 702.
@@ -102,15 +78,6 @@ private slots:
     void coefficientRules();
     void adjustRefusals();
     void adjustOneCentPair();
-    void cashVatTwoPayments();
-    void cashVatRegime();
-    void cashVatReversals_data();
-    void cashVatReversals();
-    void cashVatPurchaseNotes_data();
-    void cashVatPurchaseNotes();
-    void cashVatNoteLines_data();
-    void cashVatNoteLines();
-    void cashVatCreditedUnpaid();
     void ossQuarter();
     void ossReversals_data();
     void ossReversals();
@@ -188,7 +155,7 @@ void TestVatRegimes::annualAdjustment()
     const OpResult r = pc.adjust(2026, basis.coefficient, QStringLiteral("602"), true);
     QCOMPARE(r.error, QString());
     // Booked difference 260,34 − 233,34 = 27,00.
-    QCOMPARE(b.lines(r.id), QStringList{QStringLiteral("4531/602 2700")});
+    QCOMPARE(b.codes(r.id), QStringList{QStringLiteral("4531/602 2700")});
     QCOMPARE(b.db->scalar(QStringLiteral("SELECT basis FROM documents WHERE id = ?"), {r.id}).toString(),
              QStringLiteral("Протокол за годишна корекция на частичния данъчен кредит за 2026 г.: коефициент 0,71 вместо 0,65"));
     const VatService vat{b.d(), {}};
@@ -274,7 +241,7 @@ void TestVatRegimes::adjustOneCentPair()
     const PartialCreditService pc = b.credit();
     const OpResult r = pc.adjust(2026, Decimal{850000}, QStringLiteral("602"), false);
     QCOMPARE(r.error, QString());
-    QCOMPARE(b.lines(r.id), (QStringList{QStringLiteral("4531/602 1"), QStringLiteral("602/4531 1")}));
+    QCOMPARE(b.codes(r.id), (QStringList{QStringLiteral("4531/602 1"), QStringLiteral("602/4531 1")}));
     const QList<VatEntry> entries = VatService{b.d(), {}}.entries(r.id);
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries[0].dealCode, QStringLiteral("ГКР"));
@@ -284,368 +251,6 @@ void TestVatRegimes::adjustOneCentPair()
     QCOMPARE(a.documentId, r.id);
     QVERIFY(!a.posted);
     QCOMPARE(pc.coefficient(2027), std::optional<Decimal>(Decimal{900000}));
-}
-
-// A sale of 100,00 + 20,00 paid by 33,33 in April and 86,67 in May: the VAT reaches the ledgers of the payments'
-// months through two protocols, never March's.
-void TestVatRegimes::cashVatTwoPayments()
-{
-    RegimeBooks b;
-    b.account(QStringLiteral("4"), QStringLiteral("group"));
-    setSetting(b.d(), QStringLiteral("vat.cash_from"), QStringLiteral("2026-01-01"));
-    const OpResult sale =
-        b.service().save(PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 10000), true);
-    QCOMPARE(sale.error, QString());
-    b.payment(sale.id, 3333, QStringLiteral("2026-04-05"));
-    b.payment(sale.id, 8667, QStringLiteral("2026-05-20"));
-    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
-    QCOMPARE(cash.pending(2026, 4), 1);
-    QCOMPARE(cash.pending(2026, 5), 2);
-    QCOMPARE(cash.pending(2026, 13), 0);
-
-    b.db->exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES (2026, 4, "
-                              "'2026-05-10T10:00:00', 'ivan')"));
-    const QString before = snapshot(b.d());
-    QVERIFY(cash.issueProtocols(2026, 4).error.startsWith(QStringLiteral("Плащането от 05.04.2026 по ФА ")));
-    QCOMPARE(snapshot(b.d()), before);
-    b.db->exec(QStringLiteral("DELETE FROM vat_periods"));
-
-    const OpResult run4 = cash.issueProtocols(2026, 4);
-    QCOMPARE(run4.error, QString());
-    QCOMPARE(run4.id, qint64(1));
-    const VatService vat = b.vat();
-    // 100,00 × 33,33 / 120,00 = 27,775 → 27,78; 20,00 × 33,33 / 120,00 = 5,555 → 5,56.
-    QCOMPARE(vat.salesLedger(2026, 4).total(11), Money{2778});
-    QCOMPARE(vat.salesLedger(2026, 4).total(12), Money{556});
-    QCOMPARE(vat.vatReturn(2026, 4).cell(QStringLiteral("21")), Money{556});
-    QCOMPARE(vat.vatReturn(2026, 3).cell(QStringLiteral("21")), Money{});
-    QCOMPARE(vat.vatReturn(2026, 5).cell(QStringLiteral("21")), Money{});
-    const qint64 april = b.db->scalar(QStringLiteral("SELECT document_id FROM cash_vat_protocols")).toLongLong();
-    QCOMPARE(b.RegimeBooks::lines(april), QStringList{QStringLiteral("4539/4532 556")});
-    // The protocol reports the payment under the plain deal of the invoice's cash deal.
-    const QList<VatEntry> protocolEntries = vat.entries(april);
-    QCOMPARE(protocolEntries.size(), 1);
-    QCOMPARE(protocolEntries[0].dealCode, QStringLiteral("20"));
-    QCOMPARE(cash.issueProtocols(2026, 4).error,
-             QStringLiteral("Няма плащания по фактури с касова отчетност без протокол до 30.04.2026."));
-
-    const OpResult run5 = cash.issueProtocols(2026, 5);
-    QCOMPARE(run5.error, QString());
-    QCOMPARE(run5.id, qint64(1));
-    QCOMPARE(vat.salesLedger(2026, 5).total(11), Money{7222});
-    QCOMPARE(vat.salesLedger(2026, 5).total(12), Money{1444});
-    QCOMPARE(vat.vatReturn(2026, 5).cell(QStringLiteral("21")), Money{1444});
-    QVERIFY(cash.items(true).isEmpty());
-    const QList<CashVatItem> all = cash.items(false);
-    QCOMPARE(all.size(), 1);
-    QCOMPARE(all[0].paid, Money{12000});
-    QCOMPARE(all[0].issued, Money{2000});
-}
-
-// Two sales under the regime of 100,00 + 20,00 each on 10.03; in March one bank payment settles 60,00 of the first
-// and 120,00 of the second, protocolled 10,00 + 20,00 (cell 21 of March 30,00). In April then: the payment is
-// stornoed on 02.04, which takes its protocols back (cell 21 −30,00, both invoices open in full, 4532 nil, 4539 the
-// 40,00 of both invoices), and a payment of 120,00 of the first on 20.04 is protocolled 20,00 again; or one sale is
-// credited whole on 05.04: the part of its VAT already charged comes off the VAT charged in April, the rest off
-// 4539 without being declared, and what was paid of it is the partner's credit.
-void TestVatRegimes::cashVatReversals_data()
-{
-    QTest::addColumn<int>("credited"); // 0: the payment is stornoed; 1, 2: the sale credited whole; 3: the second credited, the note stornoed
-    QTest::addColumn<qint64>("april21");
-    QTest::addColumn<qint64>("vat4532");
-    QTest::addColumn<qint64>("vat4539");
-    QTest::addColumn<qint64>("open1");
-    QTest::addColumn<qint64>("open2");
-    QTest::addColumn<qint64>("issued"); // VAT protocolled of the sales that stand
-    // −30,00 by the storno, +20,00 by the new protocol; 4532 owes 20,00, 4539 keeps the second's 20,00.
-    QTest::newRow("storno of the payment") << 0 << qint64(-1000) << qint64(-2000) << qint64(-2000) << qint64(0)
-                                           << qint64(12000) << qint64(2000);
-    // The second's 20,00 all charged: 4532 owes the first's 10,00, 4539 keeps its unpaid 10,00.
-    QTest::newRow("whole credit note of a paid sale") << 2 << qint64(-2000) << qint64(-1000) << qint64(-1000)
-                                                      << qint64(6000) << qint64(-12000) << qint64(1000);
-    // Of the first's 20,00, 10,00 charged comes off 4532, the unpaid 10,00 off 4539.
-    QTest::newRow("whole credit note of a half-paid sale") << 1 << qint64(-1000) << qint64(-2000) << qint64(0)
-                                                           << qint64(-6000) << qint64(0) << qint64(2000);
-    // The note's storno declares the 20,00 again: April nets to nothing, both sales stand as protocolled in March.
-    QTest::newRow("storno of the whole credit note") << 3 << qint64(0) << qint64(-3000) << qint64(-1000)
-                                                     << qint64(6000) << qint64(0) << qint64(3000);
-}
-
-void TestVatRegimes::cashVatReversals()
-{
-    QFETCH(int, credited);
-    RegimeBooks b;
-    b.account(QStringLiteral("4"), QStringLiteral("group"));
-    setSetting(b.d(), QStringLiteral("vat.cash_from"), QStringLiteral("2026-01-01"));
-    const auto sale = [&] {
-        return b.service()
-            .save(PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 10000), true)
-            .id;
-    };
-    const qint64 sales[] = {sale(), sale()};
-    const OpResult payment = b.pay(18000, {settle(sales[0], 6000), settle(sales[1], 12000)});
-    QCOMPARE(payment.error, QString());
-    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
-    QCOMPARE(cash.issueProtocols(2026, 3).error, QString());
-    const VatService vat = b.vat();
-    QCOMPARE(vat.vatReturn(2026, 3).cell(QStringLiteral("21")), Money{3000});
-
-    QFETCH(qint64, april21);
-    if (credited == 0) {
-        // Its protocols cannot be stornoed in a filed month, nor then the payment.
-        b.db->exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES (2026, 4, "
-                                  "'2026-05-10T10:00:00', 'ivan')"));
-        const QString before = snapshot(b.d());
-        QCOMPARE(b.service().storno(payment.id, QDate(2026, 4, 2)).error,
-                 QStringLiteral("Сторното на плащането сторнира и протокола ПК 1 по касовата отчетност на ДДС: ДДС за "
-                                "04.2026 е подаден в НАП. Сторнирайте с дата в неподаден период."));
-        QCOMPARE(snapshot(b.d()), before);
-        b.db->exec(QStringLiteral("DELETE FROM vat_periods"));
-        QCOMPARE(b.service().storno(payment.id, QDate(2026, 4, 2)).error, QString());
-        QCOMPARE(vat.vatReturn(2026, 4).cell(QStringLiteral("21")), Money{-3000});
-        QCOMPARE(b.ledger(QStringLiteral("4532")), 0);
-        QCOMPARE(b.ledger(QStringLiteral("4539")), -4000);
-        QCOMPARE(b.pay(12000, {settle(sales[0], 12000)}, true, QDate(2026, 4, 20)).error, QString());
-        QCOMPARE(cash.issueProtocols(2026, 4).error, QString());
-    } else {
-        const OpResult note = b.service().creditNote(sales[credited == 1 ? 0 : 1], QDate(2026, 4, 5),
-                                                     QStringLiteral("Развалена продажба"));
-        QCOMPARE(note.error, QString());
-        // The note's row declares the VAT that was charged.
-        const VatLedger ledger = vat.salesLedger(2026, 4);
-        QCOMPARE(ledger.rows.size(), 1);
-        QCOMPARE(ledger.rows[0].docCode, QStringLiteral("13"));
-        QVERIFY(ledger.rows[0].inReturn);
-        QCOMPARE(ledger.rows[0].amounts.value(12), Money{credited == 3 ? -2000 : april21});
-        if (credited == 3)
-            QCOMPARE(b.service().storno(note.id, QDate(2026, 4, 6)).error, QString());
-    }
-    QFETCH(qint64, vat4532);
-    QFETCH(qint64, vat4539);
-    QFETCH(qint64, open1);
-    QFETCH(qint64, open2);
-    QFETCH(qint64, issued);
-    QCOMPARE(vat.vatReturn(2026, 4).cell(QStringLiteral("21")), Money{april21});
-    QCOMPARE(vat.check(2026, 4).message(),
-             QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
-    QCOMPARE(b.ledger(QStringLiteral("4532")), vat4532);
-    QCOMPARE(b.ledger(QStringLiteral("4539")), vat4539);
-    const SettlementService settlements{b.d()};
-    const auto open = [&](qint64 id) {
-        const std::optional<OpenItem> item = settlements.item(QStringLiteral("doc:%1").arg(id));
-        return item ? (item->amount - item->paid).cents : qint64(-1);
-    };
-    QCOMPARE(open(sales[0]), open1);
-    QCOMPARE(open(sales[1]), open2);
-    Money standing;
-    for (const CashVatItem &item : cash.items(false))
-        standing += item.issued;
-    QCOMPARE(standing, Money{issued});
-}
-
-// A supplier's invoice and notes under the regime, entered from the form at 100,00 + 20,00: the VAT waits on 4538 out
-// of the return, with the code of its kind of document.
-void TestVatRegimes::cashVatPurchaseNotes_data()
-{
-    QTest::addColumn<QString>("type");
-    QTest::addColumn<qint64>("base");
-    QTest::addColumn<QString>("docCode");
-    QTest::newRow("invoice") << QStringLiteral("ФП") << qint64(10000) << QStringLiteral("11");
-    QTest::newRow("credit note") << QStringLiteral("ПКИ") << qint64(10000) << QStringLiteral("13");
-    QTest::newRow("debit note") << QStringLiteral("ПДИ") << qint64(10000) << QStringLiteral("12");
-}
-
-void TestVatRegimes::cashVatPurchaseNotes()
-{
-    QFETCH(QString, type);
-    QFETCH(qint64, base);
-    QFETCH(QString, docCode);
-    RegimeBooks b;
-    b.account(QStringLiteral("4"), QStringLiteral("group"));
-    setSetting(b.d(), QStringLiteral("vat.cash_from"), QStringLiteral("2026-01-01"));
-    DocumentInput in = PostBooks::single(type, b.bgWithVat, QStringLiteral("602"), base, QStringLiteral("Д-7"));
-    in.deal = vatdeal::CashCredit;
-    const OpResult saved = b.service().save(in, true);
-    QCOMPARE(saved.error, QString());
-    const qint64 vat = base / 5;
-    QCOMPARE(b.RegimeBooks::lines(saved.id), (QStringList{QStringLiteral("602/401 %1").arg(base),
-                                                          QStringLiteral("4538/401 %1").arg(vat)}));
-    const QList<VatEntry> entries = b.vat().entries(saved.id);
-    QCOMPARE(entries.size(), 1);
-    QCOMPARE(entries[0].docCode, docCode);
-    QVERIFY(!entries[0].inReturn);
-    QCOMPARE(b.vat().purchaseLedger(2026, 3).rows.value(0).docCode, docCode);
-    QCOMPARE(b.vat().vatReturn(2026, 3).cell(QStringLiteral("41")), Money{});
-}
-
-// A sale (or a supplier's invoice) of 1 000,00 + 200,00 under the regime on 10.03, paid in March by 0, 600,00 or all of
-// it and protocolled; on 05.04 a note of 300,00 + 60,00. Of a credit note's 60,00, the share the invoice declared
-// comes off 4532 (4531) in April: none unpaid, 60,00 paid in full, 60,00 × 100,00 / 200,00 = 30,00 half paid; the rest
-// off 4539 (4538). The invoice then stands at 700,00 + 140,00: what is left to pay, paid on 20.04, is protocolled for
-// the rest of the 140,00 (140,00; nothing; 140,00 − 70,00 = 70,00). A debit note waits for its own payment.
-void TestVatRegimes::cashVatNoteLines_data()
-{
-    QTest::addColumn<QString>("type");
-    QTest::addColumn<qint64>("paidMarch");
-    QTest::addColumn<QStringList>("noteLines");
-    QTest::addColumn<qint64>("declared"); // VAT of the note in April's return
-    QTest::addColumn<qint64>("paidApril");
-    QTest::addColumn<qint64>("april"); // April's VAT, the note's and the protocol's
-    QTest::addColumn<qint64>("charged"); // 4532 (4531) in the end, all VAT having been paid
-    const QString note = QStringLiteral("КИ");
-    QTest::newRow("credit note, unpaid") << note << qint64(0)
-                                         << QStringList{"411/702 -30000", "411/4539 -6000"} << qint64(0)
-                                         << qint64(84000) << qint64(14000) << qint64(14000);
-    QTest::newRow("credit note, paid") << note << qint64(120000) << QStringList{"411/702 -30000", "411/4532 -6000"}
-                                       << qint64(-6000) << qint64(0) << qint64(-6000) << qint64(14000);
-    QTest::newRow("credit note, half paid")
-        << note << qint64(60000) << QStringList{"411/702 -30000", "411/4539 -3000", "411/4532 -3000"}
-        << qint64(-3000) << qint64(24000) << qint64(4000) << qint64(14000);
-    QTest::newRow("debit note, paid") << QStringLiteral("ДИ") << qint64(120000)
-                                      << QStringList{"411/702 30000", "411/4539 6000"} << qint64(0) << qint64(36000)
-                                      << qint64(6000) << qint64(26000);
-    QTest::newRow("received credit note, half paid")
-        << QStringLiteral("ПКИ") << qint64(60000)
-        << QStringList{"602/401 -30000", "4538/401 -3000", "4531/401 -3000"} << qint64(-3000) << qint64(24000)
-        << qint64(4000) << qint64(14000);
-    QTest::newRow("received debit note, left unpaid")
-        << QStringLiteral("ПДИ") << qint64(120000) << QStringList{"602/401 30000", "4538/401 6000"} << qint64(0)
-        << qint64(0) << qint64(0) << qint64(20000);
-}
-
-void TestVatRegimes::cashVatNoteLines()
-{
-    QFETCH(QString, type);
-    QFETCH(qint64, paidMarch);
-    RegimeBooks b;
-    b.account(QStringLiteral("4"), QStringLiteral("group"));
-    setSetting(b.d(), QStringLiteral("vat.cash_from"), QStringLiteral("2026-01-01"));
-    const bool sale = type == QStringLiteral("КИ") || type == QStringLiteral("ДИ");
-    const bool credit = type == QStringLiteral("КИ") || type == QStringLiteral("ПКИ");
-    DocumentInput in = PostBooks::single(sale ? QStringLiteral("ФА") : QStringLiteral("ФП"), b.bgWithVat,
-                                         sale ? QStringLiteral("702") : QStringLiteral("602"), 100000,
-                                         sale ? QString() : QStringLiteral("Д-1"));
-    if (!sale)
-        in.deal = vatdeal::CashCredit;
-    const OpResult invoice = b.service().save(in, true);
-    QCOMPARE(invoice.error, QString());
-    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
-    if (paidMarch != 0) {
-        b.payment(invoice.id, paidMarch, QStringLiteral("2026-03-20"));
-        QCOMPARE(cash.issueProtocols(2026, 3).error, QString());
-    }
-
-    const QDate noteDay(2026, 4, 5);
-    OpResult noted;
-    if (sale) {
-        DocLine line = goodsLine(QStringLiteral("Отстъпка"), 1'000'000, 300'000'000);
-        line.account = QStringLiteral("702");
-        noted = credit ? b.service().creditNoteLines(invoice.id, noteDay, {line}, QStringLiteral("отстъпка"))
-                       : b.service().debitNoteLines(invoice.id, noteDay, {line}, QStringLiteral("доплащане"));
-    } else {
-        ReceivedNote n;
-        n.credit = credit;
-        n.number = QStringLiteral("И-2");
-        n.issued = n.received = noteDay;
-        n.base = Money{30000};
-        n.reason = QStringLiteral("цена");
-        noted = b.service().receivedNote(invoice.id, n);
-    }
-    QCOMPARE(noted.error, QString());
-    QFETCH(QStringList, noteLines);
-    QCOMPARE(b.RegimeBooks::lines(noted.id), noteLines);
-    QFETCH(qint64, declared);
-    const VatService vat = b.vat();
-    const VatLedger ledger = sale ? vat.salesLedger(2026, 4) : vat.purchaseLedger(2026, 4);
-    QCOMPARE(ledger.rows.size(), 1);
-    QCOMPARE(ledger.rows[0].docCode, credit ? QStringLiteral("13") : QStringLiteral("12"));
-    QCOMPARE(ledger.rows[0].inReturn, declared != 0);
-    const QString cell = sale ? QStringLiteral("21") : QStringLiteral("41");
-    QCOMPARE(vat.vatReturn(2026, 4).cell(cell), Money{declared});
-
-    // What is left to pay: of the invoice, or of the debit note, an item of its own.
-    QFETCH(qint64, paidApril);
-    if (paidApril != 0) {
-        b.payment(credit ? invoice.id : noted.id, paidApril, QStringLiteral("2026-04-20"));
-        QCOMPARE(cash.issueProtocols(2026, 4).error, QString());
-    }
-    QFETCH(qint64, april);
-    QFETCH(qint64, charged);
-    QCOMPARE(vat.vatReturn(2026, 4).cell(cell), Money{april});
-    QCOMPARE(vat.check(2026, 4).message(),
-             QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
-    QCOMPARE(sale ? -b.ledger(QStringLiteral("4532")) : b.ledger(QStringLiteral("4531")), charged);
-    const qint64 deferred = b.ledger(sale ? QStringLiteral("4539") : QStringLiteral("4538"));
-    QCOMPARE(deferred, paidApril == 0 && !credit ? qint64(6000) : qint64(0));
-    // Every item's VAT declared, but the unpaid debit note's.
-    Money open;
-    for (const CashVatItem &item : cash.items(true))
-        open += item.vat - item.issued;
-    QCOMPARE(open.cents, sale ? -deferred : deferred);
-}
-
-// A sale of 100,00 + 20,00 paid on 15.03 and protocolled (March 20,00), credited whole on 05.04 (April −20,00), its
-// payment stornoed on 10.04 (nothing to declare: the sale stays credited), then the credit note stornoed on 15.04: the
-// sale is back and unpaid, so its 20,00 waits on 4539 and April nets March's 20,00 off (−20,00); a payment on 20.04
-// declares it again.
-void TestVatRegimes::cashVatCreditedUnpaid()
-{
-    RegimeBooks b;
-    b.account(QStringLiteral("4"), QStringLiteral("group"));
-    setSetting(b.d(), QStringLiteral("vat.cash_from"), QStringLiteral("2026-01-01"));
-    const OpResult sale =
-        b.service().save(PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 10000), true);
-    QCOMPARE(sale.error, QString());
-    const OpResult payment = b.pay(12000, {settle(sale.id, 12000)});
-    QCOMPARE(payment.error, QString());
-    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
-    QCOMPARE(cash.issueProtocols(2026, 3).error, QString());
-    const VatService vat = b.vat();
-    QCOMPARE(vat.vatReturn(2026, 3).cell(QStringLiteral("21")), Money{2000});
-    const auto state = [&] {
-        return QList<qint64>{vat.vatReturn(2026, 4).cell(QStringLiteral("21")).cents, b.ledger(QStringLiteral("4532")),
-                             b.ledger(QStringLiteral("4539"))};
-    };
-
-    const OpResult note = b.service().creditNote(sale.id, QDate(2026, 4, 5), QStringLiteral("Развалена продажба"));
-    QCOMPARE(note.error, QString());
-    QCOMPARE(state(), (QList<qint64>{-2000, 0, 0}));
-    QCOMPARE(b.service().storno(payment.id, QDate(2026, 4, 10)).error, QString());
-    QCOMPARE(state(), (QList<qint64>{-2000, 0, 0}));
-    QCOMPARE(b.service().storno(note.id, QDate(2026, 4, 15)).error, QString());
-    QCOMPARE(state(), (QList<qint64>{-2000, 0, -2000}));
-    QCOMPARE(vat.check(2026, 4).message(),
-             QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
-    const QList<CashVatItem> open = cash.items(true);
-    QCOMPARE(open.size(), 1);
-    QCOMPARE(open[0].issued, Money{});
-    QCOMPARE(open[0].paid, Money{});
-
-    QCOMPARE(b.pay(12000, {settle(sale.id, 12000)}, true, QDate(2026, 4, 20)).error, QString());
-    QCOMPARE(cash.issueProtocols(2026, 4).error, QString());
-    QCOMPARE(state(), (QList<qint64>{0, -2000, 0}));
-}
-
-void TestVatRegimes::cashVatRegime()
-{
-    RegimeBooks b;
-    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
-    const QString out = QStringLiteral("4539");
-    const QString in = QStringLiteral("4538");
-    QCOMPARE(cash.setRegime(QDate(2026, 3, 15), {}, out, in).error,
-             QStringLiteral("Режимът се прилага от първия ден на месец (ЗДДС, чл. 151б, ал. 1)."));
-    QCOMPARE(cash.setRegime(QDate(2026, 3, 1), QDate(2026, 2, 28), out, in).error,
-             QStringLiteral("Краят на режима е след началото му."));
-    QCOMPARE(cash.setRegime(QDate(2026, 3, 1), {}, out, out).error,
-             QStringLiteral("Въведете две различни сметки за данъка, който чака плащане."));
-    QCOMPARE(cash.setRegime(QDate(2026, 3, 1), {}, out, QString()).error,
-             QStringLiteral("Въведете две различни сметки за данъка, който чака плащане."));
-    QCOMPARE(cash.setRegime(QDate(2026, 3, 1), QDate(2026, 3, 1), out, in).error, QString());
-    QCOMPARE(cash.regime().until, QDate(2026, 3, 1));
-    QCOMPARE(cash.setRegime({}, QDate(2026, 6, 30), out, in).error, QString());
-    QCOMPARE(b.lastRecord().action, QStringLiteral("Касовата отчетност на ДДС е изключена"));
-    QVERIFY(!cash.regime().from.isValid());
-    QCOMPARE(cash.regime().until, QDate(2026, 6, 30));
 }
 
 // Two OSS sales and a service in the quarter: out of the Bulgarian return, summed per member state, kind and rate.
@@ -666,7 +271,7 @@ void TestVatRegimes::ossQuarter()
     OssSale sale = ossSale(b.german, QStringLiteral("de"), 10000, 19000000);
     const OpResult first = oss.sell(sale, true);
     QCOMPARE(first.error, QString());
-    QCOMPARE(b.RegimeBooks::lines(first.id), (QStringList{QStringLiteral("411/702 10000"), QStringLiteral("411/4537 1900")}));
+    QCOMPARE(b.codes(first.id), (QStringList{QStringLiteral("411/702 10000"), QStringLiteral("411/4537 1900")}));
     QCOMPARE(b.db->scalar(QStringLiteral("SELECT basis FROM documents WHERE id = ?"), {first.id}).toString(),
              QStringLiteral("Продажба по режим OSS · DE"));
     sale.date = QDate(2026, 3, 5);
@@ -810,7 +415,7 @@ void TestVatRegimes::ossNotes()
     QCOMPARE(doc.vatRate, std::optional<Decimal>(Decimal{rate}));
     QCOMPARE(doc.vatBase->cents + doc.vatAmount->cents, total);
     QCOMPARE(doc.extras.vatBasis, QStringLiteral("ДДС на %1 по режим OSS").arg(country));
-    QCOMPARE(b.RegimeBooks::lines(note.id), (QStringList{QStringLiteral("411/702 %1").arg(base),
+    QCOMPARE(b.codes(note.id), (QStringList{QStringLiteral("411/702 %1").arg(base),
                                                          QStringLiteral("411/4537 %1").arg(vat)}));
     const QList<VatEntry> entries = b.vat().entries(note.id);
     QCOMPARE(entries.size(), 1);
@@ -873,7 +478,7 @@ void TestVatRegimes::ossOnlyFromItsForm()
 
     // 1 000,00 × 19 % = 190,00.
     QCOMPARE(documents.post(draft.id).error, QString());
-    QCOMPARE(b.RegimeBooks::lines(draft.id), (QStringList{QStringLiteral("411/702 100000"), QStringLiteral("411/4537 19000")}));
+    QCOMPARE(b.codes(draft.id), (QStringList{QStringLiteral("411/702 100000"), QStringLiteral("411/4537 19000")}));
     QCOMPARE(oss.quarter(2026, 1), (QList<OssLine>{OssLine{QStringLiteral("DE"), QStringLiteral("goods"),
                                                            Decimal{19000000}, Money{100000}, Money{19000}, 1}}));
 }
@@ -938,7 +543,7 @@ void TestVatRegimes::customsDeclaration()
     RegimeBooks b;
     const OpResult r = b.imports().declare(declaration(5000, 100000, 20000), true);
     QCOMPARE(r.error, QString());
-    QCOMPARE(b.lines(r.id), (QStringList{QStringLiteral("304/401 5000"), QStringLiteral("4531/401 20000")}));
+    QCOMPARE(b.codes(r.id), (QStringList{QStringLiteral("304/401 5000"), QStringLiteral("4531/401 20000")}));
     QCOMPARE(b.db->scalar(QStringLiteral("SELECT basis || '|' || note_reason FROM documents WHERE id = ?"), {r.id}).toString(),
              QStringLiteral("Внос по митническа декларация № 26BG 001000: Машини за кафе|26BG 001000"));
     const VatLedger ledger = VatService{b.d(), {}}.purchaseLedger(2026, 3);
@@ -956,7 +561,7 @@ void TestVatRegimes::customsDeclaration()
     plain.number = QStringLiteral("26BG002");
     const OpResult p = b.imports().declare(plain, true);
     QCOMPARE(p.error, QString());
-    QCOMPARE(b.lines(p.id), QStringList{QStringLiteral("304/401 20000")});
+    QCOMPARE(b.codes(p.id), QStringList{QStringLiteral("304/401 20000")});
     QCOMPARE(b.vat().entries(p.id)[0].dealCode, QStringLiteral("БДК"));
     b.db->exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES (2026, 3, "
                               "'2026-04-10T10:00:00', 'ivan')"));

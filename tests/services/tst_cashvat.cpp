@@ -1,0 +1,505 @@
+#include "postfixture.h"
+
+#include "core/taxsets.h"
+#include "services/cashvat.h"
+#include "services/settingvalues.h"
+#include "services/vat.h"
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+struct CashBooks : PostBooks {
+    VatService vat() const { return VatService{d(), {}}; }
+    // A posted bank document settling the amount of the invoice on the day.
+    qint64 payment(qint64 invoiceId, qint64 cents, const QString &day)
+    {
+        const qint64 id = oneLineDocument(QStringLiteral("БИ"), QStringLiteral("bank"), day, QStringLiteral("503"),
+                                          QStringLiteral("411"), false);
+        db->exec(QStringLiteral("INSERT INTO settlements (payment_doc_id, line_no, invoice_doc_id, amount_cents) "
+                                "VALUES (?, 1, ?, ?)"),
+                 {id, invoiceId, cents});
+        db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = ? WHERE id = ?"), {QString::number(id), id});
+        return id;
+    }
+};
+
+} // namespace
+
+class TestCashVat : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cashVatTwoPayments();
+    void cashVatRegime();
+    void cashVatReversals_data();
+    void cashVatReversals();
+    void cashVatPurchaseNotes_data();
+    void cashVatPurchaseNotes();
+    void cashVatNoteLines_data();
+    void cashVatNoteLines();
+    void cashVatNoteTrueUp_data();
+    void cashVatNoteTrueUp();
+    void cashVatCreditedUnpaid();
+};
+
+// A sale of 100,00 + 20,00 paid by 33,33 in April and 86,67 in May: the VAT reaches the ledgers of the payments'
+// months through two protocols, never March's.
+void TestCashVat::cashVatTwoPayments()
+{
+    CashBooks b;
+    b.account(QStringLiteral("4"), QStringLiteral("group"));
+    setSetting(b.d(), QStringLiteral("vat.cash_from"), QStringLiteral("2026-01-01"));
+    const OpResult sale =
+        b.service().save(PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 10000), true);
+    QCOMPARE(sale.error, QString());
+    b.payment(sale.id, 3333, QStringLiteral("2026-04-05"));
+    b.payment(sale.id, 8667, QStringLiteral("2026-05-20"));
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    QCOMPARE(cash.pending(2026, 4), 1);
+    QCOMPARE(cash.pending(2026, 5), 2);
+    QCOMPARE(cash.pending(2026, 13), 0);
+
+    b.db->exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES (2026, 4, "
+                              "'2026-05-10T10:00:00', 'ivan')"));
+    const QString before = snapshot(b.d());
+    QVERIFY(cash.issueProtocols(2026, 4).error.startsWith(QStringLiteral("Плащането от 05.04.2026 по ФА ")));
+    QCOMPARE(snapshot(b.d()), before);
+    b.db->exec(QStringLiteral("DELETE FROM vat_periods"));
+
+    const OpResult run4 = cash.issueProtocols(2026, 4);
+    QCOMPARE(run4.error, QString());
+    QCOMPARE(run4.id, qint64(1));
+    const VatService vat = b.vat();
+    // 100,00 × 33,33 / 120,00 = 27,775 → 27,78; 20,00 × 33,33 / 120,00 = 5,555 → 5,56.
+    QCOMPARE(vat.salesLedger(2026, 4).total(11), Money{2778});
+    QCOMPARE(vat.salesLedger(2026, 4).total(12), Money{556});
+    QCOMPARE(vat.vatReturn(2026, 4).cell(QStringLiteral("21")), Money{556});
+    QCOMPARE(vat.vatReturn(2026, 3).cell(QStringLiteral("21")), Money{});
+    QCOMPARE(vat.vatReturn(2026, 5).cell(QStringLiteral("21")), Money{});
+    const qint64 april = b.db->scalar(QStringLiteral("SELECT document_id FROM cash_vat_protocols")).toLongLong();
+    QCOMPARE(b.codes(april), QStringList{QStringLiteral("4539/4532 556")});
+    // The protocol reports the payment under the plain deal of the invoice's cash deal.
+    const QList<VatEntry> protocolEntries = vat.entries(april);
+    QCOMPARE(protocolEntries.size(), 1);
+    QCOMPARE(protocolEntries[0].dealCode, QStringLiteral("20"));
+    QCOMPARE(cash.issueProtocols(2026, 4).error,
+             QStringLiteral("Няма плащания по фактури с касова отчетност без протокол до 30.04.2026."));
+
+    const OpResult run5 = cash.issueProtocols(2026, 5);
+    QCOMPARE(run5.error, QString());
+    QCOMPARE(run5.id, qint64(1));
+    QCOMPARE(vat.salesLedger(2026, 5).total(11), Money{7222});
+    QCOMPARE(vat.salesLedger(2026, 5).total(12), Money{1444});
+    QCOMPARE(vat.vatReturn(2026, 5).cell(QStringLiteral("21")), Money{1444});
+    QVERIFY(cash.items(true).isEmpty());
+    const QList<CashVatItem> all = cash.items(false);
+    QCOMPARE(all.size(), 1);
+    QCOMPARE(all[0].paid, Money{12000});
+    QCOMPARE(all[0].issued, Money{2000});
+}
+
+// Two sales under the regime of 100,00 + 20,00 each on 10.03; in March one bank payment settles 60,00 of the first
+// and 120,00 of the second, protocolled 10,00 + 20,00 (cell 21 of March 30,00). In April then: the payment is
+// stornoed on 02.04, which takes its protocols back (cell 21 −30,00, both invoices open in full, 4532 nil, 4539 the
+// 40,00 of both invoices), and a payment of 120,00 of the first on 20.04 is protocolled 20,00 again; or one sale is
+// credited whole on 05.04: the part of its VAT already charged comes off the VAT charged in April, the rest off
+// 4539 without being declared, and what was paid of it is the partner's credit.
+void TestCashVat::cashVatReversals_data()
+{
+    QTest::addColumn<int>("credited"); // 0: the payment is stornoed; 1, 2: the sale credited whole; 3: the second credited, the note stornoed
+    QTest::addColumn<qint64>("april21");
+    QTest::addColumn<qint64>("vat4532");
+    QTest::addColumn<qint64>("vat4539");
+    QTest::addColumn<qint64>("open1");
+    QTest::addColumn<qint64>("open2");
+    QTest::addColumn<qint64>("issued"); // VAT protocolled of the sales that stand
+    // −30,00 by the storno, +20,00 by the new protocol; 4532 owes 20,00, 4539 keeps the second's 20,00.
+    QTest::newRow("storno of the payment") << 0 << qint64(-1000) << qint64(-2000) << qint64(-2000) << qint64(0)
+                                           << qint64(12000) << qint64(2000);
+    // The second's 20,00 all charged: 4532 owes the first's 10,00, 4539 keeps its unpaid 10,00.
+    QTest::newRow("whole credit note of a paid sale") << 2 << qint64(-2000) << qint64(-1000) << qint64(-1000)
+                                                      << qint64(6000) << qint64(-12000) << qint64(1000);
+    // Of the first's 20,00, 10,00 charged comes off 4532, the unpaid 10,00 off 4539.
+    QTest::newRow("whole credit note of a half-paid sale") << 1 << qint64(-1000) << qint64(-2000) << qint64(0)
+                                                           << qint64(-6000) << qint64(0) << qint64(2000);
+    // The note's storno declares the 20,00 again: April nets to nothing, both sales stand as protocolled in March.
+    QTest::newRow("storno of the whole credit note") << 3 << qint64(0) << qint64(-3000) << qint64(-1000)
+                                                     << qint64(6000) << qint64(0) << qint64(3000);
+}
+
+void TestCashVat::cashVatReversals()
+{
+    QFETCH(int, credited);
+    CashBooks b;
+    b.account(QStringLiteral("4"), QStringLiteral("group"));
+    setSetting(b.d(), QStringLiteral("vat.cash_from"), QStringLiteral("2026-01-01"));
+    const auto sale = [&] {
+        return b.service()
+            .save(PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 10000), true)
+            .id;
+    };
+    const qint64 sales[] = {sale(), sale()};
+    const OpResult payment = b.pay(18000, {settle(sales[0], 6000), settle(sales[1], 12000)});
+    QCOMPARE(payment.error, QString());
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    QCOMPARE(cash.issueProtocols(2026, 3).error, QString());
+    const VatService vat = b.vat();
+    QCOMPARE(vat.vatReturn(2026, 3).cell(QStringLiteral("21")), Money{3000});
+
+    QFETCH(qint64, april21);
+    if (credited == 0) {
+        // Its protocols cannot be stornoed in a filed month, nor then the payment.
+        b.db->exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES (2026, 4, "
+                                  "'2026-05-10T10:00:00', 'ivan')"));
+        const QString before = snapshot(b.d());
+        QCOMPARE(b.service().storno(payment.id, QDate(2026, 4, 2)).error,
+                 QStringLiteral("Сторното на плащането сторнира и протокола ПК 1 по касовата отчетност на ДДС: ДДС за "
+                                "04.2026 е подаден в НАП. Сторнирайте с дата в неподаден период."));
+        QCOMPARE(snapshot(b.d()), before);
+        b.db->exec(QStringLiteral("DELETE FROM vat_periods"));
+        QCOMPARE(b.service().storno(payment.id, QDate(2026, 4, 2)).error, QString());
+        QCOMPARE(vat.vatReturn(2026, 4).cell(QStringLiteral("21")), Money{-3000});
+        QCOMPARE(b.ledger(QStringLiteral("4532")), 0);
+        QCOMPARE(b.ledger(QStringLiteral("4539")), -4000);
+        QCOMPARE(b.pay(12000, {settle(sales[0], 12000)}, true, QDate(2026, 4, 20)).error, QString());
+        QCOMPARE(cash.issueProtocols(2026, 4).error, QString());
+    } else {
+        const OpResult note = b.service().creditNote(sales[credited == 1 ? 0 : 1], QDate(2026, 4, 5),
+                                                     QStringLiteral("Развалена продажба"));
+        QCOMPARE(note.error, QString());
+        // The note's row declares the VAT that was charged.
+        const VatLedger ledger = vat.salesLedger(2026, 4);
+        QCOMPARE(ledger.rows.size(), 1);
+        QCOMPARE(ledger.rows[0].docCode, QStringLiteral("13"));
+        QVERIFY(ledger.rows[0].inReturn);
+        QCOMPARE(ledger.rows[0].amounts.value(12), Money{credited == 3 ? -2000 : april21});
+        if (credited == 3)
+            QCOMPARE(b.service().storno(note.id, QDate(2026, 4, 6)).error, QString());
+    }
+    QFETCH(qint64, vat4532);
+    QFETCH(qint64, vat4539);
+    QFETCH(qint64, open1);
+    QFETCH(qint64, open2);
+    QFETCH(qint64, issued);
+    QCOMPARE(vat.vatReturn(2026, 4).cell(QStringLiteral("21")), Money{april21});
+    QCOMPARE(vat.check(2026, 4).message(),
+             QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
+    QCOMPARE(b.ledger(QStringLiteral("4532")), vat4532);
+    QCOMPARE(b.ledger(QStringLiteral("4539")), vat4539);
+    const SettlementService settlements{b.d()};
+    const auto open = [&](qint64 id) {
+        const std::optional<OpenItem> item = settlements.item(QStringLiteral("doc:%1").arg(id));
+        return item ? (item->amount - item->paid).cents : qint64(-1);
+    };
+    QCOMPARE(open(sales[0]), open1);
+    QCOMPARE(open(sales[1]), open2);
+    Money standing;
+    for (const CashVatItem &item : cash.items(false))
+        standing += item.issued;
+    QCOMPARE(standing, Money{issued});
+}
+
+// A supplier's invoice and notes under the regime, entered from the form at 100,00 + 20,00: the VAT waits on 4538 out
+// of the return, with the code of its kind of document.
+void TestCashVat::cashVatPurchaseNotes_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<qint64>("base");
+    QTest::addColumn<QString>("docCode");
+    QTest::newRow("invoice") << QStringLiteral("ФП") << qint64(10000) << QStringLiteral("11");
+    QTest::newRow("credit note") << QStringLiteral("ПКИ") << qint64(10000) << QStringLiteral("13");
+    QTest::newRow("debit note") << QStringLiteral("ПДИ") << qint64(10000) << QStringLiteral("12");
+}
+
+void TestCashVat::cashVatPurchaseNotes()
+{
+    QFETCH(QString, type);
+    QFETCH(qint64, base);
+    QFETCH(QString, docCode);
+    CashBooks b;
+    b.account(QStringLiteral("4"), QStringLiteral("group"));
+    setSetting(b.d(), QStringLiteral("vat.cash_from"), QStringLiteral("2026-01-01"));
+    DocumentInput in = PostBooks::single(type, b.bgWithVat, QStringLiteral("602"), base, QStringLiteral("Д-7"));
+    in.deal = vatdeal::CashCredit;
+    const OpResult saved = b.service().save(in, true);
+    QCOMPARE(saved.error, QString());
+    const qint64 vat = base / 5;
+    QCOMPARE(b.codes(saved.id), (QStringList{QStringLiteral("602/401 %1").arg(base),
+                                                          QStringLiteral("4538/401 %1").arg(vat)}));
+    const QList<VatEntry> entries = b.vat().entries(saved.id);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].docCode, docCode);
+    QVERIFY(!entries[0].inReturn);
+    QCOMPARE(b.vat().purchaseLedger(2026, 3).rows.value(0).docCode, docCode);
+    QCOMPARE(b.vat().vatReturn(2026, 3).cell(QStringLiteral("41")), Money{});
+}
+
+// A sale (or a supplier's invoice) of 1 000,00 + 200,00 under the regime on 10.03, paid in March by 0, 600,00 or all of
+// it and protocolled; on 05.04 a note of 300,00 + 60,00 (or 500,00 + 100,00). A payment holds its share of the
+// invoice as it stands: after a credit note what must stand declared is 20,00 of every 120,00 paid, up to the lowered
+// VAT, and the note declares the difference, the rest off 4539 (4538). Unpaid: nothing, 60,00 off 4539. Paid in full:
+// the lowered 140,00, so −60,00 off 4532. Paid 600,00: 100,00 still, so nothing, 60,00 off 4539; after a note of
+// 500,00 + 100,00 the invoice stands at 600,00, all paid, its 100,00 declared: nothing, 100,00 off 4539. What is left
+// to pay, paid on 20.04, declares the rest of the lowered VAT (140,00; nothing; 140,00 − 100,00 = 40,00). A debit
+// note waits for its own payment.
+void TestCashVat::cashVatNoteLines_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<qint64>("paidMarch");
+    QTest::addColumn<qint64>("noteBase");
+    QTest::addColumn<QStringList>("noteLines");
+    QTest::addColumn<qint64>("declared"); // VAT of the note in April's return
+    QTest::addColumn<qint64>("paidApril");
+    QTest::addColumn<qint64>("april"); // April's VAT, the note's and the protocol's
+    QTest::addColumn<qint64>("charged"); // 4532 (4531) in the end, all VAT having been paid
+    const QString note = QStringLiteral("КИ");
+    QTest::newRow("credit note, unpaid") << note << qint64(0) << qint64(30000)
+                                         << QStringList{"411/702 -30000", "411/4539 -6000"} << qint64(0)
+                                         << qint64(84000) << qint64(14000) << qint64(14000);
+    QTest::newRow("credit note, paid") << note << qint64(120000) << qint64(30000)
+                                       << QStringList{"411/702 -30000", "411/4532 -6000"} << qint64(-6000) << qint64(0)
+                                       << qint64(-6000) << qint64(14000);
+    QTest::newRow("credit note, half paid") << note << qint64(60000) << qint64(30000)
+                                            << QStringList{"411/702 -30000", "411/4539 -6000"} << qint64(0)
+                                            << qint64(24000) << qint64(4000) << qint64(14000);
+    QTest::newRow("credit note down to what was paid")
+        << note << qint64(60000) << qint64(50000) << QStringList{"411/702 -50000", "411/4539 -10000"} << qint64(0)
+        << qint64(0) << qint64(0) << qint64(10000);
+    QTest::newRow("debit note, paid") << QStringLiteral("ДИ") << qint64(120000) << qint64(30000)
+                                      << QStringList{"411/702 30000", "411/4539 6000"} << qint64(0) << qint64(36000)
+                                      << qint64(6000) << qint64(26000);
+    QTest::newRow("received credit note, half paid")
+        << QStringLiteral("ПКИ") << qint64(60000) << qint64(30000) << QStringList{"602/401 -30000", "4538/401 -6000"}
+        << qint64(0) << qint64(24000) << qint64(4000) << qint64(14000);
+    QTest::newRow("received credit note down to what was paid")
+        << QStringLiteral("ПКИ") << qint64(60000) << qint64(50000)
+        << QStringList{"602/401 -50000", "4538/401 -10000"} << qint64(0) << qint64(0) << qint64(0) << qint64(10000);
+    QTest::newRow("received debit note, left unpaid")
+        << QStringLiteral("ПДИ") << qint64(120000) << qint64(30000) << QStringList{"602/401 30000", "4538/401 6000"}
+        << qint64(0) << qint64(0) << qint64(0) << qint64(20000);
+}
+
+void TestCashVat::cashVatNoteLines()
+{
+    QFETCH(QString, type);
+    QFETCH(qint64, paidMarch);
+    CashBooks b;
+    b.account(QStringLiteral("4"), QStringLiteral("group"));
+    setSetting(b.d(), QStringLiteral("vat.cash_from"), QStringLiteral("2026-01-01"));
+    const bool sale = type == QStringLiteral("КИ") || type == QStringLiteral("ДИ");
+    const bool credit = type == QStringLiteral("КИ") || type == QStringLiteral("ПКИ");
+    DocumentInput in = PostBooks::single(sale ? QStringLiteral("ФА") : QStringLiteral("ФП"), b.bgWithVat,
+                                         sale ? QStringLiteral("702") : QStringLiteral("602"), 100000,
+                                         sale ? QString() : QStringLiteral("Д-1"));
+    if (!sale)
+        in.deal = vatdeal::CashCredit;
+    const OpResult invoice = b.service().save(in, true);
+    QCOMPARE(invoice.error, QString());
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    if (paidMarch != 0) {
+        b.payment(invoice.id, paidMarch, QStringLiteral("2026-03-20"));
+        QCOMPARE(cash.issueProtocols(2026, 3).error, QString());
+    }
+
+    const QDate noteDay(2026, 4, 5);
+    QFETCH(qint64, noteBase);
+    OpResult noted;
+    if (sale) {
+        DocLine line = goodsLine(QStringLiteral("Отстъпка"), 1'000'000, noteBase * 10'000);
+        line.account = QStringLiteral("702");
+        noted = credit ? b.service().creditNoteLines(invoice.id, noteDay, {line}, QStringLiteral("отстъпка"))
+                       : b.service().debitNoteLines(invoice.id, noteDay, {line}, QStringLiteral("доплащане"));
+    } else {
+        ReceivedNote n;
+        n.credit = credit;
+        n.number = QStringLiteral("И-2");
+        n.issued = n.received = noteDay;
+        n.base = Money{noteBase};
+        n.reason = QStringLiteral("цена");
+        noted = b.service().receivedNote(invoice.id, n);
+    }
+    QCOMPARE(noted.error, QString());
+    QFETCH(QStringList, noteLines);
+    QCOMPARE(b.codes(noted.id), noteLines);
+    QFETCH(qint64, declared);
+    const VatService vat = b.vat();
+    const VatLedger ledger = sale ? vat.salesLedger(2026, 4) : vat.purchaseLedger(2026, 4);
+    QCOMPARE(ledger.rows.size(), 1);
+    QCOMPARE(ledger.rows[0].docCode, credit ? QStringLiteral("13") : QStringLiteral("12"));
+    QCOMPARE(ledger.rows[0].inReturn, declared != 0);
+    const QString cell = sale ? QStringLiteral("21") : QStringLiteral("41");
+    QCOMPARE(vat.vatReturn(2026, 4).cell(cell), Money{declared});
+
+    // What is left to pay: of the invoice, or of the debit note, an item of its own.
+    QFETCH(qint64, paidApril);
+    if (paidApril != 0) {
+        b.payment(credit ? invoice.id : noted.id, paidApril, QStringLiteral("2026-04-20"));
+        QCOMPARE(cash.issueProtocols(2026, 4).error, QString());
+    }
+    QFETCH(qint64, april);
+    QFETCH(qint64, charged);
+    QCOMPARE(vat.vatReturn(2026, 4).cell(cell), Money{april});
+    QCOMPARE(vat.check(2026, 4).message(),
+             QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
+    QCOMPARE(sale ? -b.ledger(QStringLiteral("4532")) : b.ledger(QStringLiteral("4531")), charged);
+    const qint64 deferred = b.ledger(sale ? QStringLiteral("4539") : QStringLiteral("4538"));
+    QCOMPARE(deferred, paidApril == 0 && !credit ? qint64(6000) : qint64(0));
+    // Every item's VAT declared, but the unpaid debit note's.
+    Money open;
+    for (const CashVatItem &item : cash.items(true))
+        open += item.vat - item.issued;
+    QCOMPARE(open.cents, sale ? -deferred : deferred);
+}
+
+// A sale of 1 000,00 + 200,00 under the regime on 10.03, paid on 20.03 (600,00 or all) and protocolled, credited
+// 300,00 + 60,00 on 05.04. Then: the rest 240,00 is paid on 20.04 (40,00) and the note stornoed on 10.04: the invoice
+// stands at 1 200,00 with 840,00 paid, 140,00 to stand declared, as is, so the storno declares nothing and its 60,00
+// goes back onto 4539. A note while March's payment has no protocol is refused. The payment's storno is refused
+// after a note that declared a part (paid in full: −60,00), and takes March's 100,00 back after one that declared
+// nothing.
+void TestCashVat::cashVatNoteTrueUp_data()
+{
+    QTest::addColumn<int>("step"); // 0: the note's storno; 1: no March protocol; 2: the payment's storno
+    QTest::addColumn<qint64>("paidMarch");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<qint64>("april21");
+    QTest::addColumn<qint64>("vat4532");
+    QTest::addColumn<qint64>("vat4539");
+    QTest::newRow("storno of the note after the last payment")
+        << 0 << qint64(60000) << false << qint64(4000) << qint64(-14000) << qint64(-6000);
+    QTest::newRow("note before March's protocols")
+        << 1 << qint64(60000) << true << qint64(0) << qint64(0) << qint64(-20000);
+    QTest::newRow("payment storno after a note that declared")
+        << 2 << qint64(120000) << true << qint64(-6000) << qint64(-14000) << qint64(0);
+    QTest::newRow("payment storno after a note that declared nothing")
+        << 2 << qint64(60000) << false << qint64(-10000) << qint64(0) << qint64(-14000);
+}
+
+void TestCashVat::cashVatNoteTrueUp()
+{
+    QFETCH(int, step);
+    QFETCH(qint64, paidMarch);
+    QFETCH(bool, refused);
+    CashBooks b;
+    b.account(QStringLiteral("4"), QStringLiteral("group"));
+    setSetting(b.d(), QStringLiteral("vat.cash_from"), QStringLiteral("2026-01-01"));
+    const OpResult invoice =
+        b.service().save(PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 100000), true);
+    QCOMPARE(invoice.error, QString());
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    const qint64 payment = b.payment(invoice.id, paidMarch, QStringLiteral("2026-03-20"));
+    if (step != 1)
+        QCOMPARE(cash.issueProtocols(2026, 3).error, QString());
+    DocLine line = goodsLine(QStringLiteral("Отстъпка"), 1'000'000, 300'000'000);
+    line.account = QStringLiteral("702");
+    const QString before = snapshot(b.d());
+    const OpResult note =
+        b.service().creditNoteLines(invoice.id, QDate(2026, 4, 5), {line}, QStringLiteral("отстъпка"));
+    if (step == 1) {
+        QCOMPARE(note.error, QStringLiteral("Плащането от 20.03.2026 по фактурата е без протокол по касовата отчетност "
+                                            "на ДДС. Издайте първо протоколите за 03.2026."));
+        QCOMPARE(snapshot(b.d()), before);
+    } else {
+        QCOMPARE(note.error, QString());
+    }
+    if (step == 0) {
+        b.payment(invoice.id, 24000, QStringLiteral("2026-04-20"));
+        QCOMPARE(cash.issueProtocols(2026, 4).error, QString());
+        QCOMPARE(b.service().storno(note.id, QDate(2026, 4, 10)).error, QString());
+    }
+    if (step == 2) {
+        const QString noted = snapshot(b.d());
+        const OpResult storno = b.service().storno(payment, QDate(2026, 4, 10));
+        if (refused) {
+            QCOMPARE(storno.error,
+                     QStringLiteral("Кредитното известие %1 е намалило ДДС, деклариран по касовата отчетност при "
+                                    "плащането. Сторнирайте първо известието, после плащането.")
+                         .arg(b.service().repository.reference(note.id)));
+            QCOMPARE(snapshot(b.d()), noted);
+        } else {
+            QCOMPARE(storno.error, QString());
+        }
+    }
+    QFETCH(qint64, april21);
+    QFETCH(qint64, vat4532);
+    QFETCH(qint64, vat4539);
+    const VatService vat = b.vat();
+    QCOMPARE(vat.vatReturn(2026, 4).cell(QStringLiteral("21")), Money{april21});
+    QCOMPARE(vat.check(2026, 4).message(),
+             QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
+    QCOMPARE(b.ledger(QStringLiteral("4532")), vat4532);
+    QCOMPARE(b.ledger(QStringLiteral("4539")), vat4539);
+    Money open;
+    for (const CashVatItem &item : cash.items(true))
+        open += item.vat - item.issued;
+    QCOMPARE(open.cents, -vat4539);
+}
+
+// A sale of 100,00 + 20,00 paid on 15.03 and protocolled (March 20,00), credited whole on 05.04 (April −20,00), its
+// payment stornoed on 10.04 (nothing to declare: the sale stays credited), then the credit note stornoed on 15.04: the
+// sale is back and unpaid, so its 20,00 waits on 4539 and April nets March's 20,00 off (−20,00); a payment on 20.04
+// declares it again.
+void TestCashVat::cashVatCreditedUnpaid()
+{
+    CashBooks b;
+    b.account(QStringLiteral("4"), QStringLiteral("group"));
+    setSetting(b.d(), QStringLiteral("vat.cash_from"), QStringLiteral("2026-01-01"));
+    const OpResult sale =
+        b.service().save(PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 10000), true);
+    QCOMPARE(sale.error, QString());
+    const OpResult payment = b.pay(12000, {settle(sale.id, 12000)});
+    QCOMPARE(payment.error, QString());
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    QCOMPARE(cash.issueProtocols(2026, 3).error, QString());
+    const VatService vat = b.vat();
+    QCOMPARE(vat.vatReturn(2026, 3).cell(QStringLiteral("21")), Money{2000});
+    const auto state = [&] {
+        return QList<qint64>{vat.vatReturn(2026, 4).cell(QStringLiteral("21")).cents, b.ledger(QStringLiteral("4532")),
+                             b.ledger(QStringLiteral("4539"))};
+    };
+
+    const OpResult note = b.service().creditNote(sale.id, QDate(2026, 4, 5), QStringLiteral("Развалена продажба"));
+    QCOMPARE(note.error, QString());
+    QCOMPARE(state(), (QList<qint64>{-2000, 0, 0}));
+    QCOMPARE(b.service().storno(payment.id, QDate(2026, 4, 10)).error, QString());
+    QCOMPARE(state(), (QList<qint64>{-2000, 0, 0}));
+    QCOMPARE(b.service().storno(note.id, QDate(2026, 4, 15)).error, QString());
+    QCOMPARE(state(), (QList<qint64>{-2000, 0, -2000}));
+    QCOMPARE(vat.check(2026, 4).message(),
+             QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
+    const QList<CashVatItem> open = cash.items(true);
+    QCOMPARE(open.size(), 1);
+    QCOMPARE(open[0].issued, Money{});
+    QCOMPARE(open[0].paid, Money{});
+
+    QCOMPARE(b.pay(12000, {settle(sale.id, 12000)}, true, QDate(2026, 4, 20)).error, QString());
+    QCOMPARE(cash.issueProtocols(2026, 4).error, QString());
+    QCOMPARE(state(), (QList<qint64>{0, -2000, 0}));
+}
+
+void TestCashVat::cashVatRegime()
+{
+    CashBooks b;
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    const QString out = QStringLiteral("4539");
+    const QString in = QStringLiteral("4538");
+    QCOMPARE(cash.setRegime(QDate(2026, 3, 15), {}, out, in).error,
+             QStringLiteral("Режимът се прилага от първия ден на месец (ЗДДС, чл. 151б, ал. 1)."));
+    QCOMPARE(cash.setRegime(QDate(2026, 3, 1), QDate(2026, 2, 28), out, in).error,
+             QStringLiteral("Краят на режима е след началото му."));
+    QCOMPARE(cash.setRegime(QDate(2026, 3, 1), {}, out, out).error,
+             QStringLiteral("Въведете две различни сметки за данъка, който чака плащане."));
+    QCOMPARE(cash.setRegime(QDate(2026, 3, 1), {}, out, QString()).error,
+             QStringLiteral("Въведете две различни сметки за данъка, който чака плащане."));
+    QCOMPARE(cash.setRegime(QDate(2026, 3, 1), QDate(2026, 3, 1), out, in).error, QString());
+    QCOMPARE(cash.regime().until, QDate(2026, 3, 1));
+    QCOMPARE(cash.setRegime({}, QDate(2026, 6, 30), out, in).error, QString());
+    QCOMPARE(b.lastRecord().action, QStringLiteral("Касовата отчетност на ДДС е изключена"));
+    QVERIFY(!cash.regime().from.isValid());
+    QCOMPARE(cash.regime().until, QDate(2026, 6, 30));
+}
+
+QTEST_GUILESS_MAIN(TestCashVat)
+#include "tst_cashvat.moc"
