@@ -844,9 +844,7 @@ void TestAssetLife::accrualLeavesOutWhatWasWrittenOff()
     QCOMPARE(balance(b.d(), QStringLiteral("241"), yearEnd), 0);
     QCOMPARE(balance(b.d(), QStringLiteral("603"), yearEnd), 20000);
     QCOMPARE(balance(b.d(), QStringLiteral("609"), yearEnd), 1180000);
-
-    // The register still shows the months the asset was in use: by the declining balance, twice 20 % of 12 000,00
-    // a year, 400,00 a month.
+    // The register still shows its months in use: declining, twice 20 % of 12 000,00 a year, 400,00 a month.
     b.db->exec(QStringLiteral("UPDATE fixed_assets SET method = 'declining' WHERE id = ?"), {id});
     QCOMPARE(stateAt(s, id, 2025, 1).monthly.cents, 40000);
 }
