@@ -464,8 +464,11 @@ OpResult CashVatService::issueProtocols(int year, int month) const
                 if (p.protocol || p.date > end)
                     continue;
                 const InvoiceTotals now = totals.change(0, 0, p.amount.cents);
-                if (now.declaredVat == 0)
+                if (now.declaredVat == 0) {
+                    // A payment holding no VAT gets no protocol; the next one covers it too.
+                    totals.paid += p.amount.cents;
                     continue;
+                }
                 totals.declaredBase += now.declaredBase;
                 totals.declaredVat += now.declaredVat;
                 totals.paid += p.amount.cents;
@@ -502,11 +505,18 @@ void CashVatService::bookNote(qint64 invoiceId, qint64 noteId) const
         // A payment without its protocol would take the lowered invoice for its share: its month's protocols first.
         const QDate day =
             fromIsoDate(db.scalar(QStringLiteral("SELECT doc_date FROM documents WHERE id = ?"), {noteId}).toString());
+        InvoiceTotals totals = totalsOf(db, invoiceId);
         for (const CashPayment &p : paymentsOf(db, invoiceId)) {
-            if (!p.protocol && p.date <= day)
-                throw DbError(QStringLiteral("Плащането от %1 по фактурата е без протокол по касовата отчетност на ДДС. "
-                                             "Издайте първо протоколите за %2.")
-                                  .arg(dateText(p.date), p.date.toString(QStringLiteral("MM.yyyy"))));
+            if (p.protocol || p.date > day)
+                continue;
+            // One that holds no VAT never gets a protocol.
+            if (totals.change(0, 0, p.amount.cents).declaredVat == 0) {
+                totals.paid += p.amount.cents;
+                continue;
+            }
+            throw DbError(QStringLiteral("Плащането от %1 по фактурата е без протокол по касовата отчетност на ДДС. "
+                                         "Издайте първо протоколите за %2.")
+                              .arg(dateText(p.date), p.date.toString(QStringLiteral("MM.yyyy"))));
         }
         const VatService vat{db, user};
         qint64 base = 0;
@@ -594,7 +604,16 @@ void CashVatService::reverse(qint64 sourceId, qint64 reversalId, const QDate &da
                            "debit_code END, credit_code = CASE credit_code WHEN ?2 THEN ?3 WHEN ?4 THEN ?5 ELSE "
                            "credit_code END WHERE document_id = ?1"),
             {reversalId, accounts.outputVat, r.deferredOutput, accounts.inputVat, r.deferredInput});
-    declareUnder(db, user, r, reversalId, totalsOf(db, *invoiceId).change(-noteBase, -noteVat, 0), -noteVat);
+    // The storno already takes the note out of the invoice's totals, and with it the part the note declared, which
+    // stands declared until this storno takes it back.
+    InvoiceTotals totals = totalsOf(db, *invoiceId);
+    db.each(QStringLiteral("SELECT COALESCE(SUM(base_cents), 0), COALESCE(SUM(vat_cents), 0) FROM vat_entries WHERE "
+                           "document_id = ? AND in_return = 1"),
+            {sourceId}, [&](const SqlRow &row) {
+                totals.declaredBase += row.integer(0);
+                totals.declaredVat += row.integer(1);
+            });
+    declareUnder(db, user, r, reversalId, totals.change(0, 0, 0), -noteVat);
 }
 
 } // namespace tuvel

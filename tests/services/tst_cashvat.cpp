@@ -361,7 +361,9 @@ void TestCashVat::cashVatNoteLines()
 // nothing.
 void TestCashVat::cashVatNoteTrueUp_data()
 {
-    QTest::addColumn<int>("step"); // 0: the note's storno; 1: no March protocol; 2: the payment's storno
+    // 0: the note's storno after a payment in April; 1: no March protocol; 2: the payment's storno; 3: the note's
+    // storno; 4: 0,02 paid on 15.03 besides, which holds no VAT and gets no protocol
+    QTest::addColumn<int>("step");
     QTest::addColumn<qint64>("paidMarch");
     QTest::addColumn<bool>("refused");
     QTest::addColumn<qint64>("april21");
@@ -375,6 +377,12 @@ void TestCashVat::cashVatNoteTrueUp_data()
         << 2 << qint64(120000) << true << qint64(-6000) << qint64(-14000) << qint64(0);
     QTest::newRow("payment storno after a note that declared nothing")
         << 2 << qint64(60000) << false << qint64(-10000) << qint64(0) << qint64(-14000);
+    // Paid in full, the note declares −60,00 and its storno +60,00: the invoice stands paid again.
+    QTest::newRow("storno of the note of a paid invoice")
+        << 3 << qint64(120000) << false << qint64(0) << qint64(-20000) << qint64(0);
+    // 1 199,98 on 20.03 covers the 0,02 too: March 1 000,00 + 200,00; the note then declares −60,00.
+    QTest::newRow("a payment that holds no VAT")
+        << 4 << qint64(119998) << false << qint64(-6000) << qint64(-14000) << qint64(0);
 }
 
 void TestCashVat::cashVatNoteTrueUp()
@@ -389,9 +397,15 @@ void TestCashVat::cashVatNoteTrueUp()
         b.service().save(PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 100000), true);
     QCOMPARE(invoice.error, QString());
     const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    if (step == 4)
+        b.payment(invoice.id, 2, QStringLiteral("2026-03-15"));
     const qint64 payment = b.payment(invoice.id, paidMarch, QStringLiteral("2026-03-20"));
     if (step != 1)
         QCOMPARE(cash.issueProtocols(2026, 3).error, QString());
+    if (step == 4) {
+        QCOMPARE(b.vat().salesLedger(2026, 3).total(11), Money{100000});
+        QCOMPARE(b.vat().salesLedger(2026, 3).total(12), Money{20000});
+    }
     DocLine line = goodsLine(QStringLiteral("Отстъпка"), 1'000'000, 300'000'000);
     line.account = QStringLiteral("702");
     const QString before = snapshot(b.d());
@@ -409,6 +423,8 @@ void TestCashVat::cashVatNoteTrueUp()
         QCOMPARE(cash.issueProtocols(2026, 4).error, QString());
         QCOMPARE(b.service().storno(note.id, QDate(2026, 4, 10)).error, QString());
     }
+    if (step == 3)
+        QCOMPARE(b.service().storno(note.id, QDate(2026, 4, 10)).error, QString());
     if (step == 2) {
         const QString noted = snapshot(b.d());
         const OpResult storno = b.service().storno(payment, QDate(2026, 4, 10));
