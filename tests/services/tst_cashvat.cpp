@@ -10,8 +10,19 @@ using namespace tuvel::test;
 
 namespace {
 
+// Books under cash VAT from the start of 2026.
 struct CashBooks : PostBooks {
+    CashBooks()
+    {
+        account(QStringLiteral("4"), QStringLiteral("group"));
+        setSetting(d(), QStringLiteral("vat.cash_from"), QStringLiteral("2026-01-01"));
+    }
     VatService vat() const { return VatService{d(), {}}; }
+    // A posted sale of the base to a registered partner in the country, with 20 % VAT on 702.
+    OpResult sale(qint64 base)
+    {
+        return service().save(PostBooks::single(QStringLiteral("ФА"), bgWithVat, QStringLiteral("702"), base), true);
+    }
     // A posted bank document settling the amount of the invoice on the day.
     qint64 payment(qint64 invoiceId, qint64 cents, const QString &day)
     {
@@ -49,10 +60,7 @@ private slots:
 void TestCashVat::cashVatTwoPayments()
 {
     CashBooks b;
-    b.account(QStringLiteral("4"), QStringLiteral("group"));
-    setSetting(b.d(), QStringLiteral("vat.cash_from"), QStringLiteral("2026-01-01"));
-    const OpResult sale =
-        b.service().save(PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 10000), true);
+    const OpResult sale = b.sale(10000);
     QCOMPARE(sale.error, QString());
     b.payment(sale.id, 3333, QStringLiteral("2026-04-05"));
     b.payment(sale.id, 8667, QStringLiteral("2026-05-20"));
@@ -133,12 +141,8 @@ void TestCashVat::cashVatReversals()
 {
     QFETCH(int, credited);
     CashBooks b;
-    b.account(QStringLiteral("4"), QStringLiteral("group"));
-    setSetting(b.d(), QStringLiteral("vat.cash_from"), QStringLiteral("2026-01-01"));
     const auto sale = [&] {
-        return b.service()
-            .save(PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 10000), true)
-            .id;
+        return b.sale(10000).id;
     };
     const qint64 sales[] = {sale(), sale()};
     const OpResult payment = b.pay(18000, {settle(sales[0], 6000), settle(sales[1], 12000)});
@@ -219,8 +223,6 @@ void TestCashVat::cashVatPurchaseNotes()
     QFETCH(qint64, base);
     QFETCH(QString, docCode);
     CashBooks b;
-    b.account(QStringLiteral("4"), QStringLiteral("group"));
-    setSetting(b.d(), QStringLiteral("vat.cash_from"), QStringLiteral("2026-01-01"));
     DocumentInput in = PostBooks::single(type, b.bgWithVat, QStringLiteral("602"), base, QStringLiteral("Д-7"));
     in.deal = vatdeal::CashCredit;
     const OpResult saved = b.service().save(in, true);
@@ -286,8 +288,6 @@ void TestCashVat::cashVatNoteLines()
     QFETCH(QString, type);
     QFETCH(qint64, paidMarch);
     CashBooks b;
-    b.account(QStringLiteral("4"), QStringLiteral("group"));
-    setSetting(b.d(), QStringLiteral("vat.cash_from"), QStringLiteral("2026-01-01"));
     const bool sale = type == QStringLiteral("КИ") || type == QStringLiteral("ДИ");
     const bool credit = type == QStringLiteral("КИ") || type == QStringLiteral("ПКИ");
     DocumentInput in = PostBooks::single(sale ? QStringLiteral("ФА") : QStringLiteral("ФП"), b.bgWithVat,
@@ -391,10 +391,7 @@ void TestCashVat::cashVatNoteTrueUp()
     QFETCH(qint64, paidMarch);
     QFETCH(bool, refused);
     CashBooks b;
-    b.account(QStringLiteral("4"), QStringLiteral("group"));
-    setSetting(b.d(), QStringLiteral("vat.cash_from"), QStringLiteral("2026-01-01"));
-    const OpResult invoice =
-        b.service().save(PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 100000), true);
+    const OpResult invoice = b.sale(100000);
     QCOMPARE(invoice.error, QString());
     const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
     if (step == 4)
@@ -460,10 +457,7 @@ void TestCashVat::cashVatNoteTrueUp()
 void TestCashVat::cashVatCreditedUnpaid()
 {
     CashBooks b;
-    b.account(QStringLiteral("4"), QStringLiteral("group"));
-    setSetting(b.d(), QStringLiteral("vat.cash_from"), QStringLiteral("2026-01-01"));
-    const OpResult sale =
-        b.service().save(PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 10000), true);
+    const OpResult sale = b.sale(10000);
     QCOMPARE(sale.error, QString());
     const OpResult payment = b.pay(12000, {settle(sale.id, 12000)});
     QCOMPARE(payment.error, QString());
