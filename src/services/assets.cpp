@@ -601,8 +601,11 @@ Money AssetService::dueWith(const FixedAsset &asset, int year, int month, bool t
 
 Money AssetService::dueFor(const FixedAsset &asset, int year, int month, bool tax) const
 {
-    if (writtenOff(asset))
-        return {};
+    return writtenOff(asset) ? Money{} : dueInUse(asset, year, month, tax);
+}
+
+Money AssetService::dueInUse(const FixedAsset &asset, int year, int month, bool tax) const
+{
     return dueWith(asset, year, month, tax, accumulatedBefore(asset, year, month, tax),
                    accumulatedBefore(asset, year, 1, tax));
 }
@@ -622,8 +625,7 @@ QList<AssetState> AssetService::register_(int year, int month) const
         // one too for the months it was in use.
         s.monthly = a.method == assetmethod::Linear
             ? monthlyOf(s.cost, a.rate)
-            : dueWith(a, year, month, false, accumulatedBefore(a, year, month, false),
-                      accumulatedBefore(a, year, 1, false));
+            : dueInUse(a, year, month, false);
         s.accumulated = accumulatedBefore(a, nextYear, nextMonth, false, lastDay(year, month));
         s.taxAccumulated = taxBook.before(a, nextYear, nextMonth);
         list << s;

@@ -90,8 +90,11 @@ struct AssetService {
     Money taxValueAt(const FixedAsset &asset, const QDate &date) const;
     // The depreciation due for the month, given what was accumulated before it and before its year.
     Money dueWith(const FixedAsset &asset, int year, int month, bool tax, Money before, Money beforeYear) const;
-    // The depreciation due for the month from the posted accruals.
+    // The depreciation due for the month from the posted accruals; none for a written-off asset, whose disposal
+    // took the rest.
     Money dueFor(const FixedAsset &asset, int year, int month, bool tax) const;
+    // The same for a written-off asset too, as in the months it was in use.
+    Money dueInUse(const FixedAsset &asset, int year, int month, bool tax) const;
 
     // Every asset's state at the end of the month, by inventory number.
     QList<AssetState> register_(int year, int month) const;

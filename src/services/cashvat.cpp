@@ -175,6 +175,31 @@ InvoiceTotals totalsOf(const Database &db, qint64 invoiceId)
     return t;
 }
 
+// The payments of the invoice up to the date without a protocol that are due one, with what each declares, in
+// their order. A payment holding no VAT gets none: the next one covers it too.
+struct DuePayment {
+    CashPayment payment;
+    InvoiceTotals declares;
+};
+
+QList<DuePayment> protocolsDue(const Database &db, qint64 invoiceId, const QDate &until)
+{
+    QList<DuePayment> due;
+    InvoiceTotals totals = totalsOf(db, invoiceId);
+    for (const CashPayment &p : paymentsOf(db, invoiceId)) {
+        if (p.protocol || p.date > until)
+            continue;
+        const InvoiceTotals now = totals.change(0, 0, p.amount.cents);
+        totals.paid += p.amount.cents;
+        if (now.declaredVat == 0)
+            continue;
+        totals.declaredBase += now.declaredBase;
+        totals.declaredVat += now.declaredVat;
+        due.append({p, now});
+    }
+    return due;
+}
+
 QString protocolDeal(const QString &code)
 {
     if (code == vatdeal::CashStandard)
@@ -459,19 +484,7 @@ OpResult CashVatService::issueProtocols(int year, int month) const
             const QList<VatEntry> entries = vat.entries(item.id);
             if (entries.isEmpty())
                 continue;
-            InvoiceTotals totals = totalsOf(db, item.id);
-            for (const CashPayment &p : paymentsOf(db, item.id)) {
-                if (p.protocol || p.date > end)
-                    continue;
-                const InvoiceTotals now = totals.change(0, 0, p.amount.cents);
-                if (now.declaredVat == 0) {
-                    // A payment holding no VAT gets no protocol; the next one covers it too.
-                    totals.paid += p.amount.cents;
-                    continue;
-                }
-                totals.declaredBase += now.declaredBase;
-                totals.declaredVat += now.declaredVat;
-                totals.paid += p.amount.cents;
+            for (const auto &[p, now] : protocolsDue(db, item.id, end)) {
                 if (vat.isFiled(p.date.year(), p.date.month()))
                     return fail(QStringLiteral("Плащането от %1 по %2 е в подаден данъчен период. Протоколът се издава в "
                                                "месеца на плащането.")
@@ -505,18 +518,12 @@ void CashVatService::bookNote(qint64 invoiceId, qint64 noteId) const
         // A payment without its protocol would take the lowered invoice for its share: its month's protocols first.
         const QDate day =
             fromIsoDate(db.scalar(QStringLiteral("SELECT doc_date FROM documents WHERE id = ?"), {noteId}).toString());
-        InvoiceTotals totals = totalsOf(db, invoiceId);
-        for (const CashPayment &p : paymentsOf(db, invoiceId)) {
-            if (p.protocol || p.date > day)
-                continue;
-            // One that holds no VAT never gets a protocol.
-            if (totals.change(0, 0, p.amount.cents).declaredVat == 0) {
-                totals.paid += p.amount.cents;
-                continue;
-            }
+        const QList<DuePayment> due = protocolsDue(db, invoiceId, day);
+        if (!due.isEmpty()) {
+            const QDate paid = due.first().payment.date;
             throw DbError(QStringLiteral("Плащането от %1 по фактурата е без протокол по касовата отчетност на ДДС. "
                                          "Издайте първо протоколите за %2.")
-                              .arg(dateText(p.date), p.date.toString(QStringLiteral("MM.yyyy"))));
+                              .arg(dateText(paid), paid.toString(QStringLiteral("MM.yyyy"))));
         }
         const VatService vat{db, user};
         qint64 base = 0;
