@@ -112,7 +112,7 @@ QDate monthEnd(int year, int month)
 
 // An invoice under the regime with its credit notes of lines that stand (a debit note is an item of its own): their
 // base and VAT, what of them was declared, by its protocols and by the notes' entries in the return, and what its
-// payments with a protocol paid.
+// payments with a protocol, and those they covered, paid.
 struct InvoiceTotals {
     qint64 base = 0;
     qint64 vat = 0;
@@ -140,7 +140,8 @@ struct InvoiceTotals {
     }
 };
 
-InvoiceTotals totalsOf(const Database &db, qint64 invoiceId)
+// The invoice's base and VAT and what of them was declared; nothing paid yet.
+InvoiceTotals declaredOf(const Database &db, qint64 invoiceId)
 {
     InvoiceTotals t;
     const QString notes = QStringLiteral("n.related_doc_id = ?1 AND n.type_code IN (?2, ?3) AND n.status = ?4 AND ")
@@ -168,35 +169,64 @@ InvoiceTotals totalsOf(const Database &db, qint64 invoiceId)
                 t.declaredBase += row.integer(0);
                 t.declaredVat += row.integer(1);
             });
-    for (const CashPayment &p : paymentsOf(db, invoiceId)) {
-        if (p.protocol)
-            t.paid += p.amount.cents;
-    }
     return t;
 }
 
-// The payments of the invoice up to the date without a protocol that are due one, with what each declares, in
-// their order. A payment holding no VAT gets none: the next one covers it too.
+// A payment without a protocol and what it declares.
 struct DuePayment {
     CashPayment payment;
     InvoiceTotals declares;
 };
 
+// The payments of the invoice walked in their order from what its payments with a protocol paid. One without a
+// protocol either adds VAT to what stands declared, and is due a protocol of what it adds, or adds none: the next
+// one's protocol covers it too, and once a later payment has its protocol it counts as paid. totals: paid by the
+// payments with a protocol and those they covered.
+struct PaymentWalk {
+    InvoiceTotals totals;
+    QList<DuePayment> due;
+};
+
+PaymentWalk walkPayments(const Database &db, qint64 invoiceId)
+{
+    PaymentWalk walk{declaredOf(db, invoiceId), {}};
+    const QList<CashPayment> payments = paymentsOf(db, invoiceId);
+    qsizetype lastProtocol = -1;
+    for (qsizetype i = 0; i < payments.size(); ++i) {
+        if (payments[i].protocol) {
+            walk.totals.paid += payments[i].amount.cents;
+            lastProtocol = i;
+        }
+    }
+    InvoiceTotals running = walk.totals;
+    for (qsizetype i = 0; i < payments.size(); ++i) {
+        const CashPayment &p = payments[i];
+        if (p.protocol)
+            continue;
+        const InvoiceTotals now = running.change(0, 0, p.amount.cents);
+        running.paid += p.amount.cents;
+        if (now.declaredVat <= 0) {
+            if (i < lastProtocol)
+                walk.totals.paid += p.amount.cents;
+            continue;
+        }
+        running.declaredBase += now.declaredBase;
+        running.declaredVat += now.declaredVat;
+        walk.due.append({p, now});
+    }
+    return walk;
+}
+
+InvoiceTotals totalsOf(const Database &db, qint64 invoiceId)
+{
+    return walkPayments(db, invoiceId).totals;
+}
+
+// The payments of the invoice up to the date that are due a protocol, in their order.
 QList<DuePayment> protocolsDue(const Database &db, qint64 invoiceId, const QDate &until)
 {
-    QList<DuePayment> due;
-    InvoiceTotals totals = totalsOf(db, invoiceId);
-    for (const CashPayment &p : paymentsOf(db, invoiceId)) {
-        if (p.protocol || p.date > until)
-            continue;
-        const InvoiceTotals now = totals.change(0, 0, p.amount.cents);
-        totals.paid += p.amount.cents;
-        if (now.declaredVat == 0)
-            continue;
-        totals.declaredBase += now.declaredBase;
-        totals.declaredVat += now.declaredVat;
-        due.append({p, now});
-    }
+    QList<DuePayment> due = walkPayments(db, invoiceId).due;
+    due.removeIf([&](const DuePayment &d) { return d.payment.date > until; });
     return due;
 }
 
@@ -275,12 +305,10 @@ int CashVatService::pending(int year, int month) const
     const QDate end = monthEnd(year, month);
     if (!end.isValid())
         return 0;
-    int count = 0;
-    for (const CashVatItem &item : items(true)) {
-        for (const CashPayment &p : paymentsOf(db, item.id))
-            count += !p.protocol && p.date <= end ? 1 : 0;
-    }
-    return count;
+    qsizetype count = 0;
+    for (const CashVatItem &item : items(true))
+        count += protocolsDue(db, item.id, end).size();
+    return int(count);
 }
 
 namespace {

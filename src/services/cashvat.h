@@ -47,7 +47,8 @@ struct CashVatService {
     OpResult ensureAccounts() const;
     // The invoices under the regime by date; openOnly drops those whose VAT is all protocolled.
     QList<CashVatItem> items(bool openOnly) const;
-    // The payments up to the month's end still without a protocol.
+    // The payments up to the month's end still due a protocol; one that holds no VAT gets none, the next one's
+    // covers it.
     int pending(int year, int month) const;
     // One posted protocol for every payment up to the month's end that has none; id = their number.
     OpResult issueProtocols(int year, int month) const;

@@ -358,50 +358,65 @@ void TestCashVat::cashVatNoteLines()
 // stands at 1 200,00 with 840,00 paid, 140,00 to stand declared, as is, so the storno declares nothing and its 60,00
 // goes back onto 4539. A note while March's payment has no protocol is refused. The payment's storno is refused
 // after a note that declared a part (paid in full: −60,00), and takes March's 100,00 back after one that declared
-// nothing.
+// nothing. With 0,02 paid on 15.03 besides, which holds no VAT and gets no protocol, March's protocol covers it: it
+// counts as paid.
 void TestCashVat::cashVatNoteTrueUp_data()
 {
     // 0: the note's storno after a payment in April; 1: no March protocol; 2: the payment's storno; 3: the note's
-    // storno; 4: 0,02 paid on 15.03 besides, which holds no VAT and gets no protocol
+    // storno; 4: nothing more
     QTest::addColumn<int>("step");
+    QTest::addColumn<qint64>("besides"); // paid on 15.03
     QTest::addColumn<qint64>("paidMarch");
     QTest::addColumn<bool>("refused");
+    QTest::addColumn<qint64>("april11");
     QTest::addColumn<qint64>("april21");
     QTest::addColumn<qint64>("vat4532");
     QTest::addColumn<qint64>("vat4539");
     QTest::newRow("storno of the note after the last payment")
-        << 0 << qint64(60000) << false << qint64(4000) << qint64(-14000) << qint64(-6000);
+        << 0 << qint64(0) << qint64(60000) << false << qint64(20000) << qint64(4000) << qint64(-14000) << qint64(-6000);
     QTest::newRow("note before March's protocols")
-        << 1 << qint64(60000) << true << qint64(0) << qint64(0) << qint64(-20000);
+        << 1 << qint64(0) << qint64(60000) << true << qint64(0) << qint64(0) << qint64(0) << qint64(-20000);
     QTest::newRow("payment storno after a note that declared")
-        << 2 << qint64(120000) << true << qint64(-6000) << qint64(-14000) << qint64(0);
+        << 2 << qint64(0) << qint64(120000) << true << qint64(-30000) << qint64(-6000) << qint64(-14000) << qint64(0);
     QTest::newRow("payment storno after a note that declared nothing")
-        << 2 << qint64(60000) << false << qint64(-10000) << qint64(0) << qint64(-14000);
+        << 2 << qint64(0) << qint64(60000) << false << qint64(-50000) << qint64(-10000) << qint64(0) << qint64(-14000);
     // Paid in full, the note declares −60,00 and its storno +60,00: the invoice stands paid again.
     QTest::newRow("storno of the note of a paid invoice")
-        << 3 << qint64(120000) << false << qint64(0) << qint64(-20000) << qint64(0);
+        << 3 << qint64(0) << qint64(120000) << false << qint64(0) << qint64(0) << qint64(-20000) << qint64(0);
     // 1 199,98 on 20.03 covers the 0,02 too: March 1 000,00 + 200,00; the note then declares −60,00.
     QTest::newRow("a payment that holds no VAT")
-        << 4 << qint64(119998) << false << qint64(-6000) << qint64(-14000) << qint64(0);
+        << 4 << qint64(2) << qint64(119998) << false << qint64(-30000) << qint64(-6000) << qint64(-14000) << qint64(0);
+    // 599,98 covers the 0,02: March 500,00 + 100,00 for 600,00 paid, which of 840,00 + 140,00 is 500,00 + 100,00
+    // still, so the note declares nothing and takes its 60,00 off 4539.
+    QTest::newRow("a payment that holds no VAT, half paid")
+        << 4 << qint64(2) << qint64(59998) << false << qint64(0) << qint64(0) << qint64(-10000) << qint64(-4000);
+    // The storno brings the invoice back to 1 200,00 all paid: +300,00 + 60,00.
+    QTest::newRow("storno of the note of an invoice paid with a payment that holds no VAT")
+        << 3 << qint64(2) << qint64(119998) << false << qint64(0) << qint64(0) << qint64(-20000) << qint64(0);
+    // The note declares nothing; the storno takes March's 500,00 + 100,00 back, and the 0,02 is covered no more.
+    QTest::newRow("payment storno after a payment that holds no VAT")
+        << 2 << qint64(2) << qint64(59998) << false << qint64(-50000) << qint64(-10000) << qint64(0) << qint64(-14000);
 }
 
 void TestCashVat::cashVatNoteTrueUp()
 {
     QFETCH(int, step);
+    QFETCH(qint64, besides);
     QFETCH(qint64, paidMarch);
     QFETCH(bool, refused);
     CashBooks b;
     const OpResult invoice = b.sale(100000);
     QCOMPARE(invoice.error, QString());
     const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
-    if (step == 4)
-        b.payment(invoice.id, 2, QStringLiteral("2026-03-15"));
+    if (besides != 0)
+        b.payment(invoice.id, besides, QStringLiteral("2026-03-15"));
     const qint64 payment = b.payment(invoice.id, paidMarch, QStringLiteral("2026-03-20"));
     if (step != 1)
         QCOMPARE(cash.issueProtocols(2026, 3).error, QString());
-    if (step == 4) {
-        QCOMPARE(b.vat().salesLedger(2026, 3).total(11), Money{100000});
-        QCOMPARE(b.vat().salesLedger(2026, 3).total(12), Money{20000});
+    if (besides != 0) {
+        const VatReturn march = b.vat().vatReturn(2026, 3);
+        QCOMPARE(march.cell(QStringLiteral("11")), Money{(paidMarch + besides) * 5 / 6});
+        QCOMPARE(march.cell(QStringLiteral("21")), Money{(paidMarch + besides) / 6});
     }
     DocLine line = goodsLine(QStringLiteral("Отстъпка"), 1'000'000, 300'000'000);
     line.account = QStringLiteral("702");
@@ -435,11 +450,13 @@ void TestCashVat::cashVatNoteTrueUp()
             QCOMPARE(storno.error, QString());
         }
     }
+    QFETCH(qint64, april11);
     QFETCH(qint64, april21);
     QFETCH(qint64, vat4532);
     QFETCH(qint64, vat4539);
     const VatService vat = b.vat();
-    QCOMPARE(vat.vatReturn(2026, 4).cell(QStringLiteral("21")), Money{april21});
+    QCOMPARE(vat.vatReturn(2026, 4).cell(QStringLiteral("11")).cents, april11);
+    QCOMPARE(vat.vatReturn(2026, 4).cell(QStringLiteral("21")).cents, april21);
     QCOMPARE(vat.check(2026, 4).message(),
              QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
     QCOMPARE(b.ledger(QStringLiteral("4532")), vat4532);
@@ -448,6 +465,8 @@ void TestCashVat::cashVatNoteTrueUp()
     for (const CashVatItem &item : cash.items(true))
         open += item.vat - item.issued;
     QCOMPARE(open.cents, -vat4539);
+    // Only March's payment without its protocol waits for one; a payment that holds no VAT waits for none.
+    QCOMPARE(cash.pending(2026, 4), step == 1 ? 1 : 0);
 }
 
 // A sale of 100,00 + 20,00 paid on 15.03 and protocolled (March 20,00), credited whole on 05.04 (April −20,00), its
