@@ -135,6 +135,11 @@ const QString vatdeal::CashCredit = QStringLiteral("ПДКК");
 const QString vatdeal::NoCredit = QStringLiteral("БДК");
 const QString vatdeal::AnnualCredit = QStringLiteral("ГКР");
 
+bool vatdeal::hasOwnForm(const QString &code)
+{
+    return code == Oss;
+}
+
 const QString vatdoc::Invoice = QStringLiteral("01");
 const QString vatdoc::DebitNote = QStringLiteral("02");
 const QString vatdoc::CreditNote = QStringLiteral("03");

@@ -113,6 +113,10 @@ extern const QString Credit;
 extern const QString CashCredit;
 extern const QString NoCredit;
 extern const QString AnnualCredit;
+
+// Whether the deal is entered only from its own form, which asks what a document's fields do not: OSS, whose sale
+// names the member state of consumption. The document form offers no such deal.
+bool hasOwnForm(const QString &code);
 } // namespace vatdeal
 
 // The kinds of a document in the VAT ledgers (`vat_entries.doc_code`): an invoice, a debit and a credit note, a

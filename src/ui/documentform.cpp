@@ -7,6 +7,7 @@
 #include "core/invoicelines.h"
 #include "core/ledgersets.h"
 #include "core/referencerepository.h"
+#include "core/taxsets.h"
 #include "services/cashaccounts.h"
 #include "services/currencies.h"
 #include "services/legalparams.h"
@@ -410,8 +411,11 @@ QVariantList DocumentForm::deals() const
         return {};
     QVariantList list{option(QString(), QStringLiteral("Автоматично · по ставката и държавата на контрагента"))};
     try {
-        for (const VatDeal &d : VatService{*db, formsession::userName()}.deals(kind_, true))
+        for (const VatDeal &d : VatService{*db, formsession::userName()}.deals(kind_, true)) {
+            if (vatdeal::hasOwnForm(d.code) && d.code != deal_)
+                continue;
             list << option(d.code, d.name + QStringLiteral(" · ") + d.reporting);
+        }
     } catch (const DbError &e) {
         qWarning("Cannot read VAT deals: %s", e.message.toLocal8Bit().constData());
         list.erase(list.begin() + 1, list.end());

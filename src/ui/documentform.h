@@ -159,6 +159,7 @@ public:
     QVariantList ranges() const;
     QString rangeId() const { return rangeId_; }
     void setRangeId(const QString &v) { write(rangeId_, v); }
+    // "Автоматично", then the active deals of the kind's side; a deal of its own form only while the document has it.
     QVariantList deals() const;
     QString deal() const { return deal_; }
     void setDeal(const QString &v) { write(deal_, v); }

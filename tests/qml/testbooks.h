@@ -5,8 +5,10 @@
 
 #include "app/appcontroller.h"
 #include "core/database.h"
+#include "core/taxsets.h"
 #include "services/cashaccounts.h"
 #include "services/documents.h"
+#include "services/oss.h"
 #include "ui/forms/formkinds.h"
 #include "ui/forms/forms.h"
 #include "ui/session.h"
@@ -151,6 +153,25 @@ public:
         }
         const tuvel::OpResult saved =
             tuvel::DocumentService(*db, formsession::userName(), tuvel::PostingAccounts{}).save(in, true);
+        if (!saved.ok())
+            qWarning("%s", qPrintable(saved.error));
+        return saved.ok() ? saved.id : 0;
+    }
+
+    // A draft of a sale under OSS to the customer: goods for 100,00 at the German rate of 19 %. Its id; 0, with a
+    // warning, when the books refuse it.
+    Q_INVOKABLE qint64 ossDraft() const
+    {
+        seedDocuments();
+        const tuvel::Database *db = formsession::database();
+        if (!db)
+            return 0;
+        const qint64 customer =
+            db->scalar(QStringLiteral("SELECT id FROM partners WHERE name = 'Клиент ООД'")).toLongLong();
+        const tuvel::OpResult saved = tuvel::OssService{*db, formsession::userName()}.sell(
+            tuvel::OssSale{QDate(2026, 3, 10), customer, QStringLiteral("DE"), tuvel::osskind::Goods, QString(),
+                           tuvel::Money{10000}, tuvel::Decimal{19'000'000}, QStringLiteral("702")},
+            false);
         if (!saved.ok())
             qWarning("%s", qPrintable(saved.error));
         return saved.ok() ? saved.id : 0;

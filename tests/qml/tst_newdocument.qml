@@ -23,6 +23,8 @@ Item {
         name: "NewDocumentDialog"
         when: windowShown
 
+        property bool copied: false
+
         function initTestCase() {
             TestBooks.seedDocuments()
         }
@@ -36,6 +38,9 @@ Item {
                 dialog.discardQuestion.close()
             if (dialog.opened)
                 dialog.close()
+            if (copied)
+                verify(TestBooks.openOriginal())
+            copied = false
             TestBooks.seedAnalytics(true)
         }
 
@@ -379,6 +384,27 @@ Item {
             const hint = Kit.collect(number, c => c.text === number.placeholder && c.truncated !== undefined)[0]
             verify(hint && hint.visible)
             verify(!hint.truncated && hint.contentWidth <= hint.width, hint.contentWidth + " in " + hint.width)
+        }
+
+        // The deal of a sale under OSS is entered by the OSS sale's own form: a new sale does not offer it, and a
+        // draft of the OSS sale opened here shows its deal.
+        function test_ossDealOnlyOfItsDraft() {
+            const deal = () => Kit.collect(dialog.contentItem,
+                                           c => c.label === "Вид сделка по ЗДДС" && c.options !== undefined)[0]
+            dialog.start("sell")
+            tryCompare(dialog, "opened", true)
+            verify(deal().options.some(o => o.value === "ВОД"))
+            verify(!deal().options.some(o => o.value === "OSS"))
+            dialog.close()
+
+            verify(TestBooks.openCopy()) // the draft stays out of the other tests' books
+            copied = true
+            const draft = TestBooks.ossDraft()
+            verify(draft > 0)
+            dialog.edit(draft)
+            tryCompare(dialog, "opened", true)
+            compare(deal().value, "OSS")
+            compare(deal().displayText, "Доставка по режим OSS (ДДС на държавата на потребление) · Продажби к. 23")
         }
 
         function test_refusalStaysInTheDialog() {

@@ -4,8 +4,10 @@
 #include "docformfixture.h"
 
 #include "core/documentrepository.h"
+#include "core/taxsets.h"
 #include "services/bank.h"
 #include "services/documents.h"
+#include "services/oss.h"
 #include "services/settlements.h"
 #include "services/vat.h"
 #include "ui/documentform.h"
@@ -192,6 +194,8 @@ private slots:
         QVERIFY(values(form.currencyOptions()).contains(QStringLiteral("USD")));
         QCOMPARE(form.deals().constFirst().toMap().value(QStringLiteral("text")).toString(),
                  QStringLiteral("Автоматично · по ставката и държавата на контрагента"));
+        // The OSS sale's deal, which names no member state here, is offered only to a draft of that sale (below).
+        QVERIFY(values(form.deals()).contains(QStringLiteral("ВОД")) && !values(form.deals()).contains(vatdeal::Oss));
         QCOMPARE(form.numberHint(), QStringLiteral("№ 0000000001 · автоматично"));
         QVERIFY(form.ranges().isEmpty());
 
@@ -208,6 +212,12 @@ private slots:
         form.reset(QStringLiteral("buy"));
         QCOMPARE(values(form.accountOptions()), (QStringList{"304", "601", "602"}));
         QCOMPARE(form.numberHint(), QString());
+
+        const OssSale oss{QDate(2026, 3, 10), c.customer, QStringLiteral("DE"), osskind::Goods, {}, Money{10000},
+                          Decimal{19'000'000}, QStringLiteral("702")};
+        QVERIFY(form.load(OssService{c.db(), c.app->userName()}.sell(oss, false).id));
+        QCOMPARE(form.deal(), vatdeal::Oss);
+        QVERIFY(values(form.deals()).contains(vatdeal::Oss));
     }
 
     void presets()
