@@ -284,6 +284,13 @@ OpResult VatService::reclassify(qint64 documentId, const QString &dealCode, cons
         const std::optional<VatDeal> old = deal(entry.dealCode);
         if (old && old->side != next->side)
             return fail(QStringLiteral("Продажба не може да стане покупка и обратно: изберете вид от същия дневник."));
+        // A deal entered from its own form asks what the document does not hold (the OSS member state).
+        for (const QString &code : {next->code, entry.dealCode}) {
+            if (vatdeal::hasOwnForm(code) && next->code != entry.dealCode)
+                return fail(QStringLiteral("„%1“ се въвежда от собствената си форма. Сторнирайте документа и го "
+                                           "въведете наново.")
+                                .arg(deal(code) ? deal(code)->name : code));
+        }
         if (next->rate && *next->rate != entry.rate)
             return fail(QStringLiteral("„%1“ е със ставка %2 %, а документът е с %3 %. Сторнирайте документа и го "
                                        "въведете наново.")

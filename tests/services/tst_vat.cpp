@@ -371,6 +371,10 @@ void TestVat::reclassify_data()
                                 << "Правото на данъчен кредит променя контировката. Сторнирайте документа и го "
                                    "въведете наново.";
     QTest::newRow("filed month") << QStringList{"20"} << 200LL << "20К" << "Данъчният период 03.2026 е подаден в НАП.";
+    const QString ownForm = QStringLiteral("„Доставка по режим OSS (ДДС на държавата на потребление)“ се въвежда от "
+                                           "собствената си форма. Сторнирайте документа и го въведете наново.");
+    QTest::newRow("to OSS") << QStringList{"ОСВ"} << 0LL << "OSS" << ownForm;
+    QTest::newRow("from OSS") << QStringList{"OSS"} << 0LL << "ОСВ" << ownForm;
     QTest::newRow("same rate") << QStringList{"20"} << 200LL << "20К" << "";
     QTest::newRow("same deal again") << QStringList{"ПДК"} << 200LL << "ПДК" << "";
     QTest::newRow("no VAT to exempt") << QStringList{"ИЗН"} << 0LL << "ОСВ" << "";

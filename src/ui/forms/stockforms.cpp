@@ -6,6 +6,7 @@
 #include "core/doctypes.h"
 #include "core/referencerepository.h"
 #include "core/stocksets.h"
+#include "core/taxsets.h"
 #include "services/stock.h"
 #include "services/support.h"
 #include "services/vat.h"
@@ -37,8 +38,10 @@ QVariantMap itemForm(const Env &env, const QString &arg)
     QVariantList rates{option(QStringLiteral("20"), QStringLiteral("20 %")), option(QStringLiteral("9"), QStringLiteral("9 %")),
                        option(QStringLiteral("0"), QStringLiteral("0 %"))};
     QVariantList deals{option(QString(), QStringLiteral("по ставката и държавата на клиента"))};
-    for (const VatDeal &deal : VatService{env.db, env.user}.deals(dockind::Sell, true))
-        deals << option(deal.code, deal.name);
+    for (const VatDeal &deal : VatService{env.db, env.user}.deals(dockind::Sell, true)) {
+        if (!vatdeal::hasOwnForm(deal.code) || deal.code == item.vatDeal)
+            deals << option(deal.code, deal.name);
+    }
     QVariantList income{option(QString(), goods ? QStringLiteral("702 по подразбиране") : QStringLiteral("703 по подразбиране"))};
     QVariantList expense{option(QString(), QStringLiteral("602 по подразбиране"))};
     for (const Account &account : ReferenceRepository(env.db).accounts()) {

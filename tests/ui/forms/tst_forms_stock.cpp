@@ -57,6 +57,15 @@ void TestFormsStock::itemCard()
     QCOMPARE(title(c, QStringLiteral("item:new:service")), QStringLiteral("Нова услуга"));
     QVERIFY(!c.fieldKeys(QStringLiteral("item:new:service")).contains(QStringLiteral("cn")));
     QCOMPARE(title(c, QStringLiteral("item:new:x")), QStringLiteral("Нова стока"));
+    // The OSS sale is entered from its own form: an item offers it as its deal only while it holds it.
+    const auto offersOss = [&](const QString &key) {
+        for (const QVariant &o : c.field(key, QStringLiteral("deal")).value(QStringLiteral("options")).toList()) {
+            if (o.toMap().value(QStringLiteral("value")).toString() == QLatin1String("OSS"))
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(!offersOss(QStringLiteral("item:new")));
 
     QVariantMap goods = c.filled(QStringLiteral("item:new"),
                                  values({{"code", "М-1"}, {"name", "Маса"}, {"sale", "12,5"}, {"rate", ""},
@@ -73,6 +82,9 @@ void TestFormsStock::itemCard()
     QCOMPARE(q.value(4).toLongLong(), 12'500'000);
     QCOMPARE(q.value(5).toLongLong(), 20'000'000);
     const QString key = QStringLiteral("item:%1").arg(q.value(0).toLongLong());
+    QVERIFY(!offersOss(key));
+    c.db().exec(QStringLiteral("UPDATE stock_items SET vat_deal = 'OSS' WHERE code = 'М-1'"));
+    QVERIFY(offersOss(key));
     QCOMPARE(c.field(key, QStringLiteral("sale")).value(QStringLiteral("value")).toString(), QStringLiteral("12,50"));
     QCOMPARE(c.field(key, QStringLiteral("mass")).value(QStringLiteral("value")).toString(), QStringLiteral("1,25"));
 
