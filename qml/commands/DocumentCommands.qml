@@ -29,7 +29,7 @@ CommandSet {
         main.confirm.askDate("Сторниране на " + main.sel.selectionReference,
                              "Ще бъде създадена обратна статия със знак минус, свързана с оригинала. Осчетоводеният документ не се изтрива.",
                              "Сторнирай", "Дата на сторното",
-                             main.actions.workingDate(), date => {
+                             main.actions.stornoDate(id), date => {
                                  const reversal = main.actions.storno(id, date)
                                  // A refused right closes the dialog; a wrong date keeps it open to be mended.
                                  if (!reversal)

@@ -60,7 +60,7 @@ bool AppController::undoLast()
         }
         const bool draft = kind == QLatin1String("draft");
         OpResult result;
-        const QDate day = workingDate();
+        const QDate day = documents.stornoDay(id, workingDate());
         if (draft) {
             if (doc->posted) {
                 notifyError(QStringLiteral("%1 междувременно е осчетоводен: сторнирайте го от „Операции“.").arg(label));

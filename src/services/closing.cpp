@@ -42,6 +42,14 @@ QStringList sortedCodes(const QHash<QString, Amounts> &amounts)
     return codes;
 }
 
+// The year's openings are to be carried again once its previous year is closed.
+void markProvisional(const Database &db, int year)
+{
+    db.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('opening.provisional_year', ?) "
+                           "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
+            {QString::number(year)});
+}
+
 } // namespace
 
 int ClosingService::provisionalYear() const
@@ -177,13 +185,10 @@ OpResult ClosingService::carryForward(int year, bool provisional) const
         }
         PeriodService(db, user).ensureYear(next);
         const bool isProvisional = provisional && result.cents != 0;
-        if (isProvisional) {
-            db.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('opening.provisional_year', ?) "
-                                   "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
-                    {QString::number(next)});
-        } else if (provisionalYear() == next) {
+        if (isProvisional)
+            markProvisional(db, next);
+        else if (provisionalYear() == next)
             db.exec(QStringLiteral("UPDATE settings SET value = '' WHERE key = 'opening.provisional_year'"));
-        }
         writeAudit(db, user,
                    QStringLiteral("Прехвърлени %4начални салда от %1 г. в %2 г. (%3)")
                        .arg(year)
@@ -193,6 +198,13 @@ OpResult ClosingService::carryForward(int year, bool provisional) const
                    QStringLiteral("opening_balances"), 0);
         return OpResult{count, {}};
     });
+}
+
+void ClosingService::closeReversed(int year) const
+{
+    if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM opening_balances WHERE fiscal_year = ?)"), {year + 1})
+            .toBool())
+        markProvisional(db, year + 1);
 }
 
 // ---- Reads of the periods page

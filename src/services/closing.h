@@ -44,6 +44,9 @@ struct ClosingService {
     // Rewrites the next year's openings from the closing balances of classes 1 to 5; id = the rows written.
     // Provisional: the running result of classes 6 and 7 goes to 123 and the year is remembered.
     OpResult carryForward(int year, bool provisional) const;
+    // In the caller's transaction, once the year's close is reversed: openings already carried into the next year
+    // are remembered as provisional, to be carried again after the year is closed again.
+    void closeReversed(int year) const;
 
     // ---- Reads of the annual statements
 

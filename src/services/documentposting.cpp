@@ -5,6 +5,7 @@
 #include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "services/analytics.h"
+#include "services/closing.h"
 #include "services/documentparts.h"
 #include "services/settlements.h"
 #include "services/settingvalues.h"
@@ -46,12 +47,26 @@ QString stornoProblem(const DocumentService &service, qint64 documentId, std::op
     return postingeffects::reversalCheck(contextOf(service), *source);
 }
 
+// A year's close is reversed within the year it opens again, on its own day or later.
+bool reopensItsYear(const Document &closing, const QDate &date)
+{
+    return date >= closing.date && date.year() == closing.date.year();
+}
+
 } // namespace
 
 QString DocumentService::stornoRefusal(qint64 documentId) const
 {
     std::optional<Document> source;
     return stornoProblem(*this, documentId, source);
+}
+
+QDate DocumentService::stornoDay(qint64 documentId, const QDate &day) const
+{
+    const std::optional<Document> source = repository.load(documentId);
+    if (source && source->typeCode == doctype::Closing && !reopensItsYear(*source, day))
+        return source->date;
+    return day;
 }
 
 QString DocumentService::fourEyesError(qint64 documentId) const
@@ -167,13 +182,15 @@ OpResult DocumentService::storno(qint64 documentId, const QDate &date)
         QString refusal = stornoProblem(*this, documentId, source);
         if (!refusal.isEmpty())
             return fail(refusal);
-        // Reversing the year's closing entry is what opens its year again: that entry alone does not stop it, and it
-        // is dated on the close's day or later.
+        // Reversing the year's closing entry is what opens its year again: that entry alone does not stop it, and its
+        // storno falls in that year, so that the year has its balances back to be closed again.
         const qint64 reopened = source->typeCode == doctype::Closing ? source->id : 0;
+        if (reopened != 0 && date.isValid() && !reopensItsYear(*source, date))
+            return fail(QStringLiteral("Сторното на приключването на %1 г. се датира в годината, която отваря отново: "
+                                       "сторнирайте с дата %2.")
+                            .arg(source->date.year())
+                            .arg(dateText(source->date)));
         refusal = checkDate(date, reopened);
-        if (refusal.isEmpty() && reopened != 0 && date < source->date)
-            refusal = QStringLiteral("Сторното на приключването на годината не може да е с дата преди него (%1).")
-                          .arg(dateText(source->date));
         if (!refusal.isEmpty())
             return fail(refusal);
 
@@ -201,6 +218,8 @@ OpResult DocumentService::storno(qint64 documentId, const QDate &date)
             return fail(QStringLiteral("ДДС за %1 е подаден в НАП. Сторнирайте с дата в неподаден период.")
                             .arg(date.toString(QStringLiteral("MM.yyyy"))));
         repository.markPosted(doc, source->number, std::nullopt, user);
+        if (reopened != 0)
+            ClosingService{database, user}.closeReversed(source->date.year());
         writeAudit(database, user,
                    QStringLiteral("Сторниран документ %1 %2")
                        .arg(source->reference(),

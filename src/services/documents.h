@@ -145,6 +145,9 @@ public:
     OpResult storno(qint64 documentId, const QDate &date);
     // The refusal storno would give on any date, read without writing: asked before the date is.
     QString stornoRefusal(qint64 documentId) const;
+    // The day the storno asked for on `day` is proposed with: a year's close is reversed within the year it opens
+    // again, from its own day, so a day outside that takes the close's own; any other document keeps `day`.
+    QDate stornoDay(qint64 documentId, const QDate &day) const;
     // A full credit note "КИ" to a posted sales invoice, numbered in the invoices' series, for the reason given.
     // Payments of the invoice stay: what was paid becomes the partner's credit on the invoice's item.
     OpResult creditNote(qint64 invoiceId, const QDate &date, const QString &reason);

@@ -119,6 +119,19 @@ QDate creditNoteDay(qint64 invoiceId)
     return day;
 }
 
+// The day the storno of the document is proposed on: the working date, or a year's close's own day.
+QDate stornoDay(qint64 id)
+{
+    const QDate day = formsession::workingDate();
+    try {
+        if (const Database *database = docactions::openDatabase())
+            return DocumentService(*database, docactions::actingUser(), postingAccounts()).stornoDay(id, day);
+    } catch (const DbError &) {
+        // The working date; the service refuses what it cannot read.
+    }
+    return day;
+}
+
 } // namespace
 
 qint64 DocumentActions::post(qint64 id)
@@ -146,6 +159,11 @@ QString DocumentActions::creditNoteDate(qint64 invoiceId) const
     return dateText(creditNoteDay(invoiceId));
 }
 
+QString DocumentActions::stornoDate(qint64 id) const
+{
+    return dateText(stornoDay(id));
+}
+
 bool DocumentActions::mayStorno(qint64 id)
 {
     AppController *app = formsession::controller();
@@ -166,7 +184,7 @@ bool DocumentActions::mayStorno(qint64 id)
 
 qint64 DocumentActions::storno(qint64 id)
 {
-    const QDate day = formsession::workingDate();
+    const QDate day = stornoDay(id);
     return runOperation([id, day](DocumentService &service, QString &message) {
         return stornoOn(service, id, day, message);
     });

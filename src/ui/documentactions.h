@@ -45,10 +45,13 @@ public:
     // before the invoice.
     Q_INVOKABLE QString workingDate() const;
     Q_INVOKABLE QString creditNoteDate(qint64 invoiceId) const;
+    // The day the storno's dialog proposes: the working date, but a year's close its own day when the working date
+    // lies outside the year it opens again.
+    Q_INVOKABLE QString stornoDate(qint64 id) const;
     // Whether the document may be reversed on some day, asked before the storno's date is: a refusal that needs no
     // date (a reversal already made, a note to the invoice that stands) is told in a toast instead.
     Q_INVOKABLE bool mayStorno(qint64 id);
-    // The storno dated with the working date.
+    // The storno dated with the day the dialog proposes.
     Q_INVOKABLE qint64 storno(qint64 id);
     // The storno dated with `date` ("dd.MM.yyyy"); a date that does not exist or lies in a closed period is refused.
     Q_INVOKABLE qint64 storno(qint64 id, const QString &date);

@@ -9,6 +9,21 @@ using tuvel::test::LedgerBooks;
 
 namespace {
 
+// The lines of a document as "debit/credit cents note", in line order.
+QStringList entryLines(const Database &db, qint64 id)
+{
+    QStringList list;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT debit_code, credit_code, amount_cents, note FROM entries WHERE "
+                                         "document_id = ? ORDER BY line_no"),
+                          {id});
+    while (q.next())
+        list << QStringLiteral("%1/%2 %3 %4")
+                    .arg(q.value(0).toString(), q.value(1).toString())
+                    .arg(q.value(2).toLongLong())
+                    .arg(q.value(3).toString());
+    return list;
+}
+
 // The year 2025, worked out by hand (cents, debit positive):
 //   openings: 101 −50000, 503 30000, 411 (А) 20000
 //   posted:   411/702 15000 (А), 411/702 5000 (Б), 602/401 10000 (В), 503/411 8000 (А), 411/702 1000 (no partner),
@@ -75,20 +90,36 @@ struct YearBooks : LedgerBooks {
     {
         return db->scalar(QStringLiteral("SELECT value FROM settings WHERE key = 'opening.provisional_year'")).toString();
     }
+};
 
-    // The lines of a document as "debit/credit cents note", in line order.
-    QStringList lines(qint64 id) const
+// 2025: one sale 411/702 1 000,00, closed (702/123 1 000,00) and carried into 2026: 411 1 000,00 and 123
+// −1 000,00 open it, final.
+struct SaleYear : LedgerBooks {
+    qint64 closing = 0;
+
+    SaleYear()
     {
-        QStringList list;
-        QSqlQuery q = db->exec(QStringLiteral("SELECT debit_code, credit_code, amount_cents, note FROM entries WHERE "
-                                              "document_id = ? ORDER BY line_no"),
-                               {id});
-        while (q.next())
-            list << QStringLiteral("%1/%2 %3 %4")
-                        .arg(q.value(0).toString(), q.value(1).toString())
-                        .arg(q.value(2).toLongLong())
-                        .arg(q.value(3).toString());
-        return list;
+        account(QStringLiteral("123"), QStringLiteral("active_passive"), QStringLiteral("1"));
+        document(QDate(2025, 6, 10), {line(QStringLiteral("411"), QStringLiteral("702"), 100000)});
+        const OpResult closed = service().closeYear(2025);
+        if (!closed.ok())
+            qFatal("%s", qPrintable(closed.error));
+        closing = closed.id;
+        if (const OpResult carried = service().carryForward(2025, false); !carried.ok())
+            qFatal("%s", qPrintable(carried.error));
+    }
+
+    ClosingService service() const { return ClosingService{*db, QStringLiteral("Мария")}; }
+    QString setting() const
+    {
+        return db->scalar(QStringLiteral("SELECT value FROM settings WHERE key = 'opening.provisional_year'")).toString();
+    }
+    qint64 opening(const QString &code) const
+    {
+        return db->scalar(QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM opening_balances "
+                                         "WHERE fiscal_year = 2026 AND account_code = ?"),
+                          {code})
+            .toLongLong();
     }
 };
 
@@ -102,6 +133,8 @@ private slots:
     void closingRefusals_data();
     void closingRefusals();
     void closingTwiceAndAfterReversal();
+    void stornoOfTheCloseFallsInItsYear_data();
+    void stornoOfTheCloseFallsInItsYear();
     void closedYearsAndYearsWithBooks();
     void closedYearRefusesWrites_data();
     void closedYearRefusesWrites();
@@ -125,8 +158,8 @@ void TestClosing::closingPostsOneDocumentAgainst123()
     QCOMPARE(doc->basis, QStringLiteral("Приключване на приходите и разходите за 2025 г."));
     QCOMPARE(y.db->scalar(QStringLiteral("SELECT status FROM documents WHERE id = ?"), {r.id}).toString(),
              QStringLiteral("posted"));
-    QCOMPARE(y.lines(r.id), (QStringList{QStringLiteral("123/602 10000 Приключване на сметка 602"),
-                                         QStringLiteral("702/123 21000 Приключване на сметка 702")}));
+    QCOMPARE(entryLines(*y.db, r.id), (QStringList{QStringLiteral("123/602 10000 Приключване на сметка 602"),
+                                                   QStringLiteral("702/123 21000 Приключване на сметка 702")}));
     QVERIFY(y.service().yearClosed(2025));
     const QHash<QString, Amounts> after = Reports{*y.db, false}.accountAmounts({QDate(2025, 1, 1), QDate(2025, 12, 31)});
     QCOMPARE(after.value(QStringLiteral("602")).closing().cents, 0);
@@ -187,6 +220,57 @@ void TestClosing::closingTwiceAndAfterReversal()
     QVERIFY2(again.ok(), qPrintable(again.error));
     QVERIFY(again.id != first.id);
     QVERIFY(y.service().yearClosed(2025));
+}
+
+void TestClosing::stornoOfTheCloseFallsInItsYear_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<int>("locked"); // the month of the date locked first
+    QTest::addColumn<QString>("error");
+    const QString inItsYear = QStringLiteral("Сторното на приключването на 2025 г. се датира в годината, която отваря "
+                                             "отново: сторнирайте с дата 31.12.2025.");
+    QTest::newRow("in the next year") << QDate(2026, 1, 15) << 0 << inItsYear;
+    QTest::newRow("in a locked month of the next year") << QDate(2026, 1, 15) << 1 << inItsYear;
+    QTest::newRow("before the close") << QDate(2025, 12, 30) << 0 << inItsYear;
+    QTest::newRow("on the close's day, December locked")
+        << QDate(2025, 12, 31) << 12 << QStringLiteral("Период 12.2025 е приключен. Отключете го от Файл › Периоди.");
+    QTest::newRow("on the close's day") << QDate(2025, 12, 31) << 0 << QString();
+}
+
+// The storno of a close falls in the year it opens again, which then closes on its 1 000,00 as before; the openings
+// already carried into 2026 are marked to be carried again, until the carry after the second close.
+void TestClosing::stornoOfTheCloseFallsInItsYear()
+{
+    QFETCH(QDate, date);
+    QFETCH(int, locked);
+    QFETCH(QString, error);
+    SaleYear y;
+    QCOMPARE(y.setting(), QString());
+    if (locked != 0)
+        y.db->exec(QStringLiteral("INSERT INTO periods (year, month, status) VALUES (?, ?, 'closed') "
+                                  "ON CONFLICT (year, month) DO UPDATE SET status = 'closed'"),
+                   {date.year(), locked});
+    const QString before = tuvel::test::snapshot(*y.db);
+    const OpResult r = DocumentService(*y.db, QStringLiteral("Мария"), PostingAccounts{}).storno(y.closing, date);
+    QCOMPARE(r.error, error);
+    if (!error.isEmpty()) {
+        QCOMPARE(tuvel::test::snapshot(*y.db), before);
+        QVERIFY(y.service().yearClosed(2025));
+        return;
+    }
+    QVERIFY(!y.service().yearClosed(2025));
+    QCOMPARE(y.service().provisionalYear(), 2026);
+    const OpResult again = y.service().closeYear(2025);
+    QVERIFY2(again.ok(), qPrintable(again.error));
+    QCOMPARE(entryLines(*y.db, again.id), QStringList{QStringLiteral("702/123 100000 Приключване на сметка 702")});
+    const QHash<QString, Amounts> year = Reports{*y.db, false}.accountAmounts({QDate(2025, 1, 1), QDate(2025, 12, 31)});
+    QCOMPARE(year.value(QStringLiteral("702")).closing().cents, 0);
+    QCOMPARE(year.value(QStringLiteral("123")).closing().cents, -100000);
+    QCOMPARE(y.service().provisionalYear(), 2026);
+    QVERIFY(y.service().carryForward(2025, false).ok());
+    QCOMPARE(y.setting(), QString());
+    QCOMPARE(y.opening(QStringLiteral("411")), 100000);
+    QCOMPARE(y.opening(QStringLiteral("123")), -100000);
 }
 
 void TestClosing::closedYearsAndYearsWithBooks()

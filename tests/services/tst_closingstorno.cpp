@@ -208,22 +208,19 @@ void TestClosingStorno::stornoOfTheCloseIsDatedFromItsDay_data()
 {
     QTest::addColumn<QDate>("date");
     QTest::addColumn<QString>("refusal");
-    const QString closed2025 = QStringLiteral("2025 г. е приключена (документ ПС). Първо сторнирайте приключването на "
-                                              "годината, после въведете операцията.");
-    QTest::newRow("in 2025, closed by its own close") << QDate(2025, 6, 30) << closed2025;
-    QTest::newRow("on the last day of closed 2025") << QDate(2025, 12, 31) << closed2025;
-    QTest::newRow("in 2026 before the close")
-        << QDate(2026, 6, 30)
-        << QStringLiteral("Сторното на приключването на годината не може да е с дата преди него (31.12.2026).");
-    QTest::newRow("in the locked month 01.2027")
-        << QDate(2027, 1, 15) << QStringLiteral("Период 01.2027 е приключен. Отключете го от Файл › Периоди.");
+    const QString inItsYear = QStringLiteral("Сторното на приключването на 2026 г. се датира в годината, която отваря "
+                                             "отново: сторнирайте с дата 31.12.2026.");
+    QTest::newRow("in 2025, closed by its own close") << QDate(2025, 6, 30) << inItsYear;
+    QTest::newRow("on the last day of closed 2025") << QDate(2025, 12, 31) << inItsYear;
+    QTest::newRow("in 2026 before the close") << QDate(2026, 6, 30) << inItsYear;
+    QTest::newRow("in the locked month 01.2027") << QDate(2027, 1, 15) << inItsYear;
+    QTest::newRow("in the open next year") << QDate(2027, 2, 20) << inItsYear;
     QTest::newRow("on the close's day") << QDate(2026, 12, 31) << QString();
-    QTest::newRow("in the next year") << QDate(2027, 2, 20) << QString();
 }
 
 // 2025 closed on its sale of 500,00, then 2026 closed; February 2027 is open, January 2027 locked. The storno of the
-// 2026 close is kept from closed 2025, from before the close and from a locked month, and writes nothing there;
-// dated on the close's day or later it opens 2026 again.
+// 2026 close is dated in 2026 from the close's day, and writes nothing on any other day; so dated it opens 2026
+// again.
 void TestClosingStorno::stornoOfTheCloseIsDatedFromItsDay()
 {
     QFETCH(QDate, date);
@@ -256,9 +253,8 @@ void TestClosingStorno::stornoOfTheCloseIsDatedFromItsDay()
             QVERIFY(!periods.yearClosed(2026));
             QVERIFY(periods.yearClosed(2025));
             QCOMPARE(count("documents"), documents + 1);
-            // Dated in 2026 it gives the year its balances back.
-            if (date.year() == 2026)
-                QVERIFY(ClosingService(b.d(), Actor).closeYear(2026).ok());
+            // It gives the year its balances back.
+            QVERIFY(ClosingService(b.d(), Actor).closeYear(2026).ok());
         }
     }
 }

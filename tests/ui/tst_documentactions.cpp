@@ -8,6 +8,7 @@
 #include "ui/assetactions.h"
 
 #include "core/access.h"
+#include "services/closing.h"
 #include "services/exchange.h"
 #include "services/receivables.h"
 
@@ -116,6 +117,7 @@ private slots:
     void oneClickDocuments();
     void stornoDated_data();
     void stornoDated();
+    void stornoOfACloseTakesItsDay();
     void creditNoteQuestion();
     void refusals();
     void pdf();
@@ -340,6 +342,25 @@ void TestDocumentActions::stornoDated()
     QVERIFY(storno > 0);
     QCOMPARE(s.field(QStringLiteral("doc_date"), storno), stored);
     QCOMPARE(said.events.first(), QStringLiteral("changed"));
+}
+
+// In March 2026 the storno of 2025's close is proposed on the close's own day, and reverses it then; any other
+// document keeps the working date.
+void TestDocumentActions::stornoOfACloseTakesItsDay()
+{
+    JournalSession s;
+    s.account(QStringLiteral("123"), QStringLiteral("active_passive"));
+    s.post(PostBooks::order(QStringLiteral("501"), QStringLiteral("702"), 100000), QDate(2025, 6, 10));
+    const OpResult closed = ClosingService{*s.db, s.app.userName()}.closeYear(2025);
+    QVERIFY2(closed.ok(), qPrintable(closed.error));
+    const qint64 order = s.post(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 4000));
+    DocumentActions actions;
+    QCOMPARE(actions.stornoDate(order), QStringLiteral("31.03.2026"));
+    QCOMPARE(actions.stornoDate(closed.id), QStringLiteral("31.12.2025"));
+    const qint64 storno = actions.storno(closed.id);
+    QVERIFY(storno > 0);
+    QCOMPARE(s.field(QStringLiteral("doc_date"), storno), QStringLiteral("2025-12-31"));
+    QVERIFY(!ClosingService(*s.db, s.app.userName()).yearClosed(2025));
 }
 
 // The question before the credit note of a whole invoice says what happens to what was paid, and a note that
