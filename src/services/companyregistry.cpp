@@ -408,32 +408,47 @@ const QString RestoringBeside =
     QStringLiteral("фирмата се възстановява от архив в друг прозорец на програмата. Отворете я отново, когато "
                    "възстановяването там приключи.");
 
-// The erasures of persons' data made in the company since the backup, made in the prepared copy too (its company
-// file and attached files) before it takes the company's place; the copy keeps no log of them beside it. The
-// persons erased in it are appended to *erased.
-OpResult carryErasures(const Database &company, const QString &temp, const QString &user, QStringList *erased)
-{
-    try {
-        const auto restored = Database::open(temp, Database::DamageCheck::Later);
-        const OpResult carried = GdprService{*restored, user}.takeErasuresFrom(company, erased);
-        if (!carried.ok())
-            return fail(QStringLiteral("Личните данни, заличени след архива, не могат да бъдат заличени и във "
-                                       "възстановените данни: %1")
-                            .arg(carried.error));
-        if (!GdprService::truncateLog(*restored, 0))
-            return fail(QStringLiteral("Възстановените данни не могат да бъдат подготвени: журналът на копието "
-                                       "се чете от друга програма."));
-    } catch (const DbError &e) {
-        return fail(QStringLiteral("Архивът не може да бъде отворен: %1").arg(e.message));
-    }
-    return {};
-}
 const QString PlacingPending =
     QStringLiteral("прикачените файлове на фирмата не могат да бъдат заменени с тези от архива. Докато "
                    "възстановяването не бъде довършено, фирмата остава затворена, за да не се загуби нищо, прикачено "
                    "междувременно; то се довършва при следващото ѝ отваряне или стартиране на програмата.");
 
 } // namespace
+
+OpResult CompanyRegistry::carryErasures(const Database &company, const QString &copyPath, const QString &user,
+                                        QStringList *erased)
+{
+    try {
+        const auto copy = Database::open(copyPath, Database::DamageCheck::Later);
+        const OpResult carried = GdprService{*copy, user}.takeErasuresFrom(company, erased);
+        if (!carried.ok())
+            return fail(QStringLiteral("Личните данни, заличени след архива, не могат да бъдат заличени и в данните от "
+                                       "него: %1")
+                            .arg(carried.error));
+        if (!GdprService::truncateLog(*copy, 0))
+            return fail(QStringLiteral("Данните от архива не могат да бъдат подготвени: журналът на копието се чете "
+                                       "от друга програма."));
+    } catch (const DbError &e) {
+        return fail(QStringLiteral("Архивът не може да бъде отворен: %1").arg(e.message));
+    }
+    return {};
+}
+
+bool CompanyRegistry::sameCompany(const Database &company, const QString &copyPath)
+{
+    const auto copy = Database::openReadOnly(copyPath);
+    // The columns that nothing changes, an erasure neither.
+    QVariantList first;
+    copy->each(QStringLiteral("SELECT id, ts, user_name, COALESCE(entity, ''), COALESCE(entity_id, 0) FROM audit_log "
+                              "ORDER BY id LIMIT 1"),
+               {}, [&](const SqlRow &r) { first = {r.integer(0), r.text(1), r.text(2), r.text(3), r.integer(4)}; });
+    return !first.isEmpty()
+           && company
+                  .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM audit_log WHERE id = ? AND ts = ? AND user_name "
+                                         "= ? AND COALESCE(entity, '') = ? AND COALESCE(entity_id, 0) = ?)"),
+                          first)
+                  .toBool();
+}
 
 OpResult CompanyRegistry::restore(std::unique_ptr<Database> db, const QString &user, const QString &backupPath) const
 {

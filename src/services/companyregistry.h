@@ -100,6 +100,16 @@ public:
     // *erased.
     OpResult finishRestore(std::unique_ptr<Database> db, const QString &user, const QString &backupPath,
                            QStringList *erased = nullptr) const;
+    // The erasures of persons' data made in the company since a copy of it was made (a backup's or an opened
+    // archive's company file), made in the copy at the path too, its company file and attached files, before it
+    // takes a name of its own (`GdprService::takeErasuresFrom`); the copy keeps no log of them beside it. The
+    // persons erased in it are appended to *erased.
+    static OpResult carryErasures(const Database &company, const QString &copyPath, const QString &user,
+                                  QStringList *erased = nullptr);
+    // Whether the company file at the path is a copy of the company, earlier or later: the first record of its
+    // trail, the company's creation, is the company's as well, by what no change of the trail touches. Throws
+    // DbError.
+    static bool sameCompany(const Database &company, const QString &copyPath);
     // Whether a restore of the company file was broken off after its mark, its files not all placed: the company is
     // not worked on meanwhile.
     static bool restorePending(const QString &companyPath);

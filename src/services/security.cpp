@@ -467,7 +467,7 @@ OpResult SecurityService::openBackup(const QString &archivePath, const QString &
 }
 
 OpResult SecurityService::openAsCompany(const QString &archivePath, const QString &password, const QString &target,
-                                        bool withoutContent) const
+                                        bool withoutContent, QStringList *erased) const
 {
     try {
         if (const QString refusal = access::denied(db, user, rights::AdminBackup); !refusal.isEmpty())
@@ -485,6 +485,19 @@ OpResult SecurityService::openAsCompany(const QString &archivePath, const QStrin
             dropParts({part, sidePart});
             return r;
         }
+        // An archive of the open company comes without the persons the company erased since, before the file has
+        // a name; another company's archive holds none of its persons.
+        try {
+            if (CompanyRegistry::sameCompany(db, part))
+                r = CompanyRegistry::carryErasures(db, part, user, erased);
+        } catch (const DbError &e) {
+            r = fail(e.message);
+        }
+        if (!r.ok()) {
+            dropParts({part, sidePart});
+            return r;
+        }
+        companyfiles::step("erasures carried");
         if (!(sidePart.isEmpty() || files.takeNew(sidePart, AttachmentStore::pathFor(target)))
             || !files.takeNew(part, target)) {
             dropParts({part, sidePart});

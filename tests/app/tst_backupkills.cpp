@@ -1,7 +1,8 @@
 // A sealed backup and a scheduled backup killed at each of their steps: after the next start no plain copy of the
 // company stays in the temporary folder, no part file in the folder of the archive, and no backup stands without the
 // copy of its attached files. A sealed archive opened as a company file, killed the same way, leaves the new file
-// with its attached files and its record, or none of them. Either holds also when a reboot empties the temporary
+// with its attached files and its record, or none of them, and never with a person the company erased after the
+// archive. Either holds also when a reboot empties the temporary
 // folder before the next start. The test runs itself as the program that is killed.
 
 #include "testsupport.h"
@@ -14,6 +15,7 @@
 #include "services/company.h"
 #include "services/companyfiles.h"
 #include "services/companyregistry.h"
+#include "services/gdpr.h"
 #include "services/security.h"
 
 #include <QDirIterator>
@@ -120,7 +122,7 @@ void TestBackupKills::killedBackup_data()
         QTest::addRow("scheduled, %s", step) << "timed" << step << false << false;
     QTest::newRow("scheduled, an old one half removed") << "timed" << "old backup removed" << true << false;
     QTest::newRow("scheduled, to its end") << "timed" << "" << true << false;
-    for (const char *step : {"leftover made", "archive opened", "file placed", "commit"})
+    for (const char *step : {"leftover made", "archive opened", "erasures carried", "file placed", "commit"})
         QTest::addRow("opened, %s", step) << "opened" << step << false << false;
     QTest::newRow("opened, its record committed") << "opened" << "committed" << true << false;
     QTest::newRow("opened, to its end") << "opened" << "" << true << false;
@@ -154,8 +156,15 @@ void TestBackupKills::killedBackup()
     const QString chosen = c.dir.filePath(QStringLiteral("избрана папка"));
     QVERIFY(QDir().mkpath(chosen));
     QString archive;
-    if (opened)
+    if (opened) {
+        // A partner in the archive, erased in the company after it.
+        c.db->exec(QStringLiteral("INSERT INTO partners (id, name, eik) VALUES (7, 'Иван Петров Иванов', "
+                                  "'8001011234')"));
+        const GdprService gdpr{*c.db, access::System};
+        QVERIFY(gdpr.setKeepYears(1).ok());
         QVERIFY(SecurityService(*c.db, access::System).sealedBackup(chosen, Password, &archive).ok());
+        QVERIFY(gdpr.erase(QStringLiteral("partner-7"), QDate(2030, 1, 1)).ok());
+    }
     c.db.reset();
     QVERIFY(!privateTempFolder().isEmpty());
     const QStringList ownTemp = filesUnder(temp_, RunFolders);
@@ -201,9 +210,14 @@ void TestBackupKills::killedBackup()
         const auto db = Database::open(c.path());
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM audit_log WHERE action = ?"), {OpenedRecord}).toInt(),
                  made ? 1 : 0);
-        if (made)
+        if (made) {
             QCOMPARE(AttachmentStore::ofFile(c.dir.filePath(Opened)).get(AttachmentStore::sha256(Invoice)).value_or(QByteArray()),
                      Invoice);
+            QCOMPARE(Database::open(c.dir.filePath(Opened))
+                         ->scalar(QStringLiteral("SELECT name || '|' || anonymised FROM partners WHERE id = 7"))
+                         .toString(),
+                     QStringLiteral("Заличено лице П7|1"));
+        }
         return;
     }
     if (sealed) {

@@ -1,6 +1,7 @@
 // A backup made before a person's data were erased, restored: the erasure goes into what is restored (the company
 // file and its attached files) before it takes the company's place, so that neither the restore nor a kill at any
-// of its steps brings her back; the restored file records it and keeps the erasure for a later restore.
+// of its steps brings her back; the restored file records it and keeps the erasure for a later restore. A sealed
+// archive of the company opened as a new company file takes the erasures along the same way.
 
 #include "testsupport.h"
 
@@ -10,6 +11,7 @@
 #include "services/companyregistry.h"
 #include "services/gdpr.h"
 #include "services/partners.h"
+#include "services/security.h"
 
 using namespace tuvel;
 using tuvel::test::bytesOf;
@@ -24,6 +26,44 @@ const QByteArray Contract("Договор с Иванка Заличенова, 
 const QByteArray Bill("Фактура 1 от 20.03.2026");
 
 struct Interrupted {};
+
+const QString Password = QStringLiteral("дълга парола");
+const QString Ivan = QStringLiteral("Иван Петров Иванов");
+const QString IvanNumber = QStringLiteral("8001011234");
+
+// A company whose sealed archives go into its folder; Иван is its partner 7.
+struct Sealing {
+    QTemporaryDir dir;
+    CompanyRegistry registry{dir.filePath(QStringLiteral("companies"))};
+    QString creator;
+    std::unique_ptr<Database> db;
+
+    Sealing(const QString &eik, const QString &by)
+        : creator(by)
+    {
+        CompanyInfo company;
+        company.name = QStringLiteral("Бета");
+        company.eik = eik;
+        QString path;
+        if (!registry.create(company, 2026, creator, &path).ok())
+            qFatal("create");
+        db = Database::open(path);
+        db->damageCheck().waitForFinished();
+        if (!GdprService{*db, creator}.setKeepYears(1).ok())
+            qFatal("keep years");
+    }
+    void addIvan() const
+    {
+        db->exec(QStringLiteral("INSERT INTO partners (id, name, eik) VALUES (7, ?, ?)"), {Ivan, IvanNumber});
+    }
+    QString seal() const
+    {
+        QString archive;
+        if (!SecurityService{*db, creator}.sealedBackup(dir.path(), Password, &archive).ok())
+            qFatal("seal");
+        return archive;
+    }
+};
 
 // A company whose partner Иванка, with a contract on her card and the file of her invoice on the card too, is in a
 // backup and was erased after it.
@@ -113,6 +153,8 @@ private slots:
     void restoreKeepsTheErasure();
     void killedRestoreKeepsIt_data();
     void killedRestoreKeepsIt();
+    void openedArchiveKeepsTheErasure_data();
+    void openedArchiveKeepsTheErasure();
 };
 
 void TestErasureRestore::restoreKeepsTheErasure()
@@ -183,6 +225,82 @@ void TestErasureRestore::killedRestoreKeepsIt()
     QVERIFY(stopped);
     e.registry.recoverInterrupted();
     QCOMPARE(e.found(), QStringList());
+}
+
+void TestErasureRestore::openedArchiveKeepsTheErasure_data()
+{
+    QTest::addColumn<QString>("archive"); // "before": Иван in it; "after": sealed before he was added; "other"
+    QTest::addColumn<QString>("partner"); // partner 7 of the opened file: name, number, erased
+    QTest::addColumn<QString>("erasures");
+    QTest::addColumn<QString>("action"); // the last record of the opened file; empty: not asked
+    QTest::addColumn<QStringList>("erased");
+    QTest::newRow("a person the archive holds")
+        << "before" << QStringLiteral("Заличено лице П7||1") << "partner 7"
+        << QStringLiteral("Заличени лични данни при възстановяване от архив (контрагент № 7)")
+        << QStringList{QStringLiteral("контрагент № 7")};
+    // Kept for a later restore of the opened company from an archive of the company that holds him.
+    QTest::newRow("a person added after the archive")
+        << "after" << QString() << "partner 7"
+        << QStringLiteral("Пренесени заличавания на лични данни при възстановяване от архив") << QStringList();
+    // Another company's archive holds none of this company's persons, whatever their numbers.
+    QTest::newRow("an archive of another company")
+        << "other" << QStringLiteral("%1|%2|0").arg(Ivan, IvanNumber) << QString() << QString() << QStringList();
+}
+
+// Иван erased in the company after its archive: the archive opened beside it as a new company file does not bring
+// him back, and keeps the erasure.
+void TestErasureRestore::openedArchiveKeepsTheErasure()
+{
+    QFETCH(QString, archive);
+    QFETCH(QString, partner);
+    QFETCH(QString, erasures);
+    QFETCH(QString, action);
+    QFETCH(QStringList, erased);
+    Sealing company(QStringLiteral("123456786"), User);
+    QString sealed;
+    if (archive == QLatin1String("after"))
+        sealed = company.seal();
+    company.addIvan();
+    if (archive == QLatin1String("before"))
+        sealed = company.seal();
+    // Another company, made by another user: its trail begins with a record of its own.
+    std::optional<Sealing> other;
+    if (archive == QLatin1String("other")) {
+        other.emplace(QStringLiteral("175074752"), QStringLiteral("Мария Иванова"));
+        other->addIvan();
+        sealed = other->seal();
+    }
+    const OpResult gone = GdprService{*company.db, User}.erase(QStringLiteral("partner-7"), QDate(2030, 1, 1));
+    QVERIFY2(gone.ok(), qPrintable(gone.error));
+
+    const QString opened = QDir(company.registry.folder()).filePath(QStringLiteral("Отворен.orx"));
+    QStringList erasedNow;
+    const OpResult r = SecurityService{*company.db, User}.openAsCompany(sealed, Password, opened, false, &erasedNow);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(erasedNow, erased);
+    {
+        const auto db = Database::open(opened);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT name || '|' || COALESCE(eik, '') || '|' || anonymised FROM "
+                                           "partners WHERE id = 7"))
+                     .toString(),
+                 partner);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT group_concat(kind || ' ' || person_id, ', ') FROM erasures"))
+                     .toString(),
+                 erasures);
+        if (!action.isEmpty())
+            QCOMPARE(db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+                     action);
+        if (archive == QLatin1String("other"))
+            return;
+        const QString rows = test::snapshot(*db);
+        QVERIFY(!rows.contains(Ivan));
+        QVERIFY(!rows.contains(IvanNumber));
+    }
+    // Nor do his values stay in the bytes of the file or beside it.
+    const QByteArray bytes = bytesOf(opened) + bytesOf(opened + QStringLiteral("-wal"))
+                             + bytesOf(AttachmentStore::pathFor(opened));
+    QVERIFY(!bytes.contains(Ivan.toUtf8()));
+    QVERIFY(!bytes.contains(IvanNumber.toUtf8()));
 }
 
 QTEST_GUILESS_MAIN(TestErasureRestore)

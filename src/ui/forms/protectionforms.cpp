@@ -156,10 +156,14 @@ QVariantMap decbackupSubmit(const Env &env, const QString &, const QVariantMap &
     if (file.isEmpty())
         return error(QStringLiteral("Изберете файла на архива."));
     const QString target = QDir(env.app->companiesFolder).filePath(name + QStringLiteral(".orx"));
-    const OpResult r = SecurityService{env.db, env.user}.openAsCompany(QDir::fromNativeSeparators(file), password,
-                                                                      target, flag(values, QStringLiteral("withoutFiles")));
-    return done(env, r,
-                QStringLiteral("Архивът е записан като „%1“. Отворете фирмата от „Файл › Фирми“.").arg(name));
+    QStringList erased;
+    const OpResult r = SecurityService{env.db, env.user}.openAsCompany(
+        QDir::fromNativeSeparators(file), password, target, flag(values, QStringLiteral("withoutFiles")), &erased);
+    QString message = QStringLiteral("Архивът е записан като „%1“. Отворете фирмата от „Файл › Фирми“.").arg(name);
+    if (!erased.isEmpty())
+        message += QStringLiteral(" Личните данни, заличени след създаването му, са заличени и в него: %1.")
+                       .arg(erased.join(QStringLiteral(", ")));
+    return done(env, r, message);
 }
 
 // ---- personal data ----
