@@ -85,7 +85,7 @@ struct CashPayment {
 };
 
 // The posted, not reversed payments settling the invoice, by date and id; one that gives back what was overpaid
-// makes no tax fall due.
+// makes no tax fall due, nor a write-off: no money came or went for it.
 QList<CashPayment> paymentsOf(const Database &db, qint64 invoiceId)
 {
     QList<CashPayment> result;
@@ -95,7 +95,7 @@ QList<CashPayment> paymentsOf(const Database &db, qint64 invoiceId)
             "EXISTS (SELECT 1 FROM cash_vat_protocols c JOIN documents k ON k.id = c.document_id WHERE "
             "c.invoice_doc_id = s.invoice_doc_id AND c.payment_doc_id = p.id AND (k.status = ? OR %1)) "
             "FROM settlements s JOIN documents p ON p.id = s.payment_doc_id WHERE s.invoice_doc_id = ? AND "
-            "p.status = ? AND %2 GROUP BY p.id HAVING SUM(s.amount_cents) > 0 ORDER BY p.doc_date, p.id")
+            "s.write_off = 0 AND p.status = ? AND %2 GROUP BY p.id HAVING SUM(s.amount_cents) > 0 ORDER BY p.doc_date, p.id")
             .arg(reversal::notReversed(QStringLiteral("k.id")), reversal::notReversed(QStringLiteral("p.id"))),
         {docstatus::Draft, invoiceId, docstatus::Posted});
     while (q.next())
@@ -230,6 +230,29 @@ QList<DuePayment> protocolsDue(const Database &db, qint64 invoiceId, const QDate
     return due;
 }
 
+// What the write-offs of the invoice that stand settled of it, and what they took of its VAT off the deferred account.
+struct WrittenOff {
+    qint64 amount = 0;
+    qint64 vat = 0;
+};
+
+WrittenOff writtenOffOf(const Database &db, const CashVatRegime &regime, qint64 invoiceId)
+{
+    WrittenOff w;
+    const QString standing = QStringLiteral("w.status = ?2 AND ") + reversal::notReversed(QStringLiteral("w.id"));
+    db.each(QStringLiteral("SELECT (SELECT COALESCE(SUM(s.amount_cents), 0) FROM settlements s JOIN documents w ON "
+                           "w.id = s.payment_doc_id WHERE s.invoice_doc_id = ?1 AND s.write_off = 1 AND %1), (SELECT "
+                           "COALESCE(SUM(e.amount_cents), 0) FROM entries e JOIN documents w ON w.id = e.document_id "
+                           "WHERE %1 AND (e.debit_code = ?3 OR e.credit_code = ?4) AND w.id IN (SELECT "
+                           "s.payment_doc_id FROM settlements s WHERE s.invoice_doc_id = ?1 AND s.write_off = 1))")
+                .arg(standing),
+            {invoiceId, docstatus::Posted, regime.deferredOutput, regime.deferredInput}, [&](const SqlRow &row) {
+                w.amount = row.integer(0);
+                w.vat = row.integer(1);
+            });
+    return w;
+}
+
 QString protocolDeal(const QString &code)
 {
     if (code == vatdeal::CashStandard)
@@ -283,15 +306,17 @@ QList<CashVatItem> CashVatService::items(bool openOnly) const
     while (q.next())
         result.append(CashVatItem{q.value(0).toLongLong(), q.value(1).toLongLong() != 0, q.value(2).toString(),
                                   q.value(3).toString(), fromIsoDate(q.value(4).toString()), Money{}, Money{}, Money{},
-                                  Money{}});
+                                  Money{}, Money{}});
     q.finish();
+    const CashVatRegime r = regime();
     QList<CashVatItem> shown;
     for (CashVatItem &item : result) {
         const InvoiceTotals totals = totalsOf(db, item.id);
         item.base = Money{totals.base};
         item.vat = Money{totals.vat};
         item.issued = Money{totals.declaredVat};
-        if (openOnly && item.issued == item.vat)
+        item.writtenOff = Money{writtenOffOf(db, r, item.id).vat};
+        if (openOnly && item.issued + item.writtenOff == item.vat)
             continue;
         for (const CashPayment &p : paymentsOf(db, item.id))
             item.paid += p.amount;
@@ -309,6 +334,27 @@ int CashVatService::pending(int year, int month) const
     for (const CashVatItem &item : items(true))
         count += protocolsDue(db, item.id, end).size();
     return int(count);
+}
+
+Money CashVatService::writtenOffVat(qint64 invoiceId, Money amount) const
+{
+    if (invoiceId == 0 || amount.cents <= 0
+        || db.scalar(QStringLiteral("SELECT COALESCE(cash_vat, 0) FROM documents WHERE id = ?"), {invoiceId}).toLongLong()
+            == 0)
+        return {};
+    // What its payments make due, with a protocol or still without one, stays due.
+    InvoiceTotals totals = totalsOf(db, invoiceId);
+    totals.paid = 0;
+    for (const CashPayment &p : paymentsOf(db, invoiceId))
+        totals.paid += p.amount.cents;
+    totals.declaredBase = 0;
+    totals.declaredVat = 0;
+    const qint64 due = totals.change(0, 0, 0).declaredVat;
+    const WrittenOff before = writtenOffOf(db, regime(), invoiceId);
+    const qint64 waiting = totals.vat - due - before.vat;
+    const qint64 unpaid = totals.base + totals.vat - totals.paid - before.amount;
+    const qint64 share = amount.cents >= unpaid ? waiting : mulDivRound(waiting, amount.cents, unpaid);
+    return Money{std::clamp<qint64>(share, 0, amount.cents)};
 }
 
 namespace {

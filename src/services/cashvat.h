@@ -34,6 +34,7 @@ struct CashVatItem {
     Money vat;
     Money paid;
     Money issued; // VAT declared: of its posted, not reversed protocols and credit notes
+    Money writtenOff; // VAT of what its write-offs that stand settled: it falls due no more
 };
 
 struct CashVatService {
@@ -45,8 +46,12 @@ struct CashVatService {
     CashVatRegime regime() const;
     // Opens the two deferred VAT accounts of the regime when the chart lacks them.
     OpResult ensureAccounts() const;
-    // The invoices under the regime by date; openOnly drops those whose VAT is all protocolled.
+    // The invoices under the regime by date; openOnly drops those whose VAT is all protocolled or written off.
     QList<CashVatItem> items(bool openOnly) const;
+    // Of a write-off of the amount of what is left unpaid of the invoice, the VAT that leaves the deferred account
+    // undeclared: the share of the VAT still waiting there that the amount is of what is left, all of it when the
+    // write-off clears the invoice; nothing outside the regime. What its payments make due stays due.
+    Money writtenOffVat(qint64 invoiceId, Money amount) const;
     // The payments up to the month's end still due a protocol; one that holds no VAT gets none, the next one's
     // covers it.
     int pending(int year, int month) const;

@@ -10,6 +10,7 @@
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
 #include "core/reversals.h"
+#include "cashvat.h"
 #include "chart.h"
 #include "documents.h"
 #include "postingeffects.h"
@@ -253,45 +254,46 @@ OpResult ReceivablesService::writeOff(const QString &key, const QDate &date, con
                                   .arg(payable ? QStringLiteral("задължение") : QStringLiteral("вземане"),
                                        item->reference(), item->partnerName);
         const Money rest = euroRemainder(*item);
-        if (payable) {
-            DocumentInput input = memorialOrder(*item, date, basis);
-            SettlementInput settled;
-            settled.lineNo = 1;
-            settled.key = item->key;
-            settled.amount = rest;
-            settled.fxAmount = currencyRemainder(*item);
-            settled.writeOff = true;
-            input.settlements = {settled};
-            DocumentService documents(db, user, PostingAccounts{});
-            documents.guard = side;
-            return documents.saveLines(input, {journalLine(QStringLiteral("401"), account, rest, basis, item->partnerId)},
-                                       post);
-        }
+        // Under cash VAT the VAT of what is written off never falls due: it leaves the deferred account.
+        const CashVatService cashVat{db, user};
+        const Money vat = cashVat.writtenOffVat(item->docId, rest);
+        const CashVatRegime regime = vat.cents > 0 ? cashVat.regime() : CashVatRegime{};
 
-        // What is impaired comes off its allowance accounts; the rest goes to the chosen account.
+        // Each part settles its share of the item by a line of its own: the deferred VAT first, then what is
+        // impaired off its allowance accounts, the rest to the chosen account.
         struct Part {
-            HeldImpairment held; // the allowance taken, or none for the rest
+            HeldImpairment held; // the allowance taken, or none
             Money amount;
+            QString account;
+            bool tax = false;
         };
         QList<Part> parts;
-        Money left = rest;
-        for (const HeldImpairment &held : heldImpairments(item->key)) {
-            const Money taken = std::min(held.amount, left);
-            if (taken.cents <= 0)
-                break;
-            parts << Part{held, taken};
-            left -= taken;
+        if (vat.cents > 0)
+            parts << Part{{}, vat, payable ? regime.deferredInput : regime.deferredOutput, true};
+        Money left = rest - vat;
+        // What the allowances hold past what is left without the VAT goes back to income.
+        QList<Part> past;
+        if (!payable) {
+            for (const HeldImpairment &held : heldImpairments(item->key)) {
+                const Money taken = std::min(held.amount, std::max(left, Money{}));
+                if (vat.cents > 0 && taken < held.amount)
+                    past << Part{held, held.amount - taken, {}, false};
+                if (taken.cents <= 0)
+                    continue;
+                parts << Part{held, taken, held.allowance, false};
+                left -= taken;
+            }
         }
         if (rest.cents <= 0) {
-            parts << Part{{}, rest}; // refused by the settlement's check, as any write-off of nothing
+            parts << Part{{}, rest, account, false}; // refused by the settlement's check, as any write-off of nothing
         } else if (left.cents > 0) {
             for (const Part &part : std::as_const(parts)) {
                 if (part.held.allowance == account)
                     return fail(QStringLiteral("Обезценените %1 EUR се отписват от сметка %2; изберете сметка за "
                                                "разхода за останалите %3 EUR.")
-                                    .arg((rest - left).toString(), account, left.toString()));
+                                    .arg((rest - vat - left).toString(), account, left.toString()));
             }
-            parts << Part{{}, left};
+            parts << Part{{}, left, account, false};
         }
 
         DocumentInput input = memorialOrder(*item, date, basis);
@@ -300,8 +302,8 @@ OpResult ReceivablesService::writeOff(const QString &key, const QDate &date, con
         Money fxLeft = fxRest;
         for (int i = 0; i < parts.size(); ++i) {
             const Part &part = parts.at(i);
-            const QString debit = part.held.allowance.isEmpty() ? account : part.held.allowance;
-            lines << journalLine(debit, QStringLiteral("411"), part.amount, basis, item->partnerId);
+            lines << (payable ? journalLine(QStringLiteral("401"), part.account, part.amount, basis, item->partnerId)
+                              : journalLine(part.account, QStringLiteral("411"), part.amount, basis, item->partnerId));
             SettlementInput settled;
             settled.lineNo = i + 1;
             settled.key = item->key;
@@ -315,17 +317,24 @@ OpResult ReceivablesService::writeOff(const QString &key, const QDate &date, con
         }
         DocumentService documents(db, user, PostingAccounts{});
         documents.guard = side;
+        if (payable)
+            return documents.saveLines(input, lines, post);
         // The rows first: a write-off settles its item, and its posting must not take it for a payment.
         const OpResult saved = documents.saveLines(input, lines, false);
         if (!saved.ok())
             return saved;
         for (const Part &part : std::as_const(parts)) {
+            if (part.tax)
+                continue;
             if (part.held.allowance.isEmpty())
                 record(db, saved.id, item->key, Expensed, {}, {}, part.amount, taxConditions);
             else
                 record(db, saved.id, item->key, WrittenOff, part.held.allowance, part.held.income, part.amount,
                        taxConditions);
         }
+        int lineNo = lastLine(db, saved.id);
+        for (const Part &part : std::as_const(past))
+            takeBack(db, saved.id, lineNo, *item, part.held, part.amount);
         return post ? documents.post(saved.id) : saved;
     });
 }

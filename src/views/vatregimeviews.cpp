@@ -115,10 +115,11 @@ Table cashVatView(const Context &ctx)
                      cell(item.sale ? QStringLiteral("продажба") : QStringLiteral("покупка"), QStringLiteral("muted")),
                      cell(item.base.toString(), Right), cell(item.vat.toString(), Right), cell(blankIfZero(item.paid), Right),
                      cell(blankIfZero(item.issued), Right),
-                     cell((item.vat - item.issued).toString(), QStringLiteral("right bold"))});
+                     cell((item.vat - item.issued - item.writtenOff).toString(), QStringLiteral("right bold"))});
         r.docId = item.id;
         t.rows.append(r);
-        waiting += item.sale ? item.vat - item.issued : item.issued - item.vat;
+        const Money waits = item.vat - item.issued - item.writtenOff;
+        waiting += item.sale ? waits : -waits;
     }
     if (!t.rows.isEmpty()) {
         Row total;

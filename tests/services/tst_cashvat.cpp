@@ -2,6 +2,7 @@
 
 #include "core/taxsets.h"
 #include "services/cashvat.h"
+#include "services/receivables.h"
 #include "services/settingvalues.h"
 #include "services/vat.h"
 
@@ -53,6 +54,8 @@ private slots:
     void cashVatNoteTrueUp_data();
     void cashVatNoteTrueUp();
     void cashVatCreditedUnpaid();
+    void cashVatWriteOff_data();
+    void cashVatWriteOff();
 };
 
 // A sale of 100,00 + 20,00 paid by 33,33 in April and 86,67 in May: the VAT reaches the ledgers of the payments'
@@ -506,6 +509,83 @@ void TestCashVat::cashVatCreditedUnpaid()
     QCOMPARE(b.pay(12000, {settle(sale.id, 12000)}, true, QDate(2026, 4, 20)).error, QString());
     QCOMPARE(cash.issueProtocols(2026, 4).error, QString());
     QCOMPARE(state(), (QList<qint64>{0, -2000, 0}));
+}
+
+// A write-off is no payment: the VAT of what it writes off never falls due and leaves the deferred account. A sale
+// of 1 000,00 + 200,00 on 10.03, paid 600,00 on 20.03 and protocolled (March 100,00), its 600,00 left written off to
+// 629 on 30.06: 100,00 off 4539, the 500,00 of base to 629, and no protocol in June (4539 nil). Impaired by the
+// 600,00 on 31.03, the allowance takes the 500,00 and its other 100,00 goes back to income. A supplier's invoice of
+// 500,00 + 100,00 under the cash deal, never paid, written off to 702 on 30.06: 100,00 off 4538, 500,00 to 702. The
+// write-off's storno on 01.07 puts it all back; paying the 600,00 left on 10.07 then declares the 100,00 left.
+void TestCashVat::cashVatWriteOff_data()
+{
+    QTest::addColumn<bool>("sale");
+    QTest::addColumn<bool>("impaired");
+    QTest::addColumn<QStringList>("writeOff");
+    QTest::newRow("sale") << true << false << QStringList{"4539/411 10000", "629/411 50000"};
+    QTest::newRow("impaired sale") << true << true
+                                   << QStringList{"4539/411 10000", "491/411 50000", "491/703 10000"};
+    QTest::newRow("purchase") << false << false << QStringList{"401/4538 10000", "401/702 50000"};
+}
+
+void TestCashVat::cashVatWriteOff()
+{
+    QFETCH(bool, sale);
+    QFETCH(bool, impaired);
+    CashBooks b;
+    b.account(QStringLiteral("629"), QStringLiteral("expense"));
+    b.account(QStringLiteral("491"), QStringLiteral("passive"));
+    DocumentInput in = PostBooks::single(sale ? QStringLiteral("ФА") : QStringLiteral("ФП"), b.bgWithVat,
+                                         sale ? QStringLiteral("702") : QStringLiteral("602"), sale ? 100000 : 50000,
+                                         sale ? QString() : QStringLiteral("Д-1"));
+    if (!sale)
+        in.deal = vatdeal::CashCredit;
+    const OpResult invoice = b.service().save(in, true);
+    QCOMPARE(invoice.error, QString());
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    const ReceivablesService receivables{b.d(), QStringLiteral("Иван Петров")};
+    const QString key = QStringLiteral("doc:%1").arg(invoice.id);
+    if (sale) {
+        b.payment(invoice.id, 60000, QStringLiteral("2026-03-20"));
+        QCOMPARE(cash.issueProtocols(2026, 3).error, QString());
+    }
+    if (impaired)
+        QCOMPARE(receivables
+                     .impair(key, Money{60000}, QDate(2026, 3, 31), QStringLiteral("629"), QStringLiteral("491"),
+                             QStringLiteral("703"), true)
+                     .error,
+                 QString());
+    const QString expense = sale ? QStringLiteral("629") : QStringLiteral("702");
+    const OpResult written = receivables.writeOff(key, QDate(2026, 6, 30), expense, true, false);
+    QCOMPARE(written.error, QString());
+    QFETCH(QStringList, writeOff);
+    QCOMPARE(b.codes(written.id), writeOff);
+    const QString cell = sale ? QStringLiteral("21") : QStringLiteral("41");
+    const QString deferred = sale ? QStringLiteral("4539") : QStringLiteral("4538");
+    QCOMPARE(cash.pending(2026, 6), 0);
+    QCOMPARE(cash.issueProtocols(2026, 6).error,
+             QStringLiteral("Няма плащания по фактури с касова отчетност без протокол до 30.06.2026."));
+    const VatService vat = b.vat();
+    QCOMPARE(vat.vatReturn(2026, 6).cell(cell), Money{});
+    QCOMPARE(b.ledger(deferred), 0);
+    // What is lost is the base: 500,00 to expense (629 less 703) or income.
+    QCOMPARE(b.ledger(expense) + b.ledger(QStringLiteral("703")), sale ? 50000 : -50000);
+    QCOMPARE(b.ledger(QStringLiteral("491")), 0);
+    QVERIFY(cash.items(true).isEmpty());
+    QCOMPARE(cash.items(false).value(0).paid, Money{sale ? 60000 : 0});
+
+    QCOMPARE(b.service().storno(written.id, QDate(2026, 7, 1)).error, QString());
+    QCOMPARE(b.ledger(deferred), sale ? -10000 : 10000);
+    QCOMPARE(b.ledger(expense), impaired ? 60000 : 0);
+    QCOMPARE(b.ledger(QStringLiteral("491")), impaired ? -60000 : 0);
+    QCOMPARE(b.ledger(QStringLiteral("703")), 0);
+    QCOMPARE(cash.items(true).size(), 1);
+    QCOMPARE(cash.pending(2026, 7), 0);
+    b.payment(invoice.id, 60000, QStringLiteral("2026-07-10"));
+    QCOMPARE(cash.issueProtocols(2026, 7).error, QString());
+    QCOMPARE(vat.vatReturn(2026, 7).cell(cell), Money{10000});
+    QCOMPARE(b.ledger(deferred), 0);
+    QVERIFY(cash.items(true).isEmpty());
 }
 
 void TestCashVat::cashVatRegime()
