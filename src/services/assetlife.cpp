@@ -230,6 +230,8 @@ OpResult AssetLife::improve(qint64 assetId, const QDate &date, Money amount, con
             return fail(QStringLiteral("Въведете датата и стойността на подобрението."));
         if (const QString past = costBoundRefusal(db, *a, amount); !past.isEmpty())
             return fail(past);
+        if (const QString accrued = accruedAfter(*a, date, assetevent::Improvement); !accrued.isEmpty())
+            return fail(accrued);
         const qint64 id = addAssetEvent(db, user, assetId, date, assetevent::Improvement, amount, note, {}, {}, 0);
         writeAudit(db, user, QStringLiteral("Подобрение на актив %1 с %2").arg(a->inventoryNo, amount.toString()), Entity,
                    assetId);
@@ -408,6 +410,9 @@ QString AssetLife::noteOnPurchase(const Document &note, const Document &purchase
                      taxDone.toString());
         if (const QString past = costBoundRefusal(db, *a, amount); !past.isEmpty())
             return past;
+        if (const QString accrued = accruedAfter(*a, note.date, assetevent::Improvement, note.reference());
+            !accrued.isEmpty())
+            return accrued;
         addAssetEvent(db, user, a->id, note.date, assetevent::Improvement, amount,
                       QStringLiteral("%1: %2").arg(note.reference(), note.basis), {}, {}, note.id);
         know(a->id);
@@ -679,6 +684,12 @@ OpResult AssetLife::revalue(qint64 assetId, const QDate &date, Money amount, con
             return fail(QStringLiteral("Обезценката е по-голяма от балансовата стойност на актива."));
         if (const QString past = costBoundRefusal(db, *a, amount); !past.isEmpty())
             return fail(past);
+        // A draft counts for nothing: posting it is checked by the asset's posting effect.
+        if (post) {
+            const QString accrued = accruedAfter(*a, date, up ? assetevent::Revaluation : assetevent::Impairment);
+            if (!accrued.isEmpty())
+                return fail(accrued);
+        }
         const QString basis = QStringLiteral("%1 на %2 %3")
                                   .arg(up ? QStringLiteral("Преоценка") : QStringLiteral("Обезценка"), a->inventoryNo,
                                        a->name);
@@ -798,6 +809,80 @@ QString AssetLife::disposalProblem(const FixedAsset &asset, const QDate &date) c
                           "него амортизация не се начислява: сторнирайте начислението, отпишете актива и начислете "
                           "месеца отново.")
         .arg(month, asset.inventoryNo, type, number);
+}
+
+QString AssetLife::accruedAfter(const FixedAsset &asset, const QDate &date, const QString &kind,
+                                const QString &source) const
+{
+    struct Accrual {
+        int year;
+        int month;
+        qint64 documentId;
+        bool holdsAsset;
+    };
+    QList<Accrual> later;
+    db.each(QStringLiteral("SELECT d.year, d.month, doc.id, MAX(d.asset_id = ?) FROM asset_depreciation d JOIN "
+                           "documents doc ON doc.id = d.document_id WHERE d.year * 12 + d.month > ? AND doc.status = ? "
+                           "AND doc.storno_of IS NULL AND ")
+                + reversal::notReversed(QStringLiteral("doc.id"))
+                + QStringLiteral(" GROUP BY doc.id, d.year, d.month ORDER BY d.year, d.month, doc.id"),
+            {asset.id, date.year() * 12 + date.month(), docstatus::Posted}, [&](const SqlRow &q) {
+                later << Accrual{static_cast<int>(q.integer(0)), static_cast<int>(q.integer(1)), q.integer(2),
+                                 q.integer(3) != 0};
+            });
+    // A month without the asset counts when the asset was in depreciation then: the event may bring back the
+    // depreciation of one depreciated in full.
+    const AssetService assets{db, user};
+    const bool depreciated = asset.kind != assetkind::Construction && asset.method != assetmethod::None;
+    int start = asset.commissionedOn.year() * 12 + asset.commissionedOn.month();
+    if (asset.openingUntil.isValid())
+        start = std::max(start, asset.openingUntil.year() * 12 + asset.openingUntil.month());
+    const DocumentRepository repository(db);
+    QStringList months;
+    QStringList accruals;
+    for (const Accrual &a : std::as_const(later)) {
+        if (!a.holdsAsset
+            && (!depreciated || a.year * 12 + a.month <= start || assets.suspended(asset, a.year, a.month, false)))
+            continue;
+        months << monthLabel(QDate(a.year, a.month, 1));
+        accruals << repository.reference(a.documentId);
+    }
+    if (months.isEmpty())
+        return {};
+    QString change = source;
+    if (change.isEmpty() && kind == assetevent::Revaluation)
+        change = QStringLiteral("преоценката");
+    else if (change.isEmpty() && kind == assetevent::Impairment)
+        change = QStringLiteral("обезценката");
+    else if (change.isEmpty())
+        change = QStringLiteral("подобрението");
+    const QString listed = accruals.join(QStringLiteral(", "));
+    return QStringLiteral("Амортизацията на актив %1 за %2 е начислена с %3 по стойността му преди %4 от %5: "
+                          "сторнирайте първо %3 и след %4 начислете %6 отново.")
+        .arg(asset.inventoryNo, months.join(QStringLiteral(", ")), listed, change, dateText(date),
+             months.size() == 1 ? QStringLiteral("месеца") : QStringLiteral("месеците"));
+}
+
+QString AssetLife::accruedAfter(const Document &doc) const
+{
+    struct Event {
+        qint64 assetId;
+        QString kind;
+        QDate date;
+    };
+    QList<Event> events;
+    db.each(QStringLiteral("SELECT asset_id, kind, event_date FROM asset_events WHERE document_id = ? AND ")
+                + assetevent::changesCost() + QStringLiteral(" ORDER BY id"),
+            {doc.id}, [&](const SqlRow &q) { events << Event{q.integer(0), q.text(1), fromIsoDate(q.text(2))}; });
+    const AssetService assets{db, user};
+    for (const Event &e : std::as_const(events)) {
+        const std::optional<FixedAsset> a = assets.asset(e.assetId);
+        if (!a)
+            continue;
+        if (const QString accrued = accruedAfter(*a, e.date, e.kind); !accrued.isEmpty())
+            return accrued;
+    }
+    return {};
 }
 
 QList<AssetState> AssetLife::fullyDepreciated(int year, int month) const

@@ -958,10 +958,16 @@ void discardAssetDraft(const PostingContext &context, const Document &draft)
     }
 }
 
+// An event of the document that changes an asset's cost waits for the accruals after it.
+QString assetPosting(const PostingContext &context, const Document &doc)
+{
+    return AssetLife{context.database, context.user}.accruedAfter(doc);
+}
+
 } // namespace
 
 extern const PostingEffect assetEffect;
-const PostingEffect assetEffect{.reversalCheck = &assetReversal, .discard = &discardAssetDraft};
+const PostingEffect assetEffect{.check = &assetPosting, .reversalCheck = &assetReversal, .discard = &discardAssetDraft};
 
 
 bool AssetService::accrualDue(int year, int month) const

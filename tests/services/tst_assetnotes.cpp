@@ -100,6 +100,7 @@ private slots:
     void disposals_data();
     void disposals();
     void noteOnASoldAsset();
+    void noteBeforeAnAccruedMonth();
 };
 
 // April takes 10,00 and 15,00 of 1 200,00. A credit note of 240,00 on 20.04 makes the cost 960,00 from May in both
@@ -293,6 +294,22 @@ void TestAssetNotes::noteOnASoldAsset()
              QStringLiteral("Актив ДА-1 по сметка 204 е отписан на 20.04.2026 и е активът по ФП Д-1: изберете го, за "
                             "да отиде известието в резултата от отписването му, а не да остане по сметката без актив."));
     QCOMPARE(ledger.balance(QStringLiteral("204"), end).cents, qint64(50000));
+}
+
+// With April and May accrued at 10,00, a note dated in April would change May's value after its accrual: refused,
+// naming May's accrual; one dated in May changes June's, not yet accrued.
+void TestAssetNotes::noteBeforeAnAccruedMonth()
+{
+    AssetNotes b;
+    QCOMPARE(b.accrued(2026, 4), QStringLiteral("1000/1500"));
+    QCOMPARE(b.accrued(2026, 5), QStringLiteral("1000/1500"));
+    const QString before = b.content();
+    QCOMPARE(b.note(true, 24000, QDate(2026, 4, 20)).error,
+             QStringLiteral("Амортизацията на актив ДА-1 за 05.2026 е начислена с МО 2 по стойността му преди ПКИ К-20 "
+                            "от 20.04.2026: сторнирайте първо МО 2 и след ПКИ К-20 начислете месеца отново."));
+    QCOMPARE(b.content(), before);
+    QVERIFY(b.note(true, 24000, QDate(2026, 5, 20)).ok());
+    QCOMPARE(b.costs(2026, 6), QStringLiteral("96000/96000/96000"));
 }
 
 QTEST_GUILESS_MAIN(TestAssetNotes)
