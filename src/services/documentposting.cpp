@@ -169,6 +169,8 @@ void DocumentService::copyVatEntries(qint64 sourceId, qint64 targetId, const QDa
         if (negate) {
             entry.base = -entry.base;
             entry.vat = -entry.vat;
+            if (entry.deductible)
+                entry.deductible = -*entry.deductible;
         }
     }
     vat.setEntries(targetId, entries);

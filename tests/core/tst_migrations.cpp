@@ -444,6 +444,34 @@ void TestMigrations::upgradeKeepsData_data()
         << QStringLiteral("SELECT group_concat(kind || ' ' || person_id || ' ' || origin || ' ' || origin_at || ' ' || "
                           "erased_at || ' ' || log_emptied, ' | ') FROM (SELECT * FROM erasures ORDER BY id)")
         << QStringLiteral("partner 3 5 2026-01-02T10:00:00 2027-05-01T09:00:00 1 | employee 4 0  2027-05-01T09:05:00 1");
+    // A reversal made before kept the deductible part of what it reversed against its negated VAT: it takes it back,
+    // in a filed period too. A received credit note's part follows its own VAT; a storno of one takes it back.
+    int beforeParts = 0;
+    while (beforeParts < Database::migrationScripts().size()
+           && !Database::migrationScripts().at(beforeParts).endsWith(QLatin1String("_reversed_credit_parts.sql")))
+        ++beforeParts;
+    QTest::newRow("the reversals made before take back the deductible part") << beforeParts
+        << QStringList{QStringLiteral("INSERT INTO documents (id, type_code, kind, number, doc_date, status, storno_of) "
+                                      "VALUES (1, 'ФП', 'buy', 'A-1', '2026-02-10', 'posted', NULL), "
+                                      "(2, 'СТ', 'buy', 'A-1', '2026-03-20', 'posted', 1), "
+                                      "(3, 'ПКИ', 'buy', 'K-1', '2026-03-05', 'posted', NULL), "
+                                      "(4, 'СТ', 'buy', 'K-1', '2026-05-20', 'posted', 3), "
+                                      "(5, 'ФП', 'buy', 'C-1', '2026-02-11', 'posted', NULL), "
+                                      "(6, 'СТ', 'buy', 'C-1', '2026-03-21', 'posted', 5)"),
+                       QStringLiteral("INSERT INTO vat_entries (document_id, deal_code, base_cents, vat_cents, "
+                                      "rate_micros, period, deductible_cents) VALUES "
+                                      "(1, 'ЧДК', 100000, 20000, 20000000, '2026-02', 13000), "
+                                      "(2, 'ЧДК', -100000, -20000, 20000000, '2026-03', 13000), "
+                                      "(3, 'ЧДК', -100000, -20000, 20000000, '2026-03', -13000), "
+                                      "(4, 'ЧДК', 100000, 20000, 20000000, '2026-05', -13000), "
+                                      "(5, '20', 50000, 10000, 20000000, '2026-02', NULL), "
+                                      "(6, '20', -50000, -10000, 20000000, '2026-03', NULL)"),
+                       QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES "
+                                      "(2026, 3, '2026-04-10T10:00:00', 'ivan')")}
+        << QStringLiteral("SELECT group_concat(document_id || ' ' || IFNULL(deductible_cents, 'null'), ', ') || ' | ' || "
+                          "(SELECT COUNT(*) FROM sqlite_master WHERE name = 'vat_entries_filed_update') "
+                          "FROM (SELECT * FROM vat_entries ORDER BY id)")
+        << QStringLiteral("1 13000, 2 -13000, 3 -13000, 4 13000, 5 null, 6 null | 1");
 }
 
 void TestMigrations::upgradeKeepsData()

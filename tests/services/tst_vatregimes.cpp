@@ -5,6 +5,7 @@
 #include "services/intrastat.h"
 #include "services/oss.h"
 #include "services/partialcredit.h"
+#include "services/settingvalues.h"
 #include "services/vat.h"
 
 using namespace tuvel;
@@ -78,6 +79,8 @@ private slots:
     void coefficientRules();
     void adjustRefusals();
     void adjustOneCentPair();
+    void reversedPartialCredit_data();
+    void reversedPartialCredit();
     void ossQuarter();
     void ossReversals_data();
     void ossReversals();
@@ -251,6 +254,74 @@ void TestVatRegimes::adjustOneCentPair()
     QCOMPARE(a.documentId, r.id);
     QVERIFY(!a.posted);
     QCOMPARE(pc.coefficient(2027), std::optional<Decimal>(Decimal{900000}));
+}
+
+// A mixed purchase reversed takes back the credit it took, as its VAT: at 0,65 purchase A of VAT 200,00 took
+// 130,00 and B of VAT 1 000,00 took 650,00. A stornoed leaves 650,00 on 4531 and 1 000,00 × 0,70 = 700,00 due at
+// the final coefficient: +50,00. A received credit note of the whole of A stornoed puts A back: 780,00 on 4531,
+// 1 200,00 × 0,70 = 840,00 due: +60,00.
+void TestVatRegimes::reversedPartialCredit_data()
+{
+    QTest::addColumn<bool>("reverse");
+    QTest::addColumn<bool>("ofNote");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<qint64>("monthCredit");
+    QTest::addColumn<qint64>("deducted");
+    QTest::addColumn<QString>("booked");
+
+    QTest::newRow("red storno") << false << false << 3 << qint64(-13000) << qint64(65000) << QStringLiteral("4531/602 5000");
+    QTest::newRow("storno by reverse entry") << true << false << 3 << qint64(-13000) << qint64(65000)
+                                             << QStringLiteral("4531/602 5000");
+    QTest::newRow("storno of a received credit note") << false << true << 5 << qint64(13000) << qint64(78000)
+                                                      << QStringLiteral("4531/602 6000");
+}
+
+void TestVatRegimes::reversedPartialCredit()
+{
+    QFETCH(bool, reverse);
+    QFETCH(bool, ofNote);
+    QFETCH(int, month);
+    QFETCH(qint64, monthCredit);
+    QFETCH(qint64, deducted);
+    QFETCH(QString, booked);
+
+    RegimeBooks b;
+    b.db->exec(QStringLiteral("INSERT INTO vat_coefficients (year, coefficient_micros) VALUES (2026, 650000)"));
+    setSetting(b.d(), QStringLiteral("storno_reverse"), reverse ? QStringLiteral("1") : QStringLiteral("0"));
+    const auto purchase = [&](qint64 base, const QDate &date, const QString &number) {
+        DocumentInput in = PostBooks::single(QStringLiteral("ФП"), b.bgWithVat, QStringLiteral("602"), base, number);
+        in.date = date;
+        in.deal = QStringLiteral("ЧДК");
+        const OpResult r = b.service().save(in, true);
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+        return r.id;
+    };
+    const qint64 a = purchase(100000, QDate(2026, 2, 10), QStringLiteral("A-1"));
+    purchase(500000, QDate(2026, 4, 10), QStringLiteral("B-1"));
+    qint64 reversed = a;
+    if (ofNote) {
+        ReceivedNote note;
+        note.number = QStringLiteral("КИ-7");
+        note.issued = QDate(2026, 3, 3);
+        note.received = QDate(2026, 3, 5);
+        note.base = Money{100000};
+        note.reason = QStringLiteral("върната стока");
+        const OpResult made = b.service().receivedNote(a, note);
+        QCOMPARE(made.error, QString());
+        reversed = made.id;
+    }
+    const OpResult storno = b.service().storno(reversed, QDate(2026, month, 20));
+    QCOMPARE(storno.error, QString());
+
+    const PartialCreditService pc = b.credit();
+    QCOMPARE(pc.months(2026).at(month - 1).deductible, Money{monthCredit});
+    const AnnualAdjustment year = pc.annual(2026);
+    QCOMPARE(year.deducted, Money{deducted});
+    QCOMPARE(b.ledger(QStringLiteral("4531")), deducted);
+    const OpResult r = pc.adjust(2026, Decimal{700000}, QStringLiteral("602"), true);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(b.codes(r.id), QStringList{booked});
 }
 
 // Two OSS sales and a service in the quarter: out of the Bulgarian return, summed per member state, kind and rate.
