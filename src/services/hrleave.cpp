@@ -301,11 +301,17 @@ OpResult HrService::accrueLeaveProvision(int year, const QDate &date, const QStr
             provision += b.provision;
             contributions += b.contributions;
         }
+        // What the year's lines of the provision documents hold on the provision account: a line of a storno counts
+        // as the line it takes back, so a provision stornoed holds nothing.
         const auto accrued = [&](const QString &note) {
-            return Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN credit_code = ? THEN amount_cents ELSE "
-                                                  "-amount_cents END), 0) FROM ledger_lines WHERE substr(doc_date, 1, 4) "
-                                                  "= ? AND basis LIKE 'Провизия за неизползвани отпуски %' AND note = ?"),
-                                   {provisionAccount, QString::number(year), note})
+            return Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN l.credit_code = ?1 THEN l.amount_cents "
+                                                  "ELSE -l.amount_cents END), 0) FROM ledger_lines l JOIN entries o ON "
+                                                  "o.id = COALESCE(%1, l.entry_id) JOIN documents p ON p.id = "
+                                                  "o.document_id WHERE substr(l.doc_date, 1, 4) = ?2 AND l.type_code IN "
+                                                  "(?3, ?4) AND p.type_code = ?3 AND p.basis LIKE 'Провизия за "
+                                                  "неизползвани отпуски %' AND o.note = ?5")
+                                       .arg(reversal::takenBackEntry(QStringLiteral("l"))),
+                                   {provisionAccount, QString::number(year), doctype::Memorial, doctype::Storno, note})
                              .toLongLong()};
         };
         const Money payDiff = provision - accrued(PayNote);

@@ -2,6 +2,7 @@
 
 #include "services/documents.h"
 #include "services/hr.h"
+#include "services/settingvalues.h"
 
 using namespace tuvel;
 using tuvel::test::PayrollBooks;
@@ -65,6 +66,8 @@ private slots:
     void timesheet();
     void termination();
     void leaveProvision();
+    void leaveProvisionReversed_data();
+    void leaveProvisionReversed();
 };
 
 void TestHr::profileRefusals_data()
@@ -459,6 +462,41 @@ void TestHr::leaveProvision()
     QCOMPARE(lines, (QStringList{QStringLiteral("499 609 50000"), QStringLiteral("499 605 9710")}));
     QVERIFY(b.hr(b.auditor()).accrueLeaveProvision(2026, june, "609", "605", "499", true).error.startsWith(
         QStringLiteral("Нямате право")));
+}
+
+// A stornoed provision no longer stands: the provision is accrued again in full. 6 600,00 over June's 22 working
+// days gives 300,00 a day; ten days 3 000,00, contributions 19,42 % 582,60.
+void TestHr::leaveProvisionReversed_data()
+{
+    QTest::addColumn<bool>("reverse");
+    QTest::newRow("red storno") << false;
+    QTest::newRow("storno by reverse entry") << true;
+}
+
+void TestHr::leaveProvisionReversed()
+{
+    QFETCH(bool, reverse);
+    People b;
+    b.hire(QStringLiteral("2020-01-01"), 660000);
+    setSetting(b.d(), QStringLiteral("storno_reverse"), reverse ? QStringLiteral("1") : QStringLiteral("0"));
+    const QDate june(2026, 6, 30);
+    const OpResult first = b.hr().accrueLeaveProvision(2026, june, "609", "605", "499", true);
+    QCOMPARE(first.error, QString());
+    DocumentService documents(b.d(), Clerk, PostingAccounts{});
+    documents.guard = rights::entry::Hr;
+    QCOMPARE(documents.storno(first.id, QDate(2026, 7, 15)).error, QString());
+
+    const OpResult again = b.hr().accrueLeaveProvision(2026, june, "609", "605", "499", true);
+    QCOMPARE(again.error, QString());
+    QSqlQuery q = b.db->exec(QStringLiteral("SELECT debit_code || ' ' || credit_code || ' ' || amount_cents FROM entries "
+                                            "WHERE document_id = ? ORDER BY line_no"),
+                             {again.id});
+    QStringList lines;
+    while (q.next())
+        lines << q.value(0).toString();
+    QCOMPARE(lines, (QStringList{QStringLiteral("609 499 300000"), QStringLiteral("605 499 58260")}));
+    QCOMPARE(b.hr().accrueLeaveProvision(2026, june, "609", "605", "499", true).error,
+             QStringLiteral("Провизията за неизползвани отпуски към 30.06.2026 вече е начислена."));
 }
 
 QTEST_GUILESS_MAIN(TestHr)
