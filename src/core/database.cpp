@@ -3,6 +3,8 @@
 #include "audit.h"
 #include "schemacheck.h"
 #include "statementcache.h"
+#include "tempfiles.h"
+#include "wholefile.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -457,7 +460,7 @@ Database::~Database()
     QSqlDatabase::removeDatabase(connectionName_);
 }
 
-std::unique_ptr<Database> Database::open(const QString &path, DamageCheck check)
+std::unique_ptr<Database> Database::open(const QString &path, DamageCheck check, UpgradeCopy copy)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     auto db = std::make_unique<Database>(nextConnectionName(), path);
@@ -478,7 +481,7 @@ std::unique_ptr<Database> Database::open(const QString &path, DamageCheck check)
             throw DbError(refusal);
         db->configure();
         db->createCurrent();
-        db->migrate();
+        db->migrate(copy);
         audit::ensureCapture(*db);
     } catch (const DbError &e) {
         throw DbError(openingError(path, e.message));
@@ -669,6 +672,9 @@ void Database::execScript(const QString &script) const
 
 namespace {
 
+// The later seconds tried for the name of the copy before an upgrade before the upgrade gives up.
+constexpr int UpgradeCopyNames = 1000;
+
 // The write lock of a schema change: another instance opening the same file waits for it longer than for an
 // ordinary write, and then finds the file current.
 struct SchemaLock {
@@ -719,7 +725,7 @@ bool Database::createCurrent()
     return true;
 }
 
-void Database::migrate()
+void Database::migrate(UpgradeCopy copy)
 {
     const QString listError = migrationListError(migrationScripts());
     if (!listError.isEmpty())
@@ -736,7 +742,7 @@ void Database::migrate()
     if (!refusal.isEmpty())
         throw DbError(refusal);
     const int version = schemaVersion();
-    if (version > 0 && version < latest)
+    if (version > 0 && version < latest && copy == UpgradeCopy::Made)
         backupBeforeUpgrade(version);
     const QStringList &scripts = migrationScripts();
     for (int n = version + 1; n <= latest; ++n) {
@@ -754,19 +760,49 @@ void Database::backupBeforeUpgrade(int version)
 {
     const QFileInfo info(path_);
     const QString folder = QDir(info.absolutePath()).filePath(QStringLiteral("backups"));
-    const QString name = QStringLiteral("%1-schema%2-%3.orx")
-                             .arg(info.completeBaseName())
-                             .arg(version)
-                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    const QString copy = QDir(folder).filePath(name);
+    const QString stem = QDir(folder).filePath(QStringLiteral("%1-schema%2").arg(info.completeBaseName()).arg(version));
+    const QString shown = QDir::toNativeSeparators(folder);
     QString reason;
+    QString part;
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
-        reason = QStringLiteral("папката %1 не може да бъде създадена").arg(QDir::toNativeSeparators(folder));
+        reason = QStringLiteral("папката %1 не може да бъде създадена").arg(shown);
     } else {
-        QFile::remove(copy);
-        // Through a second connection: this one may hold the migration's transaction, inside which no VACUUM runs.
+        // A start beside this run leaves its part while the run holds its mark in the folder.
+        markRunIn(folder);
+        part = newLeftover(stem, QStringLiteral(".orx-part"));
+        if (part.isEmpty())
+            reason = QStringLiteral("в папката %1 не може да бъде записан файл").arg(shown);
+    }
+    // Through a second connection: this one may hold the migration's transaction, inside which no VACUUM runs.
+    if (reason.isEmpty())
         reason = onSecondConnection(path_, connectionName_ + QStringLiteral("-copy"), QStringLiteral("VACUUM INTO ?"),
-                                    {copy});
+                                    {part});
+    if (reason.isEmpty()) {
+        QString integrity;
+        QString stored;
+        reason = onSecondConnection(part, connectionName_ + QStringLiteral("-copy"),
+                                    QStringLiteral("PRAGMA integrity_check"), {}, &integrity);
+        if (reason.isEmpty())
+            reason = onSecondConnection(part, connectionName_ + QStringLiteral("-copy"),
+                                        QStringLiteral("PRAGMA user_version"), {}, &stored);
+        if (reason.isEmpty() && (integrity != QLatin1String("ok") || stored != QString::number(version)))
+            reason = QStringLiteral("копието не мина проверката");
+    }
+    QString copy;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int later = 0; reason.isEmpty() && copy.isEmpty(); ++later) {
+        const QString candidate =
+            QStringLiteral("%1-%2.orx").arg(stem, now.addSecs(later).toString(QStringLiteral("yyyyMMdd-HHmmss")));
+        const int code = takeFreeName(part, candidate);
+        if (code == 0)
+            copy = candidate;
+        else if (code != EEXIST || later + 1 == UpgradeCopyNames)
+            reason = QStringLiteral("копието не може да получи име в папката %1").arg(shown);
+    }
+    if (!part.isEmpty()) {
+        if (copy.isEmpty())
+            QFile::remove(part);
+        releaseLeftover(part);
     }
     if (!reason.isEmpty())
         throw DbError(QStringLiteral("Файлът %1 е от по-стара версия и не е обновен, защото не може да се направи "

@@ -81,7 +81,11 @@ public:
     // When `open` starts the check of the file's pages (see `damageCheck`): at once, or once the opener calls
     // `startDamageCheck`.
     enum class DamageCheck { Now, Later };
-    static std::unique_ptr<Database> open(const QString &path, DamageCheck check = DamageCheck::Now);
+    // Whether the upgrade of an older file copies it first into the backups folder beside it (backupBeforeUpgrade):
+    // always but for a file that is itself a copy of an earlier state kept elsewhere (a restore's copy of its archive).
+    enum class UpgradeCopy { Made, Skipped };
+    static std::unique_ptr<Database> open(const QString &path, DamageCheck check = DamageCheck::Now,
+                                          UpgradeCopy copy = UpgradeCopy::Made);
     static std::unique_ptr<Database> openReadOnly(const QString &path);
     static std::unique_ptr<Database> openInMemory();
 
@@ -122,8 +126,11 @@ public:
     // A new, empty file is given the whole current schema from one script in one transaction; false when the
     // file is not empty or no such script is built in.
     bool createCurrent();
-    void migrate();
+    void migrate(UpgradeCopy copy = UpgradeCopy::Made);
     void execScript(const QString &script) const;
+    // The copy of the file as it is, "<base>-schemaN-yyyyMMdd-HHmmss.orx" in the backups folder beside it, made as a
+    // backup is: into a part named as the run's leftover, checked, then given this second's name or the first later
+    // one that no file has, never replacing one. Throws the refusal of the upgrade when it cannot be made.
     void backupBeforeUpgrade(int version);
 
     // The check of the file's pages that `open` starts on a second, read-only connection: it gives the message

@@ -257,9 +257,14 @@ private:
     CountedFile file_;
 };
 
-// The part given the name only where no file has it (a link included, never followed): 0, or the system's error
-// number, EEXIST when the name is taken. A file system that cannot rename without replacing takes a hard link,
-// which never replaces, and the part's own name then goes.
+int commitStep(void *)
+{
+    fileStep("commit");
+    return 0;
+}
+
+} // namespace
+
 int takeFreeName(const QString &part, const QString &name)
 {
 #ifdef Q_OS_LINUX
@@ -280,14 +285,6 @@ int takeFreeName(const QString &part, const QString &name)
     QFile::remove(part);
     return 0;
 }
-
-int commitStep(void *)
-{
-    fileStep("commit");
-    return 0;
-}
-
-} // namespace
 
 bool writeAllTo(QFile &file, const QByteArray &bytes, QString *error)
 {

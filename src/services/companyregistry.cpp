@@ -205,11 +205,12 @@ CompanyEntry readEntry(const QString &path)
     return entry;
 }
 
-// Opens the copy of an archive, which upgrades it when older, and checks that it holds a company.
+// Opens the copy of an archive, which upgrades it when older, and checks that it holds a company. The archive itself
+// is the state before the upgrade: no copy of it is made.
 OpResult checkedCopy(const QString &path)
 {
     try {
-        const auto opened = Database::open(path);
+        const auto opened = Database::open(path, Database::DamageCheck::Now, Database::UpgradeCopy::Skipped);
         if (!CompanyService(*opened).isInitialized())
             return fail(QStringLiteral("Архивът не съдържа фирма."));
     } catch (const DbError &e) {
@@ -419,7 +420,7 @@ OpResult CompanyRegistry::carryErasures(const Database &company, const QString &
                                         QStringList *erased)
 {
     try {
-        const auto copy = Database::open(copyPath, Database::DamageCheck::Later);
+        const auto copy = Database::open(copyPath, Database::DamageCheck::Later, Database::UpgradeCopy::Skipped);
         const OpResult carried = GdprService{*copy, user}.takeErasuresFrom(company, erased);
         if (!carried.ok())
             return fail(QStringLiteral("Личните данни, заличени след архива, не могат да бъдат заличени и в данните от "

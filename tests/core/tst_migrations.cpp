@@ -3,6 +3,7 @@
 
 #include "core/audit.h"
 #include "core/schemacheck.h"
+#include "filesizelimit.h"
 #include "testsupport.h"
 
 #include <QCryptographicHash>
@@ -126,6 +127,8 @@ private slots:
     void builtObjectsMatchScripts();
     void upgradeFromEveryVersion_data();
     void upgradeFromEveryVersion();
+    void upgradeCopyTakesAFreeName();
+    void upgradeCopyCutShortLeavesNone();
     void upgradeKeepsData_data();
     void upgradeKeepsData();
     void newerFileRefused();
@@ -245,6 +248,62 @@ void TestMigrations::upgradeFromEveryVersion()
     QCOMPARE(again->upgradedFrom(), 0);
     QVERIFY(again->upgradeBackupPath().isEmpty());
     QCOMPARE(backups(dir).size(), 1);
+}
+
+// The copy before the upgrade never takes the place of a file already under its name, nor of a later second's.
+void TestMigrations::upgradeCopyTakesAFreeName()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Фирма.orx"));
+    const int version = Database::latestSchemaVersion() - 1;
+    writeAtVersion(path, version);
+    const QDir folder(dir.filePath(QStringLiteral("backups")));
+    QVERIFY(folder.mkpath(QStringLiteral(".")));
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList taken;
+    for (int second = -1; second <= 20; ++second) {
+        taken << QStringLiteral("Фирма-schema%1-%2.orx")
+                     .arg(version)
+                     .arg(now.addSecs(second).toString(QStringLiteral("yyyyMMdd-HHmmss")));
+        QFile file(folder.filePath(taken.last()));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("earlier") == 7);
+    }
+
+    const auto db = Database::open(path);
+    QCOMPARE(db->upgradedFrom(), version);
+    const QString copy = QFileInfo(db->upgradeBackupPath()).fileName();
+    QVERIFY2(!taken.contains(copy), qPrintable(copy));
+    QVERIFY(copy.startsWith(QStringLiteral("Фирма-schema%1-").arg(version)));
+    QCOMPARE(storedVersion(db->upgradeBackupPath()), version);
+    for (const QString &name : std::as_const(taken))
+        QCOMPARE(fileHash(folder.filePath(name)), QCryptographicHash::hash("earlier", QCryptographicHash::Sha256));
+    QCOMPARE(folder.entryList(QDir::Files).size(), taken.size() + 1);
+}
+
+// A copy that the disk cuts short leaves no file behind, and the file stays as it was.
+void TestMigrations::upgradeCopyCutShortLeavesNone()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Фирма.orx"));
+    const int version = Database::latestSchemaVersion() - 1;
+    writeAtVersion(path, version);
+    const QByteArray before = fileHash(path);
+    const qint64 limit = QFileInfo(path).size() / 2;
+    QVERIFY(limit > 256 * 1024);
+    QString error;
+    {
+        const FileSizeLimit full{rlim_t(limit)};
+        try {
+            Database::open(path);
+        } catch (const DbError &e) {
+            error = e.message;
+        }
+    }
+    QVERIFY(!error.isEmpty());
+    const QDir folder(dir.filePath(QStringLiteral("backups")));
+    QCOMPARE(folder.entryList(QDir::Files), QStringList());
+    QCOMPARE(fileHash(path), before);
+    QCOMPARE(storedVersion(path), version);
 }
 
 void TestMigrations::upgradeKeepsData_data()

@@ -550,6 +550,28 @@ private slots:
         QVERIFY(!Opened::hasPartner(*reopened, QStringLiteral("След")));
     }
 
+    // An archive of an older version is upgraded as it comes back: it is itself the state before the upgrade, of
+    // which no second copy is made.
+    void restoreOfAnOlderArchiveMakesNoUpgradeCopy()
+    {
+        Opened o;
+        QVERIFY(QDir().mkpath(o.registry.backupsFolder()));
+        const QString archive = o.backupNamed(QStringLiteral("alfa-20250101-120000.orx"));
+        test::writeAtVersion(archive, Database::latestSchemaVersion() - 1,
+                             {QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Стара ООД')")});
+        const QByteArray archived = bytesOf(archive);
+
+        QVERIFY(o.registry.restore(std::move(o.db), User, archive).ok());
+        const auto restored = Database::openReadOnly(o.path);
+        QCOMPARE(restored->schemaVersion(), Database::latestSchemaVersion());
+        QCOMPARE(restored->scalar(QStringLiteral("SELECT name FROM company")).toString(), QStringLiteral("Стара ООД"));
+        QCOMPARE(bytesOf(archive), archived);
+        const QList<BackupEntry> list = o.registry.backups(o.path);
+        QCOMPARE(list.size(), 2);
+        for (const BackupEntry &e : list)
+            QVERIFY2(e.schema == 0, qPrintable(e.path));
+    }
+
     // The long half runs while the company stays open and in use; what was saved meanwhile is in the copy of the
     // current state. Without a prepared copy the second half refuses and keeps the file.
     void restoreInTwoHalves()
