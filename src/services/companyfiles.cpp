@@ -177,7 +177,7 @@ QString restoreMark(const QString &companyPath)
     return companyPath + QStringLiteral("-restore-ready");
 }
 
-bool placeRestore(const QString &companyPath, bool withFiles)
+bool markRestore(const QString &companyPath, bool withFiles)
 {
     // The mark holds the state of the side file it is to replace, so that a side file changed after it is kept.
     const QByteArray mark = (withFiles ? WithFiles : WithoutFiles) + '\n' + sideState(AttachmentStore::pathFor(companyPath))
@@ -185,7 +185,7 @@ bool placeRestore(const QString &companyPath, bool withFiles)
     if (!writeWholeFile(restoreMark(companyPath), mark))
         return false;
     step("marked");
-    return finishPlacing(companyPath);
+    return true;
 }
 
 bool finishPlacing(const QString &companyPath)

@@ -22,10 +22,10 @@ bool restoreOfLiveRun(const QString &companyPath);
 QString restoreMark(const QString &companyPath);
 
 // Marks the prepared restore of the closed company file ready (with or without a prepared copy of the attached
-// files), then places it: the prepared copy takes the company file's name and the prepared attached files the side
-// file's (without them the side file goes); false, the mark left for the next start, when a step fails. The mark
-// holds the side file's state (size, time of change, journal).
-bool placeRestore(const QString &companyPath, bool withFiles);
+// files), for `finishPlacing` to place: the prepared copy takes the company file's name and the prepared attached
+// files the side file's (without them the side file goes). False when the mark cannot be written. The mark holds the
+// side file's state (size, time of change, journal).
+bool markRestore(const QString &companyPath, bool withFiles);
 // Places a marked restore on as far as it had gone, with the prepared files of the run that marked it; true also when
 // none is marked, false while that run lives. A side file that changed after the mark is never replaced nor removed:
 // the prepared contents it lacks are added to it.

@@ -409,6 +409,7 @@ const QString RestoringBeside =
     QStringLiteral("фирмата се възстановява от архив в друг прозорец на програмата. Отворете я отново, когато "
                    "възстановяването там приключи.");
 
+const QString OpenElsewhere = QStringLiteral("Файлът на фирмата е отворен от друга програма.");
 const QString PlacingPending =
     QStringLiteral("прикачените файлове на фирмата не могат да бъдат заменени с тези от архива. Докато "
                    "възстановяването не бъде довършено, фирмата остава затворена, за да не се загуби нищо, прикачено "
@@ -626,17 +627,28 @@ OpResult CompanyRegistry::finishRestore(std::unique_ptr<Database> db, const QStr
     companyfiles::step("saved");
     db.reset();
     // Closing wrote the log into the file; a log still there belongs to another program's open connection.
-    if (QFileInfo::exists(file + QStringLiteral("-wal"))) {
+    const QString log = file + QStringLiteral("-wal");
+    if (QFileInfo::exists(log)) {
         dropRestore(file);
-        return fail(QStringLiteral("Файлът на фирмата е отворен от друга програма."));
+        return fail(OpenElsewhere);
     }
     QFile::remove(file + QStringLiteral("-shm"));
     companyfiles::step("closed");
     // The company file and its attached files take the prepared ones' names after a mark that the start reads:
     // a kill between the two leaves the restore for the start to finish.
     const bool withFiles = QFileInfo::exists(AttachmentStore::pathFor(temp));
-    if (!companyfiles::placeRestore(file, withFiles)) {
-        const QString mark = companyfiles::restoreMark(file);
+    const QString mark = companyfiles::restoreMark(file);
+    if (!companyfiles::markRestore(file, withFiles)) {
+        dropRestore(file);
+        return fail(QStringLiteral("Файлът на фирмата не може да бъде заменен."));
+    }
+    // A program that opened the file after the look for its log and before the mark (this program's opening asks for
+    // the mark first) has its log beside it by now: the restore gives way, and the company stays as it was.
+    if (QFileInfo::exists(log) && QFile::remove(mark)) {
+        dropRestore(file);
+        return fail(OpenElsewhere);
+    }
+    if (!companyfiles::finishPlacing(file)) {
         if (QFileInfo::exists(temp) && (!QFileInfo::exists(mark) || QFile::remove(mark))) {
             dropRestore(file);
             return fail(QStringLiteral("Файлът на фирмата не може да бъде заменен."));

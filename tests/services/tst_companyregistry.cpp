@@ -598,6 +598,33 @@ private slots:
         QVERIFY(!QFileInfo::exists(companyfiles::restoreTemp(o.path)));
     }
 
+    // A program that opens the company while the restore closes it keeps it: the restore gives way once it finds
+    // that program's log beside the file after its mark, and what the program saves stays.
+    void restoreGivesWayToAnOpeningBeside()
+    {
+        Opened o;
+        o.partner(QStringLiteral("Преди"));
+        const QString archive = o.backupNow();
+        o.partner(QStringLiteral("След"));
+        std::unique_ptr<Database> beside;
+        companyfiles::stepDone = [&](const char *done) {
+            if (QByteArray(done) == "closed" && !beside)
+                beside = Database::open(o.path);
+        };
+        const OpResult r = o.registry.restore(std::move(o.db), User, archive);
+        companyfiles::stepDone = nullptr;
+        QCOMPARE(r.error, QStringLiteral("Файлът на фирмата е отворен от друга програма."));
+        QVERIFY(!CompanyRegistry::restorePending(o.path));
+        QVERIFY(!CompanyRegistry::restorePrepared(o.path));
+        QVERIFY(beside);
+        o.db = std::move(beside);
+        o.partner(QStringLiteral("Между"));
+        o.db.reset();
+        const auto reopened = Database::openReadOnly(o.path);
+        QVERIFY(Opened::hasPartner(*reopened, QStringLiteral("След")));
+        QVERIFY(Opened::hasPartner(*reopened, QStringLiteral("Между")));
+    }
+
     // The content a backup's copy of the attached files lacks comes from the company's own store while that holds
     // it; what neither holds is named before the restore goes on, and the restored records stay without it.
     void restoreWithoutACopyOfTheFiles_data()
