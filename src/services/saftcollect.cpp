@@ -7,6 +7,7 @@
 #include "core/document.h"
 #include "core/issuedparties.h"
 #include "core/ledgersets.h"
+#include "core/reversals.h"
 #include "core/statementcache.h"
 #include "core/stocksets.h"
 #include "services/cashaccounts.h"
@@ -44,12 +45,12 @@ QString counterAccount(const SaftService::Data::Doc &doc)
     const bool sale = doc.section == SaftSection::SalesInvoices;
     const QLatin1String partnerPrefix = sale ? QLatin1String("41") : QLatin1String("40");
     for (const SaftService::Data::Line &line : doc.lines) {
-        const QString &partnerSide = sale ? line.debit : line.credit;
-        const QString &other = sale ? line.credit : line.debit;
+        const QString &partnerSide = sale ? line.countedDebit : line.countedCredit;
+        const QString &other = sale ? line.countedCredit : line.countedDebit;
         if (!other.startsWith(QLatin1String("453")) && partnerSide.startsWith(partnerPrefix))
             return other;
     }
-    return sale ? doc.lines.first().credit : doc.lines.first().debit;
+    return sale ? doc.lines.first().countedCredit : doc.lines.first().countedDebit;
 }
 
 // Whether the agency's account of a line is one of goods: tangible fixed assets, materials, products and goods, the
@@ -262,11 +263,14 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
     }
     const QString ofMonth = QStringLiteral("document_id IN (SELECT id FROM documents WHERE status = ? AND "
                                            "doc_date BETWEEN ? AND ?)");
-    db_.each(QStringLiteral("SELECT document_id, id, debit_code, credit_code, amount_cents, COALESCE(note, ''), "
-                            "COALESCE(partner_id, 0), COALESCE(currency, ''), COALESCE(fx_amount_cents, 0), "
-                            "COALESCE(fx_rate_micros, 0) FROM entries WHERE ") +
-                 ofMonth + QStringLiteral(" ORDER BY document_id, line_no, id"),
-             {docstatus::Posted, f, l}, [&](const SqlRow &r) {
+    const reversal::CountedLine counted = reversal::countedLine(QStringLiteral("l"));
+    db_.each(QStringLiteral("SELECT l.document_id, l.entry_id, l.debit_code, l.credit_code, l.amount_cents, "
+                            "COALESCE(l.note, ''), COALESCE(l.partner_id, 0), COALESCE(l.currency, ''), "
+                            "COALESCE(l.fx_amount_cents, 0), COALESCE(l.fx_rate_micros, 0), %1, %2, %3 "
+                            "FROM ledger_lines l WHERE l.doc_date BETWEEN ? AND ? "
+                            "ORDER BY l.document_id, l.line_no, l.entry_id")
+                 .arg(counted.debit, counted.credit, counted.amount),
+             {f, l}, [&](const SqlRow &r) {
                  Data::Doc &d = data.documents[at.value(r.integer(0))];
                  Data::Line line;
                  line.id = r.integer(1);
@@ -278,6 +282,9 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
                  line.currency = r.text(7);
                  line.fxAmount = Money{r.integer(8)};
                  line.fxRate = r.integer(9);
+                 line.countedDebit = r.text(10);
+                 line.countedCredit = r.text(11);
+                 line.counted = Money{r.integer(12)};
                  d.lines.append(line);
              });
     db_.each(QStringLiteral("SELECT document_id, deal_code, base_cents, vat_cents, rate_micros, COALESCE(doc_code, '') "

@@ -666,16 +666,17 @@ private:
         if (!account.startsWith(QLatin1String("453")) || doc.taxes.isEmpty()) {
             noTax();
         } else {
+            // The VAT entry of the line's tax as the line counts, so a storno by reverse entry reads as a red one.
             const Data::TaxEntry *chosen = &doc.taxes.first();
             for (const Data::TaxEntry &t : doc.taxes) {
-                if (t.vat == line.amount)
+                if (t.vat == line.counted)
                     chosen = &t;
             }
             const QString code = taxCodeOf_(chosen->dealCode, chosen->rate);
             if (code == SaftService::NoTaxCode)
                 noTax();
             else
-                vatTax(code, chosen->rate, chosen->base, line.amount);
+                vatTax(code, chosen->rate, chosen->base, line.counted);
         }
         end();
         ++stats_.entryLines;

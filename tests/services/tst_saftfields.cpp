@@ -7,6 +7,7 @@
 #include "core/statementcache.h"
 #include "services/einvoice.h"
 #include "services/oss.h"
+#include "services/settingvalues.h"
 #include "services/vat.h"
 
 using namespace tuvel;
@@ -61,6 +62,8 @@ private slots:
     void selfCharged();
     void signs_data();
     void signs();
+    void reverseStorno_data();
+    void reverseStorno();
     void idPassedOn();
 
 private:
@@ -551,6 +554,99 @@ void TestSaftFields::signs()
     for (const Record &line : records(xml_, QStringLiteral("InvoiceLine")))
         QVERIFY2(!line.value(QStringLiteral("UnitPrice")).startsWith(QLatin1Char('-')),
                  qPrintable(line.value(QStringLiteral("ProductDescription"))));
+}
+
+void TestSaftFields::reverseStorno_data()
+{
+    QTest::addColumn<bool>("sale");
+    QTest::addColumn<bool>("reverse");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("goods");
+    QTest::addColumn<QString>("tax");
+    QTest::addColumn<QStringList>("ledgerTax");
+    // The storno of 1 000,00 at 20 % and 500,00 at 9 % on the goods' account: one line of the document's whole base
+    // and VAT, 1 500,00 and 200,00 + 45,00, under its first entry's code; each VAT entry's line of the general ledger
+    // with its own code and base, negated.
+    const QString saleTax = QStringLiteral("100211 1500.00 245.00");
+    const QStringList saleLedger{QStringLiteral("4532 20 100211 -1000.00 -200.00"),
+                                 QStringLiteral("4532 9 100213 -500.00 -45.00")};
+    QTest::newRow("sale, red storno") << true << false << "702" << "01" << saleTax << saleLedger;
+    QTest::newRow("sale, storno by reverse entry") << true << true << "702" << "01" << saleTax << saleLedger;
+    const QString purchaseTax = QStringLiteral("100331 1500.00 245.00");
+    const QStringList purchaseLedger{QStringLiteral("4531 20 100331 -1000.00 -200.00"),
+                                     QStringLiteral("4531 9 100331 -500.00 -45.00")};
+    QTest::newRow("purchase, red storno") << false << false << "304" << "01" << purchaseTax << purchaseLedger;
+    QTest::newRow("purchase, storno by reverse entry") << false << true << "304" << "01" << purchaseTax
+                                                       << purchaseLedger;
+}
+
+// A storno by reverse entry books the invoice's lines with their sides swapped; the file reads it as the red storno
+// of the same invoice: the invoice line on the account the invoice sold or bought on, and each VAT line of the
+// general ledger with the tax entry it takes back, on the side it is booked on.
+void TestSaftFields::reverseStorno()
+{
+    QFETCH(bool, sale);
+    QFETCH(bool, reverse);
+    QFETCH(QString, account);
+    QFETCH(QString, goods);
+    QFETCH(QString, tax);
+    QFETCH(QStringList, ledgerTax);
+    SaftBooks b;
+    b.month();
+    setSetting(b.d(), QStringLiteral("storno_reverse"), reverse ? QStringLiteral("1") : QStringLiteral("0"));
+    DocLine full = goodsLine(QStringLiteral("Стока"), 1'000'000, 1000'000'000, Rate20);
+    DocLine reduced = goodsLine(QStringLiteral("Книги"), 1'000'000, 500'000'000, Rate9);
+    full.account = reduced.account = account;
+    DocumentInput in = invoice(b.bgWithVat, {full, reduced}, QDate(2026, 3, 20));
+    in.typeCode = sale ? QStringLiteral("ФА") : QStringLiteral("ФП");
+    in.number = sale ? QString() : QStringLiteral("0000000777");
+    const qint64 id = b.save(in);
+    QVERIFY(id > 0);
+    const qint64 storno = b.service().storno(id, QDate(2026, 3, 21)).id;
+    QVERIFY(storno > 0);
+
+    QString error;
+    const QByteArray xml = b.saft().monthly(2026, 3, &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(validate(xml, QStringLiteral(TUVEL_SAFT_XSD)), QString());
+    QCOMPARE(totalsProblems(xml), QStringList());
+    const Record inv = find(records(section(xml, sale ? "SalesInvoices" : "PurchaseInvoices"), QStringLiteral("Invoice")),
+                            QStringLiteral("TransactionID"), QString::number(storno));
+    QCOMPARE(inv.value(QStringLiteral("InvoiceLine/AccountID")), account);
+    QCOMPARE(inv.value(QStringLiteral("InvoiceLine/GoodsServicesID")), goods);
+    QCOMPARE(QStringList({inv.value(QStringLiteral("InvoiceLine/TaxInformation/TaxCode")),
+                          inv.value(QStringLiteral("InvoiceLine/TaxInformation/TaxBase")),
+                          inv.value(QStringLiteral("InvoiceLine/TaxInformation/TaxAmount/Amount"))})
+                 .join(QLatin1Char(' ')),
+             tax);
+
+    // The storno's VAT lines of the general ledger, each on the side its entry is booked on.
+    QHash<QString, QString> sides;
+    b.db->each(QStringLiteral("SELECT id, debit_code, credit_code FROM entries WHERE document_id = ?"), {storno},
+               [&](const SqlRow &r) {
+                   if (r.text(1).startsWith(QLatin1String("453")))
+                       sides.insert(r.text(0) + QStringLiteral("-D"), r.text(1));
+                   if (r.text(2).startsWith(QLatin1String("453")))
+                       sides.insert(r.text(0) + QStringLiteral("-C"), r.text(2));
+               });
+    QStringList written;
+    for (const Record &line : records(xml, QStringLiteral("TransactionLine"))) {
+        const QString recordId = line.value(QStringLiteral("RecordID"));
+        if (!sides.contains(recordId))
+            continue;
+        QCOMPARE(line.value(QStringLiteral("TaxpayerAccountID")), sides.value(recordId));
+        QVERIFY(line.contains(recordId.endsWith(QLatin1Char('D')) ? QStringLiteral("DebitAmount/Amount")
+                                                                  : QStringLiteral("CreditAmount/Amount")));
+        written << QStringList({sides.value(recordId), line.value(QStringLiteral("TaxInformation/TaxPercentage")),
+                                line.value(QStringLiteral("TaxInformation/TaxCode")),
+                                line.value(QStringLiteral("TaxInformation/TaxBase")),
+                                line.value(QStringLiteral("TaxInformation/TaxAmount/Amount"))})
+                       .join(QLatin1Char(' '));
+    }
+    written.sort();
+    QStringList expected = ledgerTax;
+    expected.sort();
+    QCOMPARE(written, expected);
 }
 
 // A partner's ЕИК passes to a new partner within the month: the master files list each customer ID once under an
