@@ -338,9 +338,9 @@ private slots:
         QVERIFY(form.isTrade());
         QVERIFY(form.byLines());
         QCOMPARE(form.title(), QStringLiteral("Оферта"));
-        // Valid for 30 days from the quote's own date, the working date: 31.01.2026 + 30 days.
-        QCOMPARE(form.date(), QStringLiteral("31.01.2026"));
-        QCOMPARE(form.validUntil(), QStringLiteral("02.03.2026"));
+        // Valid for 30 days from the quote's own date, the working date.
+        QCOMPARE(form.date(), forms::dateText(c.app.workingDate()));
+        QCOMPARE(form.validUntil(), forms::dateText(c.app.workingDate().addDays(30)));
         form.setPartnerId(int(c.customer));
         form.invoiceLines()->setValue(0, QStringLiteral("quantity"), QStringLiteral("12"));
         form.invoiceLines()->setValue(0, QStringLiteral("item"), QString::number(c.coffee));
