@@ -4,6 +4,7 @@
 #include "core/document.h"
 #include "core/ledgersets.h"
 #include "core/referencerepository.h"
+#include "core/reversals.h"
 #include "core/sharedtexts.h"
 #include "core/statementcache.h"
 
@@ -61,6 +62,27 @@ QHash<QString, Amounts> Reports::amountsWithoutClosing(const ReportRange &range)
                     + bookadjust::kindIs(bookadjust::Closing)
                     + QStringLiteral(" AND doc_date BETWEEN ? AND ? GROUP BY 1, 2"),
                 dates, takeOut);
+    return result;
+}
+
+QHash<QString, Amounts> Reports::countedAmounts(const ReportRange &range) const
+{
+    QHash<QString, Amounts> result = accountAmounts(range);
+    // Only the lines that count otherwise than the ledger holds them move: each leaves its own sides for those it
+    // counts on.
+    const reversal::CountedLine line = reversal::countedLine(QStringLiteral("l"));
+    db.each(QStringLiteral("SELECT l.debit_code, l.credit_code, %1, %2, SUM(l.amount_cents), SUM(%3) "
+                           "FROM ledger_lines l WHERE l.doc_date BETWEEN ?1 AND ?2 AND %1 <> l.debit_code "
+                           "GROUP BY 1, 2, 3, 4")
+                .arg(line.debit, line.credit, line.amount),
+            {isoDate(range.from), isoDate(range.to)}, [&](const SqlRow &q) {
+                const Money held{q.integer(4)};
+                const Money counted{q.integer(5)};
+                result[q.text(0)].debit -= held;
+                result[q.text(1)].credit -= held;
+                result[q.text(2)].debit += counted;
+                result[q.text(3)].credit += counted;
+            });
     return result;
 }
 

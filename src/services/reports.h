@@ -119,6 +119,10 @@ struct Reports {
     // The account amounts without the lines of the year's closing entry and of its storno (and without the second
     // book's closing when it is folded in): the turnovers the income and expense accounts moved by within the range.
     QHash<QString, Amounts> amountsWithoutClosing(const ReportRange &range) const;
+    // The account amounts with the lines of the range as they count (`reversal::countedLine`): a storno by reverse
+    // entry takes back on the sides of what it reverses, so what it cancels is neither debited nor credited. The
+    // openings and closings are the ledger's.
+    QHash<QString, Amounts> countedAmounts(const ReportRange &range) const;
     // Folds partner keys into account keys.
     static QHash<QString, Amounts> byAccount(const QHash<QString, Amounts> &amounts);
     // The accounts kept by partner, in code order.

@@ -388,7 +388,9 @@ QList<AssetScheduleRow> StatementForms::nonCurrentAssets(const ReportRange &rang
 {
     const bool withIfrs = ifrs();
     const QList<MapRow> rows = mapRows(db, stmtform::BalanceSheet);
-    const QHash<QString, Amounts> amounts = Reports{db, secondBook}.accountAmounts(range);
+    // A storno by reverse entry adds nothing to a turnover: what it cancels neither came in nor left, was neither
+    // charged nor written off.
+    const QHash<QString, Amounts> amounts = Reports{db, secondBook}.countedAmounts(range);
     const QSet<QString> ignored = ignoredAccounts(db);
     QHash<QString, Money> balances;
     for (auto it = amounts.cbegin(); it != amounts.cend(); ++it) {

@@ -3,6 +3,7 @@
 #include "services/closing.h"
 #include "services/corrections.h"
 #include "services/documents.h"
+#include "services/settingvalues.h"
 
 using namespace tuvel;
 using tuvel::test::March2026;
@@ -380,6 +381,43 @@ private slots:
                  (QList<qint64>{300000, 0, 0, 300000, 0, 0, 300000, 60000, 2500, 0, 62500, 0, 0, 62500, 237500}));
         QCOMPARE(scheduleOf(rows, QStringLiteral("6230")), QList<qint64>(15, 0));
         QCOMPARE(b.forms().balanceSheet(March2026).amount(QStringLiteral("02220")).cents, 237500);
+    }
+
+    void scheduleOfAStorno_data()
+    {
+        QTest::addColumn<bool>("reverse");
+        QTest::addColumn<QString>("debit");
+        QTest::addColumn<QString>("credit");
+        QTest::addColumn<qint64>("cents");
+        const auto add = [](const char *name, bool reverse, const char *debit, const char *credit, qint64 cents) {
+            QTest::newRow(name) << reverse << QString::fromLatin1(debit) << QString::fromLatin1(credit) << cents;
+        };
+        add("depreciation, red storno", false, "603", "2413", 10000);
+        add("depreciation, reverse entry", true, "603", "2413", 10000);
+        add("purchase, red storno", false, "2041", "401", 1000000);
+        add("purchase, reverse entry", true, "2041", "401", 1000000);
+    }
+
+    // A depreciation of 100,00 or a purchase of 10 000,00 the register does not hold, stornoed in March: nothing came
+    // in or left, nothing was charged or written off, whichever way the storno is booked. 2041 stays at 3 000,00 and
+    // 2413 at 600,00, 2 400,00 carried.
+    void scheduleOfAStorno()
+    {
+        QFETCH(bool, reverse);
+        QFETCH(QString, debit);
+        QFETCH(QString, credit);
+        QFETCH(qint64, cents);
+        StatementBooks b;
+        b.account(QStringLiteral("603"), QStringLiteral("expense"), QStringLiteral("6"));
+        setSetting(*b.db, QStringLiteral("storno_reverse"), reverse ? QStringLiteral("1") : QStringLiteral("0"));
+        const qint64 id = b.document(QDate(2026, 3, 16), {b.line(debit, credit, cents)}, b.supplier);
+        const OpResult storno = DocumentService{*b.db, QStringLiteral("Иван Петров"), PostingAccounts{}}.storno(
+            id, QDate(2026, 3, 31));
+        QVERIFY2(storno.ok(), qPrintable(storno.error));
+        const QList<qint64> untouched{300000, 0, 0, 300000, 0, 0, 300000, 60000, 0, 0, 60000, 0, 0, 60000, 240000};
+        const QList<AssetScheduleRow> rows = b.forms().nonCurrentAssets(March2026);
+        QCOMPARE(scheduleOf(rows, QStringLiteral("6220")), untouched);
+        QCOMPARE(scheduleOf(rows, QStringLiteral("6200")), untouched);
     }
 
     void ifrsRowsOfTheSchedule()
