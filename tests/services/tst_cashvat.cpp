@@ -24,6 +24,16 @@ struct CashBooks : PostBooks {
     {
         return service().save(PostBooks::single(QStringLiteral("ФА"), bgWithVat, QStringLiteral("702"), base), true);
     }
+    // A posted sale on 702 or a purchase on 602 under the cash deal of the base, with 20 % VAT.
+    OpResult invoice(bool sale, qint64 base)
+    {
+        DocumentInput in = PostBooks::single(sale ? QStringLiteral("ФА") : QStringLiteral("ФП"), bgWithVat,
+                                             sale ? QStringLiteral("702") : QStringLiteral("602"), base,
+                                             sale ? QString() : QStringLiteral("Д-1"));
+        if (!sale)
+            in.deal = vatdeal::CashCredit;
+        return service().save(in, true);
+    }
     // A posted bank document settling the amount of the invoice on the day.
     qint64 payment(qint64 invoiceId, qint64 cents, const QString &day)
     {
@@ -293,12 +303,7 @@ void TestCashVat::cashVatNoteLines()
     CashBooks b;
     const bool sale = type == QStringLiteral("КИ") || type == QStringLiteral("ДИ");
     const bool credit = type == QStringLiteral("КИ") || type == QStringLiteral("ПКИ");
-    DocumentInput in = PostBooks::single(sale ? QStringLiteral("ФА") : QStringLiteral("ФП"), b.bgWithVat,
-                                         sale ? QStringLiteral("702") : QStringLiteral("602"), 100000,
-                                         sale ? QString() : QStringLiteral("Д-1"));
-    if (!sale)
-        in.deal = vatdeal::CashCredit;
-    const OpResult invoice = b.service().save(in, true);
+    const OpResult invoice = b.invoice(sale, 100000);
     QCOMPARE(invoice.error, QString());
     const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
     if (paidMarch != 0) {
@@ -535,12 +540,7 @@ void TestCashVat::cashVatWriteOff()
     CashBooks b;
     b.account(QStringLiteral("629"), QStringLiteral("expense"));
     b.account(QStringLiteral("491"), QStringLiteral("passive"));
-    DocumentInput in = PostBooks::single(sale ? QStringLiteral("ФА") : QStringLiteral("ФП"), b.bgWithVat,
-                                         sale ? QStringLiteral("702") : QStringLiteral("602"), sale ? 100000 : 50000,
-                                         sale ? QString() : QStringLiteral("Д-1"));
-    if (!sale)
-        in.deal = vatdeal::CashCredit;
-    const OpResult invoice = b.service().save(in, true);
+    const OpResult invoice = b.invoice(sale, sale ? 100000 : 50000);
     QCOMPARE(invoice.error, QString());
     const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
     const ReceivablesService receivables{b.d(), QStringLiteral("Иван Петров")};
