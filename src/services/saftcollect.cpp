@@ -341,19 +341,41 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
         if (!isInvoice(d))
             continue;
         if (d.invoiceLines.isEmpty()) {
-            Data::InvoiceLine line;
-            line.lineNo = 1;
-            line.account = counters.value(d.id);
-            line.productCode = GenericProduct;
-            line.description = d.basis;
-            line.price = d.vatBase.cents * 10000;
-            line.vatRate = d.taxes.isEmpty() ? 0 : d.taxes.first().rate;
-            line.base = d.vatBase;
-            line.vat = d.vatAmount;
-            line.dealCode = d.taxes.isEmpty() ? QString() : d.taxes.first().dealCode;
-            line.fxBase = d.fxBase;
-            line.service = service(line.dealCode, {}, line.account);
-            d.invoiceLines.append(line);
+            // A document without lines of its own (a storno, a note of the whole invoice): a line of each VAT entry
+            // where the entries make its base and VAT, else one line of the whole under its first entry.
+            Money base;
+            Money vat;
+            for (const Data::TaxEntry &t : std::as_const(d.taxes)) {
+                base += t.base;
+                vat += t.vat;
+            }
+            QList<Data::TaxEntry> parts = d.taxes;
+            if (parts.size() < 2 || base != d.vatBase || vat != d.vatAmount)
+                parts = {Data::TaxEntry{d.taxes.isEmpty() ? QString() : d.taxes.first().dealCode, d.vatBase,
+                                        d.vatAmount, d.taxes.isEmpty() ? 0 : d.taxes.first().rate, {}}};
+            // The amount in the currency shared as the bases, the last line taking what is left.
+            Money fxLeft = d.fxBase;
+            for (qsizetype i = 0; i < parts.size(); ++i) {
+                const Data::TaxEntry &part = parts.at(i);
+                Data::InvoiceLine line;
+                line.lineNo = qint32(i + 1);
+                line.account = counters.value(d.id);
+                line.productCode = GenericProduct;
+                line.description = d.basis;
+                line.price = part.base.cents * 10000;
+                line.vatRate = part.rate;
+                line.base = part.base;
+                line.vat = part.vat;
+                line.dealCode = part.dealCode;
+                const bool last = i + 1 == parts.size();
+                line.fxBase = last ? fxLeft
+                                   : Money{d.vatBase.cents == 0
+                                               ? 0
+                                               : mulDivRound(d.fxBase.cents, part.base.cents, d.vatBase.cents)};
+                fxLeft -= line.fxBase;
+                line.service = service(line.dealCode, {}, line.account);
+                d.invoiceLines.append(line);
+            }
         }
         for (const Data::InvoiceLine &line : std::as_const(d.invoiceLines))
             generic = generic || line.productCode == GenericProduct;

@@ -562,34 +562,38 @@ void TestSaftFields::reverseStorno_data()
     QTest::addColumn<bool>("reverse");
     QTest::addColumn<QString>("account");
     QTest::addColumn<QString>("goods");
-    QTest::addColumn<QString>("tax");
+    QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("ledgerTax");
-    // The storno of 1 000,00 at 20 % and 500,00 at 9 % on the goods' account: one line of the document's whole base
-    // and VAT, 1 500,00 and 200,00 + 45,00, under its first entry's code; each VAT entry's line of the general ledger
-    // with its own code and base, negated.
-    const QString saleTax = QStringLiteral("100211 1500.00 245.00");
+    // The storno of 1 000,00 at 20 % and 500,00 at 9 % on the goods' account: a line of each rate, taking back
+    // 1 000,00 with 200,00 VAT and 500,00 with 45,00, on the side opposite the invoice's (a sale's debit, a purchase's
+    // credit): totals −1 500,00 net, −1 745,00 gross. Each VAT entry's line of the general ledger with its own code
+    // and base, negated.
+    const QStringList saleLines{QStringLiteral("100211 20 1000.00 200.00 D"), QStringLiteral("100213 9 500.00 45.00 D")};
     const QStringList saleLedger{QStringLiteral("4532 20 100211 -1000.00 -200.00"),
                                  QStringLiteral("4532 9 100213 -500.00 -45.00")};
-    QTest::newRow("sale, red storno") << true << false << "702" << "01" << saleTax << saleLedger;
-    QTest::newRow("sale, storno by reverse entry") << true << true << "702" << "01" << saleTax << saleLedger;
-    const QString purchaseTax = QStringLiteral("100331 1500.00 245.00");
+    QTest::newRow("sale, red storno") << true << false << "702" << "01" << saleLines << saleLedger;
+    QTest::newRow("sale, storno by reverse entry") << true << true << "702" << "01" << saleLines << saleLedger;
+    // A purchase with full credit has one code whatever the rate.
+    const QStringList purchaseLines{QStringLiteral("100331 20 1000.00 200.00 C"),
+                                    QStringLiteral("100331 9 500.00 45.00 C")};
     const QStringList purchaseLedger{QStringLiteral("4531 20 100331 -1000.00 -200.00"),
                                      QStringLiteral("4531 9 100331 -500.00 -45.00")};
-    QTest::newRow("purchase, red storno") << false << false << "304" << "01" << purchaseTax << purchaseLedger;
-    QTest::newRow("purchase, storno by reverse entry") << false << true << "304" << "01" << purchaseTax
+    QTest::newRow("purchase, red storno") << false << false << "304" << "01" << purchaseLines << purchaseLedger;
+    QTest::newRow("purchase, storno by reverse entry") << false << true << "304" << "01" << purchaseLines
                                                        << purchaseLedger;
 }
 
 // A storno by reverse entry books the invoice's lines with their sides swapped; the file reads it as the red storno
 // of the same invoice: the invoice line on the account the invoice sold or bought on, and each VAT line of the
-// general ledger with the tax entry it takes back, on the side it is booked on.
+// general ledger with the tax entry it takes back, on the side it is booked on. The storno has no lines of its own:
+// the file gives it one line of each VAT entry it takes back, with the code, rate, base and tax of the invoice's line.
 void TestSaftFields::reverseStorno()
 {
     QFETCH(bool, sale);
     QFETCH(bool, reverse);
     QFETCH(QString, account);
     QFETCH(QString, goods);
-    QFETCH(QString, tax);
+    QFETCH(QStringList, lines);
     QFETCH(QStringList, ledgerTax);
     SaftBooks b;
     b.month();
@@ -610,15 +614,39 @@ void TestSaftFields::reverseStorno()
     QCOMPARE(error, QString());
     QCOMPARE(validate(xml, QStringLiteral(TUVEL_SAFT_XSD)), QString());
     QCOMPARE(totalsProblems(xml), QStringList());
-    const Record inv = find(records(section(xml, sale ? "SalesInvoices" : "PurchaseInvoices"), QStringLiteral("Invoice")),
-                            QStringLiteral("TransactionID"), QString::number(storno));
-    QCOMPARE(inv.value(QStringLiteral("InvoiceLine/AccountID")), account);
-    QCOMPARE(inv.value(QStringLiteral("InvoiceLine/GoodsServicesID")), goods);
-    QCOMPARE(QStringList({inv.value(QStringLiteral("InvoiceLine/TaxInformation/TaxCode")),
-                          inv.value(QStringLiteral("InvoiceLine/TaxInformation/TaxBase")),
-                          inv.value(QStringLiteral("InvoiceLine/TaxInformation/TaxAmount/Amount"))})
-                 .join(QLatin1Char(' ')),
-             tax);
+    // The invoice of a document in the file, and its lines as "account goods code rate base tax side".
+    const auto invoiceOf = [&](qint64 doc) {
+        const QByteArray part = section(xml, sale ? "SalesInvoices" : "PurchaseInvoices");
+        const qsizetype at = part.indexOf("<TransactionID>" + QByteArray::number(doc) + "</TransactionID>");
+        const qsizetype from = part.lastIndexOf("<Invoice>", at);
+        return part.mid(from, part.indexOf("</Invoice>", at) + qsizetype(sizeof("</Invoice>")) - 1 - from);
+    };
+    const auto taxOf = [&](const QByteArray &inv) {
+        QStringList out;
+        for (const Record &line : records(inv, QStringLiteral("InvoiceLine"))) {
+            out << QStringList({line.value(QStringLiteral("AccountID")), line.value(QStringLiteral("GoodsServicesID")),
+                                line.value(QStringLiteral("TaxInformation/TaxCode")),
+                                line.value(QStringLiteral("TaxInformation/TaxPercentage")),
+                                line.value(QStringLiteral("TaxInformation/TaxBase")),
+                                line.value(QStringLiteral("TaxInformation/TaxAmount/Amount")),
+                                line.value(QStringLiteral("DebitCreditIndicator"))})
+                       .join(QLatin1Char(' '));
+        }
+        return out;
+    };
+    QStringList stornoLines;
+    QStringList original; // the invoice's own lines read the same, on the other side
+    for (const QString &line : std::as_const(lines)) {
+        stornoLines << account + QLatin1Char(' ') + goods + QLatin1Char(' ') + line;
+        const QLatin1Char other = line.endsWith(QLatin1Char('D')) ? QLatin1Char('C') : QLatin1Char('D');
+        original << stornoLines.last().chopped(1) + other;
+    }
+    const QByteArray taken = invoiceOf(storno);
+    QCOMPARE(taxOf(taken), stornoLines);
+    QCOMPARE(taxOf(invoiceOf(id)), original);
+    const Record inv = records(taken, QStringLiteral("Invoice")).value(0);
+    QCOMPARE(inv.value(QStringLiteral("InvoiceDocumentTotals/NetTotal")), QStringLiteral("-1500.00"));
+    QCOMPARE(inv.value(QStringLiteral("InvoiceDocumentTotals/GrossTotal")), QStringLiteral("-1745.00"));
 
     // The storno's VAT lines of the general ledger, each on the side its entry is booked on.
     QHash<QString, QString> sides;
