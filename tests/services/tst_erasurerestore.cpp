@@ -5,6 +5,7 @@
 
 #include "testsupport.h"
 
+#include "core/audit.h"
 #include "services/attachments.h"
 #include "services/attachmentstore.h"
 #include "services/companyfiles.h"
@@ -52,9 +53,11 @@ struct Sealing {
         if (!GdprService{*db, creator}.setKeepYears(1).ok())
             qFatal("keep years");
     }
+    // Recorded at once, as every write of the program is: his row's first change is one record in every copy.
     void addIvan() const
     {
         db->exec(QStringLiteral("INSERT INTO partners (id, name, eik) VALUES (7, ?, ?)"), {Ivan, IvanNumber});
+        writeAudit(*db, creator, QStringLiteral("Нов контрагент"), QStringLiteral("partner"), 7);
     }
     QString seal() const
     {
