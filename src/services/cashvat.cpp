@@ -343,8 +343,7 @@ Money CashVatService::writtenOffVat(qint64 invoiceId, Money amount) const
             == 0)
         return {};
     // What its payments make due, with a protocol or still without one, stays due.
-    InvoiceTotals totals = totalsOf(db, invoiceId);
-    totals.paid = 0;
+    InvoiceTotals totals = declaredOf(db, invoiceId);
     for (const CashPayment &p : paymentsOf(db, invoiceId))
         totals.paid += p.amount.cents;
     totals.declaredBase = 0;
