@@ -126,7 +126,10 @@ OpenedCompany AppController::openCompanyFile(const QString &path, bool createDem
         // A restore broken off after its mark is placed to its end first: the company is not worked on before.
         if (const QString pending = CompanyRegistry::finishPendingRestore(path); !pending.isEmpty())
             throw DbError(pending);
+        const QString node = CompanyRegistry::fileNode(path);
         opened.db = Database::open(path, check);
+        if (const QString beside = CompanyRegistry::restoredBeside(path, node); !beside.isEmpty())
+            throw DbError(beside);
         // What a killed run left of files placed with this company's records is settled by them first.
         if (!settlePlacings(*opened.db))
             qWarning("The placings of %s wait for a later opening", qUtf8Printable(path));

@@ -24,6 +24,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace tuvel {
 
 namespace {
@@ -674,6 +676,22 @@ QString CompanyRegistry::finishPendingRestore(const QString &companyPath)
         return PlacingPending;
     // The logs the prepared copy left beside it.
     companyfiles::removeOrphanLogs(QFileInfo(file).absolutePath());
+    return {};
+}
+
+QString CompanyRegistry::fileNode(const QString &companyPath)
+{
+    struct stat st {};
+    if (companyPath.isEmpty() || ::stat(QFile::encodeName(companyPath).constData(), &st) != 0)
+        return {};
+    return QStringLiteral("%1:%2").arg(qulonglong(st.st_dev)).arg(qulonglong(st.st_ino));
+}
+
+QString CompanyRegistry::restoredBeside(const QString &companyPath, const QString &node)
+{
+    const QString file = QFileInfo(companyPath).absoluteFilePath();
+    if (restorePending(file) || (!node.isEmpty() && fileNode(file) != node))
+        return RestoringBeside;
     return {};
 }
 

@@ -116,6 +116,13 @@ public:
     // Places such a restore on to its end: empty when none is pending or it is whole now, else why the company stays
     // closed (a lower-case fragment).
     static QString finishPendingRestore(const QString &companyPath);
+    // The file the company's name stands for (its device and node), whatever is written in it; empty without one.
+    static QString fileNode(const QString &companyPath);
+    // Why a connection to the company file, opened after `fileNode` read `node` and before its first
+    // write, is not worked on: a restore beside marked the file meanwhile or put another in its place, so that what
+    // it saved would be lost. The restore looks for the connection's log after its mark, this for the mark after the
+    // log, so one of the two gives way. Empty when neither happened; a new file (no `node`) is only asked the mark.
+    static QString restoredBeside(const QString &companyPath, const QString &node);
     // Removes the prepared copy of a restore that does not go on.
     static void dropRestore(const QString &companyPath);
     // Whether the prepared copy of a restore (`prepareRestore`) is there, not yet placed: `finishRestore` can go on

@@ -625,6 +625,53 @@ private slots:
         QVERIFY(Opened::hasPartner(*reopened, QStringLiteral("Между")));
     }
 
+    // A program that looked at the company file before a restore beside it and opened the file at one of its steps
+    // (after its mark, after the file was replaced, after the end) works on nothing the restore puts away.
+    void openingBesideARestoreGivesWay_data()
+    {
+        QTest::addColumn<QByteArray>("step");
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("no restore") << QByteArray() << false;
+        QTest::newRow("after the mark") << QByteArrayLiteral("marked") << false;
+        QTest::newRow("after the file was replaced") << QByteArrayLiteral("replaced") << true;
+        QTest::newRow("after the restore") << QByteArrayLiteral("end") << true;
+    }
+    void openingBesideARestoreGivesWay()
+    {
+        QFETCH(QByteArray, step);
+        QFETCH(bool, restored);
+        Opened o;
+        o.partner(QStringLiteral("Преди"));
+        const QString archive = o.backupNow();
+        o.partner(QStringLiteral("След"));
+        const QString node = CompanyRegistry::fileNode(o.path);
+        QVERIFY(!node.isEmpty());
+        std::unique_ptr<Database> beside;
+        QString refusal = QStringLiteral("не е питан");
+        const auto openBeside = [&] {
+            beside = Database::open(o.path);
+            refusal = CompanyRegistry::restoredBeside(o.path, node);
+        };
+        if (step.isEmpty()) {
+            openBeside();
+            QCOMPARE(refusal, QString());
+            return;
+        }
+        companyfiles::stepDone = [&](const char *done) {
+            if (QByteArray(done) == step && !beside)
+                openBeside();
+        };
+        const OpResult r = o.registry.restore(std::move(o.db), User, archive);
+        companyfiles::stepDone = nullptr;
+        if (step == "end")
+            openBeside();
+        QCOMPARE(r.ok(), restored);
+        QVERIFY(refusal.contains(QStringLiteral("възстановява от архив")));
+        beside.reset();
+        const auto reopened = Database::openReadOnly(o.path);
+        QCOMPARE(Opened::hasPartner(*reopened, QStringLiteral("След")), !restored);
+    }
+
     // The content a backup's copy of the attached files lacks comes from the company's own store while that holds
     // it; what neither holds is named before the restore goes on, and the restored records stay without it.
     void restoreWithoutACopyOfTheFiles_data()
