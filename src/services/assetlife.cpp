@@ -644,6 +644,12 @@ OpResult AssetLife::commission(qint64 assetId, const QDate &date, const QString 
             return fail(QStringLiteral("Въведете датата на въвеждане в експлоатация."));
         if (!accountExists(db, account, AccountScope::Postable) || !account.startsWith(QLatin1Char('2')) || account == a->accountCode)
             return fail(QStringLiteral("Изберете сметката от раздел 2, по която активът ще се води след въвеждането."));
+        // The card changes at once, a draft's too: from the month after the date the asset is depreciated.
+        FixedAsset inUse = *a;
+        inUse.kind = assetkind::Tangible;
+        inUse.commissionedOn = date;
+        if (const QString accrued = accruedAfter(inUse, date, assetevent::Commission); !accrued.isEmpty())
+            return fail(accrued);
         const QDate next = QDate(date.year(), date.month(), 1).addMonths(1);
         const Money amount = assets.costAt(*a, next.year(), next.month(), false);
         const QString basis = QStringLiteral("Въвеждане в експлоатация на %1 %2").arg(a->inventoryNo, a->name);
@@ -854,17 +860,52 @@ QString AssetLife::accruedAfter(const FixedAsset &asset, const QDate &date, cons
         change = QStringLiteral("преоценката");
     else if (change.isEmpty() && kind == assetevent::Impairment)
         change = QStringLiteral("обезценката");
+    else if (change.isEmpty() && kind == assetevent::Commission)
+        change = QStringLiteral("въвеждането в експлоатация");
     else if (change.isEmpty())
         change = QStringLiteral("подобрението");
     const QString listed = accruals.join(QStringLiteral(", "));
-    return QStringLiteral("Амортизацията на актив %1 за %2 е начислена с %3 по стойността му преди %4 от %5: "
-                          "сторнирайте първо %3 и след %4 начислете %6 отново.")
+    const QString accrued = kind == assetevent::Commission
+        ? QStringLiteral("Амортизациите за %2 са начислени с %3 без актив %1, а той се амортизира от месеца след %4 "
+                         "от %5")
+        : QStringLiteral("Амортизацията на актив %1 за %2 е начислена с %3 по стойността му преди %4 от %5");
+    return (accrued + QStringLiteral(": сторнирайте първо %3 и след %4 начислете %6 отново."))
         .arg(asset.inventoryNo, months.join(QStringLiteral(", ")), listed, change, dateText(date),
              months.size() == 1 ? QStringLiteral("месеца") : QStringLiteral("месеците"));
 }
 
-QString AssetLife::accruedAfter(const Document &doc) const
+QString AssetLife::postingProblem(const Document &doc) const
 {
+    // A month's accrual drafted before an event posted since records the depreciation by the plan before it.
+    using Amounts = QMap<qint64, std::pair<qint64, qint64>>; // of each asset, in both books
+    Amounts drafted;
+    QDate month;
+    db.each(QStringLiteral("SELECT asset_id, year, month, amount_cents, tax_cents FROM asset_depreciation WHERE "
+                           "document_id = ?"),
+            {doc.id}, [&](const SqlRow &q) {
+                month = QDate(static_cast<int>(q.integer(1)), static_cast<int>(q.integer(2)), 1);
+                drafted.insert(q.integer(0), {q.integer(3), q.integer(4)});
+            });
+    const AssetService assets{db, user};
+    if (month.isValid()) {
+        Amounts planned;
+        for (const AssetDue &d : assets.dues(month.year(), month.month()))
+            planned.insert(d.asset.id, {d.amount.cents, d.tax.cents});
+        QList<qint64> ids = drafted.keys() + planned.keys();
+        std::sort(ids.begin(), ids.end());
+        for (const qint64 id : std::as_const(ids)) {
+            const auto held = drafted.value(id);
+            const auto plan = planned.value(id);
+            if (held == plan)
+                continue;
+            const std::optional<FixedAsset> a = assets.asset(id);
+            return QStringLiteral("Черновата %1 от %2 начислява за %3 амортизация на актив %4 %5 EUR (данъчна %6 EUR), "
+                                  "а по плана сега тя е %7 EUR (данъчна %8 EUR): начислете месеца отново.")
+                .arg(doc.typeCode, dateText(doc.date), monthLabel(month), a ? a->inventoryNo : QString(),
+                     Money{held.first}.toString(), Money{held.second}.toString(), Money{plan.first}.toString(),
+                     Money{plan.second}.toString());
+        }
+    }
     struct Event {
         qint64 assetId;
         QString kind;
@@ -874,7 +915,6 @@ QString AssetLife::accruedAfter(const Document &doc) const
     db.each(QStringLiteral("SELECT asset_id, kind, event_date FROM asset_events WHERE document_id = ? AND ")
                 + assetevent::changesCost() + QStringLiteral(" ORDER BY id"),
             {doc.id}, [&](const SqlRow &q) { events << Event{q.integer(0), q.text(1), fromIsoDate(q.text(2))}; });
-    const AssetService assets{db, user};
     for (const Event &e : std::as_const(events)) {
         const std::optional<FixedAsset> a = assets.asset(e.assetId);
         if (!a)

@@ -131,13 +131,16 @@ struct AssetLife {
     QString disposalProblem(const FixedAsset &asset, const QDate &date) const;
     // Why an event of the kind (one that changes the asset's cost) dated on the date cannot stand: it changes the
     // value from the month after, and an accrual of such a month posted and not reversed holds the asset's
-    // depreciation by the value before it, or without the asset that the event brings back into depreciation. The
-    // accrual is reversed first and the month accrued again after the event. `source` names the document that brings
-    // the event when that is no event's own (a supplier's note). Empty when none stands in the way.
+    // depreciation by the value before it, or without the asset that the event brings back into depreciation (a
+    // commissioning brings it in: the asset is then as in use from the date). The accrual is reversed first and the
+    // month accrued again after the event. `source` names the document that brings the event when that is no event's
+    // own (a supplier's note). Empty when none stands in the way.
     QString accruedAfter(const FixedAsset &asset, const QDate &date, const QString &kind,
                          const QString &source = {}) const;
-    // The same for the events of the document being posted that change an asset's cost.
-    QString accruedAfter(const Document &doc) const;
+    // Why the document cannot be posted: for an event of it that changes an asset's cost, as above; or, the draft of
+    // a month's accrual, for an asset's depreciation it records that the plan no longer holds (an event posted since
+    // changed it), which the month's accrual made again records as the plan does. Empty when none.
+    QString postingProblem(const Document &doc) const;
 
     // The register entries of assets in use depreciated down to their salvage value.
     QList<AssetState> fullyDepreciated(int year, int month) const;

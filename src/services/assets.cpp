@@ -690,13 +690,20 @@ QStringList AssetService::monthsWithoutDepreciation(int year) const
     return months;
 }
 
+QList<AssetDue> AssetService::dues(int year, int month) const
+{
+    QList<AssetDue> list;
+    const MonthReads reads(db, year, month, true);
+    for (const FixedAsset &a : assetsToAccrue(db)) {
+        const AssetDue due{a, reads.due(a, year, month, false), reads.due(a, year, month, true)};
+        if (due.amount.cents != 0 || due.tax.cents != 0)
+            list << due;
+    }
+    return list;
+}
+
 OpResult AssetService::accrue(int year, int month, bool post) const
 {
-    struct Due {
-        qint64 assetId;
-        Money amount;
-        Money tax;
-    };
     return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::FaPost);
         if (!refusal.isEmpty())
@@ -712,16 +719,11 @@ OpResult AssetService::accrue(int year, int month, bool post) const
                 return fail(QStringLiteral("Амортизациите за %1 вече са начислени (%2).").arg(label, doc->reference()));
         }
 
-        QList<Due> dues;
+        const QList<AssetDue> due = dues(year, month);
         std::map<std::pair<QString, QString>, Money> pairs;
-        const MonthReads reads(db, year, month, true);
-        for (const FixedAsset &a : assetsToAccrue(db)) {
-            const Money amount = reads.due(a, year, month, false);
-            const Money tax = reads.due(a, year, month, true);
-            if (amount.cents != 0 || tax.cents != 0)
-                dues << Due{a.id, amount, tax};
-            if (amount.cents > 0)
-                pairs[{a.expenseCode, a.depreciationCode}] += amount;
+        for (const AssetDue &d : due) {
+            if (d.amount.cents > 0)
+                pairs[{d.asset.expenseCode, d.asset.depreciationCode}] += d.amount;
         }
         if (pairs.empty())
             return fail(QStringLiteral("Няма активи за амортизиране през %1.").arg(label));
@@ -752,9 +754,8 @@ OpResult AssetService::accrue(int year, int month, bool post) const
         // Many rows of one kept statement: written without a query object each.
         const QString insertRow = QStringLiteral("INSERT INTO asset_depreciation (asset_id, year, month, document_id, "
                                                  "amount_cents, tax_cents) VALUES (?, ?, ?, ?, ?, ?)");
-        for (const Due &due : dues)
-            db.each(insertRow, {due.assetId, year, month, saved.id, due.amount.cents, due.tax.cents},
-                    [](const SqlRow &) {});
+        for (const AssetDue &d : due)
+            db.each(insertRow, {d.asset.id, year, month, saved.id, d.amount.cents, d.tax.cents}, [](const SqlRow &) {});
         return OpResult{saved.id, QString()};
     });
 }
@@ -958,17 +959,17 @@ void discardAssetDraft(const PostingContext &context, const Document &draft)
     }
 }
 
-// An event of the document that changes an asset's cost waits for the accruals after it.
+// An event of the document that changes an asset's cost waits for the accruals after it; an accrual's draft books
+// what the plan holds.
 QString assetPosting(const PostingContext &context, const Document &doc)
 {
-    return AssetLife{context.database, context.user}.accruedAfter(doc);
+    return AssetLife{context.database, context.user}.postingProblem(doc);
 }
 
 } // namespace
 
 extern const PostingEffect assetEffect;
 const PostingEffect assetEffect{.check = &assetPosting, .reversalCheck = &assetReversal, .discard = &discardAssetDraft};
-
 
 bool AssetService::accrualDue(int year, int month) const
 {

@@ -64,6 +64,13 @@ struct AssetPlanRow {
     Money tax;
 };
 
+// One asset's depreciation of a month in both books.
+struct AssetDue {
+    FixedAsset asset;
+    Money amount;
+    Money tax;
+};
+
 // Fixed assets: the register and the depreciation due per month.
 struct AssetService {
     const Database &db;
@@ -107,6 +114,9 @@ struct AssetService {
     // less what reversals dated in it took back.
     Money bookedDepreciation(int year) const;
 
+    // The month's depreciation of every asset with some due in either book, as its accrual records it now; the asset
+    // as the accrual reads it, without its name and number.
+    QList<AssetDue> dues(int year, int month) const;
     // Books the month's accounting depreciation as one "МО" and records every asset's amounts of the month.
     OpResult accrue(int year, int month, bool post) const;
     // The month's accrual document that is no storno and not reversed (draft or posted), or 0.

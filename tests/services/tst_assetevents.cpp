@@ -21,7 +21,7 @@ struct Events : PostBooks {
 
     Events()
     {
-        for (const char *code : {"114", "204", "241", "603", "609"})
+        for (const char *code : {"114", "204", "207", "241", "603", "609"})
             account(QString::fromLatin1(code), QStringLiteral("active_passive"));
         FixedAsset a;
         a.inventoryNo = QStringLiteral("ДА-1");
@@ -40,6 +40,25 @@ struct Events : PostBooks {
                 qFatal("%s", qPrintable(r.error));
             accruals << r.id;
         }
+    }
+    // A workshop of 12 000,00 under construction on 207 at 20 % (15 % in the tax book): 200,00 a month (150,00) from
+    // the month after its commissioning.
+    qint64 site() const
+    {
+        FixedAsset a;
+        a.inventoryNo = QStringLiteral("ДА-3");
+        a.name = QStringLiteral("Цех");
+        a.accountCode = QStringLiteral("207");
+        a.commissionedOn = QDate(2025, 11, 1);
+        a.cost = Money{1200000};
+        a.rate = Decimal{20'000'000};
+        a.taxRate = Decimal{15'000'000};
+        const OpResult saved = assets().save(a);
+        AssetPlace place;
+        place.kind = assetkind::Construction;
+        if (!saved.ok() || !life().setPlace(saved.id, place).ok())
+            qFatal("%s", qPrintable(saved.error));
+        return saved.id;
     }
     AssetService assets() const { return AssetService{d(), Keeper}; }
     AssetLife life() const { return AssetLife{d(), Keeper}; }
@@ -72,6 +91,10 @@ private slots:
     void allowedFromTheLastAccruedMonth();
     void accrualAfterTheEvent();
     void monthsWithoutTheAsset();
+    void draftAccrualBeforeTheEvent_data();
+    void draftAccrualBeforeTheEvent();
+    void commissioning_data();
+    void commissioning();
 };
 
 void TestAssetEvents::refusedBeforeAccruedMonths_data()
@@ -230,6 +253,124 @@ void TestAssetEvents::monthsWithoutTheAsset()
     QVERIFY(life.setPlace(site.id, place).ok());
     const OpResult improved = life.improve(site.id, QDate(2026, 1, 20), Money{300000}, QStringLiteral("Покрив"));
     QVERIFY2(improved.ok(), qPrintable(improved.error));
+}
+
+void TestAssetEvents::draftAccrualBeforeTheEvent_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("asset"); // the asset whose March the draft leaves behind the plan; empty when none
+    QTest::addColumn<QString>("plan");  // its March by the plan
+    QTest::addColumn<QString>("tax");   // the same in the tax book
+    QTest::addColumn<qint64>("march");  // what March's accrual books for it in the end
+    // The draft holds 200,00 (150,00 in the tax book) for ДА-1 and nothing for ДА-3, still under construction.
+    const QDate february(2026, 2, 15);
+    // 18 000,00 × 20 % / 12 = 300,00; a revaluation leaves the tax book at 150,00.
+    QTest::newRow("revaluation") << assetevent::Revaluation << qint64(600000) << february << QStringLiteral("ДА-1")
+                                 << QStringLiteral("300,00") << QStringLiteral("150,00") << qint64(30000);
+    // 10 000,00 × 20 % / 12 = 166,666… → 166,67.
+    QTest::newRow("impairment") << assetevent::Impairment << qint64(-200000) << february << QStringLiteral("ДА-1")
+                                << QStringLiteral("166,67") << QStringLiteral("150,00") << qint64(16667);
+    // The tax book counts an improvement too: 18 000,00 × 15 % / 12 = 225,00.
+    QTest::newRow("improvement") << assetevent::Improvement << qint64(600000) << february << QStringLiteral("ДА-1")
+                                 << QStringLiteral("300,00") << QStringLiteral("225,00") << qint64(30000);
+    // In use from March: 12 000,00 × 20 % / 12 = 200,00, 12 000,00 × 15 % / 12 = 150,00.
+    QTest::newRow("commissioning") << assetevent::Commission << qint64(0) << february << QStringLiteral("ДА-3")
+                                   << QStringLiteral("200,00") << QStringLiteral("150,00") << qint64(20000);
+    // Dated in March, the revaluation counts from April: the draft still holds the plan.
+    QTest::newRow("in March") << assetevent::Revaluation << qint64(600000) << QDate(2026, 3, 15) << QString()
+                              << QString() << QString() << qint64(20000);
+}
+
+// With March's accrual reversed and drafted again (200,00), an event dated before March changes March's plan: the
+// draft is refused, and March accrued again books the plan.
+void TestAssetEvents::draftAccrualBeforeTheEvent()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, amount);
+    QFETCH(QDate, date);
+    QFETCH(QString, asset);
+    QFETCH(QString, plan);
+    QFETCH(QString, tax);
+    QFETCH(qint64, march);
+    Events b;
+    const qint64 site = b.site();
+    QVERIFY(b.service().storno(b.accruals.at(2), QDate(2026, 3, 31)).ok());
+    const OpResult draft = b.assets().accrue(2026, 3, false);
+    QVERIFY2(draft.ok(), qPrintable(draft.error));
+    const OpResult event = kind == assetevent::Commission
+        ? b.life().commission(site, date, QStringLiteral("204"), true)
+        : b.change(kind, date, amount);
+    QVERIFY2(event.ok(), qPrintable(event.error));
+    const qint64 id = asset == QStringLiteral("ДА-3") ? site : b.machine;
+    const QString booked = QStringLiteral("SELECT amount_cents FROM asset_depreciation WHERE asset_id = ? AND "
+                                          "document_id = ?");
+    const QString before = b.content();
+    const OpResult posted = b.service().post(draft.id);
+    if (asset.isEmpty()) {
+        QVERIFY2(posted.ok(), qPrintable(posted.error));
+        QCOMPARE(qint64(b.count(booked, {id, draft.id})), march);
+        return;
+    }
+    QCOMPARE(posted.error, QStringLiteral("Черновата МО от 31.03.2026 начислява за 03.2026 амортизация на актив %1 "
+                                          "%2 EUR (данъчна %3 EUR), а по плана сега тя е %4 EUR (данъчна %5 EUR): "
+                                          "начислете месеца отново.")
+                               .arg(asset, id == site ? QStringLiteral("0,00") : QStringLiteral("200,00"),
+                                    id == site ? QStringLiteral("0,00") : QStringLiteral("150,00"), plan, tax));
+    QCOMPARE(b.content(), before);
+    const OpResult again = b.assets().accrue(2026, 3, true);
+    QVERIFY2(again.ok(), qPrintable(again.error));
+    QCOMPARE(qint64(b.count(booked, {id, again.id})), march);
+}
+
+void TestAssetEvents::commissioning_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<bool>("draft");
+    QTest::addColumn<QString>("months"); // empty: allowed
+    QTest::addColumn<QString>("accruals");
+    // Depreciated from the month after its commissioning: March's accrual, or February's and March's, left it out.
+    QTest::newRow("February") << QDate(2026, 2, 15) << false << QStringLiteral("03.2026") << QStringLiteral("МО 3");
+    QTest::newRow("February's draft") << QDate(2026, 2, 15) << true << QStringLiteral("03.2026")
+                                      << QStringLiteral("МО 3");
+    QTest::newRow("last of February") << QDate(2026, 2, 28) << false << QStringLiteral("03.2026")
+                                      << QStringLiteral("МО 3");
+    QTest::newRow("January") << QDate(2026, 1, 20) << false << QStringLiteral("02.2026, 03.2026")
+                             << QStringLiteral("МО 2, МО 3");
+    QTest::newRow("first of March") << QDate(2026, 3, 1) << false << QString() << QString();
+    QTest::newRow("March's draft") << QDate(2026, 3, 31) << true << QString() << QString();
+}
+
+// Refused before the last accrued month as the other events are, a draft too: the card changes at once. Allowed from
+// that month on, the workshop is depreciated from April: 200,00, 150,00 in the tax book.
+void TestAssetEvents::commissioning()
+{
+    QFETCH(QDate, date);
+    QFETCH(bool, draft);
+    QFETCH(QString, months);
+    QFETCH(QString, accruals);
+    Events b;
+    const qint64 site = b.site();
+    const QString before = b.content();
+    const OpResult r = b.life().commission(site, date, QStringLiteral("204"), !draft);
+    if (months.isEmpty()) {
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        const OpResult april = b.assets().accrue(2026, 4, true);
+        QVERIFY2(april.ok(), qPrintable(april.error));
+        const QString booked = QStringLiteral("SELECT %1 FROM asset_depreciation WHERE asset_id = ? AND document_id = ?");
+        QCOMPARE(b.count(booked.arg(QStringLiteral("amount_cents")), {site, april.id}), 20000);
+        QCOMPARE(b.count(booked.arg(QStringLiteral("tax_cents")), {site, april.id}), 15000);
+        return;
+    }
+    QCOMPARE(r.error, QStringLiteral("Амортизациите за %1 са начислени с %2 без актив ДА-3, а той се амортизира от "
+                                     "месеца след въвеждането в експлоатация от %3: сторнирайте първо %2 и след "
+                                     "въвеждането в експлоатация начислете %4 отново.")
+                          .arg(months, accruals, date.toString(QStringLiteral("dd.MM.yyyy")),
+                               accruals.contains(QLatin1Char(',')) ? QStringLiteral("месеците")
+                                                                   : QStringLiteral("месеца")));
+    QCOMPARE(b.content(), before);
+    QCOMPARE(b.assets().asset(site)->kind, assetkind::Construction);
 }
 
 QTEST_GUILESS_MAIN(TestAssetEvents)
