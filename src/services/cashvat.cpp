@@ -230,27 +230,17 @@ QList<DuePayment> protocolsDue(const Database &db, qint64 invoiceId, const QDate
     return due;
 }
 
-// What the write-offs of the invoice that stand settled of it, and what they took of its VAT off the deferred account.
-struct WrittenOff {
-    qint64 amount = 0;
-    qint64 vat = 0;
-};
-
-WrittenOff writtenOffOf(const Database &db, const CashVatRegime &regime, qint64 invoiceId)
+// What the write-offs of the invoice that stand took of its VAT off the deferred account.
+qint64 writtenOffOf(const Database &db, const CashVatRegime &regime, qint64 invoiceId)
 {
-    WrittenOff w;
-    const QString standing = QStringLiteral("w.status = ?2 AND ") + reversal::notReversed(QStringLiteral("w.id"));
-    db.each(QStringLiteral("SELECT (SELECT COALESCE(SUM(s.amount_cents), 0) FROM settlements s JOIN documents w ON "
-                           "w.id = s.payment_doc_id WHERE s.invoice_doc_id = ?1 AND s.write_off = 1 AND %1), (SELECT "
-                           "COALESCE(SUM(e.amount_cents), 0) FROM entries e JOIN documents w ON w.id = e.document_id "
-                           "WHERE %1 AND (e.debit_code = ?3 OR e.credit_code = ?4) AND w.id IN (SELECT "
-                           "s.payment_doc_id FROM settlements s WHERE s.invoice_doc_id = ?1 AND s.write_off = 1))")
-                .arg(standing),
-            {invoiceId, docstatus::Posted, regime.deferredOutput, regime.deferredInput}, [&](const SqlRow &row) {
-                w.amount = row.integer(0);
-                w.vat = row.integer(1);
-            });
-    return w;
+    return db
+        .scalar(QStringLiteral("SELECT COALESCE(SUM(e.amount_cents), 0) FROM entries e JOIN documents w ON w.id = "
+                               "e.document_id WHERE w.status = ?2 AND %1 AND (e.debit_code = ?3 OR e.credit_code = "
+                               "?4) AND w.id IN (SELECT s.payment_doc_id FROM settlements s WHERE s.invoice_doc_id = "
+                               "?1 AND s.write_off = 1)")
+                    .arg(reversal::notReversed(QStringLiteral("w.id"))),
+                {invoiceId, docstatus::Posted, regime.deferredOutput, regime.deferredInput})
+        .toLongLong();
 }
 
 QString protocolDeal(const QString &code)
@@ -315,7 +305,7 @@ QList<CashVatItem> CashVatService::items(bool openOnly) const
         item.base = Money{totals.base};
         item.vat = Money{totals.vat};
         item.issued = Money{totals.declaredVat};
-        item.writtenOff = Money{writtenOffOf(db, r, item.id).vat};
+        item.writtenOff = Money{writtenOffOf(db, r, item.id)};
         if (openOnly && item.issued + item.writtenOff == item.vat)
             continue;
         for (const CashPayment &p : paymentsOf(db, item.id))
@@ -349,11 +339,8 @@ Money CashVatService::writtenOffVat(qint64 invoiceId, Money amount) const
     totals.declaredBase = 0;
     totals.declaredVat = 0;
     const qint64 due = totals.change(0, 0, 0).declaredVat;
-    const WrittenOff before = writtenOffOf(db, regime(), invoiceId);
-    const qint64 waiting = totals.vat - due - before.vat;
-    const qint64 unpaid = totals.base + totals.vat - totals.paid - before.amount;
-    const qint64 share = amount.cents >= unpaid ? waiting : mulDivRound(waiting, amount.cents, unpaid);
-    return Money{std::clamp<qint64>(share, 0, amount.cents)};
+    const qint64 waiting = totals.vat - due - writtenOffOf(db, regime(), invoiceId);
+    return Money{std::clamp<qint64>(waiting, 0, amount.cents)};
 }
 
 namespace {

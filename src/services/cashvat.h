@@ -48,9 +48,9 @@ struct CashVatService {
     OpResult ensureAccounts() const;
     // The invoices under the regime by date; openOnly drops those whose VAT is all protocolled or written off.
     QList<CashVatItem> items(bool openOnly) const;
-    // Of a write-off of the amount of what is left unpaid of the invoice, the VAT that leaves the deferred account
-    // undeclared: the share of the VAT still waiting there that the amount is of what is left, all of it when the
-    // write-off clears the invoice; nothing outside the regime. What its payments make due stays due.
+    // Of a write-off of the amount, all that is left unpaid of the invoice, the VAT that leaves the deferred account
+    // undeclared: all of it still waiting there, never more than the amount; nothing outside the regime. What its
+    // payments make due stays due.
     Money writtenOffVat(qint64 invoiceId, Money amount) const;
     // The payments up to the month's end still due a protocol; one that holds no VAT gets none, the next one's
     // covers it.
