@@ -387,9 +387,12 @@ ClosingChecklist ClosingService::checklist(int year, int month) const
     stockChecks(*this, out, last, true);
     cashChecks(*this, out, first, last);
 
+    // Closed again after a storno of its close, the previous year waits only for its openings to be carried again.
     if (year == provisionalYear())
         out.add(QStringLiteral("Началните салда за %1 г. са окончателни").arg(year), ClosingCheck::Warn,
-                QStringLiteral("Предварителни: %1 г. не е приключена").arg(year - 1));
+                yearClosed(year - 1)
+                    ? QStringLiteral("Предварителни: %1 г. е приключена, прехвърлете салдата ѝ отново").arg(year - 1)
+                    : QStringLiteral("Предварителни: %1 г. не е приключена").arg(year - 1));
     const Money difference = Ledger(db).openingDifference(year);
     if (difference.cents == 0)
         out.add(QStringLiteral("Двустранно записване: дебит = кредит"), ClosingCheck::Ok,

@@ -135,6 +135,7 @@ private slots:
     void closingTwiceAndAfterReversal();
     void stornoOfTheCloseFallsInItsYear_data();
     void stornoOfTheCloseFallsInItsYear();
+    void checklistFollowsTheStornoOfTheClose();
     void closedYearsAndYearsWithBooks();
     void closedYearRefusesWrites_data();
     void closedYearRefusesWrites();
@@ -271,6 +272,40 @@ void TestClosing::stornoOfTheCloseFallsInItsYear()
     QCOMPARE(y.setting(), QString());
     QCOMPARE(y.opening(QStringLiteral("411")), 100000);
     QCOMPARE(y.opening(QStringLiteral("123")), -100000);
+}
+
+// The month-end checklist of January 2026 along close, carry, storno of the close, a second close and its carry:
+// the openings are flagged from the storno until the carry after the second close, as carried before 2025 closed
+// only while it is open.
+void TestClosing::checklistFollowsTheStornoOfTheClose()
+{
+    SaleYear y;
+    // The lines of the checklist that speak of 2025, as "title: detail".
+    const auto of2025 = [&] {
+        QStringList lines;
+        for (const ClosingCheck &c : y.service().checklist(2026, 1).checks) {
+            if ((c.title + c.detail).contains(QStringLiteral("2025")))
+                lines << c.title + QStringLiteral(": ") + c.detail;
+        }
+        return lines;
+    };
+    const QString title = QStringLiteral("Началните салда за 2026 г. са окончателни: ");
+    const QStringList open{title + QStringLiteral("Предварителни: 2025 г. не е приключена")};
+    const QStringList carryAgain{title + QStringLiteral("Предварителни: 2025 г. е приключена, прехвърлете салдата ѝ "
+                                                        "отново")};
+    QCOMPARE(of2025(), QStringList());
+    DocumentService documents(*y.db, QStringLiteral("Мария"), PostingAccounts{});
+    qint64 closing = y.closing;
+    for (int round = 1; round <= 2; ++round) {
+        QVERIFY(documents.storno(closing, QDate(2025, 12, 31)).ok());
+        QCOMPARE(of2025(), open);
+        const OpResult again = y.service().closeYear(2025);
+        QVERIFY2(again.ok(), qPrintable(again.error));
+        closing = again.id;
+        QCOMPARE(of2025(), carryAgain);
+        QVERIFY(y.service().carryForward(2025, false).ok());
+        QCOMPARE(of2025(), QStringList());
+    }
 }
 
 void TestClosing::closedYearsAndYearsWithBooks()
