@@ -117,9 +117,15 @@ bool isDamageText(const QString &text)
     return text.contains(QLatin1String("malformed")) || text.contains(QLatin1String("file is not a database"));
 }
 
+// SQLite's extended code and the system's error number of a failed statement.
+struct FailureCodes {
+    int sqlite = SQLITE_OK;
+    int system = 0;
+};
+
 // Runs one statement on a private connection to the file, opened read-only for the call; returns the error.
 QString onSecondConnection(const QString &path, const QString &name, const QString &sql, const QVariantList &values,
-                           QString *firstValue = nullptr)
+                           QString *firstValue = nullptr, FailureCodes *codes = nullptr)
 {
     QString error;
     {
@@ -133,9 +139,11 @@ QString onSecondConnection(const QString &path, const QString &name, const QStri
             query.prepare(sql);
             for (const QVariant &v : values)
                 query.addBindValue(v);
-            if (!query.exec())
+            if (!query.exec()) {
                 error = cleanError(query.lastError());
-            else if (firstValue && query.next())
+                if (codes)
+                    *codes = {sqlite3_extended_errcode(sqliteHandle(conn)), sqlite3_system_errno(sqliteHandle(conn))};
+            } else if (firstValue && query.next())
                 *firstValue = query.value(0).toString();
         }
     }
@@ -774,9 +782,19 @@ void Database::backupBeforeUpgrade(int version)
             reason = QStringLiteral("в папката %1 не може да бъде записан файл").arg(shown);
     }
     // Through a second connection: this one may hold the migration's transaction, inside which no VACUUM runs.
-    if (reason.isEmpty())
+    if (reason.isEmpty()) {
+        FailureCodes codes;
         reason = onSecondConnection(path_, connectionName_ + QStringLiteral("-copy"), QStringLiteral("VACUUM INTO ?"),
-                                    {part});
+                                    {part}, nullptr, &codes);
+        // The company file is only read: a write that fails is the copy's, in the backups folder.
+        QString written;
+        if (codes.sqlite == SQLITE_FULL)
+            written = systemReason(ENOSPC);
+        else if (codes.sqlite == SQLITE_IOERR_WRITE)
+            written = systemReason(codes.system).isEmpty() ? systemReason(EIO) : systemReason(codes.system);
+        if (!written.isEmpty())
+            reason = QStringLiteral("%1 (папка %2)").arg(written, shown);
+    }
     if (reason.isEmpty()) {
         QString integrity;
         QString stored;
@@ -806,7 +824,7 @@ void Database::backupBeforeUpgrade(int version)
     }
     if (!reason.isEmpty())
         throw DbError(QStringLiteral("Файлът %1 е от по-стара версия и не е обновен, защото не може да се направи "
-                                     "копие преди обновяването: %2")
+                                     "копие преди обновяването: %2. Файлът не е променен.")
                           .arg(info.fileName(), reason));
     upgradeBackupPath_ = copy;
     upgradedFrom_ = version;

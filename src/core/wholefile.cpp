@@ -265,6 +265,11 @@ int commitStep(void *)
 
 } // namespace
 
+QString systemReason(int code)
+{
+    return reasonOf(code);
+}
+
 int takeFreeName(const QString &part, const QString &name)
 {
 #ifdef Q_OS_LINUX

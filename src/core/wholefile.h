@@ -38,6 +38,10 @@ bool writeWholeFiles(const QList<std::pair<QString, QByteArray>> &files, QString
 // it left, when it fails.
 QString placeNewFile(const QString &folder, const QString &name, const QByteArray &bytes, QString *error = nullptr);
 
+// The system's reason of a failed write (ENOSPC, EFBIG, EIO …), in Bulgarian, lower case; empty for one that the
+// user cannot act on.
+QString systemReason(int code);
+
 // The part given the name only where no file has it (a link included, never followed): 0, or the system's error
 // number, EEXIST when the name is taken. A file system that cannot rename without replacing takes a hard link,
 // which never replaces, and the part's own name then goes.

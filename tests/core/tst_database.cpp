@@ -949,7 +949,10 @@ void TestDatabase::upgradeBackupFolderBlocked()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QString msg = errorOf([&] { Database::open(path); });
-    QVERIFY2(msg.startsWith(QStringLiteral("Файлът firm.orx е от по-стара версия и не е обновен, защото не може да се направи копие преди обновяването: папката ")), qPrintable(msg));
+    QCOMPARE(msg, QStringLiteral("Файлът firm.orx е от по-стара версия и не е обновен, защото не може да се направи "
+                                 "копие преди обновяването: папката %1 не може да бъде създадена. Файлът не е "
+                                 "променен.")
+                      .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("backups")))));
     auto ro = Database::openReadOnly(path);
     QCOMPARE(ro->schemaVersion(), 1);
 }

@@ -299,8 +299,12 @@ void TestMigrations::upgradeCopyCutShortLeavesNone()
             error = e.message;
         }
     }
-    QVERIFY(!error.isEmpty());
     const QDir folder(dir.filePath(QStringLiteral("backups")));
+    // The disk refuses the copy in the backups folder, not the company file, which is only read.
+    QCOMPARE(error, QStringLiteral("Файлът Фирма.orx е от по-стара версия и не е обновен, защото не може да се направи "
+                                   "копие преди обновяването: файлът е по-голям, отколкото дискът допуска (папка %1). "
+                                   "Файлът не е променен.")
+                        .arg(QDir::toNativeSeparators(folder.absolutePath())));
     QCOMPARE(folder.entryList(QDir::Files), QStringList());
     QCOMPARE(fileHash(path), before);
     QCOMPARE(storedVersion(path), version);
