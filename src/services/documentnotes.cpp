@@ -304,6 +304,11 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
             if (balance < -total)
                 return fail(QStringLiteral("Известието е за %1 EUR, а от фактурата остават %2 EUR.")
                                 .arg((-total).toString(), balance.toString()));
+            if (invoice->extras.inCurrency()) {
+                refusal = SettlementService{database}.noteRevaluationProblem(invoice->id, built.fxBase + built.fxVat);
+                if (!refusal.isEmpty())
+                    return fail(refusal);
+            }
         }
 
         Document note;

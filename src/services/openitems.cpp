@@ -7,7 +7,7 @@
 #include "core/reversals.h"
 
 // What an open item tells of itself: its reference, whether it is overpaid, its payment status; the item lists
-// made from a whole read; and what stops a reversal or a credit note of an invoice.
+// made from a whole read; and what stops a reversal or a credit note of an invoice, and the reversal of a revaluation.
 
 namespace tuvel {
 
@@ -105,8 +105,74 @@ QList<OpenItem> SettlementService::unsettled(QList<OpenItem> all)
     return open;
 }
 
+namespace {
+
+// What rests on the value a revaluation gave its items, entered after it: a payment or a write-off of one of
+// them, or a later revaluation, which took that value as the item's book value. Its storno would leave their
+// differences on the partners' accounts without an item. The latest first: the one that can be reversed now.
+QString revaluationReversal(const SettlementService &service, qint64 documentId)
+{
+    const QString standing = QStringLiteral("d.status = ? AND ") + reversal::notReversed(QStringLiteral("d.id"));
+    const QString settled = QStringLiteral(
+        "SELECT v.item_key, d.id, d.type_code, COALESCE(d.number, ''), d.doc_date FROM fx_revaluations v "
+        "JOIN settlements s ON %1 JOIN documents d ON d.id = s.payment_doc_id "
+        "WHERE v.document_id = ? AND d.id > v.document_id AND ") + standing;
+    QSqlQuery q = service.db.exec(
+        settled.arg(QStringLiteral("substr(v.item_key, 1, 4) = 'doc:' "
+                                   "AND s.invoice_doc_id = CAST(substr(v.item_key, 5) AS INTEGER)"))
+            + QStringLiteral(" UNION ALL ")
+            + settled.arg(QStringLiteral("substr(v.item_key, 1, 5) = 'item:' AND s.invoice_doc_id IS NULL "
+                                         "AND s.open_item_id = CAST(substr(v.item_key, 6) AS INTEGER)"))
+            + QStringLiteral(" UNION ALL SELECT v.item_key, d.id, d.type_code, COALESCE(d.number, ''), d.doc_date "
+                             "FROM fx_revaluations v JOIN fx_revaluations w ON w.item_key = v.item_key "
+                             "AND w.document_id > v.document_id JOIN documents d ON d.id = w.document_id "
+                             "WHERE v.document_id = ? AND ")
+            + standing + QStringLiteral(" ORDER BY 2 DESC LIMIT 1"),
+        {documentId, docstatus::Posted, documentId, docstatus::Posted, documentId, docstatus::Posted});
+    if (!q.next())
+        return {};
+    const std::optional<OpenItem> found = service.item(q.value(0).toString());
+    Document later;
+    later.typeCode = q.value(2).toString();
+    later.number = q.value(3).toString();
+    return QStringLiteral("След преоценката %1 от %2 отчита %3 по преоценената стойност. Сторнирайте първо %1, после "
+                          "преоценката.")
+        .arg(later.reference(), dateText(fromIsoDate(q.value(4).toString())),
+             found ? found->reference() : q.value(0).toString());
+}
+
+} // namespace
+
+QString SettlementService::revaluedProblem(const OpenItem &item, const QString &then) const
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), d.doc_date FROM fx_revaluations v "
+                                         "JOIN documents d ON d.id = v.document_id WHERE v.item_key = ? AND d.status = ? "
+                                         "AND ")
+                              + reversal::notReversed(QStringLiteral("d.id"))
+                              + QStringLiteral(" ORDER BY d.doc_date DESC, d.id DESC LIMIT 1"),
+                          {item.key, docstatus::Posted});
+    if (!q.next())
+        return {};
+    Document revaluation;
+    revaluation.typeCode = q.value(0).toString();
+    revaluation.number = q.value(1).toString();
+    return QStringLiteral("%1 е преоценена с %2 от %3. Сторнирайте първо преоценката, после %4, и преоценете отново.")
+        .arg(item.reference(), revaluation.reference(), dateText(fromIsoDate(q.value(2).toString())), then);
+}
+
+QString SettlementService::noteRevaluationProblem(qint64 invoiceId, Money fxNote) const
+{
+    const std::optional<OpenItem> found = item(QStringLiteral("doc:") + QString::number(invoiceId));
+    if (!found || found->reversed || found->currency.isEmpty() || (found->fxAmount - found->fxPaid + fxNote).cents > 0)
+        return {};
+    return revaluedProblem(*found, found->side == SettlementSide::Receivable ? QStringLiteral("издайте известието")
+                                                                            : QStringLiteral("въведете известието"));
+}
+
 QString SettlementService::reversalProblem(qint64 documentId, bool keepPayments) const
 {
+    if (const QString revaluation = revaluationReversal(*this, documentId); !revaluation.isEmpty())
+        return revaluation;
     const std::optional<OpenItem> found = item(QStringLiteral("doc:") + QString::number(documentId));
     if (!found || found->reversed)
         return {};
@@ -120,32 +186,20 @@ QString SettlementService::reversalProblem(qint64 documentId, bool keepPayments)
             .arg(found->reference(), found->paid.toString());
     }
     // A revaluation that stays would leave its difference on the partner's account without an item.
-    QSqlQuery q = db.exec(QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), d.doc_date FROM fx_revaluations v "
-                                         "JOIN documents d ON d.id = v.document_id WHERE v.item_key = ? AND d.status = ? "
-                                         "AND ")
-                              + reversal::notReversed(QStringLiteral("d.id"))
-                              + QStringLiteral(" ORDER BY d.doc_date DESC, d.id DESC LIMIT 1"),
-                          {found->key, docstatus::Posted});
-    if (q.next()) {
-        Document revaluation;
-        revaluation.typeCode = q.value(0).toString();
-        revaluation.number = q.value(1).toString();
-        return QStringLiteral("%1 е преоценена с %2 от %3. Сторнирайте първо преоценката, после документа, и "
-                              "преоценете отново.")
-            .arg(found->reference(), revaluation.reference(),
-                 dateText(fromIsoDate(q.value(2).toString())));
-    }
+    if (const QString revalued = revaluedProblem(*found, QStringLiteral("документа")); !revalued.isEmpty())
+        return revalued;
     // A note that stays would leave its amount on the partner's account without an item: a credit note, and a debit
     // note, which exists only with its invoice; of a protocol, the protocol of either. A credit note of the whole
     // invoice credits it as issued: beside a credit note of lines it would credit twice, while a debit note keeps
     // its own item.
     const QString debitNotes = keepPayments ? doctype::CreditNote : doctype::DebitNote;
     const QString receivedDebitNotes = keepPayments ? doctype::CreditNote : doctype::ReceivedDebitNote;
-    q = db.exec(QStringLiteral("SELECT c.type_code, COALESCE(c.number, '') FROM documents c "
-                               "WHERE c.related_doc_id = ? AND c.type_code IN (?, ?, ?, ?, ?) AND c.status = ? AND ")
-                    + reversal::notReversed(QStringLiteral("c.id")) + QStringLiteral(" ORDER BY c.id LIMIT 1"),
-                {documentId, doctype::CreditNote, doctype::ReceivedCreditNote, debitNotes, receivedDebitNotes,
-                 doctype::ReverseCharge, docstatus::Posted});
+    QSqlQuery q = db.exec(QStringLiteral("SELECT c.type_code, COALESCE(c.number, '') FROM documents c WHERE "
+                                         "c.related_doc_id = ? AND c.type_code IN (?, ?, ?, ?, ?) AND c.status = ? AND ")
+                              + reversal::notReversed(QStringLiteral("c.id"))
+                              + QStringLiteral(" ORDER BY c.id LIMIT 1"),
+                          {documentId, doctype::CreditNote, doctype::ReceivedCreditNote, debitNotes, receivedDebitNotes,
+                           doctype::ReverseCharge, docstatus::Posted});
     if (!q.next())
         return {};
     Document note;

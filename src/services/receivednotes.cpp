@@ -181,6 +181,14 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
                                      protocol ? QStringLiteral("протокола") : QStringLiteral("фактурата"),
                                      balance.toString()));
         }
+        const Money fxBase{sign * note.base.cents};
+        const Money fxVat = tax.cents != 0 ? Money{sign * note.base.percent(posting.vatRate).cents} : Money{};
+        if (note.credit && foreign) {
+            refusal =
+                SettlementService{database}.noteRevaluationProblem(invoice->id, protocol ? fxBase : fxBase + fxVat);
+            if (!refusal.isEmpty())
+                return fail(refusal);
+        }
 
         Document doc;
         doc.typeCode = type->code;
@@ -207,8 +215,8 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
         if (foreign) {
             doc.extras.currency = invoice->extras.currency;
             doc.extras.fxRate = invoice->extras.fxRate;
-            doc.extras.fxBase = Money{sign * note.base.cents};
-            doc.extras.fxVat = tax.cents != 0 ? Money{sign * note.base.percent(posting.vatRate).cents} : Money{};
+            doc.extras.fxBase = fxBase;
+            doc.extras.fxVat = fxVat;
             markCurrency(doc);
         }
 

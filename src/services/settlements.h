@@ -143,7 +143,15 @@ struct SettlementService {
     // revaluation, or a credit or debit note that stands. A credit note of the whole invoice keeps the payments
     // (`keepPayments`): what was paid stays the partner's credit on the item; a write-off is no payment, and refuses
     // it; and it credits the invoice as issued beside a debit note, which keeps its own item.
+    // Reversing a revaluation is refused too while a payment, a write-off or a later revaluation entered after it
+    // took the value it gave one of its items.
     QString reversalProblem(qint64 documentId, bool keepPayments = false) const;
+    // Empty, or the refusal of a credit note of lines whose currency amount `fxNote` (below zero) leaves nothing of
+    // the invoice's item in its currency while a revaluation of the item stands: the item would be closed with the
+    // revaluation's difference on it.
+    QString noteRevaluationProblem(qint64 invoiceId, Money fxNote) const;
+    // Empty, or the refusal naming the item's latest standing revaluation, which is reversed first, then `then`.
+    QString revaluedProblem(const OpenItem &item, const QString &then) const;
     // Empty, or the refusal of a credit note to the invoice whose item a standing write-off settled: the note would
     // turn what was written off into the partner's credit. The write-off is reversed first, then the note issued
     // and what is left written off again.
