@@ -147,8 +147,9 @@ OpResult BankService::exportSepa(const QString &path, const QDate &executionDate
                 ++waiting;
                 continue;
             }
+            // An item no longer open, or reversed since the order, is paid by no file.
             const std::optional<OpenItem> item = settlements.item(order.itemKey);
-            if (!item)
+            if (!item || item->reversed)
                 continue;
             // The partner's IBAN may have been cleared since the order: a bank refuses a file without it.
             if (!iban::isValid(item->partnerIban))

@@ -50,6 +50,13 @@ QString settlementReversal(const PostingContext &context, const Document &source
     return SettlementService{context.database}.reversalProblem(source.id, context.keepPayments);
 }
 
+// The reversal of an invoice takes back the orders to pay it that still wait for the bank file.
+void dropWaitingOrders(const PostingContext &context, qint64 sourceId, qint64, const QDate &)
+{
+    context.database.exec(QStringLiteral("DELETE FROM payment_orders WHERE invoice_doc_id = ? AND exported_at IS NULL"),
+                          {sourceId});
+}
+
 QString creditProblem(const PostingContext &context, const Document &doc)
 {
     return ReceivablesService{context.database, context.user}.creditProblem(doc);
@@ -230,7 +237,9 @@ void returnGoods(const PostingContext &context, const Document &note, qint64 inv
 } // namespace
 
 const PostingEffect cashLimitEffect{.check = &cashProblem};
-const PostingEffect settlementEffect{.check = &settlementProblem, .reversalCheck = &settlementReversal};
+const PostingEffect settlementEffect{.check = &settlementProblem,
+                                     .reversalCheck = &settlementReversal,
+                                     .reverse = &dropWaitingOrders};
 const PostingEffect creditLimitEffect{.check = &creditProblem};
 const PostingEffect cashVatEffect{.defaultDeal = &cashVatDeal,
                                   .draft = &cashVatDraft,

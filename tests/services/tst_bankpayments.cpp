@@ -217,18 +217,28 @@ void TestBankPayments::exportWaitsForApproval()
     QCOMPARE(b.bank().pendingOrderCount(), 0);
 }
 
-// An order whose invoice is no longer an open item is neither written nor stamped, and still counts as pending.
+// An order whose invoice is no longer an open item is neither written nor stamped, and still counts as pending;
+// the storno of an invoice takes back its order that waits.
 void TestBankPayments::exportSkipsMissingItems()
 {
     PaymentBooks b;
     const qint64 draft = b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.beta, QDate(2026, 3, 2), 10000, 0, {}, 0, false);
     b.db->exec(QStringLiteral("INSERT INTO payment_orders (invoice_doc_id, amount_cents) VALUES (?, 10000)"), {draft});
+    // 1 000,00 + 20 % VAT ordered in full, then stornoed.
+    const qint64 bill = b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.beta, QDate(2026, 3, 2), 100000, 20000);
+    QVERIFY(b.bank().orderPayment(PaymentBooks::docKey(bill)).ok());
+    QCOMPARE(b.count(QStringLiteral("SELECT amount_cents FROM payment_orders WHERE invoice_doc_id = ?"), {bill}), 120000);
+    QVERIFY(DocumentService(b.d(), PaymentBooks::Actor, PostingAccounts{}).storno(bill, QDate(2026, 3, 25)).ok());
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM payment_orders WHERE invoice_doc_id = ?"), {bill}), 0);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sepa.xml"));
     QCOMPARE(b.bank().exportSepa(path, Execution, 0).error,
              QStringLiteral("Няма наредени плащания за изпращане. Използвайте „Нареди“ в Задължения."));
     b.cash().orderBudgetPayment(QStringLiteral("tax"), Money{700}, QStringLiteral("ДДС"));
     QCOMPARE(b.bank().exportSepa(path, Execution, 0).id, 1);
+    QCOMPARE(xmlTexts(readAll(path), QStringLiteral("InstdAmt")), QStringList{QStringLiteral("7.00")});
+    const QString errors = schemaErrors(path);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors));
     QCOMPARE(b.bank().pendingOrderCount(), 1);
     QCOMPARE(b.lastRecord().action, QStringLiteral("Създаден SEPA файл с 1 плащане от сметка BG80 BNBG 9661 1020 3456 78, "
                                                    "от тях 1 към бюджета"));
