@@ -9,6 +9,7 @@
 #include "core/issuedparties.h"
 #include "core/holidays.h"
 #include "core/plural.h"
+#include "core/reversals.h"
 #include "core/statementcache.h"
 #include "core/taxsets.h"
 #include "legalparams.h"
@@ -281,6 +282,22 @@ OpResult VatService::reclassify(qint64 documentId, const QString &dealCode, cons
         if (current.size() != 1)
             return fail(QStringLiteral("Документът няма един запис по ДДС, чийто вид да се смени."));
         const VatEntry &entry = current.first();
+        // A reversal carries its document's deal: a change of either side alone leaves the pair apart.
+        QSqlQuery pair = db.exec(QStringLiteral("SELECT storno_of IS NOT NULL, COALESCE(")
+                                     + reversal::standingType(QStringLiteral("d.id"))
+                                     + QStringLiteral(", '') FROM documents d WHERE d.id = ?"),
+                                 {documentId});
+        if (pair.next()) {
+            if (pair.value(0).toBool())
+                return fail(QStringLiteral("Документът сторнира друг документ и носи неговия вид сделка. Въведете "
+                                           "сторнирания документ наново с новия вид."));
+            const QString reversedBy = pair.value(1).toString();
+            if (!reversedBy.isEmpty())
+                return fail(QStringLiteral("Документът е %1: видът на сделката му не се сменя. Въведете го наново с "
+                                           "новия вид.")
+                                .arg(reversedBy == doctype::Storno ? QStringLiteral("сторниран")
+                                                                   : QStringLiteral("кредитиран изцяло")));
+        }
         const std::optional<VatDeal> old = deal(entry.dealCode);
         if (old && old->side != next->side)
             return fail(QStringLiteral("Продажба не може да стане покупка и обратно: изберете вид от същия дневник."));

@@ -375,6 +375,14 @@ void TestVat::reclassify_data()
                                            "собствената си форма. Сторнирайте документа и го въведете наново.");
     QTest::newRow("to OSS") << QStringList{"ОСВ"} << 0LL << "OSS" << ownForm;
     QTest::newRow("from OSS") << QStringList{"OSS"} << 0LL << "ОСВ" << ownForm;
+    // A sale of 10,00 at 0 % "ВОД" stornoed in its month: moving one side to "ИЗН" would leave 10,00 in cell 19
+    // and -10,00 in cell 20, a VIES line with no supply.
+    QTest::newRow("stornoed") << QStringList{"ВОД"} << 0LL << "ИЗН"
+                              << "Документът е сторниран: видът на сделката му не се сменя. Въведете го наново с "
+                                 "новия вид.";
+    QTest::newRow("storno") << QStringList{"ВОД"} << 0LL << "ИЗН"
+                            << "Документът сторнира друг документ и носи неговия вид сделка. Въведете сторнирания "
+                               "документ наново с новия вид.";
     QTest::newRow("same rate") << QStringList{"20"} << 200LL << "20К" << "";
     QTest::newRow("same deal again") << QStringList{"ПДК"} << 200LL << "ПДК" << "";
     QTest::newRow("no VAT to exempt") << QStringList{"ИЗН"} << 0LL << "ОСВ" << "";
@@ -395,6 +403,14 @@ void TestVat::reclassify()
     b.service().setEntries(doc, list);
     if (QByteArray(QTest::currentDataTag()) == "filed month")
         b.file(2026, 3);
+    // The storno copies the deal of the invoice it takes back.
+    const QByteArray tag = QTest::currentDataTag();
+    if (tag == "stornoed" || tag == "storno") {
+        const qint64 other = b.document(QStringLiteral("sell"), -1000, 0, 0);
+        b.service().setEntries(other, {entry(QStringLiteral("ВОД"), -1000, 0, 0)});
+        b.db->exec(QStringLiteral("UPDATE documents SET type_code = 'СТ', storno_of = ? WHERE id = ?"),
+                   tag == "stornoed" ? QVariantList{doc, other} : QVariantList{other, doc});
+    }
 
     const int audits = b.audits();
     const OpResult r = b.service().reclassify(doc, to, QStringLiteral("Иван Петров"));
