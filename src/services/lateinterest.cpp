@@ -116,8 +116,11 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
         if (!item.dueDate.isValid() || item.dueDate >= asOf || item.reversed || item.overpaid())
             continue;
         QDate from = item.dueDate.addDays(1);
+        // Charged through the last day of a memorial order that stands; a reversed one charged nothing.
         const QDate charged = fromIsoDate(
-            db.scalar(QStringLiteral("SELECT MAX(to_date) FROM interest_notes WHERE item_key = ?"), {item.key})
+            db.scalar(QStringLiteral("SELECT MAX(n.to_date) FROM interest_notes n WHERE n.item_key = ? AND ")
+                          + reversal::notReversed(QStringLiteral("n.document_id")),
+                      {item.key})
                 .toString());
         if (charged.isValid() && from < charged.addDays(1))
             from = charged.addDays(1);

@@ -47,6 +47,7 @@ private slots:
     void amounts();
     void missingParameters();
     void chargeOnce();
+    void chargeAgainAfterReversal();
 };
 
 void TestLateInterest::amounts_data()
@@ -186,7 +187,37 @@ void TestLateInterest::chargeOnce()
     QCOMPARE(later[0].from, QDate(2026, 3, 3));
     QCOMPARE(later[0].days, 3);
     QCOMPARE(later[0].amount.cents, 49);
+}
 
+// A memorial order of interest that was stornoed charged nothing: the same days are offered again.
+void TestLateInterest::chargeAgainAfterReversal()
+{
+    Interest b;
+    b.param(QStringLiteral("interest.late_rate"), QStringLiteral("2026-01-01"), QStringLiteral("10"));
+    b.param(QStringLiteral("interest.day_basis"), QStringLiteral("2026-01-01"), QStringLiteral("365"));
+    const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2026, 1, 1), 100000, 20000, QDate(2026, 1, 31)));
+    const QDate march2(2026, 3, 2);
+    const OpResult charged = b.service().chargeInterest(0, march2, QStringLiteral("702"), true);
+    QCOMPARE(charged.error, QString());
+    b.storno(charged.id);
+
+    // 1,200.00 EUR × 30 days × 10 % / 365 = 9.863… EUR.
+    QString problem;
+    const QList<InterestLine> again = b.service().interest(march2, 0, &problem);
+    QCOMPARE(problem, QString());
+    QCOMPARE(again.size(), 1);
+    QCOMPARE(again[0].key, key);
+    QCOMPARE(again[0].from, QDate(2026, 2, 1));
+    QCOMPARE(again[0].days, 30);
+    QCOMPARE(again[0].amount.cents, 986);
+    const OpResult recharged = b.service().chargeInterest(0, march2, QStringLiteral("702"), true);
+    QCOMPARE(recharged.error, QString());
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT SUM(amount_cents) FROM entries WHERE document_id = ? "
+                                         "AND debit_code = '411' AND credit_code = '702'"),
+                          {recharged.id})
+                 .toLongLong(),
+             986);
+    QVERIFY(b.service().interest(march2, 0, &problem).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestLateInterest)
