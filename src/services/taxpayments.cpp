@@ -231,11 +231,13 @@ QList<Withholding> ProfitTaxService::withholdings(int year, int quarter) const
         from = QDate(year, 3 * quarter - 2, 1);
         to = from.addMonths(3).addDays(-1);
     }
+    // An accrual whose memorial order was reversed withheld nothing.
     QList<Withholding> list;
     QSqlQuery q = db_.exec(
         QStringLiteral("SELECT w.id, w.pay_date, COALESCE(w.partner_id, 0), COALESCE(p.name, ''), w.kind, w.description, "
                        "w.gross_cents, w.rate_micros, w.tax_cents, COALESCE(w.document_id, 0) FROM withholding w LEFT "
-                       "JOIN partners p ON p.id = w.partner_id WHERE w.pay_date BETWEEN ? AND ? ORDER BY w.pay_date, w.id"),
+                       "JOIN partners p ON p.id = w.partner_id WHERE w.pay_date BETWEEN ? AND ? AND ")
+            + reversal::notReversed(QStringLiteral("w.document_id")) + QStringLiteral(" ORDER BY w.pay_date, w.id"),
         {isoDate(from), isoDate(to)});
     while (q.next()) {
         Withholding w;

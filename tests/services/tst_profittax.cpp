@@ -103,6 +103,7 @@ private slots:
     void expenseAccountMarks();
 
     void withholdDividend();
+    void withholdingReversed();
     void withholdOtherRateGiven();
     void withholdRefusals_data();
     void withholdRefusals();
@@ -791,6 +792,26 @@ void TestProfitTax::withholdDividend()
     QCOMPARE(list.first().tax, Money{5000});
     QCOMPARE(list.first().partnerName, QStringLiteral("Бета"));
     QCOMPARE(list.first().documentId, r.id);
+}
+
+// A dividend of 1 000,00 at 5 % whose memorial order is stornoed withholds nothing: 50,00 left 4543 again.
+void TestProfitTax::withholdingReversed()
+{
+    TaxBooks b;
+    Withholding w;
+    w.payDate = QDate(2026, 3, 10);
+    w.partnerId = b.bgPlain;
+    w.kind = QStringLiteral("dividend");
+    w.gross = Money{100000};
+    const OpResult r = b.tax().withhold(w, QStringLiteral("117"), QStringLiteral("4961"), QStringLiteral("4543"), true);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(b.ledger(QStringLiteral("4543")), -5000);
+    QCOMPARE(b.tax().withholdings(2026, 1).size(), 1);
+    const OpResult storno = b.service().storno(r.id, QDate(2026, 3, 20));
+    QVERIFY2(storno.ok(), qPrintable(storno.error));
+    QCOMPARE(b.ledger(QStringLiteral("4543")), 0);
+    QVERIFY(b.tax().withholdings(2026, 1).isEmpty());
+    QVERIFY(b.tax().withholdings(2026, 0).isEmpty());
 }
 
 void TestProfitTax::withholdOtherRateGiven()
