@@ -121,6 +121,7 @@ const QString stmtmeasure::StockFall = QStringLiteral("stock_fall");
 const QString stmtmeasure::Consumed = QStringLiteral("consumed");
 const QString stmtmeasure::Invoiced = QStringLiteral("invoiced");
 const QString stmtmeasure::SoldAssets = QStringLiteral("sold_assets");
+const QString stmtmeasure::MadeAssets = QStringLiteral("made_assets");
 const QString stmtmeasure::Flow = QStringLiteral("flow");
 const QString stmtmeasure::Cash = QStringLiteral("cash");
 
@@ -149,6 +150,7 @@ QString stmtmeasure::title(const QString &measure)
         {Consumed, QStringLiteral("вложено в продукцията и производството")},
         {Invoiced, QStringLiteral("кредитен оборот по фактури за продажба")},
         {SoldAssets, QStringLiteral("балансова стойност на продадени активи")},
+        {MadeAssets, QStringLiteral("заведено като актив от продукцията и производството")},
         {Flow, QStringLiteral("насрещна сметка на паричното движение")},
         {Cash, QStringLiteral("парична сметка")},
     };

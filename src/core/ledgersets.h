@@ -79,8 +79,8 @@ const QStringList &all();
 
 // What a row of the statements' mapping (`form_map.measure`) takes of its accounts: a balance or a part of it, a
 // turnover, the year's or earlier years' result, a part by the loans' plans, the change of the stocks of products
-// and work in progress and what they consumed, the sales by invoice and the book value of the assets sold, and the
-// cash flows' counter and cash accounts.
+// and work in progress, what they consumed and the assets made of them, the sales by invoice and the book value of
+// the assets sold, and the cash flows' counter and cash accounts.
 namespace stmtmeasure {
 extern const QString Balance;
 extern const QString CreditMinus;
@@ -104,6 +104,7 @@ extern const QString StockFall;
 extern const QString Consumed;
 extern const QString Invoiced;
 extern const QString SoldAssets;
+extern const QString MadeAssets;
 extern const QString Flow;
 extern const QString Cash;
 

@@ -362,7 +362,7 @@ QStringList StatementForms::measures(const QString &form)
                 EarlierProfit, EarlierLoss, DueAfterYear,  DueWithinYear, ClaimAfterYear, ClaimWithinYear};
     if (form == stmtform::IncomeStatement)
         return {NetDebit, NetCredit, DebitTurnover, CreditTurnover, StockGrowth, StockFall, Consumed, Invoiced,
-                SoldAssets};
+                SoldAssets, MadeAssets};
     if (form == stmtform::CashFlow)
         return {Flow, Cash};
     return {CreditMinus, Result, YearResult, EarlierProfit, EarlierLoss};

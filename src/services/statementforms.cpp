@@ -125,29 +125,38 @@ struct IncomeTurnovers {
     QHash<QString, Money> invoiced;
     // A cost account's debit against an asset account in the disposal of an asset sold.
     QHash<QString, Money> soldAssets;
-    QHash<QString, bool> stocked; // by account, as its rows say
+    // What each asset account took from the products and work in progress, less what it gave back to them.
+    QHash<QString, Money> madeAssets;
+    // An account of products or work in progress, whose rows take the change of its balance, or an asset the
+    // company makes of them, whose rows take what it took of them; by account, as its rows say.
+    struct Role {
+        bool stock = false;
+        bool made = false;
+    };
+    QHash<QString, Role> roles;
 
-    // An account of products or work in progress: one whose rows take the change of its balance.
-    bool isStock(const QString &code)
+    const Role &roleOf(const QString &code)
     {
-        const auto known = stocked.constFind(code);
-        if (known != stocked.constEnd())
+        const auto known = roles.constFind(code);
+        if (known != roles.constEnd())
             return *known;
-        const QList<MapRow> found = rowsFor(rows, code);
-        const bool stock = std::any_of(found.cbegin(), found.cend(), [](const MapRow &r) {
-            return r.measure == stmtmeasure::StockGrowth || r.measure == stmtmeasure::StockFall;
-        });
-        stocked.insert(code, stock);
-        return stock;
+        Role role;
+        for (const MapRow &r : rowsFor(rows, code)) {
+            role.stock = role.stock || r.measure == stmtmeasure::StockGrowth || r.measure == stmtmeasure::StockFall;
+            role.made = role.made || r.measure == stmtmeasure::MadeAssets;
+        }
+        return *roles.insert(code, role);
     }
+    bool isStock(const QString &code) { return roleOf(code).stock; }
 
     // Adds a line to the turnovers of its accounts. Products and work in progress stand by the change of their
     // balances: a line between them and a cost or income account is inside that change (a cost moved into them, a
-    // product's cost when sold), and what they take from any other account is consumed for them. An income
-    // account's (class 7) debit against another asset or stock account (classes 2 and 3) is the book value of what
-    // it sold and the rest of its lines its revenue, each side read net: its credit against those accounts takes
-    // back from that cost (a supplier's note on goods sold, a landed cost coming back with the goods), its debit
-    // against any other takes back from the revenue (a sale reversed by the opposite entry).
+    // product's cost when sold), what an asset made of them takes from them is made by the company's own means, and
+    // what they take from any other account is consumed for them. An income account's (class 7) debit against
+    // another asset or stock account (classes 2 and 3) is the book value of what it sold and the rest of its lines
+    // its revenue, each side read net: its credit against those accounts takes back from that cost (a supplier's
+    // note on goods sold, a landed cost coming back with the goods), its debit against any other takes back from the
+    // revenue (a sale reversed by the opposite entry).
     void add(const QString &debit, const QString &credit, Money amount, bool sale, bool assetSold)
     {
         const auto result = [](const QString &code) {
@@ -160,10 +169,17 @@ struct IncomeTurnovers {
                 accounts[debit].debit += amount;
             if (creditStock)
                 accounts[credit].credit += amount;
+            // What the other account gave them, negative when it took from them.
+            const auto gave = [&](const QString &code, Money given) {
+                if (roleOf(code).made)
+                    madeAssets[code] -= given;
+                else
+                    consumed[code] += given;
+            };
             if (debitStock && !creditStock && !result(credit))
-                consumed[credit] += amount;
+                gave(credit, amount);
             if (creditStock && !debitStock && !result(debit))
-                consumed[debit] -= amount;
+                gave(debit, -amount);
             return;
         }
         const auto income = [](const QString &code) { return code.startsWith(QLatin1Char('7')); };
@@ -211,7 +227,7 @@ void addStockChanges(Values &values, const StockParts &parts)
 // own line.
 Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportRange &range, bool secondBook)
 {
-    IncomeTurnovers turnovers{rows, {}, {}, {}, {}, {}};
+    IncomeTurnovers turnovers{rows, {}, {}, {}, {}, {}, {}};
     const QVariantList dates{iso(range.from), iso(range.to)};
     Values values;
     const QString taxLine = QStringLiteral("14200");
@@ -272,23 +288,27 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
 
     const QSet<QString> ignored = ignoredAccounts(db);
     QStringList codes = turnovers.accounts.keys();
-    for (auto it = turnovers.consumed.cbegin(); it != turnovers.consumed.cend(); ++it) {
-        if (!turnovers.accounts.contains(it.key()))
-            codes.append(it.key());
+    for (const QHash<QString, Money> *parts : {&turnovers.consumed, &turnovers.madeAssets}) {
+        for (auto it = parts->cbegin(); it != parts->cend(); ++it) {
+            if (!turnovers.accounts.contains(it.key()))
+                codes.append(it.key());
+        }
     }
     std::sort(codes.begin(), codes.end());
     StockParts stock;
     for (const QString &code : std::as_const(codes)) {
         const Amounts a = turnovers.accounts.value(code);
         const Money consumed = turnovers.consumed.value(code);
-        if ((a.debit.cents == 0 && a.credit.cents == 0 && consumed.cents == 0) || ignored.contains(code))
+        const Money made = turnovers.madeAssets.value(code);
+        if ((a.debit.cents == 0 && a.credit.cents == 0 && consumed.cents == 0 && made.cents == 0)
+            || ignored.contains(code))
             continue;
         const QList<MapRow> found = rowsFor(rows, code);
         // An income or cost account reaches no line when its rows take only parts of its turnover; what went into the
         // products or work in progress from an account no row takes it of is a cost on no line.
         const auto partOnly = [](const MapRow &r) {
             return r.measure == stmtmeasure::Consumed || r.measure == stmtmeasure::Invoiced
-                   || r.measure == stmtmeasure::SoldAssets;
+                   || r.measure == stmtmeasure::SoldAssets || r.measure == stmtmeasure::MadeAssets;
         };
         const bool whole = !std::all_of(found.cbegin(), found.cend(), partOnly);
         const bool consumedShown = std::any_of(found.cbegin(), found.cend(),
@@ -305,6 +325,8 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
                 values.add(row.lineCode, turnovers.invoiced.value(code), code);
             else if (row.measure == stmtmeasure::SoldAssets)
                 values.add(row.lineCode, turnovers.soldAssets.value(code), code);
+            else if (row.measure == stmtmeasure::MadeAssets)
+                values.add(row.lineCode, made, code);
             else
                 values.add(row.lineCode, measured(row.measure, a.debit - a.credit, a), code);
         }

@@ -240,7 +240,7 @@ void TestMigrations::upgradeFromEveryVersion()
         QCOMPARE(QFileInfo(db->upgradeBackupPath()).fileName(), copies.first());
         // The copy is the file as it was.
         QCOMPARE(storedVersion(db->upgradeBackupPath()), version);
-        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM form_map WHERE builtin = 1")).toInt(), 108);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM form_map WHERE builtin = 1")).toInt(), 110);
     }
 
     // Opening it again runs nothing and copies nothing.
@@ -369,7 +369,7 @@ void TestMigrations::upgradeKeepsData_data()
     QTest::newRow("a setting the company has is kept") << 23
         << QStringList{QStringLiteral("INSERT INTO settings (key, value) VALUES ('statements.short', '1')")}
         << QStringLiteral("SELECT value || '|' || (SELECT COUNT(*) FROM form_map) FROM settings WHERE key = 'statements.short'")
-        << QStringLiteral("1|108");
+        << QStringLiteral("1|110");
 
     // The script that parts the result of 123 and the terms of the loans: the rows still as shipped change, the
     // user's own stay, and the shipped mapping changes alike.
@@ -411,7 +411,7 @@ void TestMigrations::upgradeKeepsData_data()
                           "ORDER BY prefix, measure, line_code)")
         << QStringLiteral("3 consumed 10210 1, 303 net_debit 10500 0, 308 stock_fall 10100 0, "
                           "308 stock_growth 15200 0, 6 net_debit 10500 1, 6 sold_assets 10510 1, 7 net_credit 15130 0, "
-                          "701 credit_turnover 15110 1 | 27");
+                          "701 credit_turnover 15110 1 | 29");
     // A contract's title named its kind while the kind stayed labour: the kind the title named, the title gone.
     int beforeKinds = 0;
     while (beforeKinds < Database::migrationScripts().size()
@@ -535,6 +535,26 @@ void TestMigrations::upgradeKeepsData_data()
                           "(SELECT COUNT(*) FROM sqlite_master WHERE name = 'vat_entries_filed_update') "
                           "FROM (SELECT * FROM vat_entries ORDER BY id)")
         << QStringLiteral("1 13000, 2 -13000, 3 -13000, 4 13000, 5 null, 6 null | 1");
+    // The assets made of the products: the stocks' rows as shipped gain a group's row where the company names the
+    // group in none of its own; stocks' rows of its own keep its mapping as it is. The shipped mapping gains them.
+    int beforeMade = 0;
+    while (beforeMade < Database::migrationScripts().size()
+           && !Database::migrationScripts().at(beforeMade).endsWith(QLatin1String("_made_assets.sql")))
+        ++beforeMade;
+    const QString made = QStringLiteral(
+        "SELECT IFNULL((SELECT group_concat(prefix || ' ' || measure || ' ' || line_code || ' ' || builtin, ', ') "
+        "FROM (SELECT * FROM form_map WHERE form = 'PL' AND prefix LIKE '2%' ORDER BY prefix, measure)), '') "
+        "|| ' | ' || (SELECT group_concat(prefix || ' ' || measure || ' ' || line_code, ', ') FROM (SELECT * FROM "
+        "form_map_defaults WHERE form = 'PL' AND prefix LIKE '2%' ORDER BY prefix))");
+    const QString madeDefaults = QStringLiteral(" | 20 made_assets 15300, 21 made_assets 15300");
+    QTest::newRow("the shipped stocks' rows gain the assets made, the user's own stay") << beforeMade
+        << QStringList{QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) "
+                                      "VALUES ('PL', '21', 'net_debit', '10500')")}
+        << made << QStringLiteral("20 made_assets 15300 1, 21 net_debit 10500 0") + madeDefaults;
+    QTest::newRow("stocks' rows of the user's own gain no assets made") << beforeMade
+        << QStringList{QStringLiteral("UPDATE form_map SET builtin = 0 WHERE form = 'PL' AND prefix = '303' "
+                                      "AND measure = 'stock_fall'")}
+        << made << madeDefaults;
 }
 
 void TestMigrations::upgradeKeepsData()

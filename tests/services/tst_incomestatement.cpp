@@ -185,6 +185,10 @@ private slots:
 //   count: A 10 × 20,00 and M 5 × 4,00 bought, 11 A counted (304/709 20,00), 4 M counted (609/302 4,00): 15400
 //     20,00, 10500 4,00, profit 16,00; neither is a sale.
 //   gift: an asset received free (204/709 600,00): 15400 600,00, profit 600,00.
+//   made: material bought (302/401 100,00) and consumed (601/302 100,00), its cost moved into the products (303/601
+//     100,00) and the product put into an asset (204/303 100,00): 10210 100,00 and 15300 100,00, the stocks of
+//     products 0 at both ends, result 0. Of an order: the 2 P made as above (16,00 of M) put into an asset (204/303
+//     16,00): 10210 16,00 and 15300 16,00, result 0.
 void TestIncomeStatement::companiesByHand_data()
 {
     QTest::addColumn<QString>("company");
@@ -210,6 +214,10 @@ void TestIncomeStatement::companiesByHand_data()
     QTest::newRow("a count surplus and shortage") << "count" << "15400 20,00; 10500 4,00; 14400 16,00"
                                                   << qint64(800000);
     QTest::newRow("an asset received free") << "gift" << "15400 600,00; 14400 600,00" << qint64(800000);
+    QTest::newRow("an asset made of the company's products")
+        << "made" << "10210 100,00; 10200 100,00; 15300 100,00" << qint64(800000);
+    QTest::newRow("an asset made of the products of an order")
+        << "made of an order" << "10210 16,00; 10200 16,00; 15300 16,00" << qint64(800000);
 }
 
 void TestIncomeStatement::companiesByHand()
@@ -230,13 +238,15 @@ void TestIncomeStatement::companiesByHand()
         const qint64 freight = w.journal(Day.addDays(5), QStringLiteral("304"), QStringLiteral("401"), 500, true);
         check(Warehousing{w.d(), User}.spreadCosts(freight, delivery, false));
     } else if (company.startsWith(QLatin1String("sold")) || company == QLatin1String("held")
-               || company == QLatin1String("labour")) {
+               || company == QLatin1String("labour") || company == QLatin1String("made of an order")) {
         if (company == QLatin1String("sold on 701"))
             w.incomeAccount(w.p, QStringLiteral("701"));
         w.buy(w.m, 4'000, 400);
         w.make(company == QLatin1String("labour") ? 400 : 0);
         if (company.startsWith(QLatin1String("sold")))
             w.sell(w.p, 2'000, 2000);
+        if (company == QLatin1String("made of an order"))
+            w.journal(Day.addDays(3), QStringLiteral("204"), QStringLiteral("303"), 1600);
     } else if (company == QLatin1String("opening sold")) {
         w.opening(QStringLiteral("303"), 1600);
         w.opening(QStringLiteral("101"), -1600);
@@ -261,6 +271,11 @@ void TestIncomeStatement::companiesByHand()
         check(wh.count(Day.addDays(1), w.m, 1, 0, 4'000, QStringLiteral("609"), QStringLiteral("709")));
     } else if (company == QLatin1String("gift")) {
         w.journal(Day, QStringLiteral("204"), QStringLiteral("709"), 60000);
+    } else if (company == QLatin1String("made")) {
+        w.journal(Day, QStringLiteral("302"), QStringLiteral("401"), 10000);
+        w.journal(Day.addDays(1), QStringLiteral("601"), QStringLiteral("302"), 10000);
+        w.journal(Day.addDays(1), QStringLiteral("303"), QStringLiteral("601"), 10000);
+        w.journal(Day.addDays(2), QStringLiteral("204"), QStringLiteral("303"), 10000);
     }
 
     const StatementForms forms{w.d(), User, false};

@@ -76,7 +76,7 @@ private slots:
         QCOMPARE(StatementForms::measureName(QStringLiteral("foo")), QStringLiteral("foo"));
         QCOMPARE(StatementForms::measures(QStringLiteral("PL")),
                  (QStringList{"net_debit", "net_credit", "debit_turnover", "credit_turnover", "stock_growth",
-                              "stock_fall", "consumed", "invoiced", "sold_assets"}));
+                              "stock_fall", "consumed", "invoiced", "sold_assets", "made_assets"}));
         QCOMPARE(StatementForms::measures(QStringLiteral("EQ")),
                  (QStringList{"credit_minus", "result", "year_result", "earlier_profit", "earlier_loss"}));
         QCOMPARE(StatementForms::measures(QStringLiteral("BS")).mid(6),

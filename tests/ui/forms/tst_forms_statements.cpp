@@ -27,7 +27,7 @@ private slots:
         QVERIFY(form.value(QStringLiteral("subtitle")).toString().startsWith(QStringLiteral("Отчет за приходите и разходите: ")));
         QCOMPARE(optionValues(c.field(QStringLiteral("fmap:PL"), QStringLiteral("measure"))),
                  (QStringList{"net_debit", "net_credit", "debit_turnover", "credit_turnover", "stock_growth",
-                              "stock_fall", "consumed", "invoiced", "sold_assets"}));
+                              "stock_fall", "consumed", "invoiced", "sold_assets", "made_assets"}));
         QCOMPARE(c.field(QStringLiteral("fmap:PL"), QStringLiteral("prefix")).value(QStringLiteral("placeholder")).toString(),
                  QStringLiteral("например 204 или 20"));
         const QVariantMap line = c.field(QStringLiteral("fmap:EQ"), QStringLiteral("line"));
