@@ -3,8 +3,10 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/documentrepository.h"
 #include "core/payrollsets.h"
 #include "core/plural.h"
 #include "core/taxsets.h"
@@ -14,6 +16,7 @@
 #include "services/declarationparts.h"
 #include "services/declarations.h"
 #include "services/documents.h"
+#include "services/postingeffects.h"
 #include "services/support.h"
 #include "services/vatfiles.h"
 
@@ -37,7 +40,15 @@ struct PostedPayroll {
     int month = 0;
 };
 
-// The payrolls whose salaries were paid in the year; one without a payment date counts in its own year.
+// The year whose income the payroll of the month counts in: the one its salaries were paid in, its own without a
+// payment date.
+int countedYear(const DeclarationService &service, int year, int month)
+{
+    const QDate paid = service.paidOn(year, month);
+    return paid.isValid() ? paid.year() : year;
+}
+
+// The payrolls whose salaries were paid in the year.
 QList<PostedPayroll> countedPayrolls(const Database &db, const DeclarationService &service, int year)
 {
     QList<PostedPayroll> all;
@@ -52,8 +63,7 @@ QList<PostedPayroll> countedPayrolls(const Database &db, const DeclarationServic
     }
     QList<PostedPayroll> counted;
     for (const PostedPayroll &p : all) {
-        const QDate paid = service.paidOn(p.year, p.month);
-        if ((paid.isValid() && paid.year() == year) || (!paid.isValid() && p.year == year))
+        if (countedYear(service, p.year, p.month) == year)
             counted << p;
     }
     return counted;
@@ -125,7 +135,35 @@ QString incomeData(const AnnualTaxRow &r, const QString &eik, const QString &com
     return x + QStringLiteral("</incomedata>");
 }
 
+// The storno of a payroll of a year whose equalisation stands would leave the tax it settled unlike the year's
+// income: the equalisation goes first, posted or a draft.
+QString equalisedPayrollReversal(const PostingContext &context, const Document &source)
+{
+    if (source.typeCode != doctype::Payroll || !source.date.isValid())
+        return {};
+    const Database &db = context.database;
+    const int year = countedYear(DeclarationService(db, context.user), source.date.year(), source.date.month());
+    QSqlQuery q = db.exec(QStringLiteral("SELECT d.id, d.status, d.doc_date FROM annual_tax a JOIN documents d ON "
+                                         "d.id = a.document_id WHERE a.year = ? AND ")
+                              + reversal::notReversed(QStringLiteral("d.id"))
+                              + QStringLiteral(" ORDER BY d.id LIMIT 1"),
+                          {year});
+    if (!q.next())
+        return {};
+    const QString equalisation = DocumentRepository(db).reference(q.value(0).toLongLong());
+    if (q.value(1).toString() != docstatus::Posted)
+        return QStringLiteral("Ведомостта е от доходите за %1 г., чийто годишен данък е изравнен с %2. Изтрийте първо "
+                              "черновата на изравняването, после сторнирайте ведомостта.")
+            .arg(QString::number(year), equalisation);
+    return QStringLiteral("Ведомостта е от доходите за %1 г., чийто годишен данък е изравнен с %2 от %3. Сторнирайте "
+                          "първо изравняването, после ведомостта.")
+        .arg(QString::number(year), equalisation, dateText(fromIsoDate(q.value(2).toString())));
+}
+
 } // namespace
+
+extern const PostingEffect annualTaxEffect;
+const PostingEffect annualTaxEffect{.reversalCheck = &equalisedPayrollReversal};
 
 Money AnnualTaxRow::reliefTotal() const
 {

@@ -15,7 +15,8 @@ namespace tuvel {
     X(stockEffect)                                                                                                    \
     X(productionEffect)                                                                                               \
     X(impairmentEffect)                                                                                               \
-    X(tradeEffect)
+    X(tradeEffect)                                                                                                    \
+    X(annualTaxEffect)
 
 #define TUVEL_DECLARE_EFFECT(name) extern const PostingEffect name;
 TUVEL_POSTING_EFFECTS(TUVEL_DECLARE_EFFECT)

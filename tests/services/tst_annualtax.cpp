@@ -1,6 +1,8 @@
 #include "bookfixture.h"
 
+#include "core/documentrepository.h"
 #include "services/declarations.h"
+#include "services/documents.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -106,6 +108,22 @@ qint64 twelveMonths(Firm &f)
     return maria;
 }
 
+// Twelve months of 2,000.00 in 2026 (own contributions 275.60, tax 172.44), none with a payment date; gives the
+// payroll of December.
+qint64 evenYear(Firm &f, qint64 employee)
+{
+    qint64 december = 0;
+    for (int m = 1; m <= 12; ++m)
+        december = f.month(QDate(2026, m, 1).addMonths(1).addDays(-1).toString(Qt::ISODate), employee, 200000, 27560,
+                           17244);
+    return december;
+}
+
+DocumentService documents(const Firm &f)
+{
+    return DocumentService(f.d(), Clerk, PostingAccounts{});
+}
+
 } // namespace
 
 class TestAnnualTax : public QObject {
@@ -124,6 +142,9 @@ private slots:
     void settlementWithoutDifference();
     void settlementRefusals();
     void settledAgainAfterReversal();
+    void payrollStornoAfterEqualisation_data();
+    void payrollStornoAfterEqualisation();
+    void payrollStornoedAfterItsEqualisation();
     void report73();
     void report73Settlement_data();
     void report73Settlement();
@@ -412,6 +433,99 @@ void TestAnnualTax::settledAgainAfterReversal()
              QStringLiteral("Годишният данък за 2027 г. вече е изравнен."));
     // The refusal rolled back the removal of the stale row.
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM annual_tax WHERE year = 2027")), 2);
+}
+
+void TestAnnualTax::payrollStornoAfterEqualisation_data()
+{
+    QTest::addColumn<QString>("month");        // of the payroll stornoed
+    QTest::addColumn<QString>("decemberPaid"); // the payment date of December 2026; empty: none
+    QTest::addColumn<bool>("posted");          // the equalisation of 2026
+    QTest::addColumn<bool>("reversed");
+    QTest::addColumn<QString>("refusal"); // "posted", "draft" or empty
+
+    QTest::newRow("of the year") << "2026-12-31" << "" << true << false << "posted";
+    QTest::newRow("of the year before, paid in it") << "2025-12-31" << "" << true << false << "posted";
+    QTest::newRow("paid in the next year") << "2026-12-31" << "2027-01-10" << true << false << "";
+    QTest::newRow("equalisation a draft") << "2026-12-31" << "" << false << false << "draft";
+    QTest::newRow("equalisation reversed") << "2026-12-31" << "" << true << true << "";
+}
+
+void TestAnnualTax::payrollStornoAfterEqualisation()
+{
+    QFETCH(QString, month);
+    QFETCH(QString, decemberPaid);
+    QFETCH(bool, posted);
+    QFETCH(bool, reversed);
+    QFETCH(QString, refusal);
+
+    Firm f;
+    const qint64 maria = f.hire(QStringLiteral("Мария Петрова Иванова"), QStringLiteral("8001011234"));
+    evenYear(f, maria);
+    f.month(QStringLiteral("2025-12-31"), maria, 200000, 27560, 17244);
+    f.paid(2025, 12, QStringLiteral("2026-01-10"));
+    if (!decemberPaid.isEmpty())
+        f.paid(2026, 12, decemberPaid);
+    QVERIFY(f.relief(maria, QStringLiteral("voluntary"), 300000).ok());
+    const OpResult equalised = f.service().settleAnnualTax(2026, QDate(2027, 1, 20), posted);
+    QVERIFY2(equalised.ok(), qPrintable(equalised.error));
+    QVERIFY(equalised.id > 0);
+    if (reversed)
+        QVERIFY(documents(f).storno(equalised.id, QDate(2027, 1, 21)).ok());
+
+    const qint64 payroll =
+        f.db->scalar(QStringLiteral("SELECT id FROM documents WHERE type_code = 'ВЗ' AND doc_date = ?"), {month})
+            .toLongLong();
+    const QString reference = DocumentRepository(f.d()).reference(equalised.id);
+    const QString expected = refusal == QLatin1String("posted")
+        ? QStringLiteral("Ведомостта е от доходите за 2026 г., чийто годишен данък е изравнен с %1 от 20.01.2027. "
+                         "Сторнирайте първо изравняването, после ведомостта.")
+              .arg(reference)
+        : refusal == QLatin1String("draft")
+        ? QStringLiteral("Ведомостта е от доходите за 2026 г., чийто годишен данък е изравнен с МО (чернова). Изтрийте "
+                         "първо черновата на изравняването, после сторнирайте ведомостта.")
+        : QString();
+    const int documentsBefore = f.count(QStringLiteral("SELECT COUNT(*) FROM documents"));
+    const int auditsBefore = f.count(QStringLiteral("SELECT COUNT(*) FROM audit_log"));
+    QCOMPARE(documents(f).stornoRefusal(payroll), expected);
+    const OpResult storno = documents(f).storno(payroll, QDate(2027, 2, 15));
+    QCOMPARE(storno.error, expected);
+    if (refusal.isEmpty()) {
+        QVERIFY(storno.id > 0);
+        return;
+    }
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documentsBefore);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM audit_log")), auditsBefore);
+}
+
+// 12 × 2,000.00 less own contributions of 3,307.20: base 20,692.80; the voluntary insurance of 3,000.00 is capped at
+// a tenth, 2,069.28: tax 10 % of 18,623.52 = 1,862.35 against 2,069.28 withheld, 206.93 back. December stornoed once
+// the equalisation is, and posted again at 1,000.00 (own 137.80, tax 86.22): base 19,830.60, cap 1,983.06, tax
+// 1,784.75 against 1,983.06 withheld, 198.31 back.
+void TestAnnualTax::payrollStornoedAfterItsEqualisation()
+{
+    Firm f;
+    const qint64 maria = f.hire(QStringLiteral("Мария Петрова Иванова"), QStringLiteral("8001011234"));
+    const qint64 december = evenYear(f, maria);
+    QVERIFY(f.relief(maria, QStringLiteral("voluntary"), 300000).ok());
+    const OpResult first = f.service().settleAnnualTax(2026, QDate(2027, 1, 20), true);
+    QVERIFY2(first.ok(), qPrintable(first.error));
+    QCOMPARE(f.rowOf(2026, maria).relief_by_kind.value(QStringLiteral("voluntary")), Money{206928});
+    QCOMPARE(f.rowOf(2026, maria).diff_cents, Money{-20693});
+
+    QVERIFY(!documents(f).storno(december, QDate(2027, 1, 21)).ok());
+    QVERIFY(documents(f).storno(first.id, QDate(2027, 1, 21)).ok());
+    const OpResult storno = documents(f).storno(december, QDate(2027, 1, 21));
+    QVERIFY2(storno.ok(), qPrintable(storno.error));
+    f.month(QStringLiteral("2026-12-31"), maria, 100000, 13780, 8622);
+    const OpResult second = f.service().settleAnnualTax(2026, QDate(2027, 1, 25), true);
+    QVERIFY2(second.ok(), qPrintable(second.error));
+    const AnnualTaxRow r = f.rowOf(2026, maria);
+    QCOMPARE(r.income_cents, Money{2300000});
+    QCOMPARE(r.relief_by_kind.value(QStringLiteral("voluntary")), Money{198306});
+    QCOMPARE(r.tax_cents, Money{178475});
+    QCOMPARE(r.withheld_cents, Money{198306});
+    QCOMPARE(r.diff_cents, Money{-19831});
+    QCOMPARE(r.document_id, second.id);
 }
 
 void TestAnnualTax::report73()
