@@ -23,6 +23,11 @@ QString stockmove::notTransfer(const QString &alias)
     return QStringLiteral("substr(") + columnOf(alias, QLatin1String("kind")) + QStringLiteral(", 1, 8) <> 'transfer'");
 }
 
+bool stockmove::takesOut(const QString &kind)
+{
+    return kind == Issue || kind == Scrap || kind == Return || kind == Shortage;
+}
+
 const QString itemkind::Goods = QStringLiteral("goods");
 const QString itemkind::Service = QStringLiteral("service");
 

@@ -21,6 +21,9 @@ extern const QString TransferOut;
 
 // The condition that a move is no half of a transfer, on the kind column of the alias.
 QString notTransfer(const QString &alias = {});
+// Whether a move of the kind below nothing takes goods out: an issue, a scrap, a return to the supplier or a
+// shortage. A return from a customer has the kind of a return too, above nothing.
+bool takesOut(const QString &kind);
 } // namespace stockmove
 
 // The kinds of `stock_items.kind`: goods, kept in stock, and services, which are not.

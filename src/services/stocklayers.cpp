@@ -103,7 +103,7 @@ QString issueColumns(qint64 notesBefore)
 
 namespace {
 
-// An issue not yet taken out of the layers.
+// An issue the layers could not yet cover.
 struct Pending {
     qint64 moveId = 0;
     qint64 documentId = 0;
@@ -118,6 +118,13 @@ struct Take {
 };
 // By the receipt's move id, in the order the issues took the goods.
 using Takes = QHash<qint64, QList<Take>>;
+
+// A quantity and its value in one layer, by the layer's place.
+struct LayerPart {
+    qsizetype layer = 0;
+    qint64 quantity = 0;
+    qint64 value = 0;
+};
 
 // The layers of stockLayers; with `takes`, also which issues took the quantity gone from each.
 QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &date, qint64 documentId, Takes *takes,
@@ -135,28 +142,28 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
             [&](const SqlRow &q) { changes.append({q.text(0), q.integer(1)}); });
 
     QList<StockLayer> layers;
-    // The issues not yet taken out of the layers, oldest first: they leave oldest first, at the latest before the
-    // next change of value that is tied to no receipt. `debt` is what reversals brought back past them, which the
-    // next issues make up first.
+    // Each issue takes the oldest goods at its own time; what the layers then lack waits, oldest first, for the
+    // next goods. By issue document, what it holds out of the layers, and what reversals of it brought back into
+    // them, which the storno of such a reversal takes out again; the latest last. `debt` is what reversals brought
+    // back beyond what their issues took, which the next issues make up first.
     QList<Pending> pending;
+    QHash<qint64, QList<LayerPart>> out;
+    QHash<qint64, QList<LayerPart>> back;
     qint64 debt = 0;
+    const auto took = [&](qsizetype i, qint64 moveId, qint64 document, qint64 quantity, qint64 value) {
+        out[document].append({i, quantity, value});
+        if (takes)
+            (*takes)[layers[i].moveId].append({moveId, document, quantity});
+    };
     const auto settle = [&] {
-        qint64 issued = 0;
-        for (const Pending &p : std::as_const(pending))
-            issued += p.quantity;
-        for (StockLayer &layer : layers) {
-            if (issued <= 0)
-                break;
-            // The value leaves the layer in one piece; the quantity is told among the issues.
-            qint64 rest = takeOut(layer, issued);
-            issued -= rest;
-            while (rest > 0 && !pending.isEmpty()) {
+        for (qsizetype i = 0; i < layers.size() && !pending.isEmpty(); ++i) {
+            StockLayer &layer = layers[i];
+            while (layer.quantity > 0 && !pending.isEmpty()) {
                 Pending &p = pending.first();
-                const qint64 part = std::min(p.quantity, rest);
-                if (takes)
-                    (*takes)[layer.moveId].append({p.moveId, p.documentId, part});
+                const qint64 before = layer.value;
+                const qint64 part = takeOut(layer, p.quantity);
+                took(i, p.moveId, p.documentId, part, before - layer.value);
                 p.quantity -= part;
-                rest -= part;
                 if (p.quantity == 0)
                     pending.removeFirst();
             }
@@ -165,21 +172,76 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
     const auto issue = [&](qint64 moveId, qint64 document, qint64 quantity) {
         const qint64 absorbed = std::min(debt, quantity);
         debt -= absorbed;
-        if (quantity > absorbed)
+        if (quantity > absorbed) {
             pending.append({moveId, document, quantity - absorbed});
+            settle();
+        }
     };
-    // The reversal of an issue: the goods of its document still pending first, then the latest others.
+    // The storno of a reversal: the goods that reversal brought back leave the layers they went to again; what it
+    // cannot find there is left.
+    const auto retake = [&](qint64 moveId, qint64 document, qint64 quantity) {
+        QList<LayerPart> &parts = back[document];
+        while (quantity > 0 && !parts.isEmpty()) {
+            LayerPart &p = parts.last();
+            StockLayer &layer = layers[p.layer];
+            const qint64 before = layer.value;
+            const qint64 part = takeOut(layer, std::min(p.quantity, quantity));
+            if (part > 0)
+                took(p.layer, moveId, document, part, before - layer.value);
+            quantity -= part;
+            p.quantity -= part;
+            p.value -= before - layer.value;
+            if (p.quantity == 0 || layer.quantity == 0)
+                parts.removeLast();
+        }
+        return quantity;
+    };
+    // The reversal of an issue: its goods still waiting first, then what it took, the latest first, back into the
+    // layers it took them from at the value it took them at, then the goods of other issues still waiting.
     const auto bringBack = [&](qint64 reversed, qint64 quantity) {
-        for (const bool own : {true, false}) {
-            for (qsizetype i = pending.size() - 1; i >= 0 && quantity > 0; --i) {
-                if (own && pending[i].documentId != reversed)
-                    continue;
-                const qint64 part = std::min(pending[i].quantity, quantity);
-                pending[i].quantity -= part;
-                quantity -= part;
-                if (pending[i].quantity == 0)
-                    pending.removeAt(i);
+        for (qsizetype i = pending.size() - 1; i >= 0 && quantity > 0; --i) {
+            if (pending[i].documentId != reversed)
+                continue;
+            const qint64 part = std::min(pending[i].quantity, quantity);
+            pending[i].quantity -= part;
+            quantity -= part;
+            if (pending[i].quantity == 0)
+                pending.removeAt(i);
+        }
+        QList<LayerPart> &parts = out[reversed];
+        while (quantity > 0 && !parts.isEmpty()) {
+            LayerPart &p = parts.last();
+            const qint64 part = std::min(p.quantity, quantity);
+            const qint64 value = part == p.quantity ? p.value : mulDivRound(p.value, part, p.quantity);
+            StockLayer &layer = layers[p.layer];
+            layer.quantity += part;
+            layer.value += value;
+            back[reversed].append({p.layer, part, value});
+            if (takes) {
+                QList<Take> &taken = (*takes)[layer.moveId];
+                qint64 left = part;
+                for (qsizetype i = taken.size() - 1; i >= 0 && left > 0; --i) {
+                    if (taken[i].documentId != reversed)
+                        continue;
+                    const qint64 given = std::min(taken[i].quantity, left);
+                    taken[i].quantity -= given;
+                    left -= given;
+                    if (taken[i].quantity == 0)
+                        taken.removeAt(i);
+                }
             }
+            p.quantity -= part;
+            p.value -= value;
+            quantity -= part;
+            if (p.quantity == 0)
+                parts.removeLast();
+        }
+        for (qsizetype i = pending.size() - 1; i >= 0 && quantity > 0; --i) {
+            const qint64 part = std::min(pending[i].quantity, quantity);
+            pending[i].quantity -= part;
+            quantity -= part;
+            if (pending[i].quantity == 0)
+                pending.removeAt(i);
         }
         debt += quantity;
     };
@@ -195,24 +257,27 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
         QStringLiteral("SELECT m.id, m.move_date, m.qty_milli, m.value_cents + (SELECT COALESCE(SUM(a.value_cents), 0) "
                        "FROM stock_adjustments a WHERE a.move_id = m.id AND a.kind = ?), "
                        "m.kind, ") + issueColumns(notesBefore)
-            + QStringLiteral(" FROM stock_moves m WHERE m.item_id = ? AND m.move_date <= ? AND ")
+            + QStringLiteral(", COALESCE(m.document_id, 0) FROM stock_moves m WHERE m.item_id = ? AND "
+                             "m.move_date <= ? AND ")
             + live(QStringLiteral("m")) + QStringLiteral(" AND ") + stockmove::notTransfer(QStringLiteral("m"))
             + QStringLiteral(" ORDER BY m.move_date, m.id"),
         {stockadjust::Landed, itemId, lastDay(date), documentId, docstatus::Posted}, [&](const SqlRow &q) {
             changesBefore(q.text(1));
             const qint64 qty = q.integer(2);
             const QString kind = q.text(4);
-            // What a reversal takes back: the counter-move of an issue puts its goods back where they were taken,
-            // and the counter-move of a receipt (goods a credit note took back among them) takes back that
-            // receipt's own layer, not the oldest one. The storno
-            // of a reversal counts as the document that reversal took back: its goods leave again as that issue's.
+            // What a reversal takes back: the counter-move of an issue of any kind puts its goods back where they
+            // were taken, and the counter-move of a receipt (goods a credit note took back among them) takes back
+            // that receipt's own layer, not the oldest one. The storno of a reversal counts as the document that
+            // reversal took back: its goods leave again as that issue's, from where the reversal put them.
             const qint64 reversed = q.integer(6);
-            if (qty > 0 && reversed > 0 && (kind == stockmove::Issue || q.integer(7) != 0)) {
+            const bool noted = q.integer(7) != 0;
+            if (qty > 0 && reversed > 0 && (stockmove::takesOut(kind) || noted)) {
                 bringBack(reversed, qty);
                 return;
             }
             if (qty > 0) {
                 layers.append({q.integer(0), q.integer(5), qty, qty, q.integer(3)});
+                settle();
                 return;
             }
             qint64 left = -qty;
@@ -227,9 +292,12 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
             }
             // The goods a note's storno takes out again stay with the issue's own move.
             const qint64 document = q.integer(5);
-            if (q.integer(7) == 0)
+            if (!noted)
                 ownMove[document] = q.integer(0);
-            issue(q.integer(7) != 0 && ownMove.contains(document) ? ownMove[document] : q.integer(0), document, left);
+            const qint64 move = noted && ownMove.contains(document) ? ownMove[document] : q.integer(0);
+            if (noted || document != q.integer(8))
+                left = retake(move, document, left);
+            issue(move, document, left);
         });
     changesBefore({});
     settle();

@@ -25,12 +25,6 @@ using namespace warehousing;
 
 namespace {
 
-bool isIssueKind(const QString &kind)
-{
-    return kind == stockmove::Issue || kind == stockmove::Scrap || kind == stockmove::Return
-        || kind == stockmove::Shortage;
-}
-
 // The posted warehouse document that carries the value of a move of the item between the item's account and
 // `other`: a receipt debits the item's account, an issue credits it.
 OpResult postMoveValue(const Database &db, const QString &user, const StockItem &item, bool receipt,
@@ -145,7 +139,7 @@ OpResult Warehousing::issue(const StockIssue &request) const
         const std::optional<StockItem> item = stock.item(request.itemId);
         if (!item || !item->isGoods())
             return fail(QStringLiteral("Изберете стока."));
-        if (!request.date.isValid() || !isIssueKind(request.kind))
+        if (!request.date.isValid() || !stockmove::takesOut(request.kind))
             return fail(QStringLiteral("Въведете датата и вида на изписването."));
         if (!warehouseExists(db, request.warehouseId))
             return fail(QStringLiteral("Изберете склад."));

@@ -150,7 +150,8 @@ private slots:
 
 // Each case worked out by hand; after every step the stock accounts hold the book value of their goods. Steps:
 // "buy X qty amount", "invoice X qty price" (a purchase through the document service), "sell X qty" (by goods
-// lines, as posting does, each for 1,00), "unsell" (the storno of the last sale), "freight amount n" (spread on the
+// lines, as posting does, each for 1,00), "out X qty kind" (a warehouse issue of the kind to 609), "unsell" (the
+// storno of the last sale or issue), "unsell n" (of the n-th), "freight amount n" (spread on the
 // n-th purchase by value), "note amount n" (a supplier's credit note of the amount on the n-th purchase), "undo"
 // (its storno), "down X amount" (a write-down to 609), "order qty" (of P from one M a unit), "mat" (the materials by
 // the norms), "labour amount", "done qty", "close qty", "take X qty amount" (a surplus taken in without a purchase),
@@ -161,7 +162,7 @@ void TestStockByHand::cases_data()
 {
     QTest::addColumn<QString>("method"); // of A and P
     QTest::addColumn<QString>("script");
-    QTest::addColumn<QString>("costs");  // what each sale took out of the stock, cents
+    QTest::addColumn<QString>("costs");  // what each sale or issue took out of the stock, cents
     QTest::addColumn<qint64>("value");   // the stock of A or P left at the end
     QTest::addColumn<QString>("held");   // its quantity
     QTest::addColumn<qint64>("sold");    // everything the stock accounts gave to the cost of sales
@@ -357,6 +358,38 @@ void TestStockByHand::cases_data()
             << "След сторното на СР 1 стоката „A“ остава за 15,00 EUR, а не по метода на оценка: изписаното по ФА 3 е "
                "оценено и със стойността, заприходена по СР 1. Сторнирайте първо ФА 3.";
     }
+    // 10 @ 10,00 and 10 @ 20,00; the sale of 10 takes the first, 100,00, the sale of 5 then 5 of the second,
+    // 100,00. The first sale's storno puts its 10 back where they were taken, at 100,00: 10 @ 10,00 and 5 @ 20,00,
+    // 200,00. A credit note of 20,00 on the second delivery, 2,00 a unit: 5 gone take 10,00 off the cost of sales,
+    // the 5 held 10,00, 90,00 left of them; the next sale of 10 takes the first delivery's 100,00. Left 90,00; sold
+    // 100,00 − 100,00 + 100,00 − 10,00 + 100,00 = 190,00, the 280,00 bought less the 90,00 held.
+    QTest::newRow("fifo: a sale's storno after a later sale")
+        << "fifo" << "invoice A 10 10,00; invoice A 10 20,00; sell A 10; sell A 5; unsell 1; note 20,00 2; sell A 10"
+        << "10000,10000,10000" << qint64(9000) << "5" << qint64(19000) << qint64(200 - 19000) << "" << "";
+    // A write-down of 10,00 after the first sale finds only the second delivery, 190,00; the sale's storno brings
+    // the first back at 100,00, which the next sale of 10 takes. Left 190,00.
+    QTest::newRow("fifo: a sale's storno after a write-down")
+        << "fifo" << "invoice A 10 10,00; invoice A 10 20,00; sell A 10; down A 10,00; unsell; sell A 10"
+        << "10000,10000" << qint64(19000) << "10" << qint64(10000) << qint64(100 - 1000 - 10000) << "" << "";
+    // An issue of 4 of the first delivery at 40,00 reversed, whatever its kind, puts them back in it: the sale of 10
+    // takes the first delivery, 100,00, and leaves the second, 200,00. The shortage a count of 16 finds, the same.
+    for (const char *kind : {"issue", "scrap", "return"}) {
+        const QString name = QLatin1String(kind);
+        QTest::newRow(qPrintable(QStringLiteral("fifo: the storno of a warehouse issue of the kind ") + name))
+            << "fifo"
+            << QStringLiteral("invoice A 10 10,00; invoice A 10 20,00; out A 4 %1; unsell; sell A 10").arg(name)
+            << "4000,10000" << qint64(20000) << "10" << qint64(10000) << qint64(100 - 10000) << "" << "";
+    }
+    QTest::newRow("fifo: the storno of a count's shortage")
+        << "fifo" << "invoice A 10 10,00; invoice A 10 20,00; count A 16; unbuy 3; sell A 10" << "10000"
+        << qint64(20000) << "10" << qint64(10000) << qint64(100 - 10000) << "" << "";
+    // A count finds 6 of 10 @ 10,00, a shortage of 40,00, reversed: the 10 are back whole, so a credit note of
+    // 20,00 on the delivery takes all of it off them, 80,00; nothing is gone.
+    for (const char *method : {"fifo", "average"}) {
+        QTest::newRow(qPrintable(QLatin1String(method) + QStringLiteral(": a credit note after a shortage's storno")))
+            << QString::fromLatin1(method) << "invoice A 10 10,00; count A 6; unbuy 2; note 20,00 1" << ""
+            << qint64(8000) << "10" << qint64(0) << qint64(0) << "" << "";
+    }
     // By the average nothing of the delivery is left: the whole 5,00 goes with the goods.
     QTest::newRow("average: transport after the goods sold out")
         << "average" << "buy A 10 20,00; sell A 10; freight 5,00 1" << "2000" << qint64(0) << "0" << qint64(2500)
@@ -377,7 +410,7 @@ void TestStockByHand::cases()
     Shop s(method);
     QList<qint64> taken;
     qint64 last = 0; // the last note
-    qint64 sale = 0; // the last sale
+    QList<qint64> sales; // and issues
     QDate date = Day;
     for (const QString &line : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         QStringList w = line.simplified().split(QLatin1Char(' '));
@@ -389,9 +422,14 @@ void TestStockByHand::cases()
         } else if (op == QLatin1String("sell")) {
             r = s.sell({{s.item(w[0]), milli(w[1]) * 1000, 100}}, date);
             taken << s.issued(r.id);
-            sale = r.id;
+            sales << r.id;
+        } else if (op == QLatin1String("out")) {
+            r = s.wh().issue(StockIssue{date, s.item(w[0]), milli(w[1]), 1, 0, QStringLiteral("609"), {}, w[2]});
+            taken << s.issued(r.id);
+            sales << r.id;
         } else if (op == QLatin1String("unsell")) {
-            s.storno(sale, date);
+            r = DocumentService(s.d(), User, PostingAccounts{})
+                    .storno(w.isEmpty() ? sales.last() : sales.at(w[0].toInt() - 1), date);
         } else if (op == QLatin1String("invoice")) {
             s.deliveries << s.purchase(s.item(w[0]), milli(w[1]) * 1000, cents(w[2]) * 10'000, date);
         } else if (op == QLatin1String("note") || op == QLatin1String("!note")) {
