@@ -163,7 +163,9 @@ QString SettlementService::revaluedProblem(const OpenItem &item, const QString &
 QString SettlementService::noteRevaluationProblem(qint64 invoiceId, Money fxNote) const
 {
     const std::optional<OpenItem> found = item(QStringLiteral("doc:") + QString::number(invoiceId));
-    if (!found || found->reversed || found->currency.isEmpty() || (found->fxAmount - found->fxPaid + fxNote).cents > 0)
+    // An item already settled in its currency carries no revaluation's difference any more: its payment took it.
+    const Money open = found ? found->fxAmount - found->fxPaid : Money{};
+    if (!found || found->reversed || found->currency.isEmpty() || open.cents <= 0 || (open + fxNote).cents > 0)
         return {};
     return revaluedProblem(*found, found->side == SettlementSide::Receivable ? QStringLiteral("издайте известието")
                                                                             : QStringLiteral("въведете известието"));

@@ -323,6 +323,10 @@ void TestOpenItems::reversals_data()
            "преоценете отново."
         << QStringList{"before 411=53571 724=-4579 624=1398",
                        "after 411=51282 724=0 624=0 504=0 702=-42735 4532=-8547"};
+    // Paid in full at 1,15, the item holds nothing: the note of 600,00 USD (512,82) stands as the partner's credit.
+    QTest::newRow("credit note of a revalued invoice paid in full")
+        << "lines note paid" << ""
+        << QStringList{"after 411=-51282 724=-4579 624=2795 504=104348 702=-42735 4532=-8547"};
     // The purchase's 1 200,00 USD owed are 1 071,43 EUR at 1,12: 45,79 more owed.
     QTest::newRow("supplier's credit note of the whole of a revalued purchase")
         << "lines note purchase"
