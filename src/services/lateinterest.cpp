@@ -49,17 +49,16 @@ qint32 dayBasis(const Database &db, const QDate &asOf)
     return ok ? days : 0;
 }
 
-// The euro paid on the item by effective payments, by the day each row settles it from: a payment's own date, a
-// set-off's its own.
+// The euro paid on the item by effective payments, by payment date.
 std::map<QDate, Money> paymentsByDate(const Database &db, const QString &key)
 {
     std::map<QDate, Money> paid;
     const bool invoice = key.startsWith(QStringLiteral("doc:"));
     const qint64 id = key.mid(key.indexOf(QLatin1Char(':')) + 1).toLongLong();
     QSqlQuery q = db.exec(
-        QStringLiteral("SELECT COALESCE(s.set_off_date, d.doc_date), SUM(s.amount_cents) FROM settlements s "
+        QStringLiteral("SELECT d.doc_date, SUM(s.amount_cents) FROM settlements s "
                        "JOIN documents d ON d.id = s.payment_doc_id WHERE s.%1 = ? AND d.status = ? AND %2 "
-                       "GROUP BY 1")
+                       "GROUP BY d.doc_date")
             .arg(invoice ? QStringLiteral("invoice_doc_id") : QStringLiteral("open_item_id"),
                  reversal::notReversed(QStringLiteral("d.id"))),
         {id, docstatus::Posted});

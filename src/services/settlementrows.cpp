@@ -344,11 +344,8 @@ QList<SettlementInput> SettlementService::forDocument(qint64 paymentDocId) const
     return result;
 }
 
-Money SettlementService::setOff(const QString &creditKey, const QString &itemKey, const QDate &date,
-                               QList<SetOffPart> *moves) const
+Money SettlementService::setOff(const QString &creditKey, const QString &itemKey, QList<SetOffPart> *moves) const
 {
-    if (!date.isValid())
-        throw DbError(QStringLiteral("Въведете датата на прихващането."));
     const std::optional<OpenItem> credit = item(creditKey);
     const std::optional<OpenItem> target = item(itemKey);
     if (!credit || !target)
@@ -408,9 +405,8 @@ Money SettlementService::setOff(const QString &creditKey, const QString &itemKey
         const Money moved = std::min(left, part.amount);
         for (const auto &[item, amount] : {std::pair{&*credit, -moved}, std::pair{&*target, moved}}) {
             db.exec(QStringLiteral("INSERT INTO settlements (payment_doc_id, line_no, invoice_doc_id, open_item_id, "
-                                   "amount_cents, set_off, set_off_date) VALUES (?, ?, ?, ?, ?, 1, ?)"),
-                    {part.payment, part.line, idOrNull(item->docId), idOrNull(item->itemId), amount.cents,
-                     isoDate(date)});
+                                   "amount_cents, set_off) VALUES (?, ?, ?, ?, ?, 1)"),
+                    {part.payment, part.line, idOrNull(item->docId), idOrNull(item->itemId), amount.cents});
         }
         left -= moved;
         if (moves)

@@ -48,8 +48,6 @@ private slots:
     void missingParameters();
     void chargeOnce();
     void chargeAgainAfterReversal();
-    void setOffFromItsDate_data();
-    void setOffFromItsDate();
 };
 
 void TestLateInterest::amounts_data()
@@ -220,60 +218,6 @@ void TestLateInterest::chargeAgainAfterReversal()
                  .toLongLong(),
              986);
     QVERIFY(b.service().interest(march2, 0, &problem).isEmpty());
-}
-
-void TestLateInterest::setOffFromItsDate_data()
-{
-    QTest::addColumn<QDate>("setOffOn");
-    QTest::addColumn<QDate>("asOf");
-    QTest::addColumn<qint64>("cents");
-    QTest::addColumn<qint32>("days");
-    QTest::addColumn<qint64>("base");
-
-    // 10 % a year on 360 days; 500,00 due on 1 March, 300,00 of it set off. Before the set-off: 91 days on 500,00
-    // (2 March to 31 May), 12,638 888.
-    QTest::newRow("set off after the date") << QDate(2026, 6, 1) << QDate(2026, 5, 31) << qint64(1264) << 91
-                                            << qint64(50000);
-    // 91 days on 500,00 and 30 days on 200,00 (1,666 666): 14,305 555.
-    QTest::newRow("set off within the period") << QDate(2026, 6, 1) << QDate(2026, 6, 30) << qint64(1431) << 121
-                                               << qint64(20000);
-    // 45 days on 500,00 (6,25) and 76 days on 200,00 (4,222 222): 10,472 222.
-    QTest::newRow("set off mid-way") << QDate(2026, 4, 16) << QDate(2026, 6, 30) << qint64(1047) << 121
-                                     << qint64(20000);
-}
-
-// An invoice of 1 000,00 paid on 15 January and credited by 300,00 on 1 March leaves the partner a credit of
-// 300,00, set off against another invoice: the set-off settles that one from its own date, not the payment's.
-void TestLateInterest::setOffFromItsDate()
-{
-    QFETCH(QDate, setOffOn);
-    QFETCH(QDate, asOf);
-    QFETCH(qint64, cents);
-    QFETCH(qint32, days);
-    QFETCH(qint64, base);
-
-    Interest b;
-    b.param(QStringLiteral("interest.late_rate"), QStringLiteral("2026-01-01"), QStringLiteral("10"));
-    b.param(QStringLiteral("interest.day_basis"), QStringLiteral("2026-01-01"), QStringLiteral("360"));
-    const qint64 paid = b.sale(b.alfa, QDate(2026, 1, 1), 100000, 0, QDate(2026, 2, 1));
-    b.payOn(LedgerBooks::docKey(paid), QDate(2026, 1, 15), 100000);
-    b.invoice(QStringLiteral("КИ"), DocKind::Sell, b.alfa, QDate(2026, 3, 1), -30000, 0, {}, paid);
-    const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2026, 2, 1), 50000, 0, QDate(2026, 3, 1)));
-
-    QCOMPARE(b.service().setOff(LedgerBooks::docKey(paid), key, QDate()).error,
-             QStringLiteral("Въведете датата на прихващането."));
-    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM settlements WHERE set_off = 1")), 0);
-    const OpResult set = b.service().setOff(LedgerBooks::docKey(paid), key, setOffOn);
-    QVERIFY2(set.ok(), qPrintable(set.error));
-
-    QString problem;
-    const QList<InterestLine> lines = b.service().interest(asOf, 0, &problem);
-    QCOMPARE(problem, QString());
-    QCOMPARE(lines.size(), 1);
-    QCOMPARE(lines[0].key, key);
-    QCOMPARE(lines[0].days, days);
-    QCOMPARE(lines[0].amount.cents, cents);
-    QCOMPARE(lines[0].base.cents, base);
 }
 
 QTEST_GUILESS_MAIN(TestLateInterest)
