@@ -155,8 +155,12 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
         if (takes)
             (*takes)[layers[i].moveId].append({moveId, document, quantity});
     };
+    // No layer before this one holds goods: the issues pass the emptied ones once.
+    qsizetype firstHeld = 0;
     const auto settle = [&] {
-        for (qsizetype i = 0; i < layers.size() && !pending.isEmpty(); ++i) {
+        while (firstHeld < layers.size() && layers[firstHeld].quantity <= 0)
+            ++firstHeld;
+        for (qsizetype i = firstHeld; i < layers.size() && !pending.isEmpty(); ++i) {
             StockLayer &layer = layers[i];
             while (layer.quantity > 0 && !pending.isEmpty()) {
                 Pending &p = pending.first();
@@ -216,6 +220,7 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
             StockLayer &layer = layers[p.layer];
             layer.quantity += part;
             layer.value += value;
+            firstHeld = std::min(firstHeld, p.layer);
             back[reversed].append({p.layer, part, value});
             if (takes) {
                 QList<Take> &taken = (*takes)[layer.moveId];
