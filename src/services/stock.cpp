@@ -760,6 +760,25 @@ void StockService::reverseStock(qint64 sourceId, qint64 newId, const QDate &date
                                formatQty(s->taken))
                       + tail);
     }
+    // First in, first out, the goods a reversal brought back, taken out again by its storno, must still be where
+    // they came back to: issues since took them at their value.
+    QSqlQuery retaken = db.exec(
+        QStringLiteral("SELECT m.item_id, SUM(-m.qty_milli) FROM stock_moves m JOIN stock_items i ON i.id = m.item_id "
+                       "WHERE m.document_id = ? AND m.qty_milli < 0 AND i.valuation = ? AND ")
+            + stockmove::notTransfer(QStringLiteral("m")) + QStringLiteral(" GROUP BY m.item_id ORDER BY m.item_id"),
+        {newId, stockvaluation::Fifo});
+    while (retaken.next()) {
+        const qint64 itemId = retaken.value(0).toLongLong();
+        const qint64 quantity = retaken.value(1).toLongLong();
+        const qint64 unfound = unfoundRetaken(db, itemId, newId);
+        if (unfound <= 0)
+            continue;
+        const std::optional<StockItem> it = item(itemId);
+        throw DbError(QStringLiteral("Наличност на %1 от върнатите по %2 към %3: %4 %5, а сторното изписва %6. Стоката "
+                                     "вече е изписана; сторнирайте първо продажбата или изписването.")
+                          .arg(it ? it->name : QString(), DocumentRepository(db).reference(sourceId), dateText(date),
+                               formatQty(quantity - unfound), it ? it->unit : QString(), formatQty(quantity)));
+    }
     if (const QString refusal = drawnOnRefusal(db, user, sourceId, newId); !refusal.isEmpty())
         throw DbError(refusal);
 }

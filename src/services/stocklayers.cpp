@@ -126,9 +126,11 @@ struct LayerPart {
     qint64 value = 0;
 };
 
-// The layers of stockLayers; with `takes`, also which issues took the quantity gone from each.
+// The layers of stockLayers; with `takes`, also which issues took the quantity gone from each; with `unfound`, what
+// the moves of the document `documentId` that take goods a reversal brought back found no more in the layers that
+// reversal put them into.
 QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &date, qint64 documentId, Takes *takes,
-                             qint64 notesBefore = 0)
+                             qint64 notesBefore = 0, qint64 *unfound = nullptr)
 {
     struct Change {
         QString day;
@@ -300,8 +302,16 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
             if (!noted)
                 ownMove[document] = q.integer(0);
             const qint64 move = noted && ownMove.contains(document) ? ownMove[document] : q.integer(0);
-            if (noted || document != q.integer(8))
-                left = retake(move, document, left);
+            if (noted || document != q.integer(8)) {
+                qint64 held = 0;
+                for (const LayerPart &p : std::as_const(back[document]))
+                    held += p.quantity;
+                const qint64 wanted = std::min(left, held);
+                const qint64 found = left - retake(move, document, left);
+                left -= found;
+                if (unfound && q.integer(8) == documentId)
+                    *unfound += wanted - found;
+            }
             issue(move, document, left);
         });
     changesBefore({});
@@ -314,6 +324,13 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
 QList<StockLayer> stockLayers(const Database &db, qint64 itemId, const QDate &date, qint64 documentId)
 {
     return walkLayers(db, itemId, date, documentId, nullptr);
+}
+
+qint64 unfoundRetaken(const Database &db, qint64 itemId, qint64 stornoId)
+{
+    qint64 unfound = 0;
+    walkLayers(db, itemId, QDate(), stornoId, nullptr, 0, &unfound);
+    return unfound;
 }
 
 namespace {

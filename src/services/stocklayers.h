@@ -33,6 +33,9 @@ struct StockLayer {
 // the item) is shared, on its date and after that day's moves, among the layers then left in proportion to their
 // values (to their quantities when these have none), so that issuing oldest first stays issuing oldest first.
 QList<StockLayer> stockLayers(const Database &db, qint64 itemId, const QDate &date, qint64 documentId = 0);
+// Of the goods reversals brought back into the item's layers, first in, first out, what the storno's moves (written,
+// the storno not yet posted) would take out again and find no more there: issues since took them. 0 when all are there.
+qint64 unfoundRetaken(const Database &db, qint64 itemId, qint64 stornoId);
 
 // The value an issue of the quantity takes when the oldest receipts leave first, at most the book value; nullopt
 // when the receipts cannot explain the quantity.

@@ -152,12 +152,12 @@ private slots:
 // "buy X qty amount", "invoice X qty price" (a purchase through the document service), "sell X qty" (by goods
 // lines, as posting does, each for 1,00), "out X qty kind" (a warehouse issue of the kind to 609), "unsell" (the
 // storno of the last sale or issue), "unsell n" (of the n-th), "freight amount n" (spread on the
-// n-th purchase by value), "note amount n" (a supplier's credit note of the amount on the n-th purchase), "undo"
-// (its storno), "down X amount" (a write-down to 609), "order qty" (of P from one M a unit), "mat" (the materials by
+// n-th purchase by value), "note amount n" (a supplier's credit note of the amount on the n-th purchase), "credit n"
+// (a credit note of the whole n-th sale), "undo" (the storno of the last note), "down X amount" (a write-down to 609), "order qty" (of P from one M a unit), "mat" (the materials by
 // the norms), "labour amount", "done qty", "close qty", "take X qty amount" (a surplus taken in without a purchase),
 // "count X qty" (a stocktake finding that quantity), "unbuy n" (the storno of the n-th purchase, surplus or
-// stocktake), and "!invoice X millionths" (a sale through the document service), "!note amount n" and "!unbuy n",
-// refused with the row's refusal and writing nothing.
+// stocktake), and "!invoice X millionths" (a sale through the document service), "!note amount n", "!unbuy n" and
+// "!undo", refused with the row's refusal and writing nothing.
 void TestStockByHand::cases_data()
 {
     QTest::addColumn<QString>("method"); // of A and P
@@ -366,6 +366,20 @@ void TestStockByHand::cases_data()
     QTest::newRow("fifo: a sale's storno after a later sale")
         << "fifo" << "invoice A 10 10,00; invoice A 10 20,00; sell A 10; sell A 5; unsell 1; note 20,00 2; sell A 10"
         << "10000,10000,10000" << qint64(9000) << "5" << qint64(19000) << qint64(200 - 19000) << "" << "";
+    // 10 @ 10,00 and 10 @ 20,00; the sale of 10 takes the first, 100,00, and a credit note of the whole sale puts
+    // them back into it at 100,00. The sale of 5 takes 5 of them, 50,00: the note's storno would take out again 10
+    // of the goods it brought back, of which 5 are left. Refused: 15 left, 50,00 + 200,00; sold 100,00 − 100,00 +
+    // 50,00.
+    QTest::newRow("fifo: the storno of a sale's credit note after a later sale")
+        << "fifo" << "invoice A 10 10,00; invoice A 10 20,00; sell A 10; credit 1; sell A 5; !undo"
+        << "10000,5000" << qint64(25000) << "15" << qint64(5000) << qint64(100 - 5000) << ""
+        << "Наличност на A от върнатите по КИ 1 към 16.03.2025: 5 бр, а сторното изписва 10. Стоката вече е "
+           "изписана; сторнирайте първо продажбата или изписването.";
+    // Reversed before the sale of 5, the note's storno takes the 10 out of the first delivery again: the sale takes
+    // 5 @ 20,00 = 100,00 of the second; 5 left at 100,00, sold 100,00 − 100,00 + 100,00 + 100,00.
+    QTest::newRow("fifo: the storno of a sale's credit note before a later sale")
+        << "fifo" << "invoice A 10 10,00; invoice A 10 20,00; sell A 10; credit 1; undo; sell A 5"
+        << "10000,10000" << qint64(10000) << "5" << qint64(20000) << qint64(200 - 20000) << "" << "";
     // A write-down of 10,00 after the first sale finds only the second delivery, 190,00; the sale's storno brings
     // the first back at 100,00, which the next sale of 10 takes. Left 190,00.
     QTest::newRow("fifo: a sale's storno after a write-down")
@@ -467,8 +481,18 @@ void TestStockByHand::cases()
         } else if (op == QLatin1String("count")) {
             r = s.wh().count(date, s.item(w[0]), 1, 0, milli(w[1]), QStringLiteral("609"), QStringLiteral("703"));
             s.deliveries << r.id;
-        } else if (op == QLatin1String("undo")) {
+        } else if (op == QLatin1String("credit")) {
+            r = DocumentService(s.d(), User, PostingAccounts{})
+                    .creditNote(sales.at(w[0].toInt() - 1), date, QStringLiteral("Върната стока"));
+            last = r.id;
+        } else if (op == QLatin1String("undo") || op == QLatin1String("!undo")) {
+            const QString before = snapshot(s.d());
             r = DocumentService(s.d(), User, PostingAccounts{}).storno(last, date);
+            if (op == QLatin1String("!undo")) {
+                QCOMPARE(r.error, refusal);
+                QCOMPARE(snapshot(s.d()), before);
+                r = {};
+            }
         } else if (op == QLatin1String("freight")) {
             r = s.wh().spreadCosts(s.freight(cents(w[0]), date), s.deliveries.at(w[1].toInt() - 1), false);
         } else if (op == QLatin1String("down")) {
