@@ -78,8 +78,9 @@ void setError(QString *error, const QString &text)
         *error = text;
 }
 
-// The system's reasons of a failed write that the user can act on, told in Bulgarian.
-QString reasonOf(int code)
+} // namespace
+
+QString systemReason(int code)
 {
     switch (code) {
     case ENOSPC:
@@ -111,6 +112,8 @@ QString reasonOf(int code)
     }
 }
 
+namespace {
+
 // Why the file failed, by the system's text that Qt keeps: Qt tells no error number.
 QString reasonOf(const QFileDevice &file)
 {
@@ -121,7 +124,7 @@ QString reasonOf(const QFileDevice &file)
 #endif
                            EFBIG, EACCES, EPERM, EROFS, ENOENT, ENOTDIR, EISDIR, ENAMETOOLONG, EIO}) {
         if (text.contains(QString::fromStdString(std::generic_category().message(code))))
-            return reasonOf(code);
+            return systemReason(code);
     }
     switch (file.error()) {
     case QFileDevice::OpenError:
@@ -135,7 +138,7 @@ QString reasonOf(const QFileDevice &file)
 
 QString reasonOf(const std::error_code &error)
 {
-    const QString reason = reasonOf(error.value());
+    const QString reason = systemReason(error.value());
     return reason.isEmpty() ? QStringLiteral("файлът не може да заеме мястото на предишния") : reason;
 }
 
@@ -154,7 +157,7 @@ QString throughLink(const QString &path)
 // Why no file can be made beside the target: its folder is missing or takes no file.
 QString noPartReason(const QString &target)
 {
-    return QFileInfo(target).dir().exists() ? reasonOf(EACCES) : reasonOf(ENOENT);
+    return QFileInfo(target).dir().exists() ? systemReason(EACCES) : systemReason(ENOENT);
 }
 
 // All the bytes written into the file. A write that the disk cuts short tells no error of its own: the rest is
@@ -207,7 +210,7 @@ public:
     bool open(QString *reason)
     {
         if (QFileInfo(target_).isDir()) {
-            *reason = reasonOf(EISDIR);
+            *reason = systemReason(EISDIR);
             return false;
         }
         path_ = newLeftover(target_, QStringLiteral(".orx-part"));
@@ -264,11 +267,6 @@ int commitStep(void *)
 }
 
 } // namespace
-
-QString systemReason(int code)
-{
-    return reasonOf(code);
-}
 
 int takeFreeName(const QString &part, const QString &name)
 {
@@ -347,13 +345,13 @@ QString placeNewFile(const QString &folder, const QString &name, const QByteArra
             return path;
         }
         if (code != EEXIST) {
-            reason = reasonOf(code);
+            reason = systemReason(code);
             if (reason.isEmpty())
                 reason = QStringLiteral("файлът не може да бъде създаден");
         }
     }
     if (reason.isEmpty())
-        reason = reasonOf(EEXIST);
+        reason = systemReason(EEXIST);
     // The group takes the part and the folders it made away.
     setError(error, reason);
     return {};
@@ -545,7 +543,7 @@ std::optional<RecordedFiles::Entry> RecordedFiles::entryFor(const QString &path)
     // A link is written through, as a file saved whole writes it.
     entry.target = throughLink(path);
     if (QFileInfo(entry.target).isDir()) {
-        failed(path, reasonOf(EISDIR));
+        failed(path, systemReason(EISDIR));
         return std::nullopt;
     }
     return entry;
@@ -641,11 +639,11 @@ QString RecordedFiles::newPart(const QString &stem, const QString &suffix, const
             return part;
         }
         if (!QFileInfo::exists(part)) {
-            failed(named, QFileInfo(absolute).dir().exists() ? reasonOf(file) : reasonOf(ENOENT));
+            failed(named, QFileInfo(absolute).dir().exists() ? reasonOf(file) : systemReason(ENOENT));
             return {};
         }
     }
-    failed(named, reasonOf(EEXIST));
+    failed(named, systemReason(EEXIST));
     return {};
 }
 
@@ -688,7 +686,7 @@ bool RecordedFiles::write(const QString &path, const QByteArray &bytes)
     entry->part = freeName(entry->target, QStringLiteral(".orx-part"));
     QFile out(entry->part);
     if (entry->part.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return failed(path, entry->part.isEmpty() ? reasonOf(EEXIST) : noPartReason(entry->target));
+        return failed(path, entry->part.isEmpty() ? systemReason(EEXIST) : noPartReason(entry->target));
     fileStep("leftover made");
     QString reason;
     writeAllTo(out, bytes, &reason);
@@ -806,7 +804,7 @@ bool RecordedFiles::place()
                 std::filesystem::rename(native(entry.part), native(entry.target), error);
             }
             if (error)
-                return refused(error == std::errc::file_exists ? reasonOf(EEXIST) : reasonOf(error));
+                return refused(error == std::errc::file_exists ? systemReason(EEXIST) : reasonOf(error));
             QFile::remove(entry.part);
             entry.placed = true;
             fileStep("file placed");
@@ -815,7 +813,7 @@ bool RecordedFiles::place()
         if (!entry.setAside && QFileInfo::exists(entry.target) != !entry.aside.isEmpty()) {
             // An earlier file without a second name cannot be set aside; one gone meanwhile needs none.
             if (entry.aside.isEmpty())
-                return refused(reasonOf(EACCES));
+                return refused(systemReason(EACCES));
             entry.aside.clear();
             if (!hold())
                 return refused(QStringLiteral("файлът не може да бъде създаден"));
@@ -840,13 +838,13 @@ bool RecordedFiles::place()
                     // Taken meanwhile: another name, noted with the placing before it is made.
                     entry.aside = freeName(entry.target, QStringLiteral(".orx-old"));
                     if (entry.aside.isEmpty() || !hold())
-                        return refused(reasonOf(EEXIST));
+                        return refused(systemReason(EEXIST));
                 } else {
                     break;
                 }
             }
             if (!entry.setAside)
-                return refused(error ? reasonOf(error) : reasonOf(EACCES));
+                return refused(error ? reasonOf(error) : systemReason(EACCES));
         }
         if (!entry.part.isEmpty()) {
             std::filesystem::rename(native(entry.part), native(entry.target), error);

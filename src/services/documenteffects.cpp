@@ -3,6 +3,7 @@
 
 #include "postingeffects.h"
 
+#include "core/audit.h"
 #include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
@@ -50,11 +51,24 @@ QString settlementReversal(const PostingContext &context, const Document &source
     return SettlementService{context.database}.reversalProblem(source.id, context.keepPayments);
 }
 
-// The reversal of an invoice takes back the orders to pay it that still wait for the bank file.
+// The reversal of an invoice takes back the orders to pay it that still wait for the bank file, each named in the
+// trail as its order was.
 void dropWaitingOrders(const PostingContext &context, qint64 sourceId, qint64, const QDate &)
 {
-    context.database.exec(QStringLiteral("DELETE FROM payment_orders WHERE invoice_doc_id = ? AND exported_at IS NULL"),
-                          {sourceId});
+    const Database &db = context.database;
+    const std::optional<OpenItem> item = SettlementService{db}.item(QStringLiteral("doc:%1").arg(sourceId));
+    QList<std::pair<qint64, Money>> orders;
+    db.each(QStringLiteral("SELECT id, amount_cents FROM payment_orders WHERE invoice_doc_id = ? AND exported_at IS NULL "
+                           "ORDER BY id"),
+            {sourceId}, [&](const SqlRow &q) { orders.append({q.integer(0), Money{q.integer(1)}}); });
+    for (const auto &[id, amount] : std::as_const(orders)) {
+        db.exec(QStringLiteral("DELETE FROM payment_orders WHERE id = ?"), {id});
+        writeAudit(db, context.user,
+                   QStringLiteral("Платежно нареждане към %1 за %2 EUR отпада със сторното на %3")
+                       .arg(item ? item->partnerName : QString(), amount.toString(),
+                            item ? item->reference() : QString()),
+                   QStringLiteral("payment_order"), id);
+    }
 }
 
 QString creditProblem(const PostingContext &context, const Document &doc)

@@ -760,13 +760,15 @@ void StockService::reverseStock(qint64 sourceId, qint64 newId, const QDate &date
                                formatQty(s->taken))
                       + tail);
     }
-    // First in, first out, the goods a reversal brought back, taken out again by its storno, must still be where
-    // they came back to: issues since took them at their value.
+    // First in, first out, the goods a reversal (a note to an invoice, or one of the whole invoice) brought back,
+    // taken out again by its storno, must still be where they came back to: issues since took them at their value.
     QSqlQuery retaken = db.exec(
         QStringLiteral("SELECT m.item_id, SUM(-m.qty_milli) FROM stock_moves m JOIN stock_items i ON i.id = m.item_id "
                        "WHERE m.document_id = ? AND m.qty_milli < 0 AND i.valuation = ? AND ")
-            + stockmove::notTransfer(QStringLiteral("m")) + QStringLiteral(" GROUP BY m.item_id ORDER BY m.item_id"),
-        {newId, stockvaluation::Fifo});
+            + stockmove::notTransfer(QStringLiteral("m"))
+            + QStringLiteral(" AND EXISTS (SELECT 1 FROM documents s WHERE s.id = ? AND (s.storno_of IS NOT NULL "
+                             "OR s.related_doc_id IS NOT NULL)) GROUP BY m.item_id ORDER BY m.item_id"),
+        {newId, stockvaluation::Fifo, sourceId});
     while (retaken.next()) {
         const qint64 itemId = retaken.value(0).toLongLong();
         const qint64 quantity = retaken.value(1).toLongLong();

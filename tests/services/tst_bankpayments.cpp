@@ -230,6 +230,9 @@ void TestBankPayments::exportSkipsMissingItems()
     QCOMPARE(b.count(QStringLiteral("SELECT amount_cents FROM payment_orders WHERE invoice_doc_id = ?"), {bill}), 120000);
     QVERIFY(DocumentService(b.d(), PaymentBooks::Actor, PostingAccounts{}).storno(bill, QDate(2026, 3, 25)).ok());
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM payment_orders WHERE invoice_doc_id = ?"), {bill}), 0);
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE entity = 'payment_order' AND action LIKE "
+                                    "'Платежно нареждане към % EUR отпада със сторното на ФП %'")),
+             1);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sepa.xml"));
     QCOMPARE(b.bank().exportSepa(path, Execution, 0).error,
