@@ -104,7 +104,8 @@ QString refusalOf(const Database &db)
     if (version > Database::latestSchemaVersion())
         return newerSchemaMessage(version);
     if (version < 0)
-        return QStringLiteral("Файлът %1 не е създаден с тази програма (схема %2).").arg(db.path()).arg(version);
+        return QStringLiteral("Файлът %1 не е създаден с тази програма (схема %2).")
+                   .arg(db.path(), QString::number(version));
     if (version == 0 && db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")).toInt() > 0)
         return QStringLiteral("Файлът %1 не е фирмен файл на програмата и не е променен.").arg(db.path());
     if (version > 0)
@@ -768,7 +769,7 @@ void Database::backupBeforeUpgrade(int version)
 {
     const QFileInfo info(path_);
     const QString folder = QDir(info.absolutePath()).filePath(QStringLiteral("backups"));
-    const QString stem = QDir(folder).filePath(QStringLiteral("%1-schema%2").arg(info.completeBaseName()).arg(version));
+    const QString stem = QDir(folder).filePath(QStringLiteral("%1-schema%2").arg(info.completeBaseName(), QString::number(version)));
     const QString shown = QDir::toNativeSeparators(folder);
     QString reason;
     QString part;

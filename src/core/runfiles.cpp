@@ -390,10 +390,10 @@ void releaseLeftover(const QString &path)
 QString newLeftover(const QString &stem, const QString &suffix)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString path = QStringLiteral("%1-%2%3%4")
-                                 .arg(stem)
-                                 .arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16, QLatin1Char('0'))
-                                 .arg(runTag(), suffix);
+        // In one pass: a later arg() would fill a "%1" of the stem's folders too.
+        const QString number =
+            QStringLiteral("%1").arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16, QLatin1Char('0'));
+        const QString path = QStringLiteral("%1-%2%3%4").arg(stem, number, runTag(), suffix);
         if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
             continue;
         holdLeftover(path);

@@ -579,7 +579,7 @@ bool holdPlacing(const QString &token, const QString &company, const QList<Place
         QString part;
         for (int n = 1; part.isEmpty() && n < 100; ++n) {
             const QString candidate =
-                dir.filePath(QStringLiteral("%1%2-%3%4.orx-part").arg(NotePrefix, piece).arg(n).arg(runTag()));
+                dir.filePath(QStringLiteral("%1%2-%3%4.orx-part").arg(NotePrefix, piece, QString::number(n), runTag()));
             QFile out(candidate);
             if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
                 const bool written = out.write(text) == text.size() && out.flush()
@@ -754,7 +754,7 @@ QString numberedName(const QString &name, int n)
     const QFileInfo info(base);
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     const QString stem = base.left(base.size() - suffix.size());
-    return QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix);
+    return QStringLiteral("%1 (%2)%3").arg(stem, QString::number(n), suffix);
 }
 
 QString newFileIn(const QString &folder, const QString &name)

@@ -613,8 +613,8 @@ bool RecordedFiles::list(const QString &folder, const QString &path, const QStri
 QString RecordedFiles::freeName(const QString &stem, const QString &suffix) const
 {
     for (int n = 1; n <= 100; ++n) {
-        const QString name =
-            QStringLiteral("%1-%2-%3%4%5").arg(stem, placingPiece(token_)).arg(n).arg(runTag(), suffix);
+        const QString name = QStringLiteral("%1-%2-%3%4%5")
+                                 .arg(stem, placingPiece(token_), QString::number(n), runTag(), suffix);
         if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
             return name;
     }

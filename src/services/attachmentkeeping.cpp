@@ -11,6 +11,7 @@
 #include "core/plural.h"
 #include "core/safetext.h"
 #include "core/statementcache.h"
+#include "core/tempfiles.h"
 #include "services/attachmentstore.h"
 #include "support.h"
 
@@ -131,12 +132,8 @@ QStringList stored(const AttachmentStore &store, const QStringList &keys)
 QString processedTarget(const QDir &folder, const QFileInfo &file)
 {
     QString target = folder.filePath(Processed + QLatin1Char('/') + file.fileName());
-    for (int n = 2; n <= 999 && QFileInfo::exists(target); ++n) {
-        const QString name = file.suffix().isEmpty()
-                                 ? QStringLiteral("%1 (%2)").arg(file.completeBaseName()).arg(n)
-                                 : QStringLiteral("%1 (%2).%3").arg(file.completeBaseName()).arg(n).arg(file.suffix());
-        target = folder.filePath(Processed + QLatin1Char('/') + name);
-    }
+    for (int n = 2; n <= 999 && QFileInfo::exists(target); ++n)
+        target = folder.filePath(Processed + QLatin1Char('/') + numberedName(file.fileName(), n));
     return target;
 }
 
@@ -196,8 +193,7 @@ OpResult AttachmentService::saveCategory(const RetentionCategory &category, bool
                      {name, category.years, basis, code});
         writeAudit(db_, user_,
                    QStringLiteral("Срок за съхранение „%1“: %2")
-                       .arg(name)
-                       .arg(countOf(category.years, QStringLiteral("година"), QStringLiteral("години"))),
+                       .arg(name, countOf(category.years, QStringLiteral("година"), QStringLiteral("години"))),
                    QStringLiteral("retention"), 0);
         return OpResult{0, {}};
     });
@@ -255,9 +251,8 @@ OpResult AttachmentService::destroy(qint64 id, const QDate &today) const
                                                    : QStringLiteral(", без срок за съхранение");
         writeAudit(db_, user_,
                    QStringLiteral("Унищожен прикачен файл „%1“ (%2, SHA-256 %3)%4")
-                       .arg(a->fileName)
-                       .arg(countOf(a->size, QStringLiteral("байт"), QStringLiteral("байта")))
-                       .arg(a->sha256, end),
+                       .arg(a->fileName, countOf(a->size, QStringLiteral("байт"), QStringLiteral("байта")), a->sha256,
+                            end),
                    QStringLiteral("attachment"), id);
         attachmentsteps::step("marked");
         return OpResult{id, {}};

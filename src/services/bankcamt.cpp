@@ -278,7 +278,7 @@ StatementRead readCamt053(const QByteArray &bytes)
     }
     StatementRead read;
     if (xml.hasError())
-        read.error = QStringLiteral("Файлът не е валиден XML: %1 (ред %2)").arg(xmlinput::errorText(xml)).arg(xml.lineNumber());
+        read.error = QStringLiteral("Файлът не е валиден XML: %1 (ред %2)").arg(xmlinput::errorText(xml), QString::number(xml.lineNumber()));
     else if (walk.read.statements.isEmpty())
         read.error = QStringLiteral("Файлът не съдържа банково извлечение (camt.053).");
     else

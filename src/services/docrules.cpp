@@ -227,9 +227,7 @@ Advice DocRuleService::advise(const QString &kind, qint64 partnerId, const QStri
     a.account = account;
     a.source = QStringLiteral("history");
     a.text = QStringLiteral("Предложение по предишните документи с контрагента: сметка %1 е в %2 от последните %3.")
-                 .arg(account)
-                 .arg(documents)
-                 .arg(count);
+                 .arg(account, QString::number(documents), QString::number(count));
     return a;
 }
 

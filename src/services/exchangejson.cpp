@@ -678,9 +678,8 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
                     line.partnerId = partnerOf(db, lineEik, lineVat, lineName);
                     if (line.partnerId == 0)
                         return fail(QStringLiteral("%1, статия %2: %3")
-                                        .arg(label)
-                                        .arg(lines.size() + 1)
-                                        .arg(unknownPartner(lineName, lineEik, lineVat)));
+                                        .arg(label, QString::number(lines.size() + 1),
+                                             unknownPartner(lineName, lineEik, lineVat)));
                 }
                 lines.append(line);
             }

@@ -78,13 +78,13 @@ IntegrityCheck numbering(const Database &db)
             any = true;
         }
         if (gaps > 0)
-            problems << QStringLiteral("%1: %2").arg(code).arg(
-                countOf(gaps, QStringLiteral("пропуснат номер"), QStringLiteral("пропуснати номера")));
+            problems << QStringLiteral("%1: %2").arg(
+                code, countOf(gaps, QStringLiteral("пропуснат номер"), QStringLiteral("пропуснати номера")));
         if (duplicates > 0)
-            problems << QStringLiteral("%1: %2").arg(code).arg(
-                countOf(duplicates, QStringLiteral("повторен номер"), QStringLiteral("повторени номера")));
+            problems << QStringLiteral("%1: %2").arg(
+                code, countOf(duplicates, QStringLiteral("повторен номер"), QStringLiteral("повторени номера")));
         if (any && last >= next) {
-            problems << QStringLiteral("%1: следващият номер %2 вече е използван").arg(code).arg(next);
+            problems << QStringLiteral("%1: следващият номер %2 вече е използван").arg(code, QString::number(next));
             repairable = true;
         }
         for (const Range &g : std::as_const(ranges)) {

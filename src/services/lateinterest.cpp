@@ -170,9 +170,8 @@ OpResult ReceivablesService::chargeInterest(qint64 partnerId, const QDate &asOf,
             e.credit = incomeAccount;
             e.amount = l.amount;
             e.note = QStringLiteral("Лихва за забава по %1 за %2 върху %3")
-                         .arg(l.reference)
-                         .arg(countOf(l.days, QStringLiteral("ден"), QStringLiteral("дни")))
-                         .arg(l.base.toString());
+                         .arg(l.reference, countOf(l.days, QStringLiteral("ден"), QStringLiteral("дни")),
+                              l.base.toString());
             e.partnerId = l.partnerId;
             entries.append(e);
         }

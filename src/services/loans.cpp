@@ -234,8 +234,8 @@ OpResult LoanService::save(const Loan &loan) const
         writeAudit(db_, user_,
                    QStringLiteral("%1 %2 „%3“: %4 EUR при %5 %, %6")
                        .arg(isNew ? QStringLiteral("Нов") : QStringLiteral("Променен"), kindName(loan.kind).toLower(),
-                            name, loan.principal.toString(), loan.rate.toString())
-                       .arg(countOf(loan.instalments, QStringLiteral("вноска"), QStringLiteral("вноски"))),
+                            name, loan.principal.toString(), loan.rate.toString(),
+                            countOf(loan.instalments, QStringLiteral("вноска"), QStringLiteral("вноски"))),
                    QStringLiteral("loan"), id);
         return OpResult{id, {}};
     });
@@ -455,9 +455,8 @@ OpResult LoanService::pay(qint64 rowId, const QDate &date, std::optional<Money> 
 
         const bool out = loan->isDebt();
         const QString basis = QStringLiteral("%1 „%2“: вноска %3 от %4")
-                                  .arg(kindName(loan->kind), loan->name)
-                                  .arg(row.no)
-                                  .arg(loan->instalments);
+                                  .arg(kindName(loan->kind), loan->name, QString::number(row.no),
+                                       QString::number(loan->instalments));
         const QString cash = account->accountCode;
         QList<EntryLine> lines;
         if (row.principal.cents != 0) {
@@ -514,7 +513,7 @@ OpResult LoanService::changeRate(qint64 loanId, int from, Decimal rate) const
         }
         db_.exec(QStringLiteral("UPDATE loans SET rate_micros = ? WHERE id = ?"), {rate.micros, loanId});
         writeAudit(db_, user_,
-                   QStringLiteral("Нова лихва %1 % по „%2“ от вноска %3").arg(rate.toString(), loan->name).arg(from),
+                   QStringLiteral("Нова лихва %1 % по „%2“ от вноска %3").arg(rate.toString(), loan->name, QString::number(from)),
                    QStringLiteral("loan"), loanId);
         return OpResult{loanId, {}};
     });

@@ -82,7 +82,7 @@ OpResult MailService::saveSettings(const MailSettings &settings) const
         setSetting(db_, QStringLiteral("mail.from_name"), settings.fromName.simplified());
         writeAudit(db_, user_,
                    host.isEmpty() ? QStringLiteral("Изключена изходяща поща")
-                                  : QStringLiteral("Изходяща поща: %1:%2, от %3").arg(host).arg(settings.port).arg(from),
+                                  : QStringLiteral("Изходяща поща: %1:%2, от %3").arg(host, QString::number(settings.port), from),
                    QStringLiteral("settings"));
         return {};
     });

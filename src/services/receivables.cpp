@@ -76,8 +76,7 @@ OpResult ReceivablesService::saveTerm(const PaymentTerm &term) const
         }
         writeAudit(db, user,
                    QStringLiteral("Условие на плащане „%1“: %2")
-                       .arg(name)
-                       .arg(countOf(term.days, QStringLiteral("ден"), QStringLiteral("дни"))),
+                       .arg(name, countOf(term.days, QStringLiteral("ден"), QStringLiteral("дни"))),
                    QStringLiteral("payment_term"), id);
         return OpResult{id, QString()};
     });

@@ -953,9 +953,8 @@ QByteArray SaftService::monthly(int year, int month, QString *error, SaftStats *
 QString SaftService::monthlyFileName(int year, int month) const
 {
     return QStringLiteral("%1_%2_%3.xml")
-        .arg(CompanyService(db_).info().eik.trimmed())
-        .arg(month, 2, 10, QLatin1Char('0'))
-        .arg(year);
+        .arg(CompanyService(db_).info().eik.trimmed(), QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0')),
+             QString::number(year));
 }
 
 } // namespace tuvel

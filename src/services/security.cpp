@@ -92,7 +92,7 @@ constexpr int NameAttempts = 1000;
 // "<base>.orx-enc" in the folder, or "<base>-2.orx-enc" and on when that name or its side file's is taken.
 QString archiveName(const QString &base, int attempt)
 {
-    return attempt == 1 ? base + QStringLiteral(".orx-enc") : QStringLiteral("%1-%2.orx-enc").arg(base).arg(attempt);
+    return attempt == 1 ? base + QStringLiteral(".orx-enc") : QStringLiteral("%1-%2.orx-enc").arg(base, QString::number(attempt));
 }
 
 // The run's own parts removed, and named as its leftovers no more.
@@ -171,8 +171,7 @@ std::optional<QByteArray> readArchive(const QString &archivePath, QString *error
         return std::nullopt;
     }
     const QString refusal = QStringLiteral("Файлът „%1“ е по-голям от %2 MB: шифрован архив се отваря до %2 MB.")
-                                .arg(native(archivePath))
-                                .arg(maxArchiveMb());
+                                .arg(native(archivePath), QString::number(maxArchiveMb()));
     if (!file.isSequential() && file.size() > SecurityService::MaxArchiveBytes) {
         *error = refusal;
         return std::nullopt;

@@ -213,16 +213,12 @@ OpResult MailService::sendVia(const MailSettings &settings, const MailMessage &m
         smtp.socket.connectToHostEncrypted(settings.host, port);
         if (!smtp.socket.waitForEncrypted(timeoutMs))
             return fail(QStringLiteral("Няма защитена връзка с %1:%2: %3")
-                            .arg(settings.host)
-                            .arg(settings.port)
-                            .arg(smtp.failure()));
+                            .arg(settings.host, QString::number(settings.port), smtp.failure()));
     } else {
         smtp.socket.connectToHost(settings.host, port);
         if (!smtp.socket.waitForConnected(timeoutMs))
             return fail(QStringLiteral("Няма връзка с %1:%2: %3")
-                            .arg(settings.host)
-                            .arg(settings.port)
-                            .arg(smtp.failure()));
+                            .arg(settings.host, QString::number(settings.port), smtp.failure()));
     }
     if (smtp.reply() != 220)
         return fail(smtp.refusal(QStringLiteral("Сървърът не отговори като пощенски сървър: %1").arg(smtp.said())));
@@ -274,8 +270,8 @@ OpResult MailService::send(const MailMessage &message, const QString &password, 
             return fail(QStringLiteral("Изходящата поща не е настроена: „Файл › Настройки › Изходяща поща“."));
         const QString what = QStringLiteral("%1 до %2 (%3)")
                                  .arg(note.isEmpty() ? QString() : QStringLiteral(": ") + note,
-                                      message.to.join(QStringLiteral(", ")))
-                                 .arg(countOf(message.attachments.size(), QStringLiteral("прикачен файл"),
+                                      message.to.join(QStringLiteral(", ")),
+                                      countOf(message.attachments.size(), QStringLiteral("прикачен файл"),
                                               QStringLiteral("прикачени файла")));
         const QString entity = documentId > 0 ? QStringLiteral("document") : QStringLiteral("mail");
         const qint64 entityId = documentId > 0 ? documentId : 0;

@@ -8,6 +8,7 @@
 #include "core/mailsets.h"
 #include "core/periods.h"
 #include "core/statementcache.h"
+#include "core/tempfiles.h"
 #include "services/bank.h"
 #include "services/monthend.h"
 #include "services/support.h"
@@ -40,14 +41,10 @@ bool moveInto(const QString &folder, const QString &path, const QString &subFold
     QDir dir(folder);
     if (!dir.exists(subFolder) && !dir.mkdir(subFolder))
         return false;
-    const QFileInfo info(path);
-    QString target = dir.filePath(subFolder + QLatin1Char('/') + info.fileName());
-    for (int n = 2; QFileInfo::exists(target); ++n) {
-        const QString suffix = info.suffix();
-        const QString base = suffix.isEmpty() ? info.fileName() : info.fileName().chopped(suffix.size() + 1);
-        target = dir.filePath(suffix.isEmpty() ? QStringLiteral("%1/%2 (%3)").arg(subFolder, base).arg(n)
-                                               : QStringLiteral("%1/%2 (%3).%4").arg(subFolder, base).arg(n).arg(suffix));
-    }
+    const QString name = QFileInfo(path).fileName();
+    QString target = dir.filePath(subFolder + QLatin1Char('/') + name);
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = dir.filePath(subFolder + QLatin1Char('/') + numberedName(name, n));
     return QFile::rename(path, target);
 }
 

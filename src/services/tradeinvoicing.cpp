@@ -230,8 +230,7 @@ OpResult TradeService::receive(qint64 id, const QDate &date, const QList<TradeRe
             return fail(QStringLiteral("Въведете доставено количество поне за един ред."));
         writeAudit(db_, user_,
                    QStringLiteral("Доставка по %1: %2")
-                       .arg(doc->reference())
-                       .arg(countOf(written, QStringLiteral("ред"), QStringLiteral("реда"))),
+                       .arg(doc->reference(), countOf(written, QStringLiteral("ред"), QStringLiteral("реда"))),
                    QStringLiteral("trade_doc"), id);
         return OpResult{id, {}};
     });

@@ -118,8 +118,7 @@ void Reader::read(const QByteArray &bytes)
         return;
     if (xml.hasError()) {
         result.error = QStringLiteral("XML файлът не може да бъде прочетен: %1 (ред %2).")
-                           .arg(xmlinput::errorText(xml))
-                           .arg(xml.lineNumber());
+                           .arg(xmlinput::errorText(xml), QString::number(xml.lineNumber()));
         return;
     }
     if (!root || inv.number.isEmpty() || !inv.issueDate.isValid() || inv.lines.isEmpty()) {
@@ -262,8 +261,7 @@ bool Reader::passOver()
                       || factor != factorBefore || baseQuantity != baseBefore || lineCharge != chargeFlagBefore;
     if (kept) {
         result.error = QStringLiteral("Във файла има твърде дълъг текст (елемент „%1“, над %2 знака).")
-                           .arg(e)
-                           .arg(UblMaxText);
+                           .arg(e, QString::number(UblMaxText));
         return false;
     }
     pending.clear();

@@ -435,7 +435,7 @@ QVariantList DocumentForm::ranges() const
         QVariantList list{option(QStringLiteral("0"), QStringLiteral("Основна серия"))};
         for (const NumberRange &r : found) {
             if (r.nextNo <= r.lastNo)
-                list << option(QString::number(r.id), QStringLiteral("%1 · следващ № %2").arg(r.name).arg(r.nextNo));
+                list << option(QString::number(r.id), QStringLiteral("%1 · следващ № %2").arg(r.name, QString::number(r.nextNo)));
         }
         return list;
     } catch (const DbError &e) {

@@ -199,7 +199,8 @@ bool printPages(QTextDocument &document, QPagedPaintDevice &device, const QStrin
             painter.setFont(markFont);
             painter.setPen(QColor(0x66, 0x73, 0x6c));
             painter.drawText(QRectF(0, body.height() - band, body.width(), band), Qt::AlignRight | Qt::AlignBottom,
-                             QStringLiteral("%1 · стр. %2 от %3").arg(pageMark).arg(i + 1).arg(pages.size()));
+                             QStringLiteral("%1 · стр. %2 от %3")
+                                 .arg(pageMark, QString::number(i + 1), QString::number(pages.size())));
         }
     }
     return painter.end();

@@ -178,7 +178,7 @@ Table ossView(const Context &ctx)
         Row rateRow = row({cell(r.country, QStringLiteral("mono bold")), cell(r.name, QStringLiteral("muted")),
                            cell(r.rate.toString(), QStringLiteral("right mono")), cell(QString()), cell(QString()),
                            cell(QString())});
-        setButton(rateRow, QStringLiteral("Изтрий"), QStringLiteral("ossrate:delete:%1:%2").arg(r.country).arg(r.rate.micros));
+        setButton(rateRow, QStringLiteral("Изтрий"), QStringLiteral("ossrate:delete:%1:%2").arg(r.country, QString::number(r.rate.micros)));
         t.rows.append(rateRow);
     }
     return t;

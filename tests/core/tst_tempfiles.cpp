@@ -360,6 +360,46 @@ private slots:
         }
     }
 
+    // A folder or a file whose name holds what looks like an arg() marker: each file takes its name there, and
+    // nothing of the writing is left in the folder or lands beside it.
+    void namesWithMarkers_data()
+    {
+        QTest::addColumn<QString>("folderName");
+        QTest::newRow("%2C") << QStringLiteral("Отчети%2C2026");
+        QTest::newRow("%1") << QStringLiteral("a%1b");
+        QTest::newRow("%%") << QStringLiteral("100%%");
+        QTest::newRow("%1 and %2") << QStringLiteral("%2 и %1");
+    }
+    void namesWithMarkers()
+    {
+        QFETCH(QString, folderName);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(folderName);
+        QVERIFY(QDir().mkpath(folder));
+        const QDir in(folder);
+        QVERIFY(writeWholeFile(in.filePath(QStringLiteral("report.csv")), "csv"));
+        QVERIFY(writeWholeFiles({{in.filePath(QStringLiteral("DEKLAR.TXT")), "deklar"},
+                                 {in.filePath(QStringLiteral("PRODAGBI%1.TXT")), "prodagbi"}}));
+        QCOMPARE(placeNewFile(folder, QStringLiteral("отчет%1.pdf"), "first"), in.filePath(QStringLiteral("отчет%1.pdf")));
+        QCOMPARE(placeNewFile(folder, QStringLiteral("отчет%1.pdf"), "second"),
+                 in.filePath(QStringLiteral("отчет%1 (2).pdf")));
+        const QString part = newLeftover(in.filePath(QStringLiteral("копие%1.orx")), QStringLiteral(".orx-part"));
+        QCOMPARE(QFileInfo(part).absolutePath(), folder);
+        QVERIFY2(QFileInfo(part).fileName().startsWith(QStringLiteral("копие%1.orx-")), qPrintable(part));
+        QVERIFY(isLeftoverName(QFileInfo(part).fileName()));
+        QFile::remove(part);
+        releaseLeftover(part);
+
+        QCOMPARE(in.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name),
+                 (QStringList{QStringLiteral("DEKLAR.TXT"), QStringLiteral("PRODAGBI%1.TXT"), QStringLiteral("report.csv"),
+                              QStringLiteral("отчет%1 (2).pdf"), QStringLiteral("отчет%1.pdf")}));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                 QStringList{folderName});
+        QFile file(in.filePath(QStringLiteral("PRODAGBI%1.TXT")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("prodagbi"));
+    }
+
     // With the disk full after a kilobyte, a file, a set of files and a PDF each fail and leave what stood there:
     // a write whose last buffer fails is no whole file (Qt's commit alone takes it for one).
     void wholeFilesOnAFullDisk()

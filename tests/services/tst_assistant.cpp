@@ -640,12 +640,16 @@ private slots:
         // Nothing is left to import; a refused file alone leaves the company file as it was.
         QCOMPARE(b.tasks().importStatements(&messages).id, 0);
         write(QStringLiteral("c.sta"), QByteArrayLiteral(":20:broken"));
+        // A name with a "%1" in it is numbered as any other.
+        write(QStringLiteral("d%1.sta"), QByteArrayLiteral(":20:broken"));
+        write(QStringLiteral("Неразчетени/d%1.sta"), QByteArrayLiteral("earlier"));
         const QByteArray file = bytesOf(b.path());
         const QString before = snapshot(b.d());
         QCOMPARE(b.tasks().importStatements(&messages).id, 0);
         QCOMPARE(snapshot(b.d()), before);
         QCOMPARE(bytesOf(b.path()), file);
         QVERIFY(QFile::exists(folder.filePath(QStringLiteral("Неразчетени/c.sta"))));
+        QCOMPARE(bytesOf(folder.filePath(QStringLiteral("Неразчетени/d%1 (2).sta"))), QByteArrayLiteral(":20:broken"));
 
         // A file past the dialog's bound is refused by its size before it is read, the bound named (a sparse file:
         // its blocks are never written).

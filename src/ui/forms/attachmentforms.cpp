@@ -24,8 +24,8 @@ QVariantMap attachmentForm(const Env &env, const QString &arg)
         return {};
     QVariantList categories{option({}, QStringLiteral("без срок"))};
     for (const RetentionCategory &c : files.categories())
-        categories << option(c.code, QStringLiteral("%1 · %2").arg(c.name).arg(
-                                         countOf(c.years, QStringLiteral("година"), QStringLiteral("години"))));
+        categories << option(c.code, QStringLiteral("%1 · %2").arg(
+                                         c.name, countOf(c.years, QStringLiteral("година"), QStringLiteral("години"))));
     QStringList labels;
     for (const AttachmentLink &l : a->links)
         labels << l.label;

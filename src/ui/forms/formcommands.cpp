@@ -233,7 +233,8 @@ bool Forms::importChart(const QString &file)
     if (!r.errors.isEmpty()) {
         app->notifyError(r.errors.size() == 1
                              ? r.errors.first()
-                             : QStringLiteral("%1 и още %2. Нищо не е записано.").arg(r.errors.first()).arg(r.errors.size() - 1));
+                             : QStringLiteral("%1 и още %2. Нищо не е записано.")
+                                   .arg(r.errors.first(), QString::number(r.errors.size() - 1)));
         return false;
     }
     app->documentsModified();

@@ -398,15 +398,13 @@ QVariantMap payslipmailSubmit(const Env &env, const QString &arg, const QVariant
         const QStringList to = mailAddresses(employee.email, &bad);
         if (!bad.isEmpty())
             return error(QStringLiteral("Имейлът на %1 не е адрес: %2. Изпратени са %3.")
-                             .arg(name, bad)
-                             .arg(countOf(sent, QStringLiteral("фиш"), QStringLiteral("фиша"))));
+                             .arg(name, bad, countOf(sent, QStringLiteral("фиш"), QStringLiteral("фиша"))));
         if (to.isEmpty()) {
             withoutAddress << name;
             continue;
         }
         const QString notReady = QStringLiteral("Фишът на %1 не може да бъде подготвен. Изпратени са %2.")
-                                     .arg(name)
-                                     .arg(countOf(sent, QStringLiteral("фиш"), QStringLiteral("фиша")));
+                                     .arg(name, countOf(sent, QStringLiteral("фиш"), QStringLiteral("фиша")));
         int pages = 0;
         const QByteArray slip = views::payslipsPdf(env.db, slips, row.employee_id, &pages);
         if (pages != 1 || slip.isEmpty())
@@ -425,8 +423,7 @@ QVariantMap payslipmailSubmit(const Env &env, const QString &arg, const QVariant
             if (sent > 0 && env.app)
                 env.app->documentsModified();
             return error(QStringLiteral("%1 Изпратени са %2.")
-                             .arg(result.error)
-                             .arg(countOf(sent, QStringLiteral("фиш"), QStringLiteral("фиша"))));
+                             .arg(result.error, countOf(sent, QStringLiteral("фиш"), QStringLiteral("фиша"))));
         }
         ++sent;
     }

@@ -120,7 +120,7 @@ QVariantMap seriesSubmit(const Env &env, const QString &arg, const QVariantMap &
     if (!ok)
         return error(QStringLiteral("Въведете цяло число."));
     return done(env, NumberingService(env.db, env.user).setNextNumber(arg, next),
-                QStringLiteral("Следващият номер на %1 е %2.").arg(arg).arg(next));
+                QStringLiteral("Следващият номер на %1 е %2.").arg(arg, QString::number(next)));
 }
 
 } // namespace

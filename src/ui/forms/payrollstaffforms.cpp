@@ -247,9 +247,9 @@ QVariantMap terminationSubmit(const Env &env, const QString &arg, const QVariant
     return done(env, OpResult{},
                 QStringLiteral("Обезщетения към %1: за %2 неизползван отпуск %3, за предизвестие %4, на друго "
                                "основание %5; общо %6 при брутно %7 за месеца преди.")
-                    .arg(text(values, QStringLiteral("date")))
-                    .arg(countOf(t.unused_leave_days, QStringLiteral("ден"), QStringLiteral("дни")))
-                    .arg(t.unused_leave_pay.toString(), t.notice_pay.toString(), t.other_pay.toString(), sum.toString(),
+                    .arg(text(values, QStringLiteral("date")),
+                         countOf(t.unused_leave_days, QStringLiteral("ден"), QStringLiteral("дни")),
+                         t.unused_leave_pay.toString(), t.notice_pay.toString(), t.other_pay.toString(), sum.toString(),
                          t.month_gross.toString()));
 }
 
