@@ -226,46 +226,55 @@ std::optional<bool> placingRecorded(const QString &company, const QString &token
 
 // One file of a placing settled by its record: with it the new file stays and the earlier one goes; without it the
 // earlier file has its name back, or, when there was none, the new file goes. A target is removed or replaced only
-// while it is the file the placing wrote.
-void settleFile(const PlacedFile &file, bool recorded)
+// while it is the file the placing wrote. False when the earlier file could not take its name back or the new one
+// could not go: the placing is settled again later, as it stands.
+bool settleFile(const PlacedFile &file, bool recorded)
 {
     const QString &target = file.target;
     const QString &part = file.part;
     const QString &aside = file.aside;
     // Only the program's own names are removed or renamed back.
     if (!programsName(part) || !programsName(aside) || !QFileInfo(target).isAbsolute() || QFileInfo(target).isSymLink())
-        return;
+        return true;
     std::error_code error;
     if (file.fresh) {
         // A new name: the file stands with its record, else it goes, whether or not its part went yet.
         if (!recorded && isPlacedFile(target, file.identity)
-            && (!ownFile(part) || std::filesystem::equivalent(native(part), native(target), error)))
-            QFile::remove(target);
+            && (!ownFile(part) || std::filesystem::equivalent(native(part), native(target), error))
+            && !QFile::remove(target))
+            return false;
         removeOwn(part, true);
-    } else if (recorded) {
+        return true;
+    }
+    if (recorded) {
         // The new files stand with their record.
         removeOwn(aside, false);
         removeOwn(part, true);
-    } else if (!part.isEmpty() && !ownFile(part)) {
+        return true;
+    }
+    if (!part.isEmpty() && !ownFile(part)) {
         // The new file took the path: the earlier one comes back, or, when there was none, the new one goes. An
         // earlier file set aside that is gone had its name back already.
         // A file that took the path since is left as it is.
         if (QFileInfo::exists(target) && !isPlacedFile(target, file.identity))
-            return;
+            return true;
         if (ownFile(aside))
             std::filesystem::rename(native(aside), native(target), error);
         else if (aside.isEmpty() && isPlacedFile(target, file.identity))
-            QFile::remove(target);
-    } else {
-        // Not placed: the part goes, and the earlier file keeps or takes back its name.
-        removeOwn(part, true);
-        if (ownFile(aside)) {
-            if (!QFileInfo::exists(target))
-                std::filesystem::rename(native(aside), native(target), error);
-            else if (std::filesystem::equivalent(native(aside), native(target), error))
-                QFile::remove(aside);
-        }
+            return QFile::remove(target);
+        return !error;
     }
+    // Not placed: the earlier file keeps or takes back its name, then the part goes.
+    if (ownFile(aside)) {
+        if (!QFileInfo::exists(target))
+            std::filesystem::rename(native(aside), native(target), error);
+        else if (std::filesystem::equivalent(native(aside), native(target), error))
+            QFile::remove(aside);
+        if (error)
+            return false;
+    }
+    removeOwn(part, true);
+    return true;
 }
 
 // The files of a placing as JSON.
@@ -307,8 +316,8 @@ bool earlierPlacedFile(const PlacedFile &file)
 }
 
 // Settles a placing an earlier version named in its run's folder with its files, by the token in the company file;
-// false, the placing left as it is, when the company file cannot be asked. A file it names that its version could not
-// have made is left as it is.
+// false, the placing left as it is, when the company file cannot be asked or a file of it cannot be settled now. A
+// file it names that its version could not have made is left as it is.
 bool settleEarlierPlacing(const QString &path, const QJsonObject &placing)
 {
     const QString token = QFileInfo(path).fileName().mid(PlacingPrefix.size());
@@ -316,12 +325,13 @@ bool settleEarlierPlacing(const QString &path, const QJsonObject &placing)
     if (!recorded)
         return false;
     const QJsonArray files = placing.value(QLatin1String("files")).toArray();
+    bool settled = true;
     for (qsizetype i = files.size() - 1; i >= 0; --i) {
         const PlacedFile file = placedFileOf(files.at(i).toObject());
         if (earlierPlacedFile(file))
-            settleFile(file, *recorded);
+            settled = settleFile(file, *recorded) && settled;
     }
-    return true;
+    return settled;
 }
 
 QString cleanFolder(const QString &folder)
@@ -351,20 +361,49 @@ bool placingsName(const QString &name, const QString &piece)
     return !piece.isEmpty() && name.contains(QLatin1Char('-') + piece) && name.contains(QLatin1String(".orx-"));
 }
 
+// Whether a folder of a placing that is missing went with the files in it: one the placing made (in `made`) whose
+// folder above the made ones stands. Any other folder that is missing cannot be reached now (a drive that is not
+// mounted), and its files wait for it.
+bool madeAndGone(const QString &folder, const PlacingPlaces &places)
+{
+    QSet<QString> made;
+    for (const QString &each : places.made)
+        made.insert(cleanFolder(each));
+    QString at = folder;
+    while (made.contains(at)) {
+        const QString up = QFileInfo(at).absolutePath();
+        if (up == at)
+            return false;
+        at = up;
+    }
+    return at != folder && QFileInfo(at).isDir();
+}
+
 // Settles one placing of a run that no longer lives by the places of its row: each folder's note first (whether a
 // part is still there tells how far its placing went), then the parts the note names not, and, unrecorded, the
-// folders it made when they are empty.
-void settleRow(const QString &token, const PlacingPlaces &places, bool recorded)
+// folders it made when they are empty. False when a folder cannot be reached or a file of it cannot be settled now:
+// its note stays, and the placing is kept to be settled whole later.
+bool settleRow(const QString &token, const PlacingPlaces &places, bool recorded)
 {
     const QString piece = placingPiece(token);
+    bool settled = true;
     for (const QString &given : places.folders) {
         const QString folder = cleanFolder(given);
+        if (!QFileInfo(folder).isDir()) {
+            settled = madeAndGone(folder, places) && settled;
+            continue;
+        }
         const QString note = QDir(folder).filePath(NotePrefix + piece + NoteSuffix);
+        bool whole = true;
         if (const std::optional<QByteArray> bytes = ownBytes(note, MaxPlacingNote)) {
             if (const std::optional<QList<PlacedFile>> files = placingNote(*bytes, folder, piece)) {
                 for (qsizetype i = files->size() - 1; i >= 0; --i)
-                    settleFile(files->at(i), recorded);
+                    whole = settleFile(files->at(i), recorded) && whole;
             }
+        }
+        if (!whole) {
+            settled = false;
+            continue;
         }
         removeOwn(note, false);
         const QFileInfoList left = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
@@ -380,6 +419,7 @@ void settleRow(const QString &token, const PlacingPlaces &places, bool recorded)
                 QDir().rmdir(made.absoluteFilePath());
         }
     }
+    return settled;
 }
 
 // The placings of the company file whose runs no longer live (`deadRun` one that has just been found gone), settled.
@@ -433,6 +473,8 @@ bool settlePlacingsIn(const QString &company, const QString &deadRun)
     sqlite3_finalize(stmt);
     stmt = nullptr;
     bool settled = asked;
+    // A row kept for a later start: a folder of it cannot be reached, or a file of it cannot be settled now.
+    bool waiting = false;
     // A run beside holds its mark in the company file's folder while it places files with the file's record.
     const QString companyFolder = QFileInfo(company).absolutePath();
     if (asked && sqlite3_prepare_v2(db, "DELETE FROM placed_files WHERE token = ?", -1, &stmt, nullptr) == SQLITE_OK) {
@@ -440,8 +482,11 @@ bool settlePlacingsIn(const QString &company, const QString &deadRun)
             const bool dead = !deadRun.isEmpty() && cleanFolder(row.run) == cleanFolder(deadRun);
             if (!dead && runLives(row.run, companyFolder))
                 continue;
-            if (const std::optional<PlacingPlaces> places = placesOf(row.places))
-                settleRow(row.token, *places, row.recorded);
+            const std::optional<PlacingPlaces> places = placesOf(row.places);
+            if (places && !settleRow(row.token, *places, row.recorded)) {
+                waiting = true;
+                continue;
+            }
             const QByteArray key = row.token.toUtf8();
             sqlite3_bind_text(stmt, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
             settled = sqlite3_step(stmt) == SQLITE_DONE && settled;
@@ -461,7 +506,7 @@ bool settlePlacingsIn(const QString &company, const QString &deadRun)
     sqlite3_close_v2(db);
     if (settled && !left)
         QFile::remove(placingsMark(company));
-    return settled;
+    return settled && !waiting;
 }
 
 } // namespace
@@ -482,7 +527,7 @@ bool runfiles::settlePlacingsOf(const QString &folder)
             const std::optional<PlacingPlaces> places = placesOf(*bytes);
             // A group's token is the program's own: 32 hex digits.
             if (places && runfiles::hexDigits(token, 32))
-                settleRow(token, *places, object.value(QLatin1String("recorded")).toBool());
+                done = settleRow(token, *places, object.value(QLatin1String("recorded")).toBool());
         } else {
             done = settlePlacingsIn(object.value(QLatin1String("company")).toString(), folder);
         }

@@ -152,7 +152,9 @@ void releasePlacing(const QString &token, const QList<PlacedFile> &files);
 inline constexpr char PlacingsMarkSuffix[] = "-placings";
 QString placingsMark(const QString &company);
 // Settles the placings of killed runs that the company file names, each by its record, and deletes their rows; false
-// when the file cannot be asked now (another program holds it): a later start or opening settles them.
+// when the file cannot be asked now (another program holds it): a later start or opening settles them. A placing
+// keeps its row, and false is told, while a folder of it cannot be reached (a drive that is not mounted) or a file of
+// it cannot take its name back: it is settled whole once it can be.
 bool settlePlacings(const QString &company);
 // The same for the company file open on the connection, asked there first: nothing to settle costs one read.
 bool settlePlacings(const Database &db);

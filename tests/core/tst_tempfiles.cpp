@@ -400,6 +400,137 @@ private slots:
         QCOMPARE(file.readAll(), QByteArray("prodagbi"));
     }
 
+    // A killed run placed the month's VAT files: DEKLAR.TXT took its name, PRODAGBI.TXT and POKUPKI.TXT did not
+    // yet. The start finds their folder away (a drive not mounted), or a name that cannot be given back: the placing
+    // keeps its row in the company file (a group its name in the run's folder) and its note, and once the folder is
+    // back a later start gives every earlier file its name.
+    void placingsWaitForTheirFiles_data()
+    {
+        QTest::addColumn<bool>("group"); // placed without a record, named in the run's folder
+        QTest::addColumn<bool>("away"); // else a name given back that the file system refuses
+        QTest::newRow("a company's, its drive away") << false << true;
+        QTest::newRow("a group, its drive away") << true << true;
+        QTest::newRow("a company's, a name refused") << false << false;
+        QTest::newRow("a group, a name refused") << true << false;
+    }
+    void placingsWaitForTheirFiles()
+    {
+        QFETCH(bool, group);
+        QFETCH(bool, away);
+        QTemporaryDir dir;
+        const QString drive = dir.filePath(QStringLiteral("флашка"));
+        const QString folder = QDir(drive).filePath(QStringLiteral("ДДС 05-2026"));
+        QVERIFY(QDir().mkpath(folder));
+        const QDir in(folder);
+        const QString token = QStringLiteral("fedcba98765432100123456789abcdef");
+        const QString piece = placingPiece(token);
+        const QByteArray earlier("earlier");
+        const QByteArray later("later");
+        const auto besideName = [&](const QString &name, const char *kind) {
+            return in.filePath(QStringLiteral("%1-%2-1@Zz9Zz9.orx-%3").arg(name, piece, QString::fromLatin1(kind)));
+        };
+        QJsonArray files;
+        const QStringList names{QStringLiteral("DEKLAR.TXT"), QStringLiteral("PRODAGBI.TXT"), QStringLiteral("POKUPKI.TXT")};
+        for (const QString &name : names) {
+            const QString target = in.filePath(name);
+            const QString part = besideName(name, "part");
+            const QString aside = besideName(name, "old");
+            QVERIFY(writeWholeFile(part, later));
+            const QString identity = fileIdentity(part);
+            if (name == names.first()) {
+                // Set aside, and the new file in its place.
+                QVERIFY(writeWholeFile(aside, earlier));
+                QVERIFY(QFile::rename(part, target));
+            } else {
+                QVERIFY(writeWholeFile(target, earlier));
+            }
+            files.append(QJsonObject{{QStringLiteral("target"), target}, {QStringLiteral("part"), part},
+                                     {QStringLiteral("aside"), aside}, {QStringLiteral("identity"), identity}});
+        }
+        if (!away) {
+            // A file set aside whose name back is longer than the file system takes.
+            const QString target = in.filePath(QString(300, QLatin1Char('v')));
+            const QString aside = besideName(QStringLiteral("VIES.TXT"), "old");
+            QVERIFY(writeWholeFile(aside, earlier));
+            files.append(QJsonObject{{QStringLiteral("target"), target},
+                                     {QStringLiteral("part"), besideName(QStringLiteral("VIES.TXT"), "part")},
+                                     {QStringLiteral("aside"), aside}});
+        }
+        const QString company = dir.filePath(QStringLiteral("фирма.orx"));
+        const QString note = in.filePath(QStringLiteral(".orvexa-%1.orx-placing").arg(piece));
+        QVERIFY(writeWholeFile(note, QJsonDocument(QJsonObject{{QStringLiteral("company"), group ? QString() : company},
+                                                               {QStringLiteral("files"), files}})
+                                         .toJson()));
+        const QByteArray places = placesText({{folder}, {}});
+
+        // The killed run: its folder with the lock of a process that ended, or (its row in the company file) gone.
+        QProcess gone;
+        gone.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+        QVERIFY(gone.waitForFinished());
+        QTemporaryDir killed(QDir(QDir::tempPath()).filePath(QStringLiteral("orvexa-XXXXXX")));
+        QVERIFY(writeWholeFile(killed.filePath(QStringLiteral(".run.lock")), gone.readAllStandardOutput().trimmed()
+                                   + "\norvexa\n" + QSysInfo::machineHostName().toUtf8() + '\n'));
+        const QString named = killed.filePath(QStringLiteral(".placing-") + token);
+        if (group) {
+            QJsonObject object = QJsonDocument::fromJson(places).object();
+            object.insert(QStringLiteral("recorded"), false);
+            QVERIFY(writeWholeFile(named, QJsonDocument(object).toJson()));
+        } else {
+            Database::open(company)->exec(
+                QStringLiteral("INSERT INTO placed_files (token, run, places, recorded) VALUES (?, ?, ?, 0)"),
+                {token, killed.path() + QStringLiteral("-gone"), QString::fromUtf8(places)});
+            QVERIFY(QFile(placingsMark(company)).open(QIODevice::WriteOnly));
+        }
+        // The start settles the group with the killed run's folder, which goes once nothing of it waits. Each start
+        // comes a day later, as its clock sees the folder (whose lock the first one took away).
+        const auto start = [&] {
+            if (!group)
+                return settlePlacings(company);
+            std::filesystem::last_write_time(QFile::encodeName(killed.path()).toStdString(),
+                                             std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
+            removeStaleTempFolders();
+            return !QFileInfo::exists(killed.path());
+        };
+        const auto rows = [&] {
+            return Database::open(company)->scalar(QStringLiteral("SELECT COUNT(*) FROM placed_files")).toInt();
+        };
+        const auto bytes = [&](const QString &name) {
+            QFile file(in.filePath(name));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+
+        const QString elsewhere = dir.filePath(QStringLiteral("извадена"));
+        if (away)
+            QVERIFY(QDir().rename(drive, elsewhere));
+        QVERIFY(!start());
+        QVERIFY(!start());
+        // Kept whole for a later start.
+        if (group) {
+            QVERIFY(QFileInfo::exists(named));
+        } else {
+            QCOMPARE(rows(), 1);
+            QVERIFY(QFileInfo::exists(placingsMark(company)));
+        }
+        if (!away) {
+            // What could be given back is; the note and the file that could not stay.
+            for (const QString &name : names)
+                QCOMPARE(bytes(name), earlier);
+            QVERIFY(QFileInfo::exists(note));
+            QVERIFY(QFileInfo::exists(besideName(QStringLiteral("VIES.TXT"), "old")));
+            return;
+        }
+        QVERIFY(QDir().rename(elsewhere, drive));
+        QVERIFY(start());
+        for (const QString &name : names)
+            QCOMPARE(bytes(name), earlier);
+        QCOMPARE(in.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name),
+                 (QStringList{QStringLiteral("DEKLAR.TXT"), QStringLiteral("POKUPKI.TXT"), QStringLiteral("PRODAGBI.TXT")}));
+        if (!group) {
+            QCOMPARE(rows(), 0);
+            QVERIFY(!QFileInfo::exists(placingsMark(company)));
+        }
+    }
+
     // With the disk full after a kilobyte, a file, a set of files and a PDF each fail and leave what stood there:
     // a write whose last buffer fails is no whole file (Qt's commit alone takes it for one).
     void wholeFilesOnAFullDisk()
