@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <cmath>
@@ -62,32 +63,53 @@ QString richText(QXmlStreamReader &x)
     return text;
 }
 
-bool isDateFormat(int id, const QHash<int, QString> &custom)
+// How a cell format shows its number, as far as the cell's text depends on it.
+enum class Shown { Number, Date, Percent };
+
+// The cell formats of a workbook, and the day its date serials count from.
+struct Formats {
+    QList<Shown> styles; // for every cell format of cellXfs in order
+    QDate epoch;
+};
+
+const QDate Epoch1900(1899, 12, 30);
+const QDate Epoch1904(1904, 1, 1);
+const QDate LastDay(9999, 12, 31);
+
+Shown shownAs(int id, const QHash<int, QString> &custom)
 {
     if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47))
-        return true;
+        return Shown::Date;
+    if (id == 9 || id == 10)
+        return Shown::Percent;
     const QString code = custom.value(id);
-    if (code.isEmpty())
-        return false;
     QString stripped;
     bool quoted = false;
     bool bracketed = false;
+    bool escaped = false;
     for (const QChar c : code) {
-        if (c == QLatin1Char('"'))
+        if (escaped)
+            escaped = false;
+        else if (c == QLatin1Char('"'))
             quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == QLatin1Char('\\'))
+            escaped = true;
         else if (c == QLatin1Char('['))
             bracketed = true;
         else if (c == QLatin1Char(']'))
             bracketed = false;
-        else if (!quoted && !bracketed)
+        else if (!bracketed)
             stripped += c.toLower();
     }
-    if (stripped.isEmpty())
-        return false;
     if (stripped.contains(QLatin1Char('y')) || stripped.contains(QLatin1Char('d')))
-        return true;
-    return stripped.contains(QLatin1Char('m')) && !stripped.contains(QLatin1Char('0'))
-           && !stripped.contains(QLatin1Char('#'));
+        return Shown::Date;
+    if (stripped.contains(QLatin1Char('m')) && !stripped.contains(QLatin1Char('0'))
+        && !stripped.contains(QLatin1Char('#')))
+        return Shown::Date;
+    // A percent sign shows the number times a hundred.
+    return stripped.contains(QLatin1Char('%')) ? Shown::Percent : Shown::Number;
 }
 
 int attributeInt(const QXmlStreamReader &x, QLatin1String name)
@@ -95,15 +117,21 @@ int attributeInt(const QXmlStreamReader &x, QLatin1String name)
     return x.attributes().value(name).toInt();
 }
 
-QString numberText(const QString &text, int style, const QList<bool> &dateStyles)
+// A number cell as its CSV export holds it, a percentage without its sign: 0.2 shown as 20 % is "20".
+QString numberText(const QString &text, int style, const Formats &formats)
 {
     bool isNumber = false;
-    const double v = text.toDouble(&isNumber);
-    const double serial = isNumber ? v : 0;
-    if (style >= 0 && style < dateStyles.size() && dateStyles.at(style) && serial >= 1 && serial <= LastSerial)
-        return dateText(QDate(1899, 12, 30).addDays(qint64(serial)));
+    double v = text.toDouble(&isNumber);
+    const Shown shown = style >= 0 && style < formats.styles.size() ? formats.styles.at(style) : Shown::Number;
+    if (shown == Shown::Date && isNumber && v >= 1 && v <= LastSerial) {
+        const QDate day = formats.epoch.addDays(qint64(v));
+        if (day <= LastDay)
+            return dateText(day);
+    }
     if (!isNumber)
         return text;
+    if (shown == Shown::Percent)
+        v *= 100;
     if (std::fabs(v) < 1e15 && v == std::floor(v))
         return QString::number(qint64(v));
     QString fixed = QString::number(v, 'f', 6);
@@ -116,18 +144,28 @@ QString numberText(const QString &text, int style, const QList<bool> &dateStyles
     return fixed;
 }
 
-QString cellText(const QString &text, const QString &type, int style, const QStringList &shared,
-                 const QList<bool> &dateStyles)
+// The text of a cell that is not a shared string.
+QString cellText(const QString &text, const QString &type, int style, const Formats &formats)
 {
-    if (type == QLatin1String("s")) {
-        const int index = text.toInt();
-        return index >= 0 && index < shared.size() ? shared.at(index) : QString();
-    }
     if (type == QLatin1String("str") || type == QLatin1String("e"))
         return text;
     if (type == QLatin1String("b"))
         return text == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
-    return numberText(text, style, dateStyles);
+    return numberText(text, style, formats);
+}
+
+QString unreadableStrings()
+{
+    return QStringLiteral("Текстовете на работната книга не могат да бъдат прочетени.");
+}
+
+// The refusal of a shared-string cell whose text the workbook does not hold; its reference when it is one.
+QString missingString(const QString &reference)
+{
+    static const QRegularExpression cell(QStringLiteral("^[A-Za-z]{1,3}[0-9]{1,7}$"));
+    if (cell.match(reference).hasMatch())
+        return QStringLiteral("Клетка %1 сочи текст, който работната книга няма.").arg(reference.toUpper());
+    return QStringLiteral("Клетка на листа сочи текст, който работната книга няма.");
 }
 
 // 0-based column of a reference such as "C7"; -1 without leading letters; above MaxColumn when too far.
@@ -181,9 +219,10 @@ QString relationTarget(const QByteArray &relations, const QString &id)
 
 // The shared strings, at most `maxText` characters of them together: the string that passes the bound is cut and
 // the reading stops there. *firstCut is the index of the first string that is not whole; *stopped is set when
-// strings after the last one kept were left unread (by the text bound, or past `maxStrings`).
+// strings after the last one kept were left unread (by the text bound, or past `maxStrings`); *damaged when the
+// markup is not well formed, the strings before the fault kept.
 QStringList sharedStrings(const QByteArray &part, qint64 maxText, qsizetype maxStrings, qsizetype *firstCut,
-                          bool *stopped)
+                          bool *stopped, bool *damaged)
 {
     QStringList strings;
     qint64 total = 0;
@@ -212,6 +251,7 @@ QStringList sharedStrings(const QByteArray &part, qint64 maxText, qsizetype maxS
     }
     if (*firstCut < 0)
         *firstCut = strings.size();
+    *damaged = x.hasError();
     return strings;
 }
 
@@ -269,13 +309,13 @@ qint64 dimensionCells(const QByteArray &sheet)
     return 0;
 }
 
-// For every cell format of cellXfs in order, whether it shows a date.
-QList<bool> dateStyles(const QByteArray &part)
+// For every cell format of cellXfs in order, how it shows its number.
+QList<Shown> cellFormats(const QByteArray &part)
 {
-    QList<bool> dates;
+    QList<Shown> shown;
     QHash<int, QString> custom;
     // Each format's answer is worked out once: a long format code named by many cell formats is read once.
-    QHash<int, bool> known;
+    QHash<int, Shown> known;
     bool inCellXfs = false;
     QXmlStreamReader x(part);
     while (!x.atEnd()) {
@@ -291,14 +331,30 @@ QList<bool> dateStyles(const QByteArray &part)
                 const int id = attributeInt(x, QLatin1String("numFmtId"));
                 auto answer = known.constFind(id);
                 if (answer == known.cend())
-                    answer = known.insert(id, isDateFormat(id, custom));
-                dates << *answer;
+                    answer = known.insert(id, shownAs(id, custom));
+                shown << *answer;
             }
         } else if (x.isEndElement() && x.name() == QLatin1String("cellXfs")) {
             inCellXfs = false;
         }
     }
-    return dates;
+    return shown;
+}
+
+// Whether the workbook part counts its date serials from 1904 rather than 1900.
+bool dates1904(const QByteArray &workbook)
+{
+    QXmlStreamReader x(workbook);
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == QLatin1String("workbookPr")) {
+            const QStringView flag = x.attributes().value(QLatin1String("date1904"));
+            return flag == QLatin1String("1") || flag == QLatin1String("true");
+        }
+        if (x.isStartElement() && x.name() == QLatin1String("sheets"))
+            return false;
+    }
+    return false;
 }
 
 // The reading itself; `cut` null: a sheet of more text than `maxText` is refused.
@@ -310,7 +366,8 @@ QList<QStringList> readSheet(const QByteArray &bytes, QString *error, qint64 max
         return {};
     }
     QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
-    const QString relation = firstSheetRelation(zip.file(QStringLiteral("xl/workbook.xml")));
+    const QByteArray workbook = zip.file(QStringLiteral("xl/workbook.xml"));
+    const QString relation = firstSheetRelation(workbook);
     if (!relation.isEmpty()) {
         const QString target = relationTarget(zip.file(QStringLiteral("xl/_rels/workbook.xml.rels")), relation);
         if (!target.isEmpty())
@@ -334,16 +391,29 @@ QList<QStringList> readSheet(const QByteArray &bytes, QString *error, qint64 max
             *cut = true;
         return {};
     }
+    // A workbook without shared strings needs none; one whose strings are there but cannot be read is refused.
     qsizetype firstCut = 0;
     bool sharedWhole = true;
     bool stopped = false;
+    QStringList shared;
     const QString sharedPart = QStringLiteral("xl/sharedStrings.xml");
-    const QStringList shared =
-        cut ? sharedStrings(zip.filePart(sharedPart, markup, &sharedWhole), maxText, qsizetype(MaxCells), &firstCut,
-                            &stopped)
-            : sharedStrings(zip.file(sharedPart), maxText, std::numeric_limits<qsizetype>::max(), &firstCut, &stopped);
+    if (zip.contains(sharedPart)) {
+        bool readable = false;
+        const QByteArray part =
+            cut ? zip.filePart(sharedPart, markup, &sharedWhole, &readable) : zip.file(sharedPart, &readable);
+        bool damaged = false;
+        if (readable)
+            shared = sharedStrings(part, maxText, cut ? qsizetype(MaxCells) : std::numeric_limits<qsizetype>::max(),
+                                   &firstCut, &stopped, &damaged);
+        // The markup of a part taken only in part ends anywhere.
+        if (!readable || (damaged && sharedWhole)) {
+            fail(error, unreadableStrings());
+            return {};
+        }
+    }
     stopped = stopped || !sharedWhole;
-    const QList<bool> dates = dateStyles(zip.file(QStringLiteral("xl/styles.xml")));
+    const Formats formats{cellFormats(zip.file(QStringLiteral("xl/styles.xml"))),
+                          dates1904(workbook) ? Epoch1904 : Epoch1900};
 
     QList<QStringList> result;
     QStringList row;
@@ -373,9 +443,22 @@ QList<QStringList> readSheet(const QByteArray &bytes, QString *error, qint64 max
                     break;
                 if (x.isStartElement() && x.name() == QLatin1String("v")) {
                     const QString v = x.readElementText();
-                    value = cellText(v, type, style, shared, dates);
-                    const int index = type == QLatin1String("s") ? v.toInt() : -1;
-                    whole = index < firstCut || (index >= shared.size() && !stopped);
+                    bool isIndex = false;
+                    const int index = type == QLatin1String("s") ? v.toInt(&isIndex) : -1;
+                    if (type != QLatin1String("s")) {
+                        value = cellText(v, type, style, formats);
+                        whole = true;
+                    } else if (isIndex && index >= 0 && index < firstCut) {
+                        value = shared.at(index);
+                        whole = true;
+                    } else if (isIndex && index >= 0 && stopped) {
+                        // Past the strings kept: the one cut at the bound, or one left unread.
+                        value = index < shared.size() ? shared.at(index) : QString();
+                        whole = false;
+                    } else {
+                        fail(error, missingString(reference));
+                        return {};
+                    }
                 } else if (x.isStartElement() && x.name() == QLatin1String("is")) {
                     value = richText(x);
                     whole = true;

@@ -15,8 +15,11 @@ namespace tuvel::XlsxReader {
 inline constexpr qint64 MaxCells = 2'000'000;
 inline constexpr qint64 MaxText = 20'000'000;
 
-// Every cell as text: strings unchanged, booleans "1"/"0", dates "dd.MM.yyyy", numbers with a
-// decimal point and no exponent. Cell j of a row is column j + 1; skipped row numbers give empty rows.
+// Every cell as text: strings unchanged, booleans "1"/"0", dates "dd.MM.yyyy" (in the 1900 or the 1904 date
+// system, as the workbook says), numbers with a decimal point and no exponent, a percentage as the number it shows
+// without its sign (0.2 shown as 20 % is "20", as the imports take a rate). Cell j of a row is column j + 1;
+// skipped row numbers give empty rows. A shared string that cannot be read (its part missing or damaged, or the
+// cell naming one past its list) refuses the workbook.
 // On failure an empty list, with a Bulgarian message in *error; on success *error is left alone.
 // Never throws: a workbook too large for the memory is refused too.
 QList<QStringList> read(const QByteArray &bytes, QString *error = nullptr);

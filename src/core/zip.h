@@ -59,6 +59,9 @@ public:
     // Why the archive is not valid, in Bulgarian; empty when it is.
     QString error() const { return fault; }
 
+    // Whether the archive holds an entry of exactly this name, readable or not.
+    bool contains(const QString &name) const { return entries.contains(name); }
+
     // The uncompressed content of the entry of exactly this name, checked against its length and
     // CRC-32; empty with *ok false on any failure.
     QByteArray file(const QString &name, bool *ok = nullptr) const;

@@ -18,6 +18,7 @@ const QString NotXlsx = QStringLiteral("Файлът не е .xlsx работн�
 const QString NoSheet = QStringLiteral("Работната книга няма четим лист.");
 const QString TooManyCells = QStringLiteral("Листът е твърде голям: над 2 000 000 клетки.");
 const QString TooMuchText = QStringLiteral("Листът е твърде голям: клетките му имат над 20 000 000 знака текст.");
+const QString UnreadableStrings = QStringLiteral("Текстовете на работната книга не могат да бъдат прочетени.");
 
 QByteArray sheet(const QByteArray &sheetData)
 {
@@ -43,6 +44,14 @@ QByteArray book(const QByteArray &sheetData, const QByteArray &shared = {}, cons
     if (!styles.isEmpty())
         parts.append({QStringLiteral("xl/styles.xml"), "<styleSheet>" + styles + "</styleSheet>"});
     return book(parts);
+}
+
+// A workbook whose workbook part has the given properties, its sheet read from the default part.
+QByteArray bookWith(const QByteArray &workbookPr, const QByteArray &sheetData, const QByteArray &styles)
+{
+    return book({{QStringLiteral("xl/workbook.xml"), "<workbook>" + workbookPr + "<sheets/></workbook>"},
+                 {QStringLiteral("xl/worksheets/sheet1.xml"), sheet(sheetData)},
+                 {QStringLiteral("xl/styles.xml"), "<styleSheet>" + styles + "</styleSheet>"}});
 }
 
 // Styles whose cell format 1 has the number format `id`, with `code` as its custom code if given.
@@ -245,10 +254,11 @@ private slots:
         QTest::newRow("lower-case reference") << book("<row r=\"1\"><c r=\"b1\"><v>1</v></c></row>")
                                               << Rows{{"", "1"}};
         QTest::newRow("shared strings") << book("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c>"
-                                                "<c r=\"B1\" t=\"s\"><v>5</v></c><c r=\"C1\" t=\"s\"><v>x</v></c></row>",
+                                                "<c r=\"B1\" t=\"s\"><v> 2 </v></c><c r=\"C1\" t=\"s\"><v>0</v></c>"
+                                                "<c r=\"D1\" t=\"s\"/></row>",
                                                 "<si><t>нула</t></si><si><t xml:space=\"preserve\"> едно </t></si>"
                                                 "<si><t>две</t></si>")
-                                        << Rows{{" едно ", "", "нула"}};
+                                        << Rows{{" едно ", "две", "нула", ""}};
         QTest::newRow("rich and phonetic runs")
             << book("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"inlineStr\"><is><r><t>In</t></r>"
                     "<r><t>line</t></r></is></c></row>",
@@ -279,7 +289,36 @@ private slots:
             << Rows{{"31.12.2026"}};
         QTest::newRow("percent is no date")
             << book("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>45292</v></c></row>", {}, numberFormat(164, "0.00%"))
-            << Rows{{"45292"}};
+            << Rows{{"4529200"}};
+        // A spreadsheet's CSV holds what the cell shows, "20%"; the imports take a rate as the number 20.
+        QTest::newRow("percentages as they show")
+            << book("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>0.2</v></c><c r=\"B1\" s=\"2\"><v>0.075</v></c>"
+                    "<c r=\"C1\" s=\"3\"><v>0.07</v></c><c r=\"D1\" s=\"4\"><v>-0.09</v></c>"
+                    "<c r=\"E1\" s=\"5\"><v>20</v></c><c r=\"F1\" s=\"6\"><v>20</v></c>"
+                    "<c r=\"G1\" s=\"1\"><v>1.5</v></c><c r=\"H1\" s=\"1\" t=\"str\"><v>0.2</v></c>"
+                    "<c r=\"I1\" s=\"0\"><v>0.2</v></c></row>",
+                    {},
+                    "<numFmts><numFmt numFmtId=\"164\" formatCode=\"0.0%\"/>"
+                    "<numFmt numFmtId=\"165\" formatCode=\"[Red]0%;\\-0%\"/>"
+                    "<numFmt numFmtId=\"166\" formatCode=\"0&quot;%&quot;\"/>"
+                    "<numFmt numFmtId=\"167\" formatCode=\"0\\%\"/></numFmts>"
+                    "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"9\"/><xf numFmtId=\"10\"/><xf numFmtId=\"164\"/>"
+                    "<xf numFmtId=\"165\"/><xf numFmtId=\"166\"/><xf numFmtId=\"167\"/></cellXfs>")
+            << Rows{{"20", "7.5", "7", "-9", "20", "20", "150", "0.2", "0.2"}};
+        // Serial 44998 is 13.03.2023 counted from 1900 and 14.03.2027 from 1904.
+        const QByteArray serials = "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>44998</v></c><c r=\"B1\" s=\"1\"><v>1</v></c>"
+                                   "<c r=\"C1\" s=\"1\"><v>2957003</v></c><c r=\"D1\" s=\"1\"><v>2957004</v></c>"
+                                   "<c r=\"E1\"><v>44998</v></c></row>";
+        QTest::newRow("1904 date system")
+            << bookWith("<workbookPr date1904=\"1\"/>", serials, numberFormat(14))
+            << Rows{{"14.03.2027", "02.01.1904", "31.12.9999", "2957004", "44998"}};
+        QTest::newRow("1904 date system, true")
+            << bookWith("<workbookPr date1904=\"true\" defaultThemeVersion=\"124226\"/>", serials,
+                        numberFormat(165, "dd.mm.yyyy"))
+            << Rows{{"14.03.2027", "02.01.1904", "31.12.9999", "2957004", "44998"}};
+        QTest::newRow("1900 date system")
+            << bookWith("<workbookPr date1904=\"0\"/>", serials, numberFormat(14))
+            << Rows{{"13.03.2023", "31.12.1899", "30.12.9995", "31.12.9995", "44998"}};
         QTest::newRow("quoted m is no date")
             << book("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>45292</v></c></row>", {},
                     numberFormat(164, "#,##0 &quot;m&quot;"))
@@ -388,6 +427,43 @@ private slots:
         QTest::newRow("prefixed cells") << book("<x:row>" + QByteArray("<x:c/>").repeated(2'000'001) + "</x:row>")
                                         << TooManyCells;
         QTest::newRow("one string named by 16,000 cells") << hostile::sharedStringBook() << TooMuchText;
+
+        // A journal row 13.03.2023;ПЛ;Иван Петров;0.2 whose strings are gone would read as 13.03.2023;;;0.2.
+        const QByteArray journalRow = sheet("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>44998</v></c>"
+                                            "<c r=\"B1\" t=\"s\"><v>0</v></c><c r=\"C1\" t=\"s\"><v>1</v></c>"
+                                            "<c r=\"D1\"><v>0.2</v></c></row>");
+        const QByteArray strings = "<sst><si><t>ПЛ</t></si><si><t>Иван Петров</t></si></sst>";
+        const QByteArray styles = "<styleSheet>" + numberFormat(14) + "</styleSheet>";
+        const auto journal = [&](const ziptest::RawEntry &shared) {
+            return ziptest::archive({ziptest::stored("xl/worksheets/sheet1.xml", journalRow),
+                                     ziptest::stored("xl/styles.xml", styles), shared});
+        };
+        QTest::newRow("no shared strings part")
+            << book("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"b1\" t=\"s\"><v>0</v></c></row>")
+            << QStringLiteral("Клетка B1 сочи текст, който работната книга няма.");
+        QTest::newRow("string past the list")
+            << book("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"C1\" t=\"s\"><v>1</v></c></row>",
+                    "<si><t>един</t></si>")
+            << QStringLiteral("Клетка C1 сочи текст, който работната книга няма.");
+        QTest::newRow("string index not a number")
+            << book("<row><c t=\"s\"><v>x</v></c></row>", "<si><t>един</t></si>")
+            << QStringLiteral("Клетка на листа сочи текст, който работната книга няма.");
+        QTest::newRow("negative string index")
+            << book("<row><c r=\"A1\" t=\"s\"><v>-1</v></c></row>", "<si><t>един</t></si>")
+            << QStringLiteral("Клетка A1 сочи текст, който работната книга няма.");
+        ziptest::RawEntry badCrc = ziptest::stored("xl/sharedStrings.xml", strings);
+        badCrc.crc ^= 1;
+        QTest::newRow("shared strings fail their checksum") << journal(badCrc) << UnreadableStrings;
+        ziptest::RawEntry bzip2 = ziptest::stored("xl/sharedStrings.xml", strings);
+        bzip2.method = 12;
+        QTest::newRow("shared strings of another method") << journal(bzip2) << UnreadableStrings;
+        QTest::newRow("shared strings claim gigabytes")
+            << journal({"xl/sharedStrings.xml", bomb, 8, 0, quint32(bomb.size()), 0xF0000000u}) << UnreadableStrings;
+        QTest::newRow("shared strings damaged after the named ones")
+            << journal(ziptest::stored("xl/sharedStrings.xml", strings.chopped(6) + "<si><t>три<x/></t></si></sst>"))
+            << UnreadableStrings;
+        QTest::newRow("shared strings part empty") << journal(ziptest::stored("xl/sharedStrings.xml", {}))
+                                                   << UnreadableStrings;
     }
     void readFailures()
     {
@@ -423,6 +499,16 @@ private slots:
         QVERIFY(!cut);
         QCOMPARE(XlsxReader::readCut(small, 2, &cut), (Rows{{"ab"}}));
         QVERIFY(cut);
+
+        // Shared strings taken only in part end inside their markup, which is no damage.
+        const QByteArray strings = "<sst>" + QByteArray("<si><t>b</t></si>").repeated(300'000) + "</sst>";
+        const QByteArray firstString = sheet("<row><c t=\"s\"><v>0</v></c></row>");
+        const QByteArray manyStrings = ziptest::archive({ziptest::deflatedEntry("xl/worksheets/sheet1.xml", firstString),
+                                                         ziptest::deflatedEntry("xl/sharedStrings.xml", strings)});
+        cut = false;
+        error.clear();
+        QCOMPARE(XlsxReader::readCut(manyStrings, 100'000, &cut, &error), (Rows{{"b"}}));
+        QCOMPARE(error, QString());
     }
 
     // Shared strings past the text bound are not kept: a cell naming one is refused, one naming a kept one is not.
@@ -448,15 +534,15 @@ private slots:
         QCOMPARE(rows.size(), error.isEmpty() ? 1 : 0);
     }
 
-    // Broken shared strings or styles are passed over quietly.
+    // Broken styles are passed over quietly.
     void brokenSideParts()
     {
         const QByteArray xlsx = book("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
                                      "<c r=\"C1\" s=\"1\"><v>45292</v></c><c r=\"D1\" s=\"2\"><v>45292</v></c></row>",
-                                     "<si><t>един</t></si><si><t>два<x/></t></si><si><t>три</t></si>",
+                                     "<si><t>един</t></si><si><t>два</t></si>",
                                      "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"></cellXfs><xf numFmtId=\"14\"/>");
         QString error;
-        QCOMPARE(XlsxReader::read(xlsx, &error), (Rows{{"един", "", "01.01.2024", "45292"}}));
+        QCOMPARE(XlsxReader::read(xlsx, &error), (Rows{{"един", "два", "01.01.2024", "45292"}}));
         QVERIFY(error.isEmpty());
     }
 
