@@ -415,9 +415,10 @@ QList<ViesRow> VatService::vies(int year, int month) const
                 row.services += e.base;
         }
     }
+    // A partner whose amounts cancel across the columns is still declared: only one with nothing in any is not.
     QList<ViesRow> rows;
     for (const ViesRow &row : std::as_const(byKey)) {
-        if ((row.goods + row.triangular + row.services).cents != 0)
+        if (row.goods.cents != 0 || row.triangular.cents != 0 || row.services.cents != 0)
             rows.append(row);
     }
     return rows;

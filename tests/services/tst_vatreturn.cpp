@@ -1,6 +1,12 @@
 #include "postfixture.h"
 
+#include "services/company.h"
+#include "services/companyadmin.h"
 #include "services/vat.h"
+#include "services/vatfiles.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -98,6 +104,7 @@ private slots:
     void ledgerCodesAndNumbers();
     void outsideTheReturn();
     void viesRows();
+    void viesCancelledAcrossColumns();
     void partialCredit_data();
     void partialCredit();
     void refund();
@@ -308,6 +315,59 @@ void TestVatReturn::viesRows()
     QCOMPARE(b.vat().vies(2026, 3),
              QList<ViesRow>{(ViesRow{QStringLiteral("FR11111111111"), QStringLiteral("Paris SA"), Money{30000}, Money{7000}, {}})});
     QVERIFY(b.vat().vies(2026, 2).isEmpty());
+}
+
+// A service of March reversed in April and goods of April to the same partner: the return's cells 15 and 17 cancel,
+// the partner is still declared, and VIES.TXT has its row with the totals of the rows.
+void TestVatReturn::viesCancelledAcrossColumns()
+{
+    VatMonth b;
+    b.db->exec(QStringLiteral("UPDATE partners SET vat_number = 'DE123456789' WHERE id = ?"), {b.german});
+    const auto sell = [&](const QString &what, const QString &deal, const QDate &day) {
+        DocumentInput in = invoice(b.german, {goodsLine(what, 1'000'000, 80'000'000, 0, deal)}, day);
+        in.typeCode = QStringLiteral("ФА");
+        const SavedDocument saved = b.service().save(in, true);
+        if (!saved.error.isEmpty())
+            qWarning("%s", qPrintable(saved.error));
+        return saved.id;
+    };
+    const qint64 consulting = sell(QStringLiteral("Консултация"), QStringLiteral("У21"), QDate(2026, 3, 3));
+    QVERIFY(consulting > 0);
+    QCOMPARE(b.service().storno(consulting, QDate(2026, 4, 10)).error, QString());
+    QVERIFY(sell(QStringLiteral("Машина"), QStringLiteral("ВОД"), QDate(2026, 4, 15)) > 0);
+
+    const VatService vat = b.vat();
+    const VatReturn april = vat.vatReturn(2026, 4);
+    QCOMPARE(april.cell(QStringLiteral("15")), Money{8000});
+    QCOMPARE(april.cell(QStringLiteral("17")), Money{-8000});
+    QCOMPARE(vat.vies(2026, 4),
+             QList<ViesRow>{(ViesRow{QStringLiteral("DE123456789"), QStringLiteral("Гама"), Money{8000}, {}, Money{-8000}})});
+
+    CompanyInfo company;
+    company.name = QStringLiteral("Тест Трейд ООД");
+    company.eik = QStringLiteral("175074752");
+    company.vatNumber = QStringLiteral("BG175074752");
+    company.address = QStringLiteral("ул. Шипка 6, София");
+    CompanyService(b.d()).insertCompany(company);
+    NapSubmitter submitter;
+    submitter.name = QStringLiteral("Иван Петров");
+    submitter.personalId = QStringLiteral("8001011234");
+    submitter.city = QStringLiteral("София");
+    submitter.postCode = QStringLiteral("1000");
+    submitter.address = QStringLiteral("ул. Шипка 6");
+    QCOMPARE(CompanyAdmin(b.d(), QStringLiteral("Иван Петров")).setSubmitter(submitter).error, QString());
+    QTemporaryDir folder;
+    const NapExport written = writeNapFiles(vat, 2026, 4, folder.path());
+    QCOMPARE(written.error, QString());
+    QVERIFY(written.written.contains(QStringLiteral("VIES.TXT")));
+    QFile file(folder.filePath(QStringLiteral("VIES.TXT")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> records = file.readAll().split('\n');
+    QCOMPARE(records.size(), 6); // VHR, VDR, VTR, TTR, one VIR and the empty rest after the last CR LF
+    QCOMPARE(records.at(0), QByteArray("VHR04/2026    1\r"));
+    // All supplies 80,00 − 80,00; goods 80,00.
+    QCOMPARE(records.at(3), QByteArray("TTR        0.00       80.00\r"));
+    QCOMPARE(records.at(4).left(59), QByteArray("VIR    1DE123456789           80.00        0.00      -80.00"));
 }
 
 void TestVatReturn::partialCredit_data()
