@@ -2,6 +2,7 @@
 
 #include "core/dockinds.h"
 #include "core/doctypes.h"
+#include "core/issuedparties.h"
 #include "core/reversals.h"
 #include "core/stocksets.h"
 #include "services/vat.h"
@@ -23,15 +24,17 @@ QList<IntrastatLine> IntrastatService::month(int year, int monthNo, bool arrival
     const QVariantList values = QVariantList{docstatus::Posted, itemkind::Service, first.toString(Qt::ISODate),
                                              last.toString(Qt::ISODate)}
         + keys;
+    // The partner's country as the document was issued, not as its card says now.
+    const QString issuedCountry = QStringLiteral("upper(%1)").arg(issuedparty::column("country"));
     QSqlQuery q = db.exec(
-        QStringLiteral("SELECT COALESCE(i.cn_code, ''), i.name, upper(COALESCE(p.country, '')), "
-                       "upper(COALESCE(i.origin_country, '')), l.base_cents, l.quantity_micros, "
-                       "COALESCE(i.net_mass_micros, 0), i.unit FROM document_lines l JOIN documents d ON d.id = "
-                       "l.document_id JOIN stock_items i ON i.id = l.item_id JOIN partners p ON p.id = d.partner_id "
-                       "WHERE d.status = ? AND d.storno_of IS NULL AND %2 AND i.kind <> ? "
-                       "AND d.doc_date BETWEEN ? AND ? AND %1 "
-                       "AND upper(COALESCE(p.country, 'BG')) <> 'BG' ORDER BY 1, 3, 4")
-            .arg(kindsIn(QStringLiteral("d.kind"), keys), reversal::notReversed(QStringLiteral("d.id"))),
+        (QStringLiteral("SELECT COALESCE(i.cn_code, ''), i.name, %3, upper(COALESCE(i.origin_country, '')), "
+                        "l.base_cents, l.quantity_micros, COALESCE(i.net_mass_micros, 0), i.unit FROM document_lines l "
+                        "JOIN documents d ON d.id = l.document_id JOIN stock_items i ON i.id = l.item_id "
+                        "JOIN partners p ON p.id = d.partner_id")
+         + issuedparty::join()
+         + QStringLiteral("WHERE d.status = ? AND d.storno_of IS NULL AND %2 AND i.kind <> ? "
+                          "AND d.doc_date BETWEEN ? AND ? AND %1 AND %3 NOT IN ('', 'BG') ORDER BY 1, 3, 4"))
+            .arg(kindsIn(QStringLiteral("d.kind"), keys), reversal::notReversed(QStringLiteral("d.id")), issuedCountry),
         values);
     QList<IntrastatLine> result;
     while (q.next()) {

@@ -89,6 +89,7 @@ private slots:
     void ossOnlyFromItsForm_data();
     void ossOnlyFromItsForm();
     void intrastatDispatches();
+    void intrastatIssuedCountry();
     void customsDeclaration();
     void customsRefusals_data();
     void customsRefusals();
@@ -607,6 +608,42 @@ void TestVatRegimes::intrastatDispatches()
     QVERIFY(intrastat.month(2026, 3, true).isEmpty());
     QCOMPARE(intrastat.yearToDate(2026, 3, false), Money{1500 + 1000 + 3500 + 700});
     QCOMPARE(intrastat.yearToDate(2026, 0, false), Money{});
+}
+
+// A dispatch keeps the country its invoice was issued to when the partner's card moves later; a sale after the
+// move is to the new country.
+void TestVatRegimes::intrastatIssuedCountry()
+{
+    RegimeBooks b;
+    setSetting(b.d(), QStringLiteral("stock.sale_issue"), QStringLiteral("0"));
+    b.db->exec(QStringLiteral("UPDATE stock_items SET cn_code = '09012100', net_mass_micros = 1000000 WHERE id = ?"),
+               {b.goods});
+    b.db->exec(QStringLiteral("UPDATE partners SET vat_number = 'DE123456789' WHERE id = ?"), {b.german});
+    const auto sell = [&](qint64 kilos, const QDate &day) {
+        DocLine coffee = goodsLine(QStringLiteral("Кафе"), kilos * 1'000'000, 12'500'000, 0, QStringLiteral("ВОД"));
+        coffee.itemId = b.goods;
+        DocumentInput in = invoice(b.german, {coffee}, day);
+        in.typeCode = QStringLiteral("ФА");
+        const SavedDocument saved = b.service().save(in, true);
+        if (!saved.error.isEmpty())
+            qWarning("%s", qPrintable(saved.error));
+        return saved.id;
+    };
+    // 400 kg × 12,50 = 5 000,00 to Germany in March; the card moves to Austria in May, then 100 kg × 12,50 = 1 250,00.
+    QVERIFY(sell(400, QDate(2026, 3, 10)) > 0);
+    b.db->exec(QStringLiteral("UPDATE partners SET country = 'AT', vat_number = 'ATU12345678' WHERE id = ?"), {b.german});
+    QVERIFY(sell(100, QDate(2026, 5, 5)) > 0);
+
+    const IntrastatService intrastat{b.d()};
+    const QList<IntrastatLine> march = intrastat.month(2026, 3, false);
+    QCOMPARE(march.size(), 1);
+    QCOMPARE(march[0].country, QStringLiteral("DE"));
+    QCOMPARE(march[0].value, Money{500000});
+    QCOMPARE(march[0].netMass, Decimal{400'000'000});
+    const QList<IntrastatLine> may = intrastat.month(2026, 5, false);
+    QCOMPARE(may.size(), 1);
+    QCOMPARE(may[0].country, QStringLiteral("AT"));
+    QCOMPARE(may[0].value, Money{125000});
 }
 
 void TestVatRegimes::customsDeclaration()
