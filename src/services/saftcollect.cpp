@@ -307,12 +307,20 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
         if (isInvoice(d))
             counters.insert(d.id, counterAccount(d));
     }
-    db_.each(QStringLiteral("SELECT l.document_id, l.line_no, COALESCE(i.code, ''), COALESCE(i.kind, ''), l.description, "
-                            "l.quantity_micros, COALESCE(l.unit, ''), l.price_micros, l.base_cents, "
-                            "COALESCE(l.vat_rate_micros, 0), l.vat_cents, COALESCE(l.deal_code, ''), "
-                            "COALESCE(l.account_code, ''), COALESCE(l.fx_base_cents, 0) FROM document_lines l "
-                            "LEFT JOIN stock_items i ON i.id = l.item_id WHERE l.") +
-                 ofMonth + QStringLiteral(" ORDER BY l.document_id, l.line_no, l.id"),
+    // The goods lines of each invoice. A document without lines of its own (a storno, a note of the whole invoice)
+    // takes back those of the document it reverses, negated, and that one's source's when it has none either.
+    db_.each(QStringLiteral("WITH RECURSIVE source (document_id, source_id, sign) AS ("
+                            "SELECT id, id, 1 FROM documents WHERE status = ? AND doc_date BETWEEN ? AND ? "
+                            "UNION ALL SELECT s.document_id, d.storno_of, -s.sign FROM source s "
+                            "JOIN documents d ON d.id = s.source_id WHERE d.storno_of IS NOT NULL "
+                            "AND NOT EXISTS (SELECT 1 FROM document_lines x WHERE x.document_id = d.id)) "
+                            "SELECT s.document_id, l.line_no, COALESCE(i.code, ''), COALESCE(i.kind, ''), "
+                            "l.description, l.quantity_micros, COALESCE(l.unit, ''), l.price_micros, "
+                            "s.sign * l.base_cents, COALESCE(l.vat_rate_micros, 0), s.sign * l.vat_cents, "
+                            "COALESCE(l.deal_code, ''), COALESCE(l.account_code, ''), "
+                            "s.sign * COALESCE(l.fx_base_cents, 0) FROM source s "
+                            "JOIN document_lines l ON l.document_id = s.source_id "
+                            "LEFT JOIN stock_items i ON i.id = l.item_id ORDER BY s.document_id, l.line_no, l.id"),
              {docstatus::Posted, f, l}, [&](const SqlRow &r) {
                  Data::Doc &d = data.documents[at.value(r.integer(0))];
                  if (!isInvoice(d))
@@ -341,8 +349,8 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
         if (!isInvoice(d))
             continue;
         if (d.invoiceLines.isEmpty()) {
-            // A document without lines of its own (a storno, a note of the whole invoice): a line of each VAT entry
-            // where the entries make its base and VAT, else one line of the whole under its first entry.
+            // A document without lines of its own nor a source with lines: a line of each VAT entry where the
+            // entries make its base and VAT, else one line of the whole under its first entry.
             Money base;
             Money vat;
             for (const Data::TaxEntry &t : std::as_const(d.taxes)) {

@@ -77,6 +77,7 @@ private:
     qint64 rental_ = 0;
     qint64 storno_ = 0;
     qint64 wholeNote_ = 0;
+    qint64 goodsNote_ = 0;
     qint64 noteStorno_ = 0;
     qint64 customerPaid_ = 0;
     qint64 supplierPaid_ = 0;
@@ -188,6 +189,12 @@ void TestSaftFields::initTestCase()
                                      QDate(2026, 3, 8));
     credited.typeCode = QStringLiteral("ФА");
     wholeNote_ = b.service().creditNote(b.save(credited), QDate(2026, 3, 9), QStringLiteral("Грешка във фактурата")).id;
+    // 2,5 kg of С1 at 12,00 = 30,00 credited whole: the note takes back the item and its quantity.
+    DocLine coffee = goodsLine(QStringLiteral("Кафе на зърна"), 2'500'000, 12'000'000);
+    coffee.itemId = b.goods;
+    DocumentInput coffeeSale = invoice(customer_, {coffee}, QDate(2026, 3, 8));
+    coffeeSale.typeCode = QStringLiteral("ФА");
+    goodsNote_ = b.service().creditNote(b.save(coffeeSale), QDate(2026, 3, 9), QStringLiteral("Върната стока")).id;
     // A sale of 300,00 credited whole, and the note reversed: the storno brings the invoice back.
     DocumentInput annulled = invoice(customer_, {goodsLine(QStringLiteral("Наем"), 1'000'000, 300'000'000)},
                                      QDate(2026, 3, 8));
@@ -263,7 +270,7 @@ void TestSaftFields::initTestCase()
     xml_ = b.saft().monthly(2026, 3, &error);
     QCOMPARE(error, QString());
     QVERIFY(usdSale_ > 0 && receipt_ > 0 && supply_ > 0 && acquisition_ > 0 && rental_ > 0 && storno_ > 0
-            && wholeNote_ > 0 && noteStorno_ > 0);
+            && wholeNote_ > 0 && goodsNote_ > 0 && noteStorno_ > 0);
     QVERIFY(customerPaid_ > 0 && supplierPaid_ > 0 && twoPartners_ > 0 && typedUnits_ > 0);
 }
 
@@ -522,29 +529,42 @@ void TestSaftFields::selfCharged()
 void TestSaftFields::signs_data()
 {
     QTest::addColumn<int>("document");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("unit");
     QTest::addColumn<QString>("price");
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("net");
     QTest::addColumn<QString>("indicator");
-    // The storno of 1 × 100,00 and the note of the whole 1 × 200,00: one line each, made from the document's head.
-    QTest::newRow("storno") << 0 << "100" << "100.00" << "-100.00" << "D";
-    QTest::newRow("credit note of a whole invoice") << 1 << "200" << "200.00" << "-200.00" << "D";
+    // The storno of 1 × 100,00 and the note of the whole 1 × 200,00, lines without an item: the invoice's line each.
+    QTest::newRow("storno") << 0 << "0000" << "1" << "H87" << "100" << "100.00" << "-100.00" << "D";
+    QTest::newRow("credit note of a whole invoice") << 1 << "0000" << "1" << "H87" << "200" << "200.00" << "-200.00"
+                                                    << "D";
     // The storno of the note of the whole 1 × 300,00 takes it back: a credit, as the invoice's own line is.
-    QTest::newRow("storno of a credit note of a whole invoice") << 2 << "300" << "300.00" << "300.00" << "C";
+    QTest::newRow("storno of a credit note of a whole invoice") << 2 << "0000" << "1" << "H87" << "300" << "300.00"
+                                                                << "300.00" << "C";
+    // The note of the whole 2,5 kg of С1 at 12,00: the item, its quantity and unit, 30,00 on the debit.
+    QTest::newRow("credit note of a whole invoice of goods") << 3 << "С1" << "2.5" << "KGM" << "12" << "30.00"
+                                                             << "-30.00" << "D";
 }
 
-// A reversal's line of one amount is priced as a unit: the price is the amount, and the sign is its indicator's,
-// debit on a sale, as on a note of lines.
+// A reversal without lines of its own writes those of the invoice it takes back, each priced per unit, and the sign
+// is its indicator's, debit on a sale, as on a note of lines.
 void TestSaftFields::signs()
 {
     QFETCH(int, document);
+    QFETCH(QString, product);
+    QFETCH(QString, quantity);
+    QFETCH(QString, unit);
     QFETCH(QString, price);
     QFETCH(QString, amount);
     QFETCH(QString, net);
     QFETCH(QString, indicator);
-    const qint64 id = QList<qint64>{storno_, wholeNote_, noteStorno_}.at(document);
+    const qint64 id = QList<qint64>{storno_, wholeNote_, noteStorno_, goodsNote_}.at(document);
     const Record inv = find(invoices("SalesInvoices"), QStringLiteral("TransactionID"), QString::number(id));
-    QCOMPARE(inv.value(QStringLiteral("InvoiceLine/Quantity")), QStringLiteral("1"));
+    QCOMPARE(inv.value(QStringLiteral("InvoiceLine/ProductCode")), product);
+    QCOMPARE(inv.value(QStringLiteral("InvoiceLine/Quantity")), quantity);
+    QCOMPARE(inv.value(QStringLiteral("InvoiceLine/InvoiceUOM")), unit);
     QCOMPARE(inv.value(QStringLiteral("InvoiceLine/UnitPrice")), price);
     QCOMPARE(inv.value(QStringLiteral("InvoiceLine/InvoiceLineAmount/Amount")), amount);
     QCOMPARE(inv.value(QStringLiteral("InvoiceLine/DebitCreditIndicator")), indicator);
