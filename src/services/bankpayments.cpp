@@ -26,21 +26,26 @@ namespace {
 
 const QString Enter = rights::BankEnter;
 
+// An order and the payee it was made and approved for; none for an order made before the payee was kept.
 struct PendingOrder {
     qint64 id = 0;
     QString itemKey;
     Money amount;
+    std::optional<SepaParty> payee;
 };
 
 QList<PendingOrder> pendingOrders(const Database &db)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT id, invoice_doc_id, open_item_id, amount_cents FROM payment_orders "
-                                         "WHERE exported_at IS NULL ORDER BY id"));
+    QSqlQuery q = db.exec(QStringLiteral("SELECT id, invoice_doc_id, open_item_id, amount_cents, payee_name, payee_iban "
+                                         "FROM payment_orders WHERE exported_at IS NULL ORDER BY id"));
     QList<PendingOrder> list;
     while (q.next()) {
         const QString key = !q.value(1).isNull() ? QStringLiteral("doc:") + q.value(1).toString()
                                                  : QStringLiteral("item:") + q.value(2).toString();
-        list.append({q.value(0).toLongLong(), key, Money{q.value(3).toLongLong()}});
+        PendingOrder order{q.value(0).toLongLong(), key, Money{q.value(3).toLongLong()}, std::nullopt};
+        if (!q.value(5).isNull())
+            order.payee = SepaParty{q.value(4).toString(), q.value(5).toString(), QString()};
+        list.append(std::move(order));
     }
     return list;
 }
@@ -91,11 +96,13 @@ OpResult BankService::orderPayment(const QString &itemKey) const
             return fail(QStringLiteral("Липсва валиден IBAN на %1. Добавете го в Номенклатури › Контрагенти.")
                             .arg(item->partnerName));
         const Money amount = item->amount - item->paid;
+        // The order pays the account it is approved for, whatever the partner's card says by the export.
         const qint64 id = db.exec(QStringLiteral("INSERT INTO payment_orders (invoice_doc_id, open_item_id, amount_cents, "
-                                                 "created_by) VALUES (?, ?, ?, ?)"),
+                                                 "created_by, payee_name, payee_iban) VALUES (?, ?, ?, ?, ?, ?)"),
                                   {item->docId > 0 ? QVariant(item->docId) : QVariant(QMetaType(QMetaType::LongLong)),
                                    item->itemId > 0 ? QVariant(item->itemId) : QVariant(QMetaType(QMetaType::LongLong)),
-                                   amount.cents, textNotNull(user)})
+                                   amount.cents, textNotNull(user), item->partnerName,
+                                   iban::normalize(item->partnerIban)})
                               .lastInsertId()
                               .toLongLong();
         writeAudit(db, user, QStringLiteral("Платежно нареждане към %1 за %2 EUR").arg(item->partnerName, amount.toString()),
@@ -151,12 +158,13 @@ OpResult BankService::exportSepa(const QString &path, const QDate &executionDate
             const std::optional<OpenItem> item = settlements.item(order.itemKey);
             if (!item || item->reversed)
                 continue;
-            // The partner's IBAN may have been cleared since the order: a bank refuses a file without it.
-            if (!iban::isValid(item->partnerIban))
+            // An order made before the payee was kept pays the partner's card, whose IBAN may have been cleared
+            // since: a bank refuses a file without it.
+            const SepaParty payee = order.payee.value_or(SepaParty{item->partnerName, item->partnerIban, QString()});
+            if (!iban::isValid(payee.iban))
                 return fail(QStringLiteral("Липсва валиден IBAN на %1. Добавете го в Номенклатури › Контрагенти.")
-                                .arg(item->partnerName));
-            batch.payments.append(SepaPayment{QStringLiteral("TUVEL-PO-%1").arg(order.id),
-                                              SepaParty{item->partnerName, item->partnerIban, QString()}, order.amount,
+                                .arg(payee.name));
+            batch.payments.append(SepaPayment{QStringLiteral("TUVEL-PO-%1").arg(order.id), payee, order.amount,
                                               QStringLiteral("Плащане по ф-ра %1").arg(item->number), {}, {}});
             orderIds.append(order.id);
         }

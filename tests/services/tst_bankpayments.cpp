@@ -45,6 +45,7 @@ private slots:
     void exportWritesOrdersThenBudget();
     void exportWaitsForApproval();
     void exportSkipsMissingItems();
+    void exportPaysTheApprovedAccount();
     void exportRefusals();
     void reconcileWithDraftAndPosted();
     void reconcileLeavesADeletedDraftOut();
@@ -247,6 +248,55 @@ void TestBankPayments::exportSkipsMissingItems()
                                                    "от тях 1 към бюджета"));
 }
 
+// The order pays the payee and IBAN it was made and approved for: a card changed since changes no file. An order
+// made before the payee was kept pays the card as it is now.
+void TestBankPayments::exportPaysTheApprovedAccount()
+{
+    PaymentBooks b;
+    QVERIFY(b.receivables().setApproval(2, std::nullopt).ok());
+    // 1 000,00 + 20 % VAT = 1 200,00.
+    const qint64 bill = b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.beta, QDate(2026, 3, 2), 100000, 20000);
+    const qint64 order = b.bank().orderPayment(PaymentBooks::docKey(bill)).id;
+    QVERIFY(order > 0);
+    QCOMPARE(b.count(QStringLiteral("SELECT amount_cents FROM payment_orders WHERE id = ?"), {order}), 120000);
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT payee_name || ' ' || payee_iban FROM payment_orders WHERE id = ?"),
+                          {order}).toString(),
+             QStringLiteral("Бета АД ") + PaymentBooks::BetaIban);
+    QCOMPARE(b.receivables(QStringLiteral("boris")).approve(order).error, QString());
+    QCOMPARE(b.receivables(QStringLiteral("vera")).approve(order).error, QString());
+    QVERIFY(b.receivables().isApproved(order));
+
+    // After both approvals the card names another account and another name.
+    const QString other = QStringLiteral("BG34UNCR70001524318762");
+    b.db->exec(QStringLiteral("UPDATE partners SET iban = ?, name = 'Бета Инвест АД' WHERE id = ?"), {other, b.beta});
+    // An order of an opening item of 250,00, made before the payee was kept.
+    const qint64 item = b.openItem(b.beta, QStringLiteral("401"), QStringLiteral("77"), QStringLiteral("2025-12-01"),
+                                   QStringLiteral("2026-01-01"), 25000);
+    const qint64 older = b.bank().orderPayment(QStringLiteral("item:%1").arg(item)).id;
+    QVERIFY(older > order);
+    b.db->exec(QStringLiteral("UPDATE payment_orders SET payee_name = NULL, payee_iban = NULL WHERE id = ?"), {older});
+    QCOMPARE(b.receivables(QStringLiteral("boris")).approve(older).error, QString());
+    QCOMPARE(b.receivables(QStringLiteral("vera")).approve(older).error, QString());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sepa.xml"));
+    const OpResult r = b.bank().exportSepa(path, Execution, 0);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(r.id, 2);
+    const QByteArray xml = readAll(path);
+    const QString errors = schemaErrors(path);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors));
+    QCOMPARE(xmlTexts(xml, QStringLiteral("EndToEndId")),
+             (QStringList{QStringLiteral("TUVEL-PO-%1").arg(order), QStringLiteral("TUVEL-PO-%1").arg(older)}));
+    QCOMPARE(xmlTexts(xml, QStringLiteral("InstdAmt")), (QStringList{QStringLiteral("1200.00"), QStringLiteral("250.00")}));
+    QCOMPARE(xmlTexts(xml, QStringLiteral("CdtrAcct/Id/IBAN")), (QStringList{PaymentBooks::BetaIban, other}));
+    QCOMPARE(xmlTexts(xml, QStringLiteral("Cdtr/Nm")),
+             (QStringList{QStringLiteral("Бета АД"), QStringLiteral("Бета Инвест АД")}));
+    // 1 200,00 + 250,00
+    QCOMPARE(xmlTexts(xml, QStringLiteral("GrpHdr/CtrlSum")), QStringList{QStringLiteral("1450.00")});
+    QCOMPARE(b.bank().pendingOrderCount(), 0);
+}
+
 void TestBankPayments::exportRefusals()
 {
     PaymentBooks b;
@@ -271,7 +321,9 @@ void TestBankPayments::exportRefusals()
     QCOMPARE(b.bank().exportSepa(path, Execution, 0).error, noAccount);
     b.db->exec(QStringLiteral("UPDATE cash_accounts SET iban = ? WHERE id = ?"), {PaymentBooks::OwnIban, b.bankId});
 
-    // The supplier's IBAN was cleared after the order: no file the bank would refuse.
+    // The supplier's IBAN was cleared after an order that pays the card (made before the payee was kept): no file
+    // the bank would refuse.
+    b.db->exec(QStringLiteral("UPDATE payment_orders SET payee_name = NULL, payee_iban = NULL"));
     b.db->exec(QStringLiteral("UPDATE partners SET iban = NULL WHERE id = ?"), {b.beta});
     QCOMPARE(b.bank().exportSepa(path, Execution, 0).error,
              QStringLiteral("Липсва валиден IBAN на Бета АД. Добавете го в Номенклатури › Контрагенти."));

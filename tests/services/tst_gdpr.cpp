@@ -357,7 +357,7 @@ void TestGdpr::erasesPartner()
     const qint64 doc =
         b.db->scalar(QStringLiteral("SELECT id FROM documents WHERE partner_id = ?"), {id}).toLongLong();
     b.db->exec(QStringLiteral("INSERT INTO document_parties SELECT ?, 'Фирма', '', '', '', '', name, eik, vat_number, "
-                              "address, city, country, email, language FROM partners WHERE id = ?"),
+                              "address, city, country, email, language, NULL FROM partners WHERE id = ?"),
                {doc, id});
     QVERIFY(b.rowsText(QStringLiteral("document_parties"), QStringLiteral("document_id"), doc)
                 .contains(QStringLiteral("ул. Липа 3")));
