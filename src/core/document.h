@@ -108,6 +108,7 @@ struct DocParty {
     QString country;        // the partner's ISO code as stored; empty when it has no card
     QString email;          // the partner's
     QString representative; // the company's
+    QString iban;           // the company's account as stored; empty when it has none
 
     friend bool operator==(const DocParty &, const DocParty &) = default;
 };

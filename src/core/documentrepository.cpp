@@ -59,7 +59,8 @@ void bindExtras(RowValues &values, const DocExtras &extras)
 // The kept parties of a document, in the order `parties` reads them.
 const QString PartyColumns = QStringLiteral(
     "company_name, company_eik, company_vat_number, company_address, company_representative, partner_name, "
-    "partner_eik, partner_vat_number, partner_address, partner_city, partner_country, partner_email, language");
+    "partner_eik, partner_vat_number, partner_address, partner_city, partner_country, partner_email, language, "
+    "company_iban");
 
 // The same as the company's data and the document's partner are now, for the document bound to it.
 const QString &partiesNow()
@@ -68,7 +69,7 @@ const QString &partiesNow()
         "COALESCE(c.name, ''), COALESCE(c.eik, ''), COALESCE(c.vat_number, ''), COALESCE(c.address, ''), "
         "COALESCE(c.representative, ''), COALESCE(p.name, d.partner_label, ''), COALESCE(p.eik, ''), "
         "COALESCE(p.vat_number, ''), COALESCE(p.address, ''), COALESCE(p.city, ''), COALESCE(p.country, ''), "
-        "COALESCE(p.email, ''), COALESCE(p.language, '%1') FROM documents d "
+        "COALESCE(p.email, ''), COALESCE(p.language, '%1'), NULLIF(c.iban, '') FROM documents d "
         "LEFT JOIN partners p ON p.id = d.partner_id LEFT JOIN company c ON c.id = 1 WHERE d.id = ?")
         .arg(doclanguage::Bulgarian);
     return sql;
@@ -764,8 +765,12 @@ DocParties DocumentRepository::parties(qint64 documentId) const
             return out;
     }
     const auto text = [&q](int column) { return q.value(column).toString(); };
-    out.company = {text(0), text(1), text(2), text(3), {}, {}, {}, text(4)};
-    out.partner = {text(5), text(6), text(7), text(8), text(9), text(10), text(11), {}};
+    // Kept without an IBAN (posted before the IBAN was kept, or while the company had none): the company's now.
+    const QString iban = !out.issued || !q.value(13).isNull()
+                             ? text(13)
+                             : db_.scalar(QStringLiteral("SELECT COALESCE(iban, '') FROM company WHERE id = 1")).toString();
+    out.company = {text(0), text(1), text(2), text(3), {}, {}, {}, text(4), iban};
+    out.partner = {text(5), text(6), text(7), text(8), text(9), text(10), text(11), {}, {}};
     out.language = text(12);
     return out;
 }

@@ -10,7 +10,6 @@
 #include "core/referencerepository.h"
 #include "core/taxsets.h"
 #include "core/wholefile.h"
-#include "services/company.h"
 #include "services/mail.h"
 #include "services/saft.h"
 #include "services/vat.h"
@@ -84,9 +83,9 @@ void fillParties(const DocParties &parties, UblInvoice &inv)
     inv.peppol = inPeppol(s) && inPeppol(b);
 }
 
-void fillPayment(const Database &db, const Document &doc, UblInvoice &inv)
+// The account is the one the document was issued with (older documents: the company's now).
+void fillPayment(const Document &doc, const DocParty &company, UblInvoice &inv)
 {
-    const CompanyInfo company = CompanyService(db).info();
     const QString method = doc.extras.paymentMethod;
     inv.paymentMeansCode = method == QStringLiteral("в брой")        ? QStringLiteral("10")
                            : method == QStringLiteral("с карта")     ? QStringLiteral("48")
@@ -325,7 +324,7 @@ EInvoiceBuild EInvoiceService::build(qint64 documentId) const
                          : !parties.partner.vatNumber.isEmpty() ? parties.partner.vatNumber
                                                                 : QStringLiteral("NA");
     fillParties(parties, inv);
-    fillPayment(db_, *doc, inv);
+    fillPayment(*doc, parties.company, inv);
     const QStringList units = fillLines(db_, *doc, exportLines(db_, *doc, reference, referenceId), inv);
     inv.taxExclusive = inv.lineTotal;
     inv.taxInclusive = inv.payable = inv.lineTotal + inv.taxTotal;

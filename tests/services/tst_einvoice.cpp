@@ -1,6 +1,7 @@
 // E-invoices of the demo company: export checked against the UBL schemas and the EN 16931 rules, import of
 // files written by hand after the public EN 16931 examples.
 
+#include "supplierubl.h"
 #include "testsupport.h"
 
 #include "core/documentrepository.h"
@@ -155,62 +156,6 @@ QStringList fatalRules(const QByteArray &svrl)
     return out;
 }
 
-QByteArray supplierFile(const QByteArray &supplier, const QByteArray &groups, const QByteArray &lines,
-                        const QByteArray &extra = {}, const QByteArray &buyerVat = "BG206183471")
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<Invoice xmlns=\"" TUVEL_TEST_UBL_ROOT "Invoice-2\" "
-           "xmlns:cac=\"" TUVEL_TEST_UBL_ROOT "CommonAggregateComponents-2\" "
-           "xmlns:cbc=\"" TUVEL_TEST_UBL_ROOT "CommonBasicComponents-2\">"
-           "<cbc:CustomizationID>urn:cen.eu:en16931:2017</cbc:CustomizationID><cbc:ID>INV-77</cbc:ID>"
-           "<cbc:IssueDate>2026-11-12</cbc:IssueDate><cbc:DueDate>2026-12-12</cbc:DueDate>"
-           "<cbc:InvoiceTypeCode>380</cbc:InvoiceTypeCode>"
-           + extra + "<cac:AccountingSupplierParty><cac:Party>" + supplier
-           + "</cac:Party></cac:AccountingSupplierParty><cac:AccountingCustomerParty><cac:Party><cac:PartyTaxScheme>"
-             "<cbc:CompanyID>"
-           + buyerVat
-           + "</cbc:CompanyID></cac:PartyTaxScheme><cac:PartyLegalEntity><cbc:RegistrationName>Купувач"
-             "</cbc:RegistrationName></cac:PartyLegalEntity></cac:Party></cac:AccountingCustomerParty>"
-           + groups + lines + "</Invoice>";
-}
-
-QByteArray party(const QByteArray &name, const QByteArray &vat, const QByteArray &country,
-                 const QByteArray &companyId = {})
-{
-    return "<cac:PartyName><cbc:Name>" + name + "</cbc:Name></cac:PartyName><cac:PostalAddress><cbc:CityName>Град"
-           "</cbc:CityName><cac:Country><cbc:IdentificationCode>" + country
-           + "</cbc:IdentificationCode></cac:Country></cac:PostalAddress>"
-           + (vat.isEmpty() ? QByteArray()
-                            : "<cac:PartyTaxScheme><cbc:CompanyID>" + vat
-                                  + "</cbc:CompanyID><cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme></cac:PartyTaxScheme>")
-           + (companyId.isEmpty() ? QByteArray()
-                                  : "<cac:PartyLegalEntity><cbc:CompanyID>" + companyId
-                                        + "</cbc:CompanyID></cac:PartyLegalEntity>");
-}
-
-QByteArray group(const QByteArray &category, const QByteArray &percent, const QByteArray &taxable,
-                 const QByteArray &tax, const QByteArray &inclusive)
-{
-    return "<cac:TaxTotal><cbc:TaxAmount currencyID=\"EUR\">" + tax + "</cbc:TaxAmount><cac:TaxSubtotal>"
-           "<cbc:TaxableAmount currencyID=\"EUR\">" + taxable + "</cbc:TaxableAmount><cbc:TaxAmount currencyID=\"EUR\">"
-           + tax + "</cbc:TaxAmount><cac:TaxCategory><cbc:ID>" + category + "</cbc:ID><cbc:Percent>" + percent
-           + "</cbc:Percent></cac:TaxCategory></cac:TaxSubtotal></cac:TaxTotal><cac:LegalMonetaryTotal>"
-             "<cbc:TaxInclusiveAmount currencyID=\"EUR\">" + inclusive + "</cbc:TaxInclusiveAmount>"
-             "</cac:LegalMonetaryTotal>";
-}
-
-QByteArray invoiceLine(const QByteArray &id, const QByteArray &name, const QByteArray &quantity,
-                       const QByteArray &amount, const QByteArray &price, const QByteArray &category = "S",
-                       const QByteArray &percent = "20")
-{
-    return "<cac:InvoiceLine><cbc:ID>" + id + "</cbc:ID><cbc:InvoicedQuantity unitCode=\"H87\">" + quantity
-           + "</cbc:InvoicedQuantity><cbc:LineExtensionAmount currencyID=\"EUR\">" + amount
-           + "</cbc:LineExtensionAmount><cac:Item><cbc:Name>" + name + "</cbc:Name><cac:ClassifiedTaxCategory><cbc:ID>"
-           + category + "</cbc:ID><cbc:Percent>" + percent
-           + "</cbc:Percent></cac:ClassifiedTaxCategory></cac:Item><cac:Price><cbc:PriceAmount currencyID=\"EUR\">"
-           + price + "</cbc:PriceAmount></cac:Price></cac:InvoiceLine>";
-}
-
 QStringList draftLines(const Document &doc)
 {
     QStringList out;
@@ -230,6 +175,7 @@ private slots:
     void vatIdAndCategory_data();
     void vatIdAndCategory();
     void mixedInvoice();
+    void payeeAccountAsIssued();
     void categories_data();
     void categories();
     void creditNotes();
@@ -320,6 +266,54 @@ void TestEInvoice::mixedInvoice()
     QCOMPARE(inv.taxInclusive, Money{8100});
     QCOMPARE(inv.payable, Money{8100});
     QCOMPARE(d.einvoices().fileName(doc), d.number(doc) + QStringLiteral(".xml"));
+}
+
+// A posted invoice names the account it was issued with, whatever the company's is since; one issued while the
+// company had none names the company's as it is now.
+void TestEInvoice::payeeAccountAsIssued()
+{
+    Demo d;
+    const QString first = QStringLiteral("BG34UNCR70001524318762");
+    const QString second = QStringLiteral("BG18RZBB91550123456789");
+    const auto setIban = [&d](const QVariant &iban) {
+        d.db->exec(QStringLiteral("UPDATE company SET iban = ? WHERE id = 1"), {iban});
+    };
+    const qint64 early = d.sale(d.office, mixedLines(d.chair));
+    QVERIFY(early > 0);
+    QCOMPARE(d.einvoices().build(early).invoice.payeeIban, first);
+
+    setIban(second);
+    const qint64 later = d.sale(d.office, mixedLines(d.chair));
+    QCOMPARE(d.einvoices().build(early).invoice.payeeIban, first);
+    QCOMPARE(d.einvoices().build(later).invoice.payeeIban, second);
+    setIban(QVariant(QMetaType(QMetaType::QString)));
+    const qint64 without = d.sale(d.office, mixedLines(d.chair));
+
+    // With the company's IBAN cleared the issued invoices are still written, each to its own account.
+    QTemporaryDir dir;
+    for (const auto &[doc, iban] : {std::pair{early, first}, std::pair{later, second}}) {
+        const QString path = dir.filePath(QStringLiteral("%1.xml").arg(doc));
+        const OpResult r = d.einvoices().exportTo(doc, path);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const UblReadResult back = readUbl(file.readAll());
+        QCOMPARE(back.error, QString());
+        QCOMPARE(back.invoice.payeeIban, iban);
+        QString out;
+        QVERIFY2(run(QStringLiteral("xmllint"),
+                     {QStringLiteral("--noout"), QStringLiteral("--schema"),
+                      Standards + QStringLiteral("/ubl-2.1/xsd/maindoc/UBL-Invoice-2.1.xsd"), path},
+                     &out),
+                 qPrintable(out));
+    }
+    QVERIFY(d.einvoices().build(without).problems.join(QLatin1Char(' ')).contains(QStringLiteral("BR-61")));
+    setIban(second);
+    QCOMPARE(d.einvoices().build(without).invoice.payeeIban, second);
+    // A storno keeps the account of what it reverses.
+    const OpResult storno = d.documents().storno(early, QDate(2026, 11, 21));
+    QVERIFY2(storno.ok(), qPrintable(storno.error));
+    QCOMPARE(DocumentRepository(*d.db).parties(storno.id).company.iban, first);
 }
 
 void TestEInvoice::categories_data()
