@@ -75,6 +75,11 @@ void overwritePartner(const Database &db, qint64 id, const QString &name)
                            "partner_address = '', partner_city = '', partner_email = '' WHERE document_id IN "
                            "(SELECT id FROM documents WHERE partner_id = ?)"),
             {name, id});
+    // So do the payment orders of its items, which keep the payee they were made for.
+    db.exec(QStringLiteral("UPDATE payment_orders SET payee_name = ?, payee_iban = NULL WHERE invoice_doc_id IN "
+                           "(SELECT id FROM documents WHERE partner_id = ?) OR open_item_id IN "
+                           "(SELECT id FROM open_items WHERE partner_id = ?)"),
+            {name, id, id});
 }
 
 const QList<ErasedKind> &erasedKinds()

@@ -361,13 +361,25 @@ void TestGdpr::erasesPartner()
                {doc, id});
     QVERIFY(b.rowsText(QStringLiteral("document_parties"), QStringLiteral("document_id"), doc)
                 .contains(QStringLiteral("ул. Липа 3")));
+    // So does the payment order of its invoice, with the account it was made for.
+    const qint64 order = b.db->exec(QStringLiteral("INSERT INTO payment_orders (invoice_doc_id, amount_cents, payee_name, "
+                                                   "payee_iban) SELECT ?, 1000, name, iban FROM partners WHERE id = ?"),
+                                    {doc, id})
+                             .lastInsertId()
+                             .toLongLong();
+    QVERIFY(b.rowsText(QStringLiteral("payment_orders"), QStringLiteral("id"), order)
+                .contains(QStringLiteral("BG18RZBB91550123456789")));
     const OpResult r = b.service().erase(reference, QDate(2020, 5, 21));
     QCOMPARE(r.error, QString());
     QCOMPARE(r.id, id);
     const QString kept = b.rowsText(QStringLiteral("document_parties"), QStringLiteral("document_id"), doc);
     QVERIFY(kept.contains(QStringLiteral("Заличено лице П%1").arg(id)));
-    for (const QString &secret : PartnerSecrets)
+    const QString ordered = b.rowsText(QStringLiteral("payment_orders"), QStringLiteral("id"), order);
+    QVERIFY(ordered.contains(QStringLiteral("Заличено лице П%1").arg(id)));
+    for (const QString &secret : PartnerSecrets) {
         QVERIFY2(!kept.contains(secret), qPrintable(secret));
+        QVERIFY2(!ordered.contains(secret), qPrintable(secret));
+    }
 
     QSqlQuery q = b.db->exec(QStringLiteral("SELECT name, eik, vat_number, iban, active, anonymised, city, address, "
                                             "email FROM partners WHERE id = ?"),
