@@ -145,6 +145,9 @@ QString revaluationReversal(const SettlementService &service, qint64 documentId)
 
 QString SettlementService::revaluedProblem(const OpenItem &item, const QString &then) const
 {
+    // An item already settled in its currency carries no revaluation's difference any more: its payment took it.
+    if (!item.currency.isEmpty() && (item.fxAmount - item.fxPaid).cents <= 0)
+        return {};
     QSqlQuery q = db.exec(QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), d.doc_date FROM fx_revaluations v "
                                          "JOIN documents d ON d.id = v.document_id WHERE v.item_key = ? AND d.status = ? "
                                          "AND ")
@@ -163,9 +166,7 @@ QString SettlementService::revaluedProblem(const OpenItem &item, const QString &
 QString SettlementService::noteRevaluationProblem(qint64 invoiceId, Money fxNote) const
 {
     const std::optional<OpenItem> found = item(QStringLiteral("doc:") + QString::number(invoiceId));
-    // An item already settled in its currency carries no revaluation's difference any more: its payment took it.
-    const Money open = found ? found->fxAmount - found->fxPaid : Money{};
-    if (!found || found->reversed || found->currency.isEmpty() || open.cents <= 0 || (open + fxNote).cents > 0)
+    if (!found || found->reversed || found->currency.isEmpty() || (found->fxAmount - found->fxPaid + fxNote).cents > 0)
         return {};
     return revaluedProblem(*found, found->side == SettlementSide::Receivable ? QStringLiteral("издайте известието")
                                                                             : QStringLiteral("въведете известието"));

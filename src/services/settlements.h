@@ -140,7 +140,7 @@ struct SettlementService {
     // same transaction stored them with replaceForDraft, whose line check then stands; none: read and checked.
     QString postingProblem(const Document &payment, const QList<SettlementInput> *checked = nullptr) const;
     // Empty, or the refusal of reversing a document whose open item has posted payments that still count, a
-    // revaluation, or a credit or debit note that stands. A credit note of the whole invoice keeps the payments
+    // revaluation while it is open in its currency, or a credit or debit note that stands. A credit note of the whole invoice keeps the payments
     // (`keepPayments`): what was paid stays the partner's credit on the item; a write-off is no payment, and refuses
     // it; and it credits the invoice as issued beside a debit note, which keeps its own item.
     // Reversing a revaluation is refused too while a payment, a write-off or a later revaluation entered after it
@@ -151,6 +151,7 @@ struct SettlementService {
     // revaluation's difference on it.
     QString noteRevaluationProblem(qint64 invoiceId, Money fxNote) const;
     // Empty, or the refusal naming the item's latest standing revaluation, which is reversed first, then `then`.
+    // Empty for an item already settled in its currency: its payment took the revaluation's difference.
     QString revaluedProblem(const OpenItem &item, const QString &then) const;
     // Empty, or the refusal of a credit note to the invoice whose item a standing write-off settled: the note would
     // turn what was written off into the partner's credit. The write-off is reversed first, then the note issued

@@ -163,7 +163,7 @@ struct OpenBooks : PostBooks {
             const qint64 gross = count(QStringLiteral("SELECT vat_base_cents + COALESCE(vat_amount_cents, 0) "
                                                       "FROM documents WHERE id = ?"),
                                        {item.docId});
-            if (item.fxAmount.cents == 0 && item.paid.cents > gross)
+            if (item.currency.isEmpty() && item.paid.cents > gross)
                 return QStringLiteral("%1 е платена %2 над %3").arg(item.key, item.paid.toString()).arg(gross);
             QHash<qint64, qint64> &side = item.side == SettlementSide::Receivable ? owed : owing;
             side[item.partnerId] += (item.amount - item.paid).cents;

@@ -327,6 +327,16 @@ void TestOpenItems::reversals_data()
     QTest::newRow("credit note of a revalued invoice paid in full")
         << "lines note paid" << ""
         << QStringList{"after 411=-51282 724=-4579 624=2795 504=104348 702=-42735 4532=-8547"};
+    // The note of the whole invoice credits it at its 1,17: 1 025,64 (854,70 + 170,94). Paid in full, the item holds
+    // nothing and the 1 025,64 stand as the partner's credit, as after the note of all its lines; paid in half, the
+    // 600,00 USD still open carry the revaluation's difference.
+    QTest::newRow("whole credit note of a revalued invoice paid in full")
+        << "whole note paid" << ""
+        << QStringList{"after 411=-102564 724=-4579 624=2795 504=104348 702=0 4532=0"};
+    QTest::newRow("whole credit note of a revalued invoice paid in half")
+        << "whole note part paid" << revalued
+        << QStringList{"before 411=53571 724=-4579 624=1398 504=52174",
+                       "after 411=0 724=0 624=0 504=0 702=0 4532=0"};
     // The purchase's 1 200,00 USD owed are 1 071,43 EUR at 1,12: 45,79 more owed.
     QTest::newRow("supplier's credit note of the whole of a revalued purchase")
         << "lines note purchase"
@@ -433,7 +443,7 @@ void TestOpenItems::reversals()
             ok(s.storno(revaluation, december));
             return step();
         };
-    } else if (scenario.startsWith(QLatin1String("revaluation ")) || scenario.startsWith(QLatin1String("lines note"))) {
+    } else if (scenario.startsWith(QLatin1String("revaluation ")) || scenario.contains(QLatin1String(" note"))) {
         const bool purchase = scenario.endsWith(QLatin1String("purchase"));
         const qint64 invoice =
             ok(purchase ? b.fxPurchase(100000, 1'170'000, november) : b.fxSale(100000, 1'170'000, november));
@@ -458,7 +468,10 @@ void TestOpenItems::reversals()
         } else {
             // The base of all the lines, or after the payment of half, of those of the half left, in cents of USD.
             const qint64 noted = paidUsd > 0 ? 50000 : 100000;
-            step = [&, purchase, invoice, noted, day]() -> OpResult {
+            const bool whole = scenario.startsWith(QLatin1String("whole"));
+            step = [&, purchase, whole, invoice, noted, day]() -> OpResult {
+                if (whole)
+                    return s.creditNote(invoice, day, QStringLiteral("Грешка във фактурата"));
                 if (purchase) {
                     ReceivedNote n;
                     n.number = QStringLiteral("К-1");
