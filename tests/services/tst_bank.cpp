@@ -1,5 +1,6 @@
 #include "ledgerfixture.h"
 
+#include "core/ledger.h"
 #include "services/bank.h"
 #include "services/cashaccounts.h"
 #include "services/documents.h"
@@ -284,45 +285,58 @@ private slots:
     void refusals_data()
     {
         QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("currency"); // of the company's bank account
         QTest::addColumn<QString>("error");
         const auto mt = [](const QString &account, const char *currency) {
             return QByteArray(":20:A\n:25:ACCT\n:60F:C260301CUR100,\n:61:260320C5,NTRFX\n:62F:C260320CUR105,\n")
                 .replace("ACCT", account.toLatin1())
                 .replace("CUR", currency);
         };
-        QTest::newRow("unknown account") << mt(AlfaIban, "EUR")
+        QTest::newRow("unknown account") << mt(AlfaIban, "EUR") << "EUR"
                                          << QStringLiteral("Сметка BG22 UNCR 7000 1522 3344 55 не е регистрирана във фирмата.");
-        QTest::newRow("usd") << mt(OwnIban, "USD")
-                             << QStringLiteral("Извлечението е във валута USD; поддържат се извлечения в EUR.");
-        QTest::newRow("two statements") << mt(OwnIban, "EUR") + mt(OwnIban, "EUR")
+        // The account's currency is the statement's, and euro.
+        const QString eurToUsd = QStringLiteral("Извлечението е в EUR, а сметка „Основна сметка“ е в USD.");
+        QTest::newRow("usd for a euro account")
+            << mt(OwnIban, "USD") << "EUR"
+            << QStringLiteral("Извлечението е в USD, а сметка „Основна сметка“ е в EUR.");
+        QTest::newRow("mt940 in euro for a usd account") << mt(OwnIban, "EUR") << "USD" << eurToUsd;
+        QTest::newRow("camt in euro for a usd account") << camt("50.00", "3672.69", "3722.69") << "USD" << eurToUsd;
+        QTest::newRow("csv for a usd account")
+            << Bank::csv({{1000, QStringLiteral("Алфа"), QString(), QStringLiteral("x")}}) << "USD" << eurToUsd;
+        QTest::newRow("usd for a usd account")
+            << mt(OwnIban, "USD") << "USD"
+            << QStringLiteral("Извлечението е във валута USD; поддържат се извлечения в EUR.");
+        QTest::newRow("two statements") << mt(OwnIban, "EUR") + mt(OwnIban, "EUR") << "EUR"
                                         << QStringLiteral("Файлът съдържа 2 извлечения; импортирайте ги поотделно.");
-        QTest::newRow("reader error") << QByteArray("Дата;Сума\n")
+        QTest::newRow("reader error") << QByteArray("Дата;Сума\n") << "EUR"
                                       << QStringLiteral("Файлът няма заглавен ред и поне едно движение.");
         QTest::newRow("no movements") << QString::fromLatin1(":20:A\n:25:%1\n:60F:C260301EUR1,\n:62F:C260320EUR1,\n")
-                                             .arg(OwnIban).toUtf8()
+                                             .arg(OwnIban).toUtf8() << "EUR"
                                       << QStringLiteral("Извлечението няма движения.");
         // Opening and movements must give the closing balance the file states.
         QTest::newRow("mt940 balances do not add up")
-            << mt940(100000, {367269, -88620, 389243}, 99999999)
+            << mt940(100000, {367269, -88620, 389243}, 99999999) << "EUR"
             << QStringLiteral("Салдата на извлечението не се връзват: начално салдо 1\u00A0000,00 и движения 6\u00A0678,92 "
                               "дават крайно салдо 7\u00A0678,92, а във файла то е 999\u00A0999,99.");
         QTest::newRow("camt balances do not add up")
-            << camt("50.00", "3672.69", "123456.78")
+            << camt("50.00", "3672.69", "123456.78") << "EUR"
             << QStringLiteral("Салдата на извлечението не се връзват: начално салдо 50,00 и движения 3\u00A0672,69 "
                               "дават крайно салдо 3\u00A0722,69, а във файла то е 123\u00A0456,78.");
         QTest::newRow("camt entry in usd")
-            << camt("50.00", "3672.69", "3722.69", "USD")
+            << camt("50.00", "3672.69", "3722.69", "USD") << "EUR"
             << QStringLiteral("Сумата 3672.69 е във валута USD, а извлечението е във валута EUR.");
         QTest::newRow("no statement at all")
-            << QByteArray("Здравейте,\nприлагам договора.\n")
+            << QByteArray("Здравейте,\nприлагам договора.\n") << "EUR"
             << QStringLiteral("Файлът не е банково извлечение във формат camt.053, MT940 или CSV.");
     }
     // A refused file leaves the company file byte for byte as it was.
     void refusals()
     {
         QFETCH(QByteArray, file);
+        QFETCH(QString, currency);
         QFETCH(QString, error);
         Bank b;
+        b.db->exec(QStringLiteral("UPDATE cash_accounts SET currency = ?"), {currency});
         const QByteArray before = tuvel::test::bytesOf(b.path()) + tuvel::test::bytesOf(b.path() + "-wal");
         QStringList notes;
         QCOMPARE(b.service().importStatement(file, QStringLiteral("x"), 0, &notes).error, error);
@@ -405,8 +419,8 @@ private slots:
     }
 
     // A statement stands imported while its draft or its posted document does: refused beside either, imported
-    // again once its draft is deleted, into the statement's one row.
-    void importedAgainAfterItsDraftIsDeleted()
+    // again once its draft is deleted or its document reversed, into the statement's one row.
+    void importedAgainAfterItsDraftIsDeletedOrItsDocumentReversed()
     {
         Bank b;
         const QByteArray file = Bank::csv({{1000, QStringLiteral("Алфа"), QString(), QStringLiteral("x")}});
@@ -434,6 +448,19 @@ private slots:
         // Posted, the statement stays imported.
         QCOMPARE(documents.post(again.id).error, QString());
         QCOMPARE(b.service().importStatement(file, QStringLiteral("b.csv"), 0).error, already);
+
+        // Reversed, its 10,00 are out of 503 and the statement is imported again.
+        QCOMPARE(documents.storno(again.id, QDate(2026, 3, 20)).error, QString());
+        QCOMPARE(Ledger(b.d()).balance(QStringLiteral("503"), QDate(2026, 3, 31)), Money{});
+        notes.clear();
+        const OpResult third = b.service().importStatement(file, QStringLiteral("c.csv"), 0, &notes);
+        QCOMPARE(third.error, QString());
+        QCOMPARE(notes, QStringList{"Извлечението е импортирано отново: документът от предишния внос е сторниран."});
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) || ' ' || document_id || ' ' || file_name FROM "
+                                             "bank_statements")).toString(),
+                 QStringLiteral("1 %1 c.csv").arg(third.id));
+        QCOMPARE(b.lines(third.id).first().cents, 1000);
+        QCOMPARE(b.service().importStatement(file, QStringLiteral("c.csv"), 0).error, already);
     }
 
     // A camt.053 file without a day of its own (no Stmt/CreDtTm, no balance) is dated by the latest booking day
