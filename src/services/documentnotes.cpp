@@ -51,7 +51,11 @@ QString invoiceFor(const DocumentService &service, qint64 invoiceId, const QDate
         return whole                                                        ? WhollyCredited
                : service.repository.reversalType(invoice->id) == CreditType ? WhollyNoted
                                                                             : WhollyReversed;
-    return service.checkDate(date);
+    if (const QString refusal = service.checkDate(date); !refusal.isEmpty())
+        return refusal;
+    if (date < invoice->date)
+        return QStringLiteral("Известието не може да е с дата преди фактурата.");
+    return {};
 }
 
 QString monthText(const QDate &date)
@@ -282,8 +286,6 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
             refusal = SettlementService{database}.writtenOffProblem(invoice->id);
         if (!refusal.isEmpty())
             return fail(refusal);
-        if (date < invoice->date)
-            return fail(QStringLiteral("Известието не може да е с дата преди фактурата."));
         const QString why = reason.simplified();
         if (const QString wrong = reasonRefusal(why); !wrong.isEmpty())
             return fail(wrong);

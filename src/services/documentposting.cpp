@@ -64,7 +64,7 @@ QString DocumentService::stornoRefusal(qint64 documentId) const
 QDate DocumentService::stornoDay(qint64 documentId, const QDate &day) const
 {
     const std::optional<Document> source = repository.load(documentId);
-    if (source && source->typeCode == doctype::Closing && !reopensItsYear(*source, day))
+    if (source && (day < source->date || (source->typeCode == doctype::Closing && !reopensItsYear(*source, day))))
         return source->date;
     return day;
 }
@@ -195,6 +195,10 @@ OpResult DocumentService::storno(qint64 documentId, const QDate &date)
         refusal = checkDate(date, reopened);
         if (!refusal.isEmpty())
             return fail(refusal);
+        if (date < source->date)
+            return fail(QStringLiteral("Сторното не може да е с дата преди документа: сторнирайте с дата %1 или "
+                                       "по-късна.")
+                            .arg(dateText(source->date)));
 
         const bool reverse = setting(database, QStringLiteral("storno_reverse")) == QLatin1String("1");
         Document doc;

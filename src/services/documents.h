@@ -145,8 +145,8 @@ public:
     OpResult storno(qint64 documentId, const QDate &date);
     // The refusal storno would give on any date, read without writing: asked before the date is.
     QString stornoRefusal(qint64 documentId) const;
-    // The day the storno asked for on `day` is proposed with: a year's close is reversed within the year it opens
-    // again, from its own day, so a day outside that takes the close's own; any other document keeps `day`.
+    // The day the storno asked for on `day` is proposed with: never before the document, and a year's close is
+    // reversed within the year it opens again, so a day outside that takes the close's own; otherwise `day`.
     QDate stornoDay(qint64 documentId, const QDate &day) const;
     // A full credit note "КИ" to a posted sales invoice, numbered in the invoices' series, for the reason given.
     // Payments of the invoice stay: what was paid becomes the partner's credit on the invoice's item.

@@ -119,7 +119,8 @@ QDate creditNoteDay(qint64 invoiceId)
     return day;
 }
 
-// The day the storno of the document is proposed on: the working date, or a year's close's own day.
+// The day the storno of the document is proposed on: the working date, or the document's own day when that is later
+// or, for a year's close, when the working date lies outside its year.
 QDate stornoDay(qint64 id)
 {
     const QDate day = formsession::workingDate();

@@ -242,7 +242,10 @@ void TestAssetNotes::disposals()
                      .arg(month, 2, 10, QLatin1Char('0'))
                      .arg(QStringLiteral("МО ") + DocumentRepository(b.d()).load(accrual.id)->number));
         QCOMPARE(b.content(), before);
-        QVERIFY(b.service().storno(accrual.id, sold).ok());
+        // Reversed on its own day, the month's last: never before it.
+        const QDate accrualDay = DocumentRepository(b.d()).load(accrual.id)->date;
+        QCOMPARE(accrualDay, QDate(2026, month, 1).addMonths(1).addDays(-1));
+        QVERIFY(b.service().storno(accrual.id, accrualDay).ok());
     }
     const OpResult r = life.dispose(b.machine, sold, QStringLiteral("sale"), QStringLiteral("609"), true);
     QVERIFY2(r.ok(), qPrintable(r.error));

@@ -3,6 +3,8 @@
 #include "services/settingvalues.h"
 #include "services/stock.h"
 
+#include <algorithm>
+
 using namespace tuvel;
 using namespace tuvel::test;
 
@@ -59,6 +61,8 @@ private slots:
     void storno_data();
     void storno();
     void stornoRefusals();
+    void reversalDates_data();
+    void reversalDates();
     void stornoOfStockAndSettlements();
     void deleteAndPaid();
     void clone();
@@ -159,6 +163,72 @@ void TestDocumentReversal::stornoRefusals()
     const std::optional<Document> loaded = b.service().repository.load(third);
     QVERIFY(loaded);
     QVERIFY(!loaded->hasStorno);
+}
+
+void TestDocumentReversal::reversalDates_data()
+{
+    QTest::addColumn<QString>("reversal");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("error");
+    const auto before = [](const char *day) {
+        return QStringLiteral("Сторното не може да е с дата преди документа: сторнирайте с дата %1 или по-късна.")
+            .arg(QLatin1String(day));
+    };
+    const QString note = QStringLiteral("Известието не може да е с дата преди фактурата.");
+    // The invoice of 20.05.2026, 1 000,00 + 200,00; its credit note of 25.05.2026; an order of 20.05.2026.
+    QTest::newRow("invoice, a month before") << "invoice" << QDate(2026, 4, 10) << before("20.05.2026");
+    QTest::newRow("invoice, a day before") << "invoice" << QDate(2026, 5, 19) << before("20.05.2026");
+    QTest::newRow("invoice, on its day") << "invoice" << QDate(2026, 5, 20) << QString();
+    QTest::newRow("whole credit note, a month before") << "credit note" << QDate(2026, 4, 10) << note;
+    QTest::newRow("whole credit note, on the invoice's day") << "credit note" << QDate(2026, 5, 20) << QString();
+    QTest::newRow("credit note, before the note") << "note" << QDate(2026, 5, 24) << before("25.05.2026");
+    QTest::newRow("credit note, on its day") << "note" << QDate(2026, 5, 25) << QString();
+    QTest::newRow("order, a day before") << "order" << QDate(2026, 5, 19) << before("20.05.2026");
+    QTest::newRow("order, on its day") << "order" << QDate(2026, 5, 20) << QString();
+}
+
+// A reversal is never dated before the document it reverses; on that document's own day it is.
+void TestDocumentReversal::reversalDates()
+{
+    QFETCH(QString, reversal);
+    QFETCH(QDate, date);
+    QFETCH(QString, error);
+    ReversalBooks b;
+    DocumentService s = b.service();
+    const QString why = QStringLiteral("Грешка във фактурата");
+    const qint64 sale = b.sale(100000, QDate(2026, 5, 20));
+    qint64 source = sale;
+    if (reversal == QLatin1String("note")) {
+        const OpResult note = s.creditNote(sale, QDate(2026, 5, 25), why);
+        QCOMPARE(note.error, QString());
+        source = note.id;
+    } else if (reversal == QLatin1String("order")) {
+        DocumentInput order = ReversalBooks::order(QStringLiteral("501"), QStringLiteral("503"), 70000);
+        order.date = QDate(2026, 5, 20);
+        source = s.save(order, true).id;
+    }
+    const bool whole = reversal == QLatin1String("credit note");
+    if (whole)
+        QCOMPARE(s.creditNoteRefusal(sale, date), error);
+    else
+        QCOMPARE(s.stornoDay(source, QDate(2026, 4, 10)), s.repository.load(source)->date);
+    const QString content = b.content();
+    const OpResult done = whole ? s.creditNote(sale, date, why) : s.storno(source, date);
+    QCOMPARE(done.error, error);
+    if (!error.isEmpty()) {
+        QCOMPARE(b.content(), content);
+        // No row of the ledger of its month, April's code 03 row of −200,00 among them.
+        const VatLedger ledger = VatService(b.d(), {}).salesLedger(date.year(), date.month());
+        QVERIFY(std::none_of(ledger.rows.cbegin(), ledger.rows.cend(),
+                             [&](const VatLedgerRow &row) { return row.date == date; }));
+        return;
+    }
+    QCOMPARE(b.service().repository.load(done.id)->date, date);
+    // The invoice reversed in May: −1 000,00 and −200,00 of VAT; the note's storno gives them back.
+    const QStringList vat{reversal == QLatin1String("note") ? QStringLiteral("20 2026-05 100000 20000")
+                                                            : QStringLiteral("20 2026-05 -100000 -20000")};
+    if (reversal != QLatin1String("order"))
+        QCOMPARE(b.vat(done.id), vat);
 }
 
 void TestDocumentReversal::stornoOfStockAndSettlements()

@@ -312,7 +312,11 @@ void TestDocumentActions::stornoDated_data()
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("stored"); // empty: refused
     QTest::addColumn<QString>("error");
-    QTest::newRow("open month") << "05.03.2026" << "2026-03-05" << QString();
+    QTest::newRow("open month") << "12.03.2026" << "2026-03-12" << QString();
+    QTest::newRow("on the document's day") << "10.03.2026" << "2026-03-10" << QString();
+    QTest::newRow("before the document") << "09.03.2026" << QString()
+                                         << "Сторното не може да е с дата преди документа: сторнирайте с дата "
+                                            "10.03.2026 или по-късна.";
     QTest::newRow("blanks around") << " 31.03.2026 " << "2026-03-31" << QString();
     QTest::newRow("no such day") << "31.02.2026" << QString() << "Дата 31.02.2026 не съществува.";
     QTest::newRow("short form") << "5.3.2026" << QString() << "Въведете датата на сторното във вида дд.мм.гггг.";
@@ -321,7 +325,8 @@ void TestDocumentActions::stornoDated_data()
                                   << "Период 02.2026 е приключен. Отключете го от Файл › Периоди.";
 }
 
-// The storno carries the date the user gives; a date that does not exist or lies in a closed month writes nothing.
+// The storno carries the date the user gives; a date that does not exist, lies in a closed month or before the
+// order of 10.03.2026 writes nothing.
 void TestDocumentActions::stornoDated()
 {
     QFETCH(QString, date);
