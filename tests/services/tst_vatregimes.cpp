@@ -7,6 +7,7 @@
 #include "services/partialcredit.h"
 #include "services/settingvalues.h"
 #include "services/vat.h"
+#include "services/vatfiles.h"
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -91,6 +92,7 @@ private slots:
     void intrastatDispatches();
     void intrastatIssuedCountry();
     void customsDeclaration();
+    void customsStorno();
     void customsRefusals_data();
     void customsRefusals();
 };
@@ -678,6 +680,34 @@ void TestVatRegimes::customsDeclaration()
     const OpResult d = b.imports().declare(duty, false);
     QCOMPARE(d.error, QString());
     QVERIFY(b.vat().entries(d.id).isEmpty());
+}
+
+// The storno of a declaration of 15.03 on 10.04 takes back its 1 000,00 + 200,00 in April under the declaration's
+// number, in the ledger and in its file.
+void TestVatRegimes::customsStorno()
+{
+    RegimeBooks b;
+    CustomsDeclaration c = declaration(0, 100000, 20000);
+    c.number = QStringLiteral("26BG001234567890A1");
+    c.date = QDate(2026, 3, 15);
+    const OpResult declared = b.imports().declare(c, true);
+    QCOMPARE(declared.error, QString());
+    QCOMPARE(b.service().storno(declared.id, QDate(2026, 4, 10)).error, QString());
+    const VatLedger april = b.vat().purchaseLedger(2026, 4);
+    QCOMPARE(april.rows.size(), 1);
+    QCOMPARE(april.rows[0].docCode, QStringLiteral("07"));
+    QCOMPARE(april.rows[0].number, QStringLiteral("26BG001234567890A1"));
+    QCOMPARE(april.rows[0].date, QDate(2026, 4, 10));
+    QCOMPARE(april.total(10), Money{-100000});
+    QCOMPARE(april.total(11), Money{-20000});
+
+    const QByteArray file = buildNapFiles(NapHeader{}, {}, {}, april, {}).purchases;
+    QVERIFY(file.endsWith("\r\n") && file.count('\n') == 1);
+    QCOMPARE(file.mid(40, 2), QByteArray("07"));
+    QCOMPARE(file.mid(42, 20), QByteArray("26BG001234567890A1  "));
+    QCOMPARE(file.mid(62, 10), QByteArray("10/04/2026"));
+    QCOMPARE(file.mid(182, 15), QByteArray("       -1000.00"));
+    QCOMPARE(file.mid(197, 15), QByteArray("        -200.00"));
 }
 
 void TestVatRegimes::customsRefusals_data()
