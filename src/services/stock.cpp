@@ -772,13 +772,14 @@ void StockService::reverseStock(qint64 sourceId, qint64 newId, const QDate &date
     while (retaken.next()) {
         const qint64 itemId = retaken.value(0).toLongLong();
         const qint64 quantity = retaken.value(1).toLongLong();
-        const qint64 unfound = unfoundRetaken(db, itemId, newId);
+        QDate shown = date;
+        const qint64 unfound = unfoundRetaken(db, itemId, newId, shown);
         if (unfound <= 0)
             continue;
         const std::optional<StockItem> it = item(itemId);
         throw DbError(QStringLiteral("Наличност на %1 от върнатите по %2 към %3: %4 %5, а сторното изписва %6. Стоката "
                                      "вече е изписана; сторнирайте първо продажбата или изписването.")
-                          .arg(it ? it->name : QString(), DocumentRepository(db).reference(sourceId), dateText(date),
+                          .arg(it ? it->name : QString(), DocumentRepository(db).reference(sourceId), dateText(shown),
                                formatQty(quantity - unfound), it ? it->unit : QString(), formatQty(quantity)));
     }
     if (const QString refusal = drawnOnRefusal(db, user, sourceId, newId); !refusal.isEmpty())

@@ -126,11 +126,19 @@ struct LayerPart {
     qint64 value = 0;
 };
 
-// The layers of stockLayers; with `takes`, also which issues took the quantity gone from each; with `unfound`, what
-// the moves of the document `documentId` that take goods a reversal brought back found no more in the layers that
-// reversal put them into.
+// What the moves of the document being posted that take out again goods a reversal brought back found of them in the
+// layers that reversal put them into.
+struct Retaken {
+    bool last = false;            // those moves walked after every other move, as if dated last
+    qint64 unfound = 0;           // what they found no more there
+    QString day;                  // the latest day of the other moves
+    QHash<qint64, qint64> values; // by move that found all it takes, the value it took out of the layers
+};
+
+// The layers of stockLayers; with `takes`, also which issues took the quantity gone from each; with `retaken`, what
+// the moves of the document `documentId` that take goods a reversal brought back found of them.
 QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &date, qint64 documentId, Takes *takes,
-                             qint64 notesBefore = 0, qint64 *unfound = nullptr)
+                             qint64 notesBefore = 0, Retaken *retaken = nullptr)
 {
     struct Change {
         QString day;
@@ -184,14 +192,15 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
         }
     };
     // The storno of a reversal: the goods that reversal brought back leave the layers they went to again; what it
-    // cannot find there is left.
-    const auto retake = [&](qint64 moveId, qint64 document, qint64 quantity) {
+    // cannot find there is left. `value` gets what they took out.
+    const auto retake = [&](qint64 moveId, qint64 document, qint64 quantity, qint64 &value) {
         QList<LayerPart> &parts = back[document];
         while (quantity > 0 && !parts.isEmpty()) {
             LayerPart &p = parts.last();
             StockLayer &layer = layers[p.layer];
             const qint64 before = layer.value;
             const qint64 part = takeOut(layer, std::min(p.quantity, quantity));
+            value += before - layer.value;
             if (part > 0)
                 took(p.layer, moveId, document, part, before - layer.value);
             quantity -= part;
@@ -260,6 +269,8 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
             spread(layers, changes[next].value);
         }
     };
+    // Walked last, the document's moves come after every other one.
+    const bool deferred = retaken && retaken->last;
     db.each(
         QStringLiteral("SELECT m.id, m.move_date, m.qty_milli, m.value_cents + (SELECT COALESCE(SUM(a.value_cents), 0) "
                        "FROM stock_adjustments a WHERE a.move_id = m.id AND a.kind = ?), "
@@ -267,9 +278,15 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
             + QStringLiteral(", COALESCE(m.document_id, 0) FROM stock_moves m WHERE m.item_id = ? AND "
                              "m.move_date <= ? AND ")
             + live(QStringLiteral("m")) + QStringLiteral(" AND ") + stockmove::notTransfer(QStringLiteral("m"))
-            + QStringLiteral(" ORDER BY m.move_date, m.id"),
-        {stockadjust::Landed, itemId, lastDay(date), documentId, docstatus::Posted}, [&](const SqlRow &q) {
+            + (deferred ? QStringLiteral(" ORDER BY m.document_id IS ?, m.move_date, m.id")
+                        : QStringLiteral(" ORDER BY m.move_date, m.id")),
+        deferred ? QVariantList{stockadjust::Landed, itemId, lastDay(date), documentId, docstatus::Posted, documentId}
+                 : QVariantList{stockadjust::Landed, itemId, lastDay(date), documentId, docstatus::Posted},
+        [&](const SqlRow &q) {
             changesBefore(q.text(1));
+            const bool own = retaken && q.integer(8) == documentId;
+            if (retaken && !own)
+                retaken->day = q.text(1);
             const qint64 qty = q.integer(2);
             const QString kind = q.text(4);
             // What a reversal takes back: the counter-move of an issue of any kind puts its goods back where they
@@ -307,10 +324,14 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
                 for (const LayerPart &p : std::as_const(back[document]))
                     held += p.quantity;
                 const qint64 wanted = std::min(left, held);
-                const qint64 found = left - retake(move, document, left);
+                qint64 value = 0;
+                const qint64 found = left - retake(move, document, left, value);
+                if (own) {
+                    retaken->unfound += wanted - found;
+                    if (found == -qty)
+                        retaken->values.insert(q.integer(0), value);
+                }
                 left -= found;
-                if (unfound && q.integer(8) == documentId)
-                    *unfound += wanted - found;
             }
             issue(move, document, left);
         });
@@ -326,11 +347,26 @@ QList<StockLayer> stockLayers(const Database &db, qint64 itemId, const QDate &da
     return walkLayers(db, itemId, date, documentId, nullptr);
 }
 
-qint64 unfoundRetaken(const Database &db, qint64 itemId, qint64 stornoId)
+qint64 unfoundRetaken(const Database &db, qint64 itemId, qint64 stornoId, QDate &day)
 {
-    qint64 unfound = 0;
-    walkLayers(db, itemId, QDate(), stornoId, nullptr, 0, &unfound);
-    return unfound;
+    // At the storno's date, and once every later move took what it takes: an issue since that took the goods back
+    // would take others without them.
+    Retaken atDate;
+    walkLayers(db, itemId, QDate(), stornoId, nullptr, 0, &atDate);
+    Retaken atLast;
+    atLast.last = true;
+    walkLayers(db, itemId, QDate(), stornoId, nullptr, 0, &atLast);
+    if (atLast.unfound <= atDate.unfound)
+        return atDate.unfound;
+    day = std::max(day, fromIsoDate(atLast.day));
+    return atLast.unfound;
+}
+
+QHash<qint64, qint64> retakenValues(const Database &db, qint64 itemId, qint64 stornoId)
+{
+    Retaken retaken;
+    walkLayers(db, itemId, QDate(), stornoId, nullptr, 0, &retaken);
+    return retaken.values;
 }
 
 namespace {

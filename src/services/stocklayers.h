@@ -10,6 +10,7 @@
 #include "core/recordkinds.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -34,8 +35,12 @@ struct StockLayer {
 // values (to their quantities when these have none), so that issuing oldest first stays issuing oldest first.
 QList<StockLayer> stockLayers(const Database &db, qint64 itemId, const QDate &date, qint64 documentId = 0);
 // Of the goods reversals brought back into the item's layers, first in, first out, what the storno's moves (written,
-// the storno not yet posted) would take out again and find no more there: issues since took them. 0 when all are there.
-qint64 unfoundRetaken(const Database &db, qint64 itemId, qint64 stornoId);
+// the storno not yet posted) would take out again and find no more there: issues since took them, dated before the
+// storno or after it. 0 when all are there. `day` comes in as the storno's date and goes out as the day that shows
+// the shortage: it, or the latest day of the other moves when only issues dated after it show it.
+qint64 unfoundRetaken(const Database &db, qint64 itemId, qint64 stornoId, QDate &day);
+// By move of the storno that finds all it takes there, the value the layers hold of those goods at its date.
+QHash<qint64, qint64> retakenValues(const Database &db, qint64 itemId, qint64 stornoId);
 
 // The value an issue of the quantity takes when the oldest receipts leave first, at most the book value; nullopt
 // when the receipts cannot explain the quantity.
@@ -124,8 +129,9 @@ QString reverseShares(const Database &db, const QString &user, qint64 sourceId, 
 
 // What the storno of a reversal adds to its counter-moves, which take the goods that reversal brought back out
 // again: the parts those goods took, while back, of the changes of value spread onto their receipts since the
-// reversal go out with them, to the account of the issue they count as again. Inside the caller's transaction,
-// before the storno is posted; empty, or the refusal.
+// reversal go out with them, to the account of the issue they count as again. First in, first out, the moves take out
+// the value the layers hold of those goods at the storno's date, with the part of a change shared on the layers (a
+// write-down) since. Inside the caller's transaction, before the storno is posted; empty, or the refusal.
 QString retakenShares(const Database &db, const QString &user, qint64 reversedId, qint64 stornoId, const QDate &date);
 
 // What the reversal of a posted cost adds to the counter-changes of its spread (reverseStock): of its shares on the

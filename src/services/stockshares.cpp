@@ -328,8 +328,6 @@ QString retakenShares(const Database &db, const QString &user, qint64 reversedId
                 if (q.integer(2) != 0)
                     changes.append({q.integer(0), q.integer(1), q.integer(2)});
             });
-    if (changes.isEmpty())
-        return {};
     const StockService stock{db, user};
     QList<SoldPart> parts;
     for (const Change &c : std::as_const(changes)) {
@@ -345,6 +343,45 @@ QString retakenShares(const Database &db, const QString &user, qint64 reversedId
             db.each(QStringLiteral("SELECT COALESCE(lot_id, 0) FROM stock_moves WHERE id = ? AND document_id = ?"),
                     {share.issueMoveId, stornoId}, [&](const SqlRow &q) { parts.append({*item, q.integer(0), share}); });
         }
+    }
+    // First in, first out the moves take out what the layers hold of those goods, a change of value shared on the
+    // layers since (a write-down) with it: what the storno would book on the item beyond that goes back to the
+    // issue's account, on its last move.
+    QList<qint64> fifoItems;
+    db.each(QStringLiteral("SELECT DISTINCT m.item_id FROM stock_moves m JOIN stock_items i ON i.id = m.item_id WHERE "
+                           "m.document_id = ?1 AND m.qty_milli < 0 AND i.valuation = ?2 AND ")
+                + reversal::takenBack(QStringLiteral("?3")) + QStringLiteral(" IS NOT NULL ORDER BY 1"),
+            {stornoId, stockvaluation::Fifo, reversedId}, [&](const SqlRow &q) { fifoItems << q.integer(0); });
+    const QDate last(9999, 12, 31);
+    for (const qint64 itemId : std::as_const(fifoItems)) {
+        const std::optional<StockItem> item = stock.item(itemId);
+        const QHash<qint64, qint64> values = retakenValues(db, itemId, stornoId);
+        const qint64 moves =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM stock_moves WHERE document_id = ? AND item_id = ?"),
+                      {stornoId, itemId})
+                .toLongLong();
+        // Only when each of its moves found all it takes where the goods came back to.
+        if (!item || values.isEmpty() || values.size() != moves)
+            continue;
+        qint64 beyond = stock.bookValue(itemId, last, 0, stornoId) - stock.bookValue(itemId, last, 0);
+        for (const qint64 value : values)
+            beyond += value;
+        for (const SoldPart &p : std::as_const(parts)) {
+            if (p.item.id == itemId)
+                beyond -= p.share.cents;
+        }
+        if (beyond == 0)
+            continue;
+        const QString account = costAccountOf(
+            db, db.scalar(QStringLiteral("SELECT ") + reversal::countedAs(QStringLiteral("?1")), {stornoId}).toLongLong(),
+            *item);
+        if (account.isEmpty())
+            return QStringLiteral("Част от стойността на изписаното не показва сметката, към която да отиде.");
+        const QList<qint64> ids = values.keys();
+        const qint64 moveId = *std::max_element(ids.cbegin(), ids.cend());
+        const qint64 lot =
+            db.scalar(QStringLiteral("SELECT COALESCE(lot_id, 0) FROM stock_moves WHERE id = ?"), {moveId}).toLongLong();
+        parts.append({*item, lot, SoldShare{beyond, moveId, account}});
     }
     ValueBooking booking;
     if (const QString refusal = addSoldParts(db, parts, booking); !refusal.isEmpty())

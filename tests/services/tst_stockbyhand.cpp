@@ -153,7 +153,8 @@ private slots:
 // lines, as posting does, each for 1,00), "out X qty kind" (a warehouse issue of the kind to 609), "unsell" (the
 // storno of the last sale or issue), "unsell n" (of the n-th), "freight amount n" (spread on the
 // n-th purchase by value), "note amount n" (a supplier's credit note of the amount on the n-th purchase), "credit n"
-// (a credit note of the whole n-th sale), "undo" (the storno of the last note), "down X amount" (a write-down to 609), "order qty" (of P from one M a unit), "mat" (the materials by
+// (a credit note of the whole n-th sale), "undo" (the storno of the last note; "undo n" dated as the n-th step),
+// "down X amount" (a write-down to 609), "order qty" (of P from one M a unit), "mat" (the materials by
 // the norms), "labour amount", "done qty", "close qty", "take X qty amount" (a surplus taken in without a purchase),
 // "count X qty" (a stocktake finding that quantity), "unbuy n" (the storno of the n-th purchase, surplus or
 // stocktake), and "!invoice X millionths" (a sale through the document service), "!note amount n", "!unbuy n" and
@@ -375,6 +376,26 @@ void TestStockByHand::cases_data()
         << "10000,5000" << qint64(25000) << "15" << qint64(5000) << qint64(100 - 5000) << ""
         << "Наличност на A от върнатите по КИ 1 към 16.03.2025: 5 бр, а сторното изписва 10. Стоката вече е "
            "изписана; сторнирайте първо продажбата или изписването.";
+    // The same storno dated as the note, before the sale of 5: the sale took 5 of the goods back at 50,00, and
+    // without the note it would have taken 5 of the second delivery at 100,00. Refused alike.
+    QTest::newRow("fifo: the storno of a sale's credit note dated before a later sale")
+        << "fifo" << "invoice A 10 10,00; invoice A 10 20,00; sell A 10; credit 1; sell A 5; !undo 4"
+        << "10000,5000" << qint64(25000) << "15" << qint64(5000) << qint64(100 - 5000) << ""
+        << "Наличност на A от върнатите по КИ 1 към 15.03.2025: 5 бр, а сторното изписва 10. Стоката вече е "
+           "изписана; сторнирайте първо продажбата или изписването.";
+    // The note puts the 10 back into the first delivery at 100,00; a write-down of 10,00 is shared by value,
+    // 10,00 × 100/300 = 3,33 off them, 96,67, and 6,67 off the second, 193,33. The note's storno takes the 10 out
+    // at the 96,67 they hold: 193,33 stay, and the cost of sales is 100,00 − 100,00 + 96,67.
+    QTest::newRow("fifo: the storno of a sale's credit note after a write-down")
+        << "fifo" << "invoice A 10 10,00; invoice A 10 20,00; sell A 10; credit 1; down A 10,00; undo"
+        << "10000" << qint64(19333) << "10" << qint64(9667) << qint64(100 - 1000 - 9667) << "" << "";
+    // Part of a layer: 15 @ 1,00 and 10 @ 2,00; the 10 sold come back into the first, 15,00. A write-down of 5,00
+    // takes 5,00 × 15/35 = 2,14 off it, 12,86, and 2,86 off the second, 17,14. The storno takes 10 of the 15 at
+    // 12,86 × 10/15 = 8,57; the 5 left keep 4,29, which the last sale takes with the 17,14: 21,43.
+    QTest::newRow("fifo: the storno of a sale's credit note after a write-down, part of a layer")
+        << "fifo" << "invoice A 15 1,00; invoice A 10 2,00; sell A 10; credit 1; down A 5,00; undo; sell A 15"
+        << "1000,2143" << qint64(0) << "0" << qint64(1000 - 1000 + 857 + 2143) << qint64(200 - 500 - 3000) << ""
+        << "";
     // Reversed before the sale of 5, the note's storno takes the 10 out of the first delivery again: the sale takes
     // 5 @ 20,00 = 100,00 of the second; 5 left at 100,00, sold 100,00 − 100,00 + 100,00 + 100,00.
     QTest::newRow("fifo: the storno of a sale's credit note before a later sale")
@@ -487,7 +508,8 @@ void TestStockByHand::cases()
             last = r.id;
         } else if (op == QLatin1String("undo") || op == QLatin1String("!undo")) {
             const QString before = snapshot(s.d());
-            r = DocumentService(s.d(), User, PostingAccounts{}).storno(last, date);
+            r = DocumentService(s.d(), User, PostingAccounts{})
+                    .storno(last, w.isEmpty() ? date : Day.addDays(w[0].toInt()));
             if (op == QLatin1String("!undo")) {
                 QCOMPARE(r.error, refusal);
                 QCOMPARE(snapshot(s.d()), before);
