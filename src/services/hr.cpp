@@ -102,6 +102,12 @@ OpResult HrService::saveProfile(const QString &codeText, const QString &nameText
         } parts[] = {{employeeRate, "за сметка на лицето, %", "employee"},
                      {employerRate, "за сметка на работодателя без ТЗПБ, %", "employer"}};
         for (const auto &part : parts) {
+            const QString posted = legal::postedRefusal(
+                db, QStringLiteral("ins.%1.%2").arg(code, QLatin1String(part.suffix)), validFrom, storedRate(part.rate));
+            if (!posted.isEmpty())
+                return fail(posted);
+        }
+        for (const auto &part : parts) {
             const QString key = QStringLiteral("ins.%1.%2").arg(code, QLatin1String(part.suffix));
             db.exec(QStringLiteral("INSERT OR IGNORE INTO legal_param_defs (key, title, section, kind, basis, sort) "
                                    "VALUES (?, ?, 'Заплати', 'percent', 'въведено от фирмата', 60)"),

@@ -4,7 +4,9 @@
 #include "core/audit.h"
 #include "core/datetext.h"
 #include "core/document.h"
+#include "core/periods.h"
 #include "core/plural.h"
+#include "payroll.h"
 #include "support.h"
 
 #include <QCryptographicHash>
@@ -116,6 +118,26 @@ Decimal decimal(const Database &db, const QString &key, const QDate &date)
     throw DbError(QStringLiteral("Липсва законов параметър %1 за %2.").arg(key, dateText(date)));
 }
 
+QString postedRefusal(const Database &db, const QString &key, const QDate &from, const std::optional<QString> &after)
+{
+    const std::optional<QString> before = value(db, key, from);
+    if ((before && after) ? sameValue(*before, *after) : before.has_value() == after.has_value())
+        return {};
+    // The value in force from the date holds until the key's next one.
+    const QDate next = fromIsoDate(
+        db.scalar(QStringLiteral("SELECT MIN(valid_from) FROM legal_params WHERE key = ? AND valid_from > ?"),
+                  {key, isoDate(from)})
+            .toString());
+    const QDate posted = PayrollService{db, {}}.lastPostedReading(key, from, next);
+    if (!posted.isValid())
+        return {};
+    const QString title = db.scalar(QStringLiteral("SELECT title FROM legal_param_defs WHERE key = ?"), {key}).toString();
+    return QStringLiteral("Ведомостта за %1 е осчетоводена със сегашната стойност на „%2“. Първо сторнирайте "
+                          "ведомостта или въведете стойност в сила от %3 или по-късно.")
+        .arg(Period{posted.year(), posted.month(), false, {}}.label(), title.isEmpty() ? key : title,
+             dateText(posted.addMonths(1)));
+}
+
 } // namespace legal
 
 int LegalPackage::pending() const
@@ -175,6 +197,9 @@ OpResult LegalParamService::set(const QString &key, const QDate &validFrom, cons
             return fail(problemText);
 
         const QString trimmed = textNotNull(value.trimmed());
+        const QString posted = legal::postedRefusal(db, key, validFrom, trimmed);
+        if (!posted.isEmpty())
+            return fail(posted);
         db.exec(Upsert, {key, isoDate(validFrom), trimmed, ByHand, textNotNull(note.simplified()), user});
         writeAudit(db, user,
                    QStringLiteral("Законов параметър „%1“ от %2: %3")
@@ -198,6 +223,9 @@ OpResult LegalParamService::remove(const QString &key, const QDate &validFrom) c
         if (source != ByHand)
             return fail(QStringLiteral("Стойностите, които идват с програмата, не се изтриват. "
                                        "Въведете нова стойност с по-късна дата."));
+        const QString posted = legal::postedRefusal(db, key, validFrom, legal::value(db, key, validFrom.addDays(-1)));
+        if (!posted.isEmpty())
+            return fail(posted);
         db.exec(QStringLiteral("DELETE FROM legal_params WHERE key = ? AND valid_from = ?"), where);
         writeAudit(db, user,
                    QStringLiteral("Изтрита стойност на законов параметър %1 от %2").arg(key, dateText(validFrom)),

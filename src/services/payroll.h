@@ -138,9 +138,16 @@ struct PayrollService {
     QString salaryNote(const Employee &employee, const QDate &date) const;
     // The monthly salary valid on the date: the latest agreement, else the employee's own.
     Money salaryAt(const Employee &employee, const QDate &date) const;
+    // The position held on the date: that of the latest agreement naming one, else the employee's own.
+    QString positionAt(const Employee &employee, const QDate &date) const;
     // Whole years of service on the date, prior service included, in millionths.
     static Decimal yearsOfService(const Employee &employee, const QDate &date);
 
+    // The first day of the last month whose posted payroll read the legal parameter, of the months whose first day
+    // is from `from` on and before `before` (invalid: no end): any such month for a rate, cap or amount of the month,
+    // one with a line of the profile for a profile's own rate; invalid when there is none or `calculate` reads no
+    // such key. Throws DbError.
+    QDate lastPostedReading(const QString &key, const QDate &from, const QDate &before) const;
     // The payroll of a month from the current data; saves nothing. Throws DbError.
     Payroll calculate(int year, int month) const;
     // The month's payroll as stored in its current payroll document, else as computed now. Throws DbError.

@@ -140,9 +140,14 @@ QByteArray payslipsPdf(const Database &db, const Payroll &p, qint64 employeeId, 
     if (rows.isEmpty())
         return {};
     const CompanyInfo company = CompanyService(db).info();
+    // Each with the position held in the month.
+    const PayrollService payroll{db, {}};
+    const QDate last = QDate(p.year, p.month, 1).addMonths(1).addDays(-1);
     QHash<qint64, Employee> staff;
-    for (const Employee &e : PayrollService{db, {}}.employees())
+    for (Employee e : payroll.employees()) {
+        e.position = payroll.positionAt(e, last);
         staff.insert(e.id, e);
+    }
     const QString period = QStringLiteral("%1.%2").arg(p.month, 2, 10, QLatin1Char('0')).arg(p.year);
     QString body;
     for (qsizetype i = 0; i < rows.size(); ++i)

@@ -252,8 +252,15 @@ void TestPayrollViews::payslipsPdf()
 {
     HrCompany c;
     c.db->exec(QStringLiteral("INSERT INTO company (id, name, eik) VALUES (1, 'Орвекса ООД', '175074752')"));
-    c.hire(QStringLiteral("Мария Иванова"), QStringLiteral("2020-01-01"), 200000,
-           QStringLiteral("iban = 'BG80BNBG96611020345678', position = 'Счетоводител'"));
+    const qint64 first = c.hire(QStringLiteral("Мария Иванова"), QStringLiteral("2020-01-01"), 200000,
+                                QStringLiteral("iban = 'BG80BNBG96611020345678', position = 'Главен счетоводител'"));
+    // The card holds the position of a later agreement: June's payslip names the one held in June.
+    for (const char *agreement : {"2026-03-01|Счетоводител", "2026-05-01|", "2026-07-01|Главен счетоводител"}) {
+        const QStringList parts = QString::fromUtf8(agreement).split(QLatin1Char('|'));
+        c.db->exec(QStringLiteral("INSERT INTO employee_agreements (employee_id, change_date, position, salary_cents) "
+                                  "VALUES (?, ?, ?, 200000)"),
+                   {first, parts.at(0), parts.at(1)});
+    }
     const qint64 second = c.hire(QStringLiteral("Петър Петров"), QStringLiteral("2021-01-01"), 100000);
     c.hire(QStringLiteral("Гражданин Колев"), QStringLiteral("2026-06-01"), 100000, QStringLiteral("contract_kind = 'civil'"));
     QTemporaryDir dir;
@@ -294,6 +301,7 @@ void TestPayrollViews::payslipsPdf()
                                  "Лични осигурителни вноски (13,78 %)", "Данък по чл. 42 ЗДДФЛ (10 %)",
                                  "превод по сметка", "BG80BNBG96611020345678", "Петър Петров"})
         QVERIFY2(pages.contains(QString::fromUtf8(expected)), expected);
+    QVERIFY(!pages.contains(QStringLiteral("Главен")));
     // 1 000,00: net 775,98, and no transfer note without an IBAN.
     QVERIFY(pages.section(QLatin1Char('\f'), 1).contains(QStringLiteral("775,98")));
     QVERIFY(!pages.section(QLatin1Char('\f'), 1).contains(QStringLiteral("превод по сметка")));
