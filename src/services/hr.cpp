@@ -12,6 +12,7 @@
 #include "core/reversals.h"
 #include "hrparts.h"
 #include "legalparams.h"
+#include "payrollkeys.h"
 #include "support.h"
 
 namespace tuvel {
@@ -103,12 +104,12 @@ OpResult HrService::saveProfile(const QString &codeText, const QString &nameText
                      {employerRate, "за сметка на работодателя без ТЗПБ, %", "employer"}};
         for (const auto &part : parts) {
             const QString posted = legal::postedRefusal(
-                db, QStringLiteral("ins.%1.%2").arg(code, QLatin1String(part.suffix)), validFrom, storedRate(part.rate));
+                db, payrollkey::ofProfile(code, QLatin1String(part.suffix)), validFrom, storedRate(part.rate));
             if (!posted.isEmpty())
                 return fail(posted);
         }
         for (const auto &part : parts) {
-            const QString key = QStringLiteral("ins.%1.%2").arg(code, QLatin1String(part.suffix));
+            const QString key = payrollkey::ofProfile(code, QLatin1String(part.suffix));
             db.exec(QStringLiteral("INSERT OR IGNORE INTO legal_param_defs (key, title, section, kind, basis, sort) "
                                    "VALUES (?, ?, 'Заплати', 'percent', 'въведено от фирмата', 60)"),
                     {key, QStringLiteral("%1: %2").arg(name, QString::fromUtf8(part.title))});

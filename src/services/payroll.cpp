@@ -12,6 +12,7 @@
 #include "core/reversals.h"
 #include "declarations.h"
 #include "legalparams.h"
+#include "payrollkeys.h"
 #include "settingvalues.h"
 #include "support.h"
 
@@ -19,7 +20,6 @@
 #include <optional>
 
 #include <QHash>
-#include <QRegularExpression>
 
 namespace tuvel {
 
@@ -27,43 +27,6 @@ namespace {
 
 const QString TzpbKey = QStringLiteral("payroll.tzpb_rate");
 constexpr qint64 Percent = 100000000; // 100 % in millionths of a percent
-
-// The legal parameters a month's payroll reads, besides the profiles' own rates.
-namespace monthkey {
-const QString EmployeeRate = QStringLiteral("payroll.employee_rate");
-const QString EmployerRate = QStringLiteral("payroll.employer_rate");
-const QString IncomeTax = QStringLiteral("payroll.income_tax");
-const QString MaxInsurable = QStringLiteral("payroll.max_insurable");
-const QString SeniorityRate = QStringLiteral("payroll.seniority_rate");
-const QString CivilExpenses = QStringLiteral("payroll.civil_expenses");
-const QString SickPay = QStringLiteral("payroll.sick_employer_rate");
-const QString SickDays = QStringLiteral("payroll.sick_employer_days");
-const QString DisabilityRelief = QStringLiteral("payroll.disability_relief");
-const QString MinSelfInsured = QStringLiteral("payroll.min_self_insured");
-const QString MinWage = QStringLiteral("payroll.min_wage");
-const QString MinInsurable = QStringLiteral("payroll.min_insurable");
-
-const QStringList &all()
-{
-    static const QStringList keys = {EmployeeRate,     EmployerRate,   IncomeTax, MaxInsurable,
-                                     SeniorityRate,    CivilExpenses,  SickPay,   SickDays,
-                                     DisabilityRelief, MinSelfInsured, MinWage,   MinInsurable};
-    return keys;
-}
-} // namespace monthkey
-
-// A profile's own rate: part "employee" or "employer".
-QString profileKey(const QString &profile, const QString &part)
-{
-    return QStringLiteral("ins.%1.%2").arg(profile, part);
-}
-
-// The profile whose own rate the key is; empty for another key.
-QString profileOfKey(const QString &key)
-{
-    static const QRegularExpression pattern(QStringLiteral("^ins\\.(.+)\\.(employee|employer)$"));
-    return pattern.match(key).captured(1);
-}
 
 // A legal amount in euro (millionths) as cents, cut towards zero.
 Money centsOf(Decimal euro)
@@ -175,8 +138,8 @@ const ProfileRates &MonthData::profileRates(const QString &profile)
     if (found != profiles.constEnd())
         return *found;
     ProfileRates rates;
-    const QString employeeKey = profileKey(profile, QStringLiteral("employee"));
-    const QString employerKey = profileKey(profile, QStringLiteral("employer"));
+    const QString employeeKey = payrollkey::ofProfile(profile, QStringLiteral("employee"));
+    const QString employerKey = payrollkey::ofProfile(profile, QStringLiteral("employer"));
     rates.defined = db.scalar(QStringLiteral("SELECT COUNT(*) FROM legal_params WHERE key IN (?, ?) AND valid_from <= ?"),
                               {employeeKey, employerKey, isoDate(first)})
                         .toInt()
@@ -673,45 +636,24 @@ void employmentTotals(PayrollRow &row, const Employee &e, const MonthRates &r, M
 MonthRates monthRates(const Database &db, const QDate &first, const Decimal &tzpb)
 {
     MonthRates r;
-    r.employee = legal::decimal(db, monthkey::EmployeeRate, first);
+    r.employee = legal::decimal(db, payrollkey::EmployeeRate, first);
     r.tzpb = tzpb;
-    r.employer = Decimal{legal::decimal(db, monthkey::EmployerRate, first).micros + r.tzpb.micros};
-    r.incomeTax = legal::decimal(db, monthkey::IncomeTax, first);
-    r.cap = centsOf(legal::decimal(db, monthkey::MaxInsurable, first));
-    r.seniority = optionalParam(db, monthkey::SeniorityRate, first);
-    r.civilExpenses = optionalParam(db, monthkey::CivilExpenses, first);
-    r.sickPay = optionalParam(db, monthkey::SickPay, first);
-    r.employerSickDays = int(optionalParam(db, monthkey::SickDays, first).micros / 1000000);
-    r.disabilityRelief = centsOf(optionalParam(db, monthkey::DisabilityRelief, first));
-    r.minSelfInsured = optionalParam(db, monthkey::MinSelfInsured, first);
-    r.minWage = centsOf(optionalParam(db, monthkey::MinWage, first));
+    r.employer = Decimal{legal::decimal(db, payrollkey::EmployerRate, first).micros + r.tzpb.micros};
+    r.incomeTax = legal::decimal(db, payrollkey::IncomeTax, first);
+    r.cap = centsOf(legal::decimal(db, payrollkey::MaxInsurable, first));
+    r.seniority = optionalParam(db, payrollkey::SeniorityRate, first);
+    r.civilExpenses = optionalParam(db, payrollkey::CivilExpenses, first);
+    r.sickPay = optionalParam(db, payrollkey::SickPay, first);
+    r.employerSickDays = int(optionalParam(db, payrollkey::SickDays, first).micros / 1000000);
+    r.disabilityRelief = centsOf(optionalParam(db, payrollkey::DisabilityRelief, first));
+    r.minSelfInsured = optionalParam(db, payrollkey::MinSelfInsured, first);
+    r.minWage = centsOf(optionalParam(db, payrollkey::MinWage, first));
     // A higher minimum that the law sets for the company's main activity, where one is entered.
-    r.minInsurable = std::max(r.minWage, centsOf(optionalParam(db, monthkey::MinInsurable, first)));
+    r.minInsurable = std::max(r.minWage, centsOf(optionalParam(db, payrollkey::MinInsurable, first)));
     return r;
 }
 
 } // namespace
-
-QDate PayrollService::lastPostedReading(const QString &key, const QDate &from, const QDate &before) const
-{
-    const QString profile = textNotNull(profileOfKey(key));
-    if (profile.isEmpty() && !monthkey::all().contains(key))
-        return {};
-    // The months whose first day is from `from` and before `before`, by their documents' dates.
-    const QDate lowest = from.day() == 1 ? from : QDate(from.year(), from.month(), 1).addMonths(1);
-    const QDate end = before.addDays(-1);
-    const QDate highest =
-        before.isValid() ? QDate(end.year(), end.month(), 1).addMonths(1).addDays(-1) : QDate(9999, 12, 31);
-    const QDate last = fromIsoDate(
-        db.scalar(QStringLiteral("SELECT MAX(d.doc_date) FROM documents d WHERE d.type_code = ? AND d.status = ? "
-                                 "AND d.doc_date BETWEEN ? AND ? AND d.storno_of IS NULL AND ")
-                      + reversal::notReversed(QStringLiteral("d.id"))
-                      + QStringLiteral(" AND (? = '' OR EXISTS (SELECT 1 FROM payroll_lines l WHERE l.document_id = d.id "
-                                       "AND l.profile = ?))"),
-                  {doctype::Payroll, docstatus::Posted, isoDate(lowest), isoDate(highest), profile, profile})
-            .toString());
-    return last.isValid() ? QDate(last.year(), last.month(), 1) : QDate();
-}
 
 Payroll PayrollService::calculate(int year, int month) const
 {
