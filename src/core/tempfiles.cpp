@@ -473,7 +473,8 @@ bool settlePlacingsIn(const QString &company, const QString &deadRun)
     sqlite3_finalize(stmt);
     stmt = nullptr;
     bool settled = asked;
-    // A row kept for a later start: a folder of it cannot be reached, or a file of it cannot be settled now.
+    // A row of the run asked for (of any, when none is) kept for a later start: a folder of it cannot be reached, or
+    // a file of it cannot be settled now.
     bool waiting = false;
     // A run beside holds its mark in the company file's folder while it places files with the file's record.
     const QString companyFolder = QFileInfo(company).absolutePath();
@@ -484,7 +485,8 @@ bool settlePlacingsIn(const QString &company, const QString &deadRun)
                 continue;
             const std::optional<PlacingPlaces> places = placesOf(row.places);
             if (places && !settleRow(row.token, *places, row.recorded)) {
-                waiting = true;
+                // Another dead run's placing that waits holds back neither this run's nor its folder.
+                waiting = waiting || dead || deadRun.isEmpty();
                 continue;
             }
             const QByteArray key = row.token.toUtf8();

@@ -531,6 +531,39 @@ private slots:
         }
     }
 
+    // A placing of another killed run that waits for its drive holds back neither the settling of this run's
+    // placing nor its folder.
+    void anotherRunWaitingHoldsNoneBack()
+    {
+        QTemporaryDir dir;
+        const QString company = dir.filePath(QStringLiteral("фирма.orx"));
+        const QString here = dir.filePath(QStringLiteral("Отчети"));
+        QVERIFY(QDir().mkpath(here));
+        QProcess gone;
+        gone.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+        QVERIFY(gone.waitForFinished());
+        QTemporaryDir killed(QDir(QDir::tempPath()).filePath(QStringLiteral("orvexa-XXXXXX")));
+        QVERIFY(writeWholeFile(killed.filePath(QStringLiteral(".run.lock")), gone.readAllStandardOutput().trimmed()
+                                   + "\norvexa\n" + QSysInfo::machineHostName().toUtf8() + '\n'));
+        const QString mine = QStringLiteral("0123456789abcdef0123456789abcdef");
+        QVERIFY(writeWholeFile(killed.filePath(QStringLiteral(".placing-") + mine),
+                               QJsonDocument(QJsonObject{{QStringLiteral("company"), company}}).toJson()));
+        const std::unique_ptr<Database> db = Database::open(company);
+        db->exec(QStringLiteral("INSERT INTO placed_files (token, run, places, recorded) VALUES (?, ?, ?, 0)"),
+                 {mine, killed.path(), QString::fromUtf8(placesText({{here}, {}}))});
+        db->exec(QStringLiteral("INSERT INTO placed_files (token, run, places, recorded) VALUES (?, ?, ?, 0)"),
+                 {QStringLiteral("fedcba98765432100123456789abcdef"), dir.filePath(QStringLiteral("друг-изчезнал")),
+                  QString::fromUtf8(placesText({{dir.filePath(QStringLiteral("флашка/ДДС 05-2026"))}, {}}))});
+        QVERIFY(QFile(placingsMark(company)).open(QIODevice::WriteOnly));
+        std::filesystem::last_write_time(QFile::encodeName(killed.path()).toStdString(),
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
+        removeStaleTempFolders();
+        QVERIFY(!QFileInfo::exists(killed.path()));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT token FROM placed_files")).toString(),
+                 QStringLiteral("fedcba98765432100123456789abcdef"));
+        QVERIFY(QFileInfo::exists(placingsMark(company)));
+    }
+
     // With the disk full after a kilobyte, a file, a set of files and a PDF each fail and leave what stood there:
     // a write whose last buffer fails is no whole file (Qt's commit alone takes it for one).
     void wholeFilesOnAFullDisk()
