@@ -10,7 +10,6 @@
 #include "core/periods.h"
 #include "core/plural.h"
 #include "core/referencerepository.h"
-#include "core/reversals.h"
 #include "services/cashaccounts.h"
 #include "services/documents.h"
 #include "services/postingrules.h"
@@ -552,17 +551,14 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
                             .arg(currency, account.name, account.currency));
         if (currency != QLatin1String("EUR"))
             return fail(QStringLiteral("Извлечението е във валута %1; поддържат се извлечения в EUR.").arg(currency));
-        // A statement stands imported while its document does and no reversal of it stands: the row of one whose
-        // draft was deleted (its document_id set to NULL) or whose document was reversed is taken again.
-        QSqlQuery earlier = db.exec(QStringLiteral("SELECT s.document_id IS NULL, ")
-                                        + reversal::reversed(QStringLiteral("s.document_id"))
-                                        + QStringLiteral(" FROM bank_statements s WHERE s.iban = ? "
-                                                         "AND s.statement_ref = ?"),
-                                    {statement.iban, statement.reference});
-        const bool again = earlier.next();
-        const bool deleted = again && earlier.value(0).toBool();
-        if (again && !deleted && !earlier.value(1).toBool())
+        // A statement stands imported while its document does, posted or reversed: the row of one whose draft was
+        // deleted (its document_id set to NULL) is taken again by this import.
+        const QVariant earlierDocument = db.scalar(QStringLiteral("SELECT COALESCE(document_id, 0) FROM "
+                                                                  "bank_statements WHERE iban = ? AND statement_ref = ?"),
+                                                   {statement.iban, statement.reference});
+        if (earlierDocument.isValid() && earlierDocument.toLongLong() != 0)
             return fail(QStringLiteral("Извлечение %1 вече е импортирано.").arg(statement.reference));
+        const bool again = earlierDocument.isValid();
         if (statement.entries.isEmpty())
             return fail(QStringLiteral("Извлечението няма движения."));
         Money movements;
@@ -650,9 +646,7 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
                                    "strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') WHERE iban = ? "
                                    "AND statement_ref = ?"),
                     row + QVariantList{statement.iban, statement.reference});
-            said << (deleted
-                         ? QStringLiteral("Извлечението е импортирано отново: черновата от предишния внос е изтрита.")
-                         : QStringLiteral("Извлечението е импортирано отново: документът от предишния внос е сторниран."));
+            said << QStringLiteral("Извлечението е импортирано отново: черновата от предишния внос е изтрита.");
         } else {
             db.exec(QStringLiteral("INSERT INTO bank_statements (document_id, account_code, statement_date, "
                                    "opening_cents, closing_cents, file_name, imported_by, iban, statement_ref) "

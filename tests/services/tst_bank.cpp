@@ -420,7 +420,7 @@ private slots:
 
     // A statement stands imported while its draft or its posted document does: refused beside either, imported
     // again once its draft is deleted or its document reversed, into the statement's one row.
-    void importedAgainAfterItsDraftIsDeletedOrItsDocumentReversed()
+    void importedAgainAfterItsDraftIsDeleted()
     {
         Bank b;
         const QByteArray file = Bank::csv({{1000, QStringLiteral("Алфа"), QString(), QStringLiteral("x")}});
@@ -449,17 +449,9 @@ private slots:
         QCOMPARE(documents.post(again.id).error, QString());
         QCOMPARE(b.service().importStatement(file, QStringLiteral("b.csv"), 0).error, already);
 
-        // Reversed, its 10,00 are out of 503 and the statement is imported again.
+        // Reversed, its 10,00 are out of 503 and the statement still stands imported: its document can be copied.
         QCOMPARE(documents.storno(again.id, QDate(2026, 3, 20)).error, QString());
         QCOMPARE(Ledger(b.d()).balance(QStringLiteral("503"), QDate(2026, 3, 31)), Money{});
-        notes.clear();
-        const OpResult third = b.service().importStatement(file, QStringLiteral("c.csv"), 0, &notes);
-        QCOMPARE(third.error, QString());
-        QCOMPARE(notes, QStringList{"Извлечението е импортирано отново: документът от предишния внос е сторниран."});
-        QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) || ' ' || document_id || ' ' || file_name FROM "
-                                             "bank_statements")).toString(),
-                 QStringLiteral("1 %1 c.csv").arg(third.id));
-        QCOMPARE(b.lines(third.id).first().cents, 1000);
         QCOMPARE(b.service().importStatement(file, QStringLiteral("c.csv"), 0).error, already);
     }
 
