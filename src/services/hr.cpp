@@ -102,21 +102,22 @@ OpResult HrService::saveProfile(const QString &codeText, const QString &nameText
             const char *suffix;
         } parts[] = {{employeeRate, "за сметка на лицето, %", "employee"},
                      {employerRate, "за сметка на работодателя без ТЗПБ, %", "employer"}};
-        for (const auto &part : parts) {
-            const QString posted = legal::postedRefusal(
-                db, payrollkey::ofProfile(code, QLatin1String(part.suffix)), validFrom, storedRate(part.rate));
-            if (!posted.isEmpty())
-                return fail(posted);
-        }
-        for (const auto &part : parts) {
-            const QString key = payrollkey::ofProfile(code, QLatin1String(part.suffix));
-            db.exec(QStringLiteral("INSERT OR IGNORE INTO legal_param_defs (key, title, section, kind, basis, sort) "
-                                   "VALUES (?, ?, 'Заплати', 'percent', 'въведено от фирмата', 60)"),
-                    {key, QStringLiteral("%1: %2").arg(name, QString::fromUtf8(part.title))});
-            db.exec(QStringLiteral("INSERT INTO legal_params (key, valid_from, value) VALUES (?, ?, ?) "
-                                   "ON CONFLICT (key, valid_from) DO UPDATE SET value = excluded.value"),
-                    {key, isoDate(validFrom), storedRate(part.rate)});
-        }
+        QStringList keys;
+        for (const auto &part : parts)
+            keys << payrollkey::ofProfile(code, QLatin1String(part.suffix));
+        const QString posted = legal::postedRefusal(db, keys, validFrom, [&] {
+            for (const auto &part : parts) {
+                const QString key = payrollkey::ofProfile(code, QLatin1String(part.suffix));
+                db.exec(QStringLiteral("INSERT OR IGNORE INTO legal_param_defs (key, title, section, kind, basis, "
+                                       "sort) VALUES (?, ?, 'Заплати', 'percent', 'въведено от фирмата', 60)"),
+                        {key, QStringLiteral("%1: %2").arg(name, QString::fromUtf8(part.title))});
+                db.exec(QStringLiteral("INSERT INTO legal_params (key, valid_from, value) VALUES (?, ?, ?) "
+                                       "ON CONFLICT (key, valid_from) DO UPDATE SET value = excluded.value"),
+                        {key, isoDate(validFrom), storedRate(part.rate)});
+            }
+        });
+        if (!posted.isEmpty())
+            return fail(posted);
         writeAudit(db, user,
                    QStringLiteral("Вид осигурен %1 „%2“: %3 % и %4 %")
                        .arg(code, name, employeeRate.toString(), employerRate.toString()),

@@ -7,7 +7,10 @@
 #include "core/periods.h"
 #include "core/plural.h"
 #include "payroll.h"
+#include "payrollkeys.h"
 #include "support.h"
+
+#include <algorithm>
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -118,23 +121,31 @@ Decimal decimal(const Database &db, const QString &key, const QDate &date)
     throw DbError(QStringLiteral("Липсва законов параметър %1 за %2.").arg(key, dateText(date)));
 }
 
-QString postedRefusal(const Database &db, const QString &key, const QDate &from, const std::optional<QString> &after)
+QString postedRefusal(const Database &db, const QStringList &keys, const QDate &from, const std::function<void()> &change)
 {
-    const std::optional<QString> before = value(db, key, from);
-    if ((before && after) ? sameValue(*before, *after) : before.has_value() == after.has_value())
+    if (std::none_of(keys.cbegin(), keys.cend(), payrollkey::readByPayroll)) {
+        change();
         return {};
-    // The value in force from the date holds until the key's next one.
-    const QDate next = fromIsoDate(
-        db.scalar(QStringLiteral("SELECT MIN(valid_from) FROM legal_params WHERE key = ? AND valid_from > ?"),
-                  {key, isoDate(from)})
-            .toString());
-    const QDate posted = PayrollService{db, {}}.lastPostedReading(key, from, next);
+    }
+    QList<std::optional<QString>> before;
+    for (const QString &key : keys)
+        before << value(db, key, from);
+    const QDate posted = PayrollService{db, {}}.alteredPostedMonth(from, change);
     if (!posted.isValid())
         return {};
-    const QString title = db.scalar(QStringLiteral("SELECT title FROM legal_param_defs WHERE key = ?"), {key}).toString();
+    // Named by the first key whose value it changes.
+    QString named = keys.first();
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const std::optional<QString> after = value(db, keys.at(i), from);
+        if ((before.at(i) && after) ? !sameValue(*before.at(i), *after) : before.at(i).has_value() != after.has_value()) {
+            named = keys.at(i);
+            break;
+        }
+    }
+    const QString title = db.scalar(QStringLiteral("SELECT title FROM legal_param_defs WHERE key = ?"), {named}).toString();
     return QStringLiteral("Ведомостта за %1 е осчетоводена със сегашната стойност на „%2“. Първо сторнирайте "
                           "ведомостта или въведете стойност в сила от %3 или по-късно.")
-        .arg(Period{posted.year(), posted.month(), false, {}}.label(), title.isEmpty() ? key : title,
+        .arg(Period{posted.year(), posted.month(), false, {}}.label(), title.isEmpty() ? named : title,
              dateText(posted.addMonths(1)));
 }
 
@@ -197,10 +208,11 @@ OpResult LegalParamService::set(const QString &key, const QDate &validFrom, cons
             return fail(problemText);
 
         const QString trimmed = textNotNull(value.trimmed());
-        const QString posted = legal::postedRefusal(db, key, validFrom, trimmed);
+        const QString posted = legal::postedRefusal(db, {key}, validFrom, [&] {
+            db.exec(Upsert, {key, isoDate(validFrom), trimmed, ByHand, textNotNull(note.simplified()), user});
+        });
         if (!posted.isEmpty())
             return fail(posted);
-        db.exec(Upsert, {key, isoDate(validFrom), trimmed, ByHand, textNotNull(note.simplified()), user});
         writeAudit(db, user,
                    QStringLiteral("Законов параметър „%1“ от %2: %3")
                        .arg(definition->title, dateText(validFrom), display(definition->kind, trimmed)),
@@ -223,10 +235,11 @@ OpResult LegalParamService::remove(const QString &key, const QDate &validFrom) c
         if (source != ByHand)
             return fail(QStringLiteral("Стойностите, които идват с програмата, не се изтриват. "
                                        "Въведете нова стойност с по-късна дата."));
-        const QString posted = legal::postedRefusal(db, key, validFrom, legal::value(db, key, validFrom.addDays(-1)));
+        const QString posted = legal::postedRefusal(db, {key}, validFrom, [&] {
+            db.exec(QStringLiteral("DELETE FROM legal_params WHERE key = ? AND valid_from = ?"), where);
+        });
         if (!posted.isEmpty())
             return fail(posted);
-        db.exec(QStringLiteral("DELETE FROM legal_params WHERE key = ? AND valid_from = ?"), where);
         writeAudit(db, user,
                    QStringLiteral("Изтрита стойност на законов параметър %1 от %2").arg(key, dateText(validFrom)),
                    Entity);

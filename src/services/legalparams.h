@@ -11,7 +11,9 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace tuvel {
@@ -24,9 +26,11 @@ std::optional<QString> value(const Database &db, const QString &key, const QDate
 std::optional<QString> latest(const Database &db, const QString &key);
 // The value valid on the date as a decimal; throws DbError when there is none or it is no number.
 Decimal decimal(const Database &db, const QString &key, const QDate &date);
-// Why the key's value in force from the date may not become `after` (nothing: the value before the date takes
-// over): a posted month's payroll was worked out with the value in force now. Empty when none was. Throws DbError.
-QString postedRefusal(const Database &db, const QString &key, const QDate &from, const std::optional<QString> &after);
+// Makes `change`, a write of the keys' values in force from the date, and says why it may not stand: a posted
+// month's payroll would work out otherwise than it was posted. Empty when none would; the caller rolls a refused
+// change back. Throws DbError.
+QString postedRefusal(const Database &db, const QStringList &keys, const QDate &from,
+                      const std::function<void()> &change);
 
 } // namespace legal
 

@@ -143,11 +143,11 @@ struct PayrollService {
     // Whole years of service on the date, prior service included, in millionths.
     static Decimal yearsOfService(const Employee &employee, const QDate &date);
 
-    // The first day of the last month whose posted payroll read the legal parameter, of the months whose first day
-    // is from `from` on and before `before` (invalid: no end): any such month for a rate, cap or amount of the month,
-    // one with a line of the profile for a profile's own rate; invalid when there is none or `calculate` reads no
-    // such key. Throws DbError.
-    QDate lastPostedReading(const QString &key, const QDate &from, const QDate &before) const;
+    // Of the months whose payroll stands posted, from the month whose first day is `from` or the next one on, the
+    // first day of the last that `change` (a write of legal parameters, made here) makes work out otherwise: its
+    // lines or the rates its payslips print; invalid when none does. The change stays made, and a caller refusing it
+    // rolls its transaction back. Throws DbError.
+    QDate alteredPostedMonth(const QDate &from, const std::function<void()> &change) const;
     // The payroll of a month from the current data; saves nothing. Throws DbError.
     Payroll calculate(int year, int month) const;
     // The month's payroll as stored in its current payroll document, else as computed now. Throws DbError.

@@ -3,6 +3,7 @@
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/reversals.h"
+#include "core/statementcache.h"
 #include "payroll.h"
 #include "support.h"
 
@@ -44,27 +45,76 @@ QString profileOf(const QString &key)
     return pattern.match(key).captured(1);
 }
 
+bool readByPayroll(const QString &key)
+{
+    return !profileOf(key).isEmpty() || month().contains(key);
+}
+
 } // namespace payrollkey
 
-QDate PayrollService::lastPostedReading(const QString &key, const QDate &from, const QDate &before) const
+namespace {
+
+// What a month's payroll works out: each line's figures and the rates its payslips print.
+QString workedOut(const Payroll &p)
 {
-    const QString profile = textNotNull(payrollkey::profileOf(key));
-    if (profile.isEmpty() && !payrollkey::month().contains(key))
-        return {};
-    // The months whose first day is from `from` and before `before`, by their documents' dates.
+    QStringList figures;
+    bool civil = false;
+    bool labour = false;
+    for (const PayrollRow &r : p.rows) {
+        (Payroll::civil(r) ? civil : labour) = true;
+        for (const Money &m : {r.gross_cents, r.insurable_cents, r.employee_cents, r.tax_cents, r.net_cents,
+                               r.employer_cents, r.base_cents, r.seniority_cents, r.extras_cents, r.leave_cents,
+                               r.sick_cents, r.deductions_cents, r.relief_cents, r.health_base_cents,
+                               r.health_extra_cents, r.doo_cents, r.upf_cents, r.ppf_cents, r.health_cents,
+                               p.taxable(r)})
+            figures << QString::number(m.cents);
+        figures << QString::number(r.employee_id) << r.profile << QString::number(r.employee_rate.micros)
+                << QString::number(r.employer_rate.micros) << QString::number(r.employer_sick_days)
+                << QString::number(r.benefit_days);
+    }
+    if (!p.rows.isEmpty())
+        figures << QString::number(p.income_tax.micros);
+    if (labour)
+        figures << QString::number(p.employee_rate.micros);
+    if (civil)
+        figures << QString::number(p.civil_expenses.micros);
+    return figures.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+QDate PayrollService::alteredPostedMonth(const QDate &from, const std::function<void()> &change) const
+{
+    // Payroll reads a month's values on its first day.
     const QDate lowest = from.day() == 1 ? from : QDate(from.year(), from.month(), 1).addMonths(1);
-    const QDate end = before.addDays(-1);
-    const QDate highest =
-        before.isValid() ? QDate(end.year(), end.month(), 1).addMonths(1).addDays(-1) : QDate(9999, 12, 31);
-    const QDate last = fromIsoDate(
-        db.scalar(QStringLiteral("SELECT MAX(d.doc_date) FROM documents d WHERE d.type_code = ? AND d.status = ? "
-                                 "AND d.doc_date BETWEEN ? AND ? AND d.storno_of IS NULL AND ")
-                      + reversal::notReversed(QStringLiteral("d.id"))
-                      + QStringLiteral(" AND (? = '' OR EXISTS (SELECT 1 FROM payroll_lines l WHERE l.document_id = d.id "
-                                       "AND l.profile = ?))"),
-                  {doctype::Payroll, docstatus::Posted, isoDate(lowest), isoDate(highest), profile, profile})
-            .toString());
-    return last.isValid() ? QDate(last.year(), last.month(), 1) : QDate();
+    QList<QDate> months;
+    db.each(QStringLiteral("SELECT DISTINCT substr(d.doc_date, 1, 7) || '-01' FROM documents d WHERE d.type_code = ? "
+                           "AND d.status = ? AND d.doc_date >= ? AND d.storno_of IS NULL AND ")
+                + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY 1"),
+            {doctype::Payroll, docstatus::Posted, isoDate(lowest)},
+            [&](const SqlRow &r) { months << fromIsoDate(r.text(0)); });
+    QHash<QDate, QString> before;
+    for (const QDate &month : std::as_const(months)) {
+        try {
+            before.insert(month, workedOut(calculate(month.year(), month.month())));
+        } catch (const DbError &) {
+            // A month the data no longer works out tells nothing of the change.
+        }
+    }
+    change();
+    QDate altered;
+    for (const QDate &month : std::as_const(months)) {
+        if (!before.contains(month))
+            continue;
+        QString after;
+        try {
+            after = workedOut(calculate(month.year(), month.month()));
+        } catch (const DbError &) {
+        }
+        if (after != before.value(month))
+            altered = month;
+    }
+    return altered;
 }
 
 } // namespace tuvel

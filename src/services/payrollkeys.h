@@ -27,5 +27,7 @@ const QStringList &month();
 QString ofProfile(const QString &profile, const QString &part);
 // The profile whose own rate the key is; empty for another key.
 QString profileOf(const QString &key);
+// Whether a month's payroll reads the key: one above, or a profile's own rate.
+bool readByPayroll(const QString &key);
 
 } // namespace tuvel::payrollkey

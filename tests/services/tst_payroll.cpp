@@ -906,6 +906,11 @@ void TestPayroll::postedMonthParams_data()
                                                       << QString() << qint64(25000000) << posted;
     QTest::newRow("not of the payroll") << false << "corp.rate" << QDate(2026, 1, 1) << "12" << QString()
                                         << qint64(25000000) << posted;
+    // March's only line is the civil contract's: it takes neither the labour rate nor a seniority bonus.
+    QTest::newRow("the labour rate, no labour line") << false << "payroll.employee_rate" << QDate(2026, 1, 1) << "14"
+                                                     << QString() << qint64(25000000) << posted;
+    QTest::newRow("the seniority rate, no labour line") << false << "payroll.seniority_rate" << QDate(2026, 1, 1)
+                                                        << "0,8" << QString() << qint64(25000000) << posted;
 }
 
 void TestPayroll::postedMonthParams()
