@@ -23,6 +23,21 @@
 
 using namespace tuvel;
 
+namespace {
+
+// The lock of a run that ended without taking it away, in the run's folder.
+bool lockOfEndedRun(const QString &folder)
+{
+    QProcess gone;
+    gone.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+    return gone.waitForFinished()
+           && writeWholeFile(QDir(folder).filePath(QStringLiteral(".run.lock")),
+                             gone.readAllStandardOutput().trimmed() + "\norvexa\n"
+                                 + QSysInfo::machineHostName().toUtf8() + '\n');
+}
+
+} // namespace
+
 class TestTempFiles : public QObject {
     Q_OBJECT
 
@@ -323,12 +338,8 @@ private slots:
             .replace(QLatin1String("{other}"), other.path())
             .replace(QLatin1String("{piece}"), piece);
 
-        QProcess gone;
-        gone.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
-        QVERIFY(gone.waitForFinished());
         QTemporaryDir killed(QDir(QDir::tempPath()).filePath(QStringLiteral("orvexa-XXXXXX")));
-        QVERIFY(writeWholeFile(killed.filePath(QStringLiteral(".run.lock")), gone.readAllStandardOutput().trimmed()
-                                   + "\norvexa\n" + QSysInfo::machineHostName().toUtf8() + '\n'));
+        QVERIFY(lockOfEndedRun(killed.path()));
         // The company file of the placing: it names the killed run's placing in the folder, or holds the token of an
         // earlier one as recorded.
         const QString company = folder.filePath(QStringLiteral("фирма.orx"));
@@ -464,12 +475,8 @@ private slots:
         const QByteArray places = placesText({{folder}, {}});
 
         // The killed run: its folder with the lock of a process that ended, or (its row in the company file) gone.
-        QProcess gone;
-        gone.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
-        QVERIFY(gone.waitForFinished());
         QTemporaryDir killed(QDir(QDir::tempPath()).filePath(QStringLiteral("orvexa-XXXXXX")));
-        QVERIFY(writeWholeFile(killed.filePath(QStringLiteral(".run.lock")), gone.readAllStandardOutput().trimmed()
-                                   + "\norvexa\n" + QSysInfo::machineHostName().toUtf8() + '\n'));
+        QVERIFY(lockOfEndedRun(killed.path()));
         const QString named = killed.filePath(QStringLiteral(".placing-") + token);
         if (group) {
             QJsonObject object = QJsonDocument::fromJson(places).object();
@@ -539,12 +546,8 @@ private slots:
         const QString company = dir.filePath(QStringLiteral("фирма.orx"));
         const QString here = dir.filePath(QStringLiteral("Отчети"));
         QVERIFY(QDir().mkpath(here));
-        QProcess gone;
-        gone.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
-        QVERIFY(gone.waitForFinished());
         QTemporaryDir killed(QDir(QDir::tempPath()).filePath(QStringLiteral("orvexa-XXXXXX")));
-        QVERIFY(writeWholeFile(killed.filePath(QStringLiteral(".run.lock")), gone.readAllStandardOutput().trimmed()
-                                   + "\norvexa\n" + QSysInfo::machineHostName().toUtf8() + '\n'));
+        QVERIFY(lockOfEndedRun(killed.path()));
         const QString mine = QStringLiteral("0123456789abcdef0123456789abcdef");
         QVERIFY(writeWholeFile(killed.filePath(QStringLiteral(".placing-") + mine),
                                QJsonDocument(QJsonObject{{QStringLiteral("company"), company}}).toJson()));
