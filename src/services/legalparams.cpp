@@ -128,9 +128,17 @@ QString postedRefusal(const Database &db, const QStringList &keys, const QDate &
         return {};
     }
     QList<std::optional<QString>> before;
-    for (const QString &key : keys)
+    // The values in force from the date hold until each key's next one.
+    QDate until(1, 1, 1);
+    for (const QString &key : keys) {
         before << value(db, key, from);
-    const QDate posted = PayrollService{db, {}}.alteredPostedMonth(from, change);
+        const QDate next = fromIsoDate(
+            db.scalar(QStringLiteral("SELECT MIN(valid_from) FROM legal_params WHERE key = ? AND valid_from > ?"),
+                      {key, isoDate(from)})
+                .toString());
+        until = (!next.isValid() || !until.isValid()) ? QDate() : std::max(until, next);
+    }
+    const QDate posted = PayrollService{db, {}}.alteredPostedMonth(from, until, change);
     if (!posted.isValid())
         return {};
     // Named by the first key whose value it changes.

@@ -75,7 +75,7 @@ QString workedOut(const Payroll &p)
     if (!p.rows.isEmpty())
         figures << QString::number(p.income_tax.micros);
     if (labour)
-        figures << QString::number(p.employee_rate.micros);
+        figures << QString::number(p.employee_rate.micros) << QString::number(p.employer_rate.micros);
     if (civil)
         figures << QString::number(p.civil_expenses.micros);
     return figures.join(QLatin1Char(' '));
@@ -83,35 +83,38 @@ QString workedOut(const Payroll &p)
 
 } // namespace
 
-QDate PayrollService::alteredPostedMonth(const QDate &from, const std::function<void()> &change) const
+QDate PayrollService::alteredPostedMonth(const QDate &from, const QDate &until, const std::function<void()> &change) const
 {
     // Payroll reads a month's values on its first day.
     const QDate lowest = from.day() == 1 ? from : QDate(from.year(), from.month(), 1).addMonths(1);
     QList<QDate> months;
     db.each(QStringLiteral("SELECT DISTINCT substr(d.doc_date, 1, 7) || '-01' FROM documents d WHERE d.type_code = ? "
-                           "AND d.status = ? AND d.doc_date >= ? AND d.storno_of IS NULL AND ")
+                           "AND d.status = ? AND d.doc_date >= ? AND (? = '' OR d.doc_date < ?) "
+                           "AND d.storno_of IS NULL AND ")
                 + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY 1"),
-            {doctype::Payroll, docstatus::Posted, isoDate(lowest)},
+            {doctype::Payroll, docstatus::Posted, isoDate(lowest), textNotNull(isoDate(until)), isoDate(until)},
             [&](const SqlRow &r) { months << fromIsoDate(r.text(0)); });
+    // What the month works out now from the data, and what its reprint shows: the posted lines with the rates.
+    const auto figures = [&](const QDate &month) {
+        try {
+            return workedOut(calculate(month.year(), month.month())) + QLatin1Char('|')
+                   + workedOut(payroll(month.year(), month.month()));
+        } catch (const DbError &) {
+            // A month the data no longer works out.
+            return QString();
+        }
+    };
     QHash<QDate, QString> before;
     for (const QDate &month : std::as_const(months)) {
-        try {
-            before.insert(month, workedOut(calculate(month.year(), month.month())));
-        } catch (const DbError &) {
-            // A month the data no longer works out tells nothing of the change.
-        }
+        const QString worked = figures(month);
+        // One not worked out before tells nothing of the change.
+        if (!worked.isEmpty())
+            before.insert(month, worked);
     }
     change();
     QDate altered;
     for (const QDate &month : std::as_const(months)) {
-        if (!before.contains(month))
-            continue;
-        QString after;
-        try {
-            after = workedOut(calculate(month.year(), month.month()));
-        } catch (const DbError &) {
-        }
-        if (after != before.value(month))
+        if (before.contains(month) && figures(month) != before.value(month))
             altered = month;
     }
     return altered;

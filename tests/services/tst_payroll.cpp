@@ -149,6 +149,7 @@ private slots:
     void postedMonthParams_data();
     void postedMonthParams();
     void postedMonthRemovals();
+    void postedMonthOfALeaver();
 
 private:
     std::unique_ptr<Staff> shared_;
@@ -939,6 +940,26 @@ void TestPayroll::postedMonthParams()
     QCOMPARE(p.rows.size(), 1);
     QCOMPARE(p.civil_expenses.micros, marchCosts);
     QCOMPARE(p.taxable(p.rows.first()).cents, marchTaxable);
+}
+
+// A month posted for a person whose card says since that they left before it: worked out now it has no line, but
+// its reprint shows the posted line with the costs in force.
+void TestPayroll::postedMonthOfALeaver()
+{
+    Staff b;
+    QVERIFY(b.postedCivilMarch() > 0);
+    b.db->exec(QStringLiteral("UPDATE employees SET left_on = '2026-02-28'"));
+    const QString before = b.paramState();
+    const LegalParamService params{b.d(), Clerk};
+    QCOMPARE(params.set(QStringLiteral("payroll.civil_expenses"), QDate(2026, 1, 1), QStringLiteral("40"), {}).error,
+             QStringLiteral("Ведомостта за 03.2026 е осчетоводена със сегашната стойност на „Нормативно признати "
+                            "разходи по извънтрудови правоотношения, %“. Първо сторнирайте ведомостта или въведете "
+                            "стойност в сила от 01.04.2026 или по-късно."));
+    QCOMPARE(b.paramState(), before);
+    // Posted: 25 % of 1 000,00 = 250,00; taxable 1 000,00 − 250,00 − 89,85 = 660,15.
+    const Payroll p = b.service().payroll(2026, 3);
+    QCOMPARE(p.civil_expenses.micros, qint64(25000000));
+    QCOMPARE(p.taxable(p.rows.first()).cents, qint64(66015));
 }
 
 // Removing the value a posted month read, or giving a profile's rates through its form, is refused alike.
