@@ -470,18 +470,17 @@ void declareUnder(const Database &db, const QString &user, const CashVatRegime &
                     {line.from, line.to, documentId, line.lineNo});
             continue;
         }
-        const std::optional<qint64> fxPart =
-            line.fx ? std::optional<qint64>(mulDivRound(*line.fx, part, line.amount)) : std::nullopt;
+        const qint64 fxPart = line.fx ? mulDivRound(*line.fx, part, line.amount) : 0;
         db.exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, "
                                "note, partner_id, quantity_micros, unit, currency, fx_amount_cents, fx_rate_micros, "
                                "item_id, employee_id) SELECT document_id, ?5, ") + moved
                     + QStringLiteral(", ?6, note, partner_id, quantity_micros, unit, currency, ?7, fx_rate_micros, "
                                      "item_id, employee_id FROM entries WHERE document_id = ?3 AND line_no = ?4"),
                 {line.from, line.to, documentId, line.lineNo, ++lastLine, part,
-                 fxPart ? QVariant(*fxPart) : QVariant()});
+                 line.fx ? QVariant(fxPart) : QVariant()});
         db.exec(QStringLiteral("UPDATE entries SET amount_cents = ?, fx_amount_cents = ? WHERE document_id = ? AND "
                                "line_no = ?"),
-                {line.amount - part, line.fx ? QVariant(*line.fx - *fxPart) : QVariant(), documentId, line.lineNo});
+                {line.amount - part, line.fx ? QVariant(*line.fx - fxPart) : QVariant(), documentId, line.lineNo});
     }
 }
 
