@@ -433,7 +433,14 @@ OpResult LegalParamService::apply(const QByteArray &bytes) const
         for (const LegalPackageRow &row : package.rows) {
             if (row.status != QLatin1String("new") && row.status != QLatin1String("changed"))
                 continue;
-            db.exec(Upsert, {row.key, isoDate(row.validFrom), textNotNull(row.value), source, textNotNull(row.basis), user});
+            // As a value entered by hand, one that a posted month's payroll would work out otherwise with refuses
+            // the package.
+            const QString posted = legal::postedRefusal(db, {row.key}, row.validFrom, [&] {
+                db.exec(Upsert,
+                        {row.key, isoDate(row.validFrom), textNotNull(row.value), source, textNotNull(row.basis), user});
+            });
+            if (!posted.isEmpty())
+                return fail(posted);
             ++written;
         }
         db.exec(QStringLiteral("INSERT INTO legal_packages (version, issued_on, applied_by, sha256, note) "

@@ -1,6 +1,9 @@
 #include "adminfixture.h"
+#include "payrollfixture.h"
 
+#include "services/documents.h"
 #include "services/legalparams.h"
+#include "services/payroll.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -79,6 +82,7 @@ private slots:
 
     void refusedPackage_data();
     void refusedPackage();
+    void packageAgainstAPostedMonth();
     void bundledPackageIsInForce();
     void previewsAndApplies();
     void duplicateRowsAndEmptyPackages();
@@ -407,6 +411,32 @@ void TestLegalParams::refusedPackage_data()
     huge.insert(huge.indexOf('{') + 1, "\"padding\": \"" + QByteArray(LegalParamService::MaxPackageBytes, 'x') + "\",");
     QTest::newRow("huge file") << huge
                                << QStringLiteral("Файлът е твърде голям за пакет със законови параметри (най-много 1024 KB).");
+}
+
+// A package's value that a posted month's payroll would work out otherwise with is refused as one entered by hand.
+void TestLegalParams::packageAgainstAPostedMonth()
+{
+    test::PayrollBooks b;
+    b.hire(QStringLiteral("2020-01-01"), 100000, QStringLiteral("contract_kind = 'civil'"));
+    const OpResult made = PayrollService{b.d(), Admin}.prepare(2026, 3);
+    QCOMPARE(made.error, QString());
+    DocumentService documents(b.d(), Admin, PostingAccounts{});
+    documents.guard = rights::entry::Hr;
+    QCOMPARE(documents.post(made.id).error, QString());
+    const LegalParamService service{b.d(), Admin};
+    // March's civil contract of 1 000,00 was posted with costs of 25 %.
+    const QString costs = QStringLiteral("payroll.civil_expenses");
+    const qint64 packages = b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM legal_packages")).toLongLong();
+    QCOMPARE(service.apply(package({param(costs, QStringLiteral("2026-01-01"), QStringLiteral("40"))})).error,
+             QStringLiteral("Ведомостта за 03.2026 е осчетоводена със сегашната стойност на „Нормативно признати "
+                            "разходи по извънтрудови правоотношения, %“. Първо сторнирайте ведомостта или въведете "
+                            "стойност в сила от 01.04.2026 или по-късно."));
+    QCOMPARE(*legal::value(b.d(), costs, QDate(2026, 3, 1)), QStringLiteral("25"));
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM legal_packages")).toLongLong(), packages);
+    const OpResult later = service.apply(package({param(costs, QStringLiteral("2026-04-01"), QStringLiteral("40"))}));
+    QCOMPARE(later.error, QString());
+    QCOMPARE(later.id, 1);
+    QCOMPARE(*legal::value(b.d(), costs, QDate(2026, 4, 1)), QStringLiteral("40"));
 }
 
 void TestLegalParams::refusedPackage()
