@@ -543,14 +543,14 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
     }
     // The write lock first, waited for as every writer waits: what is read below stays current until the end.
     const OpResult imported = transact(db, [&]() -> OpResult {
-        // The movements are booked in the account's currency, at no rate: the statement is in it, and it is euro.
-        // A statement that names no currency is read as euro.
+        // A statement is in euro (one that names no currency is read as euro), and its movements are booked at no
+        // rate: into an account kept in euro.
         const QString currency = statement.currency.isEmpty() ? QStringLiteral("EUR") : statement.currency;
+        if (currency != QLatin1String("EUR"))
+            return fail(QStringLiteral("Извлечението е във валута %1; поддържат се извлечения в EUR.").arg(currency));
         if (currency != account.currency)
             return fail(QStringLiteral("Извлечението е в %1, а сметка „%2“ е в %3.")
                             .arg(currency, account.name, account.currency));
-        if (currency != QLatin1String("EUR"))
-            return fail(QStringLiteral("Извлечението е във валута %1; поддържат се извлечения в EUR.").arg(currency));
         // A statement stands imported while its document does, posted or reversed: the row of one whose draft was
         // deleted (its document_id set to NULL) is taken again by this import.
         const QVariant earlierDocument = db.scalar(QStringLiteral("SELECT COALESCE(document_id, 0) FROM "

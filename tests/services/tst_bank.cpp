@@ -298,7 +298,7 @@ private slots:
         const QString eurToUsd = QStringLiteral("Извлечението е в EUR, а сметка „Основна сметка“ е в USD.");
         QTest::newRow("usd for a euro account")
             << mt(OwnIban, "USD") << "EUR"
-            << QStringLiteral("Извлечението е в USD, а сметка „Основна сметка“ е в EUR.");
+            << QStringLiteral("Извлечението е във валута USD; поддържат се извлечения в EUR.");
         QTest::newRow("mt940 in euro for a usd account") << mt(OwnIban, "EUR") << "USD" << eurToUsd;
         QTest::newRow("camt in euro for a usd account") << camt("50.00", "3672.69", "3722.69") << "USD" << eurToUsd;
         QTest::newRow("csv for a usd account")
