@@ -211,18 +211,24 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
         }
         return quantity;
     };
+    // Lowers the document's latest entries of the list (goods waiting, or taken from a layer) by up to the quantity,
+    // dropping those emptied; what is left of it.
+    const auto lowerLatest = [](auto &list, qint64 documentId, qint64 quantity) {
+        for (qsizetype i = list.size() - 1; i >= 0 && quantity > 0; --i) {
+            if (list[i].documentId != documentId)
+                continue;
+            const qint64 part = std::min(list[i].quantity, quantity);
+            list[i].quantity -= part;
+            quantity -= part;
+            if (list[i].quantity == 0)
+                list.removeAt(i);
+        }
+        return quantity;
+    };
     // The reversal of an issue: its goods still waiting first, then what it took, the latest first, back into the
     // layers it took them from at the value it took them at, then the goods of other issues still waiting.
     const auto bringBack = [&](qint64 reversed, qint64 quantity) {
-        for (qsizetype i = pending.size() - 1; i >= 0 && quantity > 0; --i) {
-            if (pending[i].documentId != reversed)
-                continue;
-            const qint64 part = std::min(pending[i].quantity, quantity);
-            pending[i].quantity -= part;
-            quantity -= part;
-            if (pending[i].quantity == 0)
-                pending.removeAt(i);
-        }
+        quantity = lowerLatest(pending, reversed, quantity);
         QList<LayerPart> &parts = out[reversed];
         while (quantity > 0 && !parts.isEmpty()) {
             LayerPart &p = parts.last();
@@ -234,17 +240,7 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
             firstHeld = std::min(firstHeld, p.layer);
             back[reversed].append({p.layer, part, value});
             if (takes) {
-                QList<Take> &taken = (*takes)[layer.moveId];
-                qint64 left = part;
-                for (qsizetype i = taken.size() - 1; i >= 0 && left > 0; --i) {
-                    if (taken[i].documentId != reversed)
-                        continue;
-                    const qint64 given = std::min(taken[i].quantity, left);
-                    taken[i].quantity -= given;
-                    left -= given;
-                    if (taken[i].quantity == 0)
-                        taken.removeAt(i);
-                }
+                lowerLatest((*takes)[layer.moveId], reversed, part);
             }
             p.quantity -= part;
             p.value -= value;
