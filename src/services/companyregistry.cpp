@@ -438,6 +438,40 @@ OpResult CompanyRegistry::carryErasures(const Database &company, const QString &
     return {};
 }
 
+OpResult CompanyRegistry::carrySameCompanyErasures(const Database &open, const QString &copyPath, const QString &user,
+                                                   QStringList *erased) const
+{
+    try {
+        if (sameCompany(open, copyPath)) {
+            const OpResult carried = carryErasures(open, copyPath, user, erased);
+            if (!carried.ok())
+                return carried;
+        }
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+    const QString openFile = QFileInfo(open.path()).canonicalFilePath();
+    const QFileInfoList files =
+        QDir(folder_).entryInfoList({QStringLiteral("*.orx")}, QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo &file : files) {
+        if (file.canonicalFilePath() == openFile)
+            continue;
+        std::unique_ptr<Database> other;
+        try {
+            other = Database::openReadOnly(file.absoluteFilePath());
+            if (!other->scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM erasures)")).toBool()
+                || !sameCompany(*other, copyPath))
+                continue;
+        } catch (const DbError &) {
+            continue;
+        }
+        const OpResult carried = carryErasures(*other, copyPath, user, erased);
+        if (!carried.ok())
+            return carried;
+    }
+    return {};
+}
+
 bool CompanyRegistry::sameCompany(const Database &company, const QString &copyPath)
 {
     const auto copy = Database::openReadOnly(copyPath);

@@ -106,6 +106,11 @@ public:
     // persons erased in it are appended to *erased.
     static OpResult carryErasures(const Database &company, const QString &copyPath, const QString &user,
                                   QStringList *erased = nullptr);
+    // The erasures of every company file of the folder that is the same company as the copy at the path
+    // (`sameCompany`), made in the copy by `carryErasures`: the open company's through its connection, the other
+    // files read only. Another file that cannot be read is passed over; the open company's refusal is the result.
+    OpResult carrySameCompanyErasures(const Database &open, const QString &copyPath, const QString &user,
+                                      QStringList *erased = nullptr) const;
     // Whether the company file at the path is a copy of the company, earlier or later: the first record of its
     // trail, the company's creation, is the company's as well, by what no change of the trail touches. Throws
     // DbError.

@@ -484,14 +484,9 @@ OpResult SecurityService::openAsCompany(const QString &archivePath, const QStrin
             dropParts({part, sidePart});
             return r;
         }
-        // An archive of the open company comes without the persons the company erased since, before the file has
-        // a name; another company's archive holds none of its persons.
-        try {
-            if (CompanyRegistry::sameCompany(db, part))
-                r = CompanyRegistry::carryErasures(db, part, user, erased);
-        } catch (const DbError &e) {
-            r = fail(e.message);
-        }
+        // The archive comes without the persons its company erased since, in the open file or in another of the
+        // folder, before the file has a name; another company's files hold none of its persons.
+        r = CompanyRegistry(QFileInfo(target).absolutePath()).carrySameCompanyErasures(db, part, user, erased);
         if (!r.ok()) {
             dropParts({part, sidePart});
             return r;

@@ -67,9 +67,10 @@ struct SecurityService {
                                bool withoutContent = false);
     // The archive opened as a new company file at the target (`openBackup`), checked as a backup is; the file and
     // its attached files take their names with its record in the open company's trail (RecordedFiles), so that a
-    // failure or a kill leaves neither. An archive of the open company (`CompanyRegistry::sameCompany`) takes the
-    // erasures of persons' data the company made since (`CompanyRegistry::carryErasures`) before the file has its
-    // name; the persons erased in it are appended to *erased. Right "admin.backup".
+    // failure or a kill leaves neither. Before the file has its name it takes the erasures of persons' data made
+    // since in the open company and in the company files of the target's folder that are the same company
+    // (`CompanyRegistry::carrySameCompanyErasures`); the persons erased in it are appended to *erased. Right
+    // "admin.backup".
     OpResult openAsCompany(const QString &archivePath, const QString &password, const QString &target,
                            bool withoutContent = false, QStringList *erased = nullptr) const;
     // The label of the choice that opens an archive without the attached files it does not carry.

@@ -1,7 +1,8 @@
 // A backup made before a person's data were erased, restored: the erasure goes into what is restored (the company
 // file and its attached files) before it takes the company's place, so that neither the restore nor a kill at any
 // of its steps brings her back; the restored file records it and keeps the erasure for a later restore. A sealed
-// archive of the company opened as a new company file takes the erasures along the same way.
+// archive of the company opened as a new company file, whichever company is open, takes the erasures along the same
+// way.
 
 #include "testsupport.h"
 
@@ -237,17 +238,26 @@ void TestErasureRestore::openedArchiveKeepsTheErasure_data()
     QTest::addColumn<QString>("erasures");
     QTest::addColumn<QString>("action"); // the last record of the opened file; empty: not asked
     QTest::addColumn<QStringList>("erased");
+    QTest::addColumn<bool>("elsewhere"); // opened while another company of the folder is open
     QTest::newRow("a person the archive holds")
         << "before" << QStringLiteral("Заличено лице П7||1") << "partner 7"
         << QStringLiteral("Заличени лични данни при възстановяване от архив (контрагент № 7)")
-        << QStringList{QStringLiteral("контрагент № 7")};
+        << QStringList{QStringLiteral("контрагент № 7")} << false;
     // Kept for a later restore of the opened company from an archive of the company that holds him.
     QTest::newRow("a person added after the archive")
         << "after" << QString() << "partner 7"
-        << QStringLiteral("Пренесени заличавания на лични данни при възстановяване от архив") << QStringList();
+        << QStringLiteral("Пренесени заличавания на лични данни при възстановяване от архив") << QStringList()
+        << false;
     // Another company's archive holds none of this company's persons, whatever their numbers.
     QTest::newRow("an archive of another company")
-        << "other" << QStringLiteral("%1|%2|0").arg(Ivan, IvanNumber) << QString() << QString() << QStringList();
+        << "other" << QStringLiteral("%1|%2|0").arg(Ivan, IvanNumber) << QString() << QString() << QStringList()
+        << false;
+    // The company's own file in the folder gives the erasure, whichever company is open; a file there that is no
+    // company is passed over.
+    QTest::newRow("while another company is open")
+        << "before" << QStringLiteral("Заличено лице П7||1") << "partner 7"
+        << QStringLiteral("Заличени лични данни при възстановяване от архив (контрагент № 7)")
+        << QStringList{QStringLiteral("контрагент № 7")} << true;
 }
 
 // Иван erased in the company after its archive: the archive opened beside it as a new company file does not bring
@@ -259,6 +269,7 @@ void TestErasureRestore::openedArchiveKeepsTheErasure()
     QFETCH(QString, erasures);
     QFETCH(QString, action);
     QFETCH(QStringList, erased);
+    QFETCH(bool, elsewhere);
     Sealing company(QStringLiteral("123456786"), User);
     QString sealed;
     if (archive == QLatin1String("after"))
@@ -277,10 +288,30 @@ void TestErasureRestore::openedArchiveKeepsTheErasure()
     QVERIFY2(gone.ok(), qPrintable(gone.error));
 
     const QString opened = QDir(company.registry.folder()).filePath(QStringLiteral("Отворен.orx"));
+    // Another company of the folder, made by another user, open in its place.
+    std::unique_ptr<Database> open;
+    QString openUser = User;
+    const QString broken = QDir(company.registry.folder()).filePath(QStringLiteral("Повреден.orx"));
+    const QByteArray junk("не е фирмен файл");
+    if (elsewhere) {
+        CompanyInfo info;
+        info.name = QStringLiteral("Гама");
+        info.eik = QStringLiteral("175074752");
+        openUser = QStringLiteral("Мария Иванова");
+        QString path;
+        QVERIFY(company.registry.create(info, 2026, openUser, &path).ok());
+        open = Database::open(path);
+        open->damageCheck().waitForFinished();
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(junk) == junk.size());
+    }
     QStringList erasedNow;
-    const OpResult r = SecurityService{*company.db, User}.openAsCompany(sealed, Password, opened, false, &erasedNow);
+    const OpResult r =
+        SecurityService{open ? *open : *company.db, openUser}.openAsCompany(sealed, Password, opened, false, &erasedNow);
     QCOMPARE(r.error, QString());
     QCOMPARE(erasedNow, erased);
+    if (elsewhere)
+        QCOMPARE(bytesOf(broken), junk);
     {
         const auto db = Database::open(opened);
         QCOMPARE(db->scalar(QStringLiteral("SELECT name || '|' || COALESCE(eik, '') || '|' || anonymised FROM "
