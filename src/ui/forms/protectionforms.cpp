@@ -5,6 +5,7 @@
 #include "app/appcontroller.h"
 #include "core/access.h"
 #include "core/plural.h"
+#include "core/tempfiles.h"
 #include "services/attachmentstore.h"
 #include "services/companyregistry.h"
 #include "services/gdpr.h"
@@ -249,9 +250,11 @@ QVariantMap gdpreraseForm(const Env &env, const QString &)
                                    "също в страните на документите и в одитната следа: тя пази кой и кога е променял данните, но не "
                                    "и самите стойности. Файловете, прикачени към картона на контрагента, се унищожават. "
                                    "Осчетоводените записи остават, както са осчетоводени: със сумите и с текстовете "
-                                   "си, които може да назовават лицето. Действието не може да бъде върнато: "
-                                   "архивите отпреди него още пазят данните на лицето, но при възстановяване от "
-                                   "такъв архив те се заличават отново."),
+                                   "си, които може да назовават лицето. Остават и PDF копията на документите, "
+                                   "изпратени по имейл, и на писмата в %1: те са файлове на потребителя. Действието "
+                                   "не може да бъде върнато: архивите отпреди него още пазят данните на лицето, но "
+                                   "при възстановяване от такъв архив те се заличават отново.")
+                        .arg(QDir::toNativeSeparators(userDocumentsFolder())),
                     QStringLiteral("Заличи"),
                     {field(QStringLiteral("person"), QStringLiteral("Лице с изтекъл срок"),
                            persons.first().toMap().value(QStringLiteral("value")), FieldType::Combo, persons),

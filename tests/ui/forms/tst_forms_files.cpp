@@ -1,5 +1,6 @@
 #include "ui/forms/formfixture.h"
 
+#include "core/tempfiles.h"
 #include "core/xlsxwriter.h"
 #include "services/attachments.h"
 #include "services/attachmentstore.h"
@@ -309,8 +310,12 @@ void TestFormsFiles::personalData()
     c.db().exec(QStringLiteral("INSERT INTO partners (name, eik, country, email) VALUES ('Петър Петров', '7501020018', 'BG', 'p@abv.bg')"));
     const qint64 partner = c.db().scalar(QStringLiteral("SELECT id FROM partners WHERE name = 'Петър Петров'")).toLongLong();
     const QString erase = QStringLiteral("gdprerase:0");
-    // The form tells what stays: the backups made before hold her data until one of them is restored.
-    QVERIFY(c.forms.form(erase).value(QStringLiteral("subtitle")).toString().endsWith(
+    // The form tells what stays: the PDF copies in the user's folder, and the backups made before, which hold her
+    // data until one of them is restored.
+    const QString told = c.forms.form(erase).value(QStringLiteral("subtitle")).toString();
+    QVERIFY(told.contains(QStringLiteral("Остават и PDF копията на документите, изпратени по имейл, и на писмата в %1:")
+                              .arg(QDir::toNativeSeparators(userDocumentsFolder()))));
+    QVERIFY(told.endsWith(
         QStringLiteral("Действието не може да бъде върнато: архивите отпреди него още пазят данните на лицето, но при "
                        "възстановяване от такъв архив те се заличават отново.")));
     const QVariantMap person = c.field(erase, QStringLiteral("person"));
