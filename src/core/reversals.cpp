@@ -80,8 +80,9 @@ QString countingAs(const QString &id)
 
 QString takenBackEntry(const QString &alias)
 {
-    return QStringLiteral("(SELECT te.id FROM entries te WHERE te.document_id = %1 AND te.line_no = %2.line_no)")
-        .arg(takenBack(alias + QStringLiteral(".document_id")), alias);
+    return QStringLiteral("(SELECT te.id FROM documents td JOIN entries te ON te.document_id = td.storno_of "
+                          "WHERE td.id = %1.document_id AND te.line_no = %1.line_no)")
+        .arg(alias);
 }
 
 CountedLine countedLine(const QString &alias)

@@ -64,6 +64,8 @@ private slots:
     void signs();
     void reverseStorno_data();
     void reverseStorno();
+    void noteStorno_data();
+    void noteStorno();
     void idPassedOn();
 
 private:
@@ -695,6 +697,88 @@ void TestSaftFields::reverseStorno()
     QStringList expected = ledgerTax;
     expected.sort();
     QCOMPARE(written, expected);
+}
+
+void TestSaftFields::noteStorno_data()
+{
+    QTest::addColumn<bool>("goods");
+    QTest::addColumn<bool>("reverse");
+    QTest::newRow("goods line, red storno") << true << false;
+    QTest::newRow("goods line, storno by reverse entry") << true << true;
+    QTest::newRow("one amount, red storno") << false << false;
+    QTest::newRow("one amount, storno by reverse entry") << false << true;
+}
+
+// A sale of 1 000,00 + 200,00 VAT on 702, credited whole (red, as a whole note always is) and the note reversed:
+// the storno brings the sale back, by reverse entry as by a red one. Its invoice line is the sale's: on 702, goods,
+// 1 000,00 with 200,00 at 20 % on the credit, 1 000,00 net and 1 200,00 gross; its VAT line of the general ledger
+// has the base 1 000,00 and the tax 200,00 of its VAT entry, as the return has them.
+void TestSaftFields::noteStorno()
+{
+    QFETCH(bool, goods);
+    QFETCH(bool, reverse);
+    SaftBooks b;
+    b.month();
+    setSetting(b.d(), QStringLiteral("storno_reverse"), reverse ? QStringLiteral("1") : QStringLiteral("0"));
+    DocumentInput in = PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 100000);
+    if (goods) {
+        DocLine line = goodsLine(QStringLiteral("Стока"), 1'000'000, 1000'000'000, Rate20);
+        line.account = QStringLiteral("702");
+        in = invoice(b.bgWithVat, {line}, {});
+        in.typeCode = QStringLiteral("ФА");
+    }
+    in.date = QDate(2026, 3, 5);
+    const qint64 sale = b.save(in);
+    QVERIFY(sale > 0);
+    const qint64 note = b.service().creditNote(sale, QDate(2026, 3, 10), QStringLiteral("Грешка във фактурата")).id;
+    QVERIFY(note > 0);
+    const qint64 storno = b.service().storno(note, QDate(2026, 3, 20)).id;
+    QVERIFY(storno > 0);
+    QStringList booked = b.codes(storno);
+    booked.sort();
+    QCOMPARE(booked, reverse ? QStringList({QStringLiteral("4532/411 -20000"), QStringLiteral("702/411 -100000")})
+                             : QStringList({QStringLiteral("411/4532 20000"), QStringLiteral("411/702 100000")}));
+
+    QString error;
+    const QByteArray xml = b.saft().monthly(2026, 3, &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(validate(xml, QStringLiteral(TUVEL_SAFT_XSD)), QString());
+    QCOMPARE(totalsProblems(xml), QStringList());
+    // "account goods code rate base tax side" of an invoice's lines, then its net and gross.
+    const auto read = [&](qint64 doc) {
+        const Record inv = find(records(section(xml, "SalesInvoices"), QStringLiteral("Invoice")),
+                                QStringLiteral("TransactionID"), QString::number(doc));
+        return QStringList({inv.value(QStringLiteral("InvoiceLine/AccountID")),
+                            inv.value(QStringLiteral("InvoiceLine/GoodsServicesID")),
+                            inv.value(QStringLiteral("InvoiceLine/TaxInformation/TaxCode")),
+                            inv.value(QStringLiteral("InvoiceLine/TaxInformation/TaxPercentage")),
+                            inv.value(QStringLiteral("InvoiceLine/TaxInformation/TaxBase")),
+                            inv.value(QStringLiteral("InvoiceLine/TaxInformation/TaxAmount/Amount")),
+                            inv.value(QStringLiteral("InvoiceLine/DebitCreditIndicator")),
+                            inv.value(QStringLiteral("InvoiceDocumentTotals/NetTotal")),
+                            inv.value(QStringLiteral("InvoiceDocumentTotals/GrossTotal"))})
+            .join(QLatin1Char(' '));
+    };
+    const QString back = QStringLiteral("702 01 100211 20 1000.00 200.00 C 1000.00 1200.00");
+    QCOMPARE(read(sale), back);
+    QCOMPARE(read(note), QStringLiteral("702 01 100211 20 1000.00 200.00 D -1000.00 -1200.00"));
+    QCOMPARE(read(storno), back);
+    // "base tax" of each VAT line of the general ledger of a document.
+    const auto taxLines = [&](qint64 doc) {
+        QSet<QString> entries;
+        b.db->each(QStringLiteral("SELECT id FROM entries WHERE document_id = ?"), {doc},
+                   [&](const SqlRow &r) { entries.insert(r.text(0)); });
+        QStringList out;
+        for (const Record &line : records(xml, QStringLiteral("TransactionLine"))) {
+            if (entries.contains(line.value(QStringLiteral("RecordID")).section(QLatin1Char('-'), 0, 0))
+                && line.value(QStringLiteral("TaxpayerAccountID")) == QLatin1String("4532"))
+                out << line.value(QStringLiteral("TaxInformation/TaxBase")) + QLatin1Char(' ')
+                        + line.value(QStringLiteral("TaxInformation/TaxAmount/Amount"));
+        }
+        return out;
+    };
+    QCOMPARE(taxLines(note), QStringList{QStringLiteral("-1000.00 -200.00")});
+    QCOMPARE(taxLines(storno), QStringList{QStringLiteral("1000.00 200.00")});
 }
 
 // A partner's ЕИК passes to a new partner within the month: the master files list each customer ID once under an
