@@ -782,6 +782,32 @@ void StockService::reverseStock(qint64 sourceId, qint64 newId, const QDate &date
                           .arg(it ? it->name : QString(), DocumentRepository(db).reference(sourceId), dateText(shown),
                                formatQty(quantity - unfound), it ? it->unit : QString(), formatQty(quantity)));
     }
+    // First in, first out, goods brought back before later issues would be what those issues take first, while
+    // they are valued by the goods they took without them.
+    QSqlQuery back = db.exec(
+        QStringLiteral("SELECT m.item_id, SUM(m.qty_milli) FROM stock_moves m JOIN stock_items i ON i.id = m.item_id "
+                       "WHERE m.document_id = ? AND m.qty_milli > 0 AND i.valuation = ? AND ")
+            + stockmove::notTransfer(QStringLiteral("m")) + QStringLiteral(" GROUP BY m.item_id ORDER BY m.item_id"),
+        {newId, stockvaluation::Fifo});
+    while (back.next()) {
+        const qint64 itemId = back.value(0).toLongLong();
+        QDate shown = date;
+        const QList<qint64> issues = redrawnIssues(db, itemId, sourceId, newId, shown);
+        if (issues.isEmpty())
+            continue;
+        const DocumentRepository repository(db);
+        QStringList names;
+        for (const qint64 id : issues) {
+            if (id > 0)
+                names << repository.reference(id);
+        }
+        const QString taking = names.join(QStringLiteral(", "));
+        const std::optional<StockItem> it = item(itemId);
+        throw DbError(QStringLiteral("Върнатите от %1 към %2 %3 %4 „%5“ влизат в изписаното по %6, което е оценено "
+                                     "без тях. Датирайте връщането към %7 или по-късно, или сторнирайте първо %6.")
+                          .arg(repository.reference(sourceId), dateText(date), formatQty(back.value(1).toLongLong()),
+                               it ? it->unit : QString(), it ? it->name : QString(), taking, dateText(shown)));
+    }
     if (const QString refusal = drawnOnRefusal(db, user, sourceId, newId); !refusal.isEmpty())
         throw DbError(refusal);
 }

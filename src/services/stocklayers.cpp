@@ -135,10 +135,18 @@ struct Retaken {
     QHash<qint64, qint64> values; // by move that found all it takes, the value it took out of the layers
 };
 
+// What an issue document holds out of the layers, less what reversals of it brought back, and its latest move.
+struct Drawn {
+    qint64 quantity = 0;
+    qint64 value = 0;
+    qint64 lastMove = 0;
+};
+
 // The layers of stockLayers; with `takes`, also which issues took the quantity gone from each; with `retaken`, what
-// the moves of the document `documentId` that take goods a reversal brought back found of them.
+// the moves of the document `documentId` that take goods a reversal brought back found of them; with `drawn`, what
+// each issue document holds out of them.
 QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &date, qint64 documentId, Takes *takes,
-                             qint64 notesBefore = 0, Retaken *retaken = nullptr)
+                             qint64 notesBefore = 0, Retaken *retaken = nullptr, QHash<qint64, Drawn> *drawn = nullptr)
 {
     struct Change {
         QString day;
@@ -164,6 +172,12 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
         out[document].append({i, quantity, value});
         if (takes)
             (*takes)[layers[i].moveId].append({moveId, document, quantity});
+        if (drawn) {
+            Drawn &d = (*drawn)[document];
+            d.quantity += quantity;
+            d.value += value;
+            d.lastMove = std::max(d.lastMove, moveId);
+        }
     };
     // No layer before this one holds goods: the issues pass the emptied ones once.
     qsizetype firstHeld = 0;
@@ -239,6 +253,11 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
             layer.value += value;
             firstHeld = std::min(firstHeld, p.layer);
             back[reversed].append({p.layer, part, value});
+            if (drawn) {
+                Drawn &d = (*drawn)[reversed];
+                d.quantity -= part;
+                d.value -= value;
+            }
             if (takes) {
                 lowerLatest((*takes)[layer.moveId], reversed, part);
             }
@@ -356,6 +375,30 @@ qint64 unfoundRetaken(const Database &db, qint64 itemId, qint64 stornoId, QDate 
         return atDate.unfound;
     day = std::max(day, fromIsoDate(atLast.day));
     return atLast.unfound;
+}
+
+QList<qint64> redrawnIssues(const Database &db, qint64 itemId, qint64 sourceId, qint64 reversalId, QDate &day)
+{
+    QHash<qint64, Drawn> without;
+    walkLayers(db, itemId, QDate(), 0, nullptr, 0, nullptr, &without);
+    QHash<qint64, Drawn> with;
+    walkLayers(db, itemId, QDate(), reversalId, nullptr, 0, nullptr, &with);
+    QList<qint64> issues;
+    qint64 latest = 0;
+    for (auto it = with.cbegin(); it != with.cend(); ++it) {
+        const Drawn before = without.value(it.key());
+        if (it.key() == sourceId || it.key() == reversalId
+            || (before.quantity == it->quantity && before.value == it->value))
+            continue;
+        issues << it.key();
+        latest = std::max(latest, it->lastMove);
+    }
+    std::sort(issues.begin(), issues.end());
+    if (latest > 0)
+        day = std::max(day, fromIsoDate(db.scalar(QStringLiteral("SELECT move_date FROM stock_moves WHERE id = ?"),
+                                                  {latest})
+                                            .toString()));
+    return issues;
 }
 
 QHash<qint64, qint64> retakenValues(const Database &db, qint64 itemId, qint64 stornoId)

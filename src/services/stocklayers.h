@@ -39,6 +39,10 @@ QList<StockLayer> stockLayers(const Database &db, qint64 itemId, const QDate &da
 // storno or after it. 0 when all are there. `day` comes in as the storno's date and goes out as the day that shows
 // the shortage: it, or the latest day of the other moves when only issues dated after it show it.
 qint64 unfoundRetaken(const Database &db, qint64 itemId, qint64 stornoId, QDate &day);
+// First in, first out, the documents of issues, other than the source, that would hold another quantity or value
+// out of the item's layers with the reversal's moves (written, the reversal not yet posted) than without them: those
+// dated after goods it brings back, which they would take first. `day` goes out as the latest date of their moves.
+QList<qint64> redrawnIssues(const Database &db, qint64 itemId, qint64 sourceId, qint64 reversalId, QDate &day);
 // By move of the storno that finds all it takes there, the value the layers hold of those goods at its date.
 QHash<qint64, qint64> retakenValues(const Database &db, qint64 itemId, qint64 stornoId);
 

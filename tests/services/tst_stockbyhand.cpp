@@ -157,8 +157,9 @@ private slots:
 // "down X amount" (a write-down to 609), "order qty" (of P from one M a unit), "mat" (the materials by
 // the norms), "labour amount", "done qty", "close qty", "take X qty amount" (a surplus taken in without a purchase),
 // "count X qty" (a stocktake finding that quantity), "unbuy n" (the storno of the n-th purchase, surplus or
-// stocktake), and "!invoice X millionths" (a sale through the document service), "!note amount n", "!unbuy n" and
-// "!undo", refused with the row's refusal and writing nothing.
+// stocktake), and "!invoice X millionths" (a sale through the document service), "!note amount n", "!unbuy n",
+// "!unsell n", "!credit n" and "!undo", refused with the row's refusal and writing nothing. "unsell n m", "unbuy n m"
+// and "credit n m" are dated as the m-th step.
 void TestStockByHand::cases_data()
 {
     QTest::addColumn<QString>("method"); // of A and P
@@ -418,6 +419,45 @@ void TestStockByHand::cases_data()
     QTest::newRow("fifo: the storno of a count's shortage")
         << "fifo" << "invoice A 10 10,00; invoice A 10 20,00; count A 16; unbuy 3; sell A 10" << "10000"
         << qint64(20000) << "10" << qint64(10000) << qint64(100 - 10000) << "" << "";
+    // 10 @ 10,00 and 10 @ 20,00; the sale of 10 takes the first, 100,00, the sale of 5 then 5 of the second,
+    // 100,00. Given back dated before the second sale, the 10 would be what it takes first, 5 @ 10,00 = 50,00, where
+    // it booked 100,00: refused, whatever gives them back. Left 5 @ 20,00; sold 200,00.
+    const QString later = QStringLiteral(
+        "Върнатите от %1 към 13.03.2025 10 бр „A“ влизат в изписаното по ФА 4, което е оценено без тях. Датирайте "
+        "връщането към 14.03.2025 или по-късно, или сторнирайте първо ФА 4.");
+    QTest::newRow("fifo: a sale's storno dated before a later sale")
+        << "fifo" << "invoice A 10 10,00; invoice A 10 20,00; sell A 10; sell A 5; !unsell 1 3" << "10000,10000"
+        << qint64(10000) << "5" << qint64(20000) << qint64(200 - 20000) << "" << later.arg(QStringLiteral("ФА 3"));
+    QTest::newRow("fifo: a sale's credit note dated before a later sale")
+        << "fifo" << "invoice A 10 10,00; invoice A 10 20,00; sell A 10; sell A 5; !credit 1 3" << "10000,10000"
+        << qint64(10000) << "5" << qint64(20000) << qint64(200 - 20000) << "" << later.arg(QStringLiteral("ФА 3"));
+    // Dated on the second sale's day, after it: the 10 go back into the first delivery at 100,00 beside the 5 @
+    // 20,00, and the next sale of 10 takes them. Left 100,00; sold 100,00 − 100,00 + 100,00 + 100,00.
+    QTest::newRow("fifo: a sale's storno dated on a later sale's day")
+        << "fifo" << "invoice A 10 10,00; invoice A 10 20,00; sell A 10; sell A 5; unsell 1 4; sell A 10"
+        << "10000,10000,10000" << qint64(10000) << "5" << qint64(20000) << qint64(200 - 20000) << "" << "";
+    // The same with a warehouse issue of 10 to 609 instead of the first sale, and with a count finding 10 of the 20.
+    for (const char *kind : {"issue", "scrap"}) {
+        const QString name = QLatin1String(kind);
+        QTest::newRow(qPrintable(QStringLiteral("fifo: the storno of an issue of the kind %1 dated before a later "
+                                                "sale").arg(name)))
+            << "fifo"
+            << QStringLiteral("invoice A 10 10,00; invoice A 10 20,00; out A 10 %1; sell A 5; !unsell 1 3").arg(name)
+            << "10000,10000" << qint64(10000) << "5" << qint64(10000) << qint64(100 - 20000) << ""
+            << later.arg(QStringLiteral("СР 1"));
+        QTest::newRow(qPrintable(QStringLiteral("fifo: the storno of an issue of the kind %1 dated on a later "
+                                                "sale's day").arg(name)))
+            << "fifo"
+            << QStringLiteral("invoice A 10 10,00; invoice A 10 20,00; out A 10 %1; sell A 5; unsell 1 4; sell A 10")
+                   .arg(name)
+            << "10000,10000,10000" << qint64(10000) << "5" << qint64(20000) << qint64(200 - 20000) << "" << "";
+    }
+    QTest::newRow("fifo: the storno of a count's shortage dated before a later sale")
+        << "fifo" << "invoice A 10 10,00; invoice A 10 20,00; count A 10; sell A 5; !unbuy 3 3" << "10000"
+        << qint64(10000) << "5" << qint64(10000) << qint64(100 - 20000) << "" << later.arg(QStringLiteral("СР 1"));
+    QTest::newRow("fifo: the storno of a count's shortage dated on a later sale's day")
+        << "fifo" << "invoice A 10 10,00; invoice A 10 20,00; count A 10; sell A 5; unbuy 3 4; sell A 10"
+        << "10000,10000" << qint64(10000) << "5" << qint64(20000) << qint64(200 - 20000) << "" << "";
     // A count finds 6 of 10 @ 10,00, a shortage of 40,00, reversed: the 10 are back whole, so a credit note of
     // 20,00 on the delivery takes all of it off them, 80,00; nothing is gone.
     for (const char *method : {"fifo", "average"}) {
@@ -451,6 +491,8 @@ void TestStockByHand::cases()
         QStringList w = line.simplified().split(QLatin1Char(' '));
         const QString op = w.takeFirst();
         date = date.addDays(1);
+        // The step's date, or that of the step its word at `at` names.
+        const auto dated = [&](qsizetype at) { return w.size() > at ? Day.addDays(w[at].toInt()) : date; };
         OpResult r;
         if (op == QLatin1String("buy")) {
             s.deliveries << s.buy({{s.item(w[0]), milli(w[1]) * 1000, cents(w[2]), 0}}, date);
@@ -462,9 +504,15 @@ void TestStockByHand::cases()
             r = s.wh().issue(StockIssue{date, s.item(w[0]), milli(w[1]), 1, 0, QStringLiteral("609"), {}, w[2]});
             taken << s.issued(r.id);
             sales << r.id;
-        } else if (op == QLatin1String("unsell")) {
+        } else if (op == QLatin1String("unsell") || op == QLatin1String("!unsell")) {
+            const QString before = snapshot(s.d());
             r = DocumentService(s.d(), User, PostingAccounts{})
-                    .storno(w.isEmpty() ? sales.last() : sales.at(w[0].toInt() - 1), date);
+                    .storno(w.isEmpty() ? sales.last() : sales.at(w[0].toInt() - 1), dated(1));
+            if (op == QLatin1String("!unsell")) {
+                QCOMPARE(r.error, refusal);
+                QCOMPARE(snapshot(s.d()), before);
+                r = {};
+            }
         } else if (op == QLatin1String("invoice")) {
             s.deliveries << s.purchase(s.item(w[0]), milli(w[1]) * 1000, cents(w[2]) * 10'000, date);
         } else if (op == QLatin1String("note") || op == QLatin1String("!note")) {
@@ -483,7 +531,7 @@ void TestStockByHand::cases()
             last = r.id;
         } else if (op == QLatin1String("unbuy") || op == QLatin1String("!unbuy")) {
             const QString before = snapshot(s.d());
-            r = DocumentService(s.d(), User, PostingAccounts{}).storno(s.deliveries.at(w[0].toInt() - 1), date);
+            r = DocumentService(s.d(), User, PostingAccounts{}).storno(s.deliveries.at(w[0].toInt() - 1), dated(1));
             if (op == QLatin1String("!unbuy")) {
                 QCOMPARE(r.error, refusal);
                 QCOMPARE(snapshot(s.d()), before);
@@ -502,14 +550,19 @@ void TestStockByHand::cases()
         } else if (op == QLatin1String("count")) {
             r = s.wh().count(date, s.item(w[0]), 1, 0, milli(w[1]), QStringLiteral("609"), QStringLiteral("703"));
             s.deliveries << r.id;
-        } else if (op == QLatin1String("credit")) {
+        } else if (op == QLatin1String("credit") || op == QLatin1String("!credit")) {
+            const QString before = snapshot(s.d());
             r = DocumentService(s.d(), User, PostingAccounts{})
-                    .creditNote(sales.at(w[0].toInt() - 1), date, QStringLiteral("Върната стока"));
+                    .creditNote(sales.at(w[0].toInt() - 1), dated(1), QStringLiteral("Върната стока"));
+            if (op == QLatin1String("!credit")) {
+                QCOMPARE(r.error, refusal);
+                QCOMPARE(snapshot(s.d()), before);
+                r = {};
+            }
             last = r.id;
         } else if (op == QLatin1String("undo") || op == QLatin1String("!undo")) {
             const QString before = snapshot(s.d());
-            r = DocumentService(s.d(), User, PostingAccounts{})
-                    .storno(last, w.isEmpty() ? date : Day.addDays(w[0].toInt()));
+            r = DocumentService(s.d(), User, PostingAccounts{}).storno(last, dated(0));
             if (op == QLatin1String("!undo")) {
                 QCOMPARE(r.error, refusal);
                 QCOMPARE(snapshot(s.d()), before);
