@@ -730,6 +730,9 @@ void StockService::reverseStock(qint64 sourceId, qint64 newId, const QDate &date
     // And of a cost spread onto goods, the parts the goods issued since took with their value.
     if (const QString refusal = laterShares(db, user, sourceId, newId, date); !refusal.isEmpty())
         throw DbError(refusal);
+    // And of a write-down, the parts the goods issued since took with their value.
+    if (const QString refusal = undoneShares(db, user, sourceId, newId, date); !refusal.isEmpty())
+        throw DbError(refusal);
     // Goods already sold or issued cannot be taken back out of the stock: refused like an oversale.
     QSqlQuery q = db.exec(QStringLiteral("SELECT DISTINCT item_id FROM stock_moves WHERE document_id = ? "
                                          "AND (qty_milli < 0 OR value_cents < 0) ORDER BY item_id"),

@@ -142,32 +142,51 @@ struct Drawn {
     qint64 lastMove = 0;
 };
 
-// The layers of stockLayers; with `takes`, also which issues took the quantity gone from each; with `retaken`, what
-// the moves of the document `documentId` that take goods a reversal brought back found of them; with `drawn`, what
-// each issue document holds out of them.
-QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &date, qint64 documentId, Takes *takes,
-                             qint64 notesBefore = 0, Retaken *retaken = nullptr, QHash<qint64, Drawn> *drawn = nullptr)
-{
-    struct Change {
-        QString day;
-        qint64 value;
-    };
-    QList<Change> changes;
-    db.each(QStringLiteral("SELECT a.adj_date, a.value_cents FROM stock_adjustments a WHERE a.item_id = ? "
-                           "AND a.move_id IS NULL AND a.adj_date <= ? AND ")
-                + live(QStringLiteral("a")) + QStringLiteral(" ORDER BY a.adj_date, a.id"),
-            {itemId, lastDay(date), documentId, docstatus::Posted},
-            [&](const SqlRow &q) { changes.append({q.text(0), q.integer(1)}); });
-
+// Where a walk of the layers stands. Each issue takes the oldest goods at its own time; what the layers then lack
+// waits, oldest first, for the next goods. By issue document, what it holds out of the layers, and what reversals of
+// it brought back into them, which the storno of such a reversal takes out again; the latest last. `debt` is what
+// reversals brought back beyond what their issues took, which the next issues make up first. No layer before
+// `firstHeld` holds goods: the issues pass the emptied ones once. `ownMove`: by issue document, its latest move of
+// its own.
+struct Walk {
     QList<StockLayer> layers;
-    // Each issue takes the oldest goods at its own time; what the layers then lack waits, oldest first, for the
-    // next goods. By issue document, what it holds out of the layers, and what reversals of it brought back into
-    // them, which the storno of such a reversal takes out again; the latest last. `debt` is what reversals brought
-    // back beyond what their issues took, which the next issues make up first.
     QList<Pending> pending;
     QHash<qint64, QList<LayerPart>> out;
     QHash<qint64, QList<LayerPart>> back;
     qint64 debt = 0;
+    qsizetype firstHeld = 0;
+    QHash<qint64, qint64> ownMove;
+};
+
+// The walk of walkLayers, without the changes of value not tied to a receipt of the document `omitted` (0 for none)
+// and, with `beforeChange`, without those from that change on.
+Walk walk(const Database &db, qint64 itemId, const QDate &date, qint64 documentId, Takes *takes, qint64 notesBefore,
+          Retaken *retaken, QHash<qint64, Drawn> *drawn, qint64 omitted,
+          qint64 beforeChange = std::numeric_limits<qint64>::max())
+{
+    // Each with the document whose change it takes back, when it is the storno of one.
+    struct Change {
+        QString day;
+        qint64 value;
+        qint64 id;
+        qint64 undone;
+    };
+    QList<Change> changes;
+    db.each(QStringLiteral("SELECT a.adj_date, a.value_cents, a.id, COALESCE((SELECT s.storno_of FROM documents s "
+                           "WHERE s.id = a.document_id AND EXISTS (SELECT 1 FROM stock_adjustments w WHERE "
+                           "w.document_id = s.storno_of AND w.item_id = a.item_id AND w.move_id IS NULL)), 0) FROM "
+                           "stock_adjustments a WHERE a.item_id = ? AND a.move_id IS NULL AND a.adj_date <= ? AND "
+                           "a.document_id IS NOT ? AND (a.adj_date < ? OR a.id < ?) AND ")
+                + live(QStringLiteral("a")) + QStringLiteral(" ORDER BY a.adj_date, a.id"),
+            {itemId, lastDay(date), omitted, lastDay(date), beforeChange, documentId, docstatus::Posted},
+            [&](const SqlRow &q) { changes.append({q.text(0), q.integer(1), q.integer(2), q.integer(3)}); });
+
+    Walk state;
+    QList<StockLayer> &layers = state.layers;
+    QList<Pending> &pending = state.pending;
+    QHash<qint64, QList<LayerPart>> &out = state.out;
+    QHash<qint64, QList<LayerPart>> &back = state.back;
+    qint64 &debt = state.debt;
     const auto took = [&](qsizetype i, qint64 moveId, qint64 document, qint64 quantity, qint64 value) {
         out[document].append({i, quantity, value});
         if (takes)
@@ -179,8 +198,7 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
             d.lastMove = std::max(d.lastMove, moveId);
         }
     };
-    // No layer before this one holds goods: the issues pass the emptied ones once.
-    qsizetype firstHeld = 0;
+    qsizetype &firstHeld = state.firstHeld;
     const auto settle = [&] {
         while (firstHeld < layers.size() && layers[firstHeld].quantity <= 0)
             ++firstHeld;
@@ -276,12 +294,18 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
         }
         debt += quantity;
     };
-    QHash<qint64, qint64> ownMove; // by issue document, its latest move of its own
+    QHash<qint64, qint64> &ownMove = state.ownMove;
     qsizetype next = 0;
     const auto changesBefore = [&](const QString &day) {
         for (; next < changes.size() && (day.isEmpty() || changes[next].day < day); ++next) {
             settle();
-            spread(layers, changes[next].value);
+            const Change &c = changes[next];
+            // The storno of a change spread on the layers: they go on as they would stand without that change.
+            if (c.undone > 0)
+                state = walk(db, itemId, fromIsoDate(c.day), documentId, nullptr, notesBefore, nullptr, nullptr,
+                             c.undone, c.id);
+            else
+                spread(layers, c.value);
         }
     };
     // Walked last, the document's moves come after every other one.
@@ -352,7 +376,17 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
         });
     changesBefore({});
     settle();
-    return layers;
+    return state;
+}
+
+// The layers of stockLayers; with `takes`, also which issues took the quantity gone from each; with `retaken`, what
+// the moves of the document `documentId` that take goods a reversal brought back found of them; with `drawn`, what
+// each issue document holds out of them. Without the changes of value not tied to a receipt of `omitted`.
+QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &date, qint64 documentId, Takes *takes,
+                             qint64 notesBefore = 0, Retaken *retaken = nullptr, QHash<qint64, Drawn> *drawn = nullptr,
+                             qint64 omitted = 0)
+{
+    return walk(db, itemId, date, documentId, takes, notesBefore, retaken, drawn, omitted).layers;
 }
 
 } // namespace
@@ -648,7 +682,7 @@ QList<SoldShare> fifoShares(const Database &db, const StockItem &item, qint64 mo
 // would have taken of it the part of the quantity then held that it took out, and a storno of an issue would have
 // brought that back. Of goods valued lot by lot the lot is the pool.
 QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64 moveId, qint64 amount,
-                               QString *refusal, qint64 documentId, qint64 notesBefore)
+                               QString *refusal, qint64 documentId, qint64 notesBefore, const QString &after = {})
 {
     const bool byLot = item.valuation == stockvaluation::Specific && !item.tracking.isEmpty();
     const qint64 lot =
@@ -661,7 +695,7 @@ QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64
     bool started = false;
     qint64 order = 0;
     db.each(QStringLiteral("SELECT m.id, m.qty_milli, ") + issueColumns(notesBefore)
-                + QStringLiteral(" FROM stock_moves m LEFT JOIN documents d ON d.id = m.document_id WHERE "
+                + QStringLiteral(", m.move_date FROM stock_moves m LEFT JOIN documents d ON d.id = m.document_id WHERE "
                                  "m.item_id = ? AND (? = 0 OR m.lot_id = ?) AND (m.document_id IS NULL OR "
                                  "m.document_id = ? OR d.status = ?) AND ")
                 + stockmove::notTransfer(QStringLiteral("m")) + QStringLiteral(" ORDER BY m.move_date, m.id"),
@@ -669,7 +703,8 @@ QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64
                 const qint64 qty = q.integer(1);
                 const qint64 reversed = q.integer(3);
                 ++order;
-                if (q.integer(0) == moveId) {
+                // From the receipt, or from the first move after the day.
+                if (!started && (q.integer(0) == moveId || (!after.isEmpty() && q.text(5) > after))) {
                     started = true;
                     rest = amount;
                 }
@@ -709,6 +744,36 @@ QList<SoldShare> soldShares(const Database &db, const StockItem &item, qint64 mo
     return item.valuation == stockvaluation::Fifo
         ? fifoShares(db, item, moveId, amount, refusal, documentId, notesBefore)
         : averageShares(db, item, moveId, amount, refusal, documentId, notesBefore);
+}
+
+QList<SoldShare> undoneChangeShares(const Database &db, const StockItem &item, qint64 changeId, QString *refusal)
+{
+    qint64 amount = 0;
+    QString day;
+    db.each(QStringLiteral("SELECT -COALESCE(SUM(value_cents), 0), MAX(adj_date) FROM stock_adjustments WHERE "
+                           "document_id = ? AND item_id = ? AND move_id IS NULL"),
+            {changeId, item.id}, [&](const SqlRow &q) {
+                amount = q.integer(0);
+                day = q.text(1);
+            });
+    if (amount == 0)
+        return {};
+    if (item.valuation != stockvaluation::Fifo) {
+        if (item.valuation == stockvaluation::Specific && !item.tracking.isEmpty())
+            return {};
+        return averageShares(db, item, 0, amount, refusal, 0, 0, day);
+    }
+    QHash<qint64, Drawn> with;
+    walkLayers(db, item.id, QDate(), 0, nullptr, 0, nullptr, &with);
+    QHash<qint64, Drawn> without;
+    walkLayers(db, item.id, QDate(), 0, nullptr, 0, nullptr, &without, changeId);
+    QList<Taken> parts;
+    for (auto it = without.cbegin(); it != without.cend(); ++it) {
+        const qint64 cents = it->value - with.value(it.key()).value;
+        if (cents != 0)
+            parts << Taken{it.key(), it->quantity, cents, it->lastMove, it->lastMove};
+    }
+    return sharesOf(db, item, parts, refusal);
 }
 
 namespace {

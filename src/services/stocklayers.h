@@ -59,6 +59,12 @@ struct SoldShare {
     QString account;        // where the value of the goods taken out went
 };
 
+// Of the item's change of value the document made not tied to a receipt (a write-down), the parts its storno gives
+// to the goods issued since, one for each issue document that took them: first in, first out, what the issue holds
+// out of the layers without the change less what it holds with it; by the average, of the storno's amount, what an
+// amount of a receipt of that day would give (soldShares). Empty for goods valued lot by lot.
+QList<SoldShare> undoneChangeShares(const Database &db, const StockItem &item, qint64 changeId, QString *refusal);
+
 // The parts of an amount added to a receipt that go with its goods already gone, one for each issue document that
 // took them, by the item's valuation. First in, first out: the amount times the receipt's quantity already taken
 // out over its quantity, shared by the quantities the issues took of it. By the average (by the lot, of goods valued
@@ -137,6 +143,12 @@ QString reverseShares(const Database &db, const QString &user, qint64 sourceId, 
 // the value the layers hold of those goods at the storno's date, with the part of a change shared on the layers (a
 // write-down) since. Inside the caller's transaction, before the storno is posted; empty, or the refusal.
 QString retakenShares(const Database &db, const QString &user, qint64 reversedId, qint64 stornoId, const QDate &date);
+
+// What the storno of a change of value not tied to a receipt (a write-down) adds to its counter-change: the parts of
+// the change that went with the goods issued since go back to those issues (undoneChangeShares), so that the goods
+// held and the goods gone alike stand as without it. Inside the caller's transaction, before the storno is posted;
+// empty, or the refusal.
+QString undoneShares(const Database &db, const QString &user, qint64 sourceId, qint64 stornoId, const QDate &date);
 
 // What the reversal of a posted cost adds to the counter-changes of its spread (reverseStock): of its shares on the
 // goods of other documents, what the issues since the spread took with their value, which nothing booked, comes

@@ -389,6 +389,35 @@ QString retakenShares(const Database &db, const QString &user, qint64 reversedId
     return writeBooking(db, user, booking, date, QStringLiteral("Сторно"), stornoId);
 }
 
+QString undoneShares(const Database &db, const QString &user, qint64 sourceId, qint64 stornoId, const QDate &date)
+{
+    const StockService stock{db, user};
+    QList<SoldPart> parts;
+    QList<qint64> items;
+    db.each(QStringLiteral("SELECT DISTINCT item_id FROM stock_adjustments WHERE document_id = ? AND move_id IS NULL "
+                           "ORDER BY item_id"),
+            {sourceId}, [&](const SqlRow &q) { items << q.integer(0); });
+    for (const qint64 itemId : std::as_const(items)) {
+        const std::optional<StockItem> item = stock.item(itemId);
+        if (!item)
+            continue;
+        QString why;
+        const QList<SoldShare> shares = undoneChangeShares(db, *item, sourceId, &why);
+        if (!why.isEmpty())
+            return why;
+        for (const SoldShare &share : shares) {
+            const qint64 lot =
+                db.scalar(QStringLiteral("SELECT COALESCE(lot_id, 0) FROM stock_moves WHERE id = ?"), {share.issueMoveId})
+                    .toLongLong();
+            parts.append({*item, lot, share});
+        }
+    }
+    ValueBooking booking;
+    if (const QString refusal = addSoldParts(db, parts, booking); !refusal.isEmpty())
+        return refusal;
+    return writeBooking(db, user, booking, date, QStringLiteral("Сторно"), stornoId);
+}
+
 QString laterShares(const Database &db, const QString &user, qint64 carrierId, qint64 reversalId, const QDate &date)
 {
     // The carrier's own shares on receipts of other documents, by receipt.

@@ -154,7 +154,7 @@ private slots:
 // storno of the last sale or issue), "unsell n" (of the n-th), "freight amount n" (spread on the
 // n-th purchase by value), "note amount n" (a supplier's credit note of the amount on the n-th purchase), "credit n"
 // (a credit note of the whole n-th sale), "undo" (the storno of the last note; "undo n" dated as the n-th step),
-// "down X amount" (a write-down to 609), "order qty" (of P from one M a unit), "mat" (the materials by
+// "down X amount" (a write-down to 609), "up" (the storno of the last write-down), "order qty" (of P from one M a unit), "mat" (the materials by
 // the norms), "labour amount", "done qty", "close qty", "take X qty amount" (a surplus taken in without a purchase),
 // "count X qty" (a stocktake finding that quantity), "unbuy n" (the storno of the n-th purchase, surplus or
 // stocktake), and "!invoice X millionths" (a sale through the document service), "!note amount n", "!unbuy n",
@@ -407,6 +407,25 @@ void TestStockByHand::cases_data()
     QTest::newRow("fifo: a sale's storno after a write-down")
         << "fifo" << "invoice A 10 10,00; invoice A 10 20,00; sell A 10; down A 10,00; unsell; sell A 10"
         << "10000,10000" << qint64(19000) << "10" << qint64(10000) << qint64(100 - 1000 - 10000) << "" << "";
+    // 10 @ 10,00 and 10 @ 20,00 written down by 10,00, shared by value: 3,33 off the first, 96,67, and 6,67 off the
+    // second, 193,33. The sale of 10 takes the first at 96,67. The write-down's storno gives the second its 6,67
+    // back, 200,00, and the sale the 3,33 its goods had: the cost of sales is 100,00, as without the write-down; the
+    // next sale of 10 takes 200,00.
+    QTest::newRow("fifo: a write-down's storno after part of the goods sold")
+        << "fifo" << "invoice A 10 10,00; invoice A 10 20,00; down A 10,00; sell A 10; up" << "9667" << qint64(20000)
+        << "10" << qint64(10000) << qint64(100 - 10000) << "" << "";
+    QTest::newRow("fifo: a write-down's storno after part of the goods sold, then a sale")
+        << "fifo" << "invoice A 10 10,00; invoice A 10 20,00; down A 10,00; sell A 10; up; sell A 10" << "9667,20000"
+        << qint64(0) << "0" << qint64(30000) << qint64(200 - 30000) << "" << "";
+    // By the average the 20 stand at 290,00 after the write-down and the sale of 10 takes 145,00: of the 10,00 the
+    // storno gives back, 10/20 = 5,00 went with the goods sold, to the cost of sales (150,00), and the 10 left stand
+    // at 150,00, which the next sale takes.
+    QTest::newRow("average: a write-down's storno after part of the goods sold")
+        << "average" << "invoice A 10 10,00; invoice A 10 20,00; down A 10,00; sell A 10; up" << "14500"
+        << qint64(15000) << "10" << qint64(15000) << qint64(100 - 15000) << "" << "";
+    QTest::newRow("average: a write-down's storno after part of the goods sold, then a sale")
+        << "average" << "invoice A 10 10,00; invoice A 10 20,00; down A 10,00; sell A 10; up; sell A 10"
+        << "14500,15000" << qint64(0) << "0" << qint64(30000) << qint64(200 - 30000) << "" << "";
     // An issue of 4 of the first delivery at 40,00 reversed, whatever its kind, puts them back in it: the sale of 10
     // takes the first delivery, 100,00, and leaves the second, 200,00. The shortage a count of 16 finds, the same.
     for (const char *kind : {"issue", "scrap", "return"}) {
@@ -485,6 +504,7 @@ void TestStockByHand::cases()
     Shop s(method);
     QList<qint64> taken;
     qint64 last = 0; // the last note
+    qint64 down = 0; // the last write-down
     QList<qint64> sales; // and issues
     QDate date = Day;
     for (const QString &line : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
@@ -572,6 +592,9 @@ void TestStockByHand::cases()
             r = s.wh().spreadCosts(s.freight(cents(w[0]), date), s.deliveries.at(w[1].toInt() - 1), false);
         } else if (op == QLatin1String("down")) {
             r = s.wh().writeDown(date, s.item(w[0]), Money{cents(w[1])}, QStringLiteral("609"), true);
+            down = r.id;
+        } else if (op == QLatin1String("up")) {
+            r = DocumentService(s.d(), User, PostingAccounts{}).storno(down, date);
         } else if (op == QLatin1String("order")) {
             s.order = s.open(s.recipe(s.p, 1000, {{s.m, 1000, 0}}), milli(w[0]), date);
         } else if (op == QLatin1String("mat")) {
