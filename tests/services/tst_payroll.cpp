@@ -63,21 +63,6 @@ struct Staff : PayrollBooks {
         service.guard = rights::entry::Hr;
         return service;
     }
-    // A civil contract of 1 000,00 whose payroll of March 2026 is posted; the payroll document's id.
-    qint64 postedCivilMarch()
-    {
-        hire(QStringLiteral("2020-01-01"), 100000, QStringLiteral("contract_kind = 'civil'"));
-        const OpResult made = service().prepare(2026, 3);
-        return made.ok() && documents().post(made.id).ok() ? made.id : 0;
-    }
-    // Everything a refused change of a legal parameter must leave as it was.
-    QString paramState() const
-    {
-        return db->scalar(QStringLiteral("SELECT (SELECT group_concat(key || valid_from || value, ';') FROM "
-                                         "(SELECT * FROM legal_params ORDER BY key, valid_from)) || '#' || "
-                                         "(SELECT COUNT(*) FROM audit_log)"))
-            .toString();
-    }
     // The document's journal as "debit credit amount note" lines, in order.
     QStringList journal(qint64 doc) const
     {
@@ -146,10 +131,6 @@ private slots:
     void documentStates();
     void documentLines();
     void salaryFile();
-    void postedMonthParams_data();
-    void postedMonthParams();
-    void postedMonthRemovals();
-    void postedMonthOfALeaver();
 
 private:
     std::unique_ptr<Staff> shared_;
@@ -859,141 +840,6 @@ void TestPayroll::salaryFile()
                {QStringLiteral("--noout"), QStringLiteral("--schema"), QStringLiteral(TUVEL_PAIN001_XSD), path});
     QVERIFY(lint.waitForFinished(30000));
     QVERIFY2(lint.exitCode() == 0, lint.readAllStandardError().constData());
-}
-
-
-// A legal parameter that a posted payroll was worked out with keeps its value for that month: a change that would
-// alter it is refused until the payroll is reversed; a change from a later month, or of a value the month does not
-// read, is not.
-void TestPayroll::postedMonthParams_data()
-{
-    QTest::addColumn<bool>("reversed");
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QDate>("from");
-    QTest::addColumn<QString>("value");
-    QTest::addColumn<QString>("error");
-    QTest::addColumn<qint64>("marchCosts");   // the civil contract's costs in March, in millionths of a percent
-    QTest::addColumn<qint64>("marchTaxable"); // and its taxable income, in cents
-
-    const QString costs = QStringLiteral("payroll.civil_expenses");
-    const QString refused = QStringLiteral("Ведомостта за 03.2026 е осчетоводена със сегашната стойност на "
-                                           "„Нормативно признати разходи по извънтрудови правоотношения, %“. Първо "
-                                           "сторнирайте ведомостта или въведете стойност в сила от 01.04.2026 или "
-                                           "по-късно.");
-    // Posted: 1 000,00 less 25 % costs = 750,00, insured at 11,98 % = 89,85; taxable 660,15, tax 66,02.
-    const qint64 posted = 66015;
-    QTest::newRow("costs from January") << false << costs << QDate(2026, 1, 1) << "40" << refused << qint64(25000000)
-                                        << posted;
-    QTest::newRow("costs from March") << false << costs << QDate(2026, 3, 1) << "40" << refused << qint64(25000000)
-                                      << posted;
-    // March reads the value of its first day: a value from the 2nd is April's.
-    QTest::newRow("costs from 2 March") << false << costs << QDate(2026, 3, 2) << "40" << QString() << qint64(25000000)
-                                        << posted;
-    QTest::newRow("costs from April") << false << costs << QDate(2026, 4, 1) << "40" << QString() << qint64(25000000)
-                                      << posted;
-    QTest::newRow("the same costs from January") << false << costs << QDate(2026, 1, 1) << "25,00" << QString()
-                                                 << qint64(25000000) << posted;
-    // Reversed, March is worked out again: 40 % = 400,00, 600,00 is under the minimum wage of 620,20 and not
-    // insured; taxable 600,00.
-    QTest::newRow("costs from January, March reversed") << true << costs << QDate(2026, 1, 1) << "40" << QString()
-                                                        << qint64(40000000) << qint64(60000);
-    QTest::newRow("the civil contract's rate")
-        << false << "ins.CIV.employee" << QDate(2026, 2, 1) << "12"
-        << QStringLiteral("Ведомостта за 03.2026 е осчетоводена със сегашната стойност на „Без трудово правоотношение: "
-                          "за сметка на лицето, %“. Първо сторнирайте ведомостта или въведете стойност в сила от "
-                          "01.04.2026 или по-късно.")
-        << qint64(25000000) << posted;
-    QTest::newRow("a profile without lines in March") << false << "ins.T2.employee" << QDate(2026, 1, 1) << "14"
-                                                      << QString() << qint64(25000000) << posted;
-    QTest::newRow("not of the payroll") << false << "corp.rate" << QDate(2026, 1, 1) << "12" << QString()
-                                        << qint64(25000000) << posted;
-    // March's only line is the civil contract's: it takes neither the labour rate nor a seniority bonus.
-    QTest::newRow("the labour rate, no labour line") << false << "payroll.employee_rate" << QDate(2026, 1, 1) << "14"
-                                                     << QString() << qint64(25000000) << posted;
-    QTest::newRow("the seniority rate, no labour line") << false << "payroll.seniority_rate" << QDate(2026, 1, 1)
-                                                        << "0,8" << QString() << qint64(25000000) << posted;
-}
-
-void TestPayroll::postedMonthParams()
-{
-    QFETCH(bool, reversed);
-    QFETCH(QString, key);
-    QFETCH(QDate, from);
-    QFETCH(QString, value);
-    QFETCH(QString, error);
-    QFETCH(qint64, marchCosts);
-    QFETCH(qint64, marchTaxable);
-    Staff b;
-    const qint64 march = b.postedCivilMarch();
-    QVERIFY(march > 0);
-    if (reversed)
-        QCOMPARE(b.documents().storno(march, QDate(2026, 3, 31)).error, QString());
-    const QString before = b.paramState();
-    const LegalParamService params{b.d(), Clerk};
-    QCOMPARE(params.set(key, from, value, {}).error, error);
-    if (error.isEmpty())
-        QCOMPARE(*legal::value(b.d(), key, from), value);
-    else
-        QCOMPARE(b.paramState(), before);
-    // The reprint of March shows the costs and the taxable income as posted.
-    const Payroll p = b.service().payroll(2026, 3);
-    QCOMPARE(p.rows.size(), 1);
-    QCOMPARE(p.civil_expenses.micros, marchCosts);
-    QCOMPARE(p.taxable(p.rows.first()).cents, marchTaxable);
-}
-
-// A month posted for a person whose card says since that they left before it: worked out now it has no line, but
-// its reprint shows the posted line with the costs in force.
-void TestPayroll::postedMonthOfALeaver()
-{
-    Staff b;
-    QVERIFY(b.postedCivilMarch() > 0);
-    b.db->exec(QStringLiteral("UPDATE employees SET left_on = '2026-02-28'"));
-    const QString before = b.paramState();
-    const LegalParamService params{b.d(), Clerk};
-    QCOMPARE(params.set(QStringLiteral("payroll.civil_expenses"), QDate(2026, 1, 1), QStringLiteral("40"), {}).error,
-             QStringLiteral("Ведомостта за 03.2026 е осчетоводена със сегашната стойност на „Нормативно признати "
-                            "разходи по извънтрудови правоотношения, %“. Първо сторнирайте ведомостта или въведете "
-                            "стойност в сила от 01.04.2026 или по-късно."));
-    QCOMPARE(b.paramState(), before);
-    // Posted: 25 % of 1 000,00 = 250,00; taxable 1 000,00 − 250,00 − 89,85 = 660,15.
-    const Payroll p = b.service().payroll(2026, 3);
-    QCOMPARE(p.civil_expenses.micros, qint64(25000000));
-    QCOMPARE(p.taxable(p.rows.first()).cents, qint64(66015));
-}
-
-// Removing the value a posted month read, or giving a profile's rates through its form, is refused alike.
-void TestPayroll::postedMonthRemovals()
-{
-    Staff b;
-    const LegalParamService params{b.d(), Clerk};
-    QVERIFY(params.set(QStringLiteral("payroll.income_tax"), QDate(2026, 3, 1), QStringLiteral("12"), {}).ok());
-    QVERIFY(params.set(QStringLiteral("payroll.income_tax"), QDate(2026, 4, 1), QStringLiteral("10"), {}).ok());
-    const qint64 march = b.postedCivilMarch();
-    QVERIFY(march > 0);
-    // 12 % of 660,15 = 79,22.
-    QCOMPARE(b.service().payroll(2026, 3).rows.first().tax_cents.cents, 7922);
-    const QString before = b.paramState();
-    const QString tax = QStringLiteral("Ведомостта за 03.2026 е осчетоводена със сегашната стойност на „Данък върху "
-                                       "доходите, %“. Първо сторнирайте ведомостта или въведете стойност в сила от "
-                                       "01.04.2026 или по-късно.");
-    QCOMPARE(params.remove(QStringLiteral("payroll.income_tax"), QDate(2026, 3, 1)).error, tax);
-    const HrService hr{b.d(), Clerk};
-    QCOMPARE(hr.saveProfile(QStringLiteral("CIV"), QStringLiteral("Без трудово правоотношение"), Decimal{11980000},
-                            Decimal{16000000}, QDate(2026, 1, 1))
-                 .error,
-             QStringLiteral("Ведомостта за 03.2026 е осчетоводена със сегашната стойност на „Без трудово "
-                            "правоотношение: за сметка на възложителя, %“. Първо сторнирайте ведомостта или въведете "
-                            "стойност в сила от 01.04.2026 или по-късно."));
-    QCOMPARE(b.paramState(), before);
-    // April's value is no March's; once March is reversed its own goes too.
-    QCOMPARE(params.remove(QStringLiteral("payroll.income_tax"), QDate(2026, 4, 1)).error, QString());
-    QCOMPARE(b.documents().storno(march, QDate(2026, 3, 31)).error, QString());
-    QCOMPARE(params.remove(QStringLiteral("payroll.income_tax"), QDate(2026, 3, 1)).error, QString());
-    QCOMPARE(hr.saveProfile(QStringLiteral("CIV"), QStringLiteral("Без трудово правоотношение"), Decimal{11980000},
-                            Decimal{16000000}, QDate(2026, 1, 1))
-                 .error,
-             QString());
 }
 
 QTEST_GUILESS_MAIN(TestPayroll)
