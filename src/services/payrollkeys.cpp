@@ -87,10 +87,11 @@ QDate PayrollService::alteredPostedMonth(const QDate &from, const QDate &until, 
 {
     // Payroll reads a month's values on its first day.
     const QDate lowest = from.day() == 1 ? from : QDate(from.year(), from.month(), 1).addMonths(1);
+    const QString firstDay = QStringLiteral("substr(d.doc_date, 1, 7) || '-01'");
     QList<QDate> months;
-    db.each(QStringLiteral("SELECT DISTINCT substr(d.doc_date, 1, 7) || '-01' FROM documents d WHERE d.type_code = ? "
-                           "AND d.status = ? AND d.doc_date >= ? AND (? = '' OR d.doc_date < ?) "
-                           "AND d.storno_of IS NULL AND ")
+    db.each(QStringLiteral("SELECT DISTINCT %1 FROM documents d WHERE d.type_code = ? AND d.status = ? AND %1 >= ? "
+                           "AND (? = '' OR %1 < ?) AND d.storno_of IS NULL AND ")
+                    .arg(firstDay)
                 + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY 1"),
             {doctype::Payroll, docstatus::Posted, isoDate(lowest), textNotNull(isoDate(until)), isoDate(until)},
             [&](const SqlRow &r) { months << fromIsoDate(r.text(0)); });

@@ -15,6 +15,12 @@ namespace {
 
 const QString Clerk = QStringLiteral("Иван Петров");
 
+// What stands in the books when March 2026 is posted.
+enum class Story {
+    Civil,          // a civil contract of 1 000,00
+    CostsFromTenth, // the same, with costs of 25 % from 01.02.2026 and of 30 % from 10.03.2026
+};
+
 struct Staff : PayrollBooks {
     PayrollService service() const { return PayrollService{d(), Clerk}; }
     DocumentService documents() const
@@ -23,12 +29,26 @@ struct Staff : PayrollBooks {
         service.guard = rights::entry::Hr;
         return service;
     }
+    void param(const QString &key, const QString &from, const QString &value)
+    {
+        db->exec(QStringLiteral("INSERT OR REPLACE INTO legal_params (key, valid_from, value) VALUES (?, ?, ?)"),
+                 {key, from, value});
+    }
     // A civil contract of 1 000,00 whose payroll of March 2026 is posted; the payroll document's id.
     qint64 postedCivilMarch()
     {
         hire(QStringLiteral("2020-01-01"), 100000, QStringLiteral("contract_kind = 'civil'"));
         const OpResult made = service().prepare(2026, 3);
         return made.ok() && documents().post(made.id).ok() ? made.id : 0;
+    }
+    // The story's March, posted; the payroll document's id.
+    qint64 postedMarch(Story story)
+    {
+        if (story == Story::CostsFromTenth) {
+            param(QStringLiteral("payroll.civil_expenses"), QStringLiteral("2026-02-01"), QStringLiteral("25"));
+            param(QStringLiteral("payroll.civil_expenses"), QStringLiteral("2026-03-10"), QStringLiteral("30"));
+        }
+        return postedCivilMarch();
     }
     // Everything a refused change of a legal parameter must leave as it was.
     QString paramState() const
@@ -41,6 +61,8 @@ struct Staff : PayrollBooks {
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(Story)
 
 class TestPayrollKeys : public QObject {
     Q_OBJECT
@@ -57,13 +79,14 @@ private slots:
 // read, is not.
 void TestPayrollKeys::postedMonthParams_data()
 {
+    QTest::addColumn<Story>("story");
     QTest::addColumn<bool>("reversed");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QDate>("from");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("error");
-    QTest::addColumn<qint64>("marchCosts");   // the civil contract's costs in March, in millionths of a percent
-    QTest::addColumn<qint64>("marchTaxable"); // and its taxable income, in cents
+    QTest::addColumn<qint64>("marchCosts");   // the civil contracts' costs March's reprint shows, in millionths of a %
+    QTest::addColumn<qint64>("marchTaxable"); // and the taxable income of its line, in cents
 
     const QString costs = QStringLiteral("payroll.civil_expenses");
     const QString refused = QStringLiteral("Ведомостта за 03.2026 е осчетоводена със сегашната стойност на "
@@ -72,40 +95,47 @@ void TestPayrollKeys::postedMonthParams_data()
                                            "по-късно.");
     // Posted: 1 000,00 less 25 % costs = 750,00, insured at 11,98 % = 89,85; taxable 660,15, tax 66,02.
     const qint64 posted = 66015;
-    QTest::newRow("costs from January") << false << costs << QDate(2026, 1, 1) << "40" << refused << qint64(25000000)
-                                        << posted;
-    QTest::newRow("costs from March") << false << costs << QDate(2026, 3, 1) << "40" << refused << qint64(25000000)
-                                      << posted;
+    QTest::newRow("costs from January") << Story::Civil << false << costs << QDate(2026, 1, 1) << "40" << refused
+                                        << qint64(25000000) << posted;
+    QTest::newRow("costs from March") << Story::Civil << false << costs << QDate(2026, 3, 1) << "40" << refused
+                                      << qint64(25000000) << posted;
     // March reads the value of its first day: a value from the 2nd is April's.
-    QTest::newRow("costs from 2 March") << false << costs << QDate(2026, 3, 2) << "40" << QString() << qint64(25000000)
-                                        << posted;
-    QTest::newRow("costs from April") << false << costs << QDate(2026, 4, 1) << "40" << QString() << qint64(25000000)
-                                      << posted;
-    QTest::newRow("the same costs from January") << false << costs << QDate(2026, 1, 1) << "25,00" << QString()
-                                                 << qint64(25000000) << posted;
+    QTest::newRow("costs from 2 March") << Story::Civil << false << costs << QDate(2026, 3, 2) << "40" << QString()
+                                        << qint64(25000000) << posted;
+    QTest::newRow("costs from April") << Story::Civil << false << costs << QDate(2026, 4, 1) << "40" << QString()
+                                      << qint64(25000000) << posted;
+    QTest::newRow("the same costs from January") << Story::Civil << false << costs << QDate(2026, 1, 1) << "25,00"
+                                                 << QString() << qint64(25000000) << posted;
     // Reversed, March is worked out again: 40 % = 400,00, 600,00 is under the minimum wage of 620,20 and not
     // insured; taxable 600,00.
-    QTest::newRow("costs from January, March reversed") << true << costs << QDate(2026, 1, 1) << "40" << QString()
-                                                        << qint64(40000000) << qint64(60000);
+    QTest::newRow("costs from January, March reversed") << Story::Civil << true << costs << QDate(2026, 1, 1) << "40"
+                                                        << QString() << qint64(40000000) << qint64(60000);
     QTest::newRow("the civil contract's rate")
-        << false << "ins.CIV.employee" << QDate(2026, 2, 1) << "12"
+        << Story::Civil << false << "ins.CIV.employee" << QDate(2026, 2, 1) << "12"
         << QStringLiteral("Ведомостта за 03.2026 е осчетоводена със сегашната стойност на „Без трудово правоотношение: "
                           "за сметка на лицето, %“. Първо сторнирайте ведомостта или въведете стойност в сила от "
                           "01.04.2026 или по-късно.")
         << qint64(25000000) << posted;
-    QTest::newRow("a profile without lines in March") << false << "ins.T2.employee" << QDate(2026, 1, 1) << "14"
-                                                      << QString() << qint64(25000000) << posted;
-    QTest::newRow("not of the payroll") << false << "corp.rate" << QDate(2026, 1, 1) << "12" << QString()
-                                        << qint64(25000000) << posted;
+    QTest::newRow("a profile without lines in March") << Story::Civil << false << "ins.T2.employee" << QDate(2026, 1, 1)
+                                                      << "14" << QString() << qint64(25000000) << posted;
+    QTest::newRow("not of the payroll") << Story::Civil << false << "corp.rate" << QDate(2026, 1, 1) << "12"
+                                        << QString() << qint64(25000000) << posted;
     // March's only line is the civil contract's: it takes neither the labour rate nor a seniority bonus.
-    QTest::newRow("the labour rate, no labour line") << false << "payroll.employee_rate" << QDate(2026, 1, 1) << "14"
-                                                     << QString() << qint64(25000000) << posted;
-    QTest::newRow("the seniority rate, no labour line") << false << "payroll.seniority_rate" << QDate(2026, 1, 1)
-                                                        << "0,8" << QString() << qint64(25000000) << posted;
+    QTest::newRow("the labour rate, no labour line") << Story::Civil << false << "payroll.employee_rate"
+                                                     << QDate(2026, 1, 1) << "14" << QString() << qint64(25000000)
+                                                     << posted;
+    QTest::newRow("the seniority rate, no labour line") << Story::Civil << false << "payroll.seniority_rate"
+                                                        << QDate(2026, 1, 1) << "0,8" << QString() << qint64(25000000)
+                                                        << posted;
+    // March reads the costs of its first day, 25 % from 01.02.2026; the 30 % from 10.03.2026 are April's.
+    QTest::newRow("costs from February, the next from 10 March")
+        << Story::CostsFromTenth << false << costs << QDate(2026, 2, 1) << "40" << refused << qint64(25000000)
+        << posted;
 }
 
 void TestPayrollKeys::postedMonthParams()
 {
+    QFETCH(Story, story);
     QFETCH(bool, reversed);
     QFETCH(QString, key);
     QFETCH(QDate, from);
@@ -114,7 +144,7 @@ void TestPayrollKeys::postedMonthParams()
     QFETCH(qint64, marchCosts);
     QFETCH(qint64, marchTaxable);
     Staff b;
-    const qint64 march = b.postedCivilMarch();
+    const qint64 march = b.postedMarch(story);
     QVERIFY(march > 0);
     if (reversed)
         QCOMPARE(b.documents().storno(march, QDate(2026, 3, 31)).error, QString());
