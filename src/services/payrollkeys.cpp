@@ -8,6 +8,7 @@
 #include "support.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace tuvel {
 
@@ -81,6 +82,22 @@ QString workedOut(const Payroll &p)
     return figures.join(QLatin1Char(' '));
 }
 
+// A line as its document stores it: its figures, days and profile.
+QString asStored(const PayrollRow &r)
+{
+    QStringList figures;
+    for (const Money &m : {r.gross_cents, r.insurable_cents, r.employee_cents, r.tax_cents, r.net_cents,
+                           r.employer_cents, r.base_cents, r.seniority_cents, r.extras_cents, r.leave_cents,
+                           r.sick_cents, r.deductions_cents, r.health_base_cents, r.health_extra_cents, r.doo_cents,
+                           r.upf_cents, r.ppf_cents, r.health_cents})
+        figures << QString::number(m.cents);
+    for (const int days : {r.working_days, r.worked_days, r.leave_days, r.sick_days, r.employer_sick_days,
+                           r.benefit_days, r.unpaid_days})
+        figures << QString::number(days);
+    figures << r.profile;
+    return figures.join(QLatin1Char(' '));
+}
+
 } // namespace
 
 QDate PayrollService::alteredPostedMonth(const QDate &from, const QDate &until, const std::function<void()> &change) const
@@ -95,11 +112,19 @@ QDate PayrollService::alteredPostedMonth(const QDate &from, const QDate &until, 
                 + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY 1"),
             {doctype::Payroll, docstatus::Posted, isoDate(lowest), textNotNull(isoDate(until)), isoDate(until)},
             [&](const SqlRow &r) { months << fromIsoDate(r.text(0)); });
-    // What the month works out now from the data, and what its reprint shows: the posted lines with the rates.
+    // Of each month with stored lines, the employees whose line the data now works out as it stands stored. The
+    // month is reprinted from its lines: the data now tells of these alone, and a line whose card or absences
+    // changed since is weighed as its reprint shows it.
+    QHash<QDate, QSet<qint64>> standing;
+    // What the month works out now from the data (of a month with stored lines, its lines standing), and what its
+    // reprint shows: the posted lines with the rates.
     const auto figures = [&](const QDate &month) {
         try {
-            return workedOut(calculate(month.year(), month.month())) + QLatin1Char('|')
-                   + workedOut(payroll(month.year(), month.month()));
+            Payroll now = calculate(month.year(), month.month());
+            const auto kept = standing.constFind(month);
+            if (kept != standing.constEnd())
+                now.rows.removeIf([&](const PayrollRow &r) { return !kept->contains(r.employee_id); });
+            return workedOut(now) + QLatin1Char('|') + workedOut(payroll(month.year(), month.month()));
         } catch (const DbError &) {
             // A month the data no longer works out.
             return QString();
@@ -107,6 +132,23 @@ QDate PayrollService::alteredPostedMonth(const QDate &from, const QDate &until, 
     };
     QHash<QDate, QString> before;
     for (const QDate &month : std::as_const(months)) {
+        try {
+            const Payroll reprint = payroll(month.year(), month.month());
+            if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM payroll_lines WHERE document_id = ?)"),
+                          {reprint.document_id})
+                    .toBool()) {
+                QSet<qint64> &kept = standing[month];
+                for (const PayrollRow &now : calculate(month.year(), month.month()).rows) {
+                    for (const PayrollRow &stored : reprint.rows) {
+                        if (stored.employee_id == now.employee_id && asStored(stored) == asStored(now))
+                            kept.insert(now.employee_id);
+                    }
+                }
+            }
+        } catch (const DbError &) {
+            // One the data does not work out before tells nothing of the change.
+            continue;
+        }
         const QString worked = figures(month);
         // One not worked out before tells nothing of the change.
         if (!worked.isEmpty())

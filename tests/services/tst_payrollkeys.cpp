@@ -1,5 +1,5 @@
 // A legal value that a posted month's payroll was worked out with keeps it: a change is refused while a posted month
-// would work out otherwise.
+// would work out otherwise, from its stored lines or, where it has none, from the data.
 
 #include "payrollfixture.h"
 
@@ -15,10 +15,12 @@ namespace {
 
 const QString Clerk = QStringLiteral("Иван Петров");
 
-// What stands in the books when March 2026 is posted.
+// What stands in the books when March 2026 is posted, and what changed since.
 enum class Story {
     Civil,          // a civil contract of 1 000,00
     CostsFromTenth, // the same, with costs of 25 % from 01.02.2026 and of 30 % from 10.03.2026
+    MovedProfile,   // an employment contract of 2 000,00 on the general profile; the card moved to ВРЕД since
+    SickSince,      // that contract; a sick note of 02.03–06.03.2026 entered since
 };
 
 struct Staff : PayrollBooks {
@@ -34,21 +36,40 @@ struct Staff : PayrollBooks {
         db->exec(QStringLiteral("INSERT OR REPLACE INTO legal_params (key, valid_from, value) VALUES (?, ?, ?)"),
                  {key, from, value});
     }
+    // Prepares and posts March 2026; the payroll document's id.
+    qint64 postMarch()
+    {
+        const OpResult made = service().prepare(2026, 3);
+        return made.ok() && documents().post(made.id).ok() ? made.id : 0;
+    }
     // A civil contract of 1 000,00 whose payroll of March 2026 is posted; the payroll document's id.
     qint64 postedCivilMarch()
     {
         hire(QStringLiteral("2020-01-01"), 100000, QStringLiteral("contract_kind = 'civil'"));
-        const OpResult made = service().prepare(2026, 3);
-        return made.ok() && documents().post(made.id).ok() ? made.id : 0;
+        return postMarch();
     }
     // The story's March, posted; the payroll document's id.
     qint64 postedMarch(Story story)
     {
-        if (story == Story::CostsFromTenth) {
-            param(QStringLiteral("payroll.civil_expenses"), QStringLiteral("2026-02-01"), QStringLiteral("25"));
-            param(QStringLiteral("payroll.civil_expenses"), QStringLiteral("2026-03-10"), QStringLiteral("30"));
+        if (story == Story::Civil || story == Story::CostsFromTenth) {
+            if (story == Story::CostsFromTenth) {
+                param(QStringLiteral("payroll.civil_expenses"), QStringLiteral("2026-02-01"), QStringLiteral("25"));
+                param(QStringLiteral("payroll.civil_expenses"), QStringLiteral("2026-03-10"), QStringLiteral("30"));
+            }
+            return postedCivilMarch();
         }
-        return postedCivilMarch();
+        if (!HrService{d(), Clerk}
+                 .saveProfile(QStringLiteral("ВРЕД"), QStringLiteral("Вредни условия"), Decimal{13780000},
+                              Decimal{21920000}, QDate(2026, 1, 1))
+                 .ok())
+            return 0;
+        const qint64 employee = hire(QStringLiteral("2020-01-01"), 200000);
+        const qint64 march = postMarch();
+        if (story == Story::MovedProfile)
+            db->exec(QStringLiteral("UPDATE employees SET insurance_profile = 'ВРЕД' WHERE id = ?"), {employee});
+        else
+            absence(employee, QStringLiteral("sick"), QStringLiteral("2026-03-02"), QStringLiteral("2026-03-06"));
+        return march;
     }
     // Everything a refused change of a legal parameter must leave as it was.
     QString paramState() const
@@ -131,6 +152,25 @@ void TestPayrollKeys::postedMonthParams_data()
     QTest::newRow("costs from February, the next from 10 March")
         << Story::CostsFromTenth << false << costs << QDate(2026, 2, 1) << "40" << refused << qint64(25000000)
         << posted;
+    // An employment contract of 2 000,00 posted on the general profile: 8,38 + 2,2 + 3,2 % = 167,60 + 44,00 + 64,00
+    // = 275,60 of the person's; taxable 1 724,40, tax 172,44. The line stays on that profile, whatever the card
+    // says since, and without a sick note entered since.
+    const qint64 employed = 172440;
+    QTest::newRow("the profile the card moved to since")
+        << Story::MovedProfile << false << "ins.ВРЕД.employer" << QDate(2026, 1, 1) << "22,12" << QString()
+        << qint64(25000000) << employed;
+    QTest::newRow("the general rate, the card moved since")
+        << Story::MovedProfile << false << "payroll.employer_rate" << QDate(2026, 1, 1) << "18,72"
+        << QStringLiteral("Ведомостта за 03.2026 е осчетоводена със сегашната стойност на „Осигуровки за сметка на "
+                          "работодателя без ТЗПБ, %“. Първо сторнирайте ведомостта или въведете стойност в сила от "
+                          "01.04.2026 или по-късно.")
+        << qint64(25000000) << employed;
+    QTest::newRow("the sick pay, a sick note since") << Story::SickSince << false << "payroll.sick_employer_rate"
+                                                     << QDate(2026, 1, 1) << "80" << QString() << qint64(25000000)
+                                                     << employed;
+    QTest::newRow("the employer's sick days, a sick note since")
+        << Story::SickSince << false << "payroll.sick_employer_days" << QDate(2026, 1, 1) << "3" << QString()
+        << qint64(25000000) << employed;
 }
 
 void TestPayrollKeys::postedMonthParams()
