@@ -137,12 +137,14 @@ QDate PayrollService::alteredPostedMonth(const QDate &from, const QDate &until, 
             if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM payroll_lines WHERE document_id = ?)"),
                           {reprint.document_id})
                     .toBool()) {
+                QHash<qint64, QString> stored;
+                for (const PayrollRow &r : reprint.rows)
+                    stored.insert(r.employee_id, asStored(r));
                 QSet<qint64> &kept = standing[month];
                 for (const PayrollRow &now : calculate(month.year(), month.month()).rows) {
-                    for (const PayrollRow &stored : reprint.rows) {
-                        if (stored.employee_id == now.employee_id && asStored(stored) == asStored(now))
-                            kept.insert(now.employee_id);
-                    }
+                    const auto line = stored.constFind(now.employee_id);
+                    if (line != stored.constEnd() && *line == asStored(now))
+                        kept.insert(now.employee_id);
                 }
             }
         } catch (const DbError &) {
