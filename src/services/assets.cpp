@@ -1,11 +1,9 @@
 #include "assets.h"
 
-#include "assetlife.h"
 #include "chart.h"
 #include "core/access.h"
 #include "core/assetsets.h"
 #include "core/audit.h"
-#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/documentrepository.h"
@@ -17,10 +15,7 @@
 #include "core/textbound.h"
 #include "policy.h"
 #include "documents.h"
-#include "postingeffects.h"
 #include "support.h"
-
-#include <QMap>
 
 #include <algorithm>
 #include <functional>
@@ -771,205 +766,6 @@ Money AssetService::heldOn(const QString &account) const
                            {account, docstatus::Posted})
                      .toLongLong()};
 }
-
-namespace {
-
-// A purchase whose value the register still holds stays: its storno would leave the asset account below the
-// gross value of the assets in use on it, or below nothing once its asset is written off. So does an accrual of an
-// asset written off since.
-QString assetReversal(const PostingContext &context, const Document &source)
-{
-    const Database &db = context.database;
-    // The register keeps an event whatever becomes of its document.
-    QSqlQuery event = db.exec(QStringLiteral("SELECT e.kind, a.inventory_no FROM asset_events e JOIN fixed_assets a "
-                                             "ON a.id = e.asset_id WHERE e.document_id = ? ORDER BY e.id LIMIT 1"),
-                              {source.id});
-    if (event.next()) {
-        const QString kind = event.value(0).toString();
-        const QString asset = event.value(1).toString();
-        event.finish();
-        // A supplier's note changed the asset's cost: the opposite note to the same purchase changes it back.
-        const bool note = source.typeCode == doctype::ReceivedCreditNote || source.typeCode == doctype::ReceivedDebitNote;
-        if (note && kind == assetevent::Improvement) {
-            return QStringLiteral("%1 промени стойността на актив %2 в регистъра и не се сторнира: промяната остава в "
-                                  "регистъра. Поправете я с %3 известие на доставчика към %4 за актива %2.")
-                .arg(source.reference(), asset,
-                     source.typeCode == doctype::ReceivedCreditNote ? QStringLiteral("дебитно")
-                                                                     : QStringLiteral("кредитно"),
-                     DocumentRepository(db).reference(source.extras.relatedDocId));
-        }
-        return QStringLiteral("%1 е документ на събитие „%2“ на актив %3 и не се сторнира: събитието остава в "
-                              "регистъра. Поправете го с ново събитие на актива.")
-            .arg(source.reference(), AssetLife::eventTitle(kind), asset);
-    }
-    event.finish();
-    // The disposal wrote off the depreciation accrued until then: an accrual it covered stays with it.
-    QSqlQuery accrued = db.exec(QStringLiteral("SELECT d.year, d.month, a.inventory_no, a.disposed_on, e.document_id "
-                                               "FROM asset_depreciation d JOIN fixed_assets a ON a.id = d.asset_id "
-                                               "LEFT JOIN asset_events e ON e.asset_id = a.id AND e.kind = ? "
-                                               "WHERE d.document_id = ? AND d.amount_cents <> 0 AND a.disposed_on IS "
-                                               "NOT NULL ORDER BY a.inventory_no LIMIT 1"),
-                                {assetevent::Disposal, source.id});
-    if (accrued.next()) {
-        const QString month = periodLabel(accrued.value(0).toInt(), accrued.value(1).toInt());
-        const QString asset = accrued.value(2).toString();
-        const QString on = dateText(fromIsoDate(accrued.value(3).toString()));
-        const qint64 disposal = accrued.value(4).toLongLong();
-        accrued.finish();
-        return QStringLiteral("%1 начислява амортизация за %2 на актив %3, а активът е отписан на %4 (%5) заедно с "
-                              "натрупаната дотогава амортизация: начислението не се сторнира, докато отписването "
-                              "остава в регистъра.")
-            .arg(source.reference(), month, asset, on, DocumentRepository(db).reference(disposal));
-    }
-    accrued.finish();
-    // A note to the purchase that changed an asset's cost stays, and the purchase with it: what the purchase brought
-    // is corrected by a supplier's note to it, or leaves with the asset's disposal.
-    QSqlQuery changed = db.exec(QStringLiteral("SELECT n.id, a.inventory_no FROM documents n JOIN asset_events e ON "
-                                               "e.document_id = n.id JOIN fixed_assets a ON a.id = e.asset_id WHERE "
-                                               "n.related_doc_id = ? AND n.status = ? AND e.kind = ? AND ")
-                                    + reversal::notReversed(QStringLiteral("n.id"))
-                                    + QStringLiteral(" ORDER BY n.id LIMIT 1"),
-                                {source.id, docstatus::Posted, assetevent::Improvement});
-    if (changed.next()) {
-        const qint64 noteId = changed.value(0).toLongLong();
-        const QString asset = changed.value(1).toString();
-        changed.finish();
-        return QStringLiteral("%1 към %2 промени стойността на актив %3 в регистъра и не се сторнира, затова не се "
-                              "сторнира и %2: поправете покупката с кредитно известие на доставчика към нея за актива "
-                              "%3, а ако активът не е на фирмата, отпишете го и въведете известието след това.")
-            .arg(DocumentRepository(db).reference(noteId), source.reference(), asset);
-    }
-    QMap<QString, qint64> taken; // what the storno takes off each account, debit positive
-    for (const EntryLine &line : source.lines) {
-        taken[line.debit] += line.amount.cents;
-        taken[line.credit] -= line.amount.cents;
-    }
-    const AssetService assets{db, context.user};
-    QList<FixedAsset> onTaken;
-    for (const FixedAsset &a : assets.assets()) {
-        if (taken.value(a.accountCode) > 0)
-            onTaken << a;
-    }
-    for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
-        if (it.value() <= 0)
-            continue;
-        Money gross;
-        QStringList numbers;
-        const FixedAsset *gone = nullptr; // the asset on the account written off last
-        for (const FixedAsset &a : std::as_const(onTaken)) {
-            if (a.accountCode != it.key())
-                continue;
-            if (a.disposedOn.isValid()) {
-                if (!gone || gone->disposedOn <= a.disposedOn)
-                    gone = &a;
-                continue;
-            }
-            gross += assets.costAt(a, 9999, 12, false);
-            numbers << a.inventoryNo;
-        }
-        if (numbers.isEmpty() && !gone)
-            continue;
-        const Money before = assets.heldOn(it.key());
-        const Money after = before - Money{it.value()};
-        if (after >= gross || before < gross)
-            continue;
-        if (numbers.isEmpty()) {
-            // What the purchase brought left the account with the disposal, which stays in the register.
-            const qint64 disposal = db.scalar(QStringLiteral("SELECT document_id FROM asset_events WHERE asset_id = ? "
-                                                             "AND kind = ? ORDER BY id LIMIT 1"),
-                                              {gone->id, assetevent::Disposal})
-                                        .toLongLong();
-            return QStringLiteral("След сторното по сметка %1 остават %2 EUR, а актив %3 по нея е отписан на %4 (%5): "
-                                  "%6 не се сторнира, докато отписването остава в регистъра.")
-                .arg(it.key(), after.toString(), gone->inventoryNo, dateText(gone->disposedOn),
-                     DocumentRepository(db).reference(disposal), source.reference());
-        }
-        return QStringLiteral("След сторното по сметка %1 остават %2 EUR, а активите по нея в регистъра (%3) са за "
-                              "%4 EUR. Активът остава, докато е в регистъра: осчетоводете първо покупката, която го "
-                              "заменя, после сторнирайте %5.")
-            .arg(it.key(), after.toString(), numbers.join(QStringLiteral(", ")), gross.toString(), source.reference());
-    }
-    return {};
-}
-
-// The draft of an asset's event takes the event with it, and the asset back as it was before: a disposal puts it
-// back in use, a revaluation or impairment takes its amount off the cost. A commissioning stays: the card does not
-// keep the date it replaced.
-void discardAssetDraft(const PostingContext &context, const Document &draft)
-{
-    const Database &db = context.database;
-    struct Event {
-        qint64 id = 0;
-        qint64 assetId = 0;
-        QString kind;
-        QString inventoryNo;
-        QDate date;
-        QDate disposedOn;
-    };
-    QList<Event> events;
-    db.each(QStringLiteral("SELECT e.id, e.asset_id, e.kind, a.inventory_no, e.event_date, "
-                           "COALESCE(a.disposed_on, '') FROM asset_events e JOIN fixed_assets a ON a.id = e.asset_id "
-                           "WHERE e.document_id = ? ORDER BY e.id"),
-            {draft.id}, [&](const SqlRow &q) {
-                events << Event{q.integer(0), q.integer(1), q.text(2), q.text(3), fromIsoDate(q.text(4)),
-                                fromIsoDate(q.text(5))};
-            });
-    if (events.isEmpty())
-        return;
-    if (const QString refusal = access::denied(db, context.user, rights::FaPost); !refusal.isEmpty())
-        throw DbError(refusal);
-    const QString named = QStringLiteral("%1 от %2").arg(draft.reference(), dateText(draft.date));
-    for (const Event &e : std::as_const(events)) {
-        if (e.kind == assetevent::Commission)
-            throw DbError(QStringLiteral("%1 въвежда актив %2 в експлоатация и не се изтрива: картонът на актива вече "
-                                         "е със сметката и датата от въвеждането. Осчетоводете черновата.")
-                              .arg(named, e.inventoryNo));
-        // Written off since, the asset left with the value this event gave it.
-        if (e.kind != assetevent::Disposal && e.disposedOn.isValid())
-            throw DbError(QStringLiteral("Актив %1 е отписан на %2 със стойността си след %3: черновата не се изтрива.")
-                              .arg(e.inventoryNo, dateText(e.disposedOn), named));
-        if (e.kind != assetevent::Disposal)
-            continue;
-        // The months accrued from the disposal on left the asset out: back in use, it would miss their depreciation.
-        QSqlQuery accrued = db.exec(
-            QStringLiteral("SELECT d.year, d.month, doc.id FROM asset_depreciation d JOIN documents doc ON doc.id = "
-                           "d.document_id WHERE d.year * 12 + d.month >= ? AND doc.storno_of IS NULL AND ")
-                + reversal::notReversed(QStringLiteral("doc.id")) + QStringLiteral(" ORDER BY d.year, d.month LIMIT 1"),
-            {e.date.year() * 12 + e.date.month()});
-        if (accrued.next()) {
-            const QString month = periodLabel(accrued.value(0).toInt(), accrued.value(1).toInt());
-            const qint64 accrual = accrued.value(2).toLongLong();
-            accrued.finish();
-            throw DbError(QStringLiteral("Амортизациите за %1 са начислени с %2 без актив %3, отписан с %4: изтрийте "
-                                         "или сторнирайте начислението, после изтрийте черновата на отписването и "
-                                         "начислете месеца отново.")
-                              .arg(month, DocumentRepository(db).reference(accrual), e.inventoryNo, named));
-        }
-    }
-    for (const Event &e : std::as_const(events)) {
-        if (e.kind == assetevent::Disposal)
-            db.exec(QStringLiteral("UPDATE fixed_assets SET disposed_on = NULL, disposal_kind = '', "
-                                   "disposal_book_cents = 0, disposal_tax_cents = 0 WHERE id = ?"),
-                    {e.assetId});
-        db.exec(QStringLiteral("DELETE FROM asset_events WHERE id = ?"), {e.id});
-        writeAudit(db, context.user,
-                   QStringLiteral("Отменено събитие „%1“ на актив %2 с изтритата чернова %3")
-                       .arg(AssetLife::eventTitle(e.kind), e.inventoryNo, named),
-                   Entity, e.assetId);
-    }
-}
-
-// An event of the document that changes an asset's cost waits for the accruals after it; an accrual's draft books
-// what the plan holds.
-QString assetPosting(const PostingContext &context, const Document &doc)
-{
-    return AssetLife{context.database, context.user}.postingProblem(doc);
-}
-
-} // namespace
-
-extern const PostingEffect assetEffect;
-const PostingEffect assetEffect{.check = &assetPosting, .reversalCheck = &assetReversal, .discard = &discardAssetDraft};
 
 bool AssetService::accrualDue(int year, int month) const
 {
