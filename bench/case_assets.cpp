@@ -1,8 +1,9 @@
 // The monthly depreciation of a register of fixed assets, posted: the asset service's accrual against the floor,
 // which reads the register and, in one statement each, the month's suspensions, the events before it, the posted
-// accruals before the month and before its year, the month's units and, for the tax plan from each asset's first
-// month, every suspension of the tax book and every improvement, works out the same amounts by the same rules the
-// way the program does (each plan walked month by month, what stays the same between months worked out once), and
+// accruals before the month and before its year, the month's units and, for the tax book, the posted accruals of
+// each month and, for the tax plan from each asset's first month in the months without one, every suspension of the
+// tax book and every improvement, works out the same amounts by the same rules the way the program does (each plan
+// walked month by month, what stays the same between months worked out once), and
 // writes the same document, journal lines and rows of the month, posted: the draft with its creator, the next
 // number of the series, the posting and the audit record with the captured changes, in the text the program
 // writes. Run at one tenth of the register and at the whole of it.
@@ -169,13 +170,23 @@ qint64 floorLinear(qint64 value, qint64 rate, qint64 accumulated, qint64 room)
     return FloorLinearMonth(value, rate).due(accumulated, room);
 }
 
-// The tax book of every asset: its suspensions (month indexes) and improvements (from the month after them).
+// The tax book of every asset: its posted tax depreciation by month index, its suspensions (month indexes) and
+// improvements (from the month after them).
 struct FloorTaxBook {
+    QHash<qint64, QHash<int, qint64>> accrued;
     QHash<qint64, QList<QPair<int, int>>> suspensions;
     QHash<qint64, QList<QPair<int, qint64>>> improvements;
 
     explicit FloorTaxBook(Floor &floor)
     {
+        Floor::Statement d(floor.handle(),
+                           "SELECT d.asset_id, d.year * 12 + d.month, SUM(d.tax_cents) FROM asset_depreciation d "
+                           "JOIN documents doc ON doc.id = d.document_id WHERE doc.status = 'posted' "
+                           "AND doc.storno_of IS NULL AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = "
+                           "doc.id) GROUP BY d.asset_id, d.year, d.month");
+        while (d.step())
+            accrued[d.integer(0)].insert(int(d.integer(1)), d.integer(2));
+        d.done();
         Floor::Statement s(floor.handle(), "SELECT asset_id, from_date, COALESCE(until_date, '') FROM asset_suspensions "
                                            "WHERE tax_too = 1");
         while (s.step()) {
@@ -209,9 +220,9 @@ struct FloorTaxBook {
         return floorLinear(value, a.taxRate, accumulated, value - accumulated);
     }
 
-    // The opening amount and the plan's months before month `index`, up to the disposal month and while the
-    // highest value is not reached: the asset's suspensions and improvements looked up once, the month's two
-    // amounts worked out again only when the value changes.
+    // The opening amount and the months before month `index`, up to the disposal month and while the highest value
+    // is not reached: a month accrued as posted, the others by the plan, the asset's accruals, suspensions and
+    // improvements looked up once, the month's two amounts worked out again only when the value changes.
     qint64 before(const FloorAsset &a, int index) const
     {
         qint64 accumulated = a.taxOpening;
@@ -219,6 +230,7 @@ struct FloorTaxBook {
             return accumulated;
         const QList<QPair<int, int>> stops = suspensions.value(a.id);
         const QList<QPair<int, qint64>> added = improvements.value(a.id);
+        const QHash<int, qint64> posted = accrued.value(a.id);
         qint64 ceiling = a.cost;
         for (const auto &[from, cents] : added)
             ceiling += cents;
@@ -226,6 +238,10 @@ struct FloorTaxBook {
         qint64 value = -1;
         std::optional<FloorLinearMonth> linear;
         for (int i = std::max(a.commissioned, a.openingUntil) + 1; i < last && accumulated < ceiling; ++i) {
+            if (const auto recorded = posted.constFind(i); recorded != posted.constEnd()) {
+                accumulated += *recorded;
+                continue;
+            }
             if (std::any_of(stops.cbegin(), stops.cend(), [&](const auto &s) { return s.first <= i && i <= s.second; }))
                 continue;
             qint64 now = a.cost;

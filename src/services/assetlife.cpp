@@ -748,7 +748,7 @@ OpResult AssetLife::dispose(qint64 assetId, const QDate &date, const QString &re
         const Money cost = assets.costAt(*a, next.year(), next.month(), false);
         const Money unbooked = unbookedImprovements(db, assets, *a, date, cost);
         const Money booked = cost - unbooked;
-        // The book value from what the accruals booked; the tax value from the tax plan, accrued or not.
+        // The book value from what the accruals booked; the tax value from the tax book, each month accrued or not.
         const Money book = booked - accumulated;
         const Money taxBook = assets.taxValueAt(*a, date);
         if (book.cents > 0 && (!accountExists(db, account, AccountScope::Postable) || account == a->accountCode))

@@ -390,15 +390,23 @@ Money dueFrom(const FixedAsset &asset, int year, int month, bool tax, Money befo
     return x.cents > 0 ? std::min(x, room) : Money{};
 }
 
-// The tax book: each month's tax depreciation by the plan from the asset's first month, whatever the accruals
-// posted (they may skip months or be reversed). The suspensions of the tax book and the improvements are read once,
-// of one asset or of every one.
+// The tax book: a month accrued keeps the tax depreciation its posted accrual recorded, at the rate of then; any
+// other month (skipped, or its accrual reversed) by the plan from the asset's first month, at the asset's rate now.
+// The accruals, the suspensions of the tax book and the improvements are read once, of one asset or of every one.
 class TaxBook {
 public:
     TaxBook(const Database &db, qint64 assetId)
     {
         const QString one = assetId > 0 ? QStringLiteral(" AND asset_id = ?") : QString();
         const QVariantList values = assetId > 0 ? QVariantList{assetId} : QVariantList{};
+        db.each(QStringLiteral("SELECT d.asset_id, d.year * 12 + d.month, SUM(d.tax_cents) FROM asset_depreciation d "
+                               "JOIN documents doc ON doc.id = d.document_id WHERE doc.status = ? "
+                               "AND doc.storno_of IS NULL AND ")
+                    + reversal::notReversed(QStringLiteral("doc.id"))
+                    + (assetId > 0 ? QStringLiteral(" AND d.asset_id = ?") : QString())
+                    + QStringLiteral(" GROUP BY d.asset_id, d.year, d.month"),
+                QVariantList{docstatus::Posted} + values,
+                [&](const SqlRow &q) { accrued_[q.integer(0)].insert(int(q.integer(1)), q.integer(2)); });
         db.each(QStringLiteral("SELECT asset_id, from_date, COALESCE(until_date, '') FROM asset_suspensions "
                                "WHERE tax_too = 1")
                     + one,
@@ -415,9 +423,9 @@ public:
                 });
     }
 
-    // The opening amount and the plan's tax depreciation of the months before the month. The rules of dueFrom's
-    // tax book, with what stays the same from month to month worked out once: no month of an asset under
-    // construction, none up to its commissioning or opening month, none from its disposal month on.
+    // The opening amount and the tax depreciation of the months before the month: of the accruals where posted,
+    // else the rules of dueFrom's tax book, with what stays the same from month to month worked out once: no month
+    // of an asset under construction, none up to its commissioning or opening month, none from its disposal month on.
     Money before(const FixedAsset &asset, int year, int month) const
     {
         Money running = asset.openingTaxAccumulated;
@@ -431,6 +439,7 @@ public:
             i = std::max(i, monthIndex(asset.openingUntil) + 1);
         const QList<Span> stops = suspensions_.value(asset.id);
         const QList<std::pair<int, qint64>> added = improvements_.value(asset.id);
+        const QHash<int, qint64> accrued = accrued_.value(asset.id);
         // Nothing more is due once the running total reaches the highest value the asset comes to.
         Money ceiling = asset.cost;
         for (const auto &[from, cents] : added)
@@ -438,6 +447,10 @@ public:
         Money value{-1};
         std::optional<LinearMonth> linear;
         for (; i < target && running < ceiling; ++i) {
+            if (const auto recorded = accrued.constFind(i); recorded != accrued.constEnd()) {
+                running += Money{*recorded};
+                continue;
+            }
             if (std::any_of(stops.cbegin(), stops.cend(), [&](const Span &s) { return s.from <= i && i <= s.until; }))
                 continue;
             Money now = asset.cost;
@@ -460,6 +473,7 @@ private:
         int from;
         int until;
     };
+    QHash<qint64, QHash<int, qint64>> accrued_; // the posted tax depreciation by month index
     QHash<qint64, QList<Span>> suspensions_;
     QHash<qint64, QList<std::pair<int, qint64>>> improvements_;
 };

@@ -88,9 +88,9 @@ struct AssetService {
     bool suspended(const FixedAsset &asset, int year, int month, bool tax) const;
     // The asset's value at the first day of the month, before that month's events.
     Money costAt(const FixedAsset &asset, int year, int month, bool tax) const;
-    // The depreciation before the month, with the opening amount: of the posted accruals in the accounting book, by
-    // the tax plan from the asset's first month in the tax book. With a date `on`, a reversal of an accrual counts
-    // only when it stands on that date, as the ledger holds the accruals then.
+    // The depreciation before the month, with the opening amount: of the posted accruals in the accounting book; in
+    // the tax book of the posted accruals for the months they cover and by the tax plan for the others. With a date
+    // `on`, a reversal of an accrual counts only when it stands on that date, as the ledger holds the accruals then.
     Money accumulatedBefore(const FixedAsset &asset, int year, int month, bool tax, const QDate &on = {}) const;
     // The tax value left at a disposal on the date: the value after the month's improvements less the tax
     // depreciation of the months before.
@@ -106,7 +106,7 @@ struct AssetService {
     // Every asset's state at the end of the month, by inventory number.
     QList<AssetState> register_(int year, int month) const;
     // Every asset's depreciation of the year: in the accounting book assuming each month of the year is accrued as
-    // computed, in the tax book by the tax plan.
+    // computed, in the tax book as the accruals recorded the months accrued and by the tax plan the others.
     QList<AssetPlanRow> plan(int year) const;
     // The balance of the account over all the books: the first year's opening and every posted line since.
     Money heldOn(const QString &account) const;

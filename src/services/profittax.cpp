@@ -96,8 +96,8 @@ void derive(QList<TaxAdjustment> &rows, bool increase, const QString &title, con
     rows << a;
 }
 
-// The rows the fixed assets give: the depreciation the accruals booked, that of the tax plan, and the values of the
-// assets written off, the tax value by the tax plan too.
+// The rows the fixed assets give: the depreciation the accruals booked, that of the tax book, and the values of the
+// assets written off, the tax value by the tax book too.
 QList<TaxAdjustment> assetRows(const Database &db, int year)
 {
     const AssetService assets{db, QString()};

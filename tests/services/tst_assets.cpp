@@ -98,6 +98,8 @@ private slots:
     void eventsSuspensionsAndOutput();
     void eventsCountOncePosted_data();
     void eventsCountOncePosted();
+    void taxRateChangedAfterAccruals_data();
+    void taxRateChangedAfterAccruals();
 
 private:
     // One company file for the calculations that read nothing of the asset's own rows.
@@ -433,17 +435,19 @@ void TestAssets::postedAccrualsOnly()
     QCOMPARE(s.accumulatedBefore(a, 2025, 4, false).cents, 1000);
     // A month left out is not made up later.
     QCOMPARE(s.dueFor(a, 2025, 8, false).cents, 15000);
-    // The tax book follows its plan whatever was posted: 2 000,00 and April to June at 150,00.
-    QCOMPARE(s.accumulatedBefore(a, 2025, 7, true).cents, 2000 + 3 * 15000);
+    // The tax book keeps what a posted accrual recorded and follows its plan in the other months: 2 000,00, April's
+    // 140,00, May and June at 150,00.
+    QCOMPARE(s.accumulatedBefore(a, 2025, 7, true).cents, 2000 + 14000 + 2 * 15000);
 
     // The last months give what is left of the value.
     b.accrual(a.id, 2031, 12, b.document(2031, 12, true), 1160000, 1161000);
     QCOMPARE(s.dueFor(a, 2032, 1, false).cents, 9000);
     b.accrual(a.id, 2032, 1, b.document(2032, 1, true), 9000, 8000);
     QCOMPARE(s.dueFor(a, 2032, 2, false).cents, 0);
-    // Tax: 12 000,00 less the opening 20,00 is 79 months of 150,00 and 130,00 in month 80, November 2031.
+    // Tax: 12 000,00 less the opening 20,00 and April's 140,00 is 78 months of 150,00 and 140,00 in month 80,
+    // November 2031.
     QCOMPARE(s.dueFor(a, 2031, 10, true).cents, 15000);
-    QCOMPARE(s.dueFor(a, 2031, 11, true).cents, 13000);
+    QCOMPARE(s.dueFor(a, 2031, 11, true).cents, 14000);
     QCOMPARE(s.dueFor(a, 2031, 12, true).cents, 0);
 }
 
@@ -578,6 +582,47 @@ void TestAssets::eventsCountOncePosted()
     QTEST(qint64(b.count(QStringLiteral("SELECT tax_cents FROM asset_depreciation WHERE document_id = ?"),
                          {accrued.id})),
           "mayTax");
+}
+
+void TestAssets::taxRateChangedAfterAccruals_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<qint64>("cents");
+    // 12 000,00 at 15 %: April to December 2025 accrued at 150,00, 1 350,00; then 10 %, 100,00 a month of the value.
+    // The 10 650,00 left are 106 months of 100,00 from January 2026 and 50,00 in month 107, November 2034.
+    QTest::newRow("plan of 2025") << QStringLiteral("plan 2025") << qint64(135000);
+    QTest::newRow("register at 12.2025") << QStringLiteral("register 2025") << qint64(135000);
+    QTest::newRow("tax value at a disposal on 15.01.2026") << QStringLiteral("disposal") << qint64(1065000);
+    QTest::newRow("plan of 2026") << QStringLiteral("plan 2026") << qint64(120000);
+    QTest::newRow("register at 12.2026") << QStringLiteral("register 2026") << qint64(255000);
+    QTest::newRow("plan of 2034, ten months and the rest") << QStringLiteral("plan 2034") << qint64(105000);
+    QTest::newRow("plan of 2035") << QStringLiteral("plan 2035") << qint64(0);
+}
+
+void TestAssets::taxRateChangedAfterAccruals()
+{
+    QFETCH(QString, reader);
+    Assets b;
+    const AssetService s = b.service();
+    FixedAsset a = b.saved(machine());
+    for (int month = 4; month <= 12; ++month) {
+        const OpResult r = s.accrue(2025, month, true);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+    }
+    QCOMPARE(b.count(QStringLiteral("SELECT SUM(tax_cents) FROM asset_depreciation")), 135000);
+    a.taxRate = Decimal{10000000};
+    QCOMPARE(s.save(a).error, QString());
+    a = *s.asset(a.id);
+
+    const int year = reader.right(4).toInt();
+    qint64 cents = 0;
+    if (reader.startsWith(QLatin1String("plan")))
+        cents = s.plan(year).first().tax.cents;
+    else if (reader.startsWith(QLatin1String("register")))
+        cents = s.register_(year, 12).first().taxAccumulated.cents;
+    else
+        cents = s.taxValueAt(a, QDate(2026, 1, 15)).cents;
+    QTEST(cents, "cents");
 }
 
 QTEST_GUILESS_MAIN(TestAssets)
