@@ -42,12 +42,20 @@ QStringList sortedCodes(const QHash<QString, Amounts> &amounts)
     return codes;
 }
 
-// The year's openings are to be carried again once its previous year is closed.
-void markProvisional(const Database &db, int year)
+void setProvisional(const Database &db, int year)
 {
     db.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('opening.provisional_year', ?) "
                            "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
-            {QString::number(year)});
+            {year != 0 ? QString::number(year) : QString()});
+}
+
+// The year's openings are to be carried again once its previous year is closed. The earliest such year stays
+// marked: the years carried after it rest on its openings.
+void markProvisional(const ClosingService &closing, int year)
+{
+    const int first = closing.provisionalYear();
+    if (first == 0 || year < first)
+        setProvisional(closing.db, year);
 }
 
 } // namespace
@@ -59,6 +67,16 @@ int ClosingService::provisionalYear() const
                          .toString()
                          .toInt(&ok, 10);
     return ok ? year : 0;
+}
+
+bool ClosingService::provisionalOpenings(int year) const
+{
+    const int first = provisionalYear();
+    if (first == 0 || year < first)
+        return false;
+    return year == first
+           || db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM opening_balances WHERE fiscal_year = ?)"), {year})
+                  .toBool();
 }
 
 bool ClosingService::yearClosed(int year) const
@@ -185,10 +203,14 @@ OpResult ClosingService::carryForward(int year, bool provisional) const
         }
         PeriodService(db, user).ensureYear(next);
         const bool isProvisional = provisional && result.cents != 0;
-        if (isProvisional)
-            markProvisional(db, next);
-        else if (provisionalYear() == next)
-            db.exec(QStringLiteral("UPDATE settings SET value = '' WHERE key = 'opening.provisional_year'"));
+        if (isProvisional) {
+            markProvisional(*this, next);
+        } else if (provisionalYear() == next) {
+            // The openings carried later from this year wait to be carried again.
+            const QVariant later =
+                db.scalar(QStringLiteral("SELECT MIN(fiscal_year) FROM opening_balances WHERE fiscal_year > ?"), {next});
+            setProvisional(db, later.isNull() ? 0 : later.toInt());
+        }
         writeAudit(db, user,
                    QStringLiteral("Прехвърлени %4начални салда от %1 г. в %2 г. (%3)")
                        .arg(year)
@@ -204,7 +226,7 @@ void ClosingService::closeReversed(int year) const
 {
     if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM opening_balances WHERE fiscal_year = ?)"), {year + 1})
             .toBool())
-        markProvisional(db, year + 1);
+        markProvisional(*this, year + 1);
 }
 
 // ---- Reads of the periods page

@@ -34,8 +34,11 @@ struct ClosingService {
 
     // Reads only; lets the storage layer's errors pass.
     ClosingChecklist checklist(int year, int month) const;
-    // The year whose opening balances were carried before its previous year was closed; 0 for none.
+    // The earliest year whose opening balances were carried before its previous year was closed; 0 for none.
     int provisionalYear() const;
+    // Whether the year's openings are to be carried again: those of that earliest year and of each later year
+    // that has openings.
+    bool provisionalOpenings(int year) const;
 
     // Whether the year has a posted, unreversed closing document "ПС".
     bool yearClosed(int year) const;

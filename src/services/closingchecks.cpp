@@ -388,7 +388,7 @@ ClosingChecklist ClosingService::checklist(int year, int month) const
     cashChecks(*this, out, first, last);
 
     // Closed again after a storno of its close, the previous year waits only for its openings to be carried again.
-    if (year == provisionalYear())
+    if (provisionalOpenings(year))
         out.add(QStringLiteral("Началните салда за %1 г. са окончателни").arg(year), ClosingCheck::Warn,
                 yearClosed(year - 1)
                     ? QStringLiteral("Предварителни: %1 г. е приключена, прехвърлете салдата ѝ отново").arg(year - 1)

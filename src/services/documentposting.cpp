@@ -4,6 +4,7 @@
 #include "core/datetext.h"
 #include "core/dockinds.h"
 #include "core/doctypes.h"
+#include "core/periods.h"
 #include "services/analytics.h"
 #include "services/closing.h"
 #include "services/documentparts.h"
@@ -43,6 +44,15 @@ QString stornoProblem(const DocumentService &service, qint64 documentId, std::op
                                   "Сторнирайте първо кредитното известие.");
         return source->isWholeCreditNote() ? QStringLiteral("Кредитното известие вече е сторнирано.")
                                            : QStringLiteral("Документът вече е сторниран.");
+    }
+    // A closed next year stands on the openings carried from this close: its close is reversed first.
+    if (source->typeCode == doctype::Closing) {
+        const int year = source->date.year();
+        if (PeriodService(service.database, service.user).yearClosed(year + 1))
+            return QStringLiteral("Приключването на %1 г. не може да бъде сторнирано, докато %2 г. е приключена. "
+                                  "Първо сторнирайте приключването на %2 г.")
+                .arg(year)
+                .arg(year + 1);
     }
     return postingeffects::reversalCheck(contextOf(service), *source);
 }

@@ -23,9 +23,20 @@ DocumentService::DocumentService(const Database &database, QString user, Posting
 {
 }
 
+namespace {
+
+// The year's close, and so its storno that opens the year again, takes the right of closing the year.
+rights::EntryRights typeRights(const QString &typeCode, const QString &kindKey)
+{
+    return typeCode == doctype::Closing ? rights::EntryRights::only(rights::FsClose)
+                                        : rights::forEntry(typeCode, kindKey);
+}
+
+} // namespace
+
 QString DocumentService::deny(const QString &typeCode, const QString &kindKey, rights::DocumentOp op) const
 {
-    return access::denied(database, user, guard.value_or(rights::forEntry(typeCode, kindKey)).of(op));
+    return access::denied(database, user, guard.value_or(typeRights(typeCode, kindKey)).of(op));
 }
 
 QString DocumentService::checkDate(const QDate &date, qint64 exceptClosing) const
@@ -92,7 +103,7 @@ QString DocumentService::rightFor(qint64 documentId, rights::DocumentOp op) cons
     const std::optional<Document> doc = repository.load(documentId);
     if (!doc)
         return {};
-    return guard.value_or(rights::forEntry(doc->typeCode, documentparts::typeKindKey(*this, *doc))).of(op);
+    return guard.value_or(typeRights(doc->typeCode, documentparts::typeKindKey(*this, *doc))).of(op);
 }
 
 namespace documentparts {

@@ -115,7 +115,7 @@ QString year(const Context &c, const QString &key, bool *ok)
     if (!r.ok())
         return r.error;
     *ok = true;
-    if (closing.provisionalYear() == y + 1)
+    if (closing.provisionalOpenings(y + 1) && !closing.yearClosed(y))
         return QStringLiteral("Записани са предварителни начални салда за %1 г. (%2): %3 г. не е приключена и "
                               "резултатът ѝ до момента е по сметка %4. Прехвърлете ги отново след приключването.")
             .arg(y + 1)

@@ -3,6 +3,7 @@
 
 #include "ledgerfixture.h"
 
+#include "core/access.h"
 #include "core/costsets.h"
 #include "core/ledgersets.h"
 #include "core/periods.h"
@@ -121,6 +122,64 @@ qint64 featureTurnover(const CloseBooks &b, bool debit)
     return sum;
 }
 
+// Two years closed one after the other, worked out by hand (cents, debit positive):
+//   2025: 411/702 100000, 602/401 40000; its close puts 702/123 100000 and 123/602 40000, and the carry opens 2026
+//         with 411 100000, 401 −40000 and 123 −60000.
+//   2026: 602/401 10000; closed (123/602 10000) and carried, it opens 2027 with 411 100000, 401 −50000 and
+//         123 −50000. Carried before its close, 123 takes the running result: −60000 + 10000, the same −50000.
+struct TwoYears : LedgerBooks {
+    qint64 close2025 = 0;
+
+    TwoYears()
+    {
+        account(QStringLiteral("123"), QStringLiteral("active_passive"), QStringLiteral("1"));
+        document(QDate(2025, 6, 10), {line(QStringLiteral("411"), QStringLiteral("702"), 100000)});
+        document(QDate(2025, 7, 10), {line(QStringLiteral("602"), QStringLiteral("401"), 40000)});
+        close2025 = close(2025);
+        carry(2025, false);
+        document(QDate(2026, 3, 10), {line(QStringLiteral("602"), QStringLiteral("401"), 10000)});
+    }
+
+    ClosingService service() const { return ClosingService{d(), Actor}; }
+    qint64 close(int year) const
+    {
+        const OpResult r = service().closeYear(year);
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+        return r.id;
+    }
+    void carry(int year, bool provisional) const
+    {
+        if (const OpResult r = service().carryForward(year, provisional); !r.ok())
+            qFatal("%s", qPrintable(r.error));
+    }
+    OpResult reverse(qint64 closing, const QString &user = Actor) const
+    {
+        const QDate day = repo().load(closing)->date;
+        return DocumentService(d(), user, PostingAccounts{}).storno(closing, day);
+    }
+    // The year's openings as "account cents", by account.
+    QStringList openings(int year) const
+    {
+        QStringList list;
+        QSqlQuery q = db->exec(QStringLiteral("SELECT account_code, SUM(amount_cents) FROM opening_balances "
+                                              "WHERE fiscal_year = ? GROUP BY 1 ORDER BY 1"),
+                               {year});
+        while (q.next())
+            list << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString();
+        return list;
+    }
+    // The checklist's line on the year's openings, as "title: detail"; empty while they are final.
+    QString openingsCheck(int year) const
+    {
+        for (const ClosingCheck &c : service().checklist(year, 1).checks) {
+            if (c.title.startsWith(QStringLiteral("Началните салда")))
+                return c.title + QStringLiteral(": ") + c.detail;
+        }
+        return {};
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Figure)
@@ -133,6 +192,9 @@ private slots:
     void reportsLeaveTheCloseAndItsStornoOut();
     void stornoOfTheCloseIsDatedFromItsDay_data();
     void stornoOfTheCloseIsDatedFromItsDay();
+    void stornoOfACloseTakesTheCloseRightAndGoesLatestFirst_data();
+    void stornoOfACloseTakesTheCloseRightAndGoesLatestFirst();
+    void laterOpeningsStayProvisionalAfterAnEarlierStorno();
 };
 
 void TestClosingStorno::reportsLeaveTheCloseAndItsStornoOut_data()
@@ -257,6 +319,89 @@ void TestClosingStorno::stornoOfTheCloseIsDatedFromItsDay()
             QVERIFY(ClosingService(b.d(), Actor).closeYear(2026).ok());
         }
     }
+}
+
+void TestClosingStorno::stornoOfACloseTakesTheCloseRightAndGoesLatestFirst_data()
+{
+    QTest::addColumn<int>("year");      // whose close is reversed
+    QTest::addColumn<bool>("accountant"); // by the built-in accountant, who lacks fs.close
+    QTest::addColumn<bool>("laterFirst"); // the storno of the 2026 close first
+    QTest::addColumn<QString>("refusal"); // "right": the refusal of fs.close
+    const QString later = QStringLiteral("Приключването на 2025 г. не може да бъде сторнирано, докато 2026 г. е "
+                                         "приключена. Първо сторнирайте приключването на 2026 г.");
+    QTest::newRow("the latest close, by the accountant") << 2026 << true << false << "right";
+    QTest::newRow("an earlier close, by the accountant") << 2025 << true << true << "right";
+    QTest::newRow("an earlier close while the later stands") << 2025 << false << false << later;
+    QTest::newRow("the latest close") << 2026 << false << false << "";
+    QTest::newRow("an earlier close after the later's storno") << 2025 << false << true << "";
+}
+
+// 2025 and 2026 closed and carried. The storno of a close asks the right of closing the year, as the window's
+// question does, and goes from the latest close back; a refused storno writes nothing.
+void TestClosingStorno::stornoOfACloseTakesTheCloseRightAndGoesLatestFirst()
+{
+    QFETCH(int, year);
+    QFETCH(bool, accountant);
+    QFETCH(bool, laterFirst);
+    QFETCH(QString, refusal);
+    TwoYears b;
+    const qint64 close2026 = b.close(2026);
+    b.carry(2026, false);
+    QCOMPARE(b.openings(2027), (QStringList{"123 -50000", "401 -50000", "411 100000"}));
+    if (laterFirst)
+        QVERIFY(b.reverse(close2026).ok());
+    const qint64 closing = year == 2025 ? b.close2025 : close2026;
+    const QString user = accountant ? b.accountant() : Actor;
+    const DocumentService documents(b.d(), user, PostingAccounts{});
+    QCOMPARE(documents.rightFor(closing, rights::DocumentOp::Post), QString::fromLatin1(rights::FsClose));
+    if (refusal == QLatin1String("right")) {
+        refusal = access::refusal(*b.db, user, rights::FsClose);
+        QVERIFY(refusal.contains(QStringLiteral("приключване и отключване на периоди и година")));
+    }
+    QCOMPARE(documents.stornoRefusal(closing), refusal);
+    const QString before = tuvel::test::snapshotBesideRefusals(*b.db);
+    QCOMPARE(b.reverse(closing, user).error, refusal);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(tuvel::test::snapshotBesideRefusals(*b.db), before);
+        QVERIFY(b.service().yearClosed(year));
+        return;
+    }
+    QVERIFY(!b.service().yearClosed(year));
+    // Closed and carried again, the year opens the next as before.
+    b.close(year);
+    b.carry(year, false);
+    QCOMPARE(b.openings(2026), (QStringList{"123 -60000", "401 -40000", "411 100000"}));
+    QCOMPARE(b.openings(2027), (QStringList{"123 -50000", "401 -50000", "411 100000"}));
+}
+
+// 2026 carried before its close; then the 2025 close reversed, closed and carried again: the openings of 2027 rest
+// on those of 2026 and stay provisional until 2026 is closed and carried.
+void TestClosingStorno::laterOpeningsStayProvisionalAfterAnEarlierStorno()
+{
+    TwoYears b;
+    b.carry(2026, true);
+    QCOMPARE(b.openings(2027), (QStringList{"123 -50000", "401 -50000", "411 100000"}));
+    const QString waiting = QStringLiteral("Началните салда за 2027 г. са окончателни: Предварителни: 2026 г. не е "
+                                           "приключена");
+    QCOMPARE(b.openingsCheck(2027), waiting);
+    QCOMPARE(b.openingsCheck(2026), QString());
+
+    QVERIFY(b.reverse(b.close2025).ok());
+    QCOMPARE(b.openingsCheck(2026), QStringLiteral("Началните салда за 2026 г. са окончателни: Предварителни: "
+                                                   "2025 г. не е приключена"));
+    QCOMPARE(b.openingsCheck(2027), waiting);
+    b.close(2025);
+    b.carry(2025, false);
+    QCOMPARE(b.openings(2026), (QStringList{"123 -60000", "401 -40000", "411 100000"}));
+    QCOMPARE(b.openingsCheck(2026), QString());
+    QCOMPARE(b.openingsCheck(2027), waiting);
+
+    b.close(2026);
+    QCOMPARE(b.openingsCheck(2027), QStringLiteral("Началните салда за 2027 г. са окончателни: Предварителни: "
+                                                   "2026 г. е приключена, прехвърлете салдата ѝ отново"));
+    b.carry(2026, false);
+    QCOMPARE(b.openingsCheck(2027), QString());
+    QCOMPARE(b.service().provisionalYear(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestClosingStorno)
