@@ -35,6 +35,23 @@ QString acckind::title(const QString &kind)
     return titleOf(titles, kind, kind);
 }
 
+bool accclass::result(const QString &code)
+{
+    return (code.startsWith(QLatin1Char('6')) || code.startsWith(QLatin1Char('7')))
+           && !code.startsWith(QLatin1String("65")) && !code.startsWith(QLatin1String("75"));
+}
+
+bool accclass::balance(const QString &code)
+{
+    return (!code.isEmpty() && code.at(0) >= QLatin1Char('1') && code.at(0) <= QLatin1Char('5'))
+           || code.startsWith(QLatin1String("65")) || code.startsWith(QLatin1String("75"));
+}
+
+QString accclass::resultIn(const QString &column)
+{
+    return QStringLiteral("(substr(%1, 1, 1) IN ('6', '7') AND substr(%1, 1, 2) NOT IN ('65', '75'))").arg(column);
+}
+
 const QString periodstatus::Open = QStringLiteral("open");
 const QString periodstatus::Closed = QStringLiteral("closed");
 

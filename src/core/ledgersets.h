@@ -27,6 +27,16 @@ QString notGroup(const QString &alias = {});
 QString title(const QString &kind);
 } // namespace acckind
 
+// The chart's classes by an account's code: a result account (classes 6 and 7 but groups 65 and 75), whose balance
+// the year's close takes to the result, and a balance account (classes 1 to 5 and groups 65 and 75, the costs and
+// incomes of later periods), whose balance goes on to the next year.
+namespace accclass {
+bool result(const QString &code);
+bool balance(const QString &code);
+// The condition that the code in the column (as "l.debit_code") is a result account's.
+QString resultIn(const QString &column);
+} // namespace accclass
+
 // The statuses of `periods.status`.
 namespace periodstatus {
 extern const QString Open;

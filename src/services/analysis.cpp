@@ -6,6 +6,7 @@
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/ledger.h"
+#include "core/ledgersets.h"
 #include "core/textbound.h"
 #include "services/cashaccounts.h"
 #include "services/loans.h"
@@ -372,9 +373,8 @@ QHash<QString, Money> monthlyTurnovers(const Database &db, int year)
         QStringLiteral("SELECT month, code, SUM(amount) FROM (SELECT substr(doc_date, 6, 2) AS month, debit_code AS code, "
                        "amount_cents AS amount FROM ledger_lines WHERE %1 AND substr(doc_date, 1, 4) = ? "
                        "UNION ALL SELECT substr(doc_date, 6, 2), credit_code, -amount_cents FROM ledger_lines WHERE "
-                       "%1 AND substr(doc_date, 1, 4) = ?) WHERE code LIKE '6%' OR code LIKE '7%' "
-                       "GROUP BY month, code")
-            .arg(doctype::notClosing()),
+                       "%1 AND substr(doc_date, 1, 4) = ?) WHERE %2 GROUP BY month, code")
+            .arg(doctype::notClosing(), accclass::resultIn(QStringLiteral("code"))),
         {y, y});
     QHash<QString, Money> out;
     while (q.next())

@@ -49,11 +49,6 @@ QList<BookAdjustment> read(const Database &db, const QString &where, const QVari
     return list;
 }
 
-bool incomeOrExpense(const QString &code)
-{
-    return code.startsWith(QLatin1Char('6')) || code.startsWith(QLatin1Char('7'));
-}
-
 } // namespace
 
 QString BookService::mainBasis() const
@@ -114,10 +109,12 @@ QList<BookAdjustment> BookService::adjustments(int year) const
 
 std::pair<Money, Money> BookService::result(const ReportRange &range) const
 {
-    const QString sum = QStringLiteral(
-        "SELECT COALESCE(SUM(CASE WHEN substr(credit_code, 1, 1) IN ('6', '7') THEN amount_cents ELSE 0 END) - "
-        "SUM(CASE WHEN substr(debit_code, 1, 1) IN ('6', '7') THEN amount_cents ELSE 0 END), 0) FROM %1 WHERE %2 "
-        "AND doc_date BETWEEN ? AND ?");
+    const QString sum = QStringLiteral("SELECT COALESCE(SUM(CASE WHEN ")
+                        + accclass::resultIn(QStringLiteral("credit_code"))
+                        + QStringLiteral(" THEN amount_cents ELSE 0 END) - SUM(CASE WHEN ")
+                        + accclass::resultIn(QStringLiteral("debit_code"))
+                        + QStringLiteral(" THEN amount_cents ELSE 0 END), 0) FROM %1 WHERE %2 "
+                                         "AND doc_date BETWEEN ? AND ?");
     const QVariantList dates{iso(range.from), iso(range.to)};
     const Money main{db.scalar(sum.arg(QStringLiteral("ledger_lines"), doctype::notClosing()), dates)
                          .toLongLong()};
@@ -195,9 +192,11 @@ QList<int> BookService::openYearsBefore(int year) const
 {
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT DISTINCT CAST(substr(doc_date, 1, 4) AS INTEGER) AS y FROM book_adjustments WHERE "
-                       "doc_date < ? AND (substr(debit_code, 1, 1) IN ('6', '7') OR substr(credit_code, 1, 1) IN "
-                       "('6', '7')) AND CAST(substr(doc_date, 1, 4) AS INTEGER) NOT IN (SELECT year FROM book_years) "
-                       "ORDER BY y"),
+                       "doc_date < ? AND (")
+            + accclass::resultIn(QStringLiteral("debit_code")) + QStringLiteral(" OR ")
+            + accclass::resultIn(QStringLiteral("credit_code"))
+            + QStringLiteral(") AND CAST(substr(doc_date, 1, 4) AS INTEGER) NOT IN (SELECT year FROM book_years) "
+                             "ORDER BY y"),
         {iso(QDate(year, 1, 1))});
     QList<int> years;
     while (q.next())
@@ -230,9 +229,9 @@ OpResult BookService::closeYear(int year) const
             return fail(obstacle);
         QMap<QString, qint64> net; // ordered by code as UTF-16 text
         for (const BookAdjustment &a : adjustments(year)) {
-            if (incomeOrExpense(a.debit))
+            if (accclass::result(a.debit))
                 net[a.debit] += a.amount.cents;
-            if (incomeOrExpense(a.credit))
+            if (accclass::result(a.credit))
                 net[a.credit] -= a.amount.cents;
         }
         qint64 rows = 0;

@@ -25,16 +25,6 @@ ReportRange wholeYear(int year)
     return ReportRange{QDate(year, 1, 1), QDate(year, 12, 31)};
 }
 
-bool incomeOrExpense(const QString &code)
-{
-    return code.startsWith(QLatin1Char('6')) || code.startsWith(QLatin1Char('7'));
-}
-
-bool balanceSheet(const QString &code)
-{
-    return !code.isEmpty() && code.at(0) >= QLatin1Char('1') && code.at(0) <= QLatin1Char('5');
-}
-
 QStringList sortedCodes(const QHash<QString, Amounts> &amounts)
 {
     QStringList codes = amounts.keys();
@@ -111,7 +101,7 @@ OpResult ClosingService::closeYear(int year) const
         QList<EntryLine> lines;
         for (const QString &code : sortedCodes(amounts)) {
             const Money balance = amounts.value(code).closing();
-            if (!incomeOrExpense(code) || balance.cents == 0)
+            if (!accclass::result(code) || balance.cents == 0)
                 continue;
             EntryLine line;
             line.debit = balance.cents > 0 ? ResultAccount : code;
@@ -148,7 +138,7 @@ OpResult ClosingService::carryForward(int year, bool provisional) const
         Money result;
         for (const QString &code : sortedCodes(amounts)) {
             const Money balance = amounts.value(code).closing();
-            if (!incomeOrExpense(code) || balance.cents == 0)
+            if (!accclass::result(code) || balance.cents == 0)
                 continue;
             if (!provisional)
                 return fail(QStringLiteral("Първо приключете приходите и разходите за %1 г. (сметка %2 има салдо).")
@@ -179,7 +169,7 @@ OpResult ClosingService::carryForward(int year, bool provisional) const
         };
         const QVariant noPartner{QMetaType(QMetaType::LongLong)};
         for (const QString &code : sortedCodes(amounts)) {
-            if (!balanceSheet(code))
+            if (!accclass::balance(code))
                 continue;
             if (!partnerKept.contains(code)) {
                 write(code, noPartner, amounts.value(code).closing());

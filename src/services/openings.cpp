@@ -20,12 +20,6 @@ namespace {
 
 const QString Entity = QStringLiteral("opening_balances");
 
-// Expense and income accounts close at year end and carry no opening balance.
-bool isResultAccount(const QString &code)
-{
-    return code.startsWith(QLatin1Char('6')) || code.startsWith(QLatin1Char('7'));
-}
-
 } // namespace
 
 Money OpeningBalanceService::difference(int year) const
@@ -58,7 +52,7 @@ OpResult OpeningBalanceService::set(int year, const QString &account, qint64 par
             return fail(refusal);
         if (!accountExists(db, account, AccountScope::Postable))
             return fail(QStringLiteral("Няма активна аналитична сметка %1.").arg(account));
-        if (isResultAccount(account))
+        if (accclass::result(account))
             return fail(QStringLiteral("Сметките за разходи и приходи нямат начално салдо."));
         if (!withinAmountBound(amount.cents))
             return fail(amountBoundRefusal(amount));
@@ -140,7 +134,7 @@ OpeningTable readOpeningTable(const QString &text, bool amountsInLeva,
         const QString account = row.fields.value(0);
         if (table.count == 0 && !account.isEmpty() && !tabletext::startsWithDigit(account))
             continue; // a header before the first balance
-        if (isResultAccount(account) || !postable(account))
+        if (accclass::result(account) || !postable(account))
             return refuse(
                 QStringLiteral("Ред %1: сметка %2 не може да има начално салдо.").arg(QString::number(row.line), account));
         // Missing fields at the end of the row are empty: a workbook keeps no cell for an empty credit.

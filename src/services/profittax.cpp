@@ -4,6 +4,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/doctypes.h"
+#include "core/ledgersets.h"
 #include "core/reversals.h"
 #include "core/taxsets.h"
 #include "services/assets.h"
@@ -155,9 +156,14 @@ ProfitTaxService::ProfitTaxService(const Database &db, QString user)
 
 Money ProfitTaxService::accountingResult(int year) const
 {
-    const Money income = turnover(db_, year, QStringLiteral("7"), false) - turnover(db_, year, QStringLiteral("7"), true);
-    const Money expenses = turnover(db_, year, QStringLiteral("6"), true) - turnover(db_, year, QStringLiteral("6"), false);
-    Money result = income - expenses;
+    // The credits less the debits of the result accounts.
+    const QString sum = QStringLiteral("SUM(CASE WHEN %1 THEN l.amount_cents ELSE 0 END)");
+    const QString query = QStringLiteral("SELECT COALESCE(%1 - %2, 0) FROM ledger_lines l WHERE %3 AND "
+                                         "substr(l.doc_date, 1, 4) = ?")
+                              .arg(sum.arg(accclass::resultIn(QStringLiteral("l.credit_code"))),
+                                   sum.arg(accclass::resultIn(QStringLiteral("l.debit_code"))),
+                                   doctype::notClosing(QStringLiteral("l")));
+    Money result{db_.scalar(query, {QString::number(year)}).toLongLong()};
     const auto [posted, account] = postedTax(db_, year);
     if (account.startsWith(QLatin1Char('6')))
         result += posted;

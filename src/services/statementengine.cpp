@@ -78,14 +78,20 @@ QList<MapRow> mapRows(const Database &db, const QString &form)
 
 QList<MapRow> rowsFor(const QList<MapRow> &rows, const QString &account, const RowFilter &filter)
 {
+    // A row of result accounts (a prefix as "6" or "70") takes no balance account: groups 65 and 75 reach only rows
+    // of their own.
+    const bool result = accclass::result(account);
+    const auto takes = [&](const MapRow &r) {
+        return (!filter || filter(r)) && account.startsWith(r.prefix) && (result || !accclass::result(r.prefix));
+    };
     qsizetype longest = -1;
     for (const MapRow &r : rows) {
-        if ((!filter || filter(r)) && account.startsWith(r.prefix) && r.prefix.size() > longest)
+        if (takes(r) && r.prefix.size() > longest)
             longest = r.prefix.size();
     }
     QList<MapRow> found;
     for (const MapRow &r : rows) {
-        if ((!filter || filter(r)) && r.prefix.size() == longest && account.startsWith(r.prefix))
+        if (r.prefix.size() == longest && takes(r))
             found.append(r);
     }
     return found;

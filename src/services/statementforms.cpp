@@ -159,9 +159,6 @@ struct IncomeTurnovers {
     // revenue (a sale reversed by the opposite entry).
     void add(const QString &debit, const QString &credit, Money amount, bool sale, bool assetSold)
     {
-        const auto result = [](const QString &code) {
-            return code.startsWith(QLatin1Char('6')) || code.startsWith(QLatin1Char('7'));
-        };
         const bool debitStock = isStock(debit);
         const bool creditStock = isStock(credit);
         if (debitStock || creditStock) {
@@ -176,9 +173,9 @@ struct IncomeTurnovers {
                 else
                     consumed[code] += given;
             };
-            if (debitStock && !creditStock && !result(credit))
+            if (debitStock && !creditStock && !accclass::result(credit))
                 gave(credit, amount);
-            if (creditStock && !debitStock && !result(debit))
+            if (creditStock && !debitStock && !accclass::result(debit))
                 gave(debit, -amount);
             return;
         }
@@ -280,7 +277,7 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
         const bool onDebit = line.entry > 0;
         const QString &account = onDebit ? line.debit : line.credit;
         values.add(taxLine, onDebit ? line.amount : -line.amount, account);
-        if (account.startsWith(QLatin1Char('6')) || account.startsWith(QLatin1Char('7'))) {
+        if (accclass::result(account)) {
             Amounts &a = turnovers.accounts[account];
             (onDebit ? a.debit : a.credit) -= line.amount;
         }
@@ -313,7 +310,7 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
         const bool whole = !std::all_of(found.cbegin(), found.cend(), partOnly);
         const bool consumedShown = std::any_of(found.cbegin(), found.cend(),
                                                [](const MapRow &r) { return r.measure == stmtmeasure::Consumed; });
-        if ((!whole && (code.startsWith(QLatin1Char('6')) || code.startsWith(QLatin1Char('7'))))
+        if ((!whole && accclass::result(code))
             || (consumed.cents != 0 && !consumedShown))
             values.unmapped.append(code);
         for (const MapRow &row : found) {

@@ -51,7 +51,8 @@ using RowFilter = std::function<bool(const MapRow &)>;
 
 Def load(const Database &db, const QString &form, bool withIfrs);
 QList<MapRow> mapRows(const Database &db, const QString &form);
-// The rows of the longest prefix that begins the account, among those that pass the filter.
+// The rows of the longest prefix that begins the account, among those that pass the filter; a balance account of
+// classes 6 and 7 (groups 65, 75) takes no row whose prefix names result accounts only.
 QList<MapRow> rowsFor(const QList<MapRow> &rows, const QString &account, const RowFilter &filter = {});
 // Rows whose measure is neither "cash" nor "flow": those that feed balances.
 bool balanceRow(const MapRow &row);

@@ -2,6 +2,7 @@
 
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/ledgersets.h"
 #include "core/stocksets.h"
 
 #include <QRegularExpression>
@@ -21,16 +22,23 @@ QHash<qint64, Turnover> turnovers(const Database &db, const QString &key, const 
                        "l.debit_code LIKE '3%')) AND NOT EXISTS (SELECT 1 FROM stock_moves m WHERE m.document_id = "
                        "l.document_id AND m.kind = '%1'))")
             .arg(stockmove::Surplus);
+    // Only the result accounts count: a cost or an income of a later period is not yet one of the range.
+    const auto of = [](const char *side, QLatin1Char cls) {
+        const QString code = QStringLiteral("l.") + QLatin1String(side);
+        return QStringLiteral("(%1 LIKE '%2%' AND %3)").arg(code, QString(cls), accclass::resultIn(code));
+    };
     static const QString Template =
-        QStringLiteral("SELECT COALESCE(%1, 0), "
-                       "SUM(CASE WHEN l.credit_code LIKE '7%' AND NOT %5 THEN l.amount_cents ELSE 0 END) - "
-                       "SUM(CASE WHEN l.debit_code LIKE '7%' AND NOT %5 THEN l.amount_cents ELSE 0 END), "
-                       "SUM(CASE WHEN l.debit_code LIKE '6%' OR (l.debit_code LIKE '7%' AND %5) THEN l.amount_cents "
-                       "ELSE 0 END) - "
-                       "SUM(CASE WHEN l.credit_code LIKE '6%' OR (l.credit_code LIKE '7%' AND %5) THEN l.amount_cents "
-                       "ELSE 0 END) "
-                       "FROM ledger_lines l%2 WHERE %4 AND l.doc_date BETWEEN ? AND ? AND (l.debit_code LIKE '6%' "
-                       "OR l.debit_code LIKE '7%' OR l.credit_code LIKE '6%' OR l.credit_code LIKE '7%')%3 GROUP BY 1");
+        QStringLiteral("SELECT COALESCE(%1, 0), SUM(CASE WHEN ") + of("credit_code", QLatin1Char('7'))
+        + QStringLiteral(" AND NOT %5 THEN l.amount_cents ELSE 0 END) - SUM(CASE WHEN ")
+        + of("debit_code", QLatin1Char('7'))
+        + QStringLiteral(" AND NOT %5 THEN l.amount_cents ELSE 0 END), SUM(CASE WHEN ")
+        + of("debit_code", QLatin1Char('6')) + QStringLiteral(" OR (") + of("debit_code", QLatin1Char('7'))
+        + QStringLiteral(" AND %5) THEN l.amount_cents ELSE 0 END) - SUM(CASE WHEN ")
+        + of("credit_code", QLatin1Char('6')) + QStringLiteral(" OR (") + of("credit_code", QLatin1Char('7'))
+        + QStringLiteral(" AND %5) THEN l.amount_cents ELSE 0 END) "
+                         "FROM ledger_lines l%2 WHERE %4 AND l.doc_date BETWEEN ? AND ? AND (")
+        + accclass::resultIn(QStringLiteral("l.debit_code")) + QStringLiteral(" OR ")
+        + accclass::resultIn(QStringLiteral("l.credit_code")) + QStringLiteral(")%3 GROUP BY 1");
     QVariantList values{isoDate(from), isoDate(to)};
     values.append(params);
     QHash<qint64, Turnover> out;

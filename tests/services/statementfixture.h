@@ -51,6 +51,16 @@ struct StatementBooks : LedgerBooks {
     }
 
     StatementForms forms(bool secondBook = false) const { return StatementForms{*db, QString(), secondBook}; }
+
+    // Beside March's result of 600,00, an insurance paid ahead, 651/401 1 200,00 (Доставчик), and a financing
+    // received, 503/753 10 000,00: costs and incomes of later periods, no part of the result.
+    void deferrals()
+    {
+        account(QStringLiteral("651"), QStringLiteral("active_passive"), QStringLiteral("6"));
+        account(QStringLiteral("753"), QStringLiteral("active_passive"), QStringLiteral("7"));
+        document(QDate(2026, 3, 20), {line(QStringLiteral("651"), QStringLiteral("401"), 120000)}, supplier);
+        document(QDate(2026, 3, 20), {line(QStringLiteral("503"), QStringLiteral("753"), 1000000)});
+    }
 };
 
 inline const ReportRange March2026{QDate(2026, 3, 1), QDate(2026, 3, 31)};

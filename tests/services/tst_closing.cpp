@@ -1,4 +1,5 @@
 #include "ledgerfixture.h"
+#include "statementfixture.h"
 
 #include "services/closing.h"
 #include "services/documents.h"
@@ -130,6 +131,8 @@ class TestClosing : public QObject {
 
 private slots:
     void closingPostsOneDocumentAgainst123();
+    void deferralsStayOnTheBalance_data();
+    void deferralsStayOnTheBalance();
     void closingRefusals_data();
     void closingRefusals();
     void closingTwiceAndAfterReversal();
@@ -166,6 +169,46 @@ void TestClosing::closingPostsOneDocumentAgainst123()
     QCOMPARE(after.value(QStringLiteral("602")).closing().cents, 0);
     QCOMPARE(after.value(QStringLiteral("702")).closing().cents, 0);
     QCOMPARE(after.value(QStringLiteral("123")).closing().cents, -11000);
+}
+
+void TestClosing::deferralsStayOnTheBalance_data()
+{
+    QTest::addColumn<bool>("provisional");
+    QTest::newRow("closed and carried") << false;
+    QTest::newRow("carried provisionally") << true;
+}
+
+// The close takes March's result of 600,00 to 123 and leaves 651 and 753 as they are; the carry brings them into the
+// next year beside 123.
+void TestClosing::deferralsStayOnTheBalance()
+{
+    QFETCH(bool, provisional);
+    tuvel::test::StatementBooks b;
+    b.deferrals();
+    const ClosingService service{*b.db, QStringLiteral("Мария")};
+    if (!provisional) {
+        const OpResult closed = service.closeYear(2026);
+        QVERIFY2(closed.ok(), qPrintable(closed.error));
+        QCOMPARE(entryLines(*b.db, closed.id), (QStringList{QStringLiteral("123/602 10000 Приключване на сметка 602"),
+                                                            QStringLiteral("123/604 25000 Приключване на сметка 604"),
+                                                            QStringLiteral("702/123 90000 Приключване на сметка 702"),
+                                                            QStringLiteral("709/123 5000 Приключване на сметка 709")}));
+    }
+    const OpResult carried = service.carryForward(2026, provisional);
+    QVERIFY2(carried.ok(), qPrintable(carried.error));
+    const auto opening = [&](const QString &code) {
+        return b.db
+            ->scalar(QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM opening_balances WHERE fiscal_year = "
+                                    "2027 AND account_code = ?"),
+                     {code})
+            .toLongLong();
+    };
+    QCOMPARE(opening(QStringLiteral("651")), 120000);
+    QCOMPARE(opening(QStringLiteral("753")), -1000000);
+    QCOMPARE(opening(QStringLiteral("123")), -60000);
+    QCOMPARE(opening(QStringLiteral("602")), 0);
+    QCOMPARE(opening(QStringLiteral("702")), 0);
+    QCOMPARE(Ledger(*b.db).openingDifference(2027).cents, 0);
 }
 
 void TestClosing::closingRefusals_data()

@@ -1,4 +1,5 @@
 #include "postfixture.h"
+#include "statementfixture.h"
 
 #include "core/assetsets.h"
 #include "services/assetlife.h"
@@ -78,6 +79,7 @@ private slots:
     void lossLimitedByBase_data();
     void lossLimitedByBase();
     void emptyYear();
+    void deferralsAreNoPartOfTheResult();
     void landIsNotDepreciated();
     void postedTaxFollowsReversal();
     void stornoedTaxInTheStatements_data();
@@ -320,6 +322,15 @@ void TestProfitTax::lossLimitedByBase()
     QTEST(c.lossDeducted.cents, "deducted");
     QTEST(c.taxResult.cents, "taxResult");
     QTEST(c.tax.cents, "tax");
+}
+
+// March's result of 600,00: 702 and 709 95 000,00 less 602 and 604 35 000,00; the insurance paid ahead (651) and the
+// financing received (753) wait for later periods.
+void TestProfitTax::deferralsAreNoPartOfTheResult()
+{
+    StatementBooks b;
+    b.deferrals();
+    QCOMPARE(ProfitTaxService(*b.db, Chief).accountingResult(2026), Money{60000});
 }
 
 void TestProfitTax::emptyYear()

@@ -1,5 +1,6 @@
 #include "statementfixture.h"
 
+#include "services/closing.h"
 #include "services/company.h"
 #include "services/statementparts.h"
 
@@ -595,6 +596,44 @@ private slots:
         QCOMPARE(bs.amount(QStringLiteral("05520")).cents, -60000);
         QCOMPARE(bs.amount(QStringLiteral("05600")).cents, 60000);
         QCOMPARE(bs.amount(QStringLiteral("05000")).cents, 500000);
+    }
+
+    // The costs and incomes of later periods stand on the balance sheet, before the year's close and after it; the
+    // result is March's 600,00 alone: 702 and 709 95 000,00 less 602 and 604 35 000,00.
+    void deferralsStayOutOfTheResult_data()
+    {
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("open year") << false;
+        QTest::newRow("closed year") << true;
+    }
+
+    void deferralsStayOutOfTheResult()
+    {
+        QFETCH(bool, closed);
+        StatementBooks b;
+        b.deferrals();
+        if (closed) {
+            const OpResult r = ClosingService{*b.db, QStringLiteral("Мария")}.closeYear(2026);
+            QVERIFY2(r.ok(), qPrintable(r.error));
+        }
+        const ReportRange year{QDate(2026, 1, 1), QDate(2026, 12, 31)};
+        const StatementForms forms = b.forms();
+        const FormStatement pl = forms.incomeStatement(year);
+        QCOMPARE(amounts(pl, {"10500", "15400"}), expected({"10500", "15400"}, {30000, 5000}));
+        QCOMPARE(forms.netResult(pl, false).cents, 60000);
+        QCOMPARE(pl.unmapped, QStringList());
+        const FormStatement bs = forms.balanceSheet(year);
+        const QStringList codes{"04000", "08002", "05600"};
+        QCOMPARE(amounts(bs, codes), expected(codes, {120000, 1000000, 60000}));
+        QCOMPARE(bs.amount(QStringLiteral("04500")), bs.amount(QStringLiteral("08500")));
+        QCOMPARE(bs.unmapped, QStringList());
+        // The equity statement takes the year's result and no other change.
+        for (const EquityRow &r : forms.equity(year).rows) {
+            if (r.code == QLatin1String("61660"))
+                QCOMPARE(r.values.at(9).cents, 60000);
+            if (r.code == QLatin1String("61710"))
+                QCOMPARE(r.values.at(10).cents, 0);
+        }
     }
 
     void unmappedAccounts()

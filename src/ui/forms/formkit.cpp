@@ -2,6 +2,7 @@
 
 #include "app/appcontroller.h"
 #include "core/datetext.h"
+#include "core/ledgersets.h"
 #include "core/referencerepository.h"
 #include "services/chart.h"
 #include "services/objects.h"
@@ -134,7 +135,7 @@ QVariantList accountOptions(const Database &db, bool balanceOnly)
     for (const Account &a : ReferenceRepository(db).accounts()) {
         if (!a.isPostable())
             continue;
-        if (balanceOnly && (a.code.startsWith(QLatin1Char('6')) || a.code.startsWith(QLatin1Char('7'))))
+        if (balanceOnly && accclass::result(a.code))
             continue;
         options << option(a.code, a.code + QStringLiteral(" · ") + a.name);
     }
