@@ -158,28 +158,34 @@ struct Walk {
     QHash<qint64, qint64> ownMove;
 };
 
-// The walk of walkLayers, without the changes of value not tied to a receipt of the document `omitted` (0 for none)
-// and, with `beforeChange`, without those from that change on.
+// The walk of walkLayers, without the changes of value not tied to a receipt of the document `omitted` (0 for none).
 Walk walk(const Database &db, qint64 itemId, const QDate &date, qint64 documentId, Takes *takes, qint64 notesBefore,
-          Retaken *retaken, QHash<qint64, Drawn> *drawn, qint64 omitted,
-          qint64 beforeChange = std::numeric_limits<qint64>::max())
+          Retaken *retaken, QHash<qint64, Drawn> *drawn, qint64 omitted)
 {
-    // Each with the document whose change it takes back, when it is the storno of one.
+    // Each with its document, and the document whose change it takes back when it is the storno of one.
     struct Change {
         QString day;
         qint64 value;
-        qint64 id;
+        qint64 document;
         qint64 undone;
     };
     QList<Change> changes;
-    db.each(QStringLiteral("SELECT a.adj_date, a.value_cents, a.id, COALESCE((SELECT s.storno_of FROM documents s "
-                           "WHERE s.id = a.document_id AND EXISTS (SELECT 1 FROM stock_adjustments w WHERE "
-                           "w.document_id = s.storno_of AND w.item_id = a.item_id AND w.move_id IS NULL)), 0) FROM "
-                           "stock_adjustments a WHERE a.item_id = ? AND a.move_id IS NULL AND a.adj_date <= ? AND "
-                           "a.document_id IS NOT ? AND (a.adj_date < ? OR a.id < ?) AND ")
+    db.each(QStringLiteral("SELECT a.adj_date, a.value_cents, COALESCE(a.document_id, 0), COALESCE((SELECT "
+                           "s.storno_of FROM documents s WHERE s.id = a.document_id AND EXISTS (SELECT 1 FROM "
+                           "stock_adjustments w WHERE w.document_id = s.storno_of AND w.item_id = a.item_id AND "
+                           "w.move_id IS NULL)), 0) FROM stock_adjustments a WHERE a.item_id = ? AND a.move_id IS NULL "
+                           "AND a.adj_date <= ? AND a.document_id IS NOT ? AND ")
                 + live(QStringLiteral("a")) + QStringLiteral(" ORDER BY a.adj_date, a.id"),
-            {itemId, lastDay(date), omitted, lastDay(date), beforeChange, documentId, docstatus::Posted},
+            {itemId, lastDay(date), omitted, documentId, docstatus::Posted},
             [&](const SqlRow &q) { changes.append({q.text(0), q.integer(1), q.integer(2), q.integer(3)}); });
+    // A change taken back by a storno within the walk, and the storno, are walked as if neither was made: the
+    // issues between them were given their part of it when it was taken back.
+    QSet<qint64> undone;
+    for (const Change &c : std::as_const(changes)) {
+        if (c.undone > 0)
+            undone.insert(c.undone);
+    }
+    changes.removeIf([&](const Change &c) { return c.undone > 0 || undone.contains(c.document); });
 
     Walk state;
     QList<StockLayer> &layers = state.layers;
@@ -299,13 +305,7 @@ Walk walk(const Database &db, qint64 itemId, const QDate &date, qint64 documentI
     const auto changesBefore = [&](const QString &day) {
         for (; next < changes.size() && (day.isEmpty() || changes[next].day < day); ++next) {
             settle();
-            const Change &c = changes[next];
-            // The storno of a change spread on the layers: they go on as they would stand without that change.
-            if (c.undone > 0)
-                state = walk(db, itemId, fromIsoDate(c.day), documentId, nullptr, notesBefore, nullptr, nullptr,
-                             c.undone, c.id);
-            else
-                spread(layers, c.value);
+            spread(layers, changes[next].value);
         }
     };
     // Walked last, the document's moves come after every other one.
