@@ -183,6 +183,7 @@ Named namedIn(QString details, const QStringList &names)
 class Matcher {
 public:
     explicit Matcher(const Database &db)
+        : db_(db)
     {
         for (const Partner &p : ReferenceRepository(db).partners()) {
             partners_.insert(p.id, p);
@@ -202,8 +203,8 @@ public:
         QList<OpenItem> payable;
         for (OpenItem &item : SettlementService{db}.openInEuro())
             (item.side == SettlementSide::Receivable ? receivable : payable).append(std::move(item));
-        receivables_ = euroOnly(std::move(receivable));
-        payables_ = euroOnly(std::move(payable));
+        receivables_ = indexed(std::move(receivable));
+        payables_ = indexed(std::move(payable));
     }
 
     // The partner of the entry, or nullptr.
@@ -230,12 +231,102 @@ public:
     // two or more partners leave the entry to the user, in `unsure`.
     QList<const OpenItem *> itemsOf(const StatementEntry &e, const Partner *partner, QStringList *unsure = nullptr)
     {
-        Items &items = e.credit ? receivables_ : payables_;
-        const auto fits = [&](qsizetype i) {
+        const Items &items = e.credit ? receivables_ : payables_;
+        QList<qsizetype> found = placesIn(items, namedOf(e, partner), [&](qsizetype i) {
             const OpenItem &item = items.list.at(i);
             return (!partner || item.partnerId == partner->id) && room(item) > settled.value(item.key);
-        };
-        // The items with room whose number the text holds.
+        });
+        QList<const OpenItem *> result;
+        for (const qsizetype i : std::as_const(found)) {
+            if (items.list.at(i).partnerId != items.list.at(found.first()).partnerId) {
+                if (unsure) {
+                    std::sort(found.begin(), found.end());
+                    for (const qsizetype k : std::as_const(found))
+                        *unsure << items.list.at(k).reference() + QStringLiteral(" · ") + items.list.at(k).partnerName;
+                }
+                return {};
+            }
+            result << &items.list.at(i);
+        }
+        return result;
+    }
+
+    // The partner's open items in another currency than euro that the entry's details name, found as itemsOf finds
+    // euro items. A statement pays none of them; they are read the first time a movement names a number.
+    QList<const OpenItem *> foreignOf(const StatementEntry &e, const Partner *partner, qint64 partnerId)
+    {
+        const Named named = namedOf(e, partner);
+        if (named.marked.isEmpty() && digitRuns(named.rest).isEmpty())
+            return {};
+        std::optional<Items> &items = e.credit ? foreignReceivables_ : foreignPayables_;
+        if (!items) {
+            QList<OpenItem> list = SettlementService{db_}.items(
+                e.credit ? SettlementSide::Receivable : SettlementSide::Payable, true);
+            list.removeIf([](const OpenItem &i) { return i.currency.isEmpty(); });
+            items = indexed(std::move(list));
+        }
+        const QList<qsizetype> found =
+            placesIn(*items, named, [&](qsizetype k) { return items->list.at(k).partnerId == partnerId; });
+        QList<const OpenItem *> result;
+        for (const qsizetype i : found)
+            result << &items->list.at(i);
+        return result;
+    }
+
+    static Money room(const OpenItem &item) { return item.reversed ? Money{} : item.amount - item.paid; }
+
+    // Euro settled on each item by this import.
+    QHash<QString, Money> settled;
+
+private:
+    // A side's open items, in the order they are matched; each one's number without its leading zeros;
+    // the places of each by its number as written (folded), of an all-digit number by that number without zeros,
+    // of one with letters by its last whole number; the numbers with letters that end in none.
+    struct Items {
+        QList<OpenItem> list;
+        QStringList searched;
+        QHash<QString, QList<qsizetype>> byText;
+        QHash<QString, QList<qsizetype>> byDigits;
+        QHash<QString, QList<qsizetype>> byLastRun;
+        QList<qsizetype> unindexed;
+    };
+
+    // The items indexed by their numbers, in the order given.
+    static Items indexed(QList<OpenItem> items)
+    {
+        Items result;
+        result.list = std::move(items);
+        for (qsizetype i = 0; i < result.list.size(); ++i) {
+            const QString &number = result.list.at(i).number;
+            result.searched << withoutZeros(number);
+            if (number.isEmpty())
+                continue;
+            result.byText[foldedName(number)].append(i);
+            if (allDigits(number))
+                result.byDigits[result.searched.last()].append(i);
+            else if (const QStringView run = lastRun(number); !run.isEmpty())
+                result.byLastRun[run.toString()].append(i);
+            else
+                result.unindexed.append(i);
+        }
+        return result;
+    }
+
+    // What the entry's details name, its counterparty's and its partner's names left out.
+    static Named namedOf(const StatementEntry &e, const Partner *partner)
+    {
+        QStringList names{e.name};
+        if (partner)
+            names << partner->name;
+        // A bank's details are a few hundred characters at most; the search stays within a bound on any file.
+        return namedIn(e.details.left(MaxSearched), names);
+    }
+
+    // The places of the items that `fits` lets through whose number the details name, in the order named: the
+    // marked numbers first, the whole numbers of the rest only when those name none.
+    template <typename Fits>
+    static QList<qsizetype> placesIn(const Items &items, const Named &named, const Fits &fits)
+    {
         QList<qsizetype> found;
         QSet<qsizetype> seen;
         const auto add = [&](qsizetype i) {
@@ -258,11 +349,6 @@ public:
                     add(i);
             }
         };
-        QStringList names{e.name};
-        if (partner)
-            names << partner->name;
-        // A bank's details are a few hundred characters at most; the search stays within a bound on any file.
-        const Named named = namedIn(e.details.left(MaxSearched), names);
         for (const QString &number : named.marked) {
             for (const qsizetype i : items.byText.value(foldedName(number)))
                 add(i);
@@ -272,65 +358,17 @@ public:
         }
         if (found.isEmpty())
             heldIn(named.rest);
-        QList<const OpenItem *> result;
-        for (const qsizetype i : std::as_const(found)) {
-            if (items.list.at(i).partnerId != items.list.at(found.first()).partnerId) {
-                if (unsure) {
-                    std::sort(found.begin(), found.end());
-                    for (const qsizetype k : std::as_const(found))
-                        *unsure << items.list.at(k).reference() + QStringLiteral(" · ") + items.list.at(k).partnerName;
-                }
-                return {};
-            }
-            result << &items.list.at(i);
-        }
-        return result;
+        return found;
     }
 
-    static Money room(const OpenItem &item) { return item.reversed ? Money{} : item.amount - item.paid; }
-
-    // Euro settled on each item by this import.
-    QHash<QString, Money> settled;
-
-private:
-    // A side's open items in euro, in the order they are matched; each one's number without its leading zeros;
-    // the places of each by its number as written (folded), of an all-digit number by that number without zeros,
-    // of one with letters by its last whole number; the numbers with letters that end in none.
-    struct Items {
-        QList<OpenItem> list;
-        QStringList searched;
-        QHash<QString, QList<qsizetype>> byText;
-        QHash<QString, QList<qsizetype>> byDigits;
-        QHash<QString, QList<qsizetype>> byLastRun;
-        QList<qsizetype> unindexed;
-    };
-
-    static Items euroOnly(QList<OpenItem> items)
-    {
-        items.removeIf([](const OpenItem &i) { return !i.currency.isEmpty(); });
-        Items result;
-        result.list = std::move(items);
-        for (qsizetype i = 0; i < result.list.size(); ++i) {
-            const QString &number = result.list.at(i).number;
-            result.searched << withoutZeros(number);
-            if (number.isEmpty())
-                continue;
-            result.byText[foldedName(number)].append(i);
-            if (allDigits(number))
-                result.byDigits[result.searched.last()].append(i);
-            else if (const QStringView run = lastRun(number); !run.isEmpty())
-                result.byLastRun[run.toString()].append(i);
-            else
-                result.unindexed.append(i);
-        }
-        return result;
-    }
-
+    const Database &db_;
     QHash<qint64, Partner> partners_;
     QHash<QString, qint64> byName_;
     QHash<QString, qint64> byIban_;
     Items receivables_;
     Items payables_;
+    std::optional<Items> foreignReceivables_;
+    std::optional<Items> foreignPayables_;
 };
 
 // A known partner's movement that settles no item: kept as the partner's credit, an item of its own.
@@ -384,31 +422,58 @@ EntryLine lineOf(const StatementEntry &e, const QString &bank, const QDate &day,
     EntryLine line;
     line.amount = e.amount;
     const qint32 lineNo = qint32(booking.lines.size() + 1);
-    const Partner *partner = matcher.partnerOf(e);
+    // A movement of several counterparties' transactions is no one partner's: it is left to the user.
+    const Partner *partner = e.severalParties ? nullptr : matcher.partnerOf(e);
     QStringList unsure;
-    const QList<const OpenItem *> named = matcher.itemsOf(e, partner, &unsure);
+    const QList<const OpenItem *> named =
+        e.severalParties ? QList<const OpenItem *>() : matcher.itemsOf(e, partner, &unsure);
     if (!unsure.isEmpty())
         booking.notes << QStringLiteral("Движение %1 за %2 EUR назовава %3: не е свързано с фактура, разнесете го "
                                         "ръчно.")
                              .arg(QString::number(lineNo), e.amount.toString(), unsure.join(QStringLiteral(", ")));
+    const auto roomOf = [&matcher](const OpenItem &item) {
+        return Matcher::room(item) - matcher.settled.value(item.key);
+    };
+    // The partner whose items the movement names. A statement pays no item in another currency: a movement that
+    // names one of the partner's pays the euro items named up to what they have left, and the rest is the
+    // partner's credit, for the user to settle by hand.
+    const qint64 owner = partner ? partner->id : named.isEmpty() ? 0 : named.first()->partnerId;
+    Money euroRoom;
+    for (const OpenItem *item : named)
+        euroRoom += roomOf(*item);
+    const QList<const OpenItem *> foreign = owner != 0 && (named.isEmpty() || e.amount > euroRoom)
+                                                ? matcher.foreignOf(e, partner, owner)
+                                                : QList<const OpenItem *>();
     // The items named in turn, each up to what it has left, until the movement is used; a movement above them all
     // pays the last all the same: the excess is the partner's credit on it.
     QList<const OpenItem *> paid;
     Money left = e.amount;
     for (qsizetype i = 0; i < named.size() && left.cents > 0; ++i) {
         const OpenItem &item = *named.at(i);
-        const Money room = Matcher::room(item) - matcher.settled.value(item.key);
-        const Money amount = i + 1 == named.size() ? left : std::min(left, room);
+        const Money room = roomOf(item);
+        const Money amount = i + 1 == named.size() && foreign.isEmpty() ? left : std::min(left, room);
         matcher.settled[item.key] += amount;
         booking.settlements.append({lineNo, item.key, amount, Money{}, amount > room});
         booking.items.insert(item.key, item);
         paid << &item;
         left -= amount;
     }
+    if (!foreign.isEmpty()) {
+        QStringList references;
+        for (const OpenItem *other : foreign)
+            references << QStringLiteral("%1 в %2").arg(other->reference(), other->currency);
+        booking.notes << QStringLiteral("Движение %1 за %2 EUR назовава %3: фактура във валута не се плаща от "
+                                        "извлечението, %4 EUR остават неразнесени по сметката на %5; разнесете ги "
+                                        "ръчно.")
+                             .arg(QString::number(lineNo), e.amount.toString(), references.join(QStringLiteral(", ")),
+                                  left.toString(), foreign.first()->partnerName);
+    }
     const OpenItem *item = paid.isEmpty() ? nullptr : paid.first();
     if (item)
         ++booking.matched;
-    const QString display = partner ? partner->name : e.name;
+    const QString display = partner            ? partner->name
+                            : e.severalParties ? QStringLiteral("няколко контрагента")
+                                               : e.name;
     if (!partner && !item) {
         if (const auto rule = PostingRuleService(db, user).forBankText(e.details + QLatin1Char(' ') + e.name)) {
             line.debit = rule->debit.isEmpty() ? bank : rule->debit;
@@ -441,10 +506,15 @@ EntryLine lineOf(const StatementEntry &e, const QString &bank, const QDate &day,
         line.note = item ? QStringLiteral("Плащане към %1 %2").arg(item->partnerName, invoices)
                          : QStringLiteral("Плащане към %1").arg(payee);
     }
-    // A known partner's money that pays no item stays its credit among its items, to be set off later.
-    if (partner && !item)
-        booking.credits.append({lineNo, partner->id, e.credit ? line.credit : line.debit,
-                                e.date.isValid() ? e.date : day, e.amount});
+    if (e.severalParties)
+        booking.notes << QStringLiteral("Движение %1 за %2 EUR е общо за плащания на няколко контрагента: не е "
+                                        "свързано с партньор и фактура, разнесете го ръчно.")
+                             .arg(QString::number(lineNo), e.amount.toString());
+    // A known partner's money that pays no item, or what it leaves beside an item in another currency, stays its
+    // credit among its items, to be set off later.
+    if (owner != 0 && left.cents > 0)
+        booking.credits.append({lineNo, owner, e.credit ? line.credit : line.debit, e.date.isValid() ? e.date : day,
+                                left});
     return line;
 }
 

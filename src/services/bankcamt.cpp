@@ -31,7 +31,21 @@ struct Entry {
     QString creditorIban;
     QStringList remittance;
     QString additional;
+    // A later transaction named another debtor or creditor.
+    bool debtorsDiffer = false;
+    bool creditorsDiffer = false;
 };
+
+// Takes a later transaction's name or IBAN of a party, marking when it differs from the earlier one.
+void takeParty(QString &field, const QString &text, bool &differs, bool isIban)
+{
+    if (!field.isEmpty()) {
+        const bool same = isIban ? iban::normalize(field) == iban::normalize(text)
+                                 : field.compare(text, Qt::CaseInsensitive) == 0;
+        differs = differs || !same;
+    }
+    field = text;
+}
 
 // A balance of the statement by its type code, as a refusal names it.
 QString balanceName(const QString &type)
@@ -146,13 +160,13 @@ private:
         else if (ends(QLatin1StringView("Ntry/AddtlNtryInf")))
             entry_.additional = text;
         else if (ends(QLatin1StringView("RltdPties/Dbtr/Nm")) || ends(QLatin1StringView("RltdPties/Dbtr/Pty/Nm")))
-            entry_.debtorName = text;
+            takeParty(entry_.debtorName, text, entry_.debtorsDiffer, false);
         else if (ends(QLatin1StringView("RltdPties/Cdtr/Nm")) || ends(QLatin1StringView("RltdPties/Cdtr/Pty/Nm")))
-            entry_.creditorName = text;
+            takeParty(entry_.creditorName, text, entry_.creditorsDiffer, false);
         else if (ends(QLatin1StringView("RltdPties/DbtrAcct/Id/IBAN")))
-            entry_.debtorIban = text;
+            takeParty(entry_.debtorIban, text, entry_.debtorsDiffer, true);
         else if (ends(QLatin1StringView("RltdPties/CdtrAcct/Id/IBAN")))
-            entry_.creditorIban = text;
+            takeParty(entry_.creditorIban, text, entry_.creditorsDiffer, true);
         else if (ends(QLatin1StringView("RmtInf/Ustrd")))
             entry_.remittance << text;
     }
@@ -226,6 +240,7 @@ private:
         e.amount = *amount < Money{} ? -*amount : *amount;
         e.name = e.credit ? entry_.debtorName : entry_.creditorName;
         e.iban = iban::normalize(e.credit ? entry_.debtorIban : entry_.creditorIban);
+        e.severalParties = e.credit ? entry_.debtorsDiffer : entry_.creditorsDiffer;
         QStringList parts = entry_.remittance;
         if (!entry_.additional.isEmpty() && !parts.contains(entry_.additional))
             parts << entry_.additional;

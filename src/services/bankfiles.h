@@ -23,6 +23,9 @@ struct StatementEntry {
     QString iban; // normalized; empty when none was found
     QString details;
     QString reference;
+    // The movement gathers transactions of different counterparties (different names or IBANs): `name` and `iban`
+    // are the last one's.
+    bool severalParties = false;
 };
 
 // One statement of one account; balances are signed, positive for money on the account.

@@ -111,6 +111,41 @@ QString itemKey(qint64 id)
     return QStringLiteral("item:%1").arg(id);
 }
 
+// A camt.053 statement of the account of 20.03.2026, without balances, of one entry of the given amount and side that holds the
+// transactions (TxDtls) given.
+QByteArray camtEntry(const char *amount, const char *side, const QByteArray &transactions)
+{
+    return "<?xml version=\"1.0\"?><Document><BkToCstmrStmt><Stmt><Id>C-9</Id><CreDtTm>2026-03-20T18:00:00</CreDtTm>"
+           "<Acct><Id><IBAN>" + OwnIban.toLatin1() + "</IBAN></Id><Ccy>EUR</Ccy></Acct><Ntry><Amt Ccy=\"EUR\">" + amount + "</Amt><CdtDbtInd>" + side
+           + "</CdtDbtInd><BookgDt><Dt>2026-03-20</Dt></BookgDt><NtryDtls>" + transactions
+           + "</NtryDtls></Ntry></Stmt></BkToCstmrStmt></Document>";
+}
+
+// One transaction of a debit entry: its payee, the payee's IBAN (may be empty) and details.
+QByteArray payee(const QString &name, const QString &iban, const QString &details)
+{
+    QByteArray account;
+    if (!iban.isEmpty())
+        account = "<CdtrAcct><Id><IBAN>" + iban.toUtf8() + "</IBAN></Id></CdtrAcct>";
+    return "<TxDtls><RltdPties><Cdtr><Nm>" + name.toUtf8() + "</Nm></Cdtr>" + account + "</RltdPties><RmtInf><Ustrd>"
+           + details.toUtf8() + "</Ustrd></RmtInf></TxDtls>";
+}
+
+// The settlement rows of a payment document: line, item number (or "кредит" for the partner's credit), amount and
+// "+" for a row past what the item had left.
+QStringList rowsOf(const Bank &b, qint64 doc)
+{
+    QStringList out;
+    for (const SettlementInput &row : b.settlements().forDocument(doc)) {
+        const OpenItem item = *b.settlements().item(row.key);
+        out << QStringLiteral("%1 %2 %3%4")
+                   .arg(row.lineNo)
+                   .arg(item.paymentCredit() ? QStringLiteral("кредит") : item.number, row.amount.toString(),
+                        row.excess ? QStringLiteral(" +") : QString());
+    }
+    return out;
+}
+
 } // namespace
 
 class TestBank : public QObject {
@@ -229,21 +264,10 @@ private slots:
         const auto credits = [&](qint64 doc) {
             return b.count(QStringLiteral("SELECT COUNT(*) FROM open_items WHERE payment_doc_id = %1").arg(doc));
         };
-        const auto rows = [&](qint64 doc) {
-            QStringList out;
-            for (const SettlementInput &row : b.settlements().forDocument(doc)) {
-                const OpenItem item = *b.settlements().item(row.key);
-                out << QStringLiteral("%1 %2 %3%4")
-                           .arg(row.lineNo)
-                           .arg(item.paymentCredit() ? QStringLiteral("кредит") : item.number, row.amount.toString(),
-                                row.excess ? QStringLiteral(" +") : QString());
-            }
-            return out;
-        };
         qint64 doc = import();
         // The second 30,00 names 9, which the first filled: Алфа's credit, as the 40,00 it sends naming nothing.
-        QCOMPARE(rows(doc), (QStringList{"1 0000000009 50,00", "2 кредит 30,00 +", "4 кредит 40,00 +",
-                                         "5 0000000005 120,00", "5 0000000006 120,00"}));
+        QCOMPARE(rowsOf(b, doc), (QStringList{"1 0000000009 50,00", "2 кредит 30,00 +", "4 кредит 40,00 +",
+                                              "5 0000000005 120,00", "5 0000000006 120,00"}));
         const auto lines = b.lines(doc);
         QCOMPARE(lines[1].note, QStringLiteral("Постъпление от Алфа ЕООД"));
         QCOMPARE(lines[1].partner, b.alfa);
@@ -280,6 +304,139 @@ private slots:
         QCOMPARE(documents.storno(doc, QDate(2026, 3, 21)).error, QString());
         QCOMPARE(creditsShown(), QStringList());
         QCOMPARE(b.settlements().item(itemKey(i5))->paid, Money{});
+    }
+
+    // An item in another currency is never paid from a statement. Named beside euro items of its partner, it leaves
+    // them paid up to what they have left and the rest the partner's credit, with a word to the user; euro items
+    // alone take the whole movement as before, the last the excess.
+    void foreignNamedBeside_data()
+    {
+        QTest::addColumn<qint64>("cents");
+        QTest::addColumn<QString>("iban");
+        QTest::addColumn<QString>("details");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<qint64>("paid101"); // of 1 000,00 once posted
+        QTest::addColumn<qint64>("credit");  // Алфа's, once posted
+        QTest::addColumn<QStringList>("notes");
+        const QString named = QStringLiteral("Движение 1 за 1\u00A0460,00 EUR назовава 102 в USD: фактура във валута "
+                                             "не се плаща от извлечението, 460,00 EUR остават неразнесени по сметката "
+                                             "на Алфа ЕООД; разнесете ги ръчно.");
+        QTest::newRow("euro and usd named") << qint64(146000) << AlfaIban << QStringLiteral("ф-ри 101 и 102")
+                                            << QStringList{"1 101 1\u00A0000,00", "1 кредит 460,00 +"}
+                                            << qint64(100000) << qint64(46000) << QStringList{named};
+        // The partner is the one of the euro item named.
+        QTest::newRow("partner by its item") << qint64(146000) << QString() << QStringLiteral("ф-ри 101 и 102")
+                                             << QStringList{"1 101 1\u00A0000,00", "1 кредит 460,00 +"}
+                                             << qint64(100000) << qint64(46000) << QStringList{named};
+        QTest::newRow("usd alone") << qint64(46000) << AlfaIban << QStringLiteral("ф-ра 102")
+                                   << QStringList{"1 кредит 460,00 +"} << qint64(0) << qint64(46000)
+                                   << QStringList{QStringLiteral("Движение 1 за 460,00 EUR назовава 102 в USD: фактура "
+                                                                 "във валута не се плаща от извлечението, 460,00 EUR "
+                                                                 "остават неразнесени по сметката на Алфа ЕООД; "
+                                                                 "разнесете ги ръчно.")};
+        QTest::newRow("euro alone") << qint64(146000) << AlfaIban << QStringLiteral("ф-ра 101")
+                                    << QStringList{"1 101 1\u00A0460,00 +"} << qint64(146000) << qint64(0)
+                                    << QStringList();
+        // What the euro item has left takes it all: nothing is left for the usd one.
+        QTest::newRow("euro item's remainder") << qint64(100000) << AlfaIban << QStringLiteral("ф-ри 101 и 102")
+                                               << QStringList{"1 101 1\u00A0000,00"} << qint64(100000)
+                                               << qint64(0) << QStringList();
+    }
+    void foreignNamedBeside()
+    {
+        QFETCH(qint64, cents);
+        QFETCH(QString, iban);
+        QFETCH(QString, details);
+        QFETCH(QStringList, rows);
+        QFETCH(qint64, paid101);
+        QFETCH(qint64, credit);
+        QFETCH(QStringList, notes);
+        Bank b;
+        const QString account = QStringLiteral("411");
+        const qint64 eur = b.openItem(b.alfa, account, QStringLiteral("101"), QStringLiteral("2026-01-10"), {}, 100000);
+        // 500 USD, 460,00 EUR when booked.
+        const qint64 usd = b.openItem(b.alfa, account, QStringLiteral("102"), QStringLiteral("2026-01-12"), {}, 46000,
+                                      QStringLiteral("USD"), 50000);
+        QStringList said;
+        const OpResult r = b.service().importStatement(Bank::csv({{cents, QString(), iban, details}}),
+                                                       QStringLiteral("a.csv"), 0, &said);
+        QCOMPARE(r.error, QString());
+        const auto lines = b.lines(r.id);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines[0].debit, QStringLiteral("503"));
+        QCOMPARE(lines[0].credit, QStringLiteral("411"));
+        QCOMPARE(lines[0].cents, cents);
+        QCOMPARE(rowsOf(b, r.id), rows);
+        QCOMPARE(said, notes);
+
+        QCOMPARE(DocumentService(b.d(), Actor, PostingAccounts{}).post(r.id).error, QString());
+        QCOMPARE(b.settlements().item(itemKey(eur))->paid, Money{paid101});
+        const OpenItem dollars = *b.settlements().item(itemKey(usd));
+        QCOMPARE(dollars.paid, Money{});
+        QCOMPARE(dollars.fxPaid, Money{});
+        // The 500 USD stay open in full beside the credit Алфа holds.
+        Money held;
+        for (const OpenItem &item : b.settlements().items(SettlementSide::Receivable, true)) {
+            if (item.paymentCredit()) {
+                QCOMPARE(item.partnerId, b.alfa);
+                held += item.paid - item.amount;
+            }
+        }
+        QCOMPARE(held, Money{credit});
+    }
+
+    // A camt.053 entry of several transactions is one partner's when they name one counterparty; of different
+    // counterparties' it pays no one's items and is left to the user.
+    void camtEntryOfSeveralParties_data()
+    {
+        QTest::addColumn<QByteArray>("transactions");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QStringList>("notes");
+        const QString beta = QStringLiteral("Бета АД");
+        const QStringList left{QStringLiteral("Движение 1 за 1\u00A0000,00 EUR е общо за плащания на няколко "
+                                              "контрагента: не е свързано с партньор и фактура, разнесете го ръчно.")};
+        QTest::newRow("two counterparties")
+            << payee(beta, QString(), QStringLiteral("ф-ра 0000000001")) + payee(QStringLiteral("Гама ООД"), QString(),
+                                                                                 QStringLiteral("ф-ра 0000000002"))
+            << QStringList() << QStringLiteral("Плащане към няколко контрагента") << left;
+        QTest::newRow("one name, two ibans")
+            << payee(beta, QStringLiteral("DE89370400440532013000"), QStringLiteral("ф-ра 0000000001"))
+                   + payee(beta, QStringLiteral("BG18RZBB91550123456789"), QStringLiteral("ф-ра 0000000003"))
+            << QStringList() << QStringLiteral("Плащане към няколко контрагента") << left;
+        QTest::newRow("one counterparty")
+            << payee(beta, QString(), QStringLiteral("ф-ра 0000000001"))
+                   + payee(QStringLiteral("БЕТА АД"), QString(), QStringLiteral("ф-ра 0000000003"))
+            << QStringList{"1 0000000001 700,00", "1 0000000003 300,00"}
+            << QStringLiteral("Плащане към Бета АД по ф-ри 0000000001 и 0000000003") << QStringList();
+    }
+    void camtEntryOfSeveralParties()
+    {
+        QFETCH(QByteArray, transactions);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, note);
+        QFETCH(QStringList, notes);
+        Bank b;
+        const qint64 gama = b.partner(QStringLiteral("Гама ООД"));
+        const QString account = QStringLiteral("401");
+        b.openItem(b.beta, account, QStringLiteral("0000000001"), QStringLiteral("2026-01-10"), {}, 70000);
+        b.openItem(gama, account, QStringLiteral("0000000002"), QStringLiteral("2026-01-11"), {}, 30000);
+        b.openItem(b.beta, account, QStringLiteral("0000000003"), QStringLiteral("2026-01-12"), {}, 30000);
+        QStringList said;
+        const OpResult r = b.service().importStatement(camtEntry("1000.00", "DBIT", transactions),
+                                                       QStringLiteral("c.xml"), 0, &said);
+        QCOMPARE(r.error, QString());
+        const auto lines = b.lines(r.id);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines[0].debit, QStringLiteral("401"));
+        QCOMPARE(lines[0].credit, QStringLiteral("503"));
+        QCOMPARE(lines[0].cents, 100000);
+        QCOMPARE(lines[0].partner, rows.isEmpty() ? 0 : b.beta);
+        QCOMPARE(lines[0].note, note);
+        QCOMPARE(rowsOf(b, r.id), rows);
+        QCOMPARE(said, notes);
+        // Nothing is any partner's credit.
+        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM open_items WHERE payment_doc_id IS NOT NULL")), 0);
     }
 
     void refusals_data()
