@@ -25,11 +25,14 @@ DocumentService::DocumentService(const Database &database, QString user, Posting
 
 namespace {
 
-// The year's close, and so its storno that opens the year again, takes the right of closing the year.
+// Posting the year's close, and so its storno that opens the year again, takes the right of closing the year; its
+// draft is entered and deleted as its kind's documents are.
 rights::EntryRights typeRights(const QString &typeCode, const QString &kindKey)
 {
-    return typeCode == doctype::Closing ? rights::EntryRights::only(rights::FsClose)
-                                        : rights::forEntry(typeCode, kindKey);
+    rights::EntryRights entry = rights::forEntry(typeCode, kindKey);
+    if (typeCode == doctype::Closing)
+        entry.post = rights::FsClose;
+    return entry;
 }
 
 } // namespace

@@ -354,6 +354,8 @@ void TestClosingStorno::stornoOfACloseTakesTheCloseRightAndGoesLatestFirst()
     const QString user = accountant ? b.accountant() : Actor;
     const DocumentService documents(b.d(), user, PostingAccounts{});
     QCOMPARE(documents.rightFor(closing, rights::DocumentOp::Post), QString::fromLatin1(rights::FsClose));
+    // Its draft is entered as a memorial order is, as a year's import brings it.
+    QCOMPARE(documents.rightFor(closing, rights::DocumentOp::Enter), QString::fromLatin1(rights::OpsEnter));
     if (refusal == QLatin1String("right")) {
         refusal = access::refusal(*b.db, user, rights::FsClose);
         QVERIFY(refusal.contains(QStringLiteral("приключване и отключване на периоди и година")));
