@@ -255,7 +255,10 @@ public:
     // euro items. A statement pays none of them; they are read the first time a movement names a number.
     QList<const OpenItem *> foreignOf(const StatementEntry &e, const Partner *partner, qint64 partnerId)
     {
-        const Named named = namedOf(e, partner);
+        Named named = namedOf(e, partner);
+        // Numbers after a mark name the movement's invoices: the other numbers then name none.
+        if (!named.marked.isEmpty())
+            named.rest.clear();
         if (named.marked.isEmpty() && digitRuns(named.rest).isEmpty())
             return {};
         std::optional<Items> &items = e.credit ? foreignReceivables_ : foreignPayables_;
@@ -474,7 +477,7 @@ EntryLine lineOf(const StatementEntry &e, const QString &bank, const QDate &day,
     const QString display = partner            ? partner->name
                             : e.severalParties ? QStringLiteral("няколко контрагента")
                                                : e.name;
-    if (!partner && !item) {
+    if (!partner && !item && !e.severalParties) {
         if (const auto rule = PostingRuleService(db, user).forBankText(e.details + QLatin1Char(' ') + e.name)) {
             line.debit = rule->debit.isEmpty() ? bank : rule->debit;
             line.credit = rule->credit.isEmpty() ? bank : rule->credit;

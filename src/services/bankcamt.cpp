@@ -21,31 +21,49 @@ struct Balance {
     QDate date;
 };
 
+// A debtor or creditor as an entry's transactions name it: the last name and IBAN, and whether they named other ones.
+struct Party {
+    QString name;
+    QString iban;
+    int names = 0;
+    int ibans = 0;
+    bool namesDiffer = false;
+    bool ibansDiffer = false;
+
+    void takeName(const QString &text)
+    {
+        // Names that differ only in case, spaces or marks are one name.
+        const auto folded = [](const QString &n) {
+            QString out;
+            for (const QChar c : n) {
+                if (c.isLetterOrNumber())
+                    out += c.toCaseFolded();
+            }
+            return out;
+        };
+        namesDiffer = namesDiffer || (names > 0 && folded(name) != folded(text));
+        name = text;
+        ++names;
+    }
+    void takeIban(const QString &text)
+    {
+        ibansDiffer = ibansDiffer || (ibans > 0 && iban::normalize(iban) != iban::normalize(text));
+        iban = text;
+        ++ibans;
+    }
+    // Several parties: two IBANs, or two names where some name came without an IBAN to tell them one.
+    bool several() const { return ibansDiffer || (namesDiffer && ibans < names); }
+};
+
 struct Entry {
     StatementEntry entry;
     QString amount;
     QString currency; // of the amount
-    QString debtorName;
-    QString debtorIban;
-    QString creditorName;
-    QString creditorIban;
+    Party debtor;
+    Party creditor;
     QStringList remittance;
     QString additional;
-    // A later transaction named another debtor or creditor.
-    bool debtorsDiffer = false;
-    bool creditorsDiffer = false;
 };
-
-// Takes a later transaction's name or IBAN of a party, marking when it differs from the earlier one.
-void takeParty(QString &field, const QString &text, bool &differs, bool isIban)
-{
-    if (!field.isEmpty()) {
-        const bool same = isIban ? iban::normalize(field) == iban::normalize(text)
-                                 : field.compare(text, Qt::CaseInsensitive) == 0;
-        differs = differs || !same;
-    }
-    field = text;
-}
 
 // A balance of the statement by its type code, as a refusal names it.
 QString balanceName(const QString &type)
@@ -160,13 +178,13 @@ private:
         else if (ends(QLatin1StringView("Ntry/AddtlNtryInf")))
             entry_.additional = text;
         else if (ends(QLatin1StringView("RltdPties/Dbtr/Nm")) || ends(QLatin1StringView("RltdPties/Dbtr/Pty/Nm")))
-            takeParty(entry_.debtorName, text, entry_.debtorsDiffer, false);
+            entry_.debtor.takeName(text);
         else if (ends(QLatin1StringView("RltdPties/Cdtr/Nm")) || ends(QLatin1StringView("RltdPties/Cdtr/Pty/Nm")))
-            takeParty(entry_.creditorName, text, entry_.creditorsDiffer, false);
+            entry_.creditor.takeName(text);
         else if (ends(QLatin1StringView("RltdPties/DbtrAcct/Id/IBAN")))
-            takeParty(entry_.debtorIban, text, entry_.debtorsDiffer, true);
+            entry_.debtor.takeIban(text);
         else if (ends(QLatin1StringView("RltdPties/CdtrAcct/Id/IBAN")))
-            takeParty(entry_.creditorIban, text, entry_.creditorsDiffer, true);
+            entry_.creditor.takeIban(text);
         else if (ends(QLatin1StringView("RmtInf/Ustrd")))
             entry_.remittance << text;
     }
@@ -238,9 +256,10 @@ private:
             return false;
         StatementEntry e = entry_.entry;
         e.amount = *amount < Money{} ? -*amount : *amount;
-        e.name = e.credit ? entry_.debtorName : entry_.creditorName;
-        e.iban = iban::normalize(e.credit ? entry_.debtorIban : entry_.creditorIban);
-        e.severalParties = e.credit ? entry_.debtorsDiffer : entry_.creditorsDiffer;
+        const Party &party = e.credit ? entry_.debtor : entry_.creditor;
+        e.name = party.name;
+        e.iban = iban::normalize(party.iban);
+        e.severalParties = party.several();
         QStringList parts = entry_.remittance;
         if (!entry_.additional.isEmpty() && !parts.contains(entry_.additional))
             parts << entry_.additional;

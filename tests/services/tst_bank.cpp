@@ -337,6 +337,10 @@ private slots:
         QTest::newRow("euro alone") << qint64(146000) << AlfaIban << QStringLiteral("ф-ра 101")
                                     << QStringList{"1 101 1\u00A0460,00 +"} << qint64(146000) << qint64(0)
                                     << QStringList();
+        // A number after a mark names the invoice: an order's number elsewhere in the text names none.
+        QTest::newRow("usd number not marked") << qint64(146000) << AlfaIban << QStringLiteral("ф-ра 101 поръчка 102")
+                                               << QStringList{"1 101 1\u00A0460,00 +"} << qint64(146000) << qint64(0)
+                                               << QStringList();
         // What the euro item has left takes it all: nothing is left for the usd one.
         QTest::newRow("euro item's remainder") << qint64(100000) << AlfaIban << QStringLiteral("ф-ри 101 и 102")
                                                << QStringList{"1 101 1\u00A0000,00"} << qint64(100000)
@@ -404,6 +408,18 @@ private slots:
             << payee(beta, QStringLiteral("DE89370400440532013000"), QStringLiteral("ф-ра 0000000001"))
                    + payee(beta, QStringLiteral("BG18RZBB91550123456789"), QStringLiteral("ф-ра 0000000003"))
             << QStringList() << QStringLiteral("Плащане към няколко контрагента") << left;
+        // A fee's word in one of the texts books no fee.
+        QTest::newRow("two counterparties, a fee's word")
+            << payee(beta, QString(), QStringLiteral("ф-ра 0000000001 такса"))
+                   + payee(QStringLiteral("Гама ООД"), QString(), QStringLiteral("ф-ра 0000000002 комисиона"))
+            << QStringList() << QStringLiteral("Плащане към няколко контрагента") << left;
+        // One IBAN under two spellings of the name, marks aside, is one payee.
+        QTest::newRow("one iban, two spellings")
+            << payee(QStringLiteral("BETA AD"), QStringLiteral("BG18RZBB91550123456789"), QStringLiteral("ф-ра 0000000001"))
+                   + payee(QStringLiteral("„Бета“ АД"), QStringLiteral("BG18RZBB91550123456789"), QString())
+                   + payee(beta, QStringLiteral("BG18 RZBB 9155 0123 4567 89"), QStringLiteral("ф-ра 0000000003"))
+            << QStringList{"1 0000000001 700,00", "1 0000000003 300,00"}
+            << QStringLiteral("Плащане към Бета АД по ф-ри 0000000001 и 0000000003") << QStringList();
         QTest::newRow("one counterparty")
             << payee(beta, QString(), QStringLiteral("ф-ра 0000000001"))
                    + payee(QStringLiteral("БЕТА АД"), QString(), QStringLiteral("ф-ра 0000000003"))
