@@ -125,9 +125,23 @@ QList<QPair<qint64, qint64>> deductionsOf(const Database &db, qint64 invoiceId)
 // deducts those advances, again.
 QString restoredInvoiceRefusal(const PostingContext &context, const Document &source)
 {
+    const Database &db = context.database;
+    // An advance deducted in a final invoice that stands is taken back with that invoice first: reversed alone, it
+    // would leave the invoice deducting an advance no longer charged.
+    const qint64 deductedIn = db.scalar(QStringLiteral("SELECT COALESCE((SELECT deducted_in FROM trade_invoices WHERE "
+                                                      "document_id = ?1 AND advance = 1 AND deducted_in IS NOT NULL AND ")
+                                           + reversal::notReversed(QStringLiteral("deducted_in"))
+                                           + QStringLiteral("), 0)"),
+                                       {source.id})
+                                 .toLongLong();
+    if (deductedIn != 0) {
+        const QString final = DocumentRepository(db).reference(deductedIn);
+        return QStringLiteral("Авансовата фактура %1 е приспадната във %2. Първо сторнирайте, кредитирайте или "
+                              "изтрийте %2.")
+            .arg(source.reference(), final);
+    }
     if (!source.isWholeCreditNote())
         return {};
-    const Database &db = context.database;
     const qint64 invoiceId = creditedFinalInvoice(db, source.id);
     if (invoiceId == 0)
         return {};

@@ -718,6 +718,49 @@ private slots:
         QCOMPARE(b.balance(QStringLiteral("412")), qint64(0));
     }
 
+    void deductedAdvanceGoesAfterItsFinalInvoice_data()
+    {
+        QTest::addColumn<bool>("credit");
+        QTest::addColumn<bool>("finalFirst"); // the final invoice reversed first
+        QTest::newRow("storno") << false << false;
+        QTest::newRow("whole credit note") << true << false;
+        QTest::newRow("storno after the final invoice's") << false << true;
+        QTest::newRow("whole credit note after the final invoice's") << true << true;
+    }
+
+    // 10 × 50,00 at 20 %, an advance of 200,00 + 40,00 deducted in the final invoice (300,00 + 60,00). Reversed
+    // alone, the advance would leave 411 at 360,00 and 4532 at 60,00 for a sale of 500,00: refused while the final
+    // invoice stands. Once it is reversed, the advance goes too, and nothing is left on 411, 412 or 4532.
+    void deductedAdvanceGoesAfterItsFinalInvoice()
+    {
+        QFETCH(bool, credit);
+        QFETCH(bool, finalFirst);
+        TradeBooks b;
+        const TradeBooks::Billed billed = b.billedAfterAdvance();
+        QVERIFY(billed.order > 0 && billed.final > 0);
+        QCOMPARE(b.balance(QStringLiteral("411")), qint64(60'000));
+        if (finalFirst)
+            QVERIFY(b.service().storno(billed.final, Day.addDays(6)).ok());
+        const qint64 documents = b.count(QStringLiteral("documents"));
+        const auto reverse = [&] {
+            return credit ? b.service().creditNote(billed.advance, Day.addDays(7), QStringLiteral("Грешка"))
+                          : b.service().storno(billed.advance, Day.addDays(7));
+        };
+        const OpResult r = reverse();
+        if (!finalFirst) {
+            QCOMPARE(r.error, QStringLiteral("Авансовата фактура ФА 1 е приспадната във ФА 2. Първо сторнирайте, "
+                                             "кредитирайте или изтрийте ФА 2."));
+            QCOMPARE(b.count(QStringLiteral("documents")), documents);
+            QCOMPARE(b.balance(QStringLiteral("411")), qint64(60'000));
+            QCOMPARE(b.balance(QStringLiteral("4532")), qint64(-10'000));
+            return;
+        }
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(b.balance(QStringLiteral("411")), qint64(0));
+        QCOMPARE(b.balance(QStringLiteral("412")), qint64(0));
+        QCOMPARE(b.balance(QStringLiteral("4532")), qint64(0));
+    }
+
     void creditNoteStornoBringsBackTheFinalInvoice_data()
     {
         QTest::addColumn<QString>("since");
