@@ -302,6 +302,11 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
             return fail(built.error);
         const Money total = built.vatBase.value_or(Money{}) + built.vatAmount.value_or(Money{});
         if (credit) {
+            // A credit note lowers what the invoice charges: a line of a negative quantity or price may take part,
+            // but not turn it into a debit note.
+            if (total.cents >= 0)
+                return fail(QStringLiteral("Кредитното известие трябва да намалява фактурата: количествата и цените "
+                                           "в него са положителни."));
             const Money balance = invoiceBalance(invoice->id);
             if (balance < -total)
                 return fail(QStringLiteral("Известието е за %1 EUR, а от фактурата остават %2 EUR.")

@@ -418,6 +418,16 @@ void TestDocumentReversal::noteRefusals()
     unposted.typeCode = QStringLiteral("ФА");
     QCOMPARE(s.creditNoteLines(s.save(unposted, false).id, Day, line, QStringLiteral("x")).error,
              QStringLiteral("Фактурата не е осчетоводена."));
+    // A credit note of a negative quantity would charge more: a "credit" raising 120,00 to 180,00. A debit note
+    // is refused the other way.
+    const qint64 documents = b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toLongLong();
+    const QList<DocLine> wrong{goodsLine(QStringLiteral("Връщане"), -1'000'000, 50'000'000)};
+    QCOMPARE(s.creditNoteLines(sale, Day, wrong, QStringLiteral("x")).error,
+             QStringLiteral("Кредитното известие трябва да намалява фактурата: количествата и цените в него са "
+                            "положителни."));
+    QVERIFY(!s.debitNoteLines(sale, Day, wrong, QStringLiteral("x")).ok());
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toLongLong(), documents);
+    QCOMPARE(s.invoiceBalance(sale), Money{12000});
 
     b.fileVat(2026, 4);
     QCOMPARE(s.creditNoteLines(sale, QDate(2026, 4, 3), line, QStringLiteral("x")).error,
