@@ -142,25 +142,12 @@ struct Drawn {
     qint64 lastMove = 0;
 };
 
-// Where a walk of the layers stands. Each issue takes the oldest goods at its own time; what the layers then lack
-// waits, oldest first, for the next goods. By issue document, what it holds out of the layers, and what reversals of
-// it brought back into them, which the storno of such a reversal takes out again; the latest last. `debt` is what
-// reversals brought back beyond what their issues took, which the next issues make up first. No layer before
-// `firstHeld` holds goods: the issues pass the emptied ones once. `ownMove`: by issue document, its latest move of
-// its own.
-struct Walk {
-    QList<StockLayer> layers;
-    QList<Pending> pending;
-    QHash<qint64, QList<LayerPart>> out;
-    QHash<qint64, QList<LayerPart>> back;
-    qint64 debt = 0;
-    qsizetype firstHeld = 0;
-    QHash<qint64, qint64> ownMove;
-};
-
-// The walk of walkLayers, without the changes of value not tied to a receipt of the document `omitted` (0 for none).
-Walk walk(const Database &db, qint64 itemId, const QDate &date, qint64 documentId, Takes *takes, qint64 notesBefore,
-          Retaken *retaken, QHash<qint64, Drawn> *drawn, qint64 omitted)
+// The layers of stockLayers; with `takes`, also which issues took the quantity gone from each; with `retaken`, what
+// the moves of the document `documentId` that take goods a reversal brought back found of them; with `drawn`, what
+// each issue document holds out of them. Without the changes of value not tied to a receipt of `omitted`.
+QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &date, qint64 documentId, Takes *takes,
+                             qint64 notesBefore = 0, Retaken *retaken = nullptr, QHash<qint64, Drawn> *drawn = nullptr,
+                             qint64 omitted = 0)
 {
     // Each with its document, and the document whose change it takes back when it is the storno of one.
     struct Change {
@@ -187,12 +174,15 @@ Walk walk(const Database &db, qint64 itemId, const QDate &date, qint64 documentI
     }
     changes.removeIf([&](const Change &c) { return c.undone > 0 || undone.contains(c.document); });
 
-    Walk state;
-    QList<StockLayer> &layers = state.layers;
-    QList<Pending> &pending = state.pending;
-    QHash<qint64, QList<LayerPart>> &out = state.out;
-    QHash<qint64, QList<LayerPart>> &back = state.back;
-    qint64 &debt = state.debt;
+    QList<StockLayer> layers;
+    // Each issue takes the oldest goods at its own time; what the layers then lack waits, oldest first, for the
+    // next goods. By issue document, what it holds out of the layers, and what reversals of it brought back into
+    // them, which the storno of such a reversal takes out again; the latest last. `debt` is what reversals brought
+    // back beyond what their issues took, which the next issues make up first.
+    QList<Pending> pending;
+    QHash<qint64, QList<LayerPart>> out;
+    QHash<qint64, QList<LayerPart>> back;
+    qint64 debt = 0;
     const auto took = [&](qsizetype i, qint64 moveId, qint64 document, qint64 quantity, qint64 value) {
         out[document].append({i, quantity, value});
         if (takes)
@@ -204,7 +194,8 @@ Walk walk(const Database &db, qint64 itemId, const QDate &date, qint64 documentI
             d.lastMove = std::max(d.lastMove, moveId);
         }
     };
-    qsizetype &firstHeld = state.firstHeld;
+    // No layer before this one holds goods: the issues pass the emptied ones once.
+    qsizetype firstHeld = 0;
     const auto settle = [&] {
         while (firstHeld < layers.size() && layers[firstHeld].quantity <= 0)
             ++firstHeld;
@@ -300,7 +291,7 @@ Walk walk(const Database &db, qint64 itemId, const QDate &date, qint64 documentI
         }
         debt += quantity;
     };
-    QHash<qint64, qint64> &ownMove = state.ownMove;
+    QHash<qint64, qint64> ownMove; // by issue document, its latest move of its own
     qsizetype next = 0;
     const auto changesBefore = [&](const QString &day) {
         for (; next < changes.size() && (day.isEmpty() || changes[next].day < day); ++next) {
@@ -376,17 +367,7 @@ Walk walk(const Database &db, qint64 itemId, const QDate &date, qint64 documentI
         });
     changesBefore({});
     settle();
-    return state;
-}
-
-// The layers of stockLayers; with `takes`, also which issues took the quantity gone from each; with `retaken`, what
-// the moves of the document `documentId` that take goods a reversal brought back found of them; with `drawn`, what
-// each issue document holds out of them. Without the changes of value not tied to a receipt of `omitted`.
-QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &date, qint64 documentId, Takes *takes,
-                             qint64 notesBefore = 0, Retaken *retaken = nullptr, QHash<qint64, Drawn> *drawn = nullptr,
-                             qint64 omitted = 0)
-{
-    return walk(db, itemId, date, documentId, takes, notesBefore, retaken, drawn, omitted).layers;
+    return layers;
 }
 
 } // namespace
