@@ -305,14 +305,16 @@ QVariantList sumsOf(const VatService &vat, const Document &doc, const Layout &la
     return sums;
 }
 
-// Whether an entry line of a sales document books the cost of the goods sold: it credits the stock account of
-// the item it carries. The cost stays in the preview but is left out of the copy handed to the customer.
+// Whether an entry line of a sales document books the cost of the goods sold: it has the stock account of the item
+// it carries on one side (credited by the sale, debited by a reverse-entry storno or a credit note that takes the
+// goods back). The cost stays in the preview but is left out of the copy handed to the customer.
 bool isStockCost(const Database &database, const Document &doc, const EntryLine &line)
 {
     if (!kindHas(doc.kind, &DocumentKind::isSale) || line.itemId <= 0)
         return false;
-    return database.scalar(QStringLiteral("SELECT account_code FROM stock_items WHERE id = ?"), {line.itemId}).toString()
-        == line.credit;
+    const QString stock =
+        database.scalar(QStringLiteral("SELECT account_code FROM stock_items WHERE id = ?"), {line.itemId}).toString();
+    return !stock.isEmpty() && (stock == line.credit || stock == line.debit);
 }
 
 QVariantList entriesOf(const Database &database, const Document &doc, const QHash<QString, QString> &names)

@@ -387,6 +387,20 @@ void TestDocumentPreview::stockCostNotPrinted()
     QVERIFY(!html.contains(QStringLiteral("60,00")));
     QVERIFY(!html.contains(QStringLiteral("Кт</b> 304")));
 
+    // A storno by reverse entry, or a credit note taking the goods back, debits the stock account: still the cost.
+    const qint64 storno =
+        b.saved(PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 10000), false);
+    b.db->exec(QStringLiteral("UPDATE entries SET item_id = 5 WHERE document_id = ? AND credit_code = '702'"),
+               {storno});
+    b.db->exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, note, "
+                              "item_id) VALUES (?, 3, '304', '702', 6000, 'Отчетна стойност: 1 бр Кафе', 5)"),
+               {storno});
+    b.db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = '9' WHERE id = ?"), {storno});
+    const QString back = views::DocumentPrinting::pageHtml(b.preview(storno), 0);
+    QVERIFY(back.contains(QStringLiteral("<b>100,00</b>")));
+    QVERIFY(!back.contains(QStringLiteral("60,00")));
+    QVERIFY(!back.contains(QStringLiteral("Дт</b> 304")));
+
     // A purchase that credits the stock account is not a sale: everything prints.
     const qint64 buy = b.postedWith(PostBooks::order(QStringLiteral("702"), QStringLiteral("304"), 6000),
                                     QStringLiteral("UPDATE entries SET item_id = 5 WHERE document_id = ?"));
