@@ -1,0 +1,379 @@
+#include "taxfixture.h"
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+class TestTaxPayments : public QObject {
+    Q_OBJECT
+
+private slots:
+    void advanceKind_data();
+    void advanceKind();
+    void advanceInstalments();
+    void priorSalesFromLedger();
+    void interestBase_data();
+    void interestBase();
+    void forecastRefusals_data();
+    void forecastRefusals();
+
+    void expenseTax();
+    void expenseTaxAccrual();
+    void expenseAccountMarks();
+
+    void withholdDividend();
+    void withholdingReversed();
+    void withholdOtherRateGiven();
+    void withholdRefusals_data();
+    void withholdRefusals();
+    void withholdingQuarters();
+};
+
+void TestTaxPayments::advanceKind_data()
+{
+    QTest::addColumn<qint64>("sales");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("voluntary");
+    // Thresholds 153 387,56 and 1 533 875,64.
+    QTest::newRow("equal to the lower") << qint64(15338756) << QStringLiteral("auto") << QStringLiteral("none") << false;
+    QTest::newRow("a cent above the lower") << qint64(15338757) << QStringLiteral("auto") << QStringLiteral("quarterly")
+                                            << false;
+    QTest::newRow("equal to the upper") << qint64(153387564) << QStringLiteral("auto") << QStringLiteral("quarterly")
+                                        << false;
+    QTest::newRow("a cent above the upper") << qint64(153387565) << QStringLiteral("auto") << QStringLiteral("monthly")
+                                            << false;
+    QTest::newRow("quarterly by choice") << qint64(100) << QStringLiteral("quarterly") << QStringLiteral("quarterly") << true;
+    QTest::newRow("monthly by choice") << qint64(100) << QStringLiteral("monthly") << QStringLiteral("monthly") << false;
+    QTest::newRow("none by choice") << qint64(153387565) << QStringLiteral("none") << QStringLiteral("none") << false;
+}
+
+void TestTaxPayments::advanceKind()
+{
+    QFETCH(qint64, sales);
+    QFETCH(QString, stored);
+    TaxBooks b;
+    QVERIFY(b.tax().setForecast(2026, Money{1000000}, Money{sales}, stored).ok());
+    const AdvancePlan plan = b.tax().advances(2026);
+    QTEST(plan.kind, "kind");
+    QTEST(plan.voluntary, "voluntary");
+    QCOMPARE(plan.chosen, stored != QLatin1String("auto"));
+    QCOMPARE(plan.noneThreshold, Money{15338756});
+    QCOMPARE(plan.monthlyThreshold, Money{153387564});
+    QCOMPARE(plan.payments.size(), plan.kind == QLatin1String("monthly") ? 12 : plan.kind == QLatin1String("none") ? 0 : 3);
+    if (plan.voluntary)
+        QCOMPARE(plan.interestBase(Money{9999999}), Money{0});
+}
+
+// Forecast 10 000,00 at 10 %: annual tax 1 000,00. Dates falling on a weekend move to the Monday.
+void TestTaxPayments::advanceInstalments()
+{
+    TaxBooks b;
+    QVERIFY(b.tax().setForecast(2026, Money{1000000}, Money{20000000}, QStringLiteral("auto")).ok());
+    AdvancePlan plan = b.tax().advances(2026);
+    QCOMPARE(plan.kind, QStringLiteral("quarterly"));
+    QStringList got;
+    for (const AdvancePayment &p : plan.payments)
+        got << QStringLiteral("%1 %2 %3").arg(p.label, p.due.toString(Qt::ISODate)).arg(p.amount.cents);
+    QCOMPARE(got, (QStringList{QStringLiteral("Q1 2026-04-15 25000"), QStringLiteral("Q2 2026-07-15 25000"),
+                               QStringLiteral("Q3 2026-12-01 25000")}));
+    QCOMPARE(plan.total(), Money{75000});
+
+    QVERIFY(b.tax().setForecast(2026, Money{1000000}, Money{20000000}, QStringLiteral("monthly")).ok());
+    plan = b.tax().advances(2026);
+    got.clear();
+    for (const AdvancePayment &p : plan.payments)
+        got << QStringLiteral("%1 %2 %3").arg(p.label, p.due.toString(Qt::ISODate)).arg(p.amount.cents);
+    QCOMPARE(got, (QStringList{QStringLiteral("01 2026-04-15 8333"), QStringLiteral("02 2026-04-15 8333"),
+                               QStringLiteral("03 2026-04-15 8333"), QStringLiteral("04 2026-04-15 8333"),
+                               QStringLiteral("05 2026-05-15 8333"), QStringLiteral("06 2026-06-15 8333"),
+                               QStringLiteral("07 2026-07-15 8333"), QStringLiteral("08 2026-08-17 8333"),
+                               QStringLiteral("09 2026-09-15 8333"), QStringLiteral("10 2026-10-15 8333"),
+                               QStringLiteral("11 2026-11-16 8333"), QStringLiteral("12 2026-12-01 8333")}));
+    QCOMPARE(plan.total(), Money{99996});
+
+    // A day the government declares non-working moves the instalment too.
+    b.db->exec(QStringLiteral("UPDATE legal_params SET value = '2026-07-15' WHERE key = 'calendar.extra_nonworking'"));
+    QVERIFY(b.tax().setForecast(2026, Money{1000000}, Money{20000000}, QStringLiteral("quarterly")).ok());
+    QCOMPARE(b.tax().advances(2026).payments.at(1).due, QDate(2026, 7, 16));
+
+    // A forecast of 0 gives no payments.
+    QVERIFY(b.tax().setForecast(2026, Money{0}, Money{20000000}, QStringLiteral("quarterly")).ok());
+    QVERIFY(b.tax().advances(2026).payments.isEmpty());
+}
+
+void TestTaxPayments::priorSalesFromLedger()
+{
+    TaxBooks b;
+    AdvancePlan plan = b.tax().advances(2026);
+    QVERIFY(!plan.priorSales);
+    QCOMPARE(plan.kind, QStringLiteral("none"));
+    QVERIFY(!plan.chosen);
+
+    // Sales of 2024, less a return; 2025 and the closing order do not count.
+    b.order(QDate(2024, 6, 1), QStringLiteral("411"), QStringLiteral("7021"), 20000000);
+    b.order(QDate(2024, 7, 1), QStringLiteral("7021"), QStringLiteral("411"), 1000000);
+    b.order(QDate(2024, 12, 31), QStringLiteral("702"), QStringLiteral("117"), 300000, QStringLiteral("ПС"));
+    b.order(QDate(2025, 6, 1), QStringLiteral("411"), QStringLiteral("702"), 99900000);
+    plan = b.tax().advances(2026);
+    QCOMPARE(plan.priorSales, std::optional<Money>(Money{19000000}));
+    QCOMPARE(plan.kind, QStringLiteral("quarterly"));
+
+    // Stored sales win over the ledger; saving without them reads the ledger again.
+    QVERIFY(b.tax().setForecast(2026, Money{0}, Money{100}, QStringLiteral("auto")).ok());
+    QCOMPARE(b.tax().advances(2026).priorSales, std::optional<Money>(Money{100}));
+    QVERIFY(b.tax().setForecast(2026, Money{0}, std::nullopt, QStringLiteral("auto")).ok());
+    QVERIFY(b.db->scalar(QStringLiteral("SELECT prior_sales_cents IS NULL FROM tax_advances WHERE year = 2026")).toBool());
+    QCOMPARE(b.tax().advances(2026).priorSales, std::optional<Money>(Money{19000000}));
+    QCOMPARE(b.lastAction(), QStringLiteral("Прогнозна данъчна печалба за 2026 г.: 0,00"));
+}
+
+void TestTaxPayments::interestBase_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("tax");
+    QTest::addColumn<qint64>("base");
+    // Quarterly plan 750,00: raised by a quarter 937,50.
+    QTest::newRow("quarterly, enough") << QStringLiteral("quarterly") << qint64(120000) << qint64(0);
+    QTest::newRow("quarterly, too low") << QStringLiteral("quarterly") << qint64(130000) << qint64(3750);
+    // Monthly plan 999,96: raised 1 249,95.
+    QTest::newRow("monthly, too low") << QStringLiteral("monthly") << qint64(130000) << qint64(5005);
+    QTest::newRow("monthly, enough") << QStringLiteral("monthly") << qint64(124995) << qint64(0);
+    QTest::newRow("none") << QStringLiteral("none") << qint64(900000) << qint64(0);
+}
+
+void TestTaxPayments::interestBase()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, tax);
+    TaxBooks b;
+    QVERIFY(b.tax().setForecast(2026, Money{1000000}, Money{200000000}, kind).ok());
+    QTEST(b.tax().advances(2026).interestBase(Money{tax}).cents, "base");
+}
+
+void TestTaxPayments::forecastRefusals_data()
+{
+    QTest::addColumn<qint64>("forecast");
+    QTest::addColumn<qint64>("sales");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("negative forecast") << qint64(-1) << qint64(0) << QStringLiteral("auto");
+    QTest::newRow("negative sales") << qint64(100) << qint64(-1) << QStringLiteral("auto");
+    QTest::newRow("capital kind") << qint64(100) << qint64(0) << QStringLiteral("Monthly");
+}
+
+void TestTaxPayments::forecastRefusals()
+{
+    QFETCH(qint64, forecast);
+    QFETCH(qint64, sales);
+    QFETCH(QString, kind);
+    TaxBooks b;
+    const QString before = snapshot(b.d());
+    QCOMPARE(b.tax().setForecast(2026, Money{forecast}, Money{sales}, kind).error,
+             QStringLiteral("Въведете прогнозната данъчна печалба и нетните приходи като неотрицателни суми."));
+    QCOMPARE(snapshot(b.d()), before);
+    QVERIFY(!b.tax(b.auditor()).setForecast(2026, Money{0}, std::nullopt, QStringLiteral("auto")).ok());
+}
+
+// Representative 1 000,00 on 602 and its sub-account, social expenses netting to −50,00, personal use 200,00 at 3 %.
+void TestTaxPayments::expenseTax()
+{
+    TaxBooks b;
+    QVERIFY(b.tax().setExpenseAccount(QStringLiteral("602"), QStringLiteral("representative")).ok());
+    QVERIFY(b.tax().setExpenseAccount(QStringLiteral("611"), QStringLiteral("social")).ok());
+    QVERIFY(b.tax().setExpenseAccount(QStringLiteral("613"), QStringLiteral("personal_use")).ok());
+    b.order(QDate(2026, 2, 1), QStringLiteral("602"), QStringLiteral("401"), 70000);
+    b.order(QDate(2026, 3, 1), QStringLiteral("6021"), QStringLiteral("401"), 30000);
+    b.order(QDate(2025, 3, 1), QStringLiteral("602"), QStringLiteral("401"), 55500); // another year
+    b.order(QDate(2026, 3, 1), QStringLiteral("401"), QStringLiteral("611"), 5000);
+    b.order(QDate(2026, 3, 1), QStringLiteral("613"), QStringLiteral("401"), 20000);
+    // The closing entry comes last: once it stands, the year takes no more postings.
+    b.order(QDate(2026, 12, 31), QStringLiteral("117"), QStringLiteral("602"), 100000, QStringLiteral("ПС"));
+    QStringList got;
+    for (const ExpenseTaxLine &l : b.tax().expenseTax(2026))
+        got << QStringLiteral("%1 %2 %3 %4").arg(l.kind).arg(l.expenses.cents).arg(l.rate.toString()).arg(l.tax.cents);
+    QCOMPARE(got, (QStringList{QStringLiteral("representative 100000 10 10000"), QStringLiteral("social -5000 10 0"),
+                               QStringLiteral("personal_use 20000 3 600")}));
+}
+
+void TestTaxPayments::expenseTaxAccrual()
+{
+    TaxBooks b;
+    QCOMPARE(b.tax().accrueExpenseTax(2026, QStringLiteral("691"), QStringLiteral("4542"), true).error,
+             QStringLiteral("За 2026 г. няма разходи по сметките, отбелязани за данък върху разходите."));
+    QVERIFY(b.tax().setExpenseAccount(QStringLiteral("602"), QStringLiteral("representative")).ok());
+    b.order(QDate(2026, 2, 1), QStringLiteral("602"), QStringLiteral("401"), 100000); // tax 100,00
+    const OpResult first = b.tax().accrueExpenseTax(2026, QStringLiteral("691"), QStringLiteral("4542"), true);
+    QVERIFY2(first.ok(), qPrintable(first.error));
+    QCOMPARE(b.lines(first.id),
+             QStringList{QStringLiteral("691/4542 10000 Данък върху разходите за 2026 г. (ЗКПО, чл. 204)")});
+    const int docs = b.documents();
+    QCOMPARE(b.tax().accrueExpenseTax(2026, QStringLiteral("691"), QStringLiteral("4542"), true).error,
+             QStringLiteral("Данъкът върху разходите за 2026 г. вече е начислен."));
+    QCOMPARE(b.documents(), docs);
+
+    b.order(QDate(2026, 6, 1), QStringLiteral("602"), QStringLiteral("401"), 30000); // due 130,00
+    const OpResult draft = b.tax().accrueExpenseTax(2026, QStringLiteral("691"), QStringLiteral("4542"), false);
+    QVERIFY(draft.ok());
+    QCOMPARE(b.lines(draft.id).first().section(QLatin1Char(' '), 0, 1), QStringLiteral("691/4542 3000"));
+    const OpResult again = b.tax().accrueExpenseTax(2026, QStringLiteral("691"), QStringLiteral("4542"), false);
+    QVERIFY(again.ok() && again.id != draft.id); // a draft does not count
+
+    QVERIFY(b.service().storno(first.id, QDate(2026, 12, 31)).ok());
+    const OpResult whole = b.tax().accrueExpenseTax(2026, QStringLiteral("691"), QStringLiteral("4542"), true);
+    QVERIFY(whole.ok());
+    QCOMPARE(b.lines(whole.id).first().section(QLatin1Char(' '), 0, 1), QStringLiteral("691/4542 13000"));
+}
+
+void TestTaxPayments::expenseAccountMarks()
+{
+    TaxBooks b;
+    const QString message = QStringLiteral("Изберете сметка, по която се осчетоводява, и вида на разходите по нея.");
+    QCOMPARE(b.tax().setExpenseAccount(QStringLiteral("6"), QStringLiteral("social")).error, message);
+    QCOMPARE(b.tax().setExpenseAccount(QStringLiteral("602"), QStringLiteral("Social")).error, message);
+    QVERIFY(b.tax().setExpenseAccount(QStringLiteral("602"), QStringLiteral("social")).ok());
+    QVERIFY(b.tax().setExpenseAccount(QStringLiteral("6021"), QStringLiteral("social")).ok());
+    QVERIFY(b.tax().setExpenseAccount(QStringLiteral("602"), QStringLiteral("representative")).ok());
+    QCOMPARE(b.tax().expenseAccounts(), (QList<QPair<QString, QString>>{{QStringLiteral("602"), QStringLiteral("representative")},
+                                                                        {QStringLiteral("6021"), QStringLiteral("social")}}));
+    QVERIFY(b.tax().setExpenseAccount(QStringLiteral("602"), QString()).ok());
+    QCOMPARE(b.tax().expenseAccounts(), (QList<QPair<QString, QString>>{{QStringLiteral("6021"), QStringLiteral("social")}}));
+    QCOMPARE(b.lastAction(), QStringLiteral("Сметка 602 вече не е с данък върху разходите"));
+    QVERIFY(b.tax().setExpenseAccount(QStringLiteral("999"), QString()).ok());
+}
+
+void TestTaxPayments::withholdDividend()
+{
+    TaxBooks b;
+    Withholding w;
+    w.payDate = QDate(2026, 3, 31);
+    w.partnerId = b.bgPlain;
+    w.kind = QStringLiteral("dividend");
+    w.gross = Money{100000};
+    w.tax = Money{1}; // ignored
+    const OpResult r = b.tax().withhold(w, QStringLiteral("117"), QStringLiteral("4961"), QStringLiteral("4543"), true);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(b.lines(r.id), (QStringList{QStringLiteral("117/4961 100000 Начислен доход"),
+                                         QStringLiteral("4961/4543 5000 Удържан данък при източника")}));
+    QCOMPARE(b.field(QStringLiteral("basis"), r.id), QStringLiteral("Дивидент с данък при източника 5 %: начисляване"));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM entries WHERE document_id = ? AND partner_id = ?"), {r.id, b.bgPlain}), 2);
+    const QList<Withholding> list = b.tax().withholdings(2026, 1);
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list.first().rate, Decimal{5000000});
+    QCOMPARE(list.first().tax, Money{5000});
+    QCOMPARE(list.first().partnerName, QStringLiteral("Бета"));
+    QCOMPARE(list.first().documentId, r.id);
+}
+
+// A dividend of 1 000,00 at 5 % whose memorial order is stornoed withholds nothing: 50,00 left 4543 again.
+void TestTaxPayments::withholdingReversed()
+{
+    TaxBooks b;
+    Withholding w;
+    w.payDate = QDate(2026, 3, 10);
+    w.partnerId = b.bgPlain;
+    w.kind = QStringLiteral("dividend");
+    w.gross = Money{100000};
+    const OpResult r = b.tax().withhold(w, QStringLiteral("117"), QStringLiteral("4961"), QStringLiteral("4543"), true);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(b.ledger(QStringLiteral("4543")), -5000);
+    QCOMPARE(b.tax().withholdings(2026, 1).size(), 1);
+    const OpResult storno = b.service().storno(r.id, QDate(2026, 3, 20));
+    QVERIFY2(storno.ok(), qPrintable(storno.error));
+    QCOMPARE(b.ledger(QStringLiteral("4543")), 0);
+    QVERIFY(b.tax().withholdings(2026, 1).isEmpty());
+    QVERIFY(b.tax().withholdings(2026, 0).isEmpty());
+}
+
+void TestTaxPayments::withholdOtherRateGiven()
+{
+    TaxBooks b;
+    Withholding w;
+    w.payDate = QDate(2026, 10, 1);
+    w.kind = QStringLiteral("other");
+    w.description = QStringLiteral("  лиценз   за софтуер ");
+    w.gross = Money{5};
+    w.rate = Decimal{5000000};
+    const OpResult r = b.tax().withhold(w, QStringLiteral("602"), QStringLiteral("4961"), QStringLiteral("602"), false);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(b.lines(r.id), QStringList{QStringLiteral("602/4961 5 Начислен доход")}); // 0,25 cents rounds to 0
+    QCOMPARE(b.field(QStringLiteral("basis"), r.id),
+             QStringLiteral("Доход на чуждестранно лице с данък при източника 5 %: лиценз за софтуер"));
+    QVERIFY(b.db->scalar(QStringLiteral("SELECT partner_id IS NULL AND rate_micros = 5000000 AND tax_cents = 0 AND "
+                                        "description = 'лиценз за софтуер' FROM withholding"))
+                .toBool());
+    QCOMPARE(b.tax().withholdings(2026, 4).size(), 1);
+    QCOMPARE(b.tax().withholdings(2026, 3).size(), 0);
+
+    w.rate = Decimal{25000000 / 10}; // 2,5 %
+    w.gross = Money{100000};
+    const OpResult half = b.tax().withhold(w, QStringLiteral("602"), QStringLiteral("4961"), QStringLiteral("4543"), false);
+    QVERIFY(half.ok());
+    QVERIFY(b.field(QStringLiteral("basis"), half.id).contains(QStringLiteral(" 2,5 %")));
+    QCOMPARE(b.lines(half.id).last(), QStringLiteral("4961/4543 2500 Удържан данък при източника"));
+}
+
+void TestTaxPayments::withholdRefusals_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("gross");
+    QTest::addColumn<QString>("payable");
+    QTest::addColumn<QString>("taxAccount");
+    QTest::addColumn<QString>("error");
+    const QString accounts = QStringLiteral("Изберете сметка за дохода, сметка за задължението към получателя и сметка "
+                                            "за данъка към бюджета.");
+    QTest::newRow("kind in capitals") << QStringLiteral("Dividend") << qint64(100) << QStringLiteral("4961")
+                                      << QStringLiteral("4543") << QStringLiteral("Изберете дивидент или друг доход.");
+    QTest::newRow("no gross") << QStringLiteral("dividend") << qint64(0) << QStringLiteral("4961") << QStringLiteral("4543")
+                              << QStringLiteral("Въведете датата на начисляване и брутната сума на дохода.");
+    QTest::newRow("payable is the tax account") << QStringLiteral("dividend") << qint64(100) << QStringLiteral("4961")
+                                                << QStringLiteral("4961") << accounts;
+    QTest::newRow("expense is the payable") << QStringLiteral("dividend") << qint64(100) << QStringLiteral("117")
+                                            << QStringLiteral("4543") << accounts;
+    QTest::newRow("group account") << QStringLiteral("dividend") << qint64(100) << QStringLiteral("4961")
+                                   << QStringLiteral("6") << accounts;
+}
+
+void TestTaxPayments::withholdRefusals()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, gross);
+    QFETCH(QString, payable);
+    QFETCH(QString, taxAccount);
+    TaxBooks b;
+    Withholding w;
+    w.payDate = QDate(2026, 5, 5);
+    w.kind = kind;
+    w.gross = Money{gross};
+    const QString before = snapshot(b.d());
+    QTEST(b.tax().withhold(w, QStringLiteral("117"), payable, taxAccount, true).error, "error");
+    QCOMPARE(snapshot(b.d()), before);
+}
+
+void TestTaxPayments::withholdingQuarters()
+{
+    QCOMPARE(ProfitTaxService::withholdingDue(2026, 1), QDate(2026, 4, 30));
+    QCOMPARE(ProfitTaxService::withholdingDue(2026, 2), QDate(2026, 7, 31));
+    QCOMPARE(ProfitTaxService::withholdingDue(2026, 3), QDate(2026, 10, 31));
+    QCOMPARE(ProfitTaxService::withholdingDue(2026, 4), QDate(2027, 1, 31));
+
+    // A refusal of the document service (a closed month) leaves neither the document nor the register row.
+    TaxBooks b;
+    b.closeMonth(2026, 5);
+    Withholding w;
+    w.payDate = QDate(2026, 5, 5);
+    w.kind = QStringLiteral("dividend");
+    w.gross = Money{100000};
+    const QString before = snapshot(b.d());
+    const OpResult r = b.tax().withhold(w, QStringLiteral("117"), QStringLiteral("4961"), QStringLiteral("4543"), true);
+    QVERIFY(!r.ok());
+    QCOMPARE(snapshot(b.d()), before);
+
+    // A failure writing the register row takes the document back too.
+    w.payDate = QDate(2026, 6, 5);
+    failOn(b.d(), QStringLiteral("ABORT"), QStringLiteral("INSERT ON withholding"));
+    QCOMPARE(b.tax().withhold(w, QStringLiteral("117"), QStringLiteral("4961"), QStringLiteral("4543"), true).error,
+             QStringLiteral("Диск пълен"));
+    QCOMPARE(snapshot(b.d()), before);
+}
+
+QTEST_GUILESS_MAIN(TestTaxPayments)
+#include "tst_taxpayments.moc"
