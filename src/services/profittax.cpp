@@ -53,15 +53,17 @@ using namespace profittax;
 
 namespace {
 
-// The net corporate tax posted for the year and the account of its last line.
+// The net corporate tax posted in the year and the account of its last line. A reversal counts in its own year, as
+// the lines of the tax it takes back on their sides with the amounts negated.
 std::pair<Money, QString> postedTax(const Database &db, int year)
 {
+    const reversal::CountedLine line = reversal::countedLine(QStringLiteral("l"));
     QSqlQuery q = db.exec(
-        QStringLiteral("SELECT e.note, e.debit_code, e.credit_code, e.amount_cents FROM entries e JOIN documents d ON "
-                       "d.id = e.document_id WHERE d.status = ? AND substr(d.doc_date, 1, 4) = ? AND d.basis LIKE "
-                       "? || '%' AND e.note IN (?, ?) AND d.storno_of IS NULL AND ")
-            + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY e.id"),
-        {docstatus::Posted, QString::number(year), ProfitTaxService::basisStart(), ProfitTaxService::accruedNote(),
+        QStringLiteral("SELECT o.note, %1, %2, %3 FROM ledger_lines l JOIN entries o ON o.id = COALESCE(%4, "
+                       "l.entry_id) JOIN documents od ON od.id = o.document_id WHERE substr(l.doc_date, 1, 4) = ? AND "
+                       "od.storno_of IS NULL AND od.basis LIKE ? || '%' AND o.note IN (?, ?) ORDER BY l.entry_id")
+            .arg(line.debit, line.credit, line.amount, reversal::takenBackEntry(QStringLiteral("l"))),
+        {QString::number(year), ProfitTaxService::basisStart(), ProfitTaxService::accruedNote(),
          ProfitTaxService::reducedNote()});
     Money net;
     QString account;

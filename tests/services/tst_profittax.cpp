@@ -23,6 +23,8 @@ private slots:
     void deferralsAreNoPartOfTheResult();
     void landIsNotDepreciated();
     void postedTaxFollowsReversal();
+    void reversalOfTaxInItsOwnYear_data();
+    void reversalOfTaxInItsOwnYear();
     void stornoedTaxInTheStatements_data();
     void stornoedTaxInTheStatements();
     void adjustmentRefusals_data();
@@ -338,6 +340,38 @@ void TestProfitTax::postedTaxFollowsReversal()
     const OpResult draft = b.tax().accrue(2026, QStringLiteral("691"), QStringLiteral("4541"), false);
     QVERIFY2(draft.ok(), qPrintable(draft.error));
     QCOMPARE(b.tax().compute(2026).posted, Money{0});
+}
+
+void TestProfitTax::reversalOfTaxInItsOwnYear_data()
+{
+    QTest::addColumn<bool>("reverse");
+    QTest::newRow("red storno") << false;
+    QTest::newRow("reverse entry") << true;
+}
+
+// 2025: sales 1 000,00, costs 400,00, tax 10 % of 600,00 = 60,00 accrued on 31.12.2025 and reversed on 15.02.2026;
+// 2026: sales 500,00. The accrual stays in 2025; in 2026 its reversal is 60,00 less tax accrued, not income.
+void TestProfitTax::reversalOfTaxInItsOwnYear()
+{
+    QFETCH(bool, reverse);
+    TaxBooks b;
+    setSetting(b.d(), QStringLiteral("storno_reverse"), reverse ? QStringLiteral("1") : QStringLiteral("0"));
+    b.order(QDate(2025, 3, 1), QStringLiteral("411"), QStringLiteral("702"), 100000);
+    b.order(QDate(2025, 4, 1), QStringLiteral("602"), QStringLiteral("401"), 40000);
+    b.order(QDate(2026, 3, 1), QStringLiteral("411"), QStringLiteral("702"), 50000);
+    const OpResult accrued = b.tax().accrue(2025, QStringLiteral("691"), QStringLiteral("4541"), true);
+    QVERIFY2(accrued.ok(), qPrintable(accrued.error));
+    const OpResult reversed = b.service().storno(accrued.id, QDate(2026, 2, 15));
+    QVERIFY2(reversed.ok(), qPrintable(reversed.error));
+
+    const StatementForms forms{b.d(), QString()};
+    const auto figures = [&](int year) {
+        const ProfitTaxComputation c = b.tax().compute(year);
+        const FormStatement pl = forms.incomeStatement(ReportRange{QDate(year, 1, 1), QDate(year, 12, 31)});
+        return QList<qint64>{c.accountingResult.cents, c.tax.cents, c.posted.cents, pl.amount(QStringLiteral("14200")).cents};
+    };
+    QCOMPARE(figures(2025), (QList<qint64>{60000, 6000, 6000, 6000}));
+    QCOMPARE(figures(2026), (QList<qint64>{50000, 5000, -6000, -6000}));
 }
 
 void TestProfitTax::stornoedTaxInTheStatements_data()
