@@ -11,6 +11,7 @@
 #include "core/taxsets.h"
 #include "services/legalparams.h"
 #include "services/profittaxparts.h"
+#include "services/statementforms.h"
 #include "support.h"
 
 namespace tuvel {
@@ -18,6 +19,9 @@ namespace tuvel {
 using namespace profittax;
 
 namespace {
+
+// The line "Нетни приходи от продажби" of the income statement.
+const QString NetSalesLine = QStringLiteral("15100");
 
 const QString ExpenseBasis = QStringLiteral("Данък върху разходите за %1 г. (ЗКПО, чл. 204)");
 
@@ -89,10 +93,13 @@ AdvancePlan ProfitTaxService::advances(int year) const
         stored = q.value(2).toString();
     }
     if (!plan.priorSales) {
-        const Money credit = turnover(db_, year - 2, QStringLiteral("70"), false);
-        const Money debit = turnover(db_, year - 2, QStringLiteral("70"), true);
-        if (credit != debit)
-            plan.priorSales = credit - debit;
+        // The net sales of the income statement: the cost of what was sold is no less revenue there.
+        const int prior = year - 2;
+        const Money sales = StatementForms{db_, QString()}
+                                .incomeStatement(ReportRange{QDate(prior, 1, 1), QDate(prior, 12, 31)})
+                                .amount(NetSalesLine);
+        if (sales.cents != 0)
+            plan.priorSales = sales;
     }
     const QDate january(year, 1, 1);
     plan.noneThreshold = amountParam(db_, QStringLiteral("corp.advance_none"), january);

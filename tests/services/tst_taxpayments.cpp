@@ -109,13 +109,19 @@ void TestTaxPayments::priorSalesFromLedger()
     QCOMPARE(plan.kind, QStringLiteral("none"));
     QVERIFY(!plan.chosen);
 
-    // Sales of 2024, less a return; 2025 and the closing order do not count.
+    // The net sales of 2024: goods 200 000,00 less a return of 10 000,00, products 5 000,00; the cost of what was sold
+    // (120 000,00 of goods, 3 000,00 of products), 2025 and the closing order do not count.
+    b.account(QStringLiteral("303"), QStringLiteral("active"));
+    b.account(QStringLiteral("701"), QStringLiteral("income"));
     b.order(QDate(2024, 6, 1), QStringLiteral("411"), QStringLiteral("7021"), 20000000);
+    b.order(QDate(2024, 6, 1), QStringLiteral("7021"), QStringLiteral("304"), 12000000);
     b.order(QDate(2024, 7, 1), QStringLiteral("7021"), QStringLiteral("411"), 1000000);
+    b.order(QDate(2024, 8, 1), QStringLiteral("411"), QStringLiteral("701"), 500000);
+    b.order(QDate(2024, 8, 1), QStringLiteral("701"), QStringLiteral("303"), 300000);
     b.order(QDate(2024, 12, 31), QStringLiteral("702"), QStringLiteral("117"), 300000, QStringLiteral("ПС"));
     b.order(QDate(2025, 6, 1), QStringLiteral("411"), QStringLiteral("702"), 99900000);
     plan = b.tax().advances(2026);
-    QCOMPARE(plan.priorSales, std::optional<Money>(Money{19000000}));
+    QCOMPARE(plan.priorSales, std::optional<Money>(Money{19500000}));
     QCOMPARE(plan.kind, QStringLiteral("quarterly"));
 
     // Stored sales win over the ledger; saving without them reads the ledger again.
@@ -123,7 +129,7 @@ void TestTaxPayments::priorSalesFromLedger()
     QCOMPARE(b.tax().advances(2026).priorSales, std::optional<Money>(Money{100}));
     QVERIFY(b.tax().setForecast(2026, Money{0}, std::nullopt, QStringLiteral("auto")).ok());
     QVERIFY(b.db->scalar(QStringLiteral("SELECT prior_sales_cents IS NULL FROM tax_advances WHERE year = 2026")).toBool());
-    QCOMPARE(b.tax().advances(2026).priorSales, std::optional<Money>(Money{19000000}));
+    QCOMPARE(b.tax().advances(2026).priorSales, std::optional<Money>(Money{19500000}));
     QCOMPARE(b.lastAction(), QStringLiteral("Прогнозна данъчна печалба за 2026 г.: 0,00"));
 }
 
