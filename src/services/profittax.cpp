@@ -8,11 +8,13 @@
 #include "core/reversals.h"
 #include "core/taxsets.h"
 #include "services/assets.h"
+#include "services/closing.h"
 #include "services/legalparams.h"
 #include "services/profittaxparts.h"
 #include "services/receivables.h"
 #include "support.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tuvel {
@@ -143,6 +145,43 @@ QList<TaxAdjustment> receivableRows(const Database &db, int year)
     return rows;
 }
 
+// The tax loss of the year `from` and what is left of it to deduct in the year `year`: the loss less what the other
+// years deducted of it, each year's deduction taken from its oldest losses first (ЗКПО, чл. 70). None when the file
+// holds no books of the year of the loss, which it then cannot know.
+struct LossLeft {
+    Money loss;
+    Money left;
+};
+
+std::optional<LossLeft> lossLeft(const ProfitTaxService &tax, const Database &db, int from, int year)
+{
+    if (!ClosingService{db, QString()}.hasBooks(from))
+        return std::nullopt;
+    const Money result = tax.compute(from).taxResult;
+    const Money loss = result.cents < 0 ? -result : Money{};
+    Money left = loss;
+    QSqlQuery years = db.exec(QStringLiteral("SELECT DISTINCT year FROM tax_adjustments WHERE kind = ? AND "
+                                             "loss_year = ? AND year <> ?"),
+                              {taxadjust::Loss, from, year});
+    while (years.next()) {
+        const int other = years.value(0).toInt();
+        Money deducted = tax.compute(other).lossDeducted;
+        QSqlQuery q = db.exec(QStringLiteral("SELECT COALESCE(loss_year, 0), SUM(amount_cents) FROM tax_adjustments "
+                                             "WHERE kind = ? AND year = ? GROUP BY 1 ORDER BY 1"),
+                              {taxadjust::Loss, other});
+        while (q.next() && deducted.cents > 0) {
+            const Money claimed{q.value(1).toLongLong()};
+            const Money taken = std::min(claimed, deducted);
+            if (q.value(0).toInt() == from) {
+                left -= taken;
+                break;
+            }
+            deducted -= taken;
+        }
+    }
+    return LossLeft{loss, left};
+}
+
 Money signedPercent(Money amount, Decimal rate)
 {
     return amount.cents >= 0 ? amount.percent(rate) : -(-amount).percent(rate);
@@ -258,6 +297,21 @@ OpResult ProfitTaxService::saveAdjustment(const TaxAdjustment &adjustment) const
                                            "(ЗКПО, чл. 70).")
                                 .arg(from)
                                 .arg(from + 5));
+            const std::optional<LossLeft> left = lossLeft(*this, db_, from, adjustment.year);
+            if (left) {
+                const Money claimed{db_.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM "
+                                                              "tax_adjustments WHERE kind = ? AND year = ? AND "
+                                                              "loss_year = ? AND id <> ?"),
+                                               {taxadjust::Loss, adjustment.year, from, adjustment.id})
+                                        .toLongLong()};
+                const Money room = std::max(left->left - claimed, Money{});
+                if (left->loss.cents == 0)
+                    return fail(QStringLiteral("През %1 г. няма данъчна загуба за пренасяне (ЗКПО, чл. 70).").arg(from));
+                if (room < adjustment.amount)
+                    return fail(QStringLiteral("От данъчната загуба за %1 г. остават за приспадане %2 (ЗКПО, чл. 70).")
+                                    .arg(from)
+                                    .arg(room.toString()));
+            }
         }
 
         const int direction = adjustment.increase ? 1 : -1;

@@ -29,6 +29,8 @@ private slots:
     void stornoedTaxInTheStatements();
     void adjustmentRefusals_data();
     void adjustmentRefusals();
+    void lossWithinItsAmount_data();
+    void lossWithinItsAmount();
     void accrueRefusesAccounts_data();
     void accrueRefusesAccounts();
     void closingRightAccrues();
@@ -463,6 +465,61 @@ void TestProfitTax::adjustmentRefusals()
     const QString before = snapshot(b.d());
     QTEST(b.tax().saveAdjustment(a).error, "error");
     QCOMPARE(snapshot(b.d()), before);
+}
+
+void TestProfitTax::lossWithinItsAmount_data()
+{
+    QTest::addColumn<qint64>("sales2025");
+    QTest::addColumn<qint64>("deducted2025"); // asked in 2025 of the loss of 2024
+    QTest::addColumn<int>("lossYear");
+    QTest::addColumn<qint64>("amount");       // asked in 2026
+    QTest::addColumn<QString>("error");
+    const auto left = [](const char *amount) {
+        return QStringLiteral("От данъчната загуба за 2024 г. остават за приспадане %1 (ЗКПО, чл. 70).")
+            .arg(QString::fromUtf8(amount));
+    };
+    // 2024: sales 1 000,00, costs 4 000,00, a tax loss of 3 000,00; 2026: sales 10 000,00.
+    QTest::newRow("the whole loss") << qint64(200000) << qint64(0) << 2024 << qint64(300000) << QString();
+    QTest::newRow("a cent above it") << qint64(200000) << qint64(0) << 2024 << qint64(300001) << left("3\u00a0000,00");
+    QTest::newRow("ten thousand of three") << qint64(200000) << qint64(0) << 2024 << qint64(1000000)
+                                           << left("3\u00a0000,00");
+    // 2025 asks 3 000,00 against a result of 2 000,00: it deducts 2 000,00 and leaves 1 000,00.
+    QTest::newRow("the rest after 2025") << qint64(200000) << qint64(300000) << 2024 << qint64(100000) << QString();
+    QTest::newRow("above the rest") << qint64(200000) << qint64(300000) << 2024 << qint64(100001) << left("1\u00a0000,00");
+    // With 5 000,00 in 2025 it deducts the whole loss there.
+    QTest::newRow("deducted in full in 2025") << qint64(500000) << qint64(300000) << 2024 << qint64(300000) << left("0,00");
+    QTest::newRow("a year of profit") << qint64(200000) << qint64(0) << 2025 << qint64(100)
+                                      << QStringLiteral("През 2025 г. няма данъчна загуба за пренасяне (ЗКПО, чл. 70).");
+}
+
+void TestProfitTax::lossWithinItsAmount()
+{
+    QFETCH(qint64, sales2025);
+    QFETCH(qint64, deducted2025);
+    QFETCH(int, lossYear);
+    QFETCH(qint64, amount);
+    QFETCH(QString, error);
+    TaxBooks b;
+    b.order(QDate(2024, 3, 1), QStringLiteral("411"), QStringLiteral("702"), 100000);
+    b.order(QDate(2024, 4, 1), QStringLiteral("602"), QStringLiteral("401"), 400000);
+    b.order(QDate(2025, 3, 1), QStringLiteral("411"), QStringLiteral("702"), sales2025);
+    b.order(QDate(2026, 3, 1), QStringLiteral("411"), QStringLiteral("702"), 1000000);
+    QCOMPARE(b.tax().compute(2024).taxResult, Money{-300000});
+    if (deducted2025 > 0)
+        b.adjust(2025, false, QStringLiteral("loss"), deducted2025, 2024);
+    const QString before = snapshot(b.d());
+    const OpResult r = b.tax().saveAdjustment(TaxBooks::adjustment(2026, false, QStringLiteral("loss"), amount, lossYear));
+    QCOMPARE(r.error, error);
+    if (!r.ok()) {
+        QCOMPARE(snapshot(b.d()), before);
+        return;
+    }
+    QCOMPARE(b.tax().compute(2026).lossDeducted, Money{amount});
+    // Edited, the row does not count against itself.
+    TaxAdjustment again = b.tax().adjustments(2026).first();
+    QVERIFY(b.tax().saveAdjustment(again).ok());
+    again.amount += Money{1};
+    QVERIFY(!b.tax().saveAdjustment(again).ok());
 }
 
 void TestProfitTax::accrueRefusesAccounts_data()
