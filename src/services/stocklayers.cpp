@@ -727,7 +727,8 @@ QList<SoldShare> soldShares(const Database &db, const StockItem &item, qint64 mo
         : averageShares(db, item, moveId, amount, refusal, documentId, notesBefore);
 }
 
-QList<SoldShare> undoneChangeShares(const Database &db, const StockItem &item, qint64 changeId, QString *refusal)
+QList<SoldShare> undoneChangeShares(const Database &db, const StockItem &item, qint64 changeId, QString *refusal,
+                                    qint64 documentId)
 {
     qint64 amount = 0;
     QString day;
@@ -745,9 +746,9 @@ QList<SoldShare> undoneChangeShares(const Database &db, const StockItem &item, q
         return averageShares(db, item, 0, amount, refusal, 0, 0, day);
     }
     QHash<qint64, Drawn> with;
-    walkLayers(db, item.id, QDate(), 0, nullptr, 0, nullptr, &with);
+    walkLayers(db, item.id, QDate(), documentId, nullptr, 0, nullptr, &with);
     QHash<qint64, Drawn> without;
-    walkLayers(db, item.id, QDate(), 0, nullptr, 0, nullptr, &without, changeId);
+    walkLayers(db, item.id, QDate(), documentId, nullptr, 0, nullptr, &without, changeId);
     QList<Taken> parts;
     for (auto it = without.cbegin(); it != without.cend(); ++it) {
         const qint64 cents = it->value - with.value(it.key()).value;

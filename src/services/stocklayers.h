@@ -62,8 +62,10 @@ struct SoldShare {
 // Of the item's change of value the document made not tied to a receipt (a write-down), the parts its storno gives
 // to the goods issued since, one for each issue document that took them: first in, first out, what the issue holds
 // out of the layers without the change less what it holds with it; by the average, of the storno's amount, what an
-// amount of a receipt of that day would give (soldShares). Empty for goods valued lot by lot.
-QList<SoldShare> undoneChangeShares(const Database &db, const StockItem &item, qint64 changeId, QString *refusal);
+// amount of a receipt of that day would give (soldShares). Empty for goods valued lot by lot. The change of
+// `documentId`, a document being posted, counts too.
+QList<SoldShare> undoneChangeShares(const Database &db, const StockItem &item, qint64 changeId, QString *refusal,
+                                    qint64 documentId = 0);
 
 // The parts of an amount added to a receipt that go with its goods already gone, one for each issue document that
 // took them, by the item's valuation. First in, first out: the amount times the receipt's quantity already taken
@@ -149,6 +151,13 @@ QString retakenShares(const Database &db, const QString &user, qint64 reversedId
 // held and the goods gone alike stand as without it. Inside the caller's transaction, before the storno is posted;
 // empty, or the refusal.
 QString undoneShares(const Database &db, const QString &user, qint64 sourceId, qint64 stornoId, const QDate &date);
+
+// What a write-down (a change of value of the document `changeId` not tied to a receipt) dated before later issues
+// of the item adds: the goods issued since its date give their part of it (undoneChangeShares, the other way) from
+// the accounts that took them, by one posted stock document for each day of those issues, whose changes name the
+// write-down, so that its storno takes them back with it. Nothing for a storno. Inside the caller's transaction,
+// the write-down's change written; empty, or the refusal.
+QString writtenDownShares(const Database &db, const QString &user, qint64 changeId);
 
 // What the reversal of a posted cost adds to the counter-changes of its spread (reverseStock): of its shares on the
 // goods of other documents, what the issues since the spread took with their value, which nothing booked, comes

@@ -4,6 +4,7 @@
 #include "stocklayers.h"
 
 #include "core/access.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/reversals.h"
 #include "core/sqlvalues.h"
@@ -402,10 +403,19 @@ QString undoneShares(const Database &db, const QString &user, qint64 sourceId, q
         if (!item)
             continue;
         QString why;
-        const QList<SoldShare> shares = undoneChangeShares(db, *item, sourceId, &why);
+        QList<SoldShare> shares = undoneChangeShares(db, *item, sourceId, &why);
         if (!why.isEmpty())
             return why;
-        for (const SoldShare &share : shares) {
+        for (SoldShare &share : shares) {
+            // Less what the change gave that issue when it came after it, which its storno takes back with the
+            // stock documents that gave it.
+            share.cents -= db.scalar(QStringLiteral("SELECT COALESCE(SUM(a.value_cents), 0) FROM stock_adjustments a "
+                                                    "JOIN stock_moves m ON m.id = a.move_id WHERE a.carrier_id = ?1 "
+                                                    "AND a.document_id <> ?1 AND a.item_id = ?2 AND m.qty_milli < 0 "
+                                                    "AND m.document_id = (SELECT document_id FROM stock_moves WHERE "
+                                                    "id = ?3)"),
+                                     {sourceId, itemId, share.issueMoveId})
+                               .toLongLong();
             const qint64 lot =
                 db.scalar(QStringLiteral("SELECT COALESCE(lot_id, 0) FROM stock_moves WHERE id = ?"), {share.issueMoveId})
                     .toLongLong();
@@ -416,6 +426,52 @@ QString undoneShares(const Database &db, const QString &user, qint64 sourceId, q
     if (const QString refusal = addSoldParts(db, parts, booking); !refusal.isEmpty())
         return refusal;
     return writeBooking(db, user, booking, date, QStringLiteral("Сторно"), stornoId);
+}
+
+QString writtenDownShares(const Database &db, const QString &user, qint64 changeId)
+{
+    const StockService stock{db, user};
+    QList<qint64> items;
+    db.each(QStringLiteral("SELECT DISTINCT a.item_id FROM stock_adjustments a JOIN documents d ON d.id = a.document_id "
+                           "WHERE a.document_id = ? AND a.move_id IS NULL AND a.kind = ? AND d.storno_of IS NULL "
+                           "ORDER BY a.item_id"),
+            {changeId, stockadjust::Impairment}, [&](const SqlRow &q) { items << q.integer(0); });
+    // By the day of the issue: each gives its part on that day, on the account that took its goods.
+    QMap<QString, QList<SoldPart>> byDay;
+    for (const qint64 itemId : std::as_const(items)) {
+        const std::optional<StockItem> item = stock.item(itemId);
+        if (!item)
+            continue;
+        QString why;
+        const QList<SoldShare> shares = undoneChangeShares(db, *item, changeId, &why, changeId);
+        if (!why.isEmpty())
+            return why;
+        for (const SoldShare &share : shares) {
+            QString day;
+            qint64 lot = 0;
+            db.each(QStringLiteral("SELECT move_date, COALESCE(lot_id, 0) FROM stock_moves WHERE id = ?"),
+                    {share.issueMoveId}, [&](const SqlRow &q) {
+                        day = q.text(0);
+                        lot = q.integer(1);
+                    });
+            byDay[day].append({*item, lot, SoldShare{-share.cents, share.issueMoveId, share.account}});
+        }
+    }
+    const QString basis =
+        QStringLiteral("Обезценка към %1: към изписаното след тази дата")
+            .arg(dateText(fromIsoDate(
+                db.scalar(QStringLiteral("SELECT MAX(adj_date) FROM stock_adjustments WHERE document_id = ?"), {changeId})
+                    .toString())));
+    for (auto day = byDay.cbegin(); day != byDay.cend(); ++day) {
+        ValueBooking booking;
+        if (const QString refusal = addSoldParts(db, *day, booking, QStringLiteral("Обезценка към изписаното"));
+            !refusal.isEmpty())
+            return refusal;
+        if (const QString refusal = writeBooking(db, user, booking, fromIsoDate(day.key()), basis, 0, changeId);
+            !refusal.isEmpty())
+            return refusal;
+    }
+    return {};
 }
 
 QString laterShares(const Database &db, const QString &user, qint64 carrierId, qint64 reversalId, const QDate &date)

@@ -321,6 +321,11 @@ OpResult Warehousing::writeDown(const QDate &date, qint64 itemId, Money amount, 
         db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, document_id, adj_date, value_cents, kind, note) "
                                "VALUES (?, ?, ?, ?, ?, ?)"),
                 {item->id, saved.id, isoDate(date), -amount.cents, stockadjust::Impairment, basis});
+        // The goods issued since its date give their part; a draft's give it when it is posted.
+        if (post) {
+            if (const QString unshared = writtenDownShares(db, user, saved.id); !unshared.isEmpty())
+                return fail(unshared);
+        }
         return OpResult{saved.id, {}};
     });
 }

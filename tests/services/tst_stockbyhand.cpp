@@ -150,16 +150,17 @@ private slots:
 
 // Each case worked out by hand; after every step the stock accounts hold the book value of their goods. Steps:
 // "buy X qty amount", "invoice X qty price" (a purchase through the document service), "sell X qty" (by goods
-// lines, as posting does, each for 1,00), "out X qty kind" (a warehouse issue of the kind to 609), "unsell" (the
-// storno of the last sale or issue), "unsell n" (of the n-th), "freight amount n" (spread on the
-// n-th purchase by value), "note amount n" (a supplier's credit note of the amount on the n-th purchase), "credit n"
-// (a credit note of the whole n-th sale), "undo" (the storno of the last note; "undo n" dated as the n-th step),
-// "down X amount" (a write-down to 609), "up" (the storno of the last write-down), "order qty" (of P from one M a unit), "mat" (the materials by
-// the norms), "labour amount", "done qty", "close qty", "take X qty amount" (a surplus taken in without a purchase),
-// "count X qty" (a stocktake finding that quantity), "unbuy n" (the storno of the n-th purchase, surplus or
-// stocktake), and "!invoice X millionths" (a sale through the document service), "!note amount n", "!unbuy n",
-// "!unsell n", "!credit n" and "!undo", refused with the row's refusal and writing nothing. "unsell n m", "unbuy n m"
-// and "credit n m" are dated as the m-th step.
+// lines, as posting does, each for 1,00; "sell X qty n" dated as the n-th step), "out X qty kind" (a warehouse issue
+// of the kind to 609), "unsell" (the storno of the last sale or issue), "unsell n" (of the n-th), "freight amount n"
+// (spread on the n-th purchase by value), "note amount n" (a supplier's credit note of the amount on the n-th
+// purchase), "credit n" (a credit note of the whole n-th sale), "undo" (the storno of the last note; "undo n" dated
+// as the n-th step), "down X amount" (a write-down to 609; "down X amount n" dated as the n-th step; "draft …" saved
+// as a draft, then posted), "up" (the storno of the last write-down), "order qty" (of P from one M a unit), "mat"
+// (the materials by the norms), "labour amount", "done qty", "close qty", "take X qty amount" (a surplus taken in
+// without a purchase), "count X qty" (a stocktake finding that quantity), "unbuy n" (the storno of the n-th
+// purchase, surplus or stocktake), and "!invoice X millionths" (a sale through the document service), "!sell X qty
+// n", "!note amount n", "!unbuy n", "!unsell n", "!credit n" and "!undo", refused with the row's refusal and writing
+// nothing. "unsell n m", "unbuy n m" and "credit n m" are dated as the m-th step.
 void TestStockByHand::cases_data()
 {
     QTest::addColumn<QString>("method"); // of A and P
@@ -488,6 +489,45 @@ void TestStockByHand::cases_data()
     QTest::newRow("average: transport after the goods sold out")
         << "average" << "buy A 10 20,00; sell A 10; freight 5,00 1" << "2000" << qint64(0) << "0" << qint64(2500)
         << qint64(100 - 2500) << "" << "";
+    // 10 @ 10,00 all sold at 100,00, then written down by 30,00 dated before the sale: the goods sold had it,
+    // 30,00 comes back from the cost of sales, 70,00, and the stock is 0. Its storno puts the cost of sales back at
+    // 100,00; after the sale's storno the 10 are back at 70,00 and the write-down's storno makes them 100,00.
+    QTest::newRow("fifo: a write-down dated before a sale of all")
+        << "fifo" << "invoice A 10 10,00; sell A 10; down A 30,00 1" << "10000" << qint64(0) << "0" << qint64(7000)
+        << qint64(100 - 7000 - 3000) << "" << "";
+    QTest::newRow("fifo: a draft write-down dated before a sale of all, posted after it")
+        << "fifo" << "invoice A 10 10,00; sell A 10; draft A 30,00 1" << "10000" << qint64(0) << "0" << qint64(7000)
+        << qint64(100 - 7000 - 3000) << "" << "";
+    QTest::newRow("fifo: a write-down dated before a sale of all, reversed")
+        << "fifo" << "invoice A 10 10,00; sell A 10; down A 30,00 1; up" << "10000" << qint64(0) << "0"
+        << qint64(10000) << qint64(100 - 10000) << "" << "";
+    for (const char *method : {"fifo", "average"}) {
+        QTest::newRow(qPrintable(QLatin1String(method) + QStringLiteral(": a write-down dated before a sale reversed, "
+                                                                        "then reversed")))
+            << QString::fromLatin1(method) << "invoice A 10 10,00; sell A 10; down A 30,00 1; unsell; up" << "10000"
+            << qint64(10000) << "10" << qint64(0) << qint64(0) << "" << "";
+    }
+    // 10 @ 10,00 and 10 @ 20,00, 10 sold at 150,00 by the average; written down by 30,00 dated before the sale:
+    // half of the 20 went with the sale, 15,00 back from the cost of sales, 135,00; left 10 at 300,00 − 150,00 −
+    // 30,00 + 15,00 = 135,00, which the next sale takes. Its storno leaves the sale at 150,00 and the 10 at 150,00.
+    QTest::newRow("average: a write-down dated before a sale of half")
+        << "average" << "invoice A 10 10,00; invoice A 10 20,00; sell A 10; down A 30,00 2" << "15000" << qint64(13500)
+        << "10" << qint64(13500) << qint64(100 - 13500 - 3000) << "" << "";
+    QTest::newRow("average: a write-down dated before a sale of half, then a sale")
+        << "average" << "invoice A 10 10,00; invoice A 10 20,00; sell A 10; down A 30,00 2; sell A 10"
+        << "15000,13500" << qint64(0) << "0" << qint64(27000) << qint64(200 - 27000 - 3000) << "" << "";
+    QTest::newRow("average: a write-down dated before a sale of half, reversed")
+        << "average" << "invoice A 10 10,00; invoice A 10 20,00; sell A 10; down A 30,00 2; up" << "15000"
+        << qint64(15000) << "10" << qint64(15000) << qint64(100 - 15000) << "" << "";
+    // First in, first out the 30,00 is shared by value, 10,00 and 20,00: the sale of the first layer takes 90,00,
+    // 10,00 back from the cost of sales, and the second layer stands at 180,00, of which 5 take 90,00. Reversed, the
+    // layer is 200,00 again and the 5 take 100,00.
+    QTest::newRow("fifo: a write-down dated before a sale of the first layer")
+        << "fifo" << "invoice A 10 10,00; invoice A 10 20,00; sell A 10; down A 30,00 2; sell A 5" << "10000,9000"
+        << qint64(9000) << "5" << qint64(18000) << qint64(200 - 18000 - 3000) << "" << "";
+    QTest::newRow("fifo: a write-down dated before a sale of the first layer, reversed")
+        << "fifo" << "invoice A 10 10,00; invoice A 10 20,00; sell A 10; down A 30,00 2; up; sell A 5" << "10000,10000"
+        << qint64(10000) << "5" << qint64(20000) << qint64(200 - 20000) << "" << "";
 }
 
 void TestStockByHand::cases()
@@ -517,9 +557,13 @@ void TestStockByHand::cases()
         if (op == QLatin1String("buy")) {
             s.deliveries << s.buy({{s.item(w[0]), milli(w[1]) * 1000, cents(w[2]), 0}}, date);
         } else if (op == QLatin1String("sell")) {
-            r = s.sell({{s.item(w[0]), milli(w[1]) * 1000, 100}}, date);
+            r = s.sell({{s.item(w[0]), milli(w[1]) * 1000, 100}}, dated(2));
             taken << s.issued(r.id);
             sales << r.id;
+        } else if (op == QLatin1String("!sell")) {
+            const QString before = snapshot(s.d());
+            QCOMPARE(s.sell({{s.item(w[0]), milli(w[1]) * 1000, 100}}, dated(2)).error, refusal);
+            QCOMPARE(snapshot(s.d()), before);
         } else if (op == QLatin1String("out")) {
             r = s.wh().issue(StockIssue{date, s.item(w[0]), milli(w[1]), 1, 0, QStringLiteral("609"), {}, w[2]});
             taken << s.issued(r.id);
@@ -591,8 +635,12 @@ void TestStockByHand::cases()
         } else if (op == QLatin1String("freight")) {
             r = s.wh().spreadCosts(s.freight(cents(w[0]), date), s.deliveries.at(w[1].toInt() - 1), false);
         } else if (op == QLatin1String("down")) {
-            r = s.wh().writeDown(date, s.item(w[0]), Money{cents(w[1])}, QStringLiteral("609"), true);
+            r = s.wh().writeDown(dated(2), s.item(w[0]), Money{cents(w[1])}, QStringLiteral("609"), true);
             down = r.id;
+        } else if (op == QLatin1String("draft")) {
+            r = s.wh().writeDown(dated(2), s.item(w[0]), Money{cents(w[1])}, QStringLiteral("609"), false);
+            if (r.ok())
+                r = DocumentService(s.d(), User, PostingAccounts{}).post(down = r.id);
         } else if (op == QLatin1String("up")) {
             r = DocumentService(s.d(), User, PostingAccounts{}).storno(down, date);
         } else if (op == QLatin1String("order")) {
