@@ -680,6 +680,19 @@ void StockService::applyStock(const Document &doc) const
                     {it->id, doc.id, day, -part.quantity, -part.value, warehouse, idOrNull(part.lotId),
                      stockmove::Issue});
         }
+        // First in, first out, a sale dated before later issues must leave them the goods they took.
+        if (it->valuation == stockvaluation::Fifo
+            && db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM stock_moves WHERE item_id = ? AND move_date > ?)"),
+                         {it->id, day})
+                   .toBool()) {
+            QDate shown = doc.date;
+            if (const QList<qint64> issues = redrawnIssues(db, it->id, doc.id, doc.id, shown); !issues.isEmpty())
+                throw DbError(QStringLiteral("Продажбата на %1 %2 „%3“ към %4 взема стока, която по-късното "
+                                             "изписване по %5 вече е взело по стойността ѝ. Датирайте продажбата "
+                                             "към %6 или по-късно, или сторнирайте първо %5.")
+                                  .arg(formatQty(quantity), it->unit, it->name, dateText(doc.date),
+                                       issueReferences(db, issues), dateText(shown)));
+        }
         // A sale dated before later issues must not take what those issues have already taken, nor leave a later
         // change of the value without the goods it belongs to.
         if (const std::optional<Shortage> s = shortage(db, it->id, doc.date, doc.id, true); s && s->stranded) {
@@ -802,12 +815,7 @@ void StockService::reverseStock(qint64 sourceId, qint64 newId, const QDate &date
         if (issues.isEmpty())
             continue;
         const DocumentRepository repository(db);
-        QStringList names;
-        for (const qint64 id : issues) {
-            if (id > 0)
-                names << repository.reference(id);
-        }
-        const QString taking = names.join(QStringLiteral(", "));
+        const QString taking = issueReferences(db, issues);
         const std::optional<StockItem> it = item(itemId);
         throw DbError(QStringLiteral("Върнатите от %1 към %2 %3 %4 „%5“ влизат в изписаното по %6, което е оценено "
                                      "без тях. Датирайте връщането към %7 или по-късно, или сторнирайте първо %6.")

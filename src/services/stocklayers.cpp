@@ -416,6 +416,17 @@ QList<qint64> redrawnIssues(const Database &db, qint64 itemId, qint64 sourceId, 
     return issues;
 }
 
+QString issueReferences(const Database &db, const QList<qint64> &issues)
+{
+    const DocumentRepository repository(db);
+    QStringList names;
+    for (const qint64 id : issues) {
+        if (id > 0)
+            names << repository.reference(id);
+    }
+    return names.join(QStringLiteral(", "));
+}
+
 QHash<qint64, qint64> retakenValues(const Database &db, qint64 itemId, qint64 stornoId)
 {
     Retaken retaken;

@@ -43,6 +43,8 @@ qint64 unfoundRetaken(const Database &db, qint64 itemId, qint64 stornoId, QDate 
 // out of the item's layers with the reversal's moves (written, the reversal not yet posted) than without them: those
 // dated after goods it brings back, which they would take first. `day` goes out as the latest date of their moves.
 QList<qint64> redrawnIssues(const Database &db, qint64 itemId, qint64 sourceId, qint64 reversalId, QDate &day);
+// The references of those issues, for a message.
+QString issueReferences(const Database &db, const QList<qint64> &issues);
 // By move of the storno that finds all it takes there, the value the layers hold of those goods at its date.
 QHash<qint64, qint64> retakenValues(const Database &db, qint64 itemId, qint64 stornoId);
 

@@ -528,6 +528,21 @@ void TestStockByHand::cases_data()
     QTest::newRow("fifo: a write-down dated before a sale of the first layer, reversed")
         << "fifo" << "invoice A 10 10,00; invoice A 10 20,00; sell A 10; down A 30,00 2; up; sell A 5" << "10000,10000"
         << qint64(10000) << "5" << qint64(20000) << qint64(200 - 20000) << "" << "";
+    // 10 @ 10,00 and 10 @ 20,00; the sale of 10 on the 13th took the first layer, 100,00. A sale of 5 dated the
+    // 12th would take 5 of it, leaving the later sale 5 @ 10,00 + 5 @ 20,00 = 150,00: refused. Dated on the later
+    // sale's day it comes after it and takes 5 @ 20,00.
+    QTest::newRow("fifo: a sale dated before a later sale it redraws")
+        << "fifo" << "invoice A 10 10,00; invoice A 10 20,00; sell A 10; !sell A 5 2" << "10000" << qint64(20000)
+        << "10" << qint64(10000) << qint64(100 - 10000) << ""
+        << "Продажбата на 5 бр „A“ към 12.03.2025 взема стока, която по-късното изписване по ФА 3 вече е взело по "
+           "стойността ѝ. Датирайте продажбата към 13.03.2025 или по-късно, или сторнирайте първо ФА 3.";
+    QTest::newRow("fifo: a sale dated on a later sale's day")
+        << "fifo" << "invoice A 10 10,00; invoice A 10 20,00; sell A 10; sell A 5 3" << "10000,10000"
+        << qint64(10000) << "5" << qint64(20000) << qint64(200 - 20000) << "" << "";
+    // 10 @ 10,00; the later sale of 5 takes 50,00 whether the 5 dated before it come first or not.
+    QTest::newRow("fifo: a sale dated before a later sale that draws the same")
+        << "fifo" << "invoice A 10 10,00; sell A 5; sell A 5 1" << "5000,5000" << qint64(0) << "0" << qint64(10000)
+        << qint64(200 - 10000) << "" << "";
 }
 
 void TestStockByHand::cases()
