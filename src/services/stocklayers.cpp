@@ -674,13 +674,14 @@ QList<SoldShare> fifoShares(const Database &db, const StockItem &item, qint64 mo
 // would have taken of it the part of the quantity then held that it took out, and a storno of an issue would have
 // brought that back. Of goods valued lot by lot the lot is the pool.
 QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64 moveId, qint64 amount,
-                               QString *refusal, qint64 documentId, qint64 notesBefore, const QString &after = {})
+                               QString *refusal, qint64 documentId, qint64 notesBefore, const QString &after = {},
+                               qint64 pool = 0)
 {
     const bool byLot = item.valuation == stockvaluation::Specific && !item.tracking.isEmpty();
     const qint64 lot =
-        byLot ? db.scalar(QStringLiteral("SELECT COALESCE(lot_id, 0) FROM stock_moves WHERE id = ?"), {moveId})
-                    .toLongLong()
-              : 0;
+        byLot && moveId > 0
+            ? db.scalar(QStringLiteral("SELECT COALESCE(lot_id, 0) FROM stock_moves WHERE id = ?"), {moveId}).toLongLong()
+            : byLot ? pool : 0;
     QHash<qint64, Taken> byDocument; // the issues' documents, 0 for moves without one
     qint64 held = 0;
     qint64 rest = 0; // of the amount, still with the goods held
@@ -743,18 +744,28 @@ QList<SoldShare> undoneChangeShares(const Database &db, const StockItem &item, q
 {
     qint64 amount = 0;
     QString day;
-    db.each(QStringLiteral("SELECT -COALESCE(SUM(value_cents), 0), MAX(adj_date) FROM stock_adjustments WHERE "
-                           "document_id = ? AND item_id = ? AND move_id IS NULL"),
+    QList<std::pair<qint64, qint64>> lots; // lot, amount
+    db.each(QStringLiteral("SELECT -SUM(value_cents), MAX(adj_date), COALESCE(lot_id, 0) FROM stock_adjustments WHERE "
+                           "document_id = ? AND item_id = ? AND move_id IS NULL GROUP BY 3 ORDER BY 3"),
             {changeId, item.id}, [&](const SqlRow &q) {
-                amount = q.integer(0);
-                day = q.text(1);
+                amount += q.integer(0);
+                day = std::max(day, q.text(1));
+                lots.append({q.integer(2), q.integer(0)});
             });
     if (amount == 0)
         return {};
     if (item.valuation != stockvaluation::Fifo) {
-        if (item.valuation == stockvaluation::Specific && !item.tracking.isEmpty())
-            return {};
-        return averageShares(db, item, 0, amount, refusal, 0, 0, day);
+        if (item.valuation != stockvaluation::Specific || item.tracking.isEmpty())
+            return averageShares(db, item, 0, amount, refusal, 0, 0, day);
+        // Lot by lot, each lot's part of the change among the issues of the lot since.
+        QList<SoldShare> shares;
+        for (const auto &[lot, cents] : std::as_const(lots)) {
+            if (lot > 0 && cents != 0)
+                shares << averageShares(db, item, 0, cents, refusal, 0, 0, day, lot);
+            if (refusal && !refusal->isEmpty())
+                return {};
+        }
+        return shares;
     }
     QHash<qint64, Drawn> with;
     walkLayers(db, item.id, QDate(), documentId, nullptr, 0, nullptr, &with);

@@ -64,8 +64,8 @@ struct SoldShare {
 // Of the item's change of value the document made not tied to a receipt (a write-down), the parts its storno gives
 // to the goods issued since, one for each issue document that took them: first in, first out, what the issue holds
 // out of the layers without the change less what it holds with it; by the average, of the storno's amount, what an
-// amount of a receipt of that day would give (soldShares). Empty for goods valued lot by lot. The change of
-// `documentId`, a document being posted, counts too.
+// amount of a receipt of that day would give (soldShares), of goods valued lot by lot within each lot. The change
+// of `documentId`, a document being posted, counts too.
 QList<SoldShare> undoneChangeShares(const Database &db, const StockItem &item, qint64 changeId, QString *refusal,
                                     qint64 documentId = 0);
 

@@ -318,9 +318,31 @@ OpResult Warehousing::writeDown(const QDate &date, qint64 itemId, Money amount, 
                                                  QStringLiteral("Вътрешен документ"), basis, line, post);
         if (!saved.ok())
             return saved;
-        db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, document_id, adj_date, value_cents, kind, note) "
-                               "VALUES (?, ?, ?, ?, ?, ?)"),
-                {item->id, saved.id, isoDate(date), -amount.cents, stockadjust::Impairment, basis});
+        // Goods valued lot by lot take it by lot: shared on the lots held at its date by their values, the last
+        // taking what the rounding leaves.
+        QList<std::pair<qint64, qint64>> lots; // lot, value
+        qint64 base = 0;
+        if (item->valuation == stockvaluation::Specific && !item->tracking.isEmpty()) {
+            db.each(QStringLiteral("SELECT id FROM stock_lots WHERE item_id = ? ORDER BY id"), {itemId},
+                    [&](const SqlRow &q) {
+                        const qint64 value = stock.bookValue(itemId, date, q.integer(0));
+                        if (stock.onHand(itemId, date, 0, q.integer(0)) > 0 && value > 0) {
+                            lots.append({q.integer(0), value});
+                            base += value;
+                        }
+                    });
+        }
+        if (lots.isEmpty())
+            lots.append({0, 0});
+        qint64 rest = amount.cents;
+        for (qsizetype i = 0; i < lots.size(); ++i) {
+            const qint64 share = i + 1 < lots.size() ? mulDivRound(amount.cents, lots[i].second, base) : rest;
+            rest -= share;
+            db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, lot_id, document_id, adj_date, value_cents, "
+                                   "kind, note) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                    {item->id, idOrNull(lots[i].first), saved.id, isoDate(date), -share, stockadjust::Impairment,
+                     basis});
+        }
         // The goods issued since its date give their part; a draft's give it when it is posted.
         if (post) {
             if (const QString unshared = writtenDownShares(db, user, saved.id); !unshared.isEmpty())

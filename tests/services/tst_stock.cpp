@@ -1,5 +1,8 @@
 #include "stockfixture.h"
 
+#include "services/documents.h"
+#include "services/warehousing.h"
+
 using namespace tuvel;
 using namespace tuvel::test::stock;
 
@@ -49,6 +52,8 @@ private slots:
     void stornoTakesMovesBack();
     void partialIssuesKeepEveryUnit_data();
     void partialIssuesKeepEveryUnit();
+    void writeDownByLot_data();
+    void writeDownByLot();
 };
 
 void TestStock::formatQty_data()
@@ -831,6 +836,70 @@ void TestStock::partialIssuesKeepEveryUnit()
     // Everything that came in went out: no unit and no cent is left behind.
     QCOMPARE(quantity, 0);
     QCOMPARE(taken, received);
+}
+
+// Goods valued lot by lot: L1 10 @ 10,00 = 100,00 and L2 10 @ 20,00 = 200,00 taken in on the 10th; a write-down of
+// 30,00 is shared by their values, 10,00 off L1 and 20,00 off L2. Steps "down d" (dated the 10th plus d days), "sell
+// qty d" (earliest lot first) and "up d" (the write-down's storno).
+void TestStock::writeDownByLot_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("costs"); // what each sale booked as cost, cents
+    QTest::addColumn<qint64>("first");  // L1 left
+    QTest::addColumn<qint64>("second"); // L2 left
+
+    // The sale of both takes 90,00 + 180,00.
+    QTest::newRow("both lots sold") << "down 0; sell 20 1" << "27000" << qint64(0) << qint64(0);
+    // The storno gives each lot its part back.
+    QTest::newRow("reversed") << "down 0; up 1" << "" << qint64(10000) << qint64(20000);
+    QTest::newRow("reversed, then both sold") << "down 0; up 1; sell 20 2" << "30000" << qint64(0) << qint64(0);
+    // Dated before a sale of 5 of L1 at 50,00: the 5 sold had half of L1's 10,00, which comes back from the cost of
+    // sales; L1 left 100,00 − 50,00 − 10,00 + 5,00 = 45,00 for 5. Its storno then gives L1 back 5,00.
+    QTest::newRow("dated before a sale") << "sell 5 2; down 1" << "5000" << qint64(4500) << qint64(18000);
+    QTest::newRow("dated before a sale, reversed") << "sell 5 2; down 1; up 3" << "5000" << qint64(5000)
+                                                   << qint64(20000);
+}
+
+void TestStock::writeDownByLot()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, costs);
+    QFETCH(qint64, first);
+    QFETCH(qint64, second);
+    Stock b;
+    b.account(QStringLiteral("609"), QStringLiteral("expense"), QStringLiteral("60"));
+    const qint64 wine = b.goods(QStringLiteral("Вино"), QStringLiteral("specific"), QStringLiteral("lot"));
+    const Warehousing wh{b.d(), User};
+    for (const auto &[no, value] : {std::pair{QStringLiteral("L1"), qint64(10000)}, {QStringLiteral("L2"), qint64(20000)}})
+        QVERIFY(wh.takeIn(StockReceipt{Day, wine, 10000, value, 1, no, {}, QStringLiteral("703"), {},
+                                       QStringLiteral("surplus")})
+                    .ok());
+    QList<qint64> taken;
+    qint64 down = 0;
+    for (const QString &step : script.split(QLatin1Char(';'))) {
+        const QStringList w = step.simplified().split(QLatin1Char(' '));
+        const QDate date = Day.addDays(w.last().toInt());
+        OpResult r;
+        if (w[0] == QLatin1String("down")) {
+            r = wh.writeDown(date, wine, Money{3000}, QStringLiteral("609"), true);
+            down = r.id;
+        } else if (w[0] == QLatin1String("up")) {
+            r = DocumentService(b.d(), User, PostingAccounts{}).storno(down, date);
+        } else {
+            r = b.sell({{wine, w[1].toLongLong() * 1'000'000, 100}}, date);
+            taken << b.costLines(r.id);
+        }
+        QVERIFY2(r.ok(), qPrintable(step + QStringLiteral(": ") + r.error));
+    }
+    const QDate far(2025, 12, 31);
+    const auto lot = [&](const QString &no) {
+        return b.count(QStringLiteral("SELECT id FROM stock_lots WHERE lot_no = ?"), {no});
+    };
+    QCOMPARE(taken, numbers(costs));
+    QCOMPARE(b.service().bookValue(wine, far, lot(QStringLiteral("L1"))), first);
+    QCOMPARE(b.service().bookValue(wine, far, lot(QStringLiteral("L2"))), second);
+    QCOMPARE(b.stockSide(QStringLiteral("304"), far), first + second);
+    QCOMPARE(b.ledger(QStringLiteral("304"), far), first + second);
 }
 
 QTEST_GUILESS_MAIN(TestStock)
