@@ -593,8 +593,10 @@ QList<IssuePart> StockService::planIssue(qint64 itemId, qint64 quantity, const Q
 void StockService::applyStock(const Document &doc) const
 {
     // A write-down posted after issues since its date: their part of it.
-    if (const QString refusal = writtenDownShares(db, user, doc.id); !refusal.isEmpty())
-        throw DbError(refusal);
+    if (doc.typeCode == doctype::Memorial) {
+        if (const QString refusal = writtenDownShares(db, user, doc.id); !refusal.isEmpty())
+            throw DbError(refusal);
+    }
     if (doc.docLines.isEmpty() || doc.typeCode == doctype::DebitNote || doc.typeCode == doctype::CreditNote)
         return;
     const DocumentKind *kind = documentKind(doc.kind);
