@@ -409,13 +409,14 @@ QString undoneShares(const Database &db, const QString &user, qint64 sourceId, q
         for (SoldShare &share : shares) {
             // Less what the change gave that issue when it came after it, which its storno takes back with the
             // stock documents that gave it.
-            share.cents -= db.scalar(QStringLiteral("SELECT COALESCE(SUM(a.value_cents), 0) FROM stock_adjustments a "
-                                                    "JOIN stock_moves m ON m.id = a.move_id WHERE a.carrier_id = ?1 "
-                                                    "AND a.document_id <> ?1 AND a.item_id = ?2 AND m.qty_milli < 0 "
-                                                    "AND m.document_id = (SELECT document_id FROM stock_moves WHERE "
-                                                    "id = ?3)"),
-                                     {sourceId, itemId, share.issueMoveId})
-                               .toLongLong();
+            share.cents -=
+                db.scalar(QStringLiteral("SELECT COALESCE(SUM(a.value_cents), 0) FROM stock_adjustments a JOIN "
+                                         "stock_moves m ON m.id = a.move_id JOIN stock_moves s ON s.id = ?3 WHERE "
+                                         "a.carrier_id = ?1 AND a.document_id <> ?1 AND a.item_id = ?2 AND "
+                                         "m.qty_milli < 0 AND m.document_id = s.document_id AND COALESCE(m.lot_id, 0) "
+                                         "= COALESCE(s.lot_id, 0)"),
+                          {sourceId, itemId, share.issueMoveId})
+                    .toLongLong();
             const qint64 lot =
                 db.scalar(QStringLiteral("SELECT COALESCE(lot_id, 0) FROM stock_moves WHERE id = ?"), {share.issueMoveId})
                     .toLongLong();

@@ -858,6 +858,11 @@ void TestStock::writeDownByLot_data()
     QTest::newRow("dated before a sale") << "sell 5 2; down 1" << "5000" << qint64(4500) << qint64(18000);
     QTest::newRow("dated before a sale, reversed") << "sell 5 2; down 1; up 3" << "5000" << qint64(5000)
                                                    << qint64(20000);
+    // Dated before a sale of both lots: each lot's part comes back from the cost of sales, and its storno takes
+    // each back.
+    QTest::newRow("dated before a sale of both") << "sell 20 2; down 1" << "30000" << qint64(0) << qint64(0);
+    QTest::newRow("dated before a sale of both, reversed") << "sell 20 2; down 1; up 3" << "30000" << qint64(0)
+                                                           << qint64(0);
 }
 
 void TestStock::writeDownByLot()
