@@ -123,9 +123,28 @@ QString foldedName(const QString &name)
     return folded;
 }
 
+// The places [start, end) of the amounts a text writes: a figure with two decimals after a comma or a point
+// ("500,00", "12.50"), one with its thousands apart by spaces ("1 250"), or one beside a currency ("500 лв.",
+// "EUR 500", "€500").
+QList<std::pair<qsizetype, qsizetype>> amountsIn(const QString &text)
+{
+    static const QRegularExpression amount(
+        QStringLiteral("(?<![\\p{L}\\p{N}])((?:лв\\.?|bgn|eur|евро|usd|€)\\s*)?(?<!\\p{N})"
+                       "([0-9]{1,3}(?:[ \\x{00A0}\\x{202F}][0-9]{3})+(?!\\p{N})|[0-9]+)([.,][0-9]{2}(?!\\p{N}|[.,][0-9]))?"
+                       "(\\s*(?:(?:лв|bgn|eur|евро|usd)(?![\\p{L}\\p{N}])\\.?|€))?"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    QList<std::pair<qsizetype, qsizetype>> spans;
+    for (auto it = amount.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.hasCaptured(1) || m.hasCaptured(3) || m.hasCaptured(4) || !allDigits(m.capturedView(2)))
+            spans.append({m.capturedStart(), m.capturedEnd()});
+    }
+    return spans;
+}
+
 // What a movement's details name once the payer's own name and the dates are out of them: the numbers after
-// "ф-ра", "ф-ри", "фактура", "фактури" or "№" (several after one mark: "ф-ри 2961 и 2894"), and the text the
-// whole numbers are sought in.
+// "ф-ра", "ф-ри", "фактура", "фактури" or "№" (several after one mark: "ф-ри 2961 и 2894", up to an amount), and
+// the text the whole numbers are sought in, its amounts out too.
 struct Named {
     QStringList marked;
     QString rest;
@@ -162,8 +181,21 @@ Named namedIn(QString details, const QStringList &names)
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression more(QStringLiteral("(?:\\s*[,;&+]\\s*|\\s+и\\s+)(?:№\\s*)?([^\\s,;\\d]*\\d[^\\s,;]*)"),
                                          QRegularExpression::UseUnicodePropertiesOption);
+    // An amount is no number, after a marked one ("ф-ра 101, 500,00 лв.") or bare: the list after a mark ends at one.
+    const QList<std::pair<qsizetype, qsizetype>> amounts = amountsIn(rest);
+    const auto anAmount = [&amounts](const QRegularExpressionMatch &m) {
+        return std::any_of(amounts.cbegin(), amounts.cend(), [&m](const std::pair<qsizetype, qsizetype> &a) {
+            return a.first < m.capturedEnd(1) && m.capturedStart(1) < a.second;
+        });
+    };
     Named named;
-    named.rest = rest;
+    qsizetype kept = 0;
+    for (const auto &[start, end] : amounts) {
+        named.rest += QStringView(rest).sliced(kept, start - kept);
+        named.rest += QLatin1Char(' ');
+        kept = end;
+    }
+    named.rest += QStringView(rest).sliced(kept);
     for (auto it = mark.globalMatch(rest); it.hasNext();) {
         QRegularExpressionMatch m = it.next();
         for (;;) {
@@ -172,7 +204,7 @@ Named namedIn(QString details, const QStringList &names)
                 named.marked << number;
             m = more.match(rest, m.capturedEnd(1), QRegularExpression::NormalMatch,
                            QRegularExpression::AnchorAtOffsetMatchOption);
-            if (!m.hasMatch())
+            if (!m.hasMatch() || anAmount(m))
                 break;
         }
     }

@@ -526,6 +526,40 @@ void TestReceivableSeams::statementTexts_data()
     QTest::newRow("three named, one of them no item, the payer unknown")
         << none << none << false << QStringLiteral("ф-ри 9999, 8841 и 8843")
         << QStringLiteral("8841 120,00; 8843 30,00") << none << qint64(15000);
+
+    // Алфа (by its IBAN) owes 0000000101 of 300,00, 0000000500 of 1 200,00, 0000000345 of 10,00 and 0000000001,
+    // 0000000012 and 0000000050 of 50,00 each; Бета owes 0000000101, 0000000102 and 0000000103 of 50,00 each. An
+    // amount in the details names no invoice: 500,00 pays 300,00 of 101 and the other 200,00 stay Алфа's credit on
+    // it, 500 stays open.
+    const QString alfa = QStringLiteral("Алфа ООД");
+    const QString alfaIban = QStringLiteral("BG22UNCR70001522334455");
+    const QString beta = QStringLiteral("Бета АД");
+    const QString betaIban = QStringLiteral("BG75FINV91501012345678");
+    const QString oneOhOne = QStringLiteral("0000000101 500,00");
+    QTest::newRow("an amount with decimals after a marked number")
+        << alfa << alfaIban << true << QStringLiteral("плащане по ф-ра 101, 500,00 лв.") << oneOhOne << none
+        << qint64(50000);
+    QTest::newRow("an amount with a currency after a marked number")
+        << alfa << alfaIban << true << QStringLiteral("ф-ра 101 + 500 EUR") << oneOhOne << none << qint64(50000);
+    QTest::newRow("an amount in евро after a marked number")
+        << alfa << alfaIban << true << QStringLiteral("ф-ра 101 и 500 евро") << oneOhOne << none << qint64(50000);
+    QTest::newRow("an amount after a currency sign") << alfa << alfaIban << true << QStringLiteral("ф-ра 101, €500")
+                                                     << oneOhOne << none << qint64(50000);
+    QTest::newRow("an amount glued to its currency") << alfa << alfaIban << true << QStringLiteral("ф-ра 101, EUR500")
+                                                     << oneOhOne << none << qint64(50000);
+    // Not invoice 1: 1 250,00 on 101, of which 950,00 are the credit.
+    QTest::newRow("an amount with its thousands apart")
+        << alfa << alfaIban << true << QStringLiteral("ф-ра 101; 1 250,00") << QStringLiteral("0000000101 1 250,00")
+        << none << qint64(125000);
+    // Not 12 and 50: 12,50 on 345, of which 2,50 are the credit.
+    QTest::newRow("an amount with a decimal point") << alfa << alfaIban << true << QStringLiteral("ф-ра 345, 12.50")
+                                                    << QStringLiteral("0000000345 12,50") << none << qint64(1250);
+    // No invoice named: the whole 500,00 is Алфа's credit, an item without a number.
+    QTest::newRow("a bare amount") << alfa << alfaIban << true << QStringLiteral("плащане 500,00 лв.")
+                                   << QStringLiteral(" 500,00") << none << qint64(50000);
+    QTest::newRow("a plain list after a mark still names three")
+        << beta << betaIban << true << QStringLiteral("ф-ри 101, 102 и 103")
+        << QStringLiteral("0000000101 50,00; 0000000102 50,00; 0000000103 50,00") << none << qint64(15000);
 }
 
 void TestReceivableSeams::statementTexts()
@@ -571,8 +605,17 @@ void TestReceivableSeams::statementTexts()
     b.openItem(stroy, QStringLiteral("411"), QStringLiteral("0000002894"), date, {}, 50000);
     for (const QString &number : {QStringLiteral("8841"), QStringLiteral("8842"), QStringLiteral("8843")})
         b.openItem(metal, QStringLiteral("401"), number, date, {}, 12000);
+    b.db->exec(QStringLiteral("UPDATE partners SET iban = 'BG22UNCR70001522334455' WHERE id = ?"), {b.alfa});
+    b.db->exec(QStringLiteral("UPDATE partners SET iban = 'BG75FINV91501012345678' WHERE id = ?"), {b.beta});
+    b.openItem(b.alfa, QStringLiteral("411"), QStringLiteral("0000000101"), date, {}, 30000);
+    b.openItem(b.alfa, QStringLiteral("411"), QStringLiteral("0000000500"), date, {}, 120000);
+    b.openItem(b.alfa, QStringLiteral("411"), QStringLiteral("0000000345"), date, {}, 1000);
+    for (const QString &number : {QStringLiteral("0000000001"), QStringLiteral("0000000012"), QStringLiteral("0000000050")})
+        b.openItem(b.alfa, QStringLiteral("411"), number, date, {}, 5000);
+    for (const QString &number : {QStringLiteral("0000000101"), QStringLiteral("0000000102"), QStringLiteral("0000000103")})
+        b.openItem(b.beta, QStringLiteral("411"), number, date, {}, 5000);
 
-    const QString csv = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n20.03.2026;%1;%2;%3;%4\n")
+    const QString csv = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n20.03.2026;%1;%2;%3;\"%4\"\n")
                             .arg(Money{in ? cents : -cents}.toPlainString(), name, iban, details);
     QStringList notes;
     const OpResult r = BankService{b.d(), Actor}.importStatement(csv.toUtf8(), QStringLiteral("t.csv"), 0, &notes);
