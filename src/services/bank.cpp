@@ -308,6 +308,22 @@ public:
         return result;
     }
 
+    // The euro items of other partners than the known payer that the details name after a mark: the movement pays
+    // none of them.
+    QList<const OpenItem *> othersOf(const StatementEntry &e, const Partner &partner) const
+    {
+        Named named = namedOf(e, &partner);
+        if (named.marked.isEmpty())
+            return {};
+        named.rest.clear();
+        const Items &items = e.credit ? receivables_ : payables_;
+        QList<const OpenItem *> result;
+        for (const qsizetype i :
+             placesIn(items, named, [&](qsizetype k) { return items.list.at(k).partnerId != partner.id; }))
+            result << &items.list.at(i);
+        return result;
+    }
+
     static Money room(const OpenItem &item) { return item.reversed ? Money{} : item.amount - item.paid; }
 
     // Euro settled on each item by this import.
@@ -540,6 +556,20 @@ EntryLine lineOf(const StatementEntry &e, const QString &bank, const QDate &day,
         const QString payee = display.isEmpty() ? QStringLiteral("неизвестен получател") : display;
         line.note = item ? QStringLiteral("Плащане към %1 %2").arg(item->partnerName, invoices)
                          : QStringLiteral("Плащане към %1").arg(payee);
+    }
+    // A known partner's money naming only another partner's invoices pays none of them: it stays the payer's credit.
+    if (partner && !item && foreign.isEmpty() && left.cents > 0) {
+        const QList<const OpenItem *> others = matcher.othersOf(e, *partner);
+        if (!others.isEmpty()) {
+            QStringList references;
+            for (const OpenItem *other : others)
+                references << QStringLiteral("%1 на %2").arg(other->reference(), other->partnerName);
+            booking.notes << QStringLiteral("Движение %1 за %2 EUR назовава %3 — %4: %5 EUR остават кредит на %6.")
+                                 .arg(QString::number(lineNo), e.amount.toString(), references.join(QStringLiteral(", ")),
+                                      others.size() == 1 ? QStringLiteral("фактура на друг контрагент")
+                                                         : QStringLiteral("фактури на други контрагенти"),
+                                      left.toString(), partner->name);
+        }
     }
     if (e.severalParties)
         booking.notes << QStringLiteral("Движение %1 за %2 EUR е общо за плащания на няколко контрагента: не е "

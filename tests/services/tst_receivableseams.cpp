@@ -560,6 +560,12 @@ void TestReceivableSeams::statementTexts_data()
     QTest::newRow("a plain list after a mark still names three")
         << beta << betaIban << true << QStringLiteral("ф-ри 101, 102 и 103")
         << QStringLiteral("0000000101 50,00; 0000000102 50,00; 0000000103 50,00") << none << qint64(15000);
+    // Алфа names Бета's invoice: the whole 700,00 stays Алфа's credit, and the import says so.
+    QTest::newRow("another partner's invoice")
+        << alfa << alfaIban << true << QStringLiteral("плащане по ф-ра 102") << QStringLiteral(" 700,00")
+        << QStringLiteral("Движение 1 за 700,00 EUR назовава 0000000102 на Бета АД — фактура на друг контрагент: "
+                          "700,00 EUR остават кредит на Алфа ООД.")
+        << qint64(70000);
 }
 
 void TestReceivableSeams::statementTexts()
