@@ -17,6 +17,8 @@
 #include "support.h"
 #include "vat.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <optional>
 #include <tuple>
@@ -486,19 +488,22 @@ void declareUnder(const Database &db, const QString &user, const CashVatRegime &
 
 // The protocol of one payment: saved, linked, given its VAT entry and posted; empty or the refusal.
 QString issueOne(const Database &db, DocumentService &documents, const CashVatRegime &regime, const CashVatItem &item,
-                 const CashPayment &payment, const VatEntry &first, Money baseNow, Money vatNow)
+                 const CashPayment &payment, const VatEntry &first, Money baseNow, Money vatNow,
+                 const QDate &day = {}, const QString &after = {})
 {
     const qint64 partner = db.scalar(QStringLiteral("SELECT COALESCE(partner_id, 0) FROM documents WHERE id = ?"), {item.id})
                                .toLongLong();
     DocumentInput input;
     input.typeCode = doctype::CashVatProtocol;
-    input.date = payment.date;
+    const QDate date = day.isValid() ? day : payment.date;
+    input.date = date;
     input.partnerId = partner;
     input.basis = (item.sale ? QStringLiteral("Протокол по чл. 151в, ал. 3 ЗДДС към %1 от %2: плащане %3 с %4, изискуем данък %5")
                              : QStringLiteral("Протокол за данъчен кредит по чл. 151г ЗДДС към %1 от %2: плащане %3 с %4, "
                                               "данък %5"))
                       .arg(item.label, dateText(item.date), payment.amount.toString(),
-                           payment.label.simplified(), vatNow.toString());
+                           payment.label.simplified(), vatNow.toString())
+        + after;
     EntryLine line;
     line.debit = item.sale ? regime.deferredOutput : QStringLiteral("4531");
     line.credit = item.sale ? QStringLiteral("4532") : regime.deferredInput;
@@ -514,7 +519,7 @@ QString issueOne(const Database &db, DocumentService &documents, const CashVatRe
     entry.base = baseNow;
     entry.vat = vatNow;
     entry.rate = first.rate;
-    entry.period = payment.date.toString(QStringLiteral("yyyy-MM"));
+    entry.period = date.toString(QStringLiteral("yyyy-MM"));
     entry.userChosen = true;
     entry.docCode = item.sale || !regime.covers(item.date) ? vatdoc::CashOutput : vatdoc::CashCredit;
     VatService{db, documents.user}.setEntries(saved.id, {entry});
@@ -633,6 +638,38 @@ QString CashVatService::reversalProblem(qint64 sourceId) const
     return {};
 }
 
+void CashVatService::topUpAfter(qint64 paymentId, const QDate &date) const
+{
+    QSet<qint64> invoices;
+    db.each(QStringLiteral("SELECT DISTINCT c.invoice_doc_id FROM cash_vat_protocols c WHERE c.payment_doc_id = ? AND %1")
+                .arg(reversal::notReversed(QStringLiteral("c.invoice_doc_id"))),
+            {paymentId}, [&](const SqlRow &row) { invoices.insert(row.integer(0)); });
+    if (invoices.isEmpty())
+        return;
+    DocumentService documents = protocolDocuments(db, user);
+    const QString source = documents.repository.reference(paymentId);
+    const CashVatRegime r = regime();
+    const VatService vat{db, user};
+    for (const CashVatItem &item : items(false)) {
+        if (!invoices.contains(item.id))
+            continue;
+        const InvoiceTotals due = walkPayments(db, item.id).totals.change(0, 0, 0);
+        const QList<VatEntry> entries = vat.entries(item.id);
+        if (due.declaredVat <= 0 || entries.isEmpty())
+            continue;
+        const QList<CashPayment> payments = paymentsOf(db, item.id);
+        const auto last = std::find_if(payments.crbegin(), payments.crend(), [](const CashPayment &p) { return p.protocol; });
+        if (last == payments.crend())
+            continue;
+        const QString error =
+            issueOne(db, documents, r, item, *last, entries.first(), Money{due.declaredBase}, Money{due.declaredVat},
+                     std::max(date, last->date), QStringLiteral(", след сторното на %1").arg(source));
+        if (!error.isEmpty())
+            throw DbError(QStringLiteral("Сторното на %1 издава протокол по касовата отчетност на ДДС към %2: %3")
+                              .arg(source, item.label, error));
+    }
+}
+
 void CashVatService::reverse(qint64 sourceId, qint64 reversalId, const QDate &date) const
 {
     DocumentService documents = protocolDocuments(db, user);
@@ -644,6 +681,7 @@ void CashVatService::reverse(qint64 sourceId, qint64 reversalId, const QDate &da
                               .arg(undone.source, documents.repository.reference(protocol), result.error));
     }
     const CashVatRegime r = regime();
+    topUpAfter(sourceId, date);
     if (db.scalar(QStringLiteral("SELECT COALESCE(cash_vat, 0) FROM documents WHERE id = ?"), {sourceId}).toLongLong()
         != 0) {
         const InvoiceTotals totals = totalsOf(db, sourceId);

@@ -64,6 +64,7 @@ private slots:
     void cashVatNoteTrueUp_data();
     void cashVatNoteTrueUp();
     void cashVatCreditedUnpaid();
+    void cashVatStornoBeforeLaterPayment();
     void cashVatWriteOff_data();
     void cashVatWriteOff();
 };
@@ -514,6 +515,48 @@ void TestCashVat::cashVatCreditedUnpaid()
     QCOMPARE(b.pay(12000, {settle(sale.id, 12000)}, true, QDate(2026, 4, 20)).error, QString());
     QCOMPARE(cash.issueProtocols(2026, 4).error, QString());
     QCOMPARE(state(), (QList<qint64>{0, -2000, 0}));
+}
+
+// A sale of 1 000,00 + 200,00 on 10.03 paid 1 000,00 on 15.03 (protocol 833,33 + 166,67) and 500,00 on 20.03, 300,00
+// of it above the rest (protocol 166,67 + 33,33). The first payment stornoed on 02.04 takes its protocol back, and the
+// second's 500,00 of 1 200,00 make 416,67 + 83,33 due: 250,00 + 50,00 more, in a protocol of 02.04. April: 11
+// −833,33 + 250,00, 21 −166,67 + 50,00; 4532 owes 83,33 and 116,67 wait on 4539. The second's storno on 03.04 takes
+// both its protocols back: all of March's VAT waits again.
+void TestCashVat::cashVatStornoBeforeLaterPayment()
+{
+    CashBooks b;
+    const OpResult sale = b.sale(100000);
+    QCOMPARE(sale.error, QString());
+    const OpResult first = b.pay(100000, {settle(sale.id, 100000)});
+    QCOMPARE(first.error, QString());
+    SettlementInput above = settle(sale.id, 50000);
+    above.excess = true;
+    const OpResult second = b.pay(50000, {above}, true, QDate(2026, 3, 20));
+    QCOMPARE(second.error, QString());
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    QCOMPARE(cash.issueProtocols(2026, 3).error, QString());
+    const VatService vat = b.vat();
+    QCOMPARE(vat.vatReturn(2026, 3).cell(QStringLiteral("21")), Money{20000});
+    const auto state = [&] {
+        const VatReturn april = vat.vatReturn(2026, 4);
+        return QList<qint64>{april.cell(QStringLiteral("11")).cents, april.cell(QStringLiteral("21")).cents,
+                             b.ledger(QStringLiteral("4532")), b.ledger(QStringLiteral("4539")),
+                             cash.items(false).value(0).issued.cents};
+    };
+
+    QCOMPARE(b.service().storno(first.id, QDate(2026, 4, 2)).error, QString());
+    QCOMPARE(state(), (QList<qint64>{-58333, -11667, -8333, -11667, 8333}));
+    QCOMPARE(vat.check(2026, 4).message(),
+             QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM cash_vat_protocols c JOIN documents k ON k.id = "
+                                         "c.document_id WHERE c.payment_doc_id = ? AND k.doc_date = '2026-04-02'"),
+                          {second.id})
+                 .toLongLong(),
+             qint64(1));
+    QCOMPARE(cash.pending(2026, 4), 0);
+
+    QCOMPARE(b.service().storno(second.id, QDate(2026, 4, 3)).error, QString());
+    QCOMPARE(state(), (QList<qint64>{-100000, -20000, 0, -20000, 0}));
 }
 
 // A write-off is no payment: the VAT of what it writes off never falls due and leaves the deferred account. A sale
