@@ -272,6 +272,8 @@ private slots:
     void everyOrder();
     void statementTexts_data();
     void statementTexts();
+    void statementFiles_data();
+    void statementFiles();
 };
 
 void TestReceivableSeams::seams_data()
@@ -634,6 +636,48 @@ void TestReceivableSeams::statementTexts()
     QCOMPARE(notes, note.isEmpty() ? QStringList() : QStringList{note});
     // The draft posts as imported: what it settles is paid, the excess the partner's credit.
     QCOMPARE(b.documents().post(r.id).error, QString());
+}
+
+// Алфа's 500,00 with „плащане по ф-ра 101, 500,00 лв.“ as each kind of bank file gives it: the details are read the
+// same way, 101 (300,00 left) is paid and the other 200,00 are Алфа's credit on it, 500 stays open.
+void TestReceivableSeams::statementFiles_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    const QByteArray details = QByteArrayLiteral("плащане по ф-ра 101, 500,00 лв.");
+    const QByteArray payer = QByteArrayLiteral("BG22UNCR70001522334455");
+    const QByteArray own = QByteArrayLiteral("BG80BNBG96611020345678");
+    QTest::newRow("CSV") << "Дата;Сума;Контрагент;IBAN;Основание\n20.03.2026;500,00;Алфа ООД;" + payer + ";\"" + details
+                                + "\"\n";
+    QTest::newRow("MT940") << ":20:STMT\n:25:" + own + "\n:28C:1/1\n:60F:C260319EUR0,00\n:61:2603200320C500,00NTRFNONREF\n"
+                                  ":86:?20" + details + "?31" + payer + "?32Алфа ООД\n:62F:C260320EUR500,00\n";
+    QTest::newRow("CAMT.053")
+        << "<?xml version=\"1.0\"?><Document><BkToCstmrStmt><Stmt><Id>C-1</Id><Acct><Id><IBAN>" + own
+               + "</IBAN></Id><Ccy>EUR</Ccy></Acct><Ntry><Amt Ccy=\"EUR\">500.00</Amt><CdtDbtInd>CRDT</CdtDbtInd>"
+                 "<BookgDt><Dt>2026-03-20</Dt></BookgDt><NtryDtls><TxDtls><RltdPties><Dbtr><Nm>Алфа ООД</Nm></Dbtr>"
+                 "<DbtrAcct><Id><IBAN>" + payer + "</IBAN></Id></DbtrAcct></RltdPties><RmtInf><Ustrd>" + details
+               + "</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry></Stmt></BkToCstmrStmt></Document>";
+}
+
+void TestReceivableSeams::statementFiles()
+{
+    QFETCH(QByteArray, file);
+    Seams b;
+    b.db->exec(QStringLiteral("UPDATE partners SET iban = 'BG22UNCR70001522334455' WHERE id = ?"), {b.alfa});
+    const QString date = QStringLiteral("2026-03-01");
+    const QString first = QStringLiteral("item:%1").arg(
+        b.openItem(b.alfa, QStringLiteral("411"), QStringLiteral("0000000101"), date, {}, 30000));
+    const QString other = QStringLiteral("item:%1").arg(
+        b.openItem(b.alfa, QStringLiteral("411"), QStringLiteral("0000000500"), date, {}, 120000));
+    const OpResult r = BankService{b.d(), Actor}.importStatement(file, QStringLiteral("t"), 0);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QStringList settled;
+    for (const SettlementInput &row : b.settlements().forDocument(r.id))
+        settled << b.settlements().item(row.key)->number + QLatin1Char(' ') + row.amount.toString();
+    QCOMPARE(settled, QStringList{QStringLiteral("0000000101 500,00")});
+    QCOMPARE(b.documents().post(r.id).error, QString());
+    // 300,00 paid on 101 and 200,00 past it, Алфа's credit.
+    QCOMPARE(b.settlements().item(first)->paid, Money{50000});
+    QCOMPARE(b.settlements().item(other)->paid, Money{});
 }
 
 QTEST_GUILESS_MAIN(TestReceivableSeams)
