@@ -42,6 +42,22 @@ Money turnover(const Database &db, int year, const QString &prefix, bool debit)
                      .toLongLong()};
 }
 
+QList<TaxLine> taxLines(const Database &db, int year, const QString &basisStart)
+{
+    const reversal::CountedLine line = reversal::countedLine(QStringLiteral("l"));
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT o.note, %1, %2, %3 FROM ledger_lines l JOIN entries o ON o.id = COALESCE(%4, "
+                       "l.entry_id) JOIN documents od ON od.id = o.document_id WHERE substr(l.doc_date, 1, 4) = ? AND "
+                       "od.storno_of IS NULL AND od.basis LIKE ? || '%' ORDER BY l.entry_id")
+            .arg(line.debit, line.credit, line.amount, reversal::takenBackEntry(QStringLiteral("l"))),
+        {QString::number(year), basisStart});
+    QList<TaxLine> lines;
+    while (q.next())
+        lines << TaxLine{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                         Money{q.value(3).toLongLong()}};
+    return lines;
+}
+
 DocumentService documents(const Database &db, const QString &user)
 {
     DocumentService service(db, user, PostingAccounts{});
@@ -55,28 +71,18 @@ using namespace profittax;
 
 namespace {
 
-// The net corporate tax posted in the year and the account of its last line. A reversal counts in its own year, as
-// the lines of the tax it takes back on their sides with the amounts negated.
+// The net corporate tax posted in the year and the account of its last line.
 std::pair<Money, QString> postedTax(const Database &db, int year)
 {
-    const reversal::CountedLine line = reversal::countedLine(QStringLiteral("l"));
-    QSqlQuery q = db.exec(
-        QStringLiteral("SELECT o.note, %1, %2, %3 FROM ledger_lines l JOIN entries o ON o.id = COALESCE(%4, "
-                       "l.entry_id) JOIN documents od ON od.id = o.document_id WHERE substr(l.doc_date, 1, 4) = ? AND "
-                       "od.storno_of IS NULL AND od.basis LIKE ? || '%' AND o.note IN (?, ?) ORDER BY l.entry_id")
-            .arg(line.debit, line.credit, line.amount, reversal::takenBackEntry(QStringLiteral("l"))),
-        {QString::number(year), ProfitTaxService::basisStart(), ProfitTaxService::accruedNote(),
-         ProfitTaxService::reducedNote()});
     Money net;
     QString account;
-    while (q.next()) {
-        const Money amount{q.value(3).toLongLong()};
-        if (q.value(0).toString() == ProfitTaxService::accruedNote()) {
-            net += amount;
-            account = q.value(1).toString();
-        } else {
-            net -= amount;
-            account = q.value(2).toString();
+    for (const TaxLine &line : taxLines(db, year, ProfitTaxService::basisStart())) {
+        if (line.note == ProfitTaxService::accruedNote()) {
+            net += line.amount;
+            account = line.debit;
+        } else if (line.note == ProfitTaxService::reducedNote()) {
+            net -= line.amount;
+            account = line.credit;
         }
     }
     return {net, account};

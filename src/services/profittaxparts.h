@@ -7,6 +7,7 @@
 #include "core/money.h"
 #include "services/documents.h"
 
+#include <QList>
 #include <QString>
 
 namespace tuvel::profittax {
@@ -20,6 +21,16 @@ QString text(const QString &value);
 bool postable(const Database &db, const QString &code);
 // The posted turnover of the year on the accounts beginning with the prefix, year closing left out.
 Money turnover(const Database &db, int year, const QString &prefix, bool debit);
+// A journal line of a tax document as it counts in a year.
+struct TaxLine {
+    QString note;
+    QString debit;
+    QString credit;
+    Money amount;
+};
+// The lines counted in the year of the documents whose basis begins with `basisStart`, in entry order. A reversal
+// counts in its own year, as the lines it takes back with their notes, on their sides and with the amounts negated.
+QList<TaxLine> taxLines(const Database &db, int year, const QString &basisStart);
 // A document service that checks the rights of the module "fs".
 DocumentService documents(const Database &db, const QString &user);
 

@@ -23,7 +23,8 @@ namespace {
 // The line "Нетни приходи от продажби" of the income statement.
 const QString NetSalesLine = QStringLiteral("15100");
 
-const QString ExpenseBasis = QStringLiteral("Данък върху разходите за %1 г. (ЗКПО, чл. 204)");
+const QString ExpenseBasisStart = QStringLiteral("Данък върху разходите за ");
+const QString ExpenseBasis = ExpenseBasisStart + QStringLiteral("%1 г. (ЗКПО, чл. 204)");
 
 // An amount parameter (millionths of a euro) in cents.
 Money amountParam(const Database &db, const QString &key, const QDate &date)
@@ -196,13 +197,9 @@ OpResult ProfitTaxService::accrueExpenseTax(int year, const QString &expenseAcco
         Money due;
         for (const ExpenseTaxLine &line : expenseTax(year))
             due += line.tax;
-        const Money accrued{
-            db_.scalar(QStringLiteral("SELECT COALESCE(SUM(e.amount_cents), 0) FROM entries e JOIN documents d ON d.id = "
-                                      "e.document_id WHERE d.status = ? AND substr(d.doc_date, 1, 4) = ? AND "
-                                      "d.basis LIKE 'Данък върху разходите за %' AND d.storno_of IS NULL AND ")
-                           + reversal::notReversed(QStringLiteral("d.id")),
-                        {docstatus::Posted, QString::number(year)})
-                .toLongLong()};
+        Money accrued;
+        for (const TaxLine &line : taxLines(db_, year, ExpenseBasisStart))
+            accrued += line.amount;
         const Money difference = due - accrued;
         if (difference.cents <= 0) {
             return fail(due.cents != 0

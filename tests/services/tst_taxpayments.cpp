@@ -1,5 +1,7 @@
 #include "taxfixture.h"
 
+#include "services/settingvalues.h"
+
 using namespace tuvel;
 using namespace tuvel::test;
 
@@ -18,6 +20,8 @@ private slots:
 
     void expenseTax();
     void expenseTaxAccrual();
+    void expenseTaxReversedNextYear_data();
+    void expenseTaxReversedNextYear();
     void expenseAccountMarks();
 
     void withholdDividend();
@@ -227,6 +231,37 @@ void TestTaxPayments::expenseTaxAccrual()
     const OpResult whole = b.tax().accrueExpenseTax(2026, QStringLiteral("691"), QStringLiteral("4542"), true);
     QVERIFY(whole.ok());
     QCOMPARE(b.lines(whole.id).first().section(QLatin1Char(' '), 0, 1), QStringLiteral("691/4542 13000"));
+}
+
+void TestTaxPayments::expenseTaxReversedNextYear_data()
+{
+    QTest::addColumn<bool>("reverse");
+    QTest::newRow("red storno") << false;
+    QTest::newRow("reverse entry") << true;
+}
+
+// Representative 500,00 in 2025: tax 50,00 accrued on 31.12.2025 and reversed on 10.02.2026; 200,00 in 2026, tax
+// 20,00. The accrual stays in 2025; its reversal is 50,00 less accrued in 2026, so 70,00 is left to accrue there.
+void TestTaxPayments::expenseTaxReversedNextYear()
+{
+    QFETCH(bool, reverse);
+    TaxBooks b;
+    setSetting(b.d(), QStringLiteral("storno_reverse"), reverse ? QStringLiteral("1") : QStringLiteral("0"));
+    QVERIFY(b.tax().setExpenseAccount(QStringLiteral("602"), QStringLiteral("representative")).ok());
+    b.order(QDate(2025, 5, 1), QStringLiteral("602"), QStringLiteral("401"), 50000);
+    b.order(QDate(2026, 5, 1), QStringLiteral("602"), QStringLiteral("401"), 20000);
+    const OpResult accrued = b.tax().accrueExpenseTax(2025, QStringLiteral("691"), QStringLiteral("4542"), true);
+    QVERIFY2(accrued.ok(), qPrintable(accrued.error));
+    QVERIFY(b.service().storno(accrued.id, QDate(2026, 2, 10)).ok());
+
+    const int docs = b.documents();
+    QCOMPARE(b.tax().accrueExpenseTax(2025, QStringLiteral("691"), QStringLiteral("4542"), true).error,
+             QStringLiteral("Данъкът върху разходите за 2025 г. вече е начислен."));
+    QCOMPARE(b.documents(), docs);
+    const OpResult next = b.tax().accrueExpenseTax(2026, QStringLiteral("691"), QStringLiteral("4542"), true);
+    QVERIFY2(next.ok(), qPrintable(next.error));
+    QCOMPARE(b.lines(next.id),
+             QStringList{QStringLiteral("691/4542 7000 Данък върху разходите за 2026 г. (ЗКПО, чл. 204)")});
 }
 
 void TestTaxPayments::expenseAccountMarks()
