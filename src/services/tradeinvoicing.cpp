@@ -92,30 +92,46 @@ qint64 creditedFinalInvoice(const Database &db, qint64 noteId)
         .toLongLong();
 }
 
-// The advances of its trade document that the final invoice deducts, each with the invoice it is marked as deducted
-// in now (0: none): those marked as deducted in it, and those its lines deduct, which an invoice made while it stood
-// reversed took over.
-QList<QPair<qint64, qint64>> deductionsOf(const Database &db, qint64 invoiceId)
+// The final invoices of its trade document whose lines deduct the advance invoice, in order: those with a line of a
+// negative quantity and the advance's deduction text. What a final invoice deducts is what its lines say as its draft
+// was last saved, so a deduction the user took out of the draft deducts nothing. A reversed one deducts nothing
+// either: it counts only with `reversedToo`. None for a document that is no advance invoice.
+QList<qint64> deductingInvoices(const Database &db, qint64 advanceId, bool reversedToo = false)
 {
-    QSet<QString> lines;
-    QSqlQuery own = db.exec(
-        QStringLiteral("SELECT description FROM document_lines WHERE document_id = ? AND quantity_micros < 0"),
-        {invoiceId});
-    while (own.next())
-        lines.insert(own.value(0).toString());
+    QSqlQuery advance = db.exec(
+        QStringLiteral("SELECT a.trade_doc_id, COALESCE(d.number, ''), d.doc_date FROM trade_invoices a JOIN documents d "
+                       "ON d.id = a.document_id WHERE a.document_id = ? AND a.advance = 1"),
+        {advanceId});
+    if (!advance.next())
+        return {};
+    const QString text =
+        deductionText(advance.value(1).toString(), QDate::fromString(advance.value(2).toString(), Qt::ISODate));
     QSqlQuery q = db.exec(
-        QStringLiteral("SELECT a.document_id, COALESCE(a.deducted_in, 0), COALESCE(d.number, ''), d.doc_date "
-                       "FROM trade_invoices f JOIN trade_invoices a ON a.trade_doc_id = f.trade_doc_id AND a.advance = 1 "
-                       "JOIN documents d ON d.id = a.document_id WHERE f.document_id = ? AND f.advance = 0 "
+        QStringLiteral("SELECT f.document_id FROM trade_invoices f WHERE f.trade_doc_id = ?1 AND f.advance = 0 AND "
+                       "EXISTS (SELECT 1 FROM document_lines l WHERE l.document_id = f.document_id AND "
+                       "l.quantity_micros < 0 AND l.description = ?2)")
+            + (reversedToo ? QString() : QStringLiteral(" AND ") + reversal::notReversed(QStringLiteral("f.document_id")))
+            + QStringLiteral(" ORDER BY f.document_id"),
+        {advance.value(0), text});
+    QList<qint64> result;
+    while (q.next())
+        result << q.value(0).toLongLong();
+    return result;
+}
+
+// The advances of its trade document that the final invoice's lines deduct, whether it stands or not.
+QList<qint64> deductionsOf(const Database &db, qint64 invoiceId)
+{
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT a.document_id FROM trade_invoices f JOIN trade_invoices a ON a.trade_doc_id = "
+                       "f.trade_doc_id AND a.advance = 1 WHERE f.document_id = ? AND f.advance = 0 "
                        "ORDER BY a.document_id"),
         {invoiceId});
-    QList<QPair<qint64, qint64>> result;
+    QList<qint64> result;
     while (q.next()) {
-        const qint64 in = q.value(1).toLongLong();
-        if (in == invoiceId
-            || lines.contains(
-                deductionText(q.value(2).toString(), QDate::fromString(q.value(3).toString(), Qt::ISODate))))
-            result << qMakePair(q.value(0).toLongLong(), in);
+        const qint64 advance = q.value(0).toLongLong();
+        if (deductingInvoices(db, advance, true).contains(invoiceId))
+            result << advance;
     }
     return result;
 }
@@ -128,14 +144,9 @@ QString restoredInvoiceRefusal(const PostingContext &context, const Document &so
     const Database &db = context.database;
     // An advance deducted in a final invoice that stands is taken back with that invoice first: reversed alone, it
     // would leave the invoice deducting an advance no longer charged.
-    const qint64 deductedIn = db.scalar(QStringLiteral("SELECT COALESCE((SELECT deducted_in FROM trade_invoices WHERE "
-                                                      "document_id = ?1 AND advance = 1 AND deducted_in IS NOT NULL AND ")
-                                           + reversal::notReversed(QStringLiteral("deducted_in"))
-                                           + QStringLiteral("), 0)"),
-                                       {source.id})
-                                 .toLongLong();
-    if (deductedIn != 0) {
-        const QString final = DocumentRepository(db).reference(deductedIn);
+    const QList<qint64> deductedIn = deductingInvoices(db, source.id);
+    if (!deductedIn.isEmpty()) {
+        const QString final = DocumentRepository(db).reference(deductedIn.first());
         return QStringLiteral("Авансовата фактура %1 е приспадната във %2. Първо сторнирайте, кредитирайте или "
                               "изтрийте %2.")
             .arg(source.reference(), final);
@@ -162,10 +173,11 @@ QString restoredInvoiceRefusal(const PostingContext &context, const Document &so
     while (q.next())
         billing << q.value(0).toLongLong();
     QList<qint64> deducting;
-    for (const auto &[advance, in] : deductionsOf(db, invoiceId)) {
-        if (in > source.id && !deducting.contains(in)
-            && db.scalar(QStringLiteral("SELECT ") + reversal::notReversed(QStringLiteral("?1")), {in}).toBool())
-            deducting << in;
+    for (qint64 advance : deductionsOf(db, invoiceId)) {
+        for (qint64 in : deductingInvoices(db, advance)) {
+            if (in > source.id && !deducting.contains(in))
+                deducting << in;
+        }
     }
     if (billing.isEmpty() && deducting.isEmpty())
         return {};
@@ -188,28 +200,10 @@ QString restoredInvoiceRefusal(const PostingContext &context, const Document &so
         .arg(source.reference(), repository.reference(invoiceId), taken, names.join(QStringLiteral(", ")));
 }
 
-// The storno of the note gives the final invoice back the advances it deducted that are marked as deducted in no
-// invoice that stands.
-void restoreDeductions(const PostingContext &context, qint64 sourceId, qint64, const QDate &)
-{
-    const Database &db = context.database;
-    const qint64 invoiceId = creditedFinalInvoice(db, sourceId);
-    if (invoiceId == 0)
-        return;
-    for (const auto &[advance, in] : deductionsOf(db, invoiceId)) {
-        if (in == invoiceId)
-            continue;
-        db.exec(QStringLiteral("UPDATE trade_invoices SET deducted_in = ?1 WHERE document_id = ?2 AND advance = 1 AND "
-                               "(deducted_in IS NULL OR ")
-                    + reversal::reversed(QStringLiteral("deducted_in")) + QLatin1Char(')'),
-                {invoiceId, advance});
-    }
-}
-
 } // namespace
 
 extern const PostingEffect tradeEffect;
-const PostingEffect tradeEffect{.reversalCheck = &restoredInvoiceRefusal, .reverse = &restoreDeductions};
+const PostingEffect tradeEffect{.reversalCheck = &restoredInvoiceRefusal};
 
 OpResult TradeService::receive(qint64 id, const QDate &date, const QList<TradeReceiptInput> &inputs,
                                const QString &note) const
@@ -401,19 +395,19 @@ OpResult TradeService::invoice(qint64 id, const QDate &date, const QString &numb
                                   : QStringLiteral("Всичко по %1 вече е фактурирано."))
                             .arg(doc->reference()));
         }
-        // The posted advances that stand and that no final invoice still standing has deducted: a reversed final
+        // The posted advances that stand and that no final invoice still standing deducts: a reversed final
         // invoice gives its deductions back, as it gives back its quantities.
         QSqlQuery advances = db_.exec(
             QStringLiteral("SELECT d.id, COALESCE(d.number, ''), d.doc_date, COALESCE(d.vat_base_cents, 0), "
                            "COALESCE(d.vat_rate_micros, 0), "
                            "(SELECT account_code FROM document_lines WHERE document_id = d.id AND line_no = 1) "
                            "FROM trade_invoices t JOIN documents d ON d.id = t.document_id "
-                           "WHERE t.trade_doc_id = ? AND t.advance = 1 AND (t.deducted_in IS NULL OR ")
-                + reversal::reversed(QStringLiteral("t.deducted_in")) + QStringLiteral(") AND d.status = ? AND ")
+                           "WHERE t.trade_doc_id = ? AND t.advance = 1 AND d.status = ? AND ")
                 + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY d.id"),
             {id, docstatus::Posted});
-        QList<qint64> deducted;
         while (advances.next()) {
+            if (!deductingInvoices(db_, advances.value(0).toLongLong()).isEmpty())
+                continue;
             DocLine line;
             line.description = deductionText(advances.value(1).toString(),
                                              QDate::fromString(advances.value(2).toString(), Qt::ISODate));
@@ -422,7 +416,6 @@ OpResult TradeService::invoice(qint64 id, const QDate &date, const QString &numb
             line.vatRate = Decimal{advances.value(4).toLongLong()};
             line.account = advances.value(5).toString();
             in.lines << line;
-            deducted << advances.value(0).toLongLong();
         }
         const OpResult saved = documentService(db_, user_).save(in, false);
         if (!saved.ok())
@@ -433,10 +426,6 @@ OpResult TradeService::invoice(qint64 id, const QDate &date, const QString &numb
             db_.exec(QStringLiteral("INSERT INTO trade_invoice_lines (trade_line_id, document_id, quantity_micros) "
                                     "VALUES (?, ?, ?)"),
                      {pair.first, saved.id, pair.second});
-        }
-        for (qint64 advance : std::as_const(deducted)) {
-            db_.exec(QStringLiteral("UPDATE trade_invoices SET deducted_in = ? WHERE trade_doc_id = ? AND document_id = ?"),
-                     {saved.id, id, advance});
         }
         writeAudit(db_, user_, QStringLiteral("Фактура като чернова по %1").arg(doc->reference()),
                    QStringLiteral("trade_doc"), id);

@@ -1,5 +1,7 @@
 #include "docfixture.h"
 
+#include "core/documentrepository.h"
+
 #include "services/pricing.h"
 #include "services/trade.h"
 
@@ -68,6 +70,32 @@ struct TradeBooks : DocBooks {
                                     "ELSE -amount_cents END), 0) FROM entries WHERE debit_code = ?1 OR credit_code = ?1"),
                      {code})
             .toLongLong();
+    }
+    // Posts the draft invoice with its deduction lines taken out, as a user who edits the draft does.
+    OpResult postWithoutDeductions(qint64 draft) const
+    {
+        DocumentInput in;
+        in.id = draft;
+        QSqlQuery q = db->exec(QStringLiteral("SELECT type_code, doc_date, partner_id, basis, due_date, "
+                                              "COALESCE(number, '') FROM documents WHERE id = ?"),
+                               {draft});
+        if (!q.next())
+            return OpResult{0, QStringLiteral("no draft")};
+        in.typeCode = q.value(0).toString();
+        in.date = QDate::fromString(q.value(1).toString(), Qt::ISODate);
+        in.partnerId = q.value(2).toLongLong();
+        in.basis = q.value(3).toString();
+        in.dueDate = QDate::fromString(q.value(4).toString(), Qt::ISODate);
+        in.number = q.value(5).toString();
+        for (const DocLine &line : DocumentRepository(*db).loadDocLines(draft)) {
+            if (line.quantity.micros > 0)
+                in.lines << line;
+        }
+        const SavedDocument saved =
+            DocumentService(d(), User, PostingAccounts{QStringLiteral("411"), QStringLiteral("401"),
+                                                       QStringLiteral("4531"), QStringLiteral("4532")})
+                .save(in, true);
+        return OpResult{saved.id, saved.error};
     }
     // An order of 10 × 50,00 at 20 %, its advance of 200,00 posted on Day and its final invoice posted five days on.
     struct Billed {
@@ -639,9 +667,12 @@ private slots:
         QCOMPARE(l.value(1).toLongLong(), -One);
         QCOMPARE(l.value(2).toLongLong(), 200 * One);
         QCOMPARE(l.value(3).toString(), QStringLiteral("412"));
-        QCOMPARE(b.db->scalar(QStringLiteral("SELECT deducted_in FROM trade_invoices WHERE document_id = ?"), {advance.id})
-                     .toLongLong(),
-                 final.id);
+        // The draft deducts the advance: its storno waits for the draft's.
+        QCOMPARE(b.service().storno(advance.id, Day.addDays(6)).error,
+                 QStringLiteral("Авансовата фактура ФА %1 е приспадната във %2. Първо сторнирайте, кредитирайте или "
+                                "изтрийте %2.")
+                     .arg(advanceNo.toLongLong())
+                     .arg(referenceOrDraft(QStringLiteral("ФА"), QString())));
 
         const TradeLineState s = b.trade().state(order).first();
         QCOMPARE(s.invoiced.micros, 10 * One);
@@ -652,9 +683,11 @@ private slots:
 
         // Deleting the draft final invoice frees the advance and the quantities again.
         QVERIFY(b.service().deleteDraft(final.id).ok());
-        QVERIFY(b.db->scalar(QStringLiteral("SELECT deducted_in FROM trade_invoices WHERE document_id = ?"), {advance.id})
-                    .isNull());
         QCOMPARE(b.state(order), QStringLiteral("остава за фактуриране 10"));
+        const OpResult again = b.trade().invoice(order, Day.addDays(5), QString());
+        QVERIFY2(again.ok(), qPrintable(again.error));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT vat_base_cents FROM documents WHERE id = ?"), {again.id}).toLongLong(),
+                 qint64(30'000)); // 500,00 − 200,00 again
     }
 
     void reversedAdvanceIsNotDeducted()
@@ -709,11 +742,11 @@ private slots:
                              {again.id})
                     .toString()
                     .startsWith(QStringLiteral("Приспаднат аванс по ф-ра № ")));
-        QCOMPARE(b.db->scalar(QStringLiteral("SELECT deducted_in FROM trade_invoices WHERE document_id = ?"), {billed.advance})
-                     .toLongLong(),
-                 again.id);
-
         QVERIFY(b.service().post(again.id).ok());
+        QCOMPARE(b.service().storno(billed.advance, Day.addDays(8)).error,
+                 QStringLiteral("Авансовата фактура ФА 1 е приспадната във %1. Първо сторнирайте, кредитирайте или "
+                                "изтрийте %1.")
+                     .arg(DocumentRepository(*b.db).reference(again.id)));
         QCOMPARE(b.balance(QStringLiteral("411")), qint64(60'000));
         QCOMPARE(b.balance(QStringLiteral("412")), qint64(0));
     }
@@ -759,6 +792,77 @@ private slots:
         QCOMPARE(b.balance(QStringLiteral("411")), qint64(0));
         QCOMPARE(b.balance(QStringLiteral("412")), qint64(0));
         QCOMPARE(b.balance(QStringLiteral("4532")), qint64(0));
+    }
+
+    void finalInvoiceWithoutItsDeductionFreesTheAdvance_data()
+    {
+        QTest::addColumn<bool>("credit");
+        QTest::newRow("storno") << false;
+        QTest::newRow("whole credit note") << true;
+    }
+
+    // 10 × 50,00 at 20 %, an advance ФА 1 of 200,00 + 40,00; the final invoice ФА 2 made as a draft, its deduction
+    // line taken out and posted at 500,00 + 100,00. ФА 2 deducts nothing, so ФА 1 goes alone: 411 keeps ФА 2's
+    // 600,00, 412 comes to 0 and 4532 keeps ФА 2's 100,00.
+    void finalInvoiceWithoutItsDeductionFreesTheAdvance()
+    {
+        QFETCH(bool, credit);
+        TradeBooks b;
+        const qint64 order = b.saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("Стол"), 10 * One, 50 * One)});
+        const OpResult advance = b.trade().invoiceAdvance(order, Day, Money{20'000}, QString());
+        QVERIFY(advance.ok() && b.service().post(advance.id).ok());
+        const OpResult final = b.trade().invoice(order, Day.addDays(5), QString());
+        QVERIFY2(final.ok(), qPrintable(final.error));
+        const OpResult posted = b.postWithoutDeductions(final.id);
+        QVERIFY2(posted.ok(), qPrintable(posted.error));
+        QSqlQuery f = b.db->exec(QStringLiteral("SELECT vat_base_cents, vat_amount_cents FROM documents WHERE id = ?"),
+                                 {final.id});
+        QVERIFY(f.next());
+        QCOMPARE(DocumentRepository(*b.db).reference(final.id), QStringLiteral("ФА 2"));
+        QCOMPARE(f.value(0).toLongLong(), qint64(50'000));
+        QCOMPARE(f.value(1).toLongLong(), qint64(10'000));
+        QCOMPARE(b.balance(QStringLiteral("411")), qint64(84'000)); // 240,00 + 600,00
+
+        const OpResult r = credit ? b.service().creditNote(advance.id, Day.addDays(7), QStringLiteral("Грешка"))
+                                  : b.service().storno(advance.id, Day.addDays(7));
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(b.balance(QStringLiteral("411")), qint64(60'000));
+        QCOMPARE(b.balance(QStringLiteral("412")), qint64(0));
+        QCOMPARE(b.balance(QStringLiteral("4532")), qint64(-10'000));
+    }
+
+    // A delivery order of 10 × 50,00 at 20 % and an advance of 200,00: the first final invoice bills the 4 delivered
+    // (200,00) with its deduction taken out; the second bills the other 6 (300,00) and deducts the advance, 300,00
+    // − 200,00 = 100,00 + 20,00, as no invoice deducts it yet.
+    void advanceLeftOutOfAFinalInvoiceIsDeductedInTheNext()
+    {
+        TradeBooks b;
+        const qint64 order =
+            b.saved(QStringLiteral("purchase_order"), {tradeLine(QStringLiteral("Плот"), 10 * One, 50 * One)});
+        const OpResult advance = b.trade().invoiceAdvance(order, Day, Money{20'000}, QStringLiteral("А-1"));
+        QVERIFY2(advance.ok(), qPrintable(advance.error));
+        QVERIFY(b.service().post(advance.id).ok());
+        QVERIFY(b.trade().receive(order, Day.addDays(1), {{1, Decimal{4 * One}}}, QString()).ok());
+        const OpResult first = b.trade().invoice(order, Day.addDays(2), QStringLiteral("F-1"));
+        QVERIFY2(first.ok(), qPrintable(first.error));
+        const OpResult posted = b.postWithoutDeductions(first.id);
+        QVERIFY2(posted.ok(), qPrintable(posted.error));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT vat_base_cents FROM documents WHERE id = ?"), {first.id}).toLongLong(),
+                 qint64(20'000));
+
+        QVERIFY(b.trade().receive(order, Day.addDays(3), {{1, Decimal{6 * One}}}, QString()).ok());
+        const OpResult second = b.trade().invoice(order, Day.addDays(4), QStringLiteral("F-2"));
+        QVERIFY2(second.ok(), qPrintable(second.error));
+        QSqlQuery f = b.db->exec(QStringLiteral("SELECT vat_base_cents, vat_amount_cents FROM documents WHERE id = ?"),
+                                 {second.id});
+        QVERIFY(f.next());
+        QCOMPARE(f.value(0).toLongLong(), qint64(10'000));
+        QCOMPARE(f.value(1).toLongLong(), qint64(2'000));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT description FROM document_lines WHERE document_id = ? AND "
+                                             "quantity_micros < 0"),
+                              {second.id})
+                     .toString(),
+                 QStringLiteral("Приспаднат аванс по ф-ра № А-1 от 10.03.2026"));
     }
 
     void creditNoteStornoBringsBackTheFinalInvoice_data()
@@ -821,9 +925,10 @@ private slots:
         QCOMPARE(b.state(order), QString());
         QCOMPARE(b.balance(QStringLiteral("412")), qint64(0)); // 200,00 advanced, 200,00 deducted
         QCOMPARE(b.balance(QStringLiteral("411")), qint64(60'000)); // 240,00 + 360,00
-        QCOMPARE(b.db->scalar(QStringLiteral("SELECT deducted_in FROM trade_invoices WHERE document_id = ?"), {billed.advance})
-                     .toLongLong(),
-                 billed.final);
+        // The invoice brought back deducts the advance again: the advance's storno waits for the invoice's.
+        QCOMPARE(b.service().storno(billed.advance, Day.addDays(10)).error,
+                 QStringLiteral("Авансовата фактура ФА 1 е приспадната във ФА 2. Първо сторнирайте, кредитирайте или "
+                                "изтрийте ФА 2."));
         const OpResult more = b.trade().invoice(order, Day.addDays(10), QString());
         QVERIFY(!more.ok());
     }
