@@ -306,7 +306,7 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
             // but not turn it into a debit note.
             if (total.cents >= 0)
                 return fail(QStringLiteral("Кредитното известие трябва да намалява фактурата: количествата и цените "
-                                           "в него са положителни."));
+                                           "в него трябва да са положителни."));
             const Money balance = invoiceBalance(invoice->id);
             if (balance < -total)
                 return fail(QStringLiteral("Известието е за %1 EUR, а от фактурата остават %2 EUR.")

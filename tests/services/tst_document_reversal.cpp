@@ -423,8 +423,8 @@ void TestDocumentReversal::noteRefusals()
     const qint64 documents = b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toLongLong();
     const QList<DocLine> wrong{goodsLine(QStringLiteral("Връщане"), -1'000'000, 50'000'000)};
     QCOMPARE(s.creditNoteLines(sale, Day, wrong, QStringLiteral("x")).error,
-             QStringLiteral("Кредитното известие трябва да намалява фактурата: количествата и цените в него са "
-                            "положителни."));
+             QStringLiteral("Кредитното известие трябва да намалява фактурата: количествата и цените в него "
+                            "трябва да са положителни."));
     QVERIFY(!s.debitNoteLines(sale, Day, wrong, QStringLiteral("x")).ok());
     QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toLongLong(), documents);
     QCOMPARE(s.invoiceBalance(sale), Money{12000});
