@@ -21,38 +21,76 @@ struct Balance {
     QDate date;
 };
 
-// A debtor or creditor as an entry's transactions name it: the last name and IBAN, and whether they named other ones.
+// A debtor or creditor as an entry's transactions name it: the last name and IBAN, and whether the transactions
+// are one party's. Those of one IBAN are one party's, and so is one that names no IBAN but a name that came with
+// that IBAN; two IBANs, or two names that no IBAN ties together, are several parties. Kept in a few keys and flags
+// whatever the number of transactions: a name that came without the IBAN is matched against the first and the last
+// name that came with it, so a third spelling may count as another party.
 struct Party {
     QString name;
     QString iban;
-    int names = 0;
-    int ibans = 0;
-    bool namesDiffer = false;
-    bool ibansDiffer = false;
 
     void takeName(const QString &text)
     {
-        // Names that differ only in case, spaces or marks are one name.
-        const auto folded = [](const QString &n) {
-            QString out;
-            for (const QChar c : n) {
-                if (c.isLetterOrNumber())
-                    out += c.toCaseFolded();
-            }
-            return out;
-        };
-        namesDiffer = namesDiffer || (names > 0 && folded(name) != folded(text));
         name = text;
-        ++names;
+        // Names that differ only in case, spaces or marks are one name.
+        nameKey_.clear();
+        for (const QChar c : text) {
+            if (c.isLetterOrNumber())
+                nameKey_ += c.toCaseFolded();
+        }
     }
     void takeIban(const QString &text)
     {
-        ibansDiffer = ibansDiffer || (ibans > 0 && iban::normalize(iban) != iban::normalize(text));
         iban = text;
-        ++ibans;
+        ibanKey_ = iban::normalize(text);
     }
-    // Several parties: two IBANs, or two names where some name came without an IBAN to tell them one.
-    bool several() const { return ibansDiffer || (namesDiffer && ibans < names); }
+    // A transaction ends: what it named is weighed with the others'.
+    void endTransaction()
+    {
+        if (!ibanKey_.isEmpty()) {
+            if (ibanOne_.isEmpty())
+                ibanOne_ = ibanKey_;
+            ibansDiffer_ = ibansDiffer_ || ibanOne_ != ibanKey_;
+            if (!nameKey_.isEmpty()) {
+                if (withIbanFirst_.isEmpty())
+                    withIbanFirst_ = nameKey_;
+                withIbanLast_ = nameKey_;
+                looseTied_ = looseTied_ || nameKey_ == loose_;
+            }
+        } else if (!nameKey_.isEmpty()) {
+            const bool tied = nameKey_ == withIbanFirst_ || nameKey_ == withIbanLast_;
+            if (loose_.isEmpty()) {
+                loose_ = nameKey_;
+                looseTied_ = tied;
+            } else if (nameKey_ != loose_) {
+                looseDiffer_ = true;
+                otherLooseUntied_ = otherLooseUntied_ || !tied;
+            }
+        }
+        nameKey_.clear();
+        ibanKey_.clear();
+    }
+    bool several() const
+    {
+        if (ibansDiffer_)
+            return true;
+        if (ibanOne_.isEmpty())
+            return looseDiffer_;
+        return !loose_.isEmpty() && (!looseTied_ || otherLooseUntied_);
+    }
+
+private:
+    QString nameKey_; // of the transaction being read
+    QString ibanKey_;
+    QString ibanOne_; // the first IBAN named
+    bool ibansDiffer_ = false;
+    QString withIbanFirst_; // names that came with an IBAN
+    QString withIbanLast_;
+    QString loose_; // the first name that came without an IBAN
+    bool looseTied_ = false; // a transaction named it with the IBAN
+    bool looseDiffer_ = false; // another name came without an IBAN
+    bool otherLooseUntied_ = false; // and it was no name that had come with the IBAN
 };
 
 struct Entry {
@@ -129,7 +167,10 @@ public:
         bool ok = true;
         if (name == QLatin1String("Bal") && inBalance_)
             ok = endBalance();
-        else if (name == QLatin1String("Ntry") && inEntry_)
+        else if (name == QLatin1String("TxDtls") && inEntry_) {
+            entry_.debtor.endTransaction();
+            entry_.creditor.endTransaction();
+        } else if (name == QLatin1String("Ntry") && inEntry_)
             ok = endEntry();
         else if (name == QLatin1String("Stmt") && inStatement_) {
             read.statements.append(statement_);
@@ -254,6 +295,9 @@ private:
         }
         if (!sameCurrency(entry_.amount, entry_.currency))
             return false;
+        // What came outside a transaction's details counts as one more transaction.
+        entry_.debtor.endTransaction();
+        entry_.creditor.endTransaction();
         StatementEntry e = entry_.entry;
         e.amount = *amount < Money{} ? -*amount : *amount;
         const Party &party = e.credit ? entry_.debtor : entry_.creditor;

@@ -420,6 +420,24 @@ private slots:
                    + payee(beta, QStringLiteral("BG18 RZBB 9155 0123 4567 89"), QStringLiteral("ф-ра 0000000003"))
             << QStringList{"1 0000000001 700,00", "1 0000000003 300,00"}
             << QStringLiteral("Плащане към Бета АД по ф-ри 0000000001 и 0000000003") << QStringList();
+        // A name without an IBAN is the payee of the IBAN it came with elsewhere, whichever comes first; another
+        // name without one is another payee.
+        const QString betaIban = QStringLiteral("BG18RZBB91550123456789");
+        QTest::newRow("one iban, a name without it")
+            << payee(QStringLiteral("BETA AD"), betaIban, QStringLiteral("ф-ра 0000000001"))
+                   + payee(beta, betaIban, QString()) + payee(beta, QString(), QStringLiteral("ф-ра 0000000003"))
+            << QStringList{"1 0000000001 700,00", "1 0000000003 300,00"}
+            << QStringLiteral("Плащане към Бета АД по ф-ри 0000000001 и 0000000003") << QStringList();
+        QTest::newRow("a name without the iban first")
+            << payee(QStringLiteral("БЕТА АД"), QString(), QStringLiteral("ф-ра 0000000001"))
+                   + payee(QStringLiteral("BETA AD"), betaIban, QString())
+                   + payee(beta, betaIban, QStringLiteral("ф-ра 0000000003"))
+            << QStringList{"1 0000000001 700,00", "1 0000000003 300,00"}
+            << QStringLiteral("Плащане към Бета АД по ф-ри 0000000001 и 0000000003") << QStringList();
+        QTest::newRow("one iban, another name without it")
+            << payee(beta, betaIban, QStringLiteral("ф-ра 0000000001"))
+                   + payee(QStringLiteral("Гама ООД"), QString(), QStringLiteral("ф-ра 0000000002"))
+            << QStringList() << QStringLiteral("Плащане към няколко контрагента") << left;
         QTest::newRow("one counterparty")
             << payee(beta, QString(), QStringLiteral("ф-ра 0000000001"))
                    + payee(QStringLiteral("БЕТА АД"), QString(), QStringLiteral("ф-ра 0000000003"))
