@@ -17,8 +17,6 @@
 #include "receivables.h"
 #include "support.h"
 
-#include <QSet>
-
 #include <algorithm>
 
 namespace tuvel {
