@@ -6,6 +6,7 @@
 #include "core/tempfiles.h"
 #include "app/appcontroller_p.h"
 
+#include "core/access.h"
 #include "core/audit.h"
 #include "core/wholefile.h"
 #include "services/attachments.h"
@@ -144,6 +145,11 @@ OpenedCompany AppController::openCompanyFile(const QString &path, bool createDem
                 throw DbError(demo.error);
         }
         opened.name = company.info().name;
+        // A person erased in another file of the company in the folder does not come back with this one.
+        const OpResult carried = CompanyRegistry(QFileInfo(path).absolutePath())
+                                     .carrySameCompanyErasures(db, path, access::System, &opened.erased);
+        if (!carried.ok())
+            throw DbError(carried.error);
         // A destruction broken off after it was recorded left its content in the store.
         const OpResult leftovers = AttachmentService(db, {}).removeLeftovers();
         if (!leftovers.ok())
@@ -183,6 +189,12 @@ bool AppController::adoptCompany(OpenedCompany opened, Counting counting)
         const QString file = QFileInfo(opened.path).absoluteFilePath();
         if (settings.value(QStringLiteral("lastCompany")).toString() != file)
             settings.setValue(QStringLiteral("lastCompany"), file);
+    }
+    // Told once the window shows: the start adopts its company before.
+    if (db_ && !opened.erased.isEmpty()) {
+        const QString told = QStringLiteral("Файлът „%1“ е отворен. %2")
+                                 .arg(QFileInfo(opened.path).fileName(), CompanyRegistry::erasedNotice(opened.erased));
+        QMetaObject::invokeMethod(this, [this, told] { notifyNotice(told); }, Qt::QueuedConnection);
     }
     startSession();
     // An erasure of a run before may have left its values in the log, when another program kept reading it.

@@ -32,6 +32,8 @@ struct OpenedCompany {
     std::unique_ptr<tuvel::Database> db;
     QString name;
     QString error;
+    // The persons erased as it opened, as they were in another file of the same company.
+    QStringList erased;
 };
 
 class AppController : public QObject {

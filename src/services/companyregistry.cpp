@@ -37,6 +37,9 @@ const QString NoCompany = QStringLiteral("Файлът не съдържа фи�
 // Copies made of a file that other connections keep changing before the backup gives up.
 constexpr int CopyAttempts = 3;
 
+// How long the opening of a company file waits for other readers of its log after it took erasures.
+constexpr int OpenLogWaitMs = 500;
+
 // The later seconds tried for a backup's name before the backup gives up.
 constexpr int NameAttempts = 1000;
 
@@ -441,16 +444,22 @@ OpResult CompanyRegistry::carryErasures(const Database &company, const QString &
 OpResult CompanyRegistry::carrySameCompanyErasures(const Database &open, const QString &copyPath, const QString &user,
                                                    QStringList *erased) const
 {
+    const QString openFile = QFileInfo(open.path()).canonicalFilePath();
+    // The company file being opened takes them over its own connection.
+    const bool intoOpen = QFileInfo(copyPath).canonicalFilePath() == openFile;
+    const auto carry = [&](const Database &from) {
+        return intoOpen ? carryIntoOpen(from, open, user, erased) : carryErasures(from, copyPath, user, erased);
+    };
     try {
-        if (sameCompany(open, copyPath)) {
-            const OpResult carried = carryErasures(open, copyPath, user, erased);
+        if (!intoOpen && sameCompany(open, copyPath)) {
+            const OpResult carried = carry(open);
             if (!carried.ok())
                 return carried;
         }
     } catch (const DbError &e) {
         return fail(e.message);
     }
-    const QString openFile = QFileInfo(open.path()).canonicalFilePath();
+    // Only the folder's company files: a run's parts (".orx-part", "-restore…") are not named so.
     const QFileInfoList files =
         QDir(folder_).entryInfoList({QStringLiteral("*.orx")}, QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo &file : files) {
@@ -465,11 +474,41 @@ OpResult CompanyRegistry::carrySameCompanyErasures(const Database &open, const Q
         } catch (const DbError &) {
             continue;
         }
-        const OpResult carried = carryErasures(*other, copyPath, user, erased);
+        const OpResult carried = carry(*other);
         if (!carried.ok())
             return carried;
     }
     return {};
+}
+
+OpResult CompanyRegistry::carryIntoOpen(const Database &from, const Database &open, const QString &user,
+                                        QStringList *erased)
+{
+    try {
+        const qint64 known = open.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM erasures")).toLongLong();
+        const OpResult carried = GdprService{open, user}.takeErasuresFrom(from, erased);
+        if (!carried.ok())
+            return fail(QStringLiteral("Личните данни, заличени в друг файл на фирмата, не могат да бъдат заличени и в "
+                                       "този: %1")
+                            .arg(carried.error));
+        // The values overwritten leave the log at once, or when it is next emptied (GdprService::emptyLog).
+        if (carried.id > 0 && !GdprService::truncateLog(open, OpenLogWaitMs))
+            return transact(open, [&] {
+                open.exec(QStringLiteral("UPDATE erasures SET log_emptied = 0 WHERE id > ?"), {known});
+                return OpResult{};
+            });
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+    return {};
+}
+
+QString CompanyRegistry::erasedNotice(const QStringList &erased)
+{
+    if (erased.isEmpty())
+        return {};
+    return QStringLiteral("Личните данни, заличени след създаването му, са заличени и в него: %1.")
+        .arg(erased.join(QStringLiteral(", ")));
 }
 
 bool CompanyRegistry::sameCompany(const Database &company, const QString &copyPath)

@@ -109,8 +109,13 @@ public:
     // The erasures of every company file of the folder that is the same company as the copy at the path
     // (`sameCompany`), made in the copy by `carryErasures`: the open company's through its connection, the other
     // files read only. Another file that cannot be read is passed over; the open company's refusal is the result.
+    // The copy may be the open company file itself, as it is opened: it takes the others' erasures over its own
+    // connection, and its log is emptied of the values (or left to `GdprService::emptyLog` while another reads it).
+    // Nothing is written when it lacks none.
     OpResult carrySameCompanyErasures(const Database &open, const QString &copyPath, const QString &user,
                                       QStringList *erased = nullptr) const;
+    // What the user is told of the persons that such a carry erased: empty for none.
+    static QString erasedNotice(const QStringList &erased);
     // Whether the company file at the path is a copy of the company, earlier or later: the first record of its
     // trail, the company's creation, is the company's as well, by what no change of the trail touches. Throws
     // DbError.
@@ -147,6 +152,8 @@ public:
     static OpResult setBackupIntervalHours(const Database &db, const QString &user, int hours);
 
 private:
+    static OpResult carryIntoOpen(const Database &from, const Database &open, const QString &user,
+                                  QStringList *erased);
     static OpResult prepareRestoredFiles(const QString &archive, const QString &companyFile, QStringList *lacking);
 
     QString folder_;

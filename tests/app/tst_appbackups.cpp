@@ -1,5 +1,7 @@
 #include "appfixture.h"
 
+#include "services/attachments.h"
+#include "services/attachmentstore.h"
 #include "services/companyfiles.h"
 #include "services/gdpr.h"
 #include "services/partners.h"
@@ -36,6 +38,7 @@ private slots:
     void restore();
     void restoreRunsBesideTheWindow();
     void restoreTakesTheErasuresAlong();
+    void openedCopyTakesTheErasuresAlong();
     void erasedLogGoesWhenTheCompanyCloses();
     void backupOnClose_data();
     void backupOnClose();
@@ -269,6 +272,76 @@ void TestAppBackups::restoreTakesTheErasuresAlong()
                  .toString(),
              QStringLiteral("Заличено лице П%1||").arg(partner));
     QVERIFY(!test::snapshot(*b.app.database()).contains(QStringLiteral("ivanka@example.bg")));
+}
+
+// A backup from before a partner's erasure, copied by hand into the companies folder: opened from the list it comes
+// without him, the cards' files and their texts too, and says who was erased. Opened again, and the company's own
+// file, nothing more is written.
+void TestAppBackups::openedCopyTakesTheErasuresAlong()
+{
+    Opened b;
+    QVERIFY(b.open());
+    const Database &db = *b.app.database();
+    PartnerInput card;
+    card.name = QStringLiteral("Иван Петров");
+    card.eik = QStringLiteral("7501010010");
+    card.iban = QStringLiteral("BG18RZBB91550123456789");
+    card.country = QStringLiteral("BG");
+    const OpResult saved = PartnerService{db, access::System}.save(card);
+    QCOMPARE(saved.error, QString());
+    const qint64 partner = saved.id;
+    const AttachmentService files(db, access::System);
+    const QByteArray contract("Договор с Иван Петров, ЕГН 7501010010");
+    QVERIFY(files.add(QStringLiteral("Договор Иван Петров.txt"), contract, QStringLiteral("partner"), partner, 0, {}).ok());
+    QVERIFY(files.add(QStringLiteral("Лична карта.txt"), QByteArray("ЛК на Иван Петров"), QStringLiteral("partner"),
+                      partner, 0, {})
+                .ok());
+    b.db->damageCheck().waitForFinished();
+    b.app.database()->damageCheck().waitForFinished();
+    const CompanyRegistry registry(b.dir.path());
+    QVERIFY(registry.autoBackup(db, 10).ok());
+    const QString backup = registry.backups(b.path()).first().path;
+    const QString copy = b.dir.filePath(QStringLiteral("firma-10-03.orx"));
+    QVERIFY(QFile::copy(backup, copy) && QFile::copy(AttachmentStore::pathFor(backup), AttachmentStore::pathFor(copy)));
+    const GdprService gdpr{db, access::System};
+    QVERIFY(gdpr.setKeepYears(1).ok());
+    QCOMPARE(gdpr.erase(QStringLiteral("partner-%1").arg(partner), QDate(2030, 1, 1)).error, QString());
+    b.db.reset();
+
+    QSignalSpy notices(&b.app, &AppController::noticeRequested);
+    QVERIFY(b.app.switchCompany(copy));
+    QCoreApplication::processEvents();
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.first().first().toString(),
+             QStringLiteral("Файлът „firma-10-03.orx“ е отворен. Личните данни, заличени след създаването му, са "
+                            "заличени и в него: контрагент № %1.")
+                 .arg(partner));
+    const Database &opened = *b.app.database();
+    QCOMPARE(opened.scalar(QStringLiteral("SELECT name || '|' || COALESCE(eik, '') || '|' || COALESCE(iban, '') || '|' "
+                                          "|| anonymised FROM partners WHERE id = ?"),
+                           {partner})
+                 .toString(),
+             QStringLiteral("Заличено лице П%1|||1").arg(partner));
+    QCOMPARE(opened.scalar(QStringLiteral("SELECT kind || ' ' || person_id FROM erasures")).toString(),
+             QStringLiteral("partner %1").arg(partner));
+    const QString rows = test::snapshot(opened);
+    for (const QString &secret : {QStringLiteral("Иван Петров"), QStringLiteral("7501010010"),
+                                  QStringLiteral("BG18RZBB91550123456789"), QStringLiteral("Лична карта")})
+        QVERIFY2(!rows.contains(secret), qPrintable(secret));
+    QVERIFY(!AttachmentStore(opened).has(AttachmentStore::sha256(contract)));
+    const QByteArray bytes = bytesOf(copy) + bytesOf(copy + QStringLiteral("-wal")) + bytesOf(AttachmentStore::pathFor(copy));
+    QVERIFY(!bytes.contains(QByteArrayLiteral("7501010010")));
+
+    // Nothing is left to carry either way: the files stay as they are.
+    const QString carried = rows;
+    QVERIFY(b.app.openCompany(b.path(), false));
+    const QString own = test::snapshot(*b.app.database());
+    QVERIFY(b.app.openCompany(copy, false));
+    QCOMPARE(test::snapshot(*b.app.database()), carried);
+    QVERIFY(b.app.openCompany(b.path(), false));
+    QCOMPARE(test::snapshot(*b.app.database()), own);
+    QCoreApplication::processEvents();
+    QCOMPARE(notices.size(), 1);
 }
 
 // An erasure while another connection reads leaves its values in the log; the company's closing empties it, and

@@ -162,8 +162,7 @@ QVariantMap decbackupSubmit(const Env &env, const QString &, const QVariantMap &
         QDir::fromNativeSeparators(file), password, target, flag(values, QStringLiteral("withoutFiles")), &erased);
     QString message = QStringLiteral("Архивът е записан като „%1“. Отворете фирмата от „Файл › Фирми“.").arg(name);
     if (!erased.isEmpty())
-        message += QStringLiteral(" Личните данни, заличени след създаването му, са заличени и в него: %1.")
-                       .arg(erased.join(QStringLiteral(", ")));
+        message += QLatin1Char(' ') + CompanyRegistry::erasedNotice(erased);
     return done(env, r, message);
 }
 
