@@ -389,8 +389,7 @@ bool AttachmentStore::copyTo(const QString &target, QString *error) const
             copied = c.run(q, QStringLiteral("VACUUM INTO ?"), {temp});
         } else {
             // A file SQLite cannot read is kept as it is, for whoever can mend it.
-            QFile::remove(temp);
-            copied = QFile::copy(path_, temp);
+            copied = companyfiles::copyInto(path_, temp);
         }
     }
     if (copied && companyfiles::replace(temp, target)) {

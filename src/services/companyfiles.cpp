@@ -276,6 +276,38 @@ bool placeNew(const QString &from, const QString &to)
     return replace(from, to);
 }
 
+bool copyInto(const QString &source, const QString &part)
+{
+    // Pieces of a few megabytes: an archive is read whole without holding it all.
+    constexpr qint64 Piece = 4 * 1024 * 1024;
+    QFile in(source);
+    QFile out(part);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    for (QByteArray bytes = in.read(Piece); !bytes.isEmpty(); bytes = in.read(Piece)) {
+        if (out.write(bytes) != bytes.size())
+            return false;
+    }
+    // Handed to the disk before it takes its name.
+    if (in.error() != QFileDevice::NoError || !writeAllTo(out, {}))
+        return false;
+    out.close();
+    return out.error() == QFileDevice::NoError && QFile::setPermissions(part, QFile::permissions(source));
+}
+
+bool copyWhole(const QString &source, const QString &target)
+{
+    const QString part = newLeftover(target, QStringLiteral(".orx-part"));
+    if (part.isEmpty())
+        return false;
+    step("copy part made");
+    const bool copied = copyInto(source, part) && replace(part, target);
+    if (!copied)
+        QFile::remove(part);
+    releaseLeftover(part);
+    return copied;
+}
+
 QStringList recover(const QString &folder)
 {
     const QDir dir(folder);

@@ -40,6 +40,15 @@ bool replace(const QString &from, const QString &to);
 // Gives the closed file `from` the name `to` in one step when nothing has that name yet; false otherwise.
 bool placeNew(const QString &from, const QString &to);
 
+// Copies the file into `part`, an empty file the caller made as the run's leftover (core/tempfiles.h), handed to the
+// disk with the source's permissions; false when a read or a write falls short. No file of another name is made on
+// the way, as QFile::copy makes one where the file system has no unnamed files, which a kill would leave.
+bool copyInto(const QString &source, const QString &part);
+// A copy of the file that takes the target's name once whole, replacing a file of that name: made in such a part beside
+// the target, so that a kill leaves only what the start removes once the run is gone. False on failure, the target
+// as it was.
+bool copyWhole(const QString &source, const QString &target);
+
 // Cleans up after interrupted operations in the folder: a marked restore is placed to its end, other temporary
 // files are removed (the company files beside them are whole) but those of a run that lives, and a company file set aside as ".old" by an interrupted restore of an earlier version comes
 // back when its company file is missing or cannot be read, else it is removed; last the logs that belong to no

@@ -561,7 +561,7 @@ OpResult CompanyRegistry::prepareRestore(const QString &companyPath, const QStri
     // A start beside leaves the run's prepared files while it holds its mark there.
     markRunIn(QFileInfo(file).absolutePath());
     dropRestore(file);
-    if (!QFile::copy(archive, temp)) {
+    if (!companyfiles::copyWhole(archive, temp)) {
         dropRestore(file);
         return fail(QStringLiteral("Архивът не може да бъде копиран."));
     }
@@ -653,7 +653,7 @@ OpResult CompanyRegistry::prepareRestoredFiles(const QString &archive, const QSt
     const QString target = AttachmentStore::pathFor(temp);
     // A sound copy beside the archive comes back whole; a damaged one is left as it is.
     if (QFileInfo::exists(source) && AttachmentStore::verifyCopy(source, {}).isEmpty()
-        && !QFile::copy(source, target))
+        && !companyfiles::copyWhole(source, target))
         return fail(QStringLiteral("Копието на прикачените файлове до архива не може да бъде копирано."));
     const AttachmentStore restored = AttachmentStore::ofFile(temp);
     // What the copy lacks is taken from the company's own store when that still holds it.

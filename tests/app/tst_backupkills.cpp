@@ -22,6 +22,7 @@
 #include <QProcess>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -46,12 +47,25 @@ int runKilled(int argc, char **argv)
     int left = QByteArray(argv[3]).contains('#') ? QByteArray(argv[3]).split('#').last().toInt() : 1;
     const QString company = QString::fromUtf8(argv[4]);
     const QString folder = QString::fromUtf8(argv[5]);
+    // "restore held": the run stays alive there, stopped, once it said so.
+    const bool held = kind.endsWith(QLatin1String(" held"));
     const auto stop = [&](const char *done) {
-        if (step == done && --left == 0)
+        if (step != done || --left != 0)
+            return;
+        if (held) {
+            std::fputs("held\n", stdout);
+            std::fflush(stdout);
+            ::raise(SIGSTOP);
+        } else {
             ::kill(::getpid(), SIGKILL);
+        }
     };
     companyfiles::stepDone = stop;
     fileStepDone = stop;
+    if (kind.startsWith(QLatin1String("restore")))
+        return CompanyRegistry(QFileInfo(company).absolutePath()).prepareRestore(company, access::System, folder).ok()
+                   ? 0
+                   : 3;
     const auto db = Database::open(company);
     const SecurityService security(*db, access::System);
     const OpResult r = kind == QLatin1String("sealed") ? security.sealedBackup(folder, Password)
@@ -96,6 +110,8 @@ private slots:
     void initTestCase();
     void killedBackup_data();
     void killedBackup();
+    void killedRestoreCopy_data();
+    void killedRestoreCopy();
 
 private:
     QString temp_ = temporaryFolder();
@@ -248,6 +264,60 @@ void TestBackupKills::killedBackup()
     QCOMPARE(there, expected);
     // A new backup stands only when it was made whole: the older of the earlier two went for it.
     QCOMPARE(kept.last().created.date() == QDate(2020, 1, 1), !made);
+}
+
+void TestBackupKills::killedRestoreCopy_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("live"); // the run lives on, stopped, while the start runs beside it
+    for (const bool live : {false, true}) {
+        QTest::addRow("company file%s", live ? ", live" : "") << "copy part made" << live;
+        QTest::addRow("attached files%s", live ? ", live" : "") << "copy part made#2" << live;
+    }
+}
+
+// A restore's copies of the archive and of its attached files are made in parts named as the run's: a kill leaves
+// nothing there that the next start does not remove, and a start beside the live run leaves its part.
+void TestBackupKills::killedRestoreCopy()
+{
+    QFETCH(QString, step);
+    QFETCH(bool, live);
+    TempCompany c;
+    c.db->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Тест ООД')"));
+    QVERIFY(AttachmentService(*c.db, access::System).add(QStringLiteral("фактура.pdf"), Invoice, {}, 0, 0, {}).ok());
+    const CompanyRegistry registry(c.dir.path());
+    QDir().mkpath(registry.backupsFolder());
+    const QString backup = QDir(registry.backupsFolder()).filePath(QStringLiteral("company-20260310-080000.orx"));
+    QVERIFY(CompanyRegistry::backup(*c.db, backup).ok());
+    QVERIFY(AttachmentStore(*c.db).copyTo(AttachmentStore::pathFor(backup)));
+    c.db.reset();
+    const QByteArray company = bytesOf(c.path());
+    const QStringList before = QDir(c.dir.path()).entryList(QDir::Files);
+
+    QProcess run;
+    run.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--killed-at"), live ? QStringLiteral("restore held") : QStringLiteral("restore"), step,
+               c.path(), backup});
+    const auto parts = [&] {
+        return QDir(c.dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".orx-part"));
+    };
+    if (live) {
+        QVERIFY2(run.waitForReadyRead(120000), qPrintable(run.readAllStandardError()));
+        QCOMPARE(run.readAllStandardOutput(), QByteArrayLiteral("held\n"));
+        const QStringList held = parts();
+        QCOMPARE(held.size(), 1);
+        clearInterruptedRuns(c.dir.path());
+        QCOMPARE(parts(), held);
+        run.kill();
+    }
+    QVERIFY(run.waitForFinished(120000));
+    QCOMPARE(run.exitStatus(), QProcess::CrashExit);
+    QVERIFY(live || !parts().isEmpty());
+
+    // The next start: the company as it was, and nothing of the restore beside it.
+    clearInterruptedRuns(c.dir.path());
+    QCOMPARE(QDir(c.dir.path()).entryList(QDir::Files), before);
+    QCOMPARE(bytesOf(c.path()), company);
 }
 
 int main(int argc, char **argv)
