@@ -787,10 +787,13 @@ QStringList CompanyRegistry::recoverInterrupted() const
     const QStringList recovered = companyfiles::recover(folder_);
     // The files for the user that killed runs placed with a company's record, settled by it: the company file keeps
     // what a start needs, also after a reboot emptied the temporary folder. Only a company file marked as naming a
-    // placing is opened; a mark whose company file is gone goes.
+    // placing is opened, and none while a restore of a live run is to take its name; a mark whose company file is
+    // gone goes.
     const QString markSuffix = QLatin1String(PlacingsMarkSuffix);
     for (const QFileInfo &mark : entriesNamed(folder_, {}, QStringLiteral(".orx") + markSuffix, QDir::Files | QDir::Hidden)) {
         const QString company = mark.absoluteFilePath().chopped(markSuffix.size());
+        if (restorePending(company))
+            continue;
         if (QFileInfo::exists(company))
             settlePlacings(company);
         else

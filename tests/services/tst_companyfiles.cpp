@@ -329,6 +329,14 @@ private slots:
             {token, runfiles::runFolderOf(letters), QString::fromUtf8(placesText({{placed}, {}}))});
         QVERIFY(writeWholeFile(placingsMark(other), {}));
         QVERIFY(writeWholeFile(placingPart, "част"));
+        // A placing of a gone run named in the company file itself: the file is not opened to settle it while the
+        // live run's restore is to take its name.
+        const QString gone = QStringLiteral("fedcba9876543210fedcba9876543210");
+        Database::open(path)->exec(
+            QStringLiteral("INSERT INTO placed_files (token, run, places, recorded) VALUES (?, ?, ?, 0)"),
+            {gone, runfiles::runFolderOf(QStringLiteral("Dd4Ee5")), QString::fromUtf8(placesText({{placed}, {}}))});
+        QVERIFY(writeWholeFile(placingsMark(path), {}));
+        const QByteArray company = bytesOf(path);
         QVERIFY(QDir().mkdir(kept));
         QVERIFY(writeWholeFile(QDir(kept).filePath(QStringLiteral(".leftovers")), (leftover + '\n').toUtf8()));
         QVERIFY(writeWholeFile(leftover, "част"));
@@ -349,6 +357,9 @@ private slots:
             QVERIFY2(QFileInfo::exists(file), qPrintable(file));
         QVERIFY(hasPartner(path, QStringLiteral("След")));
         QVERIFY(Database::open(other)->scalar(QStringLiteral("SELECT 1 FROM placed_files WHERE token = ?"), {token}).isValid());
+        QCOMPARE(bytesOf(path), company);
+        QVERIFY(Database::openReadOnly(path)->scalar(QStringLiteral("SELECT 1 FROM placed_files WHERE token = ?"), {gone}).isValid());
+        QVERIFY(QFileInfo::exists(placingsMark(path)));
 
         // The run gone: the marks stay free, as a kill or a reboot leaves them.
         for (int fd : std::as_const(held))
@@ -358,6 +369,7 @@ private slots:
         for (const QString &file : left + marks + QStringList{kept})
             QVERIFY2(!QFileInfo::exists(file), qPrintable(file));
         QVERIFY(!hasPartner(path, QStringLiteral("След")));
+        QVERIFY(!QFileInfo::exists(placingsMark(path)));
         QVERIFY(!Database::open(other)->scalar(QStringLiteral("SELECT 1 FROM placed_files WHERE token = ?"), {token}).isValid());
     }
 
