@@ -484,22 +484,15 @@ OpResult CompanyRegistry::carrySameCompanyErasures(const Database &open, const Q
 OpResult CompanyRegistry::carryIntoOpen(const Database &from, const Database &open, const QString &user,
                                         QStringList *erased)
 {
-    try {
-        const qint64 known = open.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM erasures")).toLongLong();
-        const OpResult carried = GdprService{open, user}.takeErasuresFrom(from, erased);
-        if (!carried.ok())
-            return fail(QStringLiteral("Личните данни, заличени в друг файл на фирмата, не могат да бъдат заличени и в "
-                                       "този: %1")
-                            .arg(carried.error));
-        // The values overwritten leave the log at once, or when it is next emptied (GdprService::emptyLog).
-        if (carried.id > 0 && !GdprService::truncateLog(open, OpenLogWaitMs))
-            return transact(open, [&] {
-                open.exec(QStringLiteral("UPDATE erasures SET log_emptied = 0 WHERE id > ?"), {known});
-                return OpResult{};
-            });
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    const GdprService gdpr{open, user};
+    const OpResult carried = gdpr.takeErasuresFrom(from, erased, GdprService::CarriedLog::ByEmptyLog);
+    if (!carried.ok())
+        return fail(QStringLiteral("Личните данни, заличени в друг файл на фирмата, не могат да бъдат заличени и в "
+                                   "този: %1")
+                        .arg(carried.error));
+    // The values overwritten leave the log at once; while another program reads it, once it is next emptied.
+    if (carried.id > 0 && !gdpr.emptyLog(OpenLogWaitMs).ok())
+        qWarning("The log of %s keeps erased values for a later emptying", qUtf8Printable(open.path()));
     return {};
 }
 

@@ -76,8 +76,11 @@ struct GdprService {
     // lacks, made here too: a person this file holds as the same one (the same id and first change in the trail)
     // is erased with the files of its card, whose contents leave this file's store, and every erasure is kept here
     // for a later restore to take along, with one record. The persons erased here ("контрагент № 2") are appended
-    // to *erased. The log of this file is left to the caller.
-    OpResult takeErasuresFrom(const Database &company, QStringList *erased = nullptr) const;
+    // to *erased. The log of this file is left to the caller, or, for the open company file, to `emptyLog`: the
+    // erasures made here wait for it as an erasure's own do.
+    enum class CarriedLog { ByCaller, ByEmptyLog };
+    OpResult takeErasuresFrom(const Database &company, QStringList *erased = nullptr,
+                              CarriedLog log = CarriedLog::ByCaller) const;
 
     QList<ProcessingActivity> activities() const;
     std::optional<ProcessingActivity> activity(qint64 id) const;

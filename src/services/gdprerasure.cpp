@@ -483,7 +483,7 @@ OpResult GdprService::emptyLog(int waitMs) const
     return recorded;
 }
 
-OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *erased) const
+OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *erased, CarriedLog log) const
 {
     QList<Erasure> missing;
     try {
@@ -502,7 +502,8 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
     const OpResult taken = transact(db, [&]() -> OpResult {
         for (const Erasure &e : std::as_const(missing)) {
             const ErasedKind *kind = erasedKind(e.kind);
-            if (kind && stillHolds(db, *kind, e)) {
+            const bool holds = kind && stillHolds(db, *kind, e);
+            if (holds) {
                 const QString reference = e.kind + QLatin1Char('-') + QString::number(e.id);
                 db.exec(QStringLiteral("INSERT INTO erasing (person) VALUES (?)"), {reference});
                 overwritePerson(db, user, *kind, e.id);
@@ -512,10 +513,11 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
                 absent << (kind ? personLabel(*kind, e.id) : e.kind);
             }
             // The erasure goes on with this file, also for a person it does not hold: a later restore of an
-            // earlier backup takes it along from here. The caller empties this file's log before it is used.
+            // earlier backup takes it along from here.
+            const bool logEmptied = !holds || log == CarriedLog::ByCaller;
             db.exec(QStringLiteral("INSERT OR IGNORE INTO erasures (kind, person_id, origin, origin_at, erased_at, "
-                                   "log_emptied) VALUES (?, ?, ?, ?, ?, 1)"),
-                    {e.kind, e.id, e.origin.id, textNotNull(e.origin.at), e.erasedAt});
+                                   "log_emptied) VALUES (?, ?, ?, ?, ?, ?)"),
+                    {e.kind, e.id, e.origin.id, textNotNull(e.origin.at), e.erasedAt, logEmptied ? 1 : 0});
         }
         const QString others =
             absent.isEmpty() ? QString()

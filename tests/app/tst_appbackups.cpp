@@ -324,6 +324,7 @@ void TestAppBackups::openedCopyTakesTheErasuresAlong()
              QStringLiteral("Заличено лице П%1|||1").arg(partner));
     QCOMPARE(opened.scalar(QStringLiteral("SELECT kind || ' ' || person_id FROM erasures")).toString(),
              QStringLiteral("partner %1").arg(partner));
+    QVERIFY(!(GdprService{opened, access::System}.logPending()));
     const QString rows = test::snapshot(opened);
     for (const QString &secret : {QStringLiteral("Иван Петров"), QStringLiteral("7501010010"),
                                   QStringLiteral("BG18RZBB91550123456789"), QStringLiteral("Лична карта")})
