@@ -5,14 +5,16 @@
 #include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/documentrepository.h"
 #include "core/loansets.h"
 #include "core/posting.h"
 #include "core/schedule.h"
 #include "core/sqlvalues.h"
-#include "core/textbound.h"
 #include "core/reversals.h"
+#include "core/textbound.h"
 #include "services/chart.h"
 #include "services/documents.h"
+#include "services/postingeffects.h"
 #include "support.h"
 
 namespace tuvel {
@@ -347,9 +349,13 @@ QList<Accrual> DeferralService::accruals(int year) const
     QSqlQuery q = db_.exec(
         QStringLiteral("SELECT a.id, d.id, d.doc_date, d.basis, e.amount_cents, e.debit_code, e.credit_code, "
                        "d.status = ?, COALESCE(a.reversal_doc_id, 0), a.reverse_on, "
-                       "COALESCE(r.status = ?, 0) FROM accruals a JOIN documents d ON d.id = a.document_id "
-                       "JOIN entries e ON e.document_id = d.id AND e.line_no = 1 LEFT JOIN documents r "
-                       "ON r.id = a.reversal_doc_id WHERE substr(d.doc_date, 1, 4) = ? ORDER BY d.doc_date, a.id"),
+                       "COALESCE(r.status = ?, 0), ")
+            + reversal::reversed(QStringLiteral("d.id")) + QStringLiteral(", COALESCE(")
+            + reversal::reversed(QStringLiteral("r.id"))
+            + QStringLiteral(", 0) FROM accruals a JOIN documents d ON d.id = a.document_id "
+                             "JOIN entries e ON e.document_id = d.id AND e.line_no = 1 LEFT JOIN documents r "
+                             "ON r.id = a.reversal_doc_id WHERE substr(d.doc_date, 1, 4) = ? "
+                             "ORDER BY d.doc_date, a.id"),
         {docstatus::Posted, docstatus::Posted, QString::number(year)});
     QList<Accrual> list;
     while (q.next()) {
@@ -365,9 +371,102 @@ QList<Accrual> DeferralService::accruals(int year) const
         a.reversalId = q.value(8).toLongLong();
         a.reversalDate = fromIsoDate(q.value(9).toString());
         a.reversalPosted = q.value(10).toInt() != 0;
+        a.reversed = q.value(11).toInt() != 0;
+        a.reversalReversed = q.value(12).toInt() != 0;
         list << a;
     }
     return list;
 }
+
+namespace {
+
+// The reverse entry an accrual drafted for a later date, while it is there.
+struct ReverseEntry {
+    qint64 id = 0;
+    bool posted = false;
+    bool standing = false; // posted and not reversed
+};
+
+std::optional<ReverseEntry> reverseEntryOf(const Database &db, qint64 accrualDoc)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT r.id, r.status = ?, ") + reversal::notReversed(QStringLiteral("r.id"))
+                              + QStringLiteral(" FROM accruals a JOIN documents r ON r.id = a.reversal_doc_id "
+                                               "WHERE a.document_id = ?"),
+                          {docstatus::Posted, accrualDoc});
+    if (!q.next())
+        return std::nullopt;
+    ReverseEntry entry{q.value(0).toLongLong(), q.value(1).toInt() != 0, false};
+    entry.standing = entry.posted && q.value(2).toInt() != 0;
+    return entry;
+}
+
+QString postedReverseRefusal(const Database &db, qint64 reverseDoc, const QString &then)
+{
+    const QString date = dateText(fromIsoDate(
+        db.scalar(QStringLiteral("SELECT doc_date FROM documents WHERE id = ?"), {reverseDoc}).toString()));
+    return QStringLiteral("Обратната статия на начислението (%1 от %2) е осчетоводена: сторнирайте първо нея, %3.")
+        .arg(DocumentRepository(db).reference(reverseDoc), date, then);
+}
+
+// The accrual's reverse entry still a draft goes with the accrual.
+void dropReverseDraft(const PostingContext &context, qint64 accrualDoc, const QString &why)
+{
+    const std::optional<ReverseEntry> entry = reverseEntryOf(context.database, accrualDoc);
+    if (!entry || entry->posted)
+        return;
+    const DocumentRepository repository(context.database);
+    const QString reference = repository.reference(entry->id);
+    repository.deleteDraft(entry->id);
+    writeAudit(context.database, context.user,
+               QStringLiteral("Изтрита чернова %1: обратна статия на %2").arg(reference, why),
+               QStringLiteral("document"), entry->id);
+}
+
+QString accrualReversal(const PostingContext &context, const Document &source)
+{
+    const std::optional<ReverseEntry> entry = reverseEntryOf(context.database, source.id);
+    if (entry && entry->standing)
+        return postedReverseRefusal(context.database, entry->id, QStringLiteral("после начислението"));
+    return {};
+}
+
+void reverseAccrual(const PostingContext &context, qint64 sourceId, qint64, const QDate &)
+{
+    dropReverseDraft(context, sourceId, QStringLiteral("сторнираното начисление"));
+}
+
+void discardAccrual(const PostingContext &context, const Document &draft)
+{
+    const std::optional<ReverseEntry> entry = reverseEntryOf(context.database, draft.id);
+    if (!entry)
+        return;
+    if (entry->standing)
+        throw DbError(postedReverseRefusal(context.database, entry->id,
+                                           QStringLiteral("после изтрийте черновата на начислението")));
+    dropReverseDraft(context, draft.id, QStringLiteral("изтритото начисление"));
+}
+
+// The reverse entry of an accrual reversed since takes back nothing.
+QString reverseEntryPosting(const PostingContext &context, const Document &doc)
+{
+    const QString accrual =
+        context.database
+            .scalar(QStringLiteral("SELECT a.document_id FROM accruals a WHERE a.reversal_doc_id = ? AND ")
+                        + reversal::reversed(QStringLiteral("a.document_id")),
+                    {doc.id})
+            .toString();
+    if (accrual.isEmpty())
+        return {};
+    return QStringLiteral("Начислението %1 е сторнирано: обратната му статия не се осчетоводява. Изтрийте черновата.")
+        .arg(DocumentRepository(context.database).reference(accrual.toLongLong()));
+}
+
+} // namespace
+
+extern const PostingEffect accrualEffect;
+const PostingEffect accrualEffect{.check = &reverseEntryPosting,
+                                  .reversalCheck = &accrualReversal,
+                                  .reverse = &reverseAccrual,
+                                  .discard = &discardAccrual};
 
 } // namespace tuvel

@@ -50,6 +50,8 @@ struct Accrual {
     qint64 reversalId = 0;
     QDate reversalDate;
     bool reversalPosted = false;
+    bool reversed = false;         // the accrual
+    bool reversalReversed = false; // its reverse entry
 };
 
 class DeferralService {

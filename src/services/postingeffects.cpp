@@ -16,7 +16,8 @@ namespace tuvel {
     X(productionEffect)                                                                                               \
     X(impairmentEffect)                                                                                               \
     X(tradeEffect)                                                                                                    \
-    X(annualTaxEffect)
+    X(annualTaxEffect)                                                                                                \
+    X(accrualEffect)
 
 #define TUVEL_DECLARE_EFFECT(name) extern const PostingEffect name;
 TUVEL_POSTING_EFFECTS(TUVEL_DECLARE_EFFECT)

@@ -287,10 +287,16 @@ Table accrualsView(const Context &ctx)
         Row r = row({cell(date(a.date), QStringLiteral("mono")), cell(a.basis, QStringLiteral("bold")),
                      cell(a.debit, QStringLiteral("mono")), cell(a.credit, QStringLiteral("mono")),
                      cell(a.amount.toString(), QStringLiteral("right bold")),
-                     a.posted ? cell(QStringLiteral("осчетоводено"), QStringLiteral("ok"))
-                              : cell(QStringLiteral("чернова"), QStringLiteral("warn"))});
+                     a.reversed ? cell(QStringLiteral("сторнирано"), QStringLiteral("muted"))
+                     : a.posted ? cell(QStringLiteral("осчетоводено"), QStringLiteral("ok"))
+                                : cell(QStringLiteral("чернова"), QStringLiteral("warn"))});
         r.docId = a.documentId;
-        if (a.reversalId == 0) {
+        if (a.reversalId != 0 && a.reversalReversed) {
+            r.cells << cell(QStringLiteral("%1 · сторнирана").arg(date(a.reversalDate)), QStringLiteral("muted"))
+                    << cell(QString());
+        } else if (a.reversed) {
+            r.cells << cell(QStringLiteral("отпада"), QStringLiteral("muted")) << cell(QString());
+        } else if (a.reversalId == 0) {
             r.cells << cell(QStringLiteral("изтрита"), QStringLiteral("danger")) << cell(QString());
         } else if (a.reversalPosted) {
             r.cells << cell(QStringLiteral("%1 · осчетоводена").arg(date(a.reversalDate)), QStringLiteral("ok"))

@@ -63,6 +63,16 @@ struct DeferralBooks : LedgerBooks {
         return out;
     }
 
+    // Debit less credit of the account over the posted documents.
+    qint64 balance(const QString &account) const
+    {
+        return db->scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN e.debit_code = ?1 THEN e.amount_cents ELSE 0 "
+                                         "END - CASE WHEN e.credit_code = ?1 THEN e.amount_cents ELSE 0 END), 0) FROM "
+                                         "entries e JOIN documents d ON d.id = e.document_id WHERE d.status = 'posted'"),
+                          {account})
+            .toLongLong();
+    }
+
     QString docField(qint64 doc, const QString &column) const
     {
         return db->scalar(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM documents WHERE id = ?"), {doc})
@@ -91,6 +101,7 @@ private slots:
     void frozenAfterRun();
     void stoppedBetweenTheRuns();
     void accruals();
+    void accrualTakenBack();
 };
 
 void TestDeferrals::plans_data()
@@ -304,6 +315,71 @@ void TestDeferrals::accruals()
     const QString before = tuvel::test::snapshot(*b.db);
     QVERIFY(!b.service().accrue(QDate(2026, 11, 30), "602", "401", Money{100}, "Ток", 0, QDate(2026, 12, 1), false).ok());
     QCOMPARE(tuvel::test::snapshot(*b.db), before);
+}
+
+// The storno or deletion of an accrual takes its reverse draft with it; a posted reverse entry is reversed first.
+void TestDeferrals::accrualTakenBack()
+{
+    DeferralBooks b;
+    DocumentService docs(b.d(), Actor, PostingAccounts{});
+    const auto accrue = [&](bool post) {
+        const OpResult r =
+            b.service().accrue(QDate(2026, 12, 31), "602", "401", Money{50000}, "Ток", 0, QDate(2027, 1, 1), post);
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+        return std::pair{r.id, b.service().accruals(2026).constLast().reversalId};
+    };
+
+    // Reversed on 31.12.2026: the reverse draft of 01.01.2027 goes, 602 and 401 are back at nothing.
+    const auto [accrual, reverse] = accrue(true);
+    QCOMPARE(b.balance("602"), qint64(50000));
+    QVERIFY2(docs.storno(accrual, QDate(2026, 12, 31)).ok(), "storno");
+    QCOMPARE(b.docField(reverse, QStringLiteral("id")), QString());
+    QCOMPARE(b.balance("602"), qint64(0));
+    QCOMPARE(b.balance("401"), qint64(0));
+    Accrual shown = b.service().accruals(2026).constFirst();
+    QVERIFY(shown.reversed);
+    QCOMPARE(shown.reversalId, qint64(0));
+
+    // A posted reverse entry that stands keeps the accrual: it is reversed first.
+    const auto [second, secondReverse] = accrue(true);
+    QVERIFY(docs.post(secondReverse).ok());
+    const QString posted = tuvel::test::snapshot(*b.db);
+    const QString reference = DocumentRepository(*b.db).reference(secondReverse);
+    QCOMPARE(docs.storno(second, QDate(2026, 12, 31)).error,
+             QStringLiteral("Обратната статия на начислението (%1 от 01.01.2027) е осчетоводена: сторнирайте първо "
+                            "нея, после начислението.")
+                 .arg(reference));
+    QCOMPARE(tuvel::test::snapshot(*b.db), posted);
+    QVERIFY(docs.storno(secondReverse, QDate(2027, 1, 1)).ok());
+    QVERIFY(docs.storno(second, QDate(2026, 12, 31)).ok());
+    QCOMPARE(b.balance("602"), qint64(0));
+    shown = b.service().accruals(2026).constLast();
+    QVERIFY(shown.reversed && shown.reversalPosted && shown.reversalReversed);
+
+    // A deleted accrual draft takes its reverse draft and its row.
+    const auto [draft, draftReverse] = accrue(false);
+    QVERIFY(docs.deleteDraft(draft).ok());
+    QCOMPARE(b.docField(draftReverse, QStringLiteral("id")), QString());
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM accruals")), 2);
+
+    // An accrual draft whose reverse entry is posted stays until that entry is reversed.
+    const auto [kept, keptReverse] = accrue(false);
+    QVERIFY(docs.post(keptReverse).ok());
+    const QString before = tuvel::test::snapshot(*b.db);
+    QCOMPARE(docs.deleteDraft(kept).error,
+             QStringLiteral("Обратната статия на начислението (%1 от 01.01.2027) е осчетоводена: сторнирайте първо "
+                            "нея, после изтрийте черновата на начислението.")
+                 .arg(DocumentRepository(*b.db).reference(keptReverse)));
+    QCOMPARE(tuvel::test::snapshot(*b.db), before);
+
+    // A file whose accrual was reversed beside its reverse draft: that draft is not posted.
+    const auto [stale, staleReverse] = accrue(true);
+    b.db->exec(QStringLiteral("UPDATE accruals SET reversal_doc_id = NULL WHERE document_id = ?"), {stale});
+    QVERIFY(docs.storno(stale, QDate(2026, 12, 31)).ok());
+    b.db->exec(QStringLiteral("UPDATE accruals SET reversal_doc_id = ? WHERE document_id = ?"), {staleReverse, stale});
+    QVERIFY(docs.post(staleReverse).error.startsWith(QStringLiteral("Начислението ")));
+    QCOMPARE(b.docField(staleReverse, QStringLiteral("status")), QStringLiteral("draft"));
 }
 
 QTEST_GUILESS_MAIN(TestDeferrals)

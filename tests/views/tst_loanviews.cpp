@@ -2,6 +2,7 @@
 #include "viewfixture.h"
 
 #include "services/deferrals.h"
+#include "services/documents.h"
 #include "services/loans.h"
 #include "views/actions.h"
 #include "views/loanviews.h"
@@ -161,6 +162,12 @@ void TestLoanViews::accrualsList()
                           QStringLiteral("01.04.2026 · чернова")}));
     QCOMPARE(t.rows.at(0).cells.at(6).style, QStringLiteral("muted"));
     QCOMPARE(t.rows.at(0).action, QStringLiteral("Осчетоводи"));
+
+    // Reversed, the accrual has no reverse entry left to post.
+    QVERIFY(DocumentService(b.d(), LoanViewBooks::Actor, PostingAccounts{}).storno(t.rows.at(0).docId, QDate(2026, 3, 31)).ok());
+    const views::Table reversed = views::accrualsView(b.context());
+    QCOMPARE(texts(reversed.rows.at(0)).mid(5, 2), (QStringList{QStringLiteral("сторнирано"), QStringLiteral("отпада")}));
+    QCOMPARE(reversed.rows.at(0).action, QString());
 }
 
 QTEST_GUILESS_MAIN(TestLoanViews)
