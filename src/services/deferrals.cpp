@@ -38,6 +38,11 @@ QVariantList liveStatuses()
     return {docstatus::Draft, docstatus::Posted};
 }
 
+// A month recognised by a draft or a standing document; a reversed one counts as none.
+const QString HasLiveRuns = QStringLiteral("SELECT EXISTS (SELECT 1 FROM deferral_runs r JOIN documents d ON d.id = "
+                                           "r.document_id WHERE r.deferral_id = ? AND ")
+                            + LiveDocument + QStringLiteral(")");
+// Any month's document, reversed ones too.
 const QString HasRuns = QStringLiteral("SELECT EXISTS (SELECT 1 FROM deferral_runs WHERE deferral_id = ?)");
 
 Deferral readDeferral(const QSqlQuery &q)
@@ -159,7 +164,7 @@ OpResult DeferralService::save(const Deferral &deferral) const
         const bool frozenChanged = stored->total != deferral.total || stored->start != deferral.start
                                    || stored->end != deferral.end || stored->method != deferral.method
                                    || stored->kind != deferral.kind;
-        if (frozenChanged && db_.scalar(HasRuns, {deferral.id}).toBool())
+        if (frozenChanged && db_.scalar(HasLiveRuns, QVariantList{deferral.id} + liveStatuses()).toBool())
             return fail(QStringLiteral("Вече има признати месеци: сумата, периодът и начинът не се променят. "
                                        "Спрете това разсрочване и въведете ново за остатъка."));
         db_.exec(QStringLiteral("UPDATE deferrals SET kind = ?, name = ?, partner_id = ?, total_cents = ?, "

@@ -35,14 +35,19 @@ const QString LoanColumns = QStringLiteral(
 const QString ScheduleSql = QStringLiteral(
     "SELECT s.id, s.loan_id, s.no, s.due_date, s.principal_cents, s.interest_cents, s.balance_cents, s.rate_micros, "
     "CASE WHEN d.id IS NULL THEN 0 WHEN d.status = ? AND ") + reversal::reversed(QStringLiteral("d.id"))
-    + QStringLiteral(" THEN 0 ELSE d.id END, COALESCE(d.status, '') "
+    + QStringLiteral(" THEN 0 ELSE d.id END, COALESCE(d.status, ''), COALESCE(s.planned_interest_cents, s.interest_cents) "
                      "FROM loan_schedule s LEFT JOIN documents d ON d.id = s.document_id ");
 
 const QString LiveDocument =
     QStringLiteral("(d.status = ? OR (d.status = ? AND ") + reversal::notReversed(QStringLiteral("d.id"))
     + QStringLiteral("))");
 
+// A draft or a standing payment of an instalment; a reversed one counts as none.
 const QString HasRowDocument =
+    QStringLiteral("SELECT EXISTS (SELECT 1 FROM loan_schedule s JOIN documents d ON d.id = s.document_id "
+                   "WHERE s.loan_id = ? AND ") + LiveDocument + QStringLiteral(")");
+// Any document of an instalment, reversed ones too.
+const QString HasAnyRowDocument =
     QStringLiteral("SELECT EXISTS (SELECT 1 FROM loan_schedule WHERE loan_id = ? AND document_id IS NOT NULL)");
 
 Loan readLoan(const QSqlQuery &q)
@@ -81,6 +86,9 @@ LoanRow readRow(const QSqlQuery &q)
     r.rate = Decimal{q.value(7).toLongLong()};
     r.documentId = q.value(8).toLongLong();
     const QString status = q.value(9).toString();
+    // Due again, the instalment has its planned interest back.
+    if (r.documentId == 0)
+        r.interest = Money{q.value(10).toLongLong()};
     r.status = r.documentId == 0 ? loanrow::Due
                : status == docstatus::Posted ? loanrow::Paid
                                                     : loanrow::Draft;
@@ -220,7 +228,7 @@ OpResult LoanService::save(const Loan &loan) const
             if (!stored)
                 return fail(NoRecord);
             const bool changed = termsDiffer(*stored, loan);
-            if (changed && db_.scalar(HasRowDocument, {id}).toBool())
+            if (changed && db_.scalar(HasRowDocument, {id, docstatus::Draft, docstatus::Posted}).toBool())
                 return fail(QStringLiteral("Вече има платени вноски: главницата, срокът и начинът не се променят. "
                                            "Нова лихва се задава от „Нова лихва“."));
             db_.exec(QStringLiteral("UPDATE loans SET kind = ?, name = ?, partner_id = ?, principal_cents = ?, "
@@ -284,7 +292,7 @@ OpResult LoanService::remove(qint64 id) const
         const std::optional<Loan> loan = load(id);
         if (!loan)
             return fail(NoRecord);
-        if (loan->drawdownDocId > 0 || db_.scalar(HasRowDocument, {id}).toBool())
+        if (loan->drawdownDocId > 0 || db_.scalar(HasAnyRowDocument, {id}).toBool())
             return fail(QStringLiteral("Вече има документи по този договор. Може да бъде спрян, но не и изтрит."));
         db_.exec(QStringLiteral("DELETE FROM loans WHERE id = ?"), {id});
         writeAudit(db_, user_, QStringLiteral("Изтрит %1 „%2“").arg(kindName(loan->kind).toLower(), loan->name),
@@ -473,7 +481,8 @@ OpResult LoanService::pay(qint64 rowId, const QDate &date, std::optional<Money> 
             db_, user_, moneyDocument(*loan, *account, !out, date.isValid() ? date : row.due, basis), lines, post);
         if (!saved.ok())
             return saved;
-        db_.exec(QStringLiteral("UPDATE loan_schedule SET document_id = ?, interest_cents = ? WHERE id = ?"),
+        db_.exec(QStringLiteral("UPDATE loan_schedule SET document_id = ?, interest_cents = ?, planned_interest_cents = "
+                                "COALESCE(planned_interest_cents, interest_cents) WHERE id = ?"),
                  {saved.id, paidInterest.cents, rowId});
         return OpResult{saved.id, {}};
     });
@@ -507,7 +516,8 @@ OpResult LoanService::changeRate(qint64 loanId, int from, Decimal rate) const
         for (qsizetype k = 0; k < rest.size(); ++k) {
             const Instalment &i = rest.at(k);
             db_.exec(QStringLiteral("UPDATE loan_schedule SET principal_cents = ?, interest_cents = ?, "
-                                    "balance_cents = ?, rate_micros = ? WHERE loan_id = ? AND no = ?"),
+                                    "planned_interest_cents = NULL, balance_cents = ?, rate_micros = ? "
+                                    "WHERE loan_id = ? AND no = ?"),
                      {i.principal.cents, i.interest.cents, i.balance.cents, rate.micros, loanId,
                       from + static_cast<int>(k)});
         }

@@ -99,6 +99,7 @@ private slots:
     void refusals();
     void monthlyRuns();
     void frozenAfterRun();
+    void reversedMonthsFreeTheTerms();
     void stoppedBetweenTheRuns();
     void accruals();
     void accrualTakenBack();
@@ -252,6 +253,24 @@ void TestDeferrals::frozenAfterRun()
     QVERIFY(docs.deleteDraft(jan.id).ok());
     QVERIFY(b.service().remove(id).ok());
     QVERIFY(!b.service().load(id));
+}
+
+void TestDeferrals::reversedMonthsFreeTheTerms()
+{
+    DeferralBooks b;
+    const qint64 id = b.saved(b.policy(120000, QDate(2026, 1, 1), QDate(2026, 12, 31)));
+    const OpResult jan = b.service().run(2026, 1, true);
+    QVERIFY2(jan.ok(), qPrintable(jan.error));
+    DocumentService docs(b.d(), Actor, PostingAccounts{});
+    QVERIFY(docs.storno(jan.id, QDate(2026, 1, 31)).ok());
+    QCOMPARE(b.service().recognised(id), Money{});
+    // January reversed: 600,00 over the six months from July, 100,00 a month.
+    Deferral x = *b.service().load(id);
+    x.total = Money{60000};
+    x.start = QDate(2026, 7, 1);
+    const OpResult saved = b.service().save(x);
+    QVERIFY2(saved.ok(), qPrintable(saved.error));
+    QCOMPARE(b.amounts(id), (QList<qint64>(6, 10000)));
 }
 
 // A deferral stopped after the month-end's run as drafts and before its posted run: the posted run deletes the

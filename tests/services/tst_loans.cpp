@@ -88,6 +88,7 @@ private slots:
     void drawdownAndPayments();
     void moneyThroughTill();
     void frozenTermsAndRemoval();
+    void paymentTakenBack();
 };
 
 void TestLoans::schedules_data()
@@ -262,6 +263,8 @@ void TestLoans::drawdownAndPayments()
     DocumentService docs(b.d(), LoanBooks::Actor, PostingAccounts{});
     QVERIFY(docs.storno(second.id, QDate(2026, 3, 20)).ok());
     QCOMPARE(b.loans().schedule(id).at(1).status, QStringLiteral("due"));
+    // Due again with the 8,04 of interest planned for it.
+    QCOMPARE(b.loans().schedule(id).at(1).interest, Money{804});
     QCOMPARE(b.loans().nextDue(id)->no, 2);
     QCOMPARE(b.loans().dueBy(QDate(2026, 3, 31)).size(), 1);
     QCOMPARE(b.loans().outstanding(id), Money{120000});
@@ -338,6 +341,41 @@ void TestLoans::frozenTermsAndRemoval()
     QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM loan_schedule")).toInt(), 0);
     QCOMPARE(b.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
              QStringLiteral("Изтрит получен кредит „ОББ договор 8“"));
+}
+
+// A payment reversed or its draft deleted gives the instalment its planned interest back, and reversed payments
+// leave the terms free.
+void TestLoans::paymentTakenBack()
+{
+    LoanBooks b;
+    Loan l = LoanBooks::threeMonths();
+    const qint64 id = b.saved(l);
+    DocumentService docs(b.d(), LoanBooks::Actor, PostingAccounts{});
+    const qint64 firstRow = b.loans().schedule(id).at(0).id;
+
+    // A draft with 5,00 of interest instead of the 12,00 planned, deleted.
+    const OpResult draft = b.loans().pay(firstRow, QDate(), Money{500}, false);
+    QVERIFY2(draft.ok(), qPrintable(draft.error));
+    QCOMPARE(b.loans().schedule(id).at(0).interest, Money{500});
+    QVERIFY(docs.deleteDraft(draft.id).ok());
+    QCOMPARE(b.figures(id).at(0), (QList<qint64>{39603, 1200, 80397}));
+
+    // Paid with no interest and reversed: due with 12,00, which a new payment books.
+    const OpResult paid = b.loans().pay(firstRow, QDate(), Money{}, true);
+    QVERIFY2(paid.ok(), qPrintable(paid.error));
+    QVERIFY(docs.storno(paid.id, QDate(2026, 3, 20)).ok());
+    QCOMPARE(b.figures(id).at(0), (QList<qint64>{39603, 1200, 80397}));
+    const OpResult again = b.loans().pay(firstRow, QDate(), std::nullopt, false);
+    QCOMPARE(b.entries(again.id), (QList<QStringList>{{"152", "503", "39603"}, {"622", "503", "1200"}}));
+    QVERIFY(docs.deleteDraft(again.id).ok());
+
+    // Every payment reversed: the terms change; 1 000,00 in three equal parts at 1 % a month.
+    l.id = id;
+    l.principal = Money{100000};
+    l.method = QStringLiteral("linear");
+    const OpResult changed = b.loans().save(l);
+    QVERIFY2(changed.ok(), qPrintable(changed.error));
+    QCOMPARE(b.figures(id), (Rows{{33333, 1000, 66667}, {33333, 667, 33334}, {33334, 333, 0}}));
 }
 
 QTEST_GUILESS_MAIN(TestLoans)
