@@ -631,6 +631,14 @@ int DocumentRepository::draftCount(const QDate &first, const QDate &last) const
 
 void DocumentRepository::deleteDraft(qint64 documentId) const
 {
+    if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents WHERE id = ? AND status = ?)"),
+                    {documentId, docstatus::Draft})
+             .toBool())
+        return;
+    // The files attached to the draft and its lines go back to the inbox: a later document may take the same ids.
+    db_.exec(QStringLiteral("DELETE FROM attachment_links WHERE (entity = 'document' AND entity_id = ?1) OR (entity = "
+                            "'entry' AND entity_id IN (SELECT id FROM entries WHERE document_id = ?1))"),
+             {documentId});
     db_.exec(QStringLiteral("DELETE FROM documents WHERE id = ? AND status = ?"), {documentId, docstatus::Draft});
 }
 

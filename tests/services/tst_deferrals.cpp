@@ -2,6 +2,7 @@
 
 #include "core/loansets.h"
 #include "core/periods.h"
+#include "services/attachments.h"
 #include "services/deferrals.h"
 #include "services/documents.h"
 #include "services/monthend.h"
@@ -101,6 +102,7 @@ private slots:
     void frozenAfterRun();
     void reversedMonthsFreeTheTerms();
     void stoppedBetweenTheRuns();
+    void filesOfARemadeDraft();
     void accruals();
     void accrualTakenBack();
 };
@@ -302,6 +304,30 @@ void TestDeferrals::stoppedBetweenTheRuns()
     QCOMPARE(b.service().run(2026, 2, true).error,
              QStringLiteral("За 02.2026 няма какво да се признае: няма активно разсрочване с част за месеца, "
                             "или вече е направено."));
+}
+
+// The month's draft made again drops the files attached to it and its lines into the inbox, and the new draft, which
+// may take the old one's id, has none of them.
+void TestDeferrals::filesOfARemadeDraft()
+{
+    DeferralBooks b;
+    b.saved(b.policy(120000, QDate(2026, 1, 1), QDate(2026, 12, 31)));
+    const qint64 first = b.service().run(2026, 1, false).id;
+    const AttachmentService files(b.d(), Actor);
+    const qint64 entry = b.db->scalar(QStringLiteral("SELECT id FROM entries WHERE document_id = ?"), {first}).toLongLong();
+    const OpResult policy = files.add(QStringLiteral("полица.pdf"), "p", QStringLiteral("document"), first, 0, {});
+    const OpResult note = files.add(QStringLiteral("бележка.txt"), "n", QStringLiteral("entry"), entry, 0, {});
+    QVERIFY2(policy.ok() && note.ok(), qPrintable(policy.error + note.error));
+    QVERIFY(files.list(QStringLiteral("inbox"), 0, {}, false).isEmpty());
+
+    const qint64 again = b.service().run(2026, 1, false).id;
+    QVERIFY(again > 0);
+    QVERIFY(files.list(QStringLiteral("document"), again, {}, false).isEmpty());
+    const qint64 newEntry =
+        b.db->scalar(QStringLiteral("SELECT id FROM entries WHERE document_id = ?"), {again}).toLongLong();
+    QVERIFY(files.list(QStringLiteral("entry"), newEntry, {}, false).isEmpty());
+    QCOMPARE(files.list(QStringLiteral("inbox"), 0, {}, false).size(), 2);
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM attachment_links")), 0);
 }
 
 void TestDeferrals::accruals()

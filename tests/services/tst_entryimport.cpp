@@ -428,10 +428,11 @@ void TestEntryImport::afterTheNewestWasDeleted()
     QCOMPARE(attachments.count(QStringLiteral("document"), draft + 1), 0);
     QCOMPARE(trail(draft + 1), 1);
     QCOMPARE(trail(draft), deletedTrail);
-    // The file stays with the deleted draft's id, kept as it was attached.
+    // The deleted draft's file went back to the inbox, and no later document takes it by the id.
     QCOMPARE(j.count(QStringLiteral("SELECT COUNT(*) FROM attachment_links WHERE entity = 'document' AND entity_id = ?"),
                      {draft}),
-             1);
+             0);
+    QCOMPARE(attachments.list(QStringLiteral("inbox"), 0, {}, false).size(), 1);
 
     QCOMPARE(documents.deleteDraft(draft + 1).error, QString());
     const EntryImportResult second = j.run(line);
