@@ -160,10 +160,92 @@ QString equalisedPayrollReversal(const PostingContext &context, const Document &
         .arg(QString::number(year), equalisation, dateText(fromIsoDate(q.value(2).toString())));
 }
 
+// How the equalisation of a year stands: its rows and the memorial order they were stored with.
+struct YearEqualisation {
+    bool stands = false;    // rows of the year count
+    QString draftReference; // the rows wait for their order, a draft
+};
+
+YearEqualisation equalisationOf(const Database &db, int year)
+{
+    YearEqualisation out;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT a.document_id, d.status FROM annual_tax a LEFT JOIN documents d ON "
+                                         "d.id = a.document_id WHERE a.year = ? AND (a.document_id IS NULL OR ")
+                              + reversal::notReversed(QStringLiteral("a.document_id"))
+                              + QStringLiteral(") ORDER BY a.document_id IS NULL, a.document_id LIMIT 1"),
+                          {year});
+    if (!q.next())
+        return out;
+    if (!q.value(0).isNull() && q.value(1).toString() != docstatus::Posted) {
+        if (!q.value(1).isNull())
+            out.draftReference = DocumentRepository(db).reference(q.value(0).toLongLong());
+        return out;
+    }
+    out.stands = db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM annual_tax a WHERE a.year = ? AND ")
+                               + declarations::equalisationStands(QStringLiteral("a")) + QLatin1Char(')'),
+                           {year})
+                     .toBool();
+    return out;
+}
+
+// The refusal of changing what the person's equalisation of the year was worked out from: `settled` where it stands;
+// empty when none does.
+QString equalisedPerson(const Database &db, int year, qint64 employeeId, const QString &settled)
+{
+    if (!db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM annual_tax WHERE year = ? AND employee_id = ?)"),
+                   {year, employeeId})
+             .toBool())
+        return {};
+    const YearEqualisation e = equalisationOf(db, year);
+    if (e.stands)
+        return settled;
+    if (!e.draftReference.isEmpty())
+        return QStringLiteral("Годишният данък на лицето за %1 г. е изравнен с %2. Изтрийте първо черновата на "
+                              "изравняването.")
+            .arg(QString::number(year), e.draftReference);
+    return {};
+}
+
+// The storno of the equalisation's memorial order, or the deletion of its draft, takes back the rows of its year.
+void dropEqualisation(const PostingContext &context, qint64 documentId, const QString &how)
+{
+    const Database &db = context.database;
+    const QVariant year = db.scalar(QStringLiteral("SELECT year FROM annual_tax WHERE document_id = ? LIMIT 1"),
+                                    {documentId});
+    if (year.isNull())
+        return;
+    const QString reference = DocumentRepository(db).reference(documentId);
+    db.exec(QStringLiteral("DELETE FROM annual_tax WHERE year = ?"), {year});
+    writeAudit(db, context.user,
+               QStringLiteral("Годишното изравняване на данъка за %1 г. отпада %2 %3")
+                   .arg(year.toString(), how, reference),
+               QStringLiteral("document"), documentId);
+}
+
+void equalisationReversed(const PostingContext &context, qint64 sourceId, qint64, const QDate &)
+{
+    dropEqualisation(context, sourceId, QStringLiteral("със сторното на"));
+}
+
+void equalisationDiscarded(const PostingContext &context, const Document &draft)
+{
+    dropEqualisation(context, draft.id, QStringLiteral("с изтриването на"));
+}
+
 } // namespace
 
+QString declarations::equalisationStands(const QString &alias)
+{
+    return QStringLiteral("NOT EXISTS (SELECT 1 FROM annual_tax eq LEFT JOIN documents eqd ON eqd.id = eq.document_id "
+                          "WHERE eq.year = %1.year AND eq.document_id IS NOT NULL AND (eqd.id IS NULL OR "
+                          "eqd.status <> '%2' OR %3))")
+        .arg(alias, docstatus::Posted, reversal::reversed(QStringLiteral("eq.document_id")));
+}
+
 extern const PostingEffect annualTaxEffect;
-const PostingEffect annualTaxEffect{.reversalCheck = &equalisedPayrollReversal};
+const PostingEffect annualTaxEffect{.reversalCheck = &equalisedPayrollReversal,
+                                    .reverse = &equalisationReversed,
+                                    .discard = &equalisationDiscarded};
 
 Money AnnualTaxRow::reliefTotal() const
 {
@@ -210,10 +292,11 @@ OpResult DeclarationService::addRelief(const TaxRelief &relief) const
         const QVariant name = db_.scalar(QStringLiteral("SELECT name FROM employees WHERE id = ?"), {relief.employee_id});
         if (name.isNull())
             return fail(QStringLiteral("Изберете служител."));
-        if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM annual_tax WHERE year = ? AND employee_id = ?)"),
-                       {relief.year, relief.employee_id})
-                .toBool())
-            return fail(QStringLiteral("Годишният данък на лицето за %1 г. вече е изравнен.").arg(relief.year));
+        if (const QString settled = equalisedPerson(
+                db_, relief.year, relief.employee_id,
+                QStringLiteral("Годишният данък на лицето за %1 г. вече е изравнен.").arg(relief.year));
+            !settled.isEmpty())
+            return fail(settled);
         const qint64 id = db_.exec(QStringLiteral("INSERT INTO tax_reliefs (year, employee_id, kind, amount_cents, note) "
                                                   "VALUES (?, ?, ?, ?, ?)"),
                                    {relief.year, relief.employee_id, relief.kind, relief.amount_cents.cents,
@@ -234,16 +317,16 @@ OpResult DeclarationService::removeRelief(qint64 id) const
     if (const QString no = access::denied(db_, login_, rights::HrEnter); !no.isEmpty())
         return fail(no);
     return transact(db_, [&]() -> OpResult {
-        QSqlQuery q = db_.exec(QStringLiteral("SELECT r.year, e.name, r.kind, r.amount_cents, EXISTS (SELECT 1 FROM "
-                                              "annual_tax a WHERE a.year = r.year AND a.employee_id = r.employee_id) "
-                                              "FROM tax_reliefs r JOIN employees e ON e.id = r.employee_id "
-                                              "WHERE r.id = ?"),
+        QSqlQuery q = db_.exec(QStringLiteral("SELECT r.year, e.name, r.kind, r.amount_cents, r.employee_id FROM "
+                                              "tax_reliefs r JOIN employees e ON e.id = r.employee_id WHERE r.id = ?"),
                                {id});
         // Nothing to delete is no fault, and no change.
         if (!q.next())
             return OpResult{id, {}};
-        if (q.value(4).toBool())
-            return fail(QStringLiteral("Годишният данък на лицето вече е изравнен."));
+        if (const QString settled = equalisedPerson(db_, q.value(0).toInt(), q.value(4).toLongLong(),
+                                                    QStringLiteral("Годишният данък на лицето вече е изравнен."));
+            !settled.isEmpty())
+            return fail(settled);
         const QString what = QStringLiteral("Изтрито данъчно облекчение за %1 г. на %2: %3, %4")
                                  .arg(q.value(0).toString(), q.value(1).toString(), reliefTitle(q.value(2).toString()),
                                       Money{q.value(3).toLongLong()}.toString());
@@ -296,8 +379,9 @@ QList<AnnualTaxRow> DeclarationService::annualTax(int year) const
             r.tax_cents = percentOf(r.tax_base_cents, rate);
             r.diff_cents = r.tax_cents - r.withheld_cents;
         }
-        QSqlQuery q = db_.exec(QStringLiteral("SELECT settled_on, COALESCE(document_id, 0), diff_cents FROM annual_tax "
-                                              "WHERE year = ? AND employee_id = ?"),
+        QSqlQuery q = db_.exec(QStringLiteral("SELECT a.settled_on, COALESCE(a.document_id, 0), a.diff_cents FROM "
+                                              "annual_tax a WHERE a.year = ? AND a.employee_id = ? AND ")
+                                   + equalisationStands(QStringLiteral("a")),
                                {year, r.employee_id});
         if (q.next()) {
             r.settled_on = fromIsoDate(q.value(0).toString());
@@ -318,10 +402,17 @@ OpResult DeclarationService::settleAnnualTax(int year, const QDate &date, bool p
     if (!date.isValid() || date <= QDate(year, 12, 31))
         return fail(QStringLiteral("Изравняването е след края на %1 г.: до 31 януари на следващата година.").arg(year));
     return transact(db_, [&]() -> OpResult {
-        db_.exec(QStringLiteral("DELETE FROM annual_tax WHERE year = ? AND document_id IS NOT NULL AND (NOT EXISTS "
-                                "(SELECT 1 FROM documents d WHERE d.id = annual_tax.document_id) OR ")
-                     + reversal::reversed(QStringLiteral("annual_tax.document_id")) + QLatin1Char(')'),
+        // Rows left by an order reversed or deleted before its storno took them back, with the year's rows
+        // stored without a document.
+        db_.exec(QStringLiteral("DELETE FROM annual_tax WHERE year = ? AND EXISTS (SELECT 1 FROM annual_tax s WHERE "
+                                "s.year = annual_tax.year AND s.document_id IS NOT NULL AND (NOT EXISTS (SELECT 1 "
+                                "FROM documents d WHERE d.id = s.document_id) OR ")
+                     + reversal::reversed(QStringLiteral("s.document_id")) + QStringLiteral("))"),
                  {year});
+        const YearEqualisation standing = equalisationOf(db_, year);
+        if (!standing.draftReference.isEmpty())
+            return fail(QStringLiteral("Годишният данък за %1 г. е изравнен с %2. Осчетоводете или изтрийте черновата.")
+                            .arg(QString::number(year), standing.draftReference));
         if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM annual_tax WHERE year = ?)"), {year}).toBool())
             return fail(QStringLiteral("Годишният данък за %1 г. вече е изравнен.").arg(year));
         QList<AnnualTaxRow> rows = annualTax(year);

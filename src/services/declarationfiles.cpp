@@ -351,9 +351,10 @@ QList<Form6Group> DeclarationService::form6Tax(int year, int month) const
         g.amounts[6] = tax;
         groups.append(g);
     }
-    QSqlQuery annual = db_.exec(QStringLiteral("SELECT year, settled_on, SUM(diff_cents) FROM annual_tax WHERE "
-                                               "diff_cents > 0 AND settled_on BETWEEN ? AND ? GROUP BY year, settled_on "
-                                               "ORDER BY year"),
+    QSqlQuery annual = db_.exec(QStringLiteral("SELECT a.year, a.settled_on, SUM(a.diff_cents) FROM annual_tax a WHERE "
+                                               "a.diff_cents > 0 AND a.settled_on BETWEEN ? AND ? AND ")
+                                    + equalisationStands(QStringLiteral("a"))
+                                    + QStringLiteral(" GROUP BY a.year, a.settled_on ORDER BY a.year"),
                                 range);
     while (annual.next()) {
         Form6Group g{12, annual.value(0).toInt(), QDate::fromString(annual.value(1).toString(), Qt::ISODate), 9, {}};

@@ -18,5 +18,9 @@ QHash<qint64, Employee> staffOf(const Database &db, const QString &login);
 Decimal paramOrZero(const Database &db, const QString &key, const QDate &date);
 // The text as a decimal; 0 when it is none.
 Decimal dec(const QVariant &value);
+// The condition that the equalisation of the year of the `annual_tax` row `alias` stands: no row of that year names a
+// memorial order that is missing, a draft or reversed. The rows of a year are stored by one settlement, those without
+// a difference with no document: they stand and fall with the year's order, and alone (no difference at all) stand.
+QString equalisationStands(const QString &alias);
 
 } // namespace tuvel::declarations

@@ -142,6 +142,8 @@ private slots:
     void settlementWithoutDifference();
     void settlementRefusals();
     void settledAgainAfterReversal();
+    void equalisationUndone_data();
+    void equalisationUndone();
     void payrollStornoAfterEqualisation_data();
     void payrollStornoAfterEqualisation();
     void payrollStornoedAfterItsEqualisation();
@@ -411,14 +413,14 @@ void TestAnnualTax::settledAgainAfterReversal()
     QVERIFY2(first.ok(), qPrintable(first.error));
     f.oneLineDocument(QStringLiteral("СТ"), QStringLiteral("order"), QStringLiteral("2027-01-21"), QStringLiteral("454"),
                       QStringLiteral("421"), true, first.id);
-    // The reversed settlement still shows until the year is settled again.
-    QVERIFY(f.service().annualTax(2026).first().settled_on.isValid());
+    // The reversed settlement no longer shows.
+    QVERIFY(!f.service().annualTax(2026).first().settled_on.isValid());
     const OpResult second = f.service().settleAnnualTax(2026, QDate(2027, 1, 25), true);
     QVERIFY2(second.ok(), qPrintable(second.error));
     QVERIFY(second.id != first.id);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM annual_tax WHERE document_id = ?"), {second.id}), 1);
 
-    // A year with a row stored without a document stays settled.
+    // A year with a row stored without a document is settled again once its order is reversed: that row went with it.
     const qint64 ivo = f.hire(QStringLiteral("Иво Колев"), QStringLiteral("8201011234"));
     f.month(QStringLiteral("2027-10-31"), ivo, 100000, 13780, 8622);
     f.month(QStringLiteral("2027-11-30"), ana, 100000, 13780, 7000);
@@ -429,10 +431,103 @@ void TestAnnualTax::settledAgainAfterReversal()
                                .toLongLong();
     f.oneLineDocument(QStringLiteral("СТ"), QStringLiteral("order"), QStringLiteral("2028-01-21"), QStringLiteral("454"),
                       QStringLiteral("421"), true, doc2027);
-    QCOMPARE(f.service().settleAnnualTax(2027, QDate(2028, 1, 25), true).error,
-             QStringLiteral("Годишният данък за 2027 г. вече е изравнен."));
-    // The refusal rolled back the removal of the stale row.
-    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM annual_tax WHERE year = 2027")), 2);
+    QVERIFY(!f.service().annualTax(2027).first().settled_on.isValid());
+    const OpResult again = f.service().settleAnnualTax(2027, QDate(2028, 1, 25), true);
+    QVERIFY2(again.ok(), qPrintable(again.error));
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM annual_tax WHERE year = 2027 AND settled_on = '2028-01-25'")),
+             2);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM annual_tax WHERE year = 2027 AND document_id = ?"),
+                     {again.id}),
+             1);
+}
+
+void TestAnnualTax::equalisationUndone_data()
+{
+    QTest::addColumn<QString>("undone"); // what became of the order of 20.01.2027
+    QTest::addColumn<QString>("reliefRefusal");
+    QTest::addColumn<QString>("settleRefusal");
+    const QString draft = QStringLiteral("Годишният данък на лицето за 2026 г. е изравнен с МО (чернова). Изтрийте "
+                                         "първо черновата на изравняването.");
+    QTest::newRow("posted") << "" << "Годишният данък на лицето за 2026 г. вече е изравнен."
+                            << "Годишният данък за 2026 г. вече е изравнен.";
+    QTest::newRow("reversed") << "storno" << "" << "";
+    QTest::newRow("reversed, rows left by an older storno") << "old storno" << "" << "";
+    QTest::newRow("a draft") << "draft" << draft
+                             << "Годишният данък за 2026 г. е изравнен с МО (чернова). Осчетоводете или изтрийте "
+                                "черновата.";
+    QTest::newRow("draft deleted") << "deleted" << "" << "";
+}
+
+// Ана: 1,000.00 less own contributions 137.80, tax 10 % of 862.20 = 86.22 against 70.00 withheld: 16.22 withheld on
+// 20.01.2027 (421/454). Иво had 86.22 withheld, no difference: his row has no document and goes with Ана's order.
+void TestAnnualTax::equalisationUndone()
+{
+    QFETCH(QString, undone);
+    QFETCH(QString, reliefRefusal);
+    QFETCH(QString, settleRefusal);
+    Firm f;
+    const qint64 ana = f.hire(QStringLiteral("Ана Стоева"), QStringLiteral("8101011234"));
+    f.month(QStringLiteral("2026-10-31"), ana, 100000, 13780, 7000);
+    const qint64 ivo = f.hire(QStringLiteral("Иво Колев"), QStringLiteral("8201011234"));
+    f.month(QStringLiteral("2026-10-31"), ivo, 100000, 13780, 8622);
+    const OpResult settled = f.service().settleAnnualTax(2026, QDate(2027, 1, 20), undone != QLatin1String("draft")
+                                                                                      && undone != QLatin1String("deleted"));
+    QVERIFY2(settled.ok(), qPrintable(settled.error));
+    QCOMPARE(f.count(QStringLiteral("SELECT amount_cents FROM entries WHERE document_id = ? AND debit_code = '421' AND "
+                                    "credit_code = '454'"),
+                     {settled.id}),
+             1622);
+    if (undone == QLatin1String("storno")) {
+        QVERIFY(documents(f).storno(settled.id, QDate(2027, 1, 21)).ok());
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM annual_tax")), 0);
+        QVERIFY(f.db->scalar(QStringLiteral("SELECT action FROM audit_log WHERE action LIKE 'Годишното изравняване%'"))
+                    .toString()
+                    .startsWith(QStringLiteral("Годишното изравняване на данъка за 2026 г. отпада със сторното на МО")));
+    } else if (undone == QLatin1String("old storno")) {
+        f.oneLineDocument(QStringLiteral("СТ"), QStringLiteral("order"), QStringLiteral("2027-01-21"),
+                          QStringLiteral("454"), QStringLiteral("421"), true, settled.id);
+    } else if (undone == QLatin1String("deleted")) {
+        QVERIFY(documents(f).deleteDraft(settled.id).ok());
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM annual_tax")), 0);
+    }
+    const bool stands = undone.isEmpty();
+
+    // Declaration 6 for 01.2027 carries the withheld 16.22 (kind 9) only while the order stands.
+    const QList<Form6Group> groups = f.service().form6Tax(2027, 1);
+    QCOMPARE(groups.size(), stands ? 1 : 0);
+    if (stands) {
+        QCOMPARE(groups.first().kind, 9);
+        QCOMPARE(groups.first().amounts[6], Money{1622});
+    }
+    const AnnualTaxRow r = f.rowOf(2026, ana);
+    QCOMPARE(r.settled_on.isValid(), stands);
+    QCOMPARE(r.tax_cents, Money{8622});
+    QCOMPARE(r.diff_cents, Money{1622});
+    QCOMPARE(f.rowOf(2026, ivo).settled_on.isValid(), stands);
+    const QString text = QStringDecoder("Windows-1251").decode(f.service().report73(2026, nullptr, nullptr));
+    QVERIFY2(text.contains(stands ? QStringLiteral("<sum19deducted>16.22</sum19deducted></taxbase49>"
+                                                   "<sumtaxdeducted>86.22</sumtaxdeducted>")
+                                  : QStringLiteral("<diff18>16.22</diff18></taxbase49>"
+                                                   "<sumtaxdeducted>70.00</sumtaxdeducted>")),
+             qPrintable(text));
+
+    const int rows = f.count(QStringLiteral("SELECT COUNT(*) FROM annual_tax"));
+    const int docs = f.count(QStringLiteral("SELECT COUNT(*) FROM documents"));
+    const int audits = f.count(QStringLiteral("SELECT COUNT(*) FROM audit_log"));
+    QCOMPARE(f.relief(ana, QStringLiteral("children"), 10000).error, reliefRefusal);
+    const OpResult again = f.service().settleAnnualTax(2026, QDate(2027, 1, 25), true);
+    QCOMPARE(again.error, settleRefusal);
+    if (!settleRefusal.isEmpty()) {
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM annual_tax")), rows);
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM documents")), docs);
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM audit_log")), audits);
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM tax_reliefs")), 0);
+        return;
+    }
+    // Settled again with the relief of 100.00: tax 76.22, 6.22 to withhold.
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM annual_tax WHERE settled_on = '2027-01-25'")), 2);
+    QCOMPARE(f.rowOf(2026, ana).diff_cents, Money{622});
+    QCOMPARE(f.service().form6Tax(2027, 1).first().amounts[6], Money{622});
 }
 
 void TestAnnualTax::payrollStornoAfterEqualisation_data()
