@@ -6,14 +6,21 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/datetext.h"
+#include "core/doctypes.h"
 #include "core/document.h"
+#include "core/documentrepository.h"
 #include "core/payrollsets.h"
 #include "core/periods.h"
+#include "core/statementcache.h"
 #include "services/cashaccounts.h"
 #include "services/declarationparts.h"
+#include "services/postingeffects.h"
 #include "services/support.h"
 
 #include <QSqlQuery>
+
+#include <algorithm>
+#include <tuple>
 
 namespace tuvel {
 
@@ -79,21 +86,100 @@ QString civilTaxBasis(int year, int month)
         .arg(year);
 }
 
-// Whether the orders of the payroll month named by its basis ("за м. MM.yyyy") are made.
-bool monthOrdered(const Database &db, const QString &basis)
+// The end of the basis of the payroll month's own orders.
+QString monthSuffix(int year, int month)
 {
-    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM budget_payments WHERE basis LIKE ?)"),
-                     {QStringLiteral("% върху заплатите ") + basis})
+    return QStringLiteral(" върху заплатите за м. %1").arg(monthLabel(year, month));
+}
+
+// Whether orders of the payroll month are made.
+bool monthOrdered(const Database &db, int year, int month)
+{
+    const QString suffix = monthSuffix(year, month);
+    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM budget_payments WHERE substr(basis, -?) = ?)"),
+                     {int(suffix.size()), suffix})
         .toBool();
 }
 
+struct BudgetOrder {
+    QString code;
+    Money amount;
+    QString basis;
+};
+
+// The orders of the month's contributions and tax, each less what the orders of its basis made earlier cover: an
+// order already in a bank file stays when its payroll is reversed, and the corrected payroll orders only the rest.
+QList<BudgetOrder> monthOrders(const Database &db, const FundTotals &f, int year, int month)
+{
+    const QString suffix = monthSuffix(year, month);
+    QList<BudgetOrder> orders{{QStringLiteral("doo"), f.doo, QStringLiteral("Вноски за ДОО") + suffix},
+                              {QStringLiteral("dzpo"), f.upf + f.ppf, QStringLiteral("Вноски за ДЗПО") + suffix},
+                              {QStringLiteral("health"), f.health, QStringLiteral("Здравни вноски") + suffix},
+                              {QStringLiteral("tax"), f.tax, QStringLiteral("Данък по чл. 42 ЗДДФЛ") + suffix}};
+    for (BudgetOrder &o : orders)
+        o.amount -= Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM budget_payments WHERE "
+                                                   "account_code = ? AND basis = ?"),
+                                    {o.code, o.basis})
+                              .toLongLong()};
+    return orders;
+}
+
+bool anyDue(const QList<BudgetOrder> &orders)
+{
+    return std::any_of(orders.begin(), orders.end(), [](const BudgetOrder &o) { return o.amount.cents > 0; });
+}
+
+// The storno of a payroll takes back the orders of its month, and of the civil contracts' tax of the quarter its
+// pay counts in, that still wait for the bank file: the month is ordered anew from the payroll that replaces it.
+void dropWaitingBudgetOrders(const PostingContext &context, qint64 sourceId, qint64, const QDate &)
+{
+    const Database &db = context.database;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT type_code, doc_date FROM documents WHERE id = ?"), {sourceId});
+    if (!q.next() || q.value(0).toString() != doctype::Payroll)
+        return;
+    const QDate date = fromIsoDate(q.value(1).toString());
+    q.finish();
+    if (!date.isValid())
+        return;
+    const QString suffix = monthSuffix(date.year(), date.month());
+    // The quarter's civil tax is ordered again only where the payroll had some; '' names no order.
+    QString civilBasis;
+    const QDate paid = fromIsoDate(db.scalar(QStringLiteral("SELECT paid_on FROM payroll_payments WHERE year = ? AND "
+                                                             "month = ?"),
+                                             {date.year(), date.month()})
+                                       .toString());
+    if (paid.isValid()
+        && db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM payroll_lines WHERE document_id = ? AND profile = ?)"),
+                     {sourceId, insprofile::Civil})
+               .toBool())
+        civilBasis = civilTaxBasis(paid.year(), (paid.month() - 1) / 3 * 3 + 3);
+    QList<std::tuple<qint64, Money, QString>> orders;
+    db.each(QStringLiteral("SELECT id, amount_cents, basis FROM budget_payments WHERE exported_at IS NULL AND "
+                           "(substr(basis, -?) = ? OR basis = ?) ORDER BY id"),
+            {int(suffix.size()), suffix, civilBasis},
+            [&](const SqlRow &r) { orders.append({r.integer(0), Money{r.integer(1)}, r.text(2)}); });
+    if (orders.isEmpty())
+        return;
+    const QString reference = DocumentRepository(db).reference(sourceId);
+    for (const auto &[id, amount, basis] : std::as_const(orders)) {
+        db.exec(QStringLiteral("DELETE FROM budget_payments WHERE id = ?"), {id});
+        writeAudit(db, context.user,
+                   QStringLiteral("Плащане към бюджета %1 EUR, %2, отпада със сторното на %3")
+                       .arg(amount.toString(), basis, reference),
+                   QStringLiteral("budget_payment"), id);
+    }
+}
+
 } // namespace
+
+extern const PostingEffect budgetOrdersEffect;
+const PostingEffect budgetOrdersEffect{.reverse = &dropWaitingBudgetOrders};
 
 bool DeclarationService::paymentsOrdered(int year, int month) const
 {
     // Without a posted payroll only the quarter's tax of civil contracts is ordered, where there is one.
     const bool made = PayrollService{db_, login_}.payroll(year, month).posted
-        ? monthOrdered(db_, payrollBasis(year, month))
+        ? monthOrdered(db_, year, month) && !anyDue(monthOrders(db_, funds(year, month, QStringLiteral("all")), year, month))
         : quarterCivilTax(year, month).cents > 0;
     return made && quarterCivilTaxDue(year, month).cents <= 0;
 }
@@ -123,31 +209,20 @@ OpResult DeclarationService::orderPayments(int year, int month) const
         const Money civilTax = quarterCivilTaxDue(year, month);
         if (!posted && civilTax.cents <= 0 && quarterCivilTax(year, month).cents <= 0)
             return fail(notPosted(year, month));
-        const bool monthly = posted && !monthOrdered(db_, payrollBasis(year, month));
-        if (!monthly && civilTax.cents <= 0)
+        QList<BudgetOrder> orders = posted ? monthOrders(db_, funds(year, month, QStringLiteral("all")), year, month)
+                                           : QList<BudgetOrder>{};
+        if (civilTax.cents <= 0 && !anyDue(orders) && (!posted || monthOrdered(db_, year, month)))
             return fail(QStringLiteral("Плащанията към бюджета за %1 вече са наредени: „Банка и каса › Плащания към "
                                        "бюджета“.")
                             .arg(monthLabel(year, month)));
-        const FundTotals f = monthly ? funds(year, month, QStringLiteral("all")) : FundTotals{};
-        const QString suffix = QStringLiteral(" върху заплатите ") + payrollBasis(year, month);
-        const struct {
-            const char *code;
-            Money amount;
-            QString basis;
-        } orders[] = {
-            {"doo", f.doo, QStringLiteral("Вноски за ДОО") + suffix},
-            {"dzpo", f.upf + f.ppf, QStringLiteral("Вноски за ДЗПО") + suffix},
-            {"health", f.health, QStringLiteral("Здравни вноски") + suffix},
-            {"tax", f.tax, QStringLiteral("Данък по чл. 42 ЗДДФЛ") + suffix},
-            {"tax", civilTax, civilTaxBasis(year, month)},
-        };
+        orders << BudgetOrder{QStringLiteral("tax"), civilTax, civilTaxBasis(year, month)};
         const CashAccountService bank{db_, login_};
         QString firstError;
         int made = 0;
-        for (const auto &o : orders) {
+        for (const BudgetOrder &o : std::as_const(orders)) {
             if (o.amount.cents <= 0)
                 continue;
-            const OpResult r = bank.orderBudgetPayment(QString::fromLatin1(o.code), o.amount, o.basis);
+            const OpResult r = bank.orderBudgetPayment(o.code, o.amount, o.basis);
             if (!r.error.isEmpty()) {
                 if (firstError.isEmpty())
                     firstError = r.error;

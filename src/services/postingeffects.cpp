@@ -17,7 +17,8 @@ namespace tuvel {
     X(impairmentEffect)                                                                                               \
     X(tradeEffect)                                                                                                    \
     X(annualTaxEffect)                                                                                                \
-    X(accrualEffect)
+    X(accrualEffect)                                                                                                  \
+    X(budgetOrdersEffect)
 
 #define TUVEL_DECLARE_EFFECT(name) extern const PostingEffect name;
 TUVEL_POSTING_EFFECTS(TUVEL_DECLARE_EFFECT)

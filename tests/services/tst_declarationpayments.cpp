@@ -1,6 +1,7 @@
 #include "bookfixture.h"
 
 #include "services/declarations.h"
+#include "services/documents.h"
 
 using namespace tuvel;
 using tuvel::test::Books;
@@ -106,6 +107,8 @@ private slots:
     void orderPaymentsAmounts();
     void orderPaymentsUndoneOnRefusal_data();
     void orderPaymentsUndoneOnRefusal();
+    void orderedPayrollReversed_data();
+    void orderedPayrollReversed();
     void benefits();
     void setSickNote_data();
     void setSickNote();
@@ -251,6 +254,55 @@ void TestDeclarationPayments::orderPaymentsUndoneOnRefusal()
     QCOMPARE(f.orders(), QStringList());
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE entity = 'budget_payment'")), 0);
     QVERIFY(!f.service().paymentsOrdered(2026, 3));
+}
+
+void TestDeclarationPayments::orderedPayrollReversed_data()
+{
+    QTest::addColumn<bool>("exported"); // the first orders went into a bank file
+    QTest::addColumn<QStringList>("orders");
+    // 2,500.00: employee 13.78 % = 344.50, employer 19.42 % = 485.50, UPF 125.00, health 200.00,
+    // DOO 830.00 - 325.00 = 505.00, tax 10 % of 2,155.50 = 215.55.
+    QTest::newRow("orders waiting") << false << QStringList{"doo 50500", "dzpo 12500", "health 20000", "tax 21555"};
+    // Less what 2,000.00 ordered: DOO 404.00, DZPO 100.00, health 160.00, tax 172.44.
+    QTest::newRow("orders in a bank file")
+        << true << QStringList{"doo 40400", "dzpo 10000", "health 16000", "tax 17244",
+                               "doo 10100", "dzpo 2500", "health 4000", "tax 4311"};
+}
+
+void TestDeclarationPayments::orderedPayrollReversed()
+{
+    QFETCH(bool, exported);
+    QFETCH(QStringList, orders);
+    Firm f;
+    const qint64 first = f.oneLineDocument(QStringLiteral("ВЗ"), QStringLiteral("payroll"), QStringLiteral("2026-03-31"),
+                                           QStringLiteral("604"), QStringLiteral("421"), true);
+    f.line(first, f.employee, QStringLiteral("T3"), 200000, 27560, 17244, 38840);
+    QCOMPARE(f.service().orderPayments(2026, 3).error, QString());
+    QCOMPARE(f.orders().size(), 4);
+    if (exported)
+        f.db->exec(QStringLiteral("UPDATE budget_payments SET exported_at = '2026-04-02T09:00:00'"));
+    const OpResult storno = DocumentService(f.d(), Clerk, PostingAccounts{}).storno(first, QDate(2026, 4, 10));
+    QVERIFY2(storno.ok(), qPrintable(storno.error));
+    QCOMPARE(f.orders().size(), exported ? 4 : 0);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'Плащане към бюджета % отпада "
+                                    "със сторното на %'")),
+             exported ? 0 : 4);
+
+    const qint64 second = f.oneLineDocument(QStringLiteral("ВЗ"), QStringLiteral("payroll"),
+                                            QStringLiteral("2026-03-31"), QStringLiteral("604"), QStringLiteral("421"),
+                                            true);
+    f.line(second, f.employee, QStringLiteral("T3"), 250000, 34450, 21555, 48550);
+    QVERIFY(!f.service().paymentsOrdered(2026, 3));
+    QCOMPARE(f.service().orderPayments(2026, 3).error, QString());
+    QStringList made;
+    for (const QString &o : f.orders())
+        made << o.section(QLatin1Char(' '), 0, 1);
+    QCOMPARE(made, orders);
+    QVERIFY(f.service().paymentsOrdered(2026, 3));
+    QCOMPARE(f.service().orderPayments(2026, 3).error,
+             QStringLiteral("Плащанията към бюджета за 03.2026 вече са наредени: „Банка и каса › Плащания към "
+                            "бюджета“."));
+    QCOMPARE(f.orders().size(), orders.size());
 }
 
 void TestDeclarationPayments::benefits()
