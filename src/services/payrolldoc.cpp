@@ -17,6 +17,7 @@
 #include "cashaccounts.h"
 #include "company.h"
 #include "documents.h"
+#include "postingeffects.h"
 #include "sepa.h"
 #include "support.h"
 
@@ -122,6 +123,35 @@ QList<EntryLine> payrollJournal(const Database &db, const Payroll &fresh)
     return lines;
 }
 
+// A later month's paid leave is worked out at the daily pay of the last posted month with at least ten worked days
+// before it: the storno of that month goes after the later one's, which would come out otherwise.
+QString leaveDrawnOn(const PostingContext &context, const Document &source)
+{
+    if (source.typeCode != doctype::Payroll || !source.date.isValid())
+        return {};
+    const QString firstDay = QStringLiteral("substr(ld.doc_date, 1, 7) || '-01'");
+    const QVariant later = context.database.scalar(
+        QStringLiteral("SELECT ld.doc_date FROM payroll_lines ll JOIN documents ld ON ld.id = ll.document_id WHERE "
+                       "ld.type_code = ?1 AND ld.status = ?2 AND ld.storno_of IS NULL AND ll.leave_days > 0 AND %1 > ?3 "
+                       "AND ")
+                .arg(firstDay)
+            + reversal::notReversed(QStringLiteral("ld.id"))
+            + QStringLiteral(" AND (SELECT ed.id FROM payroll_lines el JOIN documents ed ON ed.id = el.document_id "
+                             "WHERE el.employee_id = ll.employee_id AND ed.status = ?2 AND ed.doc_date < %1 AND "
+                             "el.worked_days >= 10 AND ed.storno_of IS NULL AND ")
+                  .arg(firstDay)
+            + reversal::notReversed(QStringLiteral("ed.id"))
+            + QStringLiteral(" ORDER BY ed.doc_date DESC, ed.id DESC LIMIT 1) = ?4 ORDER BY ld.doc_date LIMIT 1"),
+        {doctype::Payroll, docstatus::Posted, isoDate(source.date), source.id});
+    if (later.isNull())
+        return {};
+    const QDate month = fromIsoDate(later.toString());
+    const QString label = Period{month.year(), month.month(), false, {}}.label();
+    return QStringLiteral("Платеният отпуск във ведомостта за %1 е изчислен по възнаграждението от тази ведомост. "
+                          "Първо сторнирайте ведомостта за %1.")
+        .arg(label);
+}
+
 void storeLines(const Database &db, qint64 documentId, const QList<PayrollRow> &rows)
 {
     const QString sql = QStringLiteral("INSERT INTO payroll_lines (document_id, employee_id, %1) VALUES (?, ?%2)")
@@ -140,6 +170,9 @@ void storeLines(const Database &db, qint64 documentId, const QList<PayrollRow> &
 }
 
 } // namespace
+
+extern const PostingEffect leavePayEffect;
+const PostingEffect leavePayEffect{.reversalCheck = &leaveDrawnOn};
 
 Payroll PayrollService::payroll(int year, int month) const
 {

@@ -18,7 +18,8 @@ namespace tuvel {
     X(tradeEffect)                                                                                                    \
     X(annualTaxEffect)                                                                                                \
     X(accrualEffect)                                                                                                  \
-    X(budgetOrdersEffect)
+    X(budgetOrdersEffect)                                                                                             \
+    X(leavePayEffect)
 
 #define TUVEL_DECLARE_EFFECT(name) extern const PostingEffect name;
 TUVEL_POSTING_EFFECTS(TUVEL_DECLARE_EFFECT)

@@ -123,6 +123,7 @@ private slots:
     void reliefAndEntries();
     void sickness();
     void paidLeave();
+    void stornoUnderLaterLeave();
     void seniority();
     void missingParameters();
 
@@ -577,6 +578,36 @@ void TestPayroll::paidLeave()
     QCOMPARE(r.leave_cents.cents, 11667 * 5); // 2 100,00 ÷ 18
     b.storedPayroll(first, QStringLiteral("2026-05-29"), 240000, 20000, 10000, 21, true);
     QCOMPARE(b.row(2026, 6, first).leave_cents.cents, 10000 * 5); // (2 400,00 − 200,00 − 100,00) ÷ 21
+}
+
+// 2 000,00 over the 20 working days of February 2026: 100,00 a day, which the leave of 09.03–13.03.2026 in March
+// takes: 500,00. February is reversed only after March; January, which March does not draw on, at any time.
+void TestPayroll::stornoUnderLaterLeave()
+{
+    Staff b;
+    const qint64 id = b.hire(QStringLiteral("2020-01-01"), 200000);
+    b.absence(id, QStringLiteral("paid_leave"), QStringLiteral("2026-03-09"), QStringLiteral("2026-03-13"));
+    qint64 posted[3] = {};
+    for (int month = 1; month <= 3; ++month) {
+        const OpResult made = b.service().prepare(2026, month);
+        QVERIFY2(made.ok(), qPrintable(made.error));
+        QCOMPARE(b.documents().post(made.id).error, QString());
+        posted[month - 1] = made.id;
+    }
+    QCOMPARE(b.service().payroll(2026, 3).rows.first().leave_cents.cents, 50000);
+
+    const QString state = QStringLiteral("SELECT (SELECT COUNT(*) FROM documents) || '/' || (SELECT COUNT(*) FROM "
+                                         "audit_log)");
+    const QString before = b.db->scalar(state).toString();
+    const QString refusal = QStringLiteral("Платеният отпуск във ведомостта за 03.2026 е изчислен по възнаграждението "
+                                           "от тази ведомост. Първо сторнирайте ведомостта за 03.2026.");
+    QCOMPARE(b.documents().stornoRefusal(posted[1]), refusal);
+    QCOMPARE(b.documents().storno(posted[1], QDate(2026, 4, 10)).error, refusal);
+    QCOMPARE(b.db->scalar(state).toString(), before);
+
+    QCOMPARE(b.documents().storno(posted[0], QDate(2026, 4, 10)).error, QString());
+    QCOMPARE(b.documents().storno(posted[2], QDate(2026, 4, 10)).error, QString());
+    QCOMPARE(b.documents().storno(posted[1], QDate(2026, 4, 10)).error, QString());
 }
 
 void TestPayroll::seniority()
