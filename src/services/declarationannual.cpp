@@ -122,7 +122,7 @@ QString incomeData(const AnnualTaxRow &r, const QString &eik, const QString &com
         const QStringList kinds = D::reliefKinds();
         for (qsizetype i = 0; i < kinds.size(); ++i)
             x += optionalAmount(QLatin1String(tags[i]), r.relief_by_kind.value(kinds.at(i)));
-        if (r.settled_on.isValid() && r.settled_on <= QDate(year + 1, 1, 31)) {
+        if (r.settled_on.isValid() && r.posted && r.settled_on <= QDate(year + 1, 1, 31)) {
             deducted = Money{std::max<qint64>(r.diff_cents.cents, 0)};
             refund = Money{std::max<qint64>(-r.diff_cents.cents, 0)};
         }
@@ -379,14 +379,20 @@ QList<AnnualTaxRow> DeclarationService::annualTax(int year) const
             r.tax_cents = percentOf(r.tax_base_cents, rate);
             r.diff_cents = r.tax_cents - r.withheld_cents;
         }
-        QSqlQuery q = db_.exec(QStringLiteral("SELECT a.settled_on, COALESCE(a.document_id, 0), a.diff_cents FROM "
-                                              "annual_tax a WHERE a.year = ? AND a.employee_id = ? AND ")
-                                   + equalisationStands(QStringLiteral("a")),
+        // A settlement whose order is gone or reversed is none.
+        QSqlQuery q = db_.exec(QStringLiteral("SELECT a.settled_on, COALESCE(a.document_id, 0), a.diff_cents, ")
+                                   + equalisationStands(QStringLiteral("a"))
+                                   + QStringLiteral(" FROM annual_tax a WHERE a.year = ? AND a.employee_id = ? AND NOT "
+                                                    "EXISTS (SELECT 1 FROM annual_tax eq WHERE eq.year = a.year AND "
+                                                    "eq.document_id IS NOT NULL AND (NOT EXISTS (SELECT 1 FROM "
+                                                    "documents d WHERE d.id = eq.document_id) OR ")
+                                   + reversal::reversed(QStringLiteral("eq.document_id")) + QStringLiteral("))"),
                                {year, r.employee_id});
         if (q.next()) {
             r.settled_on = fromIsoDate(q.value(0).toString());
             r.document_id = q.value(1).toLongLong();
             r.diff_cents = Money{q.value(2).toLongLong()};
+            r.posted = q.value(3).toBool();
         }
         rows << r;
     }

@@ -199,6 +199,9 @@ struct AnnualTaxRow {
     Money diff_cents; // tax less withheld: positive to withhold, negative to give back
     QDate settled_on;
     qint64 document_id = 0;
+    // The settlement counts as withheld or given back: its memorial order is posted, or it needed none; false while
+    // the order is a draft.
+    bool posted = false;
 
     Money reliefTotal() const;
 };

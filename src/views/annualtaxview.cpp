@@ -31,8 +31,10 @@ Row personRow(const AnnualTaxRow &r)
               << cell(amount(r.tax_cents), QStringLiteral("right bold"))
               << cell(amount(r.withheld_cents), QStringLiteral("right"))
               << cell(amountOrEmpty(r.diff_cents), diff > 0 ? QStringLiteral("right warn") : QStringLiteral("right ok"));
-        if (r.settled_on.isValid())
+        if (r.settled_on.isValid() && r.posted)
             cells << cell(QStringLiteral("Изравнен на %1").arg(date(r.settled_on)), QStringLiteral("ok"));
+        else if (r.settled_on.isValid())
+            cells << cell(QStringLiteral("Изравнен с чернова от %1").arg(date(r.settled_on)), QStringLiteral("warn"));
         else
             cells << cell(diff > 0   ? QStringLiteral("За удържане")
                           : diff < 0 ? QStringLiteral("За възстановяване")
@@ -100,7 +102,7 @@ Table annualTaxView(const Context &ctx)
     for (const AnnualTaxRow &r : rows) {
         t.rows << personRow(r);
         toSettle = toSettle || (r.main_employer && !r.settled_on.isValid());
-        settled = settled || r.settled_on.isValid();
+        settled = settled || (r.settled_on.isValid() && r.posted);
         income += r.income_cents;
         insurance += r.insurance_cents;
         withheld += r.withheld_cents;

@@ -87,10 +87,10 @@ QString certificateRows(const AnnualTaxRow &r)
     }
     rows += moneyRow(QStringLiteral("Годишна данъчна основа след облекченията"), r.tax_base_cents, false);
     rows += moneyRow(QStringLiteral("Годишен данък по чл. 49 ЗДДФЛ"), r.tax_cents, true);
-    if (r.settled_on.isValid() && r.diff_cents.cents > 0)
+    if (r.settled_on.isValid() && r.posted && r.diff_cents.cents > 0)
         rows += moneyRow(QStringLiteral("Удържан при годишното изравняване на %1").arg(date(r.settled_on)), r.diff_cents,
                          false);
-    if (r.settled_on.isValid() && r.diff_cents.cents < 0)
+    if (r.settled_on.isValid() && r.posted && r.diff_cents.cents < 0)
         rows += moneyRow(QStringLiteral("Възстановен при годишното изравняване на %1").arg(date(r.settled_on)),
                          Money{-r.diff_cents.cents}, false);
     return rows;

@@ -500,10 +500,12 @@ void TestAnnualTax::equalisationUndone()
         QCOMPARE(groups.first().amounts[6], Money{1622});
     }
     const AnnualTaxRow r = f.rowOf(2026, ana);
-    QCOMPARE(r.settled_on.isValid(), stands);
+    // A draft shows as the settlement it waits to be, never as withheld.
+    QCOMPARE(r.settled_on.isValid(), stands || undone == QLatin1String("draft"));
+    QCOMPARE(r.posted, stands);
     QCOMPARE(r.tax_cents, Money{8622});
     QCOMPARE(r.diff_cents, Money{1622});
-    QCOMPARE(f.rowOf(2026, ivo).settled_on.isValid(), stands);
+    QCOMPARE(f.rowOf(2026, ivo).posted, stands);
     const QString text = QStringDecoder("Windows-1251").decode(f.service().report73(2026, nullptr, nullptr));
     QVERIFY2(text.contains(stands ? QStringLiteral("<sum19deducted>16.22</sum19deducted></taxbase49>"
                                                    "<sumtaxdeducted>86.22</sumtaxdeducted>")

@@ -81,9 +81,9 @@ struct Company : test::ViewCompany {
         relief(ana, QStringLiteral("children"), 5000);
     }
 
-    qint64 settle(const QDate &on)
+    qint64 settle(const QDate &on, bool post = true)
     {
-        const OpResult r = DeclarationService(*db, user).settleAnnualTax(2026, on, true);
+        const OpResult r = DeclarationService(*db, user).settleAnnualTax(2026, on, post);
         if (!r.ok())
             qWarning() << r.error;
         return r.id;
@@ -107,6 +107,7 @@ private slots:
     void yearOfTheView();
     void equalisationRows();
     void settledYear();
+    void draftSettlement();
     void zeroDifference();
     void reliefsWithoutIncome();
     void certificatesPdf();
@@ -177,6 +178,20 @@ void TestAnnualTaxView::settledYear()
     QCOMPARE(t.chips.first().text, QStringLiteral("Изравнен ✓"));
     QVERIFY(!t.chips.first().warn);
     QCOMPARE(buttons(t).size(), 3); // nothing left to settle
+}
+
+void TestAnnualTaxView::draftSettlement()
+{
+    Company c;
+    c.year2026();
+    const qint64 doc = c.settle(QDate(2027, 1, 31), false);
+    QVERIFY(doc > 0);
+    const views::Table t = c.view(QStringLiteral("hr.at:2026"));
+    QCOMPARE(texts(t.rows.at(0)).at(8), QStringLiteral("Изравнен с чернова от 31.01.2027"));
+    QCOMPARE(styles(t.rows.at(0)).at(8), QStringLiteral("warn"));
+    QCOMPARE(t.rows.at(0).docId, doc);
+    QVERIFY(t.chips.isEmpty());
+    QCOMPARE(buttons(t).size(), 3);
 }
 
 void TestAnnualTaxView::zeroDifference()
