@@ -90,15 +90,18 @@ qint64 creditedFinalInvoice(const Database &db, qint64 noteId)
         .toLongLong();
 }
 
-// The final invoices of its trade document whose lines deduct the advance invoice, in order: those with a line of a
-// negative quantity and the advance's deduction text. What a final invoice deducts is what its lines say as its draft
-// was last saved, so a deduction the user took out of the draft deducts nothing. A reversed one deducts nothing
+// The final invoices of its trade document whose lines deduct the advance invoice, in order: those with a line that
+// lowers the invoice and bears the advance's deduction text, or, its text or its signs keyed anew, takes the advance's
+// base off its account. What a final invoice deducts is what its lines say as its draft was last saved, so a
+// deduction the user took out of the draft deducts nothing. A reversed one deducts nothing
 // either: it counts only with `reversedToo`. None for a document that is no advance invoice.
 QList<qint64> deductingInvoices(const Database &db, qint64 advanceId, bool reversedToo = false)
 {
     QSqlQuery advance = db.exec(
-        QStringLiteral("SELECT a.trade_doc_id, COALESCE(d.number, ''), d.doc_date FROM trade_invoices a JOIN documents d "
-                       "ON d.id = a.document_id WHERE a.document_id = ? AND a.advance = 1"),
+        QStringLiteral("SELECT a.trade_doc_id, COALESCE(d.number, ''), d.doc_date, COALESCE(d.vat_base_cents, 0), "
+                       "(SELECT account_code FROM document_lines WHERE document_id = d.id AND line_no = 1) FROM "
+                       "trade_invoices a JOIN documents d ON d.id = a.document_id WHERE a.document_id = ? AND "
+                       "a.advance = 1"),
         {advanceId});
     if (!advance.next())
         return {};
@@ -107,10 +110,10 @@ QList<qint64> deductingInvoices(const Database &db, qint64 advanceId, bool rever
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT f.document_id FROM trade_invoices f WHERE f.trade_doc_id = ?1 AND f.advance = 0 AND "
                        "EXISTS (SELECT 1 FROM document_lines l WHERE l.document_id = f.document_id AND "
-                       "l.quantity_micros < 0 AND l.description = ?2)")
+                       "l.base_cents < 0 AND (l.description = ?2 OR (l.account_code = ?3 AND l.base_cents = -?4)))")
             + (reversedToo ? QString() : QStringLiteral(" AND ") + reversal::notReversed(QStringLiteral("f.document_id")))
             + QStringLiteral(" ORDER BY f.document_id"),
-        {advance.value(0), text});
+        {advance.value(0), text, advance.value(4), advance.value(3)});
     QList<qint64> result;
     while (q.next())
         result << q.value(0).toLongLong();

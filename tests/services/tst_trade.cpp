@@ -72,7 +72,10 @@ struct TradeBooks : DocBooks {
             .toLongLong();
     }
     // Posts the draft invoice with its deduction lines taken out, as a user who edits the draft does.
-    OpResult postWithoutDeductions(qint64 draft) const
+    // How a final invoice's draft is posted: its deduction lines taken out, or their text keyed anew.
+    enum class Deduction { Out, Retold };
+    OpResult postWithoutDeductions(qint64 draft) const { return postEdited(draft, Deduction::Out); }
+    OpResult postEdited(qint64 draft, Deduction deduction) const
     {
         DocumentInput in;
         in.id = draft;
@@ -87,9 +90,13 @@ struct TradeBooks : DocBooks {
         in.basis = q.value(3).toString();
         in.dueDate = QDate::fromString(q.value(4).toString(), Qt::ISODate);
         in.number = q.value(5).toString();
-        for (const DocLine &line : DocumentRepository(*db).loadDocLines(draft)) {
-            if (line.quantity.micros > 0)
-                in.lines << line;
+        for (DocLine line : DocumentRepository(*db).loadDocLines(draft)) {
+            if (line.quantity.micros < 0) {
+                if (deduction == Deduction::Out)
+                    continue;
+                line.description = QStringLiteral("Приспадане на аванс");
+            }
+            in.lines << line;
         }
         const SavedDocument saved =
             DocumentService(d(), User, PostingAccounts{QStringLiteral("411"), QStringLiteral("401"),
@@ -829,6 +836,28 @@ private slots:
         QCOMPARE(b.balance(QStringLiteral("411")), qint64(60'000));
         QCOMPARE(b.balance(QStringLiteral("412")), qint64(0));
         QCOMPARE(b.balance(QStringLiteral("4532")), qint64(-10'000));
+    }
+
+    // The same order, advance and final invoice, its deduction line's text keyed anew by the user: 500,00 − 200,00 +
+    // 60,00 still deducts ФА 1, whose storno waits for ФА 2's.
+    void editedDeductionStillDeducts()
+    {
+        TradeBooks b;
+        const qint64 order = b.saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("Стол"), 10 * One, 50 * One)});
+        const OpResult advance = b.trade().invoiceAdvance(order, Day, Money{20'000}, QString());
+        QVERIFY(advance.ok() && b.service().post(advance.id).ok());
+        const OpResult final = b.trade().invoice(order, Day.addDays(5), QString());
+        QVERIFY2(final.ok(), qPrintable(final.error));
+        const OpResult posted = b.postEdited(final.id, TradeBooks::Deduction::Retold);
+        QVERIFY2(posted.ok(), qPrintable(posted.error));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT vat_base_cents FROM documents WHERE id = ?"), {final.id}).toLongLong(),
+                 qint64(30'000));
+        QCOMPARE(b.balance(QStringLiteral("411")), qint64(60'000)); // 240,00 + 360,00
+        const OpResult r = b.service().storno(advance.id, Day.addDays(7));
+        QVERIFY(!r.ok());
+        QCOMPARE(r.error, QStringLiteral("Авансовата фактура ФА 1 е приспадната във ФА 2. Първо сторнирайте, "
+                                         "кредитирайте или изтрийте ФА 2."));
+        QCOMPARE(b.balance(QStringLiteral("411")), qint64(60'000));
     }
 
     // A delivery order of 10 × 50,00 at 20 % and an advance of 200,00: the first final invoice bills the 4 delivered
