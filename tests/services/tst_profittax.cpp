@@ -474,22 +474,31 @@ void TestProfitTax::lossWithinItsAmount_data()
     QTest::addColumn<int>("lossYear");
     QTest::addColumn<qint64>("amount");       // asked in 2026
     QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("broughtIn");      // the books of 2024 start from balances brought in
+    QTest::addColumn<qint64>("deducted2027"); // asked in 2027, with sales of 10 000,00 there
     const auto left = [](const char *amount) {
         return QStringLiteral("От данъчната загуба за 2024 г. остават за приспадане %1 (ЗКПО, чл. 70).")
             .arg(QString::fromUtf8(amount));
     };
     // 2024: sales 1 000,00, costs 4 000,00, a tax loss of 3 000,00; 2026: sales 10 000,00.
-    QTest::newRow("the whole loss") << qint64(200000) << qint64(0) << 2024 << qint64(300000) << QString();
-    QTest::newRow("a cent above it") << qint64(200000) << qint64(0) << 2024 << qint64(300001) << left("3\u00a0000,00");
+    QTest::newRow("the whole loss") << qint64(200000) << qint64(0) << 2024 << qint64(300000) << QString() << false << qint64(0);
+    QTest::newRow("a cent above it") << qint64(200000) << qint64(0) << 2024 << qint64(300001) << left("3\u00a0000,00") << false << qint64(0);
     QTest::newRow("ten thousand of three") << qint64(200000) << qint64(0) << 2024 << qint64(1000000)
-                                           << left("3\u00a0000,00");
+                                           << left("3\u00a0000,00") << false << qint64(0);
     // 2025 asks 3 000,00 against a result of 2 000,00: it deducts 2 000,00 and leaves 1 000,00.
-    QTest::newRow("the rest after 2025") << qint64(200000) << qint64(300000) << 2024 << qint64(100000) << QString();
-    QTest::newRow("above the rest") << qint64(200000) << qint64(300000) << 2024 << qint64(100001) << left("1\u00a0000,00");
+    QTest::newRow("the rest after 2025") << qint64(200000) << qint64(300000) << 2024 << qint64(100000) << QString() << false << qint64(0);
+    QTest::newRow("above the rest") << qint64(200000) << qint64(300000) << 2024 << qint64(100001) << left("1\u00a0000,00") << false << qint64(0);
     // With 5 000,00 in 2025 it deducts the whole loss there.
-    QTest::newRow("deducted in full in 2025") << qint64(500000) << qint64(300000) << 2024 << qint64(300000) << left("0,00");
+    QTest::newRow("deducted in full in 2025") << qint64(500000) << qint64(300000) << 2024 << qint64(300000) << left("0,00") << false << qint64(0);
     QTest::newRow("a year of profit") << qint64(200000) << qint64(0) << 2025 << qint64(100)
-                                      << QStringLiteral("През 2025 г. няма данъчна загуба за пренасяне (ЗКПО, чл. 70).");
+                                      << QStringLiteral("През 2025 г. няма данъчна загуба за пренасяне (ЗКПО, чл. 70).")
+                                      << false << qint64(0);
+    // Books moved here during 2024 show only part of its result: the loss declared for it is not weighed.
+    QTest::newRow("books brought in during the year") << qint64(200000) << qint64(0) << 2024 << qint64(1000000)
+                                                       << QString() << true << qint64(0);
+    // What a later year claims leaves the earlier its room: the oldest year deducts first.
+    QTest::newRow("a later year's claim") << qint64(200000) << qint64(0) << 2024 << qint64(300000) << QString() << false
+                                          << qint64(300000);
 }
 
 void TestProfitTax::lossWithinItsAmount()
@@ -499,7 +508,13 @@ void TestProfitTax::lossWithinItsAmount()
     QFETCH(int, lossYear);
     QFETCH(qint64, amount);
     QFETCH(QString, error);
+    QFETCH(bool, broughtIn);
+    QFETCH(qint64, deducted2027);
     TaxBooks b;
+    if (broughtIn) {
+        b.db->exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, amount_cents) VALUES "
+                                  "('411', 2024, 500000)"));
+    }
     b.order(QDate(2024, 3, 1), QStringLiteral("411"), QStringLiteral("702"), 100000);
     b.order(QDate(2024, 4, 1), QStringLiteral("602"), QStringLiteral("401"), 400000);
     b.order(QDate(2025, 3, 1), QStringLiteral("411"), QStringLiteral("702"), sales2025);
@@ -507,6 +522,10 @@ void TestProfitTax::lossWithinItsAmount()
     QCOMPARE(b.tax().compute(2024).taxResult, Money{-300000});
     if (deducted2025 > 0)
         b.adjust(2025, false, QStringLiteral("loss"), deducted2025, 2024);
+    if (deducted2027 > 0) {
+        b.order(QDate(2027, 3, 1), QStringLiteral("411"), QStringLiteral("702"), 1000000);
+        b.adjust(2027, false, QStringLiteral("loss"), deducted2027, 2024);
+    }
     const QString before = snapshot(b.d());
     const OpResult r = b.tax().saveAdjustment(TaxBooks::adjustment(2026, false, QStringLiteral("loss"), amount, lossYear));
     QCOMPARE(r.error, error);
@@ -519,7 +538,7 @@ void TestProfitTax::lossWithinItsAmount()
     TaxAdjustment again = b.tax().adjustments(2026).first();
     QVERIFY(b.tax().saveAdjustment(again).ok());
     again.amount += Money{1};
-    QVERIFY(!b.tax().saveAdjustment(again).ok());
+    QCOMPARE(b.tax().saveAdjustment(again).ok(), broughtIn);
 }
 
 void TestProfitTax::accrueRefusesAccounts_data()
