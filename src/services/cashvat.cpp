@@ -283,18 +283,28 @@ OpResult CashVatService::setRegime(const QDate &from, const QDate &until, const 
     });
 }
 
-QList<CashVatItem> CashVatService::items(bool openOnly) const
+QList<CashVatItem> CashVatService::items(bool openOnly, const QList<qint64> &only) const
 {
     QList<CashVatItem> result;
     const QVariantList sales = docKindKeys(&DocumentKind::isSale);
+    QVariantList values = sales + QVariantList{docstatus::Posted};
+    QString among;
+    if (!only.isEmpty()) {
+        QStringList marks;
+        for (const qint64 id : only) {
+            marks << QStringLiteral("?");
+            values << id;
+        }
+        among = QStringLiteral(" AND d.id IN (%1)").arg(marks.join(QLatin1Char(',')));
+    }
     QSqlQuery q = db.exec(QStringLiteral(
         "SELECT d.id, %1, d.type_code || ' ' || COALESCE(d.number, ''), ").arg(kindsIn(QStringLiteral("d.kind"), sales))
         + issuedparty::name()
         + QStringLiteral(", d.doc_date FROM documents d LEFT JOIN partners p ON p.id = d.partner_id")
         + issuedparty::join()
         + QStringLiteral("WHERE d.cash_vat = 1 AND d.status = ? AND d.storno_of IS NULL AND ")
-        + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY d.doc_date, d.id"),
-        sales + QVariantList{docstatus::Posted});
+        + reversal::notReversed(QStringLiteral("d.id")) + among + QStringLiteral(" ORDER BY d.doc_date, d.id"),
+        values);
     while (q.next())
         result.append(CashVatItem{q.value(0).toLongLong(), q.value(1).toLongLong() != 0, q.value(2).toString(),
                                   q.value(3).toString(), fromIsoDate(q.value(4).toString()), Money{}, Money{}, Money{},
@@ -640,19 +650,18 @@ QString CashVatService::reversalProblem(qint64 sourceId) const
 
 void CashVatService::topUpAfter(qint64 paymentId, const QDate &date) const
 {
-    QSet<qint64> invoices;
-    db.each(QStringLiteral("SELECT DISTINCT c.invoice_doc_id FROM cash_vat_protocols c WHERE c.payment_doc_id = ? AND %1")
+    QList<qint64> invoices;
+    db.each(QStringLiteral("SELECT DISTINCT c.invoice_doc_id FROM cash_vat_protocols c WHERE c.payment_doc_id = ? AND %1 "
+                           "ORDER BY 1")
                 .arg(reversal::notReversed(QStringLiteral("c.invoice_doc_id"))),
-            {paymentId}, [&](const SqlRow &row) { invoices.insert(row.integer(0)); });
+            {paymentId}, [&](const SqlRow &row) { invoices << row.integer(0); });
     if (invoices.isEmpty())
         return;
     DocumentService documents = protocolDocuments(db, user);
     const QString source = documents.repository.reference(paymentId);
     const CashVatRegime r = regime();
     const VatService vat{db, user};
-    for (const CashVatItem &item : items(false)) {
-        if (!invoices.contains(item.id))
-            continue;
+    for (const CashVatItem &item : items(false, invoices)) {
         const InvoiceTotals due = walkPayments(db, item.id).totals.change(0, 0, 0);
         const QList<VatEntry> entries = vat.entries(item.id);
         if (due.declaredVat <= 0 || entries.isEmpty())

@@ -46,8 +46,9 @@ struct CashVatService {
     CashVatRegime regime() const;
     // Opens the two deferred VAT accounts of the regime when the chart lacks them.
     OpResult ensureAccounts() const;
-    // The invoices under the regime by date; openOnly drops those whose VAT is all protocolled or written off.
-    QList<CashVatItem> items(bool openOnly) const;
+    // The invoices under the regime by date; openOnly drops those whose VAT is all protocolled or written off, and a
+    // list of ids given keeps only those.
+    QList<CashVatItem> items(bool openOnly, const QList<qint64> &only = {}) const;
     // Of a write-off of the amount, all that is left unpaid of the invoice, the VAT that leaves the deferred account
     // undeclared: all of it still waiting there, never more than the amount; nothing outside the regime. What its
     // payments make due stays due.
