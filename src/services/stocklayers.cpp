@@ -149,22 +149,26 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
                              qint64 notesBefore = 0, Retaken *retaken = nullptr, QHash<qint64, Drawn> *drawn = nullptr,
                              qint64 omitted = 0)
 {
-    // Each with its document, and the document whose change it takes back when it is the storno of one.
+    // Each with its document, the document whose change it takes back when it is the storno of one, and the last
+    // move written before it: the moves of its day written after it come after it.
     struct Change {
         QString day;
         qint64 value;
         qint64 document;
         qint64 undone;
+        qint64 movesBefore;
     };
     QList<Change> changes;
     db.each(QStringLiteral("SELECT a.adj_date, a.value_cents, COALESCE(a.document_id, 0), COALESCE((SELECT "
                            "s.storno_of FROM documents s WHERE s.id = a.document_id AND EXISTS (SELECT 1 FROM "
                            "stock_adjustments w WHERE w.document_id = s.storno_of AND w.item_id = a.item_id AND "
-                           "w.move_id IS NULL)), 0) FROM stock_adjustments a WHERE a.item_id = ? AND a.move_id IS NULL "
-                           "AND a.adj_date <= ? AND a.document_id IS NOT ? AND ")
-                + live(QStringLiteral("a")) + QStringLiteral(" ORDER BY a.adj_date, a.id"),
-            {itemId, lastDay(date), omitted, documentId, docstatus::Posted},
-            [&](const SqlRow &q) { changes.append({q.text(0), q.integer(1), q.integer(2), q.integer(3)}); });
+                           "w.move_id IS NULL)), 0), COALESCE(a.moves_before, ?) FROM stock_adjustments a WHERE "
+                           "a.item_id = ? AND a.move_id IS NULL AND a.adj_date <= ? AND a.document_id IS NOT ? AND ")
+                + live(QStringLiteral("a")) + QStringLiteral(" ORDER BY a.adj_date, 5, a.id"),
+            {std::numeric_limits<qint64>::max(), itemId, lastDay(date), omitted, documentId, docstatus::Posted},
+            [&](const SqlRow &q) {
+                changes.append({q.text(0), q.integer(1), q.integer(2), q.integer(3), q.integer(4)});
+            });
     // A change taken back by a storno within the walk, and the storno, are walked as if neither was made: the
     // issues between them were given their part of it when it was taken back.
     QSet<qint64> undone;
@@ -293,8 +297,11 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
     };
     QHash<qint64, qint64> ownMove; // by issue document, its latest move of its own
     qsizetype next = 0;
-    const auto changesBefore = [&](const QString &day) {
-        for (; next < changes.size() && (day.isEmpty() || changes[next].day < day); ++next) {
+    const auto changesBefore = [&](const QString &day, qint64 moveId) {
+        for (; next < changes.size()
+             && (day.isEmpty() || changes[next].day < day
+                 || (changes[next].day == day && changes[next].movesBefore < moveId));
+             ++next) {
             settle();
             spread(layers, changes[next].value);
         }
@@ -313,7 +320,7 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
         deferred ? QVariantList{stockadjust::Landed, itemId, lastDay(date), documentId, docstatus::Posted, documentId}
                  : QVariantList{stockadjust::Landed, itemId, lastDay(date), documentId, docstatus::Posted},
         [&](const SqlRow &q) {
-            changesBefore(q.text(1));
+            changesBefore(q.text(1), q.integer(0));
             const bool own = retaken && q.integer(8) == documentId;
             if (retaken && !own)
                 retaken->day = q.text(1);
@@ -365,7 +372,7 @@ QList<StockLayer> walkLayers(const Database &db, qint64 itemId, const QDate &dat
             }
             issue(move, document, left);
         });
-    changesBefore({});
+    changesBefore({}, 0);
     settle();
     return layers;
 }
@@ -672,10 +679,11 @@ QList<SoldShare> fifoShares(const Database &db, const StockItem &item, qint64 mo
 
 // By an average the goods of a receipt are not told apart: had the amount come with the receipt, every later issue
 // would have taken of it the part of the quantity then held that it took out, and a storno of an issue would have
-// brought that back. Of goods valued lot by lot the lot is the pool.
+// brought that back. Of goods valued lot by lot the lot is the pool. A change of the day `after` comes after its
+// moves up to `movesBefore`.
 QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64 moveId, qint64 amount,
                                QString *refusal, qint64 documentId, qint64 notesBefore, const QString &after = {},
-                               qint64 pool = 0)
+                               qint64 pool = 0, qint64 movesBefore = std::numeric_limits<qint64>::max())
 {
     const bool byLot = item.valuation == stockvaluation::Specific && !item.tracking.isEmpty();
     const qint64 lot =
@@ -696,8 +704,11 @@ QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64
                 const qint64 qty = q.integer(1);
                 const qint64 reversed = q.integer(3);
                 ++order;
-                // From the receipt, or from the first move after the day.
-                if (!started && (q.integer(0) == moveId || (!after.isEmpty() && q.text(5) > after))) {
+                // From the receipt, or from the first move after the change.
+                if (!started
+                    && (q.integer(0) == moveId
+                        || (!after.isEmpty()
+                            && (q.text(5) > after || (q.text(5) == after && q.integer(0) > movesBefore))))) {
                     started = true;
                     rest = amount;
                 }
@@ -744,24 +755,27 @@ QList<SoldShare> undoneChangeShares(const Database &db, const StockItem &item, q
 {
     qint64 amount = 0;
     QString day;
+    qint64 movesBefore = 0;
     QList<std::pair<qint64, qint64>> lots; // lot, amount
-    db.each(QStringLiteral("SELECT -SUM(value_cents), MAX(adj_date), COALESCE(lot_id, 0) FROM stock_adjustments WHERE "
-                           "document_id = ? AND item_id = ? AND move_id IS NULL GROUP BY 3 ORDER BY 3"),
-            {changeId, item.id}, [&](const SqlRow &q) {
+    db.each(QStringLiteral("SELECT -SUM(value_cents), MAX(adj_date), COALESCE(lot_id, 0), COALESCE(MAX(moves_before), "
+                           "?) FROM stock_adjustments WHERE document_id = ? AND item_id = ? AND move_id IS NULL "
+                           "GROUP BY 3 ORDER BY 3"),
+            {std::numeric_limits<qint64>::max(), changeId, item.id}, [&](const SqlRow &q) {
                 amount += q.integer(0);
                 day = std::max(day, q.text(1));
+                movesBefore = std::max(movesBefore, q.integer(3));
                 lots.append({q.integer(2), q.integer(0)});
             });
     if (amount == 0)
         return {};
     if (item.valuation != stockvaluation::Fifo) {
         if (item.valuation != stockvaluation::Specific || item.tracking.isEmpty())
-            return averageShares(db, item, 0, amount, refusal, 0, 0, day);
+            return averageShares(db, item, 0, amount, refusal, 0, 0, day, 0, movesBefore);
         // Lot by lot, each lot's part of the change among the issues of the lot since.
         QList<SoldShare> shares;
         for (const auto &[lot, cents] : std::as_const(lots)) {
             if (lot > 0 && cents != 0)
-                shares << averageShares(db, item, 0, cents, refusal, 0, 0, day, lot);
+                shares << averageShares(db, item, 0, cents, refusal, 0, 0, day, lot, movesBefore);
             if (refusal && !refusal->isEmpty())
                 return {};
         }

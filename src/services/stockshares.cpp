@@ -437,6 +437,10 @@ QString writtenDownShares(const Database &db, const QString &user, qint64 change
                            "WHERE a.document_id = ? AND a.move_id IS NULL AND a.kind = ? AND d.storno_of IS NULL "
                            "ORDER BY a.item_id"),
             {changeId, stockadjust::Impairment}, [&](const SqlRow &q) { items << q.integer(0); });
+    // It takes effect now: the moves of its day written since come after it.
+    db.exec(QStringLiteral("UPDATE stock_adjustments SET moves_before = (SELECT COALESCE(MAX(id), 0) FROM stock_moves) "
+                           "WHERE document_id = ? AND move_id IS NULL"),
+            {changeId});
     // By the day of the issue: each gives its part on that day, on the account that took its goods.
     QMap<QString, QList<SoldPart>> byDay;
     for (const qint64 itemId : std::as_const(items)) {

@@ -1,136 +1,7 @@
-#include "productionfixture.h"
-
-#include "core/doctypes.h"
-#include "services/documents.h"
-#include "services/settingvalues.h"
-#include "services/statementforms.h"
-#include "services/warehousing.h"
+#include "shopfixture.h"
 
 using namespace tuvel;
-using namespace tuvel::test::production;
-using tuvel::test::snapshot;
-
-namespace {
-
-const QDate Far(2025, 12, 31);
-
-// Goods A on 304 (unless left out) and the product P on 303, valued by the row's method; the material M on 302, by
-// the average.
-struct Shop : Plant {
-    qint64 a = 0;
-    qint64 m = 0;
-    qint64 p = 0;
-    qint64 order = 0;
-    QList<qint64> deliveries;
-    qint64 client = 0;
-
-    explicit Shop(const QString &method, bool goodsOn304 = true)
-    {
-        account(QStringLiteral("609"), QStringLiteral("expense"), QStringLiteral("60"));
-        if (goodsOn304)
-            a = goods(QStringLiteral("A"), method);
-        m = goods(QStringLiteral("M"), QStringLiteral("average"), {}, QStringLiteral("302"));
-        p = goods(QStringLiteral("P"), method, {}, QStringLiteral("303"));
-        client = partner(QStringLiteral("Клиент"));
-    }
-    qint64 item(const QString &letter) const { return letter == QLatin1String("A") ? a : letter == QLatin1String("M") ? m : p; }
-    Warehousing wh() const { return Warehousing{d(), User}; }
-
-    // A posted purchase of transport on the stock account, without goods.
-    qint64 freight(qint64 cents, const QDate &date)
-    {
-        const qint64 doc = db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date) VALUES ('ФП', 'buy', ?)"),
-                                    {isoDate(date)})
-                               .lastInsertId()
-                               .toLongLong();
-        db->exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents) "
-                                "VALUES (?, 1, '304', '401', ?)"),
-                 {doc, cents});
-        db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = 'Т1' WHERE id = ?"), {doc});
-        return doc;
-    }
-    // A sale of goods lines through the document service.
-    OpResult invoice(qint64 itemId, qint64 quantityMicros, const QDate &date)
-    {
-        DocumentInput in;
-        in.typeCode = QStringLiteral("ФА");
-        in.date = date;
-        in.partnerId = client;
-        DocLine line;
-        line.itemId = itemId;
-        line.quantity = Decimal{quantityMicros};
-        line.price = Decimal{1'000'000'000};
-        in.lines = {line};
-        return DocumentService(d(), User, PostingAccounts{}).save(in, true);
-    }
-    // A purchase of goods lines through the document service, under the supplier's number.
-    qint64 purchase(qint64 itemId, qint64 quantityMicros, qint64 priceMicros, const QDate &date)
-    {
-        DocumentInput in;
-        in.typeCode = QStringLiteral("ФП");
-        in.number = QStringLiteral("Д-%1").arg(deliveries.size() + 1);
-        in.date = date;
-        in.partnerId = client;
-        DocLine line;
-        line.itemId = itemId;
-        line.quantity = Decimal{quantityMicros};
-        line.price = Decimal{priceMicros};
-        in.lines = {line};
-        const OpResult r = DocumentService(d(), User, PostingAccounts{}).save(in, true);
-        if (!r.ok())
-            qFatal("purchase: %s", qPrintable(r.error));
-        return r.id;
-    }
-    // What went from the stock accounts to the cost of the goods sold, less what came back from it.
-    qint64 costOfSales() const
-    {
-        return count(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN e.debit_code = '702' THEN e.amount_cents ELSE "
-                                    "-e.amount_cents END), 0) FROM entries e JOIN documents d ON d.id = e.document_id "
-                                    "WHERE d.status = 'posted' AND ((e.debit_code = '702' AND e.credit_code IN ('302', "
-                                    "'303', '304')) OR (e.credit_code = '702' AND e.debit_code IN ('302', '303', "
-                                    "'304')))"));
-    }
-    // The result of the books: what the income accounts took less what the expense accounts did.
-    qint64 profit() const
-    {
-        return count(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN substr(e.credit_code, 1, 1) IN ('6', '7') THEN "
-                                    "e.amount_cents ELSE 0 END) - SUM(CASE WHEN substr(e.debit_code, 1, 1) IN ('6', "
-                                    "'7') THEN e.amount_cents ELSE 0 END), 0) FROM entries e JOIN documents d ON d.id "
-                                    "= e.document_id WHERE d.status = 'posted'"));
-    }
-    // The value per unit of every receipt of the product: its own value with what was added to it, over its quantity.
-    QList<qint64> unitValues() const
-    {
-        QList<qint64> values;
-        QSqlQuery q = db->exec(QStringLiteral("SELECT m.qty_milli, m.value_cents + (SELECT COALESCE(SUM(x.value_cents), 0) "
-                                              "FROM stock_adjustments x WHERE x.move_id = m.id) FROM stock_moves m "
-                                              "WHERE m.item_id = ? AND m.qty_milli > 0 ORDER BY m.id"),
-                               {p});
-        while (q.next())
-            values << roundedDivide(q.value(1).toLongLong() * 1000, q.value(0).toLongLong());
-        return values;
-    }
-};
-
-qint64 milli(const QString &text)
-{
-    return *StockService::parseQty(text);
-}
-
-qint64 cents(const QString &text)
-{
-    return Money::parse(text)->cents;
-}
-
-QList<qint64> numbers(const QString &text)
-{
-    QList<qint64> list;
-    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        list << part.trimmed().toLongLong();
-    return list;
-}
-
-} // namespace
+using namespace tuvel::test::shop;
 
 class TestStockByHand : public QObject {
     Q_OBJECT
@@ -427,6 +298,28 @@ void TestStockByHand::cases_data()
     QTest::newRow("average: a write-down's storno after part of the goods sold, then a sale")
         << "average" << "invoice A 10 10,00; invoice A 10 20,00; down A 10,00; sell A 10; up; sell A 10"
         << "14500,15000" << qint64(0) << "0" << qint64(30000) << qint64(200 - 30000) << "" << "";
+    // A sale on the write-down's own day, posted after it, takes its part of it: 10 @ 20,00 written down by 20,00,
+    // 180,00, and 5 sold that day at 90,00. The storno gives the sale its 5/10 = 10,00 back, the cost of sales
+    // 100,00, and the 5 left stand at 100,00; with 2 more sold at 36,00 after, those take 2/10 = 4,00: 60,00 left.
+    QTest::newRow("average: a write-down's storno after a sale of its day")
+        << "average" << "invoice A 10 20,00; down A 20,00; sell A 5 2; up" << "9000" << qint64(10000) << "5"
+        << qint64(10000) << qint64(100 - 10000) << "" << "";
+    QTest::newRow("average: a write-down's storno after a sale of its day and a later one")
+        << "average" << "invoice A 10 20,00; down A 20,00; sell A 5 2; sell A 2; up" << "9000,3600" << qint64(6000)
+        << "3" << qint64(14000) << qint64(200 - 14000) << "" << "";
+    // First in, first out the same: 10 @ 10,00 written down by 10,00, 5 sold that day at 45,00; the storno gives
+    // them 5,00 back, 50,00 each. Of two layers, 10 @ 10,00 and 10 @ 20,00, 30,00 takes 10,00 and 20,00: the sale of
+    // 10 that day takes the first at 90,00, the next 5 half of the second at 90,00; reversed, the first sale 100,00
+    // and the second layer 200,00.
+    QTest::newRow("fifo: a write-down's storno after a sale of its day")
+        << "fifo" << "invoice A 10 10,00; down A 10,00; sell A 5 2; up" << "4500" << qint64(5000) << "5"
+        << qint64(5000) << qint64(100 - 5000) << "" << "";
+    QTest::newRow("fifo: a write-down's storno after a sale of its day of the first layer")
+        << "fifo" << "invoice A 10 10,00; invoice A 10 20,00; down A 30,00; sell A 10 3; up" << "9000"
+        << qint64(20000) << "10" << qint64(10000) << qint64(100 - 10000) << "" << "";
+    QTest::newRow("fifo: a sale of a write-down's day, then a later sale")
+        << "fifo" << "invoice A 10 10,00; invoice A 10 20,00; down A 30,00; sell A 10 3; sell A 5" << "9000,9000"
+        << qint64(9000) << "5" << qint64(18000) << qint64(200 - 18000 - 3000) << "" << "";
     // An issue of 4 of the first delivery at 40,00 reversed, whatever its kind, puts them back in it: the sale of 10
     // takes the first delivery, 100,00, and leaves the second, 200,00. The shortage a count of 16 finds, the same.
     for (const char *kind : {"issue", "scrap", "return"}) {
@@ -676,6 +569,11 @@ void TestStockByHand::cases()
         QVERIFY2(r.error.isEmpty(), qPrintable(line + QStringLiteral(": ") + r.error));
         for (const QString &account : {QStringLiteral("302"), QStringLiteral("303"), QStringLiteral("304")})
             QCOMPARE(s.stockSide(account, Far), s.ledger(account, Far));
+    }
+    // And on every day of the case.
+    for (QDate day = Day; day <= date; day = day.addDays(1)) {
+        for (const QString &account : {QStringLiteral("302"), QStringLiteral("303"), QStringLiteral("304")})
+            QCOMPARE(s.stockSide(account, day), s.ledger(account, day));
     }
     QCOMPARE(taken, numbers(costs));
     const qint64 main = script.contains(QLatin1String("order")) ? s.p : s.a;
