@@ -102,19 +102,21 @@ QList<StockCardRow> Warehousing::card(qint64 itemId, const QDate &from, const QD
     qint64 value = opening.valueOnHand;
     db.each(QStringLiteral("SELECT x.day, COALESCE(x.doc, 0), x.kind, COALESCE(w.name, ''), COALESCE(l.lot_no, ''), "
                            "x.qty, x.value, COALESCE(d.type_code || ' ' || d.number, ''), x.side FROM ("
-                           "SELECT m.move_date AS day, m.id AS ord, m.document_id AS doc, m.kind AS kind, "
+                           "SELECT m.move_date AS day, m.id AS ord, 0 AS tie, m.document_id AS doc, m.kind AS kind, "
                            "m.warehouse_id AS wh, m.lot_id AS lot, m.qty_milli AS qty, m.value_cents AS value, ")
                 + Side
                 + QStringLiteral(" AS side FROM stock_moves m WHERE m.item_id = ? AND m.move_date BETWEEN ? AND ? AND ")
                 + Live
-                + QStringLiteral(" UNION ALL SELECT a.adj_date, 1000000000 + a.id, a.document_id, a.kind, NULL, a.lot_id, "
-                                 "0, a.value_cents, COALESCE(")
+                // A change of value comes after the moves written before it, or after every move of its day.
+                + QStringLiteral(" UNION ALL SELECT a.adj_date, CASE WHEN a.move_id IS NULL AND a.moves_before IS NOT "
+                                 "NULL THEN a.moves_before ELSE 9000000000000000000 END, a.id, a.document_id, a.kind, "
+                                 "NULL, a.lot_id, 0, a.value_cents, COALESCE(")
                 + ValueSide
                 + QStringLiteral(", a.value_cents) FROM stock_adjustments a WHERE a.item_id = ? "
                                  "AND a.adj_date BETWEEN ? AND ? AND ")
                 + LiveAdj
                 + QStringLiteral(") x LEFT JOIN documents d ON d.id = x.doc LEFT JOIN warehouses w ON w.id = x.wh "
-                                 "LEFT JOIN stock_lots l ON l.id = x.lot ORDER BY x.day, x.ord"),
+                                 "LEFT JOIN stock_lots l ON l.id = x.lot ORDER BY x.day, x.ord, x.tie"),
             {itemId, isoDate(from), isoDate(to), docstatus::Posted, itemId, isoDate(from), isoDate(to), docstatus::Posted},
             [&](const SqlRow &q) {
                 StockCardRow row;

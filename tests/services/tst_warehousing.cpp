@@ -433,6 +433,7 @@ void TestWarehousing::cardAgreesWithBalances()
     QVERIFY(s.wh().issue(StockIssue{Day.addDays(2), a, 1999, 1, 0, QStringLiteral("702"), {}, QStringLiteral("issue")}).ok());
     QVERIFY(s.wh().writeDown(Day.addDays(3), a, Money{55}, QStringLiteral("609"), true).ok());
     QVERIFY(s.wh().writeDown(Day.addDays(3), a, Money{11}, QStringLiteral("609"), false).ok()); // draft: not counted
+    QVERIFY(s.wh().issue(StockIssue{Day.addDays(3), a, 500, 1, 0, QStringLiteral("702"), {}, QStringLiteral("issue")}).ok());
     s.db->exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents) "
                               "VALUES (?, ?, ?, 5000, 5000)"),
                {a, s.draft(), isoDate(Day.addDays(2))});
@@ -449,14 +450,15 @@ void TestWarehousing::cardAgreesWithBalances()
         QCOMPARE(rows[i].quantityOnHand, s.service().onHand(a, rows[i].date, 0, 0));
         QCOMPARE(rows[i].valueOnHand, s.service().bookValue(a, rows[i].date, 0));
     }
-    // The move of a day comes before the value change of that day.
+    // A change of value of a day comes after the moves of that day written before it and before those written after.
     QCOMPARE(kinds, QStringList({QStringLiteral("receipt"), QStringLiteral("transfer_out"), QStringLiteral("transfer_in"),
-                                 QStringLiteral("landed"), QStringLiteral("issue"), QStringLiteral("impairment")}));
+                                 QStringLiteral("landed"), QStringLiteral("issue"), QStringLiteral("impairment"),
+                                 QStringLiteral("issue")}));
     QCOMPARE(rows[2].text, QStringLiteral("Преместване"));
     QCOMPARE(rows[2].warehouse, QStringLiteral("Основен склад"));
-    QCOMPARE(rows.last().quantityOnHand, qint64(2500 + 1333 - 1999));
-    // 1001 + 777 + 99 - 1999 × 1877 / 3833 (978,9… → 979) - 55
-    QCOMPARE(rows.last().valueOnHand, qint64(1001 + 777 + 99 - 979 - 55));
+    QCOMPARE(rows.last().quantityOnHand, qint64(2500 + 1333 - 1999 - 500));
+    // 1001 + 777 + 99 - 1999 × 1877 / 3833 (978,9… → 979) - 55 = 8,43 for 1834, of which 500 take 2,30 (229,8…)
+    QCOMPARE(rows.last().valueOnHand, qint64(1001 + 777 + 99 - 979 - 55 - 230));
 }
 
 void TestWarehousing::warehouseRules()
