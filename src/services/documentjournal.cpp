@@ -16,18 +16,22 @@ namespace tuvel {
 namespace {
 
 // The partner's name as the document was issued; the reversal of it that stands: 0 none, 1 a storno, 2 a credit
-// note of the whole, its type written in. The stock document of a spread is reversed with the cost it spread.
+// note of the whole, its type written in. The stock document of a spread, or of the part of a change of value that
+// went with goods gone, is reversed with the document it belongs to.
 const QString &documentColumns()
 {
     static const QString text =
         QStringLiteral("SELECT d.id, d.type_code, d.kind, d.number, d.doc_date, ") + issuedparty::name()
         + QStringLiteral(", d.basis, d.status, d.storno_of, CASE COALESCE(%1, '') WHEN '%2' THEN 2 WHEN '' THEN "
-                         "CASE WHEN d.type_code = '%3' AND EXISTS (SELECT 1 FROM stock_adjustments a WHERE "
-                         "a.spread_id = d.id AND %4) THEN 1 ELSE 0 END ELSE 1 END, "
+                         "CASE WHEN d.type_code = '%3' AND (EXISTS (SELECT 1 FROM stock_adjustments a WHERE "
+                         "a.spread_id = d.id AND %4) OR EXISTS (SELECT 1 FROM stock_adjustments c WHERE "
+                         "c.document_id = d.id AND c.carrier_id IS NOT NULL AND c.carrier_id <> d.id AND %5)) "
+                         "THEN 1 ELSE 0 END ELSE 1 END, "
                          "d.vat_base_cents, d.vat_amount_cents, COALESCE(d.created_by, ''), COALESCE(d.posted_by, '') "
                          "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id")
               .arg(reversal::standingType(QStringLiteral("d.id")), doctype::CreditNote, doctype::StockReceipt,
-                   reversal::reversed(QStringLiteral("a.document_id")))
+                   reversal::reversed(QStringLiteral("a.document_id")),
+                   reversal::reversed(QStringLiteral("c.carrier_id")))
         + issuedparty::join() + QStringLiteral("WHERE ");
     return text;
 }

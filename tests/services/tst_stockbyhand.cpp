@@ -17,6 +17,7 @@ private slots:
     void freightOnAnotherStockAccount();
     void incomeStatementOfCorrections_data();
     void incomeStatementOfCorrections();
+    void writeDownSharesReadReversed();
 };
 
 // Each case worked out by hand; after every step the stock accounts hold the book value of their goods. Steps:
@@ -880,6 +881,39 @@ void TestStockByHand::incomeStatementOfCorrections()
     // The goods are back at 200,00 − 20,00 + 5,00.
     QCOMPARE(s.ledger(QStringLiteral("304"), Far), qint64(18500));
     QCOMPARE(s.service().bookValue(s.a, Far, 0), qint64(18500));
+}
+
+// 10 @ 10,00 sold, then written down by 30,00 dated before the sale: the stock document that takes the sale's 30,00
+// off the cost of sales belongs to the write-down, and the journal reads it as reversed once the write-down is.
+void TestStockByHand::writeDownSharesReadReversed()
+{
+    Shop s(QStringLiteral("average"));
+    s.deliveries << s.purchase(s.a, 10'000'000, 10'000'000, Day.addDays(1));
+    QVERIFY(s.sell({{s.a, 10'000'000, 100}}, Day.addDays(2)).ok());
+    const OpResult down = s.wh().writeDown(Day.addDays(1), s.a, Money{3000}, QStringLiteral("609"), true);
+    QVERIFY2(down.ok(), qPrintable(down.error));
+    const qint64 share = s.count(QStringLiteral("SELECT MAX(document_id) FROM stock_adjustments WHERE carrier_id = ? "
+                                                "AND document_id <> carrier_id"),
+                                 {down.id});
+    QVERIFY(share > 0);
+    DocumentService documents(s.d(), User, PostingAccounts{});
+    const auto reversed = [&] {
+        int found = 0;
+        bool storno = false;
+        documents.journalDocuments({isoDate(Day), QString(), 0, QString()}, 100,
+                                   [&](const DocumentService::JournalDocument &doc) {
+                                       if (doc.id == share) {
+                                           ++found;
+                                           storno = doc.hasStorno && !doc.credited;
+                                       }
+                                   });
+        return found == 1 && storno;
+    };
+    QVERIFY(!reversed());
+    const OpResult up = documents.storno(down.id, Day.addDays(3));
+    QVERIFY2(up.ok(), qPrintable(up.error));
+    QVERIFY(reversed());
+    QCOMPARE(s.costOfSales(), qint64(10000));
 }
 
 QTEST_GUILESS_MAIN(TestStockByHand)
