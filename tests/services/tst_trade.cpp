@@ -860,6 +860,27 @@ private slots:
         QCOMPARE(b.balance(QStringLiteral("411")), qint64(60'000));
     }
 
+    // A purchase order of 10 × 100,00 and two advances of 200,00 each: the first final invoice bills 5 and deducts
+    // А-1, the second bills the other 5 and deducts А-2, 500,00 − 200,00 = 300,00, though both have the same base.
+    void secondAdvanceOfTheSameBase()
+    {
+        TradeBooks b;
+        const qint64 order =
+            b.saved(QStringLiteral("purchase_order"), {tradeLine(QStringLiteral("Плот"), 10 * One, 100 * One)});
+        const OpResult first = b.trade().invoiceAdvance(order, Day, Money{20'000}, QStringLiteral("А-1"));
+        QVERIFY(first.ok() && b.service().post(first.id).ok());
+        QVERIFY(b.trade().receive(order, Day.addDays(1), {{1, Decimal{5 * One}}}, QString()).ok());
+        const OpResult billed = b.trade().invoice(order, Day.addDays(2), QStringLiteral("F-1"));
+        QVERIFY2(billed.ok() && b.service().post(billed.id).ok(), qPrintable(billed.error));
+        const OpResult second = b.trade().invoiceAdvance(order, Day.addDays(3), Money{20'000}, QStringLiteral("А-2"));
+        QVERIFY(second.ok() && b.service().post(second.id).ok());
+        QVERIFY(b.trade().receive(order, Day.addDays(4), {{1, Decimal{5 * One}}}, QString()).ok());
+        const OpResult last = b.trade().invoice(order, Day.addDays(5), QStringLiteral("F-2"));
+        QVERIFY2(last.ok(), qPrintable(last.error));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT vat_base_cents FROM documents WHERE id = ?"), {last.id}).toLongLong(),
+                 qint64(30'000));
+    }
+
     // A delivery order of 10 × 50,00 at 20 % and an advance of 200,00: the first final invoice bills the 4 delivered
     // (200,00) with its deduction taken out; the second bills the other 6 (300,00) and deducts the advance, 300,00
     // − 200,00 = 100,00 + 20,00, as no invoice deducts it yet.
