@@ -151,8 +151,8 @@ QList<TaxAdjustment> receivableRows(const Database &db, int year)
     return rows;
 }
 
-// The tax loss of the year `from` and what is left of it to deduct in the year `year`: the loss less what the years
-// between deducted of it, each year's deduction taken from its oldest losses first (ЗКПО, чл. 70). None when the file
+// The tax loss of the year `from` and what is left of it to deduct in the year `year`: the loss less what the other
+// years deducted of it, each year's deduction taken from its oldest losses first (ЗКПО, чл. 70). None when the file
 // may not hold the whole year of the loss, which it then cannot know: no books of it, or books that start in it from
 // balances brought in, as when the company moved its books here during that year.
 struct LossLeft {
@@ -173,7 +173,7 @@ std::optional<LossLeft> lossLeft(const ProfitTaxService &tax, const Database &db
     const Money loss = result.cents < 0 ? -result : Money{};
     Money left = loss;
     QSqlQuery years = db.exec(QStringLiteral("SELECT DISTINCT year FROM tax_adjustments WHERE kind = ? AND "
-                                             "loss_year = ? AND year < ?"),
+                                             "loss_year = ? AND year <> ?"),
                               {taxadjust::Loss, from, year});
     while (years.next()) {
         const int other = years.value(0).toInt();

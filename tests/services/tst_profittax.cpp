@@ -496,9 +496,9 @@ void TestProfitTax::lossWithinItsAmount_data()
     // Books moved here during 2024 show only part of its result: the loss declared for it is not weighed.
     QTest::newRow("books brought in during the year") << qint64(200000) << qint64(0) << 2024 << qint64(1000000)
                                                        << QString() << true << qint64(0);
-    // What a later year claims leaves the earlier its room: the oldest year deducts first.
-    QTest::newRow("a later year's claim") << qint64(200000) << qint64(0) << 2024 << qint64(300000) << QString() << false
-                                          << qint64(300000);
+    // What a later year deducts counts too: amended, an earlier year's claim could not take it again.
+    QTest::newRow("a later year's claim") << qint64(200000) << qint64(0) << 2024 << qint64(300000) << left("0,00")
+                                          << false << qint64(300000);
 }
 
 void TestProfitTax::lossWithinItsAmount()
