@@ -62,11 +62,21 @@ void TestDocumentPosting::saveThenPost()
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM document_lines WHERE document_id = ?"), {saved.id}), 1);
     QCOMPARE(b.lastRecord().action, QStringLiteral("Записана чернова ФА"));
 
-    // Saving the draft again replaces it.
+    // Saving the draft again replaces it, its lines written anew: a file on its VAT line stays with line 2.
+    const qint64 vatLine =
+        b.db->scalar(QStringLiteral("SELECT id FROM entries WHERE document_id = ? AND line_no = 2"), {saved.id}).toLongLong();
+    b.db->exec(QStringLiteral("INSERT INTO attachments (id, sha256, file_name, size) VALUES (7, 'x', 'ддс.pdf', 1)"));
+    b.db->exec(QStringLiteral("INSERT INTO attachment_links (attachment_id, entity, entity_id) VALUES (7, 'entry', ?)"),
+               {vatLine});
+    QVERIFY(b.service().save(in, false).ok()); // another draft's lines after them
     in.id = saved.id;
     in.lines.first().quantity = Decimal{3'000'000};
     QCOMPARE(b.service().save(in, false).id, saved.id);
     QCOMPARE(b.lines(saved.id).first(), QStringLiteral("411/702 15000 Консултация"));
+    const QString onLine2 = QStringLiteral("SELECT COUNT(*) FROM attachment_links l JOIN entries e ON e.id = l.entity_id "
+                                           "WHERE l.entity = 'entry' AND e.document_id = ? AND e.line_no = 2");
+    QCOMPARE(b.count(onLine2, {saved.id}), 1);
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM attachment_links WHERE attachment_id = 7"), {}), 1);
 
     const OpResult posting = b.service().post(saved.id);
     QCOMPARE(posting.error, QString());
