@@ -8,6 +8,7 @@
 #include "core/document.h"
 #include "core/documentrepository.h"
 #include "core/payrollsets.h"
+#include "core/periods.h"
 #include "core/plural.h"
 #include "core/taxsets.h"
 #include "core/textbound.h"
@@ -242,8 +243,24 @@ QString declarations::equalisationStands(const QString &alias)
         .arg(alias, docstatus::Posted, reversal::reversed(QStringLiteral("eq.document_id")));
 }
 
+// The equalisation's memorial order is not reversed while the month it was declared in stands closed: its
+// declaration 6 would change under it.
+QString equalisationReversal(const PostingContext &context, const Document &source)
+{
+    const Database &db = context.database;
+    const QVariant settled =
+        db.scalar(QStringLiteral("SELECT MAX(settled_on) FROM annual_tax WHERE document_id = ?"), {source.id});
+    if (!settled.isNull()) {
+        const QDate day = fromIsoDate(settled.toString());
+        if (const QString closed = PeriodService(db, context.user).writeRefusal(day); !closed.isEmpty())
+            return QStringLiteral("Изравняването на годишния данък е в декларация обр. 6 за %1: %2")
+                .arg(day.toString(QStringLiteral("MM.yyyy")), closed);
+    }
+    return equalisedPayrollReversal(context, source);
+}
+
 extern const PostingEffect annualTaxEffect;
-const PostingEffect annualTaxEffect{.reversalCheck = &equalisedPayrollReversal,
+const PostingEffect annualTaxEffect{.reversalCheck = &equalisationReversal,
                                     .reverse = &equalisationReversed,
                                     .discard = &equalisationDiscarded};
 

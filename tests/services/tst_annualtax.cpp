@@ -478,6 +478,14 @@ void TestAnnualTax::equalisationUndone()
                      {settled.id}),
              1622);
     if (undone == QLatin1String("storno")) {
+        // Not while January, whose declaration 6 carries it, stands closed.
+        f.db->exec(QStringLiteral("INSERT OR REPLACE INTO periods (year, month, status) VALUES (2027, 1, 'closed')"));
+        const QString before = test::snapshot(*f.db);
+        QCOMPARE(documents(f).storno(settled.id, QDate(2027, 3, 15)).error,
+                 QStringLiteral("Изравняването на годишния данък е в декларация обр. 6 за 01.2027: Период 01.2027 е "
+                                "приключен. Отключете го от Файл › Периоди."));
+        QCOMPARE(test::snapshot(*f.db), before);
+        f.db->exec(QStringLiteral("UPDATE periods SET status = 'open' WHERE year = 2027 AND month = 1"));
         QVERIFY(documents(f).storno(settled.id, QDate(2027, 1, 21)).ok());
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM annual_tax")), 0);
         QVERIFY(f.db->scalar(QStringLiteral("SELECT action FROM audit_log WHERE action LIKE 'Годишното изравняване%'"))
