@@ -519,20 +519,28 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
                                    "log_emptied) VALUES (?, ?, ?, ?, ?, ?)"),
                     {e.kind, e.id, e.origin.id, textNotNull(e.origin.at), e.erasedAt, logEmptied ? 1 : 0});
         }
+        // The open company file takes them from another file of the company in its folder, a copy from the
+        // company it is restored or opened beside.
+        const bool opened = log == CarriedLog::ByEmptyLog;
         const QString others =
             absent.isEmpty() ? QString()
-                             : QStringLiteral("Пренесени са и заличаванията на лица, които архивът не съдържа: %1.")
+                             : (opened ? QStringLiteral("Пренесени са и заличаванията на лица, които файлът не съдържа: %1.")
+                                       : QStringLiteral("Пренесени са и заличаванията на лица, които архивът не съдържа: "
+                                                        "%1."))
                                    .arg(absent.join(QStringLiteral(", ")));
+        const QString when = opened ? QStringLiteral("от друг файл на фирмата в папката")
+                                    : QStringLiteral("при възстановяване от архив");
         if (again.isEmpty())
-            writeAudit(db, user, QStringLiteral("Пренесени заличавания на лични данни при възстановяване от архив"),
-                       QString(), 0, others);
+            writeAudit(db, user, QStringLiteral("Пренесени заличавания на лични данни %1").arg(when), QString(), 0,
+                       others);
         else
             writeAudit(db, user,
-                       QStringLiteral("Заличени лични данни при възстановяване от архив (%1)")
-                           .arg(again.join(QStringLiteral(", "))),
+                       QStringLiteral("Заличени лични данни %1 (%2)").arg(when, again.join(QStringLiteral(", "))),
                        QString(), 0,
-                       (QStringLiteral("Данните са заличени във фирмата след създаването на архива и не се връщат с "
-                                       "него.")
+                       ((opened ? QStringLiteral("Данните са заличени в друг файл на фирмата след създаването на този и "
+                                                 "не се връщат с него.")
+                                : QStringLiteral("Данните са заличени във фирмата след създаването на архива и не се "
+                                                 "връщат с него."))
                         + (others.isEmpty() ? QString() : QLatin1Char(' ') + others)));
         return OpResult{qint64(again.size()), {}};
     });

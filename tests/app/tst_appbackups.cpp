@@ -324,6 +324,10 @@ void TestAppBackups::openedCopyTakesTheErasuresAlong()
              QStringLiteral("Заличено лице П%1|||1").arg(partner));
     QCOMPARE(opened.scalar(QStringLiteral("SELECT kind || ' ' || person_id FROM erasures")).toString(),
              QStringLiteral("partner %1").arg(partner));
+    QCOMPARE(opened.scalar(QStringLiteral("SELECT action FROM audit_log WHERE action LIKE 'Заличени лични данни %' "
+                                          "ORDER BY id DESC LIMIT 1"))
+                 .toString(),
+             QStringLiteral("Заличени лични данни от друг файл на фирмата в папката (контрагент № %1)").arg(partner));
     QVERIFY(!(GdprService{opened, access::System}.logPending()));
     const QString rows = test::snapshot(opened);
     for (const QString &secret : {QStringLiteral("Иван Петров"), QStringLiteral("7501010010"),
