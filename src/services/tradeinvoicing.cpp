@@ -409,9 +409,11 @@ OpResult TradeService::invoice(qint64 id, const QDate &date, const QString &numb
                            "WHERE t.trade_doc_id = ? AND t.advance = 1 AND d.status = ? AND ")
                 + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY d.id"),
             {id, docstatus::Posted});
+        QList<qint64> deducted;
         while (advances.next()) {
             if (!deductingInvoices(db_, advances.value(0).toLongLong()).isEmpty())
                 continue;
+            deducted << advances.value(0).toLongLong();
             DocLine line;
             line.description = deductionText(advances.value(1).toString(),
                                              QDate::fromString(advances.value(2).toString(), Qt::ISODate));
@@ -430,6 +432,11 @@ OpResult TradeService::invoice(qint64 id, const QDate &date, const QString &numb
             db_.exec(QStringLiteral("INSERT INTO trade_invoice_lines (trade_line_id, document_id, quantity_micros) "
                                     "VALUES (?, ?, ?)"),
                      {pair.first, saved.id, pair.second});
+        }
+        // The advances it takes off are marked as deducted in it; what deducts them is read from the lines.
+        for (const qint64 advance : std::as_const(deducted)) {
+            db_.exec(QStringLiteral("UPDATE trade_invoices SET deducted_in = ? WHERE trade_doc_id = ? AND document_id = ?"),
+                     {saved.id, id, advance});
         }
         writeAudit(db_, user_, QStringLiteral("Фактура като чернова по %1").arg(doc->reference()),
                    QStringLiteral("trade_doc"), id);

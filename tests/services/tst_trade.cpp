@@ -674,6 +674,9 @@ private slots:
         QCOMPARE(l.value(1).toLongLong(), -One);
         QCOMPARE(l.value(2).toLongLong(), 200 * One);
         QCOMPARE(l.value(3).toString(), QStringLiteral("412"));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT deducted_in FROM trade_invoices WHERE document_id = ?"), {advance.id})
+                     .toLongLong(),
+                 final.id);
         // The draft deducts the advance: its storno waits for the draft's.
         QCOMPARE(b.service().storno(advance.id, Day.addDays(6)).error,
                  QStringLiteral("Авансовата фактура ФА %1 е приспадната във %2. Първо сторнирайте, кредитирайте или "
@@ -690,6 +693,8 @@ private slots:
 
         // Deleting the draft final invoice frees the advance and the quantities again.
         QVERIFY(b.service().deleteDraft(final.id).ok());
+        QVERIFY(b.db->scalar(QStringLiteral("SELECT deducted_in FROM trade_invoices WHERE document_id = ?"), {advance.id})
+                    .isNull());
         QCOMPARE(b.state(order), QStringLiteral("остава за фактуриране 10"));
         const OpResult again = b.trade().invoice(order, Day.addDays(5), QString());
         QVERIFY2(again.ok(), qPrintable(again.error));
@@ -749,6 +754,9 @@ private slots:
                              {again.id})
                     .toString()
                     .startsWith(QStringLiteral("Приспаднат аванс по ф-ра № ")));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT deducted_in FROM trade_invoices WHERE document_id = ?"), {billed.advance})
+                     .toLongLong(),
+                 again.id);
         QVERIFY(b.service().post(again.id).ok());
         QCOMPARE(b.service().storno(billed.advance, Day.addDays(8)).error,
                  QStringLiteral("Авансовата фактура ФА 1 е приспадната във %1. Първо сторнирайте, кредитирайте или "
