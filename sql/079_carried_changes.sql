@@ -1,3 +1,3 @@
--- The changes of value a stock document holds for the document it belongs to: the journal reads such a stock
--- document as reversed with it.
-CREATE INDEX stock_adjustments_carried ON stock_adjustments (document_id, carrier_id) WHERE carrier_id IS NOT NULL;
+-- The changes of value a document holds, by the document they belong to: the journal reads a stock document as
+-- reversed with the change it carries, and the posting of a memorial looks for the write-downs it holds.
+CREATE INDEX stock_adjustments_document ON stock_adjustments (document_id, carrier_id);
