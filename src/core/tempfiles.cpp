@@ -427,6 +427,9 @@ bool settlePlacingsIn(const QString &company, const QString &deadRun)
 {
     if (company.isEmpty() || !QFileInfo(company).isFile())
         return true;
+    // The file a restore is to replace is not opened: its placings wait for the file that takes its name.
+    if (restorePending(company))
+        return false;
     configureSqlite();
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(company).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
@@ -685,6 +688,11 @@ void releasePlacing(const QString &token, const QList<PlacedFile> &files)
 QString placingsMark(const QString &company)
 {
     return QFileInfo(company).absoluteFilePath() + QLatin1String(PlacingsMarkSuffix);
+}
+
+bool restorePending(const QString &company)
+{
+    return QFileInfo::exists(QFileInfo(company).absoluteFilePath() + QLatin1String(RestoreMarkSuffix));
 }
 
 bool settlePlacings(const QString &company)

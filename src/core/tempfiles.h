@@ -151,10 +151,14 @@ void releasePlacing(const QString &token, const QList<PlacedFile> &files);
 // company files of its folder that may name one: made with a placing's row, removed once the file names none.
 inline constexpr char PlacingsMarkSuffix[] = "-placings";
 QString placingsMark(const QString &company);
+// The mark beside a company file whose restore's prepared files are to take its names ("<company>-restore-ready",
+// written and removed by the restore): while it stands, nothing settles a placing in the file the restore replaces.
+inline constexpr char RestoreMarkSuffix[] = "-restore-ready";
+bool restorePending(const QString &company);
 // Settles the placings of killed runs that the company file names, each by its record, and deletes their rows; false
-// when the file cannot be asked now (another program holds it): a later start or opening settles them. A placing
-// keeps its row, and false is told, while a folder of it cannot be reached (a drive that is not mounted) or a file of
-// it cannot take its name back: it is settled whole once it can be.
+// when the file cannot be asked now (another program holds it, or its restore is pending): a later start or opening
+// settles them. A placing keeps its row, and false is told, while a folder of it cannot be reached (a drive that is
+// not mounted) or a file of it cannot take its name back: it is settled whole once it can be.
 bool settlePlacings(const QString &company);
 // The same for the company file open on the connection, asked there first: nothing to settle costs one read.
 bool settlePlacings(const Database &db);

@@ -174,7 +174,7 @@ bool restoreOfLiveRun(const QString &companyPath)
 
 QString restoreMark(const QString &companyPath)
 {
-    return companyPath + QStringLiteral("-restore-ready");
+    return companyPath + QLatin1String(RestoreMarkSuffix);
 }
 
 bool markRestore(const QString &companyPath, bool withFiles)

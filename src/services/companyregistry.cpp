@@ -728,7 +728,7 @@ OpResult CompanyRegistry::finishRestore(std::unique_ptr<Database> db, const QStr
 
 bool CompanyRegistry::restorePending(const QString &companyPath)
 {
-    return QFileInfo::exists(companyfiles::restoreMark(QFileInfo(companyPath).absoluteFilePath()));
+    return tuvel::restorePending(companyPath);
 }
 
 QString CompanyRegistry::finishPendingRestore(const QString &companyPath)

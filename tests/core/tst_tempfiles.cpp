@@ -567,6 +567,74 @@ private slots:
         QVERIFY(QFileInfo::exists(placingsMark(company)));
     }
 
+    // A killed run's placing of a report beside a company file whose restore is to take its name: the start leaves
+    // the report's part, the run's folder and the row as they are, as the restore replaces the file; once the restore
+    // is no longer pending, the next start gives the report its name back and the part goes.
+    void placingsWaitForARestore_data()
+    {
+        QTest::addColumn<bool>("kept"); // named in the run's kept folder beside the company, else in its folder
+        QTest::newRow("the run's folder") << false;
+        QTest::newRow("its kept folder") << true;
+    }
+    void placingsWaitForARestore()
+    {
+        QFETCH(bool, kept);
+        QTemporaryDir dir;
+        const QString company = dir.filePath(QStringLiteral("фирма.orx"));
+        const QString here = dir.filePath(QStringLiteral("Отчети"));
+        QVERIFY(QDir().mkpath(here));
+        const QString token = QStringLiteral("0123456789abcdef0123456789abcdef");
+        const QString target = QDir(here).filePath(QStringLiteral("отчет.csv"));
+        const QString part = QDir(here).filePath(QStringLiteral("отчет.csv-%1-1@Zz9Zz9.orx-part").arg(placingPiece(token)));
+        const QString note = QDir(here).filePath(QStringLiteral(".orvexa-%1.orx-placing").arg(placingPiece(token)));
+        QVERIFY(writeWholeFile(target, "earlier"));
+        QVERIFY(writeWholeFile(part, "later"));
+        QVERIFY(writeWholeFile(note, QJsonDocument(QJsonObject{{QStringLiteral("company"), company},
+                                                               {QStringLiteral("files"),
+                                                                QJsonArray{QJsonObject{{QStringLiteral("target"), target},
+                                                                                       {QStringLiteral("part"), part}}}}})
+                                         .toJson()));
+        QTemporaryDir killed(QDir(QDir::tempPath()).filePath(QStringLiteral("orvexa-XXXXXX")));
+        QVERIFY(lockOfEndedRun(killed.path()));
+        const QString run = kept ? dir.filePath(QStringLiteral(".orvexa-Zz9Zz9")) : killed.path();
+        QVERIFY(QDir().mkpath(run));
+        const QString named = QDir(run).filePath(QStringLiteral(".placing-") + token);
+        QVERIFY(writeWholeFile(named, QJsonDocument(QJsonObject{{QStringLiteral("company"), company}}).toJson()));
+        Database::open(company)->exec(
+            QStringLiteral("INSERT INTO placed_files (token, run, places, recorded) VALUES (?, ?, ?, 0)"),
+            {token, kept ? runfiles::runFolderOf(QStringLiteral("Zz9Zz9")) : killed.path(),
+             QString::fromUtf8(placesText({{here}, {}}))});
+        QVERIFY(QFile(placingsMark(company)).open(QIODevice::WriteOnly));
+        const QString ready = company + QLatin1String(RestoreMarkSuffix);
+        QVERIFY(writeWholeFile(ready, "none\nnone\n@Qq1Qq1"));
+        const auto bytes = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray before = bytes(company);
+        const auto start = [&] {
+            std::filesystem::last_write_time(QFile::encodeName(killed.path()).toStdString(),
+                                             std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
+            if (kept)
+                removeStaleRunFiles(dir.path());
+            else
+                removeStaleTempFolders();
+        };
+
+        start();
+        QCOMPARE(bytes(company), before);
+        for (const QString &file : {named, part, note, placingsMark(company)})
+            QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+        QCOMPARE(bytes(target), QByteArray("earlier"));
+
+        QVERIFY(QFile::remove(ready));
+        start();
+        for (const QString &file : {named, part, note, placingsMark(company), run})
+            QVERIFY2(!QFileInfo::exists(file), qPrintable(file));
+        QCOMPARE(bytes(target), QByteArray("earlier"));
+        QCOMPARE(Database::open(company)->scalar(QStringLiteral("SELECT COUNT(*) FROM placed_files")).toInt(), 0);
+    }
+
     // With the disk full after a kilobyte, a file, a set of files and a PDF each fail and leave what stood there:
     // a write whose last buffer fails is no whole file (Qt's commit alone takes it for one).
     void wholeFilesOnAFullDisk()
