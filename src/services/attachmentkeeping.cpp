@@ -310,6 +310,24 @@ QString AttachmentService::erasedFileName(qint64 id)
     return QStringLiteral("Заличен файл %1").arg(id);
 }
 
+QString AttachmentService::viewedCopyPath(qint64 id, const QString &fileName)
+{
+    // The name is stored without folders; a separator left in an old record cannot lead out of the folder.
+    const QString name =
+        QString(fileName).replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    const QString folder = privateTempFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("orx-files/%1-%2").arg(id).arg(name));
+}
+
+void AttachmentService::removeViewedCopies(const QList<std::pair<qint64, QString>> &files)
+{
+    for (const auto &[id, name] : files) {
+        const QString path = viewedCopyPath(id, name);
+        if (!path.isEmpty())
+            QFile::remove(path);
+    }
+}
+
 QStringList AttachmentService::leftoverContents() const
 {
     return stored(AttachmentStore(db_), destroyedOnly(db_));

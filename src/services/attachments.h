@@ -118,6 +118,12 @@ public:
     QList<std::pair<qint64, QString>> eraseAttached(const QString &entity, qint64 entityId) const;
     // "Заличен файл 12": the name an erased file's record keeps.
     static QString erasedFileName(qint64 id);
+    // Where this run writes a file's content for the system's viewer: "orx-files/<id>-<name>" in its private
+    // temporary folder (core/tempfiles.h), which goes when the run ends; empty without the folder.
+    static QString viewedCopyPath(qint64 id, const QString &fileName);
+    // This run's viewed copies of the files, by their ids and the names they had, removed: an erasure leaves none of
+    // the person's files in the run's folder until it ends. No other run's folder is touched.
+    static void removeViewedCopies(const QList<std::pair<qint64, QString>> &files);
 
     // The watched import folder: its files enter the inbox and move to its sub-folder "Обработени".
     QString watchFolder() const;

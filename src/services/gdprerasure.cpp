@@ -346,8 +346,10 @@ void eraseFromTrail(const Database &db, const QList<TrailRow> &rows, Namings nam
 }
 
 // Overwrites one person's data in the file while its row in `erasing` stands: the row and the rows that copy it,
-// the files of the person's card and the person's values in the trail. The first change of the row comes back.
-TrailMark overwritePerson(const Database &db, const QString &user, const ErasedKind &kind, qint64 id)
+// the files of the person's card (added to `files` with the names they had) and the person's values in the trail.
+// The first change of the row comes back.
+TrailMark overwritePerson(const Database &db, const QString &user, const ErasedKind &kind, qint64 id,
+                          QList<std::pair<qint64, QString>> &files)
 {
     const QString name = kind.name.arg(id);
     TrailRow person{kind.table, QString::number(id), kind.fields, {}};
@@ -366,8 +368,8 @@ TrailMark overwritePerson(const Database &db, const QString &user, const ErasedK
     const TrailMark origin = firstChange(db, kind.table, id);
     QList<TrailRow> rows{person};
     if (!kind.cardEntity.isEmpty()) {
-        const AttachmentService files(db, user);
-        for (const auto &[fileId, fileName] : files.eraseAttached(kind.cardEntity, id)) {
+        for (const auto &[fileId, fileName] : AttachmentService(db, user).eraseAttached(kind.cardEntity, id)) {
+            files.append({fileId, fileName});
             const QString erasedName = AttachmentService::erasedFileName(fileId);
             rows.append(TrailRow{QStringLiteral("attachments"), QString::number(fileId),
                                  {QStringLiteral("file_name"), QStringLiteral("note")},
@@ -499,6 +501,7 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
         return {};
     QStringList again;
     QStringList absent;
+    QList<std::pair<qint64, QString>> files;
     const OpResult taken = transact(db, [&]() -> OpResult {
         for (const Erasure &e : std::as_const(missing)) {
             const ErasedKind *kind = erasedKind(e.kind);
@@ -506,7 +509,7 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
             if (holds) {
                 const QString reference = e.kind + QLatin1Char('-') + QString::number(e.id);
                 db.exec(QStringLiteral("INSERT INTO erasing (person) VALUES (?)"), {reference});
-                overwritePerson(db, user, *kind, e.id);
+                overwritePerson(db, user, *kind, e.id, files);
                 db.exec(QStringLiteral("DELETE FROM erasing WHERE person = ?"), {reference});
                 again << personLabel(*kind, e.id);
             } else {
@@ -546,6 +549,7 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
     });
     if (!taken.ok())
         return taken;
+    AttachmentService::removeViewedCopies(files);
     // The contents of the files destroyed now leave this file's store too.
     const OpResult removed = AttachmentService(db, user).removeLeftovers();
     if (!removed.ok())
@@ -557,6 +561,7 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
 
 OpResult GdprService::erase(const QString &reference, const QDate &today) const
 {
+    QList<std::pair<qint64, QString>> files;
     const OpResult erased = transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
@@ -573,7 +578,7 @@ OpResult GdprService::erase(const QString &reference, const QDate &today) const
 
         // The trail and the records of destroyed files change only while this row stands.
         db.exec(QStringLiteral("INSERT INTO erasing (person) VALUES (?)"), {reference});
-        const TrailMark origin = overwritePerson(db, user, *kind, found->id);
+        const TrailMark origin = overwritePerson(db, user, *kind, found->id, files);
         db.exec(QStringLiteral("DELETE FROM erasing WHERE person = ?"), {reference});
         db.exec(QStringLiteral("INSERT INTO erasures (kind, person_id, origin, origin_at) VALUES (?, ?, ?, ?) ON "
                                "CONFLICT (kind, person_id, origin, origin_at) DO UPDATE SET log_emptied = 0, "
@@ -585,7 +590,11 @@ OpResult GdprService::erase(const QString &reference, const QDate &today) const
                    found->kind, found->id, LogHolds);
         return OpResult{found->id, QString()};
     });
-    if (!erased.ok() || db.depth != 0)
+    if (!erased.ok())
+        return erased;
+    // What this run wrote of the person's files for a viewer goes at once.
+    AttachmentService::removeViewedCopies(files);
+    if (db.depth != 0)
         return erased;
     // The contents of the destroyed files leave the store; one that cannot goes at the next opening.
     const OpResult removed = AttachmentService(db, user).removeLeftovers();

@@ -7,6 +7,7 @@
 #include "testsupport.h"
 
 #include "core/audit.h"
+#include "core/wholefile.h"
 #include "services/attachments.h"
 #include "services/attachmentstore.h"
 #include "services/companyfiles.h"
@@ -166,10 +167,21 @@ void TestErasureRestore::restoreKeepsTheErasure()
     Erased e;
     const QByteArray archive = bytesOf(e.backup) + bytesOf(AttachmentStore::pathFor(e.backup));
     QVERIFY(archive.contains(Secrets.at(3).toUtf8()));
+    // The run's copies of her contract and her invoice's file, as the viewer was given them.
+    const QString viewedContract = AttachmentService::viewedCopyPath(1, QStringLiteral("Договор Иванка.txt"));
+    const QString viewedBill = AttachmentService::viewedCopyPath(e.bill, QStringLiteral("faktura.pdf"));
+    QVERIFY(QDir().mkpath(QFileInfo(viewedContract).path()));
+    QVERIFY(writeWholeFile(viewedContract, Contract) && writeWholeFile(viewedBill, Bill));
     const OpResult restored = e.registry.restore(Database::open(e.path), User, e.backup);
+    const bool contractStays = QFile::exists(viewedContract);
+    const bool billStays = QFile::exists(viewedBill);
+    QFile::remove(viewedContract);
+    QFile::remove(viewedBill);
     QCOMPARE(restored.error, QString());
     QCOMPARE(restored.id, 1);
     QCOMPARE(e.found(), QStringList());
+    QVERIFY(!contractStays);
+    QVERIFY(billStays);
     auto db = Database::open(e.path);
     QCOMPARE(db->scalar(QStringLiteral("SELECT name FROM partners WHERE id = ?"), {e.partner}).toString(),
              QStringLiteral("Заличено лице П%1").arg(e.partner));

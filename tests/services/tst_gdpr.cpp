@@ -3,6 +3,7 @@
 #include "saftxml.h"
 
 #include "core/document.h"
+#include "core/wholefile.h"
 #include "services/attachments.h"
 #include "services/attachmentstore.h"
 #include "services/gdpr.h"
@@ -525,7 +526,8 @@ void TestGdpr::erasureKeepsSharedFiles_data()
 
 // A file of an erased person's card goes with her data only when nothing else holds it: a posted invoice's file is
 // its evidence, and another card's file is that card's. Such a file stays whole, its name and content as they were,
-// and only leaves her card.
+// and only leaves her card. The copy this run wrote of a file that goes for the viewer goes with it; another file's
+// copy stays.
 void TestGdpr::erasureKeepsSharedFiles()
 {
     QFETCH(QString, also);
@@ -553,10 +555,22 @@ void TestGdpr::erasureKeepsSharedFiles()
     if (!also.isEmpty())
         QCOMPARE(files.link(attached.id, QStringLiteral("partner"), id).error, QString());
 
+    const QString viewed = AttachmentService::viewedCopyPath(attached.id, QStringLiteral("faktura.pdf"));
+    const QString otherViewed = AttachmentService::viewedCopyPath(attached.id + 1, QStringLiteral("faktura.pdf"));
+    QVERIFY(viewed.endsWith(QStringLiteral("/orx-files/%1-faktura.pdf").arg(attached.id)));
+    QVERIFY(QDir().mkpath(QFileInfo(viewed).path()));
+    QVERIFY(writeWholeFile(viewed, bytes) && writeWholeFile(otherViewed, "Фактура 2"));
+
     const GdprService gdpr{b.d(), access::System};
     QVERIFY(gdpr.setKeepYears(1).ok());
     b.db->damageCheck().waitForFinished();
     QCOMPARE(gdpr.erase(QStringLiteral("partner-%1").arg(id), QDate(2027, 4, 1)).error, QString());
+    const bool viewedStays = QFile::exists(viewed);
+    const bool otherStays = QFile::exists(otherViewed);
+    QFile::remove(viewed);
+    QFile::remove(otherViewed);
+    QCOMPARE(viewedStays, !also.isEmpty());
+    QVERIFY(otherStays);
 
     const std::optional<Attachment> file = files.attachment(attached.id);
     QVERIFY(file.has_value());

@@ -462,7 +462,7 @@ bool Forms::openAttachment(qint64 attachmentId)
             app->notifyError(QStringLiteral("Съдържанието на файла не е в хранилището до фирмения файл."));
             return false;
         }
-        const QString path = openedAttachmentPath(attachmentId, a->fileName);
+        const QString path = AttachmentService::viewedCopyPath(attachmentId, a->fileName);
         if (!QDir().mkpath(QFileInfo(path).path()) || !writeWholeFile(path, *bytes)) {
             app->notifyError(QStringLiteral("Файлът не може да бъде записан във временната папка."));
             return false;
@@ -476,12 +476,4 @@ bool Forms::openAttachment(qint64 attachmentId)
         app->notifyError(e.message);
         return false;
     }
-}
-
-QString Forms::openedAttachmentPath(qint64 attachmentId, const QString &fileName)
-{
-    // The name is stored without folders; a separator left in an old record cannot lead out of the folder.
-    const QString name = QString(fileName).replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
-    const QString folder = privateTempFolder();
-    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("orx-files/%1-%2").arg(attachmentId).arg(name));
 }

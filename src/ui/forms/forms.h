@@ -52,10 +52,9 @@ public:
     // many were. False when the attaching did not start.
     Q_INVOKABLE bool attachFiles(const QList<QUrl> &files, const QString &target);
     Q_INVOKABLE bool attachVersion(const QUrl &file, qint64 attachmentId);
-    // Writes the content to a temporary file and opens it with the system's program.
+    // Writes the content to the run's viewed copy (AttachmentService::viewedCopyPath) and opens it with the
+    // system's program.
     Q_INVOKABLE bool openAttachment(qint64 attachmentId);
-    // Where `openAttachment` writes the file: "orx-files/<id>-<name>" in the program's private temporary folder.
-    static QString openedAttachmentPath(qint64 attachmentId, const QString &fileName);
 
 signals:
     // True when the data were saved in the company still open.

@@ -702,7 +702,7 @@ void TestFormsFiles::attachments()
 
     // Opening writes the content to the temporary folder (there is no program to open it here).
     const qint64 newest = AttachmentService(c.db(), {}).list(QStringLiteral("document"), doc).value(0).id;
-    const QString opened = Forms::openedAttachmentPath(newest, QStringLiteral("подписан договор.pdf"));
+    const QString opened = AttachmentService::viewedCopyPath(newest, QStringLiteral("подписан договор.pdf"));
     QFile::remove(opened);
     c.forms.openAttachment(newest);
     QCOMPARE(fileBytes(opened), QByteArray("%PDF-1.4 подписан"));
