@@ -129,8 +129,55 @@ bool anyDue(const QList<BudgetOrder> &orders)
     return std::any_of(orders.begin(), orders.end(), [](const BudgetOrder &o) { return o.amount.cents > 0; });
 }
 
-// The storno of a payroll takes back the orders of its month, and of the civil contracts' tax of the quarter its
-// pay counts in, that still wait for the bank file: the month is ordered anew from the payroll that replaces it.
+struct WaitingOrder {
+    qint64 id = 0;
+    Money amount;
+    QString basis;
+};
+
+// The orders of the payroll's month, and of the civil contracts' tax of the quarter its pay counts in, that still
+// wait for the bank file.
+QList<WaitingOrder> waitingOrders(const Database &db, qint64 payrollId, const QDate &date)
+{
+    const QString suffix = monthSuffix(date.year(), date.month());
+    // The quarter's civil tax is ordered again only where the payroll had some; '' names no order.
+    QString civilBasis;
+    const QDate paid = fromIsoDate(db.scalar(QStringLiteral("SELECT paid_on FROM payroll_payments WHERE year = ? AND "
+                                                             "month = ?"),
+                                             {date.year(), date.month()})
+                                       .toString());
+    if (paid.isValid()
+        && db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM payroll_lines WHERE document_id = ? AND profile = ?)"),
+                     {payrollId, insprofile::Civil})
+               .toBool())
+        civilBasis = civilTaxBasis(paid.year(), (paid.month() - 1) / 3 * 3 + 3);
+    QList<WaitingOrder> orders;
+    db.each(QStringLiteral("SELECT id, amount_cents, basis FROM budget_payments WHERE exported_at IS NULL AND "
+                           "(substr(basis, -?) = ? OR basis = ?) ORDER BY id"),
+            {int(suffix.size()), suffix, civilBasis},
+            [&](const SqlRow &r) { orders.append({r.integer(0), Money{r.integer(1)}, r.text(2)}); });
+    return orders;
+}
+
+// Taking back a waiting order asks the right that removing it by hand asks.
+QString waitingOrdersRight(const PostingContext &context, const Document &source)
+{
+    if (source.typeCode != doctype::Payroll || !source.date.isValid())
+        return {};
+    const QList<WaitingOrder> orders = waitingOrders(context.database, source.id, source.date);
+    if (orders.isEmpty())
+        return {};
+    const QString denial = access::denied(context.database, context.user, rights::BankEnter);
+    if (denial.isEmpty())
+        return {};
+    QStringList named;
+    for (const WaitingOrder &o : orders)
+        named << QStringLiteral("%1 – %2 EUR").arg(o.basis, o.amount.toString());
+    return QStringLiteral("Сторното на %1 отменя плащанията към бюджета, които чакат файл за банката: %2. %3")
+        .arg(source.reference(), named.join(QStringLiteral("; ")), denial);
+}
+
+// The storno of a payroll takes back its waiting orders: the month is ordered anew from the payroll that replaces it.
 void dropWaitingBudgetOrders(const PostingContext &context, qint64 sourceId, qint64, const QDate &)
 {
     const Database &db = context.database;
@@ -141,39 +188,23 @@ void dropWaitingBudgetOrders(const PostingContext &context, qint64 sourceId, qin
     q.finish();
     if (!date.isValid())
         return;
-    const QString suffix = monthSuffix(date.year(), date.month());
-    // The quarter's civil tax is ordered again only where the payroll had some; '' names no order.
-    QString civilBasis;
-    const QDate paid = fromIsoDate(db.scalar(QStringLiteral("SELECT paid_on FROM payroll_payments WHERE year = ? AND "
-                                                             "month = ?"),
-                                             {date.year(), date.month()})
-                                       .toString());
-    if (paid.isValid()
-        && db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM payroll_lines WHERE document_id = ? AND profile = ?)"),
-                     {sourceId, insprofile::Civil})
-               .toBool())
-        civilBasis = civilTaxBasis(paid.year(), (paid.month() - 1) / 3 * 3 + 3);
-    QList<std::tuple<qint64, Money, QString>> orders;
-    db.each(QStringLiteral("SELECT id, amount_cents, basis FROM budget_payments WHERE exported_at IS NULL AND "
-                           "(substr(basis, -?) = ? OR basis = ?) ORDER BY id"),
-            {int(suffix.size()), suffix, civilBasis},
-            [&](const SqlRow &r) { orders.append({r.integer(0), Money{r.integer(1)}, r.text(2)}); });
+    const QList<WaitingOrder> orders = waitingOrders(db, sourceId, date);
     if (orders.isEmpty())
         return;
     const QString reference = DocumentRepository(db).reference(sourceId);
-    for (const auto &[id, amount, basis] : std::as_const(orders)) {
-        db.exec(QStringLiteral("DELETE FROM budget_payments WHERE id = ?"), {id});
+    for (const WaitingOrder &o : orders) {
+        db.exec(QStringLiteral("DELETE FROM budget_payments WHERE id = ?"), {o.id});
         writeAudit(db, context.user,
                    QStringLiteral("Плащане към бюджета %1 EUR, %2, отпада със сторното на %3")
-                       .arg(amount.toString(), basis, reference),
-                   QStringLiteral("budget_payment"), id);
+                       .arg(o.amount.toString(), o.basis, reference),
+                   QStringLiteral("budget_payment"), o.id);
     }
 }
 
 } // namespace
 
 extern const PostingEffect budgetOrdersEffect;
-const PostingEffect budgetOrdersEffect{.reverse = &dropWaitingBudgetOrders};
+const PostingEffect budgetOrdersEffect{.reversalCheck = &waitingOrdersRight, .reverse = &dropWaitingBudgetOrders};
 
 bool DeclarationService::paymentsOrdered(int year, int month) const
 {

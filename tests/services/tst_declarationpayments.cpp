@@ -109,6 +109,8 @@ private slots:
     void orderPaymentsUndoneOnRefusal();
     void orderedPayrollReversed_data();
     void orderedPayrollReversed();
+    void payrollStornoWithoutBankRight_data();
+    void payrollStornoWithoutBankRight();
     void benefits();
     void setSickNote_data();
     void setSickNote();
@@ -303,6 +305,47 @@ void TestDeclarationPayments::orderedPayrollReversed()
              QStringLiteral("Плащанията към бюджета за 03.2026 вече са наредени: „Банка и каса › Плащания към "
                             "бюджета“."));
     QCOMPARE(f.orders().size(), orders.size());
+}
+
+void TestDeclarationPayments::payrollStornoWithoutBankRight_data()
+{
+    QTest::addColumn<bool>("exported"); // the orders went into a bank file
+    QTest::newRow("orders waiting") << false;
+    QTest::newRow("orders in a bank file") << true;
+}
+
+// Taking back the waiting orders asks the bank right that removing one by hand asks.
+void TestDeclarationPayments::payrollStornoWithoutBankRight()
+{
+    QFETCH(bool, exported);
+    Firm f;
+    const qint64 doc = f.oneLineDocument(QStringLiteral("ВЗ"), QStringLiteral("payroll"), QStringLiteral("2026-03-31"),
+                                         QStringLiteral("604"), QStringLiteral("421"), true);
+    f.line(doc, f.employee, QStringLiteral("T3"), 100000, 13780, 8622, 19420);
+    QCOMPARE(f.service().orderPayments(2026, 3).error, QString());
+    if (exported)
+        f.db->exec(QStringLiteral("UPDATE budget_payments SET exported_at = '2026-04-02T09:00:00'"));
+    const QStringList before = f.orders();
+    const QString records =
+        QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE entity IN ('budget_payment', 'document')");
+    const int recorded = f.count(records);
+    const OpResult storno =
+        DocumentService(f.d(), f.payrollClerk(), PostingAccounts{}).storno(doc, QDate(2026, 4, 10));
+    QCOMPARE(f.orders(), before);
+    if (exported) {
+        QCOMPARE(storno.error, QString());
+        return;
+    }
+    QCOMPARE(storno.error,
+             QStringLiteral("Сторното на ВЗ %1 отменя плащанията към бюджета, които чакат файл за банката: "
+                            "Вноски за ДОО върху заплатите за м. 03.2026 – 202,00 EUR; "
+                            "Вноски за ДЗПО върху заплатите за м. 03.2026 – 50,00 EUR; "
+                            "Здравни вноски върху заплатите за м. 03.2026 – 80,00 EUR; "
+                            "Данък по чл. 42 ЗДДФЛ върху заплатите за м. 03.2026 – 86,22 EUR. "
+                            "Нямате право за това действие: Банка и каса · въвеждане и редакция (роля ТРЗ).")
+                 .arg(doc));
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE storno_of = ?"), {doc}), 0);
+    QCOMPARE(f.count(records), recorded);
 }
 
 void TestDeclarationPayments::benefits()
