@@ -124,16 +124,17 @@ QList<EntryLine> payrollJournal(const Database &db, const Payroll &fresh)
 }
 
 // A later month's paid leave is worked out at the daily pay of the last posted month with at least ten worked days
-// before it: the storno of that month goes after the later one's, which would come out otherwise.
+// before it: the storno of that month goes after the later one's, which would come out otherwise. A later month's
+// draft keeps the leave it was worked out with when posted, so it is deleted first and worked out again after.
 QString leaveDrawnOn(const PostingContext &context, const Document &source)
 {
     if (source.typeCode != doctype::Payroll || !source.date.isValid())
         return {};
     const QString firstDay = QStringLiteral("substr(ld.doc_date, 1, 7) || '-01'");
-    const QVariant later = context.database.scalar(
-        QStringLiteral("SELECT ld.doc_date FROM payroll_lines ll JOIN documents ld ON ld.id = ll.document_id WHERE "
-                       "ld.type_code = ?1 AND ld.status = ?2 AND ld.storno_of IS NULL AND ll.leave_days > 0 AND %1 > ?3 "
-                       "AND ")
+    QSqlQuery later = context.database.exec(
+        QStringLiteral("SELECT ld.doc_date, ld.status FROM payroll_lines ll JOIN documents ld ON ld.id = "
+                       "ll.document_id WHERE ld.type_code = ?1 AND ld.status IN (?2, ?5) AND ld.storno_of IS NULL AND "
+                       "ll.leave_days > 0 AND %1 > ?3 AND ")
                 .arg(firstDay)
             + reversal::notReversed(QStringLiteral("ld.id"))
             + QStringLiteral(" AND (SELECT ed.id FROM payroll_lines el JOIN documents ed ON ed.id = el.document_id "
@@ -142,11 +143,17 @@ QString leaveDrawnOn(const PostingContext &context, const Document &source)
                   .arg(firstDay)
             + reversal::notReversed(QStringLiteral("ed.id"))
             + QStringLiteral(" ORDER BY ed.doc_date DESC, ed.id DESC LIMIT 1) = ?4 ORDER BY ld.doc_date LIMIT 1"),
-        {doctype::Payroll, docstatus::Posted, isoDate(source.date), source.id});
-    if (later.isNull())
+        {doctype::Payroll, docstatus::Posted, isoDate(source.date), source.id, docstatus::Draft});
+    if (!later.next())
         return {};
-    const QDate month = fromIsoDate(later.toString());
+    const QDate month = fromIsoDate(later.value(0).toString());
+    const bool draft = later.value(1).toString() == docstatus::Draft;
+    later.finish();
     const QString label = Period{month.year(), month.month(), false, {}}.label();
+    if (draft)
+        return QStringLiteral("Платеният отпуск в черновата на ведомостта за %1 е изчислен по възнаграждението от тази "
+                              "ведомост. Първо изтрийте черновата, а след сторното изчислете ведомостта за %1 отново.")
+            .arg(label);
     return QStringLiteral("Платеният отпуск във ведомостта за %1 е изчислен по възнаграждението от тази ведомост. "
                           "Първо сторнирайте ведомостта за %1.")
         .arg(label);

@@ -123,6 +123,7 @@ private slots:
     void reliefAndEntries();
     void sickness();
     void paidLeave();
+    void stornoUnderLaterLeave_data();
     void stornoUnderLaterLeave();
     void seniority();
     void missingParameters();
@@ -580,34 +581,52 @@ void TestPayroll::paidLeave()
     QCOMPARE(b.row(2026, 6, first).leave_cents.cents, 10000 * 5); // (2 400,00 − 200,00 − 100,00) ÷ 21
 }
 
+void TestPayroll::stornoUnderLaterLeave_data()
+{
+    QTest::addColumn<bool>("draft"); // March is left a draft
+    QTest::newRow("later month posted") << false;
+    QTest::newRow("later month a draft") << true;
+}
+
 // 2 000,00 over the 20 working days of February 2026: 100,00 a day, which the leave of 09.03–13.03.2026 in March
-// takes: 500,00. February is reversed only after March; January, which March does not draw on, at any time.
+// takes: 500,00. February is reversed only after March is reversed, or its draft deleted; January, which March does
+// not draw on, at any time. Worked out again with both reversed, March's leave takes its own full pay over its 21
+// working days (03.03 a holiday): 2 000,00 ÷ 21 = 95,24 a day, 476,20.
 void TestPayroll::stornoUnderLaterLeave()
 {
+    QFETCH(bool, draft);
     Staff b;
     const qint64 id = b.hire(QStringLiteral("2020-01-01"), 200000);
     b.absence(id, QStringLiteral("paid_leave"), QStringLiteral("2026-03-09"), QStringLiteral("2026-03-13"));
-    qint64 posted[3] = {};
+    qint64 made[3] = {};
     for (int month = 1; month <= 3; ++month) {
-        const OpResult made = b.service().prepare(2026, month);
-        QVERIFY2(made.ok(), qPrintable(made.error));
-        QCOMPARE(b.documents().post(made.id).error, QString());
-        posted[month - 1] = made.id;
+        const OpResult prepared = b.service().prepare(2026, month);
+        QVERIFY2(prepared.ok(), qPrintable(prepared.error));
+        if (month < 3 || !draft)
+            QCOMPARE(b.documents().post(prepared.id).error, QString());
+        made[month - 1] = prepared.id;
     }
     QCOMPARE(b.service().payroll(2026, 3).rows.first().leave_cents.cents, 50000);
 
     const QString state = QStringLiteral("SELECT (SELECT COUNT(*) FROM documents) || '/' || (SELECT COUNT(*) FROM "
-                                         "audit_log)");
+                                         "audit_log WHERE entity IS NOT NULL)");
     const QString before = b.db->scalar(state).toString();
-    const QString refusal = QStringLiteral("Платеният отпуск във ведомостта за 03.2026 е изчислен по възнаграждението "
-                                           "от тази ведомост. Първо сторнирайте ведомостта за 03.2026.");
-    QCOMPARE(b.documents().stornoRefusal(posted[1]), refusal);
-    QCOMPARE(b.documents().storno(posted[1], QDate(2026, 4, 10)).error, refusal);
+    const QString refusal =
+        draft ? QStringLiteral("Платеният отпуск в черновата на ведомостта за 03.2026 е изчислен по възнаграждението "
+                               "от тази ведомост. Първо изтрийте черновата, а след сторното изчислете ведомостта за "
+                               "03.2026 отново.")
+              : QStringLiteral("Платеният отпуск във ведомостта за 03.2026 е изчислен по възнаграждението от тази "
+                               "ведомост. Първо сторнирайте ведомостта за 03.2026.");
+    QCOMPARE(b.documents().stornoRefusal(made[1]), refusal);
+    QCOMPARE(b.documents().storno(made[1], QDate(2026, 4, 10)).error, refusal);
     QCOMPARE(b.db->scalar(state).toString(), before);
 
-    QCOMPARE(b.documents().storno(posted[0], QDate(2026, 4, 10)).error, QString());
-    QCOMPARE(b.documents().storno(posted[2], QDate(2026, 4, 10)).error, QString());
-    QCOMPARE(b.documents().storno(posted[1], QDate(2026, 4, 10)).error, QString());
+    QCOMPARE(b.documents().storno(made[0], QDate(2026, 4, 10)).error, QString());
+    QCOMPARE(draft ? b.documents().deleteDraft(made[2]).error : b.documents().storno(made[2], QDate(2026, 4, 10)).error,
+             QString());
+    QCOMPARE(b.documents().storno(made[1], QDate(2026, 4, 10)).error, QString());
+    QVERIFY(b.service().prepare(2026, 3).ok());
+    QCOMPARE(b.service().payroll(2026, 3).rows.first().leave_cents.cents, 47620);
 }
 
 void TestPayroll::seniority()
