@@ -2,6 +2,7 @@
 
 #include "chart.h"
 #include "core/access.h"
+#include "core/assetsets.h"
 #include "core/audit.h"
 #include "core/doctypes.h"
 #include "core/ledgersets.h"
@@ -107,8 +108,27 @@ void derive(QList<TaxAdjustment> &rows, bool increase, const QString &title, con
     rows << a;
 }
 
-// The rows the fixed assets give: the depreciation the accruals booked, that of the tax book, and the values of the
-// assets written off, the tax value by the tax book too.
+// What the impairments and revaluations of the assets booked in the year to expense and to income accounts: a
+// storno counts in its own year as what it takes back. The tax book keeps the asset's value (ЗКПО, чл. 34): they are
+// taken out of the result, and the book value written off with the asset, lower or higher by them, brings them in.
+std::pair<Money, Money> assetValueChanges(const Database &db, int year)
+{
+    const reversal::CountedLine line = reversal::countedLine(QStringLiteral("l"));
+    const QString sum = QStringLiteral("COALESCE(SUM(CASE WHEN %1 THEN %2 ELSE 0 END), 0)");
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT %1, %2 FROM ledger_lines l JOIN entries o ON o.id = COALESCE(%3, l.entry_id) WHERE "
+                       "substr(l.doc_date, 1, 4) = ? AND o.document_id IN (SELECT document_id FROM asset_events WHERE "
+                       "kind IN (?, ?))")
+            .arg(sum.arg(accclass::resultIn(line.debit), line.amount),
+                 sum.arg(accclass::resultIn(line.credit), line.amount), reversal::takenBackEntry(QStringLiteral("l"))),
+        {QString::number(year), assetevent::Impairment, assetevent::Revaluation});
+    if (!q.next())
+        return {};
+    return {Money{q.value(0).toLongLong()}, Money{q.value(1).toLongLong()}};
+}
+
+// The rows the fixed assets give: the depreciation the accruals booked, that of the tax book, the impairments and
+// revaluations in the result, and the values of the assets written off, the tax value by the tax book too.
 QList<TaxAdjustment> assetRows(const Database &db, int year)
 {
     const AssetService assets{db, QString()};
@@ -127,6 +147,11 @@ QList<TaxAdjustment> assetRows(const Database &db, int year)
     derive(rows, true, QStringLiteral("Счетоводни разходи за амортизация"), QStringLiteral("ЗКПО, чл. 54, ал. 2"),
            assets.bookedDepreciation(year), year);
     derive(rows, false, QStringLiteral("Годишни данъчни амортизации"), QStringLiteral("ЗКПО, чл. 54, ал. 1"), tax, year);
+    const auto [expensed, income] = assetValueChanges(db, year);
+    derive(rows, true, QStringLiteral("Разходи от обезценка на дълготрайни активи"), QStringLiteral("ЗКПО, чл. 34"),
+           expensed, year);
+    derive(rows, false, QStringLiteral("Приходи от последващи оценки на дълготрайни активи"),
+           QStringLiteral("ЗКПО, чл. 34"), income, year);
     derive(rows, true, QStringLiteral("Счетоводна балансова стойност на отписани активи"),
            QStringLiteral("ЗКПО, чл. 66, ал. 1"), book, year);
     derive(rows, false, QStringLiteral("Данъчна стойност на отписани активи"), QStringLiteral("ЗКПО, чл. 66, ал. 2"),

@@ -17,6 +17,8 @@ private slots:
     void yearWorkedByHand();
     void assetsAndLosses_data();
     void assetsAndLosses();
+    void assetValueChanges_data();
+    void assetValueChanges();
     void lossLimitedByBase_data();
     void lossLimitedByBase();
     void emptyYear();
@@ -213,6 +215,101 @@ void TestProfitTax::assetsAndLosses()
     QTEST(c.tax.cents, "tax");
     if (sold)
         QCOMPARE(assets.asset(saved.id)->disposalTax, Money{1000000});
+}
+
+void TestProfitTax::assetValueChanges_data()
+{
+    QTest::addColumn<qint64>("change");  // of the asset's value on 30.06.2026: an impairment when negative
+    QTest::addColumn<QString>("account"); // that takes it
+    QTest::addColumn<qint64>("back");    // revalued on 15.01.2027 to income, before its sale on 20.01.2027
+    QTest::addColumn<qint64>("expensed"); // added back in 2026
+    QTest::addColumn<qint64>("income");   // taken off in 2026
+    QTest::addColumn<qint64>("booked");   // the depreciation of 2026
+    QTest::addColumn<qint64>("bookValue"); // written off in 2027
+    QTest::addColumn<qint64>("incomeLater"); // taken off in 2027
+    // A category IV asset of 12 000,00 commissioned on 10.03.2026: 200,00 a month in the accounts (20 %) for April to
+    // June, then 20 % of the cost after the change; 500,00 for tax (50 %), 9 × 500,00 = 4 500,00 in 2026. Revenue of
+    // 10 000,00 in 2026 and of 9 000,00 for the sale in 2027; tax value at the sale 12 000,00 − 4 500,00 = 7 500,00.
+    // Whatever the change, the tax results are 10 000,00 − 4 500,00 = 5 500,00 and 9 000,00 − 7 500,00 = 1 500,00.
+    // An impairment of 2 400,00 to an expense: 160,00 a month from July, 600,00 + 960,00 booked; 2026's result
+    // 10 000,00 − 1 560,00 − 2 400,00 = 6 040,00, with the rows + 1 560,00 + 2 400,00 − 4 500,00; the book value
+    // 9 600,00 − 1 560,00 = 8 040,00 brings the impairment in: 9 000,00 − 8 040,00 + 8 040,00 − 7 500,00.
+    QTest::newRow("impairment to an expense") << qint64(-240000) << QStringLiteral("609") << qint64(0) << qint64(240000)
+                                              << qint64(0) << qint64(156000) << qint64(804000) << qint64(0);
+    // Against the revaluation reserve it is no part of the result: 10 000,00 − 1 560,00 + 1 560,00 − 4 500,00.
+    QTest::newRow("impairment to the reserve") << qint64(-240000) << QStringLiteral("112") << qint64(0) << qint64(0)
+                                               << qint64(0) << qint64(156000) << qint64(804000) << qint64(0);
+    // A revaluation of 1 200,00 to income: 220,00 a month from July, 1 920,00 booked; 10 000,00 + 1 200,00 −
+    // 1 920,00 + 1 920,00 − 1 200,00 − 4 500,00; the book value 13 200,00 − 1 920,00 = 11 280,00.
+    QTest::newRow("revaluation to income") << qint64(120000) << QStringLiteral("704") << qint64(0) << qint64(0)
+                                           << qint64(120000) << qint64(192000) << qint64(1128000) << qint64(0);
+    // The impairment taken back in 2027 to income: 2027's result 9 000,00 + 2 400,00 − (12 000,00 − 1 560,00), with
+    // the rows − 2 400,00 + 10 440,00 − 7 500,00.
+    QTest::newRow("impairment taken back") << qint64(-240000) << QStringLiteral("609") << qint64(240000)
+                                           << qint64(240000) << qint64(0) << qint64(156000) << qint64(1044000)
+                                           << qint64(240000);
+}
+
+void TestProfitTax::assetValueChanges()
+{
+    QFETCH(qint64, change);
+    QFETCH(QString, account);
+    QFETCH(qint64, back);
+    TaxBooks b;
+    b.account(QStringLiteral("112"), QStringLiteral("passive"));
+    b.account(QStringLiteral("204"), QStringLiteral("active"));
+    b.account(QStringLiteral("241"), QStringLiteral("passive"));
+    b.account(QStringLiteral("603"), QStringLiteral("expense"));
+    b.account(QStringLiteral("609"), QStringLiteral("expense"));
+    FixedAsset asset;
+    asset.inventoryNo = QStringLiteral("К-1");
+    asset.name = QStringLiteral("Сървър");
+    asset.taxCategory = QStringLiteral("IV");
+    asset.commissionedOn = QDate(2026, 3, 10);
+    asset.cost = Money{1200000};
+    asset.rate = Decimal{20000000};
+    const AssetService assets{b.d(), Chief};
+    const OpResult saved = assets.save(asset);
+    QVERIFY2(saved.ok(), qPrintable(saved.error));
+    b.order(QDate(2026, 3, 10), QStringLiteral("204"), QStringLiteral("401"), 1200000);
+    b.order(QDate(2026, 5, 5), QStringLiteral("411"), QStringLiteral("702"), 1000000);
+    const AssetLife life{b.d(), Chief};
+    for (int month = 4; month <= 6; ++month)
+        QVERIFY(assets.accrue(2026, month, true).ok());
+    const OpResult changed = life.revalue(saved.id, QDate(2026, 6, 30), Money{change}, account, true);
+    QVERIFY2(changed.ok(), qPrintable(changed.error));
+    for (int month = 7; month <= 12; ++month)
+        QVERIFY(assets.accrue(2026, month, true).ok());
+    if (back != 0) {
+        const OpResult up = life.revalue(saved.id, QDate(2027, 1, 15), Money{back}, QStringLiteral("704"), true);
+        QVERIFY2(up.ok(), qPrintable(up.error));
+    }
+    const OpResult gone = life.dispose(saved.id, QDate(2027, 1, 20), QStringLiteral("sale"), QStringLiteral("609"), true);
+    QVERIFY2(gone.ok(), qPrintable(gone.error));
+    b.order(QDate(2027, 1, 20), QStringLiteral("411"), QStringLiteral("702"), 900000);
+
+    const auto amountOf = [](const ProfitTaxComputation &c, const QString &title, bool increase) {
+        for (const TaxAdjustment &a : c.adjustments) {
+            if (a.title == title && a.increase == increase)
+                return a.amount.cents;
+        }
+        return qint64(0);
+    };
+    const QString expensed = QStringLiteral("Разходи от обезценка на дълготрайни активи");
+    const QString income = QStringLiteral("Приходи от последващи оценки на дълготрайни активи");
+    const ProfitTaxComputation first = b.tax().compute(2026);
+    QTEST(amountOf(first, expensed, true), "expensed");
+    QTEST(amountOf(first, income, false), "income");
+    QTEST(amountOf(first, QStringLiteral("Счетоводни разходи за амортизация"), true), "booked");
+    QCOMPARE(amountOf(first, QStringLiteral("Годишни данъчни амортизации"), false), qint64(450000));
+    QCOMPARE(first.taxResult, Money{550000});
+    QCOMPARE(first.tax, Money{55000});
+    const ProfitTaxComputation second = b.tax().compute(2027);
+    QCOMPARE(amountOf(second, expensed, true), qint64(0));
+    QTEST(amountOf(second, income, false), "incomeLater");
+    QTEST(amountOf(second, QStringLiteral("Счетоводна балансова стойност на отписани активи"), true), "bookValue");
+    QCOMPARE(amountOf(second, QStringLiteral("Данъчна стойност на отписани активи"), false), qint64(750000));
+    QCOMPARE(second.taxResult, Money{150000});
 }
 
 void TestProfitTax::lossLimitedByBase_data()
