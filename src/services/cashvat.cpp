@@ -517,13 +517,16 @@ QString issueOne(const Database &db, DocumentService &documents, const CashVatRe
     EntryLine line;
     line.debit = item.sale ? regime.deferredOutput : QStringLiteral("4531");
     line.credit = item.sale ? QStringLiteral("4532") : regime.deferredInput;
-    line.amount = vatNow;
+    line.amount = vatNow.cents < 0 ? -vatNow : vatNow;
     line.partnerId = partner;
     line.note = item.sale ? QStringLiteral("Изискуем ДДС при плащане") : QStringLiteral("Данъчен кредит при плащане");
     const OpResult saved = documents.saveLines(input, {line}, false);
     if (!saved.ok())
         return saved.error;
     db.exec(QStringLiteral("UPDATE documents SET related_doc_id = ? WHERE id = ?"), {item.id, saved.id});
+    // Less VAT due: the line in red, as a credit note's, so that the turnovers read it as less charged or credited.
+    if (vatNow.cents < 0)
+        db.exec(QStringLiteral("UPDATE entries SET amount_cents = ? WHERE document_id = ?"), {vatNow.cents, saved.id});
     VatEntry entry;
     entry.dealCode = protocolDeal(first.dealCode);
     entry.base = baseNow;
@@ -648,12 +651,13 @@ QString CashVatService::reversalProblem(qint64 sourceId) const
     return {};
 }
 
-void CashVatService::topUpAfter(qint64 paymentId, const QDate &date) const
+void CashVatService::trueUpAfter(qint64 paymentId, const QDate &date) const
 {
+    // The invoices it protocolled and those it settled: one it paid without a protocol may be carried by another's.
     QList<qint64> invoices;
-    db.each(QStringLiteral("SELECT DISTINCT c.invoice_doc_id FROM cash_vat_protocols c WHERE c.payment_doc_id = ? AND %1 "
-                           "ORDER BY 1")
-                .arg(reversal::notReversed(QStringLiteral("c.invoice_doc_id"))),
+    db.each(QStringLiteral("SELECT c.invoice_doc_id FROM cash_vat_protocols c WHERE c.payment_doc_id = ?1 UNION SELECT "
+                           "s.invoice_doc_id FROM settlements s WHERE s.payment_doc_id = ?1 AND s.write_off = 0 AND "
+                           "s.invoice_doc_id IS NOT NULL ORDER BY 1"),
             {paymentId}, [&](const SqlRow &row) { invoices << row.integer(0); });
     if (invoices.isEmpty())
         return;
@@ -662,9 +666,10 @@ void CashVatService::topUpAfter(qint64 paymentId, const QDate &date) const
     const CashVatRegime r = regime();
     const VatService vat{db, user};
     for (const CashVatItem &item : items(false, invoices)) {
+        // What must stand declared lies between nothing and the invoice's VAT: the difference brings it there.
         const InvoiceTotals due = walkPayments(db, item.id).totals.change(0, 0, 0);
         const QList<VatEntry> entries = vat.entries(item.id);
-        if (due.declaredVat <= 0 || entries.isEmpty())
+        if (due.declaredVat == 0 || entries.isEmpty())
             continue;
         const QList<CashPayment> payments = paymentsOf(db, item.id);
         const auto last = std::find_if(payments.crbegin(), payments.crend(), [](const CashPayment &p) { return p.protocol; });
@@ -690,7 +695,7 @@ void CashVatService::reverse(qint64 sourceId, qint64 reversalId, const QDate &da
                               .arg(undone.source, documents.repository.reference(protocol), result.error));
     }
     const CashVatRegime r = regime();
-    topUpAfter(sourceId, date);
+    trueUpAfter(sourceId, date);
     if (db.scalar(QStringLiteral("SELECT COALESCE(cash_vat, 0) FROM documents WHERE id = ?"), {sourceId}).toLongLong()
         != 0) {
         const InvoiceTotals totals = totalsOf(db, sourceId);

@@ -67,8 +67,8 @@ struct CashVatService {
     // of its invoice that declared a part of the VAT.
     QString reversalProblem(qint64 sourceId) const;
     // Takes back in the reversal dated date what the source did under the regime: the storno of a payment stornoes
-    // its protocols of invoices that stand and gives their later payments with a protocol the share they now make
-    // due, and that of a whole credit note the invoice's protocols whose payment
+    // its protocols of invoices that stand and brings what its invoices declare to the share their remaining
+    // payments make due, and that of a whole credit note the invoice's protocols whose payment
     // was stornoed; the reversal of an invoice under the regime takes what it declared off the VAT charged or credited
     // in its period and the rest off the deferred account; the storno of a credit note of lines puts its VAT back on
     // the deferred account and declares what the invoice standing again must have declared. Throws DbError with the
@@ -77,9 +77,10 @@ struct CashVatService {
 
 private:
     CashVatRegime readRegime() const;
-    // After the protocols of a reversed payment are taken back, the later payments of its invoices with a protocol
-    // are given what they now make due: a protocol of the difference, of the storno's day or their own if later.
-    void topUpAfter(qint64 paymentId, const QDate &date) const;
+    // After the protocols of a reversed payment are taken back, each invoice it settled is brought to what its
+    // remaining payments with a protocol, and those they cover, make due: a protocol of the difference, more or less,
+    // to the last of them, of the storno's day or its own if later.
+    void trueUpAfter(qint64 paymentId, const QDate &date) const;
 };
 
 } // namespace tuvel

@@ -65,6 +65,8 @@ private slots:
     void cashVatNoteTrueUp();
     void cashVatCreditedUnpaid();
     void cashVatStornoBeforeLaterPayment();
+    void cashVatStornoOfCoveredPayment_data();
+    void cashVatStornoOfCoveredPayment();
     void cashVatWriteOff_data();
     void cashVatWriteOff();
 };
@@ -557,6 +559,83 @@ void TestCashVat::cashVatStornoBeforeLaterPayment()
 
     QCOMPARE(b.service().storno(second.id, QDate(2026, 4, 3)).error, QString());
     QCOMPARE(state(), (QList<qint64>{-100000, -20000, 0, -20000, 0}));
+}
+
+// A sale of 1 000,00 + 200,00 on 10.03; the first payments are protocolled in March, the rest are entered after, dated
+// in March, when the invoice stands declared in full: they hold no VAT and get no protocol. Then payments are stornoed
+// on 02.04, 03.04, 04.04: what stands declared is 200,00 of every 1 200,00 that the remaining payments paid, never more
+// than 200,00. Excess: 1 200,00 (protocol 200,00) and 300,00 more; the 300,00 stornoed changes nothing. Covered: 600,00
+// on 15.03 and 25.03 (100,00 each), 600,00 on 18.03 and 20.03 after; the storno of the first takes its 100,00 back and
+// the two later ones make the 600,00 of 25.03 carry 1 200,00: 500,00 + 100,00 more on 02.04. Of the two later ones
+// stornoed, the first leaves 1 200,00 paid, the second 600,00: 500,00 + 100,00 less on 04.04. Capped: 600,00 on 15.03
+// (100,00) and 900,00 on 25.03 (100,00, the rest of the VAT), 600,00 on 18.03 and 300,00 on 20.03 after; the 900,00
+// alone carry 150,00: 250,00 + 50,00 less. Every payment stornoed on 10.04 then leaves nothing declared.
+void TestCashVat::cashVatStornoOfCoveredPayment_data()
+{
+    QTest::addColumn<QList<qint64>>("amounts");
+    QTest::addColumn<QStringList>("days");
+    QTest::addColumn<int>("protocolled"); // the first ones, entered before March's protocols
+    QTest::addColumn<QList<int>>("stornoed"); // on 02.04, 03.04, ...
+    QTest::addColumn<QList<qint64>>("issued"); // after each storno
+    QTest::addColumn<QList<qint64>>("april"); // cells 11 and 21, 4532, 4539
+    const QStringList four{QStringLiteral("2026-03-15"), QStringLiteral("2026-03-25"), QStringLiteral("2026-03-18"),
+                           QStringLiteral("2026-03-20")};
+    QTest::newRow("excess after the whole")
+        << QList<qint64>{120000, 30000} << QStringList{QStringLiteral("2026-03-15"), QStringLiteral("2026-03-20")} << 2
+        << QList<int>{1} << QList<qint64>{20000} << QList<qint64>{0, 0, -20000, 0};
+    QTest::newRow("covered by a top-up, the earlier one stornoed first")
+        << QList<qint64>{60000, 60000, 60000, 60000} << four << 2 << QList<int>{0, 2, 3}
+        << QList<qint64>{20000, 20000, 10000} << QList<qint64>{-50000, -10000, -10000, -10000};
+    QTest::newRow("covered by a top-up, the later one stornoed first")
+        << QList<qint64>{60000, 60000, 60000, 60000} << four << 2 << QList<int>{0, 3, 2}
+        << QList<qint64>{20000, 20000, 10000} << QList<qint64>{-50000, -10000, -10000, -10000};
+    QTest::newRow("a capped protocol")
+        << QList<qint64>{60000, 90000, 60000, 30000} << four << 2 << QList<int>{0, 3, 2}
+        << QList<qint64>{20000, 20000, 15000} << QList<qint64>{-25000, -5000, -15000, -5000};
+}
+
+void TestCashVat::cashVatStornoOfCoveredPayment()
+{
+    QFETCH(QList<qint64>, amounts);
+    QFETCH(QStringList, days);
+    QFETCH(int, protocolled);
+    QFETCH(QList<int>, stornoed);
+    QFETCH(QList<qint64>, issued);
+    QFETCH(QList<qint64>, april);
+    CashBooks b;
+    const OpResult sale = b.sale(100000);
+    QCOMPARE(sale.error, QString());
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    QList<qint64> payments;
+    for (qsizetype i = 0; i < amounts.size(); ++i) {
+        payments << b.payment(sale.id, amounts[i], days[i]);
+        if (i + 1 == protocolled)
+            QCOMPARE(cash.issueProtocols(2026, 3).error, QString());
+    }
+    const VatService vat = b.vat();
+    QCOMPARE(vat.vatReturn(2026, 3).cell(QStringLiteral("21")), Money{20000});
+    QCOMPARE(cash.pending(2026, 3), 0);
+    const auto declared = [&] { return cash.items(false).value(0).issued.cents; };
+    QList<qint64> after;
+    for (qsizetype i = 0; i < stornoed.size(); ++i) {
+        QCOMPARE(b.service().storno(payments[stornoed[i]], QDate(2026, 4, 2 + int(i))).error, QString());
+        after << declared();
+    }
+    QCOMPARE(after, issued);
+    const VatReturn returned = vat.vatReturn(2026, 4);
+    QCOMPARE((QList<qint64>{returned.cell(QStringLiteral("11")).cents, returned.cell(QStringLiteral("21")).cents,
+                            b.ledger(QStringLiteral("4532")), b.ledger(QStringLiteral("4539"))}),
+             april);
+    QCOMPARE(vat.check(2026, 4).message(), QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
+    QCOMPARE(cash.pending(2026, 4), 0);
+
+    for (qsizetype i = 0; i < payments.size(); ++i) {
+        if (!stornoed.contains(int(i)))
+            QCOMPARE(b.service().storno(payments[i], QDate(2026, 4, 10)).error, QString());
+    }
+    QCOMPARE(declared(), qint64(0));
+    QCOMPARE(b.ledger(QStringLiteral("4532")), qint64(0));
+    QCOMPARE(b.ledger(QStringLiteral("4539")), qint64(-20000));
 }
 
 // A write-off is no payment: the VAT of what it writes off never falls due and leaves the deferred account. A sale
