@@ -469,7 +469,7 @@ QStringList uncapturedTables()
     static const QStringList names = {
         // What a document or an operation appends, named by its record: the journal and its parts, VAT, settlements.
         QStringLiteral("document_lines"), QStringLiteral("document_parties"), QStringLiteral("entries"),
-        QStringLiteral("entry_dims"), QStringLiteral("exchange_documents"),
+        QStringLiteral("entry_dims"), QStringLiteral("exchange_documents"), QStringLiteral("loan_documents"),
         QStringLiteral("open_items"), QStringLiteral("settlements"), QStringLiteral("statement_lines"),
         QStringLiteral("bank_statements"), QStringLiteral("payment_orders"), QStringLiteral("cash_vat_protocols"),
         QStringLiteral("fx_revaluations"), QStringLiteral("book_adjustments"), QStringLiteral("book_years"),

@@ -46,9 +46,15 @@ const QString LiveDocument =
 const QString HasRowDocument =
     QStringLiteral("SELECT EXISTS (SELECT 1 FROM loan_schedule s JOIN documents d ON d.id = s.document_id "
                    "WHERE s.loan_id = ? AND ") + LiveDocument + QStringLiteral(")");
-// Any document of an instalment, reversed ones too.
-const QString HasAnyRowDocument =
-    QStringLiteral("SELECT EXISTS (SELECT 1 FROM loan_schedule WHERE loan_id = ? AND document_id IS NOT NULL)");
+// Any document made for the loan, reversed ones too, whether its schedule still names it or not.
+const QString HasAnyDocument = QStringLiteral("SELECT EXISTS (SELECT 1 FROM loan_documents WHERE loan_id = ?)");
+
+// The loan's own record of a document made for it; a deleted draft leaves it with the document.
+void keepDocument(const Database &db, qint64 loanId, qint64 documentId)
+{
+    db.exec(QStringLiteral("INSERT OR IGNORE INTO loan_documents (loan_id, document_id) VALUES (?, ?)"),
+            {loanId, documentId});
+}
 
 Loan readLoan(const QSqlQuery &q)
 {
@@ -292,7 +298,7 @@ OpResult LoanService::remove(qint64 id) const
         const std::optional<Loan> loan = load(id);
         if (!loan)
             return fail(NoRecord);
-        if (loan->drawdownDocId > 0 || db_.scalar(HasAnyRowDocument, {id}).toBool())
+        if (db_.scalar(HasAnyDocument, {id}).toBool())
             return fail(QStringLiteral("Вече има документи по този договор. Може да бъде спрян, но не и изтрит."));
         db_.exec(QStringLiteral("DELETE FROM loans WHERE id = ?"), {id});
         writeAudit(db_, user_, QStringLiteral("Изтрит %1 „%2“").arg(kindName(loan->kind).toLower(), loan->name),
@@ -428,6 +434,7 @@ OpResult LoanService::drawdown(qint64 loanId, const QDate &date, bool post) cons
         if (!saved.ok())
             return saved;
         db_.exec(QStringLiteral("UPDATE loans SET drawdown_doc_id = ? WHERE id = ?"), {saved.id, loanId});
+        keepDocument(db_, loanId, saved.id);
         return OpResult{saved.id, {}};
     });
 }
@@ -484,6 +491,7 @@ OpResult LoanService::pay(qint64 rowId, const QDate &date, std::optional<Money> 
         db_.exec(QStringLiteral("UPDATE loan_schedule SET document_id = ?, interest_cents = ?, planned_interest_cents = "
                                 "COALESCE(planned_interest_cents, interest_cents) WHERE id = ?"),
                  {saved.id, paidInterest.cents, rowId});
+        keepDocument(db_, row.loanId, saved.id);
         return OpResult{saved.id, {}};
     });
 }

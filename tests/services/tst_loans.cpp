@@ -376,6 +376,14 @@ void TestLoans::paymentTakenBack()
     const OpResult changed = b.loans().save(l);
     QVERIFY2(changed.ok(), qPrintable(changed.error));
     QCOMPARE(b.figures(id), (Rows{{33333, 1000, 66667}, {33333, 667, 33334}, {33334, 333, 0}}));
+
+    // The reversed payment and its storno stand in the books: the loan they name is kept, and nothing is written.
+    const qint64 records = b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toLongLong();
+    QCOMPARE(b.loans().remove(id).error,
+             QStringLiteral("Вече има документи по този договор. Може да бъде спрян, но не и изтрит."));
+    QVERIFY(b.loans().load(id));
+    QCOMPARE(b.figures(id).size(), 3);
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toLongLong(), records);
 }
 
 QTEST_GUILESS_MAIN(TestLoans)
