@@ -11,3 +11,6 @@ INSERT OR IGNORE INTO loan_documents (loan_id, document_id)
     SELECT loan_id, document_id FROM loan_schedule WHERE document_id IS NOT NULL
     UNION SELECT id, drawdown_doc_id FROM loans WHERE drawdown_doc_id IS NOT NULL;
 
+-- The advance invoice that a final invoice's line deducts, as the final invoice's draft wrote it; the line keeps it
+-- when its text or amount is keyed anew. NULL: no such mark (the line is known by its text or base alone).
+ALTER TABLE document_lines ADD COLUMN deducts_doc_id INTEGER;

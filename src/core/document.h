@@ -72,6 +72,8 @@ struct DocLine {
     Money vat;
     Money fxBase;
     Money fxVat;
+    // The advance invoice whose deduction a final invoice's draft made of the line; 0 for any other line.
+    qint64 deductsDocId = 0;
 
     friend bool operator==(const DocLine &, const DocLine &) = default;
 };

@@ -553,7 +553,7 @@ void DocumentRepository::replaceDocLines(qint64 documentId, const QList<DocLine>
     RowWriter writer = db_.writer(QStringLiteral(
         "INSERT INTO document_lines (document_id, line_no, item_id, description, quantity_micros, unit, price_micros, "
         "discount_micros, base_cents, vat_rate_micros, vat_cents, deal_code, account_code, fx_base_cents, "
-        "fx_vat_cents) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        "fx_vat_cents, deducts_doc_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     int lineNo = 0;
     for (const DocLine &line : lines) {
         ++lineNo;
@@ -568,6 +568,7 @@ void DocumentRepository::replaceDocLines(qint64 documentId, const QList<DocLine>
             values.integer(line.fxBase.cents).integer(line.fxVat.cents);
         else
             values.null().null();
+        values.id(line.deductsDocId);
         writer.run();
     }
 }
@@ -754,8 +755,8 @@ QList<DocLine> DocumentRepository::loadDocLines(qint64 documentId) const
     QList<DocLine> lines;
     QSqlQuery q = db_.exec(QStringLiteral("SELECT item_id, description, quantity_micros, unit, price_micros, "
                                           "discount_micros, base_cents, vat_rate_micros, vat_cents, deal_code, "
-                                          "account_code, fx_base_cents, fx_vat_cents FROM document_lines "
-                                          "WHERE document_id = ? ORDER BY line_no"),
+                                          "account_code, fx_base_cents, fx_vat_cents, COALESCE(deducts_doc_id, 0) "
+                                          "FROM document_lines WHERE document_id = ? ORDER BY line_no"),
                            {documentId});
     while (q.next()) {
         DocLine line;
@@ -772,6 +773,7 @@ QList<DocLine> DocumentRepository::loadDocLines(qint64 documentId) const
         line.account = q.value(10).toString();
         line.fxBase = Money{q.value(11).toLongLong()};
         line.fxVat = Money{q.value(12).toLongLong()};
+        line.deductsDocId = q.value(13).toLongLong();
         lines.append(std::move(line));
     }
     return lines;

@@ -91,10 +91,12 @@ qint64 creditedFinalInvoice(const Database &db, qint64 noteId)
 }
 
 // The final invoices of its trade document whose lines deduct the advance invoice, in order: those with a line that
-// lowers the invoice and bears the advance's deduction text, or, its text or its signs keyed anew, takes the advance's
-// base off its account when no other advance of the document has that base. What a final invoice deducts is what its lines say as its draft was last saved, so a
-// deduction the user took out of the draft deducts nothing. A reversed one deducts nothing
-// either: it counts only with `reversedToo`. None for a document that is no advance invoice.
+// lowers the invoice and that the final invoice's draft made as the advance's deduction, whatever its text and amount
+// became; or, of the lines no draft marked so, one that bears the advance's deduction text or, its text or its signs
+// keyed anew, takes the advance's base off its account when no other advance of the document has that base. What a
+// final invoice deducts is what its lines say as its draft was last saved, so a deduction the user took out of the
+// draft deducts nothing. A reversed one deducts nothing either: it counts only with `reversedToo`. None for a
+// document that is no advance invoice.
 QList<qint64> deductingInvoices(const Database &db, qint64 advanceId, bool reversedToo = false)
 {
     QSqlQuery advance = db.exec(
@@ -110,10 +112,10 @@ QList<qint64> deductingInvoices(const Database &db, qint64 advanceId, bool rever
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT f.document_id FROM trade_invoices f WHERE f.trade_doc_id = ?1 AND f.advance = 0 AND "
                        "EXISTS (SELECT 1 FROM document_lines l WHERE l.document_id = f.document_id AND "
-                       "l.base_cents < 0 AND (l.description = ?2 OR (l.account_code = ?3 AND l.base_cents = -?4 AND "
-                       "NOT EXISTS (SELECT 1 FROM trade_invoices o JOIN documents od ON od.id = o.document_id WHERE "
-                       "o.trade_doc_id = ?1 AND o.advance = 1 AND o.document_id <> ?5 AND "
-                       "COALESCE(od.vat_base_cents, 0) = ?4))))")
+                       "l.base_cents < 0 AND (l.deducts_doc_id = ?5 OR (l.deducts_doc_id IS NULL AND (l.description = "
+                       "?2 OR (l.account_code = ?3 AND l.base_cents = -?4 AND NOT EXISTS (SELECT 1 FROM trade_invoices "
+                       "o JOIN documents od ON od.id = o.document_id WHERE o.trade_doc_id = ?1 AND o.advance = 1 AND "
+                       "o.document_id <> ?5 AND COALESCE(od.vat_base_cents, 0) = ?4))))))")
             + (reversedToo ? QString() : QStringLiteral(" AND ") + reversal::notReversed(QStringLiteral("f.document_id")))
             + QStringLiteral(" ORDER BY f.document_id"),
         {advance.value(0), text, advance.value(4), advance.value(3), advanceId});
@@ -421,6 +423,7 @@ OpResult TradeService::invoice(qint64 id, const QDate &date, const QString &numb
             line.price = Decimal{advances.value(3).toLongLong() * 10'000};
             line.vatRate = Decimal{advances.value(4).toLongLong()};
             line.account = advances.value(5).toString();
+            line.deductsDocId = advances.value(0).toLongLong();
             in.lines << line;
         }
         const OpResult saved = documentService(db_, user_).save(in, false);

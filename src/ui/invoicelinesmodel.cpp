@@ -200,6 +200,7 @@ void InvoiceLinesModel::setLines(const QList<DocLine> &lines)
         row.rate = line.vatRate.toString();
         row.deal = line.dealCode;
         row.account = line.account;
+        row.deducts = line.deductsDocId;
         rows.append(row);
     }
     replaceRows(std::move(rows));
@@ -235,6 +236,7 @@ QList<DocLine> InvoiceLinesModel::lines(QString *error) const
         line.vatRate = rate.value_or(Decimal{20'000'000});
         line.dealCode = row.deal;
         line.account = row.account;
+        line.deductsDocId = row.deducts;
         result.append(line);
     }
     if (error && error->isEmpty() && result.isEmpty())

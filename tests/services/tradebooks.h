@@ -73,10 +73,11 @@ struct TradeBooks : DocBooks {
             .toLongLong();
     }
     // Posts the draft invoice with its deduction lines taken out, as a user who edits the draft does.
-    // How a final invoice's draft is posted: its deduction lines taken out, or their text keyed anew.
+    // How a final invoice's draft is posted: its deduction lines taken out, or their text keyed anew (and their price
+    // too, when one is given).
     enum class Deduction { Out, Retold };
     OpResult postWithoutDeductions(qint64 draft) const { return postEdited(draft, Deduction::Out); }
-    OpResult postEdited(qint64 draft, Deduction deduction) const
+    OpResult postEdited(qint64 draft, Deduction deduction, Decimal price = {}) const
     {
         DocumentInput in;
         in.id = draft;
@@ -96,6 +97,8 @@ struct TradeBooks : DocBooks {
                 if (deduction == Deduction::Out)
                     continue;
                 line.description = QStringLiteral("Приспадане на аванс");
+                if (price.micros != 0)
+                    line.price = price;
             }
             in.lines << line;
         }

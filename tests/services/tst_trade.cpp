@@ -765,6 +765,44 @@ private slots:
                  qint64(30'000));
     }
 
+    // A purchase order of 10 × 100,00 at 20 % and an advance А-1 of 500,00 + 100,00. F-2 bills the 5 received, its
+    // deduction's text and amount keyed anew to 400,00: 500,00 − 400,00 = 100,00 + 20,00. The line still deducts
+    // А-1, so F-3 bills the other 5 at 500,00 + 100,00 without taking А-1 off again, and А-1's storno waits for F-2's.
+    void rekeyedDeductionStaysTheAdvances()
+    {
+        TradeBooks b;
+        const qint64 order =
+            b.saved(QStringLiteral("purchase_order"), {tradeLine(QStringLiteral("Плот"), 10 * One, 100 * One)});
+        const OpResult advance = b.trade().invoiceAdvance(order, Day, Money{50'000}, QStringLiteral("А-1"));
+        QVERIFY(advance.ok() && b.service().post(advance.id).ok());
+        QVERIFY(b.trade().receive(order, Day.addDays(1), {{1, Decimal{5 * One}}}, QString()).ok());
+        const OpResult billed = b.trade().invoice(order, Day.addDays(2), QStringLiteral("F-2"));
+        QVERIFY2(billed.ok(), qPrintable(billed.error));
+        const OpResult posted = b.postEdited(billed.id, TradeBooks::Deduction::Retold, Decimal{400 * One});
+        QVERIFY2(posted.ok(), qPrintable(posted.error));
+        const auto totals = [&](qint64 id) {
+            QSqlQuery q = b.db->exec(QStringLiteral("SELECT vat_base_cents, vat_amount_cents FROM documents WHERE id = ?"),
+                                     {id});
+            return q.next() ? QList<qint64>{q.value(0).toLongLong(), q.value(1).toLongLong()} : QList<qint64>{};
+        };
+        QCOMPARE(totals(billed.id), (QList<qint64>{10'000, 2'000}));
+
+        QVERIFY(b.trade().receive(order, Day.addDays(3), {{1, Decimal{5 * One}}}, QString()).ok());
+        const OpResult last = b.trade().invoice(order, Day.addDays(4), QStringLiteral("F-3"));
+        QVERIFY2(last.ok(), qPrintable(last.error));
+        QCOMPARE(totals(last.id), (QList<qint64>{50'000, 10'000}));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM document_lines WHERE document_id = ? AND "
+                                             "base_cents < 0"),
+                              {last.id})
+                     .toLongLong(),
+                 qint64(0));
+        const QString final = DocumentRepository(*b.db).reference(billed.id);
+        QCOMPARE(b.service().storno(advance.id, Day.addDays(5)).error,
+                 QStringLiteral("Авансовата фактура %1 е приспадната във %2. Първо сторнирайте, кредитирайте или "
+                                "изтрийте %2.")
+                     .arg(DocumentRepository(*b.db).reference(advance.id), final));
+    }
+
     // A delivery order of 10 × 50,00 at 20 % and an advance of 200,00: the first final invoice bills the 4 delivered
     // (200,00) with its deduction taken out; the second bills the other 6 (300,00) and deducts the advance, 300,00
     // − 200,00 = 100,00 + 20,00, as no invoice deducts it yet.

@@ -196,6 +196,29 @@ private slots:
         QCOMPARE(line.quantity.micros, 3'000'000);
         QCOMPARE(line.vatRate.micros, 0);
     }
+
+    // A final invoice's deduction line keeps the advance it was made for while its text and price are keyed anew; a
+    // line added beside it deducts nothing.
+    void deductionLineKeepsItsAdvance()
+    {
+        InvoiceLinesModel model;
+        DocLine deduction;
+        deduction.description = QStringLiteral("Приспаднат аванс по ф-ра № 1 от 10.03.2026");
+        deduction.quantity = Decimal{-1'000'000};
+        deduction.price = Decimal{500'000'000};
+        deduction.deductsDocId = 7;
+        model.setLines({deduction});
+        model.setValue(0, QStringLiteral("text"), QStringLiteral("Приспадане"));
+        model.setValue(0, QStringLiteral("price"), QStringLiteral("400"));
+        model.append();
+        model.setValue(1, QStringLiteral("text"), QStringLiteral("Транспорт"));
+        model.setValue(1, QStringLiteral("price"), QStringLiteral("20"));
+        const QList<DocLine> lines = model.lines();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0).price.micros, 400'000'000);
+        QCOMPARE(lines.at(0).deductsDocId, qint64(7));
+        QCOMPARE(lines.at(1).deductsDocId, qint64(0));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestInvoiceLinesModel)
