@@ -609,7 +609,7 @@ void TestPayroll::stornoUnderLaterLeave()
     QCOMPARE(b.service().payroll(2026, 3).rows.first().leave_cents.cents, 50000);
 
     const QString state = QStringLiteral("SELECT (SELECT COUNT(*) FROM documents) || '/' || (SELECT COUNT(*) FROM "
-                                         "audit_log WHERE entity IS NOT NULL)");
+                                         "audit_log)");
     const QString before = b.db->scalar(state).toString();
     const QString refusal =
         draft ? QStringLiteral("Платеният отпуск в черновата на ведомостта за 03.2026 е изчислен по възнаграждението "
