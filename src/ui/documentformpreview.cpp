@@ -25,6 +25,21 @@ using analyticfields::option;
 
 namespace {
 
+// The settlement rows of a loaded document on the lines as they stand now: each row goes with its own line,
+// renumbered where lines before it were removed; the rows of a removed line go with it.
+QList<SettlementInput> followLines(const QList<SettlementInput> &kept, const QList<int> &sources)
+{
+    QList<SettlementInput> rows;
+    for (const SettlementInput &row : kept) {
+        const qsizetype at = sources.indexOf(row.lineNo);
+        if (at < 0)
+            continue;
+        rows << row;
+        rows.last().lineNo = qint32(at + 1);
+    }
+    return rows;
+}
+
 // "колона 20", "колони 11 и 12", "колони 9, 10 и 11".
 QString columnsText(QList<int> columns)
 {
@@ -106,7 +121,7 @@ DocumentInput DocumentForm::input() const
         in.posting.amount = Money::parse(amount_).value_or(Money{});
         in.posting.note = basis_;
         if (multi_ && !keptSettlements_.isEmpty())
-            in.settlements = keptSettlements_;
+            in.settlements = followLines(keptSettlements_, grid_->lineSources());
         else if (!settleKey_.isEmpty() && !settleOptions_.isEmpty()) {
             SettlementInput settlement;
             settlement.lineNo = 1;

@@ -133,6 +133,7 @@ void LineGridModel::setLines(const QList<EntryLine> &lines)
             row.partner = QString::number(line.partnerId);
             row.features.insert(QStringLiteral("partner"), row.partner);
         }
+        row.source = int(rows.size()) + 1;
         rows.append(row);
     }
     current_ = 0;
@@ -145,7 +146,7 @@ QList<EntryLine> LineGridModel::lines(QString *error) const
     for (int i = 0; i < count(); ++i) {
         const RowData &row = rows_.at(i);
         const int n = i + 1;
-        if (row.debit.isEmpty() && row.amount.trimmed().isEmpty() && row.note.trimmed().isEmpty())
+        if (blank(row))
             continue;
         const std::optional<Money> amount = Money::parse(row.amount);
         const bool checking = error && error->isEmpty();
@@ -182,6 +183,21 @@ QList<EntryLine> LineGridModel::lines(QString *error) const
     if (error && error->isEmpty() && result.isEmpty())
         *error = QStringLiteral("Въведете поне един ред със сметки и сума.");
     return result;
+}
+
+QList<int> LineGridModel::lineSources() const
+{
+    QList<int> sources;
+    for (const RowData &row : rows_) {
+        if (!blank(row))
+            sources.append(row.source);
+    }
+    return sources;
+}
+
+bool LineGridModel::blank(const RowData &row)
+{
+    return row.debit.isEmpty() && row.amount.trimmed().isEmpty() && row.note.trimmed().isEmpty();
 }
 
 void LineGridModel::updateFields(bool force)

@@ -19,6 +19,8 @@ struct LineGridRow {
     QString note;
     QString partner;
     QHash<QString, QString> features;
+    // The 1-based number of the loaded document's line the row stands for; 0 for a row typed anew.
+    int source = 0;
 
     bool operator==(const LineGridRow &) const = default;
 };
@@ -60,6 +62,9 @@ public:
     void setLines(const QList<tuvel::EntryLine> &lines);
     // The lines as journal lines; with error, the first fault of the lines goes there.
     QList<tuvel::EntryLine> lines(QString *error = nullptr) const;
+    // For each of `lines()`, in their order, the loaded line it stands for (see LineGridRow::source): what the
+    // loaded lines carry along by their numbers follows them when rows are removed or left blank.
+    QList<int> lineSources() const;
 
     // A copy of the form's partner choices, offered in the partner field of a line.
     QVariantList partnerOptions;
@@ -75,6 +80,8 @@ protected:
     void rowsMoved() override;
 
 private:
+    // A row with neither a debit account, an amount nor a text, which is no line.
+    static bool blank(const RowData &row);
     void updateFields(bool force);
 
     int current_ = -1;
