@@ -23,13 +23,6 @@ namespace tuvel {
 
 namespace {
 
-bool unpaid(const OpenItem &item)
-{
-    if (item.reversed)
-        return false;
-    return item.currency.isEmpty() ? item.paid < item.amount : item.fxPaid < item.fxAmount;
-}
-
 Money euroRemainder(const OpenItem &item)
 {
     return item.reversed ? Money{} : item.amount - item.paid;
@@ -206,7 +199,7 @@ OpResult ReceivablesService::impair(const QString &key, Money amount, const QDat
         if (!refusal.isEmpty())
             return fail(refusal);
         const std::optional<OpenItem> item = SettlementService{db}.item(key);
-        if (!item || item->side != SettlementSide::Receivable || !unpaid(*item))
+        if (!item || item->side != SettlementSide::Receivable || !item->unpaid())
             return fail(QStringLiteral("Изберете неплатено вземане."));
         if (const QString past = impairmentRefusal(*item, heldTotal(heldImpairments(item->key)), amount);
             !past.isEmpty())
@@ -235,7 +228,7 @@ OpResult ReceivablesService::writeOff(const QString &key, const QDate &date, con
 {
     return transact(db, [&]() -> OpResult {
         const std::optional<OpenItem> item = SettlementService{db}.item(key);
-        if (!item || !unpaid(*item))
+        if (!item || !item->unpaid())
             return fail(QStringLiteral("Изберете неплатено вземане или задължение."));
         const bool payable = item->side == SettlementSide::Payable;
         const rights::EntryRights side = payable ? rights::entry::Buy : rights::entry::Sales;
@@ -499,7 +492,7 @@ QString impairmentPosting(const PostingContext &context, const Document &doc)
                 if (!refusal.isEmpty())
                     return;
                 const std::optional<OpenItem> item = SettlementService{db}.item(q.text(0));
-                if (!item || !unpaid(*item)) {
+                if (!item || !item->unpaid()) {
                     refusal = QStringLiteral("Обезцененото вземане вече е платено, отписано или сторнирано.");
                     return;
                 }

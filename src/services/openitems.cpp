@@ -18,6 +18,13 @@ bool OpenItem::overpaid() const
     return currency.isEmpty() ? paid > amount : fxPaid > fxAmount;
 }
 
+bool OpenItem::unpaid() const
+{
+    if (reversed)
+        return false;
+    return currency.isEmpty() ? paid < amount : fxPaid < fxAmount;
+}
+
 QString OpenItem::reference() const
 {
     if (typeCode.isEmpty())

@@ -69,6 +69,9 @@ struct OpenItem {
     // The partner paid more than the item now asks (after a credit note, say): the rest is the partner's credit on
     // the item, given back by a payment the other way or set off against another of the partner's items.
     bool overpaid() const;
+    // The item still asks something of the partner: it is not reversed and is paid less than it comes to (in its
+    // currency for an item in a currency). Only such an item is late, written down or written off.
+    bool unpaid() const;
 };
 
 // One settlement line of a payment document.

@@ -65,18 +65,22 @@ Table partnerItems(const Context &ctx, SettlementSide side, qint64 partnerId)
             const Money fxRest = item.reversed ? Money{} : item.fxAmount - item.fxPaid;
             reference = QStringLiteral("%1 · %2 %3").arg(reference, fxRest.toString(), item.currency);
         }
-        const qint64 late = item.dueDate.isValid() ? item.dueDate.daysTo(ctx.today) : 0;
-        const Cell overdue = late > 0 ? cell(countOf(late, QStringLiteral("ден"), QStringLiteral("дни")),
-                                             late > 60 ? QStringLiteral("danger") : QStringLiteral("warn"))
-                                      : cell(QStringLiteral("в срок"), QStringLiteral("muted"));
+        // An item that owes nothing, or holds the partner's credit, is late by no day and is not written off.
+        const bool unpaid = item.unpaid();
+        const qint64 late = unpaid && item.dueDate.isValid() ? item.dueDate.daysTo(ctx.today) : 0;
+        const Cell overdue = !unpaid   ? cell({})
+                             : late > 0 ? cell(countOf(late, QStringLiteral("ден"), QStringLiteral("дни")),
+                                               late > 60 ? QStringLiteral("danger") : QStringLiteral("warn"))
+                                        : cell(QStringLiteral("в срок"), QStringLiteral("muted"));
         Row r = row({cell(reference, QStringLiteral("mono bold")), cell(date(item.docDate), QStringLiteral("mono")),
                      cell(date(item.dueDate), QStringLiteral("mono")), overdue,
                      cell(item.amount.toString(), QStringLiteral("right")),
                      cell(amountOrEmpty(item.paid), QStringLiteral("right muted")),
                      cell(rest.toString(), QStringLiteral("right bold"))});
         r.docId = item.docId;
-        setButton(r, receivable ? QStringLiteral("Обезцени / отпиши") : QStringLiteral("Отпиши"),
-                  QStringLiteral("form:claim:") + item.key);
+        if (unpaid)
+            setButton(r, receivable ? QStringLiteral("Обезцени / отпиши") : QStringLiteral("Отпиши"),
+                      QStringLiteral("form:claim:") + item.key);
         t.rows << r;
         sum += rest;
     }

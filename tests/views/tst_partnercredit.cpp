@@ -17,9 +17,10 @@ namespace {
 const QDate Today(2026, 3, 31);
 
 struct CreditBooks : PostBooks {
-    views::Table view(const QString &key) const
+    views::Table view(const QString &key, const QString &param = {}, const QDate &today = Today) const
     {
-        return views::salesBuilder(key)(views::Context{d(), {}, {}, QDate(2026, 3, 1), Today, {}, {}, {}, false});
+        return views::salesBuilder(key)(views::Context{d(), {}, {}, QDate(today.year(), today.month(), 1), today,
+                                                       param, {}, {}, false});
     }
     // A posted single-amount invoice of the base in cents to Алфа.
     qint64 invoice(const QString &type, qint64 base, const QString &number = {})
@@ -33,11 +34,12 @@ struct CreditBooks : PostBooks {
         return r.id;
     }
     // A posted bank document of one line for Алфа, settling the item by the whole amount.
-    OpResult bank(const QString &debit, const QString &credit, qint64 cents, const QString &key)
+    OpResult bank(const QString &debit, const QString &credit, qint64 cents, const QString &key,
+                  const QDate &date = Day.addDays(5))
     {
         DocumentInput in;
         in.typeCode = QStringLiteral("БИ");
-        in.date = Day.addDays(5);
+        in.date = date;
         in.partnerId = bgWithVat;
         SettlementInput paid;
         paid.key = key;
@@ -89,6 +91,7 @@ class TestPartnerCredit : public QObject {
 private slots:
     void creditNoteOnAPaidSale();
     void supplierNoteOnAPaidPurchase();
+    void creditIsNotLate();
     void paymentStates_data();
     void paymentStates();
 };
@@ -133,6 +136,38 @@ void TestPartnerCredit::creditNoteOnAPaidSale()
     const qint64 credited = b.invoice(sale, 5000);
     QVERIFY(b.service().creditNote(credited, Day.addDays(7), QStringLiteral("Грешка във фактурата")).ok());
     QCOMPARE(payment(b.view(QStringLiteral("sales.inv")), credited), QStringLiteral("Кредитирана изцяло · muted"));
+}
+
+// An invoice of 02.03.2026, 1 000,00 + 200,00 due 01.04.2026, with 500,00 paid on 20.03.2026 and credited whole on
+// 10.04.2026: −500,00, the customer's credit. On 16.05.2026 the customer's items count it late by no day, and offer
+// no write-off, which refuses it.
+void TestPartnerCredit::creditIsNotLate()
+{
+    CreditBooks b;
+    DocumentInput in = PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 100000);
+    in.date = QDate(2026, 3, 2);
+    in.dueDate = QDate(2026, 4, 1);
+    const OpResult invoice = b.service().save(in, true);
+    QVERIFY2(invoice.ok(), qPrintable(invoice.error));
+    QVERIFY(b.bank(QStringLiteral("503"), QStringLiteral("411"), 50000, key(invoice.id), QDate(2026, 3, 20)).ok());
+    const QDate today(2026, 5, 16);
+    const views::Table owed = b.view(QStringLiteral("sales.age"), QString::number(b.bgWithVat), today);
+    QCOMPARE(texts(owed.rows.first())[3], QStringLiteral("45 дни"));
+    QCOMPARE(owed.rows.first().cells[3].style, QStringLiteral("warn"));
+    QCOMPARE(owed.rows.first().action, QStringLiteral("Обезцени / отпиши"));
+
+    const OpResult note = b.service().creditNote(invoice.id, QDate(2026, 4, 10), QStringLiteral("Грешка във фактурата"));
+    QVERIFY2(note.ok(), qPrintable(note.error));
+    const views::Table t = b.view(QStringLiteral("sales.age"), QString::number(b.bgWithVat), today);
+    QCOMPARE(shown(t, 6), (QStringList{"02.03.2026 -500,00", QString()}));
+    QCOMPARE(texts(t.rows.first())[3], QString());
+    QCOMPARE(t.rows.first().cells[3].style, QString());
+    QCOMPARE(b.receivables().writeOff(key(invoice.id), today, QStringLiteral("699"), true, false).error,
+             QStringLiteral("Изберете неплатено вземане или задължение."));
+    // The ageing puts it among what is not due.
+    const QList<AgeingRow> ageing = b.receivables().ageing(SettlementSide::Receivable, today);
+    QCOMPARE(ageing.size(), 1);
+    QCOMPARE(ageing.first().notDue, Money{-50000});
 }
 
 // A purchase of 1 000,00 + 200,00 paid in full, then the supplier's credit note for 300,00 + 60,00: the supplier
