@@ -285,14 +285,19 @@ QString EInvoiceService::vatCategory(const QString &dealCode, const QString &vie
     return QStringLiteral("Z");
 }
 
-QString EInvoiceService::documentRefusal(const Document &doc)
+QString EInvoiceService::documentRefusal(const Document &doc) const
 {
     if (!kindHas(doc.kind, &DocumentKind::isSale) || !doc.vatBase)
         return QStringLiteral("Електронна фактура се прави от издадена фактура, дебитно или кредитно известие.");
-    if (doc.isStorno())
-        return QStringLiteral("Сторното не се изпраща като електронна фактура: то носи номера на документа, който "
-                              "отменя. За корекция към получателя издайте кредитно известие.");
-    return {};
+    if (!doc.isStorno())
+        return {};
+    // The storno of a credit note gives the invoice back its amount: towards the recipient that is charged again.
+    const std::optional<Document> reversed = DocumentRepository(db_).load(doc.stornoOf);
+    const bool creditNote = reversed && reversed->typeCode == doctype::CreditNote;
+    return QStringLiteral("Сторното не се изпраща като електронна фактура: то носи номера на документа, който "
+                          "отменя. За корекция към получателя издайте %1.")
+        .arg(creditNote ? QStringLiteral("нова фактура или дебитно известие към фактурата")
+                        : QStringLiteral("кредитно известие"));
 }
 
 EInvoiceBuild EInvoiceService::build(qint64 documentId) const

@@ -156,8 +156,8 @@ QVariantMap mailForm(const Env &env, const QString &arg)
         withHint(field(QStringLiteral("note"), QStringLiteral("Допълнителен текст"), QString()),
                  QStringLiteral("добавя се под стандартния текст на писмото")),
         field(QStringLiteral("pdf"), QStringLiteral("Прикачи PDF"), true, FieldType::Check, {}, true)};
-    if (EInvoiceService::documentRefusal(*document).isEmpty()) {
-        const bool clean = EInvoiceService(env.db, env.user).build(document->id).problems.isEmpty();
+    if (const EInvoiceService einvoices(env.db, env.user); einvoices.documentRefusal(*document).isEmpty()) {
+        const bool clean = einvoices.build(document->id).problems.isEmpty();
         // Its label does not fit half the dialog's width.
         fields << field(QStringLiteral("ubl"), QStringLiteral("Прикачи електронна фактура (UBL)"), clean,
                         FieldType::Check);
