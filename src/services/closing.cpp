@@ -69,6 +69,14 @@ bool ClosingService::provisionalOpenings(int year) const
                   .toBool();
 }
 
+QString ClosingService::provisionalReason(int year) const
+{
+    if (!provisionalOpenings(year))
+        return {};
+    return yearClosed(year - 1) ? QStringLiteral("%1 г. е приключена, прехвърлете салдата ѝ отново").arg(year - 1)
+                                : QStringLiteral("%1 г. не е приключена").arg(year - 1);
+}
+
 bool ClosingService::yearClosed(int year) const
 {
     return PeriodService(db, user).yearClosed(year);

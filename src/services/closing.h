@@ -39,6 +39,9 @@ struct ClosingService {
     // Whether the year's openings are to be carried again: those of that earliest year and of each later year
     // that has openings.
     bool provisionalOpenings(int year) const;
+    // Why the year's openings are provisional, as the checks before a month's lock or file say it ("2026 г. не е
+    // приключена"); empty when they are final.
+    QString provisionalReason(int year) const;
 
     // Whether the year has a posted, unreversed closing document "ПС".
     bool yearClosed(int year) const;

@@ -388,11 +388,9 @@ ClosingChecklist ClosingService::checklist(int year, int month) const
     cashChecks(*this, out, first, last);
 
     // Closed again after a storno of its close, the previous year waits only for its openings to be carried again.
-    if (provisionalOpenings(year))
+    if (const QString reason = provisionalReason(year); !reason.isEmpty())
         out.add(QStringLiteral("Началните салда за %1 г. са окончателни").arg(year), ClosingCheck::Warn,
-                yearClosed(year - 1)
-                    ? QStringLiteral("Предварителни: %1 г. е приключена, прехвърлете салдата ѝ отново").arg(year - 1)
-                    : QStringLiteral("Предварителни: %1 г. не е приключена").arg(year - 1));
+                QStringLiteral("Предварителни: ") + reason);
     const Money difference = Ledger(db).openingDifference(year);
     if (difference.cents == 0)
         out.add(QStringLiteral("Двустранно записване: дебит = кредит"), ClosingCheck::Ok,

@@ -11,6 +11,7 @@
 #include "core/statementcache.h"
 #include "core/stocksets.h"
 #include "services/cashaccounts.h"
+#include "services/closing.h"
 #include "services/declarations.h"
 #include "services/settingvalues.h"
 #include "services/vat.h"
@@ -417,6 +418,11 @@ QList<SaftProblem> SaftService::problemsOf(const Data &data, const Lookups &maps
     if (!accountsReviewed())
         out.append({QStringLiteral("Сметките не са сверени с номенклатурата на НАП: същият код може да значи друго там"),
                     QStringLiteral("go:file.sfa"), false});
+    // The file opens the month from the year's openings: while they wait to be carried again, it gives them as they
+    // stand now.
+    if (const QString reason = ClosingService{db_, user_}.provisionalReason(year); !reason.isEmpty())
+        out.append({QStringLiteral("Началните салда за %1 г. са предварителни: %2").arg(year).arg(reason),
+                    QStringLiteral("go:fs.c"), false});
 
     // Partners in the order of their ids, so that the list reads the same on every build.
     QSet<qint64> named;

@@ -14,6 +14,7 @@
 #include "services/documents.h"
 #include "services/profittax.h"
 #include "services/projects.h"
+#include "services/saft.h"
 #include "services/statementforms.h"
 #include "services/turnovers.h"
 
@@ -178,6 +179,16 @@ struct TwoYears : LedgerBooks {
         }
         return {};
     }
+    // The SAF-T checks' line on the year's openings for its January, "text" and " · спира файла" when it stops the
+    // file; empty while they are final.
+    QString saftCheck(int year) const
+    {
+        for (const SaftProblem &p : SaftService(d(), Actor).problems(year, 1)) {
+            if (p.text.startsWith(QStringLiteral("Началните салда")))
+                return p.text + (p.blocking ? QStringLiteral(" · спира файла") : QString());
+        }
+        return {};
+    }
 };
 
 } // namespace
@@ -195,6 +206,7 @@ private slots:
     void stornoOfACloseTakesTheCloseRightAndGoesLatestFirst_data();
     void stornoOfACloseTakesTheCloseRightAndGoesLatestFirst();
     void laterOpeningsStayProvisionalAfterAnEarlierStorno();
+    void saftChecksWarnOfProvisionalOpenings();
 };
 
 void TestClosingStorno::reportsLeaveTheCloseAndItsStornoOut_data()
@@ -404,6 +416,29 @@ void TestClosingStorno::laterOpeningsStayProvisionalAfterAnEarlierStorno()
     b.carry(2026, false);
     QCOMPARE(b.openingsCheck(2027), QString());
     QCOMPARE(b.service().provisionalYear(), 0);
+}
+
+// 2026 closed and carried; then its close reversed, a purchase of 500,00 added on 01.12.2026 and the year closed
+// again but not carried: the openings of 2027 still give 401 at −500,00 where −1 000,00 is due. The checks of the
+// SAF-T file of 01.2027 warn as the checklist does, without stopping the file; carried again, they say nothing.
+void TestClosingStorno::saftChecksWarnOfProvisionalOpenings()
+{
+    TwoYears b;
+    b.db->exec(QStringLiteral("INSERT INTO company (id, name, eik) VALUES (1, 'Година ООД', '175074752')"));
+    const qint64 close2026 = b.close(2026);
+    b.carry(2026, false);
+    QCOMPARE(b.saftCheck(2027), QString());
+    QVERIFY(b.reverse(close2026).ok());
+    b.document(QDate(2026, 12, 1), {b.line(QStringLiteral("602"), QStringLiteral("401"), 50000)});
+    b.close(2026);
+    QCOMPARE(b.openings(2027), (QStringList{"123 -50000", "401 -50000", "411 100000"}));
+    QCOMPARE(b.openingsCheck(2027), QStringLiteral("Началните салда за 2027 г. са окончателни: Предварителни: "
+                                                   "2026 г. е приключена, прехвърлете салдата ѝ отново"));
+    QCOMPARE(b.saftCheck(2027), QStringLiteral("Началните салда за 2027 г. са предварителни: 2026 г. е приключена, "
+                                               "прехвърлете салдата ѝ отново"));
+    b.carry(2026, false);
+    QCOMPARE(b.openings(2027), (QStringList{"401 -100000", "411 100000"}));
+    QCOMPARE(b.saftCheck(2027), QString());
 }
 
 QTEST_GUILESS_MAIN(TestClosingStorno)
