@@ -78,8 +78,11 @@ struct BankService {
     // Payment orders not yet exported, approved or not.
     qint32 pendingOrderCount() const;
     // Writes the approved pending orders and the pending budget payments into one SEPA credit-transfer file paid
-    // from the bank account (0 or less: the default one) and stamps them; the id is the number of payments.
-    OpResult exportSepa(const QString &path, const QDate &executionDate, qint64 accountId) const;
+    // from the bank account (0 or less: the default one) and stamps them; the id is the number of payments. An order
+    // pays no more than its item still owes beyond what is paid and what orders already sent cover: it is lowered to
+    // that, or dropped when the item owes nothing, and `notes` tells each such change in Bulgarian.
+    OpResult exportSepa(const QString &path, const QDate &executionDate, qint64 accountId,
+                        QStringList *notes = nullptr) const;
     // The account against its newest imported statement whose document stands (a deleted draft's is left out); with
     // `asOf`, the newest dated on or before that day.
     Reconciliation reconcile(const QString &accountCode, const QDate &asOf = {}) const;

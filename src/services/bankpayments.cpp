@@ -11,12 +11,14 @@
 #include "core/identifiers.h"
 #include "core/ledger.h"
 #include "core/plural.h"
+#include "core/statementcache.h"
 #include "core/wholefile.h"
 #include "services/cashaccounts.h"
 #include "services/company.h"
 #include "services/receivables.h"
 #include "services/sepa.h"
 #include "services/settlements.h"
+#include "services/settlementsql.h"
 #include "services/support.h"
 
 
@@ -67,6 +69,88 @@ std::optional<CashAccount> payingAccount(const Database &db, const QString &user
     return account;
 }
 
+// What the item counts as paid while orders of it in a bank file wait for the statement: at least what was paid when
+// each was sent, with it and the orders sent after it. A payment posted since an order was sent may be that order's;
+// one taken back since counts for none.
+Money sentCover(const Database &db, const OpenItem &item)
+{
+    const QVariantList ids{item.docId > 0 ? item.docId : -1, item.docId > 0 || item.itemId <= 0 ? -1 : item.itemId};
+    QList<std::pair<Money, QString>> sent;
+    db.each(QStringLiteral("SELECT amount_cents, exported_at FROM payment_orders WHERE exported_at IS NOT NULL "
+                           "AND (invoice_doc_id = ? OR open_item_id = ?) ORDER BY exported_at, id"),
+            ids, [&](const SqlRow &q) { sent.append({Money{q.integer(0)}, q.text(1)}); });
+    Money cover;
+    Money after;
+    for (auto order = sent.crbegin(); order != sent.crend(); ++order) {
+        after += order->first;
+        const Money paid{db.scalar(QStringLiteral("SELECT COALESCE(SUM(s.amount_cents), 0) FROM settlements s "
+                                                  "JOIN documents d ON d.id = s.payment_doc_id "
+                                                  "WHERE (s.invoice_doc_id = ? OR s.open_item_id = ?) AND ")
+                                       + settlementsql::Effective + QStringLiteral(" AND COALESCE(d.posted_at, '') <= ?"),
+                                   ids + QVariantList{docstatus::Posted, order->second})
+                             .toLongLong()};
+        cover = std::max(cover, paid + after);
+    }
+    return cover;
+}
+
+// The euro the item still owes beyond what is paid and what orders already in a bank file cover.
+Money unordered(const Database &db, const OpenItem &item)
+{
+    return item.amount - std::max(item.paid, sentCover(db, item));
+}
+
+struct ReadyOrder {
+    PendingOrder order;
+    OpenItem item;
+};
+
+// The approved waiting orders as a file pays them, each no more than its item still owes beyond what is paid and
+// what orders already sent or taken before it cover: an order is lowered to that, or dropped when its item owes
+// nothing, each change told in `changes` and recorded. Orders waiting for approval are counted in `waiting`.
+QList<ReadyOrder> readyOrders(const Database &db, const QString &user, int *waiting, QStringList *changes, bool *dropped)
+{
+    const ReceivablesService approvals{db, QString()};
+    const SettlementService settlements{db};
+    QHash<QString, Money> taken;
+    QList<ReadyOrder> ready;
+    for (PendingOrder &order : pendingOrders(db)) {
+        if (!approvals.isApproved(order.id)) {
+            ++*waiting;
+            continue;
+        }
+        // An item no longer open, or reversed since the order, is paid by no file.
+        std::optional<OpenItem> item = settlements.item(order.itemKey);
+        if (!item || item->reversed)
+            continue;
+        const Money owed = unordered(db, *item) - taken.value(order.itemKey);
+        const QString what = QStringLiteral("Нареждането към %1 по %2 за %3 EUR")
+                                 .arg(item->partnerName, item->reference(), order.amount.toString());
+        if (owed.cents <= 0) {
+            const QString change =
+                what + (item->paid >= item->amount
+                            ? QStringLiteral(" отпада: задължението вече е платено.")
+                            : QStringLiteral(" отпада: задължението е покрито от плащане, вече изпратено към банката."));
+            db.exec(QStringLiteral("DELETE FROM payment_orders WHERE id = ?"), {order.id});
+            writeAudit(db, user, change, QStringLiteral("payment_order"), order.id);
+            *changes << change;
+            *dropped = true;
+            continue;
+        }
+        if (owed < order.amount) {
+            const QString change = QStringLiteral("%1 е намалено на %2 EUR: толкова остава дължимо.")
+                                       .arg(what, owed.toString());
+            db.exec(QStringLiteral("UPDATE payment_orders SET amount_cents = ? WHERE id = ?"), {owed.cents, order.id});
+            writeAudit(db, user, change, QStringLiteral("payment_order"), order.id);
+            *changes << change;
+            order.amount = owed;
+        }
+        taken[order.itemKey] += order.amount;
+        ready.append(ReadyOrder{std::move(order), std::move(*item)});
+    }
+    return ready;
+}
+
 } // namespace
 
 OpResult BankService::orderPayment(const QString &itemKey) const
@@ -92,10 +176,12 @@ OpResult BankService::orderPayment(const QString &itemKey) const
             return fail(paidText);
         if (item->ordered)
             return fail(orderedText);
+        const Money amount = unordered(db, *item);
+        if (amount.cents <= 0)
+            return fail(QStringLiteral("Задължението е покрито от плащане, вече изпратено към банката."));
         if (!iban::isValid(item->partnerIban))
             return fail(QStringLiteral("Липсва валиден IBAN на %1. Добавете го в Номенклатури › Контрагенти.")
                             .arg(item->partnerName));
-        const Money amount = item->amount - item->paid;
         // The order pays the account it is approved for, whatever the partner's card says by the export.
         const qint64 id = db.exec(QStringLiteral("INSERT INTO payment_orders (invoice_doc_id, open_item_id, amount_cents, "
                                                  "created_by, payee_name, payee_iban) VALUES (?, ?, ?, ?, ?, ?)"),
@@ -116,7 +202,8 @@ qint32 BankService::pendingOrderCount() const
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM payment_orders WHERE exported_at IS NULL")).toInt();
 }
 
-OpResult BankService::exportSepa(const QString &path, const QDate &executionDate, qint64 accountId) const
+OpResult BankService::exportSepa(const QString &path, const QDate &executionDate, qint64 accountId,
+                               QStringList *notes) const
 {
     // The file takes its name with the orders marked sent: an earlier file stays, and the orders wait, when either
     // fails. Its folder is named with the placing before the transaction that writes it.
@@ -129,7 +216,9 @@ OpResult BankService::exportSepa(const QString &path, const QDate &executionDate
     RecordedFiles file(db);
     if (!file.expect(path))
         return fail(file.failure());
-    return transactPlacing(db, file, [&]() -> OpResult {
+    QStringList changes;
+    bool dropped = false;
+    const OpResult result = transactPlacing(db, file, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, Enter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -145,28 +234,22 @@ OpResult BankService::exportSepa(const QString &path, const QDate &executionDate
         batch.executionDate = executionDate;
         batch.debtor = SepaParty{CompanyService(db).info().name, account->iban, account->bic};
 
-        const ReceivablesService approvals{db, QString()};
-        const SettlementService settlements{db};
-        QList<qint64> orderIds;
         int waiting = 0;
-        for (const PendingOrder &order : pendingOrders(db)) {
-            if (!approvals.isApproved(order.id)) {
-                ++waiting;
-                continue;
-            }
-            // An item no longer open, or reversed since the order, is paid by no file.
-            const std::optional<OpenItem> item = settlements.item(order.itemKey);
-            if (!item || item->reversed)
-                continue;
+        changes.clear();
+        dropped = false;
+        QList<qint64> orderIds;
+        for (const ReadyOrder &ready : readyOrders(db, user, &waiting, &changes, &dropped)) {
             // An order made before the payee was kept pays the partner's card, whose IBAN may have been cleared
             // since: a bank refuses a file without it.
-            const SepaParty payee = order.payee.value_or(SepaParty{item->partnerName, item->partnerIban, QString()});
+            const SepaParty payee =
+                ready.order.payee.value_or(SepaParty{ready.item.partnerName, ready.item.partnerIban, QString()});
             if (!iban::isValid(payee.iban))
                 return fail(QStringLiteral("Липсва валиден IBAN на %1. Добавете го в Номенклатури › Контрагенти.")
                                 .arg(payee.name));
-            batch.payments.append(SepaPayment{QStringLiteral("TUVEL-PO-%1").arg(order.id), payee, order.amount,
-                                              QStringLiteral("Плащане по ф-ра %1").arg(item->number), {}, {}});
-            orderIds.append(order.id);
+            batch.payments.append(SepaPayment{QStringLiteral("TUVEL-PO-%1").arg(ready.order.id), payee,
+                                              ready.order.amount,
+                                              QStringLiteral("Плащане по ф-ра %1").arg(ready.item.number), {}, {}});
+            orderIds.append(ready.order.id);
         }
         QList<qint64> budgetIds;
         const QList<BudgetPayment> budget = CashAccountService{db, user}.budgetPayments(true);
@@ -179,6 +262,8 @@ OpResult BankService::exportSepa(const QString &path, const QDate &executionDate
             }
         }
         if (batch.payments.isEmpty()) {
+            if (dropped)
+                return fail(QStringLiteral("Няма плащания за изпращане. ") + changes.join(QLatin1Char(' ')));
             if (waiting == 0)
                 return fail(QStringLiteral("Няма наредени плащания за изпращане. Използвайте „Нареди“ в Задължения."));
             return fail(nounFor(
@@ -204,6 +289,20 @@ OpResult BankService::exportSepa(const QString &path, const QDate &executionDate
                    QStringLiteral("payment_order"), 0);
         return OpResult{qint64(batch.payments.size()), {}};
     });
+    // Orders of items that owe nothing go even when no file is written, or every export would refuse for them.
+    if (!result.ok() && dropped)
+        transact(db, [&]() -> OpResult {
+            if (const QString refusal = access::denied(db, user, Enter); !refusal.isEmpty())
+                return fail(refusal);
+            int waiting = 0;
+            QStringList again;
+            bool any = false;
+            readyOrders(db, user, &waiting, &again, &any);
+            return OpResult{};
+        });
+    if (result.ok() && notes)
+        *notes << changes;
+    return result;
 }
 
 Reconciliation BankService::reconcile(const QString &accountCode, const QDate &asOf) const

@@ -42,13 +42,17 @@ bool SepaActions::exportSepa(const QUrl &file)
     if (!app || !db)
         return false;
     const QString path = docactions::pathOf(file);
-    const OpResult r = BankService{*db, docactions::actingUser()}.exportSepa(path, QDate::currentDate(), 0);
+    QStringList notes;
+    const OpResult r = BankService{*db, docactions::actingUser()}.exportSepa(path, QDate::currentDate(), 0, &notes);
     if (!r.ok()) {
+        app->documentsModified();
         app->notifyError(r.error);
         return false;
     }
     app->documentsModified();
-    app->notify(QStringLiteral("Създаден SEPA файл с %1: %2")
-                    .arg(countOf(r.id, QStringLiteral("плащане"), QStringLiteral("плащания")), QDir::toNativeSeparators(path)));
+    const QString made = QStringLiteral("Създаден SEPA файл с %1: %2")
+                             .arg(countOf(r.id, QStringLiteral("плащане"), QStringLiteral("плащания")),
+                                  QDir::toNativeSeparators(path));
+    app->notify(notes.isEmpty() ? made : made + QStringLiteral(". ") + notes.join(QLatin1Char(' ')));
     return r.id > 0;
 }

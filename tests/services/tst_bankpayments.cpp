@@ -45,6 +45,8 @@ private slots:
     void exportWritesOrdersThenBudget();
     void exportWaitsForApproval();
     void exportSkipsMissingItems();
+    void exportPaysWhatIsOwed_data();
+    void exportPaysWhatIsOwed();
     void exportPaysTheApprovedAccount();
     void exportRefusals();
     void reconcileWithDraftAndPosted();
@@ -72,9 +74,27 @@ void TestBankPayments::orderRemainder()
     QTemporaryDir dir;
     QCOMPARE(b.bank().exportSepa(dir.filePath(QStringLiteral("a.xml")), Execution, 0).id, 1);
     QCOMPARE(b.bank().pendingOrderCount(), 0);
+    // The 300,00 sent wait for the statement: nothing more is ordered.
+    const int audits = b.audits();
+    QCOMPARE(b.bank().orderPayment(PaymentBooks::docKey(bill)).error,
+             QStringLiteral("Задължението е покрито от плащане, вече изпратено към банката."));
+    QCOMPARE(b.bank().pendingOrderCount(), 0);
+    QCOMPARE(b.audits(), audits);
+    // The bank pays the 300,00.
+    b.payBill(bill, 30000);
+    QCOMPARE(b.bank().orderPayment(PaymentBooks::docKey(bill)).error, QStringLiteral("Задължението вече е платено."));
+    // The 200,00 paid before the file are taken back: 200,00 are owed and ordered, not 500,00.
+    b.db->exec(QStringLiteral("UPDATE documents SET posted_at = '2000-01-01T00:00:00' WHERE status = 'posted'"));
+    b.db->exec(QStringLiteral("UPDATE payment_orders SET exported_at = '2000-01-01T00:00:01'"));
+    const qint64 before = b.count(QStringLiteral("SELECT MIN(payment_doc_id) FROM settlements WHERE invoice_doc_id = ?"), {bill});
+    b.db->exec(QStringLiteral("UPDATE documents SET posted_at = '2000-01-02T00:00:00' WHERE id = (SELECT MAX(payment_doc_id) "
+                              "FROM settlements WHERE invoice_doc_id = ?)"),
+               {bill});
+    QCOMPARE(DocumentService(b.d(), PaymentBooks::Actor, PostingAccounts{}).storno(before, QDate(2026, 3, 20)).error,
+             QString());
     const OpResult again = b.bank().orderPayment(PaymentBooks::docKey(bill));
     QCOMPARE(again.error, QString());
-    QCOMPARE(b.count(QStringLiteral("SELECT amount_cents FROM payment_orders WHERE id = ?"), {again.id}), 30000);
+    QCOMPARE(b.count(QStringLiteral("SELECT amount_cents FROM payment_orders WHERE id = ?"), {again.id}), 20000);
 
     // An opening item of a payable is ordered by its "item:" key.
     const qint64 item = b.openItem(b.beta, QStringLiteral("401"), QStringLiteral("77"), QStringLiteral("2025-12-01"),
@@ -246,6 +266,83 @@ void TestBankPayments::exportSkipsMissingItems()
     QCOMPARE(b.bank().pendingOrderCount(), 1);
     QCOMPARE(b.lastRecord().action, QStringLiteral("Създаден SEPA файл с 1 плащане от сметка BG80 BNBG 9661 1020 3456 78, "
                                                    "от тях 1 към бюджета"));
+}
+
+// Бета's invoice of 1 200,00 is ordered in full; before the file, it is paid or lowered. The file pays what is still
+// owed, less what an earlier file sent, or drops the order; each change is told and recorded.
+void TestBankPayments::exportPaysWhatIsOwed_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QStringList>("amounts"); // of the file, the budget payment of 7,00 last
+    QTest::addColumn<qint64>("left");         // the order's amount after the export; 0: dropped
+    QTest::addColumn<QString>("note");
+    const QString order = QStringLiteral("Нареждането към Бета АД по ФП 1 за 1\u00A0200,00 EUR");
+    QTest::newRow("paid in cash") << "paid" << QStringList{QStringLiteral("7.00")} << qint64(0)
+                                  << order + QStringLiteral(" отпада: задължението вече е платено.");
+    QTest::newRow("a credit note of 200,00") << "credit" << QStringList{QStringLiteral("1000.00"), QStringLiteral("7.00")}
+                                             << qint64(100000)
+                                             << order + QStringLiteral(" е намалено на 1\u00A0000,00 EUR: толкова остава дължимо.");
+    QTest::newRow("500,00 paid") << "part" << QStringList{QStringLiteral("700.00"), QStringLiteral("7.00")} << qint64(70000)
+                                 << order + QStringLiteral(" е намалено на 700,00 EUR: толкова остава дължимо.");
+    // An order of 1 200,00 already sent and not yet on a statement covers the whole invoice.
+    QTest::newRow("an order sent before") << "sent" << QStringList{QStringLiteral("7.00")} << qint64(0)
+                                          << order + QStringLiteral(" отпада: задължението е покрито от плащане, вече "
+                                                                    "изпратено към банката.");
+    QTest::newRow("still owed") << "" << QStringList{QStringLiteral("1200.00"), QStringLiteral("7.00")} << qint64(120000)
+                                << QString();
+}
+
+void TestBankPayments::exportPaysWhatIsOwed()
+{
+    QFETCH(QString, before);
+    QFETCH(QStringList, amounts);
+    QFETCH(qint64, left);
+    QFETCH(QString, note);
+    PaymentBooks b;
+    const qint64 bill = b.bill(b.beta, 120000);
+    const OpResult ordered = b.bank().orderPayment(PaymentBooks::docKey(bill));
+    QVERIFY(ordered.ok());
+    if (before == QLatin1String("paid"))
+        b.payBill(bill, 120000);
+    else if (before == QLatin1String("part"))
+        b.payBill(bill, 50000);
+    else if (before == QLatin1String("credit"))
+        b.invoice(QStringLiteral("КИ"), DocKind::Buy, b.beta, QDate(2026, 3, 6), -20000, 0, {}, bill);
+    else if (before == QLatin1String("sent"))
+        b.db->exec(QStringLiteral("INSERT INTO payment_orders (invoice_doc_id, amount_cents, exported_at) "
+                                  "VALUES (?, 120000, '2026-03-05T10:00:00')"),
+                   {bill});
+    b.cash().orderBudgetPayment(QStringLiteral("tax"), Money{700}, QStringLiteral("ДДС"));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sepa.xml"));
+    QStringList notes;
+    const OpResult r = b.bank().exportSepa(path, Execution, 0, &notes);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(xmlTexts(readAll(path), QStringLiteral("InstdAmt")), amounts);
+    QCOMPARE(notes, note.isEmpty() ? QStringList() : QStringList{note});
+    QCOMPARE(b.count(QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM payment_orders WHERE id = ?"),
+                     {ordered.id}),
+             int(left));
+    QCOMPARE(b.bank().pendingOrderCount(), 0);
+    if (!note.isEmpty())
+        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE entity = 'payment_order' AND "
+                                        "entity_id = ? AND action = ?"),
+                         {ordered.id, note}),
+                 1);
+
+    // Alone, an order of an item that owes nothing stops the file and goes.
+    if (left == 0) {
+        const OpResult again = b.bank().orderPayment(PaymentBooks::docKey(bill));
+        QVERIFY(!again.ok());
+        b.db->exec(QStringLiteral("INSERT INTO payment_orders (invoice_doc_id, amount_cents) VALUES (?, 5000)"), {bill});
+        const QString second = dir.filePath(QStringLiteral("b.xml"));
+        const OpResult none = b.bank().exportSepa(second, Execution, 0);
+        QCOMPARE(none.error, QStringLiteral("Няма плащания за изпращане. ") + QString(note).replace(
+                                 QStringLiteral("1\u00A0200,00"), QStringLiteral("50,00")));
+        QVERIFY(!QFile::exists(second));
+        QCOMPARE(b.bank().pendingOrderCount(), 0);
+    }
 }
 
 // The order pays the payee and IBAN it was made and approved for: a card changed since changes no file. An order
