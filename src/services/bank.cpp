@@ -198,13 +198,14 @@ Named namedIn(QString details, const QStringList &names)
     named.rest += QStringView(rest).sliced(kept);
     for (auto it = mark.globalMatch(rest); it.hasNext();) {
         QRegularExpressionMatch m = it.next();
-        for (;;) {
+        // "фактура 1 250,00 лв." names no invoice 1, nor "ф-ра 500,00" invoice 500.
+        while (!anAmount(m)) {
             const QString number = trimmed(m.captured(1));
             if (!number.isEmpty())
                 named.marked << number;
             m = more.match(rest, m.capturedEnd(1), QRegularExpression::NormalMatch,
                            QRegularExpression::AnchorAtOffsetMatchOption);
-            if (!m.hasMatch() || anAmount(m))
+            if (!m.hasMatch())
                 break;
         }
     }

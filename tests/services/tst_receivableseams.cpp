@@ -568,6 +568,14 @@ void TestReceivableSeams::statementTexts_data()
         << QStringLiteral("Движение 1 за 700,00 EUR назовава 0000000102 на Бета АД — фактура на друг контрагент: "
                           "700,00 EUR остават кредит на Алфа ООД.")
         << qint64(70000);
+    // An amount straight after a mark names no invoice either: not 0000000001, not 0000000500.
+    QTest::newRow("an amount straight after фактура")
+        << alfa << alfaIban << true << QStringLiteral("Плащане по фактура 1 250,00 лв.") << QStringLiteral(" 1 250,00")
+        << none << qint64(125000);
+    QTest::newRow("an amount straight after ф-ра") << alfa << alfaIban << true << QStringLiteral("ф-ра 500,00")
+                                                   << QStringLiteral(" 500,00") << none << qint64(50000);
+    QTest::newRow("an amount straight after №") << alfa << alfaIban << true << QStringLiteral("№ 500 EUR, ф-ра 345")
+                                                << QStringLiteral("0000000345 500,00") << none << qint64(50000);
 }
 
 void TestReceivableSeams::statementTexts()
