@@ -500,10 +500,13 @@ EntryLine lineOf(const StatementEntry &e, const QString &bank, const QDate &day,
     // pays the last all the same: the excess is the partner's credit on it.
     QList<const OpenItem *> paid;
     Money left = e.amount;
+    Money excess; // paid past the items' rest: the partner's credit on the last
     for (qsizetype i = 0; i < named.size() && left.cents > 0; ++i) {
         const OpenItem &item = *named.at(i);
         const Money room = roomOf(item);
         const Money amount = i + 1 == named.size() && foreign.isEmpty() ? left : std::min(left, room);
+        if (amount > room)
+            excess += amount - std::max(room, Money{});
         matcher.settled[item.key] += amount;
         booking.settlements.append({lineNo, item.key, amount, Money{}, amount > room});
         booking.items.insert(item.key, item);
@@ -558,18 +561,30 @@ EntryLine lineOf(const StatementEntry &e, const QString &bank, const QDate &day,
         line.note = item ? QStringLiteral("Плащане към %1 %2").arg(item->partnerName, invoices)
                          : QStringLiteral("Плащане към %1").arg(payee);
     }
-    // A known partner's money naming only another partner's invoices pays none of them: it stays the payer's credit.
-    if (partner && !item && foreign.isEmpty() && left.cents > 0) {
-        const QList<const OpenItem *> others = matcher.othersOf(e, *partner);
+    // A known partner's money naming another partner's invoices pays none of them: what its own items leave stays
+    // the payer's credit.
+    if (partner && foreign.isEmpty() && (item || left.cents > 0)) {
+        QList<const OpenItem *> others = matcher.othersOf(e, *partner);
+        // A number one of the payer's own named items bears is theirs.
+        others.removeIf([&named](const OpenItem *other) {
+            return std::any_of(named.cbegin(), named.cend(), [other](const OpenItem *own) {
+                return withoutZeros(own->number) == withoutZeros(other->number);
+            });
+        });
         if (!others.isEmpty()) {
             QStringList references;
             for (const OpenItem *other : others)
                 references << QStringLiteral("%1 на %2").arg(other->reference(), other->partnerName);
-            booking.notes << QStringLiteral("Движение %1 за %2 EUR назовава %3 — %4: %5 EUR остават кредит на %6.")
+            const Money credit = left + excess;
+            const QString rest = credit.cents > 0
+                                     ? QStringLiteral("%1 EUR остават кредит на %2").arg(credit.toString(), partner->name)
+                                     : others.size() == 1 ? QStringLiteral("движението не я плаща")
+                                                          : QStringLiteral("движението не ги плаща");
+            booking.notes << QStringLiteral("Движение %1 за %2 EUR назовава %3 — %4: %5.")
                                  .arg(QString::number(lineNo), e.amount.toString(), references.join(QStringLiteral(", ")),
                                       others.size() == 1 ? QStringLiteral("фактура на друг контрагент")
                                                          : QStringLiteral("фактури на други контрагенти"),
-                                      left.toString(), partner->name);
+                                      rest);
         }
     }
     if (e.severalParties)

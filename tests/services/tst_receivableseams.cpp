@@ -576,6 +576,18 @@ void TestReceivableSeams::statementTexts_data()
                                                    << QStringLiteral(" 500,00") << none << qint64(50000);
     QTest::newRow("an amount straight after №") << alfa << alfaIban << true << QStringLiteral("№ 500 EUR, ф-ра 345")
                                                 << QStringLiteral("0000000345 500,00") << none << qint64(50000);
+    // Алфа names its own 101 and Бета's 102: 101 takes the 1 000,00, 700,00 of them Алфа's credit, and the import
+    // names 102; Бета's 101 is Алфа's own number.
+    QTest::newRow("its own invoice and another partner's")
+        << alfa << alfaIban << true << QStringLiteral("ф-ри 101 и 102") << QStringLiteral("0000000101 1 000,00")
+        << QStringLiteral("Движение 1 за 1\u00A0000,00 EUR назовава 0000000102 на Бета АД — фактура на друг контрагент: "
+                          "700,00 EUR остават кредит на Алфа ООД.")
+        << qint64(100000);
+    QTest::newRow("its own invoice paid whole and another partner's")
+        << alfa << alfaIban << true << QStringLiteral("ф-ри 101 и 102") << QStringLiteral("0000000101 300,00")
+        << QStringLiteral("Движение 1 за 300,00 EUR назовава 0000000102 на Бета АД — фактура на друг контрагент: "
+                          "движението не я плаща.")
+        << qint64(30000);
 }
 
 void TestReceivableSeams::statementTexts()
