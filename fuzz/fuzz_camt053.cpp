@@ -13,7 +13,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         __builtin_trap();
     for (const tuvel::BankStatement &s : read.statements) {
         for (const tuvel::StatementEntry &e : s.entries) {
-            if (e.amount < tuvel::Money{})
+            if (e.amount < tuvel::Money{} || e.parts.size() == 1)
+                __builtin_trap();
+            // Parts are the transactions' own amounts, adding up to the entry, with bounded details.
+            tuvel::Money sum;
+            for (const tuvel::StatementPart &part : e.parts) {
+                if (part.amount.cents <= 0 || part.details.size() > 2000)
+                    __builtin_trap();
+                sum += part.amount;
+            }
+            if (!e.parts.isEmpty() && sum != e.amount)
                 __builtin_trap();
         }
     }

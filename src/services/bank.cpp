@@ -476,9 +476,40 @@ EntryLine lineOf(const StatementEntry &e, const QString &bank, const QDate &day,
     const qint32 lineNo = qint32(booking.lines.size() + 1);
     // A movement of several counterparties' transactions is no one partner's: it is left to the user.
     const Partner *partner = e.severalParties ? nullptr : matcher.partnerOf(e);
+    // A movement whose transactions give their own amounts is matched transaction by transaction: each one's
+    // details name invoices for its own amount only.
+    QList<StatementEntry> pieces;
+    if (e.parts.isEmpty()) {
+        pieces << e;
+    } else {
+        for (const StatementPart &part : e.parts) {
+            StatementEntry piece = e;
+            piece.parts.clear();
+            piece.amount = part.amount;
+            piece.details = part.details;
+            pieces << piece;
+        }
+    }
     QStringList unsure;
-    const QList<const OpenItem *> named =
-        e.severalParties ? QList<const OpenItem *>() : matcher.itemsOf(e, partner, &unsure);
+    QList<QList<const OpenItem *>> namedOf;
+    for (const StatementEntry &piece : std::as_const(pieces))
+        namedOf << (e.severalParties ? QList<const OpenItem *>() : matcher.itemsOf(piece, partner, &unsure));
+    QList<const OpenItem *> named;
+    for (const QList<const OpenItem *> &list : std::as_const(namedOf))
+        named << list;
+    // Without a known payer, transactions naming items of two partners leave the movement to the user.
+    if (!partner && std::any_of(named.cbegin(), named.cend(), [&named](const OpenItem *item) {
+            return item->partnerId != named.first()->partnerId;
+        })) {
+        for (const OpenItem *item : std::as_const(named)) {
+            const QString text = item->reference() + QStringLiteral(" · ") + item->partnerName;
+            if (!unsure.contains(text))
+                unsure << text;
+        }
+        named.clear();
+        for (QList<const OpenItem *> &list : namedOf)
+            list.clear();
+    }
     if (!unsure.isEmpty())
         booking.notes << QStringLiteral("Движение %1 за %2 EUR назовава %3: не е свързано с фактура, разнесете го "
                                         "ръчно.")
@@ -490,28 +521,50 @@ EntryLine lineOf(const StatementEntry &e, const QString &bank, const QDate &day,
     // names one of the partner's pays the euro items named up to what they have left, and the rest is the
     // partner's credit, for the user to settle by hand.
     const qint64 owner = partner ? partner->id : named.isEmpty() ? 0 : named.first()->partnerId;
-    Money euroRoom;
-    for (const OpenItem *item : named)
-        euroRoom += roomOf(*item);
-    const QList<const OpenItem *> foreign = owner != 0 && (named.isEmpty() || e.amount > euroRoom)
-                                                ? matcher.foreignOf(e, partner, owner)
-                                                : QList<const OpenItem *>();
-    // The items named in turn, each up to what it has left, until the movement is used; a movement above them all
-    // pays the last all the same: the excess is the partner's credit on it.
+    QList<const OpenItem *> foreign;
     QList<const OpenItem *> paid;
-    Money left = e.amount;
+    Money left;
     Money excess; // paid past the items' rest: the partner's credit on the last
-    for (qsizetype i = 0; i < named.size() && left.cents > 0; ++i) {
-        const OpenItem &item = *named.at(i);
-        const Money room = roomOf(item);
-        const Money amount = i + 1 == named.size() && foreign.isEmpty() ? left : std::min(left, room);
-        if (amount > room)
-            excess += amount - std::max(room, Money{});
-        matcher.settled[item.key] += amount;
-        booking.settlements.append({lineNo, item.key, amount, Money{}, amount > room});
-        booking.items.insert(item.key, item);
-        paid << &item;
-        left -= amount;
+    for (qsizetype p = 0; p < pieces.size(); ++p) {
+        const StatementEntry &piece = pieces.at(p);
+        const QList<const OpenItem *> &its = namedOf.at(p);
+        Money euroRoom;
+        for (const OpenItem *item : its)
+            euroRoom += roomOf(*item);
+        QList<const OpenItem *> itsForeign;
+        if (owner != 0 && (its.isEmpty() || piece.amount > euroRoom)) {
+            for (const OpenItem *other : matcher.foreignOf(piece, partner, owner)) {
+                itsForeign << other;
+                if (!foreign.contains(other))
+                    foreign << other;
+            }
+        }
+        // The items named in turn, each up to what it has left, until the amount is used; an amount above them all
+        // pays the last all the same: the excess is the partner's credit on it.
+        Money rest = piece.amount;
+        for (qsizetype i = 0; i < its.size() && rest.cents > 0; ++i) {
+            const OpenItem &item = *its.at(i);
+            const Money room = roomOf(item);
+            const Money amount = i + 1 == its.size() && itsForeign.isEmpty() ? rest : std::min(rest, room);
+            if (amount > room)
+                excess += amount - std::max(room, Money{});
+            matcher.settled[item.key] += amount;
+            const auto same = std::find_if(booking.settlements.begin(), booking.settlements.end(),
+                                           [&](const SettlementInput &in) {
+                                               return in.lineNo == lineNo && in.key == item.key;
+                                           });
+            if (same == booking.settlements.end()) {
+                booking.settlements.append({lineNo, item.key, amount, Money{}, amount > room});
+            } else {
+                same->amount += amount;
+                same->excess = same->excess || amount > room;
+            }
+            booking.items.insert(item.key, item);
+            if (!paid.contains(&item))
+                paid << &item;
+            rest -= amount;
+        }
+        left += rest;
     }
     if (!foreign.isEmpty()) {
         QStringList references;

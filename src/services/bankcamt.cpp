@@ -93,6 +93,18 @@ private:
     bool otherLooseUntied_ = false; // and it was no name that had come with the IBAN
 };
 
+// The transactions of a movement with amounts of their own read as parts up to this many; a movement of more is
+// matched as a whole. Each part's details are kept up to MaxPartText characters.
+constexpr qsizetype MaxParts = 100;
+constexpr qsizetype MaxPartText = 2000;
+
+// A transaction's own amount and details as read.
+struct TxPart {
+    QString amount;
+    QString currency;
+    QString details;
+};
+
 struct Entry {
     StatementEntry entry;
     QString amount;
@@ -101,6 +113,9 @@ struct Entry {
     Party creditor;
     QStringList remittance;
     QString additional;
+    TxPart tx; // of the transaction being read
+    QList<TxPart> parts;
+    bool partsLost = false; // a transaction without an amount, or more than MaxParts
 };
 
 // A balance of the statement by its type code, as a refusal names it.
@@ -150,6 +165,10 @@ public:
                 balance_.currency = currency;
             else if (!inBalance_ && ends(QLatin1StringView("Ntry/Amt")))
                 entry_.currency = currency;
+            else if (!inBalance_ && transactionAmount() && entry_.tx.amount.isEmpty())
+                entry_.tx.currency = currency;
+        } else if (name == QLatin1String("TxDtls") && inEntry_) {
+            entry_.tx = TxPart{};
         }
         return true;
     }
@@ -170,6 +189,7 @@ public:
         else if (name == QLatin1String("TxDtls") && inEntry_) {
             entry_.debtor.endTransaction();
             entry_.creditor.endTransaction();
+            endTransaction();
         } else if (name == QLatin1String("Ntry") && inEntry_)
             ok = endEntry();
         else if (name == QLatin1String("Stmt") && inStatement_) {
@@ -183,6 +203,44 @@ public:
 
 private:
     bool ends(QLatin1StringView tail) const { return path_.endsWith(tail); }
+
+    // The path is at a transaction's own amount.
+    bool transactionAmount() const
+    {
+        return ends(QLatin1StringView("TxDtls/Amt")) || ends(QLatin1StringView("TxDtls/AmtDtls/TxAmt/Amt"));
+    }
+
+    void endTransaction()
+    {
+        TxPart &t = entry_.tx;
+        if (t.amount.isEmpty() || entry_.parts.size() >= MaxParts) {
+            entry_.partsLost = true;
+            entry_.parts.clear();
+        }
+        if (!entry_.partsLost)
+            entry_.parts.append(std::move(t));
+        t = TxPart{};
+    }
+
+    // The entry's transactions as parts of its amount: when there are two or more, each with an amount in the
+    // entry's currency, and they add up to it.
+    QList<StatementPart> partsOf(Money amount) const
+    {
+        if (entry_.partsLost || entry_.parts.size() < 2)
+            return {};
+        QList<StatementPart> parts;
+        Money sum;
+        for (const TxPart &t : entry_.parts) {
+            if (!t.currency.isEmpty() && t.currency != (entry_.currency.isEmpty() ? statement_.currency : entry_.currency))
+                return {};
+            const std::optional<Money> part = bankfiles::amountOf(bankfiles::withoutZeroDecimals(t.amount));
+            if (!part || part->cents <= 0)
+                return {};
+            sum += *part;
+            parts.append(StatementPart{*part, t.details});
+        }
+        return sum == amount ? parts : QList<StatementPart>{};
+    }
 
     void value(const QString &text)
     {
@@ -226,8 +284,18 @@ private:
             entry_.debtor.takeIban(text);
         else if (ends(QLatin1StringView("RltdPties/CdtrAcct/Id/IBAN")))
             entry_.creditor.takeIban(text);
-        else if (ends(QLatin1StringView("RmtInf/Ustrd")))
+        else if (ends(QLatin1StringView("RmtInf/Ustrd"))) {
             entry_.remittance << text;
+            if (ends(QLatin1StringView("TxDtls/RmtInf/Ustrd"))) {
+                QString &details = entry_.tx.details;
+                if (details.size() < MaxPartText) {
+                    if (!details.isEmpty())
+                        details += QLatin1Char(' ');
+                    details += QStringView(text).first(std::min(text.size(), MaxPartText - details.size()));
+                }
+            }
+        } else if (transactionAmount() && entry_.tx.amount.isEmpty())
+            entry_.tx.amount = text;
     }
 
     void statementValue(const QString &text)
@@ -308,6 +376,7 @@ private:
         if (!entry_.additional.isEmpty() && !parts.contains(entry_.additional))
             parts << entry_.additional;
         e.details = parts.join(QLatin1Char(' '));
+        e.parts = partsOf(e.amount);
         statement_.entries.append(e);
         return true;
     }

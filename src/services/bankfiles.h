@@ -14,6 +14,12 @@
 
 namespace tuvel {
 
+// One transaction of a movement with its own amount and details.
+struct StatementPart {
+    Money amount; // never negative
+    QString details;
+};
+
 // One movement of a statement.
 struct StatementEntry {
     Money amount; // never negative
@@ -26,6 +32,9 @@ struct StatementEntry {
     // The movement gathers transactions of different counterparties (different names or IBANs): `name` and `iban`
     // are the last one's.
     bool severalParties = false;
+    // A movement of several transactions that each give their own amount, in its currency, adding up to it: each
+    // transaction's amount and details, in the file's order; empty otherwise.
+    QList<StatementPart> parts;
 };
 
 // One statement of one account; balances are signed, positive for money on the account.

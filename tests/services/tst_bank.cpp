@@ -131,6 +131,13 @@ QByteArray payee(const QString &name, const QString &iban, const QString &detail
            + details.toUtf8() + "</Ustrd></RmtInf></TxDtls>";
 }
 
+// One transaction of a debit entry to Бета АД with its own amount element and details.
+QByteArray paidPart(const QByteArray &amount, const QString &details)
+{
+    return "<TxDtls>" + amount + "<RltdPties><Cdtr><Nm>Бета АД</Nm></Cdtr></RltdPties><RmtInf><Ustrd>" + details.toUtf8()
+           + "</Ustrd></RmtInf></TxDtls>";
+}
+
 // The settlement rows of a payment document: line, item number (or "кредит" for the partner's credit), amount and
 // "+" for a row past what the item had left.
 QStringList rowsOf(const Bank &b, qint64 doc)
@@ -444,6 +451,48 @@ private slots:
             << QStringList{"1 0000000001 700,00", "1 0000000003 300,00"}
             << QStringLiteral("Плащане към Бета АД по ф-ри 0000000001 и 0000000003") << QStringList();
     }
+    // An entry of 800,00 to Бета, whose 0000000101 and 0000000102 owe 500,00 each: 300,00 for 101 and 500,00 for 102.
+    // Transactions with amounts of their own that add up to the entry name invoices for their own amounts; otherwise
+    // the invoices named are filled in turn.
+    void camtTransactionAmounts_data()
+    {
+        QTest::addColumn<QByteArray>("transactions");
+        QTest::addColumn<QStringList>("rows");
+        const QByteArray eur300 = "<Amt Ccy=\"EUR\">300.00</Amt>";
+        const QByteArray eur500 = "<Amt Ccy=\"EUR\">500.00</Amt>";
+        const QString for101 = QStringLiteral("ф-ра 101");
+        const QString for102 = QStringLiteral("ф-ра 102");
+        const QStringList own{"1 0000000101 300,00", "1 0000000102 500,00"};
+        const QStringList inTurn{"1 0000000101 500,00", "1 0000000102 300,00"};
+        QTest::newRow("amounts of the transactions") << paidPart(eur300, for101) + paidPart(eur500, for102) << own;
+        QTest::newRow("amounts in the amount details")
+            << paidPart("<AmtDtls><TxAmt>" + eur300 + "</TxAmt></AmtDtls>", for101)
+                   + paidPart("<AmtDtls><TxAmt>" + eur500 + "</TxAmt></AmtDtls>", for102)
+            << own;
+        // 300,00 for 101; the 500,00 of a transaction naming no invoice stay Бета's credit.
+        QTest::newRow("a transaction naming none")
+            << paidPart(eur300, for101) + paidPart(eur500, QStringLiteral("аванс"))
+            << QStringList{"1 0000000101 300,00", "1 кредит 500,00 +"};
+        QTest::newRow("amounts not adding up")
+            << paidPart(eur300, for101) + paidPart("<Amt Ccy=\"EUR\">400.00</Amt>", for102) << inTurn;
+        QTest::newRow("a transaction without an amount") << paidPart(eur300, for101) + paidPart({}, for102) << inTurn;
+        QTest::newRow("an amount in another currency")
+            << paidPart(eur300, for101) + paidPart("<Amt Ccy=\"USD\">500.00</Amt>", for102) << inTurn;
+    }
+    void camtTransactionAmounts()
+    {
+        QFETCH(QByteArray, transactions);
+        QFETCH(QStringList, rows);
+        Bank b;
+        b.openItem(b.beta, QStringLiteral("401"), QStringLiteral("0000000101"), QStringLiteral("2026-01-10"), {}, 50000);
+        b.openItem(b.beta, QStringLiteral("401"), QStringLiteral("0000000102"), QStringLiteral("2026-01-11"), {}, 50000);
+        const OpResult r =
+            b.service().importStatement(camtEntry("800.00", "DBIT", transactions), QStringLiteral("c.xml"), 0);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(rowsOf(b, r.id), rows);
+        QCOMPARE(b.lines(r.id).value(0).cents, 80000);
+    }
+
     void camtEntryOfSeveralParties()
     {
         QFETCH(QByteArray, transactions);

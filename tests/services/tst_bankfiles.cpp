@@ -327,6 +327,42 @@ private slots:
         QCOMPARE(s.entries[1].date, QDate(2024, 3, 31));
     }
 
+    // A camt.053 entry's transactions with amounts of their own are its parts, each text kept up to 2 000
+    // characters; an entry of more than 100 transactions is read as a whole.
+    void camtTransactionParts_data()
+    {
+        QTest::addColumn<int>("transactions");
+        QTest::addColumn<int>("parts");
+        QTest::newRow("two") << 2 << 2;
+        QTest::newRow("a hundred") << 100 << 100;
+        QTest::newRow("a hundred and one") << 101 << 0;
+    }
+    void camtTransactionParts()
+    {
+        QFETCH(int, transactions);
+        QFETCH(int, parts);
+        const QByteArray longText(2500, 'x');
+        QByteArray details;
+        for (int i = 0; i < transactions; ++i)
+            details += "<TxDtls><Amt Ccy=\"EUR\">1.00</Amt><RmtInf><Ustrd>" + (i == 0 ? longText : "ф-ра 8")
+                       + "</Ustrd><Ustrd>ф-ра 9</Ustrd></RmtInf></TxDtls>";
+        const QByteArray stmt = "<Stmt><Id>S</Id><CreDtTm>2024-04-01T08:00:00</CreDtTm>"
+                                "<Acct><Id><IBAN>BG80BNBG96611020345678</IBAN></Id><Ccy>EUR</Ccy></Acct>"
+                                "<Ntry><Amt Ccy=\"EUR\">"
+                                + QByteArray::number(transactions) + ".00</Amt><CdtDbtInd>CRDT</CdtDbtInd><NtryDtls>"
+                                + details + "</NtryDtls></Ntry></Stmt>";
+        const StatementRead read = readCamt053(camtFile(Camt02, "", stmt));
+        QCOMPARE(read.error, QString());
+        const StatementEntry &e = read.statements.first().entries.first();
+        QCOMPARE(e.amount, Money{transactions * 100});
+        QCOMPARE(e.parts.size(), parts);
+        if (parts > 0) {
+            QCOMPARE(e.parts.first().details, QString::fromLatin1(longText.first(2000)));
+            QCOMPARE(e.parts.last().details, QStringLiteral("ф-ра 8 ф-ра 9"));
+            QCOMPARE(e.parts.last().amount, Money{100});
+        }
+    }
+
     // ISO 20022 allows five decimals: zeros beyond the cents are read; a statement without a closing balance
     // says so, so that its closing is worked out and not taken as zero.
     void camtDecimalsAndNoClosing()
