@@ -218,6 +218,7 @@ OpResult BankService::exportSepa(const QString &path, const QDate &executionDate
         return fail(file.failure());
     QStringList changes;
     bool dropped = false;
+    bool onlyDropped = false; // the file is refused for the dropped orders alone
     const OpResult result = transactPlacing(db, file, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, Enter);
         if (!refusal.isEmpty())
@@ -237,6 +238,7 @@ OpResult BankService::exportSepa(const QString &path, const QDate &executionDate
         int waiting = 0;
         changes.clear();
         dropped = false;
+        onlyDropped = false;
         QList<qint64> orderIds;
         for (const ReadyOrder &ready : readyOrders(db, user, &waiting, &changes, &dropped)) {
             // An order made before the payee was kept pays the partner's card, whose IBAN may have been cleared
@@ -262,13 +264,17 @@ OpResult BankService::exportSepa(const QString &path, const QDate &executionDate
             }
         }
         if (batch.payments.isEmpty()) {
-            if (dropped)
-                return fail(QStringLiteral("Няма плащания за изпращане. ") + changes.join(QLatin1Char(' ')));
+            const QString waitingText =
+                nounFor(waiting, QStringLiteral("1 наредено плащане чака одобрение и не може да се изпрати."),
+                        QStringLiteral("%1 наредени плащания чакат одобрение и не могат да се изпратят.").arg(waiting));
+            if (dropped) {
+                onlyDropped = true;
+                return fail(QStringLiteral("Няма плащания за изпращане. ") + changes.join(QLatin1Char(' '))
+                            + (waiting > 0 ? QLatin1Char(' ') + waitingText : QString()));
+            }
             if (waiting == 0)
                 return fail(QStringLiteral("Няма наредени плащания за изпращане. Използвайте „Нареди“ в Задължения."));
-            return fail(nounFor(
-                waiting, QStringLiteral("1 наредено плащане чака одобрение и не може да се изпрати."),
-                QStringLiteral("%1 наредени плащания чакат одобрение и не могат да се изпратят.").arg(waiting)));
+            return fail(waitingText);
         }
         if (!file.write(path, writeSepaCreditTransfer(batch)))
             return fail(QStringLiteral("Файлът %1 не може да бъде записан: %2.").arg(path, file.reason()));
@@ -290,7 +296,7 @@ OpResult BankService::exportSepa(const QString &path, const QDate &executionDate
         return OpResult{qint64(batch.payments.size()), {}};
     });
     // Orders of items that owe nothing go even when no file is written, or every export would refuse for them.
-    if (!result.ok() && dropped)
+    if (onlyDropped)
         transact(db, [&]() -> OpResult {
             if (const QString refusal = access::denied(db, user, Enter); !refusal.isEmpty())
                 return fail(refusal);
