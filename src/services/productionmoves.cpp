@@ -299,7 +299,8 @@ OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 q
                     {product->id, idOrNull(out.lotId), out.moveId, idOrNull(documentId), isoDate(date),
                      out.correction, stockadjust::Landed, basis});
             QString why;
-            const QList<SoldShare> parts = soldShares(db, *product, out.moveId, out.correction, &why);
+            const QList<SoldShare> parts =
+                withReturns(db, *product, soldShares(db, *product, out.moveId, out.correction, &why), &why);
             if (!why.isEmpty())
                 return fail(why);
             for (const SoldShare &part : parts)

@@ -86,6 +86,73 @@ void ValueBooking::move(const QString &from, const QString &to, qint64 cents, co
     lines << line;
 }
 
+QList<SoldShare> withReturns(const Database &db, const StockItem &item, QList<SoldShare> shares, QString *refusal,
+                             qint64 documentId)
+{
+    // Goods valued lot by lot come back without their lot: no note gives back into a lot's pool.
+    if (item.valuation == stockvaluation::Specific && !item.tracking.isEmpty())
+        return shares;
+    for (qsizetype i = 0; i < shares.size(); ++i) {
+        const SoldShare share = shares[i];
+        qint64 issue = 0;
+        qint64 issued = 0;
+        db.each(QStringLiteral("SELECT i.document_id, -SUM(i.qty_milli) FROM stock_moves m JOIN stock_moves i ON "
+                               "i.document_id = m.document_id AND i.item_id = m.item_id AND i.qty_milli < 0 WHERE "
+                               "m.id = ? AND m.qty_milli < 0 GROUP BY 1"),
+                {share.issueMoveId}, [&](const SqlRow &q) {
+                    issue = q.integer(0);
+                    issued = q.integer(1);
+                });
+        if (issue <= 0 || issued <= 0)
+            continue;
+        QList<std::pair<qint64, qint64>> returns; // move, quantity
+        db.each(QStringLiteral("SELECT m.id, m.qty_milli FROM stock_moves m JOIN documents n ON n.id = m.document_id "
+                               "WHERE m.item_id = ? AND m.qty_milli > 0 AND n.related_doc_id = ? AND n.storno_of IS "
+                               "NULL AND (n.status = ? OR n.id = ?) AND ")
+                    + reversal::notReversed(QStringLiteral("n.id")) + QStringLiteral(" ORDER BY m.id"),
+                {item.id, issue, docstatus::Posted, documentId},
+                [&](const SqlRow &q) { returns.append({q.integer(0), q.integer(1)}); });
+        for (const auto &[move, quantity] : std::as_const(returns)) {
+            const qint64 part = mulDivRound(share.cents, std::min(quantity, issued), issued);
+            if (part == 0)
+                continue;
+            const QString account = costAccountOf(
+                db, db.scalar(QStringLiteral("SELECT document_id FROM stock_moves WHERE id = ?"), {move}).toLongLong(),
+                item);
+            shares << SoldShare{-part, move, account.isEmpty() ? share.account : account};
+            QString why;
+            const QList<SoldShare> on = soldShares(db, item, move, part, &why, documentId);
+            if (!why.isEmpty()) {
+                if (refusal)
+                    *refusal = why;
+                return {};
+            }
+            shares << on;
+        }
+    }
+    // Together by document and account, on the document's latest move.
+    QList<SoldShare> merged;
+    QList<qint64> documents;
+    for (const SoldShare &share : std::as_const(shares)) {
+        const qint64 document = db.scalar(QStringLiteral("SELECT COALESCE(document_id, 0) FROM stock_moves WHERE "
+                                                         "id = ?"),
+                                          {share.issueMoveId})
+                                    .toLongLong();
+        qsizetype at = 0;
+        while (at < merged.size()
+               && (document == 0 || documents[at] != document || merged[at].account != share.account))
+            ++at;
+        if (at == merged.size()) {
+            merged << share;
+            documents << document;
+            continue;
+        }
+        merged[at].cents += share.cents;
+        merged[at].issueMoveId = std::max(merged[at].issueMoveId, share.issueMoveId);
+    }
+    return merged;
+}
+
 QString addSoldParts(const Database &db, const QList<SoldPart> &parts, ValueBooking &booking, const QString &what)
 {
     for (const SoldPart &p : parts) {
@@ -131,7 +198,8 @@ QString addClosedOrderShare(const Database &db, qint64 orderId, qint64 cents, Va
                      QStringLiteral("Към продукцията по %1: %2").arg(order->orderNo, product->name), *product);
         booking.changes << ValueBooking::Change{product->id, out.lotId, out.moveId, part};
         QString why;
-        const QList<SoldShare> shares = soldShares(db, *product, out.moveId, part, &why);
+        const QList<SoldShare> shares =
+            withReturns(db, *product, soldShares(db, *product, out.moveId, part, &why), &why);
         if (!why.isEmpty())
             return why;
         for (const SoldShare &share : shares)
@@ -403,20 +471,27 @@ QString undoneShares(const Database &db, const QString &user, qint64 sourceId, q
         if (!item)
             continue;
         QString why;
-        QList<SoldShare> shares = undoneChangeShares(db, *item, sourceId, &why);
+        QList<SoldShare> shares = withReturns(db, *item, undoneChangeShares(db, *item, sourceId, &why), &why, 0);
         if (!why.isEmpty())
             return why;
         for (SoldShare &share : shares) {
             // Less what the change gave that issue when it came after it, which its storno takes back with the
-            // stock documents that gave it.
-            share.cents -=
-                db.scalar(QStringLiteral("SELECT COALESCE(SUM(a.value_cents), 0) FROM stock_adjustments a JOIN "
-                                         "stock_moves m ON m.id = a.move_id JOIN stock_moves s ON s.id = ?3 WHERE "
-                                         "a.carrier_id = ?1 AND a.document_id <> ?1 AND a.item_id = ?2 AND "
-                                         "m.qty_milli < 0 AND m.document_id = s.document_id AND COALESCE(m.lot_id, 0) "
-                                         "= COALESCE(s.lot_id, 0)"),
-                          {sourceId, itemId, share.issueMoveId})
-                    .toLongLong();
+            // stock documents that gave it. Goods given back of an issue: with what the storno already moves on them
+            // (that, and what stays with those given back since).
+            const bool back = db.scalar(QStringLiteral("SELECT qty_milli > 0 FROM stock_moves WHERE id = ?"),
+                                        {share.issueMoveId})
+                                  .toBool();
+            share.cents +=
+                (back ? 1 : -1)
+                * db.scalar(QStringLiteral("SELECT COALESCE(SUM(a.value_cents), 0) FROM stock_adjustments a JOIN "
+                                           "stock_moves m ON m.id = a.move_id JOIN stock_moves s ON s.id = ?3 WHERE ")
+                                + (back ? QStringLiteral("a.document_id = ?4 AND m.qty_milli > 0 AND ?1 > 0")
+                                        : QStringLiteral("a.carrier_id = ?1 AND a.document_id <> ?1 AND "
+                                                         "m.qty_milli < 0 AND ?4 >= 0"))
+                                + QStringLiteral(" AND a.item_id = ?2 AND m.document_id = s.document_id AND "
+                                                 "COALESCE(m.lot_id, 0) = COALESCE(s.lot_id, 0)"),
+                            {sourceId, itemId, share.issueMoveId, stornoId})
+                      .toLongLong();
             const qint64 lot =
                 db.scalar(QStringLiteral("SELECT COALESCE(lot_id, 0) FROM stock_moves WHERE id = ?"), {share.issueMoveId})
                     .toLongLong();
@@ -448,7 +523,8 @@ QString writtenDownShares(const Database &db, const QString &user, qint64 change
         if (!item)
             continue;
         QString why;
-        const QList<SoldShare> shares = undoneChangeShares(db, *item, changeId, &why, changeId);
+        const QList<SoldShare> shares =
+            withReturns(db, *item, undoneChangeShares(db, *item, changeId, &why, changeId), &why, changeId);
         if (!why.isEmpty())
             return why;
         for (const SoldShare &share : shares) {

@@ -1,0 +1,173 @@
+// The stock after its goods moved on: given back by a credit note of lines, moved to another warehouse, issued
+// to an account of assets.
+
+#include "shopfixture.h"
+
+#include "services/stocklayers.h"
+
+using namespace tuvel;
+using namespace tuvel::test::shop;
+
+class TestStockAfter : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writeDownAndReturn_data();
+    void writeDownAndReturn();
+    void closeAfterReturn_data();
+    void closeAfterReturn();
+};
+
+// 10 @ 10,00 bought on the 11th, a write-down of 30,00 dated the 12th, the 10 sold on the 13th, a credit note of
+// lines giving back some of them on the 14th and a sale of some of those on the 15th. Had the write-down been posted
+// first, the 10 stand at 70,00 from the 12th, the sale takes 70,00 and the note gives back 7,00 a unit. Given back 10:
+// 70,00 held and a cost of sales of 0; given back 4: 28,00 and 70,00 − 28,00 = 42,00; then 2 of them sold: 14,00 and
+// 56,00. The write-down's storno leaves 10,00 a unit: 100,00 and 0; 40,00 and 60,00; 20,00 and 80,00. The same by
+// either valuation, and whether the note is posted before the write-down or after it.
+void TestStockAfter::writeDownAndReturn_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<bool>("noteFirst"); // the note (and the later sale) posted before the write-down
+    QTest::addColumn<qint64>("returned");
+    QTest::addColumn<qint64>("resold");
+    QTest::addColumn<QString>("written"); // stock value/cost of sales after the write-down, cents
+    QTest::addColumn<QString>("undone");  // the same after its storno
+
+    for (const char *method : {"average", "fifo"}) {
+        const auto row = [&](const char *name) {
+            return &(QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(method), QLatin1String(name))))
+                     << QString::fromLatin1(method));
+        };
+        *row("all given back, then written down") << true << qint64(10) << qint64(0) << "7000/0" << "10000/0";
+        *row("4 given back, then written down") << true << qint64(4) << qint64(0) << "2800/4200" << "4000/6000";
+        *row("4 given back and 2 sold, then written down") << true << qint64(4) << qint64(2) << "1400/5600"
+                                                           << "2000/8000";
+        *row("written down, then 4 given back") << false << qint64(4) << qint64(0) << "2800/4200" << "4000/6000";
+        *row("written down, then all given back") << false << qint64(10) << qint64(0) << "7000/0" << "10000/0";
+    }
+}
+
+void TestStockAfter::writeDownAndReturn()
+{
+    QFETCH(QString, method);
+    QFETCH(bool, noteFirst);
+    QFETCH(qint64, returned);
+    QFETCH(qint64, resold);
+    QFETCH(QString, written);
+    QFETCH(QString, undone);
+    Shop s(method);
+    DocumentService documents(s.d(), User, PostingAccounts{});
+    // The books, the stock and its layers agree on every day; the stock value and the cost of sales.
+    const auto figures = [&] {
+        for (QDate day = Day; day <= Day.addDays(6); day = day.addDays(1))
+            [&] { QCOMPARE(s.stockSide(QStringLiteral("304"), day), s.ledger(QStringLiteral("304"), day)); }();
+        qint64 layered = 0;
+        qint64 quantity = 0;
+        for (const StockLayer &layer : stockLayers(s.d(), s.a, QDate())) {
+            layered += layer.value;
+            quantity += layer.quantity;
+        }
+        [&] {
+            QCOMPARE(quantity, s.service().onHand(s.a, Far, 0, 0));
+            QCOMPARE(layered, s.service().bookValue(s.a, Far, 0));
+        }();
+        return QStringLiteral("%1/%2").arg(s.service().bookValue(s.a, Far, 0)).arg(s.costOfSales());
+    };
+    s.deliveries << s.purchase(s.a, 10'000'000, 10'000'000, Day.addDays(1));
+    const OpResult sale = s.invoice(s.a, 10'000'000, Day.addDays(3));
+    QVERIFY2(sale.ok(), qPrintable(sale.error));
+    const auto giveBack = [&] {
+        DocLine line;
+        line.itemId = s.a;
+        line.quantity = Decimal{returned * 1'000'000};
+        line.price = Decimal{1'000'000'000};
+        const OpResult note =
+            documents.creditNoteLines(sale.id, Day.addDays(4), {line}, QStringLiteral("върната стока"));
+        QVERIFY2(note.ok(), qPrintable(note.error));
+        if (resold > 0) {
+            const OpResult again = s.invoice(s.a, resold * 1'000'000, Day.addDays(5));
+            QVERIFY2(again.ok(), qPrintable(again.error));
+        }
+    };
+    if (noteFirst)
+        giveBack();
+    const OpResult down = s.wh().writeDown(Day.addDays(2), s.a, Money{3000}, QStringLiteral("609"), true);
+    QVERIFY2(down.ok(), qPrintable(down.error));
+    if (!noteFirst)
+        giveBack();
+    QCOMPARE(figures(), written);
+    const OpResult up = documents.storno(down.id, Day.addDays(6));
+    QVERIFY2(up.ok(), qPrintable(up.error));
+    QCOMPARE(figures(), undone);
+}
+
+// An order of 10 P, one M each, 50,00 of materials: the first 4 made on the 12th at 5,00 and sold on the 13th at
+// 20,00, some of them given back by a credit note of lines on the 14th at 5,00 each. The labour of 25,00 on the 15th
+// and the close of the other 6 make every P 7,50: the 4 sold get 10,00 more, and those given back come back at
+// 7,50, 2,50 more each. None given back: 6 held at 45,00, sold 30,00; 2: 8 at 60,00, sold 15,00; all 4: 10 at
+// 75,00, sold 0. Transport of 10,00 on the materials after the close makes every P 8,50: 51,00 and 34,00; 68,00
+// and 17,00; 85,00 and 0.
+void TestStockAfter::closeAfterReturn_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<qint64>("returned");
+    QTest::addColumn<QString>("closed"); // value of P/cost of sales, cents
+    QTest::addColumn<QString>("carried"); // the same after the transport
+
+    for (const char *method : {"average", "fifo"}) {
+        const QString name = QString::fromLatin1(method);
+        QTest::newRow(qPrintable(name + QStringLiteral(": none given back"))) << name << qint64(0) << "4500/3000"
+                                                                 << "5100/3400";
+        QTest::newRow(qPrintable(name + QStringLiteral(": 2 given back"))) << name << qint64(2) << "6000/1500"
+                                                               << "6800/1700";
+        QTest::newRow(qPrintable(name + QStringLiteral(": all given back"))) << name << qint64(4) << "7500/0"
+                                                                << "8500/0";
+    }
+}
+
+void TestStockAfter::closeAfterReturn()
+{
+    QFETCH(QString, method);
+    QFETCH(qint64, returned);
+    QFETCH(QString, closed);
+    QFETCH(QString, carried);
+    Shop s(method);
+    const qint64 materials = s.buy({{s.m, 10'000'000, 5000, 0}}, Day.addDays(1));
+    s.order = s.open(s.recipe(s.p, 1000, {{s.m, 1000, 0}}), 10'000, Day.addDays(2));
+    QVERIFY(s.prod().issueMaterials(s.order, Day.addDays(2), {}).ok());
+    QVERIFY(s.prod().complete(s.order, Day.addDays(2), 4000, false, {}, {}).ok());
+    const OpResult sale = s.invoice(s.p, 4'000'000, Day.addDays(3));
+    QVERIFY2(sale.ok(), qPrintable(sale.error));
+    if (returned > 0) {
+        DocLine line;
+        line.itemId = s.p;
+        line.quantity = Decimal{returned * 1'000'000};
+        line.price = Decimal{1'000'000'000};
+        const OpResult note = DocumentService(s.d(), User, PostingAccounts{})
+                                  .creditNoteLines(sale.id, Day.addDays(4), {line}, QStringLiteral("върната стока"));
+        QVERIFY2(note.ok(), qPrintable(note.error));
+    }
+    QVERIFY(s.prod()
+                .chargeCost(s.order, Day.addDays(5), QStringLiteral("Труд"), Money{2500}, QStringLiteral("421"))
+                .ok());
+    const OpResult close = s.prod().complete(s.order, Day.addDays(5), 6000, true, {}, {});
+    QVERIFY2(close.ok(), qPrintable(close.error));
+    const auto figures = [&] {
+        [&] {
+            QCOMPARE(s.stockSide(QStringLiteral("303"), Far), s.ledger(QStringLiteral("303"), Far));
+            QCOMPARE(s.ledger(QStringLiteral("309"), Far), qint64(0));
+        }();
+        qint64 layered = 0;
+        for (const StockLayer &layer : stockLayers(s.d(), s.p, QDate()))
+            layered += layer.value;
+        [&] { QCOMPARE(layered, s.service().bookValue(s.p, Far, 0)); }();
+        return QStringLiteral("%1/%2").arg(s.service().bookValue(s.p, Far, 0)).arg(s.costOfSales());
+    };
+    QCOMPARE(figures(), closed);
+    const OpResult spread = s.wh().spreadCosts(s.freight(1000, Day.addDays(6)), materials, false);
+    QVERIFY2(spread.ok(), qPrintable(spread.error));
+    QCOMPARE(figures(), carried);
+}
+
+QTEST_GUILESS_MAIN(TestStockAfter)
+#include "tst_stockafter.moc"
