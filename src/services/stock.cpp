@@ -87,6 +87,7 @@ struct Shortage {
     qint64 held = 0;  // thousandths, or cents for a value
     qint64 taken = 0; // what the document takes out, the same unit
     bool stranded = false;
+    qint64 movedFrom = 0; // the warehouse whose goods short were moved to another one, which holds them
 };
 
 std::optional<Shortage> shortage(const Database &db, qint64 itemId, const QDate &from, qint64 documentId,
@@ -94,20 +95,23 @@ std::optional<Shortage> shortage(const Database &db, qint64 itemId, const QDate 
 {
     struct Day {
         QMap<QString, qint64> quantity; // by "warehouse|lot"
+        QMap<QString, qint64> kept;     // the same without transfers
         qint64 value = 0;
     };
     QMap<QString, qint64> ownQuantity;
     qint64 ownValue = 0;
     QMap<QString, Day> days;
     QSqlQuery q = db.exec(QStringLiteral("SELECT m.move_date, m.warehouse_id || '|' || COALESCE(m.lot_id, 0), "
-                                         "m.qty_milli, m.value_cents, COALESCE(m.document_id, 0) "
-                                         "FROM stock_moves m WHERE m.item_id = ? AND ")
+                                         "m.qty_milli, m.value_cents, COALESCE(m.document_id, 0), ")
+                              + stockmove::notTransfer(QStringLiteral("m"))
+                              + QStringLiteral(" FROM stock_moves m WHERE m.item_id = ? AND ")
                               + live(QStringLiteral("m")),
                           {itemId, documentId, docstatus::Posted});
     while (q.next()) {
         Day &day = days[q.value(0).toString()];
         const QString place = q.value(1).toString();
         day.quantity[place] += q.value(2).toLongLong();
+        day.kept[place] += q.value(5).toBool() ? q.value(2).toLongLong() : 0;
         day.value += q.value(3).toLongLong();
         if (q.value(4).toLongLong() == documentId) {
             ownQuantity[place] += q.value(2).toLongLong();
@@ -122,16 +126,27 @@ std::optional<Shortage> shortage(const Database &db, qint64 itemId, const QDate 
 
     const QString first = isoDate(from);
     QMap<QString, qint64> quantity;
+    QMap<QString, qint64> kept;
     qint64 value = 0;
     for (auto day = days.cbegin(); day != days.cend(); ++day) {
         for (auto it = day->quantity.cbegin(); it != day->quantity.cend(); ++it)
             quantity[it.key()] += it.value();
+        for (auto it = day->kept.cbegin(); it != day->kept.cend(); ++it)
+            kept[it.key()] += it.value();
         value += day->value;
         if (day.key() < first)
             continue;
         for (auto own = ownQuantity.cbegin(); own != ownQuantity.cend(); ++own) {
-            if (own.value() < 0 && quantity.value(own.key()) < 0)
-                return Shortage{fromIsoDate(day.key()), false, quantity.value(own.key()) - own.value(), -own.value()};
+            if (own.value() >= 0 || quantity.value(own.key()) >= 0)
+                continue;
+            // Short only because goods of the place went to another, where they still are.
+            const QString lot = own.key().section(QLatin1Char('|'), 1);
+            qint64 all = 0;
+            for (auto it = quantity.cbegin(); it != quantity.cend(); ++it)
+                all += it.key().section(QLatin1Char('|'), 1) == lot ? it.value() : 0;
+            const bool moved = kept.value(own.key()) >= 0 && all >= 0;
+            return Shortage{fromIsoDate(day.key()), false, quantity.value(own.key()) - own.value(), -own.value(),
+                            false, moved ? own.key().section(QLatin1Char('|'), 0, 0).toLongLong() : 0};
         }
         if (ownValue < 0 && value < 0)
             return Shortage{fromIsoDate(day.key()), true, value - ownValue, -ownValue};
@@ -776,10 +791,15 @@ void StockService::reverseStock(qint64 sourceId, qint64 newId, const QDate &date
                               .arg(name, day, Money{s->held}.toString(), Money{s->taken}.toString())
                           + tail);
         }
+        const QString moved = QStringLiteral(" Стоката е преместена от склад „%1“ в друг склад; преместете я първо "
+                                             "обратно в склад „%1“.")
+                                  .arg(db.scalar(QStringLiteral("SELECT name FROM warehouses WHERE id = ?"),
+                                                 {s->movedFrom})
+                                           .toString());
         throw DbError(QStringLiteral("Наличност на %1 към %2: %3 %4, а сторното изписва %5.")
                           .arg(name, day, formatQty(std::max<qint64>(s->held, 0)), it ? it->unit : QString(),
                                formatQty(s->taken))
-                      + tail);
+                      + (s->movedFrom > 0 ? moved : tail));
     }
     // First in, first out, the goods a reversal (a note to an invoice, or one of the whole invoice) brought back,
     // taken out again by its storno, must still be where they came back to: issues since took them at their value.

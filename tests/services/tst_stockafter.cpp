@@ -16,6 +16,8 @@ private slots:
     void writeDownAndReturn();
     void closeAfterReturn_data();
     void closeAfterReturn();
+    void stornoAfterTransfer_data();
+    void stornoAfterTransfer();
 };
 
 // 10 @ 10,00 bought on the 11th, a write-down of 30,00 dated the 12th, the 10 sold on the 13th, a credit note of
@@ -167,6 +169,55 @@ void TestStockAfter::closeAfterReturn()
     const OpResult spread = s.wh().spreadCosts(s.freight(1000, Day.addDays(6)), materials, false);
     QVERIFY2(spread.ok(), qPrintable(spread.error));
     QCOMPARE(figures(), carried);
+}
+
+// 10 bought into the main warehouse on the 11th, then some moved to the shop and some sold on the 12th; the purchase's
+// storno on the 13th finds goods short there. When they are only in the shop, the refusal says to move them back;
+// when a sale took them, here or in the shop, to reverse it.
+void TestStockAfter::stornoAfterTransfer_data()
+{
+    QTest::addColumn<qint64>("moved");
+    QTest::addColumn<qint64>("sold");
+    QTest::addColumn<qint64>("soldInShop");
+    QTest::addColumn<QString>("refusal");
+
+    const QString head = QStringLiteral("Наличност на A към 13.03.2025: %1 бр, а сторното изписва 10.");
+    const QString sold = QStringLiteral(" Стоката вече е изписана; сторнирайте първо продажбата или изписването.");
+    QTest::newRow("all moved") << qint64(10) << qint64(0) << qint64(0)
+                               << head.arg(0) + QStringLiteral(" Стоката е преместена от склад „Основен склад“ в друг "
+                                                               "склад; преместете я първо обратно в склад „Основен "
+                                                               "склад“.");
+    QTest::newRow("part moved") << qint64(4) << qint64(0) << qint64(0)
+                                << head.arg(6) + QStringLiteral(" Стоката е преместена от склад „Основен склад“ в "
+                                                                "друг склад; преместете я първо обратно в склад "
+                                                                "„Основен склад“.");
+    QTest::newRow("part moved, part sold") << qint64(4) << qint64(6) << qint64(0) << head.arg(0) + sold;
+    QTest::newRow("moved and sold in the shop") << qint64(10) << qint64(0) << qint64(10) << head.arg(0) + sold;
+    QTest::newRow("sold") << qint64(0) << qint64(3) << qint64(0) << head.arg(7) + sold;
+}
+
+void TestStockAfter::stornoAfterTransfer()
+{
+    QFETCH(qint64, moved);
+    QFETCH(qint64, sold);
+    QFETCH(qint64, soldInShop);
+    QFETCH(QString, refusal);
+    Shop s(QStringLiteral("average"));
+    const OpResult shop = s.wh().saveWarehouse(Warehouse{0, QStringLiteral("МГ"), QStringLiteral("Магазин"), 0, true});
+    QVERIFY2(shop.ok(), qPrintable(shop.error));
+    const qint64 purchase = s.purchase(s.a, 10'000'000, 10'000'000, Day.addDays(1));
+    if (moved > 0)
+        QVERIFY(s.wh().transfer(Day.addDays(2), s.a, moved * 1000, 1, shop.id, 0, {}).ok());
+    if (sold > 0)
+        QVERIFY(s.invoice(s.a, sold * 1'000'000, Day.addDays(2)).ok());
+    if (soldInShop > 0) {
+        const OpResult out = s.wh().issue(StockIssue{Day.addDays(2), s.a, soldInShop * 1000, shop.id, 0,
+                                                     QStringLiteral("609"), {}, QStringLiteral("issue")});
+        QVERIFY2(out.ok(), qPrintable(out.error));
+    }
+    const QString before = snapshot(s.d());
+    QCOMPARE(DocumentService(s.d(), User, PostingAccounts{}).storno(purchase, Day.addDays(3)).error, refusal);
+    QCOMPARE(snapshot(s.d()), before);
 }
 
 QTEST_GUILESS_MAIN(TestStockAfter)
