@@ -86,9 +86,9 @@ struct CashPayment {
     bool protocol = false;
 };
 
-// The posted, not reversed payments settling the invoice, by date and id; one that gives back what was overpaid
-// makes no tax fall due, nor a write-off: no money came or went for it.
-QList<CashPayment> paymentsOf(const Database &db, qint64 invoiceId)
+// The posted, not reversed payments settling the invoice, by date and id, and the payment alsoId as if it stood; one
+// that gives back what was overpaid makes no tax fall due, nor a write-off: no money came or went for it.
+QList<CashPayment> paymentsOf(const Database &db, qint64 invoiceId, qint64 alsoId = 0)
 {
     QList<CashPayment> result;
     QSqlQuery q = db.exec(
@@ -97,9 +97,9 @@ QList<CashPayment> paymentsOf(const Database &db, qint64 invoiceId)
             "EXISTS (SELECT 1 FROM cash_vat_protocols c JOIN documents k ON k.id = c.document_id WHERE "
             "c.invoice_doc_id = s.invoice_doc_id AND c.payment_doc_id = p.id AND (k.status = ? OR %1)) "
             "FROM settlements s JOIN documents p ON p.id = s.payment_doc_id WHERE s.invoice_doc_id = ? AND "
-            "s.write_off = 0 AND p.status = ? AND %2 GROUP BY p.id HAVING SUM(s.amount_cents) > 0 ORDER BY p.doc_date, p.id")
+            "s.write_off = 0 AND p.status = ? AND (%2 OR p.id = ?) GROUP BY p.id HAVING SUM(s.amount_cents) > 0 ORDER BY p.doc_date, p.id")
             .arg(reversal::notReversed(QStringLiteral("k.id")), reversal::notReversed(QStringLiteral("p.id"))),
-        {docstatus::Draft, invoiceId, docstatus::Posted});
+        {docstatus::Draft, invoiceId, docstatus::Posted, alsoId});
     while (q.next())
         result.append(CashPayment{q.value(0).toLongLong(), fromIsoDate(q.value(1).toString()), q.value(2).toString(),
                                   Money{q.value(3).toLongLong()}, q.value(4).toLongLong() != 0});
@@ -189,10 +189,10 @@ struct PaymentWalk {
     QList<DuePayment> due;
 };
 
-PaymentWalk walkPayments(const Database &db, qint64 invoiceId)
+PaymentWalk walkPayments(const Database &db, qint64 invoiceId, qint64 alsoId = 0)
 {
     PaymentWalk walk{declaredOf(db, invoiceId), {}};
-    const QList<CashPayment> payments = paymentsOf(db, invoiceId);
+    const QList<CashPayment> payments = paymentsOf(db, invoiceId, alsoId);
     qsizetype lastProtocol = -1;
     for (qsizetype i = 0; i < payments.size(); ++i) {
         if (payments[i].protocol) {
@@ -496,7 +496,8 @@ void declareUnder(const Database &db, const QString &user, const CashVatRegime &
     }
 }
 
-// The protocol of one payment: saved, linked, given its VAT entry and posted; empty or the refusal.
+// The protocol of one payment: saved, linked, given its VAT entry and posted; empty or the refusal. Of the payment's
+// date, or of the day given, which in a filed period moves to the first day of the next open one.
 QString issueOne(const Database &db, DocumentService &documents, const CashVatRegime &regime, const CashVatItem &item,
                  const CashPayment &payment, const VatEntry &first, Money baseNow, Money vatNow,
                  const QDate &day = {}, const QString &after = {})
@@ -505,7 +506,14 @@ QString issueOne(const Database &db, DocumentService &documents, const CashVatRe
                                .toLongLong();
     DocumentInput input;
     input.typeCode = doctype::CashVatProtocol;
-    const QDate date = day.isValid() ? day : payment.date;
+    QDate date = day.isValid() ? day : payment.date;
+    if (day.isValid()) {
+        const QString open = VatService{db, documents.user}.reportingPeriod(day, true);
+        if (open.isEmpty())
+            return QStringLiteral("до година след %1 няма неподаден данъчен период.").arg(dateText(day));
+        if (open != day.toString(QStringLiteral("yyyy-MM")))
+            date = fromIsoDate(open + QStringLiteral("-01"));
+    }
     input.date = date;
     input.partnerId = partner;
     input.basis = (item.sale ? QStringLiteral("Протокол по чл. 151в, ал. 3 ЗДДС към %1 от %2: плащане %3 с %4, изискуем данък %5")
@@ -544,9 +552,10 @@ QString issueOne(const Database &db, DocumentService &documents, const CashVatRe
 
 } // namespace
 
-OpResult CashVatService::issueProtocols(int year, int month) const
+ProtocolRun CashVatService::issueProtocols(int year, int month) const
 {
-    return transact(db, [&]() -> OpResult {
+    QStringList left;
+    const OpResult run = transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::VatPost);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -562,10 +571,13 @@ OpResult CashVatService::issueProtocols(int year, int month) const
             if (entries.isEmpty())
                 continue;
             for (const auto &[p, now] : protocolsDue(db, item.id, end)) {
-                if (vat.isFiled(p.date.year(), p.date.month()))
-                    return fail(QStringLiteral("Плащането от %1 по %2 е в подаден данъчен период. Протоколът се издава в "
-                                               "месеца на плащането.")
-                                    .arg(dateText(p.date), item.label));
+                // The invoice's later payments count on this one's protocol: the invoice waits, the others go on.
+                if (vat.isFiled(p.date.year(), p.date.month())) {
+                    left << QStringLiteral("Плащането от %1 по %2 е в подаден данъчен период: протоколите по фактурата "
+                                           "не са издадени. Протоколът се издава в месеца на плащането.")
+                                .arg(dateText(p.date), item.label);
+                    break;
+                }
                 const QString error = issueOne(db, documents, r, item, p, entries.first(), Money{now.declaredBase},
                                                Money{now.declaredVat});
                 if (!error.isEmpty())
@@ -573,11 +585,16 @@ OpResult CashVatService::issueProtocols(int year, int month) const
                 ++issued;
             }
         }
+        if (issued == 0 && !left.isEmpty())
+            return fail(left.join(QLatin1Char(' ')));
         if (issued == 0)
             return fail(QStringLiteral("Няма плащания по фактури с касова отчетност без протокол до %1.")
                             .arg(dateText(end)));
         return OpResult{issued, QString()};
     });
+    if (!run.ok())
+        left.clear();
+    return ProtocolRun{run, left};
 }
 
 void CashVatService::bookNote(qint64 invoiceId, qint64 noteId) const
@@ -651,42 +668,72 @@ QString CashVatService::reversalProblem(qint64 sourceId) const
     return {};
 }
 
-void CashVatService::trueUpAfter(qint64 paymentId, const QDate &date) const
+namespace {
+
+// The invoices the payment protocolled and those it settled: one it paid without a protocol may be carried by
+// another's.
+QList<qint64> invoicesOf(const Database &db, qint64 paymentId)
 {
-    // The invoices it protocolled and those it settled: one it paid without a protocol may be carried by another's.
     QList<qint64> invoices;
     db.each(QStringLiteral("SELECT c.invoice_doc_id FROM cash_vat_protocols c WHERE c.payment_doc_id = ?1 UNION SELECT "
                            "s.invoice_doc_id FROM settlements s WHERE s.payment_doc_id = ?1 AND s.write_off = 0 AND "
                            "s.invoice_doc_id IS NOT NULL ORDER BY 1"),
             {paymentId}, [&](const SqlRow &row) { invoices << row.integer(0); });
+    return invoices;
+}
+
+} // namespace
+
+QHash<qint64, QSet<qint64>> CashVatService::dueWith(qint64 paymentId) const
+{
+    QHash<qint64, QSet<qint64>> due;
+    for (const qint64 invoice : invoicesOf(db, paymentId)) {
+        for (const DuePayment &d : walkPayments(db, invoice, paymentId).due)
+            due[invoice].insert(d.payment.id);
+    }
+    return due;
+}
+
+void CashVatService::trueUpAfter(qint64 paymentId, const QDate &date, const QHash<qint64, QSet<qint64>> &dueBefore) const
+{
+    const QList<qint64> invoices = invoicesOf(db, paymentId);
     if (invoices.isEmpty())
         return;
     DocumentService documents = protocolDocuments(db, user);
     const QString source = documents.repository.reference(paymentId);
+    const QString after = QStringLiteral(", след сторното на %1").arg(source);
     const CashVatRegime r = regime();
     const VatService vat{db, user};
-    for (const CashVatItem &item : items(false, invoices)) {
-        // What must stand declared lies between nothing and the invoice's VAT: the difference brings it there.
-        const InvoiceTotals due = walkPayments(db, item.id).totals.change(0, 0, 0);
-        const QList<VatEntry> entries = vat.entries(item.id);
-        if (due.declaredVat == 0 || entries.isEmpty())
-            continue;
-        const QList<CashPayment> payments = paymentsOf(db, item.id);
-        const auto last = std::find_if(payments.crbegin(), payments.crend(), [](const CashPayment &p) { return p.protocol; });
-        if (last == payments.crend())
-            continue;
-        const QString error =
-            issueOne(db, documents, r, item, *last, entries.first(), Money{due.declaredBase}, Money{due.declaredVat},
-                     std::max(date, last->date), QStringLiteral(", след сторното на %1").arg(source));
+    const auto issue = [&](const CashVatItem &item, const CashPayment &payment, const VatEntry &first,
+                           const InvoiceTotals &now) {
+        const QString error = issueOne(db, documents, r, item, payment, first, Money{now.declaredBase},
+                                       Money{now.declaredVat}, std::max(date, payment.date), after);
         if (!error.isEmpty())
             throw DbError(QStringLiteral("Сторното на %1 издава протокол по касовата отчетност на ДДС към %2: %3")
                               .arg(source, item.label, error));
+    };
+    for (const CashVatItem &item : items(false, invoices)) {
+        const QList<VatEntry> entries = vat.entries(item.id);
+        if (entries.isEmpty())
+            continue;
+        // What must stand declared lies between nothing and the invoice's VAT: the difference brings it there.
+        const InvoiceTotals due = walkPayments(db, item.id).totals.change(0, 0, 0);
+        const QList<CashPayment> payments = paymentsOf(db, item.id);
+        const auto last = std::find_if(payments.crbegin(), payments.crend(), [](const CashPayment &p) { return p.protocol; });
+        if (due.declaredVat != 0 && last != payments.crend())
+            issue(item, *last, entries.first(), due);
+        // A payment that held no VAT while the reversed one stood and holds some now falls due by the storno.
+        for (const DuePayment &d : walkPayments(db, item.id).due) {
+            if (!dueBefore.value(item.id).contains(d.payment.id))
+                issue(item, d.payment, entries.first(), d.declares);
+        }
     }
 }
 
 void CashVatService::reverse(qint64 sourceId, qint64 reversalId, const QDate &date) const
 {
     DocumentService documents = protocolDocuments(db, user);
+    const QHash<qint64, QSet<qint64>> dueBefore = dueWith(sourceId);
     const UndoneProtocols undone = protocolsUndone(db, sourceId);
     for (const qint64 protocol : undone.ids) {
         const OpResult result = documents.storno(protocol, date);
@@ -695,7 +742,7 @@ void CashVatService::reverse(qint64 sourceId, qint64 reversalId, const QDate &da
                               .arg(undone.source, documents.repository.reference(protocol), result.error));
     }
     const CashVatRegime r = regime();
-    trueUpAfter(sourceId, date);
+    trueUpAfter(sourceId, date, dueBefore);
     if (db.scalar(QStringLiteral("SELECT COALESCE(cash_vat, 0) FROM documents WHERE id = ?"), {sourceId}).toLongLong()
         != 0) {
         const InvoiceTotals totals = totalsOf(db, sourceId);

@@ -6,7 +6,10 @@
 #include "core/database.h"
 #include "core/money.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
+#include <QStringList>
 
 #include <QDate>
 #include <QString>
@@ -37,6 +40,11 @@ struct CashVatItem {
     Money writtenOff; // VAT of what its write-offs that stand settled: it falls due no more
 };
 
+// A run of protocols: id = their number; left, one sentence a payment, which invoices it issued none for and why.
+struct ProtocolRun : OpResult {
+    QStringList left;
+};
+
 struct CashVatService {
     const Database &db;
     QString user;
@@ -56,8 +64,10 @@ struct CashVatService {
     // The payments up to the month's end still due a protocol; one that holds no VAT gets none, the next one's
     // covers it.
     int pending(int year, int month) const;
-    // One posted protocol for every payment up to the month's end that has none; id = their number.
-    OpResult issueProtocols(int year, int month) const;
+    // One posted protocol for every payment up to the month's end that has none; id = their number. An invoice with
+    // such a payment in a filed period is left with the rest of its payments, the others go on; none issued, the run
+    // is refused.
+    ProtocolRun issueProtocols(int year, int month) const;
     // A note of the invoice, drafted with its VAT on the ordinary accounts, goes under the regime when the invoice is:
     // its VAT moves onto the deferred account. A credit note brings what the invoice declared to the share of the
     // lowered invoice its protocolled payments hold, in the note's period; it is refused (DbError) while a payment up
@@ -77,10 +87,13 @@ struct CashVatService {
 
 private:
     CashVatRegime readRegime() const;
+    // The payments due a protocol of each invoice the payment settled, by invoice, counting it as standing.
+    QHash<qint64, QSet<qint64>> dueWith(qint64 paymentId) const;
     // After the protocols of a reversed payment are taken back, each invoice it settled is brought to what its
     // remaining payments with a protocol, and those they cover, make due: a protocol of the difference, more or less,
-    // to the last of them, of the storno's day or its own if later.
-    void trueUpAfter(qint64 paymentId, const QDate &date) const;
+    // to the last of them; and a payment not in dueBefore that now holds VAT gets its protocol. Of the storno's day or
+    // the payment's if later, moved out of a filed period to the next open one.
+    void trueUpAfter(qint64 paymentId, const QDate &date, const QHash<qint64, QSet<qint64>> &dueBefore) const;
 };
 
 } // namespace tuvel

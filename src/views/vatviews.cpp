@@ -324,11 +324,11 @@ QString fileMonth(const Context &c, const QString &key, bool *ok)
 // "cashvat:protocols": the protocols of the payments up to the end of the current month.
 QString cashProtocols(const Context &c, const QString &, bool *ok)
 {
-    const OpResult r = CashVatService{c.db, c.user}.issueProtocols(c.period.year(), c.period.month());
-    return finish(r,
-                  QStringLiteral("Издадени са %1 по касова отчетност.")
-                      .arg(countOf(r.id, QStringLiteral("протокол"), QStringLiteral("протокола"))),
-                  ok);
+    const ProtocolRun r = CashVatService{c.db, c.user}.issueProtocols(c.period.year(), c.period.month());
+    QStringList told{QStringLiteral("Издадени са %1 по касова отчетност.")
+                         .arg(countOf(r.id, QStringLiteral("протокол"), QStringLiteral("протокола")))};
+    told << r.left;
+    return finish(r, told.join(QLatin1Char(' ')), ok);
 }
 
 // "ossrate:delete:country:micros": deletes a member state's rate.

@@ -54,6 +54,7 @@ class TestCashVat : public QObject {
 
 private slots:
     void cashVatTwoPayments();
+    void cashVatRunPastFiledPayment();
     void cashVatRegime();
     void cashVatReversals_data();
     void cashVatReversals();
@@ -122,6 +123,39 @@ void TestCashVat::cashVatTwoPayments()
     QCOMPARE(all.size(), 1);
     QCOMPARE(all[0].paid, Money{12000});
     QCOMPARE(all[0].issued, Money{2000});
+}
+
+// Two sales of 1 000,00 + 200,00 on 10.03, March filed with no payment; then the first's 1 200,00 of 20.03 is entered
+// late, the second's 600,00 of 05.04 in time. April's run issues the second's protocol of 100,00 and says it left the
+// first, whose protocol belongs to the filed March; a second run has only the first and is refused.
+void TestCashVat::cashVatRunPastFiledPayment()
+{
+    CashBooks b;
+    const OpResult first = b.sale(100000);
+    const OpResult second = b.sale(100000);
+    QCOMPARE(first.error, QString());
+    QCOMPARE(second.error, QString());
+    b.db->exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES (2026, 3, "
+                              "'2026-04-01T10:00:00', 'ivan')"));
+    b.payment(first.id, 120000, QStringLiteral("2026-03-20"));
+    b.payment(second.id, 60000, QStringLiteral("2026-04-05"));
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    const QString label = cash.items(false, {first.id}).value(0).label;
+    const QString left = QStringLiteral("Плащането от 20.03.2026 по %1 е в подаден данъчен период: протоколите по "
+                                        "фактурата не са издадени. Протоколът се издава в месеца на плащането.")
+                             .arg(label);
+    const ProtocolRun run = cash.issueProtocols(2026, 4);
+    QCOMPARE(run.error, QString());
+    QCOMPARE(run.id, qint64(1));
+    QCOMPARE(run.left, QStringList{left});
+    QCOMPARE(b.vat().vatReturn(2026, 4).cell(QStringLiteral("21")), Money{10000});
+    QCOMPARE(cash.pending(2026, 4), 1);
+
+    const QString before = snapshot(b.d());
+    const ProtocolRun again = cash.issueProtocols(2026, 4);
+    QCOMPARE(again.error, left);
+    QVERIFY(again.left.isEmpty());
+    QCOMPARE(snapshot(b.d()), before);
 }
 
 // Two sales under the regime of 100,00 + 20,00 each on 10.03; in March one bank payment settles 60,00 of the first
@@ -569,7 +603,9 @@ void TestCashVat::cashVatStornoBeforeLaterPayment()
 // the two later ones make the 600,00 of 25.03 carry 1 200,00: 500,00 + 100,00 more on 02.04. Of the two later ones
 // stornoed, the first leaves 1 200,00 paid, the second 600,00: 500,00 + 100,00 less on 04.04. Capped: 600,00 on 15.03
 // (100,00) and 900,00 on 25.03 (100,00, the rest of the VAT), 600,00 on 18.03 and 300,00 on 20.03 after; the 900,00
-// alone carry 150,00: 250,00 + 50,00 less. Every payment stornoed on 10.04 then leaves nothing declared.
+// alone carry 150,00: 250,00 + 50,00 less. Made due: 1 200,00 on 15.03 (protocol 200,00) and 300,00 on 20.03; the storno
+// of the first makes the 300,00 carry 50,00, protocolled on 02.04: 250,00 + 50,00 in April, as March is filed. Every
+// payment stornoed on 10.04 then leaves nothing declared.
 void TestCashVat::cashVatStornoOfCoveredPayment_data()
 {
     QTest::addColumn<QList<qint64>>("amounts");
@@ -583,6 +619,9 @@ void TestCashVat::cashVatStornoOfCoveredPayment_data()
     QTest::newRow("excess after the whole")
         << QList<qint64>{120000, 30000} << QStringList{QStringLiteral("2026-03-15"), QStringLiteral("2026-03-20")} << 2
         << QList<int>{1} << QList<qint64>{20000} << QList<qint64>{0, 0, -20000, 0};
+    QTest::newRow("excess made due by the storno")
+        << QList<qint64>{120000, 30000} << QStringList{QStringLiteral("2026-03-15"), QStringLiteral("2026-03-20")} << 2
+        << QList<int>{0} << QList<qint64>{5000} << QList<qint64>{-75000, -15000, -5000, -15000};
     QTest::newRow("covered by a top-up, the earlier one stornoed first")
         << QList<qint64>{60000, 60000, 60000, 60000} << four << 2 << QList<int>{0, 2, 3}
         << QList<qint64>{20000, 20000, 10000} << QList<qint64>{-50000, -10000, -10000, -10000};
@@ -615,6 +654,8 @@ void TestCashVat::cashVatStornoOfCoveredPayment()
     const VatService vat = b.vat();
     QCOMPARE(vat.vatReturn(2026, 3).cell(QStringLiteral("21")), Money{20000});
     QCOMPARE(cash.pending(2026, 3), 0);
+    b.db->exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES (2026, 3, "
+                              "'2026-04-01T10:00:00', 'ivan')"));
     const auto declared = [&] { return cash.items(false).value(0).issued.cents; };
     QList<qint64> after;
     for (qsizetype i = 0; i < stornoed.size(); ++i) {
