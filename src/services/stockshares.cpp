@@ -6,7 +6,6 @@
 #include "core/access.h"
 #include "core/datetext.h"
 #include "core/doctypes.h"
-#include "core/documentrepository.h"
 #include "core/reversals.h"
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
@@ -159,19 +158,6 @@ QString addSoldParts(const Database &db, const QList<SoldPart> &parts, ValueBook
     for (const SoldPart &p : parts) {
         if (p.share.cents == 0)
             continue;
-        // The register keeps the cost of the assets on its accounts: goods issued to one change no more there.
-        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM fixed_assets WHERE account_code = ?)"),
-                      {p.share.account})
-                .toBool())
-            return QStringLiteral("Част от промяната на стойността на „%1“, %2 EUR, е за изписаното по %3 по сметка %4, "
-                                  "по която регистърът води дълготрайни активи: сметката би се разминала с тяхната "
-                                  "стойност. Отразете промяната в регистъра като промяна на стойността на актива.")
-                .arg(p.item.name, Money{std::abs(p.share.cents)}.toString(),
-                     DocumentRepository(db).reference(
-                         db.scalar(QStringLiteral("SELECT document_id FROM stock_moves WHERE id = ?"),
-                                   {p.share.issueMoveId})
-                             .toLongLong()),
-                     p.share.account);
         booking.move(p.item.accountCode, p.share.account, p.share.cents, QStringLiteral("%1: %2").arg(what, p.item.name),
                      p.item);
         booking.changes << ValueBooking::Change{p.item.id, p.lotId, p.share.issueMoveId, -p.share.cents};

@@ -3,7 +3,6 @@
 
 #include "shopfixture.h"
 
-#include "services/assets.h"
 #include "services/stocklayers.h"
 
 using namespace tuvel;
@@ -19,8 +18,6 @@ private slots:
     void closeAfterReturn();
     void stornoAfterTransfer_data();
     void stornoAfterTransfer();
-    void changeOnAssetAccount_data();
-    void changeOnAssetAccount();
 };
 
 // 10 @ 10,00 bought on the 11th, a write-down of 30,00 dated the 12th, the 10 sold on the 13th, a credit note of
@@ -221,78 +218,6 @@ void TestStockAfter::stornoAfterTransfer()
     const QString before = snapshot(s.d());
     QCOMPARE(DocumentService(s.d(), User, PostingAccounts{}).storno(purchase, Day.addDays(3)).error, refusal);
     QCOMPARE(snapshot(s.d()), before);
-}
-
-// 1 A bought for 10 000,00 on the 11th and issued on the 12th to 204, where the register holds a machine at that cost.
-// A later change of the goods' value would leave its part on 204 beside the register: a supplier's credit note of
-// 1 000,00, a write-down of 1 000,00 dated the 11th, transport of 500,00. Refused, writing nothing; without an asset
-// on 204 the part goes there.
-void TestStockAfter::changeOnAssetAccount_data()
-{
-    QTest::addColumn<QString>("change");
-    QTest::addColumn<bool>("registered");
-    QTest::addColumn<QString>("refusal");
-    QTest::addColumn<qint64>("held"); // on 204 after the change, when made
-
-    const QString refused = QStringLiteral("Част от промяната на стойността на „A“, %1 EUR, е за изписаното по СР 1 по "
-                                           "сметка 204, по която регистърът води дълготрайни активи: сметката би се "
-                                           "разминала с тяхната стойност. Отразете промяната в регистъра като промяна "
-                                           "на стойността на актива.");
-    const QString thousand = QStringLiteral("1\u00A0000,00");
-    QTest::newRow("supplier's credit note") << "note" << true << refused.arg(thousand) << qint64(0);
-    QTest::newRow("write-down") << "down" << true << refused.arg(thousand) << qint64(0);
-    QTest::newRow("transport") << "freight" << true << refused.arg(QStringLiteral("500,00")) << qint64(0);
-    QTest::newRow("supplier's credit note, no asset") << "note" << false << "" << qint64(900000);
-    QTest::newRow("transport, no asset") << "freight" << false << "" << qint64(1050000);
-}
-
-void TestStockAfter::changeOnAssetAccount()
-{
-    QFETCH(QString, change);
-    QFETCH(bool, registered);
-    QFETCH(QString, refusal);
-    QFETCH(qint64, held);
-    Shop s(QStringLiteral("average"));
-    s.account(QStringLiteral("204"), QStringLiteral("active"));
-    s.account(QStringLiteral("241"), QStringLiteral("passive"));
-    s.account(QStringLiteral("603"), QStringLiteral("expense"));
-    s.deliveries << s.purchase(s.a, 1'000'000, 10'000'000'000, Day.addDays(1));
-    const OpResult out = s.wh().issue(StockIssue{Day.addDays(2), s.a, 1000, 1, 0, QStringLiteral("204"), {},
-                                                 QStringLiteral("issue")});
-    QVERIFY2(out.ok(), qPrintable(out.error));
-    if (registered) {
-        FixedAsset machine;
-        machine.inventoryNo = QStringLiteral("ДА-1");
-        machine.name = QStringLiteral("Машина");
-        machine.commissionedOn = Day.addDays(2);
-        machine.cost = Money{1'000'000};
-        machine.rate = Decimal{10'000'000};
-        machine.taxRate = Decimal{15'000'000};
-        const OpResult saved = AssetService{s.d(), User}.save(machine);
-        QVERIFY2(saved.ok(), qPrintable(saved.error));
-    }
-    // Transport stands on 304 before it is spread.
-    const bool freight = change == QLatin1String("freight");
-    const qint64 cost = freight ? s.freight(50'000, Day.addDays(3)) : 0;
-    const QString before = snapshot(s.d());
-    OpResult r;
-    if (change == QLatin1String("note")) {
-        ReceivedNote n;
-        n.number = QStringLiteral("КИ-1");
-        n.issued = n.received = Day.addDays(3);
-        n.base = Money{100'000};
-        n.reason = QStringLiteral("отстъпка");
-        r = DocumentService(s.d(), User, PostingAccounts{}).receivedNote(s.deliveries.first(), n);
-    } else if (change == QLatin1String("down")) {
-        r = s.wh().writeDown(Day.addDays(1), s.a, Money{100'000}, QStringLiteral("609"), true);
-    } else {
-        r = s.wh().spreadCosts(cost, s.deliveries.first(), false);
-    }
-    QCOMPARE(r.error, refusal);
-    if (!refusal.isEmpty())
-        QCOMPARE(snapshot(s.d()), before);
-    QCOMPARE(s.ledger(QStringLiteral("204"), Far), refusal.isEmpty() ? held : qint64(1'000'000));
-    QCOMPARE(s.ledger(QStringLiteral("304"), Far), freight && !refusal.isEmpty() ? qint64(50'000) : qint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestStockAfter)
