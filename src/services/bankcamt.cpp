@@ -102,6 +102,7 @@ constexpr qsizetype MaxPartText = 2000;
 struct TxPart {
     QString amount;
     QString currency;
+    QString side; // CRDT or DBIT when the transaction says
     QString details;
 };
 
@@ -223,7 +224,7 @@ private:
     }
 
     // The entry's transactions as parts of its amount: when there are two or more, each with an amount in the
-    // entry's currency, and they add up to it.
+    // entry's currency and on the entry's side, and they add up to it.
     QList<StatementPart> partsOf(Money amount) const
     {
         if (entry_.partsLost || entry_.parts.size() < 2)
@@ -235,6 +236,8 @@ private:
                 return {};
             const std::optional<Money> part = bankfiles::amountOf(bankfiles::withoutZeroDecimals(t.amount));
             if (!part || part->cents <= 0)
+                return {};
+            if (!t.side.isEmpty() && (t.side == QLatin1String("CRDT")) != entry_.entry.credit)
                 return {};
             sum += *part;
             parts.append(StatementPart{*part, t.details});
@@ -294,7 +297,9 @@ private:
                     details += QStringView(text).first(std::min(text.size(), MaxPartText - details.size()));
                 }
             }
-        } else if (transactionAmount() && entry_.tx.amount.isEmpty())
+        } else if (ends(QLatin1StringView("TxDtls/CdtDbtInd")))
+            entry_.tx.side = text;
+        else if (transactionAmount() && entry_.tx.amount.isEmpty())
             entry_.tx.amount = text;
     }
 

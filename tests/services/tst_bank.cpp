@@ -478,6 +478,12 @@ private slots:
         QTest::newRow("a transaction without an amount") << paidPart(eur300, for101) + paidPart({}, for102) << inTurn;
         QTest::newRow("an amount in another currency")
             << paidPart(eur300, for101) + paidPart("<Amt Ccy=\"USD\">500.00</Amt>", for102) << inTurn;
+        // A transaction of the other side makes the entry no sum of its transactions: it pays as a whole.
+        const QByteArray debit = "<CdtDbtInd>DBIT</CdtDbtInd>";
+        QTest::newRow("transactions on the entry's side")
+            << paidPart(eur300 + debit, for101) + paidPart(eur500 + debit, for102) << own;
+        QTest::newRow("a transaction of the other side")
+            << paidPart(eur300 + debit, for101) + paidPart(eur500 + "<CdtDbtInd>CRDT</CdtDbtInd>", for102) << inTurn;
     }
     void camtTransactionAmounts()
     {
