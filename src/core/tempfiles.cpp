@@ -422,8 +422,9 @@ bool settleRow(const QString &token, const PlacingPlaces &places, bool recorded)
     return settled;
 }
 
-// The placings of the company file whose runs no longer live (`deadRun` one that has just been found gone), settled.
-bool settlePlacingsIn(const QString &company, const QString &deadRun)
+// The placings of the company file whose runs no longer live (`deadRun` one that has just been found gone), settled;
+// `named`, when given, tells whether the file still names a placing after it.
+bool settlePlacingsIn(const QString &company, const QString &deadRun, bool *named = nullptr)
 {
     if (company.isEmpty() || !QFileInfo(company).isFile())
         return true;
@@ -511,6 +512,8 @@ bool settlePlacingsIn(const QString &company, const QString &deadRun)
     sqlite3_close_v2(db);
     if (settled && !left)
         QFile::remove(placingsMark(company));
+    if (named)
+        *named = left;
     return settled && !waiting;
 }
 
@@ -698,6 +701,12 @@ bool restorePending(const QString &company)
 bool settlePlacings(const QString &company)
 {
     return settlePlacingsIn(company, QString());
+}
+
+bool settlePlacingsBeforeReplacing(const QString &company)
+{
+    bool named = false;
+    return settlePlacingsIn(company, QString(), &named) && !named;
 }
 
 bool settlePlacings(const Database &db)

@@ -160,6 +160,10 @@ bool restorePending(const QString &company);
 // settles them. A placing keeps its row, and false is told, while a folder of it cannot be reached (a drive that is
 // not mounted) or a file of it cannot take its name back: it is settled whole once it can be.
 bool settlePlacings(const QString &company);
+// The same for the closed company file that another is to replace, which would take its placings' rows with it: true
+// only when it names none afterwards (a live run's placing, or one that waits for a folder, keeps it from being
+// replaced).
+bool settlePlacingsBeforeReplacing(const QString &company);
 // The same for the company file open on the connection, asked there first: nothing to settle costs one read.
 bool settlePlacings(const Database &db);
 

@@ -419,6 +419,10 @@ const QString PlacingPending =
     QStringLiteral("прикачените файлове на фирмата не могат да бъдат заменени с тези от архива. Докато "
                    "възстановяването не бъде довършено, фирмата остава затворена, за да не се загуби нищо, прикачено "
                    "междувременно; то се довършва при следващото ѝ отваряне или стартиране на програмата.");
+const QString PlacingsUnsettled =
+    QStringLiteral("Фирмата не може да бъде възстановена сега: файлове, които програмата записва заедно със записите "
+                   "на фирмата, още не са уредени (друг прозорец на програмата ги записва или папката им не е "
+                   "достъпна). Опитайте отново, когато записването приключи и папката е достъпна.");
 
 } // namespace
 
@@ -702,6 +706,13 @@ OpResult CompanyRegistry::finishRestore(std::unique_ptr<Database> db, const QStr
     }
     QFile::remove(file + QStringLiteral("-shm"));
     companyfiles::step("closed");
+    // The placings of killed runs that the file records are settled by it before it goes: the archive's copy records
+    // none of them. One of a live run, or one that waits for its folder, keeps the file.
+    if (!settlePlacingsBeforeReplacing(file)) {
+        dropRestore(file);
+        return fail(PlacingsUnsettled);
+    }
+    companyfiles::step("placings settled");
     // The company file and its attached files take the prepared ones' names after a mark that the start reads:
     // a kill between the two leaves the restore for the start to finish.
     const bool withFiles = QFileInfo::exists(AttachmentStore::pathFor(temp));

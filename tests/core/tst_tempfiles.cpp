@@ -569,7 +569,7 @@ private slots:
 
     // A killed run's placing of a report beside a company file whose restore is to take its name: the start leaves
     // the report's part, the run's folder and the row as they are, as the restore replaces the file; once the restore
-    // is no longer pending, the next start gives the report its name back and the part goes.
+    // gives way (its mark goes, the file stays), the next start gives the report its name back and the part goes.
     void placingsWaitForARestore_data()
     {
         QTest::addColumn<bool>("kept"); // named in the run's kept folder beside the company, else in its folder

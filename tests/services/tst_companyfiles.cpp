@@ -11,6 +11,9 @@
 #include "services/companyregistry.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlDatabase>
 
 #include <fcntl.h>
@@ -144,6 +147,7 @@ private slots:
         QTest::newRow("attached files prepared") << QStringLiteral("files prepared") << false;
         QTest::newRow("current state saved") << QStringLiteral("saved") << false;
         QTest::newRow("company closed") << QStringLiteral("closed") << false;
+        QTest::newRow("placings settled") << QStringLiteral("placings settled") << false;
         QTest::newRow("restore marked") << QStringLiteral("marked") << true;
         QTest::newRow("file replaced") << QStringLiteral("replaced") << true;
         QTest::newRow("attached files replaced") << QStringLiteral("files placed") << true;
@@ -188,6 +192,104 @@ private slots:
         QCOMPARE(AttachmentStore::ofFile(path).keys(), keys);
         QCOMPARE(bytesOf(backup), archive);
         QCOMPARE(bytesOf(AttachmentStore::pathFor(backup)), archiveFiles);
+    }
+
+    void restoreSettlesKilledPlacings_data()
+    {
+        QTest::addColumn<QString>("step"); // where the restore is killed; empty for none
+        QTest::addColumn<bool>("live");    // a live run's placing is named in the file as well
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("whole") << QString() << false << true;
+        QTest::newRow("killed after the company closed") << QStringLiteral("closed") << false << false;
+        QTest::newRow("killed after the placings settled") << QStringLiteral("placings settled") << false << false;
+        QTest::newRow("killed after the mark") << QStringLiteral("marked") << false << true;
+        QTest::newRow("killed after the file was replaced") << QStringLiteral("replaced") << false << true;
+        QTest::newRow("killed after the attached files") << QStringLiteral("files placed") << false << true;
+        QTest::newRow("a live run's placing beside") << QString() << true << false;
+    }
+
+    // A killed run's placing of two reports that only the company file records, unrecorded: "отчет.csv" has its new
+    // file, its earlier one set aside; "справка.csv" still its part. Whether the restore ends, is killed at a step
+    // or gives way to a live run's placing, the next start leaves both reports as they were, with nothing of the
+    // placing beside them; a live run's placing keeps its row and its part.
+    void restoreSettlesKilledPlacings()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, live);
+        QFETCH(bool, restored);
+        Folder f;
+        QString backup;
+        const QString path = f.companyWithBackup(&backup);
+        const QString here = f.dir.filePath(QStringLiteral("Отчети"));
+        QVERIFY(QDir().mkpath(here));
+        const QString token = QStringLiteral("0123456789abcdef0123456789abcdef");
+        const QString piece = placingPiece(token);
+        const auto in = [&](QString name) { return QDir(here).filePath(name.replace(QStringLiteral("%1"), piece)); };
+        const QString report = in(QStringLiteral("отчет.csv"));
+        const QString aside = in(QStringLiteral("отчет.csv-%1-1@Zz9Zz9.orx-old"));
+        const QString sheet = in(QStringLiteral("справка.csv"));
+        const QString sheetPart = in(QStringLiteral("справка.csv-%1-1@Zz9Zz9.orx-part"));
+        QVERIFY(writeWholeFile(aside, "earlier"));
+        QVERIFY(writeWholeFile(report, "later"));
+        QVERIFY(writeWholeFile(sheet, "earlier sheet"));
+        QVERIFY(writeWholeFile(sheetPart, "later sheet"));
+        const auto entry = [](const QString &target, const QString &part, const QString &earlier, const QString &id) {
+            return QJsonObject{{QStringLiteral("target"), target}, {QStringLiteral("part"), part},
+                               {QStringLiteral("aside"), earlier}, {QStringLiteral("fresh"), false},
+                               {QStringLiteral("identity"), id}};
+        };
+        const QJsonArray files{entry(report, in(QStringLiteral("отчет.csv-%1-1@Zz9Zz9.orx-part")), aside,
+                                     fileIdentity(report)),
+                               entry(sheet, sheetPart, QString(), fileIdentity(sheetPart))};
+        QVERIFY(writeWholeFile(in(QStringLiteral(".orvexa-%1.orx-placing")),
+                               QJsonDocument(QJsonObject{{QStringLiteral("company"), path},
+                                                         {QStringLiteral("files"), files}})
+                                   .toJson()));
+        // The killed run's folder went with a reboot; a live run's is this run's.
+        const QString there = f.dir.filePath(QStringLiteral("Архив"));
+        const QString livePart = QDir(there).filePath(QStringLiteral("опис.csv-fedcba987654-1%1.orx-part").arg(runTag()));
+        QVERIFY(QDir().mkpath(there));
+        QVERIFY(writeWholeFile(livePart, "live"));
+        {
+            const auto db = Database::open(path);
+            const QString insert =
+                QStringLiteral("INSERT INTO placed_files (token, run, places, recorded) VALUES (?, ?, ?, 0)");
+            db->exec(insert, {token, runfiles::runFolderOf(QStringLiteral("Zz9Zz9")),
+                              QString::fromUtf8(placesText({{here}, {}}))});
+            if (live)
+                db->exec(insert, {QStringLiteral("fedcba9876543210fedcba9876543210"), privateTempFolder(),
+                                  QString::fromUtf8(placesText({{there}, {}}))});
+        }
+        QVERIFY(QFile(placingsMark(path)).open(QIODevice::WriteOnly));
+
+        bool stopped = false;
+        OpResult r;
+        {
+            const StopAfter stop(step.isEmpty() ? QStringLiteral("none") : step);
+            try {
+                r = f.registry.restore(Database::open(path), User, backup);
+            } catch (const Interrupted &) {
+                stopped = true;
+            }
+        }
+        QCOMPARE(stopped, !step.isEmpty());
+        if (live)
+            QVERIFY2(r.error.startsWith(QStringLiteral("Фирмата не може да бъде възстановена сега")),
+                     qPrintable(r.error));
+        else if (!stopped)
+            QVERIFY2(r.ok(), qPrintable(r.error));
+        f.registry.recoverInterrupted();
+
+        QCOMPARE(hasPartner(path, QStringLiteral("След")), !restored);
+        QCOMPARE(bytesOf(report), QByteArray("earlier"));
+        QCOMPARE(bytesOf(sheet), QByteArray("earlier sheet"));
+        QCOMPARE(QDir(here).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{QStringLiteral("отчет.csv"), QStringLiteral("справка.csv")}));
+        QCOMPARE(bytesOf(livePart), QByteArray("live"));
+        const auto db = Database::openReadOnly(path);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM placed_files WHERE run IS NOT NULL")).toInt(),
+                 live ? 1 : 0);
+        QCOMPARE(QFileInfo::exists(placingsMark(path)), live);
     }
 
     void sideFileStepFails_data()
