@@ -274,7 +274,7 @@ private slots:
         }
         QCOMPARE(stopped, !step.isEmpty());
         if (live)
-            QVERIFY2(r.error.startsWith(QStringLiteral("Фирмата не може да бъде възстановена сега")),
+            QVERIFY2(r.error.startsWith(QStringLiteral("файлове, които програмата записва заедно със записите на фирмата")),
                      qPrintable(r.error));
         else if (!stopped)
             QVERIFY2(r.ok(), qPrintable(r.error));
