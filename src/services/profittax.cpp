@@ -33,13 +33,15 @@ bool postable(const Database &db, const QString &code)
     return accountExists(db, code, AccountScope::Postable);
 }
 
-Money turnover(const Database &db, int year, const QString &prefix, bool debit)
+Money turnover(const Database &db, int year, const QString &account, bool debit)
 {
     const QString side = debit ? QStringLiteral("debit_code") : QStringLiteral("credit_code");
-    return Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(l.amount_cents), 0) FROM ledger_lines l WHERE %2 AND "
-                                          "substr(l.doc_date, 1, 4) = ? AND l.%1 LIKE ?")
+    return Money{db.scalar(QStringLiteral("WITH RECURSIVE tree (code) AS (SELECT ? UNION SELECT a.code FROM accounts a "
+                                          "JOIN tree t ON a.parent_code = t.code) "
+                                          "SELECT COALESCE(SUM(l.amount_cents), 0) FROM ledger_lines l WHERE %2 AND "
+                                          "substr(l.doc_date, 1, 4) = ? AND l.%1 IN (SELECT code FROM tree)")
                                 .arg(side, doctype::notClosing(QStringLiteral("l"))),
-                            {QString::number(year), prefix + QLatin1Char('%')})
+                            {account, QString::number(year)})
                      .toLongLong()};
 }
 

@@ -19,6 +19,8 @@ private slots:
     void forecastRefusals();
 
     void expenseTax();
+    void expenseTaxMarkedOnly_data();
+    void expenseTaxMarkedOnly();
     void expenseTaxAccrual();
     void expenseTaxReversedNextYear_data();
     void expenseTaxReversedNextYear();
@@ -183,11 +185,12 @@ void TestTaxPayments::forecastRefusals()
     QVERIFY(!b.tax(b.auditor()).setForecast(2026, Money{0}, std::nullopt, QStringLiteral("auto")).ok());
 }
 
-// Representative 1 000,00 on 602 and its sub-account, social expenses netting to −50,00, personal use 200,00 at 3 %.
+// Representative 1 000,00 on 602 and 6021, both marked, social expenses netting to −50,00, personal use 200,00 at 3 %.
 void TestTaxPayments::expenseTax()
 {
     TaxBooks b;
     QVERIFY(b.tax().setExpenseAccount(QStringLiteral("602"), QStringLiteral("representative")).ok());
+    QVERIFY(b.tax().setExpenseAccount(QStringLiteral("6021"), QStringLiteral("representative")).ok());
     QVERIFY(b.tax().setExpenseAccount(QStringLiteral("611"), QStringLiteral("social")).ok());
     QVERIFY(b.tax().setExpenseAccount(QStringLiteral("613"), QStringLiteral("personal_use")).ok());
     b.order(QDate(2026, 2, 1), QStringLiteral("602"), QStringLiteral("401"), 70000);
@@ -202,6 +205,51 @@ void TestTaxPayments::expenseTax()
         got << QStringLiteral("%1 %2 %3 %4").arg(l.kind).arg(l.expenses.cents).arg(l.rate.toString()).arg(l.tax.cents);
     QCOMPARE(got, (QStringList{QStringLiteral("representative 100000 10 10000"), QStringLiteral("social -5000 10 0"),
                                QStringLiteral("personal_use 20000 3 600")}));
+}
+
+void TestTaxPayments::expenseTaxMarkedOnly_data()
+{
+    QTest::addColumn<QStringList>("marks"); // account=kind
+    QTest::addColumn<QStringList>("lines"); // kind, expenses, rate, tax
+    QTest::addColumn<qint64>("accrued");
+    // 2026: 609 debits 2 000,00, 6091 (opened under group 6 beside 609) 3 000,00, 612 (under group 61) 400,00.
+    QTest::newRow("609 marked, 6091 not")
+        << QStringList{QStringLiteral("609=representative")}
+        << QStringList{QStringLiteral("representative 200000 10 20000")} << qint64(20000);
+    QTest::newRow("609 and 6091 marked")
+        << QStringList{QStringLiteral("609=representative"), QStringLiteral("6091=social")}
+        << QStringList{QStringLiteral("representative 200000 10 20000"), QStringLiteral("social 300000 10 30000")}
+        << qint64(50000);
+    QTest::newRow("a group marked in an older file")
+        << QStringList{QStringLiteral("61=social")} << QStringList{QStringLiteral("social 40000 10 4000")}
+        << qint64(4000);
+}
+
+// The tax on expenses counts the marked account alone; a group, as an older file may hold it marked, its
+// sub-accounts.
+void TestTaxPayments::expenseTaxMarkedOnly()
+{
+    QFETCH(QStringList, marks);
+    QFETCH(QStringList, lines);
+    QFETCH(qint64, accrued);
+    TaxBooks b;
+    b.account(QStringLiteral("609"), QStringLiteral("expense"), QStringLiteral("6"));
+    b.account(QStringLiteral("6091"), QStringLiteral("expense"), QStringLiteral("6"));
+    b.account(QStringLiteral("61"), QStringLiteral("group"), QStringLiteral("6"));
+    b.account(QStringLiteral("612"), QStringLiteral("expense"), QStringLiteral("61"));
+    b.order(QDate(2026, 4, 1), QStringLiteral("609"), QStringLiteral("401"), 200000);
+    b.order(QDate(2026, 4, 2), QStringLiteral("6091"), QStringLiteral("401"), 300000);
+    b.order(QDate(2026, 4, 3), QStringLiteral("612"), QStringLiteral("401"), 40000);
+    for (const QString &mark : marks)
+        b.db->exec(QStringLiteral("INSERT INTO tax_expense_accounts (account_code, kind) VALUES (?, ?)"),
+                   {mark.section(QLatin1Char('='), 0, 0), mark.section(QLatin1Char('='), 1)});
+    QStringList got;
+    for (const ExpenseTaxLine &l : b.tax().expenseTax(2026))
+        got << QStringLiteral("%1 %2 %3 %4").arg(l.kind).arg(l.expenses.cents).arg(l.rate.toString()).arg(l.tax.cents);
+    QCOMPARE(got, lines);
+    const OpResult r = b.tax().accrueExpenseTax(2026, QStringLiteral("691"), QStringLiteral("4542"), true);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(b.lines(r.id).first().section(QLatin1Char(' '), 0, 1), QStringLiteral("691/4542 %1").arg(accrued));
 }
 
 void TestTaxPayments::expenseTaxAccrual()

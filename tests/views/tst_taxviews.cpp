@@ -273,7 +273,7 @@ void TestTaxViews::expenseTaxView()
     QVERIFY(c.tax().setExpenseAccount(QStringLiteral("601"), QStringLiteral("representative")).ok());
     t = c.view(QStringLiteral("fs.te"));
     QCOMPARE(rowsOf(t, QStringLiteral("total")).first().last(), QStringLiteral("0,00"));
-    c.posted(QStringLiteral("2026-02-01"), QStringLiteral("6011"), QStringLiteral("411"), 100000);
+    c.posted(QStringLiteral("2026-02-01"), QStringLiteral("601"), QStringLiteral("411"), 100000);
     t = c.view(QStringLiteral("fs.te"));
     QCOMPARE(rowsOf(t).first(), (QStringList{QStringLiteral("Представителни разходи"), {},
                                              QStringLiteral("1") + Nbsp + QStringLiteral("000,00"), QStringLiteral("10"),
