@@ -8,11 +8,13 @@
 #include "reports.h"
 
 #include "core/assetsets.h"
+#include "core/cashsets.h"
 #include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/ledgersets.h"
 #include "core/reversals.h"
 #include "core/statementcache.h"
+#include "core/stocksets.h"
 
 #include <QMap>
 #include <QSqlQuery>
@@ -36,6 +38,28 @@ QVariantList taxMarks()
 QString iso(const QDate &day)
 {
     return day.toString(Qt::ISODate);
+}
+
+// The income statement's lines of the impairments: of the assets held for long, and of the current ones.
+const QString FixedImpairmentLine = QStringLiteral("10412");
+const QString CurrentImpairmentLine = QStringLiteral("10420");
+
+// Of the ledger line `l`, the impairment its entry books or, of a reversal, takes back, by the documents that made
+// it (1 an asset's, 2 a receivable's or goods' write-down, 0 none): the line of the cost account against the asset,
+// the allowance or the goods. Its three parameters: the kinds of the asset event, the receivable's record and the
+// stock change, bound in that order.
+QString impairmentKind()
+{
+    const QString entry = QStringLiteral("COALESCE(%1, l.entry_id)").arg(reversal::takenBackEntry(QStringLiteral("l")));
+    return QStringLiteral(
+               "CASE WHEN l.debit_code NOT LIKE '6%' AND l.credit_code NOT LIKE '6%' THEN 0 "
+               "WHEN %1 IN (SELECT ie.id FROM entries ie JOIN asset_events ae ON ae.document_id = ie.document_id "
+               "WHERE ae.kind = ? AND ie.debit_code LIKE '6%') THEN 1 "
+               "WHEN %1 IN (SELECT ie.id FROM entries ie JOIN receivable_impairments ri ON ri.document_id = "
+               "ie.document_id AND ri.allowance_code = ie.credit_code WHERE ri.kind = ? AND ie.debit_code LIKE '6%' "
+               "UNION SELECT ie.id FROM entries ie JOIN stock_adjustments sa ON sa.document_id = ie.document_id "
+               "WHERE sa.kind = ? AND ie.debit_code LIKE '6%' AND ie.credit_code LIKE '3%') THEN 2 ELSE 0 END")
+        .arg(entry);
 }
 
 // The debit and credit balances of the partners of each partner-kept account.
@@ -238,6 +262,8 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
         Money amount;
     };
     QList<TaxLine> taxLines;
+    // The impairments by cost account and line, on the sides the account stands on in their lines.
+    QMap<QPair<QString, QString>, Amounts> impaired;
     const QVariantList sales = docKindKeys(&DocumentKind::isSale);
     db.each(QStringLiteral("SELECT debit_code, credit_code, ") + doctype::notClosing() + QStringLiteral(", "
                            "CASE WHEN note = ?3 AND basis LIKE ?5 THEN entry_id "
@@ -250,16 +276,30 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
                 + kindsIn(QStringLiteral("kind"), sales)
                 + QStringLiteral(", document_id IN (SELECT d.id FROM documents d JOIN asset_events e "
                                  "ON e.document_id = COALESCE(d.storno_of, d.id) JOIN fixed_assets a "
-                                 "ON a.id = e.asset_id WHERE e.kind = ? AND a.disposal_kind = ?) "
-                                 "FROM ledger_lines l WHERE doc_date BETWEEN ?1 AND ?2 GROUP BY 1, 2, 3, 4, 6, 7"),
+                                 "ON a.id = e.asset_id WHERE e.kind = ? AND a.disposal_kind = ?), ")
+                + impairmentKind()
+                + QStringLiteral(" FROM ledger_lines l WHERE doc_date BETWEEN ?1 AND ?2 GROUP BY 1, 2, 3, 4, 6, 7, 8"),
             dates + taxMarks() + QVariantList{doctype::Storno} + sales
-                + QVariantList{assetevent::Disposal, assetdisposal::Sale},
+                + QVariantList{assetevent::Disposal, assetdisposal::Sale, assetevent::Impairment,
+                               impairkind::Impairment, stockadjust::Impairment},
             [&](const SqlRow &q) {
                 const Money amount{q.integer(4)};
                 const QString debit = q.text(0);
                 const QString credit = q.text(1);
-                if (q.integer(2) != 0)
+                if (q.integer(2) != 0) {
                     turnovers.add(debit, credit, amount, q.integer(5) != 0, q.integer(6) != 0);
+                    const qint64 impairment = q.integer(7);
+                    if (impairment != 0 && !turnovers.isStock(debit) && !turnovers.isStock(credit)) {
+                        // A reversal by reverse entry has the cost account on its credit.
+                        const bool onDebit = accclass::result(debit);
+                        const QString &account = onDebit ? debit : credit;
+                        if (accclass::result(account)) {
+                            Amounts &a = impaired[{account, impairment == 1 ? FixedImpairmentLine
+                                                                            : CurrentImpairmentLine}];
+                            (onDebit ? a.debit : a.credit) += amount;
+                        }
+                    }
+                }
                 if (q.integer(3) != 0)
                     taxLines.append({q.integer(3), debit, credit, amount});
             });
@@ -294,7 +334,7 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
     std::sort(codes.begin(), codes.end());
     StockParts stock;
     for (const QString &code : std::as_const(codes)) {
-        const Amounts a = turnovers.accounts.value(code);
+        Amounts a = turnovers.accounts.value(code);
         const Money consumed = turnovers.consumed.value(code);
         const Money made = turnovers.madeAssets.value(code);
         if ((a.debit.cents == 0 && a.credit.cents == 0 && consumed.cents == 0 && made.cents == 0)
@@ -313,6 +353,15 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
         if ((!whole && accclass::result(code))
             || (consumed.cents != 0 && !consumedShown))
             values.unmapped.append(code);
+        // The impairments booked on a cost account that reaches the statement move from its lines onto their own.
+        if (whole) {
+            for (auto it = impaired.lowerBound({code, QString()}); it != impaired.cend() && it.key().first == code;
+                 ++it) {
+                a.debit -= it->debit;
+                a.credit -= it->credit;
+                values.add(it.key().second, it->debit - it->credit, code);
+            }
+        }
         for (const MapRow &row : found) {
             if (row.measure == stmtmeasure::StockGrowth || row.measure == stmtmeasure::StockFall)
                 stock[{row.measure, row.lineCode}].append({code, a.debit - a.credit});

@@ -9,6 +9,8 @@
 #include "services/assetlife.h"
 #include "services/assets.h"
 #include "services/documents.h"
+#include "services/receivables.h"
+#include "services/settingvalues.h"
 #include "services/statementforms.h"
 #include "services/warehousing.h"
 
@@ -97,6 +99,18 @@ struct Works : Plant {
         check(r);
         return r.id;
     }
+    // A 10 × 20,00 bought and 4 sold at 50,00, the receivable impaired on 609 against 491 by the amount.
+    OpResult impairedSale(qint64 cents)
+    {
+        account(QStringLiteral("491"), QStringLiteral("passive"), QStringLiteral("4"));
+        buy(a, 10'000, 2000);
+        const qint64 sale = sell(a, 4'000, 5000);
+        const OpResult r = ReceivablesService{d(), User}.impair(QStringLiteral("doc:%1").arg(sale), Money{cents},
+                                                               Day.addDays(10), QStringLiteral("609"),
+                                                               QStringLiteral("491"), QStringLiteral("709"), true);
+        check(r);
+        return r;
+    }
     qint64 buy(qint64 item, qint64 quantity, qint64 price, const QDate &date = Day)
     {
         return invoice(doctype::PurchaseInvoice, item, quantity, price, date);
@@ -162,6 +176,10 @@ private slots:
     void companiesByHand_data();
     void companiesByHand();
     void cashOfLastYearWithItsBooks();
+    void impairmentsByHand_data();
+    void impairmentsByHand();
+    void impairmentReversedNextYear_data();
+    void impairmentReversedNextYear();
     void salesAccountOfAnItem_data();
     void salesAccountOfAnItem();
 };
@@ -298,6 +316,108 @@ void TestIncomeStatement::companiesByHand()
     QCOMPARE(bs.amount(QStringLiteral("03400")).cents, cash);
     QCOMPARE(cf.line(QStringLiteral("61580"))->inflowPrevious.cents, qint64(800000));
     QCOMPARE(bs.previous(QStringLiteral("03400")).cents, qint64(800000));
+}
+
+// The impairments of 2025 on their own lines, each moved off 609's line 10500 with the rest of 609 left there:
+//   asset: the machine (1 000,00 of book value) impaired by 400,00 on 30.06 (609/204): 10412 400,00 in 10410 and
+//     10400, loss 400,00.
+//   receivable: goods A 10 × 20,00 bought, 4 sold at 50,00 (411/702 200,00 + 40,00 VAT; 702/304 80,00), the
+//     receivable impaired by 100,00 (609/491): 15120 200,00, 10500 and 10510 80,00, 10420 100,00 in 10400, profit
+//     20,00; the impairment reversed by a storno in the year, profit 120,00.
+//   goods: A 10 × 20,00 written down by 30,00 (609/304) and M 5 × 4,00 bought with 4 counted (609/302 4,00): 10420
+//     30,00 in 10400, 10500 4,00, loss 34,00.
+void TestIncomeStatement::impairmentsByHand_data()
+{
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<QString>("lines");
+    QTest::newRow("an asset impaired") << "asset" << "10412 400,00; 10410 400,00; 10400 400,00; 19200 400,00";
+    QTest::newRow("a receivable impaired")
+        << "receivable"
+        << "15120 200,00; 15100 200,00; 10500 80,00; 10510 80,00; 10420 100,00; 10400 100,00; 14400 20,00";
+    QTest::newRow("a receivable impaired and reversed")
+        << "receivable reversed" << "15120 200,00; 15100 200,00; 10500 80,00; 10510 80,00; 14400 120,00";
+    QTest::newRow("goods written down beside a shortage")
+        << "goods" << "10420 30,00; 10400 30,00; 10500 4,00; 19200 34,00";
+}
+
+void TestIncomeStatement::impairmentsByHand()
+{
+    QFETCH(QString, company);
+    QFETCH(QString, lines);
+    Works w;
+    DocumentService documents(w.d(), User, PostingAccounts{});
+    if (company == QLatin1String("asset")) {
+        const qint64 machine = w.asset();
+        check(AssetLife{w.d(), User}.revalue(machine, QDate(2025, 6, 30), Money{-40000}, QStringLiteral("609"), true));
+    } else if (company.startsWith(QLatin1String("receivable"))) {
+        const OpResult down = w.impairedSale(10000);
+        if (company == QLatin1String("receivable reversed"))
+            check(documents.storno(down.id, Day.addDays(20)));
+    } else if (company == QLatin1String("goods")) {
+        w.buy(w.a, 10'000, 2000);
+        w.buy(w.m, 5'000, 400);
+        const Warehousing wh{w.d(), User};
+        check(wh.writeDown(Day.addDays(1), w.a, Money{3000}, QStringLiteral("609"), true));
+        check(wh.count(Day.addDays(1), w.m, 1, 0, 4'000, QStringLiteral("609"), QStringLiteral("709")));
+    }
+
+    const StatementForms forms{w.d(), User, false};
+    const FormStatement pl = forms.incomeStatement(Year2025);
+    QCOMPARE(pl.unmapped, QStringList());
+    Lines shown;
+    for (const FormLine &l : pl.lines) {
+        const bool result = l.code == QLatin1String("14400") || l.code == QLatin1String("19200");
+        if ((l.kind == QLatin1String("line") || l.kind == QLatin1String("detail") || result) && l.current.cents != 0)
+            shown.insert(l.code, l.current.cents);
+    }
+    QCOMPARE(shown, linesOf(lines));
+}
+
+void TestIncomeStatement::impairmentReversedNextYear_data()
+{
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<bool>("reverse");
+    QTest::addColumn<qint64>("cents");
+    QTest::addColumn<qint64>("other");  // 2025's 10500
+    QTest::addColumn<qint64>("result"); // 2025's profit, negative for a loss
+    QTest::newRow("goods, red storno") << "goods" << false << qint64(3000) << qint64(0) << qint64(-3000);
+    QTest::newRow("goods, reverse entry") << "goods" << true << qint64(3000) << qint64(0) << qint64(-3000);
+    QTest::newRow("a receivable, red storno") << "receivable" << false << qint64(10000) << qint64(8000) << qint64(2000);
+    QTest::newRow("a receivable, reverse entry") << "receivable" << true << qint64(10000) << qint64(8000)
+                                                 << qint64(2000);
+}
+
+// A write-down of 2025 (A's 30,00 on 609) or the impairment of the receivable of the sale above (100,00) reversed on
+// 10.02.2026: 2026 takes it back from 10420 and shows it as profit, 10500 0; 2025's column keeps it, 10500 holding
+// only the goods sold (80,00).
+void TestIncomeStatement::impairmentReversedNextYear()
+{
+    QFETCH(QString, company);
+    QFETCH(bool, reverse);
+    QFETCH(qint64, cents);
+    QFETCH(qint64, other);
+    QFETCH(qint64, result);
+    Works w;
+    setSetting(w.d(), QStringLiteral("storno_reverse"), reverse ? QStringLiteral("1") : QStringLiteral("0"));
+    OpResult down;
+    if (company == QLatin1String("goods")) {
+        w.buy(w.a, 10'000, 2000);
+        down = Warehousing{w.d(), User}.writeDown(Day.addDays(1), w.a, Money{cents}, QStringLiteral("609"), true);
+        check(down);
+    } else {
+        down = w.impairedSale(cents);
+    }
+    check(DocumentService(w.d(), User, PostingAccounts{}).storno(down.id, QDate(2026, 2, 10)));
+
+    const FormStatement pl = StatementForms{w.d(), User, false}.incomeStatement({QDate(2026, 1, 1), QDate(2026, 12, 31)});
+    QCOMPARE(pl.amount(QStringLiteral("10420")).cents, -cents);
+    QCOMPARE(pl.amount(QStringLiteral("10400")).cents, -cents);
+    QCOMPARE(pl.amount(QStringLiteral("10500")).cents, qint64(0));
+    QCOMPARE(pl.amount(QStringLiteral("14400")).cents, cents);
+    QCOMPARE(pl.previous(QStringLiteral("10420")).cents, cents);
+    QCOMPARE(pl.previous(QStringLiteral("10400")).cents, cents);
+    QCOMPARE(pl.previous(QStringLiteral("10500")).cents, other);
+    QCOMPARE(pl.previous(QStringLiteral("14400")).cents - pl.previous(QStringLiteral("19200")).cents, result);
 }
 
 // With books of 2024 the comparison column is their end: 8 000,00 opened in 2024, 500,00 of other revenue taken in
