@@ -73,6 +73,12 @@ Money Document::fxTotal() const
     return extras.fxBase + extras.fxVat;
 }
 
+qint32 followedLine(const QList<int> &sources, qint64 storedNo)
+{
+    const qsizetype at = storedNo >= 1 ? sources.indexOf(int(storedNo)) : -1;
+    return at < 0 ? 0 : qint32(at + 1);
+}
+
 QString Document::reference() const
 {
     if (number.isEmpty())

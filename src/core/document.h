@@ -190,6 +190,10 @@ QString referenceOrDraft(const QString &typeCode, const QString &number);
 // with zeros to the width; a longer number is kept whole, a width of 0 pads nothing.
 QString paddedNumber(qint64 number, qint32 padWidth);
 
+// The number a draft's stored line takes among the lines written again in its place, `sources` naming for each of
+// those, in order, the 1-based number of the stored line it stands for (0: a line new); 0 when the line is gone.
+qint32 followedLine(const QList<int> &sources, qint64 storedNo);
+
 // "yyyy-MM-dd"; empty for the invalid date.
 QString isoDate(const QDate &date);
 // Parses "yyyy-MM-dd"; the invalid date when the text does not match.

@@ -258,7 +258,7 @@ qint64 DocumentRepository::insertDraft(const Document &doc, std::optional<qint64
     return id;
 }
 
-void DocumentRepository::updateDraft(const Document &doc) const
+void DocumentRepository::updateDraft(const Document &doc, const QList<int> &lineSources) const
 {
     RowWriter writer = db_.writer(
         QStringLiteral("UPDATE documents SET type_code = ?, kind = ?, number = ?, doc_date = ?, partner_id = ?, "
@@ -273,14 +273,16 @@ void DocumentRepository::updateDraft(const Document &doc) const
     bindOptional(values, doc.vatRate);
     values.integer(doc.id).text(docstatus::Draft);
     writer.run();
-    // The lines are written anew with new ids: a file attached to a line stays with the line of its number, and goes
-    // back to the inbox when that line is gone; a later document may take the old ids.
+    // The lines are written anew with new ids: a file attached to a line follows it, and goes back to the inbox
+    // when that line is gone; a later document may take the old ids.
     QList<std::pair<qint64, qint64>> linked; // attachment, line number
     QSqlQuery q = db_.exec(QStringLiteral("SELECT l.attachment_id, e.line_no FROM attachment_links l JOIN entries e ON "
                                           "e.id = l.entity_id WHERE l.entity = 'entry' AND e.document_id = ?"),
                            {doc.id});
-    while (q.next())
-        linked.append({q.value(0).toLongLong(), q.value(1).toLongLong()});
+    while (q.next()) {
+        const qint64 lineNo = q.value(1).toLongLong();
+        linked.append({q.value(0).toLongLong(), lineSources.isEmpty() ? lineNo : followedLine(lineSources, lineNo)});
+    }
     q.finish();
     db_.exec(QStringLiteral("DELETE FROM attachment_links WHERE entity = 'entry' AND entity_id IN (SELECT id FROM "
                             "entries WHERE document_id = ?)"),
@@ -288,6 +290,8 @@ void DocumentRepository::updateDraft(const Document &doc) const
     db_.exec(QStringLiteral("DELETE FROM entries WHERE document_id = ?"), {doc.id});
     insertLines(doc.id, doc);
     for (const auto &[attachment, line] : std::as_const(linked)) {
+        if (line < 1)
+            continue;
         db_.exec(QStringLiteral("INSERT OR IGNORE INTO attachment_links (attachment_id, entity, entity_id) SELECT ?, "
                                 "'entry', id FROM entries WHERE document_id = ? AND line_no = ?"),
                  {attachment, doc.id, line});

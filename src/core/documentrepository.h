@@ -34,7 +34,9 @@ public:
     // Drafts and their parts.
     qint64 insertDraft(const Document &doc, std::optional<qint64> numberSeq = std::nullopt,
                        const DraftStamp &stamp = {}) const;
-    void updateDraft(const Document &doc) const;
+    // The lines are written anew: a file on a stored line goes with the line that `lineSources` says stands for it
+    // (see followedLine), without them with the line of its number, and loses its link when no line does.
+    void updateDraft(const Document &doc, const QList<int> &lineSources = {}) const;
     void insertLines(qint64 documentId, const Document &doc) const;
     // Drafts of journal lines alone (no number, goods lines, extras or range) written as saving them one by one
     // writes them, a file of them at once: staged first on this connection, outside any transaction (with the

@@ -46,6 +46,10 @@ struct DocumentInput {
     PostingInput posting; // the single-amount part
     // Open items settled by the journal lines (1-based line numbers).
     QList<SettlementInput> settlements;
+    // A draft's journal lines saved again (saveLines): for each line given, the 1-based number of the stored line it
+    // stands for, 0 for a line new (see followedLine); the files on the stored lines follow by it. Empty: each
+    // keeps the files of its number.
+    QList<int> lineSources;
     // The items of those rows as the caller read them inside the save's transaction, by key; the save takes them
     // as read instead of reading them again. Empty: the save reads them.
     SettlementService::ReadItems readItems;

@@ -86,9 +86,11 @@ QString loadDraft(const DocumentService &service, qint64 documentId, std::option
 }
 
 // Inserts the draft (giving the document its id, its creator and, from the form, its requisites and number
-// range in the one INSERT) or overwrites it; inside the save's transaction, where the draft is checked again,
-// as another connection may have posted or removed it since it was read.
-QString writeDraft(const DocumentService &service, Document &doc, const DraftStamp &stamp)
+// range in the one INSERT) or overwrites it, the files of its lines following `lineSources`; inside the save's
+// transaction, where the draft is checked again, as another connection may have posted or removed it since it was
+// read.
+QString writeDraft(const DocumentService &service, Document &doc, const DraftStamp &stamp,
+                   const QList<int> &lineSources)
 {
     if (doc.id < 1) {
         doc.id = service.repository.insertDraft(doc, std::nullopt, stamp);
@@ -100,7 +102,7 @@ QString writeDraft(const DocumentService &service, Document &doc, const DraftSta
         return NoDocument;
     if (status.toString() == docstatus::Posted)
         return PostedUnchangeable;
-    service.repository.updateDraft(doc);
+    service.repository.updateDraft(doc, lineSources);
     if (stamp.extras)
         service.repository.saveExtras(doc.id, *stamp.extras);
     service.stampCreator(doc.id);
@@ -348,7 +350,7 @@ SavedDocument writeAndPost(DocumentService &service, const DocumentInput &input,
         doc.extras.vatBasis = VatService{database, service.user}.zeroRateBasis(parts.entries);
     const DraftStamp stamp{service.user, parts.formParts ? &doc.extras : nullptr, parts.formParts ? input.rangeId : 0};
     const bool fresh = doc.id < 1; // inserted now, with a new id: no goods lines of it yet
-    QString refusal = writeDraft(service, doc, stamp);
+    QString refusal = writeDraft(service, doc, stamp, input.lineSources);
     if (!refusal.isEmpty())
         return fail(refusal);
     if (parts.formParts) {

@@ -26,16 +26,17 @@ using analyticfields::option;
 namespace {
 
 // The settlement rows of a loaded document on the lines as they stand now: each row goes with its own line,
-// renumbered where lines before it were removed; the rows of a removed line go with it.
+// renumbered where lines before it were removed, as the files of the lines do; the rows of a removed line go with
+// it.
 QList<SettlementInput> followLines(const QList<SettlementInput> &kept, const QList<int> &sources)
 {
     QList<SettlementInput> rows;
     for (const SettlementInput &row : kept) {
-        const qsizetype at = sources.indexOf(row.lineNo);
-        if (at < 0)
+        const qint32 lineNo = followedLine(sources, row.lineNo);
+        if (lineNo < 1)
             continue;
         rows << row;
-        rows.last().lineNo = qint32(at + 1);
+        rows.last().lineNo = lineNo;
     }
     return rows;
 }
@@ -120,8 +121,10 @@ DocumentInput DocumentForm::input() const
         in.posting.credit = credit_;
         in.posting.amount = Money::parse(amount_).value_or(Money{});
         in.posting.note = basis_;
+        if (multi_)
+            in.lineSources = grid_->lineSources();
         if (multi_ && !keptSettlements_.isEmpty())
-            in.settlements = followLines(keptSettlements_, grid_->lineSources());
+            in.settlements = followLines(keptSettlements_, in.lineSources);
         else if (!settleKey_.isEmpty() && !settleOptions_.isEmpty()) {
             SettlementInput settlement;
             settlement.lineNo = 1;

@@ -1,9 +1,11 @@
 // The lines of an imported statement's draft removed in the form, as the grid's remove button does: each line keeps
-// the invoices it pays, and a removed line takes its own along.
+// the invoices it pays and the files attached to it, and a removed line takes its own along, its files back to the
+// inbox.
 
 #include "docformfixture.h"
 
 #include "core/documentrepository.h"
+#include "services/attachments.h"
 #include "services/bank.h"
 #include "services/settlements.h"
 #include "ui/documentform.h"
@@ -27,19 +29,26 @@ private slots:
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QStringList>("lines");  // partner ("—" for none), amount of each line saved
         QTest::addColumn<QList<qint64>>("paid"); // cents paid on ФА 101 and ФА 102
+        // Line and file of each file on a line saved, then those back in the inbox; before, line 1 holds
+        // „пп-101.pdf“, line 2 „пп-102.pdf“ and line 3 „наем.pdf“.
+        QTest::addColumn<QStringList>("files");
 
         // Алфа pays ФА 101 and ФА 102 with 300,00 each; Иван Петров's 300,00 settles nothing.
         QTest::newRow("the first line") << false << 0 << QStringList{"1 102 300,00"}
-                                        << QStringList{"Алфа ООД 300,00", "— 300,00"} << QList<qint64>{0, 30000};
+                                        << QStringList{"Алфа ООД 300,00", "— 300,00"} << QList<qint64>{0, 30000}
+                                        << QStringList{"1 пп-102.pdf", "2 наем.pdf", "входящи пп-101.pdf"};
         QTest::newRow("the middle line") << false << 1 << QStringList{"1 101 300,00"}
-                                         << QStringList{"Алфа ООД 300,00", "— 300,00"} << QList<qint64>{30000, 0};
+                                         << QStringList{"Алфа ООД 300,00", "— 300,00"} << QList<qint64>{30000, 0}
+                                         << QStringList{"1 пп-101.pdf", "2 наем.pdf", "входящи пп-102.pdf"};
         QTest::newRow("the unmatched line") << false << 2 << QStringList{"1 101 300,00", "2 102 300,00"}
                                             << QStringList{"Алфа ООД 300,00", "Алфа ООД 300,00"}
-                                            << QList<qint64>{30000, 30000};
+                                            << QList<qint64>{30000, 30000}
+                                            << QStringList{"1 пп-101.pdf", "2 пп-102.pdf", "входящи наем.pdf"};
         // Known, Иван's 300,00 stays his credit by a row of its own, which follows his line.
         QTest::newRow("before a credit") << true << 0 << QStringList{"1 102 300,00", "2 кредит 300,00"}
                                          << QStringList{"Алфа ООД 300,00", "Иван Петров 300,00"}
-                                         << QList<qint64>{0, 30000};
+                                         << QList<qint64>{0, 30000}
+                                         << QStringList{"1 пп-102.pdf", "2 наем.pdf", "входящи пп-101.pdf"};
     }
 
     void removedLineTakesItsSettlements()
@@ -49,6 +58,7 @@ private slots:
         QFETCH(QStringList, rows);
         QFETCH(QStringList, lines);
         QFETCH(QList<qint64>, paid);
+        QFETCH(QStringList, files);
 
         DocCompany c;
         const qint64 alfa = c.partner(c.db(), QStringLiteral("Алфа ООД"), QStringLiteral("Клиент"));
@@ -89,6 +99,17 @@ private slots:
         if (known)
             before << QStringLiteral("3 кредит 300,00");
         QCOMPARE(rowsOf(), before);
+        const AttachmentService attachments{c.db(), c.app->userName()};
+        const QStringList names{QStringLiteral("пп-101.pdf"), QStringLiteral("пп-102.pdf"), QStringLiteral("наем.pdf")};
+        for (int line = 1; line <= 3; ++line) {
+            const qint64 entry = c.db()
+                                     .scalar(QStringLiteral("SELECT id FROM entries WHERE document_id = ? AND line_no = ?"),
+                                             {imported.id, line})
+                                     .toLongLong();
+            const OpResult added = attachments.add(names[line - 1], names[line - 1].toUtf8(), QStringLiteral("entry"),
+                                                   entry, 0, QString());
+            QVERIFY2(added.ok(), qPrintable(added.error));
+        }
 
         QVERIFY(form.load(imported.id));
         QVERIFY(form.multi());
@@ -112,6 +133,17 @@ private slots:
         QCOMPARE(fromAlfa, Money{30000 * qint64(lines.count(QStringLiteral("Алфа ООД 300,00")))});
         QCOMPARE(settlements.item(invoices[0])->paid, Money{paid[0]});
         QCOMPARE(settlements.item(invoices[1])->paid, Money{paid[1]});
+
+        QStringList filed;
+        QSqlQuery q = c.db().exec(QStringLiteral("SELECT e.line_no, a.file_name FROM attachment_links l JOIN entries e "
+                                                 "ON e.id = l.entity_id JOIN attachments a ON a.id = l.attachment_id "
+                                                 "WHERE l.entity = 'entry' AND e.document_id = ? ORDER BY e.line_no"),
+                                  {imported.id});
+        while (q.next())
+            filed << QStringLiteral("%1 %2").arg(q.value(0).toInt()).arg(q.value(1).toString());
+        for (const Attachment &file : attachments.list(QStringLiteral("inbox"), 0))
+            filed << QStringLiteral("входящи ") + file.fileName;
+        QCOMPARE(filed, files);
     }
 };
 
