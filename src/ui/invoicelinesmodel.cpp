@@ -138,6 +138,8 @@ void InvoiceLinesModel::fillFromItem(RowData &row, qint64 itemId) const
         row.rate = Decimal{item->vatRateMicros}.toString();
         row.deal = sale ? item->vatDeal : QString();
         row.account.clear();
+        // The row becomes a line of the item: no longer an advance's deduction.
+        row.deducts = 0;
     } catch (const DbError &e) {
         qWarning("Cannot load the item: %s", e.message.toLocal8Bit().constData());
     }

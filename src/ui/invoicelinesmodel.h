@@ -23,7 +23,7 @@ struct InvoiceLineRow {
     QString deal;
     QString account;
     bool priceTyped = false; // the user's own price: the quantity no longer changes it
-    qint64 deducts = 0;      // the advance whose deduction the line was made as, kept while the line is
+    qint64 deducts = 0;      // the advance whose deduction the line was made as, until an item is chosen on it
 
     bool operator==(const InvoiceLineRow &) const = default;
 };

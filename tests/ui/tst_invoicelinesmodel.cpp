@@ -1,4 +1,7 @@
-// The goods-lines grid without a company: values, checks and the editing of lines.
+// The goods-lines grid, without a company but where an item of the catalogue is chosen: values, checks and the
+// editing of lines.
+
+#include "docformfixture.h"
 
 #include "ui/invoicelinesmodel.h"
 
@@ -219,7 +222,29 @@ private slots:
         QCOMPARE(lines.at(0).deductsDocId, qint64(7));
         QCOMPARE(lines.at(1).deductsDocId, qint64(0));
     }
+
+    // The −1 × 200,00 deduction of advance 7 turned into −1 × 50,00 of an item of the catalogue deducts nothing.
+    void deductionLineTurnedIntoAnItem()
+    {
+        test::DocCompany c;
+        InvoiceLinesModel model;
+        model.sale = true;
+        DocLine deduction;
+        deduction.description = QStringLiteral("Приспаднат аванс по ф-ра № 1 от 10.03.2026");
+        deduction.quantity = Decimal{-1'000'000};
+        deduction.price = Decimal{200'000'000};
+        deduction.deductsDocId = 7;
+        model.setLines({deduction});
+        model.setValue(0, QStringLiteral("item"), QString::number(c.coffee));
+        model.setValue(0, QStringLiteral("price"), QStringLiteral("50"));
+        const DocLine line = model.lines().constFirst();
+        QCOMPARE(line.itemId, c.coffee);
+        QCOMPARE(line.description, QStringLiteral("Кафе на зърна"));
+        QCOMPARE(line.quantity.micros, -1'000'000);
+        QCOMPARE(line.price.micros, 50'000'000);
+        QCOMPARE(line.deductsDocId, qint64(0));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestInvoiceLinesModel)
+QTEST_MAIN(TestInvoiceLinesModel)
 #include "tst_invoicelinesmodel.moc"
