@@ -230,6 +230,9 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date)
         input.basis = source->basis;
         input.dueDate = due;
         input.lines = source->docLines;
+        // A copy is no final invoice of the source's order: its lines deduct no advance.
+        for (DocLine &line : input.lines)
+            line.deductsDocId = 0;
         input.extras = extras;
         const std::optional<DocType> type = repository.docType(source->typeCode);
         const bool placeholder = type && !type->isAuto();

@@ -1,5 +1,7 @@
 #include "tradebooks.h"
 
+#include "services/templates.h"
+
 using namespace tuvel;
 using namespace tuvel::test;
 using namespace tuvel::test::trade;
@@ -742,6 +744,51 @@ private slots:
         QCOMPARE(r.error, QStringLiteral("Авансовата фактура ФА 1 е приспадната във ФА 2. Първо сторнирайте, "
                                          "кредитирайте или изтрийте ФА 2."));
         QCOMPARE(b.balance(QStringLiteral("411")), qint64(60'000));
+    }
+
+    void copyDeductsNoAdvance_data()
+    {
+        QTest::addColumn<bool>("fromTemplate");
+        QTest::newRow("a copy") << false;
+        QTest::newRow("a template's draft") << true;
+    }
+
+    // 10 × 50,00, an advance ФА 1 of 200,00 deducted in the final invoice ФА 2 (500,00 − 200,00): a copy of ФА 2
+    // keeps its line of −1 × 200,00, which deducts no advance.
+    void copyDeductsNoAdvance()
+    {
+        QFETCH(bool, fromTemplate);
+        TradeBooks b;
+        const qint64 order = b.saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("Стол"), 10 * One, 50 * One)});
+        const OpResult advance = b.trade().invoiceAdvance(order, Day, Money{20'000}, QString());
+        QVERIFY(advance.ok() && b.service().post(advance.id).ok());
+        const OpResult final = b.trade().invoice(order, Day.addDays(5), QString());
+        QVERIFY2(final.ok() && b.service().post(final.id).ok(), qPrintable(final.error));
+        const auto linesOf = [&](qint64 document) {
+            QStringList out;
+            QSqlQuery q = b.db->exec(QStringLiteral("SELECT base_cents, COALESCE(deducts_doc_id, 0) FROM document_lines "
+                                                    "WHERE document_id = ? ORDER BY line_no"),
+                                     {document});
+            while (q.next())
+                out << QStringLiteral("%1 %2").arg(q.value(0).toLongLong()).arg(q.value(1).toLongLong());
+            return out;
+        };
+        QCOMPARE(linesOf(final.id), (QStringList{"50000 0", QStringLiteral("-20000 %1").arg(advance.id)}));
+
+        OpResult copy;
+        if (fromTemplate) {
+            const TemplateService templates(*b.db, User);
+            DocTemplate t;
+            t.name = QStringLiteral("Столове");
+            t.documentId = final.id;
+            const OpResult saved = templates.save(t);
+            QVERIFY2(saved.ok(), qPrintable(saved.error));
+            copy = templates.use(saved.id, Day.addDays(10));
+        } else {
+            copy = b.service().clone(final.id, Day.addDays(10));
+        }
+        QVERIFY2(copy.ok(), qPrintable(copy.error));
+        QCOMPARE(linesOf(copy.id), (QStringList{"50000 0", "-20000 0"}));
     }
 
     // A purchase order of 10 × 100,00 and two advances of 200,00 each: the first final invoice bills 5 and deducts
