@@ -183,14 +183,19 @@ QString stockReversal(const PostingContext &context, const Document &source)
                               "%2, което го сторнира с него.")
             .arg(source.reference(), reference);
     }
-    // Costs spread onto the goods of a purchase stay with them: the goods cannot leave without them.
+    // Costs spread onto the goods of a purchase stay with them: the goods cannot leave without them. The parts of
+    // later changes goods a credit note of lines gave back took as goods of the invoice, booked by stock documents
+    // without goods of their own, leave with them (reverseShares).
     QList<qint64> ids;
     db.each(QStringLiteral("SELECT DISTINCT a.document_id FROM stock_adjustments a JOIN stock_moves m ON m.id = "
                            "a.move_id JOIN documents c ON c.id = a.document_id WHERE m.document_id = ?1 AND "
                            "m.qty_milli > 0 AND a.kind = ?2 AND a.document_id <> ?1 AND c.status = ?3 AND "
-                           "c.storno_of IS NULL AND ")
+                           "c.storno_of IS NULL AND NOT (c.type_code = ?4 AND NOT EXISTS (SELECT 1 FROM stock_moves "
+                           "o WHERE o.document_id = c.id) AND EXISTS (SELECT 1 FROM documents n JOIN stock_moves i ON "
+                           "i.document_id = n.related_doc_id AND i.item_id = m.item_id AND i.qty_milli < 0 WHERE "
+                           "n.id = ?1 AND n.storno_of IS NULL)) AND ")
                 + reversal::notReversed(QStringLiteral("c.id")) + QStringLiteral(" ORDER BY a.document_id"),
-            {source.id, stockadjust::Landed, docstatus::Posted},
+            {source.id, stockadjust::Landed, docstatus::Posted, doctype::StockReceipt},
             [&](const SqlRow &q) { ids << q.integer(0); });
     if (!ids.isEmpty()) {
         QStringList costs;

@@ -144,7 +144,8 @@ qint64 spreadCarrier(const Database &db, qint64 documentId);
 // What the reversal of a document adds to its counter-moves, on its lines and with its changes: the parts of later
 // changes of value that went with the goods its issues took come back with the goods; and of its own parts on goods
 // given back since (by the storno of their issue, or by a credit note returning them) what came back with those goods
-// stays with them. Inside the caller's transaction, before the reversal is posted; empty, or the refusal. With no
+// stays with them. The storno of a credit note of lines takes out with its goods the parts of later changes they took
+// back, on its counter-moves; the reversal of such a part takes back what that storno took out of it. Inside the caller's transaction, before the reversal is posted; empty, or the refusal. With no
 // reversal (0) it writes nothing and only tells the refusal, which no date changes.
 QString reverseShares(const Database &db, const QString &user, qint64 sourceId, qint64 reversalId, const QDate &date);
 

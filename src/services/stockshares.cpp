@@ -324,6 +324,55 @@ QString reverseShares(const Database &db, const QString &user, qint64 sourceId, 
                      *item);
         booking.changes << ValueBooking::Change{p.itemId, p.lotId, p.moveId, -p.cents};
     }
+    // A credit note of lines: the parts of later changes its goods took back as goods of the invoice leave with
+    // them, on the storno's counter-moves, to the account they came from. The reversal of such a part: what the
+    // storno of its note took out with the goods since comes back from there.
+    parts.clear();
+    const QString noted = QStringLiteral(
+        "m.qty_milli > 0 AND n.storno_of IS NULL AND EXISTS (SELECT 1 FROM stock_moves i WHERE i.document_id = "
+        "n.related_doc_id AND i.item_id = m.item_id AND i.qty_milli < 0)");
+    const auto counterMove = [](const QString &storno) {
+        return QStringLiteral("(SELECT MAX(s.id) FROM stock_moves s WHERE s.document_id = %1 AND s.item_id = m.item_id "
+                              "AND s.lot_id IS m.lot_id AND s.qty_milli < 0)")
+            .arg(storno);
+    };
+    db.each(QStringLiteral("SELECT m.item_id, COALESCE(m.lot_id, 0), ") + counterMove(QStringLiteral("?"))
+                + QStringLiteral(", SUM(a.value_cents), n.id FROM stock_moves m JOIN documents n ON n.id = "
+                                 "m.document_id JOIN stock_adjustments a ON a.move_id = m.id AND a.kind = ? AND "
+                                 "a.document_id IS NOT ? AND ")
+                + LiveAdjustment + QStringLiteral(" WHERE m.document_id = ? AND ") + noted
+                + QStringLiteral(" GROUP BY 1, 2 ORDER BY 1, 2"),
+            {reversalId, stockadjust::Landed, sourceId, 0, docstatus::Posted, sourceId}, [&](const SqlRow &q) {
+                if (q.integer(3) != 0)
+                    parts.append({q.integer(0), q.integer(1), q.integer(2), q.integer(3), q.integer(4)});
+            });
+    db.each(QStringLiteral("SELECT m.item_id, COALESCE(m.lot_id, 0), ") + counterMove(QStringLiteral("z.id"))
+                + QStringLiteral(", -SUM(a.value_cents), n.id FROM stock_adjustments a JOIN stock_moves m ON m.id = "
+                                 "a.move_id JOIN documents n ON n.id = m.document_id JOIN documents z ON z.storno_of = "
+                                 "n.id AND z.status = ? AND z.id > a.document_id WHERE a.document_id = ? AND a.kind = ? "
+                                 "AND ")
+                + noted + QStringLiteral(" AND ") + reversal::notReversed(QStringLiteral("z.id"))
+                + QStringLiteral(" GROUP BY 1, 2, z.id ORDER BY 1, 2, z.id"),
+            {docstatus::Posted, sourceId, stockadjust::Landed}, [&](const SqlRow &q) {
+                if (q.integer(3) != 0)
+                    parts.append({q.integer(0), q.integer(1), q.integer(2), q.integer(3), q.integer(4)});
+            });
+    for (const Part &p : std::as_const(parts)) {
+        const std::optional<StockItem> item = stock.item(p.itemId);
+        QString account = item ? costAccountOf(db, p.documentId, *item) : QString();
+        if (item && account.isEmpty()) {
+            const qint64 invoice =
+                db.scalar(QStringLiteral("SELECT related_doc_id FROM documents WHERE id = ?"), {p.documentId})
+                    .toLongLong();
+            account = costAccountOf(db, invoice, *item);
+        }
+        if (account.isEmpty())
+            return QStringLiteral("Част от стойността на върнатата стока не показва сметката, към която да се върне.");
+        booking.move(item->accountCode, account, p.cents, QStringLiteral("Изписано със стоката: %1").arg(item->name),
+                     *item);
+        if (p.moveId > 0)
+            booking.changes << ValueBooking::Change{p.itemId, p.lotId, p.moveId, -p.cents};
+    }
 
     // The source's own parts on goods given back since: what came back with those goods stays with them, with the
     // moves that brought them back.

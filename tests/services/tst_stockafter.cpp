@@ -25,27 +25,37 @@ private slots:
 // first, the 10 stand at 70,00 from the 12th, the sale takes 70,00 and the note gives back 7,00 a unit. Given back 10:
 // 70,00 held and a cost of sales of 0; given back 4: 28,00 and 70,00 − 28,00 = 42,00; then 2 of them sold: 14,00 and
 // 56,00. The write-down's storno leaves 10,00 a unit: 100,00 and 0; 40,00 and 60,00; 20,00 and 80,00. The same by
-// either valuation, and whether the note is posted before the write-down or after it.
+// either valuation, and whether the note is posted before the write-down or after it. The note's storno on the 16th
+// takes its goods out at 7,00 a unit: nothing held and a cost of sales of 70,00; the write-down's storno after it
+// leaves 0 and 100,00.
 void TestStockAfter::writeDownAndReturn_data()
 {
     QTest::addColumn<QString>("method");
     QTest::addColumn<bool>("noteFirst"); // the note (and the later sale) posted before the write-down
     QTest::addColumn<qint64>("returned");
     QTest::addColumn<qint64>("resold");
-    QTest::addColumn<QString>("written"); // stock value/cost of sales after the write-down, cents
-    QTest::addColumn<QString>("undone");  // the same after its storno
+    QTest::addColumn<QString>("written");     // stock value/cost of sales after the write-down, cents
+    QTest::addColumn<QString>("reverseNote"); // the same after the note's storno; empty: the note stands
+    QTest::addColumn<QString>("undone");      // the same after the write-down's storno
 
     for (const char *method : {"average", "fifo"}) {
         const auto row = [&](const char *name) {
             return &(QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(method), QLatin1String(name))))
                      << QString::fromLatin1(method));
         };
-        *row("all given back, then written down") << true << qint64(10) << qint64(0) << "7000/0" << "10000/0";
-        *row("4 given back, then written down") << true << qint64(4) << qint64(0) << "2800/4200" << "4000/6000";
-        *row("4 given back and 2 sold, then written down") << true << qint64(4) << qint64(2) << "1400/5600"
+        *row("all given back, then written down") << true << qint64(10) << qint64(0) << "7000/0" << "" << "10000/0";
+        *row("4 given back, then written down") << true << qint64(4) << qint64(0) << "2800/4200" << "" << "4000/6000";
+        *row("4 given back and 2 sold, then written down") << true << qint64(4) << qint64(2) << "1400/5600" << ""
                                                            << "2000/8000";
-        *row("written down, then 4 given back") << false << qint64(4) << qint64(0) << "2800/4200" << "4000/6000";
-        *row("written down, then all given back") << false << qint64(10) << qint64(0) << "7000/0" << "10000/0";
+        *row("written down, then 4 given back") << false << qint64(4) << qint64(0) << "2800/4200" << ""
+                                                << "4000/6000";
+        *row("written down, then all given back") << false << qint64(10) << qint64(0) << "7000/0" << "" << "10000/0";
+        *row("4 given back, then written down, the note reversed") << true << qint64(4) << qint64(0) << "2800/4200"
+                                                                   << "0/7000" << "0/10000";
+        *row("written down, then 4 given back, the note reversed") << false << qint64(4) << qint64(0) << "2800/4200"
+                                                                   << "0/7000" << "0/10000";
+        *row("written down, then all given back, the note reversed") << false << qint64(10) << qint64(0) << "7000/0"
+                                                                     << "0/7000" << "0/10000";
     }
 }
 
@@ -56,6 +66,7 @@ void TestStockAfter::writeDownAndReturn()
     QFETCH(qint64, returned);
     QFETCH(qint64, resold);
     QFETCH(QString, written);
+    QFETCH(QString, reverseNote);
     QFETCH(QString, undone);
     Shop s(method);
     DocumentService documents(s.d(), User, PostingAccounts{});
@@ -78,6 +89,7 @@ void TestStockAfter::writeDownAndReturn()
     s.deliveries << s.purchase(s.a, 10'000'000, 10'000'000, Day.addDays(1));
     const OpResult sale = s.invoice(s.a, 10'000'000, Day.addDays(3));
     QVERIFY2(sale.ok(), qPrintable(sale.error));
+    qint64 noteId = 0;
     const auto giveBack = [&] {
         DocLine line;
         line.itemId = s.a;
@@ -86,6 +98,7 @@ void TestStockAfter::writeDownAndReturn()
         const OpResult note =
             documents.creditNoteLines(sale.id, Day.addDays(4), {line}, QStringLiteral("върната стока"));
         QVERIFY2(note.ok(), qPrintable(note.error));
+        noteId = note.id;
         if (resold > 0) {
             const OpResult again = s.invoice(s.a, resold * 1'000'000, Day.addDays(5));
             QVERIFY2(again.ok(), qPrintable(again.error));
@@ -98,6 +111,11 @@ void TestStockAfter::writeDownAndReturn()
     if (!noteFirst)
         giveBack();
     QCOMPARE(figures(), written);
+    if (!reverseNote.isEmpty()) {
+        const OpResult back = documents.storno(noteId, Day.addDays(6));
+        QVERIFY2(back.ok(), qPrintable(back.error));
+        QCOMPARE(figures(), reverseNote);
+    }
     const OpResult up = documents.storno(down.id, Day.addDays(6));
     QVERIFY2(up.ok(), qPrintable(up.error));
     QCOMPARE(figures(), undone);
@@ -108,22 +126,26 @@ void TestStockAfter::writeDownAndReturn()
 // and the close of the other 6 make every P 7,50: the 4 sold get 10,00 more, and those given back come back at
 // 7,50, 2,50 more each. None given back: 6 held at 45,00, sold 30,00; 2: 8 at 60,00, sold 15,00; all 4: 10 at
 // 75,00, sold 0. Transport of 10,00 on the materials after the close makes every P 8,50: 51,00 and 34,00; 68,00
-// and 17,00; 85,00 and 0.
+// and 17,00; 85,00 and 0. The note's storno on the 16th, before the transport, takes its goods out at 7,50 each:
+// 45,00 and 30,00 whatever it gave back, then 51,00 and 34,00.
 void TestStockAfter::closeAfterReturn_data()
 {
     QTest::addColumn<QString>("method");
     QTest::addColumn<qint64>("returned");
-    QTest::addColumn<QString>("closed"); // value of P/cost of sales, cents
-    QTest::addColumn<QString>("carried"); // the same after the transport
+    QTest::addColumn<QString>("closed");      // value of P/cost of sales, cents
+    QTest::addColumn<QString>("reverseNote"); // the same after the note's storno; empty: the note stands
+    QTest::addColumn<QString>("carried");     // the same after the transport
 
     for (const char *method : {"average", "fifo"}) {
         const QString name = QString::fromLatin1(method);
-        QTest::newRow(qPrintable(name + QStringLiteral(": none given back"))) << name << qint64(0) << "4500/3000"
-                                                                 << "5100/3400";
-        QTest::newRow(qPrintable(name + QStringLiteral(": 2 given back"))) << name << qint64(2) << "6000/1500"
-                                                               << "6800/1700";
-        QTest::newRow(qPrintable(name + QStringLiteral(": all given back"))) << name << qint64(4) << "7500/0"
-                                                                << "8500/0";
+        const auto row = [&](const char *what) {
+            return &(QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(name, QLatin1String(what)))) << name);
+        };
+        *row("none given back") << qint64(0) << "4500/3000" << "" << "5100/3400";
+        *row("2 given back") << qint64(2) << "6000/1500" << "" << "6800/1700";
+        *row("all given back") << qint64(4) << "7500/0" << "" << "8500/0";
+        *row("2 given back, the note reversed") << qint64(2) << "6000/1500" << "4500/3000" << "5100/3400";
+        *row("all given back, the note reversed") << qint64(4) << "7500/0" << "4500/3000" << "5100/3400";
     }
 }
 
@@ -132,6 +154,7 @@ void TestStockAfter::closeAfterReturn()
     QFETCH(QString, method);
     QFETCH(qint64, returned);
     QFETCH(QString, closed);
+    QFETCH(QString, reverseNote);
     QFETCH(QString, carried);
     Shop s(method);
     const qint64 materials = s.buy({{s.m, 10'000'000, 5000, 0}}, Day.addDays(1));
@@ -140,14 +163,17 @@ void TestStockAfter::closeAfterReturn()
     QVERIFY(s.prod().complete(s.order, Day.addDays(2), 4000, false, {}, {}).ok());
     const OpResult sale = s.invoice(s.p, 4'000'000, Day.addDays(3));
     QVERIFY2(sale.ok(), qPrintable(sale.error));
+    DocumentService documents(s.d(), User, PostingAccounts{});
+    qint64 noteId = 0;
     if (returned > 0) {
         DocLine line;
         line.itemId = s.p;
         line.quantity = Decimal{returned * 1'000'000};
         line.price = Decimal{1'000'000'000};
-        const OpResult note = DocumentService(s.d(), User, PostingAccounts{})
-                                  .creditNoteLines(sale.id, Day.addDays(4), {line}, QStringLiteral("върната стока"));
+        const OpResult note =
+            documents.creditNoteLines(sale.id, Day.addDays(4), {line}, QStringLiteral("върната стока"));
         QVERIFY2(note.ok(), qPrintable(note.error));
+        noteId = note.id;
     }
     QVERIFY(s.prod()
                 .chargeCost(s.order, Day.addDays(5), QStringLiteral("Труд"), Money{2500}, QStringLiteral("421"))
@@ -166,6 +192,11 @@ void TestStockAfter::closeAfterReturn()
         return QStringLiteral("%1/%2").arg(s.service().bookValue(s.p, Far, 0)).arg(s.costOfSales());
     };
     QCOMPARE(figures(), closed);
+    if (!reverseNote.isEmpty()) {
+        const OpResult back = documents.storno(noteId, Day.addDays(6));
+        QVERIFY2(back.ok(), qPrintable(back.error));
+        QCOMPARE(figures(), reverseNote);
+    }
     const OpResult spread = s.wh().spreadCosts(s.freight(1000, Day.addDays(6)), materials, false);
     QVERIFY2(spread.ok(), qPrintable(spread.error));
     QCOMPARE(figures(), carried);
