@@ -357,11 +357,12 @@ Money CashVatService::writtenOffVat(qint64 invoiceId, Money amount) const
 
 namespace {
 
-// The documents of the protocols, under the rights of VAT.
+// The documents of the protocols, under the rights of VAT; they storno a protocol with its payment or invoice.
 DocumentService protocolDocuments(const Database &db, const QString &user)
 {
     DocumentService documents(db, user, PostingAccounts{});
     documents.guard = rights::entry::Vat;
+    documents.withItsSource = true;
     return documents;
 }
 
@@ -640,9 +641,20 @@ void CashVatService::bookNote(qint64 invoiceId, qint64 noteId) const
     db.exec(QStringLiteral("UPDATE documents SET cash_vat = 1 WHERE id = ?"), {noteId});
 }
 
-QString CashVatService::reversalProblem(qint64 sourceId) const
+QString CashVatService::reversalProblem(qint64 sourceId, bool withItsSource) const
 {
     const DocumentService documents = protocolDocuments(db, user);
+    if (!withItsSource) {
+        std::optional<std::pair<qint64, qint64>> issued;
+        db.each(QStringLiteral("SELECT payment_doc_id, invoice_doc_id FROM cash_vat_protocols WHERE document_id = ?"),
+                {sourceId}, [&](const SqlRow &row) { issued = {row.integer(0), row.integer(1)}; });
+        if (issued)
+            return QStringLiteral("Протоколът %1 е издаден по касовата отчетност на ДДС за плащането %2 по %3 и не се "
+                                  "сторнира отделно. Сторнирайте плащането: протоколите му се сторнират с него, а "
+                                  "фактурата остава с данъка, дължим за другите плащания.")
+                .arg(documents.repository.reference(sourceId), documents.repository.reference(issued->first),
+                     documents.repository.reference(issued->second));
+    }
     // The storno of the protocols alone cannot take back what a credit note of the invoice declared.
     const QVariant declaring = db.scalar(
         QStringLiteral("SELECT n.id FROM cash_vat_protocols c JOIN documents k ON k.id = c.document_id JOIN documents "

@@ -74,8 +74,9 @@ struct CashVatService {
     // to its date has no protocol. A debit note waits for its own payments.
     void bookNote(qint64 invoiceId, qint64 noteId) const;
     // The refusal of reversing the source: a protocol that cannot be stornoed with it, or of a payment a credit note
-    // of its invoice that declared a part of the VAT.
-    QString reversalProblem(qint64 sourceId) const;
+    // of its invoice that declared a part of the VAT. A protocol the regime issued is stornoed only by the regime
+    // (withItsSource), with its payment or invoice: alone it would leave the invoice below what its payments make due.
+    QString reversalProblem(qint64 sourceId, bool withItsSource = false) const;
     // Takes back in the reversal dated date what the source did under the regime: the storno of a payment stornoes
     // its protocols of invoices that stand and brings what its invoices declare to the share their remaining
     // payments make due, and that of a whole credit note the invoice's protocols whose payment

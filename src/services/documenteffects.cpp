@@ -131,10 +131,11 @@ QString cashVatDraft(const PostingContext &context, DraftChange &change)
     return {};
 }
 
-// The storno of a payment takes its protocols back with it, which it refuses when one of them cannot be.
+// The storno of a payment takes its protocols back with it, which it refuses when one of them cannot be; a protocol
+// goes only so.
 QString cashVatReversal(const PostingContext &context, const Document &source)
 {
-    return CashVatService{context.database, context.user}.reversalProblem(source.id);
+    return CashVatService{context.database, context.user}.reversalProblem(source.id, context.withItsSource);
 }
 
 void reverseCashVat(const PostingContext &context, qint64 sourceId, qint64 reversalId, const QDate &date)

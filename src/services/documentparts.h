@@ -21,7 +21,9 @@ inline const QString TooLarge = QStringLiteral("Сумата е твърде г�
 
 inline PostingContext contextOf(const DocumentService &service)
 {
-    return PostingContext{service.database, service.user};
+    PostingContext context{service.database, service.user};
+    context.withItsSource = service.withItsSource;
+    return context;
 }
 
 // A foreign currency with a usable rate.

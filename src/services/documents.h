@@ -125,6 +125,9 @@ public:
     // The characters a caller adds to the basis it was given (an import's reference of the source document before
     // the file's text), which the basis's bound does not count.
     qsizetype basisAdded = 0;
+    // Set by the cash VAT regime, which stornoes its protocols only with the payment or invoice they belong to: the
+    // storno of such a protocol by any other service is refused.
+    bool withItsSource = false;
     DocumentRepository repository;
     PostingEngine engine;
 

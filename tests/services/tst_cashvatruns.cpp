@@ -1,0 +1,75 @@
+#include "cashvatfixture.h"
+
+#include "core/statementcache.h"
+#include "services/cashvat.h"
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+class TestCashVatRuns : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cashVatProtocolByHand_data();
+    void cashVatProtocolByHand();
+};
+
+// A protocol goes only with its payment. A sale of 1 000,00 + 200,00 of 10.03 paid 1 000,00 on 15.03 (protocol
+// 200,00 × 1 000,00 / 1 200,00 = 166,67) and 500,00 on 20.03 (the rest, 33,33). The first payment stornoed on 02.04
+// leaves 500,00 paid, due 200,00 × 500,00 / 1 200,00 = 83,33: a protocol of 50,00 more to the second. A protocol
+// stornoed by hand on 03.04 is refused and the file stays as it was; the payments' stornos then take their protocols
+// back, and nothing stands declared.
+void TestCashVatRuns::cashVatProtocolByHand_data()
+{
+    QTest::addColumn<bool>("firstStornoed");
+    QTest::addColumn<int>("protocol"); // in the order issued: the first's, the second's, the 50,00
+    QTest::addColumn<qint64>("declared");
+    QTest::newRow("the true-up after a payment's storno") << true << 2 << qint64(8333);
+    QTest::newRow("the protocol of the payment that stands") << true << 1 << qint64(8333);
+    QTest::newRow("a protocol before any storno") << false << 0 << qint64(20000);
+}
+
+void TestCashVatRuns::cashVatProtocolByHand()
+{
+    QFETCH(bool, firstStornoed);
+    QFETCH(int, protocol);
+    QFETCH(qint64, declared);
+    CashBooks b;
+    const OpResult sale = b.sale(100000);
+    QCOMPARE(sale.error, QString());
+    const qint64 first = b.payment(sale.id, 100000, QStringLiteral("2026-03-15"));
+    const qint64 second = b.payment(sale.id, 50000, QStringLiteral("2026-03-20"));
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    QCOMPARE(cash.issueProtocols(2026, 3).error, QString());
+    const auto issued = [&] { return cash.items(false).value(0).issued.cents; };
+    if (firstStornoed)
+        QCOMPARE(b.service().storno(first, QDate(2026, 4, 2)).error, QString());
+    QCOMPARE(issued(), declared);
+    QList<qint64> protocols;
+    b.db->each(QStringLiteral("SELECT document_id FROM cash_vat_protocols ORDER BY document_id"), {},
+               [&](const SqlRow &row) { protocols << row.integer(0); });
+    QCOMPARE(protocols.size(), firstStornoed ? 3 : 2);
+    const qint64 id = protocols[protocol];
+    const qint64 payment = protocol == 0 ? first : second;
+    const DocumentService documents = b.service();
+    const DocumentRepository &docs = documents.repository;
+    const QString refusal = QStringLiteral("Протоколът %1 е издаден по касовата отчетност на ДДС за плащането %2 по %3 "
+                                           "и не се сторнира отделно. Сторнирайте плащането: протоколите му се "
+                                           "сторнират с него, а фактурата остава с данъка, дължим за другите плащания.")
+                                .arg(docs.reference(id), docs.reference(payment), docs.reference(sale.id));
+    QCOMPARE(b.service().stornoRefusal(id), refusal);
+    const QString before = snapshotBesideRefusals(b.d());
+    QCOMPARE(b.service().storno(id, QDate(2026, 4, 3)).error, refusal);
+    QCOMPARE(snapshotBesideRefusals(b.d()), before);
+
+    if (!firstStornoed)
+        QCOMPARE(b.service().storno(first, QDate(2026, 4, 2)).error, QString());
+    QCOMPARE(issued(), qint64(8333));
+    QCOMPARE(b.service().storno(second, QDate(2026, 4, 4)).error, QString());
+    QCOMPARE(issued(), qint64(0));
+    QCOMPARE(b.ledger(QStringLiteral("4532")), qint64(0));
+    QCOMPARE(b.ledger(QStringLiteral("4539")), qint64(-20000));
+}
+
+QTEST_GUILESS_MAIN(TestCashVatRuns)
+#include "tst_cashvatruns.moc"
