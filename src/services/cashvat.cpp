@@ -572,15 +572,17 @@ ProtocolRun CashVatService::issueProtocols(int year, int month) const
             if (entries.isEmpty())
                 continue;
             for (const auto &[p, now] : protocolsDue(db, item.id, end)) {
-                // The invoice's later payments count on this one's protocol: the invoice waits, the others go on.
-                if (vat.isFiled(p.date.year(), p.date.month())) {
-                    left << QStringLiteral("Плащането от %1 по %2 е в подаден данъчен период: протоколите по фактурата "
-                                           "не са издадени. Протоколът се издава в месеца на плащането.")
-                                .arg(dateText(p.date), item.label);
-                    break;
+                // Each payment declares its own part on what those before it paid: one left waits alone. The tax
+                // credit of a purchase paid in a filed period goes to the next open one, as the invoice's does.
+                const bool filed = vat.isFiled(p.date.year(), p.date.month());
+                if (filed && item.sale) {
+                    left << QStringLiteral("Плащането от %1 по %2 (%3, %4) е в подаден данъчен период: протокол за "
+                                           "него не е издаден. Протоколът се издава в месеца на плащането.")
+                                .arg(dateText(p.date), item.label, p.label.simplified(), p.amount.toString());
+                    continue;
                 }
                 const QString error = issueOne(db, documents, r, item, p, entries.first(), Money{now.declaredBase},
-                                               Money{now.declaredVat});
+                                               Money{now.declaredVat}, filed ? p.date : QDate());
                 if (!error.isEmpty())
                     return fail(error);
                 ++issued;

@@ -40,7 +40,8 @@ struct CashVatItem {
     Money writtenOff; // VAT of what its write-offs that stand settled: it falls due no more
 };
 
-// A run of protocols: id = their number; left, one sentence a payment, which invoices it issued none for and why.
+// A run of protocols: id = their number; left, one sentence for each payment it issued none for, naming the payment
+// and its invoice and saying why.
 struct ProtocolRun : OpResult {
     QStringList left;
 };
@@ -64,9 +65,9 @@ struct CashVatService {
     // The payments up to the month's end still due a protocol; one that holds no VAT gets none, the next one's
     // covers it.
     int pending(int year, int month) const;
-    // One posted protocol for every payment up to the month's end that has none; id = their number. An invoice with
-    // such a payment in a filed period is left with the rest of its payments, the others go on; none issued, the run
-    // is refused.
+    // One posted protocol for every payment up to the month's end that has none; id = their number. A sale's payment
+    // in a filed period is left, its invoice's later payments each get the part they add; a purchase's is protocolled
+    // in the next open period. None issued, the run is refused.
     ProtocolRun issueProtocols(int year, int month) const;
     // A note of the invoice, drafted with its VAT on the ordinary accounts, goes under the regime when the invoice is:
     // its VAT moves onto the deferred account. A credit note brings what the invoice declared to the share of the

@@ -98,13 +98,15 @@ void TestCashVat::cashVatRunPastFiledPayment()
     QCOMPARE(second.error, QString());
     b.db->exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES (2026, 3, "
                               "'2026-04-01T10:00:00', 'ivan')"));
-    b.payment(first.id, 120000, QStringLiteral("2026-03-20"));
+    const qint64 late = b.payment(first.id, 120000, QStringLiteral("2026-03-20"));
     b.payment(second.id, 60000, QStringLiteral("2026-04-05"));
     const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
     const QString label = cash.items(false, {first.id}).value(0).label;
-    const QString left = QStringLiteral("Плащането от 20.03.2026 по %1 е в подаден данъчен период: протоколите по "
-                                        "фактурата не са издадени. Протоколът се издава в месеца на плащането.")
-                             .arg(label);
+    const QString left = QStringLiteral("Плащането от 20.03.2026 по %1 (БИ %2, 1\u00A0200,00) е в подаден данъчен "
+                                        "период: протокол за него не е издаден. Протоколът се издава в месеца на "
+                                        "плащането.")
+                             .arg(label)
+                             .arg(late);
     const ProtocolRun run = cash.issueProtocols(2026, 4);
     QCOMPARE(run.error, QString());
     QCOMPARE(run.id, qint64(1));

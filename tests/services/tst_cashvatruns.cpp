@@ -12,6 +12,8 @@ class TestCashVatRuns : public QObject {
 private slots:
     void cashVatProtocolByHand_data();
     void cashVatProtocolByHand();
+    void cashVatRunBesideFiledPayment_data();
+    void cashVatRunBesideFiledPayment();
 };
 
 // A protocol goes only with its payment. A sale of 1 000,00 + 200,00 of 10.03 paid 1 000,00 on 15.03 (protocol
@@ -69,6 +71,59 @@ void TestCashVatRuns::cashVatProtocolByHand()
     QCOMPARE(issued(), qint64(0));
     QCOMPARE(b.ledger(QStringLiteral("4532")), qint64(0));
     QCOMPARE(b.ledger(QStringLiteral("4539")), qint64(-20000));
+}
+
+// An invoice of 1 000,00 + 200,00 of 10.03, March filed, paid 600,00 on 20.03 (entered late) and 600,00 on 05.04;
+// each payment declares 200,00 × 600,00 / 1 200,00 = 100,00. April's run: of a sale, the second payment's 100,00 is
+// due on 05.04 and charged in April, the first is left, named; of a purchase, the first's tax credit goes to April,
+// the first open period, by a protocol of 01.04, and the second's by one of 05.04: 200,00 credited in April.
+void TestCashVatRuns::cashVatRunBesideFiledPayment_data()
+{
+    QTest::addColumn<bool>("sale");
+    QTest::addColumn<QStringList>("dates"); // of the protocols issued
+    QTest::addColumn<qint64>("april"); // cell 21 of a sale, 41 of a purchase
+    QTest::addColumn<int>("pending");
+    QTest::newRow("sale") << true << QStringList{QStringLiteral("2026-04-05")} << qint64(10000) << 1;
+    QTest::newRow("purchase") << false << QStringList{QStringLiteral("2026-04-01"), QStringLiteral("2026-04-05")}
+                              << qint64(20000) << 0;
+}
+
+void TestCashVatRuns::cashVatRunBesideFiledPayment()
+{
+    QFETCH(bool, sale);
+    QFETCH(QStringList, dates);
+    QFETCH(qint64, april);
+    QFETCH(int, pending);
+    CashBooks b;
+    const OpResult invoice = b.invoice(sale, 100000);
+    QCOMPARE(invoice.error, QString());
+    b.db->exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES (2026, 3, "
+                              "'2026-04-01T10:00:00', 'ivan')"));
+    const qint64 late = b.payment(invoice.id, 60000, QStringLiteral("2026-03-20"));
+    b.payment(invoice.id, 60000, QStringLiteral("2026-04-05"));
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    const QString label = cash.items(false, {invoice.id}).value(0).label;
+
+    const ProtocolRun run = cash.issueProtocols(2026, 4);
+    QCOMPARE(run.error, QString());
+    QCOMPARE(run.id, qint64(dates.size()));
+    const QStringList left{QStringLiteral("Плащането от 20.03.2026 по %1 (БИ %2, 600,00) е в подаден данъчен период: "
+                                          "протокол за него не е издаден. Протоколът се издава в месеца на плащането.")
+                               .arg(label)
+                               .arg(late)};
+    QCOMPARE(run.left, sale ? left : QStringList{});
+    QStringList issued;
+    b.db->each(QStringLiteral("SELECT d.doc_date FROM cash_vat_protocols c JOIN documents d ON d.id = c.document_id "
+                              "WHERE d.status = 'posted' ORDER BY d.id"),
+               {}, [&](const SqlRow &row) { issued << row.text(0); });
+    QCOMPARE(issued, dates);
+    const QString cell = sale ? QStringLiteral("21") : QStringLiteral("41");
+    const VatService vat = b.vat();
+    QCOMPARE(vat.vatReturn(2026, 4).cell(cell), Money{april});
+    QCOMPARE(vat.vatReturn(2026, 3).cell(cell), Money{});
+    QCOMPARE(cash.items(false).value(0).issued, Money{april});
+    QCOMPARE(cash.pending(2026, 4), pending);
+    QCOMPARE(vat.check(2026, 4).message(), QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
 }
 
 QTEST_GUILESS_MAIN(TestCashVatRuns)
