@@ -7,6 +7,7 @@
 
 #include "core/doctypes.h"
 #include "core/ledgersets.h"
+#include "core/reversals.h"
 #include "core/statementcache.h"
 
 #include <QMap>
@@ -166,11 +167,14 @@ EquityMoves equityMoves(const Database &db, const QList<MapRow> &rows, const Rep
     QList<Sum> others;
     const QVariantList values{range.from.toString(Qt::ISODate), range.to.toString(Qt::ISODate),
                               range.from.toString(QStringLiteral("yyyy-MM"))};
-    db.each(QStringLiteral("SELECT debit_code, credit_code, SUM(amount_cents), document_id IN (SELECT document_id FROM "
-                           "corrections WHERE period < ?3 UNION ALL SELECT s.id FROM documents s JOIN corrections c ON "
-                           "c.document_id = s.storno_of WHERE c.period < ?3) FROM ledger_lines WHERE doc_date BETWEEN "
-                           "?1 AND ?2 AND ")
-                + doctype::notClosing() + QStringLiteral(" GROUP BY 1, 2, 4"),
+    // A storno by reverse entry counts on the sides of what it takes back, its amount negated, as a red one does.
+    const reversal::CountedLine line = reversal::countedLine(QStringLiteral("l"));
+    db.each(QStringLiteral("SELECT %1, %2, SUM(%3), l.document_id IN (SELECT document_id FROM corrections WHERE "
+                           "period < ?3 UNION ALL SELECT s.id FROM documents s JOIN corrections c ON c.document_id = "
+                           "s.storno_of WHERE c.period < ?3) FROM ledger_lines l WHERE l.doc_date BETWEEN ?1 AND ?2 "
+                           "AND ")
+                    .arg(line.debit, line.credit, line.amount)
+                + doctype::notClosing(QStringLiteral("l")) + QStringLiteral(" GROUP BY 1, 2, 4"),
             values, [&](const SqlRow &q) {
                 (q.integer(3) != 0 ? errors : others).append({q.text(0), q.text(1), Money{q.integer(2)}});
             });
@@ -234,7 +238,8 @@ EquityStatement StatementForms::equity(const ReportRange &range) const
     st.columns.append(QStringLiteral("Общо собствен капитал"));
 
     const QList<MapRow> rows = mapRows(db, stmtform::Equity);
-    const QHash<QString, Amounts> amounts = Reports{db, secondBook}.accountAmounts(range);
+    // A storno by reverse entry neither raises nor lowers the owners' columns: it takes back what it reverses.
+    const QHash<QString, Amounts> amounts = Reports{db, secondBook}.countedAmounts(range);
     const QSet<QString> ignored = ignoredAccounts(db);
     // What the year's closing entries brought before the range and by its end: the rest is earlier years' result.
     const QDate yearStart(range.from.year(), 1, 1);

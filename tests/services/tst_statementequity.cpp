@@ -328,6 +328,68 @@ private slots:
             QCOMPARE(bs.amount(QString::fromLatin1(line)).cents, end.at(column));
     }
 
+    // A movement of 20.02.2026 stornoed on 20.03.2026, red or by reverse entry. Openings (credit positive): 123 a
+    // profit of earlier years 10 000,00 (column 8), 117 6 000,00 (column 7), 121 a loss of 2 000,00 (column 9). In
+    // March the storno takes back the original's row, in its columns, negated; over the quarter nothing is left.
+    void equityOfAStorno_data()
+    {
+        QTest::addColumn<bool>("reverse");
+        QTest::addColumn<QString>("debit");
+        QTest::addColumn<QString>("credit");
+        QTest::addColumn<qint64>("cents");
+        QTest::addColumn<QString>("march"); // "row=columns;…", the rows not named 0
+        const auto add = [](const char *name, const char *debit, const char *credit, qint64 cents,
+                            const char *march) {
+            for (const bool reverse : {false, true})
+                QTest::newRow(qPrintable(QString::fromLatin1(name)
+                                         + (reverse ? QStringLiteral(", reverse entry") : QStringLiteral(", red"))))
+                    << reverse << QString::fromLatin1(debit) << QString::fromLatin1(credit) << cents
+                    << QString::fromLatin1(march);
+        };
+        add("a dividend", "123", "425", 400000, "61670=8:400000 11:400000;61671=8:400000 11:400000");
+        add("to reserves", "123", "117", 550000, "61670=7:-550000 8:550000");
+        add("capital paid in", "503", "101", 500000, "61650=1:-500000 11:-500000;61651=1:-500000 11:-500000");
+        add("a revaluation", "203", "112", 400000,
+            "61690=3:-400000 11:-400000;61691=3:-400000 11:-400000");
+        add("a loss covered", "117", "121", 200000, "61680=7:200000 9:-200000");
+    }
+    void equityOfAStorno()
+    {
+        QFETCH(bool, reverse);
+        QFETCH(QString, debit);
+        QFETCH(QString, credit);
+        QFETCH(qint64, cents);
+        QFETCH(QString, march);
+        StatementBooks b;
+        for (const char *code : {"112", "117", "121", "203", "425"})
+            b.account(QString::fromLatin1(code), QStringLiteral("active_passive"), QString::fromLatin1(code).left(1));
+        b.opening(QStringLiteral("123"), 2026, 0, -1000000);
+        b.opening(QStringLiteral("117"), 2026, 0, -600000);
+        b.opening(QStringLiteral("121"), 2026, 0, 200000);
+        setSetting(*b.db, QStringLiteral("storno_reverse"), reverse ? QStringLiteral("1") : QStringLiteral("0"));
+        const qint64 id = b.document(QDate(2026, 2, 20), {b.line(debit, credit, cents)});
+        const OpResult storno = DocumentService{*b.db, QStringLiteral("Иван Петров"), PostingAccounts{}}.storno(
+            id, QDate(2026, 3, 20));
+        QVERIFY2(storno.ok(), qPrintable(storno.error));
+
+        QHash<QString, QString> expected;
+        for (const QString &part : march.split(QLatin1Char(';')))
+            expected.insert(part.section(QLatin1Char('='), 0, 0), part.section(QLatin1Char('='), 1));
+        const QStringList moving{QStringLiteral("61650"), QStringLiteral("61651"), QStringLiteral("61652"),
+                                 QStringLiteral("61670"), QStringLiteral("61671"), QStringLiteral("61680"),
+                                 QStringLiteral("61690"), QStringLiteral("61691"), QStringLiteral("61692"),
+                                 QStringLiteral("61710")};
+        for (const EquityRow &r : b.forms().equity(March2026).rows) {
+            if (moving.contains(r.code))
+                QCOMPARE(centsOf(r.values), columnsOf(expected.value(r.code)));
+        }
+        const EquityStatement quarter = b.forms().equity(ReportRange{QDate(2026, 1, 1), QDate(2026, 3, 31)});
+        for (const EquityRow &r : quarter.rows) {
+            if (moving.contains(r.code))
+                QCOMPARE(centsOf(r.values), QList<qint64>(11, 0));
+        }
+    }
+
     void equityColumnsOfTheMapping()
     {
         StatementBooks b;
