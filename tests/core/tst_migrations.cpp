@@ -240,7 +240,7 @@ void TestMigrations::upgradeFromEveryVersion()
         QCOMPARE(QFileInfo(db->upgradeBackupPath()).fileName(), copies.first());
         // The copy is the file as it was.
         QCOMPARE(storedVersion(db->upgradeBackupPath()), version);
-        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM form_map WHERE builtin = 1")).toInt(), 110);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM form_map WHERE builtin = 1")).toInt(), 112);
     }
 
     // Opening it again runs nothing and copies nothing.
@@ -369,7 +369,7 @@ void TestMigrations::upgradeKeepsData_data()
     QTest::newRow("a setting the company has is kept") << 23
         << QStringList{QStringLiteral("INSERT INTO settings (key, value) VALUES ('statements.short', '1')")}
         << QStringLiteral("SELECT value || '|' || (SELECT COUNT(*) FROM form_map) FROM settings WHERE key = 'statements.short'")
-        << QStringLiteral("1|110");
+        << QStringLiteral("1|112");
 
     // The script that parts the result of 123 and the terms of the loans: the rows still as shipped change, the
     // user's own stay, and the shipped mapping changes alike.
@@ -467,6 +467,26 @@ void TestMigrations::upgradeKeepsData_data()
                        QStringLiteral("UPDATE form_map SET line_code = '6', builtin = 0 WHERE form = 'EQ' "
                                       "AND prefix = '11'")}
         << reserve << QStringLiteral("BS 11 05440 1, BS 112 05410 0, EQ 11 6 0") + reserveDefaults;
+    // The script that gives dividends and the profit tax their lines of the cash flow: a mapping that still sends
+    // 425 and 452 to the shipped rows gains them, one with a row of its own nearer to them keeps its own.
+    int beforeProfitFlows = 0;
+    while (beforeProfitFlows < Database::migrationScripts().size()
+           && !Database::migrationScripts().at(beforeProfitFlows).endsWith(QLatin1String("_profit_flows.sql")))
+        ++beforeProfitFlows;
+    const QString profitFlows = QStringLiteral(
+        "SELECT IFNULL((SELECT group_concat(prefix || ' ' || line_code || ' ' || builtin, ', ') FROM (SELECT * FROM "
+        "form_map WHERE form = 'CF' AND prefix IN ('4', '42', '425', '45', '452') ORDER BY prefix, line_code)), '') "
+        "|| ' | ' || (SELECT group_concat(prefix || ' ' || line_code, ', ') FROM (SELECT * FROM form_map_defaults "
+        "WHERE form = 'CF' AND prefix IN ('425', '452') ORDER BY prefix))");
+    const QString profitDefaults = QStringLiteral(" | 425 61536, 452 61537");
+    QTest::newRow("the shipped cash flow gains dividends and the profit tax") << beforeProfitFlows << QStringList{}
+        << profitFlows << QStringLiteral("42 61533 1, 425 61536 1, 452 61537 1") + profitDefaults;
+    QTest::newRow("the user's own rows of the cash flow stay") << beforeProfitFlows
+        << QStringList{QStringLiteral("UPDATE form_map SET line_code = '61531', builtin = 0 WHERE form = 'CF' "
+                                      "AND prefix = '42'"),
+                       QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) "
+                                      "VALUES ('CF', '45', 'flow', '61531')")}
+        << profitFlows << QStringLiteral("42 61531 0, 45 61531 0") + profitDefaults;
     // The references made for CSV statements write their net movement as money is written; others stay.
     int beforeCredits = 0;
     while (beforeCredits < Database::migrationScripts().size()

@@ -74,6 +74,45 @@ private slots:
         QCOMPARE(flowOf(noCash, QStringLiteral("61570")), (QList<qint64>{0, 0, 0, 0}));
     }
 
+    // Dividends and the tax on the profit on their own lines of section A, the wages and the other flows apart.
+    void profitFlows_data()
+    {
+        QTest::addColumn<QString>("debit");
+        QTest::addColumn<QString>("credit");
+        QTest::addColumn<qint64>("cents");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QList<qint64>>("flow"); // receipts and payments of the line
+        const auto add = [](const char *name, const char *debit, const char *credit, qint64 cents, const char *line,
+                            qint64 in, qint64 out) {
+            QTest::newRow(name) << QString::fromLatin1(debit) << QString::fromLatin1(credit) << cents
+                                << QString::fromLatin1(line) << QList<qint64>{in, out, 0, 0};
+        };
+        add("a dividend paid", "425", "503", 150000, "61536", 0, 150000);
+        add("the profit tax paid", "4520", "503", 30000, "61537", 0, 30000);
+        add("the profit tax refunded", "503", "4520", 12000, "61537", 12000, 0);
+        // The fixture's wages of 250,00 paid: group 42 stays on its line.
+        add("wages paid", "421", "503", 25000, "61533", 0, 25000);
+    }
+    void profitFlows()
+    {
+        QFETCH(QString, debit);
+        QFETCH(QString, credit);
+        QFETCH(qint64, cents);
+        QFETCH(QString, line);
+        QFETCH(QList<qint64>, flow);
+        StatementBooks b;
+        b.account(QStringLiteral("425"), QStringLiteral("active_passive"));
+        b.account(QStringLiteral("4520"), QStringLiteral("active_passive"));
+        b.document(QDate(2026, 3, 20), {b.line(debit, credit, cents)});
+        const CashFlow cf = b.forms().cashFlow(March2026);
+        QCOMPARE(flowOf(cf, line), flow);
+        for (const char *other : {"61533", "61536", "61537", "61538"}) {
+            if (line != QLatin1String(other))
+                QCOMPARE(flowOf(cf, QString::fromLatin1(other)), (QList<qint64>{0, 0, 0, 0}));
+        }
+        QCOMPARE(cf.unmapped, QStringList());
+    }
+
     void stornoOfAReceipt_data()
     {
         QTest::addColumn<bool>("reverse");
