@@ -75,6 +75,7 @@ Table equityView(const Context &ctx)
             row.kind = QStringLiteral("total");
         t.rows.append(row);
     }
+    warnProvisional(t, ctx.db, st.range.from.year());
     return t;
 }
 
@@ -125,6 +126,7 @@ Table assetScheduleView(const Context &ctx)
             row.kind = QStringLiteral("total");
         t.rows.append(row);
     }
+    warnProvisional(t, ctx.db, range.from.year());
     return t;
 }
 

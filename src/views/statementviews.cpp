@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/database.h"
 #include "core/ledgersets.h"
+#include "services/closing.h"
 #include "services/company.h"
 #include "services/statementforms.h"
 #include "views/reportviews.h"
@@ -89,6 +90,7 @@ Table balanceSheetOf(const Context &ctx, bool secondBook)
                        ? Chip{QStringLiteral("Актив = Пасив ✓"), false}
                        : Chip{QStringLiteral("Разлика актив − пасив ") + difference.toString(), true});
     warnUnmapped(t, st.unmapped);
+    warnProvisional(t, ctx.db, st.range.from.year());
     return t;
 }
 
@@ -214,6 +216,16 @@ void warnUnmapped(Table &table, const QStringList &accounts)
     if (accounts.size() > 8)
         text += QStringLiteral(" …");
     table.chips.append(Chip{text, true});
+}
+
+void warnProvisional(Table &table, const Database &db, int year)
+{
+    const QString reason = ClosingService{db, QString()}.provisionalReason(year);
+    if (reason.isEmpty())
+        return;
+    // The reason, long beside the title's buttons, goes under the title.
+    table.chips.append(Chip{QStringLiteral("Предварителни начални салда за %1 г.").arg(year), true});
+    table.subtitle += QStringLiteral(" · ") + reason;
 }
 
 void addFormLines(Table &table, const FormStatement &st, bool shortForm, int shortLevel)

@@ -438,6 +438,53 @@ private slots:
         QCOMPARE(chips(b.view(QStringLiteral("fs.nsi:2025"))), QStringList{"Няма данни за годината!"});
     }
 
+    // 2025 closed on a sale of 500,00 and carried; its close reversed, a tax of 50,00 booked and 2025 closed again,
+    // not carried again: the statements of 2026 and its package warn that its openings are provisional, and offer
+    // the files all the same; carried again, the warning is gone.
+    void provisionalOpeningsAreTold()
+    {
+        Books b;
+        b.account(QStringLiteral("4520"), QStringLiteral("active_passive"));
+        b.account(QStringLiteral("691"), QStringLiteral("expense"), QStringLiteral("6"));
+        const QString actor = QStringLiteral("Иван Петров");
+        const ClosingService closing{*b.db, actor};
+        b.document(QDate(2025, 5, 10), {b.line(QStringLiteral("411"), QStringLiteral("702"), 50000, b.alfa)}, b.alfa);
+        const auto ok = [](const OpResult &r) {
+            if (!r.ok())
+                qWarning("%s", qPrintable(r.error));
+            return r.ok();
+        };
+        QVERIFY(ok(closing.closeYear(2025)));
+        QVERIFY(ok(closing.carryForward(2025, false)));
+        const qint64 close =
+            b.db->scalar(QStringLiteral("SELECT id FROM documents WHERE type_code = 'ПС' AND status = 'posted'"))
+                .toLongLong();
+        const OpResult back = DocumentService(*b.db, actor, PostingAccounts{}).storno(close, QDate(2025, 12, 31));
+        QVERIFY2(back.ok(), qPrintable(back.error));
+        b.document(QDate(2025, 12, 31), {b.line(QStringLiteral("691"), QStringLiteral("4520"), 5000)});
+        QVERIFY(ok(closing.closeYear(2025)));
+
+        for (const char *key : {"fs.b", "fs.cf", "fs.cf:i", "fs.eq", "fs.nca", "fs.gfo:2026", "fs.nsi:2026"}) {
+            const Table t = b.view(QString::fromLatin1(key));
+            QVERIFY2(chips(t).contains(QStringLiteral("Предварителни начални салда за 2026 г.!")), key);
+            QVERIFY2(t.subtitle.endsWith(QStringLiteral(" · 2025 г. е приключена, прехвърлете салдата ѝ отново")),
+                     qPrintable(t.subtitle));
+        }
+        QVERIFY(test::buttons(b.view(QStringLiteral("fs.gfo:2026")))
+                    .contains(QStringLiteral("Запиши отчетите=ui:declFile:gfo:2026!")));
+        // The openings of 2025 are final: its package says nothing of them.
+        const auto silent = [&](const char *key) {
+            const Table t = b.view(QString::fromLatin1(key));
+            return !chips(t).join(QLatin1Char('|')).contains(QStringLiteral("Предварителни"))
+                   && !t.subtitle.contains(QStringLiteral("приключена"));
+        };
+        QVERIFY(silent("fs.gfo:2025"));
+
+        QVERIFY(ok(closing.carryForward(2025, false)));
+        for (const char *key : {"fs.b", "fs.eq", "fs.gfo:2026"})
+            QVERIFY2(silent(key), key);
+    }
+
     void writingTheStatements()
     {
         Books b;
