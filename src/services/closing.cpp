@@ -73,8 +73,10 @@ QString ClosingService::provisionalReason(int year) const
 {
     if (!provisionalOpenings(year))
         return {};
-    return yearClosed(year - 1) ? QStringLiteral("%1 г. е приключена, прехвърлете салдата ѝ отново").arg(year - 1)
-                                : QStringLiteral("%1 г. не е приключена").arg(year - 1);
+    // A later year rests on the first provisional one: the carry into that one is what is to be done again.
+    const int first = provisionalYear();
+    return yearClosed(first - 1) ? QStringLiteral("%1 г. е приключена, прехвърлете салдата ѝ отново").arg(first - 1)
+                                 : QStringLiteral("%1 г. не е приключена").arg(first - 1);
 }
 
 bool ClosingService::yearClosed(int year) const

@@ -90,7 +90,7 @@ Table balanceSheetOf(const Context &ctx, bool secondBook)
                        ? Chip{QStringLiteral("Актив = Пасив ✓"), false}
                        : Chip{QStringLiteral("Разлика актив − пасив ") + difference.toString(), true});
     warnUnmapped(t, st.unmapped);
-    warnProvisional(t, ctx.db, st.range.from.year());
+    warnProvisional(t, ctx.db, st.range.from.year(), st.previousRange.from.year());
     return t;
 }
 
@@ -218,14 +218,18 @@ void warnUnmapped(Table &table, const QStringList &accounts)
     table.chips.append(Chip{text, true});
 }
 
-void warnProvisional(Table &table, const Database &db, int year)
+void warnProvisional(Table &table, const Database &db, int year, int previousYear)
 {
-    const QString reason = ClosingService{db, QString()}.provisionalReason(year);
-    if (reason.isEmpty())
+    const ClosingService closing{db, QString()};
+    for (const int y : {year, previousYear}) {
+        const QString reason = y > 0 ? closing.provisionalReason(y) : QString();
+        if (reason.isEmpty())
+            continue;
+        // The reason, long beside the title's buttons, goes under the title.
+        table.chips.append(Chip{QStringLiteral("Предварителни начални салда за %1 г.").arg(y), true});
+        table.subtitle += QStringLiteral(" · ") + reason;
         return;
-    // The reason, long beside the title's buttons, goes under the title.
-    table.chips.append(Chip{QStringLiteral("Предварителни начални салда за %1 г.").arg(year), true});
-    table.subtitle += QStringLiteral(" · ") + reason;
+    }
 }
 
 void addFormLines(Table &table, const FormStatement &st, bool shortForm, int shortLevel)

@@ -403,7 +403,9 @@ void TestClosingStorno::laterOpeningsStayProvisionalAfterAnEarlierStorno()
     QVERIFY(b.reverse(b.close2025).ok());
     QCOMPARE(b.openingsCheck(2026), QStringLiteral("Началните салда за 2026 г. са окончателни: Предварителни: "
                                                    "2025 г. не е приключена"));
-    QCOMPARE(b.openingsCheck(2027), waiting);
+    // 2027 rests on 2026, which rests on 2025: the advice names the first step.
+    QCOMPARE(b.openingsCheck(2027), QStringLiteral("Началните салда за 2027 г. са окончателни: Предварителни: "
+                                                   "2025 г. не е приключена"));
     b.close(2025);
     b.carry(2025, false);
     QCOMPARE(b.openings(2026), (QStringList{"123 -60000", "401 -40000", "411 100000"}));

@@ -472,6 +472,23 @@ private slots:
         }
         QVERIFY(test::buttons(b.view(QStringLiteral("fs.gfo:2026")))
                     .contains(QStringLiteral("Запиши отчетите=ui:declFile:gfo:2026!")));
+        // March 2027, not carried into: the comparison column at 31.12.2026 stands on those openings.
+        const auto in2027 = [&](const char *key) {
+            return builderFor(QString::fromLatin1(key))(Context{*b.db, b.user, QString(), QDate(2027, 3, 1),
+                                                                QDate(2027, 3, 15), QString(), QDate(), QDate(), false});
+        };
+        for (const char *key : {"fs.b", "fs.cf", "fs.cf:i"}) {
+            const Table t = in2027(key);
+            QVERIFY2(chips(t).contains(QStringLiteral("Предварителни начални салда за 2026 г.!")), key);
+            QVERIFY2(t.subtitle.endsWith(QStringLiteral(" · 2025 г. е приключена, прехвърлете салдата ѝ отново")),
+                     qPrintable(t.subtitle));
+        }
+        // 2026 closed and carried on: the advice for 2027 is still to carry 2025 again, not 2026.
+        QVERIFY(ok(closing.closeYear(2026)));
+        QVERIFY(ok(closing.carryForward(2026, false)));
+        QVERIFY(chips(in2027("fs.b")).contains(QStringLiteral("Предварителни начални салда за 2027 г.!")));
+        QVERIFY2(in2027("fs.b").subtitle.endsWith(QStringLiteral(" · 2025 г. е приключена, прехвърлете салдата ѝ отново")),
+                 qPrintable(in2027("fs.b").subtitle));
         // The openings of 2025 are final: its package says nothing of them.
         const auto silent = [&](const char *key) {
             const Table t = b.view(QString::fromLatin1(key));
