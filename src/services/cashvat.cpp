@@ -357,12 +357,14 @@ Money CashVatService::writtenOffVat(qint64 invoiceId, Money amount) const
 
 namespace {
 
-// The documents of the protocols, under the rights of VAT; they storno a protocol with its payment or invoice.
+// The documents of the protocols, under the rights of VAT; they storno a protocol with its payment or invoice, and
+// post it with the payment, the storno or the run of the posted payments it is worked out from.
 DocumentService protocolDocuments(const Database &db, const QString &user)
 {
     DocumentService documents(db, user, PostingAccounts{});
     documents.guard = rights::entry::Vat;
     documents.withItsSource = true;
+    documents.postsWithItsSource = true;
     return documents;
 }
 

@@ -115,7 +115,7 @@ OpResult DocumentService::post(qint64 documentId)
             if (duplicatesChecked() && repository.isDuplicate(type->code, doc->partnerId, number, doc->id))
                 return fail(DuplicateNumber);
         }
-        refusal = fourEyesError(documentId);
+        refusal = postsWithItsSource ? QString() : fourEyesError(documentId);
         if (!refusal.isEmpty())
             return fail(refusal);
         postInTransaction(*doc, *type);

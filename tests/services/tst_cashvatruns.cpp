@@ -14,6 +14,8 @@ private slots:
     void cashVatProtocolByHand();
     void cashVatRunBesideFiledPayment_data();
     void cashVatRunBesideFiledPayment();
+    void cashVatFourEyes_data();
+    void cashVatFourEyes();
 };
 
 // A protocol goes only with its payment. A sale of 1 000,00 + 200,00 of 10.03 paid 1 000,00 on 15.03 (protocol
@@ -124,6 +126,53 @@ void TestCashVatRuns::cashVatRunBesideFiledPayment()
     QCOMPARE(cash.items(false).value(0).issued, Money{april});
     QCOMPARE(cash.pending(2026, 4), pending);
     QCOMPARE(vat.check(2026, 4).message(), QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
+}
+
+// With four-eyes on, a protocol is posted with what it is worked out from: the run of the posted payments, or a
+// payment's storno, by the user who entered the payments. An invoice of 1 000,00 + 200,00 of 10.03 paid 1 000,00 on
+// 15.03 (200,00 × 1 000,00 / 1 200,00 = 166,67) and 500,00 on 20.03 (the rest, 33,33): March 200,00. The first
+// stornoed on 02.04 leaves 500,00 paid, due 200,00 × 500,00 / 1 200,00 = 83,33: its 166,67 back and 50,00 more to the
+// second, April −116,67. A document entered by hand still waits for another user.
+void TestCashVatRuns::cashVatFourEyes_data()
+{
+    QTest::addColumn<bool>("sale");
+    QTest::addColumn<QString>("cell");
+    QTest::newRow("sale") << true << QStringLiteral("21");
+    QTest::newRow("purchase") << false << QStringLiteral("41");
+}
+
+void TestCashVatRuns::cashVatFourEyes()
+{
+    QFETCH(bool, sale);
+    QFETCH(QString, cell);
+    CashBooks b;
+    const OpResult invoice = b.invoice(sale, 100000);
+    QCOMPARE(invoice.error, QString());
+    const qint64 first = b.payment(invoice.id, 100000, QStringLiteral("2026-03-15"));
+    b.payment(invoice.id, 50000, QStringLiteral("2026-03-20"));
+    const QString user = QStringLiteral("Иван Петров");
+    b.db->exec(QStringLiteral("UPDATE documents SET created_by = ? WHERE type_code = 'БИ'"), {user});
+    setSetting(b.d(), QStringLiteral("four_eyes"), QStringLiteral("1"));
+    const CashVatService cash{b.d(), user};
+
+    const ProtocolRun run = cash.issueProtocols(2026, 3);
+    QCOMPARE(run.error, QString());
+    QCOMPARE(run.id, qint64(2));
+    const VatService vat = b.vat();
+    QCOMPARE(vat.vatReturn(2026, 3).cell(cell), Money{20000});
+    QCOMPARE(b.service(user).storno(first, QDate(2026, 4, 2)).error, QString());
+    QCOMPARE(cash.items(false).value(0).issued, Money{8333});
+    QCOMPARE(vat.vatReturn(2026, 4).cell(cell), Money{-11667});
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents d JOIN cash_vat_protocols c ON c.document_id = "
+                                    "d.id WHERE d.status = 'posted'")),
+             3);
+    QCOMPARE(vat.check(2026, 4).message(), QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
+
+    const qint64 draft =
+        b.service(user).save(PostBooks::order(QStringLiteral("602"), QStringLiteral("401"), 100), false).id;
+    QCOMPARE(b.service(user).post(draft).error,
+             QStringLiteral("Разделение на въвеждащ и одобряващ: документ, въведен от вас, се осчетоводява от друг "
+                            "потребител."));
 }
 
 QTEST_GUILESS_MAIN(TestCashVatRuns)
