@@ -531,13 +531,24 @@ QString issueOne(const Database &db, DocumentService &documents, const CashVatRe
     line.amount = vatNow.cents < 0 ? -vatNow : vatNow;
     line.partnerId = partner;
     line.note = item.sale ? QStringLiteral("Изискуем ДДС при плащане") : QStringLiteral("Данъчен кредит при плащане");
-    const OpResult saved = documents.saveLines(input, {line}, false);
+    QList<EntryLine> lines{line};
+    // The base alone changes and no tax moves: a line of one cent and the same line in red, which net to nothing.
+    if (vatNow.cents == 0) {
+        line.amount = Money{1};
+        line.note = QStringLiteral("Промяна само на данъчната основа, без данък");
+        lines = {line, line};
+    }
+    const OpResult saved = documents.saveLines(input, lines, false);
     if (!saved.ok())
         return saved.error;
     db.exec(QStringLiteral("UPDATE documents SET related_doc_id = ? WHERE id = ?"), {item.id, saved.id});
     // Less VAT due: the line in red, as a credit note's, so that the turnovers read it as less charged or credited.
     if (vatNow.cents < 0)
         db.exec(QStringLiteral("UPDATE entries SET amount_cents = ? WHERE document_id = ?"), {vatNow.cents, saved.id});
+    if (vatNow.cents == 0)
+        db.exec(QStringLiteral("UPDATE entries SET amount_cents = -amount_cents WHERE document_id = ?1 AND line_no = "
+                               "(SELECT MAX(line_no) FROM entries WHERE document_id = ?1)"),
+                {saved.id});
     VatEntry entry;
     entry.dealCode = protocolDeal(first.dealCode);
     entry.base = baseNow;
@@ -732,16 +743,22 @@ void CashVatService::trueUpAfter(qint64 paymentId, const QDate &date, const QHas
         const QList<VatEntry> entries = vat.entries(item.id);
         if (entries.isEmpty())
             continue;
-        // What must stand declared lies between nothing and the invoice's VAT: the difference brings it there.
-        const InvoiceTotals due = walkPayments(db, item.id).totals.change(0, 0, 0);
-        const QList<CashPayment> payments = paymentsOf(db, item.id);
-        const auto last = std::find_if(payments.crbegin(), payments.crend(), [](const CashPayment &p) { return p.protocol; });
-        if (due.declaredVat != 0 && last != payments.crend())
-            issue(item, *last, entries.first(), due);
-        // A payment that held no VAT while the reversed one stood and holds some now falls due by the storno.
-        for (const DuePayment &d : walkPayments(db, item.id).due) {
-            if (!dueBefore.value(item.id).contains(d.payment.id))
-                issue(item, d.payment, entries.first(), d.declares);
+        // A protocol of the difference can make a payment between two with a protocol add no VAT, and so count as
+        // paid: a second pass brings the invoice to what that makes due.
+        for (int pass = 0; pass < 2; ++pass) {
+            // What must stand declared lies between nothing and the invoice's base and VAT: the difference, of either,
+            // brings it there.
+            const InvoiceTotals due = walkPayments(db, item.id).totals.change(0, 0, 0);
+            const QList<CashPayment> payments = paymentsOf(db, item.id);
+            const auto last =
+                std::find_if(payments.crbegin(), payments.crend(), [](const CashPayment &p) { return p.protocol; });
+            if ((due.declaredVat != 0 || due.declaredBase != 0) && last != payments.crend())
+                issue(item, *last, entries.first(), due);
+            // A payment that held no VAT while the reversed one stood and holds some now falls due by the storno.
+            for (const DuePayment &d : walkPayments(db, item.id).due) {
+                if (!dueBefore.value(item.id).contains(d.payment.id))
+                    issue(item, d.payment, entries.first(), d.declares);
+            }
         }
     }
 }

@@ -93,8 +93,8 @@ private:
     QHash<qint64, QSet<qint64>> dueWith(qint64 paymentId) const;
     // After the protocols of a reversed payment are taken back, each invoice it settled is brought to what its
     // remaining payments with a protocol, and those they cover, make due: a protocol of the difference, more or less,
-    // to the last of them; and a payment not in dueBefore that now holds VAT gets its protocol. Of the storno's day or
-    // the payment's if later, moved out of a filed period to the next open one.
+    // of the base or the VAT, to the last of them; and a payment not in dueBefore that now holds VAT gets its
+    // protocol. Of the storno's day or the payment's if later, moved out of a filed period to the next open one.
     void trueUpAfter(qint64 paymentId, const QDate &date, const QHash<qint64, QSet<qint64>> &dueBefore) const;
 };
 

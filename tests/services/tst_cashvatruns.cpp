@@ -16,6 +16,8 @@ private slots:
     void cashVatRunBesideFiledPayment();
     void cashVatFourEyes_data();
     void cashVatFourEyes();
+    void cashVatBaseAfterStorno_data();
+    void cashVatBaseAfterStorno();
 };
 
 // A protocol goes only with its payment. A sale of 1 000,00 + 200,00 of 10.03 paid 1 000,00 on 15.03 (protocol
@@ -173,6 +175,74 @@ void TestCashVatRuns::cashVatFourEyes()
     QCOMPARE(b.service(user).post(draft).error,
              QStringLiteral("Разделение на въвеждащ и одобряващ: документ, въведен от вас, се осчетоводява от друг "
                             "потребител."));
+}
+
+// After a payment's storno the invoice declares the base its remaining payments make due, also where its VAT stays.
+// A sale of 1 000,00 + 200,00 of 10.03. Another's storno: 100,01 on 15.03 protocolled (1 000,00 × 100,01 / 1 200,00 =
+// 83,34 and 16,67), then 0,02 on 16.03 (100,03 paid: 83,36 and 16,67, no VAT added, no protocol) and 500,00 on 20.03
+// (600,03 paid: 500,03 and 100,01, a protocol of 416,69 and 83,34); the first stornoed on 02.04 leaves 500,02 paid:
+// 416,68 and 83,34, a protocol of −0,01 of base and no tax; April −83,35 and −16,67. Its own storno: 0,02 on 15.03 (no
+// VAT) and 333,33 on 20.03 (333,35 paid: 277,79 and 55,56); the 0,02 stornoed leaves 333,33: 277,775 → 277,78 and
+// 55,555 → 55,56, April −0,01 and 0. A difference that makes a payment add no VAT: 0,01 on 14.03 (0,83 → 0,01 and
+// 0,17 → 0), 0,02 on 15.03 (0,03 paid: 0,025 → 0,03 and 0,005 → 0,01, a protocol) and 400,00 on 20.03 (400,03 paid:
+// 333,36 and 66,67, a protocol of 333,33 and 66,66); the 0,02 stornoed leaves 400,00 with a protocol: 333,33 and 66,67,
+// 0,01 more VAT, after which the 0,01 adds none and counts as paid: 400,01 make 333,34 and 66,67, 0,01 more base;
+// April −0,02 and 0. Each payment stornoed on 10.04 then leaves nothing declared.
+void TestCashVatRuns::cashVatBaseAfterStorno_data()
+{
+    QTest::addColumn<QList<qint64>>("amounts");
+    QTest::addColumn<QStringList>("days");
+    QTest::addColumn<int>("protocolled"); // the first ones, entered before March's protocols
+    QTest::addColumn<QList<qint64>>("march"); // cells 11 and 21
+    QTest::addColumn<QList<qint64>>("april"); // cells 11 and 21 after the storno of the first payment on 02.04
+    QTest::newRow("another's storno")
+        << QList<qint64>{10001, 2, 50000}
+        << QStringList{QStringLiteral("2026-03-15"), QStringLiteral("2026-03-16"), QStringLiteral("2026-03-20")} << 1
+        << QList<qint64>{50003, 10001} << QList<qint64>{-8335, -1667};
+    QTest::newRow("its own storno") << QList<qint64>{2, 33333}
+                                    << QStringList{QStringLiteral("2026-03-15"), QStringLiteral("2026-03-20")} << 2
+                                    << QList<qint64>{27779, 5556} << QList<qint64>{-1, 0};
+    QTest::newRow("a difference that makes a payment add no VAT")
+        << QList<qint64>{2, 1, 40000}
+        << QStringList{QStringLiteral("2026-03-15"), QStringLiteral("2026-03-14"), QStringLiteral("2026-03-20")} << 3
+        << QList<qint64>{33336, 6667} << QList<qint64>{-2, 0};
+}
+
+void TestCashVatRuns::cashVatBaseAfterStorno()
+{
+    QFETCH(QList<qint64>, amounts);
+    QFETCH(QStringList, days);
+    QFETCH(int, protocolled);
+    QFETCH(QList<qint64>, march);
+    QFETCH(QList<qint64>, april);
+    CashBooks b;
+    const OpResult sale = b.sale(100000);
+    QCOMPARE(sale.error, QString());
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    QList<qint64> payments;
+    for (qsizetype i = 0; i < amounts.size(); ++i) {
+        payments << b.payment(sale.id, amounts[i], days[i]);
+        if (i + 1 == protocolled)
+            QCOMPARE(cash.issueProtocols(2026, 3).error, QString());
+    }
+    if (protocolled < amounts.size())
+        QCOMPARE(cash.issueProtocols(2026, 3).error, QString());
+    const VatService vat = b.vat();
+    const auto cells = [&](int month) {
+        const VatReturn returned = vat.vatReturn(2026, month);
+        return QList<qint64>{returned.cell(QStringLiteral("11")).cents, returned.cell(QStringLiteral("21")).cents};
+    };
+    QCOMPARE(cells(3), march);
+    QCOMPARE(b.service().storno(payments[0], QDate(2026, 4, 2)).error, QString());
+    QCOMPARE(cells(4), april);
+    QCOMPARE(vat.check(2026, 4).message(), QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
+    QCOMPARE(cash.pending(2026, 4), 0);
+
+    for (qsizetype i = 1; i < payments.size(); ++i)
+        QCOMPARE(b.service().storno(payments[i], QDate(2026, 4, 10)).error, QString());
+    QCOMPARE(cells(4), (QList<qint64>{-march[0], -march[1]}));
+    QCOMPARE(b.ledger(QStringLiteral("4532")), qint64(0));
+    QCOMPARE(b.ledger(QStringLiteral("4539")), qint64(-20000));
 }
 
 QTEST_GUILESS_MAIN(TestCashVatRuns)
