@@ -105,10 +105,18 @@ struct ReadyOrder {
     OpenItem item;
 };
 
+// An order of an item that owes nothing: the order as told ("Нареждането към … за … EUR") and why it goes.
+struct DroppedOrder {
+    QString what;
+    QString why;
+};
+
 // The approved waiting orders as a file pays them, each no more than its item still owes beyond what is paid and
 // what orders already sent or taken before it cover: an order is lowered to that, or dropped when its item owes
-// nothing, each change told in `changes` and recorded. Orders waiting for approval are counted in `waiting`.
-QList<ReadyOrder> readyOrders(const Database &db, const QString &user, int *waiting, QStringList *changes, bool *dropped)
+// nothing (listed in `dropped`), each change told in `changes` and recorded. Orders waiting for approval are counted
+// in `waiting`.
+QList<ReadyOrder> readyOrders(const Database &db, const QString &user, int *waiting, QStringList *changes,
+                              QList<DroppedOrder> *dropped)
 {
     const ReceivablesService approvals{db, QString()};
     const SettlementService settlements{db};
@@ -127,14 +135,14 @@ QList<ReadyOrder> readyOrders(const Database &db, const QString &user, int *wait
         const QString what = QStringLiteral("Нареждането към %1 по %2 за %3 EUR")
                                  .arg(item->partnerName, item->reference(), order.amount.toString());
         if (owed.cents <= 0) {
-            const QString change =
-                what + (item->paid >= item->amount
-                            ? QStringLiteral(" отпада: задължението вече е платено.")
-                            : QStringLiteral(" отпада: задължението е покрито от плащане, вече изпратено към банката."));
+            const QString why = item->paid >= item->amount
+                                    ? QStringLiteral("задължението вече е платено")
+                                    : QStringLiteral("задължението е покрито от плащане, вече изпратено към банката");
+            const QString change = QStringLiteral("%1 отпада: %2.").arg(what, why);
             db.exec(QStringLiteral("DELETE FROM payment_orders WHERE id = ?"), {order.id});
             writeAudit(db, user, change, QStringLiteral("payment_order"), order.id);
             *changes << change;
-            *dropped = true;
+            *dropped << DroppedOrder{what, why};
             continue;
         }
         if (owed < order.amount) {
@@ -149,6 +157,23 @@ QList<ReadyOrder> readyOrders(const Database &db, const QString &user, int *wait
         ready.append(ReadyOrder{std::move(order), std::move(*item)});
     }
     return ready;
+}
+
+QString waitingText(int waiting)
+{
+    return nounFor(waiting, QStringLiteral("1 наредено плащане чака одобрение и не може да се изпрати."),
+                   QStringLiteral("%1 наредени плащания чакат одобрение и не могат да се изпратят.").arg(waiting));
+}
+
+// The refusal of a file with nothing to pay once the orders of items that owe nothing are told: what became of
+// them, and the orders that wait for approval.
+QString nothingToSend(const QStringList &orders, int waiting)
+{
+    QStringList parts{QStringLiteral("Няма плащания за изпращане.")};
+    parts << orders;
+    if (waiting > 0)
+        parts << waitingText(waiting);
+    return parts.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -217,7 +242,8 @@ OpResult BankService::exportSepa(const QString &path, const QDate &executionDate
     if (!file.expect(path))
         return fail(file.failure());
     QStringList changes;
-    bool dropped = false;
+    QList<DroppedOrder> dropped;
+    int waiting = 0;
     bool onlyDropped = false; // the file is refused for the dropped orders alone
     const OpResult result = transactPlacing(db, file, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, Enter);
@@ -235,9 +261,9 @@ OpResult BankService::exportSepa(const QString &path, const QDate &executionDate
         batch.executionDate = executionDate;
         batch.debtor = SepaParty{CompanyService(db).info().name, account->iban, account->bic};
 
-        int waiting = 0;
+        waiting = 0;
         changes.clear();
-        dropped = false;
+        dropped.clear();
         onlyDropped = false;
         QList<qint64> orderIds;
         for (const ReadyOrder &ready : readyOrders(db, user, &waiting, &changes, &dropped)) {
@@ -264,17 +290,13 @@ OpResult BankService::exportSepa(const QString &path, const QDate &executionDate
             }
         }
         if (batch.payments.isEmpty()) {
-            const QString waitingText =
-                nounFor(waiting, QStringLiteral("1 наредено плащане чака одобрение и не може да се изпрати."),
-                        QStringLiteral("%1 наредени плащания чакат одобрение и не могат да се изпратят.").arg(waiting));
-            if (dropped) {
+            if (!dropped.isEmpty()) {
                 onlyDropped = true;
-                return fail(QStringLiteral("Няма плащания за изпращане. ") + changes.join(QLatin1Char(' '))
-                            + (waiting > 0 ? QLatin1Char(' ') + waitingText : QString()));
+                return fail(nothingToSend(changes, waiting));
             }
             if (waiting == 0)
                 return fail(QStringLiteral("Няма наредени плащания за изпращане. Използвайте „Нареди“ в Задължения."));
-            return fail(waitingText);
+            return fail(waitingText(waiting));
         }
         if (!file.write(path, writeSepaCreditTransfer(batch)))
             return fail(QStringLiteral("Файлът %1 не може да бъде записан: %2.").arg(path, file.reason()));
@@ -295,17 +317,27 @@ OpResult BankService::exportSepa(const QString &path, const QDate &executionDate
                    QStringLiteral("payment_order"), 0);
         return OpResult{qint64(batch.payments.size()), {}};
     });
-    // Orders of items that owe nothing go even when no file is written, or every export would refuse for them.
-    if (onlyDropped)
-        transact(db, [&]() -> OpResult {
+    // Orders of items that owe nothing go even when no file is written, or every export would refuse for them. The
+    // refusal tells what that write did, or that it failed and the orders stay.
+    if (onlyDropped) {
+        QStringList saved;
+        int stillWaiting = 0;
+        const OpResult cleared = transact(db, [&]() -> OpResult {
             if (const QString refusal = access::denied(db, user, Enter); !refusal.isEmpty())
                 return fail(refusal);
-            int waiting = 0;
-            QStringList again;
-            bool any = false;
-            readyOrders(db, user, &waiting, &again, &any);
+            saved.clear();
+            stillWaiting = 0;
+            QList<DroppedOrder> again;
+            readyOrders(db, user, &stillWaiting, &saved, &again);
             return OpResult{};
         });
+        if (cleared.ok())
+            return saved.isEmpty() ? result : fail(nothingToSend(saved, stillWaiting));
+        QStringList kept;
+        for (const DroppedOrder &order : std::as_const(dropped))
+            kept << QStringLiteral("%1 остава, макар че %2.").arg(order.what, order.why);
+        return fail(nothingToSend(kept, waiting) + QStringLiteral(" Нищо не е записано. ") + cleared.error);
+    }
     if (result.ok() && notes)
         *notes << changes;
     return result;

@@ -47,6 +47,7 @@ private slots:
     void exportSkipsMissingItems();
     void exportPaysWhatIsOwed_data();
     void exportPaysWhatIsOwed();
+    void exportKeepsWhatItCannotDrop();
     void exportPaysTheApprovedAccount();
     void exportRefusals();
     void reconcileWithDraftAndPosted();
@@ -343,6 +344,38 @@ void TestBankPayments::exportPaysWhatIsOwed()
         QVERIFY(!QFile::exists(second));
         QCOMPARE(b.bank().pendingOrderCount(), 0);
     }
+}
+
+// ФП 1 of 1 200,00 ordered and then paid in cash: an export of that order alone drops it on its own. When that
+// write fails the order stays, and the refusal says so instead of telling it dropped.
+void TestBankPayments::exportKeepsWhatItCannotDrop()
+{
+    PaymentBooks b;
+    const qint64 bill = b.bill(b.beta, 120000);
+    QVERIFY(b.bank().orderPayment(PaymentBooks::docKey(bill)).ok());
+    b.payBill(bill, 120000);
+    // The export's own transaction runs while its file is named in placed_files; the write of the drop after it
+    // fails.
+    b.db->exec(QStringLiteral("CREATE TEMP TRIGGER keep_orders BEFORE DELETE ON main.payment_orders "
+                              "WHEN NOT EXISTS (SELECT 1 FROM main.placed_files) "
+                              "BEGIN SELECT RAISE(ABORT, 'Грешка на диска.'); END"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sepa.xml"));
+    const int audits = b.audits();
+    const QString order = QStringLiteral("Нареждането към Бета АД по ФП 1 за 1\u00A0200,00 EUR");
+    QCOMPARE(b.bank().exportSepa(path, Execution, 0).error,
+             QStringLiteral("Няма плащания за изпращане. ") + order
+                 + QStringLiteral(" остава, макар че задължението вече е платено. Нищо не е записано. Грешка на диска."));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(b.bank().pendingOrderCount(), 1);
+    QCOMPARE(b.audits(), audits);
+
+    b.db->exec(QStringLiteral("DROP TRIGGER temp.keep_orders"));
+    QCOMPARE(b.bank().exportSepa(path, Execution, 0).error,
+             QStringLiteral("Няма плащания за изпращане. ") + order + QStringLiteral(" отпада: задължението вече е платено."));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(b.bank().pendingOrderCount(), 0);
+    QCOMPARE(b.audits(), audits + 1);
 }
 
 // The order pays the payee and IBAN it was made and approved for: a card changed since changes no file. An order
