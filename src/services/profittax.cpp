@@ -91,10 +91,16 @@ std::pair<Money, QString> postedTax(const Database &db, int year)
     return {net, account};
 }
 
+// What the derived rows come from, as the worksheet names it.
+const QString FromPlan = QStringLiteral("амортизационен план");
+const QString FromReceivables = QStringLiteral("обезценка на вземания");
+const QString FromImpairment = QStringLiteral("обезценка на активи");
+const QString FromRevaluation = QStringLiteral("последваща оценка на активи");
+
 // A derived temporary difference; a negative amount (a reversal dated after the year of what it reverses) turns
 // its direction round. None for 0.
 void derive(QList<TaxAdjustment> &rows, bool increase, const QString &title, const QString &basis, Money amount,
-            int year, bool fromReceivables = false)
+            int year, const QString &from = FromPlan)
 {
     if (amount.cents == 0)
         return;
@@ -106,7 +112,8 @@ void derive(QList<TaxAdjustment> &rows, bool increase, const QString &title, con
     a.basis = basis;
     a.amount = amount.cents > 0 ? amount : -amount;
     a.automatic = true;
-    a.fromReceivables = fromReceivables;
+    a.fromReceivables = from == FromReceivables;
+    a.derivedFrom = from;
     rows << a;
 }
 
@@ -151,9 +158,9 @@ QList<TaxAdjustment> assetRows(const Database &db, int year)
     derive(rows, false, QStringLiteral("Годишни данъчни амортизации"), QStringLiteral("ЗКПО, чл. 54, ал. 1"), tax, year);
     const auto [expensed, income] = assetValueChanges(db, year);
     derive(rows, true, QStringLiteral("Разходи от обезценка на дълготрайни активи"), QStringLiteral("ЗКПО, чл. 34"),
-           expensed, year);
+           expensed, year, FromImpairment);
     derive(rows, false, QStringLiteral("Приходи от последващи оценки на дълготрайни активи"),
-           QStringLiteral("ЗКПО, чл. 34"), income, year);
+           QStringLiteral("ЗКПО, чл. 34"), income, year, FromRevaluation);
     derive(rows, true, QStringLiteral("Счетоводна балансова стойност на отписани активи"),
            QStringLiteral("ЗКПО, чл. 66, ал. 1"), book, year);
     derive(rows, false, QStringLiteral("Данъчна стойност на отписани активи"), QStringLiteral("ЗКПО, чл. 66, ал. 2"),
@@ -168,13 +175,13 @@ QList<TaxAdjustment> receivableRows(const Database &db, int year)
     const ImpairmentYear y = ReceivablesService{db, QString()}.impairmentYear(year);
     QList<TaxAdjustment> rows;
     derive(rows, true, QStringLiteral("Разходи от обезценка на вземания"), QStringLiteral("ЗКПО, чл. 34"), y.impaired,
-           year, true);
+           year, FromReceivables);
     derive(rows, false, QStringLiteral("Възстановена обезценка на платени вземания"), QStringLiteral("ЗКПО, чл. 34"),
-           y.reversed, year, true);
+           y.reversed, year, FromReceivables);
     derive(rows, false, QStringLiteral("Обезценка на отписани вземания"), QStringLiteral("ЗКПО, чл. 34 и 37"),
-           y.writtenOff, year, true);
+           y.writtenOff, year, FromReceivables);
     derive(rows, true, QStringLiteral("Отписани вземания без условията на чл. 37"), QStringLiteral("ЗКПО, чл. 37"),
-           y.expensedWithout, year, true);
+           y.expensedWithout, year, FromReceivables);
     return rows;
 }
 

@@ -25,10 +25,8 @@ Row figure(const QString &label, Money amount, const QString &style, const QStri
 
 QString adjustmentKind(const TaxAdjustment &a)
 {
-    if (a.automatic && a.fromReceivables)
-        return QStringLiteral("обезценка на вземания");
     if (a.automatic)
-        return QStringLiteral("амортизационен план");
+        return a.derivedFrom;
     // A loss carried forward is named short, with the year it arose.
     if (a.kind == taxadjust::Loss)
         return a.lossYear > 0 ? QStringLiteral("пренесена загуба от %1 г.").arg(a.lossYear)

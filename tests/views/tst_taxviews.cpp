@@ -1,5 +1,6 @@
 #include "viewfixture.h"
 
+#include "services/assetlife.h"
 #include "services/assets.h"
 #include "services/profittax.h"
 #include "views/actions.h"
@@ -84,6 +85,8 @@ private slots:
     void overPostedAndLoss();
     void monthsWithoutDepreciationWarn_data();
     void monthsWithoutDepreciationWarn();
+    void assetValueRows_data();
+    void assetValueRows();
     void adjustmentVerb();
     void advancesView();
     void expenseTaxView();
@@ -210,6 +213,48 @@ void TestTaxViews::monthsWithoutDepreciationWarn()
             warnings << ch.text;
     }
     QCOMPARE(warnings, chip.isEmpty() ? QStringList() : QStringList{chip});
+}
+
+void TestTaxViews::assetValueRows_data()
+{
+    QTest::addColumn<qint64>("change"); // of the asset's value on 30.06.2026
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("cells"); // kind, increase, decrease
+    QTest::newRow("impairment") << qint64(-240000) << "609" << "Разходи от обезценка на дълготрайни активи"
+                                << QStringList{"обезценка на активи", "2" + Nbsp + "400,00", ""};
+    QTest::newRow("revaluation") << qint64(120000) << "704" << "Приходи от последващи оценки на дълготрайни активи"
+                                 << QStringList{"последваща оценка на активи", "", "1" + Nbsp + "200,00"};
+}
+
+// The rows of an asset's impairment or revaluation in the result are named for it.
+void TestTaxViews::assetValueRows()
+{
+    QFETCH(qint64, change);
+    QFETCH(QString, account);
+    QFETCH(QString, title);
+    QFETCH(QStringList, cells);
+    Company c;
+    for (const auto &[code, kind] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"204", "active"}, {"241", "passive"}, {"603", "expense"}, {"609", "expense"}, {"704", "income"}})
+        c.db->exec(QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES (?, ?, ?)"),
+                   {QString::fromUtf8(code), QStringLiteral("Сметка"), QString::fromUtf8(kind)});
+    FixedAsset a;
+    a.inventoryNo = QStringLiteral("ДА-002");
+    a.name = QStringLiteral("Машина");
+    a.taxCategory = QStringLiteral("IV");
+    a.commissionedOn = QDate(2026, 6, 10);
+    a.cost = Money{1'200'000};
+    a.rate = Decimal{20'000'000};
+    a.taxRate = Decimal{50'000'000};
+    const OpResult saved = AssetService{*c.db, c.user}.save(a);
+    QVERIFY2(saved.ok(), qPrintable(saved.error));
+    const OpResult changed =
+        AssetLife{*c.db, c.user}.revalue(saved.id, QDate(2026, 6, 30), Money{change}, account, true);
+    QVERIFY2(changed.ok(), qPrintable(changed.error));
+
+    const views::Table t = c.view(QStringLiteral("fs.tx"));
+    QCOMPARE(texts(line(t, title)).mid(2, 3), cells);
 }
 
 void TestTaxViews::adjustmentVerb()
