@@ -228,6 +228,40 @@ std::optional<LossLeft> lossLeft(const ProfitTaxService &tax, const Database &db
     return LossLeft{loss, left};
 }
 
+// Whether a stored row looks like the derived row of the assets' impairments or revaluations keyed by hand: the
+// same direction, and the same amount or a title that names it (one of receivables or stock is another matter).
+bool looksLike(const TaxAdjustment &stored, const TaxAdjustment &derived)
+{
+    if (stored.kind == taxadjust::Loss || stored.increase != derived.increase)
+        return false;
+    const QString title = stored.title.toLower();
+    for (const char *other : {"вземан", "сток", "материал", "запас", "продукц"}) {
+        if (title.contains(QString::fromUtf8(other)))
+            return false;
+    }
+    return stored.amount == derived.amount
+        || title.contains(derived.derivedFrom == FromImpairment ? QStringLiteral("обезцен") : QStringLiteral("оценк"));
+}
+
+QStringList repeatedRows(const QList<TaxAdjustment> &rows)
+{
+    QStringList told;
+    for (const TaxAdjustment &derived : rows) {
+        if (!derived.automatic || (derived.derivedFrom != FromImpairment && derived.derivedFrom != FromRevaluation))
+            continue;
+        for (const TaxAdjustment &stored : rows) {
+            if (stored.automatic || !looksLike(stored, derived))
+                continue;
+            told << QStringLiteral("„%1“ (%2 %3, въведено ръчно) може да повтаря „%4“ (%5), което програмата "
+                                   "изчислява сама от обезценките и преоценките на активите (ЗКПО, чл. 34): "
+                                   "резултатът брои и двете. Ако е същото преобразуване, изтрийте ръчното.")
+                        .arg(stored.title, stored.increase ? QStringLiteral("увеличение") : QStringLiteral("намаление"),
+                             stored.amount.toString(), derived.title, derived.amount.toString());
+        }
+    }
+    return told;
+}
+
 Money signedPercent(Money amount, Decimal rate)
 {
     return amount.cents >= 0 ? amount.percent(rate) : -(-amount).percent(rate);
@@ -289,6 +323,7 @@ ProfitTaxComputation ProfitTaxService::compute(int year) const
         c.tax = c.taxResult.percent(c.rate);
     }
     c.deferredTax = signedPercent(c.temporaryNet, c.rate);
+    c.repeated = repeatedRows(c.adjustments);
     return c;
 }
 

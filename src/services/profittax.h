@@ -11,6 +11,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -46,6 +47,9 @@ struct ProfitTaxComputation {
     Money posted;       // net tax already posted for the year
     Money temporaryNet; // increases positive, decreases negative
     Money deferredTax;
+    // A stored row that looks like a derived row of the assets' impairments and revaluations keyed by hand, each
+    // told in Bulgarian: both count, and the user removes one.
+    QStringList repeated;
 };
 
 struct AdvancePayment {

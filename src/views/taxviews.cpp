@@ -98,6 +98,11 @@ Table profitTaxView(const Context &ctx)
         t.chips << Chip{QStringLiteral("Без начислени амортизации за %1: резултатът е без тях")
                             .arg(undepreciated.join(QStringLiteral(", "))),
                         true};
+    // What the user keyed beside a derived row is told in full under the title, long beside the buttons.
+    if (!c.repeated.isEmpty()) {
+        t.chips << Chip{QStringLiteral("Възможно двойно преобразуване"), true};
+        t.subtitle += QStringLiteral(" · ") + c.repeated.join(QLatin1Char(' '));
+    }
     t.columns = {column(QStringLiteral("Показател"), 0, 1),         column(QStringLiteral("Основание"), 160, 1),
                  column(QStringLiteral("Вид"), 175, 1),             column(QStringLiteral("Увеличение"), 115, 0, true),
                  column(QStringLiteral("Намаление"), 115, 0, true), column(QStringLiteral("Сума, EUR"), 130, 0, true),

@@ -7,6 +7,8 @@
 #include "services/settingvalues.h"
 #include "services/statementforms.h"
 
+#include <algorithm>
+
 using namespace tuvel;
 using namespace tuvel::test;
 
@@ -19,6 +21,8 @@ private slots:
     void assetsAndLosses();
     void assetValueChanges_data();
     void assetValueChanges();
+    void impairmentKeyedByHand_data();
+    void impairmentKeyedByHand();
     void lossLimitedByBase_data();
     void lossLimitedByBase();
     void emptyYear();
@@ -250,12 +254,12 @@ void TestProfitTax::assetValueChanges_data()
                                            << qint64(240000);
 }
 
-void TestProfitTax::assetValueChanges()
+namespace {
+
+// The books of assetValueChanges: the server's value changed on 30.06.2026 by `change` to the account, taken back by
+// `back` on 15.01.2027 to income when given, and the server sold on 20.01.2027.
+void changedServer(TaxBooks &b, qint64 change, const QString &account, qint64 back)
 {
-    QFETCH(qint64, change);
-    QFETCH(QString, account);
-    QFETCH(qint64, back);
-    TaxBooks b;
     b.account(QStringLiteral("112"), QStringLiteral("passive"));
     b.account(QStringLiteral("204"), QStringLiteral("active"));
     b.account(QStringLiteral("241"), QStringLiteral("passive"));
@@ -287,6 +291,17 @@ void TestProfitTax::assetValueChanges()
     const OpResult gone = life.dispose(saved.id, QDate(2027, 1, 20), QStringLiteral("sale"), QStringLiteral("609"), true);
     QVERIFY2(gone.ok(), qPrintable(gone.error));
     b.order(QDate(2027, 1, 20), QStringLiteral("411"), QStringLiteral("702"), 900000);
+}
+
+} // namespace
+
+void TestProfitTax::assetValueChanges()
+{
+    QFETCH(qint64, change);
+    QFETCH(QString, account);
+    QFETCH(qint64, back);
+    TaxBooks b;
+    changedServer(b, change, account, back);
 
     const auto amountOf = [](const ProfitTaxComputation &c, const QString &title, bool increase) {
         for (const TaxAdjustment &a : c.adjustments) {
@@ -310,6 +325,53 @@ void TestProfitTax::assetValueChanges()
     QTEST(amountOf(second, QStringLiteral("Счетоводна балансова стойност на отписани активи"), true), "bookValue");
     QCOMPARE(amountOf(second, QStringLiteral("Данъчна стойност на отписани активи"), false), qint64(750000));
     QCOMPARE(second.taxResult, Money{150000});
+}
+
+void TestProfitTax::impairmentKeyedByHand_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("increase");
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<qint64>("taxResult"); // of 2026: 5 500,00 with the derived rows alone, and the row keyed
+    QTest::addColumn<bool>("told");
+    // The server's impairment of 2 400,00, keyed again by hand as an increase: both count, 5 500,00 + 2 400,00.
+    QTest::newRow("the same impairment") << "Обезценка на машина" << true << qint64(240000) << qint64(790000) << true;
+    QTest::newRow("the same amount") << "Непризнати разходи" << true << qint64(240000) << qint64(790000) << true;
+    QTest::newRow("named, another amount") << "Обезценка на ДМА" << true << qint64(100000) << qint64(650000) << true;
+    QTest::newRow("stock written down") << "Обезценка на стоки" << true << qint64(240000) << qint64(790000) << false;
+    QTest::newRow("taken off") << "Обезценка на машина" << false << qint64(240000) << qint64(310000) << false;
+    QTest::newRow("a fine") << "Глоби" << true << qint64(50000) << qint64(600000) << false;
+}
+
+// Each row keyed by hand counts; one that looks like the derived impairment is told, naming both.
+void TestProfitTax::impairmentKeyedByHand()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, increase);
+    QFETCH(qint64, amount);
+    QFETCH(bool, told);
+    TaxBooks b;
+    changedServer(b, -240000, QStringLiteral("609"), 0);
+    TaxAdjustment keyed = TaxBooks::adjustment(2026, increase, QStringLiteral("permanent"), amount);
+    keyed.title = title;
+    QVERIFY(b.tax().saveAdjustment(keyed).ok());
+
+    const ProfitTaxComputation c = b.tax().compute(2026);
+    QTEST(c.taxResult.cents, "taxResult");
+    const QString derived = QStringLiteral("Разходи от обезценка на дълготрайни активи");
+    const auto row = std::find_if(c.adjustments.cbegin(), c.adjustments.cend(),
+                                  [&](const TaxAdjustment &a) { return a.title == derived; });
+    QVERIFY(row != c.adjustments.cend());
+    QCOMPARE(row->amount, Money{240000});
+    QCOMPARE(row->derivedFrom, QStringLiteral("обезценка на активи"));
+    const QString money = Money{amount}.toString();
+    QCOMPARE(c.repeated,
+             told ? QStringList{QStringLiteral("„%1“ (увеличение %2, въведено ръчно) може да повтаря „%3“ "
+                                               "(2\u00A0400,00), което програмата изчислява сама от обезценките и "
+                                               "преоценките на активите (ЗКПО, чл. 34): резултатът брои и двете. Ако е "
+                                               "същото преобразуване, изтрийте ръчното.")
+                                    .arg(title, money, derived)}
+                  : QStringList());
 }
 
 void TestProfitTax::lossLimitedByBase_data()

@@ -221,19 +221,25 @@ void TestTaxViews::assetValueRows_data()
     QTest::addColumn<QString>("account");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("cells"); // kind, increase, decrease
+    QTest::addColumn<QString>("keyed");     // the same row keyed by hand as an increase of 2 400,00
     QTest::newRow("impairment") << qint64(-240000) << "609" << "Разходи от обезценка на дълготрайни активи"
-                                << QStringList{"обезценка на активи", "2" + Nbsp + "400,00", ""};
+                                << QStringList{"обезценка на активи", "2" + Nbsp + "400,00", ""} << "";
     QTest::newRow("revaluation") << qint64(120000) << "704" << "Приходи от последващи оценки на дълготрайни активи"
-                                 << QStringList{"последваща оценка на активи", "", "1" + Nbsp + "200,00"};
+                                 << QStringList{"последваща оценка на активи", "", "1" + Nbsp + "200,00"} << "";
+    QTest::newRow("impairment keyed again") << qint64(-240000) << "609" << "Разходи от обезценка на дълготрайни активи"
+                                            << QStringList{"обезценка на активи", "2" + Nbsp + "400,00", ""}
+                                            << "Обезценка на машина";
 }
 
-// The rows of an asset's impairment or revaluation in the result are named for it.
+// The rows of an asset's impairment or revaluation in the result are named for it; one keyed by hand beside the
+// derived one is told above the worksheet.
 void TestTaxViews::assetValueRows()
 {
     QFETCH(qint64, change);
     QFETCH(QString, account);
     QFETCH(QString, title);
     QFETCH(QStringList, cells);
+    QFETCH(QString, keyed);
     Company c;
     for (const auto &[code, kind] : std::initializer_list<std::pair<const char *, const char *>>{
              {"204", "active"}, {"241", "passive"}, {"603", "expense"}, {"609", "expense"}, {"704", "income"}})
@@ -252,9 +258,27 @@ void TestTaxViews::assetValueRows()
     const OpResult changed =
         AssetLife{*c.db, c.user}.revalue(saved.id, QDate(2026, 6, 30), Money{change}, account, true);
     QVERIFY2(changed.ok(), qPrintable(changed.error));
+    if (!keyed.isEmpty())
+        c.adjust(true, QStringLiteral("temporary"), keyed, 240000);
 
     const views::Table t = c.view(QStringLiteral("fs.tx"));
     QCOMPARE(texts(line(t, title)).mid(2, 3), cells);
+    QStringList chips;
+    for (const views::Chip &ch : t.chips) {
+        if (ch.warn && !ch.text.startsWith(QStringLiteral("Без начислени амортизации")))
+            chips << ch.text;
+    }
+    const QString told = QStringLiteral(" · „Обезценка на машина“ (увеличение 2") + Nbsp
+                         + QStringLiteral("400,00, въведено ръчно) може да повтаря „Разходи от обезценка на "
+                                          "дълготрайни активи“ (2")
+                         + Nbsp
+                         + QStringLiteral("400,00), което програмата изчислява сама от обезценките и преоценките на "
+                                          "активите (ЗКПО, чл. 34): резултатът брои и двете. Ако е същото "
+                                          "преобразуване, изтрийте ръчното.");
+    QCOMPARE(chips, keyed.isEmpty() ? QStringList() : QStringList{QStringLiteral("Възможно двойно преобразуване")});
+    QCOMPARE(t.subtitle, QStringLiteral("годишна декларация от 1 март до 30 юни 2027 г.") + (keyed.isEmpty() ? QString() : told));
+    if (!keyed.isEmpty())
+        QCOMPARE(texts(line(t, keyed)).mid(2, 2), (QStringList{QStringLiteral("временна разлика"), "2" + Nbsp + "400,00"}));
 }
 
 void TestTaxViews::adjustmentVerb()
