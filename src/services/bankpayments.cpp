@@ -70,8 +70,8 @@ std::optional<CashAccount> payingAccount(const Database &db, const QString &user
 }
 
 // What the item counts as paid while orders of it in a bank file wait for the statement: at least what was paid when
-// each was sent, with it and the orders sent after it. A payment posted since an order was sent may be that order's;
-// one taken back since counts for none.
+// each was sent, with it and the orders sent after it. Only a bank payment posted since an order was sent may be that
+// order's: money paid since in cash or by a set-off is paid beside it. A payment taken back since counts for none.
 Money sentCover(const Database &db, const OpenItem &item)
 {
     const QVariantList ids{item.docId > 0 ? item.docId : -1, item.docId > 0 || item.itemId <= 0 ? -1 : item.itemId};
@@ -86,8 +86,9 @@ Money sentCover(const Database &db, const OpenItem &item)
         const Money paid{db.scalar(QStringLiteral("SELECT COALESCE(SUM(s.amount_cents), 0) FROM settlements s "
                                                   "JOIN documents d ON d.id = s.payment_doc_id "
                                                   "WHERE (s.invoice_doc_id = ? OR s.open_item_id = ?) AND ")
-                                       + settlementsql::Effective + QStringLiteral(" AND COALESCE(d.posted_at, '') <= ?"),
-                                   ids + QVariantList{docstatus::Posted, order->second})
+                                       + settlementsql::Effective
+                                       + QStringLiteral(" AND (COALESCE(d.posted_at, '') <= ? OR d.kind <> ?)"),
+                                   ids + QVariantList{docstatus::Posted, order->second, dockind::Bank})
                              .toLongLong()};
         cover = std::max(cover, paid + after);
     }

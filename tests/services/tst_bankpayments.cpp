@@ -48,6 +48,8 @@ private slots:
     void exportPaysWhatIsOwed_data();
     void exportPaysWhatIsOwed();
     void exportKeepsWhatItCannotDrop();
+    void paidBesideASentOrder_data();
+    void paidBesideASentOrder();
     void exportPaysTheApprovedAccount();
     void exportRefusals();
     void reconcileWithDraftAndPosted();
@@ -376,6 +378,58 @@ void TestBankPayments::exportKeepsWhatItCannotDrop()
     QVERIFY(!QFile::exists(path));
     QCOMPARE(b.bank().pendingOrderCount(), 0);
     QCOMPARE(b.audits(), audits + 1);
+}
+
+// Бета's invoice of 1 200,00 has an order of 1 000,00 in a file of 05.03 that no statement shows yet, and 150,00 paid
+// beside it. A bank payment since the file may be that order's; money paid otherwise, or before the file, is not:
+// 1 200,00 - 1 000,00 - 150,00 = 50,00 are ordered, and an order of 200,00 waiting is lowered to them.
+void TestBankPayments::paidBesideASentOrder_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("postedAt");
+    QTest::addColumn<qint64>("ordered");
+    const QString after = QStringLiteral("2026-03-06T09:00:00");
+    QTest::newRow("in cash after the file") << "РКО" << int(DocKind::Cash) << after << qint64(5000);
+    QTest::newRow("set off after the file") << "МО" << int(DocKind::Order) << after << qint64(5000);
+    QTest::newRow("in cash before the file") << "РКО" << int(DocKind::Cash) << "2026-03-04T09:00:00" << qint64(5000);
+    QTest::newRow("by the bank after the file") << "БИ" << int(DocKind::Bank) << after << qint64(20000);
+}
+
+void TestBankPayments::paidBesideASentOrder()
+{
+    QFETCH(QString, type);
+    QFETCH(int, kind);
+    QFETCH(QString, postedAt);
+    QFETCH(qint64, ordered);
+    PaymentBooks b;
+    const qint64 bill = b.bill(b.beta, 120000);
+    b.db->exec(QStringLiteral("INSERT INTO payment_orders (invoice_doc_id, amount_cents, exported_at) "
+                              "VALUES (?, 100000, '2026-03-05T10:00:00')"),
+               {bill});
+    Document paid;
+    paid.typeCode = type;
+    paid.kind = DocKind(kind);
+    paid.date = QDate(2026, 3, 6);
+    paid.lines = {PaymentBooks::line(QStringLiteral("401"), paid.kind == DocKind::Cash ? QStringLiteral("501")
+                                                                                       : QStringLiteral("503"),
+                                    15000)};
+    const qint64 id = b.repo().insertDraft(paid);
+    SettlementInput in;
+    in.key = PaymentBooks::docKey(bill);
+    in.amount = Money{15000};
+    b.settlements().replaceForDraft(id, {in});
+    b.post(id);
+    b.db->exec(QStringLiteral("UPDATE documents SET posted_at = ? WHERE id = ?"), {postedAt, id});
+
+    const OpResult r = b.bank().orderPayment(PaymentBooks::docKey(bill));
+    QCOMPARE(r.error, QString());
+    QCOMPARE(b.count(QStringLiteral("SELECT amount_cents FROM payment_orders WHERE id = ?"), {r.id}), int(ordered));
+    b.db->exec(QStringLiteral("UPDATE payment_orders SET amount_cents = 20000 WHERE id = ?"), {r.id});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sepa.xml"));
+    QCOMPARE(b.bank().exportSepa(path, Execution, 0).error, QString());
+    QCOMPARE(xmlTexts(readAll(path), QStringLiteral("InstdAmt")), QStringList{Money{ordered}.toPlainString()});
 }
 
 // The order pays the payee and IBAN it was made and approved for: a card changed since changes no file. An order
