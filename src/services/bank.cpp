@@ -490,22 +490,30 @@ EntryLine lineOf(const StatementEntry &e, const QString &bank, const QDate &day,
             pieces << piece;
         }
     }
-    QStringList unsure;
     QList<QList<const OpenItem *>> namedOf;
-    for (const StatementEntry &piece : std::as_const(pieces))
-        namedOf << (e.severalParties ? QList<const OpenItem *>() : matcher.itemsOf(piece, partner, &unsure));
+    QStringList mentioned; // every item the transactions name, each once, in the order named
+    bool severalNamed = false; // a transaction names items of two or more partners
+    for (const StatementEntry &piece : std::as_const(pieces)) {
+        QStringList several;
+        namedOf << (e.severalParties ? QList<const OpenItem *>() : matcher.itemsOf(piece, partner, &several));
+        severalNamed = severalNamed || !several.isEmpty();
+        for (const OpenItem *item : std::as_const(namedOf.last()))
+            several << item->reference() + QStringLiteral(" · ") + item->partnerName;
+        for (const QString &text : std::as_const(several)) {
+            if (!mentioned.contains(text))
+                mentioned << text;
+        }
+    }
     QList<const OpenItem *> named;
     for (const QList<const OpenItem *> &list : std::as_const(namedOf))
         named << list;
-    // Without a known payer, transactions naming items of two partners leave the movement to the user.
-    if (!partner && std::any_of(named.cbegin(), named.cend(), [&named](const OpenItem *item) {
-            return item->partnerId != named.first()->partnerId;
-        })) {
-        for (const OpenItem *item : std::as_const(named)) {
-            const QString text = item->reference() + QStringLiteral(" · ") + item->partnerName;
-            if (!unsure.contains(text))
-                unsure << text;
-        }
+    // Without a known payer, items of two or more partners, named by one transaction or by several, leave the whole
+    // movement to the user: it pays none of them and is no one's credit.
+    QStringList unsure;
+    if (!partner && (severalNamed || std::any_of(named.cbegin(), named.cend(), [&named](const OpenItem *item) {
+                         return item->partnerId != named.first()->partnerId;
+                     }))) {
+        unsure = mentioned;
         named.clear();
         for (QList<const OpenItem *> &list : namedOf)
             list.clear();
@@ -530,7 +538,7 @@ EntryLine lineOf(const StatementEntry &e, const QString &bank, const QDate &day,
         const QList<const OpenItem *> &its = namedOf.at(p);
         Money euroRoom;
         for (const OpenItem *item : its)
-            euroRoom += roomOf(*item);
+            euroRoom += std::max(roomOf(*item), Money{});
         QList<const OpenItem *> itsForeign;
         if (owner != 0 && (its.isEmpty() || piece.amount > euroRoom)) {
             for (const OpenItem *other : matcher.foreignOf(piece, partner, owner)) {
@@ -540,14 +548,17 @@ EntryLine lineOf(const StatementEntry &e, const QString &bank, const QDate &day,
             }
         }
         // The items named in turn, each up to what it has left, until the amount is used; an amount above them all
-        // pays the last all the same: the excess is the partner's credit on it.
+        // pays the last all the same: the excess is the partner's credit on it. An item an earlier transaction
+        // filled has no room left for this one.
         Money rest = piece.amount;
         for (qsizetype i = 0; i < its.size() && rest.cents > 0; ++i) {
             const OpenItem &item = *its.at(i);
-            const Money room = roomOf(item);
+            const Money room = std::max(roomOf(item), Money{});
             const Money amount = i + 1 == its.size() && itsForeign.isEmpty() ? rest : std::min(rest, room);
+            if (amount.cents <= 0)
+                continue;
             if (amount > room)
-                excess += amount - std::max(room, Money{});
+                excess += amount - room;
             matcher.settled[item.key] += amount;
             const auto same = std::find_if(booking.settlements.begin(), booking.settlements.end(),
                                            [&](const SettlementInput &in) {

@@ -112,13 +112,15 @@ QString itemKey(qint64 id)
 }
 
 // A camt.053 statement of the account of 20.03.2026, without balances, of one entry of the given amount and side that holds the
-// transactions (TxDtls) given.
-QByteArray camtEntry(const char *amount, const char *side, const QByteArray &transactions)
+// transactions (TxDtls) given, and the entry's own text (AddtlNtryInf) when one is given.
+QByteArray camtEntry(const char *amount, const char *side, const QByteArray &transactions, const QString &entryText = {})
 {
+    const QByteArray text =
+        entryText.isEmpty() ? QByteArray() : "<AddtlNtryInf>" + entryText.toUtf8() + "</AddtlNtryInf>";
     return "<?xml version=\"1.0\"?><Document><BkToCstmrStmt><Stmt><Id>C-9</Id><CreDtTm>2026-03-20T18:00:00</CreDtTm>"
            "<Acct><Id><IBAN>" + OwnIban.toLatin1() + "</IBAN></Id><Ccy>EUR</Ccy></Acct><Ntry><Amt Ccy=\"EUR\">" + amount + "</Amt><CdtDbtInd>" + side
            + "</CdtDbtInd><BookgDt><Dt>2026-03-20</Dt></BookgDt><NtryDtls>" + transactions
-           + "</NtryDtls></Ntry></Stmt></BkToCstmrStmt></Document>";
+           + "</NtryDtls>" + text + "</Ntry></Stmt></BkToCstmrStmt></Document>";
 }
 
 // One transaction of a debit entry: its payee, the payee's IBAN (may be empty) and details.
@@ -136,6 +138,15 @@ QByteArray paidPart(const QByteArray &amount, const QString &details)
 {
     return "<TxDtls>" + amount + "<RltdPties><Cdtr><Nm>Бета АД</Nm></Cdtr></RltdPties><RmtInf><Ustrd>" + details.toUtf8()
            + "</Ustrd></RmtInf></TxDtls>";
+}
+
+// One transaction of a credit entry from the payer, of its own amount, with its details (none when empty).
+QByteArray receivedPart(const char *amount, const QString &payer, const QString &details)
+{
+    const QByteArray text =
+        details.isEmpty() ? QByteArray() : "<RmtInf><Ustrd>" + details.toUtf8() + "</Ustrd></RmtInf>";
+    return "<TxDtls><Amt Ccy=\"EUR\">" + QByteArray(amount) + "</Amt><RltdPties><Dbtr><Nm>" + payer.toUtf8()
+           + "</Nm></Dbtr></RltdPties>" + text + "</TxDtls>";
 }
 
 // The settlement rows of a payment document: line, item number (or "кредит" for the partner's credit), amount and
@@ -497,6 +508,64 @@ private slots:
         QCOMPARE(r.error, QString());
         QCOMPARE(rowsOf(b, r.id), rows);
         QCOMPARE(b.lines(r.id).value(0).cents, 80000);
+    }
+
+    // Алфа's 0000000101 and 0000000102 and Бета's 0000000201 owe 500,00 each; an entry received in transactions of
+    // their own amounts. Without a known payer, invoices of two partners leave the whole entry to the user, each named
+    // once; an invoice an earlier transaction overpaid takes nothing of a later one.
+    void camtTransactionsNamingMore_data()
+    {
+        QTest::addColumn<QByteArray>("amount");
+        QTest::addColumn<QByteArray>("transactions");
+        QTest::addColumn<QString>("entryText");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("notes");
+        const QString alfa = QStringLiteral("Алфа ЕООД");
+        const QString stranger = QStringLiteral("Иван Иванов");
+        const QString left = QStringLiteral(": не е свързано с фактура, разнесете го ръчно.");
+        QTest::newRow("two partners' invoices in one transaction")
+            << QByteArray("800.00")
+            << receivedPart("300.00", stranger, QStringLiteral("ф-ра 101"))
+                   + receivedPart("500.00", stranger, QStringLiteral("ф-ри 102 и 201"))
+            << QString() << QStringList()
+            << QStringList{QStringLiteral("Движение 1 за 800,00 EUR назовава 0000000101 · Алфа ЕООД, 0000000102 · "
+                                          "Алфа ЕООД, 0000000201 · Бета АД")
+                           + left};
+        QTest::newRow("two transactions naming the same two partners")
+            << QByteArray("800.00")
+            << receivedPart("300.00", stranger, QStringLiteral("ф-ри 101 и 201"))
+                   + receivedPart("500.00", stranger, QStringLiteral("ф-ри 101 и 201"))
+            << QString() << QStringList()
+            << QStringList{QStringLiteral("Движение 1 за 800,00 EUR назовава 0000000101 · Алфа ЕООД, 0000000201 · "
+                                          "Бета АД")
+                           + left};
+        // 800,00 for 101, 300,00 past its 500,00; the 200,00 of the second transaction go to 102.
+        QTest::newRow("an invoice overpaid named again")
+            << QByteArray("1000.00")
+            << receivedPart("800.00", alfa, QStringLiteral("ф-ра 101"))
+                   + receivedPart("200.00", alfa, QStringLiteral("ф-ри 101, 102 и 201"))
+            << QString() << QStringList{"1 0000000101 800,00 +", "1 0000000102 200,00"}
+            << QStringList{QStringLiteral("Движение 1 за 1\u00A0000,00 EUR назовава 0000000201 на Бета АД — фактура на "
+                                          "друг контрагент: 300,00 EUR остават кредит на Алфа ЕООД.")};
+    }
+    void camtTransactionsNamingMore()
+    {
+        QFETCH(QByteArray, amount);
+        QFETCH(QByteArray, transactions);
+        QFETCH(QString, entryText);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, notes);
+        Bank b;
+        b.openItem(b.alfa, QStringLiteral("411"), QStringLiteral("0000000101"), QStringLiteral("2026-01-10"), {}, 50000);
+        b.openItem(b.alfa, QStringLiteral("411"), QStringLiteral("0000000102"), QStringLiteral("2026-01-11"), {}, 50000);
+        b.openItem(b.beta, QStringLiteral("411"), QStringLiteral("0000000201"), QStringLiteral("2026-01-12"), {}, 50000);
+        QStringList said;
+        const OpResult r = b.service().importStatement(camtEntry(amount.constData(), "CRDT", transactions, entryText),
+                                                       QStringLiteral("c.xml"), 0, &said);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(rowsOf(b, r.id), rows);
+        QCOMPARE(said, notes);
+        QCOMPARE(b.lines(r.id).value(0).cents, Money::parse(QString::fromLatin1(amount))->cents);
     }
 
     void camtEntryOfSeveralParties()
