@@ -9,6 +9,8 @@
 
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace tuvel {
 
 namespace {
@@ -224,10 +226,13 @@ private:
     }
 
     // The entry's transactions as parts of its amount: when there are two or more, each with an amount in the
-    // entry's currency and on the entry's side, and they add up to it.
+    // entry's currency and on the entry's side, and they add up to it. A transaction without details of its own
+    // takes the entry's (AddtlNtryInf); when none has any, the entry is matched whole.
     QList<StatementPart> partsOf(Money amount) const
     {
         if (entry_.partsLost || entry_.parts.size() < 2)
+            return {};
+        if (std::all_of(entry_.parts.cbegin(), entry_.parts.cend(), [](const TxPart &t) { return t.details.isEmpty(); }))
             return {};
         QList<StatementPart> parts;
         Money sum;
@@ -240,7 +245,7 @@ private:
             if (!t.side.isEmpty() && (t.side == QLatin1String("CRDT")) != entry_.entry.credit)
                 return {};
             sum += *part;
-            parts.append(StatementPart{*part, t.details});
+            parts.append(StatementPart{*part, t.details.isEmpty() ? entry_.additional.left(MaxPartText) : t.details});
         }
         return sum == amount ? parts : QList<StatementPart>{};
     }

@@ -512,7 +512,8 @@ private slots:
 
     // Алфа's 0000000101 and 0000000102 and Бета's 0000000201 owe 500,00 each; an entry received in transactions of
     // their own amounts. Without a known payer, invoices of two partners leave the whole entry to the user, each named
-    // once; an invoice an earlier transaction overpaid takes nothing of a later one.
+    // once; an invoice an earlier transaction overpaid takes nothing of a later one; a transaction without text of its
+    // own reads the entry's.
     void camtTransactionsNamingMore_data()
     {
         QTest::addColumn<QByteArray>("amount");
@@ -547,6 +548,13 @@ private slots:
             << QString() << QStringList{"1 0000000101 800,00 +", "1 0000000102 200,00"}
             << QStringList{QStringLiteral("Движение 1 за 1\u00A0000,00 EUR назовава 0000000201 на Бета АД — фактура на "
                                           "друг контрагент: 300,00 EUR остават кредит на Алфа ЕООД.")};
+        QTest::newRow("transactions without text")
+            << QByteArray("800.00") << receivedPart("300.00", alfa, {}) + receivedPart("500.00", alfa, {})
+            << QStringLiteral("ф-ра 101") << QStringList{"1 0000000101 800,00 +"} << QStringList();
+        QTest::newRow("one transaction without text")
+            << QByteArray("800.00")
+            << receivedPart("300.00", alfa, QStringLiteral("ф-ра 102")) + receivedPart("500.00", alfa, {})
+            << QStringLiteral("ф-ра 101") << QStringList{"1 0000000102 300,00", "1 0000000101 500,00"} << QStringList();
     }
     void camtTransactionsNamingMore()
     {
