@@ -13,6 +13,7 @@
 #include "services/legalparams.h"
 #include "services/profittaxparts.h"
 #include "services/receivables.h"
+#include "services/stockwritedowns.h"
 #include "support.h"
 
 #include <algorithm>
@@ -185,6 +186,20 @@ QList<TaxAdjustment> receivableRows(const Database &db, int year)
     return rows;
 }
 
+// The rows the write-downs of stock give: added back when booked, taken off as the goods they lower leave (ЗКПО, чл. 34).
+QList<TaxAdjustment> stockRows(const Database &db, int year)
+{
+    const StockWriteDownYear y = stockWriteDownYear(db, year);
+    QList<TaxAdjustment> rows;
+    derive(rows, true, QStringLiteral("Разходи от обезценка на материални запаси"), QStringLiteral("ЗКПО, чл. 34"),
+           y.expensed, year);
+    derive(rows, false, QStringLiteral("Обезценка на изписаните материални запаси"), QStringLiteral("ЗКПО, чл. 34"),
+           y.left, year);
+    for (TaxAdjustment &a : rows)
+        a.fromStock = true;
+    return rows;
+}
+
 // The tax loss of the year `from` and what is left of it to deduct in the year `year`: the loss less what the other
 // years deducted of it, each year's deduction taken from its oldest losses first (ЗКПО, чл. 70). None when the file
 // may not hold the whole year of the loss, which it then cannot know: no books of it, or books that start in it from
@@ -298,7 +313,7 @@ ProfitTaxComputation ProfitTaxService::compute(int year) const
     c.rate = legal::decimal(db_, QStringLiteral("corp.rate"), QDate(year, 12, 31));
     c.posted = postedTax(db_, year).first;
     c.accountingResult = accountingResult(year);
-    c.adjustments = assetRows(db_, year) + receivableRows(db_, year);
+    c.adjustments = assetRows(db_, year) + receivableRows(db_, year) + stockRows(db_, year);
     Money loss;
     for (const TaxAdjustment &a : adjustments(year)) {
         c.adjustments << a;

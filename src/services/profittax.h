@@ -29,6 +29,7 @@ struct TaxAdjustment {
     Money amount;
     int lossYear = 0;             // of a loss carried forward: the year it arose
     bool automatic = false;       // derived from the books; never stored
+    bool fromStock = false;       // derived from the write-downs of stock
     bool fromReceivables = false; // derived from the impairments and write-offs of receivables, not the assets
     QString derivedFrom;          // of a derived row: what it comes from, as the worksheet names it
 };

@@ -595,8 +595,9 @@ struct Taken {
 };
 
 // The account an issue document took the item's goods to: the debit of its cost line; empty for a document that is
-// not posted, is a storno or a credit note of a whole invoice, or has been reversed.
-QString issueAccount(const Database &db, const StockItem &item, qint64 documentId)
+// not posted, is a storno or a credit note of a whole invoice, or has been reversed (by the end of `until`, when
+// given).
+QString issueAccount(const Database &db, const StockItem &item, qint64 documentId, const QDate &until = {})
 {
     if (documentId <= 0)
         return {};
@@ -604,14 +605,18 @@ QString issueAccount(const Database &db, const StockItem &item, qint64 documentI
         .scalar(QStringLiteral("SELECT e.debit_code FROM entries e JOIN documents d ON d.id = e.document_id "
                                "WHERE e.document_id = ? AND e.item_id = ? AND e.credit_code = ? AND d.status = ? "
                                "AND d.storno_of IS NULL AND ")
-                    + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY e.line_no LIMIT 1"),
-              {documentId, item.id, item.accountCode, docstatus::Posted})
+                    + (until.isValid() ? reversal::notReversedBy(QStringLiteral("d.id"), QStringLiteral("?5"))
+                                       : reversal::notReversed(QStringLiteral("d.id")))
+                    + QStringLiteral(" ORDER BY e.line_no LIMIT 1"),
+              until.isValid() ? QVariantList{documentId, item.id, item.accountCode, docstatus::Posted, isoDate(until)}
+                              : QVariantList{documentId, item.id, item.accountCode, docstatus::Posted})
         .toString();
 }
 
 // The parts as shares, each tied to the last move of its issue and to the account its document tells; the parts of
 // issues that tell none go to the latest one that does.
-QList<SoldShare> sharesOf(const Database &db, const StockItem &item, QList<Taken> parts, QString *refusal)
+QList<SoldShare> sharesOf(const Database &db, const StockItem &item, QList<Taken> parts, QString *refusal,
+                          const QDate &until = {})
 {
     std::sort(parts.begin(), parts.end(), [](const Taken &a, const Taken &b) { return a.order < b.order; });
     QList<SoldShare> shares;
@@ -619,7 +624,7 @@ QList<SoldShare> sharesOf(const Database &db, const StockItem &item, QList<Taken
     for (const Taken &t : std::as_const(parts)) {
         if (t.cents == 0)
             continue;
-        const QString account = issueAccount(db, item, t.documentId);
+        const QString account = issueAccount(db, item, t.documentId, until);
         if (account.isEmpty())
             untold += t.cents;
         else
@@ -683,7 +688,8 @@ QList<SoldShare> fifoShares(const Database &db, const StockItem &item, qint64 mo
 // moves up to `movesBefore`.
 QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64 moveId, qint64 amount,
                                QString *refusal, qint64 documentId, qint64 notesBefore, const QString &after = {},
-                               qint64 pool = 0, qint64 movesBefore = std::numeric_limits<qint64>::max())
+                               qint64 pool = 0, qint64 movesBefore = std::numeric_limits<qint64>::max(),
+                               const QDate &until = {})
 {
     const bool byLot = item.valuation == stockvaluation::Specific && !item.tracking.isEmpty();
     const qint64 lot =
@@ -698,9 +704,9 @@ QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64
     db.each(QStringLiteral("SELECT m.id, m.qty_milli, ") + issueColumns(notesBefore)
                 + QStringLiteral(", m.move_date FROM stock_moves m LEFT JOIN documents d ON d.id = m.document_id WHERE "
                                  "m.item_id = ? AND (? = 0 OR m.lot_id = ?) AND (m.document_id IS NULL OR "
-                                 "m.document_id = ? OR d.status = ?) AND ")
+                                 "m.document_id = ? OR d.status = ?) AND m.move_date <= ? AND ")
                 + stockmove::notTransfer(QStringLiteral("m")) + QStringLiteral(" ORDER BY m.move_date, m.id"),
-            {item.id, lot, lot, documentId, docstatus::Posted}, [&](const SqlRow &q) {
+            {item.id, lot, lot, documentId, docstatus::Posted, lastDay(until)}, [&](const SqlRow &q) {
                 const qint64 qty = q.integer(1);
                 const qint64 reversed = q.integer(3);
                 ++order;
@@ -735,7 +741,7 @@ QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64
                 }
                 held += qty;
             });
-    return sharesOf(db, item, byDocument.values(), refusal);
+    return sharesOf(db, item, byDocument.values(), refusal, until);
 }
 
 } // namespace
@@ -751,7 +757,7 @@ QList<SoldShare> soldShares(const Database &db, const StockItem &item, qint64 mo
 }
 
 QList<SoldShare> undoneChangeShares(const Database &db, const StockItem &item, qint64 changeId, QString *refusal,
-                                    qint64 documentId)
+                                    qint64 documentId, const QDate &until)
 {
     qint64 amount = 0;
     QString day;
@@ -770,28 +776,28 @@ QList<SoldShare> undoneChangeShares(const Database &db, const StockItem &item, q
         return {};
     if (item.valuation != stockvaluation::Fifo) {
         if (item.valuation != stockvaluation::Specific || item.tracking.isEmpty())
-            return averageShares(db, item, 0, amount, refusal, 0, 0, day, 0, movesBefore);
+            return averageShares(db, item, 0, amount, refusal, 0, 0, day, 0, movesBefore, until);
         // Lot by lot, each lot's part of the change among the issues of the lot since.
         QList<SoldShare> shares;
         for (const auto &[lot, cents] : std::as_const(lots)) {
             if (lot > 0 && cents != 0)
-                shares << averageShares(db, item, 0, cents, refusal, 0, 0, day, lot, movesBefore);
+                shares << averageShares(db, item, 0, cents, refusal, 0, 0, day, lot, movesBefore, until);
             if (refusal && !refusal->isEmpty())
                 return {};
         }
         return shares;
     }
     QHash<qint64, Drawn> with;
-    walkLayers(db, item.id, QDate(), documentId, nullptr, 0, nullptr, &with);
+    walkLayers(db, item.id, until, documentId, nullptr, 0, nullptr, &with);
     QHash<qint64, Drawn> without;
-    walkLayers(db, item.id, QDate(), documentId, nullptr, 0, nullptr, &without, changeId);
+    walkLayers(db, item.id, until, documentId, nullptr, 0, nullptr, &without, changeId);
     QList<Taken> parts;
     for (auto it = without.cbegin(); it != without.cend(); ++it) {
         const qint64 cents = it->value - with.value(it.key()).value;
         if (cents != 0)
             parts << Taken{it.key(), it->quantity, cents, it->lastMove, it->lastMove};
     }
-    return sharesOf(db, item, parts, refusal);
+    return sharesOf(db, item, parts, refusal, until);
 }
 
 namespace {

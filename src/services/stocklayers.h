@@ -65,9 +65,9 @@ struct SoldShare {
 // to the goods issued since, one for each issue document that took them: first in, first out, what the issue holds
 // out of the layers without the change less what it holds with it; by the average, of the storno's amount, what an
 // amount of a receipt of that day would give (soldShares), of goods valued lot by lot within each lot. The change
-// of `documentId`, a document being posted, counts too.
+// of `documentId`, a document being posted, counts too. With `until`, as the moves up to that day gave them.
 QList<SoldShare> undoneChangeShares(const Database &db, const StockItem &item, qint64 changeId, QString *refusal,
-                                    qint64 documentId = 0);
+                                    qint64 documentId = 0, const QDate &until = {});
 
 // The parts of an amount added to a receipt that go with its goods already gone, one for each issue document that
 // took them, by the item's valuation. First in, first out: the amount times the receipt's quantity already taken

@@ -37,7 +37,8 @@ QString adjustmentKind(const TaxAdjustment &a)
 Row adjustmentRow(const TaxAdjustment &a, int year)
 {
     const QString amount = a.amount.toString();
-    Row r = row({cell(a.title), cell(a.basis, Muted), cell(adjustmentKind(a), Muted),
+    const QString kind = a.automatic && a.fromStock ? QStringLiteral("обезценка на запаси") : adjustmentKind(a);
+    Row r = row({cell(a.title), cell(a.basis, Muted), cell(kind, Muted),
                  cell(a.increase ? amount : QString(), Right), cell(a.increase ? QString() : amount, Right), cell({})});
     if (!a.automatic) {
         setButton(r, QStringLiteral("Изтрий"), QStringLiteral("taxadj:delete:%1").arg(a.id),

@@ -1,0 +1,24 @@
+#pragma once
+
+// What the write-downs of stock (a change of value not tied to a receipt, Дт 609 Кт 304) gave the result of a year,
+// as the profit tax reads it: the tax book keeps goods at their cost until they leave.
+
+#include "core/database.h"
+#include "core/money.h"
+
+namespace tuvel {
+
+struct StockWriteDownYear {
+    // What the write-downs and their stornos booked to the result accounts in the year, the parts of the goods issued
+    // since that a storno gives back to their issues with it.
+    Money expensed;
+    // What of the write-downs the goods issued in the year took with their value, less what the goods given back in
+    // the year (a credit note, a storno of the issue) brought back of them. A write-down reversed since counts the
+    // parts its storno gave back.
+    Money left;
+};
+
+// A write-down whose own lines reach no result account (booked against equity) gives nothing.
+StockWriteDownYear stockWriteDownYear(const Database &db, int year);
+
+} // namespace tuvel

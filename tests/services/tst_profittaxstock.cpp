@@ -1,0 +1,140 @@
+// The profit tax over the write-downs of stock: the expense added back in its year, taken off in the year the goods
+// it lowered leave, and brought again by the goods given back.
+
+#include "shopfixture.h"
+
+#include "services/profittax.h"
+
+using namespace tuvel;
+using namespace tuvel::test::shop;
+
+class TestProfitTaxStock : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writeDownOfStock_data();
+    void writeDownOfStock();
+};
+
+// 10 × 20,00 bought on 10.06.2026, other revenue of 1 000,00 on 01.07.2026 and a write-down of 30,00 on 31.12.2026
+// (17,00 a unit): the result 970,00, the tax result 1 000,00. The goods sold at 25,00 on 15.01.2027.
+// Sold all: 250,00 − 170,00 = 80,00 in the books, 250,00 − 200,00 = 50,00 for tax. Sold 4: 100,00 − 68,00 and
+// 100,00 − 80,00. 4 given back on 20.01.2027: 150,00 − 102,00 and 150,00 − 120,00; on 10.01.2028: 2028 shows
+// −100,00 + 68,00 and −100,00 + 80,00. The sale reversed on 10.01.2028: −250,00 + 170,00 and −250,00 + 200,00.
+// The write-down reversed on 10.01.2027, before the sale: 30,00 + 250,00 − 200,00 and 50,00; after it on
+// 20.01.2027: 250,00 − 200,00 + 30,00 and 50,00; on 10.01.2028: 2028 takes 30,00 back from 609 and gives 30,00 to
+// the cost of sales, 0 either way. Written down after the sale of 4 was posted, back-dated to 31.12.2026: the sale's
+// part of 12,00 comes off its cost, 100,00 − 68,00 and 100,00 − 80,00.
+void TestProfitTaxStock::writeDownOfStock_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("account"); // of the item: goods 304, products 303
+    QTest::addColumn<qint64>("sold");
+    QTest::addColumn<QDate>("givenBack"); // of 4 by a credit note of lines; invalid: none
+    QTest::addColumn<QDate>("saleReversed");
+    QTest::addColumn<QDate>("writeDownReversed");
+    QTest::addColumn<bool>("saleFirst"); // the sale posted before the write-down
+    QTest::addColumn<QString>("years");  // 2026, 2027, 2028: the rows' net and the tax result, cents
+
+    const QDate none;
+    const QDate jan10(2027, 1, 10);
+    const QDate jan20(2027, 1, 20);
+    const QDate later(2028, 1, 10);
+    for (const char *method : {"average", "fifo"}) {
+        const auto row = [&](const char *name, const char *account = "304") {
+            return &(QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(method), QLatin1String(name))))
+                     << QString::fromLatin1(method) << QString::fromLatin1(account));
+        };
+        *row("sold next year") << qint64(10) << none << none << none << false << "3000 100000|-3000 5000|0 0";
+        *row("products sold next year", "303") << qint64(10) << none << none << none << false
+                                              << "3000 100000|-3000 5000|0 0";
+        *row("4 sold") << qint64(4) << none << none << none << false << "3000 100000|-1200 2000|0 0";
+        *row("4 given back the same year") << qint64(10) << jan20 << none << none << false
+                                           << "3000 100000|-1800 3000|0 0";
+        *row("4 given back the year after") << qint64(10) << later << none << none << false
+                                            << "3000 100000|-3000 5000|1200 -2000";
+        *row("the sale reversed the year after") << qint64(10) << none << later << none << false
+                                                 << "3000 100000|-3000 5000|3000 -5000";
+        *row("the write-down reversed before the sale") << qint64(10) << none << none << jan10 << false
+                                                        << "3000 100000|-3000 5000|0 0";
+        *row("the write-down reversed after the sale") << qint64(10) << none << none << jan20 << false
+                                                       << "3000 100000|-3000 5000|0 0";
+        *row("the write-down reversed the year after") << qint64(10) << none << none << later << false
+                                                       << "3000 100000|-3000 5000|0 0";
+        *row("written down back-dated after the sale") << qint64(4) << none << none << none << true
+                                                       << "3000 100000|-1200 2000|0 0";
+    }
+}
+
+void TestProfitTaxStock::writeDownOfStock()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, account);
+    QFETCH(qint64, sold);
+    QFETCH(QDate, givenBack);
+    QFETCH(QDate, saleReversed);
+    QFETCH(QDate, writeDownReversed);
+    QFETCH(bool, saleFirst);
+    Shop s(method);
+    const qint64 item = account == QLatin1String("303") ? s.p : s.a;
+    DocumentService documents(s.d(), User, PostingAccounts{});
+    const auto check = [](const OpResult &r) { QVERIFY2(r.ok(), qPrintable(r.error)); };
+    s.purchase(item, 10'000'000, 20'000'000, QDate(2026, 6, 10));
+    DocumentInput revenue;
+    revenue.typeCode = QStringLiteral("МО");
+    revenue.date = QDate(2026, 7, 1);
+    revenue.partnerLabel = QStringLiteral("Вътрешен документ");
+    EntryLine line;
+    line.debit = QStringLiteral("411");
+    line.credit = QStringLiteral("703");
+    line.amount = Money{100000};
+    line.note = QStringLiteral("приход");
+    check(documents.saveLines(revenue, {line}, true));
+
+    DocLine goods;
+    goods.itemId = item;
+    goods.quantity = Decimal{sold * 1'000'000};
+    goods.price = Decimal{25'000'000};
+    DocumentInput invoice;
+    invoice.typeCode = QStringLiteral("ФА");
+    invoice.date = QDate(2027, 1, 15);
+    invoice.partnerId = s.client;
+    invoice.lines = {goods};
+    const auto sell = [&] {
+        const OpResult r = documents.save(invoice, true);
+        check(r);
+        return r.id;
+    };
+    qint64 sale = saleFirst ? sell() : 0;
+    const OpResult down = s.wh().writeDown(QDate(2026, 12, 31), item, Money{3000}, QStringLiteral("609"), true);
+    check(down);
+    if (writeDownReversed == QDate(2027, 1, 10))
+        check(documents.storno(down.id, writeDownReversed));
+    if (!saleFirst)
+        sale = sell();
+    if (givenBack.isValid()) {
+        goods.quantity = Decimal{4'000'000};
+        check(documents.creditNoteLines(sale, givenBack, {goods}, QStringLiteral("върната стока")));
+    }
+    if (saleReversed.isValid())
+        check(documents.storno(sale, saleReversed));
+    if (writeDownReversed.isValid() && writeDownReversed != QDate(2027, 1, 10))
+        check(documents.storno(down.id, writeDownReversed));
+
+    QStringList years;
+    for (int year = 2026; year <= 2028; ++year) {
+        const ProfitTaxComputation c = ProfitTaxService{s.d(), User}.compute(year);
+        qint64 net = 0;
+        for (const TaxAdjustment &a : c.adjustments) {
+            if (a.automatic && a.fromStock)
+                net += a.increase ? a.amount.cents : -a.amount.cents;
+        }
+        years << QStringLiteral("%1 %2").arg(net).arg(c.taxResult.cents);
+        if (year == 2026)
+            QCOMPARE(c.deferredTax, Money{300}); // 10 % of the 30,00 the tax book holds above the books
+    }
+    QTEST(years.join(QLatin1Char('|')), "years");
+}
+
+QTEST_GUILESS_MAIN(TestProfitTaxStock)
+#include "tst_profittaxstock.moc"
