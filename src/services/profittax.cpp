@@ -37,8 +37,10 @@ bool postable(const Database &db, const QString &code)
 Money turnover(const Database &db, int year, const QString &account, bool debit)
 {
     const QString side = debit ? QStringLiteral("debit_code") : QStringLiteral("credit_code");
+    // A sub-account marked itself counts under its own mark, and so do its sub-accounts.
     return Money{db.scalar(QStringLiteral("WITH RECURSIVE tree (code) AS (SELECT ? UNION SELECT a.code FROM accounts a "
-                                          "JOIN tree t ON a.parent_code = t.code) "
+                                          "JOIN tree t ON a.parent_code = t.code WHERE a.code NOT IN (SELECT "
+                                          "account_code FROM tax_expense_accounts)) "
                                           "SELECT COALESCE(SUM(l.amount_cents), 0) FROM ledger_lines l WHERE %2 AND "
                                           "substr(l.doc_date, 1, 4) = ? AND l.%1 IN (SELECT code FROM tree)")
                                 .arg(side, doctype::notClosing(QStringLiteral("l"))),

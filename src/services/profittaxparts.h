@@ -19,8 +19,8 @@ inline const QString Internal = QStringLiteral("Вътрешен докумен�
 QString text(const QString &value);
 // An active account that is not a group.
 bool postable(const Database &db, const QString &code);
-// The posted turnover of the year on the account and, for a group, on its sub-accounts by the chart, year closing
-// left out.
+// The posted turnover of the year on the account and, for a group, on its sub-accounts by the chart that bear no
+// mark for the tax on expenses of their own (the nearest mark takes each line), year closing left out.
 Money turnover(const Database &db, int year, const QString &account, bool debit);
 // A journal line of a tax document as it counts in a year.
 struct TaxLine {

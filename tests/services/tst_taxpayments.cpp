@@ -223,6 +223,13 @@ void TestTaxPayments::expenseTaxMarkedOnly_data()
     QTest::newRow("a group marked in an older file")
         << QStringList{QStringLiteral("61=social")} << QStringList{QStringLiteral("social 40000 10 4000")}
         << qint64(4000);
+    // Each debit counts once, under the nearest marked account.
+    QTest::newRow("a marked group and its sub-account of another kind")
+        << QStringList{QStringLiteral("61=social"), QStringLiteral("612=representative")}
+        << QStringList{QStringLiteral("representative 40000 10 4000")} << qint64(4000);
+    QTest::newRow("a marked group and its sub-account of the same kind")
+        << QStringList{QStringLiteral("6=social"), QStringLiteral("61=social"), QStringLiteral("612=social")}
+        << QStringList{QStringLiteral("social 540000 10 54000")} << qint64(54000);
 }
 
 // The tax on expenses counts the marked account alone; a group, as an older file may hold it marked, its
