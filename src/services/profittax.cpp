@@ -99,6 +99,7 @@ const QString FromPlan = QStringLiteral("амортизационен план")
 const QString FromReceivables = QStringLiteral("обезценка на вземания");
 const QString FromImpairment = QStringLiteral("обезценка на активи");
 const QString FromRevaluation = QStringLiteral("последваща оценка на активи");
+const QString FromStock = QStringLiteral("обезценка на запаси");
 
 // A derived temporary difference; a negative amount (a reversal dated after the year of what it reverses) turns
 // its direction round. None for 0.
@@ -194,9 +195,9 @@ QList<TaxAdjustment> stockRows(const Database &db, int year)
     const StockWriteDownYear y = stockWriteDownYear(db, year);
     QList<TaxAdjustment> rows;
     derive(rows, true, QStringLiteral("Разходи от обезценка на материални запаси"), QStringLiteral("ЗКПО, чл. 34"),
-           y.expensed, year);
+           y.expensed, year, FromStock);
     derive(rows, false, QStringLiteral("Обезценка на изписаните материални запаси"), QStringLiteral("ЗКПО, чл. 34"),
-           y.left, year);
+           y.left, year, FromStock);
     for (TaxAdjustment &a : rows)
         a.fromStock = true;
     return rows;
@@ -252,28 +253,34 @@ bool looksLike(const TaxAdjustment &stored, const TaxAdjustment &derived)
     if (stored.kind == taxadjust::Loss || stored.increase != derived.increase)
         return false;
     const QString title = stored.title.toLower();
-    for (const char *other : {"вземан", "сток", "материал", "запас", "продукц"}) {
-        if (title.contains(QString::fromUtf8(other)))
-            return false;
-    }
+    const auto names = [&](std::initializer_list<const char *> words) {
+        return std::any_of(words.begin(), words.end(), [&](const char *w) { return title.contains(QString::fromUtf8(w)); });
+    };
+    const bool stock = names({"сток", "материал", "запас", "продукц"});
+    if (names({"вземан"}) || stock != (derived.derivedFrom == FromStock))
+        return false;
     return stored.amount == derived.amount
-        || title.contains(derived.derivedFrom == FromImpairment ? QStringLiteral("обезцен") : QStringLiteral("оценк"));
+        || title.contains(derived.derivedFrom == FromRevaluation ? QStringLiteral("оценк") : QStringLiteral("обезцен"));
 }
 
 QStringList repeatedRows(const QList<TaxAdjustment> &rows)
 {
     QStringList told;
     for (const TaxAdjustment &derived : rows) {
-        if (!derived.automatic || (derived.derivedFrom != FromImpairment && derived.derivedFrom != FromRevaluation))
+        const bool stock = derived.derivedFrom == FromStock;
+        if (!derived.automatic
+            || (derived.derivedFrom != FromImpairment && derived.derivedFrom != FromRevaluation && !stock))
             continue;
         for (const TaxAdjustment &stored : rows) {
             if (stored.automatic || !looksLike(stored, derived))
                 continue;
             told << QStringLiteral("„%1“ (%2 %3, въведено ръчно) може да повтаря „%4“ (%5), което програмата "
-                                   "изчислява сама от обезценките и преоценките на активите (ЗКПО, чл. 34): "
+                                   "изчислява сама от %6 (ЗКПО, чл. 34): "
                                    "резултатът брои и двете. Ако е същото преобразуване, изтрийте ръчното.")
                         .arg(stored.title, stored.increase ? QStringLiteral("увеличение") : QStringLiteral("намаление"),
-                             stored.amount.toString(), derived.title, derived.amount.toString());
+                             stored.amount.toString(), derived.title, derived.amount.toString(),
+                             stock ? QStringLiteral("обезценките на запасите")
+                                   : QStringLiteral("обезценките и преоценките на активите"));
         }
     }
     return told;

@@ -37,7 +37,7 @@ QString adjustmentKind(const TaxAdjustment &a)
 Row adjustmentRow(const TaxAdjustment &a, int year)
 {
     const QString amount = a.amount.toString();
-    const QString kind = a.automatic && a.fromStock ? QStringLiteral("обезценка на запаси") : adjustmentKind(a);
+    const QString kind = adjustmentKind(a);
     Row r = row({cell(a.title), cell(a.basis, Muted), cell(kind, Muted),
                  cell(a.increase ? amount : QString(), Right), cell(a.increase ? QString() : amount, Right), cell({})});
     if (!a.automatic) {

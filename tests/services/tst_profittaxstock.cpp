@@ -14,6 +14,8 @@ class TestProfitTaxStock : public QObject {
 private slots:
     void writeDownOfStock_data();
     void writeDownOfStock();
+    void keyedByHand_data();
+    void keyedByHand();
 };
 
 // 10 × 20,00 bought on 10.06.2026, other revenue of 1 000,00 on 01.07.2026 and a write-down of 30,00 on 31.12.2026
@@ -134,6 +136,42 @@ void TestProfitTaxStock::writeDownOfStock()
             QCOMPARE(c.deferredTax, Money{300}); // 10 % of the 30,00 the tax book holds above the books
     }
     QTEST(years.join(QLatin1Char('|')), "years");
+}
+
+void TestProfitTaxStock::keyedByHand_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("the stock's write-down") << "Обезценка на стоки" << true;
+    QTest::newRow("an asset's impairment") << "Обезценка на машина" << false;
+}
+
+// The write-down of 30,00 keyed again by hand counts twice, 970,00 + 30,00 + 30,00; one naming the stock is told.
+void TestProfitTaxStock::keyedByHand()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, told);
+    Shop s(QStringLiteral("average"));
+    s.purchase(s.a, 10'000'000, 20'000'000, QDate(2026, 6, 10));
+    QVERIFY(s.wh().writeDown(QDate(2026, 12, 31), s.a, Money{3000}, QStringLiteral("609"), true).ok());
+    const ProfitTaxService tax{s.d(), User};
+    TaxAdjustment keyed;
+    keyed.year = 2026;
+    keyed.increase = true;
+    keyed.kind = QStringLiteral("permanent");
+    keyed.title = title;
+    keyed.amount = Money{3000};
+    QVERIFY(tax.saveAdjustment(keyed).ok());
+
+    const ProfitTaxComputation c = tax.compute(2026);
+    QCOMPARE(c.taxResult, Money{-3000 + 3000 + 3000});
+    QCOMPARE(c.repeated,
+             told ? QStringList{QStringLiteral("„%1“ (увеличение 30,00, въведено ръчно) може да повтаря „Разходи от "
+                                               "обезценка на материални запаси“ (30,00), което програмата изчислява "
+                                               "сама от обезценките на запасите (ЗКПО, чл. 34): резултатът брои и "
+                                               "двете. Ако е същото преобразуване, изтрийте ръчното.")
+                                    .arg(title)}
+                  : QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestProfitTaxStock)
