@@ -175,22 +175,34 @@ std::optional<FundRates> MonthData::split(const QString &profile, bool old)
 const QHash<qint64, Money> &MonthData::earlierDaily()
 {
     if (!earlier) {
-        // The last posted, unreversed month before this one with at least ten worked days, of each employee:
-        // ordered so that it comes last.
         earlier.emplace();
-        QSqlQuery q = db.exec(
-            QStringLiteral("SELECT l.employee_id, l.gross_cents - l.leave_cents - l.sick_cents, l.worked_days "
-                           "FROM payroll_lines l JOIN documents d ON d.id = l.document_id WHERE d.status = ? "
-                           "AND d.doc_date < ? AND l.worked_days >= 10 AND d.storno_of IS NULL AND ")
-                + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY d.doc_date, d.id"),
-            {docstatus::Posted, isoDate(first)});
-        while (q.next())
-            earlier->insert(q.value(0).toLongLong(), Money{roundedDivide(q.value(1).toLongLong(), q.value(2).toLongLong())});
+        const QHash<qint64, LeaveBase> bases = leaveBases(db, first);
+        for (auto base = bases.constBegin(); base != bases.constEnd(); ++base)
+            earlier->insert(base.key(), base->daily);
     }
     return *earlier;
 }
 
 } // namespace
+
+QHash<qint64, LeaveBase> leaveBases(const Database &db, const QDate &first)
+{
+    // Ordered so that the last month of each employee comes last.
+    QHash<qint64, LeaveBase> bases;
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT l.employee_id, l.gross_cents - l.leave_cents - l.sick_cents, l.worked_days, d.doc_date "
+                       "FROM payroll_lines l JOIN documents d ON d.id = l.document_id WHERE d.status = ? "
+                       "AND d.doc_date < ? AND l.worked_days >= 10 AND d.storno_of IS NULL AND ")
+            + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY d.doc_date, d.id"),
+        {docstatus::Posted, isoDate(first)});
+    while (q.next()) {
+        const QDate date = fromIsoDate(q.value(3).toString());
+        bases.insert(q.value(0).toLongLong(),
+                     {QDate(date.year(), date.month(), 1),
+                      Money{roundedDivide(q.value(1).toLongLong(), q.value(2).toLongLong())}});
+    }
+    return bases;
+}
 
 Money percentOf(const Money &amount, const Decimal &rate)
 {

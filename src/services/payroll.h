@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -122,6 +123,16 @@ Money percentOf(const Money &amount, const Decimal &rate);
 // The row's contributions by fund where they were worked out as one sum per part: УПФ, ППФ and health from the
 // split on the insurable income, ДОО what remains; all in ДОО without a split.
 void fundsByRemainder(PayrollRow &row, const std::optional<FundRates> &split);
+
+// The daily pay that paid leave in the month beginning `first` is worked out at: that of the employee's last posted,
+// unreversed month before it with at least ten worked days (its pay without leave and sick pay over its worked days),
+// with that month's first day.
+struct LeaveBase {
+    QDate month;
+    Money daily;
+};
+// Of each employee that has such a month. Throws DbError.
+QHash<qint64, LeaveBase> leaveBases(const Database &db, const QDate &first);
 
 // Employees and the monthly payroll.
 struct PayrollService {

@@ -150,13 +150,87 @@ QString leaveDrawnOn(const PostingContext &context, const Document &source)
     const bool draft = later.value(1).toString() == docstatus::Draft;
     later.finish();
     const QString label = Period{month.year(), month.month(), false, {}}.label();
+    const QString own = monthLabel(source.date.year(), source.date.month());
     if (draft)
         return QStringLiteral("Платеният отпуск в черновата на ведомостта за %1 е изчислен по възнаграждението от тази "
-                              "ведомост. Първо изтрийте черновата, а след сторното изчислете ведомостта за %1 отново.")
-            .arg(label);
+                              "ведомост. Първо изтрийте черновата; след сторното осчетоводете поправената ведомост за "
+                              "%2 и едва тогава изчислете ведомостта за %1 отново.")
+            .arg(label, own);
     return QStringLiteral("Платеният отпуск във ведомостта за %1 е изчислен по възнаграждението от тази ведомост. "
-                          "Първо сторнирайте ведомостта за %1.")
-        .arg(label);
+                          "Първо сторнирайте ведомостта за %1; след сторното осчетоводете поправената ведомост за %2 и "
+                          "едва тогава изчислете ведомостта за %1 отново.")
+        .arg(label, own);
+}
+
+// Posting a month's payroll: the paid leave it holds stands at the daily pay that it would be worked out at now, and
+// no later posted month's leave that would now take this month's daily pay stands at another.
+QString leaveRetaken(const PostingContext &context, const Document &doc)
+{
+    if (doc.typeCode != doctype::Payroll || doc.stornoOf != 0 || !doc.date.isValid())
+        return {};
+    const Database &db = context.database;
+    const QString label = monthLabel(doc.date.year(), doc.date.month());
+    const QHash<qint64, LeaveBase> bases = leaveBases(db, QDate(doc.date.year(), doc.date.month(), 1));
+    struct Line {
+        qint64 employee;
+        QString name;
+        int leaveDays;
+        Money leave;
+        int worked;
+        Money earned; // without leave and sick pay
+    };
+    QList<Line> lines;
+    QSqlQuery own = db.exec(QStringLiteral("SELECT l.employee_id, e.name, l.leave_days, l.leave_cents, l.worked_days, "
+                                           "l.gross_cents - l.leave_cents - l.sick_cents FROM payroll_lines l JOIN "
+                                           "employees e ON e.id = l.employee_id WHERE l.document_id = ? ORDER BY "
+                                           "e.hired_on, e.id"),
+                            {doc.id});
+    while (own.next())
+        lines.append({own.value(0).toLongLong(), own.value(1).toString(), own.value(2).toInt(),
+                      Money{own.value(3).toLongLong()}, own.value(4).toInt(), Money{own.value(5).toLongLong()}});
+    // A line of an employee without such a month took the month's own full pay.
+    for (const Line &line : lines) {
+        const auto base = bases.constFind(line.employee);
+        if (line.leaveDays <= 0 || base == bases.constEnd() || base->daily.cents * line.leaveDays == line.leave.cents)
+            continue;
+        return QStringLiteral("Платеният отпуск на %1 във ведомостта за %2 е изчислен по %3 на ден, а по ведомостта за "
+                              "%4 (последния осчетоводен месец с поне 10 отработени дни) се полагат %5 на ден. "
+                              "Изчислете ведомостта за %2 отново.")
+            .arg(line.name, label, Money{roundedDivide(line.leave.cents, line.leaveDays)}.toString(),
+                 monthLabel(base->month.year(), base->month.month()), base->daily.toString());
+    }
+
+    const QString month = QStringLiteral("substr(%1.doc_date, 1, 7)");
+    const QString posted = QStringLiteral("%1.type_code = ?2 AND %1.status = ?3 AND %1.storno_of IS NULL AND ");
+    const QString later =
+        QStringLiteral("SELECT ld.doc_date, ll.leave_days, ll.leave_cents FROM payroll_lines ll JOIN documents ld ON "
+                       "ld.id = ll.document_id WHERE ll.employee_id = ?1 AND ll.leave_days > 0 AND %1 > ?4 AND ")
+            .arg(month.arg(QStringLiteral("ld")))
+        + posted.arg(QStringLiteral("ld")) + reversal::notReversed(QStringLiteral("ld.id"))
+        + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM payroll_lines el JOIN documents ed ON ed.id = el.document_id "
+                         "WHERE el.employee_id = ?1 AND el.worked_days >= 10 AND %1 > ?4 AND %1 < %2 AND ")
+              .arg(month.arg(QStringLiteral("ed")), month.arg(QStringLiteral("ld")))
+        + posted.arg(QStringLiteral("ed")) + reversal::notReversed(QStringLiteral("ed.id"))
+        + QStringLiteral(") ORDER BY ld.doc_date");
+    const QString thisMonth = doc.date.toString(QStringLiteral("yyyy-MM"));
+    for (const Line &line : lines) {
+        if (line.worked < 10)
+            continue;
+        const Money daily{roundedDivide(line.earned.cents, line.worked)};
+        QSqlQuery q = db.exec(later, {line.employee, doctype::Payroll, docstatus::Posted, thisMonth});
+        while (q.next()) {
+            const int days = q.value(1).toInt();
+            if (daily.cents * days == q.value(2).toLongLong())
+                continue;
+            const QDate at = fromIsoDate(q.value(0).toString());
+            return QStringLiteral("Платеният отпуск на %1 във ведомостта за %2 е изчислен по %3 на ден, а с тази "
+                                  "ведомост за %4 се полагат %5 на ден. Първо сторнирайте ведомостта за %2, после "
+                                  "осчетоводете тази и изчислете ведомостта за %2 отново.")
+                .arg(line.name, monthLabel(at.year(), at.month()),
+                     Money{roundedDivide(q.value(2).toLongLong(), days)}.toString(), label, daily.toString());
+        }
+    }
+    return {};
 }
 
 void storeLines(const Database &db, qint64 documentId, const QList<PayrollRow> &rows)
@@ -179,7 +253,7 @@ void storeLines(const Database &db, qint64 documentId, const QList<PayrollRow> &
 } // namespace
 
 extern const PostingEffect leavePayEffect;
-const PostingEffect leavePayEffect{.reversalCheck = &leaveDrawnOn};
+const PostingEffect leavePayEffect{.check = &leaveRetaken, .reversalCheck = &leaveDrawnOn};
 
 Payroll PayrollService::payroll(int year, int month) const
 {

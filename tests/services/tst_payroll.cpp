@@ -125,6 +125,8 @@ private slots:
     void paidLeave();
     void stornoUnderLaterLeave_data();
     void stornoUnderLaterLeave();
+    void leaveRetaken_data();
+    void leaveRetaken();
     void seniority();
     void missingParameters();
 
@@ -612,11 +614,11 @@ void TestPayroll::stornoUnderLaterLeave()
                                          "audit_log)");
     const QString before = b.db->scalar(state).toString();
     const QString refusal =
-        draft ? QStringLiteral("Платеният отпуск в черновата на ведомостта за 03.2026 е изчислен по възнаграждението "
-                               "от тази ведомост. Първо изтрийте черновата, а след сторното изчислете ведомостта за "
-                               "03.2026 отново.")
-              : QStringLiteral("Платеният отпуск във ведомостта за 03.2026 е изчислен по възнаграждението от тази "
-                               "ведомост. Първо сторнирайте ведомостта за 03.2026.");
+        QStringLiteral("Платеният отпуск %1 ведомостта за 03.2026 е изчислен по възнаграждението от тази ведомост. "
+                       "Първо %2; след сторното осчетоводете поправената ведомост за 02.2026 и едва тогава изчислете "
+                       "ведомостта за 03.2026 отново.")
+            .arg(draft ? QStringLiteral("в черновата на") : QStringLiteral("във"),
+                 draft ? QStringLiteral("изтрийте черновата") : QStringLiteral("сторнирайте ведомостта за 03.2026"));
     QCOMPARE(b.documents().stornoRefusal(made[1]), refusal);
     QCOMPARE(b.documents().storno(made[1], QDate(2026, 4, 10)).error, refusal);
     QCOMPARE(b.db->scalar(state).toString(), before);
@@ -627,6 +629,64 @@ void TestPayroll::stornoUnderLaterLeave()
     QCOMPARE(b.documents().storno(made[1], QDate(2026, 4, 10)).error, QString());
     QVERIFY(b.service().prepare(2026, 3).ok());
     QCOMPARE(b.service().payroll(2026, 3).rows.first().leave_cents.cents, 47620);
+}
+
+void TestPayroll::leaveRetaken_data()
+{
+    QTest::addColumn<bool>("marchFirst"); // March is posted before the corrected February, else after it
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("March's draft posted after") << false
+        << QStringLiteral("Платеният отпуск на Служител във ведомостта за 03.2026 е изчислен по 95,24 на ден, а по "
+                          "ведомостта за 02.2026 (последния осчетоводен месец с поне 10 отработени дни) се полагат "
+                          "110,00 на ден. Изчислете ведомостта за 03.2026 отново.");
+    QTest::newRow("March posted before") << true
+        << QStringLiteral("Платеният отпуск на Служител във ведомостта за 03.2026 е изчислен по 95,24 на ден, а с "
+                          "тази ведомост за 02.2026 се полагат 110,00 на ден. Първо сторнирайте ведомостта за "
+                          "03.2026, после осчетоводете тази и изчислете ведомостта за 03.2026 отново.");
+}
+
+// January 2026: 2 000,00 over 21 working days (01.01 a holiday), 95,24 a day. February, reversed and corrected with
+// a bonus of 200,00: 2 200,00 over 20, 110,00 a day. March worked out while February stands reversed takes
+// January's: 5 × 95,24 = 476,20 for 09.03–13.03.2026. With the corrected February posted, 5 × 110,00 = 550,00 is
+// due, and March's gross is 2 000,00 × 16 ÷ 21 = 1 523,81 with it: 2 073,81.
+void TestPayroll::leaveRetaken()
+{
+    QFETCH(bool, marchFirst);
+    QFETCH(QString, refusal);
+    Staff b;
+    const qint64 id = b.hire(QStringLiteral("2020-01-01"), 200000);
+    b.absence(id, QStringLiteral("paid_leave"), QStringLiteral("2026-03-09"), QStringLiteral("2026-03-13"));
+    qint64 february = 0;
+    for (int month = 1; month <= 2; ++month) {
+        const OpResult prepared = b.service().prepare(2026, month);
+        QVERIFY2(prepared.ok(), qPrintable(prepared.error));
+        QCOMPARE(b.documents().post(prepared.id).error, QString());
+        february = prepared.id;
+    }
+    QCOMPARE(b.documents().storno(february, QDate(2026, 4, 10)).error, QString());
+    b.entry(id, 2026, 2, QStringLiteral("БОНУС"), 0, 20000);
+    const OpResult corrected = b.service().prepare(2026, 2);
+    const OpResult march = b.service().prepare(2026, 3);
+    QVERIFY(corrected.ok() && march.ok());
+    QCOMPARE(b.service().payroll(2026, 3).rows.first().leave_cents.cents, 47620);
+    QCOMPARE(b.documents().post(marchFirst ? march.id : corrected.id).error, QString());
+
+    const QString state = QStringLiteral("SELECT (SELECT COUNT(*) FROM documents WHERE status = 'posted') || '/' || "
+                                         "(SELECT COUNT(*) FROM audit_log)");
+    const QString before = b.db->scalar(state).toString();
+    QCOMPARE(b.documents().post(marchFirst ? corrected.id : march.id).error, refusal);
+    QCOMPARE(b.db->scalar(state).toString(), before);
+
+    if (marchFirst) {
+        QCOMPARE(b.documents().storno(march.id, QDate(2026, 4, 10)).error, QString());
+        QCOMPARE(b.documents().post(corrected.id).error, QString());
+    }
+    const OpResult again = b.service().prepare(2026, 3);
+    QVERIFY(again.ok());
+    const PayrollRow row = b.service().payroll(2026, 3).rows.first();
+    QCOMPARE(row.leave_cents.cents, 55000);
+    QCOMPARE(row.gross_cents.cents, 207381);
+    QCOMPARE(b.documents().post(again.id).error, QString());
 }
 
 void TestPayroll::seniority()
