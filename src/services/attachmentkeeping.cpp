@@ -312,9 +312,12 @@ QString AttachmentService::erasedFileName(qint64 id)
 
 QString AttachmentService::viewedCopyPath(qint64 id, const QString &fileName)
 {
-    // The name is stored without folders; a separator left in an old record cannot lead out of the folder.
-    const QString name =
-        QString(fileName).replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    // The name as the file is shown (a record kept from before hidden characters were replaced on adding holds them),
+    // so that the copy is named alike from the stored name and the shown one; a separator left in an old record
+    // cannot lead out of the folder.
+    const QString name = safetext::replaceHidden(fileName, QLatin1Char('_'))
+                             .replace(QLatin1Char('/'), QLatin1Char('_'))
+                             .replace(QLatin1Char('\\'), QLatin1Char('_'));
     const QString folder = privateTempFolder();
     return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("orx-files/%1-%2").arg(id).arg(name));
 }

@@ -119,7 +119,8 @@ public:
     // "Заличен файл 12": the name an erased file's record keeps.
     static QString erasedFileName(qint64 id);
     // Where this run writes a file's content for the system's viewer: "orx-files/<id>-<name>" in its private
-    // temporary folder (core/tempfiles.h), which goes when the run ends; empty without the folder.
+    // temporary folder (core/tempfiles.h), which goes when the run ends; empty without the folder. The name is taken
+    // as it is shown (hidden characters replaced), the same for a stored name and a shown one.
     static QString viewedCopyPath(qint64 id, const QString &fileName);
     // This run's viewed copies of the files, by their ids and the names they had, removed: an erasure leaves none of
     // the person's files in the run's folder until it ends. No other run's folder is touched.

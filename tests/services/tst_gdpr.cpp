@@ -519,9 +519,15 @@ void TestGdpr::erasedPartnerLeavesNothing()
 void TestGdpr::erasureKeepsSharedFiles_data()
 {
     QTest::addColumn<QString>("also");
-    QTest::newRow("only her card") << QString();
-    QTest::newRow("her card and her posted invoice") << QStringLiteral("document");
-    QTest::newRow("her card and another partner's") << QStringLiteral("partner");
+    QTest::addColumn<QString>("stored"); // the file's name as its record holds it
+    QTest::addColumn<QString>("viewed"); // the name of the copy the viewer was given
+    const QString plain = QStringLiteral("faktura.pdf");
+    QTest::newRow("only her card") << QString() << plain << plain;
+    // A name kept from before hidden characters were replaced on adding: the viewer's copy bears the name as shown.
+    QTest::newRow("only her card, a hidden mark in the name")
+        << QString() << QStringLiteral("Паспорт\u200E.pdf") << QStringLiteral("Паспорт_.pdf");
+    QTest::newRow("her card and her posted invoice") << QStringLiteral("document") << plain << plain;
+    QTest::newRow("her card and another partner's") << QStringLiteral("partner") << plain << plain;
 }
 
 // A file of an erased person's card goes with her data only when nothing else holds it: a posted invoice's file is
@@ -531,6 +537,8 @@ void TestGdpr::erasureKeepsSharedFiles_data()
 void TestGdpr::erasureKeepsSharedFiles()
 {
     QFETCH(QString, also);
+    QFETCH(QString, stored);
+    QFETCH(QString, viewed);
     test::SaftBooks b;
     PartnerInput card;
     card.name = QStringLiteral("Петър Иванов");
@@ -555,19 +563,22 @@ void TestGdpr::erasureKeepsSharedFiles()
     if (!also.isEmpty())
         QCOMPARE(files.link(attached.id, QStringLiteral("partner"), id).error, QString());
 
-    const QString viewed = AttachmentService::viewedCopyPath(attached.id, QStringLiteral("faktura.pdf"));
+    b.db->exec(QStringLiteral("UPDATE attachments SET file_name = ? WHERE id = ?"), {stored, attached.id});
+
+    // Named as the viewer's copy is, after the name the file is shown with.
+    const QString copy = AttachmentService::viewedCopyPath(attached.id, files.attachment(attached.id)->fileName);
     const QString otherViewed = AttachmentService::viewedCopyPath(attached.id + 1, QStringLiteral("faktura.pdf"));
-    QVERIFY(viewed.endsWith(QStringLiteral("/orx-files/%1-faktura.pdf").arg(attached.id)));
-    QVERIFY(QDir().mkpath(QFileInfo(viewed).path()));
-    QVERIFY(writeWholeFile(viewed, bytes) && writeWholeFile(otherViewed, "Фактура 2"));
+    QVERIFY2(copy.endsWith(QStringLiteral("/orx-files/%1-%2").arg(attached.id).arg(viewed)), qPrintable(copy));
+    QVERIFY(QDir().mkpath(QFileInfo(copy).path()));
+    QVERIFY(writeWholeFile(copy, bytes) && writeWholeFile(otherViewed, "Фактура 2"));
 
     const GdprService gdpr{b.d(), access::System};
     QVERIFY(gdpr.setKeepYears(1).ok());
     b.db->damageCheck().waitForFinished();
     QCOMPARE(gdpr.erase(QStringLiteral("partner-%1").arg(id), QDate(2027, 4, 1)).error, QString());
-    const bool viewedStays = QFile::exists(viewed);
+    const bool viewedStays = QFile::exists(copy);
     const bool otherStays = QFile::exists(otherViewed);
-    QFile::remove(viewed);
+    QFile::remove(copy);
     QFile::remove(otherViewed);
     QCOMPARE(viewedStays, !also.isEmpty());
     QVERIFY(otherStays);
