@@ -77,6 +77,8 @@ struct RunFolder {
 
 namespace runfiles {
 
+int placingsWait = 5000;
+
 QString folderPrefix()
 {
     return FolderPrefix;
@@ -204,7 +206,7 @@ std::optional<bool> placingRecorded(const QString &company, const QString &token
     sqlite3 *db = nullptr;
     std::optional<bool> answer;
     if (sqlite3_open_v2(QFile::encodeName(company).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 5000);
+        sqlite3_busy_timeout(db, runfiles::placingsWait);
         sqlite3_stmt *stmt = nullptr;
         if (sqlite3_prepare_v2(db, "SELECT 1 FROM placed_files WHERE token = ?", -1, &stmt, nullptr) == SQLITE_OK) {
             const QByteArray key = token.toUtf8();
@@ -422,41 +424,110 @@ bool settleRow(const QString &token, const PlacingPlaces &places, bool recorded)
     return settled;
 }
 
+struct PlacingRow {
+    QString token;
+    QString run;
+    QByteArray places;
+    bool recorded = false;
+    QByteArray placedAt;
+};
+
+// What the restore asks of the company file it is to replace: the file to carry the waiting rows into, and what is
+// in the way.
+struct Replacing {
+    QString replacement;
+    PlacingsInTheWay found;
+    QList<PlacingRow> waiting;
+};
+
+// The rows written into the file that is to take the company file's name, in one transaction.
+bool carryPlacings(const QString &replacement, const QList<PlacingRow> &rows)
+{
+    sqlite3 *db = nullptr;
+    bool carried =
+        sqlite3_open_v2(QFile::encodeName(replacement).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    if (carried) {
+        sqlite3_busy_timeout(db, runfiles::placingsWait);
+        carried = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    sqlite3_stmt *stmt = nullptr;
+    carried = carried
+              && sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO placed_files (token, run, places, recorded, placed_at) "
+                                        "VALUES (?, ?, ?, ?, ?)",
+                                    -1, &stmt, nullptr)
+                     == SQLITE_OK;
+    for (const PlacingRow &row : rows) {
+        if (!carried)
+            break;
+        const QByteArray token = row.token.toUtf8();
+        const QByteArray run = row.run.toUtf8();
+        sqlite3_bind_text(stmt, 1, token.constData(), int(token.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 2, run.constData(), int(run.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 3, row.places.constData(), int(row.places.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(stmt, 4, row.recorded ? 1 : 0);
+        sqlite3_bind_text(stmt, 5, row.placedAt.constData(), int(row.placedAt.size()), SQLITE_TRANSIENT);
+        carried = sqlite3_step(stmt) == SQLITE_DONE;
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    if (db && sqlite3_get_autocommit(db) == 0)
+        carried = sqlite3_exec(db, carried ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && carried;
+    sqlite3_close_v2(db);
+    return carried;
+}
+
+// The folders a live run's placing makes files in, added to those in the way.
+void inTheWay(PlacingsInTheWay &found, const PlacingRow &row)
+{
+    const QString own = privateTempFolder();
+    QStringList &folders = !own.isEmpty() && cleanFolder(own) == cleanFolder(row.run) ? found.own : found.beside;
+    const std::optional<PlacingPlaces> places = placesOf(row.places);
+    for (const QString &folder : places ? places->folders : QStringList()) {
+        if (!folders.contains(cleanFolder(folder)))
+            folders.append(cleanFolder(folder));
+    }
+    // One whose places cannot be read is in the way all the same.
+    if (!places && folders.isEmpty())
+        folders.append(QString());
+}
+
 // The placings of the company file whose runs no longer live (`deadRun` one that has just been found gone), settled;
-// `named`, when given, tells whether the file still names a placing after it.
-bool settlePlacingsIn(const QString &company, const QString &deadRun, bool *named = nullptr)
+// `replacing`, when given, is told what keeps the file from being replaced, and takes the rows that wait.
+bool settlePlacingsIn(const QString &company, const QString &deadRun, Replacing *replacing = nullptr)
 {
     if (company.isEmpty() || !QFileInfo(company).isFile())
         return true;
+    const auto notAsked = [&](bool busy) {
+        if (replacing)
+            (busy ? replacing->found.busy : replacing->found.failed) = true;
+        return false;
+    };
     // The file a restore is to replace is not opened: its placings wait for the file that takes its name.
     if (restorePending(company))
-        return false;
+        return notAsked(false);
     configureSqlite();
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(company).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close_v2(db);
-        return false;
+        return notAsked(false);
     }
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, runfiles::placingsWait);
     // Under the write lock, so that two starts never settle one placing twice.
     if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        const bool other = sqlite3_errcode(db) == SQLITE_NOTADB;
+        const int code = sqlite3_errcode(db);
         sqlite3_close_v2(db);
-        return other;
+        return code == SQLITE_NOTADB || notAsked(code == SQLITE_BUSY);
     }
-    struct Row {
-        QString token;
-        QString run;
-        QByteArray places;
-        bool recorded = false;
-    };
-    QList<Row> rows;
+    QList<PlacingRow> rows;
     bool asked = true;
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT token, run, places, recorded FROM placed_files WHERE run IS NOT NULL LIMIT ?",
+    if (sqlite3_prepare_v2(db,
+                           "SELECT token, run, places, recorded, placed_at FROM placed_files WHERE run IS NOT NULL "
+                           "LIMIT ?",
                            -1, &stmt, nullptr)
         == SQLITE_OK) {
-        sqlite3_bind_int(stmt, 1, MostPlacings);
+        // A restore replaces the file with every row it names, so it reads them all.
+        sqlite3_bind_int(stmt, 1, replacing ? -1 : MostPlacings);
         int rc = SQLITE_ROW;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             const auto text = [&](int column) {
@@ -464,7 +535,7 @@ bool settlePlacingsIn(const QString &company, const QString &deadRun, bool *name
                                   sqlite3_column_bytes(stmt, column));
             };
             rows.append({QString::fromUtf8(text(0)), QString::fromUtf8(text(1)), text(2),
-                         sqlite3_column_int(stmt, 3) != 0});
+                         sqlite3_column_int(stmt, 3) != 0, text(4)});
         }
         asked = rc == SQLITE_DONE;
     } else {
@@ -483,14 +554,19 @@ bool settlePlacingsIn(const QString &company, const QString &deadRun, bool *name
     // A run beside holds its mark in the company file's folder while it places files with the file's record.
     const QString companyFolder = QFileInfo(company).absolutePath();
     if (asked && sqlite3_prepare_v2(db, "DELETE FROM placed_files WHERE token = ?", -1, &stmt, nullptr) == SQLITE_OK) {
-        for (const Row &row : std::as_const(rows)) {
+        for (const PlacingRow &row : std::as_const(rows)) {
             const bool dead = !deadRun.isEmpty() && cleanFolder(row.run) == cleanFolder(deadRun);
-            if (!dead && runLives(row.run, companyFolder))
+            if (!dead && runLives(row.run, companyFolder)) {
+                if (replacing)
+                    inTheWay(replacing->found, row);
                 continue;
+            }
             const std::optional<PlacingPlaces> places = placesOf(row.places);
             if (places && !settleRow(row.token, *places, row.recorded)) {
                 // Another dead run's placing that waits holds back neither this run's nor its folder.
                 waiting = waiting || dead || deadRun.isEmpty();
+                if (replacing)
+                    replacing->waiting.append(row);
                 continue;
             }
             const QByteArray key = row.token.toUtf8();
@@ -502,6 +578,10 @@ bool settlePlacingsIn(const QString &company, const QString &deadRun, bool *name
         settled = false;
     }
     sqlite3_finalize(stmt);
+    // The rows that wait go into the file that takes this one's name while this one's write lock is held.
+    if (replacing && settled && replacing->found.none() && !replacing->waiting.isEmpty()
+        && !replacing->replacement.isEmpty())
+        settled = carryPlacings(replacing->replacement, replacing->waiting);
     settled = sqlite3_exec(db, settled ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && settled;
     // The mark goes once the file names no placing, of a live run neither.
     bool left = false;
@@ -512,8 +592,8 @@ bool settlePlacingsIn(const QString &company, const QString &deadRun, bool *name
     sqlite3_close_v2(db);
     if (settled && !left)
         QFile::remove(placingsMark(company));
-    if (named)
-        *named = left;
+    if (replacing && !settled)
+        replacing->found.failed = true;
     return settled && !waiting;
 }
 
@@ -703,10 +783,11 @@ bool settlePlacings(const QString &company)
     return settlePlacingsIn(company, QString());
 }
 
-bool settlePlacingsBeforeReplacing(const QString &company)
+PlacingsInTheWay settlePlacingsBeforeReplacing(const QString &company, const QString &replacement)
 {
-    bool named = false;
-    return settlePlacingsIn(company, QString(), &named) && !named;
+    Replacing replacing{replacement, {}, {}};
+    settlePlacingsIn(company, QString(), &replacing);
+    return replacing.found;
 }
 
 bool settlePlacings(const Database &db)

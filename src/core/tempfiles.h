@@ -160,10 +160,21 @@ bool restorePending(const QString &company);
 // settles them. A placing keeps its row, and false is told, while a folder of it cannot be reached (a drive that is
 // not mounted) or a file of it cannot take its name back: it is settled whole once it can be.
 bool settlePlacings(const QString &company);
-// The same for the closed company file that another is to replace, which would take its placings' rows with it: true
-// only when it names none afterwards (a live run's placing, or one that waits for a folder, keeps it from being
-// replaced).
-bool settlePlacingsBeforeReplacing(const QString &company);
+// What keeps a company file from being replaced by another (a restore's copy) once the placings of killed runs it
+// names are settled: a placing of a run beside that lives, or of this run, with the folders it makes files in; or the
+// file itself, which could not be asked (busy past the wait) or written.
+struct PlacingsInTheWay {
+    bool busy = false;
+    bool failed = false;
+    QStringList beside; // folders of the placings of runs beside
+    QStringList own;    // folders of this run's
+    bool none() const { return !busy && !failed && beside.isEmpty() && own.isEmpty(); }
+};
+// The same for the company file that `replacement` is to replace, which would take the placings' rows with it. A
+// killed run's placing that waits (its folder out of reach, a file that cannot take its name back now) keeps its row,
+// and the row is written into `replacement` as well inside the same write, unless something is in the way: the file
+// that takes the company file's name settles it once it can. Nothing is written there for an empty `replacement`.
+PlacingsInTheWay settlePlacingsBeforeReplacing(const QString &company, const QString &replacement);
 // The same for the company file open on the connection, asked there first: nothing to settle costs one read.
 bool settlePlacings(const Database &db);
 

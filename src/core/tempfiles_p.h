@@ -43,6 +43,9 @@ void removeOwn(const QString &path, bool withLogs);
 // A small file of the user's own, read whole: nothing for a link, another's file or one over the bound.
 std::optional<QByteArray> ownBytes(const QString &path, qint64 bound);
 
+// How long the settling of a company file's placings waits for the file's write lock, in milliseconds.
+extern int placingsWait;
+
 // The placings and groups a killed run named in the folder, each settled; false when one has to wait for a later
 // start.
 bool settlePlacingsOf(const QString &folder);

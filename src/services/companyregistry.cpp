@@ -419,10 +419,46 @@ const QString PlacingPending =
     QStringLiteral("прикачените файлове на фирмата не могат да бъдат заменени с тези от архива. Докато "
                    "възстановяването не бъде довършено, фирмата остава затворена, за да не се загуби нищо, прикачено "
                    "междувременно; то се довършва при следващото ѝ отваряне или стартиране на програмата.");
-const QString PlacingsUnsettled =
-    QStringLiteral("файлове, които програмата записва заедно със записите на фирмата, още не са уредени: друг прозорец "
-                   "на програмата ги записва или папката им не е достъпна. Опитайте отново, когато записването приключи "
-                   "и папката е достъпна.");
+
+// The folders of placings in a refusal: „/media/usb/Отчети“, „…“; empty when none is known.
+QString placingFolders(const QStringList &folders, const QString &before)
+{
+    QStringList named;
+    for (const QString &folder : folders) {
+        if (!folder.isEmpty())
+            named << QStringLiteral("„%1“").arg(QDir::toNativeSeparators(folder));
+    }
+    if (named.isEmpty())
+        return {};
+    constexpr qsizetype Shown = 5;
+    QString list = named.mid(0, Shown).join(QStringLiteral(", "));
+    if (named.size() > Shown)
+        list += QStringLiteral(" и още %1").arg(named.size() - Shown);
+    return before + list;
+}
+
+// Why the company file cannot be replaced now, after the words of the restore's refusal; empty when nothing keeps it.
+QString placingsRefusal(const PlacingsInTheWay &found)
+{
+    if (!found.beside.isEmpty())
+        return QStringLiteral("файлове, които програмата записва заедно със записите на фирмата, още не са уредени: "
+                              "друг прозорец на програмата ги записва%1. Опитайте отново, когато записването приключи.")
+            .arg(placingFolders(found.beside, QStringLiteral(" в ")));
+    if (!found.own.isEmpty())
+        return QStringLiteral("файлове, които този прозорец на програмата е записал заедно със записите на фирмата, още "
+                              "не са уредени%1. Опитайте отново, когато записването приключи; ако нищо не се записва, "
+                              "затворете програмата и я стартирайте отново: при стартирането те се уреждат.")
+            .arg(placingFolders(found.own, QStringLiteral(" в ")));
+    if (found.busy)
+        return QStringLiteral("файлът на фирмата е зает (в него записва друга програма или друг прозорец на програмата) "
+                              "и файловете, които програмата записва заедно със записите на фирмата, не могат да бъдат "
+                              "уредени сега. Опитайте отново след малко.");
+    if (found.failed)
+        return QStringLiteral("файловете, които програмата записва заедно със записите на фирмата, не могат да бъдат "
+                              "уредени: файлът на фирмата или данните от архива не могат да бъдат прочетени или записани. "
+                              "Опитайте отново.");
+    return {};
+}
 
 } // namespace
 
@@ -688,6 +724,12 @@ OpResult CompanyRegistry::finishRestore(std::unique_ptr<Database> db, const QStr
         dropRestore(file);
         return carried;
     }
+    // The placings of killed runs that the file records are settled first; one of a live run refuses the restore
+    // before anything is written of it.
+    if (const QString refusal = placingsRefusal(settlePlacingsBeforeReplacing(file, {})); !refusal.isEmpty()) {
+        dropRestore(file);
+        return fail(refusal);
+    }
     // The current state as one more backup, under a name of its own: never the archive's or another backup's; it
     // keeps its attached files beside it as every backup does.
     QString current;
@@ -706,11 +748,12 @@ OpResult CompanyRegistry::finishRestore(std::unique_ptr<Database> db, const QStr
     }
     QFile::remove(file + QStringLiteral("-shm"));
     companyfiles::step("closed");
-    // The placings of killed runs that the file records are settled by it before it goes: the archive's copy records
-    // none of them. One of a live run, or one that waits for its folder, keeps the file.
-    if (!settlePlacingsBeforeReplacing(file)) {
+    // And again, closed, for the placings since, under its write lock: the archive's copy records none of them. The
+    // rows of killed runs' placings that wait for their folder go into the copy, which settles them once it can; one
+    // of a live run keeps the file.
+    if (const QString refusal = placingsRefusal(settlePlacingsBeforeReplacing(file, temp)); !refusal.isEmpty()) {
         dropRestore(file);
-        return fail(PlacingsUnsettled);
+        return fail(refusal);
     }
     companyfiles::step("placings settled");
     // The company file and its attached files take the prepared ones' names after a mark that the start reads:

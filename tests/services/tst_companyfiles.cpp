@@ -16,6 +16,8 @@
 #include <QJsonObject>
 #include <QSqlDatabase>
 
+#include <optional>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -132,6 +134,30 @@ struct SideBlocked {
     }
 };
 
+// The wait for a company file's write lock while its placings are settled, for as long as it lives.
+struct PlacingsWait {
+    const int was = runfiles::placingsWait;
+    explicit PlacingsWait(int ms) { runfiles::placingsWait = ms; }
+    ~PlacingsWait() { runfiles::placingsWait = was; }
+    PlacingsWait(const PlacingsWait &) = delete;
+    PlacingsWait &operator=(const PlacingsWait &) = delete;
+};
+
+// The mark of a run beside in the folder, held as that run holds it while it lives (markRunIn).
+struct HeldMark {
+    int fd = -1;
+    HeldMark(const QString &folder, const QString &letters)
+    {
+        const QString mark = QDir(folder).filePath(QStringLiteral(".orvexa@%1.lock").arg(letters));
+        fd = ::open(QFile::encodeName(mark).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            qFatal("mark");
+    }
+    ~HeldMark() { ::close(fd); }
+    HeldMark(const HeldMark &) = delete;
+    HeldMark &operator=(const HeldMark &) = delete;
+};
+
 } // namespace
 
 class TestCompanyFiles : public QObject {
@@ -245,9 +271,12 @@ private slots:
                                QJsonDocument(QJsonObject{{QStringLiteral("company"), path},
                                                          {QStringLiteral("files"), files}})
                                    .toJson()));
-        // The killed run's folder went with a reboot; a live run's is this run's.
+        // The killed run's folder went with a reboot; a live run beside holds its mark by the company file.
         const QString there = f.dir.filePath(QStringLiteral("Архив"));
-        const QString livePart = QDir(there).filePath(QStringLiteral("опис.csv-fedcba987654-1%1.orx-part").arg(runTag()));
+        const QString livePart = QDir(there).filePath(QStringLiteral("опис.csv-fedcba987654-1@Lv5Rn8.orx-part"));
+        std::optional<HeldMark> beside;
+        if (live)
+            beside.emplace(f.registry.folder(), QStringLiteral("Lv5Rn8"));
         QVERIFY(QDir().mkpath(there));
         QVERIFY(writeWholeFile(livePart, "live"));
         {
@@ -257,7 +286,8 @@ private slots:
             db->exec(insert, {token, runfiles::runFolderOf(QStringLiteral("Zz9Zz9")),
                               QString::fromUtf8(placesText({{here}, {}}))});
             if (live)
-                db->exec(insert, {QStringLiteral("fedcba9876543210fedcba9876543210"), privateTempFolder(),
+                db->exec(insert, {QStringLiteral("fedcba9876543210fedcba9876543210"),
+                                  runfiles::runFolderOf(QStringLiteral("Lv5Rn8")),
                                   QString::fromUtf8(placesText({{there}, {}}))});
         }
         QVERIFY(QFile(placingsMark(path)).open(QIODevice::WriteOnly));
@@ -290,6 +320,132 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM placed_files WHERE run IS NOT NULL")).toInt(),
                  live ? 1 : 0);
         QCOMPARE(QFileInfo::exists(placingsMark(path)), live);
+    }
+
+    void restoreBesidePlacingsLeft_data()
+    {
+        QTest::addColumn<QString>("run");     // whose placing the file names: "killed", "beside" or "this"
+        QTest::addColumn<bool>("busy");       // another connection holds the company file's write lock
+        QTest::addColumn<QString>("step");    // where the restore is killed; empty for none
+        QTest::addColumn<QString>("refusal"); // what the refusal says; empty: the restore goes on
+        QTest::addColumn<bool>("restored");
+        const QString killed = QStringLiteral("killed");
+        QTest::newRow("a killed run's, its stick away") << killed << false << QString() << QString() << true;
+        QTest::newRow("killed after the placings settled")
+            << killed << false << QStringLiteral("placings settled") << QString() << false;
+        QTest::newRow("killed after the mark") << killed << false << QStringLiteral("marked") << QString() << true;
+        QTest::newRow("a run beside's") << QStringLiteral("beside") << false << QString()
+                                        << QStringLiteral("друг прозорец на програмата ги записва в") << false;
+        QTest::newRow("this run's") << QStringLiteral("this") << false << QString()
+                                    << QStringLiteral("файлове, които този прозорец на програмата е записал") << false;
+        QTest::newRow("the company file busy")
+            << killed << true << QString() << QStringLiteral("файлът на фирмата е зает") << false;
+    }
+
+    // The company file names a placing of „Отчети/отчет.csv“ on a stick that is away. A killed run's placing goes
+    // into the restored file and is settled from it once the stick is back: the report keeps its earlier bytes and
+    // the part goes; a kill of the restore leaves it named in the company file before or after. One of a run beside
+    // or of this run refuses the restore naming the folder, a file busy past the wait refuses it as busy; a refused
+    // restore leaves the company, its row and the backups folder as they were.
+    void restoreBesidePlacingsLeft()
+    {
+        QFETCH(QString, run);
+        QFETCH(bool, busy);
+        QFETCH(QString, step);
+        QFETCH(QString, refusal);
+        QFETCH(bool, restored);
+        Folder f;
+        QString backup;
+        const QString path = f.companyWithBackup(&backup);
+        const QString token = QStringLiteral("0123456789abcdef0123456789abcdef");
+        const QString piece = placingPiece(token);
+        const QString stick = f.dir.filePath(QStringLiteral("usb"));
+        const QString away = f.dir.filePath(QStringLiteral("away"));
+        const QString here = QDir(stick).filePath(QStringLiteral("Отчети"));
+        const QString report = QDir(here).filePath(QStringLiteral("отчет.csv"));
+        const QString part = QDir(here).filePath(QStringLiteral("отчет.csv-%1-1@Zz9Zz9.orx-part").arg(piece));
+        QVERIFY(QDir().mkpath(here));
+        QVERIFY(writeWholeFile(report, "earlier"));
+        QVERIFY(writeWholeFile(part, "later"));
+        const QJsonObject file{{QStringLiteral("target"), report}, {QStringLiteral("part"), part},
+                               {QStringLiteral("aside"), QString()}, {QStringLiteral("fresh"), false},
+                               {QStringLiteral("identity"), fileIdentity(part)}};
+        QVERIFY(writeWholeFile(QDir(here).filePath(QStringLiteral(".orvexa-%1.orx-placing").arg(piece)),
+                               QJsonDocument(QJsonObject{{QStringLiteral("company"), path},
+                                                         {QStringLiteral("files"), QJsonArray{file}}})
+                                   .toJson()));
+        QVERIFY(QDir().rename(stick, away));
+        const QString runFolder = run == QLatin1String("this")     ? privateTempFolder()
+                                  : run == QLatin1String("beside") ? runfiles::runFolderOf(QStringLiteral("Lv5Rn8"))
+                                                                   : runfiles::runFolderOf(QStringLiteral("Zz9Zz9"));
+        const QString places = QString::fromUtf8(placesText({{here}, {}}));
+        Database::open(path)->exec(
+            QStringLiteral("INSERT INTO placed_files (token, run, places, recorded) VALUES (?, ?, ?, 0)"),
+            {token, runFolder, places});
+        QVERIFY(writeWholeFile(placingsMark(path), {}));
+        const auto backupsNow = [&] {
+            QStringList names = QDir(f.registry.backupsFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+            names.removeIf([](const QString &name) { return name.endsWith(QLatin1String(".lock")); });
+            return names;
+        };
+        const QStringList backups = backupsNow();
+        std::optional<HeldMark> beside;
+        if (run == QLatin1String("beside"))
+            beside.emplace(f.registry.folder(), QStringLiteral("Lv5Rn8"));
+
+        OpResult r;
+        {
+            auto db = Database::open(path);
+            const QString holder = QStringLiteral("holder");
+            {
+                QSqlDatabase conn;
+                if (busy) {
+                    conn = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holder);
+                    conn.setDatabaseName(path);
+                    QVERIFY(conn.open());
+                    QVERIFY(QSqlQuery(conn).exec(QStringLiteral("BEGIN IMMEDIATE")));
+                }
+                const PlacingsWait wait(0);
+                const StopAfter stop(step.isEmpty() ? QStringLiteral("none") : step);
+                try {
+                    r = f.registry.restore(std::move(db), User, backup);
+                    QVERIFY(step.isEmpty());
+                } catch (const Interrupted &) {
+                    QVERIFY(!step.isEmpty());
+                }
+                conn.close();
+            }
+            if (busy)
+                QSqlDatabase::removeDatabase(holder);
+        }
+        const auto row = [&] {
+            return Database::openReadOnly(path)
+                ->scalar(QStringLiteral("SELECT run || ' ' || places || ' ' || recorded FROM placed_files WHERE "
+                                        "token = ?"),
+                         {token})
+                .toString();
+        };
+        const QString named = runFolder + QLatin1Char(' ') + places + QStringLiteral(" 0");
+        if (!refusal.isEmpty()) {
+            QVERIFY2(r.error.contains(refusal), qPrintable(r.error));
+            QCOMPARE(r.error.contains(QDir::toNativeSeparators(here)), !busy);
+            QVERIFY(hasPartner(path, QStringLiteral("След")));
+            QCOMPARE(row(), named);
+            QCOMPARE(backupsNow(), backups);
+            return;
+        }
+        QVERIFY2(r.ok() || !step.isEmpty(), qPrintable(r.error));
+        f.registry.recoverInterrupted();
+        QCOMPARE(hasPartner(path, QStringLiteral("След")), !restored);
+        QCOMPARE(row(), named);
+        QVERIFY(QFileInfo::exists(placingsMark(path)));
+        // The stick back.
+        QVERIFY(QDir().rename(away, stick));
+        f.registry.recoverInterrupted();
+        QCOMPARE(bytesOf(report), QByteArray("earlier"));
+        QCOMPARE(QDir(here).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList{QStringLiteral("отчет.csv")});
+        QCOMPARE(row(), QString());
+        QVERIFY(!QFileInfo::exists(placingsMark(path)));
     }
 
     void sideFileStepFails_data()
