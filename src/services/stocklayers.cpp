@@ -471,15 +471,21 @@ QString drawnOnRefusal(const Database &db, const QString &user, qint64 sourceId,
     const StockService stock{db, user};
     const QDate last(9999, 12, 31);
     const DocumentRepository repository(db);
+    // The goods leave with the changes of value the source carries, and those of a credit note of lines with the
+    // parts of later changes they took back, which the storno takes out with them (reverseShares).
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT m.item_id, i.name, i.valuation = ?, CASE WHEN i.valuation = ? AND i.tracking <> '' "
                        "THEN COALESCE(m.lot_id, 0) ELSE 0 END AS pool, SUM(m.qty_milli), SUM(m.value_cents + "
                        "(SELECT COALESCE(SUM(a.value_cents), 0) FROM stock_adjustments a WHERE a.move_id = m.id "
-                       "AND a.document_id = m.document_id)), MIN(m.move_date), MIN(m.id) FROM stock_moves m "
+                       "AND (a.document_id = m.document_id OR (a.kind = ? AND a.document_id IS NOT ? AND "
+                       "m.qty_milli > 0 AND (a.document_id IS NULL OR EXISTS (SELECT 1 FROM documents d WHERE d.id = "
+                       "a.document_id AND d.status = ?)) AND EXISTS (SELECT 1 FROM documents n JOIN stock_moves o ON "
+                       "o.document_id = n.related_doc_id AND o.item_id = m.item_id AND o.qty_milli < 0 WHERE n.id = "
+                       "m.document_id AND n.storno_of IS NULL))))), MIN(m.move_date), MIN(m.id) FROM stock_moves m "
                        "JOIN stock_items i ON i.id = m.item_id WHERE m.document_id = ? AND ")
             + stockmove::notTransfer(QStringLiteral("m"))
             + QStringLiteral(" GROUP BY m.item_id, pool HAVING SUM(m.qty_milli) > 0 ORDER BY m.item_id, pool"),
-        {stockvaluation::Fifo, stockvaluation::Specific, sourceId});
+        {stockvaluation::Fifo, stockvaluation::Specific, stockadjust::Landed, newId, docstatus::Posted, sourceId});
     while (q.next()) {
         const qint64 itemId = q.value(0).toLongLong();
         const qint64 lot = q.value(3).toLongLong();

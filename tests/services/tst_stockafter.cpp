@@ -18,7 +18,31 @@ private slots:
     void closeAfterReturn();
     void stornoAfterTransfer_data();
     void stornoAfterTransfer();
+    void noteStornoAfterResale_data();
+    void noteStornoAfterResale();
 };
+
+namespace {
+
+// A credit note of lines giving back units of the item of a sale.
+OpResult giveBack(Shop &s, qint64 saleId, qint64 itemId, qint64 units, const QDate &date)
+{
+    DocLine line;
+    line.itemId = itemId;
+    line.quantity = Decimal{units * 1'000'000};
+    line.price = Decimal{1'000'000'000};
+    return DocumentService(s.d(), User, PostingAccounts{})
+        .creditNoteLines(saleId, date, {line}, QStringLiteral("върната стока"));
+}
+
+// The stock value and the cost of sales of the item on its account, cents, the books agreeing with the stock.
+QString valueAndCost(Shop &s, qint64 itemId, const QString &account)
+{
+    [&] { QCOMPARE(s.stockSide(account, Far), s.ledger(account, Far)); }();
+    return QStringLiteral("%1/%2").arg(s.service().bookValue(itemId, Far, 0)).arg(s.costOfSales());
+}
+
+} // namespace
 
 // 10 @ 10,00 bought on the 11th, a write-down of 30,00 dated the 12th, the 10 sold on the 13th, a credit note of
 // lines giving back some of them on the 14th and a sale of some of those on the 15th. Had the write-down been posted
@@ -249,6 +273,63 @@ void TestStockAfter::stornoAfterTransfer()
     const QString before = snapshot(s.d());
     QCOMPARE(DocumentService(s.d(), User, PostingAccounts{}).storno(purchase, Day.addDays(3)).error, refusal);
     QCOMPARE(snapshot(s.d()), before);
+}
+
+// By the average, a credit note of lines whose goods took back a part of a later change of value, and a sale since
+// that took some of them with it. A write-down: 10 @ 10,00 bought on the 11th, sold on the 13th, 4 given back on the
+// 14th at 40,00, 6 @ 7,00 bought on the 15th, then a write-down of 30,00 dated the 12th: the 4 take back 12,00, 4 @
+// 28,00 + 42,00 = 70,00 for 10, 7,00 a unit; 2 sold on the 16th at 14,00. The note's storno on the 17th takes the 4 out
+// at 28,00: 28,00 held and a cost of sales of 70,00 + 14,00 = 84,00, as if the note had never been made. An order's
+// close: 4 P of 10 made at 5,00 on the 12th, sold on the 13th, 2 given back on the 14th at 10,00; labour of 25,00 and
+// the close of 6 more on the 15th make every P 7,50, the 2 given back 15,00 (8 held at 60,00, sold 15,00); 2 sold on
+// the 16th at 15,00; the storno takes the 2 out at 15,00: 4 held at 30,00 and a cost of sales of 30,00 + 15,00.
+void TestStockAfter::noteStornoAfterResale_data()
+{
+    QTest::addColumn<bool>("order");
+    QTest::addColumn<QString>("changed");  // stock value/cost of sales after the change, cents
+    QTest::addColumn<QString>("reversed"); // the same after the note's storno
+
+    QTest::newRow("written down") << false << "7000/4200" << "2800/8400";
+    QTest::newRow("order closed") << true << "6000/1500" << "3000/4500";
+}
+
+void TestStockAfter::noteStornoAfterResale()
+{
+    QFETCH(bool, order);
+    QFETCH(QString, changed);
+    QFETCH(QString, reversed);
+    Shop s(QStringLiteral("average"));
+    const qint64 item = order ? s.p : s.a;
+    const QString account = order ? QStringLiteral("303") : QStringLiteral("304");
+    if (order) {
+        s.buy({{s.m, 10'000'000, 5000, 0}}, Day.addDays(1));
+        s.order = s.open(s.recipe(s.p, 1000, {{s.m, 1000, 0}}), 10'000, Day.addDays(2));
+        QVERIFY(s.prod().issueMaterials(s.order, Day.addDays(2), {}).ok());
+        QVERIFY(s.prod().complete(s.order, Day.addDays(2), 4000, false, {}, {}).ok());
+    } else {
+        s.deliveries << s.purchase(s.a, 10'000'000, 10'000'000, Day.addDays(1));
+    }
+    const OpResult sale = s.invoice(item, (order ? 4 : 10) * 1'000'000, Day.addDays(3));
+    QVERIFY2(sale.ok(), qPrintable(sale.error));
+    const OpResult note = giveBack(s, sale.id, item, order ? 2 : 4, Day.addDays(4));
+    QVERIFY2(note.ok(), qPrintable(note.error));
+    if (order) {
+        QVERIFY(s.prod()
+                    .chargeCost(s.order, Day.addDays(5), QStringLiteral("Труд"), Money{2500}, QStringLiteral("421"))
+                    .ok());
+        const OpResult close = s.prod().complete(s.order, Day.addDays(5), 6000, true, {}, {});
+        QVERIFY2(close.ok(), qPrintable(close.error));
+    } else {
+        s.deliveries << s.purchase(s.a, 6'000'000, 7'000'000, Day.addDays(5));
+        const OpResult down = s.wh().writeDown(Day.addDays(2), s.a, Money{3000}, QStringLiteral("609"), true);
+        QVERIFY2(down.ok(), qPrintable(down.error));
+    }
+    QCOMPARE(valueAndCost(s, item, account), changed);
+    const OpResult resale = s.invoice(item, 2'000'000, Day.addDays(6));
+    QVERIFY2(resale.ok(), qPrintable(resale.error));
+    const OpResult back = DocumentService(s.d(), User, PostingAccounts{}).storno(note.id, Day.addDays(7));
+    QVERIFY2(back.ok(), qPrintable(back.error));
+    QCOMPARE(valueAndCost(s, item, account), reversed);
 }
 
 QTEST_GUILESS_MAIN(TestStockAfter)
