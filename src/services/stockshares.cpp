@@ -112,8 +112,13 @@ QList<SoldShare> withReturns(const Database &db, const StockItem &item, QList<So
                     + reversal::notReversed(QStringLiteral("n.id")) + QStringLiteral(" ORDER BY m.id"),
                 {item.id, issue, docstatus::Posted, documentId},
                 [&](const SqlRow &q) { returns.append({q.integer(0), q.integer(1)}); });
+        // Rounded as they go: together the notes take back the issue's part for all they gave back.
+        qint64 given = 0;
+        qint64 taken = 0;
         for (const auto &[move, quantity] : std::as_const(returns)) {
-            const qint64 part = mulDivRound(share.cents, std::min(quantity, issued), issued);
+            given = std::min(given + quantity, issued);
+            const qint64 part = mulDivRound(share.cents, given, issued) - taken;
+            taken += part;
             if (part == 0)
                 continue;
             const QString account = costAccountOf(

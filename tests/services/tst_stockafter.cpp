@@ -20,6 +20,8 @@ private slots:
     void stornoAfterTransfer();
     void noteStornoAfterResale_data();
     void noteStornoAfterResale();
+    void notesOfOneSale_data();
+    void notesOfOneSale();
 };
 
 namespace {
@@ -330,6 +332,50 @@ void TestStockAfter::noteStornoAfterResale()
     const OpResult back = DocumentService(s.d(), User, PostingAccounts{}).storno(note.id, Day.addDays(7));
     QVERIFY2(back.ok(), qPrintable(back.error));
     QCOMPARE(valueAndCost(s, item, account), reversed);
+}
+
+// Several credit notes of lines, one unit each, giving back all a sale took, and a write-down dated before the sale
+// posted after them: together they take back the sale's whole part, rounded as they go. 2 @ 10,00 and 0,05 written
+// down: the notes take back 0,03 and 0,02, 19,95 held and no cost of sales. 3 @ 10,00 and 0,10: 0,03, 0,04 and 0,03,
+// 29,90 held. The write-down's storno brings 20,00 and 30,00 back.
+void TestStockAfter::notesOfOneSale_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<qint64>("units");
+    QTest::addColumn<qint64>("down");   // cents written down
+    QTest::addColumn<QString>("held");  // stock value/cost of sales after the write-down, cents
+    QTest::addColumn<QString>("undone"); // the same after its storno
+
+    for (const char *method : {"average", "fifo"}) {
+        const QString name = QString::fromLatin1(method);
+        QTest::newRow(qPrintable(name + QStringLiteral(": 2 notes, 0,05"))) << name << qint64(2) << qint64(5)
+                                                                           << "1995/0" << "2000/0";
+        QTest::newRow(qPrintable(name + QStringLiteral(": 3 notes, 0,10"))) << name << qint64(3) << qint64(10)
+                                                                           << "2990/0" << "3000/0";
+    }
+}
+
+void TestStockAfter::notesOfOneSale()
+{
+    QFETCH(QString, method);
+    QFETCH(qint64, units);
+    QFETCH(qint64, down);
+    QFETCH(QString, held);
+    QFETCH(QString, undone);
+    Shop s(method);
+    s.deliveries << s.purchase(s.a, units * 1'000'000, 10'000'000, Day.addDays(1));
+    const OpResult sale = s.invoice(s.a, units * 1'000'000, Day.addDays(3));
+    QVERIFY2(sale.ok(), qPrintable(sale.error));
+    for (qint64 i = 0; i < units; ++i) {
+        const OpResult note = giveBack(s, sale.id, s.a, 1, Day.addDays(4));
+        QVERIFY2(note.ok(), qPrintable(note.error));
+    }
+    const OpResult wrote = s.wh().writeDown(Day.addDays(2), s.a, Money{down}, QStringLiteral("609"), true);
+    QVERIFY2(wrote.ok(), qPrintable(wrote.error));
+    QCOMPARE(valueAndCost(s, s.a, QStringLiteral("304")), held);
+    const OpResult up = DocumentService(s.d(), User, PostingAccounts{}).storno(wrote.id, Day.addDays(6));
+    QVERIFY2(up.ok(), qPrintable(up.error));
+    QCOMPARE(valueAndCost(s, s.a, QStringLiteral("304")), undone);
 }
 
 QTEST_GUILESS_MAIN(TestStockAfter)
