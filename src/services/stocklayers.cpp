@@ -481,11 +481,13 @@ QString drawnOnRefusal(const Database &db, const QString &user, qint64 sourceId,
                        "m.qty_milli > 0 AND (a.document_id IS NULL OR EXISTS (SELECT 1 FROM documents d WHERE d.id = "
                        "a.document_id AND d.status = ?)) AND EXISTS (SELECT 1 FROM documents n JOIN stock_moves o ON "
                        "o.document_id = n.related_doc_id AND o.item_id = m.item_id AND o.qty_milli < 0 WHERE n.id = "
-                       "m.document_id AND n.storno_of IS NULL))))), MIN(m.move_date), MIN(m.id) FROM stock_moves m "
-                       "JOIN stock_items i ON i.id = m.item_id WHERE m.document_id = ? AND ")
+                       "m.document_id AND n.storno_of IS NULL))))), MIN(m.move_date), MIN(m.id), i.valuation = ? "
+                       "AND i.tracking <> '' FROM stock_moves m JOIN stock_items i ON i.id = m.item_id WHERE "
+                       "m.document_id = ? AND ")
             + stockmove::notTransfer(QStringLiteral("m"))
             + QStringLiteral(" GROUP BY m.item_id, pool HAVING SUM(m.qty_milli) > 0 ORDER BY m.item_id, pool"),
-        {stockvaluation::Fifo, stockvaluation::Specific, stockadjust::Landed, newId, docstatus::Posted, sourceId});
+        {stockvaluation::Fifo, stockvaluation::Specific, stockadjust::Landed, newId, docstatus::Posted,
+         stockvaluation::Specific, sourceId});
     while (q.next()) {
         const qint64 itemId = q.value(0).toLongLong();
         const qint64 lot = q.value(3).toLongLong();
@@ -522,14 +524,19 @@ QString drawnOnRefusal(const Database &db, const QString &user, qint64 sourceId,
                             - mulDivRound(stock.bookValue(itemId, last, lot, newId), 1000, heldAfter))
                     <= 1;
             const QString day = q.value(6).toString();
+            // Lot by lot, goods of no lot (given back by a note) are a pool of their own, which no issue of a lot
+            // draws on.
+            const bool noLot = q.value(8).toBool() && lot == 0;
             db.each(QStringLiteral("SELECT m.document_id, MAX(m.move_date), SUM(-m.qty_milli), SUM(-m.value_cents), "
                                    "COUNT(*) FROM stock_moves m JOIN documents o ON o.id = m.document_id "
-                                   "WHERE m.item_id = ? AND (? = 0 OR m.lot_id = ?) AND m.qty_milli < 0 AND ")
+                                   "WHERE m.item_id = ? AND (? = 0 OR m.lot_id = ?) AND (? = 0 OR m.lot_id IS NULL) "
+                                   "AND m.qty_milli < 0 AND ")
                         + stockmove::notTransfer(QStringLiteral("m"))
                         + QStringLiteral(" AND (m.move_date > ? OR (m.move_date = ? AND m.id > ?)) AND o.id <> ? AND ")
                         + StandingIssue
                         + QStringLiteral(" GROUP BY m.document_id ORDER BY MIN(m.move_date), MIN(m.id)"),
-                    {itemId, lot, lot, day, day, q.value(7), newId, docstatus::Posted}, [&](const SqlRow &issue) {
+                    {itemId, lot, lot, noLot, day, day, q.value(7), newId, docstatus::Posted},
+                    [&](const SqlRow &issue) {
                         const qint64 quantity = issue.integer(2);
                         const bool price =
                             std::abs(issue.integer(3) - mulDivRound(value, quantity, received)) <= issue.integer(4);
@@ -709,10 +716,12 @@ QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64
     qint64 order = 0;
     db.each(QStringLiteral("SELECT m.id, m.qty_milli, ") + issueColumns(notesBefore)
                 + QStringLiteral(", m.move_date FROM stock_moves m LEFT JOIN documents d ON d.id = m.document_id WHERE "
-                                 "m.item_id = ? AND (? = 0 OR m.lot_id = ?) AND (m.document_id IS NULL OR "
-                                 "m.document_id = ? OR d.status = ?) AND m.move_date <= ? AND ")
+                                 "m.item_id = ? AND (? = 0 OR m.lot_id = ?) AND (? = 0 OR m.lot_id IS NULL) AND "
+                                 "(m.document_id IS NULL OR m.document_id = ? OR d.status = ?) AND m.move_date <= ? AND ")
                 + stockmove::notTransfer(QStringLiteral("m")) + QStringLiteral(" ORDER BY m.move_date, m.id"),
-            {item.id, lot, lot, documentId, docstatus::Posted, lastDay(until)}, [&](const SqlRow &q) {
+            // Goods of no lot (given back by a note) are a pool of their own.
+            {item.id, lot, lot, byLot && lot == 0 && moveId > 0, documentId, docstatus::Posted, lastDay(until)},
+            [&](const SqlRow &q) {
                 const qint64 qty = q.integer(1);
                 const qint64 reversed = q.integer(3);
                 ++order;

@@ -89,9 +89,6 @@ void ValueBooking::move(const QString &from, const QString &to, qint64 cents, co
 QList<SoldShare> withReturns(const Database &db, const StockItem &item, QList<SoldShare> shares, QString *refusal,
                              qint64 documentId)
 {
-    // Goods valued lot by lot come back without their lot: no note gives back into a lot's pool.
-    if (item.valuation == stockvaluation::Specific && !item.tracking.isEmpty())
-        return shares;
     for (qsizetype i = 0; i < shares.size(); ++i) {
         const SoldShare share = shares[i];
         qint64 issue = 0;
@@ -135,17 +132,17 @@ QList<SoldShare> withReturns(const Database &db, const StockItem &item, QList<So
             shares << on;
         }
     }
-    // Together by document and account, on the document's latest move.
+    // Together by document and account, on the document's latest move; lot by lot, by lot too.
+    const bool byLot = item.valuation == stockvaluation::Specific && !item.tracking.isEmpty();
     QList<SoldShare> merged;
-    QList<qint64> documents;
+    QList<std::pair<qint64, qint64>> documents; // document, lot
     for (const SoldShare &share : std::as_const(shares)) {
-        const qint64 document = db.scalar(QStringLiteral("SELECT COALESCE(document_id, 0) FROM stock_moves WHERE "
-                                                         "id = ?"),
-                                          {share.issueMoveId})
-                                    .toLongLong();
+        std::pair<qint64, qint64> document;
+        db.each(QStringLiteral("SELECT COALESCE(document_id, 0), COALESCE(lot_id, 0) FROM stock_moves WHERE id = ?"),
+                {share.issueMoveId}, [&](const SqlRow &q) { document = {q.integer(0), byLot ? q.integer(1) : 0}; });
         qsizetype at = 0;
         while (at < merged.size()
-               && (document == 0 || documents[at] != document || merged[at].account != share.account))
+               && (document.first == 0 || documents[at] != document || merged[at].account != share.account))
             ++at;
         if (at == merged.size()) {
             merged << share;

@@ -22,6 +22,8 @@ private slots:
     void noteStornoAfterResale();
     void notesOfOneSale_data();
     void notesOfOneSale();
+    void lotReturn_data();
+    void lotReturn();
 };
 
 namespace {
@@ -376,6 +378,78 @@ void TestStockAfter::notesOfOneSale()
     const OpResult up = DocumentService(s.d(), User, PostingAccounts{}).storno(wrote.id, Day.addDays(6));
     QVERIFY2(up.ok(), qPrintable(up.error));
     QCOMPARE(valueAndCost(s, s.a, QStringLiteral("304")), undone);
+}
+
+// Goods valued lot by lot: lot L of 10 @ 10,00 taken in on the 11th, a write-down of 30,00 dated the 12th (all on L),
+// the 10 sold on the 13th and 4 given back, of no lot, on the 14th. Whether the write-down is posted before the note
+// or after it, the sale takes 70,00 and the 4 come back at 28,00: 28,00 held and a cost of sales of 42,00; its storno
+// leaves 40,00 and 60,00. Lot M of 5 @ 20,00 taken in on the 15th and 2 of it sold on the 16th at 40,00 take nothing
+// of the 4: 88,00 and 82,00, then 100,00 and 100,00. The note's storno on the 17th takes the 4 out at 28,00: 60,00 and
+// 110,00; the write-down's storno after it leaves 60,00 and 140,00.
+void TestStockAfter::lotReturn_data()
+{
+    QTest::addColumn<bool>("noteFirst");
+    QTest::addColumn<bool>("other");      // lot M taken in and sold from
+    QTest::addColumn<QString>("written"); // stock value/cost of sales after the write-down, cents
+    QTest::addColumn<QString>("reverseNote"); // the same after the note's storno; empty: the note stands
+    QTest::addColumn<QString>("undone");  // the same after the write-down's storno
+
+    QTest::newRow("written down, then given back") << false << false << "2800/4200" << "" << "4000/6000";
+    QTest::newRow("given back, then written down") << true << false << "2800/4200" << "" << "4000/6000";
+    QTest::newRow("written down, given back, another lot sold") << false << true << "8800/8200" << ""
+                                                                << "10000/10000";
+    QTest::newRow("given back, another lot sold, written down") << true << true << "8800/8200" << ""
+                                                                << "10000/10000";
+    QTest::newRow("written down, given back, another lot sold, the note reversed")
+        << false << true << "8800/8200" << "6000/11000" << "6000/14000";
+    QTest::newRow("given back, another lot sold, written down, the note reversed")
+        << true << true << "8800/8200" << "6000/11000" << "6000/14000";
+}
+
+void TestStockAfter::lotReturn()
+{
+    QFETCH(bool, noteFirst);
+    QFETCH(bool, other);
+    QFETCH(QString, written);
+    QFETCH(QString, reverseNote);
+    QFETCH(QString, undone);
+    Shop s(QStringLiteral("average"), false);
+    const qint64 wine = s.goods(QStringLiteral("Вино"), QStringLiteral("specific"), QStringLiteral("lot"));
+    const auto lot = [&](const QString &no, int day, qint64 units, qint64 cents) {
+        const OpResult in = s.wh().takeIn(StockReceipt{Day.addDays(day), wine, units * 1000, cents, 1, no, {},
+                                                       QStringLiteral("703"), {}, QStringLiteral("surplus")});
+        QVERIFY2(in.ok(), qPrintable(in.error));
+    };
+    lot(QStringLiteral("L"), 1, 10, 10'000);
+    const OpResult sale = s.invoice(wine, 10'000'000, Day.addDays(3));
+    QVERIFY2(sale.ok(), qPrintable(sale.error));
+    qint64 noteId = 0;
+    const auto note = [&] {
+        const OpResult back = giveBack(s, sale.id, wine, 4, Day.addDays(4));
+        QVERIFY2(back.ok(), qPrintable(back.error));
+        noteId = back.id;
+        if (!other)
+            return;
+        lot(QStringLiteral("M"), 5, 5, 10'000);
+        const OpResult again = s.invoice(wine, 2'000'000, Day.addDays(6));
+        QVERIFY2(again.ok(), qPrintable(again.error));
+    };
+    if (noteFirst)
+        note();
+    const OpResult down = s.wh().writeDown(Day.addDays(2), wine, Money{3000}, QStringLiteral("609"), true);
+    QVERIFY2(down.ok(), qPrintable(down.error));
+    if (!noteFirst)
+        note();
+    QCOMPARE(valueAndCost(s, wine, QStringLiteral("304")), written);
+    DocumentService documents(s.d(), User, PostingAccounts{});
+    if (!reverseNote.isEmpty()) {
+        const OpResult back = documents.storno(noteId, Day.addDays(7));
+        QVERIFY2(back.ok(), qPrintable(back.error));
+        QCOMPARE(valueAndCost(s, wine, QStringLiteral("304")), reverseNote);
+    }
+    const OpResult up = documents.storno(down.id, Day.addDays(8));
+    QVERIFY2(up.ok(), qPrintable(up.error));
+    QCOMPARE(valueAndCost(s, wine, QStringLiteral("304")), undone);
 }
 
 QTEST_GUILESS_MAIN(TestStockAfter)
