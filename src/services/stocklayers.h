@@ -82,8 +82,9 @@ QList<SoldShare> soldShares(const Database &db, const StockItem &item, qint64 mo
 
 // The shares with those of the goods credit notes of lines gave back of the issues that take one: they came back at
 // the value their issue took out, without the share, so each takes back of it what it gave back of the issue's goods,
-// on its own move, and what of that went on with the goods issued out of them since goes to those issues. One share
-// for each document and account. The moves of `documentId`, a document being posted, count too.
+// rounded as they go, on its own move, and what of that went on with the goods issued out of them since goes to those
+// issues. One share for each document and account (and lot, lot by lot). The moves of `documentId`, a document being
+// posted, count too.
 QList<SoldShare> withReturns(const Database &db, const StockItem &item, QList<SoldShare> shares, QString *refusal,
                              qint64 documentId = 0);
 
