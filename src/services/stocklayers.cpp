@@ -877,8 +877,11 @@ QString spreadOnTargets(const Database &db, const QString &user, qint64 amount, 
                              .toLongLong()),
                      item->accountCode);
         }
+        // The goods a credit note of lines gave back take their part onto the note's move: it stays with them,
+        // in their own layer first in, first out, and leaves with them when the note is reversed.
         QString why;
-        const QList<SoldShare> parts = item ? soldShares(db, *item, t.moveId, share, &why, 0, std::numeric_limits<qint64>::max()) : QList<SoldShare>{};
+        const QList<SoldShare> parts =
+            item ? withReturns(db, *item, soldShares(db, *item, t.moveId, share, &why), &why) : QList<SoldShare>{};
         if (!why.isEmpty())
             return why;
         for (const SoldShare &part : parts)

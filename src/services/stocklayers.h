@@ -192,7 +192,8 @@ QString addClosedOrderShare(const Database &db, qint64 orderId, qint64 cents, Va
 // quantities (the last with a part of the base takes what the rounding leaves), each share tied to its receipt and
 // to the carrier, the document whose journal lines move the amount on the stock accounts, dated as it is. A share of
 // goods kept on another stock account than the one the carrier holds the amount on moves to theirs; the share of
-// goods already gone goes with them (addSoldParts); both by lines of the carrier itself while it is a draft, else of
+// goods already gone goes with them (addSoldParts), that of goods a credit note of lines gave back onto its move
+// (withReturns); both by lines of the carrier itself while it is a draft, else of
 // one posted stock document, which the carrier's shares name. Refused when what stays leaves goods of the delivery with a value below nothing, or when
 // the carrier holds the amount on several stock accounts and goods of the delivery are on none of them. Inside the
 // caller's transaction; empty, or the refusal. `receipts` gets how many receipts there were.

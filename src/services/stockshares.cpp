@@ -93,9 +93,11 @@ QList<SoldShare> withReturns(const Database &db, const StockItem &item, QList<So
         const SoldShare share = shares[i];
         qint64 issue = 0;
         qint64 issued = 0;
+        // The issue the move counts as: the storno of a reversal takes its goods out as the issue again.
         db.each(QStringLiteral("SELECT i.document_id, -SUM(i.qty_milli) FROM stock_moves m JOIN stock_moves i ON "
-                               "i.document_id = m.document_id AND i.item_id = m.item_id AND i.qty_milli < 0 WHERE "
-                               "m.id = ? AND m.qty_milli < 0 GROUP BY 1"),
+                               "i.document_id = ") + reversal::countedAs(QStringLiteral("m.document_id"))
+                    + QStringLiteral(" AND i.item_id = m.item_id AND i.qty_milli < 0 WHERE m.id = ? AND "
+                                     "m.qty_milli < 0 GROUP BY 1"),
                 {share.issueMoveId}, [&](const SqlRow &q) {
                     issue = q.integer(0);
                     issued = q.integer(1);
@@ -688,6 +690,18 @@ QString laterShares(const Database &db, const QString &user, qint64 carrierId, q
                            "JOIN stock_moves m ON m.id = a.move_id WHERE a.kind = ? AND m.qty_milli < 0 AND "
                            "m.document_id IS NOT NULL AND a.document_id IN (%1) GROUP BY 1, 2")
                 .arg(booked.join(QLatin1Char(',')), reversal::countedAs(QStringLiteral("m.document_id"))),
+            {stockadjust::Landed}, [&](const SqlRow &q) {
+                already.append({q.integer(0), q.integer(1), q.integer(2), q.integer(3)});
+            });
+    // And what they took back with the goods a credit note of lines standing gave back of an issue, on the note's
+    // moves, as that issue's. Of a note reversed since, its storno took it out again (reverseShares).
+    db.each(QStringLiteral("SELECT a.item_id, n.related_doc_id, -SUM(a.value_cents), (SELECT MAX(i.id) FROM "
+                           "stock_moves i WHERE i.document_id = n.related_doc_id AND i.item_id = a.item_id AND "
+                           "i.qty_milli < 0) AS last FROM stock_adjustments a JOIN stock_moves m ON m.id = a.move_id "
+                           "JOIN documents n ON n.id = m.document_id WHERE a.kind = ? AND m.qty_milli > 0 AND "
+                           "n.storno_of IS NULL AND a.document_id IN (%1) AND %2 GROUP BY 1, 2 HAVING last IS NOT "
+                           "NULL")
+                .arg(booked.join(QLatin1Char(',')), reversal::notReversed(QStringLiteral("n.id"))),
             {stockadjust::Landed}, [&](const SqlRow &q) {
                 already.append({q.integer(0), q.integer(1), q.integer(2), q.integer(3)});
             });

@@ -6,8 +6,10 @@
 #include "tradefixture.h"
 
 #include "core/doctypes.h"
+#include "core/stocksets.h"
 #include "services/customs.h"
 #include "services/segments.h"
+#include "services/stocklayers.h"
 #include "services/warehousing.h"
 
 using namespace tuvel;
@@ -98,11 +100,19 @@ struct Costs : Trade {
                                     "WHERE d.status = 'posted' AND ((e.debit_code = '702' AND e.credit_code IN ('302', "
                                     "'304')) OR (e.credit_code = '702' AND e.debit_code IN ('302', '304')))"));
     }
-    // One figure: an account's balance (debit positive), G's book value, or "cost" of sales.
+    // One figure: an account's balance (debit positive), G's book value, or "cost" of sales. First in, first out,
+    // G's layers hold the book value, or the figure is what they hold.
     qint64 figure(const QString &key) const
     {
-        if (key == QLatin1String("G"))
-            return service().bookValue(g, End, 0);
+        if (key == QLatin1String("G")) {
+            const qint64 book = service().bookValue(g, End, 0);
+            if (service().item(g)->valuation != stockvaluation::Fifo)
+                return book;
+            qint64 layered = 0;
+            for (const StockLayer &layer : stockLayers(d(), g, QDate()))
+                layered += layer.value;
+            return layered;
+        }
         if (key == QLatin1String("cost"))
             return costOfSales();
         return ledger(key, End);
@@ -247,6 +257,17 @@ void TestCostReversals::sequences_data()
             bought + "sell S 4 = 1200 1200 800; credit C S = 2000 2000 0; storno C = 1200 1200 800; "
                      "lines N S 1 = 1400 1400 600; freight T 10,00 = 2400 1400 600; spread X T D = 2100 2100 900; "
                      "storno T = 1400 1400 600");
+        // 10 × 10,00 sold, 4 given back, freight of 30,00: 3,00 a unit, the 4 held take 12,00 of it and the 6 sold
+        // 18,00 (52,00 held, and so in the layers). Then 2 of the 4 sold at 13,00, or the note reversed: they leave
+        // with their part. The freight's storno leaves 10,00 a unit.
+        const QString returned = QStringLiteral("buy D 10 10,00 = 10000 10000 0; sell S 10 = 0 0 10000; "
+                                                "lines N S 4 = 4000 4000 6000; freight T 30,00 = 7000 4000 6000; "
+                                                "spread X T D = 5200 5200 7800; ");
+        row("all sold, a note of lines, freight", returned + "storno T = 4000 4000 6000");
+        row("all sold, a note of lines, freight, part sold again",
+            returned + "sell S2 2 = 2600 2600 10400; storno T = 2000 2000 8000");
+        row("all sold, a note of lines, freight, the note's storno",
+            returned + "storno N = 0 0 13000; storno T = 0 0 10000");
         // Freight before: 6 held take 6,00, the 4 sold 4,00; the note then brings one back at 3,00.
         row("freight, a whole note and its storno, a note of lines",
             bought + "sell S 4 = 1200 1200 800; freight T 10,00 = 2200 1200 800; spread X T D = 1800 1800 1200; "
