@@ -55,7 +55,8 @@ QString valueAndCost(Shop &s, qint64 itemId, const QString &account)
 // 56,00. The write-down's storno leaves 10,00 a unit: 100,00 and 0; 40,00 and 60,00; 20,00 and 80,00. The same by
 // either valuation, and whether the note is posted before the write-down or after it. The note's storno on the 16th
 // takes its goods out at 7,00 a unit: nothing held and a cost of sales of 70,00; the write-down's storno after it
-// leaves 0 and 100,00.
+// leaves 0 and 100,00. A new note then giving the goods back again brings them at 7,00 a unit, as the first did, and
+// the write-down's storno after it leaves them at 10,00.
 void TestStockAfter::writeDownAndReturn_data()
 {
     QTest::addColumn<QString>("method");
@@ -64,6 +65,7 @@ void TestStockAfter::writeDownAndReturn_data()
     QTest::addColumn<qint64>("resold");
     QTest::addColumn<QString>("written");     // stock value/cost of sales after the write-down, cents
     QTest::addColumn<QString>("reverseNote"); // the same after the note's storno; empty: the note stands
+    QTest::addColumn<QString>("anew");        // the same after a new note of the goods then; empty: none
     QTest::addColumn<QString>("undone");      // the same after the write-down's storno
 
     for (const char *method : {"average", "fifo"}) {
@@ -71,19 +73,28 @@ void TestStockAfter::writeDownAndReturn_data()
             return &(QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(method), QLatin1String(name))))
                      << QString::fromLatin1(method));
         };
-        *row("all given back, then written down") << true << qint64(10) << qint64(0) << "7000/0" << "" << "10000/0";
-        *row("4 given back, then written down") << true << qint64(4) << qint64(0) << "2800/4200" << "" << "4000/6000";
-        *row("4 given back and 2 sold, then written down") << true << qint64(4) << qint64(2) << "1400/5600" << ""
-                                                           << "2000/8000";
-        *row("written down, then 4 given back") << false << qint64(4) << qint64(0) << "2800/4200" << ""
+        *row("all given back, then written down") << true << qint64(10) << qint64(0) << "7000/0" << "" << ""
+                                                  << "10000/0";
+        *row("4 given back, then written down") << true << qint64(4) << qint64(0) << "2800/4200" << "" << ""
                                                 << "4000/6000";
-        *row("written down, then all given back") << false << qint64(10) << qint64(0) << "7000/0" << "" << "10000/0";
+        *row("4 given back and 2 sold, then written down") << true << qint64(4) << qint64(2) << "1400/5600" << ""
+                                                           << "" << "2000/8000";
+        *row("written down, then 4 given back") << false << qint64(4) << qint64(0) << "2800/4200" << "" << ""
+                                                << "4000/6000";
+        *row("written down, then all given back") << false << qint64(10) << qint64(0) << "7000/0" << "" << ""
+                                                  << "10000/0";
         *row("4 given back, then written down, the note reversed") << true << qint64(4) << qint64(0) << "2800/4200"
-                                                                   << "0/7000" << "0/10000";
+                                                                   << "0/7000" << "" << "0/10000";
         *row("written down, then 4 given back, the note reversed") << false << qint64(4) << qint64(0) << "2800/4200"
-                                                                   << "0/7000" << "0/10000";
+                                                                   << "0/7000" << "" << "0/10000";
         *row("written down, then all given back, the note reversed") << false << qint64(10) << qint64(0) << "7000/0"
-                                                                     << "0/7000" << "0/10000";
+                                                                     << "0/7000" << "" << "0/10000";
+        *row("4 given back, then written down, the note reversed, given back anew")
+            << true << qint64(4) << qint64(0) << "2800/4200" << "0/7000" << "2800/4200" << "4000/6000";
+        *row("written down, then 4 given back, the note reversed, given back anew")
+            << false << qint64(4) << qint64(0) << "2800/4200" << "0/7000" << "2800/4200" << "4000/6000";
+        *row("written down, then all given back, the note reversed, given back anew")
+            << false << qint64(10) << qint64(0) << "7000/0" << "0/7000" << "7000/0" << "10000/0";
     }
 }
 
@@ -95,6 +106,7 @@ void TestStockAfter::writeDownAndReturn()
     QFETCH(qint64, resold);
     QFETCH(QString, written);
     QFETCH(QString, reverseNote);
+    QFETCH(QString, anew);
     QFETCH(QString, undone);
     Shop s(method);
     DocumentService documents(s.d(), User, PostingAccounts{});
@@ -118,13 +130,15 @@ void TestStockAfter::writeDownAndReturn()
     const OpResult sale = s.invoice(s.a, 10'000'000, Day.addDays(3));
     QVERIFY2(sale.ok(), qPrintable(sale.error));
     qint64 noteId = 0;
-    const auto giveBack = [&] {
+    const auto noteOn = [&](const QDate &day) {
         DocLine line;
         line.itemId = s.a;
         line.quantity = Decimal{returned * 1'000'000};
         line.price = Decimal{1'000'000'000};
-        const OpResult note =
-            documents.creditNoteLines(sale.id, Day.addDays(4), {line}, QStringLiteral("върната стока"));
+        return documents.creditNoteLines(sale.id, day, {line}, QStringLiteral("върната стока"));
+    };
+    const auto giveBack = [&] {
+        const OpResult note = noteOn(Day.addDays(4));
         QVERIFY2(note.ok(), qPrintable(note.error));
         noteId = note.id;
         if (resold > 0) {
@@ -143,6 +157,11 @@ void TestStockAfter::writeDownAndReturn()
         const OpResult back = documents.storno(noteId, Day.addDays(6));
         QVERIFY2(back.ok(), qPrintable(back.error));
         QCOMPARE(figures(), reverseNote);
+    }
+    if (!anew.isEmpty()) {
+        const OpResult again = noteOn(Day.addDays(6));
+        QVERIFY2(again.ok(), qPrintable(again.error));
+        QCOMPARE(figures(), anew);
     }
     const OpResult up = documents.storno(down.id, Day.addDays(6));
     QVERIFY2(up.ok(), qPrintable(up.error));
