@@ -676,6 +676,8 @@ void StockService::applyStock(const Document &doc) const
                                    formatQty(onHand(it->id, doc.date, warehouse, 0, doc.id)), it->unit,
                                    formatQty(quantity)));
         }
+        if (const QString counted = laterCountRefusal(*it, warehouse, quantity, doc.date); !counted.isEmpty())
+            throw DbError(counted);
         qint64 cost = 0;
         for (const IssuePart &part : plan)
             cost += part.value;

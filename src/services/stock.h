@@ -109,6 +109,10 @@ struct StockService {
     // draft): purchases receive at cost, sales issue at the valued cost and get a cost-of-sales line each.
     // Throws DbError when a sale cannot be covered, so that the whole posting rolls back.
     void applyStock(const Document &doc) const;
+    // The refusal of a sale of the quantity of the item out of the warehouse dated `date` while a stock count of the
+    // item there (a shortage or a surplus by a posted document that stands) is dated later: the count weighed what it
+    // found against the book quantity without the sale. Empty when none is (stockcounts.cpp).
+    QString laterCountRefusal(const StockItem &item, qint64 warehouse, qint64 quantity, const QDate &date) const;
     // Counter-moves and counter-changes of value on the reversing document for every move and change of value of the
     // source document.
     void reverseStock(qint64 sourceId, qint64 newId, const QDate &date) const;

@@ -24,6 +24,8 @@ private slots:
     void notesOfOneSale();
     void lotReturn_data();
     void lotReturn();
+    void saleBeforeCount_data();
+    void saleBeforeCount();
 };
 
 namespace {
@@ -469,6 +471,50 @@ void TestStockAfter::lotReturn()
     const OpResult up = documents.storno(down.id, Day.addDays(8));
     QVERIFY2(up.ok(), qPrintable(up.error));
     QCOMPARE(valueAndCost(s, wine, QStringLiteral("304")), undone);
+}
+
+// 10 bought on the 11th, a count on the 13th finding 8 (a shortage of 2) or 12 (a surplus of 2), then a sale of 3
+// entered. Dated the 12th it would leave 7 in the books on the 13th, where the count booked 8 or 12 from 10: the
+// shortage was 1 and the surplus 5. It is refused and changes nothing; on the count's day or after it, or with the
+// count reversed, it is posted.
+void TestStockAfter::saleBeforeCount_data()
+{
+    QTest::addColumn<qint64>("counted");
+    QTest::addColumn<int>("saleDay");
+    QTest::addColumn<bool>("countReversed");
+    QTest::addColumn<QString>("refusal"); // empty: the sale is posted
+
+    const QString refused = QStringLiteral("Продажбата на 3 бр „A“ към 12.03.2025 променя книжната наличност, с която е "
+                                           "сравнено преброеното при инвентаризацията към 13.03.2025 (%1): %2 вече не "
+                                           "отговаря на преброеното. Датирайте продажбата след 13.03.2025 или "
+                                           "сторнирайте първо %1 и въведете преброеното отново.");
+    QTest::newRow("a shortage counted later") << qint64(8) << 2 << false
+                                              << refused.arg(QStringLiteral("СР 1"), QStringLiteral("липсата"));
+    QTest::newRow("a surplus counted later") << qint64(12) << 2 << false
+                                             << refused.arg(QStringLiteral("СР 1"), QStringLiteral("излишъкът"));
+    QTest::newRow("sold on the count's day") << qint64(8) << 3 << false << QString();
+    QTest::newRow("sold after the count") << qint64(8) << 4 << false << QString();
+    QTest::newRow("the count reversed") << qint64(8) << 2 << true << QString();
+}
+
+void TestStockAfter::saleBeforeCount()
+{
+    QFETCH(qint64, counted);
+    QFETCH(int, saleDay);
+    QFETCH(bool, countReversed);
+    QFETCH(QString, refusal);
+    Shop s(QStringLiteral("average"));
+    s.deliveries << s.purchase(s.a, 10'000'000, 10'000'000, Day.addDays(1));
+    const OpResult count =
+        s.wh().count(Day.addDays(3), s.a, 1, 0, counted * 1000, QStringLiteral("609"), QStringLiteral("702"));
+    QVERIFY2(count.ok(), qPrintable(count.error));
+    if (countReversed)
+        QVERIFY(DocumentService(s.d(), User, PostingAccounts{}).storno(count.id, Day.addDays(4)).ok());
+    const QString before = snapshot(s.d());
+    const OpResult sale = s.invoice(s.a, 3'000'000, Day.addDays(saleDay));
+    QCOMPARE(sale.error, refusal);
+    if (!refusal.isEmpty())
+        QCOMPARE(snapshot(s.d()), before);
 }
 
 QTEST_GUILESS_MAIN(TestStockAfter)
