@@ -142,8 +142,9 @@ struct InvoiceTotals {
     }
 };
 
-// The invoice's base and VAT and what of them was declared; nothing paid yet.
-InvoiceTotals declaredOf(const Database &db, qint64 invoiceId)
+// The invoice's base and VAT and what of them was declared; nothing paid yet. The credit note exceptNote and its
+// storno declare nothing.
+InvoiceTotals declaredOf(const Database &db, qint64 invoiceId, qint64 exceptNote = 0)
 {
     InvoiceTotals t;
     const QString notes = QStringLiteral("n.related_doc_id = ?1 AND n.type_code IN (?2, ?3) AND n.status = ?4 AND ")
@@ -164,10 +165,18 @@ InvoiceTotals declaredOf(const Database &db, qint64 invoiceId)
                 t.declaredBase = row.integer(0);
                 t.declaredVat = row.integer(1);
             });
+    // A credit note of lines reversed stays in the return of its period beside its storno: the two declare what the
+    // storno left declared.
     db.each(QStringLiteral("SELECT COALESCE(SUM(v.base_cents), 0), COALESCE(SUM(v.vat_cents), 0) FROM vat_entries v "
-                           "JOIN documents n ON n.id = v.document_id WHERE v.in_return = 1 AND ")
-                + notes,
-            args, [&](const SqlRow &row) {
+                           "JOIN documents n ON n.id = v.document_id WHERE v.in_return = 1 AND n.status = ?4 AND "
+                           "n.id <> ?5 AND (n.storno_of IS NULL OR n.storno_of <> ?5) AND ((")
+                + notes
+                + QStringLiteral(") OR n.id IN (SELECT m.id FROM documents m WHERE m.related_doc_id = ?1 AND "
+                                 "m.type_code IN (?2, ?3) AND m.status = ?4 AND m.storno_of IS NULL) OR (n.storno_of "
+                                 "IN (SELECT m.id FROM documents m WHERE m.related_doc_id = ?1 AND m.type_code IN (?2, "
+                                 "?3) AND m.status = ?4 AND m.storno_of IS NULL) AND %1))")
+                      .arg(reversal::notReversed(QStringLiteral("n.id"))),
+            args + QVariantList{exceptNote}, [&](const SqlRow &row) {
                 t.declaredBase += row.integer(0);
                 t.declaredVat += row.integer(1);
             });
@@ -187,11 +196,12 @@ struct DuePayment {
 struct PaymentWalk {
     InvoiceTotals totals;
     QList<DuePayment> due;
+    QSet<qint64> covered;
 };
 
-PaymentWalk walkPayments(const Database &db, qint64 invoiceId, qint64 alsoId = 0)
+PaymentWalk walkPayments(const Database &db, qint64 invoiceId, qint64 alsoId = 0, qint64 exceptNote = 0)
 {
-    PaymentWalk walk{declaredOf(db, invoiceId), {}};
+    PaymentWalk walk{declaredOf(db, invoiceId, exceptNote), {}, {}};
     const QList<CashPayment> payments = paymentsOf(db, invoiceId, alsoId);
     qsizetype lastProtocol = -1;
     for (qsizetype i = 0; i < payments.size(); ++i) {
@@ -208,8 +218,10 @@ PaymentWalk walkPayments(const Database &db, qint64 invoiceId, qint64 alsoId = 0
         const InvoiceTotals now = running.change(0, 0, p.amount.cents);
         running.paid += p.amount.cents;
         if (now.declaredVat <= 0) {
-            if (i < lastProtocol)
+            if (i < lastProtocol) {
                 walk.totals.paid += p.amount.cents;
+                walk.covered.insert(p.id);
+            }
             continue;
         }
         running.declaredBase += now.declaredBase;
@@ -222,6 +234,49 @@ PaymentWalk walkPayments(const Database &db, qint64 invoiceId, qint64 alsoId = 0
 InvoiceTotals totalsOf(const Database &db, qint64 invoiceId)
 {
     return walkPayments(db, invoiceId).totals;
+}
+
+// The walk's totals with the payments of `left` still due a protocol taken as declaring their part: each what it adds,
+// by date, to the payments before it with a protocol, covered or left. What the totals then make due is what the
+// protocols that stand must still bring, and leaves the left payments their own part. One whose part adds no VAT
+// counts as the walk counts it: paid when a payment with a protocol follows it, else not at all.
+InvoiceTotals withLeft(const Database &db, qint64 invoiceId, const PaymentWalk &walk, const QSet<qint64> &left)
+{
+    InvoiceTotals result = walk.totals;
+    InvoiceTotals upTo = walk.totals;
+    upTo.paid = upTo.declaredBase = upTo.declaredVat = 0;
+    QSet<qint64> waiting;
+    for (const DuePayment &d : walk.due) {
+        if (left.contains(d.payment.id))
+            waiting.insert(d.payment.id);
+    }
+    if (waiting.isEmpty())
+        return result;
+    const QList<CashPayment> payments = paymentsOf(db, invoiceId);
+    qsizetype lastProtocol = -1;
+    for (qsizetype i = 0; i < payments.size(); ++i) {
+        if (payments[i].protocol)
+            lastProtocol = i;
+    }
+    for (qsizetype i = 0; i < payments.size(); ++i) {
+        const CashPayment &p = payments[i];
+        const bool waits = waiting.contains(p.id);
+        if (!waits && !p.protocol && !walk.covered.contains(p.id))
+            continue;
+        const InvoiceTotals adds = upTo.change(0, 0, p.amount.cents);
+        const bool own = !waits || adds.declaredVat > 0;
+        if (!own && i > lastProtocol)
+            continue;
+        upTo.paid += p.amount.cents;
+        upTo.declaredBase += adds.declaredBase;
+        upTo.declaredVat += adds.declaredVat;
+        if (waits) {
+            result.paid += p.amount.cents;
+            result.declaredBase += own ? adds.declaredBase : 0;
+            result.declaredVat += own ? adds.declaredVat : 0;
+        }
+    }
+    return result;
 }
 
 // The payments of the invoice up to the date that are due a protocol, in their order.
@@ -747,8 +802,9 @@ void CashVatService::trueUpAfter(qint64 paymentId, const QDate &date, const QHas
         // paid: a second pass brings the invoice to what that makes due.
         for (int pass = 0; pass < 2; ++pass) {
             // What must stand declared lies between nothing and the invoice's base and VAT: the difference, of either,
-            // brings it there.
-            const InvoiceTotals due = walkPayments(db, item.id).totals.change(0, 0, 0);
+            // brings it there. A payment the run left keeps the part it adds, for its own month's protocol.
+            const PaymentWalk walk = walkPayments(db, item.id);
+            const InvoiceTotals due = withLeft(db, item.id, walk, dueBefore.value(item.id)).change(0, 0, 0);
             const QList<CashPayment> payments = paymentsOf(db, item.id);
             const auto last =
                 std::find_if(payments.crbegin(), payments.crend(), [](const CashPayment &p) { return p.protocol; });
@@ -802,9 +858,14 @@ void CashVatService::reverse(qint64 sourceId, qint64 reversalId, const QDate &da
                            "debit_code END, credit_code = CASE credit_code WHEN ?2 THEN ?3 WHEN ?4 THEN ?5 ELSE "
                            "credit_code END WHERE document_id = ?1"),
             {reversalId, accounts.outputVat, r.deferredOutput, accounts.inputVat, r.deferredInput});
-    // The storno already takes the note out of the invoice's totals, and with it the part the note declared, which
-    // stands declared until this storno takes it back.
-    InvoiceTotals totals = totalsOf(db, *invoiceId);
+    // The storno already takes the note out of the invoice's totals: the payments are walked as if there were no
+    // note, and a payment still due a protocol keeps the part it adds. What the note declared stands declared until
+    // this storno takes it back.
+    const PaymentWalk walk = walkPayments(db, *invoiceId, 0, sourceId);
+    QSet<qint64> left;
+    for (const DuePayment &d : walk.due)
+        left.insert(d.payment.id);
+    InvoiceTotals totals = withLeft(db, *invoiceId, walk, left);
     db.each(QStringLiteral("SELECT COALESCE(SUM(base_cents), 0), COALESCE(SUM(vat_cents), 0) FROM vat_entries WHERE "
                            "document_id = ? AND in_return = 1"),
             {sourceId}, [&](const SqlRow &row) {

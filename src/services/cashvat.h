@@ -83,8 +83,8 @@ struct CashVatService {
     // payments make due, and that of a whole credit note the invoice's protocols whose payment
     // was stornoed; the reversal of an invoice under the regime takes what it declared off the VAT charged or credited
     // in its period and the rest off the deferred account; the storno of a credit note of lines puts its VAT back on
-    // the deferred account and declares what the invoice standing again must have declared. Throws DbError with the
-    // refusal.
+    // the deferred account and declares what the invoice standing again must have declared, less the part a payment
+    // still due a protocol adds. Throws DbError with the refusal.
     void reverse(qint64 sourceId, qint64 reversalId, const QDate &date) const;
 
 private:
@@ -92,9 +92,10 @@ private:
     // The payments due a protocol of each invoice the payment settled, by invoice, counting it as standing.
     QHash<qint64, QSet<qint64>> dueWith(qint64 paymentId) const;
     // After the protocols of a reversed payment are taken back, each invoice it settled is brought to what its
-    // remaining payments with a protocol, and those they cover, make due: a protocol of the difference, more or less,
-    // of the base or the VAT, to the last of them; and a payment not in dueBefore that now holds VAT gets its
-    // protocol. Of the storno's day or the payment's if later, moved out of a filed period to the next open one.
+    // remaining payments with a protocol, those they cover and those in dueBefore still due one (with the part each
+    // adds) make due: a protocol of the difference, more or less, of the base or the VAT, to the last of them; and a
+    // payment not in dueBefore that now holds VAT gets its protocol. Of the storno's day or the payment's if later,
+    // moved out of a filed period to the next open one.
     void trueUpAfter(qint64 paymentId, const QDate &date, const QHash<qint64, QSet<qint64>> &dueBefore) const;
 };
 

@@ -18,6 +18,8 @@ private slots:
     void cashVatFourEyes();
     void cashVatBaseAfterStorno_data();
     void cashVatBaseAfterStorno();
+    void cashVatTrueUpBesideLeftPayment_data();
+    void cashVatTrueUpBesideLeftPayment();
 };
 
 // A protocol goes only with its payment. A sale of 1 000,00 + 200,00 of 10.03 paid 1 000,00 on 15.03 (protocol
@@ -243,6 +245,82 @@ void TestCashVatRuns::cashVatBaseAfterStorno()
     QCOMPARE(cells(4), (QList<qint64>{-march[0], -march[1]}));
     QCOMPARE(b.ledger(QStringLiteral("4532")), qint64(0));
     QCOMPARE(b.ledger(QStringLiteral("4539")), qint64(-20000));
+}
+
+// A payment the run leaves keeps its part when a storno trues the invoice up. A sale of 1 000,00 + 200,00 of 10.03
+// paid 600,00 on 15.03 (protocol 500,00 + 100,00), March filed; then entered: S on 20.03, L on 05.04 and a third on
+// 06.04. April's run leaves S and gives L what it adds on S. Above the rest: S 300,00 would declare 900,00 / 1 200,00
+// of the invoice, 750,00 + 150,00, less March's: 250,00 + 50,00; L 600,00 the rest, 250,00 + 50,00; the third 100,00
+// adds nothing. Its storno on 10.04 changes nothing: April 250,00 + 50,00, S still waiting, and once March is open
+// again S's protocol brings March to 750,00 + 150,00. A credit note of lines of 100,00 + 20,00 on 02.04, before S and
+// L are entered, leaves 900,00 + 180,00, of which 600,00 paid declared 500,00 + 100,00 already: the note declares
+// nothing; L then adds on S 900,00 + 180,00 less 750,00 + 150,00: 150,00 + 30,00; the note's storno on 10.04 leaves
+// S's 250,00 + 50,00 to S: 1 000,00 + 200,00 less 250,00 + 50,00 less 650,00 + 130,00 is 100,00 + 20,00, April
+// 250,00 + 50,00. Rounding: S and L 100,05 each, the third 200,00. S would declare of 700,05 paid 583,375 → 583,38
+// and 116,675 → 116,68, 83,38 + 16,68; L of 800,10 666,75 and 133,35, 83,37 + 16,67; the third of 1 000,10 833,42
+// and 166,68, 166,67 + 33,33. Its storno leaves April 83,37 + 16,67 and S's protocol 83,38 + 16,68 in March.
+void TestCashVatRuns::cashVatTrueUpBesideLeftPayment_data()
+{
+    QTest::addColumn<QList<qint64>>("amounts"); // S, L and the third; none: the credit note instead
+    QTest::addColumn<QList<qint64>>("april"); // cells 11 and 21 after the storno
+    QTest::addColumn<QList<qint64>>("march"); // cells 11 and 21 with S's protocol
+    QTest::newRow("the storno of a payment above the rest")
+        << QList<qint64>{30000, 60000, 10000} << QList<qint64>{25000, 5000} << QList<qint64>{75000, 15000};
+    QTest::newRow("the storno of a credit note of lines")
+        << QList<qint64>{30000, 60000, 0} << QList<qint64>{25000, 5000} << QList<qint64>{75000, 15000};
+    QTest::newRow("rounding alone")
+        << QList<qint64>{10005, 10005, 20000} << QList<qint64>{8337, 1667} << QList<qint64>{58338, 11668};
+}
+
+void TestCashVatRuns::cashVatTrueUpBesideLeftPayment()
+{
+    QFETCH(QList<qint64>, amounts);
+    QFETCH(QList<qint64>, april);
+    QFETCH(QList<qint64>, march);
+    CashBooks b;
+    const OpResult sale = b.sale(100000);
+    QCOMPARE(sale.error, QString());
+    b.payment(sale.id, 60000, QStringLiteral("2026-03-15"));
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    QCOMPARE(cash.issueProtocols(2026, 3).error, QString());
+    b.db->exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES (2026, 3, "
+                              "'2026-04-01T10:00:00', 'ivan')"));
+    const auto noteOf = [&](qint64 base, const QDate &day) {
+        DocLine line = goodsLine(QStringLiteral("Отстъпка"), 1'000'000, base * 10'000);
+        line.account = QStringLiteral("702");
+        return b.service().creditNoteLines(sale.id, day, {line}, QStringLiteral("отстъпка"));
+    };
+    OpResult note;
+    if (amounts[2] == 0) {
+        note = noteOf(10000, QDate(2026, 4, 2));
+        QCOMPARE(note.error, QString());
+    }
+    b.payment(sale.id, amounts[0], QStringLiteral("2026-03-20"));
+    b.payment(sale.id, amounts[1], QStringLiteral("2026-04-05"));
+    const qint64 third = amounts[2] == 0 ? 0 : b.payment(sale.id, amounts[2], QStringLiteral("2026-04-06"));
+    const ProtocolRun run = cash.issueProtocols(2026, 4);
+    QCOMPARE(run.error, QString());
+    QCOMPARE(run.left.size(), 1);
+    QCOMPARE(b.service().storno(third == 0 ? note.id : third, QDate(2026, 4, 10)).error, QString());
+
+    const VatService vat = b.vat();
+    const auto cells = [&](int month) {
+        const VatReturn returned = vat.vatReturn(2026, month);
+        return QList<qint64>{returned.cell(QStringLiteral("11")).cents, returned.cell(QStringLiteral("21")).cents};
+    };
+    QCOMPARE(cells(4), april);
+    QCOMPARE(vat.check(2026, 4).message(), QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
+    QCOMPARE(cash.items(false).value(0).issued, Money{10000 + april[1]});
+    QCOMPARE(cash.pending(2026, 4), 1);
+    QVERIFY(cash.issueProtocols(2026, 4).error.startsWith(QStringLiteral("Плащането от 20.03.2026 по ФА ")));
+
+    b.db->exec(QStringLiteral("DELETE FROM vat_periods"));
+    const ProtocolRun again = cash.issueProtocols(2026, 3);
+    QCOMPARE(again.error, QString());
+    QCOMPARE(again.id, qint64(1));
+    QCOMPARE(cells(3), march);
+    QCOMPARE(cells(4), april);
+    QCOMPARE(cash.pending(2026, 4), 0);
 }
 
 QTEST_GUILESS_MAIN(TestCashVatRuns)
