@@ -684,13 +684,20 @@ void CashVatService::bookNote(qint64 invoiceId, qint64 noteId) const
         const QDate day =
             fromIsoDate(db.scalar(QStringLiteral("SELECT doc_date FROM documents WHERE id = ?"), {noteId}).toString());
         const QList<DuePayment> due = protocolsDue(db, invoiceId, day);
+        const VatService vat{db, user};
         if (!due.isEmpty()) {
+            // The run leaves a sale's payment in a filed period: the period is to be opened again first.
             const QDate paid = due.first().payment.date;
+            const QString month = paid.toString(QStringLiteral("MM.yyyy"));
+            if (type == doctype::CreditNote && vat.isFiled(paid.year(), paid.month()))
+                throw DbError(QStringLiteral("Плащането от %1 по фактурата е без протокол по касовата отчетност на "
+                                             "ДДС, а периодът %2 е отбелязан като подаден. Отменете подаването на %2, "
+                                             "издайте протоколите за него и тогава издайте известието.")
+                                  .arg(dateText(paid), month));
             throw DbError(QStringLiteral("Плащането от %1 по фактурата е без протокол по касовата отчетност на ДДС. "
                                          "Издайте първо протоколите за %2.")
-                              .arg(dateText(paid), paid.toString(QStringLiteral("MM.yyyy"))));
+                              .arg(dateText(paid), month));
         }
-        const VatService vat{db, user};
         qint64 base = 0;
         qint64 tax = 0;
         for (const VatEntry &e : vat.entries(noteId)) {

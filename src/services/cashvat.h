@@ -72,7 +72,8 @@ struct CashVatService {
     // A note of the invoice, drafted with its VAT on the ordinary accounts, goes under the regime when the invoice is:
     // its VAT moves onto the deferred account. A credit note brings what the invoice declared to the share of the
     // lowered invoice its protocolled payments hold, in the note's period; it is refused (DbError) while a payment up
-    // to its date has no protocol. A debit note waits for its own payments.
+    // to its date has no protocol, naming the filed period to open again where the run leaves it. A debit note waits
+    // for its own payments.
     void bookNote(qint64 invoiceId, qint64 noteId) const;
     // The refusal of reversing the source: a protocol that cannot be stornoed with it, or of a payment a credit note
     // of its invoice that declared a part of the VAT. A protocol the regime issued is stornoed only by the regime

@@ -258,7 +258,8 @@ void TestCashVatRuns::cashVatBaseAfterStorno()
 // S's 250,00 + 50,00 to S: 1 000,00 + 200,00 less 250,00 + 50,00 less 650,00 + 130,00 is 100,00 + 20,00, April
 // 250,00 + 50,00. Rounding: S and L 100,05 each, the third 200,00. S would declare of 700,05 paid 583,375 → 583,38
 // and 116,675 → 116,68, 83,38 + 16,68; L of 800,10 666,75 and 133,35, 83,37 + 16,67; the third of 1 000,10 833,42
-// and 166,68, 166,67 + 33,33. Its storno leaves April 83,37 + 16,67 and S's protocol 83,38 + 16,68 in March.
+// and 166,68, 166,67 + 33,33. Its storno leaves April 83,37 + 16,67 and S's protocol 83,38 + 16,68 in March. While S
+// waits in filed March, a credit note is refused, naming the period to reopen.
 void TestCashVatRuns::cashVatTrueUpBesideLeftPayment_data()
 {
     QTest::addColumn<QList<qint64>>("amounts"); // S, L and the third; none: the credit note instead
@@ -313,6 +314,12 @@ void TestCashVatRuns::cashVatTrueUpBesideLeftPayment()
     QCOMPARE(cash.items(false).value(0).issued, Money{10000 + april[1]});
     QCOMPARE(cash.pending(2026, 4), 1);
     QVERIFY(cash.issueProtocols(2026, 4).error.startsWith(QStringLiteral("Плащането от 20.03.2026 по ФА ")));
+    const QString before = snapshot(b.d());
+    QCOMPARE(noteOf(5000, QDate(2026, 4, 12)).error,
+             QStringLiteral("Плащането от 20.03.2026 по фактурата е без протокол по касовата отчетност на ДДС, а "
+                            "периодът 03.2026 е отбелязан като подаден. Отменете подаването на 03.2026, издайте "
+                            "протоколите за него и тогава издайте известието."));
+    QCOMPARE(snapshot(b.d()), before);
 
     b.db->exec(QStringLiteral("DELETE FROM vat_periods"));
     const ProtocolRun again = cash.issueProtocols(2026, 3);
