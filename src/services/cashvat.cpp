@@ -7,6 +7,7 @@
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/issuedparties.h"
+#include "core/periods.h"
 #include "core/ledgersets.h"
 #include "core/reversals.h"
 #include "core/statementcache.h"
@@ -793,10 +794,14 @@ void CashVatService::trueUpAfter(qint64 paymentId, const QDate &date, const QHas
     const QString after = QStringLiteral(", след сторното на %1").arg(source);
     const CashVatRegime r = regime();
     const VatService vat{db, user};
+    const PeriodService periods{db, user};
     const auto issue = [&](const CashVatItem &item, const CashPayment &payment, const VatEntry &first,
-                           const InvoiceTotals &now) {
+                           const InvoiceTotals &now, bool onItsDay) {
+        // A payment made due falls due on its own day while its month is open; else, as a difference, on the storno's.
+        const bool open = onItsDay && !vat.isFiled(payment.date.year(), payment.date.month())
+            && periods.writeRefusal(payment.date).isEmpty();
         const QString error = issueOne(db, documents, r, item, payment, first, Money{now.declaredBase},
-                                       Money{now.declaredVat}, std::max(date, payment.date), after);
+                                       Money{now.declaredVat}, open ? payment.date : std::max(date, payment.date), after);
         if (!error.isEmpty())
             throw DbError(QStringLiteral("Сторното на %1 издава протокол по касовата отчетност на ДДС към %2: %3")
                               .arg(source, item.label, error));
@@ -816,11 +821,11 @@ void CashVatService::trueUpAfter(qint64 paymentId, const QDate &date, const QHas
             const auto last =
                 std::find_if(payments.crbegin(), payments.crend(), [](const CashPayment &p) { return p.protocol; });
             if ((due.declaredVat != 0 || due.declaredBase != 0) && last != payments.crend())
-                issue(item, *last, entries.first(), due);
+                issue(item, *last, entries.first(), due, false);
             // A payment that held no VAT while the reversed one stood and holds some now falls due by the storno.
             for (const DuePayment &d : walkPayments(db, item.id).due) {
                 if (!dueBefore.value(item.id).contains(d.payment.id))
-                    issue(item, d.payment, entries.first(), d.declares);
+                    issue(item, d.payment, entries.first(), d.declares, true);
             }
         }
     }

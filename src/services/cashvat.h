@@ -94,9 +94,9 @@ private:
     QHash<qint64, QSet<qint64>> dueWith(qint64 paymentId) const;
     // After the protocols of a reversed payment are taken back, each invoice it settled is brought to what its
     // remaining payments with a protocol, those they cover and those in dueBefore still due one (with the part each
-    // adds) make due: a protocol of the difference, more or less, of the base or the VAT, to the last of them; and a
-    // payment not in dueBefore that now holds VAT gets its protocol. Of the storno's day or the payment's if later,
-    // moved out of a filed period to the next open one.
+    // adds) make due: a protocol of the difference, more or less, of the base or the VAT, to the last of them, of the
+    // storno's day or the payment's if later; and a payment not in dueBefore that now holds VAT gets its protocol, of
+    // its own day while its month is open, else as the difference. Out of a filed period to the next open one.
     void trueUpAfter(qint64 paymentId, const QDate &date, const QHash<qint64, QSet<qint64>> &dueBefore) const;
 };
 

@@ -20,6 +20,8 @@ private slots:
     void cashVatBaseAfterStorno();
     void cashVatTrueUpBesideLeftPayment_data();
     void cashVatTrueUpBesideLeftPayment();
+    void cashVatStornoDatesMadeDue_data();
+    void cashVatStornoDatesMadeDue();
 };
 
 // A protocol goes only with its payment. A sale of 1 000,00 + 200,00 of 10.03 paid 1 000,00 on 15.03 (protocol
@@ -327,6 +329,57 @@ void TestCashVatRuns::cashVatTrueUpBesideLeftPayment()
     QCOMPARE(again.id, qint64(1));
     QCOMPARE(cells(3), march);
     QCOMPARE(cells(4), april);
+    QCOMPARE(cash.pending(2026, 4), 0);
+}
+
+// A payment that a storno makes carry VAT falls due on its own day while its month is open. A sale of 1 000,00 +
+// 200,00 of 10.03 paid 1 200,00 on 15.03 (a second import, no protocol yet) and 300,00 on 20.03, which adds nothing;
+// the first stornoed on 02.04 leaves 300,00 paid: 250,00 + 50,00, a protocol of 20.03 in March. March filed or closed,
+// the protocol is of 02.04, in April.
+void TestCashVatRuns::cashVatStornoDatesMadeDue_data()
+{
+    QTest::addColumn<QString>("march"); // "open", "filed" or "closed"
+    QTest::addColumn<QString>("dated");
+    QTest::addColumn<QList<qint64>>("cells"); // 11 and 21 of March, then of April
+    QTest::newRow("its month open") << QStringLiteral("open") << QStringLiteral("2026-03-20")
+                                    << QList<qint64>{25000, 5000, 0, 0};
+    QTest::newRow("its month filed") << QStringLiteral("filed") << QStringLiteral("2026-04-02")
+                                     << QList<qint64>{0, 0, 25000, 5000};
+    QTest::newRow("its month closed") << QStringLiteral("closed") << QStringLiteral("2026-04-02")
+                                      << QList<qint64>{0, 0, 25000, 5000};
+}
+
+void TestCashVatRuns::cashVatStornoDatesMadeDue()
+{
+    QFETCH(QString, march);
+    QFETCH(QString, dated);
+    QFETCH(QList<qint64>, cells);
+    CashBooks b;
+    const OpResult sale = b.sale(100000);
+    QCOMPARE(sale.error, QString());
+    const qint64 first = b.payment(sale.id, 120000, QStringLiteral("2026-03-15"));
+    const qint64 second = b.payment(sale.id, 30000, QStringLiteral("2026-03-20"));
+    if (march == QStringLiteral("filed"))
+        b.db->exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES (2026, 3, "
+                                  "'2026-04-01T10:00:00', 'ivan')"));
+    if (march == QStringLiteral("closed"))
+        b.db->exec(QStringLiteral("INSERT INTO periods (year, month, status) VALUES (2026, 1, 'closed'), (2026, 2, "
+                                  "'closed'), (2026, 3, 'closed') ON CONFLICT (year, month) DO UPDATE SET status = "
+                                  "'closed'"));
+    QCOMPARE(b.service().storno(first, QDate(2026, 4, 2)).error, QString());
+    QStringList days;
+    b.db->each(QStringLiteral("SELECT d.doc_date FROM cash_vat_protocols c JOIN documents d ON d.id = c.document_id "
+                              "WHERE c.payment_doc_id = ? AND d.status = 'posted'"),
+               {second}, [&](const SqlRow &row) { days << row.text(0); });
+    QCOMPARE(days, QStringList{dated});
+    const VatService vat = b.vat();
+    QList<qint64> found;
+    for (const int month : {3, 4}) {
+        const VatReturn returned = vat.vatReturn(2026, month);
+        found << returned.cell(QStringLiteral("11")).cents << returned.cell(QStringLiteral("21")).cents;
+    }
+    QCOMPARE(found, cells);
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
     QCOMPARE(cash.pending(2026, 4), 0);
 }
 
