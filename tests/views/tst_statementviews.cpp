@@ -474,10 +474,12 @@ private slots:
                     .contains(QStringLiteral("Запиши отчетите=ui:declFile:gfo:2026!")));
         // March 2027, not carried into: the comparison column at 31.12.2026 stands on those openings.
         const auto in2027 = [&](const char *key) {
-            return builderFor(QString::fromLatin1(key))(Context{*b.db, b.user, QString(), QDate(2027, 3, 1),
-                                                                QDate(2027, 3, 15), QString(), QDate(), QDate(), false});
+            const QString k = QString::fromLatin1(key);
+            const qsizetype colon = k.indexOf(QLatin1Char(':'));
+            return builderFor(k)(Context{*b.db, b.user, QString(), QDate(2027, 3, 1), QDate(2027, 3, 15),
+                                         colon < 0 ? QString() : k.mid(colon + 1), QDate(), QDate(), false});
         };
-        for (const char *key : {"fs.b", "fs.cf", "fs.cf:i"}) {
+        for (const char *key : {"fs.b", "fs.cf", "fs.cf:i", "fs.gfo:2027", "fs.nsi:2027"}) {
             const Table t = in2027(key);
             QVERIFY2(chips(t).contains(QStringLiteral("Предварителни начални салда за 2026 г.!")), key);
             QVERIFY2(t.subtitle.endsWith(QStringLiteral(" · 2025 г. е приключена, прехвърлете салдата ѝ отново")),
