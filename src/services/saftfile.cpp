@@ -641,15 +641,55 @@ private:
         text(QStringLiteral("GLPostingDate"), doc.posted.isValid() ? day(doc.posted) : date);
         transactionParty(doc);
         ++stats_.documents;
-        for (const Data::Line &line : doc.lines) {
-            transactionLine(doc, line, true, description, source);
-            transactionLine(doc, line, false, description, source);
+        const QList<LineTax> taxes = lineTaxes(doc);
+        for (qsizetype i = 0; i < doc.lines.size(); ++i) {
+            transactionLine(doc, doc.lines.at(i), taxes.at(i), true, description, source);
+            transactionLine(doc, doc.lines.at(i), taxes.at(i), false, description, source);
         }
         end();
     }
 
-    void transactionLine(const Data::Doc &doc, const Data::Line &line, bool debit, const QString &description,
-                         const QString &source)
+    // The VAT entry a journal line shows on its sides on a VAT account (none: no tax), and the tax it shows.
+    struct LineTax {
+        const Data::TaxEntry *entry = nullptr;
+        Money tax;
+    };
+
+    // The entry of the line's tax as the line counts, so a storno by reverse entry reads as a red one, else the first.
+    // A change of the base alone is booked as a line and the same line in red, netting to nothing: the first of them
+    // shows the entry with its tax of nothing, the others no tax, so that the base stands once.
+    static QList<LineTax> lineTaxes(const Data::Doc &doc)
+    {
+        QList<LineTax> out(doc.lines.size());
+        QList<qsizetype> unmatched;
+        Money net;
+        for (qsizetype i = 0; i < doc.lines.size() && !doc.taxes.isEmpty(); ++i) {
+            const Data::Line &line = doc.lines.at(i);
+            if (!line.debit.startsWith(QLatin1String("453")) && !line.credit.startsWith(QLatin1String("453")))
+                continue;
+            out[i] = LineTax{&doc.taxes.first(), line.counted};
+            const auto match = std::find_if(doc.taxes.crbegin(), doc.taxes.crend(),
+                                            [&](const Data::TaxEntry &t) { return t.vat == line.counted; });
+            if (match != doc.taxes.crend()) {
+                out[i].entry = &*match;
+            } else {
+                unmatched.append(i);
+                net += line.counted;
+            }
+        }
+        const auto baseAlone = std::find_if(doc.taxes.cbegin(), doc.taxes.cend(), [](const Data::TaxEntry &t) {
+            return t.vat.cents == 0 && t.base.cents != 0;
+        });
+        if (baseAlone == doc.taxes.cend() || unmatched.isEmpty() || net.cents != 0)
+            return out;
+        for (const qsizetype i : std::as_const(unmatched))
+            out[i] = LineTax{};
+        out[unmatched.first()] = LineTax{&*baseAlone, baseAlone->vat};
+        return out;
+    }
+
+    void transactionLine(const Data::Doc &doc, const Data::Line &line, const LineTax &tax, bool debit,
+                         const QString &description, const QString &source)
     {
         const QString &account = debit ? line.debit : line.credit;
         const QString &counter = debit ? line.credit : line.debit;
@@ -663,20 +703,14 @@ private:
         text(QStringLiteral("Description"), (line.note.isEmpty() ? description : line.note).left(256));
         amount(debit ? QStringLiteral("DebitAmount") : QStringLiteral("CreditAmount"), line.amount, line.currency,
                line.fxAmount, line.fxRate);
-        if (!account.startsWith(QLatin1String("453")) || doc.taxes.isEmpty()) {
+        if (!account.startsWith(QLatin1String("453")) || !tax.entry) {
             noTax();
         } else {
-            // The VAT entry of the line's tax as the line counts, so a storno by reverse entry reads as a red one.
-            const Data::TaxEntry *chosen = &doc.taxes.first();
-            for (const Data::TaxEntry &t : doc.taxes) {
-                if (t.vat == line.counted)
-                    chosen = &t;
-            }
-            const QString code = taxCodeOf_(chosen->dealCode, chosen->rate);
+            const QString code = taxCodeOf_(tax.entry->dealCode, tax.entry->rate);
             if (code == SaftService::NoTaxCode)
                 noTax();
             else
-                vatTax(code, chosen->rate, chosen->base, line.counted);
+                vatTax(code, tax.entry->rate, tax.entry->base, tax.tax);
         }
         end();
         ++stats_.entryLines;

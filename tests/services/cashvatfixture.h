@@ -10,9 +10,17 @@
 
 namespace tuvel::test {
 
-// Books under cash VAT from the start of 2026.
-struct CashBooks : PostBooks {
-    CashBooks()
+// Books under cash VAT from the start of 2026, on books for posting or on others built on them.
+template <class Books = PostBooks>
+struct CashBooksOf : Books {
+    using Books::account;
+    using Books::bgWithVat;
+    using Books::d;
+    using Books::db;
+    using Books::oneLineDocument;
+    using Books::service;
+
+    CashBooksOf()
     {
         account(QStringLiteral("4"), QStringLiteral("group"));
         setSetting(d(), QStringLiteral("vat.cash_from"), QStringLiteral("2026-01-01"));
@@ -45,5 +53,7 @@ struct CashBooks : PostBooks {
         return id;
     }
 };
+
+using CashBooks = CashBooksOf<>;
 
 } // namespace tuvel::test

@@ -1,4 +1,6 @@
 #include "cashvatfixture.h"
+#include "saftfixture.h"
+#include "saftxml.h"
 
 #include "core/statementcache.h"
 #include "services/cashvat.h"
@@ -22,6 +24,8 @@ private slots:
     void cashVatTrueUpBesideLeftPayment();
     void cashVatStornoDatesMadeDue_data();
     void cashVatStornoDatesMadeDue();
+    void cashVatBaseAloneSaft_data();
+    void cashVatBaseAloneSaft();
 };
 
 // A protocol goes only with its payment. A sale of 1 000,00 + 200,00 of 10.03 paid 1 000,00 on 15.03 (protocol
@@ -381,6 +385,90 @@ void TestCashVatRuns::cashVatStornoDatesMadeDue()
     QCOMPARE(found, cells);
     const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
     QCOMPARE(cash.pending(2026, 4), 0);
+}
+
+// The SAF-T file shows a protocol of the base alone as declared. A sale of 1 000,00 + 200,00 of 10.03 paid 100,01 on
+// 15.03 (a protocol of 83,34 and 16,67), 0,02 on 16.03 (none) and 500,00 on 20.03 (416,69 and 83,34); the storno of
+// the 100,01 on 02.04 takes its protocol back and leaves 500,02 paid: 416,68 and 83,34, a protocol of −0,01 of base and
+// no tax, booked 0,01 and −0,01 on 4539/4532. One of its lines carries the base −0,01 and the tax 0,00, the other no
+// tax: April's lines on 4532 make −83,34 − 0,01 = −83,35 of base and −16,67 of tax, as cells 11 and 21. The stornos of
+// the 0,02 and the 500,00 on 10.04, red or by reverse entry, leave nothing declared: April −500,03 and −100,01.
+void TestCashVatRuns::cashVatBaseAloneSaft_data()
+{
+    QTest::addColumn<bool>("reverse");
+    QTest::addColumn<bool>("later"); // the other payments stornoed on 10.04
+    QTest::addColumn<QStringList>("lines"); // of the base-alone protocol and its storno: "account code base tax"
+    QTest::addColumn<QList<qint64>>("april"); // base and tax of April's lines on 4532
+    const QStringList protocol{"4539 100211 -0.01 0.00", "4532 100211 -0.01 0.00", "4539 000000  0.00",
+                               "4532 000000  0.00"};
+    const QStringList red{"4539 100211 0.01 0.00", "4532 100211 0.01 0.00", "4539 000000  0.00", "4532 000000  0.00"};
+    const QStringList reversed{"4532 100211 0.01 0.00", "4539 100211 0.01 0.00", "4532 000000  0.00",
+                               "4539 000000  0.00"};
+    QTest::newRow("the protocol") << false << false << protocol << QList<qint64>{-8335, -1667};
+    QTest::newRow("its red storno") << false << true << protocol + red << QList<qint64>{-50003, -10001};
+    QTest::newRow("its storno by reverse entry") << true << true << protocol + reversed << QList<qint64>{-50003, -10001};
+}
+
+void TestCashVatRuns::cashVatBaseAloneSaft()
+{
+    QFETCH(bool, reverse);
+    QFETCH(bool, later);
+    QFETCH(QStringList, lines);
+    QFETCH(QList<qint64>, april);
+    CashBooksOf<SaftBooks> b;
+    setSetting(b.d(), QStringLiteral("storno_reverse"), reverse ? QStringLiteral("1") : QStringLiteral("0"));
+    const OpResult sale = b.sale(100000);
+    QCOMPARE(sale.error, QString());
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    const qint64 first = b.payment(sale.id, 10001, QStringLiteral("2026-03-15"));
+    QCOMPARE(cash.issueProtocols(2026, 3).error, QString());
+    const qint64 cent = b.payment(sale.id, 2, QStringLiteral("2026-03-16"));
+    const qint64 last = b.payment(sale.id, 50000, QStringLiteral("2026-03-20"));
+    QCOMPARE(cash.issueProtocols(2026, 3).error, QString());
+    QCOMPARE(b.service().storno(first, QDate(2026, 4, 2)).error, QString());
+    if (later) {
+        QCOMPARE(b.service().storno(cent, QDate(2026, 4, 10)).error, QString());
+        QCOMPARE(b.service().storno(last, QDate(2026, 4, 10)).error, QString());
+    }
+    // April's own sale and purchase, which the file asks for.
+    DocumentInput other = PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 10000);
+    other.date = QDate(2026, 4, 3);
+    QVERIFY(b.save(other) > 0);
+    other = PostBooks::single(QStringLiteral("ФП"), b.bgWithVat, QStringLiteral("602"), 5000,
+                              QStringLiteral("0000000321"));
+    other.date = QDate(2026, 4, 3);
+    other.deal = vatdeal::CashCredit;
+    QVERIFY(b.save(other) > 0);
+    const VatReturn returned = b.vat().vatReturn(2026, 4);
+    QCOMPARE((QList<qint64>{returned.cell(QStringLiteral("11")).cents, returned.cell(QStringLiteral("21")).cents}),
+             april);
+
+    QString error;
+    const QByteArray xml = b.saft().monthly(2026, 4, &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(validate(xml, QStringLiteral(TUVEL_SAFT_XSD)), QString());
+    QSet<QString> baseAlone; // the journal lines of the protocol of the base alone and of its storno
+    b.db->each(QStringLiteral("SELECT e.id FROM entries e JOIN documents d ON d.id = e.document_id "
+                              "JOIN cash_vat_protocols c ON c.document_id IN (d.id, d.storno_of) "
+                              "WHERE c.vat_cents = 0 AND c.base_cents <> 0 AND d.status = 'posted'"),
+               {}, [&](const SqlRow &r) { baseAlone.insert(r.text(0)); });
+    QStringList written;
+    qint64 base = 0;
+    qint64 tax = 0;
+    for (const QHash<QString, QString> &line : records(xml, QStringLiteral("TransactionLine"))) {
+        const QString account = line.value(QStringLiteral("TaxpayerAccountID"));
+        const QString taxBase = line.value(QStringLiteral("TaxInformation/TaxBase"));
+        const QString taxAmount = line.value(QStringLiteral("TaxInformation/TaxAmount/Amount"));
+        if (baseAlone.contains(line.value(QStringLiteral("RecordID")).section(QLatin1Char('-'), 0, 0)))
+            written << QStringList{account, line.value(QStringLiteral("TaxInformation/TaxCode")), taxBase, taxAmount}
+                           .join(QLatin1Char(' '));
+        if (account == QLatin1String("4532")) {
+            base += Money::parse(taxBase).value_or(Money{}).cents;
+            tax += Money::parse(taxAmount).value_or(Money{}).cents;
+        }
+    }
+    QCOMPARE(written, lines);
+    QCOMPARE((QList<qint64>{base, tax}), april);
 }
 
 QTEST_GUILESS_MAIN(TestCashVatRuns)
