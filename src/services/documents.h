@@ -128,8 +128,9 @@ public:
     // Set by the cash VAT regime, which stornoes its protocols only with the payment or invoice they belong to: the
     // storno of such a protocol by any other service is refused.
     bool withItsSource = false;
-    // Set by the cash VAT regime: its protocols are worked out from a posted payment, invoice or storno and are posted
-    // with it, so the rule that who entered a document does not post it is that source's, not theirs.
+    // Set by a service that posts a document it worked out itself right after saving it as a draft (the cash VAT
+    // regime's protocols, with the payment, invoice or storno they come from; a receivable's write-off): the rule
+    // that who entered a document does not post it is not its, as for saveLines with post.
     bool postsWithItsSource = false;
     DocumentRepository repository;
     PostingEngine engine;

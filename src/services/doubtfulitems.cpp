@@ -310,6 +310,8 @@ OpResult ReceivablesService::writeOff(const QString &key, const QDate &date, con
         }
         DocumentService documents(db, user, PostingAccounts{});
         documents.guard = side;
+        // Posted by who writes it off, as a payable's is by saveLines.
+        documents.postsWithItsSource = true;
         if (payable)
             return documents.saveLines(input, lines, post);
         // The rows first: a write-off settles its item, and its posting must not take it for a payment.
@@ -384,12 +386,13 @@ OpResult ReceivablesService::takeBackWithSetOff(const OpenItem &item, const QLis
         lines << journalLine(b.held.allowance, b.held.income, b.amount, basis, item.partnerId);
     DocumentService documents(db, user, PostingAccounts{});
     documents.guard = rights::EntryRights::only(rights::BankPost);
-    const OpResult saved = documents.saveLines(memorialOrder(item, date, basis), lines, false);
+    // Posted as it is saved: nobody keyed it, so the rule that who entered a document does not post it is not its.
+    const OpResult saved = documents.saveLines(memorialOrder(item, date, basis), lines, true);
     if (!saved.ok())
         return saved;
     for (const Back &b : std::as_const(backs))
         record(db, saved.id, item.key, Reversal, b.held.allowance, b.held.income, b.amount, false, b.payment);
-    return documents.post(saved.id);
+    return saved;
 }
 
 bool ReceivablesService::limitationRun(const OpenItem &item, const QDate &date)

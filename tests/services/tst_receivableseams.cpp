@@ -8,6 +8,7 @@
 #include "services/cashaccounts.h"
 #include "services/documents.h"
 #include "services/receivables.h"
+#include "services/settingvalues.h"
 
 #include <algorithm>
 
@@ -131,7 +132,7 @@ struct Seams : LedgerBooks {
     // (the whole credit note), "lower X base" (a note of lines at 20 %), "lowerp X base" (a supplier's note),
     // "writeoff X", "setoff X Y" (X's credit onto Y), "unpay" (the storno of the last payment), "unwriteoff",
     // "unorder" (the storno of the last memorial order of the receivables), "uncredit" (of the last whole credit
-    // note).
+    // note), "foureyes" (who entered a document may not post it from now on).
     OpResult run(const QStringList &w)
     {
         const QString &op = w.first();
@@ -188,6 +189,10 @@ struct Seams : LedgerBooks {
             const qint64 made = count(QStringLiteral("SELECT MAX(id) FROM documents WHERE type_code = 'МО'"));
             lastOrder = made != orders ? made : lastOrder;
             return r;
+        }
+        if (op == QLatin1String("foureyes")) {
+            setSetting(d(), QStringLiteral("four_eyes"), QStringLiteral("1"));
+            return {};
         }
         if (op == QLatin1String("unpay"))
             return documents().storno(lastPayment, Day);
@@ -292,6 +297,16 @@ void TestReceivableSeams::seams_data()
     // and the write-off expenses 40,00: 200,00 − 100,00 + 100,00 + 40,00 = 240,00.
     QTest::newRow("a set-off, then its payment's storno")
         << setOff + "; unpay; writeoff B" << qint64(24000) << "";
+    // A 1 000,00 impaired by 400,00; 400,00 in for B's 100,00 leave 300,00 of credit. Under four-eyes the set-off
+    // and the write-off post their own orders: the set-off takes back 400,00 × 300/1 000 = 120,00 (loss 280,00); the
+    // write-off takes the other 280,00 off 491 and 420,00 to expense: the loss is the 700,00 left of A.
+    const QString fourEyes =
+        QStringLiteral("sale A 100000 0; sale B 10000 0; stmt B 40000; impair A 40000; foureyes; setoff B A");
+    QTest::newRow("a set-off under four-eyes") << fourEyes << qint64(28000) << "";
+    QTest::newRow("a set-off and a write-off under four-eyes") << fourEyes + "; writeoff A" << qint64(70000) << "";
+    // Alone, the write-off takes 400,00 off 491 and 600,00 to expense: 1 000,00.
+    QTest::newRow("a write-off under four-eyes")
+        << "sale A 100000 0; impair A 40000; foureyes; writeoff A" << qint64(100000) << "";
     QTest::newRow("the set-off's order reversed alone")
         << setOff + "; unorder !" << qint64(10000)
         << QStringLiteral("Обезценката по ФА 2 е възстановена при прихващане на плащането БИ 1 и се връща само със "

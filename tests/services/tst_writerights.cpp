@@ -12,6 +12,7 @@
 #include "services/receivables.h"
 #include "services/reportschedules.h"
 #include "services/saft.h"
+#include "services/settingvalues.h"
 #include "services/statementforms.h"
 #include "services/trade.h"
 
@@ -28,6 +29,7 @@ const QString AlmostAll = QStringLiteral("Почти всички права");
 struct RightsBooks : PostBooks {
     qint64 sale = 0;
     qint64 project = 0;
+    qint64 credited = 0; // the sale paid past its remainder, for a set-off
 
     RightsBooks()
     {
@@ -59,6 +61,41 @@ struct RightsBooks : PostBooks {
         const OpResult booked = service().saveLines(in, {cost}, true);
         if (!booked.ok())
             qFatal("No cost: %s", qPrintable(booked.error));
+    }
+
+    // What a write needs before it, and the write to make: a set-off wants the sale impaired by 100,00 and 280,00 of
+    // Алфа's credit (400,00 in for a sale of 120,00); ", four eyes" then switches on the rule that who entered a
+    // document does not post it.
+    QString prepare(const QString &what)
+    {
+        QString write = what;
+        const bool fourEyes = write.endsWith(QLatin1String(", four eyes"));
+        if (fourEyes)
+            write.chop(11);
+        if (write == QLatin1String("set-off")) {
+            DocumentService system = service(access::System);
+            credited = system.save(single(QStringLiteral("ФА"), bgWithVat, QStringLiteral("703"), 10000, {}), true).id;
+            DocumentInput in;
+            in.typeCode = QStringLiteral("БИ");
+            in.date = Day;
+            SettlementInput row;
+            row.key = QStringLiteral("doc:%1").arg(credited);
+            row.amount = Money{40000};
+            row.excess = true;
+            in.settlements = {row};
+            const OpResult paid = system.saveLines(
+                in, {posted(QStringLiteral("503"), QStringLiteral("411"), 40000, QStringLiteral("Плащане"))}, true);
+            if (credited < 1 || !paid.ok())
+                qFatal("Not paid: %s", qPrintable(paid.error));
+            if (const OpResult impaired = ReceivablesService{d(), access::System}.impair(
+                    QStringLiteral("doc:%1").arg(sale), Money{10000}, Day, QStringLiteral("629"),
+                    QStringLiteral("491"), QStringLiteral("702"), true);
+                !impaired.ok())
+                qFatal("Not impaired: %s", qPrintable(impaired.error));
+        }
+        if (fourEyes)
+            setSetting(d(), QStringLiteral("four_eyes"), QStringLiteral("1"));
+        return write;
     }
 
     // Every row of the file but the journalled refusals.
@@ -143,6 +180,10 @@ struct RightsBooks : PostBooks {
             return ReceivablesService{d(), user}
                 .writeOff(QStringLiteral("doc:%1").arg(sale), QDate(2026, 3, 31), QStringLiteral("629"), true, false)
                 .error;
+        if (what == QLatin1String("set-off"))
+            return ReceivablesService{d(), user}
+                .setOff(QStringLiteral("doc:%1").arg(credited), QStringLiteral("doc:%1").arg(sale), QDate(2026, 3, 31))
+                .error;
         return QStringLiteral("no such write");
     }
 };
@@ -170,6 +211,10 @@ void TestWriteRights::everyRightWrites_data()
     QTest::newRow("trade document") << "trade document" << rights::SalesEnter;
     QTest::newRow("doubtful item: impairment") << "impairment" << rights::SalesEnter;
     QTest::newRow("doubtful item: write-off") << "write-off" << rights::SalesPost;
+    // Their own orders, posted as they are written: the rule that who entered a document does not post it is not
+    // theirs, the rights are.
+    QTest::newRow("doubtful item: write-off, four eyes") << "write-off, four eyes" << rights::SalesPost;
+    QTest::newRow("doubtful item: set-off, four eyes") << "set-off, four eyes" << rights::BankPost;
 }
 
 void TestWriteRights::everyRightWrites()
@@ -179,12 +224,13 @@ void TestWriteRights::everyRightWrites()
     {
         RightsBooks b;
         const QString user = b.userWith(Everything, RightsBooks::catalogue());
-        QCOMPARE(b.write(write, user), QString());
+        QCOMPARE(b.write(b.prepare(write), user), QString());
     }
     RightsBooks b;
     const QString user = b.userWith(AlmostAll, RightsBooks::catalogue(guard));
+    const QString prepared = b.prepare(write);
     const QString before = b.kept();
-    QCOMPARE(b.write(write, user), QStringLiteral("Нямате право за това действие: %1 (роля %2).")
+    QCOMPARE(b.write(prepared, user), QStringLiteral("Нямате право за това действие: %1 (роля %2).")
                                        .arg(access::rightTitle(guard), AlmostAll));
     QVERIFY(access::rightTitle(guard) != guard);
     QCOMPARE(b.kept(), before);
