@@ -387,19 +387,26 @@ void TestBankPayments::paidBesideASentOrder_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("credit");
     QTest::addColumn<QString>("postedAt");
     QTest::addColumn<qint64>("ordered");
     const QString after = QStringLiteral("2026-03-06T09:00:00");
-    QTest::newRow("in cash after the file") << "РКО" << int(DocKind::Cash) << after << qint64(5000);
-    QTest::newRow("set off after the file") << "МО" << int(DocKind::Order) << after << qint64(5000);
-    QTest::newRow("in cash before the file") << "РКО" << int(DocKind::Cash) << "2026-03-04T09:00:00" << qint64(5000);
-    QTest::newRow("by the bank after the file") << "БИ" << int(DocKind::Bank) << after << qint64(20000);
+    // ФП 1 200,00, 1 000,00 sent on 05.03, 150,00 paid: beside the order 50,00 are left to order, as the order's
+    // payment 200,00.
+    QTest::newRow("in cash after the file") << "РКО" << int(DocKind::Cash) << "501" << after << qint64(5000);
+    QTest::newRow("set off after the file") << "МО" << int(DocKind::Order) << "411" << after << qint64(5000);
+    QTest::newRow("in cash before the file") << "РКО" << int(DocKind::Cash) << "501" << "2026-03-04T09:00:00"
+                                             << qint64(5000);
+    QTest::newRow("by the bank after the file") << "БИ" << int(DocKind::Bank) << "503" << after << qint64(20000);
+    QTest::newRow("by the bank booked by hand after the file") << "МО" << int(DocKind::Order) << "503" << after
+                                                               << qint64(20000);
 }
 
 void TestBankPayments::paidBesideASentOrder()
 {
     QFETCH(QString, type);
     QFETCH(int, kind);
+    QFETCH(QString, credit);
     QFETCH(QString, postedAt);
     QFETCH(qint64, ordered);
     PaymentBooks b;
@@ -411,9 +418,7 @@ void TestBankPayments::paidBesideASentOrder()
     paid.typeCode = type;
     paid.kind = DocKind(kind);
     paid.date = QDate(2026, 3, 6);
-    paid.lines = {PaymentBooks::line(QStringLiteral("401"), paid.kind == DocKind::Cash ? QStringLiteral("501")
-                                                                                       : QStringLiteral("503"),
-                                    15000)};
+    paid.lines = {PaymentBooks::line(QStringLiteral("401"), credit, 15000)};
     const qint64 id = b.repo().insertDraft(paid);
     SettlementInput in;
     in.key = PaymentBooks::docKey(bill);
