@@ -226,8 +226,8 @@ private:
     }
 
     // The entry's transactions as parts of its amount: when there are two or more, each with an amount in the
-    // entry's currency and on the entry's side, and they add up to it. A transaction without details of its own
-    // takes the entry's (AddtlNtryInf); when none has any, the entry is matched whole.
+    // entry's currency and on the entry's side, and they add up to it. When none has details of its own, the entry
+    // is matched whole by its own; beside one that has, a transaction without them names no invoice.
     QList<StatementPart> partsOf(Money amount) const
     {
         if (entry_.partsLost || entry_.parts.size() < 2)
@@ -245,7 +245,7 @@ private:
             if (!t.side.isEmpty() && (t.side == QLatin1String("CRDT")) != entry_.entry.credit)
                 return {};
             sum += *part;
-            parts.append(StatementPart{*part, t.details.isEmpty() ? entry_.additional.left(MaxPartText) : t.details});
+            parts.append(StatementPart{*part, t.details});
         }
         return sum == amount ? parts : QList<StatementPart>{};
     }

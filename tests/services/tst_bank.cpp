@@ -512,8 +512,8 @@ private slots:
 
     // Алфа's 0000000101 and 0000000102 and Бета's 0000000201 owe 500,00 each; an entry received in transactions of
     // their own amounts. Without a known payer, invoices of two partners leave the whole entry to the user, each named
-    // once; an invoice an earlier transaction overpaid takes nothing of a later one; a transaction without text of its
-    // own reads the entry's.
+    // once; an invoice an earlier transaction overpaid takes nothing of a later one. Transactions without text of
+    // their own match the entry whole by its text; beside one with text, one without stays the payer's credit.
     void camtTransactionsNamingMore_data()
     {
         QTest::addColumn<QByteArray>("amount");
@@ -554,7 +554,13 @@ private slots:
         QTest::newRow("one transaction without text")
             << QByteArray("800.00")
             << receivedPart("300.00", alfa, QStringLiteral("ф-ра 102")) + receivedPart("500.00", alfa, {})
-            << QStringLiteral("ф-ра 101") << QStringList{"1 0000000102 300,00", "1 0000000101 500,00"} << QStringList();
+            << QStringLiteral("ф-ра 101") << QStringList{"1 0000000102 300,00", "1 кредит 500,00 +"}
+            << QStringList();
+        QTest::newRow("one transaction without text beside an entry naming two")
+            << QByteArray("800.00")
+            << receivedPart("300.00", alfa, QStringLiteral("ф-ра 101")) + receivedPart("500.00", alfa, {})
+            << QStringLiteral("Плащане по ф-ри 101 и 102") << QStringList{"1 0000000101 300,00", "1 кредит 500,00 +"}
+            << QStringList();
     }
     void camtTransactionsNamingMore()
     {
