@@ -190,9 +190,10 @@ QList<TaxAdjustment> receivableRows(const Database &db, int year)
 }
 
 // The rows the write-downs of stock give: added back when booked, taken off as the goods they lower leave (ЗКПО, чл. 34).
-QList<TaxAdjustment> stockRows(const Database &db, int year)
+QList<TaxAdjustment> stockRows(const Database &db, int year, QStringList &unsettled)
 {
     const StockWriteDownYear y = stockWriteDownYear(db, year);
+    unsettled = y.unsettled;
     QList<TaxAdjustment> rows;
     derive(rows, true, QStringLiteral("Разходи от обезценка на материални запаси"), QStringLiteral("ЗКПО, чл. 34"),
            y.expensed, year, FromStock);
@@ -322,7 +323,7 @@ ProfitTaxComputation ProfitTaxService::compute(int year) const
     c.rate = legal::decimal(db_, QStringLiteral("corp.rate"), QDate(year, 12, 31));
     c.posted = postedTax(db_, year).first;
     c.accountingResult = accountingResult(year);
-    c.adjustments = assetRows(db_, year) + receivableRows(db_, year) + stockRows(db_, year);
+    c.adjustments = assetRows(db_, year) + receivableRows(db_, year) + stockRows(db_, year, c.unsettledStock);
     Money loss;
     for (const TaxAdjustment &a : adjustments(year)) {
         c.adjustments << a;

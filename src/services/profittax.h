@@ -51,6 +51,8 @@ struct ProfitTaxComputation {
     // A stored row that looks like a derived row of the assets' impairments and revaluations keyed by hand, each
     // told in Bulgarian: both count, and the user removes one.
     QStringList repeated;
+    // The write-downs of stock whose part of the goods gone the year could not take off, each told in Bulgarian.
+    QStringList unsettledStock;
 };
 
 struct AdvancePayment {

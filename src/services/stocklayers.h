@@ -84,9 +84,9 @@ QList<SoldShare> soldShares(const Database &db, const StockItem &item, qint64 mo
 // the value their issue took out, without the share, so each takes back of it what it gave back of the issue's goods,
 // rounded as they go, on its own move, and what of that went on with the goods issued out of them since goes to those
 // issues. One share for each document and account (and lot, lot by lot). The moves of `documentId`, a document being
-// posted, count too.
+// posted, count too. With `until`, a note counts as it stood that day: its storno dated later does not take it back.
 QList<SoldShare> withReturns(const Database &db, const StockItem &item, QList<SoldShare> shares, QString *refusal,
-                             qint64 documentId = 0);
+                             qint64 documentId = 0, const QDate &until = {});
 
 // A sold part of a value added to a receipt of the item, with the receipt's lot (0 for none).
 struct SoldPart {

@@ -87,8 +87,13 @@ void ValueBooking::move(const QString &from, const QString &to, qint64 cents, co
 }
 
 QList<SoldShare> withReturns(const Database &db, const StockItem &item, QList<SoldShare> shares, QString *refusal,
-                             qint64 documentId)
+                             qint64 documentId, const QDate &until)
 {
+    const QString standing = until.isValid() ? reversal::notReversedBy(QStringLiteral("n.id"), QStringLiteral("?5"))
+                                             : reversal::notReversed(QStringLiteral("n.id"));
+    QVariantList binds{item.id, 0, docstatus::Posted, documentId};
+    if (until.isValid())
+        binds << isoDate(until);
     for (qsizetype i = 0; i < shares.size(); ++i) {
         const SoldShare share = shares[i];
         qint64 issue = 0;
@@ -105,11 +110,12 @@ QList<SoldShare> withReturns(const Database &db, const StockItem &item, QList<So
         if (issue <= 0 || issued <= 0)
             continue;
         QList<std::pair<qint64, qint64>> returns; // move, quantity
+        binds[1] = issue;
         db.each(QStringLiteral("SELECT m.id, m.qty_milli FROM stock_moves m JOIN documents n ON n.id = m.document_id "
                                "WHERE m.item_id = ? AND m.qty_milli > 0 AND n.related_doc_id = ? AND n.storno_of IS "
                                "NULL AND (n.status = ? OR n.id = ?) AND ")
-                    + reversal::notReversed(QStringLiteral("n.id")) + QStringLiteral(" ORDER BY m.id"),
-                {item.id, issue, docstatus::Posted, documentId},
+                    + standing + QStringLiteral(" ORDER BY m.id"),
+                binds,
                 [&](const SqlRow &q) { returns.append({q.integer(0), q.integer(1)}); });
         // Rounded as they go: together the notes take back the issue's part for all they gave back.
         qint64 given = 0;

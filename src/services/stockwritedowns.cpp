@@ -18,16 +18,20 @@ StockWriteDownYear stockWriteDownYear(const Database &db, int year)
         qint64 itemId;
     };
     QList<WriteDown> writeDowns;
+    // One dated after the year gives the year nothing: its lines and the parts of the goods issued since are later.
     db.each(QStringLiteral("SELECT DISTINCT a.document_id, a.item_id FROM stock_adjustments a JOIN documents d ON d.id "
                            "= a.document_id WHERE a.kind = ? AND a.move_id IS NULL AND d.status = ? AND d.storno_of IS "
-                           "NULL ORDER BY 1, 2"),
-            {stockadjust::Impairment, docstatus::Posted},
+                           "NULL AND d.doc_date <= ? ORDER BY 1, 2"),
+            {stockadjust::Impairment, docstatus::Posted, isoDate(QDate(year, 12, 31))},
             [&](const SqlRow &q) { writeDowns.append({q.integer(0), q.integer(1)}); });
     const QString net = QStringLiteral("COALESCE(SUM(CASE WHEN %1 THEN l.amount_cents ELSE 0 END) - SUM(CASE WHEN %2 "
                                        "THEN l.amount_cents ELSE 0 END), 0)")
                             .arg(accclass::resultIn(QStringLiteral("l.debit_code")),
                                  accclass::resultIn(QStringLiteral("l.credit_code")));
     const StockService stock{db, QString()};
+    const QString from = isoDate(QDate(year, 1, 1));
+    const QString to = isoDate(QDate(year, 12, 31));
+    QHash<qint64, bool> touched; // item: moved, changed in value or a document of its goods reversed in the year
     qint64 last = 0;
     for (const WriteDown &w : std::as_const(writeDowns)) {
         const bool first = w.id != last; // the document's lines count once, whatever items it wrote down
@@ -58,19 +62,32 @@ StockWriteDownYear stockWriteDownYear(const Database &db, int year)
                                    .toLongLong()};
             continue;
         }
+        // The deduction is what the goods gone by the year's end took less the same a year before: with nothing of
+        // the item in the year both are the same.
+        if (!touched.contains(w.itemId)) {
+            touched.insert(w.itemId,
+                           db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM stock_moves WHERE item_id = ?1 AND "
+                                                    "move_date BETWEEN ?2 AND ?3) OR EXISTS (SELECT 1 FROM "
+                                                    "stock_adjustments WHERE item_id = ?1 AND adj_date BETWEEN ?2 AND "
+                                                    "?3) OR EXISTS (SELECT 1 FROM documents r WHERE r.doc_date BETWEEN "
+                                                    "?2 AND ?3 AND r.storno_of IN (SELECT document_id FROM stock_moves "
+                                                    "WHERE item_id = ?1))"),
+                                     {w.itemId, from, to})
+                               .toBool());
+        }
+        if (!touched.value(w.itemId))
+            continue;
         const std::optional<StockItem> item = stock.item(w.itemId);
         if (!item)
             continue;
-        // What the goods gone by the end of the year took, as the moves up to then gave it, less the same a year
-        // before: a return or a storno of an issue brings its part back in its own year.
+        // What the goods gone by the end of the year took, as the moves and the notes standing then gave it, less the
+        // same a year before: a return or a storno of an issue or of a return counts in its own year.
+        QString why;
         const auto takenBy = [&](int end) {
             const QDate until(end, 12, 31);
-            QString why;
             const QList<SoldShare> shares =
-                withReturns(db, *item, undoneChangeShares(db, *item, w.id, &why, 0, until), &why);
+                withReturns(db, *item, undoneChangeShares(db, *item, w.id, &why, 0, until), &why, 0, until);
             qint64 cents = 0;
-            if (!why.isEmpty())
-                return cents;
             for (const SoldShare &share : shares) {
                 if (db.scalar(QStringLiteral("SELECT move_date <= ? FROM stock_moves WHERE id = ?"),
                               {isoDate(until), share.issueMoveId})
@@ -79,7 +96,22 @@ StockWriteDownYear stockWriteDownYear(const Database &db, int year)
             }
             return cents;
         };
-        sums.left += Money{takenBy(year) - takenBy(year - 1)};
+        const qint64 now = takenBy(year);
+        const qint64 before = why.isEmpty() ? takenBy(year - 1) : 0;
+        if (!why.isEmpty()) {
+            // Nothing taken off rather than a figure of one year's end against none of the other.
+            sums.unsettled << QStringLiteral("Обезценката на „%1“ (%2) не е намалена с частта на изписаните през %3 г. "
+                                             "стоки: %4")
+                                  .arg(item->name,
+                                       db.scalar(QStringLiteral("SELECT type_code || ' ' || COALESCE(number, '') || "
+                                                                "' от ' || strftime('%d.%m.%Y', doc_date) FROM "
+                                                                "documents WHERE id = ?"),
+                                                 {w.id})
+                                           .toString(),
+                                       QString::number(year), why);
+            continue;
+        }
+        sums.left += Money{now - before};
     }
     return sums;
 }

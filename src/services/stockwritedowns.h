@@ -6,6 +6,8 @@
 #include "core/database.h"
 #include "core/money.h"
 
+#include <QStringList>
+
 namespace tuvel {
 
 struct StockWriteDownYear {
@@ -16,6 +18,9 @@ struct StockWriteDownYear {
     // the year (a credit note, a storno of the issue) brought back of them. A write-down reversed since counts the
     // parts its storno gave back.
     Money left;
+    // The write-downs whose part of the goods issued the stock could not share out, each told in Bulgarian: the year
+    // takes none of them off.
+    QStringList unsettled;
 };
 
 // A write-down whose own lines reach no result account (booked against equity) gives nothing.

@@ -104,6 +104,10 @@ Table profitTaxView(const Context &ctx)
         t.chips << Chip{QStringLiteral("Възможно двойно преобразуване"), true};
         t.subtitle += QStringLiteral(" · ") + c.repeated.join(QLatin1Char(' '));
     }
+    if (!c.unsettledStock.isEmpty()) {
+        t.chips << Chip{QStringLiteral("Неизчислена обезценка на изписани запаси"), true};
+        t.subtitle += QStringLiteral(" · ") + c.unsettledStock.join(QLatin1Char(' '));
+    }
     t.columns = {column(QStringLiteral("Показател"), 0, 1),         column(QStringLiteral("Основание"), 160, 1),
                  column(QStringLiteral("Вид"), 175, 1),             column(QStringLiteral("Увеличение"), 115, 0, true),
                  column(QStringLiteral("Намаление"), 115, 0, true), column(QStringLiteral("Сума, EUR"), 130, 0, true),

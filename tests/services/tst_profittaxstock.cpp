@@ -16,13 +16,16 @@ private slots:
     void writeDownOfStock();
     void keyedByHand_data();
     void keyedByHand();
+    void goneWithoutDocument_data();
+    void goneWithoutDocument();
 };
 
 // 10 × 20,00 bought on 10.06.2026, other revenue of 1 000,00 on 01.07.2026 and a write-down of 30,00 on 31.12.2026
 // (17,00 a unit): the result 970,00, the tax result 1 000,00. The goods sold at 25,00 on 15.01.2027.
 // Sold all: 250,00 − 170,00 = 80,00 in the books, 250,00 − 200,00 = 50,00 for tax. Sold 4: 100,00 − 68,00 and
 // 100,00 − 80,00. 4 given back on 20.01.2027: 150,00 − 102,00 and 150,00 − 120,00; on 10.01.2028: 2028 shows
-// −100,00 + 68,00 and −100,00 + 80,00. The sale reversed on 10.01.2028: −250,00 + 170,00 and −250,00 + 200,00.
+// −100,00 + 68,00 and −100,00 + 80,00. The note of 20.01.2027 reversed on 10.01.2028: 2028 shows 100,00 − 68,00 and
+// 100,00 − 80,00, 2027 as before. The sale reversed on 10.01.2028: −250,00 + 170,00 and −250,00 + 200,00.
 // The write-down reversed on 10.01.2027, before the sale: 30,00 + 250,00 − 200,00 and 50,00; after it on
 // 20.01.2027: 250,00 − 200,00 + 30,00 and 50,00; on 10.01.2028: 2028 takes 30,00 back from 609 and gives 30,00 to
 // the cost of sales, 0 either way. Written down after the sale of 4 was posted, back-dated to 31.12.2026: the sale's
@@ -33,6 +36,7 @@ void TestProfitTaxStock::writeDownOfStock_data()
     QTest::addColumn<QString>("account"); // of the item: goods 304, products 303
     QTest::addColumn<qint64>("sold");
     QTest::addColumn<QDate>("givenBack"); // of 4 by a credit note of lines; invalid: none
+    QTest::addColumn<QDate>("noteReversed");
     QTest::addColumn<QDate>("saleReversed");
     QTest::addColumn<QDate>("writeDownReversed");
     QTest::addColumn<bool>("saleFirst"); // the sale posted before the write-down
@@ -47,23 +51,25 @@ void TestProfitTaxStock::writeDownOfStock_data()
             return &(QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(method), QLatin1String(name))))
                      << QString::fromLatin1(method) << QString::fromLatin1(account));
         };
-        *row("sold next year") << qint64(10) << none << none << none << false << "3000 100000|-3000 5000|0 0";
-        *row("products sold next year", "303") << qint64(10) << none << none << none << false
+        *row("sold next year") << qint64(10) << none << none << none << none << false << "3000 100000|-3000 5000|0 0";
+        *row("products sold next year", "303") << qint64(10) << none << none << none << none << false
                                               << "3000 100000|-3000 5000|0 0";
-        *row("4 sold") << qint64(4) << none << none << none << false << "3000 100000|-1200 2000|0 0";
-        *row("4 given back the same year") << qint64(10) << jan20 << none << none << false
+        *row("4 sold") << qint64(4) << none << none << none << none << false << "3000 100000|-1200 2000|0 0";
+        *row("4 given back the same year") << qint64(10) << jan20 << none << none << none << false
                                            << "3000 100000|-1800 3000|0 0";
-        *row("4 given back the year after") << qint64(10) << later << none << none << false
+        *row("4 given back the year after") << qint64(10) << later << none << none << none << false
                                             << "3000 100000|-3000 5000|1200 -2000";
-        *row("the sale reversed the year after") << qint64(10) << none << later << none << false
+        *row("4 given back, the note reversed the year after") << qint64(10) << jan20 << later << none << none
+                                                               << false << "3000 100000|-1800 3000|-1200 2000";
+        *row("the sale reversed the year after") << qint64(10) << none << none << later << none << false
                                                  << "3000 100000|-3000 5000|3000 -5000";
-        *row("the write-down reversed before the sale") << qint64(10) << none << none << jan10 << false
+        *row("the write-down reversed before the sale") << qint64(10) << none << none << none << jan10 << false
                                                         << "3000 100000|-3000 5000|0 0";
-        *row("the write-down reversed after the sale") << qint64(10) << none << none << jan20 << false
+        *row("the write-down reversed after the sale") << qint64(10) << none << none << none << jan20 << false
                                                        << "3000 100000|-3000 5000|0 0";
-        *row("the write-down reversed the year after") << qint64(10) << none << none << later << false
+        *row("the write-down reversed the year after") << qint64(10) << none << none << none << later << false
                                                        << "3000 100000|-3000 5000|0 0";
-        *row("written down back-dated after the sale") << qint64(4) << none << none << none << true
+        *row("written down back-dated after the sale") << qint64(4) << none << none << none << none << true
                                                        << "3000 100000|-1200 2000|0 0";
     }
 }
@@ -74,6 +80,7 @@ void TestProfitTaxStock::writeDownOfStock()
     QFETCH(QString, account);
     QFETCH(qint64, sold);
     QFETCH(QDate, givenBack);
+    QFETCH(QDate, noteReversed);
     QFETCH(QDate, saleReversed);
     QFETCH(QDate, writeDownReversed);
     QFETCH(bool, saleFirst);
@@ -116,7 +123,10 @@ void TestProfitTaxStock::writeDownOfStock()
         sale = sell();
     if (givenBack.isValid()) {
         goods.quantity = Decimal{4'000'000};
-        check(documents.creditNoteLines(sale, givenBack, {goods}, QStringLiteral("върната стока")));
+        const OpResult note = documents.creditNoteLines(sale, givenBack, {goods}, QStringLiteral("върната стока"));
+        check(note);
+        if (noteReversed.isValid())
+            check(documents.storno(note.id, noteReversed));
     }
     if (saleReversed.isValid())
         check(documents.storno(sale, saleReversed));
@@ -172,6 +182,51 @@ void TestProfitTaxStock::keyedByHand()
                                                "двете. Ако е същото преобразуване, изтрийте ръчното.")
                                     .arg(title)}
                   : QStringList());
+}
+
+void TestProfitTaxStock::goneWithoutDocument_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::newRow("average") << "average";
+    QTest::newRow("fifo") << "fifo";
+}
+
+// 10 × 20,00 written down 30,00 on 31.12.2026, 4 sold on 15.01.2027 (12,00 taken off), the sale reversed and all 10
+// taken out without a document on 10.01.2028, as an older file may hold: no document tells where their part went.
+// 2028 takes nothing off and nothing back, and says so, rather than add back the 12,00 of 2027.
+void TestProfitTaxStock::goneWithoutDocument()
+{
+    QFETCH(QString, method);
+    Shop s(method);
+    s.purchase(s.a, 10'000'000, 20'000'000, QDate(2026, 6, 10));
+    QVERIFY(s.wh().writeDown(QDate(2026, 12, 31), s.a, Money{3000}, QStringLiteral("609"), true).ok());
+    const OpResult sale = s.invoice(s.a, 4'000'000, QDate(2027, 1, 15));
+    QVERIFY2(sale.ok(), qPrintable(sale.error));
+    QVERIFY(DocumentService(s.d(), User, PostingAccounts{}).storno(sale.id, QDate(2028, 1, 10)).ok());
+    s.db->exec(QStringLiteral("INSERT INTO stock_moves (item_id, move_date, qty_milli, value_cents) VALUES (?, "
+                              "'2028-01-10', -10000, -17000)"),
+               {s.a});
+    const ProfitTaxService tax{s.d(), User};
+    const auto net = [&](const ProfitTaxComputation &c) {
+        qint64 cents = 0;
+        for (const TaxAdjustment &a : c.adjustments) {
+            if (a.automatic && a.fromStock)
+                cents += a.increase ? a.amount.cents : -a.amount.cents;
+        }
+        return cents;
+    };
+    QCOMPARE(net(tax.compute(2027)), qint64(-1200));
+    const ProfitTaxComputation c = tax.compute(2028);
+    QCOMPARE(net(c), qint64(0));
+    QCOMPARE(c.unsettledStock,
+             QStringList{QStringLiteral("Обезценката на „A“ (%1) не е намалена с частта на изписаните през 2028 г. "
+                                        "стоки: Част от стоката „A“ от доставката вече е изписана, но без документ, "
+                                        "който да покаже сметката ѝ: стойността за изписаното няма къде да отиде.")
+                             .arg(s.d().scalar(QStringLiteral("SELECT type_code || ' ' || number FROM documents "
+                                                              "WHERE storno_of IS NULL AND id IN (SELECT document_id "
+                                                              "FROM stock_adjustments WHERE kind = 'impairment')"))
+                                      .toString()
+                                  + QStringLiteral(" от 31.12.2026"))});
 }
 
 QTEST_GUILESS_MAIN(TestProfitTaxStock)
