@@ -72,7 +72,8 @@ std::optional<CashAccount> payingAccount(const Database &db, const QString &user
 // What the item counts as paid while orders of it in a bank file wait for the statement: at least what was paid when
 // each was sent, with it and the orders sent after it. Only a payment posted since an order was sent that moves money
 // through a bank account (a bank document, or one whose entries touch a bank account's ledger code) may be that
-// order's: money paid since in cash or by a set-off is paid beside it. A payment taken back since counts for none.
+// order's: money paid since in cash or by a set-off (a document of its own, or a credit moved onto the item under
+// the payment that made it) is paid beside it. A payment taken back since counts for none.
 Money sentCover(const Database &db, const OpenItem &item)
 {
     const QVariantList ids{item.docId > 0 ? item.docId : -1, item.docId > 0 || item.itemId <= 0 ? -1 : item.itemId};
@@ -88,7 +89,7 @@ Money sentCover(const Database &db, const OpenItem &item)
                                                   "JOIN documents d ON d.id = s.payment_doc_id "
                                                   "WHERE (s.invoice_doc_id = ? OR s.open_item_id = ?) AND ")
                                        + settlementsql::Effective
-                                       + QStringLiteral(" AND (COALESCE(d.posted_at, '') <= ? OR (d.kind <> ? AND NOT EXISTS "
+                                       + QStringLiteral(" AND (s.set_off = 1 OR COALESCE(d.posted_at, '') <= ? OR (d.kind <> ? AND NOT EXISTS "
                                                         "(SELECT 1 FROM entries e JOIN cash_accounts c ON c.kind = ? "
                                                         "AND c.account_code IN (e.debit_code, e.credit_code) "
                                                         "WHERE e.document_id = d.id)))"),

@@ -50,6 +50,7 @@ private slots:
     void exportKeepsWhatItCannotDrop();
     void paidBesideASentOrder_data();
     void paidBesideASentOrder();
+    void setOffBesideASentOrder();
     void exportPaysTheApprovedAccount();
     void exportRefusals();
     void reconcileWithDraftAndPosted();
@@ -435,6 +436,32 @@ void TestBankPayments::paidBesideASentOrder()
     const QString path = dir.filePath(QStringLiteral("sepa.xml"));
     QCOMPARE(b.bank().exportSepa(path, Execution, 0).error, QString());
     QCOMPARE(xmlTexts(readAll(path), QStringLiteral("InstdAmt")), QStringList{Money{ordered}.toPlainString()});
+}
+
+// ФП 12 1 200,00, 1 000,00 sent on 05.03; a statement of 06.03 pays ФП 13 of 400,00 with 500,00 and the 100,00
+// over it is set off onto ФП 12 on 07.03: a set-off is never the order's execution, so 100,00 are left to order.
+void TestBankPayments::setOffBesideASentOrder()
+{
+    PaymentBooks b;
+    const qint64 bill = b.bill(b.beta, 120000);
+    const qint64 other = b.bill(b.beta, 40000);
+    b.db->exec(QStringLiteral("INSERT INTO payment_orders (invoice_doc_id, amount_cents, exported_at) "
+                              "VALUES (?, 100000, '2026-03-05T10:00:00')"),
+               {bill});
+    SettlementInput in;
+    in.key = PaymentBooks::docKey(other);
+    in.amount = Money{50000};
+    in.excess = true;
+    const qint64 paid =
+        b.payment(QDate(2026, 3, 6), {PaymentBooks::line(QStringLiteral("401"), QStringLiteral("503"), 50000)}, {in});
+    b.db->exec(QStringLiteral("UPDATE documents SET posted_at = '2026-03-06T09:00:00' WHERE id = ?"), {paid});
+    QCOMPARE(b.receivables().setOff(PaymentBooks::docKey(other), PaymentBooks::docKey(bill), QDate(2026, 3, 7)).error,
+             QString());
+    QCOMPARE(b.count(QStringLiteral("SELECT SUM(amount_cents) FROM settlements WHERE invoice_doc_id = ?"), {bill}), 10000);
+
+    const OpResult r = b.bank().orderPayment(PaymentBooks::docKey(bill));
+    QCOMPARE(r.error, QString());
+    QCOMPARE(b.count(QStringLiteral("SELECT amount_cents FROM payment_orders WHERE id = ?"), {r.id}), 10000);
 }
 
 // The order pays the payee and IBAN it was made and approved for: a card changed since changes no file. An order
