@@ -4,8 +4,10 @@
 #include "ui/forms/formkinds.h"
 
 #include "core/access.h"
+#include "core/ledgersets.h"
 #include "core/taxsets.h"
 #include "services/profittax.h"
+#include "services/support.h"
 
 #include <limits>
 
@@ -76,6 +78,20 @@ std::pair<QString, QString> lastAccrual(const Database &db, const QString &patte
     return ProfitTaxService(db, QString()).lastAccrualAccounts(pattern);
 }
 
+// The profit tax's accounts, opened with the agency's accounts of its list when the chart lacks them: its 691 writes
+// off credit exposures and its 454 is of the personal income tax.
+QList<SuggestedAccount> taxExpenseAccount()
+{
+    return {{QStringLiteral("691"), QStringLiteral("Разходи за данъци от печалбата"), acckind::Expense,
+             QStringLiteral("60605")}};
+}
+
+QList<SuggestedAccount> taxPayableAccount()
+{
+    return {{QStringLiteral("4541"), QStringLiteral("Разчети за корпоративен данък"), acckind::Passive,
+             QStringLiteral("4521")}};
+}
+
 QVariantMap accrualForm(const Env &env, const QString &arg, bool profit)
 {
     const int year = yearOf(arg);
@@ -96,19 +112,15 @@ QVariantMap accrualForm(const Env &env, const QString &arg, bool profit)
         lastAccrual(env.db, profit ? ProfitTaxService::basisStart() + QLatin1Char('%')
                                    : QStringLiteral("Данък върху разходите за %"));
     QString missing;
-    const QString expense = profit ? suggestedAccount(env.db, lastExpense,
-                                                      {{QStringLiteral("691"), QStringLiteral("Разходи за данъци от печалбата")}},
-                                                      &missing)
-                                   : lastExpense;
-    const QString payable = profit ? suggestedAccount(env.db, lastPayable,
-                                                      {{QStringLiteral("4541"), QStringLiteral("Разчети за корпоративен данък")}},
-                                                      &missing)
-                                   : lastPayable;
+    const QString expense = profit ? suggestedAccount(env.db, lastExpense, taxExpenseAccount(), &missing) : lastExpense;
+    const QString payable = profit ? suggestedAccount(env.db, lastPayable, taxPayableAccount(), &missing) : lastPayable;
     const QVariantList fields = {
         half(QStringLiteral("expense"), QStringLiteral("Сметка за разхода за данък"), expense, Combo,
-             accountOptions(env.db, false)),
+             profit ? withSuggested(env.db, accountOptions(env.db, false), taxExpenseAccount())
+                    : accountOptions(env.db, false)),
         half(QStringLiteral("payable"), QStringLiteral("Сметка за задължението към бюджета"), payable, Combo,
-             accountOptions(env.db, true)),
+             profit ? withSuggested(env.db, accountOptions(env.db, true), taxPayableAccount())
+                    : accountOptions(env.db, true)),
         half(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, Check)};
     if (profit)
         return describe(QStringLiteral("Начисляване на корпоративния данък за %1 г.").arg(year),
@@ -141,8 +153,12 @@ QVariantMap accrualSubmit(const Env &env, const QString &arg, const QVariantMap 
     const QString expense = text(values, QStringLiteral("expense"));
     const QString payable = text(values, QStringLiteral("payable"));
     const ProfitTaxService service(env.db, env.user);
-    const OpResult r = profit ? service.accrue(yearOf(arg), expense, payable, post)
-                              : service.accrueExpenseTax(yearOf(arg), expense, payable, post);
+    const OpResult r = transact(env.db, [&]() -> OpResult {
+        if (!profit)
+            return service.accrueExpenseTax(yearOf(arg), expense, payable, post);
+        const OpResult opened = openSuggested(env, {expense, payable}, taxExpenseAccount() + taxPayableAccount());
+        return opened.ok() ? service.accrue(yearOf(arg), expense, payable, post) : opened;
+    });
     return done(env, r,
                 post ? QStringLiteral("Данъкът за %1 г. е начислен.").arg(arg)
                      : QStringLiteral("Мемориалният ордер за данъка е чернова в „Операции“."),

@@ -45,6 +45,7 @@ private slots:
     void suggestedAccounts_data();
     void suggestedAccounts();
     void deferralOpensItsAccount();
+    void taxAccrualOpensItsAccounts();
 };
 
 void TestFormsTax::adjustment()
@@ -89,14 +90,14 @@ void TestFormsTax::adjustment()
 void TestFormsTax::accrual()
 {
     FormCompany c;
-    QCOMPARE(value(c.field(QStringLiteral("taxaccrue:2026"), QStringLiteral("expense"))), QString());
+    QCOMPARE(value(c.field(QStringLiteral("taxaccrue:2026"), QStringLiteral("expense"))), QStringLiteral("691"));
     sale(c.db(), 1234567); // tax 1 234,57
     QCOMPARE(c.forms.form(QStringLiteral("taxaccrue:2026")).value(QStringLiteral("subtitle")).toString(),
              QStringLiteral("мемориален ордер с дата 31.12.2026 г. за 1\u00a0234,57: разликата между данъка по "
                             "преобразуването и вече начисления. Начислете го преди приключването на приходите и разходите."
-                            " · Добавете сметка 691 „Разходи за данъци от печалбата“ от националния сметкоплан в "
-                            "„Номенклатури › Сметкоплан“. · Добавете сметка 4541 „Разчети за корпоративен данък“ от "
-                            "националния сметкоплан в „Номенклатури › Сметкоплан“."));
+                            " · Сметка 691 „Разходи за данъци от печалбата“ я няма в сметкоплана: при запис тя се "
+                            "открива, в SAF-T като 60605. · Сметка 4541 „Разчети за корпоративен данък“ я няма в "
+                            "сметкоплана: при запис тя се открива, в SAF-T като 4521."));
     QVERIFY(c.forms.form(QStringLiteral("taxexpaccrue:2026")).value(QStringLiteral("subtitle")).toString().contains(
         QStringLiteral("(0,00)")));
     const QVariantMap values{{QStringLiteral("expense"), QStringLiteral("605")},
@@ -199,7 +200,9 @@ void TestFormsTax::suggestedAccounts_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("opened"); // the form opens the account on saving, filed in SAF-T as this; "-": it does not
     QTest::newRow("profit tax expense") << "taxaccrue:2026" << "expense" << "691" << "Разходи за данъци от печалбата"
-                                        << "expense" << "-";
+                                        << "expense" << "60605";
+    QTest::newRow("profit tax payable") << "taxaccrue:2026" << "payable" << "4541" << "Разчети за корпоративен данък"
+                                        << "passive" << "4521";
     QTest::newRow("loan principal") << "loan:new" << "principalAccount" << "152" << "Получени дългосрочни заеми"
                                     << "passive" << "-";
     QTest::newRow("loan interest") << "loan:new" << "interestAccount" << "621" << "Разходи за лихви" << "expense" << "-";
@@ -266,6 +269,25 @@ void TestFormsTax::deferralOpensItsAccount()
              QStringLiteral("Разходи за бъдещи периоди · active · 4"));
     QCOMPARE(SaftService(c.db(), {}).accountOf(QStringLiteral("490")), QStringLiteral("651"));
     QCOMPARE(DeferralService(c.db(), {}).list(false).size(), 1);
+}
+
+// The profit tax booked on the proposed 691 and 4541 that the chart lacks opens both, filed in SAF-T as the agency's
+// 60605 and 4521, not as its 691 of credit exposures and 454 of personal income tax. Revenue 12 345,67: Дт 691 /
+// Кт 4541 1 234,57.
+void TestFormsTax::taxAccrualOpensItsAccounts()
+{
+    FormCompany c;
+    sale(c.db(), 1234567);
+    const QString key = QStringLiteral("taxaccrue:2026");
+    QVariantMap filled = c.filled(key, {});
+    filled.insert(QStringLiteral("post"), true);
+    c.accepted(key, filled, QStringLiteral("Данъкът за 2026 г. е начислен."));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT group_concat(debit_code || '/' || credit_code || ' ' || amount_cents) "
+                                          "FROM entries WHERE debit_code = '691'"))
+                 .toString(),
+             QStringLiteral("691/4541 123457"));
+    QCOMPARE(SaftService(c.db(), {}).accountOf(QStringLiteral("691")), QStringLiteral("60605"));
+    QCOMPARE(SaftService(c.db(), {}).accountOf(QStringLiteral("4541")), QStringLiteral("4521"));
 }
 
 QTEST_GUILESS_MAIN(TestFormsTax)
