@@ -167,6 +167,7 @@ OpResult ClosingService::carryForward(int year, bool provisional) const
         const QList<QString> partnerKept = reports.partnerAccounts();
         const QHash<QString, Amounts> byPartner = reports.partnerAmounts(range);
 
+        const QString before = openingsState(next);
         db.exec(QStringLiteral("DELETE FROM opening_balances WHERE fiscal_year = ?"), {next});
         qint64 count = 0;
         const auto write = [&](const QString &code, const QVariant &partner, Money amount) {
@@ -210,6 +211,8 @@ OpResult ClosingService::carryForward(int year, bool provisional) const
             const QVariant later =
                 db.scalar(QStringLiteral("SELECT MIN(fiscal_year) FROM opening_balances WHERE fiscal_year > ?"), {next});
             setProvisional(db, later.isNull() ? 0 : later.toInt());
+        } else {
+            openingsWritten(next, before);
         }
         writeAudit(db, user,
                    QStringLiteral("Прехвърлени %4начални салда от %1 г. в %2 г. (%3)")
@@ -227,6 +230,22 @@ void ClosingService::closeReversed(int year) const
     if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM opening_balances WHERE fiscal_year = ?)"), {year + 1})
             .toBool())
         markProvisional(*this, year + 1);
+}
+
+QString ClosingService::openingsState(int year) const
+{
+    return db
+        .scalar(QStringLiteral("SELECT COALESCE(group_concat(row, ';'), '') FROM (SELECT account_code || '|' || "
+                               "COALESCE(partner_id, 0) || '|' || amount_cents AS row FROM opening_balances "
+                               "WHERE fiscal_year = ? ORDER BY account_code, COALESCE(partner_id, 0))"),
+                {year})
+        .toString();
+}
+
+void ClosingService::openingsWritten(int year, const QString &before) const
+{
+    if (openingsState(year) != before)
+        closeReversed(year);
 }
 
 // ---- Reads of the periods page

@@ -1,6 +1,7 @@
 #include "openings.h"
 
 #include "chart.h"
+#include "closing.h"
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/ledger.h"
@@ -60,6 +61,8 @@ OpResult OpeningBalanceService::set(int year, const QString &account, qint64 par
             && !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM partners WHERE id = ?)"), {partnerId}).toBool())
             return fail(QStringLiteral("Няма такъв контрагент."));
 
+        const ClosingService closing{db, user};
+        const QString before = closing.openingsState(year);
         db.exec(QStringLiteral("DELETE FROM opening_balances WHERE fiscal_year = ? AND account_code = ? "
                                "AND COALESCE(partner_id, 0) = ?"),
                 {year, account, qMax<qint64>(partnerId, 0)});
@@ -67,6 +70,7 @@ OpResult OpeningBalanceService::set(int year, const QString &account, qint64 par
             db.exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, partner_id, amount_cents) "
                                    "VALUES (?, ?, ?, ?)"),
                     {account, year, idOrNull(partnerId), amount.cents});
+        closing.openingsWritten(year, before);
         QString shown;
         if (amount.cents == 0)
             shown = QStringLiteral("изтрито");
@@ -205,6 +209,8 @@ OpResult OpeningBalanceService::importCsv(int year, const QString &text, bool am
             return fail(table.error);
         const qint64 count = table.count;
 
+        const ClosingService closing{db, user};
+        const QString before = closing.openingsState(year);
         db.exec(QStringLiteral("DELETE FROM opening_balances WHERE fiscal_year = ?"), {year});
         for (const OpeningSum &sum : table.sums) {
             if (sum.balance.cents != 0)
@@ -212,6 +218,7 @@ OpResult OpeningBalanceService::importCsv(int year, const QString &text, bool am
                                        "amount_cents) VALUES (?, ?, ?, ?)"),
                         {sum.account, year, idOrNull(sum.partnerId), sum.balance.cents});
         }
+        closing.openingsWritten(year, before);
         writeAudit(db, user,
                    QStringLiteral("Импортирани начални салда за %1 г. (%2)%3")
                        .arg(QString::number(year), countOf(count, QStringLiteral("ред"), QStringLiteral("реда")),

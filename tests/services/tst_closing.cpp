@@ -3,6 +3,7 @@
 
 #include "services/closing.h"
 #include "services/documents.h"
+#include "services/openings.h"
 #include "services/reports.h"
 
 using namespace tuvel;
@@ -146,6 +147,8 @@ private slots:
     void provisionalCarryIsReplacedByTheFinalOne();
     void carryRefusals();
     void carryWithoutResultIsFinal();
+    void changedOpeningsWaitForTheCarry_data();
+    void changedOpeningsWaitForTheCarry();
     void provisionalYearSetting_data();
     void provisionalYearSetting();
 };
@@ -508,6 +511,53 @@ void TestClosing::carryWithoutResultIsFinal()
     y.db->exec(QStringLiteral("UPDATE settings SET value = '2031' WHERE key = 'opening.provisional_year'"));
     QVERIFY(y.service().carryForward(2025, true).ok());
     QCOMPARE(y.setting(), QStringLiteral("2031"));
+}
+
+void TestClosing::changedOpeningsWaitForTheCarry_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<int>("provisional");
+    // 2025 closed and carried into 2026, 2026 (no books) carried into 2027: a change of 2026's openings leaves
+    // 2027's to be carried again; a write that leaves them as they were marks nothing.
+    QTest::newRow("an opening set") << "set 501 100,00" << 2027;
+    QTest::newRow("an opening set as it was") << "set 503 340,00" << 0;
+    QTest::newRow("openings imported") << "import" << 2027;
+    QTest::newRow("2025 carried again with a change") << "carry changed" << 2027;
+    QTest::newRow("2025 carried again as it was") << "carry" << 0;
+}
+
+void TestClosing::changedOpeningsWaitForTheCarry()
+{
+    QFETCH(QString, write);
+    QFETCH(int, provisional);
+    YearBooks y;
+    QVERIFY(y.service().closeYear(2025).ok());
+    QVERIFY(y.service().carryForward(2025, false).ok());
+    QVERIFY(y.service().carryForward(2026, false).ok());
+    QCOMPARE(y.service().provisionalYear(), 0);
+    const OpeningBalanceService openings{*y.db, QStringLiteral("Мария")};
+    OpResult r;
+    if (write.startsWith(QLatin1String("set"))) {
+        const QStringList parts = write.split(QLatin1Char(' '));
+        r = openings.set(2026, parts.at(1), 0, *Money::parse(parts.at(2)));
+    } else if (write == QLatin1String("import")) {
+        r = openings.importCsv(2026, QStringLiteral("101;;;500,00\n503;;500,00;\n"), false);
+    } else {
+        // A change of 2025's openings leaves 2026's to be carried again, and the carry moves that on to 2027.
+        if (write == QLatin1String("carry changed")) {
+            QVERIFY(openings.set(2025, QStringLiteral("501"), 0, Money{2500}).ok());
+            QCOMPARE(y.service().provisionalYear(), 2026);
+        }
+        r = y.service().carryForward(2025, false);
+    }
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(y.service().provisionalYear(), provisional);
+    if (provisional == 0)
+        return;
+    QCOMPARE(y.service().provisionalReason(2027), QStringLiteral("2026 г. не е приключена"));
+    // Carried again, 2027's openings are final.
+    QVERIFY(y.service().carryForward(2026, false).ok());
+    QCOMPARE(y.service().provisionalYear(), 0);
 }
 
 void TestClosing::provisionalYearSetting_data()
