@@ -1,5 +1,6 @@
 #include "ledgerfixture.h"
 
+#include "services/documents.h"
 #include "services/receivables.h"
 
 using namespace tuvel;
@@ -48,6 +49,8 @@ private slots:
     void missingParameters();
     void chargeOnce();
     void chargeAgainAfterReversal();
+    void takenBack_data();
+    void takenBack();
 };
 
 void TestLateInterest::amounts_data()
@@ -218,6 +221,84 @@ void TestLateInterest::chargeAgainAfterReversal()
                  .toLongLong(),
              986);
     QVERIFY(b.service().interest(march2, 0, &problem).isEmpty());
+}
+
+void TestLateInterest::takenBack_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<qint64>("cents");
+    QTest::addColumn<qint64>("base");
+    QTest::addColumn<QString>("debitNote"); // the refusal of a debit note after it, empty when issued
+    const QString credited = QStringLiteral("Фактурата е кредитирана изцяло.");
+    // 1 200,00 (1 000,00 + 200,00) due 10.03.2026, taken back on 15.03.2026; interest at 10 % / 365 to 30.04.2026,
+    // 51 days from 11.03.
+    QTest::newRow("whole credit note") << QStringLiteral("whole") << qint64(0) << qint64(0) << credited;
+    QTest::newRow("storno") << QStringLiteral("storno") << qint64(0) << qint64(0) << QStringLiteral("Фактурата е сторнирана изцяло.");
+    QTest::newRow("credit note of the whole amount by lines") << QStringLiteral("lines") << qint64(0) << qint64(0) << QString();
+    // Paid 600,00 on 12.03.2026, the rest credited whole: the 600,00 are the customer's credit.
+    QTest::newRow("whole credit note after a payment") << QStringLiteral("paid") << qint64(0) << qint64(0) << credited;
+    // The note's storno on 20.03.2026 puts the invoice back: 1 200,00 × 51 × 10 % / 365 = 16,767…
+    QTest::newRow("whole credit note taken back") << QStringLiteral("undone") << qint64(1677) << qint64(120000) << QString();
+    // A note of 500,00 + 100,00 leaves 600,00: 600,00 × 51 × 10 % / 365 = 8,383…
+    QTest::newRow("credit note of part by lines") << QStringLiteral("part") << qint64(838) << qint64(60000) << QString();
+}
+
+// An invoice its reversal or notes took back whole owes no interest; what stands of it does. A debit note is refused
+// to an invoice a reversal took back; the notes of lines leave it standing.
+void TestLateInterest::takenBack()
+{
+    QFETCH(QString, way);
+    QFETCH(qint64, cents);
+    QFETCH(qint64, base);
+    QFETCH(QString, debitNote);
+    Interest b;
+    b.param(QStringLiteral("interest.late_rate"), QStringLiteral("2026-01-01"), QStringLiteral("10"));
+    b.param(QStringLiteral("interest.day_basis"), QStringLiteral("2026-01-01"), QStringLiteral("365"));
+    const qint64 sale = b.sale(b.alfa, QDate(2026, 3, 1), 100000, 20000, QDate(2026, 3, 10));
+    const QDate back(2026, 3, 15);
+    DocumentService documents(b.d(), Actor, PostingAccounts{});
+    const auto line = [](qint64 price) {
+        DocLine l;
+        l.description = QStringLiteral("Стока");
+        l.quantity = Decimal{1'000'000};
+        l.price = Decimal{price};
+        l.vatRate = Decimal{20'000'000};
+        return QList<DocLine>{l};
+    };
+    const auto lines = [&](qint64 price) {
+        return documents.creditNoteLines(sale, back, line(price), QStringLiteral("Връщане"));
+    };
+    if (way == QLatin1String("paid"))
+        b.payOn(LedgerBooks::docKey(sale), QDate(2026, 3, 12), 60000);
+    OpResult r;
+    if (way == QLatin1String("storno"))
+        r = documents.storno(sale, back);
+    else if (way == QLatin1String("lines"))
+        r = lines(1'000'000'000);
+    else if (way == QLatin1String("part"))
+        r = lines(500'000'000);
+    else
+        r = documents.creditNote(sale, back, QStringLiteral("Грешка във фактурата"));
+    QCOMPARE(r.error, QString());
+    if (way == QLatin1String("undone"))
+        QCOMPARE(documents.storno(r.id, QDate(2026, 3, 20)).error, QString());
+
+    QString problem;
+    const QList<InterestLine> due = b.service().interest(QDate(2026, 4, 30), 0, &problem);
+    QCOMPARE(problem, QString());
+    if (cents == 0) {
+        QVERIFY(due.isEmpty());
+        QCOMPARE(b.service().chargeInterest(0, QDate(2026, 4, 30), QStringLiteral("702"), true).error,
+                 QStringLiteral("Няма просрочени вземания с неначислена лихва към 30.04.2026."));
+    } else {
+        QCOMPARE(due.size(), 1);
+        QCOMPARE(due[0].from, QDate(2026, 3, 11));
+        QCOMPARE(due[0].days, 51);
+        QCOMPARE(due[0].amount.cents, cents);
+        QCOMPARE(due[0].base.cents, base);
+    }
+    QCOMPARE(documents.debitNoteLines(sale, QDate(2026, 4, 30), line(10'000'000), QStringLiteral("Доплащане")).error,
+             debitNote);
 }
 
 QTEST_GUILESS_MAIN(TestLateInterest)
