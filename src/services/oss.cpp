@@ -161,38 +161,73 @@ OpResult OssService::sell(const OssSale &sale, bool post) const
     });
 }
 
-QList<OssLine> OssService::quarter(int year, int quarterNo) const
+namespace {
+
+// The quarter's documents, each under the OSS sale it stands for, summed by member state, kind and rate: with
+// `earlier` those to sales of earlier quarters, by the sale's year and quarter as well (columns 7 and 8), else those
+// to the quarter's own sales.
+//
+// Each posted document of the quarter goes to the sale it stands for: a sale to itself; a storno or a whole credit
+// note to the sale it takes back; the storno of such a note to the sale it puts back; a note of lines, and its
+// storno, to the invoice the note corrects. Its own signed amounts go to that sale's line, so a reversal in the
+// sale's quarter nets it out and one in a later quarter corrects the sale's quarter. The sale counts once, and once
+// less when taken back; a note of lines changes no count.
+QSqlQuery ossSums(const Database &db, int year, int quarterNo, bool earlier)
 {
-    if (quarterNo < 1 || quarterNo > 4)
-        return {};
     const QDate from(year, 3 * quarterNo - 2, 1);
     const QDate to = from.addMonths(3).addDays(-1);
-    // Each posted document of the quarter goes to the sale it stands for: a sale to itself; a storno or a whole
-    // credit note to the sale it takes back; the storno of such a note to the sale it puts back; a note of lines,
-    // and its storno, to the invoice the note corrects. Its own signed amounts go to that sale's line, so a reversal
-    // in the sale's quarter nets it out and one in a later quarter lowers that quarter. The sale counts once, and
-    // once less when taken back; a note of lines changes no count.
-    QList<OssLine> result;
-    QSqlQuery q = db.exec(
-        QStringLiteral("SELECT o.oss_country, COALESCE(o.oss_kind, ?1), COALESCE(o.vat_rate_micros, 0), "
-                       "SUM(COALESCE(m.base, 0)), SUM(COALESCE(m.vat, 0)), "
-                       "SUM(CASE WHEN x.id <> o.id THEN 0 WHEN m.back IS NULL THEN 1 ELSE -1 END) AS sales "
+    const QString period = QStringLiteral("CAST(strftime('%Y', o.doc_date) AS INTEGER), "
+                                          "(CAST(strftime('%m', o.doc_date) AS INTEGER) + 2) / 3");
+    const QString keys = QStringLiteral("o.oss_country, COALESCE(o.oss_kind, ?1), COALESCE(o.vat_rate_micros, 0)");
+    return db.exec(
+        QStringLiteral("SELECT %1, SUM(COALESCE(m.base, 0)), SUM(COALESCE(m.vat, 0)), "
+                       "SUM(CASE WHEN x.id <> o.id THEN 0 WHEN m.back IS NULL THEN 1 ELSE -1 END) AS sales%2 "
                        "FROM (SELECT d.vat_base_cents AS base, d.vat_amount_cents AS vat, ")
+                .arg(keys, earlier ? QStringLiteral(", ") + period : QString())
             + reversal::takenBack(QStringLiteral("d.id")) + QStringLiteral(" AS back, ")
             + reversal::countedAs(QStringLiteral("d.id"))
             + QStringLiteral(" AS carried FROM documents d WHERE d.status = ?2 AND d.doc_date BETWEEN ?3 AND ?4) m "
                              "JOIN documents x ON x.id = COALESCE(m.back, m.carried) "
                              "JOIN documents o ON o.id = COALESCE(CASE WHEN x.type_code IN (?5, ?6) "
                              "THEN x.related_doc_id END, x.id) "
-                             "WHERE o.oss_country IS NOT NULL "
-                             "GROUP BY o.oss_country, COALESCE(o.oss_kind, ?1), COALESCE(o.vat_rate_micros, 0) "
+                             "WHERE o.oss_country IS NOT NULL AND o.doc_date %1 ?3 "
+                             "GROUP BY %2 "
                              "HAVING sales <> 0 OR SUM(COALESCE(m.base, 0)) <> 0 OR SUM(COALESCE(m.vat, 0)) <> 0 "
-                             "ORDER BY 1, 2, 3 DESC"),
+                             "ORDER BY %3")
+                  .arg(earlier ? QStringLiteral("<") : QStringLiteral(">="),
+                       earlier ? period + QStringLiteral(", ") + keys : keys,
+                       earlier ? QStringLiteral("7, 8, 1, 2, 3 DESC") : QStringLiteral("1, 2, 3 DESC")),
         {osskind::Goods, docstatus::Posted, from.toString(Qt::ISODate), to.toString(Qt::ISODate), doctype::CreditNote,
          doctype::DebitNote});
+}
+
+OssLine ossLine(const QSqlQuery &q)
+{
+    return OssLine{q.value(0).toString(), q.value(1).toString(), Decimal{q.value(2).toLongLong()},
+                   Money{q.value(3).toLongLong()}, Money{q.value(4).toLongLong()}, q.value(5).toInt()};
+}
+
+} // namespace
+
+QList<OssLine> OssService::quarter(int year, int quarterNo) const
+{
+    if (quarterNo < 1 || quarterNo > 4)
+        return {};
+    QList<OssLine> result;
+    QSqlQuery q = ossSums(db, year, quarterNo, false);
     while (q.next())
-        result.append(OssLine{q.value(0).toString(), q.value(1).toString(), Decimal{q.value(2).toLongLong()},
-                              Money{q.value(3).toLongLong()}, Money{q.value(4).toLongLong()}, q.value(5).toInt()});
+        result.append(ossLine(q));
+    return result;
+}
+
+QList<OssCorrection> OssService::corrections(int year, int quarterNo) const
+{
+    if (quarterNo < 1 || quarterNo > 4)
+        return {};
+    QList<OssCorrection> result;
+    QSqlQuery q = ossSums(db, year, quarterNo, true);
+    while (q.next())
+        result.append(OssCorrection{q.value(6).toInt(), q.value(7).toInt(), ossLine(q)});
     return result;
 }
 

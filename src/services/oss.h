@@ -43,6 +43,16 @@ struct OssLine {
     friend bool operator==(const OssLine &, const OssLine &) = default;
 };
 
+// A correction of an earlier quarter's return declared in a later one: what the reversals and notes of the later
+// quarter changed in the sales of that earlier quarter, by member state, kind and rate.
+struct OssCorrection {
+    int year = 0;
+    int quarter = 0;
+    OssLine line;
+
+    friend bool operator==(const OssCorrection &, const OssCorrection &) = default;
+};
+
 struct OssService {
     const Database &db;
     QString user;
@@ -56,9 +66,12 @@ struct OssService {
     // Saves the sales invoice with its tax on the regime's account; posts it when asked.
     OpResult sell(const OssSale &sale, bool post) const;
     // The posted sales of the quarter by member state, kind and rate, with the reversals and notes of the quarter
-    // under the sale they correct, whatever its quarter; a line that nets to nothing is left out. Empty for a
-    // quarter outside 1 to 4.
+    // to them netted under the sale they correct; a line that nets to nothing is left out. Empty for a quarter
+    // outside 1 to 4.
     QList<OssLine> quarter(int year, int quarter) const;
+    // The reversals and notes of the quarter to sales of earlier quarters, as corrections of those quarters' returns,
+    // the earliest quarter first; one that nets to nothing is left out. Empty for a quarter outside 1 to 4.
+    QList<OssCorrection> corrections(int year, int quarter) const;
 };
 
 } // namespace tuvel

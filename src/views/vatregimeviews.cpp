@@ -155,20 +155,30 @@ Table ossView(const Context &ctx)
     };
     t.rows.append(sectionOf(QStringLiteral("Справка-декларация за тримесечието (ЗДДС, чл. 159)")));
     const QList<OssLine> lines = oss.quarter(year, quarter);
+    const QList<OssCorrection> corrections = oss.corrections(year, quarter);
     Money bases;
     Money taxes;
-    for (const OssLine &l : lines) {
-        t.rows.append(row({cell(l.country, QStringLiteral("mono bold")),
-                           cell(osskind::title(l.kind).toLower()),
+    const auto lineRow = [&](const OssLine &l, const QString &supplies) {
+        t.rows.append(row({cell(l.country, QStringLiteral("mono bold")), cell(supplies),
                            cell(l.rate.toString(), QStringLiteral("right mono")),
                            cell(QString::number(l.documents), QStringLiteral("right muted")), cell(l.base.toString(), Right),
                            cell(l.vat.toString(), QStringLiteral("right bold")), cell(QString())}));
         bases += l.base;
         taxes += l.vat;
-    }
+    };
+    for (const OssLine &l : lines)
+        lineRow(l, osskind::title(l.kind).toLower());
+    // A reversal or a note of an earlier quarter's sale corrects that quarter's return, by member state and period.
+    if (!corrections.isEmpty())
+        t.rows.append(sectionOf(QStringLiteral("Корекции на справки-декларации за предходни тримесечия")));
+    for (const OssCorrection &c : corrections)
+        lineRow(c.line, QStringLiteral("%1 · за %2 тримесечие на %3 г.")
+                            .arg(osskind::title(c.line.kind).toLower(), QString::number(c.quarter),
+                                 QString::number(c.year)));
     Row total = row({cell(QString()),
-                     cell(lines.isEmpty() ? QStringLiteral("Няма продажби по режима за тримесечието")
-                                          : QStringLiteral("Общо дължим данък")),
+                     cell(lines.isEmpty() && corrections.isEmpty()
+                              ? QStringLiteral("Няма продажби по режима за тримесечието")
+                              : QStringLiteral("Общо дължим данък")),
                      cell(QString()), cell(QString()), cell(bases.toString(), Right), cell(taxes.toString(), Right),
                      cell(QString())});
     total.kind = QStringLiteral("total");

@@ -69,6 +69,7 @@ CustomsDeclaration declaration(qint64 duty, qint64 base, qint64 vat, bool noCred
 
 Q_DECLARE_METATYPE(tuvel::CustomsDeclaration)
 Q_DECLARE_METATYPE(tuvel::OssLine)
+Q_DECLARE_METATYPE(tuvel::OssCorrection)
 
 class TestVatRegimes : public QObject {
     Q_OBJECT
@@ -85,6 +86,8 @@ private slots:
     void ossQuarter();
     void ossReversals_data();
     void ossReversals();
+    void ossCorrections_data();
+    void ossCorrections();
     void ossNotes_data();
     void ossNotes();
     void ossOnlyFromItsForm_data();
@@ -382,28 +385,42 @@ void TestVatRegimes::ossReversals_data()
     QTest::addColumn<QDate>("undone"); // the storno of the reversal, if any
     QTest::addColumn<QList<OssLine>>("first");
     QTest::addColumn<QList<OssLine>>("second");
+    QTest::addColumn<QList<OssCorrection>>("corrected"); // of the first quarter, in the second
     // Sales to DE at 19 %: 1 000,00 → 190,00, reversed; 200,00 → 38,00, standing.
-    const auto de = [](qint64 base, qint64 vat, int documents) {
-        return QList<OssLine>{OssLine{QStringLiteral("DE"), QStringLiteral("goods"), Decimal{19000000}, Money{base},
-                                      Money{vat}, documents}};
+    const auto deLine = [](qint64 base, qint64 vat, int documents) {
+        return OssLine{QStringLiteral("DE"), QStringLiteral("goods"), Decimal{19000000}, Money{base}, Money{vat},
+                       documents};
+    };
+    const auto de = [&](qint64 base, qint64 vat, int documents) {
+        return QList<OssLine>{deLine(base, vat, documents)};
+    };
+    const auto first = [&](qint64 base, qint64 vat, int documents) {
+        return QList<OssCorrection>{OssCorrection{2026, 1, deLine(base, vat, documents)}};
     };
     const QDate march(2026, 3, 20);
     const QDate april(2026, 4, 15);
     const QDate none;
     const QString storno = QStringLiteral("storno");
     const QString credit = QStringLiteral("credit");
-    QTest::newRow("storno in the quarter") << storno << march << none << de(20000, 3800, 1) << QList<OssLine>{};
-    QTest::newRow("whole credit note in the quarter") << credit << march << none << de(20000, 3800, 1) << QList<OssLine>{};
-    QTest::newRow("storno next quarter") << storno << april << none << de(120000, 22800, 2) << de(-100000, -19000, -1);
+    const QList<OssLine> noLines;
+    const QList<OssCorrection> noCorrections;
+    QTest::newRow("storno in the quarter") << storno << march << none << de(20000, 3800, 1) << noLines
+                                           << noCorrections;
+    QTest::newRow("whole credit note in the quarter")
+        << credit << march << none << de(20000, 3800, 1) << noLines << noCorrections;
+    QTest::newRow("storno next quarter") << storno << april << none << de(120000, 22800, 2) << noLines
+                                         << first(-100000, -19000, -1);
     QTest::newRow("whole credit note next quarter")
-        << credit << april << none << de(120000, 22800, 2) << de(-100000, -19000, -1);
+        << credit << april << none << de(120000, 22800, 2) << noLines << first(-100000, -19000, -1);
     QTest::newRow("whole credit note taken back in the quarter")
-        << credit << march << QDate(2026, 3, 25) << de(120000, 22800, 2) << QList<OssLine>{};
+        << credit << march << QDate(2026, 3, 25) << de(120000, 22800, 2) << noLines << noCorrections;
     QTest::newRow("whole credit note taken back next quarter")
-        << credit << QDate(2026, 3, 28) << april << de(20000, 3800, 1) << de(100000, 19000, 1);
+        << credit << QDate(2026, 3, 28) << april << de(20000, 3800, 1) << noLines << first(100000, 19000, 1);
+    QTest::newRow("whole credit note next quarter, taken back in it")
+        << credit << april << QDate(2026, 5, 5) << de(120000, 22800, 2) << noLines << noCorrections;
 }
 
-// A reversal of an OSS sale goes under that sale: netted in its quarter, lowering a later one.
+// A reversal of an OSS sale goes under that sale: netted in its quarter, a correction of that quarter in a later one.
 void TestVatRegimes::ossReversals()
 {
     QFETCH(QString, reversal);
@@ -411,6 +428,7 @@ void TestVatRegimes::ossReversals()
     QFETCH(QDate, undone);
     QFETCH(QList<OssLine>, first);
     QFETCH(QList<OssLine>, second);
+    QFETCH(QList<OssCorrection>, corrected);
     RegimeBooks b;
     b.account(QStringLiteral("4"), QStringLiteral("group"));
     const OssService oss{b.d(), QStringLiteral("Иван Петров")};
@@ -431,7 +449,61 @@ void TestVatRegimes::ossReversals()
     if (undone.isValid())
         QCOMPARE(documents.storno(r.id, undone).error, QString());
     QCOMPARE(oss.quarter(2026, 1), first);
+    QCOMPARE(oss.corrections(2026, 1), QList<OssCorrection>{});
     QCOMPARE(oss.quarter(2026, 2), second);
+    QCOMPARE(oss.corrections(2026, 2), corrected);
+}
+
+void TestVatRegimes::ossCorrections_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<qint64>("base"); // of the first quarter's correction in the second, signed
+    QTest::addColumn<qint64>("vat");
+    QTest::addColumn<int>("documents");
+    // 1 000,00 to DE on 10.02.2026 (190,00), corrected on 10.04.2026 beside a sale of 200,00 (38,00) of 05.05.2026.
+    // A line of 300,00 at 19 % is 57,00.
+    QTest::newRow("whole credit note") << QStringLiteral("whole") << qint64(-100000) << qint64(-19000) << -1;
+    QTest::newRow("credit note of lines") << QStringLiteral("credit") << qint64(-30000) << qint64(-5700) << 0;
+    QTest::newRow("debit note") << QStringLiteral("debit") << qint64(30000) << qint64(5700) << 0;
+}
+
+// A note or reversal of an earlier quarter's sale corrects that quarter beside the quarter's own sales, and its storno
+// in the quarter after corrects it back.
+void TestVatRegimes::ossCorrections()
+{
+    QFETCH(QString, way);
+    QFETCH(qint64, base);
+    QFETCH(qint64, vat);
+    QFETCH(int, documents);
+    RegimeBooks b;
+    b.account(QStringLiteral("4"), QStringLiteral("group"));
+    const OssService oss{b.d(), QStringLiteral("Иван Петров")};
+    OssSale sale = ossSale(b.german, QStringLiteral("DE"), 100000, 19000000);
+    const OpResult sold = oss.sell(sale, true);
+    QCOMPARE(sold.error, QString());
+    sale.date = QDate(2026, 5, 5);
+    sale.base = Money{20000};
+    QCOMPARE(oss.sell(sale, true).error, QString());
+
+    DocumentService service = b.service();
+    const QDate april(2026, 4, 10);
+    const QList<DocLine> line{goodsLine(QStringLiteral("Върната стока"), 1'000'000, 300'000'000)};
+    const OpResult note = way == QLatin1String("whole")    ? service.creditNote(sold.id, april, QStringLiteral("Връщане"))
+                          : way == QLatin1String("credit") ? service.creditNoteLines(sold.id, april, line, QStringLiteral("Връщане"))
+                                                           : service.debitNoteLines(sold.id, april, line, QStringLiteral("Доплащане"));
+    QCOMPARE(note.error, QString());
+    const auto de = [](qint64 base, qint64 vat, int documents) {
+        return OssLine{QStringLiteral("DE"), QStringLiteral("goods"), Decimal{19000000}, Money{base}, Money{vat},
+                       documents};
+    };
+    QCOMPARE(oss.quarter(2026, 1), (QList<OssLine>{de(100000, 19000, 1)}));
+    QCOMPARE(oss.quarter(2026, 2), (QList<OssLine>{de(20000, 3800, 1)}));
+    QCOMPARE(oss.corrections(2026, 2), (QList<OssCorrection>{OssCorrection{2026, 1, de(base, vat, documents)}}));
+
+    QCOMPARE(service.storno(note.id, QDate(2026, 7, 1)).error, QString());
+    QCOMPARE(oss.quarter(2026, 3), QList<OssLine>{});
+    QCOMPARE(oss.corrections(2026, 3), (QList<OssCorrection>{OssCorrection{2026, 1, de(-base, -vat, -documents)}}));
+    QCOMPARE(oss.corrections(2026, 2), (QList<OssCorrection>{OssCorrection{2026, 1, de(base, vat, documents)}}));
 }
 
 void TestVatRegimes::ossNotes_data()

@@ -88,6 +88,7 @@ private slots:
     void calendar();
     void partialCredit();
     void regimesWithoutData();
+    void ossCorrections();
 };
 
 void TestVatViews::routing()
@@ -409,6 +410,43 @@ void TestVatViews::regimesWithoutData()
     QCOMPARE(buttons(t), (QStringList{QStringLiteral("Изпращания=go:vat.is"),
                                       QStringLiteral("Праг за годината=form:legal:intrastat.arrivals_threshold")}));
     QCOMPARE(b.view(QStringLiteral("vat.is:IN")).title, QStringLiteral("Интрастат · изпращания"));
+}
+
+// A whole credit note in the second quarter of a sale of the first is that quarter's correction, apart from the
+// quarter's own sales; the total due counts both.
+void TestVatViews::ossCorrections()
+{
+    VatViewBooks b;
+    b.period = QDate(2026, 4, 1);
+    const auto oss = [&](const QString &type, const QString &date, qint64 base, qint64 vat, qint64 stornoOf) {
+        const qint64 id = b.oneLineDocument(type, QStringLiteral("sell"), date, QStringLiteral("411"),
+                                            QStringLiteral("702"), false, stornoOf);
+        b.db->exec(QStringLiteral("UPDATE documents SET vat_base_cents = ?, vat_amount_cents = ?, "
+                                  "vat_rate_micros = 19000000, oss_country = ?, oss_kind = 'goods' WHERE id = ?"),
+                   {base, vat, stornoOf > 0 ? QVariant() : QVariant(QStringLiteral("DE")), id});
+        b.db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = ? WHERE id = ?"),
+                   {QString::number(id), id});
+        return id;
+    };
+    const qint64 sale = oss(QStringLiteral("ФА"), QStringLiteral("2026-02-10"), 100000, 19000, 0);
+    oss(QStringLiteral("КИ"), QStringLiteral("2026-04-10"), -100000, -19000, sale);
+    oss(QStringLiteral("ФА"), QStringLiteral("2026-05-05"), 20000, 3800, 0);
+
+    const views::Table t = b.view(QStringLiteral("vat.oss"));
+    const QString goods = QStringLiteral("дистанционна продажба на стоки");
+    const QList<QStringList> rows = rowsOf(t);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0], (QStringList{QStringLiteral("DE"), goods, QStringLiteral("19"), QStringLiteral("1"),
+                                   QStringLiteral("200,00"), QStringLiteral("38,00"), QString()}));
+    QCOMPARE(rows[1], (QStringList{QStringLiteral("DE"), goods + QStringLiteral(" · за 1 тримесечие на 2026 г."),
+                                   QStringLiteral("19"), QStringLiteral("-1"),
+                                   Minus + QStringLiteral("1") + Nbsp + QStringLiteral("000,00"),
+                                   Minus + QStringLiteral("190,00"), QString()}));
+    QCOMPARE(rowsOf(t, QStringLiteral("section"))[1][1],
+             QStringLiteral("Корекции на справки-декларации за предходни тримесечия"));
+    QCOMPARE(rowsOf(t, QStringLiteral("total")).first(),
+             (QStringList{QString(), QStringLiteral("Общо дължим данък"), QString(), QString(),
+                          Minus + QStringLiteral("800,00"), Minus + QStringLiteral("152,00"), QString()}));
 }
 
 QTEST_GUILESS_MAIN(TestVatViews)
