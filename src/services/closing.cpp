@@ -244,7 +244,9 @@ QString ClosingService::openingsState(int year) const
 
 void ClosingService::openingsWritten(int year, const QString &before) const
 {
-    if (openingsState(year) != before)
+    // Only a closed year's closing balances are carried final: the openings of a year after one still open were
+    // carried provisional, or typed.
+    if (yearClosed(year) && openingsState(year) != before)
         closeReversed(year);
 }
 

@@ -517,13 +517,15 @@ void TestClosing::changedOpeningsWaitForTheCarry_data()
 {
     QTest::addColumn<QString>("write");
     QTest::addColumn<int>("provisional");
-    // 2025 closed and carried into 2026, 2026 (no books) carried into 2027: a change of 2026's openings leaves
-    // 2027's to be carried again; a write that leaves them as they were marks nothing.
+    // 2025 closed and carried into 2026, 2026 (a sale 411/702 100,00) closed and carried into 2027: a change of
+    // 2026's openings leaves 2027's to be carried again; a write that leaves them as they were marks nothing, and
+    // so does one while 2026 stands open (2027's openings typed, or carried provisional and marked already).
     QTest::newRow("an opening set") << "set 501 100,00" << 2027;
     QTest::newRow("an opening set as it was") << "set 503 340,00" << 0;
     QTest::newRow("openings imported") << "import" << 2027;
     QTest::newRow("2025 carried again with a change") << "carry changed" << 2027;
     QTest::newRow("2025 carried again as it was") << "carry" << 0;
+    QTest::newRow("an opening set while 2026 is open") << "open set 501 100,00" << 0;
 }
 
 void TestClosing::changedOpeningsWaitForTheCarry()
@@ -533,7 +535,17 @@ void TestClosing::changedOpeningsWaitForTheCarry()
     YearBooks y;
     QVERIFY(y.service().closeYear(2025).ok());
     QVERIFY(y.service().carryForward(2025, false).ok());
-    QVERIFY(y.service().carryForward(2026, false).ok());
+    y.document(QDate(2026, 5, 1), {LedgerBooks::line(QStringLiteral("411"), QStringLiteral("702"), 10000)});
+    const bool open = write.startsWith(QLatin1String("open "));
+    if (open) {
+        write = write.mid(5);
+        // Typed as if carried: 2026's result on 123.
+        QVERIFY(y.service().carryForward(2026, true).ok());
+        y.provisional(QString());
+    } else {
+        QVERIFY(y.service().closeYear(2026).ok());
+        QVERIFY(y.service().carryForward(2026, false).ok());
+    }
     QCOMPARE(y.service().provisionalYear(), 0);
     const OpeningBalanceService openings{*y.db, QStringLiteral("Мария")};
     OpResult r;
@@ -554,7 +566,7 @@ void TestClosing::changedOpeningsWaitForTheCarry()
     QCOMPARE(y.service().provisionalYear(), provisional);
     if (provisional == 0)
         return;
-    QCOMPARE(y.service().provisionalReason(2027), QStringLiteral("2026 г. не е приключена"));
+    QCOMPARE(y.service().provisionalReason(2027), QStringLiteral("2026 г. е приключена, прехвърлете салдата ѝ отново"));
     // Carried again, 2027's openings are final.
     QVERIFY(y.service().carryForward(2026, false).ok());
     QCOMPARE(y.service().provisionalYear(), 0);
