@@ -510,6 +510,28 @@ void TestMigrations::upgradeKeepsData_data()
                           "AND code IN ('03411', '03412', '03421') ORDER BY code))")
         << QStringLiteral("earlier_loss 9, earlier_profit 8, year_result 10 | Касови наличности в евро | Касови "
                           "наличности във валута (равностойност в евро) | Касови наличности в евро");
+    // The profit tax's accounts added by hand as the tax form named them get the agency's accounts; a mapping set
+    // or another name stays.
+    int beforeTaxAccounts = 0;
+    while (beforeTaxAccounts < Database::migrationScripts().size()
+           && !Database::migrationScripts().at(beforeTaxAccounts).endsWith(QLatin1String("_tax_accounts_saft.sql")))
+        ++beforeTaxAccounts;
+    QTest::newRow("the profit tax's accounts get the agency's accounts") << beforeTaxAccounts
+        << QStringList{QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES "
+                                      "('691', 'Разходи за данъци от печалбата', 'expense'), "
+                                      "('4541', 'Разчети за корпоративен данък', 'passive'), "
+                                      "('4542', 'Разчети за корпоративен данък', 'passive')")}
+        << QStringLiteral("SELECT group_concat(account_code || ':' || saft_code, ' ') "
+                          "FROM (SELECT * FROM saft_accounts ORDER BY account_code)")
+        << QStringLiteral("4541:4521 691:60605");
+    QTest::newRow("a mapping of the profit tax's accounts stays") << beforeTaxAccounts
+        << QStringList{QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES "
+                                      "('691', 'Разходи за данъци от печалбата', 'expense'), "
+                                      "('4541', 'Корпоративен данък', 'passive')"),
+                       QStringLiteral("INSERT INTO saft_accounts (account_code, saft_code) VALUES ('691', '60601')")}
+        << QStringLiteral("SELECT group_concat(account_code || ':' || saft_code, ' ') "
+                          "FROM (SELECT * FROM saft_accounts ORDER BY account_code)")
+        << QStringLiteral("691:60601");
     // An erasure of an earlier version is kept for a restore to take along: the person by the first record that
     // changed its row; a person erased with no such record by its id alone.
     int beforeErasures = 0;
