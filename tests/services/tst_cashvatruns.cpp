@@ -392,38 +392,49 @@ void TestCashVatRuns::cashVatStornoDatesMadeDue()
 // the 100,01 on 02.04 takes its protocol back and leaves 500,02 paid: 416,68 and 83,34, a protocol of −0,01 of base and
 // no tax, booked 0,01 and −0,01 on 4539/4532. One of its lines carries the base −0,01 and the tax 0,00, the other no
 // tax: April's lines on 4532 make −83,34 − 0,01 = −83,35 of base and −16,67 of tax, as cells 11 and 21. The stornos of
-// the 0,02 and the 500,00 on 10.04, red or by reverse entry, leave nothing declared: April −500,03 and −100,01.
+// the 0,02 and the 500,00 on 10.04, red or by reverse entry, leave nothing declared: April −500,03 and −100,01. A
+// purchase of the same figures: its protocols are booked on 4531/4538 and April's lines on 4531 make the same.
 void TestCashVatRuns::cashVatBaseAloneSaft_data()
 {
+    QTest::addColumn<bool>("sale");
     QTest::addColumn<bool>("reverse");
     QTest::addColumn<bool>("later"); // the other payments stornoed on 10.04
     QTest::addColumn<QStringList>("lines"); // of the base-alone protocol and its storno: "account code base tax"
-    QTest::addColumn<QList<qint64>>("april"); // base and tax of April's lines on 4532
+    QTest::addColumn<QList<qint64>>("april"); // base and tax of April's lines on 4532 (4531)
     const QStringList protocol{"4539 100211 -0.01 0.00", "4532 100211 -0.01 0.00", "4539 000000  0.00",
                                "4532 000000  0.00"};
     const QStringList red{"4539 100211 0.01 0.00", "4532 100211 0.01 0.00", "4539 000000  0.00", "4532 000000  0.00"};
     const QStringList reversed{"4532 100211 0.01 0.00", "4539 100211 0.01 0.00", "4532 000000  0.00",
                                "4539 000000  0.00"};
-    QTest::newRow("the protocol") << false << false << protocol << QList<qint64>{-8335, -1667};
-    QTest::newRow("its red storno") << false << true << protocol + red << QList<qint64>{-50003, -10001};
-    QTest::newRow("its storno by reverse entry") << true << true << protocol + reversed << QList<qint64>{-50003, -10001};
+    QTest::newRow("the protocol") << true << false << false << protocol << QList<qint64>{-8335, -1667};
+    QTest::newRow("its red storno") << true << false << true << protocol + red << QList<qint64>{-50003, -10001};
+    QTest::newRow("its storno by reverse entry")
+        << true << true << true << protocol + reversed << QList<qint64>{-50003, -10001};
+    const QStringList bought{"4531 100331 -0.01 0.00", "4538 100331 -0.01 0.00", "4531 000000  0.00",
+                             "4538 000000  0.00"};
+    const QStringList boughtBack{"4538 100331 0.01 0.00", "4531 100331 0.01 0.00", "4538 000000  0.00",
+                                 "4531 000000  0.00"};
+    QTest::newRow("a purchase's protocol") << false << false << false << bought << QList<qint64>{-8335, -1667};
+    QTest::newRow("a purchase's storno by reverse entry")
+        << false << true << true << bought + boughtBack << QList<qint64>{-50003, -10001};
 }
 
 void TestCashVatRuns::cashVatBaseAloneSaft()
 {
+    QFETCH(bool, sale);
     QFETCH(bool, reverse);
     QFETCH(bool, later);
     QFETCH(QStringList, lines);
     QFETCH(QList<qint64>, april);
     CashBooksOf<SaftBooks> b;
     setSetting(b.d(), QStringLiteral("storno_reverse"), reverse ? QStringLiteral("1") : QStringLiteral("0"));
-    const OpResult sale = b.sale(100000);
-    QCOMPARE(sale.error, QString());
+    const OpResult invoice = b.invoice(sale, 100000);
+    QCOMPARE(invoice.error, QString());
     const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
-    const qint64 first = b.payment(sale.id, 10001, QStringLiteral("2026-03-15"));
+    const qint64 first = b.payment(invoice.id, 10001, QStringLiteral("2026-03-15"));
     QCOMPARE(cash.issueProtocols(2026, 3).error, QString());
-    const qint64 cent = b.payment(sale.id, 2, QStringLiteral("2026-03-16"));
-    const qint64 last = b.payment(sale.id, 50000, QStringLiteral("2026-03-20"));
+    const qint64 cent = b.payment(invoice.id, 2, QStringLiteral("2026-03-16"));
+    const qint64 last = b.payment(invoice.id, 50000, QStringLiteral("2026-03-20"));
     QCOMPARE(cash.issueProtocols(2026, 3).error, QString());
     QCOMPARE(b.service().storno(first, QDate(2026, 4, 2)).error, QString());
     if (later) {
@@ -440,8 +451,9 @@ void TestCashVatRuns::cashVatBaseAloneSaft()
     other.deal = vatdeal::CashCredit;
     QVERIFY(b.save(other) > 0);
     const VatReturn returned = b.vat().vatReturn(2026, 4);
-    QCOMPARE((QList<qint64>{returned.cell(QStringLiteral("11")).cents, returned.cell(QStringLiteral("21")).cents}),
-             april);
+    const QString cells[2] = {sale ? QStringLiteral("11") : QStringLiteral("31"),
+                              sale ? QStringLiteral("21") : QStringLiteral("41")};
+    QCOMPARE((QList<qint64>{returned.cell(cells[0]).cents, returned.cell(cells[1]).cents}), april);
 
     QString error;
     const QByteArray xml = b.saft().monthly(2026, 4, &error);
@@ -462,7 +474,7 @@ void TestCashVatRuns::cashVatBaseAloneSaft()
         if (baseAlone.contains(line.value(QStringLiteral("RecordID")).section(QLatin1Char('-'), 0, 0)))
             written << QStringList{account, line.value(QStringLiteral("TaxInformation/TaxCode")), taxBase, taxAmount}
                            .join(QLatin1Char(' '));
-        if (account == QLatin1String("4532")) {
+        if (account == (sale ? QLatin1String("4532") : QLatin1String("4531"))) {
             base += Money::parse(taxBase).value_or(Money{}).cents;
             tax += Money::parse(taxAmount).value_or(Money{}).cents;
         }
