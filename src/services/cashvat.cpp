@@ -200,9 +200,10 @@ struct PaymentWalk {
     QSet<qint64> covered;
 };
 
-PaymentWalk walkPayments(const Database &db, qint64 invoiceId, qint64 alsoId = 0, qint64 exceptNote = 0)
+// The walk from the invoice's totals given.
+PaymentWalk walkFrom(const Database &db, qint64 invoiceId, const InvoiceTotals &start, qint64 alsoId = 0)
 {
-    PaymentWalk walk{declaredOf(db, invoiceId, exceptNote), {}, {}};
+    PaymentWalk walk{start, {}, {}};
     const QList<CashPayment> payments = paymentsOf(db, invoiceId, alsoId);
     qsizetype lastProtocol = -1;
     for (qsizetype i = 0; i < payments.size(); ++i) {
@@ -230,6 +231,11 @@ PaymentWalk walkPayments(const Database &db, qint64 invoiceId, qint64 alsoId = 0
         walk.due.append({p, now});
     }
     return walk;
+}
+
+PaymentWalk walkPayments(const Database &db, qint64 invoiceId, qint64 alsoId = 0, qint64 exceptNote = 0)
+{
+    return walkFrom(db, invoiceId, declaredOf(db, invoiceId, exceptNote), alsoId);
 }
 
 InvoiceTotals totalsOf(const Database &db, qint64 invoiceId)
@@ -772,6 +778,24 @@ QList<qint64> invoicesOf(const Database &db, qint64 paymentId)
     return invoices;
 }
 
+// The protocol the storno of the source, dated date, issues to the payment: one it made due (onItsDay) falls due on
+// its own day while its month is open; else, as a difference, on the storno's day or the payment's if later.
+void issueAfterStorno(const Database &db, DocumentService &documents, const CashVatRegime &regime, qint64 sourceId,
+                      const CashVatItem &item, const CashPayment &payment, const VatEntry &first,
+                      const InvoiceTotals &now, bool onItsDay, const QDate &date)
+{
+    const QString source = documents.repository.reference(sourceId);
+    const bool open = onItsDay
+        && !VatService{db, documents.user}.isFiled(payment.date.year(), payment.date.month())
+        && PeriodService{db, documents.user}.writeRefusal(payment.date).isEmpty();
+    const QString error =
+        issueOne(db, documents, regime, item, payment, first, Money{now.declaredBase}, Money{now.declaredVat},
+                 open ? payment.date : std::max(date, payment.date), QStringLiteral(", след сторното на %1").arg(source));
+    if (!error.isEmpty())
+        throw DbError(QStringLiteral("Сторното на %1 издава протокол по касовата отчетност на ДДС към %2: %3")
+                          .arg(source, item.label, error));
+}
+
 } // namespace
 
 QHash<qint64, QSet<qint64>> CashVatService::dueWith(qint64 paymentId) const
@@ -790,21 +814,11 @@ void CashVatService::trueUpAfter(qint64 paymentId, const QDate &date, const QHas
     if (invoices.isEmpty())
         return;
     DocumentService documents = protocolDocuments(db, user);
-    const QString source = documents.repository.reference(paymentId);
-    const QString after = QStringLiteral(", след сторното на %1").arg(source);
     const CashVatRegime r = regime();
     const VatService vat{db, user};
-    const PeriodService periods{db, user};
     const auto issue = [&](const CashVatItem &item, const CashPayment &payment, const VatEntry &first,
                            const InvoiceTotals &now, bool onItsDay) {
-        // A payment made due falls due on its own day while its month is open; else, as a difference, on the storno's.
-        const bool open = onItsDay && !vat.isFiled(payment.date.year(), payment.date.month())
-            && periods.writeRefusal(payment.date).isEmpty();
-        const QString error = issueOne(db, documents, r, item, payment, first, Money{now.declaredBase},
-                                       Money{now.declaredVat}, open ? payment.date : std::max(date, payment.date), after);
-        if (!error.isEmpty())
-            throw DbError(QStringLiteral("Сторното на %1 издава протокол по касовата отчетност на ДДС към %2: %3")
-                              .arg(source, item.label, error));
+        issueAfterStorno(db, documents, r, paymentId, item, payment, first, now, onItsDay, date);
     };
     for (const CashVatItem &item : items(false, invoices)) {
         const QList<VatEntry> entries = vat.entries(item.id);
@@ -871,20 +885,49 @@ void CashVatService::reverse(qint64 sourceId, qint64 reversalId, const QDate &da
                            "credit_code END WHERE document_id = ?1"),
             {reversalId, accounts.outputVat, r.deferredOutput, accounts.inputVat, r.deferredInput});
     // The storno already takes the note out of the invoice's totals: the payments are walked as if there were no
-    // note, and a payment still due a protocol keeps the part it adds. What the note declared stands declared until
-    // this storno takes it back.
-    const PaymentWalk walk = walkPayments(db, *invoiceId, 0, sourceId);
-    QSet<qint64> left;
-    for (const DuePayment &d : walk.due)
-        left.insert(d.payment.id);
-    InvoiceTotals totals = withLeft(db, *invoiceId, walk, left);
+    // note, and a payment still due a protocol with the note standing keeps the part it adds. What the note declared
+    // stands declared until this storno takes it back.
+    InvoiceTotals noteDeclared;
     db.each(QStringLiteral("SELECT COALESCE(SUM(base_cents), 0), COALESCE(SUM(vat_cents), 0) FROM vat_entries WHERE "
                            "document_id = ? AND in_return = 1"),
             {sourceId}, [&](const SqlRow &row) {
-                totals.declaredBase += row.integer(0);
-                totals.declaredVat += row.integer(1);
+                noteDeclared.declaredBase = row.integer(0);
+                noteDeclared.declaredVat = row.integer(1);
             });
-    declareUnder(db, user, r, reversalId, totals.change(0, 0, 0), -noteVat);
+    const InvoiceTotals without = declaredOf(db, *invoiceId, sourceId);
+    InvoiceTotals standing = without;
+    standing.base += noteBase;
+    standing.vat += noteVat;
+    standing.declaredBase += noteDeclared.declaredBase;
+    standing.declaredVat += noteDeclared.declaredVat;
+    QSet<qint64> stood;
+    for (const DuePayment &d : walkFrom(db, *invoiceId, standing).due)
+        stood.insert(d.payment.id);
+    const PaymentWalk walk = walkFrom(db, *invoiceId, without);
+    QSet<qint64> left;
+    for (const DuePayment &d : walk.due) {
+        if (stood.contains(d.payment.id))
+            left.insert(d.payment.id);
+    }
+    InvoiceTotals totals = withLeft(db, *invoiceId, walk, left);
+    totals.declaredBase += noteDeclared.declaredBase;
+    totals.declaredVat += noteDeclared.declaredVat;
+    const InvoiceTotals declared = totals.change(0, 0, 0);
+    declareUnder(db, user, r, reversalId, declared, -noteVat);
+    // A payment that held no VAT while the note stood and holds some now falls due by the storno, as after a payment's.
+    // The storno, not posted yet, declares its part beside what stands.
+    const QList<CashVatItem> items = this->items(false, {*invoiceId});
+    const QList<VatEntry> entries = VatService{db, user}.entries(*invoiceId);
+    if (items.isEmpty() || entries.isEmpty())
+        return;
+    InvoiceTotals after = declaredOf(db, *invoiceId);
+    after.declaredBase += declared.declaredBase;
+    after.declaredVat += declared.declaredVat;
+    for (const DuePayment &d : walkFrom(db, *invoiceId, after).due) {
+        if (!stood.contains(d.payment.id))
+            issueAfterStorno(db, documents, r, sourceId, items.first(), d.payment, entries.first(), d.declares, true,
+                             date);
+    }
 }
 
 } // namespace tuvel

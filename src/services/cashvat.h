@@ -85,7 +85,8 @@ struct CashVatService {
     // was stornoed; the reversal of an invoice under the regime takes what it declared off the VAT charged or credited
     // in its period and the rest off the deferred account; the storno of a credit note of lines puts its VAT back on
     // the deferred account and declares what the invoice standing again must have declared, less the part a payment
-    // still due a protocol adds. Throws DbError with the refusal.
+    // still due a protocol with the note standing adds; one that held no VAT with it and holds some now gets its
+    // protocol from the storno, of its own day while its month is open. Throws DbError with the refusal.
     void reverse(qint64 sourceId, qint64 reversalId, const QDate &date) const;
 
 private:

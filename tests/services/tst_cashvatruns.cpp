@@ -339,30 +339,44 @@ void TestCashVatRuns::cashVatTrueUpBesideLeftPayment()
 // A payment that a storno makes carry VAT falls due on its own day while its month is open. A sale of 1 000,00 +
 // 200,00 of 10.03 paid 1 200,00 on 15.03 (a second import, no protocol yet) and 300,00 on 20.03, which adds nothing;
 // the first stornoed on 02.04 leaves 300,00 paid: 250,00 + 50,00, a protocol of 20.03 in March. March filed or closed,
-// the protocol is of 02.04, in April.
+// the protocol is of 02.04, in April. The same by the storno of a credit note: 1 080,00 paid on 15.03 (900,00 +
+// 180,00 in March), a note of −100,00 − 20,00 on 02.04 leaves 900,00 + 180,00, paid whole, and declares nothing; 120,00
+// of 20.03 entered then pays beyond it and holds no VAT. The note stornoed on 10.04, it holds 100,00 + 20,00: a
+// protocol of 20.03 in March while March is open, else of 10.04 in April; nothing is left waiting for March.
 void TestCashVatRuns::cashVatStornoDatesMadeDue_data()
 {
+    QTest::addColumn<bool>("note"); // made due by the storno of a credit note of lines, not of a payment
     QTest::addColumn<QString>("march"); // "open", "filed" or "closed"
     QTest::addColumn<QString>("dated");
     QTest::addColumn<QList<qint64>>("cells"); // 11 and 21 of March, then of April
-    QTest::newRow("its month open") << QStringLiteral("open") << QStringLiteral("2026-03-20")
+    QTest::newRow("its month open") << false << QStringLiteral("open") << QStringLiteral("2026-03-20")
                                     << QList<qint64>{25000, 5000, 0, 0};
-    QTest::newRow("its month filed") << QStringLiteral("filed") << QStringLiteral("2026-04-02")
+    QTest::newRow("its month filed") << false << QStringLiteral("filed") << QStringLiteral("2026-04-02")
                                      << QList<qint64>{0, 0, 25000, 5000};
-    QTest::newRow("its month closed") << QStringLiteral("closed") << QStringLiteral("2026-04-02")
+    QTest::newRow("its month closed") << false << QStringLiteral("closed") << QStringLiteral("2026-04-02")
                                       << QList<qint64>{0, 0, 25000, 5000};
+    QTest::newRow("a note's storno, its month open") << true << QStringLiteral("open") << QStringLiteral("2026-03-20")
+                                                     << QList<qint64>{100000, 20000, 0, 0};
+    QTest::newRow("a note's storno, its month filed")
+        << true << QStringLiteral("filed") << QStringLiteral("2026-04-10") << QList<qint64>{90000, 18000, 10000, 2000};
 }
 
 void TestCashVatRuns::cashVatStornoDatesMadeDue()
 {
+    QFETCH(bool, note);
     QFETCH(QString, march);
     QFETCH(QString, dated);
     QFETCH(QList<qint64>, cells);
     CashBooks b;
     const OpResult sale = b.sale(100000);
     QCOMPARE(sale.error, QString());
-    const qint64 first = b.payment(sale.id, 120000, QStringLiteral("2026-03-15"));
-    const qint64 second = b.payment(sale.id, 30000, QStringLiteral("2026-03-20"));
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    const qint64 first = b.payment(sale.id, note ? 108000 : 120000, QStringLiteral("2026-03-15"));
+    qint64 second = 0;
+    if (note)
+        QCOMPARE(cash.issueProtocols(2026, 3).error, QString());
+    else
+        second = b.payment(sale.id, 30000, QStringLiteral("2026-03-20"));
     if (march == QStringLiteral("filed"))
         b.db->exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES (2026, 3, "
                                   "'2026-04-01T10:00:00', 'ivan')"));
@@ -370,7 +384,18 @@ void TestCashVatRuns::cashVatStornoDatesMadeDue()
         b.db->exec(QStringLiteral("INSERT INTO periods (year, month, status) VALUES (2026, 1, 'closed'), (2026, 2, "
                                   "'closed'), (2026, 3, 'closed') ON CONFLICT (year, month) DO UPDATE SET status = "
                                   "'closed'"));
-    QCOMPARE(b.service().storno(first, QDate(2026, 4, 2)).error, QString());
+    qint64 undone = first;
+    if (note) {
+        DocLine line = goodsLine(QStringLiteral("Отстъпка"), 1'000'000, 100'000'000);
+        line.account = QStringLiteral("702");
+        const OpResult credit =
+            b.service().creditNoteLines(sale.id, QDate(2026, 4, 2), {line}, QStringLiteral("отстъпка"));
+        QCOMPARE(credit.error, QString());
+        undone = credit.id;
+        second = b.payment(sale.id, 12000, QStringLiteral("2026-03-20"));
+        QCOMPARE(cash.pending(2026, 4), 0);
+    }
+    QCOMPARE(b.service().storno(undone, QDate(2026, 4, note ? 10 : 2)).error, QString());
     QStringList days;
     b.db->each(QStringLiteral("SELECT d.doc_date FROM cash_vat_protocols c JOIN documents d ON d.id = c.document_id "
                               "WHERE c.payment_doc_id = ? AND d.status = 'posted'"),
@@ -383,7 +408,6 @@ void TestCashVatRuns::cashVatStornoDatesMadeDue()
         found << returned.cell(QStringLiteral("11")).cents << returned.cell(QStringLiteral("21")).cents;
     }
     QCOMPARE(found, cells);
-    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
     QCOMPARE(cash.pending(2026, 4), 0);
 }
 
