@@ -195,7 +195,10 @@ void TestCashVatRuns::cashVatFourEyes()
 // 0,17 → 0), 0,02 on 15.03 (0,03 paid: 0,025 → 0,03 and 0,005 → 0,01, a protocol) and 400,00 on 20.03 (400,03 paid:
 // 333,36 and 66,67, a protocol of 333,33 and 66,66); the 0,02 stornoed leaves 400,00 with a protocol: 333,33 and 66,67,
 // 0,01 more VAT, after which the 0,01 adds none and counts as paid: 400,01 make 333,34 and 66,67, 0,01 more base;
-// April −0,02 and 0. Each payment stornoed on 10.04 then leaves nothing declared.
+// April −0,02 and 0. A cent moved from the tax to the base: 500,00 on 15.03 and 20.03, protocolled together (416,67 +
+// 83,33, then of 1 000,00 833,33 + 166,67: 416,66 + 83,34); the first stornoed leaves 500,00: 416,67 + 83,33, a
+// protocol of +0,01 of base and −0,01 of tax, since the money paid stays and its tax is 83,333 → 83,33; April −416,66
+// and −83,34. Each payment stornoed on 10.04 then leaves nothing declared.
 void TestCashVatRuns::cashVatBaseAfterStorno_data()
 {
     QTest::addColumn<QList<qint64>>("amounts");
@@ -214,6 +217,9 @@ void TestCashVatRuns::cashVatBaseAfterStorno_data()
         << QList<qint64>{2, 1, 40000}
         << QStringList{QStringLiteral("2026-03-15"), QStringLiteral("2026-03-14"), QStringLiteral("2026-03-20")} << 3
         << QList<qint64>{33336, 6667} << QList<qint64>{-2, 0};
+    QTest::newRow("a cent moved from the tax to the base")
+        << QList<qint64>{50000, 50000} << QStringList{QStringLiteral("2026-03-15"), QStringLiteral("2026-03-20")} << 2
+        << QList<qint64>{83333, 16667} << QList<qint64>{-41666, -8334};
 }
 
 void TestCashVatRuns::cashVatBaseAfterStorno()
