@@ -739,37 +739,38 @@ OpResult CompanyRegistry::finishRestore(std::unique_ptr<Database> db, const QStr
         return saved;
     }
     companyfiles::step("saved");
+    // A refusal from here on takes back that backup, the file and then its attached files beside it (an orphan side
+    // file a kill between the two leaves goes at the next start): the folder stays as it was.
+    const auto refuse = [&](const QString &refusal) {
+        dropRestore(file);
+        QFile::remove(current);
+        QFile::remove(AttachmentStore::pathFor(current));
+        return fail(refusal);
+    };
     db.reset();
     // Closing wrote the log into the file; a log still there belongs to another program's open connection.
     const QString log = file + QStringLiteral("-wal");
-    if (QFileInfo::exists(log)) {
-        dropRestore(file);
-        return fail(OpenElsewhere);
-    }
+    if (QFileInfo::exists(log))
+        return refuse(OpenElsewhere);
     QFile::remove(file + QStringLiteral("-shm"));
     companyfiles::step("closed");
     // And again, closed, for the placings since, under its write lock: the archive's copy records none of them. The
     // rows of killed runs' placings that wait for their folder go into the copy, which settles them once it can; one
     // of a live run keeps the file.
-    if (const QString refusal = placingsRefusal(settlePlacingsBeforeReplacing(file, temp)); !refusal.isEmpty()) {
-        dropRestore(file);
-        return fail(refusal);
-    }
+    if (const QString refusal = placingsRefusal(settlePlacingsBeforeReplacing(file, temp)); !refusal.isEmpty())
+        return refuse(refusal);
     companyfiles::step("placings settled");
     // The company file and its attached files take the prepared ones' names after a mark that the start reads:
     // a kill between the two leaves the restore for the start to finish.
     const bool withFiles = QFileInfo::exists(AttachmentStore::pathFor(temp));
     const QString mark = companyfiles::restoreMark(file);
-    if (!companyfiles::markRestore(file, withFiles)) {
-        dropRestore(file);
-        return fail(QStringLiteral("Файлът на фирмата не може да бъде заменен."));
-    }
+    if (!companyfiles::markRestore(file, withFiles))
+        return refuse(QStringLiteral("Файлът на фирмата не може да бъде заменен."));
     // A program that opened the file after the look for its log and before the mark (this program's opening asks for
     // the mark first) has its log beside it by now: the restore gives way, and the company stays as it was.
-    if (QFileInfo::exists(log) && QFile::remove(mark)) {
-        dropRestore(file);
-        return fail(OpenElsewhere);
-    }
+    if (QFileInfo::exists(log) && QFile::remove(mark))
+        return refuse(OpenElsewhere);
+    // A placing that fails may have removed the company file's logs, which the backup stands for: it stays.
     if (!companyfiles::finishPlacing(file)) {
         if (QFileInfo::exists(temp) && (!QFileInfo::exists(mark) || QFile::remove(mark))) {
             dropRestore(file);

@@ -329,24 +329,30 @@ private slots:
         QTest::addColumn<QString>("step");    // where the restore is killed; empty for none
         QTest::addColumn<QString>("refusal"); // what the refusal says; empty: the restore goes on
         QTest::addColumn<bool>("restored");
+        QTest::addColumn<QString>("appears"); // the step after which the placing is recorded; empty: before
         const QString killed = QStringLiteral("killed");
-        QTest::newRow("a killed run's, its stick away") << killed << false << QString() << QString() << true;
+        const QString beside = QStringLiteral("друг прозорец на програмата ги записва в");
+        QTest::newRow("a killed run's, its stick away") << killed << false << QString() << QString() << true << QString();
         QTest::newRow("killed after the placings settled")
-            << killed << false << QStringLiteral("placings settled") << QString() << false;
-        QTest::newRow("killed after the mark") << killed << false << QStringLiteral("marked") << QString() << true;
-        QTest::newRow("a run beside's") << QStringLiteral("beside") << false << QString()
-                                        << QStringLiteral("друг прозорец на програмата ги записва в") << false;
+            << killed << false << QStringLiteral("placings settled") << QString() << false << QString();
+        QTest::newRow("killed after the mark")
+            << killed << false << QStringLiteral("marked") << QString() << true << QString();
+        QTest::newRow("a run beside's") << QStringLiteral("beside") << false << QString() << beside << false << QString();
+        QTest::newRow("a run beside's, placed after the backup")
+            << QStringLiteral("beside") << false << QString() << beside << false << QStringLiteral("saved");
         QTest::newRow("this run's") << QStringLiteral("this") << false << QString()
-                                    << QStringLiteral("файлове, които този прозорец на програмата е записал") << false;
+                                    << QStringLiteral("файлове, които този прозорец на програмата е записал") << false
+                                    << QString();
         QTest::newRow("the company file busy")
-            << killed << true << QString() << QStringLiteral("файлът на фирмата е зает") << false;
+            << killed << true << QString() << QStringLiteral("файлът на фирмата е зает") << false << QString();
     }
 
     // The company file names a placing of „Отчети/отчет.csv“ on a stick that is away. A killed run's placing goes
     // into the restored file and is settled from it once the stick is back: the report keeps its earlier bytes and
     // the part goes; a kill of the restore leaves it named in the company file before or after. One of a run beside
-    // or of this run refuses the restore naming the folder, a file busy past the wait refuses it as busy; a refused
-    // restore leaves the company, its row and the backups folder as they were.
+    // or of this run refuses the restore naming the folder, also one recorded after the current state was saved; a
+    // file busy past the wait refuses it as busy; a refused restore leaves the company, its row and the backups
+    // folder as they were.
     void restoreBesidePlacingsLeft()
     {
         QFETCH(QString, run);
@@ -354,6 +360,7 @@ private slots:
         QFETCH(QString, step);
         QFETCH(QString, refusal);
         QFETCH(bool, restored);
+        QFETCH(QString, appears);
         Folder f;
         QString backup;
         const QString path = f.companyWithBackup(&backup);
@@ -379,9 +386,13 @@ private slots:
                                   : run == QLatin1String("beside") ? runfiles::runFolderOf(QStringLiteral("Lv5Rn8"))
                                                                    : runfiles::runFolderOf(QStringLiteral("Zz9Zz9"));
         const QString places = QString::fromUtf8(placesText({{here}, {}}));
-        Database::open(path)->exec(
-            QStringLiteral("INSERT INTO placed_files (token, run, places, recorded) VALUES (?, ?, ?, 0)"),
-            {token, runFolder, places});
+        const auto record = [&] {
+            Database::open(path)->exec(
+                QStringLiteral("INSERT INTO placed_files (token, run, places, recorded) VALUES (?, ?, ?, 0)"),
+                {token, runFolder, places});
+        };
+        if (appears.isEmpty())
+            record();
         QVERIFY(writeWholeFile(placingsMark(path), {}));
         const auto backupsNow = [&] {
             QStringList names = QDir(f.registry.backupsFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -407,6 +418,11 @@ private slots:
                 }
                 const PlacingsWait wait(0);
                 const StopAfter stop(step.isEmpty() ? QStringLiteral("none") : step);
+                if (!appears.isEmpty())
+                    companyfiles::stepDone = [&](const char *done) {
+                        if (appears == QLatin1String(done))
+                            record();
+                    };
                 try {
                     r = f.registry.restore(std::move(db), User, backup);
                     QVERIFY(step.isEmpty());
