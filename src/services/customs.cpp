@@ -119,7 +119,7 @@ OpResult ImportService::declare(const CustomsDeclaration &c, bool post) const
             vat.setEntries(saved.id, {entry});
         }
         if (post) {
-            const OpResult posted = documents.post(saved.id);
+            const OpResult posted = documents.postMade(saved.id);
             if (!posted.ok())
                 return fail(posted.error);
         }

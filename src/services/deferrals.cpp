@@ -298,7 +298,7 @@ OpResult DeferralService::run(int year, int month, bool post) const
                      {id, key, amount.cents, saved.id});
         }
         if (post) {
-            const OpResult posted = documents.post(saved.id);
+            const OpResult posted = documents.postMade(saved.id);
             if (!posted.ok())
                 return posted;
         }

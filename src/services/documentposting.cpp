@@ -92,7 +92,23 @@ QString DocumentService::fourEyesError(qint64 documentId) const
     return {};
 }
 
+QString DocumentService::fourEyesDraftError(qint64 documentId) const
+{
+    const QString refusal = fourEyesError(documentId);
+    return refusal.isEmpty() ? refusal : refusal + QStringLiteral(" Запишете документа като чернова.");
+}
+
 OpResult DocumentService::post(qint64 documentId)
+{
+    return postDraft(documentId, false);
+}
+
+OpResult DocumentService::postMade(qint64 documentId)
+{
+    return postDraft(documentId, true);
+}
+
+OpResult DocumentService::postDraft(qint64 documentId, bool made)
 {
     return transact(database, [&]() -> OpResult {
         // The write lock is taken first: what is checked below stays true until the number is taken.
@@ -115,7 +131,8 @@ OpResult DocumentService::post(qint64 documentId)
             if (duplicatesChecked() && repository.isDuplicate(type->code, doc->partnerId, number, doc->id))
                 return fail(DuplicateNumber);
         }
-        refusal = postsWithItsSource ? QString() : fourEyesError(documentId);
+        if (!postsWithItsSource)
+            refusal = made ? fourEyesDraftError(documentId) : fourEyesError(documentId);
         if (!refusal.isEmpty())
             return fail(refusal);
         postInTransaction(*doc, *type);

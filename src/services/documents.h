@@ -148,6 +148,9 @@ public:
     SavedDocument saveLines(const DocumentInput &input, const QList<EntryLine> &lines, bool post);
     // Posts a saved draft: its final number, the tax period of its VAT entries, its stock moves.
     OpResult post(qint64 documentId);
+    // The same for a draft the caller has just made to post it (a run's document): who entered it being refused its
+    // posting is told to save it as a draft instead, as from a form.
+    OpResult postMade(qint64 documentId);
     // The posting inside the caller's transaction: the number the document is posted under; throws DbError with
     // the refusal.
     QString postInTransaction(const Document &doc, const DocType &type, const SavedDraft &saved = {});
@@ -185,6 +188,8 @@ public:
 
     // Empty, or the refusal of the rule that who entered a document does not post it.
     QString fourEyesError(qint64 documentId) const;
+    // The same for a document being made, with the advice to save it as a draft for another user to post.
+    QString fourEyesDraftError(qint64 documentId) const;
 
     // Applies the VAT deal to the single-amount part of an invoice; empty, or the refusal.
     QString applyVatDeal(const DocumentInput &input, const QString &kindKey, PostingInput &posting,
@@ -268,6 +273,10 @@ public:
     // `from` or after `to`: the latest first, at most `limit`.
     QList<QDate> invoiceDatesOutside(const QList<DocKind> &kinds, const QString &search, const QDate &from,
                                      const QDate &to, int limit) const;
+
+private:
+    // post, and postMade when `made`.
+    OpResult postDraft(qint64 documentId, bool made);
 };
 
 } // namespace tuvel

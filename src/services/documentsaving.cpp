@@ -369,9 +369,9 @@ SavedDocument writeAndPost(DocumentService &service, const DocumentInput &input,
         settled = SettlementService{database, &readItems}.replaceForDraft(doc, input.settlements, fresh);
 
     if (post) {
-        refusal = parts.fourEyes ? service.fourEyesError(doc.id) : QString();
+        refusal = parts.fourEyes ? service.fourEyesDraftError(doc.id) : QString();
         if (!refusal.isEmpty())
-            return fail(refusal + QStringLiteral(" Запишете документа като чернова."));
+            return fail(refusal);
         doc.createdBy = service.user;
         SavedDraft saved;
         saved.unsettled = input.id < 1 && input.settlements.isEmpty();

@@ -285,7 +285,7 @@ OpResult CurrencyService::revalue(const QDate &date, bool post) const
                      {saved.id, r.key, isoDate(date), r.rate, r.amount});
         }
         if (post) {
-            const OpResult posted = documents.post(saved.id);
+            const OpResult posted = documents.postMade(saved.id);
             if (!posted.ok())
                 return posted;
         }

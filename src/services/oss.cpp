@@ -153,7 +153,7 @@ OpResult OssService::sell(const OssSale &sale, bool post) const
         db.exec(QStringLiteral("UPDATE documents SET oss_country = ?, oss_kind = ? WHERE id = ?"),
                 {country, sale.kind, saved.id});
         if (post) {
-            const OpResult posted = documents.post(saved.id);
+            const OpResult posted = documents.postMade(saved.id);
             if (!posted.ok())
                 return posted;
         }

@@ -229,7 +229,7 @@ OpResult PartialCreditService::adjust(int year, const Decimal &finalCoefficient,
         entry.docCode = vatdoc::Protocol;
         vat.setEntries(saved.id, {entry});
         if (post) {
-            const OpResult posted = documents.post(saved.id);
+            const OpResult posted = documents.postMade(saved.id);
             if (!posted.ok())
                 return fail(posted.error);
         }
