@@ -645,6 +645,19 @@ void employmentTotals(PayrollRow &row, const Employee &e, const MonthRates &r, M
         fundsByRemainder(row, split);
 }
 
+// The percent for seniority (in millionths) of the employee's whole years of service on the month's last day.
+qint64 seniorityOf(const Employee &e, const QDate &last, const Decimal &ratePerYear)
+{
+    return mulDivRound(PayrollService::yearsOfService(e, last).micros, ratePerYear.micros, 1000000);
+}
+
+// The month's full salary with its seniority over the month's working days.
+Money fullMonthDaily(const Money &salary, qint64 seniorityPercent, int monthDays)
+{
+    const Money fullMonth = salary + Money{mulDivRound(salary.cents, seniorityPercent, Percent)};
+    return monthDays > 0 ? Money{roundedDivide(fullMonth.cents, monthDays)} : Money{};
+}
+
 MonthRates monthRates(const Database &db, const QDate &first, const Decimal &tzpb)
 {
     MonthRates r;
@@ -666,6 +679,23 @@ MonthRates monthRates(const Database &db, const QDate &first, const Decimal &tzp
 }
 
 } // namespace
+
+QHash<qint64, Money> PayrollService::ownMonthDaily(int year, int month) const
+{
+    const QDate first(year, month, 1);
+    const QDate last = first.addMonths(1).addDays(-1);
+    const Decimal seniority = optionalParam(db, payrollkey::SeniorityRate, first);
+    const int monthDays = workingDays(first, last);
+    const MonthData data(db, year, month);
+    QHash<qint64, Money> daily;
+    for (const Employee &e : employees()) {
+        if (e.contract_kind == contractkind::Civil || e.hired_on > last || (e.left_on.isValid() && e.left_on < first))
+            continue;
+        daily.insert(e.id, fullMonthDaily(data.agreed.value(e.id, e.salary_cents), seniorityOf(e, last, seniority),
+                                          monthDays));
+    }
+    return daily;
+}
 
 Payroll PayrollService::calculate(int year, int month) const
 {
@@ -713,12 +743,9 @@ Payroll PayrollService::calculate(int year, int month) const
         row.benefit_days = row.sick_days + maternityDays - row.employer_sick_days;
         row.base_cents = monthDays > 0 ? Money{mulDivRound(salary.cents, row.worked_days, monthDays)} : Money{};
 
-        const qint64 years = yearsOfService(e, last).micros;
-        const qint64 seniorityPercent = mulDivRound(years, r.seniority.micros, 1000000);
+        const qint64 seniorityPercent = seniorityOf(e, last, r.seniority);
         row.seniority_cents = Money{mulDivRound(row.base_cents.cents, seniorityPercent, Percent)};
-        const Money fullMonth = salary + Money{mulDivRound(salary.cents, seniorityPercent, Percent)};
-        const Money fallbackDaily = monthDays > 0 ? Money{roundedDivide(fullMonth.cents, monthDays)} : Money{};
-        paidAbsences(row, e, data, fallbackDaily, r);
+        paidAbsences(row, e, data, fullMonthDaily(salary, seniorityPercent, monthDays), r);
         employmentTotals(row, e, r, data, split, monthDays);
         payroll.rows << row;
     }

@@ -163,6 +163,10 @@ struct PayrollService {
     QDate alteredPostedMonth(const QDate &from, const QDate &until, const std::function<void()> &change) const;
     // The payroll of a month from the current data; saves nothing. Throws DbError.
     Payroll calculate(int year, int month) const;
+    // The daily pay that paid leave in the month is worked out at without an earlier month for it (leaveBases): the
+    // full salary with its seniority over the month's working days, of each employee on an employment contract in
+    // the month. Throws DbError.
+    QHash<qint64, Money> ownMonthDaily(int year, int month) const;
     // The month's payroll as stored in its current payroll document, else as computed now. Throws DbError.
     Payroll payroll(int year, int month) const;
     // Computes the month and saves it as a draft payroll document, replacing an earlier draft; the id is the new

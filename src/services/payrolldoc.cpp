@@ -26,6 +26,7 @@
 #include <QFileInfo>
 
 #include <map>
+#include <optional>
 
 namespace tuvel {
 
@@ -188,16 +189,35 @@ QString leaveRetaken(const PostingContext &context, const Document &doc)
     while (own.next())
         lines.append({own.value(0).toLongLong(), own.value(1).toString(), own.value(2).toInt(),
                       Money{own.value(3).toLongLong()}, own.value(4).toInt(), Money{own.value(5).toLongLong()}});
-    // A line of an employee without such a month took the month's own full pay.
+    // A line of an employee without such a month takes the month's own full pay, read only when one asks for it.
+    std::optional<QHash<qint64, Money>> ownDaily;
     for (const Line &line : lines) {
-        const auto base = bases.constFind(line.employee);
-        if (line.leaveDays <= 0 || base == bases.constEnd() || base->daily.cents * line.leaveDays == line.leave.cents)
+        if (line.leaveDays <= 0)
             continue;
-        return QStringLiteral("Платеният отпуск на %1 във ведомостта за %2 е изчислен по %3 на ден, а по ведомостта за "
-                              "%4 (последния осчетоводен месец с поне 10 отработени дни) се полагат %5 на ден. "
-                              "Изчислете ведомостта за %2 отново.")
-            .arg(line.name, label, Money{roundedDivide(line.leave.cents, line.leaveDays)}.toString(),
-                 monthLabel(base->month.year(), base->month.month()), base->daily.toString());
+        const auto base = bases.constFind(line.employee);
+        QString source;
+        Money due;
+        if (base != bases.constEnd()) {
+            due = base->daily;
+            source = QStringLiteral("по ведомостта за %1 (последния осчетоводен месец с поне 10 отработени дни)")
+                         .arg(monthLabel(base->month.year(), base->month.month()));
+        } else {
+            if (!ownDaily)
+                ownDaily = PayrollService{db, {}}.ownMonthDaily(doc.date.year(), doc.date.month());
+            const auto own = ownDaily->constFind(line.employee);
+            if (own == ownDaily->constEnd())
+                continue;
+            due = *own;
+            source = QStringLiteral("по пълното възнаграждение за %1 (няма по-ранен осчетоводен месец с поне 10 "
+                                    "отработени дни)")
+                         .arg(label);
+        }
+        if (due.cents * line.leaveDays == line.leave.cents)
+            continue;
+        return QStringLiteral("Платеният отпуск на %1 във ведомостта за %2 е изчислен по %3 на ден, а %4 се полагат %5 "
+                              "на ден. Изчислете ведомостта за %2 отново.")
+            .arg(line.name, label, Money{roundedDivide(line.leave.cents, line.leaveDays)}.toString(), source,
+                 due.toString());
     }
 
     const QString month = QStringLiteral("substr(%1.doc_date, 1, 7)");

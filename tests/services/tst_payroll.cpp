@@ -127,6 +127,8 @@ private slots:
     void stornoUnderLaterLeave();
     void leaveRetaken_data();
     void leaveRetaken();
+    void leaveAtOwnPayRetaken_data();
+    void leaveAtOwnPayRetaken();
     void seniority();
     void missingParameters();
 
@@ -686,6 +688,41 @@ void TestPayroll::leaveRetaken()
     const PayrollRow row = b.service().payroll(2026, 3).rows.first();
     QCOMPARE(row.leave_cents.cents, 55000);
     QCOMPARE(row.gross_cents.cents, 207381);
+    QCOMPARE(b.documents().post(again.id).error, QString());
+}
+
+void TestPayroll::leaveAtOwnPayRetaken_data()
+{
+    QTest::addColumn<QString>("correction"); // the salary corrected to 2 200,00 after March was worked out
+    QTest::newRow("in the employee's file") << QStringLiteral("UPDATE employees SET salary_cents = 220000 WHERE id = ?");
+    QTest::newRow("by an agreement from 01.03") << QStringLiteral(
+        "INSERT INTO employee_agreements (employee_id, change_date, salary_cents) VALUES (?, '2026-03-01', 220000)");
+}
+
+// Hired 01.03.2026 at 2 000,00, no earlier month: leave of 09.03–13.03 at March's own pay, 2 000,00 over 21 working
+// days (03.03 a holiday), 95,24 a day: 476,20. At 2 200,00, 104,76 a day is due: 523,80, and 2 200,00 × 16 ÷ 21 =
+// 1 676,19 worked, gross 2 199,99.
+void TestPayroll::leaveAtOwnPayRetaken()
+{
+    QFETCH(QString, correction);
+    Staff b;
+    const qint64 id = b.hire(QStringLiteral("2026-03-01"), 200000);
+    b.absence(id, QStringLiteral("paid_leave"), QStringLiteral("2026-03-09"), QStringLiteral("2026-03-13"));
+    const OpResult march = b.service().prepare(2026, 3);
+    QVERIFY2(march.ok(), qPrintable(march.error));
+    QCOMPARE(b.service().payroll(2026, 3).rows.first().leave_cents.cents, 47620);
+    b.db->exec(correction, {id});
+    const QString before = tuvel::test::snapshot(*b.db);
+    QCOMPARE(b.documents().post(march.id).error,
+             QStringLiteral("Платеният отпуск на Служител във ведомостта за 03.2026 е изчислен по 95,24 на ден, а по "
+                            "пълното възнаграждение за 03.2026 (няма по-ранен осчетоводен месец с поне 10 отработени "
+                            "дни) се полагат 104,76 на ден. Изчислете ведомостта за 03.2026 отново."));
+    QCOMPARE(tuvel::test::snapshot(*b.db), before);
+    const OpResult again = b.service().prepare(2026, 3);
+    QVERIFY2(again.ok(), qPrintable(again.error));
+    const PayrollRow row = b.service().payroll(2026, 3).rows.first();
+    QCOMPARE(row.leave_cents.cents, 52380);
+    QCOMPARE(row.gross_cents.cents, 219999);
     QCOMPARE(b.documents().post(again.id).error, QString());
 }
 
