@@ -60,10 +60,16 @@ void dataSection(Table &t, const FixedAsset &a)
     dataRow(t, QStringLiteral("Номер на етикета"), AssetLife::labelNumber(a.id));
 }
 
-void valueSection(Table &t, const AssetState &s, Money due, const QDate &period)
+// Disposed of by the end of the month shown: a month before the disposal shows the asset in use.
+bool disposedBy(const FixedAsset &a, const QDate &monthEnd)
+{
+    return a.disposedOn.isValid() && a.disposedOn <= monthEnd;
+}
+
+void valueSection(Table &t, const AssetState &s, Money due, const QDate &period, const QDate &monthEnd)
 {
     const FixedAsset &a = s.asset;
-    const bool disposed = a.disposedOn.isValid();
+    const bool disposed = disposedBy(a, monthEnd);
     t.rows << section(QStringLiteral("Стойност"));
     dataRow(t, QStringLiteral("Отчетна стойност при завеждането"), {}, a.cost.toString());
     if (s.cost != a.cost)
@@ -168,7 +174,8 @@ Table assetCardView(const Context &ctx)
     t.columns = {column(QStringLiteral("Показател"), 0), column(QStringLiteral("Съдържание"), 380),
                  column(QStringLiteral("Сума, EUR"), 150, 0, true), column(QString(), 130)};
     dataSection(t, a);
-    valueSection(t, *found, a.disposedOn.isValid() ? Money{} : assets.dueFor(a, year, month, false), ctx.period);
+    valueSection(t, *found, disposedBy(a, monthEnd) ? Money{} : assets.dueInUse(a, year, month, false), ctx.period,
+                 monthEnd);
     historySection(t, AssetLife{ctx.db, ctx.user}.events(a.id, {}, {}));
     if (!a.disposedOn.isValid())
         actionSection(t, a);

@@ -56,6 +56,8 @@ private slots:
     void registerTotalsLeaveWrittenOff();
     void plan();
     void card();
+    void cardBeforeItsDisposal_data();
+    void cardBeforeItsDisposal();
     void moves();
     void fullyDepreciated();
     void stocktakeSheet();
@@ -176,6 +178,46 @@ void TestAssetViews::card()
     }
     QCOMPARE(actions.first(), QStringLiteral("form:assetimprove:%1").arg(id));
     QCOMPARE(actions.last(), QStringLiteral("form:assetdispose:%1").arg(id));
+}
+
+void TestAssetViews::cardBeforeItsDisposal_data()
+{
+    QTest::addColumn<QDate>("period");
+    QTest::addColumn<QString>("book");
+    QTest::addColumn<QString>("tax");
+    QTest::addColumn<QString>("due"); // the month's depreciation row; empty: none shown
+    // April and May accrued (400,00, in the tax book 600,00), sold on 30.06.2025 at a book value of 11 600,00.
+    QTest::newRow("April") << QDate(2025, 4, 1) << QStringLiteral("11\u00a0800,00") << QStringLiteral("11\u00a0700,00")
+                           << QStringLiteral("200,00");
+    QTest::newRow("May") << QDate(2025, 5, 1) << QStringLiteral("11\u00a0600,00") << QStringLiteral("11\u00a0400,00")
+                         << QStringLiteral("200,00");
+    QTest::newRow("the disposal's month") << QDate(2025, 6, 1) << QStringLiteral("0,00") << QStringLiteral("0,00")
+                                          << QString();
+}
+
+void TestAssetViews::cardBeforeItsDisposal()
+{
+    QFETCH(QDate, period);
+    QFETCH(QString, book);
+    QFETCH(QString, tax);
+    QFETCH(QString, due);
+    Company c;
+    const qint64 id = c.asset(QStringLiteral("A-1"));
+    for (int month : {4, 5})
+        QVERIFY(AssetService(*c.db, c.user).accrue(2025, month, true).ok());
+    QVERIFY(c.life().dispose(id, QDate(2025, 6, 30), QStringLiteral("sale"), QStringLiteral("609"), true).ok());
+    c.period = period;
+    const QList<QStringList> rows = rowsOf(c.view(QStringLiteral("fa.card:%1").arg(id)));
+    QVERIFY(rows.contains(QStringList({QStringLiteral("Балансова стойност"), QString(), book})));
+    QCOMPARE(rows.contains(QStringList({QStringLiteral("Отписан поради"), QStringLiteral("продажба"),
+                                        QStringLiteral("11\u00a0600,00")})),
+             due.isEmpty());
+    const QString month = QStringLiteral("Амортизация за %1").arg(period.toString(QStringLiteral("MM.yyyy")));
+    QCOMPARE(rows.contains(QStringList({month, QString(), due})), !due.isEmpty());
+    for (const QStringList &r : rows) {
+        if (r.first() == QStringLiteral("Данъчна стойност"))
+            QCOMPARE(r.last(), tax);
+    }
 }
 
 void TestAssetViews::moves()
