@@ -32,6 +32,106 @@ QString periodLabel(int year, int month)
     return period.label();
 }
 
+// An asset's disposal through the program, as its event records it.
+struct Disposal {
+    qint64 eventId = 0;
+    qint64 assetId = 0;
+    QString inventoryNo;
+    QDate date;
+};
+
+// The months accrued from the disposal on left the asset out: back in use, it would miss their depreciation.
+QString accruedWithout(const Database &db, const Disposal &e, const QString &named, const QString &undo)
+{
+    QSqlQuery accrued = db.exec(
+        QStringLiteral("SELECT d.year, d.month, doc.id FROM asset_depreciation d JOIN documents doc ON doc.id = "
+                       "d.document_id WHERE d.year * 12 + d.month >= ? AND doc.storno_of IS NULL AND ")
+            + reversal::notReversed(QStringLiteral("doc.id")) + QStringLiteral(" ORDER BY d.year, d.month LIMIT 1"),
+        {e.date.year() * 12 + e.date.month()});
+    if (!accrued.next())
+        return {};
+    const QString month = periodLabel(accrued.value(0).toInt(), accrued.value(1).toInt());
+    const qint64 accrual = accrued.value(2).toLongLong();
+    accrued.finish();
+    return QStringLiteral("Амортизациите за %1 са начислени с %2 без актив %3, отписан с %4: %5")
+        .arg(month, DocumentRepository(db).reference(accrual), e.inventoryNo, named, undo);
+}
+
+// The storno of a disposal puts the asset back in use when nothing stands on the disposal since: no later event of
+// the asset, no month accrued without it.
+QString disposalReversal(const Database &db, const Document &source, const Disposal &e)
+{
+    QSqlQuery later = db.exec(QStringLiteral("SELECT kind, event_date FROM asset_events WHERE asset_id = ? AND id > ? "
+                                             "ORDER BY id LIMIT 1"),
+                              {e.assetId, e.eventId});
+    if (later.next()) {
+        const QString kind = later.value(0).toString();
+        const QDate on = fromIsoDate(later.value(1).toString());
+        later.finish();
+        return QStringLiteral("След отписването на актив %1 с %2 е записано събитие „%3“ от %4: отписването не се "
+                              "сторнира.")
+            .arg(e.inventoryNo, source.reference(), AssetLife::eventTitle(kind), dateText(on));
+    }
+    later.finish();
+    // A supplier's note to its purchase since went to the result of the disposal, not to the asset's cost.
+    QSqlQuery note = db.exec(QStringLiteral("SELECT n.id FROM documents n JOIN asset_purchases p ON p.document_id = "
+                                            "n.related_doc_id WHERE p.asset_id = ? AND n.type_code IN (?, ?) AND "
+                                            "n.status = ? AND n.doc_date >= ? AND NOT EXISTS (SELECT 1 FROM "
+                                            "asset_events v WHERE v.document_id = n.id) AND ")
+                                 + reversal::notReversed(QStringLiteral("n.id")) + QStringLiteral(" ORDER BY n.id LIMIT 1"),
+                             {e.assetId, doctype::ReceivedCreditNote, doctype::ReceivedDebitNote, docstatus::Posted,
+                              isoDate(e.date)});
+    if (note.next()) {
+        const qint64 noteId = note.value(0).toLongLong();
+        note.finish();
+        return QStringLiteral("%1 към покупката на актив %2 е осчетоводено по сметката на резултата от отписването с "
+                              "%3: отписването не се сторнира, докато известието стои. Сторнирайте първо известието.")
+            .arg(DocumentRepository(db).reference(noteId), e.inventoryNo, source.reference());
+    }
+    note.finish();
+    return accruedWithout(db, e, source.reference(),
+                          QStringLiteral("сторнирайте начислението, после сторнирайте отписването и начислете месеца "
+                                         "отново."));
+}
+
+// The storno of a disposal takes the asset back in use: its disposal columns cleared and its event gone, so that the
+// register, the accruals, the tax plan and the profit tax read it as never written off. The profit tax of the
+// disposal's year stands on the write-off: a storno of another year is refused.
+void reverseDisposal(const PostingContext &context, qint64 sourceId, qint64 reversalId, const QDate &date)
+{
+    const Database &db = context.database;
+    QList<Disposal> disposals;
+    db.each(QStringLiteral("SELECT e.id, e.asset_id, a.inventory_no, e.event_date FROM asset_events e JOIN "
+                           "fixed_assets a ON a.id = e.asset_id WHERE e.document_id = ? AND e.kind = ? ORDER BY e.id"),
+            {sourceId, assetevent::Disposal}, [&](const SqlRow &q) {
+                disposals << Disposal{q.integer(0), q.integer(1), q.text(2), fromIsoDate(q.text(3))};
+            });
+    if (disposals.isEmpty())
+        return;
+    if (const QString refusal = access::denied(db, context.user, rights::FaPost); !refusal.isEmpty())
+        throw DbError(refusal);
+    const DocumentRepository documents{db};
+    const QString named = documents.reference(sourceId);
+    for (const Disposal &e : std::as_const(disposals)) {
+        if (date.year() != e.date.year())
+            throw DbError(QStringLiteral("%1 отписва актив %2 на %3 и се сторнира с дата в %4 г.: данъчният "
+                                         "резултат за %5 г. е с отписването. Ако активът е още на фирмата, заведете "
+                                         "го отново като нов актив.")
+                              .arg(named, e.inventoryNo, dateText(e.date))
+                              .arg(date.year())
+                              .arg(e.date.year()));
+        db.exec(QStringLiteral("UPDATE fixed_assets SET disposed_on = NULL, disposal_kind = '', disposal_book_cents = 0, "
+                               "disposal_tax_cents = 0 WHERE id = ?"),
+                {e.assetId});
+        db.exec(QStringLiteral("DELETE FROM asset_events WHERE id = ?"), {e.eventId});
+        writeAudit(db, context.user,
+                   QStringLiteral("Отменено отписване на актив %1 със сторното на %2 от %3 (документ %4)")
+                       .arg(e.inventoryNo, named, dateText(date))
+                       .arg(reversalId),
+                   Entity, e.assetId);
+    }
+}
+
 // A purchase whose value the register still holds stays: its storno would leave the asset account below the
 // gross value of the assets in use on it, or below nothing once its asset is written off. So does an accrual of an
 // asset written off since.
@@ -39,13 +139,18 @@ QString assetReversal(const PostingContext &context, const Document &source)
 {
     const Database &db = context.database;
     // The register keeps an event whatever becomes of its document.
-    QSqlQuery event = db.exec(QStringLiteral("SELECT e.kind, a.inventory_no FROM asset_events e JOIN fixed_assets a "
-                                             "ON a.id = e.asset_id WHERE e.document_id = ? ORDER BY e.id LIMIT 1"),
+    QSqlQuery event = db.exec(QStringLiteral("SELECT e.kind, a.inventory_no, e.id, e.asset_id, e.event_date FROM "
+                                             "asset_events e JOIN fixed_assets a ON a.id = e.asset_id WHERE "
+                                             "e.document_id = ? ORDER BY e.id LIMIT 1"),
                               {source.id});
     if (event.next()) {
         const QString kind = event.value(0).toString();
         const QString asset = event.value(1).toString();
+        const Disposal disposal{event.value(2).toLongLong(), event.value(3).toLongLong(), asset,
+                                fromIsoDate(event.value(4).toString())};
         event.finish();
+        if (kind == assetevent::Disposal)
+            return disposalReversal(db, source, disposal);
         // A supplier's note changed the asset's cost: the opposite note to the same purchase changes it back.
         const bool note = source.typeCode == doctype::ReceivedCreditNote || source.typeCode == doctype::ReceivedDebitNote;
         if (note && kind == assetevent::Improvement) {
@@ -62,22 +167,26 @@ QString assetReversal(const PostingContext &context, const Document &source)
     }
     event.finish();
     // The disposal wrote off the depreciation accrued until then: an accrual it covered stays with it.
-    QSqlQuery accrued = db.exec(QStringLiteral("SELECT d.year, d.month, a.inventory_no, a.disposed_on, e.document_id "
-                                               "FROM asset_depreciation d JOIN fixed_assets a ON a.id = d.asset_id "
-                                               "LEFT JOIN asset_events e ON e.asset_id = a.id AND e.kind = ? "
-                                               "WHERE d.document_id = ? AND d.amount_cents <> 0 AND a.disposed_on IS "
-                                               "NOT NULL ORDER BY a.inventory_no LIMIT 1"),
+    QSqlQuery accrued = db.exec(QStringLiteral("SELECT d.year, d.month, a.inventory_no, a.disposed_on, e.document_id, "
+                                               "COALESCE(o.status, '') FROM asset_depreciation d JOIN fixed_assets a "
+                                               "ON a.id = d.asset_id LEFT JOIN asset_events e ON e.asset_id = a.id AND "
+                                               "e.kind = ? LEFT JOIN documents o ON o.id = e.document_id "
+                                               "WHERE d.document_id = ? AND d.amount_cents <> 0 AND a.disposal_kind "
+                                               "<> '' ORDER BY a.inventory_no LIMIT 1"),
                                 {assetevent::Disposal, source.id});
     if (accrued.next()) {
         const QString month = periodLabel(accrued.value(0).toInt(), accrued.value(1).toInt());
         const QString asset = accrued.value(2).toString();
         const QString on = dateText(fromIsoDate(accrued.value(3).toString()));
         const qint64 disposal = accrued.value(4).toLongLong();
+        const bool posted = accrued.value(5).toString() == docstatus::Posted;
         accrued.finish();
         return QStringLiteral("%1 начислява амортизация за %2 на актив %3, а активът е отписан на %4 (%5) заедно с "
                               "натрупаната дотогава амортизация: начислението не се сторнира, докато отписването "
-                              "остава в регистъра.")
-            .arg(source.reference(), month, asset, on, DocumentRepository(db).reference(disposal));
+                              "остава в регистъра. %6")
+            .arg(source.reference(), month, asset, on, DocumentRepository(db).reference(disposal),
+                 posted ? QStringLiteral("Сторнирайте първо отписването.")
+                        : QStringLiteral("Изтрийте първо черновата на отписването."));
     }
     accrued.finish();
     // A note to the purchase that changed an asset's cost stays, and the purchase with it: what the purchase brought
@@ -188,21 +297,11 @@ void discardAssetDraft(const PostingContext &context, const Document &draft)
                               .arg(e.inventoryNo, dateText(e.disposedOn), named));
         if (e.kind != assetevent::Disposal)
             continue;
-        // The months accrued from the disposal on left the asset out: back in use, it would miss their depreciation.
-        QSqlQuery accrued = db.exec(
-            QStringLiteral("SELECT d.year, d.month, doc.id FROM asset_depreciation d JOIN documents doc ON doc.id = "
-                           "d.document_id WHERE d.year * 12 + d.month >= ? AND doc.storno_of IS NULL AND ")
-                + reversal::notReversed(QStringLiteral("doc.id")) + QStringLiteral(" ORDER BY d.year, d.month LIMIT 1"),
-            {e.date.year() * 12 + e.date.month()});
-        if (accrued.next()) {
-            const QString month = periodLabel(accrued.value(0).toInt(), accrued.value(1).toInt());
-            const qint64 accrual = accrued.value(2).toLongLong();
-            accrued.finish();
-            throw DbError(QStringLiteral("Амортизациите за %1 са начислени с %2 без актив %3, отписан с %4: изтрийте "
-                                         "или сторнирайте начислението, после изтрийте черновата на отписването и "
-                                         "начислете месеца отново.")
-                              .arg(month, DocumentRepository(db).reference(accrual), e.inventoryNo, named));
-        }
+        const QString accrued = accruedWithout(db, Disposal{e.id, e.assetId, e.inventoryNo, e.date}, named,
+                                               QStringLiteral("изтрийте или сторнирайте начислението, после изтрийте "
+                                                              "черновата на отписването и начислете месеца отново."));
+        if (!accrued.isEmpty())
+            throw DbError(accrued);
     }
     for (const Event &e : std::as_const(events)) {
         if (e.kind == assetevent::Disposal)
@@ -227,6 +326,9 @@ QString assetPosting(const PostingContext &context, const Document &doc)
 } // namespace
 
 extern const PostingEffect assetEffect;
-const PostingEffect assetEffect{.check = &assetPosting, .reversalCheck = &assetReversal, .discard = &discardAssetDraft};
+const PostingEffect assetEffect{.check = &assetPosting,
+                                .reversalCheck = &assetReversal,
+                                .reverse = &reverseDisposal,
+                                .discard = &discardAssetDraft};
 
 } // namespace tuvel

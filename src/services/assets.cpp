@@ -4,6 +4,7 @@
 #include "core/access.h"
 #include "core/assetsets.h"
 #include "core/audit.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/documentrepository.h"
@@ -214,6 +215,27 @@ OpResult AssetService::save(const FixedAsset &input) const
             if (depreciated
                 && (stored->cost != a.cost || stored->commissionedOn != a.commissionedOn || stored->rate != a.rate))
                 return fail(QStringLiteral("Активът вече има начислени амортизации: стойността, датата и нормата не се променят."));
+            // A disposal through the program is its order's: the card neither moves nor clears its date.
+            if (!stored->disposalKind.isEmpty() && stored->disposedOn != a.disposedOn) {
+                QSqlQuery order = db.exec(QStringLiteral("SELECT d.id, d.status = ?, d.type_code, d.doc_date FROM "
+                                                         "asset_events e JOIN documents d ON d.id = e.document_id "
+                                                         "WHERE e.asset_id = ? AND e.kind = ? ORDER BY e.id DESC LIMIT 1"),
+                                          {docstatus::Posted, a.id, assetevent::Disposal});
+                QString named;
+                QString undo = QStringLiteral("сторнирайте");
+                if (order.next()) {
+                    named = DocumentRepository(db).reference(order.value(0).toLongLong());
+                    if (!order.value(1).toBool()) {
+                        named = QStringLiteral("черновата %1 от %2")
+                                    .arg(order.value(2).toString(), dateText(fromIsoDate(order.value(3).toString())));
+                        undo = QStringLiteral("изтрийте");
+                    }
+                }
+                order.finish();
+                return fail(QStringLiteral("Актив %1 е отписан на %2 с %3: датата на отписването не се променя и не се "
+                                           "изтрива в картона. Ако активът е още на фирмата, %4 %3.")
+                                .arg(stored->inventoryNo, dateText(stored->disposedOn), named, undo));
+            }
         }
         if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM fixed_assets WHERE inventory_no = ? AND id <> ?)"),
                       {inventoryNo, a.id})

@@ -1,0 +1,234 @@
+// A disposal of a fixed asset through the program: what the asset's card keeps of it, what its storno takes back and
+// what it leaves the storno of an earlier accrual.
+
+#include "postfixture.h"
+
+#include "services/assetlife.h"
+#include "services/assets.h"
+#include "services/profittax.h"
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+const QString Keeper = QStringLiteral("Иван Петров");
+const QDate Sold(2026, 6, 30);
+
+// A machine of 12 000,00 from 01.2026 over 5 years: 200,00 a month, 300,00 in the tax book (30 %), accrued for
+// January to May (МО 1 to МО 5: 1 000,00 on 241, 1 500,00 in the tax book).
+struct Disposals : PostBooks {
+    qint64 machine = 0;
+
+    Disposals()
+    {
+        for (const char *code : {"204", "241", "603", "609"})
+            account(QString::fromLatin1(code), QStringLiteral("active_passive"));
+        FixedAsset a;
+        a.inventoryNo = QStringLiteral("ДА-1");
+        a.name = QStringLiteral("Машина");
+        a.taxCategory = QStringLiteral("II");
+        a.commissionedOn = QDate(2025, 12, 15);
+        a.cost = Money{1200000};
+        a.rate = Decimal{20'000'000};
+        a.taxRate = Decimal{30'000'000};
+        const OpResult saved = assets().save(a);
+        if (!saved.ok())
+            qFatal("%s", qPrintable(saved.error));
+        machine = saved.id;
+        for (int month = 1; month <= 5; ++month) {
+            if (const OpResult r = assets().accrue(2026, month, true); !r.ok())
+                qFatal("%s", qPrintable(r.error));
+        }
+    }
+    AssetService assets() const { return AssetService{d(), Keeper}; }
+    AssetLife life() const { return AssetLife{d(), Keeper}; }
+    FixedAsset card() const { return *assets().asset(machine); }
+    // Sold on 30.06.2026: Дт 241 Кт 204 1 000,00 and Дт 609 Кт 204 11 000,00 (МО 6 when posted).
+    qint64 sell(bool post = true) const
+    {
+        const OpResult sold = life().dispose(machine, Sold, QStringLiteral("sale"), QStringLiteral("609"), post);
+        if (!sold.ok())
+            qFatal("%s", qPrintable(sold.error));
+        return sold.id;
+    }
+    // "title amount" of the profit tax rows of 2026 for the values of assets written off.
+    QStringList writtenOffRows() const
+    {
+        QStringList out;
+        for (const TaxAdjustment &row : ProfitTaxService(d(), Keeper).compute(2026).adjustments) {
+            if (row.title.contains(QStringLiteral("отписани активи")))
+                out << QStringLiteral("%1 %2").arg(row.title).arg(row.amount.cents);
+        }
+        return out;
+    }
+    // The tax plan and the accounting plan of 2026 for the machine.
+    std::pair<qint64, qint64> plan() const
+    {
+        for (const AssetPlanRow &row : assets().plan(2026)) {
+            if (row.asset.id == machine)
+                return {row.accounting.cents, row.tax.cents};
+        }
+        return {};
+    }
+};
+
+} // namespace
+
+class TestAssetDisposals : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cardKeepsTheDisposalDate_data();
+    void cardKeepsTheDisposalDate();
+    void stornoPutsTheAssetBackInUse();
+    void stornoRefused_data();
+    void stornoRefused();
+    void accrualStornoBeforeADisposal_data();
+    void accrualStornoBeforeADisposal();
+};
+
+void TestAssetDisposals::cardKeepsTheDisposalDate_data()
+{
+    QTest::addColumn<bool>("posted");
+    QTest::addColumn<QDate>("typed");
+    QTest::addColumn<QString>("refusal");
+    const QString posted = QStringLiteral("Актив ДА-1 е отписан на 30.06.2026 с МО 6: датата на отписването не се "
+                                          "променя и не се изтрива в картона. Ако активът е още на фирмата, "
+                                          "сторнирайте МО 6.");
+    QTest::newRow("cleared") << true << QDate() << posted;
+    QTest::newRow("moved") << true << QDate(2026, 7, 31) << posted;
+    QTest::newRow("cleared, the disposal a draft")
+        << false << QDate()
+        << QStringLiteral("Актив ДА-1 е отписан на 30.06.2026 с черновата МО от 30.06.2026: датата на отписването не "
+                          "се променя и не се изтрива в картона. Ако активът е още на фирмата, изтрийте черновата МО "
+                          "от 30.06.2026.");
+    QTest::newRow("kept, the name changed") << true << Sold << QString();
+}
+
+void TestAssetDisposals::cardKeepsTheDisposalDate()
+{
+    QFETCH(bool, posted);
+    QFETCH(QDate, typed);
+    QFETCH(QString, refusal);
+    Disposals b;
+    b.sell(posted);
+    FixedAsset a = b.card();
+    a.name = QStringLiteral("Машина за рязане");
+    a.disposedOn = typed;
+    const QString before = b.content();
+    const OpResult saved = b.assets().save(a);
+    QCOMPARE(saved.error, refusal);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(b.content(), before);
+        return;
+    }
+    QCOMPARE(b.card().name, QStringLiteral("Машина за рязане"));
+    QCOMPARE(b.card().disposalBook.cents, qint64(1100000));
+}
+
+void TestAssetDisposals::stornoPutsTheAssetBackInUse()
+{
+    Disposals b;
+    const qint64 sold = b.sell();
+    QCOMPARE(b.writtenOffRows(), QStringList({QStringLiteral("Счетоводна балансова стойност на отписани активи 1100000"),
+                                              QStringLiteral("Данъчна стойност на отписани активи 1050000")}));
+    QCOMPARE(b.ledger(QStringLiteral("204")), qint64(-1200000));
+    // The sale fell through: the order stornoed on 10.07.2026.
+    const OpResult storno = b.service().storno(sold, QDate(2026, 7, 10));
+    QVERIFY2(storno.ok(), qPrintable(storno.error));
+    const FixedAsset a = b.card();
+    QVERIFY(!a.disposedOn.isValid());
+    QVERIFY(a.disposalKind.isEmpty());
+    QCOMPARE(a.disposalBook.cents, qint64(0));
+    QCOMPARE(a.disposalTax.cents, qint64(0));
+    QVERIFY(b.life().events(b.machine, {}, {}).isEmpty());
+    QCOMPARE(b.ledger(QStringLiteral("204")), qint64(0));
+    QCOMPARE(b.ledger(QStringLiteral("241")), qint64(-100000));
+    QCOMPARE(b.ledger(QStringLiteral("609")), qint64(0));
+    // June and July accrue 200,00 each (300,00 in the tax book); the plan of 2026 is the whole year's.
+    QCOMPARE(b.assets().dueFor(a, 2026, 7, false).cents, qint64(20000));
+    QCOMPARE(b.assets().dueFor(a, 2026, 7, true).cents, qint64(30000));
+    QCOMPARE(b.plan(), std::make_pair(qint64(240000), qint64(360000)));
+    for (int month : {6, 7})
+        QVERIFY(b.assets().accrue(2026, month, true).ok());
+    QCOMPARE(b.ledger(QStringLiteral("241")), qint64(-140000));
+    QCOMPARE(b.writtenOffRows(), QStringList());
+    // Disposed of again, with what was accrued since: 1 400,00 and 10 600,00.
+    const OpResult again = b.life().dispose(b.machine, QDate(2026, 8, 20), QStringLiteral("scrap"),
+                                            QStringLiteral("609"), true);
+    QVERIFY2(again.ok(), qPrintable(again.error));
+    QCOMPARE(b.card().disposalBook.cents, qint64(1060000));
+}
+
+void TestAssetDisposals::stornoRefused_data()
+{
+    QTest::addColumn<QString>("stands"); // what stands on the disposal
+    QTest::addColumn<QDate>("date");     // of the storno
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("another year")
+        << QString() << QDate(2027, 1, 10)
+        << QStringLiteral("МО 6 отписва актив ДА-1 на 30.06.2026 и се сторнира с дата в 2027 г.: данъчният резултат "
+                          "за 2026 г. е с отписването. Ако активът е още на фирмата, заведете го отново като нов "
+                          "актив.");
+    // Another machine from June, 100,00 a month: June accrued without ДА-1 (МО 7).
+    QTest::newRow("a month accrued without the asset")
+        << QStringLiteral("accrual") << QDate(2026, 7, 10)
+        << QStringLiteral("Амортизациите за 06.2026 са начислени с МО 7 без актив ДА-1, отписан с МО 6: сторнирайте "
+                          "начислението, после сторнирайте отписването и начислете месеца отново.");
+}
+
+void TestAssetDisposals::stornoRefused()
+{
+    QFETCH(QString, stands);
+    QFETCH(QDate, date);
+    QFETCH(QString, refusal);
+    Disposals b;
+    const qint64 sold = b.sell();
+    if (stands == QLatin1String("accrual")) {
+        FixedAsset other = b.card();
+        other.id = 0;
+        other.inventoryNo = QStringLiteral("ДА-2");
+        other.cost = Money{600000};
+        other.commissionedOn = QDate(2026, 5, 10);
+        other.disposedOn = {};
+        QVERIFY(b.assets().save(other).ok());
+        QVERIFY(b.assets().accrue(2026, 6, true).ok());
+    }
+    const QString before = b.content();
+    QCOMPARE(b.service().storno(sold, date).error, refusal);
+    QCOMPARE(b.content(), before);
+}
+
+void TestAssetDisposals::accrualStornoBeforeADisposal_data()
+{
+    QTest::addColumn<bool>("throughTheProgram");
+    QTest::addColumn<QString>("refusal");
+    // A date typed on the card wrote nothing off: March's accrual is stornoed as any other.
+    QTest::newRow("date typed on the card") << false << QString();
+    QTest::newRow("disposal order")
+        << true
+        << QStringLiteral("МО 3 начислява амортизация за 03.2026 на актив ДА-1, а активът е отписан на 30.06.2026 "
+                          "(МО 6) заедно с натрупаната дотогава амортизация: начислението не се сторнира, докато "
+                          "отписването остава в регистъра. Сторнирайте първо отписването.");
+}
+
+void TestAssetDisposals::accrualStornoBeforeADisposal()
+{
+    QFETCH(bool, throughTheProgram);
+    QFETCH(QString, refusal);
+    Disposals b;
+    if (throughTheProgram) {
+        b.sell();
+    } else {
+        FixedAsset a = b.card();
+        a.disposedOn = Sold;
+        QVERIFY(b.assets().save(a).ok());
+    }
+    const qint64 march = b.assets().documentFor(2026, 3);
+    QCOMPARE(b.service().storno(march, QDate(2026, 7, 10)).error, refusal);
+    QCOMPARE(b.ledger(QStringLiteral("603")), refusal.isEmpty() ? qint64(80000) : qint64(100000));
+}
+
+QTEST_GUILESS_MAIN(TestAssetDisposals)
+#include "tst_assetdisposals.moc"
