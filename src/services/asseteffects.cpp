@@ -246,10 +246,13 @@ QString assetReversal(const PostingContext &context, const Document &source)
                                                              "AND kind = ? ORDER BY id LIMIT 1"),
                                               {gone->id, assetevent::Disposal})
                                         .toLongLong();
-            return QStringLiteral("След сторното по сметка %1 остават %2 EUR, а актив %3 по нея е отписан на %4 (%5): "
+            // A disposal date typed on the card has no document to name.
+            const QString order = disposal != 0 ? QStringLiteral(" (%1)").arg(DocumentRepository(db).reference(disposal))
+                                                : QString();
+            return QStringLiteral("След сторното по сметка %1 остават %2 EUR, а актив %3 по нея е отписан на %4%5: "
                                   "%6 не се сторнира, докато отписването остава в регистъра.")
-                .arg(it.key(), after.toString(), gone->inventoryNo, dateText(gone->disposedOn),
-                     DocumentRepository(db).reference(disposal), source.reference());
+                .arg(it.key(), after.toString(), gone->inventoryNo, dateText(gone->disposedOn), order,
+                     source.reference());
         }
         return QStringLiteral("След сторното по сметка %1 остават %2 EUR, а активите по нея в регистъра (%3) са за "
                               "%4 EUR. Активът остава, докато е в регистъра: осчетоводете първо покупката, която го "

@@ -86,6 +86,7 @@ private slots:
     void stornoRefused();
     void accrualStornoBeforeADisposal_data();
     void accrualStornoBeforeADisposal();
+    void purchaseStornoAfterATypedDisposal();
 };
 
 void TestAssetDisposals::cardKeepsTheDisposalDate_data()
@@ -228,6 +229,30 @@ void TestAssetDisposals::accrualStornoBeforeADisposal()
     const qint64 march = b.assets().documentFor(2026, 3);
     QCOMPARE(b.service().storno(march, QDate(2026, 7, 10)).error, refusal);
     QCOMPARE(b.ledger(QStringLiteral("603")), refusal.isEmpty() ? qint64(80000) : qint64(100000));
+}
+
+// Bought by МО 6 (Дт 204 Кт 401 12 000,00), written off by hand by МО 7 (Дт 241 1 000,00, Дт 609 11 000,00) and
+// the date typed on the card: the purchase's storno would leave 204 at −12 000,00.
+void TestAssetDisposals::purchaseStornoAfterATypedDisposal()
+{
+    Disposals b;
+    DocumentInput in = PostBooks::order(QStringLiteral("204"), QStringLiteral("401"), 1200000);
+    in.date = QDate(2026, 1, 5);
+    const OpResult bought = b.service().saveLines(
+        in, {posted(QStringLiteral("204"), QStringLiteral("401"), 1200000, QStringLiteral("Машина"))}, true);
+    QVERIFY2(bought.ok(), qPrintable(bought.error));
+    in.date = Sold;
+    const OpResult written = b.service().saveLines(
+        in, {posted(QStringLiteral("241"), QStringLiteral("204"), 100000, QStringLiteral("Амортизация")),
+             posted(QStringLiteral("609"), QStringLiteral("204"), 1100000, QStringLiteral("Балансова стойност"))},
+        true);
+    QVERIFY2(written.ok(), qPrintable(written.error));
+    FixedAsset a = b.card();
+    a.disposedOn = Sold;
+    QVERIFY(b.assets().save(a).ok());
+    QCOMPARE(b.service().storno(bought.id, QDate(2026, 7, 10)).error,
+             QStringLiteral("След сторното по сметка 204 остават \u221212\u00A0000,00 EUR, а актив ДА-1 по нея е "
+                            "отписан на 30.06.2026: МО 6 не се сторнира, докато отписването остава в регистъра."));
 }
 
 QTEST_GUILESS_MAIN(TestAssetDisposals)
