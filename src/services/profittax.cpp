@@ -94,17 +94,10 @@ std::pair<Money, QString> postedTax(const Database &db, int year)
     return {net, account};
 }
 
-// What the derived rows come from, as the worksheet names it.
-const QString FromPlan = QStringLiteral("амортизационен план");
-const QString FromReceivables = QStringLiteral("обезценка на вземания");
-const QString FromImpairment = QStringLiteral("обезценка на активи");
-const QString FromRevaluation = QStringLiteral("последваща оценка на активи");
-const QString FromStock = QStringLiteral("обезценка на запаси");
-
 // A derived temporary difference; a negative amount (a reversal dated after the year of what it reverses) turns
 // its direction round. None for 0.
 void derive(QList<TaxAdjustment> &rows, bool increase, const QString &title, const QString &basis, Money amount,
-            int year, const QString &from = FromPlan)
+            int year, TaxSource from = TaxSource::Plan)
 {
     if (amount.cents == 0)
         return;
@@ -116,8 +109,7 @@ void derive(QList<TaxAdjustment> &rows, bool increase, const QString &title, con
     a.basis = basis;
     a.amount = amount.cents > 0 ? amount : -amount;
     a.automatic = true;
-    a.fromReceivables = from == FromReceivables;
-    a.derivedFrom = from;
+    a.source = from;
     rows << a;
 }
 
@@ -162,9 +154,9 @@ QList<TaxAdjustment> assetRows(const Database &db, int year)
     derive(rows, false, QStringLiteral("Годишни данъчни амортизации"), QStringLiteral("ЗКПО, чл. 54, ал. 1"), tax, year);
     const auto [expensed, income] = assetValueChanges(db, year);
     derive(rows, true, QStringLiteral("Разходи от обезценка на дълготрайни активи"), QStringLiteral("ЗКПО, чл. 34"),
-           expensed, year, FromImpairment);
+           expensed, year, TaxSource::AssetImpairment);
     derive(rows, false, QStringLiteral("Приходи от последващи оценки на дълготрайни активи"),
-           QStringLiteral("ЗКПО, чл. 34"), income, year, FromRevaluation);
+           QStringLiteral("ЗКПО, чл. 34"), income, year, TaxSource::AssetRevaluation);
     derive(rows, true, QStringLiteral("Счетоводна балансова стойност на отписани активи"),
            QStringLiteral("ЗКПО, чл. 66, ал. 1"), book, year);
     derive(rows, false, QStringLiteral("Данъчна стойност на отписани активи"), QStringLiteral("ЗКПО, чл. 66, ал. 2"),
@@ -179,13 +171,13 @@ QList<TaxAdjustment> receivableRows(const Database &db, int year)
     const ImpairmentYear y = ReceivablesService{db, QString()}.impairmentYear(year);
     QList<TaxAdjustment> rows;
     derive(rows, true, QStringLiteral("Разходи от обезценка на вземания"), QStringLiteral("ЗКПО, чл. 34"), y.impaired,
-           year, FromReceivables);
+           year, TaxSource::Receivables);
     derive(rows, false, QStringLiteral("Възстановена обезценка на платени вземания"), QStringLiteral("ЗКПО, чл. 34"),
-           y.reversed, year, FromReceivables);
+           y.reversed, year, TaxSource::Receivables);
     derive(rows, false, QStringLiteral("Обезценка на отписани вземания"), QStringLiteral("ЗКПО, чл. 34 и 37"),
-           y.writtenOff, year, FromReceivables);
+           y.writtenOff, year, TaxSource::Receivables);
     derive(rows, true, QStringLiteral("Отписани вземания без условията на чл. 37"), QStringLiteral("ЗКПО, чл. 37"),
-           y.expensedWithout, year, FromReceivables);
+           y.expensedWithout, year, TaxSource::Receivables);
     return rows;
 }
 
@@ -196,11 +188,9 @@ QList<TaxAdjustment> stockRows(const Database &db, int year, QStringList &unsett
     unsettled = y.unsettled;
     QList<TaxAdjustment> rows;
     derive(rows, true, QStringLiteral("Разходи от обезценка на материални запаси"), QStringLiteral("ЗКПО, чл. 34"),
-           y.expensed, year, FromStock);
+           y.expensed, year, TaxSource::Stock);
     derive(rows, false, QStringLiteral("Обезценка на изписаните материални запаси"), QStringLiteral("ЗКПО, чл. 34"),
-           y.left, year, FromStock);
-    for (TaxAdjustment &a : rows)
-        a.fromStock = true;
+           y.left, year, TaxSource::Stock);
     return rows;
 }
 
@@ -258,19 +248,19 @@ bool looksLike(const TaxAdjustment &stored, const TaxAdjustment &derived)
         return std::any_of(words.begin(), words.end(), [&](const char *w) { return title.contains(QString::fromUtf8(w)); });
     };
     const bool stock = names({"сток", "материал", "запас", "продукц"});
-    if (names({"вземан"}) || stock != (derived.derivedFrom == FromStock))
+    if (names({"вземан"}) || stock != (derived.source == TaxSource::Stock))
         return false;
     return stored.amount == derived.amount
-        || title.contains(derived.derivedFrom == FromRevaluation ? QStringLiteral("оценк") : QStringLiteral("обезцен"));
+        || title.contains(derived.source == TaxSource::AssetRevaluation ? QStringLiteral("оценк") : QStringLiteral("обезцен"));
 }
 
 QStringList repeatedRows(const QList<TaxAdjustment> &rows)
 {
     QStringList told;
     for (const TaxAdjustment &derived : rows) {
-        const bool stock = derived.derivedFrom == FromStock;
+        const bool stock = derived.source == TaxSource::Stock;
         if (!derived.automatic
-            || (derived.derivedFrom != FromImpairment && derived.derivedFrom != FromRevaluation && !stock))
+            || (derived.source != TaxSource::AssetImpairment && derived.source != TaxSource::AssetRevaluation && !stock))
             continue;
         for (const TaxAdjustment &stored : rows) {
             if (stored.automatic || !looksLike(stored, derived))
@@ -293,6 +283,25 @@ Money signedPercent(Money amount, Decimal rate)
 }
 
 } // namespace
+
+QString taxSourceTitle(TaxSource source)
+{
+    switch (source) {
+    case TaxSource::Stored:
+        return {};
+    case TaxSource::Plan:
+        return QStringLiteral("амортизационен план");
+    case TaxSource::Receivables:
+        return QStringLiteral("обезценка на вземания");
+    case TaxSource::AssetImpairment:
+        return QStringLiteral("обезценка на активи");
+    case TaxSource::AssetRevaluation:
+        return QStringLiteral("последваща оценка на активи");
+    case TaxSource::Stock:
+        return QStringLiteral("обезценка на запаси");
+    }
+    return {};
+}
 
 ProfitTaxService::ProfitTaxService(const Database &db, QString user)
     : db_(db)

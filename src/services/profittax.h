@@ -18,6 +18,11 @@
 
 namespace tuvel {
 
+// What a derived row of the tax result comes from.
+enum class TaxSource { Stored, Plan, Receivables, AssetImpairment, AssetRevaluation, Stock };
+// As the worksheet names it ("амортизационен план"); empty for a stored row.
+QString taxSourceTitle(TaxSource source);
+
 // What turns the accounting result into the tax result: stored by the user, or derived from the fixed assets.
 struct TaxAdjustment {
     qint64 id = 0;
@@ -28,10 +33,8 @@ struct TaxAdjustment {
     QString basis;
     Money amount;
     int lossYear = 0;             // of a loss carried forward: the year it arose
-    bool automatic = false;       // derived from the books; never stored
-    bool fromStock = false;       // derived from the write-downs of stock
-    bool fromReceivables = false; // derived from the impairments and write-offs of receivables, not the assets
-    QString derivedFrom;          // of a derived row: what it comes from, as the worksheet names it
+    bool automatic = false;             // derived from the books; never stored
+    TaxSource source = TaxSource::Stored; // of a derived row: what it comes from
 };
 
 struct ProfitTaxComputation {

@@ -26,7 +26,7 @@ Row figure(const QString &label, Money amount, const QString &style, const QStri
 QString adjustmentKind(const TaxAdjustment &a)
 {
     if (a.automatic)
-        return a.derivedFrom;
+        return taxSourceTitle(a.source);
     // A loss carried forward is named short, with the year it arose.
     if (a.kind == taxadjust::Loss)
         return a.lossYear > 0 ? QStringLiteral("пренесена загуба от %1 г.").arg(a.lossYear)

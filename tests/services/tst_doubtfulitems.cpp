@@ -443,7 +443,7 @@ void TestDoubtfulItems::profitTaxRows()
     QTEST(c.accountingResult.cents, "result");
     QStringList rows;
     for (const TaxAdjustment &a : c.adjustments) {
-        QVERIFY(a.automatic && a.fromReceivables && a.kind == QLatin1String("temporary"));
+        QVERIFY(a.automatic && a.source == TaxSource::Receivables && a.kind == QLatin1String("temporary"));
         rows << QStringLiteral("%1%2 %3 · %4")
                     .arg(a.increase ? QLatin1Char('+') : QLatin1Char('-'))
                     .arg(a.amount.cents)

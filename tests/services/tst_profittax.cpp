@@ -363,7 +363,8 @@ void TestProfitTax::impairmentKeyedByHand()
                                   [&](const TaxAdjustment &a) { return a.title == derived; });
     QVERIFY(row != c.adjustments.cend());
     QCOMPARE(row->amount, Money{240000});
-    QCOMPARE(row->derivedFrom, QStringLiteral("обезценка на активи"));
+    QCOMPARE(row->source, TaxSource::AssetImpairment);
+    QCOMPARE(taxSourceTitle(row->source), QStringLiteral("обезценка на активи"));
     const QString money = Money{amount}.toString();
     QCOMPARE(c.repeated,
              told ? QStringList{QStringLiteral("„%1“ (увеличение %2, въведено ръчно) може да повтаря „%3“ "

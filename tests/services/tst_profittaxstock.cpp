@@ -138,7 +138,7 @@ void TestProfitTaxStock::writeDownOfStock()
         const ProfitTaxComputation c = ProfitTaxService{s.d(), User}.compute(year);
         qint64 net = 0;
         for (const TaxAdjustment &a : c.adjustments) {
-            if (a.automatic && a.fromStock)
+            if (a.automatic && a.source == TaxSource::Stock)
                 net += a.increase ? a.amount.cents : -a.amount.cents;
         }
         years << QStringLiteral("%1 %2").arg(net).arg(c.taxResult.cents);
@@ -210,7 +210,7 @@ void TestProfitTaxStock::goneWithoutDocument()
     const auto net = [&](const ProfitTaxComputation &c) {
         qint64 cents = 0;
         for (const TaxAdjustment &a : c.adjustments) {
-            if (a.automatic && a.fromStock)
+            if (a.automatic && a.source == TaxSource::Stock)
                 cents += a.increase ? a.amount.cents : -a.amount.cents;
         }
         return cents;
