@@ -219,6 +219,8 @@ QString stockReversal(const PostingContext &context, const Document &source)
 void returnGoods(const PostingContext &context, const Document &note, qint64 invoiceId)
 {
     const Database &db = context.database;
+    const StockService stock{db, context.user};
+    const qint64 since = stock.lastMove();
     int lineNo = int(note.lines.size());
     for (const DocLine &line : note.docLines) {
         const qint64 returned = roundedDivide(-line.quantity.micros, 1000);
@@ -252,6 +254,8 @@ void returnGoods(const PostingContext &context, const Document &note, qint64 inv
                                "note) VALUES (?, ?, ?, ?, ?, 'Върната стока')"),
                 {line.itemId, note.id, isoDate(note.date), returned, value});
     }
+    if (const QString counted = stock.laterCountRefusal(since, QStringLiteral("Връщането")); !counted.isEmpty())
+        throw DbError(counted);
 }
 
 } // namespace

@@ -160,6 +160,7 @@ OpResult ProductionService::issueMaterials(qint64 orderId, const QDate &date,
             return fail(QStringLiteral("Няма количества за изписване."));
         const QString basis = QStringLiteral("Материали за производствена поръчка %1").arg(o->orderNo);
 
+        const qint64 since = stock.lastMove();
         qint64 documentId = 0;
         if (!lines.isEmpty()) {
             const OpResult saved = postDocument(db, user, doctype::StockReceipt, date, basis, lines);
@@ -179,6 +180,8 @@ OpResult ProductionService::issueMaterials(qint64 orderId, const QDate &date,
                                    "amount_cents, document_id) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                     {orderId, isoDate(date), prodentry::Material, t.item.id, t.quantity, t.value, idOrNull(documentId)});
         }
+        if (const QString counted = stock.laterCountRefusal(since, QStringLiteral("Изписването")); !counted.isEmpty())
+            return fail(counted);
         return OpResult{documentId, {}};
     }, {Transaction::Begin::Immediate, ProductionTooLarge});
 }
@@ -262,6 +265,7 @@ OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 q
         const QString what = QStringLiteral("%1 %2 %3").arg(StockService::formatQty(quantityMilli), product->unit,
                                                             product->name);
 
+        const qint64 since = StockService{db, user}.lastMove();
         qint64 documentId = 0;
         if (value >= 1) {
             const OpResult saved = postDocument(
@@ -289,6 +293,9 @@ OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 q
                                    "warehouse_id, lot_id, kind, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                     {product->id, idOrNull(documentId), isoDate(date), quantityMilli, ownValue, o->warehouseId,
                      idOrNull(lotId), stockmove::Receipt, basis});
+            const QString counted = StockService{db, user}.laterCountRefusal(since, QStringLiteral("Заприхождаването"));
+            if (!counted.isEmpty())
+                return fail(counted);
         }
         QList<SoldPart> sold;
         for (const Output &out : std::as_const(earlier)) {

@@ -626,6 +626,7 @@ void StockService::applyStock(const Document &doc) const
     std::optional<int> lineNo;
     const qint64 warehouse = std::max(settingInt(db, "stock.sale_warehouse", 1), 1);
     const QString day = isoDate(doc.date);
+    const qint64 since = lastMove();
 
     for (const DocLine &line : doc.docLines) {
         const std::optional<StockItem> it = line.itemId > 0 ? item(line.itemId) : std::nullopt;
@@ -664,6 +665,8 @@ void StockService::applyStock(const Document &doc) const
             db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents, "
                                    "kind) VALUES (?, ?, ?, ?, ?, ?)"),
                     {it->id, doc.id, day, quantity, value, stockmove::Receipt});
+            if (const QString counted = laterCountRefusal(since, QStringLiteral("Покупката")); !counted.isEmpty())
+                throw DbError(counted);
             continue;
         }
 
@@ -676,8 +679,6 @@ void StockService::applyStock(const Document &doc) const
                                    formatQty(onHand(it->id, doc.date, warehouse, 0, doc.id)), it->unit,
                                    formatQty(quantity)));
         }
-        if (const QString counted = laterCountRefusal(*it, warehouse, quantity, doc.date); !counted.isEmpty())
-            throw DbError(counted);
         qint64 cost = 0;
         for (const IssuePart &part : plan)
             cost += part.value;
@@ -699,6 +700,8 @@ void StockService::applyStock(const Document &doc) const
                     {it->id, doc.id, day, -part.quantity, -part.value, warehouse, idOrNull(part.lotId),
                      stockmove::Issue});
         }
+        if (const QString counted = laterCountRefusal(since, QStringLiteral("Продажбата")); !counted.isEmpty())
+            throw DbError(counted);
         // First in, first out, a sale dated before later issues must leave them the goods they took.
         if (it->valuation == stockvaluation::Fifo
             && db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM stock_moves WHERE item_id = ? AND move_date > ?)"),
@@ -730,10 +733,13 @@ void StockService::applyStock(const Document &doc) const
 
 void StockService::reverseStock(qint64 sourceId, qint64 newId, const QDate &date) const
 {
+    const qint64 since = lastMove();
     db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents, note, "
                            "warehouse_id, lot_id, kind) SELECT item_id, ?, ?, -qty_milli, -value_cents, 'Сторно', "
                            "warehouse_id, lot_id, kind FROM stock_moves WHERE document_id = ?"),
             {newId, isoDate(date), sourceId});
+    if (const QString counted = laterCountRefusal(since, QStringLiteral("Сторното"), sourceId); !counted.isEmpty())
+        throw DbError(counted);
     // And the changes of value the document carries: costs spread on goods, their part that went with goods sold, a
     // write-down.
     db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, lot_id, move_id, document_id, adj_date, value_cents, "
@@ -907,6 +913,7 @@ OpResult StockService::issue(const QDate &date, qint64 itemId, qint64 quantity, 
         line.itemId = itemId;
         const QString basis = note.trimmed().isEmpty() ? QStringLiteral("Изписване на %1").arg(found->item.name)
                                                        : note.trimmed();
+        const qint64 since = lastMove();
         const OpResult saved =
             saveStockDocument(db, user, doctype::StockReceipt, date, QStringLiteral("Склад"), basis, line, true);
         if (!saved.ok())
@@ -917,6 +924,8 @@ OpResult StockService::issue(const QDate &date, qint64 itemId, qint64 quantity, 
                     {itemId, saved.id, isoDate(date), -part.quantity, -part.value, idOrNull(part.lotId),
                      stockmove::Issue});
         }
+        if (const QString counted = laterCountRefusal(since, QStringLiteral("Изписването")); !counted.isEmpty())
+            return fail(counted);
         return OpResult{saved.id, {}};
     });
 }
@@ -946,9 +955,12 @@ OpResult StockService::receive(qint64 documentId, qint64 itemId, qint64 quantity
             return fail(QStringLiteral("Остават за разпределяне %1 EUR от стойността на %2.")
                             .arg(Money{open}.toString(), doc->reference()));
 
+        const qint64 since = lastMove();
         db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents) "
                                "VALUES (?, ?, ?, ?, ?)"),
                 {itemId, documentId, isoDate(doc->date), quantity, value.cents});
+        if (const QString counted = laterCountRefusal(since, QStringLiteral("Заприхождаването")); !counted.isEmpty())
+            return fail(counted);
         writeAudit(db, user,
                    QStringLiteral("Заприходени %1 по %2 за %3 EUR")
                        .arg(formatQty(quantity), doc->reference(), value.toString()),

@@ -109,10 +109,13 @@ struct StockService {
     // draft): purchases receive at cost, sales issue at the valued cost and get a cost-of-sales line each.
     // Throws DbError when a sale cannot be covered, so that the whole posting rolls back.
     void applyStock(const Document &doc) const;
-    // The refusal of a sale of the quantity of the item out of the warehouse dated `date` while a stock count of the
-    // item there (a shortage or a surplus by a posted document that stands) is dated later: the count weighed what it
-    // found against the book quantity without the sale. Empty when none is (stockcounts.cpp).
-    QString laterCountRefusal(const StockItem &item, qint64 warehouse, qint64 quantity, const QDate &date) const;
+    // The last move written (0 for none): what an operation writes after it is its own.
+    qint64 lastMove() const;
+    // The refusal of the moves written after `since` when one of them is of goods a stock count (a shortage or a
+    // surplus by a posted document that stands, other than `undone`) weighed: of its item and warehouse (and lot,
+    // where both tell one), dated on or before the count's day. The count took the book quantity of the end of its
+    // day without them. `what` names the operation („Продажбата“). Empty when none is (stockcounts.cpp).
+    QString laterCountRefusal(qint64 since, const QString &what, qint64 undone = 0) const;
     // Counter-moves and counter-changes of value on the reversing document for every move and change of value of the
     // source document.
     void reverseStock(qint64 sourceId, qint64 newId, const QDate &date) const;

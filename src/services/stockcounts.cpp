@@ -1,5 +1,6 @@
-// A stock count weighed what it found against the book quantity of its day: a sale dated before it and entered after
-// it changes that quantity, and with it what the count's shortage or surplus should have been.
+// A stock count weighed what it found against the book quantity at the end of its day, every move of that day
+// entered before it included: a move dated on or before that day and entered after it changes that quantity, and
+// with it what the count's shortage or surplus should have been.
 
 #include "stock.h"
 
@@ -10,34 +11,58 @@
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
 #include "core/stocksets.h"
+#include "warehousingparts.h"
 
 namespace tuvel {
 
-QString StockService::laterCountRefusal(const StockItem &item, qint64 warehouse, qint64 quantity,
-                                        const QDate &date) const
+qint64 StockService::lastMove() const
+{
+    return db.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM stock_moves")).toLongLong();
+}
+
+QString StockService::laterCountRefusal(qint64 since, const QString &what, qint64 undone) const
 {
     qint64 count = 0;
+    qint64 itemId = 0;
+    qint64 warehouse = 0;
+    QString moved;
     QString day;
     bool shortage = false;
-    db.each(QStringLiteral("SELECT m.document_id, m.move_date, m.kind = ? FROM stock_moves m JOIN documents d ON "
-                           "d.id = m.document_id WHERE m.item_id = ? AND m.warehouse_id = ? AND m.kind IN (?, ?) AND "
-                           "m.move_date > ? AND d.status = ? AND d.storno_of IS NULL AND ")
-                + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" ORDER BY m.move_date, m.id LIMIT 1"),
-            {stockmove::Shortage, item.id, warehouse, stockmove::Shortage, stockmove::Surplus, isoDate(date),
-             docstatus::Posted},
+    // A count of a lot weighed that lot alone; one without a lot, or a move without one, the whole warehouse. A
+    // shortage or surplus keyed by hand tells what is missing or over, not what was counted: a later move leaves it.
+    db.each(QStringLiteral("SELECT c.document_id, c.move_date, c.kind = ?1, n.item_id, n.warehouse_id, n.move_date "
+                           "FROM stock_moves n JOIN stock_moves c ON c.item_id = n.item_id AND c.warehouse_id = "
+                           "n.warehouse_id AND c.id <= ?2 AND ((c.kind = ?1 AND substr(c.note, 1, length(?3)) = ?3) OR "
+                           "(c.kind = ?4 AND substr(c.note, 1, length(?5)) = ?5)) AND c.move_date >= n.move_date AND "
+                           "(c.lot_id IS NULL OR n.lot_id IS NULL OR c.lot_id = n.lot_id) JOIN documents d ON d.id = "
+                           "c.document_id WHERE n.id > ?2 AND d.id <> ?6 AND d.status = ?7 AND d.storno_of IS NULL AND ")
+                + reversal::notReversed(QStringLiteral("d.id"))
+                + QStringLiteral(" ORDER BY n.move_date, c.move_date, c.id LIMIT 1"),
+            {stockmove::Shortage, since, warehousing::CountShortageNote, stockmove::Surplus,
+             warehousing::CountSurplusNote, undone, docstatus::Posted},
             [&](const SqlRow &q) {
                 count = q.integer(0);
                 day = dateText(fromIsoDate(q.text(1)));
                 shortage = q.integer(2) != 0;
+                itemId = q.integer(3);
+                warehouse = q.integer(4);
+                moved = q.text(5);
             });
     if (count == 0)
         return {};
+    const std::optional<StockItem> it = item(itemId);
+    const qint64 quantity =
+        db.scalar(QStringLiteral("SELECT COALESCE(SUM(ABS(qty_milli)), 0) FROM stock_moves WHERE id > ? AND item_id = ? "
+                                 "AND warehouse_id = ? AND move_date = ?"),
+                  {since, itemId, warehouse, moved})
+            .toLongLong();
     const QString reference = DocumentRepository(db).reference(count);
-    return QStringLiteral("Продажбата на %1 %2 „%3“ към %4 променя книжната наличност, с която е сравнено "
-                          "преброеното при инвентаризацията към %5 (%6): %7 вече не отговаря на преброеното. "
-                          "Датирайте продажбата след %5 или сторнирайте първо %6 и въведете преброеното отново.")
-        .arg(formatQty(quantity), item.unit, item.name, dateText(date), day, reference,
-             shortage ? QStringLiteral("липсата") : QStringLiteral("излишъкът"));
+    return QStringLiteral("%1 на %2 %3 „%4“ към %5 променя книжната наличност, с която е сравнено преброеното при "
+                          "инвентаризацията към %6 (%7): %8 вече не отговаря на преброеното. Датирайте %9 след %6 или "
+                          "сторнирайте първо %7 и въведете преброеното отново.")
+        .arg(what, formatQty(quantity), it ? it->unit : QString(), it ? it->name : QString(),
+             dateText(fromIsoDate(moved)), day, reference,
+             shortage ? QStringLiteral("липсата") : QStringLiteral("излишъкът"), what.toLower());
 }
 
 } // namespace tuvel

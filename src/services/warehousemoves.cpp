@@ -82,6 +82,18 @@ void refuseLaterShortage(const Database &db, const StockItem &item, qint64 wareh
                           .arg(item.name, dateText(fromIsoDate(failedDay))));
 }
 
+// The operation a move of the kind is, as a refusal names it.
+QString movementNoun(const QString &kind)
+{
+    if (kind == stockmove::Scrap)
+        return QStringLiteral("Бракуването");
+    if (kind == stockmove::Return)
+        return QStringLiteral("Връщането");
+    if (kind == stockmove::Shortage || kind == stockmove::Surplus)
+        return QStringLiteral("Инвентаризацията");
+    return QStringLiteral("Изписването");
+}
+
 } // namespace
 
 OpResult Warehousing::transfer(const QDate &date, qint64 itemId, qint64 quantity, qint64 from, qint64 to,
@@ -107,6 +119,7 @@ OpResult Warehousing::transfer(const QDate &date, qint64 itemId, qint64 quantity
         if (plan.isEmpty())
             return fail(reason);
 
+        const qint64 since = stock.lastMove();
         const QString insert = QStringLiteral("INSERT INTO stock_moves (item_id, move_date, qty_milli, value_cents, "
                                               "warehouse_id, lot_id, kind, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         for (const IssuePart &part : plan) {
@@ -117,6 +130,8 @@ OpResult Warehousing::transfer(const QDate &date, qint64 itemId, qint64 quantity
         }
         for (const IssuePart &part : plan)
             refuseLaterShortage(db, *item, from, part.lotId, date);
+        if (const QString counted = stock.laterCountRefusal(since, QStringLiteral("Преместването")); !counted.isEmpty())
+            return fail(counted);
         writeAudit(db, user,
                    QStringLiteral("Преместени %1 %2 %3 между складове")
                        .arg(StockService::formatQty(quantity), item->unit, item->name),
@@ -166,6 +181,7 @@ OpResult Warehousing::issue(const StockIssue &request) const
         for (const IssuePart &part : plan)
             value += part.value;
 
+        const qint64 since = stock.lastMove();
         qint64 documentId = 0;
         if (value != 0) {
             const QString basis = text(request.note).isEmpty()
@@ -184,6 +200,8 @@ OpResult Warehousing::issue(const StockIssue &request) const
             insertMove(db, item->id, documentId, request.date, -part.quantity, -part.value, request.warehouseId,
                        part.lotId, request.kind, request.note);
         }
+        if (const QString counted = stock.laterCountRefusal(since, movementNoun(request.kind)); !counted.isEmpty())
+            return fail(counted);
         if (documentId == 0)
             auditValueless(db, user, *item, moveTitle(request.kind, -1), request.quantity);
         return OpResult{documentId, {}};
@@ -200,7 +218,8 @@ OpResult Warehousing::takeIn(const StockReceipt &request) const
             textBoundRefusal(QStringLiteral("Бележката"), request.note.simplified(), textbound::Text);
         if (!tooLong.isEmpty())
             return fail(tooLong);
-        const std::optional<StockItem> item = StockService{db, user}.item(request.itemId);
+        const StockService stock{db, user};
+        const std::optional<StockItem> item = stock.item(request.itemId);
         if (!item || !item->isGoods())
             return fail(QStringLiteral("Изберете стока."));
         if (!request.date.isValid()
@@ -220,6 +239,7 @@ OpResult Warehousing::takeIn(const StockReceipt &request) const
         if (item->tracking == stocktracking::Serial && request.quantity != 1000)
             return fail(QStringLiteral("Стока със сериен номер се приема по една бройка."));
 
+        const qint64 since = stock.lastMove();
         qint64 documentId = 0;
         if (request.value > 0) {
             const QString basis = text(request.note).isEmpty()
@@ -236,6 +256,8 @@ OpResult Warehousing::takeIn(const StockReceipt &request) const
         const qint64 lot = item->tracking.isEmpty() ? 0 : lotFor(item->id, lotNo, request.expiry);
         insertMove(db, item->id, documentId, request.date, request.quantity, request.value, request.warehouseId, lot,
                    request.kind, request.note);
+        if (const QString counted = stock.laterCountRefusal(since, movementNoun(request.kind)); !counted.isEmpty())
+            return fail(counted);
         if (documentId == 0)
             auditValueless(db, user, *item, moveTitle(request.kind, 1), request.quantity);
         return OpResult{documentId, {}};
@@ -263,7 +285,7 @@ OpResult Warehousing::count(const QDate &date, qint64 itemId, qint64 warehouseId
             request.warehouseId = warehouseId;
             request.lotId = lotId;
             request.account = shortageAccount;
-            request.note = QStringLiteral("Липса при инвентаризация: %1").arg(item->name);
+            request.note = CountShortageNote + item->name;
             request.kind = stockmove::Shortage;
             return issue(request);
         }
@@ -280,7 +302,7 @@ OpResult Warehousing::count(const QDate &date, qint64 itemId, qint64 warehouseId
         if (lotId > 0)
             request.lotNo = db.scalar(QStringLiteral("SELECT lot_no FROM stock_lots WHERE id = ?"), {lotId}).toString();
         request.account = surplusAccount;
-        request.note = QStringLiteral("Излишък при инвентаризация: %1").arg(item->name);
+        request.note = CountSurplusNote + item->name;
         request.kind = stockmove::Surplus;
         return takeIn(request);
     }, {Transaction::Begin::Immediate,
@@ -390,6 +412,7 @@ OpResult Warehousing::receive(qint64 documentId, qint64 itemId, qint64 quantity,
                             .arg(Money{open}.toString(), doc->reference()));
 
         const qint64 lot = item->tracking.isEmpty() ? 0 : lotFor(itemId, lotNo, expiry);
+        const qint64 since = stock.lastMove();
         const qint64 moveId =
             db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents, "
                                    "warehouse_id, lot_id, kind) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -397,6 +420,9 @@ OpResult Warehousing::receive(qint64 documentId, qint64 itemId, qint64 quantity,
                      stockmove::Receipt})
                 .lastInsertId()
                 .toLongLong();
+        if (const QString counted = stock.laterCountRefusal(since, QStringLiteral("Заприхождаването"));
+            !counted.isEmpty())
+            return fail(counted);
         writeAudit(db, user,
                    QStringLiteral("Заприходени %1 %2 по %3 за %4 EUR")
                        .arg(StockService::formatQty(quantity), item->name, doc->reference(), value.toString()),

@@ -16,6 +16,11 @@ inline const QString Live = QStringLiteral(
 inline const QString LiveAdj = QStringLiteral(
     "(a.document_id IS NULL OR EXISTS (SELECT 1 FROM documents d WHERE d.id = a.document_id AND d.status = ?))");
 
+// The notes of a stock count's shortage and surplus, before the item's name: what tells a count's move, whose
+// quantity is the book's less what was counted, from a shortage or surplus keyed by hand.
+inline const QString CountShortageNote = QStringLiteral("Липса при инвентаризация: ");
+inline const QString CountSurplusNote = QStringLiteral("Излишък при инвентаризация: ");
+
 // A free text as stored: trimmed, inner runs of blanks made one, never null.
 inline QString text(const QString &input)
 {

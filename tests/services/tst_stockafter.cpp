@@ -24,8 +24,8 @@ private slots:
     void notesOfOneSale();
     void lotReturn_data();
     void lotReturn();
-    void saleBeforeCount_data();
-    void saleBeforeCount();
+    void movedBeforeCount_data();
+    void movedBeforeCount();
 };
 
 namespace {
@@ -473,46 +473,105 @@ void TestStockAfter::lotReturn()
     QCOMPARE(valueAndCost(s, wine, QStringLiteral("304")), undone);
 }
 
-// 10 bought on the 11th, a count on the 13th finding 8 (a shortage of 2) or 12 (a surplus of 2), then a sale of 3
-// entered. Dated the 12th it would leave 7 in the books on the 13th, where the count booked 8 or 12 from 10: the
-// shortage was 1 and the surplus 5. It is refused and changes nothing; on the count's day or after it, or with the
-// count reversed, it is posted.
-void TestStockAfter::saleBeforeCount_data()
+// 10 bought and 2 sold on the 11th, a count on the 13th finding 6 (a shortage of 2) or 10 (a surplus of 2) of the 8
+// in the books at the end of that day, then a move entered. Dated on the 13th or before, it changes that book
+// quantity while the shortage booked stays 2: after a sale of 3 the books held 5 against 6 counted (a surplus of 1
+// due), after a purchase of 5 they held 13 (a shortage of 7 due). It is refused and changes nothing, whatever the
+// move; dated after the count, or with the count reversed, it is posted. The count's own storno on its day is not
+// refused.
+void TestStockAfter::movedBeforeCount_data()
 {
+    QTest::addColumn<QString>("move");
+    QTest::addColumn<int>("day");
     QTest::addColumn<qint64>("counted");
-    QTest::addColumn<int>("saleDay");
-    QTest::addColumn<bool>("countReversed");
-    QTest::addColumn<QString>("refusal"); // empty: the sale is posted
+    QTest::addColumn<QString>("refusal"); // empty: the move is posted
 
-    const QString refused = QStringLiteral("Продажбата на 3 бр „A“ към 12.03.2025 променя книжната наличност, с която е "
-                                           "сравнено преброеното при инвентаризацията към 13.03.2025 (%1): %2 вече не "
-                                           "отговаря на преброеното. Датирайте продажбата след 13.03.2025 или "
-                                           "сторнирайте първо %1 и въведете преброеното отново.");
-    QTest::newRow("a shortage counted later") << qint64(8) << 2 << false
-                                              << refused.arg(QStringLiteral("СР 1"), QStringLiteral("липсата"));
-    QTest::newRow("a surplus counted later") << qint64(12) << 2 << false
-                                             << refused.arg(QStringLiteral("СР 1"), QStringLiteral("излишъкът"));
-    QTest::newRow("sold on the count's day") << qint64(8) << 3 << false << QString();
-    QTest::newRow("sold after the count") << qint64(8) << 4 << false << QString();
-    QTest::newRow("the count reversed") << qint64(8) << 2 << true << QString();
+    const auto refused = [](const char *what, int units, int day, const char *found = "липсата") {
+        const QString operation = QString::fromUtf8(what);
+        return QStringLiteral("%1 на %2 бр „A“ към %3.03.2025 променя книжната наличност, с която е сравнено "
+                              "преброеното при инвентаризацията към 13.03.2025 (СР 1): %4 вече не отговаря на "
+                              "преброеното. Датирайте %5 след 13.03.2025 или сторнирайте първо СР 1 и въведете "
+                              "преброеното отново.")
+            .arg(operation, QString::number(units), QString::number(10 + day), QString::fromUtf8(found),
+                 operation.toLower());
+    };
+    QTest::newRow("a sale before a shortage") << "sale" << 2 << qint64(6) << refused("Продажбата", 3, 2);
+    QTest::newRow("a sale before a surplus") << "sale" << 2 << qint64(10) << refused("Продажбата", 3, 2, "излишъкът");
+    QTest::newRow("a sale on the count's day") << "sale" << 3 << qint64(6) << refused("Продажбата", 3, 3);
+    QTest::newRow("a sale after the count") << "sale" << 4 << qint64(6) << QString();
+    QTest::newRow("a sale before a reversed count") << "sale after storno" << 2 << qint64(6) << QString();
+    QTest::newRow("a purchase before the count") << "purchase" << 2 << qint64(6) << refused("Покупката", 5, 2);
+    QTest::newRow("a purchase after the count") << "purchase" << 4 << qint64(6) << QString();
+    QTest::newRow("goods given back before the count") << "return" << 2 << qint64(6) << refused("Връщането", 1, 2);
+    QTest::newRow("goods given back after the count") << "return" << 4 << qint64(6) << QString();
+    QTest::newRow("the sale reversed on the count's day") << "storno" << 3 << qint64(6) << refused("Сторното", 2, 3);
+    QTest::newRow("the sale reversed after the count") << "storno" << 4 << qint64(6) << QString();
+    QTest::newRow("a transfer before the count") << "transfer" << 2 << qint64(6) << refused("Преместването", 1, 2);
+    QTest::newRow("a transfer after the count") << "transfer" << 4 << qint64(6) << QString();
+    QTest::newRow("scrapped on the count's day") << "scrap" << 3 << qint64(6) << refused("Бракуването", 1, 3);
+    QTest::newRow("issued to production on the count's day")
+        << "production" << 3 << qint64(6) << refused("Изписването", 1, 3);
+    QTest::newRow("issued to production after the count") << "production" << 4 << qint64(6) << QString();
+    QTest::newRow("counted again on its day") << "count" << 3 << qint64(6) << refused("Инвентаризацията", 1, 3);
+    QTest::newRow("the count reversed on its day") << "count storno" << 3 << qint64(6) << QString();
+    // A shortage of 2 keyed by hand on the 13th tells what is missing, not what was counted.
+    QTest::newRow("a sale before a shortage keyed by hand") << "sale" << 2 << qint64(0) << QString();
 }
 
-void TestStockAfter::saleBeforeCount()
+void TestStockAfter::movedBeforeCount()
 {
+    QFETCH(QString, move);
+    QFETCH(int, day);
     QFETCH(qint64, counted);
-    QFETCH(int, saleDay);
-    QFETCH(bool, countReversed);
     QFETCH(QString, refusal);
     Shop s(QStringLiteral("average"));
+    DocumentService documents(s.d(), User, PostingAccounts{});
+    const OpResult shop = s.wh().saveWarehouse(Warehouse{0, QStringLiteral("МГ"), QStringLiteral("Магазин"), 0, true});
+    QVERIFY2(shop.ok(), qPrintable(shop.error));
+    const qint64 order = s.open(s.recipe(s.p, 1000, {{s.a, 1000, 0}}), 1000);
     s.deliveries << s.purchase(s.a, 10'000'000, 10'000'000, Day.addDays(1));
+    const OpResult sold = s.invoice(s.a, 2'000'000, Day.addDays(1));
+    QVERIFY2(sold.ok(), qPrintable(sold.error));
+    const QString expense = QStringLiteral("609");
     const OpResult count =
-        s.wh().count(Day.addDays(3), s.a, 1, 0, counted * 1000, QStringLiteral("609"), QStringLiteral("702"));
+        counted > 0 ? s.wh().count(Day.addDays(3), s.a, 1, 0, counted * 1000, expense, QStringLiteral("702"))
+                    : s.wh().issue(StockIssue{Day.addDays(3), s.a, 2000, 1, 0, expense, {}, QStringLiteral("shortage")});
     QVERIFY2(count.ok(), qPrintable(count.error));
-    if (countReversed)
-        QVERIFY(DocumentService(s.d(), User, PostingAccounts{}).storno(count.id, Day.addDays(4)).ok());
+    if (move == QLatin1String("sale after storno"))
+        QVERIFY(documents.storno(count.id, Day.addDays(4)).ok());
     const QString before = snapshot(s.d());
-    const OpResult sale = s.invoice(s.a, 3'000'000, Day.addDays(saleDay));
-    QCOMPARE(sale.error, refusal);
+    const QDate date = Day.addDays(day);
+    OpResult r;
+    if (move.startsWith(QLatin1String("sale"))) {
+        r = s.invoice(s.a, 3'000'000, date);
+    } else if (move == QLatin1String("purchase")) {
+        DocumentInput in;
+        in.typeCode = QStringLiteral("ФП");
+        in.number = QStringLiteral("Д-2");
+        in.date = date;
+        in.partnerId = s.client;
+        DocLine line;
+        line.itemId = s.a;
+        line.quantity = Decimal{5'000'000};
+        line.price = Decimal{10'000'000};
+        in.lines = {line};
+        r = documents.save(in, true);
+    } else if (move == QLatin1String("return")) {
+        r = giveBack(s, sold.id, s.a, 1, date);
+    } else if (move == QLatin1String("storno")) {
+        r = documents.storno(sold.id, date);
+    } else if (move == QLatin1String("transfer")) {
+        r = s.wh().transfer(date, s.a, 1000, 1, shop.id, 0, {});
+    } else if (move == QLatin1String("scrap")) {
+        r = s.wh().issue(StockIssue{date, s.a, 1000, 1, 0, QStringLiteral("609"), {}, QStringLiteral("scrap")});
+    } else if (move == QLatin1String("production")) {
+        r = s.prod().issueMaterials(order, date, {{s.a, 1000}});
+    } else if (move == QLatin1String("count")) {
+        r = s.wh().count(date, s.a, 1, 0, (counted - 1) * 1000, QStringLiteral("609"), QStringLiteral("702"));
+    } else if (move == QLatin1String("count storno")) {
+        r = documents.storno(count.id, date);
+    }
+    QCOMPARE(r.error, refusal);
     if (!refusal.isEmpty())
         QCOMPARE(snapshot(s.d()), before);
 }
