@@ -10,6 +10,7 @@
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
 #include "core/stocksets.h"
+#include "assets.h"
 #include "documents.h"
 #include "production.h"
 #include "stock.h"
@@ -60,6 +61,55 @@ qint64 givenBackBefore(const Database &db, qint64 documentId, qint64 itemId, qin
                                "g.related_doc_id = ?3)))"),
                 {itemId, docstatus::Posted, documentId, otherId})
         .toLongLong();
+}
+
+// The refusal of a booking that moves an account of assets in use in the register past their value: the goods issued
+// to it that take the change are then in an asset's cost, which the register keeps and the change would not follow.
+// What the account holds beyond its register is of assets not registered yet, which take the change. `draftId`'s
+// own lines count as held.
+QString registerRefusal(const Database &db, const QString &user, const ValueBooking &booking, qint64 draftId)
+{
+    QMap<QString, qint64> moved; // debit positive
+    for (const EntryLine &line : booking.lines) {
+        moved[line.debit] += line.amount.cents;
+        moved[line.credit] -= line.amount.cents;
+    }
+    const AssetService assets{db, user};
+    QList<FixedAsset> live;
+    for (const FixedAsset &a : assets.assets()) {
+        if (!a.disposedOn.isValid() && moved.value(a.accountCode) != 0)
+            live << a;
+    }
+    for (auto it = moved.cbegin(); it != moved.cend(); ++it) {
+        QStringList numbers;
+        Money gross;
+        for (const FixedAsset &a : std::as_const(live)) {
+            if (a.accountCode != it.key())
+                continue;
+            numbers << a.inventoryNo;
+            gross += assets.costAt(a, 9999, 12, false);
+        }
+        if (numbers.isEmpty())
+            continue;
+        const Money held =
+            assets.heldOn(it.key())
+            + Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN debit_code = ?2 THEN amount_cents ELSE "
+                                             "-amount_cents END), 0) FROM entries WHERE document_id = ?1 AND "
+                                             "(debit_code = ?2 OR credit_code = ?2)"),
+                              {draftId, it.key()})
+                        .toLongLong()};
+        const Money change{it.value()};
+        const Money after = held + change;
+        if ((change.cents < 0 && after < gross) || (change.cents > 0 && held <= gross && after > gross))
+            return QStringLiteral("Промяната на стойността на стоките %1 %2 EUR по сметка %3 със стоките, изписани по "
+                                  "нея, а те са в стойността на активите по нея в регистъра (%4) за %5 EUR, която не "
+                                  "следва промяната. %6 първо стойността на актива в регистъра с %2 EUR, после "
+                                  "повторете.")
+                .arg(change.cents > 0 ? QStringLiteral("добавя") : QStringLiteral("отнема"),
+                     Money{std::abs(change.cents)}.toString(), it.key(), numbers.join(QStringLiteral(", ")),
+                     gross.toString(), change.cents > 0 ? QStringLiteral("Увеличете") : QStringLiteral("Намалете"));
+    }
+    return {};
 }
 
 } // namespace
@@ -224,6 +274,8 @@ QString writeBooking(const Database &db, const QString &user, const ValueBooking
 {
     if (booking.isEmpty())
         return {};
+    if (const QString refusal = registerRefusal(db, user, booking, draftId); !refusal.isEmpty())
+        return refusal;
     qint64 documentId = draftId;
     if (draftId > 0) {
         int lineNo =

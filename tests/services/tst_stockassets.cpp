@@ -1,0 +1,177 @@
+// Goods issued from stock to an account of fixed assets, and later changes of their value.
+
+#include "shopfixture.h"
+
+#include "services/assetlife.h"
+#include "services/assets.h"
+
+using namespace tuvel;
+using namespace tuvel::test::shop;
+
+class TestStockAssets : public QObject {
+    Q_OBJECT
+
+private slots:
+    void laterChange_data();
+    void laterChange();
+    void registeredAsset_data();
+    void registeredAsset();
+};
+
+// 10 @ 10,00 bought on the 11th, 4 issued to 204 on the 13th. A freight of 20,00 spread on the 14th: 2,00 a unit,
+// 8,00 to 204 (48,00) and 12,00 on the 6 held (72,00). A write-down of 30,00 dated the 12th, before the issue, takes
+// the 4 at 7,00 (28,00); its storno on the 14th gives them back 12,00 (40,00) and leaves 60,00 held. The issue's
+// storno on the 15th takes 204 back to 0 and the 10 back into stock with all of the change: 120,00, or 100,00. The
+// supplier's credit note of 10,00 on the 14th: 1,00 a unit, 204 36,00 and 54,00 held; after the storno 90,00.
+void TestStockAssets::laterChange_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("changed");  // 204/304 after the change, cents
+    QTest::addColumn<QString>("reversed"); // the same after the issue's storno
+
+    for (const char *method : {"average", "fifo"}) {
+        const QString m = QString::fromLatin1(method);
+        QTest::newRow(qPrintable(m + QStringLiteral(": freight"))) << m << "freight" << "4800/7200" << "0/12000";
+        QTest::newRow(qPrintable(m + QStringLiteral(": write-down undone"))) << m << "write-down" << "4000/6000"
+                                                                              << "0/10000";
+        QTest::newRow(qPrintable(m + QStringLiteral(": the supplier's credit note"))) << m << "credit note"
+                                                                                       << "3600/5400" << "0/9000";
+    }
+}
+
+void TestStockAssets::laterChange()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, change);
+    QFETCH(QString, changed);
+    QFETCH(QString, reversed);
+    Shop s(method);
+    s.account(QStringLiteral("20"), QStringLiteral("group"), QStringLiteral("2"));
+    s.account(QStringLiteral("204"), QStringLiteral("active"), QStringLiteral("20"));
+    DocumentService documents(s.d(), User, PostingAccounts{});
+    const qint64 delivery = s.purchase(s.a, 10'000'000, 10'000'000, Day.addDays(1));
+    qint64 written = 0;
+    if (change == QLatin1String("write-down")) {
+        const OpResult down = s.wh().writeDown(Day.addDays(2), s.a, Money{3000}, QStringLiteral("609"), true);
+        QVERIFY2(down.ok(), qPrintable(down.error));
+        written = down.id;
+    }
+    const OpResult issued = s.wh().issue(StockIssue{Day.addDays(3), s.a, 4000, 1, 0, QStringLiteral("204"), {}});
+    QVERIFY2(issued.ok(), qPrintable(issued.error));
+    OpResult r;
+    if (written > 0) {
+        r = documents.storno(written, Day.addDays(4));
+    } else if (change == QLatin1String("credit note")) {
+        ReceivedNote note;
+        note.credit = true;
+        note.number = QStringLiteral("К-1");
+        note.issued = note.received = Day.addDays(4);
+        note.base = Money{1000};
+        note.reason = QStringLiteral("отстъпка");
+        r = documents.receivedNote(delivery, note);
+    } else {
+        r = s.wh().spreadCosts(s.freight(2000, Day.addDays(4)), delivery, false);
+    }
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    const auto sides = [&] {
+        [&] { QCOMPARE(s.stockSide(QStringLiteral("304"), Far), s.ledger(QStringLiteral("304"), Far)); }();
+        return QStringLiteral("%1/%2").arg(s.ledger(QStringLiteral("204"), Far)).arg(s.ledger(QStringLiteral("304"), Far));
+    };
+    QCOMPARE(sides(), changed);
+    const OpResult undone = documents.storno(issued.id, Day.addDays(5));
+    QVERIFY2(undone.ok(), qPrintable(undone.error));
+    QCOMPARE(sides(), reversed);
+}
+
+// The 4 issued to 204 on the 13th went into machine ДА-1 of 40,00, in use from March, 10 % a year, depreciated for
+// April (0,33); with the write-down, of 28,00. A later change of the goods' value would move 204 off the register's 40,00, which it does not follow:
+// the freight of 20,00 spread on 02.05 (+8,00), the write-down's storno (+12,00 on 28,00), the supplier's credit note of
+// 10,00 (−4,00) are refused and change nothing. With the machine improved by 8,00 first, the freight goes: 204 48,00, as the
+// register holds.
+void TestStockAssets::registeredAsset_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("improved");
+    QTest::addColumn<QString>("refusal"); // empty: the change is booked
+
+    const QString refused = QStringLiteral("Промяната на стойността на стоките %1 %2 EUR по сметка 204 със стоките, "
+                                           "изписани по нея, а те са в стойността на активите по нея в регистъра "
+                                           "(ДА-1) за %3 EUR, която не следва промяната. %4 първо стойността на "
+                                           "актива в регистъра с %2 EUR, после повторете.");
+    const auto row = [&](const char *name, const char *change, bool more, const char *amount, const char *cost) {
+        QTest::newRow(name) << QString::fromUtf8(change) << false
+                            << refused.arg(more ? QStringLiteral("добавя") : QStringLiteral("отнема"),
+                                           QString::fromUtf8(amount), QString::fromUtf8(cost),
+                                           more ? QStringLiteral("Увеличете") : QStringLiteral("Намалете"));
+    };
+    row("freight", "freight", true, "8,00", "40,00");
+    row("write-down undone", "write-down", true, "12,00", "28,00");
+    row("the supplier's credit note", "credit note", false, "4,00", "40,00");
+    QTest::newRow("freight after the machine's improvement") << "freight" << true << QString();
+}
+
+void TestStockAssets::registeredAsset()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, improved);
+    QFETCH(QString, refusal);
+    Shop s(QStringLiteral("average"));
+    s.account(QStringLiteral("20"), QStringLiteral("group"), QStringLiteral("2"));
+    s.account(QStringLiteral("204"), QStringLiteral("active"), QStringLiteral("20"));
+    s.account(QStringLiteral("241"), QStringLiteral("passive"), QStringLiteral("2"));
+    s.account(QStringLiteral("603"), QStringLiteral("expense"), QStringLiteral("60"));
+    DocumentService documents(s.d(), User, PostingAccounts{});
+    const qint64 delivery = s.purchase(s.a, 10'000'000, 10'000'000, Day.addDays(1));
+    qint64 written = 0;
+    if (change == QLatin1String("write-down")) {
+        const OpResult down = s.wh().writeDown(Day.addDays(2), s.a, Money{3000}, QStringLiteral("609"), true);
+        QVERIFY2(down.ok(), qPrintable(down.error));
+        written = down.id;
+    }
+    const OpResult issued = s.wh().issue(StockIssue{Day.addDays(3), s.a, 4000, 1, 0, QStringLiteral("204"), {}});
+    QVERIFY2(issued.ok(), qPrintable(issued.error));
+    const AssetService assets{s.d(), User};
+    FixedAsset machine;
+    machine.inventoryNo = QStringLiteral("ДА-1");
+    machine.name = QStringLiteral("Машина");
+    machine.commissionedOn = QDate(2025, 3, 1);
+    machine.cost = Money{written > 0 ? 2800 : 4000};
+    machine.rate = Decimal{10'000'000};
+    machine.taxRate = Decimal{10'000'000};
+    const OpResult card = assets.save(machine);
+    QVERIFY2(card.ok(), qPrintable(card.error));
+    const OpResult accrued = assets.accrue(2025, 4, true);
+    QVERIFY2(accrued.ok(), qPrintable(accrued.error));
+    const QDate day(2025, 5, 2);
+    const qint64 freight = s.freight(2000, day);
+    if (improved) {
+        const OpResult better = AssetLife(s.d(), User).improve(card.id, day, Money{800}, QStringLiteral("транспорт"));
+        QVERIFY2(better.ok(), qPrintable(better.error));
+    }
+    const QString before = snapshot(s.d());
+    OpResult r;
+    if (written > 0) {
+        r = documents.storno(written, day);
+    } else if (change == QLatin1String("credit note")) {
+        ReceivedNote note;
+        note.credit = true;
+        note.number = QStringLiteral("К-1");
+        note.issued = note.received = day;
+        note.base = Money{1000};
+        note.reason = QStringLiteral("отстъпка");
+        r = documents.receivedNote(delivery, note);
+    } else {
+        r = s.wh().spreadCosts(freight, delivery, false);
+    }
+    QCOMPARE(r.error, refusal);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(snapshot(s.d()), before);
+        return;
+    }
+    QCOMPARE(s.ledger(QStringLiteral("204"), Far), qint64(4800));
+    QCOMPARE(assets.costAt(*assets.asset(card.id), 2025, 6, false).cents, qint64(4800));
+}
+
+QTEST_GUILESS_MAIN(TestStockAssets)
+#include "tst_stockassets.moc"
