@@ -111,7 +111,7 @@ struct StockService {
     void applyStock(const Document &doc) const;
     // The last move written (0 for none): what an operation writes after it is its own.
     qint64 lastMove() const;
-    // The refusal of the moves written after `since` when one of them is of goods a stock count (a shortage or a
+    // The refusal of the moves written after `since` when one of them is of goods a stock count (its shortage or
     // surplus by a posted document that stands, other than `undone`) weighed: of its item and warehouse (and lot,
     // where both tell one), dated on or before the count's day. The count took the book quantity of the end of its
     // day without them. `what` names the operation („Продажбата“). Empty when none is (stockcounts.cpp).

@@ -26,6 +26,8 @@ private slots:
     void lotReturn();
     void movedBeforeCount_data();
     void movedBeforeCount();
+    void lotCount_data();
+    void lotCount();
 };
 
 namespace {
@@ -571,6 +573,49 @@ void TestStockAfter::movedBeforeCount()
     } else if (move == QLatin1String("count storno")) {
         r = documents.storno(count.id, date);
     }
+    QCOMPARE(r.error, refusal);
+    if (!refusal.isEmpty())
+        QCOMPARE(snapshot(s.d()), before);
+}
+
+// Goods by lot: 5 of П1 and 5 of П2 received on the 11th, П1 counted on the 13th finding 4. The count weighed П1
+// alone: П2 counted on the same day (3, a shortage of 2) is posted, a transfer of 1 of П1 dated that day is refused.
+void TestStockAfter::lotCount_data()
+{
+    QTest::addColumn<bool>("otherCounted"); // П2 counted, else 1 of П1 moved
+    QTest::addColumn<QString>("refusal");   // empty: posted
+
+    QTest::newRow("the other lot counted that day") << true << QString();
+    QTest::newRow("the lot counted moved that day")
+        << false
+        << QStringLiteral("Преместването на 1 бр „L“ към 13.03.2025 променя книжната наличност, с която е сравнено "
+                          "преброеното при инвентаризацията към 13.03.2025 (СР 1): липсата вече не отговаря на "
+                          "преброеното. Датирайте преместването след 13.03.2025 или сторнирайте първо СР 1 и въведете "
+                          "преброеното отново.");
+}
+
+void TestStockAfter::lotCount()
+{
+    QFETCH(bool, otherCounted);
+    QFETCH(QString, refusal);
+    Shop s(QStringLiteral("average"));
+    const qint64 item = s.goods(QStringLiteral("L"), QStringLiteral("average"), QStringLiteral("lot"));
+    const OpResult shop = s.wh().saveWarehouse(Warehouse{0, QStringLiteral("МГ"), QStringLiteral("Магазин"), 0, true});
+    QVERIFY2(shop.ok(), qPrintable(shop.error));
+    const qint64 bought = s.purchase(item, 10'000'000, 10'000'000, Day.addDays(1));
+    QMap<QString, qint64> lots;
+    for (const QString &no : {QStringLiteral("П1"), QStringLiteral("П2")}) {
+        const OpResult in = s.wh().receive(bought, item, 5000, Money{5000}, 1, no, {});
+        QVERIFY2(in.ok(), qPrintable(in.error));
+        lots[no] = s.count(QStringLiteral("SELECT id FROM stock_lots WHERE lot_no = ?"), {no});
+    }
+    const QString expense = QStringLiteral("609");
+    const OpResult first = s.wh().count(Day.addDays(3), item, 1, lots[QStringLiteral("П1")], 4000, expense, expense);
+    QVERIFY2(first.ok(), qPrintable(first.error));
+    const QString before = snapshot(s.d());
+    const OpResult r = otherCounted
+                           ? s.wh().count(Day.addDays(3), item, 1, lots[QStringLiteral("П2")], 3000, expense, expense)
+                           : s.wh().transfer(Day.addDays(3), item, 1000, 1, shop.id, lots[QStringLiteral("П1")], {});
     QCOMPARE(r.error, refusal);
     if (!refusal.isEmpty())
         QCOMPARE(snapshot(s.d()), before);
