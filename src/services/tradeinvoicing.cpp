@@ -1,5 +1,6 @@
 // Deliveries against purchase orders, advance and final invoices made from trade documents, the matching of
-// ordered, delivered and invoiced quantities, and the final invoice that the storno of its credit note brings back.
+// ordered, delivered and invoiced quantities, and the final or advance invoice that the storno of its credit note brings
+// back.
 
 #include "trade.h"
 
@@ -80,14 +81,32 @@ QString deductionText(const QString &number, const QDate &date)
     return QStringLiteral("Приспаднат аванс по ф-ра № %1 от %2").arg(number, dateText(date));
 }
 
-// The final invoice of a trade document that the whole credit note takes back; 0 for any other document.
-qint64 creditedFinalInvoice(const Database &db, qint64 noteId)
+// The final or advance invoice of a trade document that the whole credit note takes back; 0 for any other document.
+qint64 creditedInvoice(const Database &db, qint64 noteId, bool advance)
 {
     return db
         .scalar(QStringLiteral("SELECT t.document_id FROM documents n JOIN trade_invoices t ON t.document_id = "
-                               "n.storno_of AND t.advance = 0 WHERE n.id = ? AND n.type_code = ?"),
-                {noteId, doctype::CreditNote})
+                               "n.storno_of AND t.advance = ? WHERE n.id = ? AND n.type_code = ?"),
+                {advance ? 1 : 0, noteId, doctype::CreditNote})
         .toLongLong();
+}
+
+// The trade document's reference in a sentence: "поръчка от клиент 1".
+QString orderOf(const Database &db, qint64 invoiceId)
+{
+    const qint64 tradeDoc =
+        db.scalar(QStringLiteral("SELECT trade_doc_id FROM trade_invoices WHERE document_id = ?"), {invoiceId})
+            .toLongLong();
+    const auto doc = TradeService(db, QString()).load(tradeDoc);
+    return doc ? doc->reference().toLower() : QString();
+}
+
+// The refusal of taking back the advance invoice that the final invoice deducts.
+QString deductedRefusal(const Database &db, qint64 advanceId, qint64 finalId)
+{
+    const DocumentRepository repository(db);
+    return QStringLiteral("Авансовата фактура %1 е приспадната във %2. Първо сторнирайте, кредитирайте или изтрийте %2.")
+        .arg(repository.reference(advanceId), repository.reference(finalId));
 }
 
 // The final invoices of its trade document whose lines deduct the advance invoice, in order: those with a line that
@@ -142,24 +161,91 @@ QList<qint64> deductionsOf(const Database &db, qint64 invoiceId)
     return result;
 }
 
+// The first final invoice of its trade document made after the posted advance that stands while no invoice that
+// stands deducts the advance: the advance standing beside it charges the order again. 0 when there is none.
+qint64 finalBesideAdvance(const Database &db, qint64 advanceId)
+{
+    if (!deductingInvoices(db, advanceId).isEmpty())
+        return 0;
+    return db
+        .scalar(QStringLiteral("SELECT f.document_id FROM trade_invoices a JOIN documents ad ON ad.id = a.document_id "
+                               "AND ad.status = ? JOIN trade_invoices f ON f.trade_doc_id = a.trade_doc_id AND "
+                               "f.advance = 0 AND f.document_id > a.document_id WHERE a.document_id = ? AND "
+                               "a.advance = 1 AND ")
+                    + reversal::notReversed(QStringLiteral("f.document_id"))
+                    + QStringLiteral(" ORDER BY f.document_id LIMIT 1"),
+                {docstatus::Posted, advanceId})
+        .toLongLong();
+}
+
+// The final invoice brought back by the storno of its whole credit note stands with the advances it deducts: refused
+// when one of them is reversed, or when a posted advance made before it that it does not deduct stands and nothing
+// deducts that advance.
+QString restoredDeductionsRefusal(const Database &db, const Document &note, qint64 invoiceId)
+{
+    const DocumentRepository repository(db);
+    const QString head = QStringLiteral("Кредитното известие %1 не може да бъде сторнирано: то връща %2, която ")
+                             .arg(note.reference(), repository.reference(invoiceId));
+    const QList<qint64> deducted = deductionsOf(db, invoiceId);
+    for (qint64 advance : deducted) {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT %1, %2")
+                                  .arg(reversal::standingId(QStringLiteral("?1")),
+                                       reversal::standingType(QStringLiteral("?1"))),
+                              {advance});
+        if (!q.next() || q.value(0).isNull())
+            continue;
+        const QString reversalName = repository.reference(q.value(0).toLongLong());
+        const QString start =
+            head + QStringLiteral("приспада авансовата фактура %1, а тя е ").arg(repository.reference(advance));
+        if (q.value(1).toString() == doctype::CreditNote)
+            return start + QStringLiteral("кредитирана изцяло с %1. Първо сторнирайте %1.").arg(reversalName);
+        return start + QStringLiteral("сторнирана със %1. Издайте нова фактура по %2.")
+                           .arg(reversalName, orderOf(db, invoiceId));
+    }
+    QSqlQuery advances = db.exec(QStringLiteral("SELECT a.document_id FROM trade_invoices f JOIN trade_invoices a ON "
+                                                "a.trade_doc_id = f.trade_doc_id AND a.advance = 1 AND a.document_id "
+                                                "< f.document_id JOIN documents d ON d.id = a.document_id AND "
+                                                "d.status = ? WHERE f.document_id = ? AND ")
+                                     + reversal::notReversed(QStringLiteral("a.document_id"))
+                                     + QStringLiteral(" ORDER BY a.document_id"),
+                                 {docstatus::Posted, invoiceId});
+    while (advances.next()) {
+        const qint64 advance = advances.value(0).toLongLong();
+        if (!deducted.contains(advance) && deductingInvoices(db, advance).isEmpty()) {
+            return head + QStringLiteral("не приспада авансовата фактура %1, а тя не е приспадната в друга фактура. "
+                                         "Първо сторнирайте или кредитирайте %1.")
+                              .arg(repository.reference(advance));
+        }
+    }
+    return {};
+}
+
 // The storno of a whole credit note brings its final invoice back with the quantities it billed and the advances it
 // deducted: refused when an invoice made since the note bills those quantities past what the order holds, or
-// deducts those advances, again.
+// deducts those advances, again, and when the advances it deducts are reversed or one it leaves stands undeducted.
+// Brought back, an advance invoice is refused beside a final invoice of its order that stands without deducting it.
 QString restoredInvoiceRefusal(const PostingContext &context, const Document &source)
 {
     const Database &db = context.database;
     // An advance deducted in a final invoice that stands is taken back with that invoice first: reversed alone, it
     // would leave the invoice deducting an advance no longer charged.
     const QList<qint64> deductedIn = deductingInvoices(db, source.id);
-    if (!deductedIn.isEmpty()) {
-        const QString final = DocumentRepository(db).reference(deductedIn.first());
-        return QStringLiteral("Авансовата фактура %1 е приспадната във %2. Първо сторнирайте, кредитирайте или "
-                              "изтрийте %2.")
-            .arg(source.reference(), final);
-    }
+    if (!deductedIn.isEmpty())
+        return deductedRefusal(db, source.id, deductedIn.first());
     if (!source.isWholeCreditNote())
         return {};
-    const qint64 invoiceId = creditedFinalInvoice(db, source.id);
+    // An advance brought back beside a final invoice that bills its order without deducting it charges it twice.
+    if (const qint64 advance = creditedInvoice(db, source.id, true); advance != 0) {
+        const qint64 beside = finalBesideAdvance(db, advance);
+        if (beside == 0)
+            return {};
+        const DocumentRepository repository(db);
+        return QStringLiteral("Кредитното известие %1 не може да бъде сторнирано: то връща авансовата фактура %2, а %3 "
+                              "фактурира %4, без да приспада аванса. Първо сторнирайте, кредитирайте или изтрийте %3.")
+            .arg(source.reference(), repository.reference(advance), repository.reference(beside),
+                 orderOf(db, advance));
+    }
+    const qint64 invoiceId = creditedInvoice(db, source.id, false);
     if (invoiceId == 0)
         return {};
     QList<qint64> billing;
@@ -186,7 +272,7 @@ QString restoredInvoiceRefusal(const PostingContext &context, const Document &so
         }
     }
     if (billing.isEmpty() && deducting.isEmpty())
-        return {};
+        return restoredDeductionsRefusal(db, source, invoiceId);
     QList<qint64> since = billing;
     for (qint64 id : std::as_const(deducting)) {
         if (!since.contains(id))
@@ -206,10 +292,23 @@ QString restoredInvoiceRefusal(const PostingContext &context, const Document &so
         .arg(source.reference(), repository.reference(invoiceId), taken, names.join(QStringLiteral(", ")));
 }
 
+// A credit note of lines lowers an advance invoice that a final invoice that stands deducts whole: refused as the
+// advance's reversal is.
+void deductedAdvanceNote(const PostingContext &context, qint64 noteId, qint64 invoiceId)
+{
+    const Database &db = context.database;
+    if (db.scalar(QStringLiteral("SELECT type_code FROM documents WHERE id = ?"), {noteId}).toString()
+        != doctype::CreditNote)
+        return;
+    const QList<qint64> deductedIn = deductingInvoices(db, invoiceId);
+    if (!deductedIn.isEmpty())
+        throw DbError(deductedRefusal(db, invoiceId, deductedIn.first()));
+}
+
 } // namespace
 
 extern const PostingEffect tradeEffect;
-const PostingEffect tradeEffect{.reversalCheck = &restoredInvoiceRefusal};
+const PostingEffect tradeEffect{.reversalCheck = &restoredInvoiceRefusal, .note = &deductedAdvanceNote};
 
 OpResult TradeService::receive(qint64 id, const QDate &date, const QList<TradeReceiptInput> &inputs,
                                const QString &note) const

@@ -1,0 +1,120 @@
+#include "tradebooks.h"
+
+using namespace tuvel;
+using namespace tuvel::test;
+using namespace tuvel::test::trade;
+
+// An order of 4 × 500,00 = 2 000,00 at 20 %, its advance of 500,00 + 100,00 and its final invoice, taken back and
+// brought back by whole credit notes, their stornos and stornos.
+class TestAdvanceRestore : public QObject {
+    Q_OBJECT
+
+    struct Books : TradeBooks {
+        qint64 order = saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("Маса"), 4 * One, 500 * One)});
+        QHash<QString, qint64> ids; // A the advance, F the final invoice, nA nF their notes, sA the advance's storno
+
+        // One step: "A" and "F" are made and posted; "nA", "nF" credit them wholly, "sA" stornoes the advance and
+        // "back nA", "back nF" storno the notes; "lA" credits the advance's 500,00 + 100,00 by a note of lines.
+        OpResult run(const QString &step, const QDate &date)
+        {
+            OpResult r;
+            if (step == QLatin1String("A")) {
+                r = trade().invoiceAdvance(order, date, Money{50'000}, QString());
+            } else if (step == QLatin1String("F")) {
+                r = trade().invoice(order, date, QString());
+            } else if (step.startsWith(QLatin1String("back "))) {
+                return service().storno(ids.value(step.mid(5)), date);
+            } else if (step == QLatin1String("lA")) {
+                DocLine line = tradeLine(QStringLiteral("Аванс"), One, 500 * One);
+                line.vatRate = Decimal{20'000'000};
+                line.account = QStringLiteral("412");
+                return service().creditNoteLines(ids.value(QStringLiteral("A")), date, {line}, QStringLiteral("отказ"));
+            } else {
+                const qint64 of = ids.value(step.right(1));
+                r = step.startsWith(QLatin1Char('n')) ? service().creditNote(of, date, QStringLiteral("Грешка"))
+                                                      : service().storno(of, date);
+                ids.insert(step, r.id);
+                return r;
+            }
+            if (r.ok())
+                r = OpResult{r.id, service().post(r.id).error};
+            ids.insert(step, r.id);
+            return r;
+        }
+    };
+
+private slots:
+    void restoreKeepsTheAdvanceOnce_data()
+    {
+        QTest::addColumn<QString>("steps"); // the last one is checked
+        QTest::addColumn<QString>("refusal"); // its labels in braces; empty: allowed
+        QTest::addColumn<qint64>("owed");     // 411 after the last step
+        // The advance credited, the order billed 2 000,00 + 400,00 without it: brought back, it would charge
+        // 2 500,00 + 500,00 for 2 000,00.
+        QTest::newRow("advance's note stornoed after the order was billed")
+            << "A;nA;F;back nA"
+            << "Кредитното известие {nA} не може да бъде сторнирано: то връща авансовата фактура {A}, а {F} "
+               "фактурира поръчка от клиент 1, без да приспада аванса. Първо сторнирайте, кредитирайте или изтрийте {F}."
+            << qint64(240'000);
+        QTest::newRow("advance's note stornoed, the final invoice credited") << "A;nA;F;nF;back nA" << QString()
+                                                                              << qint64(60'000);
+        // Then the final invoice brought back deducting nothing would charge the same 3 000,00.
+        QTest::newRow("final invoice's note stornoed after the advance's")
+            << "A;nA;F;nF;back nA;back nF"
+            << "Кредитното известие {nF} не може да бъде сторнирано: то връща {F}, която не приспада авансовата "
+               "фактура {A}, а тя не е приспадната в друга фактура. Първо сторнирайте или кредитирайте {A}."
+            << qint64(60'000);
+        // The final invoice of 2 000,00 − 500,00 = 1 500,00 + 300,00 brought back deducts an advance credited.
+        QTest::newRow("final invoice's note stornoed after the advance's credit")
+            << "A;F;nF;nA;back nF"
+            << "Кредитното известие {nF} не може да бъде сторнирано: то връща {F}, която приспада авансовата "
+               "фактура {A}, а тя е кредитирана изцяло с {nA}. Първо сторнирайте {nA}."
+            << qint64(0);
+        QTest::newRow("final invoice's note stornoed after the advance's storno")
+            << "A;F;nF;sA;back nF"
+            << "Кредитното известие {nF} не може да бъде сторнирано: то връща {F}, която приспада авансовата "
+               "фактура {A}, а тя е сторнирана със {sA}. Издайте нова фактура по поръчка от клиент 1."
+            << qint64(0);
+        // Lowered by a note of lines, the advance stays deducted whole: 1 500,00 + 300,00 owed for 2 000,00.
+        QTest::newRow("note of lines of the deducted advance")
+            << "A;F;lA"
+            << "Авансовата фактура {A} е приспадната във {F}. Първо сторнирайте, кредитирайте или изтрийте {F}."
+            << qint64(240'000);
+        QTest::newRow("note of lines of the advance, the final invoice credited") << "A;F;nF;lA" << QString()
+                                                                                   << qint64(0);
+        QTest::newRow("both notes stornoed, the advance's first") << "A;F;nF;nA;back nA;back nF" << QString()
+                                                                 << qint64(240'000); // 600,00 + 1 800,00
+    }
+
+    void restoreKeepsTheAdvanceOnce()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, refusal);
+        QFETCH(qint64, owed);
+        Books b;
+        const QStringList list = steps.split(QLatin1Char(';'));
+        QDate date(2026, 3, 5);
+        for (qsizetype i = 0; i + 1 < list.size(); ++i) {
+            const OpResult r = b.run(list.at(i), date);
+            QVERIFY2(r.ok(), qPrintable(list.at(i) + QStringLiteral(": ") + r.error));
+            date = date.addDays(5);
+        }
+        const qint64 documents = b.count(QStringLiteral("documents"));
+        const qint64 before = b.balance(QStringLiteral("411"));
+        const OpResult last = b.run(list.last(), date);
+        if (refusal.isEmpty()) {
+            QVERIFY2(last.ok(), qPrintable(last.error));
+        } else {
+            const DocumentRepository repository(*b.db);
+            for (auto it = b.ids.cbegin(); it != b.ids.cend(); ++it)
+                refusal.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), repository.reference(it.value()));
+            QCOMPARE(last.error, refusal);
+            QCOMPARE(b.count(QStringLiteral("documents")), documents);
+            QCOMPARE(b.balance(QStringLiteral("411")), before);
+        }
+        QCOMPARE(b.balance(QStringLiteral("411")), owed);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAdvanceRestore)
+#include "tst_advancerestore.moc"
