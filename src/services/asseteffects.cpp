@@ -23,6 +23,15 @@ namespace {
 
 const QString Entity = QStringLiteral("fixed_asset");
 
+// The asset is in use again: its disposal's columns cleared and the disposal's event gone.
+void undoDisposal(const Database &db, qint64 assetId, qint64 eventId)
+{
+    db.exec(QStringLiteral("UPDATE fixed_assets SET disposed_on = NULL, disposal_kind = '', disposal_book_cents = 0, "
+                           "disposal_tax_cents = 0 WHERE id = ?"),
+            {assetId});
+    db.exec(QStringLiteral("DELETE FROM asset_events WHERE id = ?"), {eventId});
+}
+
 // "MM.yyyy".
 QString periodLabel(int year, int month)
 {
@@ -120,10 +129,7 @@ void reverseDisposal(const PostingContext &context, qint64 sourceId, qint64 reve
                               .arg(named, e.inventoryNo, dateText(e.date))
                               .arg(date.year())
                               .arg(e.date.year()));
-        db.exec(QStringLiteral("UPDATE fixed_assets SET disposed_on = NULL, disposal_kind = '', disposal_book_cents = 0, "
-                               "disposal_tax_cents = 0 WHERE id = ?"),
-                {e.assetId});
-        db.exec(QStringLiteral("DELETE FROM asset_events WHERE id = ?"), {e.eventId});
+        undoDisposal(db, e.assetId, e.eventId);
         writeAudit(db, context.user,
                    QStringLiteral("Отменено отписване на актив %1 със сторното на %2 от %3 (документ %4)")
                        .arg(e.inventoryNo, named, dateText(date))
@@ -308,10 +314,9 @@ void discardAssetDraft(const PostingContext &context, const Document &draft)
     }
     for (const Event &e : std::as_const(events)) {
         if (e.kind == assetevent::Disposal)
-            db.exec(QStringLiteral("UPDATE fixed_assets SET disposed_on = NULL, disposal_kind = '', "
-                                   "disposal_book_cents = 0, disposal_tax_cents = 0 WHERE id = ?"),
-                    {e.assetId});
-        db.exec(QStringLiteral("DELETE FROM asset_events WHERE id = ?"), {e.id});
+            undoDisposal(db, e.assetId, e.id);
+        else
+            db.exec(QStringLiteral("DELETE FROM asset_events WHERE id = ?"), {e.id});
         writeAudit(db, context.user,
                    QStringLiteral("Отменено събитие „%1“ на актив %2 с изтритата чернова %3")
                        .arg(AssetLife::eventTitle(e.kind), e.inventoryNo, named),

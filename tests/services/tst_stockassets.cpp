@@ -8,6 +8,55 @@
 using namespace tuvel;
 using namespace tuvel::test::shop;
 
+namespace {
+
+// 10 @ 10,00 bought on the 11th, written down by 30,00 on the 12th when the change to come is the write-down's
+// storno, and 4 issued to 204 on the 13th.
+struct IssuedGoods {
+    Shop s;
+    DocumentService documents;
+    qint64 delivery = 0;
+    qint64 written = 0;
+    qint64 issued = 0;
+
+    IssuedGoods(const QString &method, const QString &change)
+        : s(method)
+        , documents(s.d(), User, PostingAccounts{})
+    {
+        s.account(QStringLiteral("20"), QStringLiteral("group"), QStringLiteral("2"));
+        s.account(QStringLiteral("204"), QStringLiteral("active"), QStringLiteral("20"));
+        delivery = s.purchase(s.a, 10'000'000, 10'000'000, Day.addDays(1));
+        if (change == QLatin1String("write-down")) {
+            const OpResult down = s.wh().writeDown(Day.addDays(2), s.a, Money{3000}, QStringLiteral("609"), true);
+            QVERIFY2(down.ok(), qPrintable(down.error));
+            written = down.id;
+        }
+        const OpResult out = s.wh().issue(StockIssue{Day.addDays(3), s.a, 4000, 1, 0, QStringLiteral("204"), {}});
+        QVERIFY2(out.ok(), qPrintable(out.error));
+        issued = out.id;
+    }
+
+    // The later change on the day: the write-down's storno, the supplier's credit note of 10,00, or the freight
+    // spread onto the delivery.
+    OpResult change(const QString &change, const QDate &day, qint64 freight)
+    {
+        if (written > 0)
+            return documents.storno(written, day);
+        if (change == QLatin1String("credit note")) {
+            ReceivedNote note;
+            note.credit = true;
+            note.number = QStringLiteral("К-1");
+            note.issued = note.received = day;
+            note.base = Money{1000};
+            note.reason = QStringLiteral("отстъпка");
+            return documents.receivedNote(delivery, note);
+        }
+        return s.wh().spreadCosts(freight, delivery, false);
+    }
+};
+
+} // namespace
+
 class TestStockAssets : public QObject {
     Q_OBJECT
 
@@ -46,49 +95,26 @@ void TestStockAssets::laterChange()
     QFETCH(QString, change);
     QFETCH(QString, changed);
     QFETCH(QString, reversed);
-    Shop s(method);
-    s.account(QStringLiteral("20"), QStringLiteral("group"), QStringLiteral("2"));
-    s.account(QStringLiteral("204"), QStringLiteral("active"), QStringLiteral("20"));
-    DocumentService documents(s.d(), User, PostingAccounts{});
-    const qint64 delivery = s.purchase(s.a, 10'000'000, 10'000'000, Day.addDays(1));
-    qint64 written = 0;
-    if (change == QLatin1String("write-down")) {
-        const OpResult down = s.wh().writeDown(Day.addDays(2), s.a, Money{3000}, QStringLiteral("609"), true);
-        QVERIFY2(down.ok(), qPrintable(down.error));
-        written = down.id;
-    }
-    const OpResult issued = s.wh().issue(StockIssue{Day.addDays(3), s.a, 4000, 1, 0, QStringLiteral("204"), {}});
-    QVERIFY2(issued.ok(), qPrintable(issued.error));
-    OpResult r;
-    if (written > 0) {
-        r = documents.storno(written, Day.addDays(4));
-    } else if (change == QLatin1String("credit note")) {
-        ReceivedNote note;
-        note.credit = true;
-        note.number = QStringLiteral("К-1");
-        note.issued = note.received = Day.addDays(4);
-        note.base = Money{1000};
-        note.reason = QStringLiteral("отстъпка");
-        r = documents.receivedNote(delivery, note);
-    } else {
-        r = s.wh().spreadCosts(s.freight(2000, Day.addDays(4)), delivery, false);
-    }
+    IssuedGoods g(method, change);
+    Shop &s = g.s;
+    const qint64 freight = change == QLatin1String("freight") ? s.freight(2000, Day.addDays(4)) : 0;
+    const OpResult r = g.change(change, Day.addDays(4), freight);
     QVERIFY2(r.ok(), qPrintable(r.error));
     const auto sides = [&] {
         [&] { QCOMPARE(s.stockSide(QStringLiteral("304"), Far), s.ledger(QStringLiteral("304"), Far)); }();
         return QStringLiteral("%1/%2").arg(s.ledger(QStringLiteral("204"), Far)).arg(s.ledger(QStringLiteral("304"), Far));
     };
     QCOMPARE(sides(), changed);
-    const OpResult undone = documents.storno(issued.id, Day.addDays(5));
+    const OpResult undone = g.documents.storno(g.issued, Day.addDays(5));
     QVERIFY2(undone.ok(), qPrintable(undone.error));
     QCOMPARE(sides(), reversed);
 }
 
 // The 4 issued to 204 on the 13th went into machine ДА-1 of 40,00, in use from March, 10 % a year, depreciated for
-// April (0,33); with the write-down, of 28,00. A later change of the goods' value would move 204 off the register's 40,00, which it does not follow:
-// the freight of 20,00 spread on 02.05 (+8,00), the write-down's storno (+12,00 on 28,00), the supplier's credit note of
-// 10,00 (−4,00) are refused and change nothing. With the machine improved by 8,00 first, the freight goes: 204 48,00, as the
-// register holds.
+// April (0,33); with the write-down, of 28,00. A later change of the goods' value would move 204 off the register's
+// 40,00, which it does not follow: the freight of 20,00 spread on 02.05 (+8,00), the write-down's storno (+12,00 on
+// 28,00), the supplier's credit note of 10,00 (−4,00) are refused and change nothing. With the machine improved by
+// 8,00 first, the freight goes: 204 48,00, as the register holds.
 void TestStockAssets::registeredAsset_data()
 {
     QTest::addColumn<QString>("change");
@@ -116,27 +142,16 @@ void TestStockAssets::registeredAsset()
     QFETCH(QString, change);
     QFETCH(bool, improved);
     QFETCH(QString, refusal);
-    Shop s(QStringLiteral("average"));
-    s.account(QStringLiteral("20"), QStringLiteral("group"), QStringLiteral("2"));
-    s.account(QStringLiteral("204"), QStringLiteral("active"), QStringLiteral("20"));
+    IssuedGoods g(QStringLiteral("average"), change);
+    Shop &s = g.s;
     s.account(QStringLiteral("241"), QStringLiteral("passive"), QStringLiteral("2"));
     s.account(QStringLiteral("603"), QStringLiteral("expense"), QStringLiteral("60"));
-    DocumentService documents(s.d(), User, PostingAccounts{});
-    const qint64 delivery = s.purchase(s.a, 10'000'000, 10'000'000, Day.addDays(1));
-    qint64 written = 0;
-    if (change == QLatin1String("write-down")) {
-        const OpResult down = s.wh().writeDown(Day.addDays(2), s.a, Money{3000}, QStringLiteral("609"), true);
-        QVERIFY2(down.ok(), qPrintable(down.error));
-        written = down.id;
-    }
-    const OpResult issued = s.wh().issue(StockIssue{Day.addDays(3), s.a, 4000, 1, 0, QStringLiteral("204"), {}});
-    QVERIFY2(issued.ok(), qPrintable(issued.error));
     const AssetService assets{s.d(), User};
     FixedAsset machine;
     machine.inventoryNo = QStringLiteral("ДА-1");
     machine.name = QStringLiteral("Машина");
     machine.commissionedOn = QDate(2025, 3, 1);
-    machine.cost = Money{written > 0 ? 2800 : 4000};
+    machine.cost = Money{g.written > 0 ? 2800 : 4000};
     machine.rate = Decimal{10'000'000};
     machine.taxRate = Decimal{10'000'000};
     const OpResult card = assets.save(machine);
@@ -150,20 +165,7 @@ void TestStockAssets::registeredAsset()
         QVERIFY2(better.ok(), qPrintable(better.error));
     }
     const QString before = snapshot(s.d());
-    OpResult r;
-    if (written > 0) {
-        r = documents.storno(written, day);
-    } else if (change == QLatin1String("credit note")) {
-        ReceivedNote note;
-        note.credit = true;
-        note.number = QStringLiteral("К-1");
-        note.issued = note.received = day;
-        note.base = Money{1000};
-        note.reason = QStringLiteral("отстъпка");
-        r = documents.receivedNote(delivery, note);
-    } else {
-        r = s.wh().spreadCosts(freight, delivery, false);
-    }
+    const OpResult r = g.change(change, day, freight);
     QCOMPARE(r.error, refusal);
     if (!refusal.isEmpty()) {
         QCOMPARE(snapshot(s.d()), before);
