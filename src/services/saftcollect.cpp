@@ -13,6 +13,7 @@
 #include "services/cashaccounts.h"
 #include "services/closing.h"
 #include "services/declarations.h"
+#include "services/goodslines.h"
 #include "services/settingvalues.h"
 #include "services/vat.h"
 
@@ -308,20 +309,19 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
         if (isInvoice(d))
             counters.insert(d.id, counterAccount(d));
     }
-    // The goods lines of each invoice. A document without lines of its own (a storno, a note of the whole invoice)
-    // takes back those of the document it reverses, negated, and that one's source's when it has none either.
-    db_.each(QStringLiteral("WITH RECURSIVE source (document_id, source_id, sign) AS ("
-                            "SELECT id, id, 1 FROM documents WHERE status = ? AND doc_date BETWEEN ? AND ? "
-                            "UNION ALL SELECT s.document_id, d.storno_of, -s.sign FROM source s "
-                            "JOIN documents d ON d.id = s.source_id WHERE d.storno_of IS NOT NULL "
-                            "AND NOT EXISTS (SELECT 1 FROM document_lines x WHERE x.document_id = d.id)) "
-                            "SELECT s.document_id, l.line_no, COALESCE(i.code, ''), COALESCE(i.kind, ''), "
-                            "l.description, l.quantity_micros, COALESCE(l.unit, ''), l.price_micros, "
-                            "s.sign * l.base_cents, COALESCE(l.vat_rate_micros, 0), s.sign * l.vat_cents, "
-                            "COALESCE(l.deal_code, ''), COALESCE(l.account_code, ''), "
-                            "s.sign * COALESCE(l.fx_base_cents, 0) FROM source s "
-                            "JOIN document_lines l ON l.document_id = s.source_id "
-                            "LEFT JOIN stock_items i ON i.id = l.item_id ORDER BY s.document_id, l.line_no, l.id"),
+    // The goods lines of each invoice: its own, or those a storno or a note of the whole invoice takes back.
+    db_.each(QStringLiteral("WITH RECURSIVE ")
+                 + goodslines::sources(QStringLiteral("SELECT id FROM documents WHERE status = ? AND doc_date "
+                                                      "BETWEEN ? AND ?"))
+                 + QStringLiteral(" SELECT s.document_id, l.line_no, COALESCE(i.code, ''), COALESCE(i.kind, ''), "
+                                  "l.description, l.quantity_micros, COALESCE(l.unit, ''), l.price_micros, "
+                                  "s.sign * l.base_cents, COALESCE(l.vat_rate_micros, 0), s.sign * l.vat_cents, "
+                                  "COALESCE(l.deal_code, ''), COALESCE(l.account_code, ''), "
+                                  "s.sign * COALESCE(l.fx_base_cents, 0), COALESCE(o.currency, ''), "
+                                  "COALESCE(o.fx_rate_micros, 0) FROM source s "
+                                  "JOIN document_lines l ON l.document_id = s.source_id "
+                                  "JOIN documents o ON o.id = s.source_id "
+                                  "LEFT JOIN stock_items i ON i.id = l.item_id ORDER BY s.document_id, l.line_no, l.id"),
              {docstatus::Posted, f, l}, [&](const SqlRow &r) {
                  Data::Doc &d = data.documents[at.value(r.integer(0))];
                  if (!isInvoice(d))
@@ -332,8 +332,12 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
                  line.description = r.text(4).simplified();
                  line.quantity = r.integer(5);
                  line.unit = r.text(6);
-                 // A foreign-currency document prices its lines in its currency.
-                 line.price = d.inCurrency() ? mulDivRound(r.integer(7), 1'000'000, d.fxRate) : r.integer(7);
+                 // A line is priced in the currency of the document it is of, in euro here: also where a storno,
+                 // which has no currency of its own, takes it back.
+                 const QString currency = r.text(14);
+                 const qint64 rate = r.integer(15);
+                 const bool foreign = !currency.isEmpty() && currency != QLatin1String("EUR") && rate > 0;
+                 line.price = foreign ? mulDivRound(r.integer(7), 1'000'000, rate) : r.integer(7);
                  line.base = Money{r.integer(8)};
                  line.vatRate = r.integer(9);
                  line.vat = Money{r.integer(10)};

@@ -83,6 +83,8 @@ private slots:
     void partnerLines_data();
     void partnerLines();
     void saftAmountsAtTheRate();
+    void saftReversalPrices_data();
+    void saftReversalPrices();
 };
 
 void TestCurrencyNotes::partnerLines_data()
@@ -156,6 +158,53 @@ void TestCurrencyNotes::saftAmountsAtTheRate()
         partner.sort();
         QCOMPARE(partner, (QStringList{"-100.00", "-20.00"}));
     }
+}
+
+void TestCurrencyNotes::saftReversalPrices_data()
+{
+    QTest::addColumn<QString>("shown"); // the document whose invoice line is read
+    // 10 × 110,00 USD at 1,10 USD for 1 EUR: 1 000,00 EUR, 100,00 EUR a unit, whichever document takes them back.
+    QTest::newRow("credit note of the whole invoice") << "note";
+    QTest::newRow("storno of that note") << "note storno";
+    QTest::newRow("storno of the invoice") << "storno";
+}
+
+// A reversal without a currency of its own prices the lines it takes back in euro, as their amounts are.
+void TestCurrencyNotes::saftReversalPrices()
+{
+    QFETCH(QString, shown);
+    CurrencyBooks b;
+    DocLine machine = goodsLine(QStringLiteral("Помпа"), 10'000'000, 110'000'000);
+    machine.account = QStringLiteral("702");
+    DocumentInput sale = invoice(b.bgWithVat, {machine}, QDate(2026, 3, 4));
+    sale.typeCode = QStringLiteral("ФА");
+    sale.extras.currency = QStringLiteral("USD");
+    sale.extras.fxRate = Decimal{1'100'000};
+    const qint64 saleId = b.save(sale);
+    QVERIFY(saleId > 0);
+    DocumentService s = b.service();
+    qint64 id = 0;
+    if (shown == QLatin1String("storno")) {
+        id = s.storno(saleId, QDate(2026, 3, 25)).id;
+    } else {
+        id = s.creditNote(saleId, QDate(2026, 3, 20), QStringLiteral("Грешка във фактурата")).id;
+        if (shown == QLatin1String("note storno"))
+            id = s.storno(id, QDate(2026, 3, 25)).id;
+    }
+    QVERIFY(id > 0);
+    QString error;
+    const QByteArray xml = b.saft().monthly(2026, 3, &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(validate(xml, QStringLiteral(TUVEL_SAFT_XSD)), QString());
+    QCOMPARE(totalsProblems(xml), QStringList());
+    QStringList line;
+    for (const auto &invoice : records(xml, QStringLiteral("Invoice"))) {
+        if (invoice.value(QStringLiteral("TransactionID")) == QString::number(id))
+            line << invoice.value(QStringLiteral("InvoiceLine/Quantity")) + QLatin1Char(' ')
+                    + invoice.value(QStringLiteral("InvoiceLine/UnitPrice")) + QLatin1Char(' ')
+                    + invoice.value(QStringLiteral("InvoiceLine/InvoiceLineAmount/Amount"));
+    }
+    QCOMPARE(line, QStringList{QStringLiteral("10 100 1000.00")});
 }
 
 QTEST_GUILESS_MAIN(TestCurrencyNotes)
