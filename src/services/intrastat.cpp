@@ -5,6 +5,7 @@
 #include "core/issuedparties.h"
 #include "core/reversals.h"
 #include "core/stocksets.h"
+#include "services/goodslines.h"
 #include "services/vat.h"
 
 #include <QDate>
@@ -12,6 +13,22 @@
 #include <algorithm>
 
 namespace tuvel {
+
+namespace {
+
+// Whether the document `d` counts in its month. A credit or debit note does, and so does its storno, against it: each
+// month stays as it was filed. An invoice a storno reverses and that storno are left out. The values: the credit
+// note's type, the storno's, and both again.
+QString counted()
+{
+    const QString note = QStringLiteral("(%1.related_doc_id IS NOT NULL OR %1.type_code = ?)");
+    return QStringLiteral("(%1 OR (d.type_code = ? AND EXISTS (SELECT 1 FROM documents t WHERE t.id = d.storno_of "
+                          "AND %2)) OR (d.storno_of IS NULL AND COALESCE(%3, '') <> ?))")
+        .arg(note.arg(QStringLiteral("d")), note.arg(QStringLiteral("t")),
+             reversal::standingType(QStringLiteral("d.id")));
+}
+
+} // namespace
 
 QList<IntrastatLine> IntrastatService::month(int year, int monthNo, bool arrivals) const
 {
@@ -21,20 +38,27 @@ QList<IntrastatLine> IntrastatService::month(int year, int monthNo, bool arrival
     const QDate last = first.addMonths(1).addDays(-1);
     // Arrivals are bought, dispatches sold.
     const QVariantList keys = docKindKeys(arrivals ? &DocumentKind::isPurchase : &DocumentKind::isSale);
-    const QVariantList values = QVariantList{docstatus::Posted, itemkind::Service, first.toString(Qt::ISODate),
-                                             last.toString(Qt::ISODate)}
+    const QVariantList values = QVariantList{docstatus::Posted,   first.toString(Qt::ISODate),
+                                             last.toString(Qt::ISODate), doctype::CreditNote,
+                                             doctype::Storno,     doctype::CreditNote,
+                                             doctype::Storno,     itemkind::Service}
         + keys;
     // The partner's country as the document was issued, not as its card says now.
     const QString issuedCountry = QStringLiteral("upper(%1)").arg(issuedparty::column("country"));
+    // The lines of each document of the month: its own, or those a note of the whole invoice or a storno takes back.
     QSqlQuery q = db.exec(
-        (QStringLiteral("SELECT COALESCE(i.cn_code, ''), i.name, %3, upper(COALESCE(i.origin_country, '')), "
-                        "l.base_cents, l.quantity_micros, COALESCE(i.net_mass_micros, 0), i.unit FROM document_lines l "
-                        "JOIN documents d ON d.id = l.document_id JOIN stock_items i ON i.id = l.item_id "
-                        "JOIN partners p ON p.id = d.partner_id")
-         + issuedparty::join()
-         + QStringLiteral("WHERE d.status = ? AND d.storno_of IS NULL AND %2 AND i.kind <> ? "
-                          "AND d.doc_date BETWEEN ? AND ? AND %1 AND %3 NOT IN ('', 'BG') ORDER BY 1, 3, 4"))
-            .arg(kindsIn(QStringLiteral("d.kind"), keys), reversal::notReversed(QStringLiteral("d.id")), issuedCountry),
+        QStringLiteral("WITH RECURSIVE ")
+            + goodslines::sources(
+                QStringLiteral("SELECT id FROM documents WHERE status = ? AND doc_date BETWEEN ? AND ?"))
+            + QStringLiteral(" SELECT COALESCE(i.cn_code, ''), i.name, %1, upper(COALESCE(i.origin_country, '')), "
+                             "s.sign * l.base_cents, s.sign * l.quantity_micros, COALESCE(i.net_mass_micros, 0), "
+                             "i.unit FROM source s JOIN document_lines l ON l.document_id = s.source_id "
+                             "JOIN documents d ON d.id = s.document_id JOIN stock_items i ON i.id = l.item_id "
+                             "JOIN partners p ON p.id = d.partner_id")
+                  .arg(issuedCountry)
+            + issuedparty::join()
+            + QStringLiteral("WHERE %2 AND i.kind <> ? AND %1 AND %3 NOT IN ('', 'BG') ORDER BY 1, 3, 4")
+                  .arg(kindsIn(QStringLiteral("d.kind"), keys), counted(), issuedCountry),
         values);
     QList<IntrastatLine> result;
     while (q.next()) {

@@ -94,6 +94,8 @@ private slots:
     void ossOnlyFromItsForm();
     void intrastatDispatches();
     void intrastatIssuedCountry();
+    void intrastatNotes_data();
+    void intrastatNotes();
     void customsDeclaration();
     void customsStorno();
     void customsRefusals_data();
@@ -718,6 +720,62 @@ void TestVatRegimes::intrastatIssuedCountry()
     QCOMPARE(may.size(), 1);
     QCOMPARE(may[0].country, QStringLiteral("AT"));
     QCOMPARE(may[0].value, Money{125000});
+}
+
+void TestVatRegimes::intrastatNotes_data()
+{
+    QTest::addColumn<QString>("then");      // what follows the sale: the note or storno on 20.04, a storno on 05.05
+    QTest::addColumn<QStringList>("months"); // March, April, May: "value cents/quantity/net mass" in millionths
+
+    // 10 × 100,00 of 2 kg each to Germany on 10.03.2026: 1 000,00, 10 pcs, 20 kg.
+    const QString sale = QStringLiteral("100000/10000000/20000000");
+    const QString back = QStringLiteral("-100000/-10000000/-20000000");
+    // A note counts in its own month, its storno against it in the storno's: the filed months stay as filed.
+    QTest::newRow("whole credit note") << "whole" << QStringList{sale, back, ""};
+    QTest::newRow("whole credit note, then its storno") << "whole storno" << QStringList{sale, back, sale};
+    QTest::newRow("credit note of all the lines") << "lines" << QStringList{sale, back, ""};
+    QTest::newRow("credit note of the lines, then its storno") << "lines storno" << QStringList{sale, back, sale};
+    // A reversed invoice and its storno are left out.
+    QTest::newRow("storno of the invoice") << "storno" << QStringList{"", "", ""};
+}
+
+void TestVatRegimes::intrastatNotes()
+{
+    QFETCH(QString, then);
+    QFETCH(QStringList, months);
+    RegimeBooks b;
+    setSetting(b.d(), QStringLiteral("stock.sale_issue"), QStringLiteral("0"));
+    b.db->exec(QStringLiteral("UPDATE stock_items SET cn_code = '84713000', net_mass_micros = 2000000 WHERE id = ?"),
+               {b.goods});
+    b.db->exec(QStringLiteral("UPDATE partners SET vat_number = 'DE123456789' WHERE id = ?"), {b.german});
+    DocLine laptop = goodsLine(QStringLiteral("Лаптоп"), 10'000'000, 100'000'000, 0, QStringLiteral("ВОД"));
+    laptop.itemId = b.goods;
+    DocumentInput in = invoice(b.german, {laptop}, QDate(2026, 3, 10));
+    in.typeCode = QStringLiteral("ФА");
+    DocumentService s = b.service();
+    const SavedDocument sale = s.save(in, true);
+    QCOMPARE(sale.error, QString());
+    const QDate april(2026, 4, 20);
+    OpResult r;
+    if (then.startsWith(QLatin1String("whole")))
+        r = s.creditNote(sale.id, april, QStringLiteral("Върната стока"));
+    else if (then.startsWith(QLatin1String("lines")))
+        r = s.creditNoteLines(sale.id, april, {laptop}, QStringLiteral("Върната стока"));
+    else
+        r = s.storno(sale.id, april);
+    QCOMPARE(r.error, QString());
+    if (then.endsWith(QLatin1String(" storno")))
+        QCOMPARE(s.storno(r.id, QDate(2026, 5, 5)).error, QString());
+
+    const IntrastatService intrastat{b.d()};
+    QStringList got;
+    for (int month = 3; month <= 5; ++month) {
+        QStringList shown;
+        for (const IntrastatLine &l : intrastat.month(2026, month, false))
+            shown << QStringLiteral("%1/%2/%3").arg(l.value.cents).arg(l.quantity.micros).arg(l.netMass.micros);
+        got << shown.join(QLatin1Char(' '));
+    }
+    QCOMPARE(got, months);
 }
 
 void TestVatRegimes::customsDeclaration()
