@@ -10,6 +10,7 @@
 #include "core/referencerepository.h"
 #include "core/taxsets.h"
 #include "core/wholefile.h"
+#include "services/goodslines.h"
 #include "services/mail.h"
 #include "services/saft.h"
 #include "services/vat.h"
@@ -99,21 +100,14 @@ void fillPayment(const Document &doc, const DocParty &company, UblInvoice &inv)
         inv.paymentTerms = method.isEmpty() ? QStringLiteral("по банков път") : method;
 }
 
-// The document's own lines, a credit note's invoice lines, or one line made from the header.
-ExportLines exportLines(const Database &db, const Document &doc, const std::optional<Document> &reference,
-                        qint64 referenceId)
+// The document's own lines, those a credit note of the whole invoice takes back, or one line made from the header.
+ExportLines exportLines(const Database &db, const Document &doc, qint64 referenceId)
 {
     ExportLines out;
     out.negate = doc.typeCode == doctype::CreditNote;
-    if (!doc.docLines.isEmpty()) {
-        out.lines = doc.docLines;
+    out.lines = goodslines::of(db, doc);
+    if (!out.lines.isEmpty())
         return out;
-    }
-    if (out.negate && reference && !reference->docLines.isEmpty()) {
-        out.lines = reference->docLines;
-        out.negate = false;
-        return out;
-    }
     DocLine l;
     l.description = doc.basis.isEmpty() ? QStringLiteral("Доставка") : doc.basis;
     l.quantity = Decimal{out.negate ? -1'000'000 : 1'000'000};
@@ -330,7 +324,7 @@ EInvoiceBuild EInvoiceService::build(qint64 documentId) const
                                                                 : QStringLiteral("NA");
     fillParties(parties, inv);
     fillPayment(*doc, parties.company, inv);
-    const QStringList units = fillLines(db_, *doc, exportLines(db_, *doc, reference, referenceId), inv);
+    const QStringList units = fillLines(db_, *doc, exportLines(db_, *doc, referenceId), inv);
     inv.taxExclusive = inv.lineTotal;
     inv.taxInclusive = inv.payable = inv.lineTotal + inv.taxTotal;
     if (doc->extras.inCurrency()) {

@@ -9,6 +9,7 @@
 #include "core/referencerepository.h"
 #include "core/safetext.h"
 #include "core/wholefile.h"
+#include "services/goodslines.h"
 #include "services/logo.h"
 #include "services/vat.h"
 #include "views/export.h"
@@ -179,8 +180,21 @@ QString rateText(const std::optional<Decimal> &rate)
     return rate ? rate->toString() + QStringLiteral(" %") : QString();
 }
 
+// The label of the one line of an invoice entered as one amount: its basis; a credit note of the whole invoice names
+// the invoice in both languages on a bilingual note.
+QString oneLineLabel(const Document &doc, const Layout &layout, const DocumentRepository &repository)
+{
+    if (!layout.english || !doc.isWholeCreditNote())
+        return doc.basis;
+    const std::optional<Document> invoice = repository.load(doc.stornoOf);
+    return invoice ? doc.basis
+            + QStringLiteral(" / Credit note to invoice %1 of %2").arg(invoice->number, dateText(invoice->date))
+                   : doc.basis;
+}
+
 // The goods lines; an invoice entered as one amount shows it as one line: its basis, once, at its base.
-QVariantList linesOf(const Document &doc, const Layout &layout, const QList<VatEntry> &entries)
+QVariantList linesOf(const Document &doc, const Layout &layout, const QList<VatEntry> &entries,
+                     const DocumentRepository &repository)
 {
     const auto line = [](int no, const QString &label, const QString &qty, const QString &unit, const QString &price,
                          const QString &discount, const QString &rate, const QString &value) {
@@ -190,9 +204,12 @@ QVariantList linesOf(const Document &doc, const Layout &layout, const QList<VatE
                            {QStringLiteral("rate"), rate},     {QStringLiteral("value"), value}};
     };
     if (!layout.detailed && layout.invoice) {
-        const QString base = (layout.foreign ? doc.extras.fxBase : *doc.vatBase).toString();
-        return {line(1, doc.basis, QStringLiteral("1"), QString(), base, QString(), rateText(singleRate(doc, entries)),
-                     base)};
+        const Money base = layout.foreign ? doc.extras.fxBase : *doc.vatBase;
+        // A credit note of the whole invoice takes its one line back: −1 at the invoice's price.
+        const bool back = doc.isWholeCreditNote() && base.cents < 0;
+        return {line(1, oneLineLabel(doc, layout, repository), Decimal{back ? -1'000'000 : 1'000'000}.toString(),
+                     QString(), (back ? -base : base).toString(), QString(), rateText(singleRate(doc, entries)),
+                     base.toString())};
     }
     QVariantList lines;
     int no = 0;
@@ -357,9 +374,12 @@ QString tagOf(const Document &doc, const Layout &layout)
 QVariantMap buildPreview(const Database &database, const QString &user, qint64 id)
 {
     const DocumentRepository repository(database);
-    const std::optional<Document> loaded = repository.load(id);
+    std::optional<Document> loaded = repository.load(id);
     if (!loaded)
         return {};
+    // A credit note of the whole invoice states the goods it takes back, as a note of all its lines does.
+    if (loaded->isWholeCreditNote())
+        loaded->docLines = goodslines::of(database, *loaded);
     const Document &doc = *loaded;
     const QHash<QString, QString> names = ReferenceRepository(database).accountNames();
     const DocParties parties = repository.parties(id);
@@ -377,7 +397,7 @@ QVariantMap buildPreview(const Database &database, const QString &user, qint64 i
         {QStringLiteral("date"), dateText(doc.date)},
         {QStringLiteral("boxes"), boxesOf(doc, parties, layout)},
         {QStringLiteral("hasLines"), layout.invoice},
-        {QStringLiteral("lines"), linesOf(doc, layout, entries)},
+        {QStringLiteral("lines"), linesOf(doc, layout, entries, repository)},
         // An invoice entered as one amount is printed as one goods line.
         {QStringLiteral("detailed"), layout.detailed || layout.invoice},
         {QStringLiteral("sums"), sumsOf(vat, doc, layout, entries)},

@@ -121,6 +121,8 @@ private slots:
     void manyPages_data();
     void manyPages();
     void bilingualColumns();
+    void wholeCreditNote_data();
+    void wholeCreditNote();
     void partnerWithoutAddress();
     void tallerThanAPage();
     void asIssued();
@@ -171,13 +173,15 @@ void TestDocumentPdf::requisites_data()
                        "ДДС 20 % −10,00", "Сума за плащане, EUR −60,00", "Към фактура № 0000000001 / 10.03.2026",
                        "Основание за известието: Върната стока", "Съставил: Мария Колева", "стр. 1 от 1"}
         << QStringList{};
-    // The whole of the sale 0000000001 credited: it names the invoice and its reason as a note of lines does.
+    // The whole of the sale 0000000001 credited: its goods as a note of all its lines states them, −144,00 in all;
+    // it names the invoice and its reason as a note of lines does.
     QTest::newRow("whole credit note")
         << "whole"
-        << QStringList{"КРЕДИТНО ИЗВЕСТИЕ", "№ 0000000002", "Сума за плащане, EUR −144,00",
-                       "Към фактура № 0000000001 / 10.03.2026", "Основание за известието: Грешно издадена фактура",
-                       "Съставил: Мария Колева"}
-        << QStringList{"Сторно"};
+        << QStringList{"КРЕДИТНО ИЗВЕСТИЕ", "№ 0000000002", "1 Стол „Орто“ −2 50,00 20 % −100,00",
+                       "2 Монтаж −1 20,00 20 % −20,00", "Данъчна основа 20 % −120,00", "ДДС 20 % −24,00",
+                       "Сума за плащане, EUR −144,00", "Към фактура № 0000000001 / 10.03.2026",
+                       "Основание за известието: Грешно издадена фактура", "Съставил: Мария Колева"}
+        << QStringList{"Сторно", "Кредитно известие към"};
     // 1 × 30,00 more: 30,00 and 6,00.
     QTest::newRow("debit note")
         << "debit"
@@ -437,6 +441,66 @@ void TestDocumentPdf::bilingualColumns()
         const QString title = id == sale ? QStringLiteral("ФАКТУРА / INVOICE") : QStringLiteral("КРЕДИТНО ИЗВЕСТИЕ / CREDIT NOTE");
         QVERIFY2(text.contains(title), qPrintable(text));
     }
+}
+
+void TestDocumentPdf::wholeCreditNote_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("printed");
+    QTest::addColumn<QStringList>("absent");
+
+    // To a partner who reads English: the sale's lines, 2 × 50,00 and 1 × 20,00, taken back, and the labels in
+    // both languages.
+    QTest::newRow("in both languages, by lines")
+        << "english lines"
+        << QStringList{"КРЕДИТНО ИЗВЕСТИЕ / CREDIT NOTE", "1 Стол „Орто“ −2 50,00 20 % −100,00",
+                       "2 Монтаж −1 20,00 20 % −20,00", "Данъчна основа / Taxable amount 20 % −120,00",
+                       "ДДС / VAT 20 % −24,00", "Сума за плащане / Total due, EUR −144,00",
+                       "Към фактура / To invoice № 0000000001 / 10.03.2026"}
+        << QStringList{"Кредитно известие към"};
+    // An invoice of one amount, 1 990,00: the note takes its line back, −1 × 1 990,00, naming the invoice in both
+    // languages.
+    QTest::newRow("in both languages, one amount")
+        << "english one amount"
+        << QStringList{"−1 1 990,00 20 % −1 990,00", "Credit note to invoice 0000000001 of 10.03.2026",
+                       "Данъчна основа / Taxable amount 20 % −1 990,00",
+                       "Сума за плащане / Total due, EUR −2 388,00"}
+        << QStringList{};
+    // In dollars at 1,25 USD for 1 EUR: the lines in dollars, 120,00 USD = 96,00 EUR, VAT 19,20 EUR.
+    QTest::newRow("in dollars")
+        << "dollars"
+        << QStringList{"1 Стол „Орто“ −2 50,00 20 % −100,00", "2 Монтаж −1 20,00 20 % −20,00",
+                       "Данъчна основа 20 % −120,00", "ДДС 20 % −24,00", "Сума за плащане, USD −144,00",
+                       "Данъчна основа в евро −96,00", "ДДС в евро −19,20"}
+        << QStringList{"Кредитно известие към"};
+}
+
+// The credit note of a whole invoice states the goods it takes back, in its language as issued.
+void TestDocumentPdf::wholeCreditNote()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, printed);
+    QFETCH(QStringList, absent);
+    PdfBooks b;
+    if (kind.startsWith(QLatin1String("english")))
+        b.db->exec(QStringLiteral("UPDATE partners SET language = 'en' WHERE id = ?"), {b.bgWithVat});
+    DocumentInput in = invoice(b.bgWithVat, {goodsLine(QStringLiteral("Стол „Орто“"), 2 * One, 50 * One),
+                                             goodsLine(QStringLiteral("Монтаж"), One, 20 * One)});
+    if (kind == QLatin1String("english one amount"))
+        in = PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 199000);
+    in.typeCode = QStringLiteral("ФА");
+    if (kind == QLatin1String("dollars")) {
+        in.extras.currency = QStringLiteral("USD");
+        in.extras.fxRate = Decimal{1'250'000};
+    }
+    const OpResult note = b.service(Issuer).creditNote(b.saved(in), Day, QStringLiteral("Грешно издадена фактура"));
+    QCOMPARE(note.error, QString());
+    const QString text = PdfBooks::text(b.pdf(note.id));
+    const QString flat = squeezed(text);
+    for (const QString &requisite : printed)
+        QVERIFY2(flat.contains(squeezed(requisite)), qPrintable(requisite + QStringLiteral("\n") + text));
+    for (const QString &wrong : absent)
+        QVERIFY2(!flat.contains(squeezed(wrong)), qPrintable(wrong + QStringLiteral("\n") + text));
 }
 
 // An invoice prints its recipient's address: a sale to a partner who has none is saved, and said.
