@@ -10,6 +10,7 @@
 #include "core/periods.h"
 #include "core/plural.h"
 #include "core/referencerepository.h"
+#include "services/banktext.h"
 #include "services/cashaccounts.h"
 #include "services/documents.h"
 #include "services/postingrules.h"
@@ -17,7 +18,6 @@
 #include "services/support.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -26,191 +26,12 @@ namespace tuvel {
 
 namespace {
 
+using namespace banktext;
+
 const QString &BankKind = cashkind::Bank;
 
 // The characters of a movement's details that the matcher reads.
 constexpr qsizetype MaxSearched = 2000;
-
-// ASCII digits only, as a number in a bank's text is written.
-bool isDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-bool allDigits(QStringView text)
-{
-    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), isDigit);
-}
-
-// A number as the details name it: without its leading zeros, one character kept.
-QString withoutZeros(QStringView number)
-{
-    while (number.size() > 1 && number.front() == u'0')
-        number = number.sliced(1);
-    return number.toString();
-}
-
-// Whether `text` holds `number` (its leading zeros gone) as a whole number: any count of zeros before it, no digit
-// directly before them and none directly after it. "ф-ра 7", "№07" and "INV0007" hold 7; "17", "70" and "77" do not.
-bool holdsNumber(QStringView text, QStringView number)
-{
-    if (number.isEmpty())
-        return false;
-    for (qsizetype at = text.indexOf(number); at >= 0; at = text.indexOf(number, at + 1)) {
-        qsizetype start = at;
-        while (start > 0 && text.at(start - 1) == u'0')
-            --start;
-        const qsizetype end = at + number.size();
-        if ((start == 0 || !isDigit(text.at(start - 1))) && (end == text.size() || !isDigit(text.at(end))))
-            return true;
-    }
-    return false;
-}
-
-// The whole numbers of a text, as written.
-QList<QStringView> digitRuns(QStringView text)
-{
-    QList<QStringView> runs;
-    for (qsizetype i = 0; i < text.size();) {
-        if (!isDigit(text.at(i))) {
-            ++i;
-            continue;
-        }
-        qsizetype end = i;
-        while (end < text.size() && isDigit(text.at(end)))
-            ++end;
-        runs << text.sliced(i, end - i);
-        i = end;
-    }
-    return runs;
-}
-
-// The last whole number of a number with letters ("RE-2026-1187": 1187), or empty. Where the details hold the
-// number, they hold this one as a whole number too, written as here.
-QStringView lastRun(QStringView number)
-{
-    if (number.isEmpty() || !isDigit(number.back()))
-        return {};
-    qsizetype start = number.size();
-    while (start > 0 && isDigit(number.at(start - 1)))
-        --start;
-    return number.sliced(start);
-}
-
-// A word without the punctuation that closes a sentence or a bracket after it.
-QString trimmed(QString word)
-{
-    while (!word.isEmpty() && QStringView(u".:)!?/").contains(word.back()))
-        word.chop(1);
-    return word;
-}
-
-// A name as compared without case: each character folded, as QString::compare folds them.
-QString foldedName(const QString &name)
-{
-    QString folded;
-    folded.reserve(name.size());
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const QChar c = name.at(i);
-        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
-            const char32_t u = QChar::toCaseFolded(QChar::surrogateToUcs4(c, name.at(i + 1)));
-            folded.append(QChar(QChar::highSurrogate(u))).append(QChar(QChar::lowSurrogate(u)));
-            ++i;
-        } else {
-            folded.append(c.toCaseFolded());
-        }
-    }
-    return folded;
-}
-
-// The places [start, end) of the amounts a text writes: a figure with two decimals after a comma or a point
-// ("500,00", "12.50"), one with its thousands apart by spaces ("1 250"), or one beside a currency ("500 лв.",
-// "EUR 500", "€500").
-QList<std::pair<qsizetype, qsizetype>> amountsIn(const QString &text)
-{
-    static const QRegularExpression amount(
-        QStringLiteral("(?<![\\p{L}\\p{N}])((?:лв\\.?|bgn|eur|евро|usd|€)\\s*)?(?<!\\p{N})"
-                       "([0-9]{1,3}(?:[ \\x{00A0}\\x{202F}][0-9]{3})+(?!\\p{N})|[0-9]+)([.,][0-9]{2}(?!\\p{N}|[.,][0-9]))?"
-                       "(\\s*(?:(?:лв|bgn|eur|евро|usd)(?![\\p{L}\\p{N}])\\.?|€))?"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    QList<std::pair<qsizetype, qsizetype>> spans;
-    for (auto it = amount.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (m.hasCaptured(1) || m.hasCaptured(3) || m.hasCaptured(4) || !allDigits(m.capturedView(2)))
-            spans.append({m.capturedStart(), m.capturedEnd()});
-    }
-    return spans;
-}
-
-// What a movement's details name once the payer's own name and the dates are out of them: the numbers after
-// "ф-ра", "ф-ри", "фактура", "фактури" or "№" (several after one mark: "ф-ри 2961 и 2894", up to an amount), and
-// the text the whole numbers are sought in, its amounts out too.
-struct Named {
-    QStringList marked;
-    QString rest;
-};
-
-Named namedIn(QString details, const QStringList &names)
-{
-    // The figures of a name ("Електра 13 ЕАД") and of a day ("05.03.2026", "2026-03-05") are no invoice's number.
-    for (const QString &name : names) {
-        if (!name.trimmed().isEmpty())
-            details.replace(name, QStringLiteral(" "), Qt::CaseInsensitive);
-    }
-    static const QRegularExpression day(QStringLiteral(
-        "(?<!\\d)(?:(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4}|\\d{2})|(\\d{1,2})/(\\d{1,2})/(\\d{4})|(\\d{4})-(\\d{2})-(\\d{2}))(?!\\d)"));
-    QString rest;
-    qsizetype from = 0;
-    for (auto it = day.globalMatch(details); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const auto part = [&m](int k) { return m.captured(k).toInt(); };
-        const int year = !m.captured(3).isEmpty() ? part(3) : !m.captured(6).isEmpty() ? part(6) : part(7);
-        const QDate date = !m.captured(1).isEmpty()   ? QDate(year < 100 ? 2000 + year : year, part(2), part(1))
-                           : !m.captured(4).isEmpty() ? QDate(year, part(5), part(4))
-                                                      : QDate(year, part(8), part(9));
-        if (!date.isValid())
-            continue;
-        rest += QStringView(details).sliced(from, m.capturedStart() - from);
-        rest += QLatin1Char(' ');
-        from = m.capturedEnd();
-    }
-    rest += QStringView(details).sliced(from);
-
-    static const QRegularExpression mark(
-        QStringLiteral("(?<![\\p{L}\\p{N}])(?:ф-ра|ф-ри|фактура|фактури|№)(?:[\\s.:#№]+|(?=\\p{N}))([^\\s,;]+)"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    static const QRegularExpression more(QStringLiteral("(?:\\s*[,;&+]\\s*|\\s+и\\s+)(?:№\\s*)?([^\\s,;\\d]*\\d[^\\s,;]*)"),
-                                         QRegularExpression::UseUnicodePropertiesOption);
-    // An amount is no number, after a marked one ("ф-ра 101, 500,00 лв.") or bare: the list after a mark ends at one.
-    const QList<std::pair<qsizetype, qsizetype>> amounts = amountsIn(rest);
-    const auto anAmount = [&amounts](const QRegularExpressionMatch &m) {
-        return std::any_of(amounts.cbegin(), amounts.cend(), [&m](const std::pair<qsizetype, qsizetype> &a) {
-            return a.first < m.capturedEnd(1) && m.capturedStart(1) < a.second;
-        });
-    };
-    Named named;
-    qsizetype kept = 0;
-    for (const auto &[start, end] : amounts) {
-        named.rest += QStringView(rest).sliced(kept, start - kept);
-        named.rest += QLatin1Char(' ');
-        kept = end;
-    }
-    named.rest += QStringView(rest).sliced(kept);
-    for (auto it = mark.globalMatch(rest); it.hasNext();) {
-        QRegularExpressionMatch m = it.next();
-        // "фактура 1 250,00 лв." names no invoice 1, nor "ф-ра 500,00" invoice 500.
-        while (!anAmount(m)) {
-            const QString number = trimmed(m.captured(1));
-            if (!number.isEmpty())
-                named.marked << number;
-            m = more.match(rest, m.capturedEnd(1), QRegularExpression::NormalMatch,
-                           QRegularExpression::AnchorAtOffsetMatchOption);
-            if (!m.hasMatch())
-                break;
-        }
-    }
-    return named;
-}
 
 // What the import reads once per statement: partners, open items and what it has settled so far.
 class Matcher {
@@ -325,10 +146,49 @@ public:
         return result;
     }
 
+    // The partner's euro items on the other side than the entry's that it holds overpaid, each with the account it
+    // stands on: those the details name first, then the others in the order of `load`. Read the first time asked.
+    QList<const OpenItem *> overpaidOf(const StatementEntry &e, const Partner &partner)
+    {
+        std::optional<Items> &items = e.credit ? overpaidPayables_ : overpaidReceivables_;
+        if (!items) {
+            QList<OpenItem> list = SettlementService{db_}.items(
+                e.credit ? SettlementSide::Payable : SettlementSide::Receivable, true);
+            list.removeIf([](const OpenItem &i) { return !i.currency.isEmpty() || !i.overpaid(); });
+            SettlementService::ReadItems read;
+            QList<SettlementInput> keys;
+            for (const OpenItem &i : std::as_const(list)) {
+                SettlementInput ofItem;
+                ofItem.key = i.key;
+                keys << ofItem;
+            }
+            SettlementService{db_, &read}.readAhead(keys);
+            for (OpenItem &i : list) {
+                if (const std::optional<OpenItem> found = read.value(i.key))
+                    i.account = found->account;
+            }
+            items = indexed(std::move(list));
+        }
+        const auto fits = [&](qsizetype k) {
+            const OpenItem &i = items->list.at(k);
+            return i.partnerId == partner.id && i.account && i.paid - i.amount > givenBack.value(i.key);
+        };
+        QList<qsizetype> found = placesIn(*items, namedOf(e, &partner), fits);
+        for (qsizetype k = 0; k < items->list.size(); ++k) {
+            if (fits(k) && !found.contains(k))
+                found << k;
+        }
+        QList<const OpenItem *> result;
+        for (const qsizetype k : std::as_const(found))
+            result << &items->list.at(k);
+        return result;
+    }
+
     static Money room(const OpenItem &item) { return item.reversed ? Money{} : item.amount - item.paid; }
 
-    // Euro settled on each item by this import.
+    // Euro settled on each item by this import, and given back of what a partner overpaid.
     QHash<QString, Money> settled;
+    QHash<QString, Money> givenBack;
 
 private:
     // A side's open items, in the order they are matched; each one's number without its leading zeros;
@@ -421,6 +281,8 @@ private:
     Items payables_;
     std::optional<Items> foreignReceivables_;
     std::optional<Items> foreignPayables_;
+    std::optional<Items> overpaidReceivables_;
+    std::optional<Items> overpaidPayables_;
 };
 
 // A known partner's movement that settles no item: kept as the partner's credit, an item of its own.
@@ -438,6 +300,7 @@ struct Booking {
     SettlementService::ReadItems items; // the settled items as the matcher read them
     QList<Credit> credits;
     int matched = 0;
+    int movements = 0; // read so far: a movement's number in the notes
     QStringList notes; // the movements left to the user
 };
 
@@ -458,22 +321,24 @@ Money closingWithout(const Database &db, const QString &account, const BankState
     return Ledger(db).balance(account, statement.date) + movements;
 }
 
-// The numbers of the items as a line's note names them: "7731", or "7731, 7732 и 7733".
-QString numbersOf(const QList<const OpenItem *> &items)
+// The numbers (or references) of the items as a line's note names them: "7731", or "7731, 7732 и 7733".
+QString numbersOf(const QList<const OpenItem *> &items, QString (*of)(const OpenItem &) = nullptr)
 {
     QStringList numbers;
     for (const OpenItem *item : items)
-        numbers << item->number;
+        numbers << (of ? of(*item) : item->number);
     const QString last = numbers.takeLast();
     return numbers.isEmpty() ? last : numbers.join(QStringLiteral(", ")) + QStringLiteral(" и ") + last;
 }
 
-EntryLine lineOf(const StatementEntry &e, const QString &bank, const QDate &day, const Database &db,
-                 const QString &user, Matcher &matcher, Booking &booking)
+// The journal lines of one movement: one, or first the lines giving back what its partner overpaid.
+QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const QDate &day, const Database &db,
+                         const QString &user, Matcher &matcher, Booking &booking)
 {
     EntryLine line;
     line.amount = e.amount;
     const qint32 lineNo = qint32(booking.lines.size() + 1);
+    const QString movementNo = QString::number(++booking.movements);
     // A movement of several counterparties' transactions is no one partner's: it is left to the user.
     const Partner *partner = e.severalParties ? nullptr : matcher.partnerOf(e);
     // A movement whose transactions give their own amounts is matched transaction by transaction: each one's
@@ -521,7 +386,7 @@ EntryLine lineOf(const StatementEntry &e, const QString &bank, const QDate &day,
     if (!unsure.isEmpty())
         booking.notes << QStringLiteral("Движение %1 за %2 EUR назовава %3: не е свързано с фактура, разнесете го "
                                         "ръчно.")
-                             .arg(QString::number(lineNo), e.amount.toString(), unsure.join(QStringLiteral(", ")));
+                             .arg(movementNo, e.amount.toString(), unsure.join(QStringLiteral(", ")));
     const auto roomOf = [&matcher](const OpenItem &item) {
         return Matcher::room(item) - matcher.settled.value(item.key);
     };
@@ -584,9 +449,50 @@ EntryLine lineOf(const StatementEntry &e, const QString &bank, const QDate &day,
         booking.notes << QStringLiteral("Движение %1 за %2 EUR назовава %3: фактура във валута не се плаща от "
                                         "извлечението, %4 EUR остават неразнесени по сметката на %5; разнесете ги "
                                         "ръчно.")
-                             .arg(QString::number(lineNo), e.amount.toString(), references.join(QStringLiteral(", ")),
+                             .arg(movementNo, e.amount.toString(), references.join(QStringLiteral(", ")),
                                   left.toString(), foreign.first()->partnerName);
     }
+    // A known partner's movement that pays nothing on its own side first gives back what the partner holds overpaid
+    // on the other (a refund), a line for each account the items stand on; the rest is booked below as before.
+    QList<EntryLine> back;
+    if (partner && paid.isEmpty() && foreign.isEmpty() && left.cents > 0) {
+        QList<QList<const OpenItem *>> backOf;
+        for (const OpenItem *over : matcher.overpaidOf(e, *partner)) {
+            const Money amount = std::min(left, over->paid - over->amount - matcher.givenBack.value(over->key));
+            if (amount.cents <= 0)
+                continue;
+            const QString &account = *over->account;
+            qsizetype at = 0;
+            while (at < back.size() && (e.credit ? back.at(at).credit : back.at(at).debit) != account)
+                ++at;
+            if (at == back.size()) {
+                EntryLine given;
+                given.debit = e.credit ? bank : account;
+                given.credit = e.credit ? account : bank;
+                given.partnerId = partner->id;
+                back << given;
+                backOf << QList<const OpenItem *>();
+            }
+            back[at].amount += amount;
+            backOf[at] << over;
+            matcher.givenBack[over->key] += amount;
+            booking.settlements.append({qint32(lineNo + at), over->key, amount, Money{}, false});
+            booking.items.insert(over->key, *over);
+            left -= amount;
+        }
+        for (qsizetype at = 0; at < back.size(); ++at) {
+            back[at].note = (e.credit ? QStringLiteral("Възстановена надплатена сума от %1 по %2")
+                                      : QStringLiteral("Връщане на надплатена сума на %1 по %2"))
+                                .arg(partner->name, numbersOf(backOf.at(at), [](const OpenItem &i) {
+                                         return i.reference();
+                                     }));
+        }
+        if (!back.isEmpty()) {
+            ++booking.matched;
+            line.amount = left;
+        }
+    }
+    const qint32 restNo = qint32(lineNo + back.size());
     const OpenItem *item = paid.isEmpty() ? nullptr : paid.first();
     if (item)
         ++booking.matched;
@@ -600,7 +506,7 @@ EntryLine lineOf(const StatementEntry &e, const QString &bank, const QDate &day,
             if (e.credit && !rule->debit.isEmpty() && rule->credit.isEmpty())
                 std::swap(line.debit, line.credit);
             line.note = rule->note.isEmpty() ? e.details : rule->note;
-            return line;
+            return {line};
         }
     }
     if (partner)
@@ -645,7 +551,7 @@ EntryLine lineOf(const StatementEntry &e, const QString &bank, const QDate &day,
                                      : others.size() == 1 ? QStringLiteral("движението не я плаща")
                                                           : QStringLiteral("движението не ги плаща");
             booking.notes << QStringLiteral("Движение %1 за %2 EUR назовава %3 — %4: %5.")
-                                 .arg(QString::number(lineNo), e.amount.toString(), references.join(QStringLiteral(", ")),
+                                 .arg(movementNo, e.amount.toString(), references.join(QStringLiteral(", ")),
                                       others.size() == 1 ? QStringLiteral("фактура на друг контрагент")
                                                          : QStringLiteral("фактури на други контрагенти"),
                                       rest);
@@ -654,13 +560,15 @@ EntryLine lineOf(const StatementEntry &e, const QString &bank, const QDate &day,
     if (e.severalParties)
         booking.notes << QStringLiteral("Движение %1 за %2 EUR е общо за плащания на няколко контрагента: не е "
                                         "свързано с партньор и фактура, разнесете го ръчно.")
-                             .arg(QString::number(lineNo), e.amount.toString());
+                             .arg(movementNo, e.amount.toString());
     // A known partner's money that pays no item, or what it leaves beside an item in another currency, stays its
     // credit among its items, to be set off later.
     if (owner != 0 && left.cents > 0)
-        booking.credits.append({lineNo, owner, e.credit ? line.credit : line.debit, e.date.isValid() ? e.date : day,
+        booking.credits.append({restNo, owner, e.credit ? line.credit : line.debit, e.date.isValid() ? e.date : day,
                                 left});
-    return line;
+    if (back.isEmpty() || left.cents > 0)
+        back << line;
+    return back;
 }
 
 } // namespace
@@ -819,7 +727,7 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
         Matcher matcher(db);
         Booking booking;
         for (const StatementEntry &e : statement.entries)
-            booking.lines.append(lineOf(e, account.accountCode, statement.date, db, user, matcher, booking));
+            booking.lines << linesOf(e, account.accountCode, statement.date, db, user, matcher, booking);
         said << booking.notes;
         // Each credit is made as an item of its amount that the draft's line pays, and tied to the draft once it
         // stands: from then on the item owes nothing and the line's row is the partner's credit on it.
@@ -871,10 +779,10 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
         writeAudit(db, user,
                    QStringLiteral("Импортирано извлечение от %1 — %2 (%3), %4 като чернова")
                        .arg(formatName,
-                            countOf(booking.lines.size(), QStringLiteral("движение"), QStringLiteral("движения")),
+                            countOf(statement.entries.size(), QStringLiteral("движение"), QStringLiteral("движения")),
                             countOf(booking.matched, QStringLiteral("свързано с фактура"),
                                     QStringLiteral("свързани с фактури")),
-                            nounFor(booking.lines.size(), QStringLiteral("записано"), QStringLiteral("записани"))),
+                            nounFor(statement.entries.size(), QStringLiteral("записано"), QStringLiteral("записани"))),
                    QStringLiteral("document"), saved.id,
                    ((notes ? *notes : QStringList()) + said).join(QLatin1Char(' ')));
         return OpResult{saved.id, {}};

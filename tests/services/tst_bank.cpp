@@ -611,6 +611,78 @@ private slots:
         QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM open_items WHERE payment_doc_id IS NOT NULL")), 0);
     }
 
+    // A known partner's movement that pays nothing on its own side first gives back what the partner holds
+    // overpaid on the other: ФА 1 of 1 000,00 paid 1 200,00 on 05.02 (or ФП 1 the other way), ФА 2 of 500,00
+    // unpaid. The rest, if any, stays the partner's credit as before.
+    void refundsGiveBackOverpaid_data()
+    {
+        QTest::addColumn<bool>("sale");               // Алфа's invoices are ours to it, else its to us
+        QTest::addColumn<qint64>("paid");             // cents paid on the 1 000,00 invoice
+        QTest::addColumn<QList<qint64>>("movements"); // signed cents, each naming nothing
+        QTest::addColumn<QStringList>("lines");       // debit, credit, amount, note
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<qint64>("left"); // cents the 1 000,00 invoice holds overpaid once the statement is posted
+        const QString sent = QStringLiteral("Връщане на надплатена сума на Алфа ЕООД по ФА 1");
+
+        QTest::newRow("refund of the overpaid 200,00")
+            << true << qint64(120000) << QList<qint64>{-20000} << QStringList{"411 503 200,00 " + sent}
+            << QStringList{"1 0000000001 \u2212200,00"} << qint64(0);
+        QTest::newRow("250,00 against 200,00 overpaid")
+            << true << qint64(120000) << QList<qint64>{-25000} << QStringList{"411 503 200,00 " + sent, "401 503 50,00 Плащане към Алфа ЕООД"}
+            << QStringList{"1 0000000001 \u2212200,00", "2 кредит 50,00 +"} << qint64(0);
+        QTest::newRow("two refunds of 150,00")
+            << true << qint64(120000) << QList<qint64>{-15000, -15000}
+            << QStringList{"411 503 150,00 " + sent, "411 503 50,00 " + sent, "401 503 100,00 Плащане към Алфа ЕООД"}
+            << QStringList{"1 0000000001 \u2212150,00", "2 0000000001 \u221250,00", "3 кредит 100,00 +"} << qint64(0);
+        QTest::newRow("supplier's refund") << false << qint64(120000) << QList<qint64>{20000}
+                                           << QStringList{"503 401 200,00 Възстановена надплатена сума от Алфа ЕООД по ФП 1"}
+                                           << QStringList{"1 0000000001 \u2212200,00"} << qint64(0);
+        QTest::newRow("nothing overpaid") << true << qint64(100000) << QList<qint64>{-20000}
+                                          << QStringList{"401 503 200,00 Плащане към Алфа ЕООД"} << QStringList{"1 кредит 200,00 +"}
+                                          << qint64(0);
+        // Money coming in from the customer gives back nothing: it stays its credit, ФА 1 overpaid.
+        QTest::newRow("money in from the customer")
+            << true << qint64(120000) << QList<qint64>{20000} << QStringList{"503 411 200,00 Постъпление от Алфа ЕООД"}
+            << QStringList{"1 кредит 200,00 +"} << qint64(20000);
+    }
+    void refundsGiveBackOverpaid()
+    {
+        QFETCH(bool, sale);
+        QFETCH(qint64, paid);
+        QFETCH(QList<qint64>, movements);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, rows);
+        QFETCH(qint64, left);
+        Bank b;
+        const QString party = sale ? QStringLiteral("411") : QStringLiteral("401");
+        const auto invoice = [&](qint64 cents, const QDate &due) {
+            return sale ? b.sale(b.alfa, QDate(2026, 1, 20), cents, 0, due)
+                        : b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.alfa, QDate(2026, 1, 20), cents, 0, due);
+        };
+        const qint64 first = invoice(100000, QDate(2026, 2, 10));
+        const qint64 second = invoice(50000, QDate(2026, 2, 28));
+        const EntryLine payment = sale ? LedgerBooks::line(QStringLiteral("503"), party, paid, b.alfa)
+                                       : LedgerBooks::line(party, QStringLiteral("503"), paid, b.alfa);
+        b.payment(QDate(2026, 2, 5), {payment}, {SettlementInput{1, Bank::docKey(first), Money{paid}, {}, true}});
+        QList<std::tuple<qint64, QString, QString, QString>> file;
+        for (const qint64 cents : std::as_const(movements))
+            file.append({cents, QStringLiteral("Алфа ЕООД"), AlfaIban, QStringLiteral("връщане на надплатена сума")});
+        const OpResult r = b.service().importStatement(Bank::csv(file), QStringLiteral("refund.csv"), 0);
+        QCOMPARE(r.error, QString());
+        QStringList booked;
+        for (const Bank::Line &line : b.lines(r.id)) {
+            booked << QStringLiteral("%1 %2 %3 %4").arg(line.debit, line.credit, Money{line.cents}.toString(), line.note);
+            QCOMPARE(line.partner, b.alfa);
+        }
+        QCOMPARE(booked, lines);
+        QCOMPARE(rowsOf(b, r.id), rows);
+        QCOMPARE(DocumentService(b.d(), Actor, PostingAccounts{}).post(r.id).error, QString());
+        const OpenItem overpaid = *b.settlements().item(Bank::docKey(first));
+        QCOMPARE((overpaid.paid - overpaid.amount).cents, left);
+        // ФА 2 is neither paid nor given back.
+        QCOMPARE(b.settlements().item(Bank::docKey(second))->paid, Money{});
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QByteArray>("file");

@@ -1,0 +1,188 @@
+#include "services/banktext.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace tuvel::banktext {
+
+namespace {
+
+// ASCII digits only, as a number in a bank's text is written.
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+} // namespace
+
+bool allDigits(QStringView text)
+{
+    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), isDigit);
+}
+
+QString withoutZeros(QStringView number)
+{
+    while (number.size() > 1 && number.front() == u'0')
+        number = number.sliced(1);
+    return number.toString();
+}
+
+bool holdsNumber(QStringView text, QStringView number)
+{
+    if (number.isEmpty())
+        return false;
+    for (qsizetype at = text.indexOf(number); at >= 0; at = text.indexOf(number, at + 1)) {
+        qsizetype start = at;
+        while (start > 0 && text.at(start - 1) == u'0')
+            --start;
+        const qsizetype end = at + number.size();
+        if ((start == 0 || !isDigit(text.at(start - 1))) && (end == text.size() || !isDigit(text.at(end))))
+            return true;
+    }
+    return false;
+}
+
+QList<QStringView> digitRuns(QStringView text)
+{
+    QList<QStringView> runs;
+    for (qsizetype i = 0; i < text.size();) {
+        if (!isDigit(text.at(i))) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && isDigit(text.at(end)))
+            ++end;
+        runs << text.sliced(i, end - i);
+        i = end;
+    }
+    return runs;
+}
+
+QStringView lastRun(QStringView number)
+{
+    if (number.isEmpty() || !isDigit(number.back()))
+        return {};
+    qsizetype start = number.size();
+    while (start > 0 && isDigit(number.at(start - 1)))
+        --start;
+    return number.sliced(start);
+}
+
+namespace {
+
+// A word without the punctuation that closes a sentence or a bracket after it.
+QString trimmed(QString word)
+{
+    while (!word.isEmpty() && QStringView(u".:)!?/").contains(word.back()))
+        word.chop(1);
+    return word;
+}
+
+} // namespace
+
+QString foldedName(const QString &name)
+{
+    QString folded;
+    folded.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            const char32_t u = QChar::toCaseFolded(QChar::surrogateToUcs4(c, name.at(i + 1)));
+            folded.append(QChar(QChar::highSurrogate(u))).append(QChar(QChar::lowSurrogate(u)));
+            ++i;
+        } else {
+            folded.append(c.toCaseFolded());
+        }
+    }
+    return folded;
+}
+
+namespace {
+
+// The places [start, end) of the amounts a text writes: a figure with two decimals after a comma or a point
+// ("500,00", "12.50"), one with its thousands apart by spaces ("1 250"), or one beside a currency ("500 лв.",
+// "EUR 500", "€500").
+QList<std::pair<qsizetype, qsizetype>> amountsIn(const QString &text)
+{
+    static const QRegularExpression amount(
+        QStringLiteral("(?<![\\p{L}\\p{N}])((?:лв\\.?|bgn|eur|евро|usd|€)\\s*)?(?<!\\p{N})"
+                       "([0-9]{1,3}(?:[ \\x{00A0}\\x{202F}][0-9]{3})+(?!\\p{N})|[0-9]+)([.,][0-9]{2}(?!\\p{N}|[.,][0-9]))?"
+                       "(\\s*(?:(?:лв|bgn|eur|евро|usd)(?![\\p{L}\\p{N}])\\.?|€))?"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    QList<std::pair<qsizetype, qsizetype>> spans;
+    for (auto it = amount.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.hasCaptured(1) || m.hasCaptured(3) || m.hasCaptured(4) || !allDigits(m.capturedView(2)))
+            spans.append({m.capturedStart(), m.capturedEnd()});
+    }
+    return spans;
+}
+
+} // namespace
+
+Named namedIn(QString details, const QStringList &names)
+{
+    // The figures of a name ("Електра 13 ЕАД") and of a day ("05.03.2026", "2026-03-05") are no invoice's number.
+    for (const QString &name : names) {
+        if (!name.trimmed().isEmpty())
+            details.replace(name, QStringLiteral(" "), Qt::CaseInsensitive);
+    }
+    static const QRegularExpression day(QStringLiteral(
+        "(?<!\\d)(?:(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4}|\\d{2})|(\\d{1,2})/(\\d{1,2})/(\\d{4})|(\\d{4})-(\\d{2})-(\\d{2}))(?!\\d)"));
+    QString rest;
+    qsizetype from = 0;
+    for (auto it = day.globalMatch(details); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const auto part = [&m](int k) { return m.captured(k).toInt(); };
+        const int year = !m.captured(3).isEmpty() ? part(3) : !m.captured(6).isEmpty() ? part(6) : part(7);
+        const QDate date = !m.captured(1).isEmpty()   ? QDate(year < 100 ? 2000 + year : year, part(2), part(1))
+                           : !m.captured(4).isEmpty() ? QDate(year, part(5), part(4))
+                                                      : QDate(year, part(8), part(9));
+        if (!date.isValid())
+            continue;
+        rest += QStringView(details).sliced(from, m.capturedStart() - from);
+        rest += QLatin1Char(' ');
+        from = m.capturedEnd();
+    }
+    rest += QStringView(details).sliced(from);
+
+    static const QRegularExpression mark(
+        QStringLiteral("(?<![\\p{L}\\p{N}])(?:ф-ра|ф-ри|фактура|фактури|№)(?:[\\s.:#№]+|(?=\\p{N}))([^\\s,;]+)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression more(QStringLiteral("(?:\\s*[,;&+]\\s*|\\s+и\\s+)(?:№\\s*)?([^\\s,;\\d]*\\d[^\\s,;]*)"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    // An amount is no number, after a marked one ("ф-ра 101, 500,00 лв.") or bare: the list after a mark ends at one.
+    const QList<std::pair<qsizetype, qsizetype>> amounts = amountsIn(rest);
+    const auto anAmount = [&amounts](const QRegularExpressionMatch &m) {
+        return std::any_of(amounts.cbegin(), amounts.cend(), [&m](const std::pair<qsizetype, qsizetype> &a) {
+            return a.first < m.capturedEnd(1) && m.capturedStart(1) < a.second;
+        });
+    };
+    Named named;
+    qsizetype kept = 0;
+    for (const auto &[start, end] : amounts) {
+        named.rest += QStringView(rest).sliced(kept, start - kept);
+        named.rest += QLatin1Char(' ');
+        kept = end;
+    }
+    named.rest += QStringView(rest).sliced(kept);
+    for (auto it = mark.globalMatch(rest); it.hasNext();) {
+        QRegularExpressionMatch m = it.next();
+        // "фактура 1 250,00 лв." names no invoice 1, nor "ф-ра 500,00" invoice 500.
+        while (!anAmount(m)) {
+            const QString number = trimmed(m.captured(1));
+            if (!number.isEmpty())
+                named.marked << number;
+            m = more.match(rest, m.capturedEnd(1), QRegularExpression::NormalMatch,
+                           QRegularExpression::AnchorAtOffsetMatchOption);
+            if (!m.hasMatch())
+                break;
+        }
+    }
+    return named;
+}
+
+} // namespace tuvel::banktext

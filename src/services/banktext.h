@@ -1,0 +1,36 @@
+#pragma once
+
+// How the bank import reads the numbers and names in a movement's text. Pure functions, no database.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace tuvel::banktext {
+
+bool allDigits(QStringView text);
+// A number as the details name it: without its leading zeros, one character kept.
+QString withoutZeros(QStringView number);
+// Whether `text` holds `number` (its leading zeros gone) as a whole number: any count of zeros before it, no digit
+// directly before them and none directly after it. "ф-ра 7", "№07" and "INV0007" hold 7; "17", "70" and "77" do not.
+bool holdsNumber(QStringView text, QStringView number);
+// The whole numbers of a text, as written.
+QList<QStringView> digitRuns(QStringView text);
+// The last whole number of a number with letters ("RE-2026-1187": 1187), or empty. Where the details hold the
+// number, they hold this one as a whole number too, written as here.
+QStringView lastRun(QStringView number);
+// A name as compared without case: each character folded, as QString::compare folds them.
+QString foldedName(const QString &name);
+
+// What a movement's details name once the payer's own name and the dates are out of them: the numbers after
+// "ф-ра", "ф-ри", "фактура", "фактури" or "№" (several after one mark: "ф-ри 2961 и 2894", up to an amount), and
+// the text the whole numbers are sought in, its amounts out too.
+struct Named {
+    QStringList marked;
+    QString rest;
+};
+
+Named namedIn(QString details, const QStringList &names);
+
+} // namespace tuvel::banktext
