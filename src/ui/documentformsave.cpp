@@ -247,10 +247,12 @@ bool DocumentForm::load(qint64 id)
         }
         const QString kindKey = docKindKey(doc->kind);
         const QList<SettlementInput> settlements = SettlementService{*db}.forDocument(id);
-        // The one field pays one item by the first line up to what is left; any other rows (a statement's movements,
-        // one paying several items or above one) stay as they were, beside the lines.
+        // The one field pays one euro item by the first line up to what is left; any other rows (a statement's
+        // movements, one paying several items or above one, one in a currency) stay as they were, beside the lines.
         const bool oneField = doc->lines.size() == 1 && settlements.size() <= 1
-            && (settlements.isEmpty() || (settlements.first().lineNo == 1 && !settlements.first().excess));
+            && (settlements.isEmpty()
+                || (settlements.first().lineNo == 1 && !settlements.first().excess
+                    && settlements.first().fxAmount.cents == 0));
         const DocumentKindTraits *traits = documentKindTraits(kindKey);
         if (!traits || doc->stornoOf != 0 || doc->lines.isEmpty() || !traits->typeCodes.contains(doc->typeCode)) {
             formsession::notifyError(QStringLiteral("%1 се променя от раздела, в който е създаден.").arg(doc->reference()));

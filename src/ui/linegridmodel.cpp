@@ -31,6 +31,13 @@ QString &fieldOf(LineGridModel::RowData &row, int field)
     }
 }
 
+// What a line's currency amount follows from: its euro amount, currency and rate.
+QString fxKey(const EntryLine &line)
+{
+    return QStringLiteral("%1 %2 %3").arg(QString::number(line.amount.cents), line.currency,
+                                          QString::number(line.fxRate.micros));
+}
+
 } // namespace
 
 LineGridModel::LineGridModel(QObject *parent)
@@ -134,6 +141,10 @@ void LineGridModel::setLines(const QList<EntryLine> &lines)
             row.features.insert(QStringLiteral("partner"), row.partner);
         }
         row.source = int(rows.size()) + 1;
+        if (!line.currency.isEmpty()) {
+            row.fxAmount = line.fxAmount;
+            row.fxOf = fxKey(line);
+        }
         rows.append(row);
     }
     current_ = 0;
@@ -168,7 +179,9 @@ QList<EntryLine> LineGridModel::lines(QString *error) const
         const qint64 partner = row.partner.toLongLong(&ok);
         line.partnerId = ok ? partner : 0;
         analyticfields::toLine(row.features, line);
-        if (!line.currency.isEmpty()) {
+        if (!line.currency.isEmpty() && row.fxAmount.cents != 0 && row.fxOf == fxKey(line)) {
+            line.fxAmount = row.fxAmount;
+        } else if (!line.currency.isEmpty()) {
             try {
                 line.fxAmount = line.amount * line.fxRate;
             } catch (const std::overflow_error &) {

@@ -1,0 +1,97 @@
+// A draft payment of an invoice in a currency, made by „Плащане във валута“, opened in the document form and saved
+// again: its line and its row keep their currency amounts.
+
+#include "docformfixture.h"
+
+#include "core/documentrepository.h"
+#include "services/currencies.h"
+#include "services/settlements.h"
+#include "ui/documentform.h"
+
+#include <QtTest>
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+class TestCurrencyDraft : public QObject {
+    Q_OBJECT
+
+private slots:
+    void savedAgainKeepsItsCurrency_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("account"); // of the invoice's goods or services
+        QTest::addColumn<qint64>("usd");      // cents paid
+        QTest::addColumn<QString>("euro");
+        // USD 1 000,00 + 20 % at 1,0800: 925,93 + 185,19 = 1 111,12 EUR. USD 400,00 of it at 1,0800 is 370,37 EUR,
+        // and its share of the book value 1 111,12 × 400 / 1 200 = 370,37: no difference line.
+        QTest::newRow("a sale's receipt") << "sell" << "702" << qint64(40000) << "370,37";
+        QTest::newRow("a purchase's payment") << "buy" << "602" << qint64(40000) << "370,37";
+        // USD 1,01 at 1,0800 is 0,94 EUR (0,935), its share 1 111,12 × 1,01 / 1 200 = 0,94; 0,94 × 1,08 = 1,02 USD
+        // is not what was paid.
+        QTest::newRow("an amount the rate does not give back") << "sell" << "702" << qint64(101) << "0,94";
+    }
+
+    void savedAgainKeepsItsCurrency()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, account);
+        QFETCH(qint64, usd);
+        QFETCH(QString, euro);
+        DocCompany c;
+        const qint64 partner = kind == QLatin1String("sell") ? c.customer : c.supplier;
+        DocumentForm form;
+        form.reset(kind);
+        form.setDate(QStringLiteral("05.03.2026"));
+        form.setPartnerId(int(partner));
+        form.pickCurrency(QStringLiteral("USD"));
+        form.setFxRate(QStringLiteral("1,08"));
+        form.setBase(QStringLiteral("1000"));
+        form.setAccount(account);
+        if (kind == QLatin1String("buy"))
+            form.setNumber(QStringLiteral("12"));
+        const qint64 invoice = form.save(true);
+        QVERIFY2(invoice > 0, qPrintable(form.error()));
+        const QString key = QStringLiteral("doc:%1").arg(invoice);
+        const SettlementService settlements{c.db()};
+        QCOMPARE(settlements.item(key)->amount, Money{111112});
+
+        const qint64 bank = CashAccountService{c.db(), c.app->userName()}.defaultOf(QStringLiteral("bank"))->id;
+        const OpResult paid = CurrencyService(c.db(), c.app->userName())
+                                  .pay(key, QDate(2026, 3, 20), bank, Money{usd}, Decimal{1080000}, false, std::nullopt);
+        QVERIFY2(paid.ok(), qPrintable(paid.error));
+        const auto stored = [&] {
+            const Document doc = DocumentRepository(c.db()).load(paid.id).value_or(Document{});
+            QStringList out{doc.date.toString(Qt::ISODate)};
+            for (const EntryLine &l : doc.lines)
+                out << QStringLiteral("%1>%2 %3 EUR %4 %5").arg(l.debit, l.credit, l.amount.toString(),
+                                                                l.fxAmount.toString(), l.currency);
+            for (const SettlementInput &row : settlements.forDocument(paid.id))
+                out << QStringLiteral("ред %1 %2 EUR %3").arg(row.lineNo).arg(row.amount.toString(),
+                                                                             row.fxAmount.toString());
+            return out;
+        };
+        const QString fx = Money{usd}.toString();
+        const QString line = (kind == QLatin1String("sell") ? QStringLiteral("503>411 %1 EUR %2 USD")
+                                                              : QStringLiteral("401>503 %1 EUR %2 USD"))
+                                 .arg(euro, fx);
+        const QString row = QStringLiteral("ред 1 %1 EUR %2").arg(euro, fx);
+        QCOMPARE(stored(), (QStringList{"2026-03-20", line, row}));
+
+        // Its date changed and saved again.
+        QVERIFY(form.load(paid.id));
+        form.setDate(QStringLiteral("21.03.2026"));
+        const qint64 again = form.save(false);
+        QCOMPARE(form.error(), QString());
+        QCOMPARE(again, paid.id);
+        QCOMPARE(stored(), (QStringList{"2026-03-21", line, row}));
+        // Posted, it pays what it paid.
+        QVERIFY(form.load(paid.id));
+        QCOMPARE(form.save(true), paid.id);
+        QCOMPARE(settlements.item(key)->fxPaid, Money{usd});
+        QCOMPARE(settlements.item(key)->paid.toString(), euro);
+    }
+};
+
+QTEST_MAIN(TestCurrencyDraft)
+#include "tst_currencydraft.moc"
