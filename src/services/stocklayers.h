@@ -85,8 +85,10 @@ QList<SoldShare> soldShares(const Database &db, const StockItem &item, qint64 mo
 // rounded as they go, on its own move, and what of that went on with the goods issued out of them since goes to those
 // issues. One share for each document and account (and lot, lot by lot). The moves of `documentId`, a document being
 // posted, count too. With `until`, a note counts as it stood that day: its storno dated later does not take it back.
+// The shares of a change not tied to a receipt (`changeId`, a write-down): a note posted after it came back at a
+// value that held the part still on the issue, and its goods hold what that value left them.
 QList<SoldShare> withReturns(const Database &db, const StockItem &item, QList<SoldShare> shares, QString *refusal,
-                             qint64 documentId = 0, const QDate &until = {});
+                             qint64 documentId = 0, const QDate &until = {}, qint64 changeId = 0);
 
 // A sold part of a value added to a receipt of the item, with the receipt's lot (0 for none).
 struct SoldPart {

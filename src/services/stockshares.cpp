@@ -16,6 +16,7 @@
 #include "stock.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace tuvel {
 
@@ -137,8 +138,15 @@ void ValueBooking::move(const QString &from, const QString &to, qint64 cents, co
 }
 
 QList<SoldShare> withReturns(const Database &db, const StockItem &item, QList<SoldShare> shares, QString *refusal,
-                             qint64 documentId, const QDate &until)
+                             qint64 documentId, const QDate &until, qint64 changeId)
 {
+    // The moves written before the change took effect; those after it came back at a value that held it.
+    const qint64 movesBefore =
+        changeId > 0 ? db.scalar(QStringLiteral("SELECT COALESCE(MAX(moves_before), ?) FROM stock_adjustments WHERE "
+                                                "document_id = ? AND move_id IS NULL"),
+                                 {std::numeric_limits<qint64>::max(), changeId})
+                           .toLongLong()
+                     : std::numeric_limits<qint64>::max();
     const QString standing = until.isValid() ? reversal::notReversedBy(QStringLiteral("n.id"), QStringLiteral("?5"))
                                              : reversal::notReversed(QStringLiteral("n.id"));
     QVariantList binds{item.id, 0, docstatus::Posted, documentId};
@@ -159,20 +167,57 @@ QList<SoldShare> withReturns(const Database &db, const StockItem &item, QList<So
                 });
         if (issue <= 0 || issued <= 0)
             continue;
-        QList<std::pair<qint64, qint64>> returns; // move, quantity
+        struct Return {
+            qint64 move;
+            qint64 quantity;
+            qint64 value; // with the changes tied to it
+            qint64 own;   // as the note wrote it
+        };
+        QList<Return> returns;
         binds[1] = issue;
-        db.each(QStringLiteral("SELECT m.id, m.qty_milli FROM stock_moves m JOIN documents n ON n.id = m.document_id "
-                               "WHERE m.item_id = ? AND m.qty_milli > 0 AND n.related_doc_id = ? AND n.storno_of IS "
-                               "NULL AND (n.status = ? OR n.id = ?) AND ")
+        db.each(QStringLiteral("SELECT m.id, m.qty_milli, m.value_cents FROM stock_moves m JOIN documents n ON n.id = "
+                               "m.document_id WHERE m.item_id = ? AND m.qty_milli > 0 AND n.related_doc_id = ? AND "
+                               "n.storno_of IS NULL AND (n.status = ? OR n.id = ?) AND ")
                     + standing + QStringLiteral(" ORDER BY m.id"),
-                binds,
-                [&](const SqlRow &q) { returns.append({q.integer(0), q.integer(1)}); });
-        // Rounded as they go: together the notes take back the issue's part for all they gave back.
+                binds, [&](const SqlRow &q) { returns.append({q.integer(0), q.integer(1), 0, q.integer(2)}); });
+        // The moves' values with the changes tied to them.
+        const auto valueOf = [&](const QString &moves, qint64 id) {
+            return db
+                .scalar(QStringLiteral("SELECT COALESCE(SUM(m.value_cents + (SELECT COALESCE(SUM(a.value_cents), 0) "
+                                       "FROM stock_adjustments a WHERE a.move_id = m.id AND a.kind = ? AND ")
+                            + LiveAdjustment + QStringLiteral(")), 0) FROM stock_moves m WHERE ") + moves,
+                        {stockadjust::Landed, documentId, docstatus::Posted, id, item.id})
+                .toLongLong();
+        };
+        // The value the issue took out, as a note after the change found it.
+        qint64 out = 0;
+        if (changeId > 0) {
+            for (Return &r : returns)
+                r.value = valueOf(QStringLiteral("m.id = ? AND m.item_id = ?"), r.move);
+            out = -valueOf(QStringLiteral("m.document_id = ? AND m.item_id = ?"), issue);
+        }
+        // A note after the change holds the part its own value left it: the value out with the part still on the
+        // issue, for what it gave back, less what it took. One before it holds what the change gave its goods; what
+        // no note holds, rounded as they go: together the notes take back the issue's part for all they gave back.
         qint64 given = 0;
         qint64 taken = 0;
-        for (const auto &[move, quantity] : std::as_const(returns)) {
-            given = std::min(given + quantity, issued);
-            const qint64 part = mulDivRound(share.cents, given, issued) - taken;
+        for (const Return &r : std::as_const(returns)) {
+            const qint64 move = r.move;
+            const qint64 left = issued - given;
+            given = std::min(given + r.quantity, issued);
+            qint64 part = mulDivRound(share.cents, given, issued) - taken;
+            // Before it, what the change gave the note's goods, when it did; else rounded as they go.
+            if (changeId > 0 && move <= movesBefore) {
+                db.each(QStringLiteral("SELECT -SUM(a.value_cents) FROM stock_adjustments a JOIN documents k ON k.id = "
+                                       "a.document_id WHERE a.move_id = ? AND a.carrier_id = ? AND a.document_id <> "
+                                       "a.carrier_id AND k.status = ? HAVING COUNT(*) > 0"),
+                        {move, changeId, docstatus::Posted}, [&](const SqlRow &q) { part = q.integer(0); });
+            } else if (move > movesBefore && left > 0) {
+                const qint64 rest = share.cents - taken;
+                part = r.quantity >= left ? rest : mulDivRound(out + rest, r.quantity, left) - r.own;
+                part = std::clamp(part, std::min<qint64>(rest, 0), std::max<qint64>(rest, 0));
+            }
+            out -= r.value;
             taken += part;
             if (part == 0)
                 continue;
@@ -582,7 +627,8 @@ QString undoneShares(const Database &db, const QString &user, qint64 sourceId, q
         if (!item)
             continue;
         QString why;
-        QList<SoldShare> shares = withReturns(db, *item, undoneChangeShares(db, *item, sourceId, &why), &why, 0);
+        QList<SoldShare> shares =
+            withReturns(db, *item, undoneChangeShares(db, *item, sourceId, &why), &why, 0, {}, sourceId);
         if (!why.isEmpty())
             return why;
         for (SoldShare &share : shares) {
@@ -635,7 +681,8 @@ QString writtenDownShares(const Database &db, const QString &user, qint64 change
             continue;
         QString why;
         const QList<SoldShare> shares =
-            withReturns(db, *item, undoneChangeShares(db, *item, changeId, &why, changeId), &why, changeId);
+            withReturns(db, *item, undoneChangeShares(db, *item, changeId, &why, changeId), &why, changeId, {},
+                        changeId);
         if (!why.isEmpty())
             return why;
         for (const SoldShare &share : shares) {

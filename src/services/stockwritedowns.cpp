@@ -86,7 +86,7 @@ StockWriteDownYear stockWriteDownYear(const Database &db, int year)
         const auto takenBy = [&](int end) {
             const QDate until(end, 12, 31);
             const QList<SoldShare> shares =
-                withReturns(db, *item, undoneChangeShares(db, *item, w.id, &why, 0, until), &why, 0, until);
+                withReturns(db, *item, undoneChangeShares(db, *item, w.id, &why, 0, until), &why, 0, until, w.id);
             qint64 cents = 0;
             for (const SoldShare &share : shares) {
                 if (db.scalar(QStringLiteral("SELECT move_date <= ? FROM stock_moves WHERE id = ?"),

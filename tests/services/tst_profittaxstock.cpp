@@ -18,6 +18,8 @@ private slots:
     void keyedByHand();
     void goneWithoutDocument_data();
     void goneWithoutDocument();
+    void notesAfterWriteDown_data();
+    void notesAfterWriteDown();
 };
 
 // 10 × 20,00 bought on 10.06.2026, other revenue of 1 000,00 on 01.07.2026 and a write-down of 30,00 on 31.12.2026
@@ -227,6 +229,52 @@ void TestProfitTaxStock::goneWithoutDocument()
                                                               "FROM stock_adjustments WHERE kind = 'impairment')"))
                                       .toString()
                                   + QStringLiteral(" от 31.12.2026"))});
+}
+
+void TestProfitTaxStock::notesAfterWriteDown_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::newRow("average") << "average";
+    QTest::newRow("fifo") << "fifo";
+}
+
+// 2 × 10,00 bought on 10.06.2026, both sold on 15.01.2027, written down 0,05 on 31.12.2026 after the sale was posted:
+// the sale takes out 19,95. A credit note of 1 on 20.01.2027 gives it back at 9,98 (0,02 of the write-down), one of
+// the other on 10.01.2028 at 9,97 (0,03). 2026 adds back 0,05, 2027 takes off 0,03 (gone for good with the sale),
+// 2028 adds back those 0,03 with the second unit.
+void TestProfitTaxStock::notesAfterWriteDown()
+{
+    QFETCH(QString, method);
+    Shop s(method);
+    DocumentService documents(s.d(), User, PostingAccounts{});
+    s.purchase(s.a, 2'000'000, 10'000'000, QDate(2026, 6, 10));
+    const OpResult sale = s.invoice(s.a, 2'000'000, QDate(2027, 1, 15));
+    QVERIFY2(sale.ok(), qPrintable(sale.error));
+    QVERIFY(s.wh().writeDown(QDate(2026, 12, 31), s.a, Money{5}, QStringLiteral("609"), true).ok());
+    DocLine goods;
+    goods.itemId = s.a;
+    goods.quantity = Decimal{1'000'000};
+    goods.price = Decimal{10'000'000};
+    for (const QDate &day : {QDate(2027, 1, 20), QDate(2028, 1, 10)}) {
+        const OpResult note = documents.creditNoteLines(sale.id, day, {goods}, QStringLiteral("върната стока"));
+        QVERIFY2(note.ok(), qPrintable(note.error));
+    }
+    QCOMPARE(s.d().scalar(QStringLiteral("SELECT group_concat(value_cents, ' ') FROM (SELECT value_cents FROM "
+                                         "stock_moves WHERE qty_milli > 0 AND document_id IN (SELECT id FROM documents "
+                                         "WHERE related_doc_id = ?) ORDER BY id)"),
+                          {sale.id})
+                 .toString(),
+             QStringLiteral("998 997"));
+    QStringList years;
+    for (int year = 2026; year <= 2028; ++year) {
+        qint64 net = 0;
+        for (const TaxAdjustment &a : ProfitTaxService{s.d(), User}.compute(year).adjustments) {
+            if (a.automatic && a.source == TaxSource::Stock)
+                net += a.increase ? a.amount.cents : -a.amount.cents;
+        }
+        years << QString::number(net);
+    }
+    QCOMPARE(years.join(QLatin1Char('|')), QStringLiteral("5|-3|3"));
 }
 
 QTEST_GUILESS_MAIN(TestProfitTaxStock)

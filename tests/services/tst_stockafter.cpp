@@ -362,27 +362,39 @@ void TestStockAfter::noteStornoAfterResale()
 // Several credit notes of lines, one unit each, giving back all a sale took, and a write-down dated before the sale
 // posted after them: together they take back the sale's whole part, rounded as they go. 2 @ 10,00 and 0,05 written
 // down: the notes take back 0,03 and 0,02, 19,95 held and no cost of sales. 3 @ 10,00 and 0,10: 0,03, 0,04 and 0,03,
-// 29,90 held. The write-down's storno brings 20,00 and 30,00 back.
+// 29,90 held. The write-down's storno brings 20,00 and 30,00 back. Posted after the write-down, the notes give back
+// the goods at their share of what the sale took out: 9,98 and 9,97 (0,02 and 0,03 of the write-down); 9,97, 9,97
+// and 9,96 (0,03, 0,03 and 0,04). Either way the storno leaves each unit at 10,00: one sold again costs 10,00. The
+// first of 2 notes reversed after the write-down takes its goods out at 9,97: 9,98 held, 9,97 of cost; the storno
+// then gives each its 0,02 and 0,03 back, 10,00 and 10,00.
 void TestStockAfter::notesOfOneSale_data()
 {
     QTest::addColumn<QString>("method");
+    QTest::addColumn<bool>("notesFirst");
+    QTest::addColumn<bool>("firstReversed"); // the first note's storno after the write-down
     QTest::addColumn<qint64>("units");
     QTest::addColumn<qint64>("down");   // cents written down
     QTest::addColumn<QString>("held");  // stock value/cost of sales after the write-down, cents
     QTest::addColumn<QString>("undone"); // the same after its storno
 
     for (const char *method : {"average", "fifo"}) {
-        const QString name = QString::fromLatin1(method);
-        QTest::newRow(qPrintable(name + QStringLiteral(": 2 notes, 0,05"))) << name << qint64(2) << qint64(5)
-                                                                           << "1995/0" << "2000/0";
-        QTest::newRow(qPrintable(name + QStringLiteral(": 3 notes, 0,10"))) << name << qint64(3) << qint64(10)
-                                                                           << "2990/0" << "3000/0";
+        for (const bool first : {true, false}) {
+            const QString name = QString::fromLatin1(method) + (first ? QString() : QStringLiteral(", notes after"));
+            QTest::newRow(qPrintable(name + QStringLiteral(": 2 notes, 0,05")))
+                << QString::fromLatin1(method) << first << false << qint64(2) << qint64(5) << "1995/0" << "2000/0";
+            QTest::newRow(qPrintable(name + QStringLiteral(": 3 notes, 0,10")))
+                << QString::fromLatin1(method) << first << false << qint64(3) << qint64(10) << "2990/0" << "3000/0";
+        }
+        QTest::newRow(qPrintable(QString::fromLatin1(method) + QStringLiteral(": 2 notes, 0,05, the first reversed")))
+            << QString::fromLatin1(method) << true << true << qint64(2) << qint64(5) << "998/997" << "1000/1000";
     }
 }
 
 void TestStockAfter::notesOfOneSale()
 {
     QFETCH(QString, method);
+    QFETCH(bool, notesFirst);
+    QFETCH(bool, firstReversed);
     QFETCH(qint64, units);
     QFETCH(qint64, down);
     QFETCH(QString, held);
@@ -391,24 +403,32 @@ void TestStockAfter::notesOfOneSale()
     s.deliveries << s.purchase(s.a, units * 1'000'000, 10'000'000, Day.addDays(1));
     const OpResult sale = s.invoice(s.a, units * 1'000'000, Day.addDays(3));
     QVERIFY2(sale.ok(), qPrintable(sale.error));
-    for (qint64 i = 0; i < units; ++i) {
-        const OpResult note = giveBack(s, sale.id, s.a, 1, Day.addDays(4));
-        QVERIFY2(note.ok(), qPrintable(note.error));
-    }
+    qint64 firstNote = 0;
+    const auto giveAll = [&] {
+        for (qint64 i = 0; i < units; ++i) {
+            const OpResult note = giveBack(s, sale.id, s.a, 1, Day.addDays(4));
+            QVERIFY2(note.ok(), qPrintable(note.error));
+            firstNote = firstNote > 0 ? firstNote : note.id;
+        }
+    };
+    if (notesFirst)
+        giveAll();
     const OpResult wrote = s.wh().writeDown(Day.addDays(2), s.a, Money{down}, QStringLiteral("609"), true);
     QVERIFY2(wrote.ok(), qPrintable(wrote.error));
+    if (!notesFirst)
+        giveAll();
+    DocumentService documents(s.d(), User, PostingAccounts{});
+    if (firstReversed)
+        QVERIFY(documents.storno(firstNote, Day.addDays(5)).ok());
     QCOMPARE(valueAndCost(s, s.a, QStringLiteral("304")), held);
-    const OpResult up = DocumentService(s.d(), User, PostingAccounts{}).storno(wrote.id, Day.addDays(6));
+    const OpResult up = documents.storno(wrote.id, Day.addDays(6));
     QVERIFY2(up.ok(), qPrintable(up.error));
     QCOMPARE(valueAndCost(s, s.a, QStringLiteral("304")), undone);
+    const qint64 cost = s.costOfSales();
+    QVERIFY(s.invoice(s.a, 1'000'000, Day.addDays(7)).ok());
+    QCOMPARE(s.costOfSales() - cost, qint64(1000));
 }
 
-// Goods valued lot by lot: lot L of 10 @ 10,00 taken in on the 11th, a write-down of 30,00 dated the 12th (all on L),
-// the 10 sold on the 13th and 4 given back, of no lot, on the 14th. Whether the write-down is posted before the note
-// or after it, the sale takes 70,00 and the 4 come back at 28,00: 28,00 held and a cost of sales of 42,00; its storno
-// leaves 40,00 and 60,00. Lot M of 5 @ 20,00 taken in on the 15th and 2 of it sold on the 16th at 40,00 take nothing
-// of the 4: 88,00 and 82,00, then 100,00 and 100,00. The note's storno on the 17th takes the 4 out at 28,00: 60,00 and
-// 110,00; the write-down's storno after it leaves 60,00 and 140,00.
 void TestStockAfter::lotReturn_data()
 {
     QTest::addColumn<bool>("noteFirst");
