@@ -1,6 +1,8 @@
 #include "stockwritedowns.h"
 
+#include "core/datetext.h"
 #include "core/doctypes.h"
+#include "core/documentrepository.h"
 #include "core/ledgersets.h"
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
@@ -103,11 +105,11 @@ StockWriteDownYear stockWriteDownYear(const Database &db, int year)
             sums.unsettled << QStringLiteral("Обезценката на „%1“ (%2) не е намалена с частта на изписаните през %3 г. "
                                              "стоки: %4")
                                   .arg(item->name,
-                                       db.scalar(QStringLiteral("SELECT type_code || ' ' || COALESCE(number, '') || "
-                                                                "' от ' || strftime('%d.%m.%Y', doc_date) FROM "
-                                                                "documents WHERE id = ?"),
-                                                 {w.id})
-                                           .toString(),
+                                       DocumentRepository(db).reference(w.id) + QStringLiteral(" от ")
+                                           + dateText(fromIsoDate(
+                                               db.scalar(QStringLiteral("SELECT doc_date FROM documents WHERE id = ?"),
+                                                         {w.id})
+                                                   .toString())),
                                        QString::number(year), why);
             continue;
         }

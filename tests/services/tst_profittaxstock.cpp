@@ -195,11 +195,13 @@ void TestProfitTaxStock::goneWithoutDocument_data()
 
 // 10 × 20,00 written down 30,00 on 31.12.2026, 4 sold on 15.01.2027 (12,00 taken off), the sale reversed and all 10
 // taken out without a document on 10.01.2028, as an older file may hold: no document tells where their part went.
-// 2028 takes nothing off and nothing back, and says so, rather than add back the 12,00 of 2027.
+// 2028 takes nothing off and nothing back, and says so, rather than add back the 12,00 of 2027. Numbers padded to 10
+// digits: the write-down is named as every document is, without the zeros.
 void TestProfitTaxStock::goneWithoutDocument()
 {
     QFETCH(QString, method);
     Shop s(method);
+    s.db->exec(QStringLiteral("UPDATE doc_types SET pad_width = 10"));
     s.purchase(s.a, 10'000'000, 20'000'000, QDate(2026, 6, 10));
     QVERIFY(s.wh().writeDown(QDate(2026, 12, 31), s.a, Money{3000}, QStringLiteral("609"), true).ok());
     const OpResult sale = s.invoice(s.a, 4'000'000, QDate(2027, 1, 15));
@@ -224,9 +226,10 @@ void TestProfitTaxStock::goneWithoutDocument()
              QStringList{QStringLiteral("Обезценката на „A“ (%1) не е намалена с частта на изписаните през 2028 г. "
                                         "стоки: Част от стоката „A“ от доставката вече е изписана, но без документ, "
                                         "който да покаже сметката ѝ: стойността за изписаното няма къде да отиде.")
-                             .arg(s.d().scalar(QStringLiteral("SELECT type_code || ' ' || number FROM documents "
-                                                              "WHERE storno_of IS NULL AND id IN (SELECT document_id "
-                                                              "FROM stock_adjustments WHERE kind = 'impairment')"))
+                             .arg(s.d().scalar(QStringLiteral("SELECT type_code || ' ' || CAST(number AS INTEGER) "
+                                                              "FROM documents WHERE storno_of IS NULL AND id IN "
+                                                              "(SELECT document_id FROM stock_adjustments WHERE kind "
+                                                              "= 'impairment')"))
                                       .toString()
                                   + QStringLiteral(" от 31.12.2026"))});
 }
