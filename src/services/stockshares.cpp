@@ -67,7 +67,9 @@ qint64 givenBackBefore(const Database &db, qint64 documentId, qint64 itemId, qin
 // The refusal of a booking that moves an account of assets in use in the register past their value: the goods issued
 // to it that take the change are then in an asset's cost, which the register keeps and the change would not follow.
 // What the account holds beyond its register is of assets not registered yet, which take the change. `draftId`'s
-// own lines count as held.
+// own lines count as held. A change that lowers the account is refused only while the assets' cards may still be
+// lowered (no depreciation accrued): a supplier's credit note, a tax document, is not held back by a cost the
+// register no longer changes.
 QString registerRefusal(const Database &db, const QString &user, const ValueBooking &booking, qint64 draftId)
 {
     QMap<QString, qint64> moved; // debit positive
@@ -84,13 +86,19 @@ QString registerRefusal(const Database &db, const QString &user, const ValueBook
     for (auto it = moved.cbegin(); it != moved.cend(); ++it) {
         QStringList numbers;
         Money gross;
+        bool depreciated = false;
         for (const FixedAsset &a : std::as_const(live)) {
             if (a.accountCode != it.key())
                 continue;
             numbers << a.inventoryNo;
             gross += assets.costAt(a, 9999, 12, false);
+            depreciated = depreciated
+                          || db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM asset_depreciation WHERE "
+                                                      "asset_id = ?)"),
+                                       {a.id})
+                                 .toBool();
         }
-        if (numbers.isEmpty())
+        if (numbers.isEmpty() || (it.value() < 0 && depreciated))
             continue;
         const Money held =
             assets.heldOn(it.key())

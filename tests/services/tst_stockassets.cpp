@@ -112,36 +112,49 @@ void TestStockAssets::laterChange()
 
 // The 4 issued to 204 on the 13th went into machine ДА-1 of 40,00, in use from March, 10 % a year, depreciated for
 // April (0,33); with the write-down, of 28,00. A later change of the goods' value would move 204 off the register's
-// 40,00, which it does not follow: the freight of 20,00 spread on 02.05 (+8,00), the write-down's storno (+12,00 on
-// 28,00), the supplier's credit note of 10,00 (−4,00) are refused and change nothing. With the machine improved by
-// 8,00 first, the freight goes: 204 48,00, as the register holds.
+// 40,00, which it does not follow: the freight of 20,00 spread on 02.05 (+8,00) and the write-down's storno (+12,00 on
+// 28,00) are refused and change nothing; with the machine improved by 8,00 first, the freight goes: 204 48,00, as the
+// register holds. The supplier's credit note of 10,00 (−4,00) is refused while the card's cost may still be lowered
+// (nothing accrued); once April is accrued the note is booked all the same (204 36,00, the card 40,00), a tax
+// document the register cannot follow.
 void TestStockAssets::registeredAsset_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("improved");
+    QTest::addColumn<bool>("accrued");
     QTest::addColumn<QString>("refusal"); // empty: the change is booked
+    QTest::addColumn<qint64>("held");     // 204 after the change, cents
+    QTest::addColumn<qint64>("cost");     // the card's cost then
 
     const QString refused = QStringLiteral("Промяната на стойността на стоките %1 %2 EUR по сметка 204 със стоките, "
                                            "изписани по нея, а те са в стойността на активите по нея в регистъра "
                                            "(ДА-1) за %3 EUR, която не следва промяната. %4 първо стойността на "
                                            "актива в регистъра с %2 EUR, после повторете.");
-    const auto row = [&](const char *name, const char *change, bool more, const char *amount, const char *cost) {
-        QTest::newRow(name) << QString::fromUtf8(change) << false
+    const auto row = [&](const char *name, const char *change, bool accrued, bool more, const char *amount,
+                         const char *cost) {
+        QTest::newRow(name) << QString::fromUtf8(change) << false << accrued
                             << refused.arg(more ? QStringLiteral("добавя") : QStringLiteral("отнема"),
                                            QString::fromUtf8(amount), QString::fromUtf8(cost),
-                                           more ? QStringLiteral("Увеличете") : QStringLiteral("Намалете"));
+                                           more ? QStringLiteral("Увеличете") : QStringLiteral("Намалете"))
+                            << qint64(0) << qint64(0);
     };
-    row("freight", "freight", true, "8,00", "40,00");
-    row("write-down undone", "write-down", true, "12,00", "28,00");
-    row("the supplier's credit note", "credit note", false, "4,00", "40,00");
-    QTest::newRow("freight after the machine's improvement") << "freight" << true << QString();
+    row("freight", "freight", true, true, "8,00", "40,00");
+    row("write-down undone", "write-down", true, true, "12,00", "28,00");
+    row("the supplier's credit note before any depreciation", "credit note", false, false, "4,00", "40,00");
+    QTest::newRow("the supplier's credit note after depreciation") << "credit note" << false << true << QString()
+                                                                    << qint64(3600) << qint64(4000);
+    QTest::newRow("freight after the machine's improvement") << "freight" << true << true << QString() << qint64(4800)
+                                                             << qint64(4800);
 }
 
 void TestStockAssets::registeredAsset()
 {
     QFETCH(QString, change);
     QFETCH(bool, improved);
+    QFETCH(bool, accrued);
     QFETCH(QString, refusal);
+    QFETCH(qint64, held);
+    QFETCH(qint64, cost);
     IssuedGoods g(QStringLiteral("average"), change);
     Shop &s = g.s;
     s.account(QStringLiteral("241"), QStringLiteral("passive"), QStringLiteral("2"));
@@ -156,8 +169,10 @@ void TestStockAssets::registeredAsset()
     machine.taxRate = Decimal{10'000'000};
     const OpResult card = assets.save(machine);
     QVERIFY2(card.ok(), qPrintable(card.error));
-    const OpResult accrued = assets.accrue(2025, 4, true);
-    QVERIFY2(accrued.ok(), qPrintable(accrued.error));
+    if (accrued) {
+        const OpResult april = assets.accrue(2025, 4, true);
+        QVERIFY2(april.ok(), qPrintable(april.error));
+    }
     const QDate day(2025, 5, 2);
     const qint64 freight = s.freight(2000, day);
     if (improved) {
@@ -171,8 +186,8 @@ void TestStockAssets::registeredAsset()
         QCOMPARE(snapshot(s.d()), before);
         return;
     }
-    QCOMPARE(s.ledger(QStringLiteral("204"), Far), qint64(4800));
-    QCOMPARE(assets.costAt(*assets.asset(card.id), 2025, 6, false).cents, qint64(4800));
+    QCOMPARE(s.ledger(QStringLiteral("204"), Far), held);
+    QCOMPARE(assets.costAt(*assets.asset(card.id), 2025, 6, false).cents, cost);
 }
 
 QTEST_GUILESS_MAIN(TestStockAssets)
