@@ -90,6 +90,10 @@ QList<IntrastatLine> IntrastatService::month(int year, int monthNo, bool arrival
         if (cn.isEmpty() || unitMass == 0)
             it->complete = false;
     }
+    // A note and what it takes back in one month leave nothing to declare.
+    result.removeIf([](const IntrastatLine &l) {
+        return l.value.cents == 0 && l.quantity.micros == 0 && l.netMass.micros == 0;
+    });
     return result;
 }
 

@@ -735,8 +735,9 @@ void TestVatRegimes::intrastatNotes_data()
     QTest::newRow("whole credit note, then its storno") << "whole storno" << QStringList{sale, back, sale};
     QTest::newRow("credit note of all the lines") << "lines" << QStringList{sale, back, ""};
     QTest::newRow("credit note of the lines, then its storno") << "lines storno" << QStringList{sale, back, sale};
-    // A reversed invoice and its storno are left out.
+    // A reversed invoice and its storno are left out; a note in the sale's own month leaves nothing to declare.
     QTest::newRow("storno of the invoice") << "storno" << QStringList{"", "", ""};
+    QTest::newRow("whole credit note in the sale's month") << "whole in March" << QStringList{"", "", ""};
 }
 
 void TestVatRegimes::intrastatNotes()
@@ -755,7 +756,7 @@ void TestVatRegimes::intrastatNotes()
     DocumentService s = b.service();
     const SavedDocument sale = s.save(in, true);
     QCOMPARE(sale.error, QString());
-    const QDate april(2026, 4, 20);
+    const QDate april = then.endsWith(QLatin1String(" in March")) ? QDate(2026, 3, 20) : QDate(2026, 4, 20);
     OpResult r;
     if (then.startsWith(QLatin1String("whole")))
         r = s.creditNote(sale.id, april, QStringLiteral("Върната стока"));
