@@ -82,14 +82,16 @@ QString disposalReversal(const Database &db, const Document &source, const Dispo
             .arg(e.inventoryNo, source.reference(), AssetLife::eventTitle(kind), dateText(on));
     }
     later.finish();
-    // A supplier's note to its purchase since went to the result of the disposal, not to the asset's cost.
+    // A supplier's note to its purchase posted since, whatever its date, went to the result of the disposal, not to
+    // the asset's cost (one posted while the asset was in use changed that cost as an event of its own).
     QSqlQuery note = db.exec(QStringLiteral("SELECT n.id FROM documents n JOIN asset_purchases p ON p.document_id = "
                                             "n.related_doc_id WHERE p.asset_id = ? AND n.type_code IN (?, ?) AND "
-                                            "n.status = ? AND n.doc_date >= ? AND NOT EXISTS (SELECT 1 FROM "
-                                            "asset_events v WHERE v.document_id = n.id) AND ")
+                                            "n.status = ? AND COALESCE(n.posted_at, '') >= COALESCE((SELECT "
+                                            "posted_at FROM documents WHERE id = ?), '') AND NOT EXISTS (SELECT 1 "
+                                            "FROM asset_events v WHERE v.document_id = n.id) AND ")
                                  + reversal::notReversed(QStringLiteral("n.id")) + QStringLiteral(" ORDER BY n.id LIMIT 1"),
                              {e.assetId, doctype::ReceivedCreditNote, doctype::ReceivedDebitNote, docstatus::Posted,
-                              isoDate(e.date)});
+                              source.id});
     if (note.next()) {
         const qint64 noteId = note.value(0).toLongLong();
         note.finish();

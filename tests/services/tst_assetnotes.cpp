@@ -100,6 +100,7 @@ private slots:
     void disposals_data();
     void disposals();
     void noteOnASoldAsset();
+    void noteDatedBeforeTheDisposal();
     void noteBeforeAnAccruedMonth();
 };
 
@@ -297,6 +298,29 @@ void TestAssetNotes::noteOnASoldAsset()
              QStringLiteral("Актив ДА-1 по сметка 204 е отписан на 20.04.2026 и е активът по ФП Д-1: изберете го, за "
                             "да отиде известието в резултата от отписването му, а не да остане по сметката без актив."));
     QCOMPARE(ledger.balance(QStringLiteral("204"), end).cents, qint64(50000));
+}
+
+// A credit note dated 15.04, before the disposal of 20.04 but entered after it, went to the disposal's result (609):
+// the disposal's storno would bring the machine back at 1 200,00 with the note's 240,00 left on 609, so it waits
+// for the note's storno.
+void TestAssetNotes::noteDatedBeforeTheDisposal()
+{
+    AssetNotes b;
+    const OpResult disposed =
+        AssetLife(b.d(), Keeper).dispose(b.machine, QDate(2026, 4, 20), QStringLiteral("sale"), QStringLiteral("609"), true);
+    QVERIFY2(disposed.ok(), qPrintable(disposed.error));
+    const OpResult credit = b.note(true, 24000, QDate(2026, 4, 15), b.machine);
+    QVERIFY2(credit.ok(), qPrintable(credit.error));
+    QCOMPARE(Ledger(*b.db).balance(QStringLiteral("609"), QDate(2026, 4, 30)).cents, qint64(96000));
+    const QString before = b.content();
+    const QString refusal = b.service().storno(disposed.id, QDate(2026, 4, 25)).error;
+    QVERIFY2(refusal.endsWith(QStringLiteral("отписването не се сторнира, докато известието стои. Сторнирайте първо "
+                                             "известието.")),
+             qPrintable(refusal));
+    QCOMPARE(b.content(), before);
+    QVERIFY(b.service().storno(credit.id, QDate(2026, 4, 25)).ok());
+    QVERIFY(b.service().storno(disposed.id, QDate(2026, 4, 25)).ok());
+    QCOMPARE(b.costs(2026, 5), QStringLiteral("120000/120000/120000"));
 }
 
 // With April and May accrued at 10,00, a note dated in April would change May's value after its accrual: refused,
