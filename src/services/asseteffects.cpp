@@ -49,21 +49,25 @@ struct Disposal {
     QDate date;
 };
 
-// The months accrued from the disposal on left the asset out: back in use, it would miss their depreciation.
+// The months accrued from the disposal on left the asset out: back in use, it would miss their depreciation. `undo`
+// is what takes the disposal back once the accrual is gone ("сторнирайте отписването").
 QString accruedWithout(const Database &db, const Disposal &e, const QString &named, const QString &undo)
 {
     QSqlQuery accrued = db.exec(
-        QStringLiteral("SELECT d.year, d.month, doc.id FROM asset_depreciation d JOIN documents doc ON doc.id = "
-                       "d.document_id WHERE d.year * 12 + d.month >= ? AND doc.storno_of IS NULL AND ")
+        QStringLiteral("SELECT d.year, d.month, doc.id, doc.status = ? FROM asset_depreciation d JOIN documents doc "
+                       "ON doc.id = d.document_id WHERE d.year * 12 + d.month >= ? AND doc.storno_of IS NULL AND ")
             + reversal::notReversed(QStringLiteral("doc.id")) + QStringLiteral(" ORDER BY d.year, d.month LIMIT 1"),
-        {e.date.year() * 12 + e.date.month()});
+        {docstatus::Draft, e.date.year() * 12 + e.date.month()});
     if (!accrued.next())
         return {};
     const QString month = periodLabel(accrued.value(0).toInt(), accrued.value(1).toInt());
     const qint64 accrual = accrued.value(2).toLongLong();
+    const bool draft = accrued.value(3).toBool();
     accrued.finish();
-    return QStringLiteral("Амортизациите за %1 са начислени с %2 без актив %3, отписан с %4: %5")
-        .arg(month, DocumentRepository(db).reference(accrual), e.inventoryNo, named, undo);
+    return QStringLiteral("Амортизациите за %1 са начислени с %2 без актив %3, отписан с %4: %5 начислението, после "
+                          "%6 и начислете месеца отново.")
+        .arg(month, DocumentRepository(db).reference(accrual), e.inventoryNo, named,
+             draft ? QStringLiteral("изтрийте черновата на") : QStringLiteral("сторнирайте"), undo);
 }
 
 // The storno of a disposal puts the asset back in use when nothing stands on the disposal since: no later event of
@@ -100,9 +104,7 @@ QString disposalReversal(const Database &db, const Document &source, const Dispo
             .arg(DocumentRepository(db).reference(noteId), e.inventoryNo, source.reference());
     }
     note.finish();
-    return accruedWithout(db, e, source.reference(),
-                          QStringLiteral("сторнирайте начислението, после сторнирайте отписването и начислете месеца "
-                                         "отново."));
+    return accruedWithout(db, e, source.reference(), QStringLiteral("сторнирайте отписването"));
 }
 
 // The storno of a disposal takes the asset back in use: its disposal columns cleared and its event gone, so that the
@@ -309,8 +311,7 @@ void discardAssetDraft(const PostingContext &context, const Document &draft)
         if (e.kind != assetevent::Disposal)
             continue;
         const QString accrued = accruedWithout(db, Disposal{e.id, e.assetId, e.inventoryNo, e.date}, named,
-                                               QStringLiteral("изтрийте или сторнирайте начислението, после изтрийте "
-                                                              "черновата на отписването и начислете месеца отново."));
+                                               QStringLiteral("изтрийте черновата на отписването"));
         if (!accrued.isEmpty())
             throw DbError(accrued);
     }

@@ -177,6 +177,12 @@ void TestAssetDisposals::stornoRefused_data()
         << QStringLiteral("accrual") << QDate(2026, 7, 10)
         << QStringLiteral("Амортизациите за 06.2026 са начислени с МО 7 без актив ДА-1, отписан с МО 6: сторнирайте "
                           "начислението, после сторнирайте отписването и начислете месеца отново.");
+    // The same left as a draft: a draft is deleted, not stornoed.
+    QTest::newRow("a month's draft accrual without the asset")
+        << QStringLiteral("draft accrual") << QDate(2026, 7, 10)
+        << QStringLiteral("Амортизациите за 06.2026 са начислени с МО (чернова) без актив ДА-1, отписан с МО 6: "
+                          "изтрийте черновата на начислението, после сторнирайте отписването и начислете месеца "
+                          "отново.");
 }
 
 void TestAssetDisposals::stornoRefused()
@@ -186,7 +192,7 @@ void TestAssetDisposals::stornoRefused()
     QFETCH(QString, refusal);
     Disposals b;
     const qint64 sold = b.sell();
-    if (stands == QLatin1String("accrual")) {
+    if (stands.endsWith(QLatin1String("accrual"))) {
         FixedAsset other = b.card();
         other.id = 0;
         other.inventoryNo = QStringLiteral("ДА-2");
@@ -194,7 +200,7 @@ void TestAssetDisposals::stornoRefused()
         other.commissionedOn = QDate(2026, 5, 10);
         other.disposedOn = {};
         QVERIFY(b.assets().save(other).ok());
-        QVERIFY(b.assets().accrue(2026, 6, true).ok());
+        QVERIFY(b.assets().accrue(2026, 6, stands == QLatin1String("accrual")).ok());
     }
     const QString before = b.content();
     QCOMPARE(b.service().storno(sold, date).error, refusal);

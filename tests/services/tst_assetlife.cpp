@@ -634,7 +634,7 @@ void TestAssetLife::draftsOfEventsThatStay()
     QCOMPARE(b.rows(QStringLiteral("document_id = %1").arg(february.id)), qint64(1));
     QCOMPARE(documents.deleteDraft(sold.id).error,
              QStringLiteral("Амортизациите за 02.2025 са начислени с МО (чернова) без актив R, отписан с МО от "
-                            "05.02.2025: изтрийте или сторнирайте начислението, после изтрийте черновата на "
+                            "05.02.2025: изтрийте черновата на начислението, после изтрийте черновата на "
                             "отписването и начислете месеца отново."));
     QVERIFY(b.assets().asset(id)->disposedOn.isValid());
     QVERIFY(documents.deleteDraft(february.id).ok());
