@@ -232,6 +232,10 @@ OpResult AssetService::save(const FixedAsset &input) const
                     }
                 }
                 order.finish();
+                if (named.isEmpty())
+                    return fail(QStringLiteral("Актив %1 е отписан на %2: датата на отписването не се променя и не се "
+                                               "изтрива в картона.")
+                                    .arg(stored->inventoryNo, dateText(stored->disposedOn)));
                 return fail(QStringLiteral("Актив %1 е отписан на %2 с %3: датата на отписването не се променя и не се "
                                            "изтрива в картона. Ако активът е още на фирмата, %4 %3.")
                                 .arg(stored->inventoryNo, dateText(stored->disposedOn), named, undo));
