@@ -9,6 +9,7 @@
 #include "core/plural.h"
 #include "core/reversals.h"
 #include "services/documents.h"
+#include "services/openings.h"
 #include "services/reports.h"
 #include "support.h"
 
@@ -32,31 +33,11 @@ QStringList sortedCodes(const QHash<QString, Amounts> &amounts)
     return codes;
 }
 
-void setProvisional(const Database &db, int year)
-{
-    db.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('opening.provisional_year', ?) "
-                           "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
-            {year != 0 ? QString::number(year) : QString()});
-}
-
-// The year's openings are to be carried again once its previous year is closed. The earliest such year stays
-// marked: the years carried after it rest on its openings.
-void markProvisional(const ClosingService &closing, int year)
-{
-    const int first = closing.provisionalYear();
-    if (first == 0 || year < first)
-        setProvisional(closing.db, year);
-}
-
 } // namespace
 
 int ClosingService::provisionalYear() const
 {
-    bool ok = false;
-    const int year = db.scalar(QStringLiteral("SELECT value FROM settings WHERE key = 'opening.provisional_year'"))
-                         .toString()
-                         .toInt(&ok, 10);
-    return ok ? year : 0;
+    return provisionalOpeningsYear(db);
 }
 
 bool ClosingService::provisionalOpenings(int year) const
@@ -167,7 +148,7 @@ OpResult ClosingService::carryForward(int year, bool provisional) const
         const QList<QString> partnerKept = reports.partnerAccounts();
         const QHash<QString, Amounts> byPartner = reports.partnerAmounts(range);
 
-        const QString before = openingsState(next);
+        const QString before = openingsState(db, next);
         db.exec(QStringLiteral("DELETE FROM opening_balances WHERE fiscal_year = ?"), {next});
         qint64 count = 0;
         const auto write = [&](const QString &code, const QVariant &partner, Money amount) {
@@ -205,14 +186,14 @@ OpResult ClosingService::carryForward(int year, bool provisional) const
         PeriodService(db, user).ensureYear(next);
         const bool isProvisional = provisional && result.cents != 0;
         if (isProvisional) {
-            markProvisional(*this, next);
+            markOpeningsProvisional(db, next);
         } else if (provisionalYear() == next) {
             // The openings carried later from this year wait to be carried again.
             const QVariant later =
                 db.scalar(QStringLiteral("SELECT MIN(fiscal_year) FROM opening_balances WHERE fiscal_year > ?"), {next});
-            setProvisional(db, later.isNull() ? 0 : later.toInt());
+            setProvisionalOpeningsYear(db, later.isNull() ? 0 : later.toInt());
         } else {
-            openingsWritten(next, before);
+            openingsWritten(db, next, before);
         }
         writeAudit(db, user,
                    QStringLiteral("Прехвърлени %4начални салда от %1 г. в %2 г. (%3)")
@@ -227,27 +208,7 @@ OpResult ClosingService::carryForward(int year, bool provisional) const
 
 void ClosingService::closeReversed(int year) const
 {
-    if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM opening_balances WHERE fiscal_year = ?)"), {year + 1})
-            .toBool())
-        markProvisional(*this, year + 1);
-}
-
-QString ClosingService::openingsState(int year) const
-{
-    return db
-        .scalar(QStringLiteral("SELECT COALESCE(group_concat(row, ';'), '') FROM (SELECT account_code || '|' || "
-                               "COALESCE(partner_id, 0) || '|' || amount_cents AS row FROM opening_balances "
-                               "WHERE fiscal_year = ? ORDER BY account_code, COALESCE(partner_id, 0))"),
-                {year})
-        .toString();
-}
-
-void ClosingService::openingsWritten(int year, const QString &before) const
-{
-    // Only a closed year's closing balances are carried final: the openings of a year after one still open were
-    // carried provisional, or typed.
-    if (yearClosed(year) && openingsState(year) != before)
-        closeReversed(year);
+    carriedFromProvisional(db, year);
 }
 
 // ---- Reads of the periods page

@@ -53,11 +53,6 @@ struct ClosingService {
     // In the caller's transaction, once the year's close is reversed: openings already carried into the next year
     // are remembered as provisional, to be carried again after the year is closed again.
     void closeReversed(int year) const;
-    // The year's openings as they stand, to tell afterwards whether a write changed them.
-    QString openingsState(int year) const;
-    // In the caller's transaction, after a write that may have changed the openings of a closed year from `before`:
-    // openings already carried from the year into the next are remembered as provisional, to be carried again.
-    void openingsWritten(int year, const QString &before) const;
 
     // ---- Reads of the annual statements
 

@@ -1,11 +1,11 @@
 #include "openings.h"
 
 #include "chart.h"
-#include "closing.h"
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/ledger.h"
 #include "core/ledgersets.h"
+#include "core/periods.h"
 #include "core/plural.h"
 #include "core/sqlvalues.h"
 #include "support.h"
@@ -22,6 +22,52 @@ namespace {
 const QString Entity = QStringLiteral("opening_balances");
 
 } // namespace
+
+int provisionalOpeningsYear(const Database &db)
+{
+    bool ok = false;
+    const int year = db.scalar(QStringLiteral("SELECT value FROM settings WHERE key = 'opening.provisional_year'"))
+                         .toString()
+                         .toInt(&ok, 10);
+    return ok ? year : 0;
+}
+
+void setProvisionalOpeningsYear(const Database &db, int year)
+{
+    db.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('opening.provisional_year', ?) "
+                           "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
+            {year != 0 ? QString::number(year) : QString()});
+}
+
+void markOpeningsProvisional(const Database &db, int year)
+{
+    const int first = provisionalOpeningsYear(db);
+    if (first == 0 || year < first)
+        setProvisionalOpeningsYear(db, year);
+}
+
+QString openingsState(const Database &db, int year)
+{
+    return db
+        .scalar(QStringLiteral("SELECT COALESCE(group_concat(row, ';'), '') FROM (SELECT account_code || '|' || "
+                               "COALESCE(partner_id, 0) || '|' || amount_cents AS row FROM opening_balances "
+                               "WHERE fiscal_year = ? ORDER BY account_code, COALESCE(partner_id, 0))"),
+                {year})
+        .toString();
+}
+
+void carriedFromProvisional(const Database &db, int year)
+{
+    if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM opening_balances WHERE fiscal_year = ?)"), {year + 1})
+            .toBool())
+        markOpeningsProvisional(db, year + 1);
+}
+
+void openingsWritten(const Database &db, int year, const QString &before)
+{
+    if (PeriodService(db, {}).yearClosed(year) && openingsState(db, year) != before)
+        carriedFromProvisional(db, year);
+}
 
 Money OpeningBalanceService::difference(int year) const
 {
@@ -61,8 +107,7 @@ OpResult OpeningBalanceService::set(int year, const QString &account, qint64 par
             && !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM partners WHERE id = ?)"), {partnerId}).toBool())
             return fail(QStringLiteral("Няма такъв контрагент."));
 
-        const ClosingService closing{db, user};
-        const QString before = closing.openingsState(year);
+        const QString before = openingsState(db, year);
         db.exec(QStringLiteral("DELETE FROM opening_balances WHERE fiscal_year = ? AND account_code = ? "
                                "AND COALESCE(partner_id, 0) = ?"),
                 {year, account, qMax<qint64>(partnerId, 0)});
@@ -70,7 +115,7 @@ OpResult OpeningBalanceService::set(int year, const QString &account, qint64 par
             db.exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, partner_id, amount_cents) "
                                    "VALUES (?, ?, ?, ?)"),
                     {account, year, idOrNull(partnerId), amount.cents});
-        closing.openingsWritten(year, before);
+        openingsWritten(db, year, before);
         QString shown;
         if (amount.cents == 0)
             shown = QStringLiteral("изтрито");
@@ -209,8 +254,7 @@ OpResult OpeningBalanceService::importCsv(int year, const QString &text, bool am
             return fail(table.error);
         const qint64 count = table.count;
 
-        const ClosingService closing{db, user};
-        const QString before = closing.openingsState(year);
+        const QString before = openingsState(db, year);
         db.exec(QStringLiteral("DELETE FROM opening_balances WHERE fiscal_year = ?"), {year});
         for (const OpeningSum &sum : table.sums) {
             if (sum.balance.cents != 0)
@@ -218,7 +262,7 @@ OpResult OpeningBalanceService::importCsv(int year, const QString &text, bool am
                                        "amount_cents) VALUES (?, ?, ?, ?)"),
                         {sum.account, year, idOrNull(sum.partnerId), sum.balance.cents});
         }
-        closing.openingsWritten(year, before);
+        openingsWritten(db, year, before);
         writeAudit(db, user,
                    QStringLiteral("Импортирани начални салда за %1 г. (%2)%3")
                        .arg(QString::number(year), countOf(count, QStringLiteral("ред"), QStringLiteral("реда")),

@@ -41,6 +41,21 @@ OpeningTable readOpeningTable(const QString &text, bool amountsInLeva,
                               const std::function<bool(const QString &)> &postable,
                               const std::function<qint64(const QString &)> &partnerOf);
 
+// The earliest year whose openings are to be carried again, once its previous year is closed; 0 for none.
+int provisionalOpeningsYear(const Database &db);
+void setProvisionalOpeningsYear(const Database &db, int year);
+// In the caller's transaction: the year's openings are to be carried again. The earliest such year stays marked:
+// the years carried after it rest on its openings.
+void markOpeningsProvisional(const Database &db, int year);
+// In the caller's transaction: openings already carried from the year into the next are to be carried again.
+void carriedFromProvisional(const Database &db, int year);
+// The year's openings as they stand, to tell afterwards whether a write changed them.
+QString openingsState(const Database &db, int year);
+// In the caller's transaction, after a write that may have changed the openings of a closed year from `before`:
+// openings already carried from the year into the next are to be carried again. Only a closed year's closing
+// balances are carried final: the openings after a year still open were carried provisional, or typed.
+void openingsWritten(const Database &db, int year, const QString &before);
+
 // The opening balances of each fiscal year, by account and partner.
 struct OpeningBalanceService {
     const Database &db;
