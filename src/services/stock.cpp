@@ -738,7 +738,11 @@ void StockService::reverseStock(qint64 sourceId, qint64 newId, const QDate &date
                            "warehouse_id, lot_id, kind) SELECT item_id, ?, ?, -qty_milli, -value_cents, 'Сторно', "
                            "warehouse_id, lot_id, kind FROM stock_moves WHERE document_id = ?"),
             {newId, isoDate(date), sourceId});
-    if (const QString counted = laterCountRefusal(since, QStringLiteral("Сторното"), sourceId); !counted.isEmpty())
+    const QString type = db.scalar(QStringLiteral("SELECT type_code FROM documents WHERE id = ?"), {newId}).toString();
+    const bool note = type == doctype::CreditNote || type == doctype::ReceivedCreditNote;
+    if (const QString counted =
+            laterCountRefusal(since, note ? QStringLiteral("Кредитното известие") : QStringLiteral("Сторното"), sourceId);
+        !counted.isEmpty())
         throw DbError(counted);
     // And the changes of value the document carries: costs spread on goods, their part that went with goods sold, a
     // write-down.

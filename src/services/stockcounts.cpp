@@ -28,18 +28,19 @@ QString StockService::laterCountRefusal(qint64 since, const QString &what, qint6
     QString moved;
     QString day;
     bool shortage = false;
-    // A count of a lot weighed that lot alone; one without a lot, or a move without one, the whole warehouse. A
+    // A count of a lot weighed that lot alone; one of every lot, or a move without a lot, the whole warehouse. A
     // shortage or surplus keyed by hand tells what is missing or over, not what was counted: a later move leaves it.
     db.each(QStringLiteral("SELECT c.document_id, c.move_date, c.kind = ?1, n.item_id, n.warehouse_id, n.move_date "
                            "FROM stock_moves n JOIN stock_moves c ON c.item_id = n.item_id AND c.warehouse_id = "
                            "n.warehouse_id AND c.id <= ?2 AND ((c.kind = ?1 AND substr(c.note, 1, length(?3)) = ?3) OR "
                            "(c.kind = ?4 AND substr(c.note, 1, length(?5)) = ?5)) AND c.move_date >= n.move_date AND "
-                           "(c.lot_id IS NULL OR n.lot_id IS NULL OR c.lot_id = n.lot_id) JOIN documents d ON d.id = "
-                           "c.document_id WHERE n.id > ?2 AND d.id <> ?6 AND d.status = ?7 AND d.storno_of IS NULL AND ")
+                           "(c.lot_id IS NULL OR n.lot_id IS NULL OR c.lot_id = n.lot_id OR "
+                           "substr(c.note, -length(?8)) = ?8) JOIN documents d ON d.id = c.document_id WHERE n.id > ?2 AND "
+                           "d.id <> ?6 AND d.status = ?7 AND d.storno_of IS NULL AND ")
                 + reversal::notReversed(QStringLiteral("d.id"))
                 + QStringLiteral(" ORDER BY n.move_date, c.move_date, c.id LIMIT 1"),
             {stockmove::Shortage, since, warehousing::CountShortageNote, stockmove::Surplus,
-             warehousing::CountSurplusNote, undone, docstatus::Posted},
+             warehousing::CountSurplusNote, undone, docstatus::Posted, warehousing::CountAllLotsNote},
             [&](const SqlRow &q) {
                 count = q.integer(0);
                 day = dateText(fromIsoDate(q.text(1)));

@@ -82,15 +82,20 @@ void refuseLaterShortage(const Database &db, const StockItem &item, qint64 wareh
                           .arg(item.name, dateText(fromIsoDate(failedDay))));
 }
 
-// The operation a move of the kind is, as a refusal names it.
-QString movementNoun(const QString &kind)
+// The operation a move of the kind and note is, as a refusal names it.
+QString movementNoun(const QString &kind, const QString &note)
 {
     if (kind == stockmove::Scrap)
         return QStringLiteral("Бракуването");
     if (kind == stockmove::Return)
         return QStringLiteral("Връщането");
-    if (kind == stockmove::Shortage || kind == stockmove::Surplus)
+    if ((kind == stockmove::Shortage && note.startsWith(CountShortageNote))
+        || (kind == stockmove::Surplus && note.startsWith(CountSurplusNote)))
         return QStringLiteral("Инвентаризацията");
+    if (kind == stockmove::Shortage)
+        return QStringLiteral("Изписването на липса");
+    if (kind == stockmove::Surplus)
+        return QStringLiteral("Приемането на излишък");
     return QStringLiteral("Изписването");
 }
 
@@ -200,7 +205,8 @@ OpResult Warehousing::issue(const StockIssue &request) const
             insertMove(db, item->id, documentId, request.date, -part.quantity, -part.value, request.warehouseId,
                        part.lotId, request.kind, request.note);
         }
-        if (const QString counted = stock.laterCountRefusal(since, movementNoun(request.kind)); !counted.isEmpty())
+        if (const QString counted = stock.laterCountRefusal(since, movementNoun(request.kind, request.note));
+            !counted.isEmpty())
             return fail(counted);
         if (documentId == 0)
             auditValueless(db, user, *item, moveTitle(request.kind, -1), request.quantity);
@@ -256,7 +262,8 @@ OpResult Warehousing::takeIn(const StockReceipt &request) const
         const qint64 lot = item->tracking.isEmpty() ? 0 : lotFor(item->id, lotNo, request.expiry);
         insertMove(db, item->id, documentId, request.date, request.quantity, request.value, request.warehouseId, lot,
                    request.kind, request.note);
-        if (const QString counted = stock.laterCountRefusal(since, movementNoun(request.kind)); !counted.isEmpty())
+        if (const QString counted = stock.laterCountRefusal(since, movementNoun(request.kind, request.note));
+            !counted.isEmpty())
             return fail(counted);
         if (documentId == 0)
             auditValueless(db, user, *item, moveTitle(request.kind, 1), request.quantity);
@@ -285,7 +292,8 @@ OpResult Warehousing::count(const QDate &date, qint64 itemId, qint64 warehouseId
             request.warehouseId = warehouseId;
             request.lotId = lotId;
             request.account = shortageAccount;
-            request.note = CountShortageNote + item->name;
+            request.note = CountShortageNote + item->name
+                           + (item->tracking.isEmpty() || lotId > 0 ? QString() : CountAllLotsNote);
             request.kind = stockmove::Shortage;
             return issue(request);
         }

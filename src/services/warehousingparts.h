@@ -20,6 +20,9 @@ inline const QString LiveAdj = QStringLiteral(
 // quantity is the book's less what was counted, from a shortage or surplus keyed by hand.
 inline const QString CountShortageNote = QStringLiteral("Липса при инвентаризация: ");
 inline const QString CountSurplusNote = QStringLiteral("Излишък при инвентаризация: ");
+// After the item's name, the note of a count of every lot of an item kept by lot: its moves carry the lots the
+// shortage was taken from, yet it weighed them all.
+inline const QString CountAllLotsNote = QStringLiteral(" (всички партиди)");
 
 // A free text as stored: trimmed, inner runs of blanks made one, never null.
 inline QString text(const QString &input)

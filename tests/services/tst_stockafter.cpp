@@ -528,6 +528,10 @@ void TestStockAfter::movedBeforeCount_data()
     QTest::newRow("goods given back after the count") << "return" << 4 << qint64(6) << QString();
     QTest::newRow("the sale reversed on the count's day") << "storno" << 3 << qint64(6) << refused("Сторното", 2, 3);
     QTest::newRow("the sale reversed after the count") << "storno" << 4 << qint64(6) << QString();
+    QTest::newRow("the sale credited wholly on the count's day")
+        << "credit note" << 3 << qint64(6) << refused("Кредитното известие", 2, 3);
+    QTest::newRow("a surplus keyed by hand before the count")
+        << "surplus" << 2 << qint64(6) << refused("Приемането на излишък", 1, 2);
     QTest::newRow("a transfer before the count") << "transfer" << 2 << qint64(6) << refused("Преместването", 1, 2);
     QTest::newRow("a transfer after the count") << "transfer" << 4 << qint64(6) << QString();
     QTest::newRow("scrapped on the count's day") << "scrap" << 3 << qint64(6) << refused("Бракуването", 1, 3);
@@ -582,6 +586,10 @@ void TestStockAfter::movedBeforeCount()
         r = giveBack(s, sold.id, s.a, 1, date);
     } else if (move == QLatin1String("storno")) {
         r = documents.storno(sold.id, date);
+    } else if (move == QLatin1String("credit note")) {
+        r = documents.creditNote(sold.id, date, QStringLiteral("отказ"));
+    } else if (move == QLatin1String("surplus")) {
+        r = s.wh().takeIn(StockReceipt{date, s.a, 1000, 1000, 1, {}, {}, QStringLiteral("702"), {}, stockmove::Surplus});
     } else if (move == QLatin1String("transfer")) {
         r = s.wh().transfer(date, s.a, 1000, 1, shop.id, 0, {});
     } else if (move == QLatin1String("scrap")) {
@@ -600,23 +608,33 @@ void TestStockAfter::movedBeforeCount()
 
 // Goods by lot: 5 of П1 and 5 of П2 received on the 11th, П1 counted on the 13th finding 4. The count weighed П1
 // alone: П2 counted on the same day (3, a shortage of 2) is posted, a transfer of 1 of П1 dated that day is refused.
+// Every lot counted on the 13th finding 8 weighed both: its shortage of 2, taken from one lot, is due 3 after a
+// transfer of 1 of either lot dated the 12th.
 void TestStockAfter::lotCount_data()
 {
-    QTest::addColumn<bool>("otherCounted"); // П2 counted, else 1 of П1 moved
-    QTest::addColumn<QString>("refusal");   // empty: posted
+    QTest::addColumn<QString>("counted"); // the lot counted, empty: every lot
+    QTest::addColumn<QString>("moved");   // the lot moved, or counted when the same as the lot counted first is not
+    QTest::addColumn<int>("day");
+    QTest::addColumn<QString>("refusal"); // empty: posted
 
-    QTest::newRow("the other lot counted that day") << true << QString();
-    QTest::newRow("the lot counted moved that day")
-        << false
-        << QStringLiteral("Преместването на 1 бр „L“ към 13.03.2025 променя книжната наличност, с която е сравнено "
-                          "преброеното при инвентаризацията към 13.03.2025 (СР 1): липсата вече не отговаря на "
-                          "преброеното. Датирайте преместването след 13.03.2025 или сторнирайте първо СР 1 и въведете "
-                          "преброеното отново.");
+    const auto refused = [](int day) {
+        return QStringLiteral("Преместването на 1 бр „L“ към %1.03.2025 променя книжната наличност, с която е "
+                              "сравнено преброеното при инвентаризацията към 13.03.2025 (СР 1): липсата вече не "
+                              "отговаря на преброеното. Датирайте преместването след 13.03.2025 или сторнирайте първо "
+                              "СР 1 и въведете преброеното отново.")
+            .arg(10 + day);
+    };
+    QTest::newRow("the other lot counted that day") << "П1" << "П2" << 3 << QString();
+    QTest::newRow("the lot counted moved that day") << "П1" << "П1" << 3 << refused(3);
+    QTest::newRow("every lot counted, П1 moved before") << "" << "П1" << 2 << refused(2);
+    QTest::newRow("every lot counted, П2 moved before") << "" << "П2" << 2 << refused(2);
 }
 
 void TestStockAfter::lotCount()
 {
-    QFETCH(bool, otherCounted);
+    QFETCH(QString, counted);
+    QFETCH(QString, moved);
+    QFETCH(int, day);
     QFETCH(QString, refusal);
     Shop s(QStringLiteral("average"));
     const qint64 item = s.goods(QStringLiteral("L"), QStringLiteral("average"), QStringLiteral("lot"));
@@ -630,12 +648,13 @@ void TestStockAfter::lotCount()
         lots[no] = s.count(QStringLiteral("SELECT id FROM stock_lots WHERE lot_no = ?"), {no});
     }
     const QString expense = QStringLiteral("609");
-    const OpResult first = s.wh().count(Day.addDays(3), item, 1, lots[QStringLiteral("П1")], 4000, expense, expense);
+    const OpResult first = s.wh().count(Day.addDays(3), item, 1, lots.value(counted), counted.isEmpty() ? 8000 : 4000,
+                                        expense, expense);
     QVERIFY2(first.ok(), qPrintable(first.error));
     const QString before = snapshot(s.d());
-    const OpResult r = otherCounted
-                           ? s.wh().count(Day.addDays(3), item, 1, lots[QStringLiteral("П2")], 3000, expense, expense)
-                           : s.wh().transfer(Day.addDays(3), item, 1000, 1, shop.id, lots[QStringLiteral("П1")], {});
+    const OpResult r = !counted.isEmpty() && moved != counted
+                           ? s.wh().count(Day.addDays(day), item, 1, lots[moved], 3000, expense, expense)
+                           : s.wh().transfer(Day.addDays(day), item, 1000, 1, shop.id, lots[moved], {});
     QCOMPARE(r.error, refusal);
     if (!refusal.isEmpty())
         QCOMPARE(snapshot(s.d()), before);
