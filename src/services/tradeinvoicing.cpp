@@ -217,6 +217,38 @@ QString restoredDeductionsRefusal(const Database &db, const Document &note, qint
                               .arg(repository.reference(advance));
         }
     }
+    // An advance made since, standing and deducted nowhere, bills the order beside the invoice brought back: past
+    // what the order holds it charges it again.
+    const qint64 tradeDoc =
+        db.scalar(QStringLiteral("SELECT trade_doc_id FROM trade_invoices WHERE document_id = ?"), {invoiceId})
+            .toLongLong();
+    const auto order = TradeService(db, QString()).load(tradeDoc);
+    if (!order)
+        return {};
+    const auto base = [&](qint64 id) {
+        return db.scalar(QStringLiteral("SELECT COALESCE(vat_base_cents, 0) FROM documents WHERE id = ?"), {id})
+            .toLongLong();
+    };
+    qint64 billed = base(invoiceId);
+    for (qint64 advance : deducted)
+        billed += base(advance);
+    QSqlQuery later = db.exec(QStringLiteral("SELECT a.document_id FROM trade_invoices a JOIN documents d ON d.id = "
+                                             "a.document_id AND d.status = ? WHERE a.trade_doc_id = ? AND a.advance = 1 "
+                                             "AND a.document_id > ? AND ")
+                                  + reversal::notReversed(QStringLiteral("a.document_id"))
+                                  + QStringLiteral(" ORDER BY a.document_id"),
+                              {docstatus::Posted, tradeDoc, invoiceId});
+    while (later.next()) {
+        const qint64 advance = later.value(0).toLongLong();
+        if (!deductingInvoices(db, advance).isEmpty())
+            continue;
+        billed += base(advance);
+        if (billed > order->base.cents)
+            return head + QStringLiteral("заедно с авансовата фактура %1, неприспадната в друга фактура, фактурира "
+                                         "%2 EUR без ДДС по %3 от %4 EUR. Първо сторнирайте или кредитирайте %1.")
+                              .arg(repository.reference(advance), Money{billed}.toString(), orderOf(db, invoiceId),
+                                   order->base.toString());
+    }
     return {};
 }
 

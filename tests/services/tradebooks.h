@@ -77,7 +77,8 @@ struct TradeBooks : DocBooks {
     // too, when one is given).
     enum class Deduction { Out, Retold };
     OpResult postWithoutDeductions(qint64 draft) const { return postEdited(draft, Deduction::Out); }
-    OpResult postEdited(qint64 draft, Deduction deduction, Decimal price = {}) const
+    // A quantity given bills it on every line of goods.
+    OpResult postEdited(qint64 draft, Deduction deduction, Decimal price = {}, Decimal quantity = {}) const
     {
         DocumentInput in;
         in.id = draft;
@@ -99,6 +100,8 @@ struct TradeBooks : DocBooks {
                 line.description = QStringLiteral("Приспадане на аванс");
                 if (price.micros != 0)
                     line.price = price;
+            } else if (quantity.micros != 0) {
+                line.quantity = quantity;
             }
             in.lines << line;
         }

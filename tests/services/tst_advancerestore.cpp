@@ -114,6 +114,56 @@ private slots:
         }
         QCOMPARE(b.balance(QStringLiteral("411")), owed);
     }
+
+    // The order of 2 000,00 billed by F on the 5th, F credited wholly on the 10th, an advance made on the 15th and
+    // the note stornoed on the 20th. F billed the whole order: brought back beside an advance of 500,00 it bills
+    // 2 500,00. F billed 2 of 4, 1 000,00, and the advance of 1 000,00 the rest, which a later final invoice
+    // deducts: 2 000,00, allowed.
+    void restoreBesideLaterAdvance_data()
+    {
+        QTest::addColumn<qint64>("units"); // billed by F
+        QTest::addColumn<qint64>("advance"); // cents
+        QTest::addColumn<QString>("refusal"); // empty: allowed
+        QTest::newRow("the whole order billed")
+            << qint64(4) << qint64(50'000)
+            << "Кредитното известие {nF} не може да бъде сторнирано: то връща {F}, която заедно с авансовата фактура "
+               "{A}, неприспадната в друга фактура, фактурира 2\u00A0500,00 EUR без ДДС по поръчка от клиент 1 от "
+               "2\u00A0000,00 EUR. Първо сторнирайте или кредитирайте {A}.";
+        QTest::newRow("part billed, the advance for the rest") << qint64(2) << qint64(100'000) << QString();
+    }
+
+    void restoreBesideLaterAdvance()
+    {
+        QFETCH(qint64, units);
+        QFETCH(qint64, advance);
+        QFETCH(QString, refusal);
+        Books b;
+        QHash<QString, qint64> ids;
+        const OpResult draft = b.trade().invoice(b.order, QDate(2026, 3, 5), QString());
+        QVERIFY2(draft.ok(), qPrintable(draft.error));
+        ids.insert(QStringLiteral("F"), draft.id);
+        OpResult r = b.postEdited(draft.id, TradeBooks::Deduction::Out, {}, Decimal{units * One});
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(b.balance(QStringLiteral("411")), units * 60'000);
+        r = b.service().creditNote(draft.id, QDate(2026, 3, 10), QStringLiteral("Грешка"));
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        ids.insert(QStringLiteral("nF"), r.id);
+        r = b.trade().invoiceAdvance(b.order, QDate(2026, 3, 15), Money{advance}, QString());
+        if (r.ok())
+            r = OpResult{r.id, b.service().post(r.id).error};
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        ids.insert(QStringLiteral("A"), r.id);
+        const qint64 documents = b.count(QStringLiteral("documents"));
+        const OpResult last = b.service().storno(ids.value(QStringLiteral("nF")), QDate(2026, 3, 20));
+        const DocumentRepository repository(*b.db);
+        for (auto it = ids.cbegin(); it != ids.cend(); ++it)
+            refusal.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), repository.reference(it.value()));
+        QCOMPARE(last.error, refusal);
+        if (!refusal.isEmpty())
+            QCOMPARE(b.count(QStringLiteral("documents")), documents);
+        // 600,00 a unit billed, the advance with its 20 %.
+        QCOMPARE(b.balance(QStringLiteral("411")), (refusal.isEmpty() ? units * 60'000 : 0) + advance * 12 / 10);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAdvanceRestore)
