@@ -232,7 +232,8 @@ OpResult DocumentService::creditNote(qint64 invoiceId, const QDate &date, const 
         postingeffects::reverse(contextOf(*this), invoice->id, doc.id, date);
         if (VatService{database, user}.isFiled(date.year(), date.month()))
             return fail(filedNote(date));
-        const qint64 sequence = repository.takeNextNumber(CreditType, 0);
+        // In the range the invoice's number came from, as a note of its lines.
+        const qint64 sequence = repository.takeNextNumber(CreditType, repository.rangeOf(invoice->id));
         const QString number = paddedNumber(sequence, type->padWidth);
         repository.markPosted(doc, number, sequence, user);
         writeAudit(database, user,

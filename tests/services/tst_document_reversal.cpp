@@ -348,6 +348,17 @@ void TestDocumentReversal::creditNote()
              QStringLiteral("Въведете основанието за издаване на известието."));
     QCOMPARE(b.service().invoiceBalance(sale), Money{});
 
+    // An invoice numbered from a range has its note numbered from that range, as a note of its lines is.
+    b.db->exec(QStringLiteral("INSERT INTO doc_number_ranges (id, type_code, name, first_no, next_no, last_no) "
+                              "VALUES (5, 'ФА', 'Бургас', 2000015, 2000015, 2999999)"));
+    DocumentInput ranged = ReversalBooks::single(QStringLiteral("ФА"), b.bgPlain, QStringLiteral("702"), 3000);
+    ranged.rangeId = 5;
+    const OpResult fromRange = b.service().save(ranged, true);
+    QCOMPARE(fromRange.error, QString());
+    const OpResult rangedNote = b.service().creditNote(fromRange.id, Day.addDays(3), QStringLiteral("Отказ"));
+    QCOMPARE(rangedNote.error, QString());
+    QCOMPARE(b.field(QStringLiteral("number"), rangedNote.id), QStringLiteral("0002000016"));
+
     // A filed month refuses the note even for an invoice without VAT; a storno without VAT entries passes.
     DocumentInput free = ReversalBooks::single(QStringLiteral("ФА"), b.bgPlain, QStringLiteral("702"), 5000);
     free.deal = QStringLiteral("ОСВ");
