@@ -324,13 +324,13 @@ QString restoredInvoiceRefusal(const PostingContext &context, const Document &so
         .arg(source.reference(), repository.reference(invoiceId), taken, names.join(QStringLiteral(", ")));
 }
 
-// A credit note of lines lowers an advance invoice that a final invoice that stands deducts whole: refused as the
-// advance's reversal is.
+// A note of lines changes an advance invoice that a final invoice that stands deducts whole: refused as the
+// advance's reversal is (what a debit note adds would be deducted nowhere).
 void deductedAdvanceNote(const PostingContext &context, qint64 noteId, qint64 invoiceId)
 {
     const Database &db = context.database;
-    if (db.scalar(QStringLiteral("SELECT type_code FROM documents WHERE id = ?"), {noteId}).toString()
-        != doctype::CreditNote)
+    const QString type = db.scalar(QStringLiteral("SELECT type_code FROM documents WHERE id = ?"), {noteId}).toString();
+    if (type != doctype::CreditNote && type != doctype::DebitNote)
         return;
     const QList<qint64> deductedIn = deductingInvoices(db, invoiceId);
     if (!deductedIn.isEmpty())

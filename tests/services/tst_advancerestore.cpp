@@ -14,7 +14,8 @@ class TestAdvanceRestore : public QObject {
         QHash<QString, qint64> ids; // A the advance, F the final invoice, nA nF their notes, sA the advance's storno
 
         // One step: "A" and "F" are made and posted; "nA", "nF" credit them wholly, "sA" stornoes the advance and
-        // "back nA", "back nF" storno the notes; "lA" credits the advance's 500,00 + 100,00 by a note of lines.
+        // "back nA", "back nF" storno the notes; "lA" credits the advance's 500,00 + 100,00 by a note of lines, "dA"
+        // raises it by a debit note of 100,00 + 20,00.
         OpResult run(const QString &step, const QDate &date)
         {
             OpResult r;
@@ -29,6 +30,11 @@ class TestAdvanceRestore : public QObject {
                 line.vatRate = Decimal{20'000'000};
                 line.account = QStringLiteral("412");
                 return service().creditNoteLines(ids.value(QStringLiteral("A")), date, {line}, QStringLiteral("отказ"));
+            } else if (step == QLatin1String("dA")) {
+                DocLine line = tradeLine(QStringLiteral("Аванс"), One, 100 * One);
+                line.vatRate = Decimal{20'000'000};
+                line.account = QStringLiteral("412");
+                return service().debitNoteLines(ids.value(QStringLiteral("A")), date, {line}, QStringLiteral("доплащане"));
             } else {
                 const qint64 of = ids.value(step.right(1));
                 r = step.startsWith(QLatin1Char('n')) ? service().creditNote(of, date, QStringLiteral("Грешка"))
@@ -82,6 +88,13 @@ private slots:
             << qint64(240'000);
         QTest::newRow("note of lines of the advance, the final invoice credited") << "A;F;nF;lA" << QString()
                                                                                    << qint64(0);
+        // Raised by a debit note, the advance's 100,00 + 20,00 more would be deducted nowhere: 2 520,00 owed for
+        // 2 400,00.
+        QTest::newRow("debit note of the deducted advance")
+            << "A;F;dA"
+            << "Авансовата фактура {A} е приспадната във {F}. Първо сторнирайте, кредитирайте или изтрийте {F}."
+            << qint64(240'000);
+        QTest::newRow("debit note of the advance before the final invoice") << "A;dA" << QString() << qint64(72'000);
         QTest::newRow("both notes stornoed, the advance's first") << "A;F;nF;nA;back nA;back nF" << QString()
                                                                  << qint64(240'000); // 600,00 + 1 800,00
     }
