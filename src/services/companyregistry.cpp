@@ -50,7 +50,7 @@ constexpr int NameAttempts = 1000;
 // temporary copy, when there is one, takes the side file's name first: a backup has its name only with its attached
 // files beside it. The name goes to *placed.
 bool placeBackup(const QString &temp, const QString &dir, const QString &baseName, const QList<BackupEntry> &existing,
-                 QString *placed)
+                 QString *placed, bool *placedFiles = nullptr)
 {
     const QString sideTemp = AttachmentStore::pathFor(temp);
     const bool withFiles = QFileInfo::exists(sideTemp);
@@ -78,6 +78,8 @@ bool placeBackup(const QString &temp, const QString &dir, const QString &baseNam
         if (companyfiles::placeNew(temp, candidate)) {
             releaseLeftover(temp);
             *placed = candidate;
+            if (placedFiles)
+                *placedFiles = withFiles;
             return true;
         }
         if (withFiles)
@@ -116,10 +118,10 @@ QString copyFilesBeside(const Database &db, const QString &temp)
 }
 
 // A compacted copy of the open database as a new backup of the folder, beside the backups there are, with its
-// attached files; its path goes to *written. A copy of the attached files that fails is told in *filesProblem, or,
-// without it, refuses the backup.
+// attached files; its path goes to *written, and whether it placed the attached files beside it to *writtenFiles. A
+// copy of the attached files that fails is told in *filesProblem, or, without it, refuses the backup.
 OpResult writeBackup(const Database &db, const QString &dir, const QList<BackupEntry> &existing, QString *written,
-                     QString *filesProblem = nullptr)
+                     QString *filesProblem = nullptr, bool *writtenFiles = nullptr)
 {
     QString temp;
     const OpResult copied = companycopy::writeTemp(db, dir, &temp);
@@ -133,7 +135,7 @@ OpResult writeBackup(const Database &db, const QString &dir, const QList<BackupE
     if (filesProblem)
         *filesProblem = problem;
     companyfiles::step("backup files copied");
-    if (!placeBackup(temp, dir, QFileInfo(db.path()).completeBaseName(), existing, written)) {
+    if (!placeBackup(temp, dir, QFileInfo(db.path()).completeBaseName(), existing, written, writtenFiles)) {
         removeBackupTemp(temp);
         return fail(QStringLiteral("Архивът не може да получи име в папката %1.").arg(QDir::toNativeSeparators(dir)));
     }
@@ -733,18 +735,21 @@ OpResult CompanyRegistry::finishRestore(std::unique_ptr<Database> db, const QStr
     // The current state as one more backup, under a name of its own: never the archive's or another backup's; it
     // keeps its attached files beside it as every backup does.
     QString current;
-    const OpResult saved = writeBackup(*db, backupsFolder(), backups(file), &current);
+    bool currentFiles = false;
+    const OpResult saved = writeBackup(*db, backupsFolder(), backups(file), &current, nullptr, &currentFiles);
     if (!saved.ok()) {
         dropRestore(file);
         return saved;
     }
     companyfiles::step("saved");
-    // A refusal from here on takes back that backup, the file and then its attached files beside it (an orphan side
-    // file a kill between the two leaves goes at the next start): the folder stays as it was.
+    // A refusal from here on takes back that backup, the file and then the attached files it placed beside it (an
+    // orphan side file a kill between the two leaves goes at the next start): the folder stays as it was. A name
+    // beside it that this call did not place is not its to remove.
     const auto refuse = [&](const QString &refusal) {
         dropRestore(file);
         QFile::remove(current);
-        QFile::remove(AttachmentStore::pathFor(current));
+        if (currentFiles)
+            QFile::remove(AttachmentStore::pathFor(current));
         return fail(refusal);
     };
     db.reset();
