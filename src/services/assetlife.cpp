@@ -538,9 +538,7 @@ OpResult AssetLife::setPlace(qint64 assetId, const AssetPlace &place) const
             return fail(QStringLiteral("Коефициентът при намаляващ остатък е от 1 до 3."));
         if (place.method == assetmethod::Units && place.unitsTotal.micros < 1)
             return fail(QStringLiteral("Въведете колко общо се очаква да произведе активът."));
-        const bool depreciated =
-            db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM asset_depreciation WHERE asset_id = ?)"), {assetId})
-                .toBool();
+        const bool depreciated = AssetService{db, user}.hasDepreciation(assetId);
         const QString &construction = assetkind::Construction;
         if (depreciated
             && (place.method != a->method || place.salvage != a->salvage

@@ -209,9 +209,7 @@ OpResult AssetService::save(const FixedAsset &input) const
             const std::optional<FixedAsset> stored = asset(a.id);
             if (!stored)
                 return fail(QStringLiteral("Няма такъв актив."));
-            const bool depreciated =
-                db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM asset_depreciation WHERE asset_id = ?)"), {a.id})
-                    .toBool();
+            const bool depreciated = hasDepreciation(a.id);
             if (depreciated
                 && (stored->cost != a.cost || stored->commissionedOn != a.commissionedOn || stored->rate != a.rate))
                 return fail(QStringLiteral("Активът вече има начислени амортизации: стойността, датата и нормата не се променят."));
@@ -813,6 +811,12 @@ bool AssetService::accrualDue(int year, int month) const
     const QList<FixedAsset> all = assetsToAccrue(db);
     return std::any_of(all.cbegin(), all.cend(),
                        [&](const FixedAsset &a) { return reads.due(a, year, month, false).cents > 0; });
+}
+
+bool AssetService::hasDepreciation(qint64 assetId) const
+{
+    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM asset_depreciation WHERE asset_id = ?)"), {assetId})
+        .toBool();
 }
 
 bool AssetService::accrualPosted(int year, int month) const

@@ -126,6 +126,8 @@ struct AssetService {
 
     // ---- Reads of the asset views
 
+    // Whether any depreciation of the asset is accrued (draft or posted): its cost, date and rates then stay.
+    bool hasDepreciation(qint64 assetId) const;
     // Whether the month's accrual document is there and posted.
     bool accrualPosted(int year, int month) const;
     // Whether any asset has accounting depreciation due in the month: what the month's accrual would book.

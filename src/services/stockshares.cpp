@@ -92,11 +92,7 @@ QString registerRefusal(const Database &db, const QString &user, const ValueBook
                 continue;
             numbers << a.inventoryNo;
             gross += assets.costAt(a, 9999, 12, false);
-            depreciated = depreciated
-                          || db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM asset_depreciation WHERE "
-                                                      "asset_id = ?)"),
-                                       {a.id})
-                                 .toBool();
+            depreciated = depreciated || assets.hasDepreciation(a.id);
         }
         if (numbers.isEmpty() || (it.value() < 0 && depreciated))
             continue;
