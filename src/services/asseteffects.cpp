@@ -49,25 +49,44 @@ struct Disposal {
     QDate date;
 };
 
-// The months accrued from the disposal on left the asset out: back in use, it would miss their depreciation. `undo`
-// is what takes the disposal back once the accrual is gone ("сторнирайте отписването").
+// A month accrued from the disposal on left the asset out: back in use, it would miss that month's depreciation,
+// unless it would take nothing then in either book (land, one depreciated in full). `undo` is what takes the
+// disposal back once the accrual is gone ("сторнирайте отписването").
 QString accruedWithout(const Database &db, const Disposal &e, const QString &named, const QString &undo)
 {
-    QSqlQuery accrued = db.exec(
-        QStringLiteral("SELECT d.year, d.month, doc.id, doc.status = ? FROM asset_depreciation d JOIN documents doc "
-                       "ON doc.id = d.document_id WHERE d.year * 12 + d.month >= ? AND doc.storno_of IS NULL AND ")
-            + reversal::notReversed(QStringLiteral("doc.id")) + QStringLiteral(" ORDER BY d.year, d.month LIMIT 1"),
-        {docstatus::Draft, e.date.year() * 12 + e.date.month()});
-    if (!accrued.next())
+    struct Accrued {
+        int year = 0;
+        int month = 0;
+        qint64 document = 0;
+        bool draft = false;
+    };
+    QList<Accrued> months;
+    db.each(QStringLiteral("SELECT d.year, d.month, doc.id, doc.status = ? FROM asset_depreciation d JOIN documents "
+                           "doc ON doc.id = d.document_id WHERE d.year * 12 + d.month >= ? AND doc.storno_of IS NULL "
+                           "AND ")
+                + reversal::notReversed(QStringLiteral("doc.id"))
+                + QStringLiteral(" GROUP BY d.year, d.month, doc.id ORDER BY d.year, d.month, doc.id"),
+            {docstatus::Draft, e.date.year() * 12 + e.date.month()}, [&](const SqlRow &q) {
+                months << Accrued{int(q.integer(0)), int(q.integer(1)), q.integer(2), q.integer(3) != 0};
+            });
+    if (months.isEmpty())
         return {};
-    const QString month = periodLabel(accrued.value(0).toInt(), accrued.value(1).toInt());
-    const qint64 accrual = accrued.value(2).toLongLong();
-    const bool draft = accrued.value(3).toBool();
-    accrued.finish();
-    return QStringLiteral("Амортизациите за %1 са начислени с %2 без актив %3, отписан с %4: %5 начислението, после "
-                          "%6 и начислете месеца отново.")
-        .arg(month, DocumentRepository(db).reference(accrual), e.inventoryNo, named,
-             draft ? QStringLiteral("изтрийте черновата на") : QStringLiteral("сторнирайте"), undo);
+    const AssetService assets{db, {}};
+    std::optional<FixedAsset> inUse = assets.asset(e.assetId);
+    if (!inUse)
+        return {};
+    inUse->disposedOn = {};
+    inUse->disposalKind.clear();
+    for (const Accrued &m : std::as_const(months)) {
+        if (assets.dueInUse(*inUse, m.year, m.month, false).cents == 0
+            && assets.dueInUse(*inUse, m.year, m.month, true).cents == 0)
+            continue;
+        return QStringLiteral("Амортизациите за %1 са начислени с %2 без актив %3, отписан с %4: %5 начислението, "
+                              "после %6 и начислете месеца отново.")
+            .arg(periodLabel(m.year, m.month), DocumentRepository(db).reference(m.document), e.inventoryNo, named,
+                 m.draft ? QStringLiteral("изтрийте черновата на") : QStringLiteral("сторнирайте"), undo);
+    }
+    return {};
 }
 
 // The storno of a disposal puts the asset back in use when nothing stands on the disposal since: no later event of

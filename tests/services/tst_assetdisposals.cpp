@@ -84,6 +84,8 @@ private slots:
     void stornoPutsTheAssetBackInUse();
     void stornoRefused_data();
     void stornoRefused();
+    void stornoAfterMonthsOfNothing_data();
+    void stornoAfterMonthsOfNothing();
     void accrualStornoBeforeADisposal_data();
     void accrualStornoBeforeADisposal();
     void purchaseStornoAfterATypedDisposal();
@@ -205,6 +207,66 @@ void TestAssetDisposals::stornoRefused()
     const QString before = b.content();
     QCOMPARE(b.service().storno(sold, date).error, refusal);
     QCOMPARE(b.content(), before);
+}
+
+void TestAssetDisposals::stornoAfterMonthsOfNothing_data()
+{
+    QTest::addColumn<QString>("asset");
+    QTest::addColumn<QString>("refusal");
+    // Land on 201 of 50 000,00, never depreciated: written off by Дт 609 Кт 201 50 000,00.
+    QTest::newRow("land") << QStringLiteral("land") << QString();
+    // 1 200,00 from 2020, depreciated in full in both books by the openings through 05.2026.
+    QTest::newRow("depreciated in full") << QStringLiteral("full") << QString();
+    // The same with 600,00 in the tax book: June would take 30,00 there (30 % of 1 200,00 a year).
+    QTest::newRow("depreciated in full in accounting only")
+        << QStringLiteral("tax left")
+        << QStringLiteral("Амортизациите за 06.2026 са начислени с МО 7 без актив ДА-2, отписан с МО 6: сторнирайте "
+                          "начислението, после сторнирайте отписването и начислете месеца отново.");
+}
+
+// Written off on 30.06.2026 (МО 6), June and July accrued for the machine (МО 7, МО 8), the order stornoed on
+// 10.08.2026: back in use, the asset would have taken nothing in those months in either book.
+void TestAssetDisposals::stornoAfterMonthsOfNothing()
+{
+    QFETCH(QString, asset);
+    QFETCH(QString, refusal);
+    Disposals b;
+    b.account(QStringLiteral("201"), QStringLiteral("active_passive"));
+    FixedAsset a = b.card();
+    a.id = 0;
+    a.inventoryNo = QStringLiteral("ДА-2");
+    if (asset == QLatin1String("land")) {
+        a.name = QStringLiteral("Земя");
+        a.accountCode = QStringLiteral("201");
+        a.method = assetmethod::None;
+        a.cost = Money{5000000};
+    } else {
+        a.name = QStringLiteral("Стар струг");
+        a.commissionedOn = QDate(2020, 1, 1);
+        a.cost = Money{120000};
+        a.openingAccumulated = Money{120000};
+        a.openingTaxAccumulated = Money{asset == QLatin1String("full") ? 120000 : 60000};
+        a.openingUntil = QDate(2026, 5, 31);
+    }
+    const OpResult saved = b.assets().save(a);
+    QVERIFY2(saved.ok(), qPrintable(saved.error));
+    const OpResult sold = b.life().dispose(saved.id, Sold, QStringLiteral("sale"), QStringLiteral("609"), true);
+    QVERIFY2(sold.ok(), qPrintable(sold.error));
+    for (int month : {6, 7})
+        QVERIFY(b.assets().accrue(2026, month, true).ok());
+    QCOMPARE(b.ledger(QStringLiteral("603")), qint64(140000));
+    const QString before = b.content();
+    QCOMPARE(b.service().storno(sold.id, QDate(2026, 8, 10)).error, refusal);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(b.content(), before);
+        return;
+    }
+    const FixedAsset back = *b.assets().asset(saved.id);
+    QVERIFY(!back.disposedOn.isValid());
+    QCOMPARE(b.ledger(back.accountCode), qint64(0));
+    QCOMPARE(b.ledger(QStringLiteral("609")), qint64(0));
+    for (bool tax : {false, true})
+        QCOMPARE(b.assets().dueFor(back, 2026, 8, tax).cents, qint64(0));
 }
 
 void TestAssetDisposals::accrualStornoBeforeADisposal_data()
