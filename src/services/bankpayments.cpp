@@ -21,6 +21,8 @@
 #include "services/settlementsql.h"
 #include "services/support.h"
 
+#include <algorithm>
+
 
 namespace tuvel {
 
@@ -73,7 +75,9 @@ std::optional<CashAccount> payingAccount(const Database &db, const QString &user
 // each was sent, with it and the orders sent after it. Only a payment posted since an order was sent that moves money
 // through a bank account (a bank document, or one whose entries touch a bank account's ledger code) may be that
 // order's: money paid since in cash or by a set-off (a document of its own, or a credit moved onto the item under
-// the payment that made it) is paid beside it. A payment taken back since counts for none.
+// the payment that made it) is paid beside it. An order is executed by such a payment's line of its very amount
+// whose money reached the item, directly or as a credit set off onto it from another item it was booked to: that
+// order waits no more, and the line is paid beside the others. A payment taken back since counts for none.
 Money sentCover(const Database &db, const OpenItem &item)
 {
     const QVariantList ids{item.docId > 0 ? item.docId : -1, item.docId > 0 || item.itemId <= 0 ? -1 : item.itemId};
@@ -81,20 +85,53 @@ Money sentCover(const Database &db, const OpenItem &item)
     db.each(QStringLiteral("SELECT amount_cents, exported_at FROM payment_orders WHERE exported_at IS NOT NULL "
                            "AND (invoice_doc_id = ? OR open_item_id = ?) ORDER BY exported_at, id"),
             ids, [&](const SqlRow &q) { sent.append({Money{q.integer(0)}, q.text(1)}); });
+    if (sent.isEmpty())
+        return Money{};
+    // The item's rows, each with its payment's line, what that line paid the items it was booked to, and whether
+    // its payment moves money through a bank account.
+    struct Row {
+        std::pair<qint64, qint64> line;
+        Money amount;
+        bool setOff = false;
+        QString postedAt;
+        bool bank = false;
+        Money linePaid;
+    };
+    QList<Row> rows;
+    db.each(QStringLiteral("SELECT s.payment_doc_id, s.line_no, s.amount_cents, s.set_off, COALESCE(d.posted_at, ''), "
+                           "d.kind = ? OR EXISTS (SELECT 1 FROM entries e JOIN cash_accounts c ON c.kind = ? "
+                           "AND c.account_code IN (e.debit_code, e.credit_code) WHERE e.document_id = d.id), "
+                           "(SELECT SUM(o.amount_cents) FROM settlements o WHERE o.payment_doc_id = s.payment_doc_id "
+                           "AND o.line_no = s.line_no AND o.set_off = 0) "
+                           "FROM settlements s JOIN documents d ON d.id = s.payment_doc_id "
+                           "WHERE (s.invoice_doc_id = ? OR s.open_item_id = ?) AND ")
+                + settlementsql::Effective,
+            QVariantList{dockind::Bank, cashkind::Bank} + ids + QVariantList{docstatus::Posted},
+            [&](const SqlRow &q) {
+                rows.append(Row{{q.integer(0), q.integer(1)}, Money{q.integer(2)}, q.integer(3) != 0, q.text(4),
+                                q.integer(5) != 0, Money{q.integer(6)}});
+            });
+    // Each order, the earliest first, takes the first line not yet taken that executes it.
+    QList<std::pair<qint64, qint64>> executing;
+    QList<std::pair<Money, QString>> waiting;
+    for (const auto &[amount, at] : std::as_const(sent)) {
+        const auto line = std::find_if(rows.cbegin(), rows.cend(), [&](const Row &r) {
+            return r.bank && r.postedAt > at && r.linePaid == amount && !executing.contains(r.line);
+        });
+        if (line != rows.cend())
+            executing.append(line->line);
+        else
+            waiting.append({amount, at});
+    }
     Money cover;
     Money after;
-    for (auto order = sent.crbegin(); order != sent.crend(); ++order) {
+    for (auto order = waiting.crbegin(); order != waiting.crend(); ++order) {
         after += order->first;
-        const Money paid{db.scalar(QStringLiteral("SELECT COALESCE(SUM(s.amount_cents), 0) FROM settlements s "
-                                                  "JOIN documents d ON d.id = s.payment_doc_id "
-                                                  "WHERE (s.invoice_doc_id = ? OR s.open_item_id = ?) AND ")
-                                       + settlementsql::Effective
-                                       + QStringLiteral(" AND (s.set_off = 1 OR COALESCE(d.posted_at, '') <= ? OR (d.kind <> ? AND NOT EXISTS "
-                                                        "(SELECT 1 FROM entries e JOIN cash_accounts c ON c.kind = ? "
-                                                        "AND c.account_code IN (e.debit_code, e.credit_code) "
-                                                        "WHERE e.document_id = d.id)))"),
-                                   ids + QVariantList{docstatus::Posted, order->second, dockind::Bank, cashkind::Bank})
-                             .toLongLong()};
+        Money paid;
+        for (const Row &r : std::as_const(rows)) {
+            if (r.setOff || !r.bank || r.postedAt <= order->second || executing.contains(r.line))
+                paid += r.amount;
+        }
         cover = std::max(cover, paid + after);
     }
     return cover;

@@ -50,6 +50,7 @@ private slots:
     void exportKeepsWhatItCannotDrop();
     void paidBesideASentOrder_data();
     void paidBesideASentOrder();
+    void setOffBesideASentOrder_data();
     void setOffBesideASentOrder();
     void exportPaysTheApprovedAccount();
     void exportRefusals();
@@ -438,30 +439,71 @@ void TestBankPayments::paidBesideASentOrder()
     QCOMPARE(xmlTexts(readAll(path), QStringLiteral("InstdAmt")), QStringList{Money{ordered}.toPlainString()});
 }
 
-// ФП 12 1 200,00, 1 000,00 sent on 05.03; a statement of 06.03 pays ФП 13 of 400,00 with 500,00 and the 100,00
-// over it is set off onto ФП 12 on 07.03: a set-off is never the order's execution, so 100,00 are left to order.
+// ФП 12 of 1 200,00 has an order in a file of 05.03; a statement of 06.03 books one movement to ФП 13 and the
+// credit over it is set off onto ФП 12 on 07.03, or the movement pays both. A movement of another amount than the
+// order is paid beside it; one of the order's amount is its execution, which reached ФП 12 only in part.
+void TestBankPayments::setOffBesideASentOrder_data()
+{
+    QTest::addColumn<qint64>("sent");
+    QTest::addColumn<qint64>("moved");  // the statement's movement to Бета
+    QTest::addColumn<qint64>("other");  // ФП 13
+    QTest::addColumn<bool>("setOff");   // the movement overpays ФП 13 and its credit is set off, or pays both
+    QTest::addColumn<qint64>("ordered"); // 0: refused, the sent order covers the rest
+    // 1 000,00 sent; 500,00 pay ФП 13 of 400,00 and 100,00 are set off: 1 200,00 - 1 000,00 - 100,00 = 100,00.
+    QTest::newRow("a credit of another payment") << qint64(100000) << qint64(50000) << qint64(40000) << true
+                                                 << qint64(10000);
+    // 1 200,00 sent and executed: 300,00 to ФП 13 and 900,00 set off onto ФП 12, which owes 300,00.
+    QTest::newRow("a credit of the order's own execution") << qint64(120000) << qint64(120000) << qint64(30000)
+                                                           << true << qint64(30000);
+    QTest::newRow("the order's execution paying two bills") << qint64(120000) << qint64(120000) << qint64(30000)
+                                                            << false << qint64(30000);
+    // 1 000,00 still waits at the bank beside the 900,00 set off: ФП 12 will have 1 900,00 for 1 200,00.
+    QTest::newRow("a credit beside an order still waiting") << qint64(100000) << qint64(120000) << qint64(30000)
+                                                            << true << qint64(0);
+}
+
 void TestBankPayments::setOffBesideASentOrder()
 {
+    QFETCH(qint64, sent);
+    QFETCH(qint64, moved);
+    QFETCH(qint64, other);
+    QFETCH(bool, setOff);
+    QFETCH(qint64, ordered);
     PaymentBooks b;
     const qint64 bill = b.bill(b.beta, 120000);
-    const qint64 other = b.bill(b.beta, 40000);
+    const qint64 otherBill = b.bill(b.beta, other);
     b.db->exec(QStringLiteral("INSERT INTO payment_orders (invoice_doc_id, amount_cents, exported_at) "
-                              "VALUES (?, 100000, '2026-03-05T10:00:00')"),
-               {bill});
+                              "VALUES (?, ?, '2026-03-05T10:00:00')"),
+               {bill, sent});
     SettlementInput in;
-    in.key = PaymentBooks::docKey(other);
-    in.amount = Money{50000};
-    in.excess = true;
+    in.key = PaymentBooks::docKey(otherBill);
+    in.amount = Money{setOff ? moved : other};
+    in.excess = setOff;
+    QList<SettlementInput> rows{in};
+    if (!setOff) {
+        in.key = PaymentBooks::docKey(bill);
+        in.amount = Money{moved - other};
+        rows << in;
+    }
     const qint64 paid =
-        b.payment(QDate(2026, 3, 6), {PaymentBooks::line(QStringLiteral("401"), QStringLiteral("503"), 50000)}, {in});
+        b.payment(QDate(2026, 3, 6), {PaymentBooks::line(QStringLiteral("401"), QStringLiteral("503"), moved)}, rows);
     b.db->exec(QStringLiteral("UPDATE documents SET posted_at = '2026-03-06T09:00:00' WHERE id = ?"), {paid});
-    QCOMPARE(b.receivables().setOff(PaymentBooks::docKey(other), PaymentBooks::docKey(bill), QDate(2026, 3, 7)).error,
-             QString());
-    QCOMPARE(b.count(QStringLiteral("SELECT SUM(amount_cents) FROM settlements WHERE invoice_doc_id = ?"), {bill}), 10000);
+    if (setOff) {
+        QCOMPARE(b.receivables()
+                     .setOff(PaymentBooks::docKey(otherBill), PaymentBooks::docKey(bill), QDate(2026, 3, 7))
+                     .error,
+                 QString());
+    }
+    QCOMPARE(b.count(QStringLiteral("SELECT SUM(amount_cents) FROM settlements WHERE invoice_doc_id = ?"), {bill}),
+             int(std::min<qint64>(moved - other, 120000)));
 
     const OpResult r = b.bank().orderPayment(PaymentBooks::docKey(bill));
+    if (ordered == 0) {
+        QCOMPARE(r.error, QStringLiteral("Задължението е покрито от плащане, вече изпратено към банката."));
+        return;
+    }
     QCOMPARE(r.error, QString());
-    QCOMPARE(b.count(QStringLiteral("SELECT amount_cents FROM payment_orders WHERE id = ?"), {r.id}), 10000);
+    QCOMPARE(b.count(QStringLiteral("SELECT amount_cents FROM payment_orders WHERE id = ?"), {r.id}), int(ordered));
 }
 
 // The order pays the payee and IBAN it was made and approved for: a card changed since changes no file. An order
