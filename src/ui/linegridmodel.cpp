@@ -31,11 +31,10 @@ QString &fieldOf(LineGridModel::RowData &row, int field)
     }
 }
 
-// What a line's currency amount follows from: its euro amount, currency and rate.
+// What a loaded line's currency amount is kept under: its currency and rate.
 QString fxKey(const EntryLine &line)
 {
-    return QStringLiteral("%1 %2 %3").arg(QString::number(line.amount.cents), line.currency,
-                                          QString::number(line.fxRate.micros));
+    return QStringLiteral("%1 %2").arg(line.currency, QString::number(line.fxRate.micros));
 }
 
 } // namespace
@@ -143,6 +142,7 @@ void LineGridModel::setLines(const QList<EntryLine> &lines)
         row.source = int(rows.size()) + 1;
         if (!line.currency.isEmpty()) {
             row.fxAmount = line.fxAmount;
+            row.fxEuro = line.amount;
             row.fxOf = fxKey(line);
         }
         rows.append(row);
@@ -181,6 +181,9 @@ QList<EntryLine> LineGridModel::lines(QString *error) const
         analyticfields::toLine(row.features, line);
         if (!line.currency.isEmpty() && row.fxAmount.cents != 0 && row.fxOf == fxKey(line)) {
             line.fxAmount = row.fxAmount;
+            // A new euro amount of the currency amount the line moved: the rate is what the two give.
+            if (line.amount != row.fxEuro && line.amount.cents > 0)
+                line.fxRate = Decimal{mulDivRound(line.fxAmount.cents, 1'000'000, line.amount.cents)};
         } else if (!line.currency.isEmpty()) {
             try {
                 line.fxAmount = line.amount * line.fxRate;

@@ -21,9 +21,11 @@ struct LineGridRow {
     QHash<QString, QString> features;
     // The 1-based number of the loaded document's line the row stands for; 0 for a row typed anew.
     int source = 0;
-    // A loaded line in a currency: its currency amount, kept while the amount, currency and rate are as loaded
-    // (`fxOf`), where the amount times the rate need not give it back.
+    // A loaded line in a currency: its currency amount, a fact of the payment, kept while the currency and rate are
+    // as loaded (`fxOf`), where the amount times the rate need not give it back; a new euro amount (`fxEuro` as
+    // loaded) changes the rate instead.
     tuvel::Money fxAmount;
+    tuvel::Money fxEuro;
     QString fxOf;
 
     bool operator==(const LineGridRow &) const = default;

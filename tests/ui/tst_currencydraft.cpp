@@ -7,6 +7,7 @@
 #include "services/currencies.h"
 #include "services/settlements.h"
 #include "ui/documentform.h"
+#include "ui/linegridmodel.h"
 
 #include <QtTest>
 
@@ -90,6 +91,59 @@ private slots:
         QCOMPARE(form.save(true), paid.id);
         QCOMPARE(settlements.item(key)->fxPaid, Money{usd});
         QCOMPARE(settlements.item(key)->paid.toString(), euro);
+    }
+
+    // USD 400,00 received at 1,0800 (370,37 EUR), opened in the form and changed in the grid: the currency amount
+    // is what the bank moved, so a new euro amount keeps it and gives the rate; a rate typed anew gives the
+    // currency amount of the euro amount.
+    void gridChangeOfACurrencyLine_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("line");
+        // 400,00 / 372,00 = 1,075269
+        QTest::newRow("the euro amount the bank booked") << "amount" << "372,00" << "372,00 EUR 400,00 USD 1,075269";
+        // 370,37 × 1,10 = 407,407
+        QTest::newRow("a rate typed anew") << "fxRate" << "1,10" << "370,37 EUR 407,41 USD 1,1";
+    }
+
+    void gridChangeOfACurrencyLine()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, line);
+        DocCompany c;
+        DocumentForm form;
+        form.reset(QStringLiteral("sell"));
+        form.setDate(QStringLiteral("05.03.2026"));
+        form.setPartnerId(int(c.customer));
+        form.pickCurrency(QStringLiteral("USD"));
+        form.setFxRate(QStringLiteral("1,08"));
+        form.setBase(QStringLiteral("1000"));
+        form.setAccount(QStringLiteral("702"));
+        const qint64 invoice = form.save(true);
+        QVERIFY2(invoice > 0, qPrintable(form.error()));
+        const qint64 bank = CashAccountService{c.db(), c.app->userName()}.defaultOf(QStringLiteral("bank"))->id;
+        const OpResult paid = CurrencyService(c.db(), c.app->userName())
+                                  .pay(QStringLiteral("doc:%1").arg(invoice), QDate(2026, 3, 20), bank, Money{40000},
+                                       Decimal{1080000}, false, std::nullopt);
+        QVERIFY2(paid.ok(), qPrintable(paid.error));
+
+        QVERIFY(form.load(paid.id));
+        if (field == QLatin1String("amount")) {
+            form.grid()->setValue(0, field, value);
+        } else {
+            form.grid()->setCurrent(0);
+            form.grid()->setFeature(field, value);
+        }
+        QCOMPARE(form.save(false), paid.id);
+        QCOMPARE(form.error(), QString());
+        const Document doc = DocumentRepository(c.db()).load(paid.id).value_or(Document{});
+        QCOMPARE(doc.lines.size(), 1);
+        const EntryLine &l = doc.lines.first();
+        QCOMPARE(QStringLiteral("%1 EUR %2 %3 %4").arg(l.amount.toString(), l.fxAmount.toString(), l.currency,
+                                                      l.fxRate.toString()),
+                 line);
     }
 };
 
