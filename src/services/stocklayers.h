@@ -86,7 +86,9 @@ QList<SoldShare> soldShares(const Database &db, const StockItem &item, qint64 mo
 // issues. One share for each document and account (and lot, lot by lot). The moves of `documentId`, a document being
 // posted, count too. With `until`, a note counts as it stood that day: its storno dated later does not take it back.
 // The shares of a change not tied to a receipt (`changeId`, a write-down): a note posted after it came back at a
-// value that held the part still on the issue, and its goods hold what that value left them.
+// value that held the part still on the issue, and its goods hold what that value left them. Of several write-downs
+// standing, each takes of such a note the value without it and those before it less the value without those before
+// it, so that their parts add up to what the note's value left its goods.
 QList<SoldShare> withReturns(const Database &db, const StockItem &item, QList<SoldShare> shares, QString *refusal,
                              qint64 documentId = 0, const QDate &until = {}, qint64 changeId = 0);
 

@@ -156,26 +156,67 @@ QList<SoldShare> withReturns(const Database &db, const StockItem &item, QList<So
     QVariantList binds{item.id, 0, docstatus::Posted, documentId};
     if (until.isValid())
         binds << isoDate(until);
-    for (qsizetype i = 0; i < shares.size(); ++i) {
-        const SoldShare share = shares[i];
-        qint64 issue = 0;
+    // The issue the move counts as, the quantity it took out and the move's lot: the storno of a reversal takes its
+    // goods out as the issue again.
+    struct Issue {
+        qint64 id = 0;
         qint64 issued = 0;
-        // The issue the move counts as: the storno of a reversal takes its goods out as the issue again.
-        db.each(QStringLiteral("SELECT i.document_id, -SUM(i.qty_milli) FROM stock_moves m JOIN stock_moves i ON "
-                               "i.document_id = ") + reversal::countedAs(QStringLiteral("m.document_id"))
+        qint64 lot = 0;
+    };
+    const auto issueOf = [&](qint64 moveId) {
+        Issue issue;
+        db.each(QStringLiteral("SELECT i.document_id, -SUM(i.qty_milli), COALESCE(m.lot_id, 0) FROM stock_moves m JOIN "
+                               "stock_moves i ON i.document_id = ") + reversal::countedAs(QStringLiteral("m.document_id"))
                     + QStringLiteral(" AND i.item_id = m.item_id AND i.qty_milli < 0 WHERE m.id = ? AND "
                                      "m.qty_milli < 0 GROUP BY 1"),
-                {share.issueMoveId}, [&](const SqlRow &q) {
-                    issue = q.integer(0);
-                    issued = q.integer(1);
-                });
+                {moveId}, [&](const SqlRow &q) { issue = {q.integer(0), q.integer(1), q.integer(2)}; });
+        return issue;
+    };
+    // The item's other write-downs standing that came before the change, in order, with their shares: a note after
+    // several holds what they took of its goods together, shared out among them as they went, so that their parts
+    // add up to what its value left them.
+    struct Peer {
+        qint64 id = 0;
+        qint64 movesBefore = 0;
+        QList<std::pair<Issue, qint64>> shares; // issue, cents
+    };
+    QList<Peer> peers;
+    bool peersRead = changeId <= 0;
+    const auto readPeers = [&] {
+        peersRead = true;
+        QList<std::pair<qint64, qint64>> ids; // document, moves before it
+        // Standing now, as the values read: what a storno gave back is in them.
+        db.each(QStringLiteral("SELECT a.document_id, COALESCE(MAX(a.moves_before), ?) FROM stock_adjustments a JOIN "
+                               "documents d ON d.id = a.document_id WHERE a.item_id = ? AND a.move_id IS NULL AND "
+                               "a.kind = ? AND a.document_id < ? AND d.status = ? AND d.storno_of IS NULL AND ")
+                    + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" GROUP BY 1 ORDER BY 1"),
+                {std::numeric_limits<qint64>::max(), item.id, stockadjust::Impairment, changeId, docstatus::Posted},
+                [&](const SqlRow &q) { ids.append({q.integer(0), q.integer(1)}); });
+        for (const auto &[peerId, before] : std::as_const(ids)) {
+            Peer peer{peerId, before, {}};
+            QString why;
+            for (const SoldShare &s : undoneChangeShares(db, item, peerId, &why, 0, until))
+                peer.shares.append({issueOf(s.issueMoveId), s.cents});
+            // One that cannot share out leaves the change as if alone.
+            if (!why.isEmpty()) {
+                peers.clear();
+                return;
+            }
+            peers << peer;
+        }
+    };
+    const qsizetype changeShares = shares.size();
+    for (qsizetype i = 0; i < shares.size(); ++i) {
+        const SoldShare share = shares[i];
+        const Issue of = issueOf(share.issueMoveId);
+        const qint64 issue = of.id;
+        const qint64 issued = of.issued;
         if (issue <= 0 || issued <= 0)
             continue;
         struct Return {
             qint64 move;
             qint64 quantity;
-            qint64 value; // with the changes tied to it
-            qint64 own;   // as the note wrote it
+            qint64 value; // as the note wrote it; of a write-down, with the changes tied to it since
         };
         QList<Return> returns;
         binds[1] = issue;
@@ -183,7 +224,7 @@ QList<SoldShare> withReturns(const Database &db, const StockItem &item, QList<So
                                "m.document_id WHERE m.item_id = ? AND m.qty_milli > 0 AND n.related_doc_id = ? AND "
                                "n.storno_of IS NULL AND (n.status = ? OR n.id = ?) AND ")
                     + standing + QStringLiteral(" ORDER BY m.id"),
-                binds, [&](const SqlRow &q) { returns.append({q.integer(0), q.integer(1), 0, q.integer(2)}); });
+                binds, [&](const SqlRow &q) { returns.append({q.integer(0), q.integer(1), q.integer(2)}); });
         // The moves' values with the changes tied to them.
         const auto valueOf = [&](const QString &moves, qint64 id) {
             return db
@@ -201,28 +242,55 @@ QList<SoldShare> withReturns(const Database &db, const StockItem &item, QList<So
             out = -valueOf(QStringLiteral("m.document_id = ? AND m.item_id = ?"), issue);
         }
         // A note after the change holds the part its own value left it: the value out with the part still on the
-        // issue, for what it gave back, less what it took. One before it holds what the change gave its goods; what
-        // no note holds, rounded as they go: together the notes take back the issue's part for all they gave back.
+        // issue, for what it gave back, less what its goods hold now. One before it holds what the change gave its
+        // goods; what no note holds, rounded as they go: together the notes take back the issue's part for all they
+        // gave back. The peers' shares of the same issue and lot first, this change last.
+        struct Taking {
+            qint64 id;
+            qint64 movesBefore;
+            qint64 cents;
+            qint64 taken = 0;
+        };
+        QList<Taking> takings;
+        if (!peersRead && i < changeShares
+            && std::any_of(returns.cbegin(), returns.cend(), [&](const Return &r) { return r.move > movesBefore; }))
+            readPeers();
+        for (const Peer &peer : std::as_const(peers)) {
+            qint64 cents = 0;
+            for (const auto &[on, c] : peer.shares)
+                cents += i < changeShares && on.id == issue && on.lot == of.lot ? c : 0;
+            if (cents != 0)
+                takings.append({peer.id, peer.movesBefore, cents});
+        }
+        takings.append({changeId, movesBefore, share.cents});
         qint64 given = 0;
-        qint64 taken = 0;
+        qint64 part = 0;
         for (const Return &r : std::as_const(returns)) {
             const qint64 move = r.move;
             const qint64 left = issued - given;
             given = std::min(given + r.quantity, issued);
-            qint64 part = mulDivRound(share.cents, given, issued) - taken;
-            // Before it, what the change gave the note's goods, when it did; else rounded as they go.
-            if (changeId > 0 && move <= movesBefore) {
-                db.each(QStringLiteral("SELECT -SUM(a.value_cents) FROM stock_adjustments a JOIN documents k ON k.id = "
-                                       "a.document_id WHERE a.move_id = ? AND a.carrier_id = ? AND a.document_id <> "
-                                       "a.carrier_id AND k.status = ? HAVING COUNT(*) > 0"),
-                        {move, changeId, docstatus::Posted}, [&](const SqlRow &q) { part = q.integer(0); });
-            } else if (move > movesBefore && left > 0) {
-                const qint64 rest = share.cents - taken;
-                part = r.quantity >= left ? rest : mulDivRound(out + rest, r.quantity, left) - r.own;
-                part = std::clamp(part, std::min<qint64>(rest, 0), std::max<qint64>(rest, 0));
+            // What the note's value holds: the parts of the changes it came after, each the value without it and
+            // those before it less the value without those before it.
+            qint64 held = r.value;
+            qint64 rests = 0;
+            for (Taking &k : takings) {
+                part = mulDivRound(k.cents, given, issued) - k.taken;
+                // Before it, what the change gave the note's goods, when it did; else rounded as they go.
+                if (changeId > 0 && move <= k.movesBefore) {
+                    db.each(QStringLiteral("SELECT -SUM(a.value_cents) FROM stock_adjustments a JOIN documents k ON "
+                                           "k.id = a.document_id WHERE a.move_id = ? AND a.carrier_id = ? AND "
+                                           "a.document_id <> a.carrier_id AND k.status = ? HAVING COUNT(*) > 0"),
+                            {move, k.id, docstatus::Posted}, [&](const SqlRow &q) { part = q.integer(0); });
+                } else if (move > k.movesBefore && left > 0) {
+                    const qint64 rest = k.cents - k.taken;
+                    rests += rest;
+                    part = r.quantity >= left ? rest : mulDivRound(out + rests, r.quantity, left) - held;
+                    part = std::clamp(part, std::min<qint64>(rest, 0), std::max<qint64>(rest, 0));
+                    held += part;
+                }
+                k.taken += part;
             }
             out -= r.value;
-            taken += part;
             if (part == 0)
                 continue;
             const QString account = costAccountOf(

@@ -237,23 +237,40 @@ void TestProfitTaxStock::goneWithoutDocument()
 void TestProfitTaxStock::notesAfterWriteDown_data()
 {
     QTest::addColumn<QString>("method");
-    QTest::newRow("average") << "average";
-    QTest::newRow("fifo") << "fifo";
+    QTest::addColumn<qint64>("units");
+    QTest::addColumn<int>("downs");     // write-downs of 0,05 each
+    QTest::addColumn<QString>("notes"); // the notes' values, cents
+    QTest::addColumn<QString>("years"); // the stock rows of 2026, 2027 and 2028, cents
+    for (const char *method : {"average", "fifo"}) {
+        const QString name = QString::fromLatin1(method);
+        QTest::newRow(qPrintable(name + QStringLiteral(": one write-down")))
+            << name << qint64(2) << 1 << "998 997" << "5|-3|3";
+        QTest::newRow(qPrintable(name + QStringLiteral(": two write-downs")))
+            << name << qint64(3) << 2 << "997 997" << "10|-7|3";
+    }
 }
 
 // 2 × 10,00 bought on 10.06.2026, both sold on 15.01.2027, written down 0,05 on 31.12.2026 after the sale was posted:
 // the sale takes out 19,95. A credit note of 1 on 20.01.2027 gives it back at 9,98 (0,02 of the write-down), one of
 // the other on 10.01.2028 at 9,97 (0,03). 2026 adds back 0,05, 2027 takes off 0,03 (gone for good with the sale),
 // 2028 adds back those 0,03 with the second unit.
+// 3 × 10,00 sold and written down twice by 0,05: the sale takes out 29,90, the notes of 1 give back 9,97 (29,90 / 3)
+// and 9,97 (19,93 / 2, 9,965), each 0,03 short of 10,00. 2026 adds back 0,10; by the end of 2027 the 2 units gone
+// lost 20,00 − 19,93 = 0,07, taken off; by the end of 2028 the unit gone lost 10,00 − 9,96 = 0,04: 0,03 added back.
 void TestProfitTaxStock::notesAfterWriteDown()
 {
     QFETCH(QString, method);
+    QFETCH(qint64, units);
+    QFETCH(int, downs);
+    QFETCH(QString, notes);
+    QFETCH(QString, years);
     Shop s(method);
     DocumentService documents(s.d(), User, PostingAccounts{});
-    s.purchase(s.a, 2'000'000, 10'000'000, QDate(2026, 6, 10));
-    const OpResult sale = s.invoice(s.a, 2'000'000, QDate(2027, 1, 15));
+    s.purchase(s.a, units * 1'000'000, 10'000'000, QDate(2026, 6, 10));
+    const OpResult sale = s.invoice(s.a, units * 1'000'000, QDate(2027, 1, 15));
     QVERIFY2(sale.ok(), qPrintable(sale.error));
-    QVERIFY(s.wh().writeDown(QDate(2026, 12, 31), s.a, Money{5}, QStringLiteral("609"), true).ok());
+    for (int i = 0; i < downs; ++i)
+        QVERIFY(s.wh().writeDown(QDate(2026, 12, 31), s.a, Money{5}, QStringLiteral("609"), true).ok());
     DocLine goods;
     goods.itemId = s.a;
     goods.quantity = Decimal{1'000'000};
@@ -267,17 +284,17 @@ void TestProfitTaxStock::notesAfterWriteDown()
                                          "WHERE related_doc_id = ?) ORDER BY id)"),
                           {sale.id})
                  .toString(),
-             QStringLiteral("998 997"));
-    QStringList years;
+             notes);
+    QStringList rows;
     for (int year = 2026; year <= 2028; ++year) {
         qint64 net = 0;
         for (const TaxAdjustment &a : ProfitTaxService{s.d(), User}.compute(year).adjustments) {
             if (a.automatic && a.source == TaxSource::Stock)
                 net += a.increase ? a.amount.cents : -a.amount.cents;
         }
-        years << QString::number(net);
+        rows << QString::number(net);
     }
-    QCOMPARE(years.join(QLatin1Char('|')), QStringLiteral("5|-3|3"));
+    QCOMPARE(rows.join(QLatin1Char('|')), years);
 }
 
 QTEST_GUILESS_MAIN(TestProfitTaxStock)

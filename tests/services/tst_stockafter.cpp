@@ -22,6 +22,8 @@ private slots:
     void noteStornoAfterResale();
     void notesOfOneSale_data();
     void notesOfOneSale();
+    void twoWriteDownsOneSale_data();
+    void twoWriteDownsOneSale();
     void lotReturn_data();
     void lotReturn();
     void movedBeforeCount_data();
@@ -427,6 +429,86 @@ void TestStockAfter::notesOfOneSale()
     const qint64 cost = s.costOfSales();
     QVERIFY(s.invoice(s.a, 1'000'000, Day.addDays(7)).ok());
     QCOMPARE(s.costOfSales() - cost, qint64(1000));
+}
+
+// 3 @ 10,00 bought on the 11th and sold on the 13th, written down by 0,05 and again by 0,05, both dated the 12th and
+// posted after the sale, then 2 credit notes of lines of 1 unit each: the sale takes out 29,90, the notes give back
+// 9,97 (29,90 / 3) and 9,97 (19,93 / 2), 19,94 held and 9,96 of cost. Each note's goods lost 0,03 to the two. The
+// first takes the note's share as if alone, the second the rest: of the first note 9,98 − 9,97 = 0,01 and
+// 10,00 − 9,98 = 0,02; of the second, with 0,04 and 0,03 still on the sale, (19,93 + 0,04) / 2 = 9,985, so
+// 9,99 − 9,97 = 0,02 and 10,00 − 9,99 = 0,01. The second's storno leaves 9,99 and 9,98 (19,97 held, 9,98 of cost, of
+// which 0,02 of the first stays sold), the first's 9,98 and 9,99; both, in either order, 10,00 a unit: 20,00 and
+// 10,00. One unit sold again then costs the first layer (first in, first out) or 19,97 / 2 = 9,985 (average).
+// The first note posted between the write-downs comes back at 29,95 / 3 = 9,98, the second takes 0,05 / 3 = 0,02 of
+// it (9,96) and 0,05 of the sale: the second note comes back at (29,90 − 9,96) / 2 = 9,97, 19,93 held and 9,97 of
+// cost. The first write-down's share of the first note is 10,00 − 9,98 = 0,02, of the second (19,94 + 0,03) / 2 =
+// 9,985, 9,99 − 9,97 = 0,02; the second's 0,02 and 10,00 − 9,99 = 0,01. The second's storno leaves 9,98 and 9,98
+// (0,01 of the first stays sold), the first's 9,98 and 9,99 (0,02 of the second stays sold).
+void TestStockAfter::twoWriteDownsOneSale_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<bool>("between");     // the first note posted between the write-downs
+    QTest::addColumn<QString>("held");     // stock value/cost of sales before the stornos, cents
+    QTest::addColumn<QString>("reversed"); // the write-downs reversed, in order
+    QTest::addColumn<QString>("undone");   // stock value/cost of sales after their stornos, cents
+    QTest::addColumn<qint64>("resold");    // the cost of one unit sold again
+
+    for (const char *method : {"average", "fifo"}) {
+        const QString name = QString::fromLatin1(method);
+        const bool fifo = name == QStringLiteral("fifo");
+        for (const bool between : {false, true}) {
+            const QString row = name + (between ? QStringLiteral(", a note between") : QString());
+            const QString held = between ? QStringLiteral("1993/997") : QStringLiteral("1994/996");
+            QTest::newRow(qPrintable(row + QStringLiteral(": both, the second first")))
+                << name << between << held << "2 1" << "2000/1000" << qint64(1000);
+            QTest::newRow(qPrintable(row + QStringLiteral(": both, the first first")))
+                << name << between << held << "1 2" << "2000/1000" << qint64(1000);
+            QTest::newRow(qPrintable(row + QStringLiteral(": the second")))
+                << name << between << held << "2" << (between ? "1996/999" : "1997/998")
+                << qint64(between ? 998 : 999);
+            QTest::newRow(qPrintable(row + QStringLiteral(": the first")))
+                << name << between << held << "1" << "1997/998" << qint64(fifo ? 998 : 999);
+        }
+    }
+}
+
+void TestStockAfter::twoWriteDownsOneSale()
+{
+    QFETCH(QString, method);
+    QFETCH(bool, between);
+    QFETCH(QString, held);
+    QFETCH(QString, reversed);
+    QFETCH(QString, undone);
+    QFETCH(qint64, resold);
+    Shop s(method);
+    s.deliveries << s.purchase(s.a, 3'000'000, 10'000'000, Day.addDays(1));
+    const OpResult sale = s.invoice(s.a, 3'000'000, Day.addDays(3));
+    QVERIFY2(sale.ok(), qPrintable(sale.error));
+    QList<qint64> downs;
+    const auto down = [&] {
+        const OpResult wrote = s.wh().writeDown(Day.addDays(2), s.a, Money{5}, QStringLiteral("609"), true);
+        QVERIFY2(wrote.ok(), qPrintable(wrote.error));
+        downs << wrote.id;
+    };
+    const auto note = [&] { QVERIFY(giveBack(s, sale.id, s.a, 1, Day.addDays(4)).ok()); };
+    down();
+    if (between)
+        note();
+    down();
+    if (!between)
+        note();
+    note();
+    QCOMPARE(downs.size(), 2);
+    QCOMPARE(valueAndCost(s, s.a, QStringLiteral("304")), held);
+    DocumentService documents(s.d(), User, PostingAccounts{});
+    for (const QString &which : reversed.split(QLatin1Char(' '))) {
+        const OpResult up = documents.storno(downs[which.toInt() - 1], Day.addDays(6));
+        QVERIFY2(up.ok(), qPrintable(up.error));
+    }
+    QCOMPARE(valueAndCost(s, s.a, QStringLiteral("304")), undone);
+    const qint64 cost = s.costOfSales();
+    QVERIFY(s.invoice(s.a, 1'000'000, Day.addDays(7)).ok());
+    QCOMPARE(s.costOfSales() - cost, resold);
 }
 
 void TestStockAfter::lotReturn_data()
