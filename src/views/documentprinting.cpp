@@ -71,6 +71,16 @@ Layout layoutOf(const Document &doc, const DocParties &parties)
     return layout;
 }
 
+// The English name of an invoice or a note, as a bilingual print names the document a storno reverses.
+QString englishName(const Document &doc)
+{
+    if (doc.typeCode == doctype::CreditNote)
+        return QStringLiteral("credit note");
+    if (doc.typeCode == doctype::DebitNote)
+        return QStringLiteral("debit note");
+    return QStringLiteral("invoice");
+}
+
 // Who issued the document: the issuer recorded with it, else the user who entered it, else the representative.
 QString issuerOf(const Document &doc, const DocParty &company)
 {
@@ -92,6 +102,15 @@ QString invoiceFoot(const Document &doc, const QString &issuer, const DocumentRe
         if (const std::optional<Document> related = repository.load(corrected))
             items << (protocol ? QStringLiteral("Към протокол") : both(english, "Към фактура", "To invoice"))
                          + QStringLiteral(" № %1 / %2").arg(related->number, dateText(related->date));
+    }
+    // A storno names the document it reverses.
+    if (doc.isStorno()) {
+        if (const std::optional<Document> related = repository.load(doc.stornoOf)) {
+            const QString what = documentTitle(related->typeCode).toLower();
+            items << (english ? QStringLiteral("Сторно на %1 / Reversal of %2").arg(what, englishName(*related))
+                              : QStringLiteral("Сторно на ") + what)
+                         + QStringLiteral(" № %1 / %2").arg(related->number, dateText(related->date));
+        }
     }
     // A protocol names the supplier's invoice or note it is drawn up for; its basis holds it.
     if (protocol && !doc.basis.isEmpty())
@@ -180,16 +199,21 @@ QString rateText(const std::optional<Decimal> &rate)
     return rate ? rate->toString() + QStringLiteral(" %") : QString();
 }
 
-// The label of the one line of an invoice entered as one amount: its basis; a credit note of the whole invoice names
-// the invoice in both languages on a bilingual note.
+// The label of the one line of an invoice entered as one amount: its basis; a credit note of the whole invoice or a
+// storno names what it takes back in both languages on a bilingual print.
 QString oneLineLabel(const Document &doc, const Layout &layout, const DocumentRepository &repository)
 {
-    if (!layout.english || !doc.isWholeCreditNote())
+    if (!layout.english || (!doc.isWholeCreditNote() && !doc.isStorno()))
         return doc.basis;
     const std::optional<Document> invoice = repository.load(doc.stornoOf);
-    return invoice ? doc.basis
-            + QStringLiteral(" / Credit note to invoice %1 of %2").arg(invoice->number, dateText(invoice->date))
-                   : doc.basis;
+    if (!invoice)
+        return doc.basis;
+    if (doc.isStorno())
+        return doc.basis
+            + QStringLiteral(" / Reversal of %1 %2 of %3")
+                  .arg(englishName(*invoice), invoice->number, dateText(invoice->date));
+    return doc.basis
+        + QStringLiteral(" / Credit note to invoice %1 of %2").arg(invoice->number, dateText(invoice->date));
 }
 
 // The goods lines; an invoice entered as one amount shows it as one line: its basis, once, at its base.
@@ -205,8 +229,8 @@ QVariantList linesOf(const Document &doc, const Layout &layout, const QList<VatE
     };
     if (!layout.detailed && layout.invoice) {
         const Money base = layout.foreign ? doc.extras.fxBase : *doc.vatBase;
-        // A credit note of the whole invoice takes its one line back: −1 at the invoice's price.
-        const bool back = doc.isWholeCreditNote() && base.cents < 0;
+        // A credit note of the whole invoice or a storno takes its one line back: −1 at the invoice's price.
+        const bool back = (doc.isWholeCreditNote() || doc.isStorno()) && base.cents < 0;
         return {line(1, oneLineLabel(doc, layout, repository), Decimal{back ? -1'000'000 : 1'000'000}.toString(),
                      QString(), (back ? -base : base).toString(), QString(), rateText(singleRate(doc, entries)),
                      base.toString())};
@@ -354,6 +378,8 @@ QString titleOf(const Document &doc, bool english)
     if (english) {
         if (doc.typeCode == doctype::CreditNote)
             title += QStringLiteral(" / CREDIT NOTE");
+        else if (doc.isStorno())
+            title += QStringLiteral(" / REVERSAL");
         else if (doc.typeCode == doctype::DebitNote)
             title += QStringLiteral(" / DEBIT NOTE");
         else
@@ -377,9 +403,19 @@ QVariantMap buildPreview(const Database &database, const QString &user, qint64 i
     std::optional<Document> loaded = repository.load(id);
     if (!loaded)
         return {};
-    // A credit note of the whole invoice states the goods it takes back, as a note of all its lines does.
-    if (loaded->isWholeCreditNote())
+    // A credit note of the whole invoice states the goods it takes back, as a note of all its lines does, and so
+    // does the storno of an invoice or a note, in the currency that one was issued in.
+    if (loaded->isWholeCreditNote() || (loaded->isStorno() && loaded->vatBase))
         loaded->docLines = goodslines::of(database, *loaded);
+    if (loaded->isStorno() && loaded->vatBase && !loaded->extras.inCurrency()) {
+        if (const std::optional<Document> reversed = repository.load(loaded->stornoOf);
+            reversed && reversed->extras.inCurrency()) {
+            loaded->extras.currency = reversed->extras.currency;
+            loaded->extras.fxRate = reversed->extras.fxRate;
+            loaded->extras.fxBase = -reversed->extras.fxBase;
+            loaded->extras.fxVat = -reversed->extras.fxVat;
+        }
+    }
     const Document &doc = *loaded;
     const QHash<QString, QString> names = ReferenceRepository(database).accountNames();
     const DocParties parties = repository.parties(id);

@@ -121,8 +121,8 @@ private slots:
     void manyPages_data();
     void manyPages();
     void bilingualColumns();
-    void wholeCreditNote_data();
-    void wholeCreditNote();
+    void takenBack_data();
+    void takenBack();
     void partnerWithoutAddress();
     void tallerThanAPage();
     void asIssued();
@@ -443,16 +443,17 @@ void TestDocumentPdf::bilingualColumns()
     }
 }
 
-void TestDocumentPdf::wholeCreditNote_data()
+void TestDocumentPdf::takenBack_data()
 {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reversal");
     QTest::addColumn<QStringList>("printed");
     QTest::addColumn<QStringList>("absent");
 
     // To a partner who reads English: the sale's lines, 2 × 50,00 and 1 × 20,00, taken back, and the labels in
     // both languages.
     QTest::newRow("in both languages, by lines")
-        << "english lines"
+        << "english lines" << "note"
         << QStringList{"КРЕДИТНО ИЗВЕСТИЕ / CREDIT NOTE", "1 Стол „Орто“ −2 50,00 20 % −100,00",
                        "2 Монтаж −1 20,00 20 % −20,00", "Данъчна основа / Taxable amount 20 % −120,00",
                        "ДДС / VAT 20 % −24,00", "Сума за плащане / Total due, EUR −144,00",
@@ -461,24 +462,54 @@ void TestDocumentPdf::wholeCreditNote_data()
     // An invoice of one amount, 1 990,00: the note takes its line back, −1 × 1 990,00, naming the invoice in both
     // languages.
     QTest::newRow("in both languages, one amount")
-        << "english one amount"
+        << "english one amount" << "note"
         << QStringList{"−1 1 990,00 20 % −1 990,00", "Credit note to invoice 0000000001 of 10.03.2026",
                        "Данъчна основа / Taxable amount 20 % −1 990,00",
                        "Сума за плащане / Total due, EUR −2 388,00"}
         << QStringList{};
     // In dollars at 1,25 USD for 1 EUR: the lines in dollars, 120,00 USD = 96,00 EUR, VAT 19,20 EUR.
     QTest::newRow("in dollars")
-        << "dollars"
+        << "dollars" << "note"
         << QStringList{"1 Стол „Орто“ −2 50,00 20 % −100,00", "2 Монтаж −1 20,00 20 % −20,00",
                        "Данъчна основа 20 % −120,00", "ДДС 20 % −24,00", "Сума за плащане, USD −144,00",
                        "Данъчна основа в евро −96,00", "ДДС в евро −19,20"}
         << QStringList{"Кредитно известие към"};
+    // The storno of the invoice states the same lines taken back, naming the invoice it reverses, where its one
+    // line „Сторно на ФА 0000000001“ stood at −120,00.
+    QTest::newRow("storno in both languages, by lines")
+        << "english lines" << "storno"
+        << QStringList{"СТОРНО / REVERSAL", "1 Стол „Орто“ −2 50,00 20 % −100,00", "2 Монтаж −1 20,00 20 % −20,00",
+                       "Данъчна основа / Taxable amount 20 % −120,00", "ДДС / VAT 20 % −24,00",
+                       "Сума за плащане / Total due, EUR −144,00",
+                       "Сторно на фактура / Reversal of invoice № 0000000001 / 10.03.2026"}
+        << QStringList{"Сторно на ФА", "/ INVOICE"};
+    QTest::newRow("storno in both languages, one amount")
+        << "english one amount" << "storno"
+        << QStringList{"−1 1 990,00 20 % −1 990,00", "Reversal of invoice 0000000001 of 10.03.2026",
+                       "Данъчна основа / Taxable amount 20 % −1 990,00",
+                       "Сума за плащане / Total due, EUR −2 388,00"}
+        << QStringList{};
+    // In the invoice's dollars, where it printed 120,00 EUR.
+    QTest::newRow("storno in dollars")
+        << "dollars" << "storno"
+        << QStringList{"1 Стол „Орто“ −2 50,00 20 % −100,00", "2 Монтаж −1 20,00 20 % −20,00",
+                       "Сума за плащане, USD −144,00", "Курс: 1 EUR = 1,25 USD", "Данъчна основа в евро −96,00",
+                       "ДДС в евро −19,20", "Сторно на фактура № 0000000001 / 10.03.2026"}
+        << QStringList{"Сторно на ФА", "Сума за плащане, EUR"};
+    // The storno of the whole credit note gives the goods back to the invoice: 2 × 50,00 and 1 × 20,00 again.
+    QTest::newRow("storno of the note")
+        << "bulgarian" << "note storno"
+        << QStringList{"1 Стол „Орто“ 2 50,00 20 % 100,00", "2 Монтаж 1 20,00 20 % 20,00",
+                       "Данъчна основа 20 % 120,00", "ДДС 20 % 24,00", "Сума за плащане, EUR 144,00",
+                       "Сторно на кредитно известие № 0000000002 / 10.03.2026"}
+        << QStringList{"Сторно на КИ", "−"};
 }
 
-// The credit note of a whole invoice states the goods it takes back, in its language as issued.
-void TestDocumentPdf::wholeCreditNote()
+// The credit note of a whole invoice and a storno state the goods they take back, in the language as issued.
+void TestDocumentPdf::takenBack()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, reversal);
     QFETCH(QStringList, printed);
     QFETCH(QStringList, absent);
     PdfBooks b;
@@ -493,9 +524,17 @@ void TestDocumentPdf::wholeCreditNote()
         in.extras.currency = QStringLiteral("USD");
         in.extras.fxRate = Decimal{1'250'000};
     }
-    const OpResult note = b.service(Issuer).creditNote(b.saved(in), Day, QStringLiteral("Грешно издадена фактура"));
-    QCOMPARE(note.error, QString());
-    const QString text = PdfBooks::text(b.pdf(note.id));
+    const qint64 sale = b.saved(in);
+    DocumentService s = b.service(Issuer);
+    OpResult made = reversal == QLatin1String("storno")
+                        ? s.storno(sale, Day)
+                        : s.creditNote(sale, Day, QStringLiteral("Грешно издадена фактура"));
+    QCOMPARE(made.error, QString());
+    if (reversal == QLatin1String("note storno")) {
+        made = s.storno(made.id, Day);
+        QCOMPARE(made.error, QString());
+    }
+    const QString text = PdfBooks::text(b.pdf(made.id));
     const QString flat = squeezed(text);
     for (const QString &requisite : printed)
         QVERIFY2(flat.contains(squeezed(requisite)), qPrintable(requisite + QStringLiteral("\n") + text));
