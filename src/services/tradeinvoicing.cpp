@@ -101,11 +101,17 @@ QString orderOf(const Database &db, qint64 invoiceId)
     return doc ? doc->reference().toLower() : QString();
 }
 
-// The refusal of taking back the advance invoice that the final invoice deducts.
+// The refusal of taking back the advance invoice that the final invoice deducts. A purchase invoice has no credit
+// note of its own that takes it back: a supplier's note leaves its deductions as they are.
 QString deductedRefusal(const Database &db, qint64 advanceId, qint64 finalId)
 {
     const DocumentRepository repository(db);
-    return QStringLiteral("Авансовата фактура %1 е приспадната във %2. Първо сторнирайте, кредитирайте или изтрийте %2.")
+    const bool purchase =
+        db.scalar(QStringLiteral("SELECT type_code FROM documents WHERE id = ?"), {finalId}).toString()
+        == doctype::PurchaseInvoice;
+    return (purchase ? QStringLiteral("Авансовата фактура %1 е приспадната във %2. Първо сторнирайте или изтрийте %2.")
+                     : QStringLiteral("Авансовата фактура %1 е приспадната във %2. Първо сторнирайте, кредитирайте или "
+                                      "изтрийте %2."))
         .arg(repository.reference(advanceId), repository.reference(finalId));
 }
 
@@ -324,13 +330,14 @@ QString restoredInvoiceRefusal(const PostingContext &context, const Document &so
         .arg(source.reference(), repository.reference(invoiceId), taken, names.join(QStringLiteral(", ")));
 }
 
-// A note of lines changes an advance invoice that a final invoice that stands deducts whole: refused as the
-// advance's reversal is (what a debit note adds would be deducted nowhere).
+// A note of lines, or a supplier's note, changes an advance invoice that a final invoice that stands deducts whole:
+// refused as the advance's reversal is (what a debit note adds would be deducted nowhere).
 void deductedAdvanceNote(const PostingContext &context, qint64 noteId, qint64 invoiceId)
 {
     const Database &db = context.database;
     const QString type = db.scalar(QStringLiteral("SELECT type_code FROM documents WHERE id = ?"), {noteId}).toString();
-    if (type != doctype::CreditNote && type != doctype::DebitNote)
+    if (type != doctype::CreditNote && type != doctype::DebitNote && type != doctype::ReceivedCreditNote
+        && type != doctype::ReceivedDebitNote)
         return;
     const QList<qint64> deductedIn = deductingInvoices(db, invoiceId);
     if (!deductedIn.isEmpty())

@@ -128,6 +128,56 @@ private slots:
         QCOMPARE(b.balance(QStringLiteral("411")), owed);
     }
 
+    // A supplier's order of 2 × 1 000,00 at 20 %, its advance А-1 of 1 000,00 + 200,00 and the final invoice Ф-2 of
+    // 2 000,00 − 1 000,00 = 1 000,00 + 200,00: 2 400,00 owed on 401. The supplier's credit note of the whole advance
+    // would leave 1 200,00 owed for 2 400,00, 402 at 1 000,00 credit and 200,00 of VAT credited for 2 000,00; its
+    // debit note of 100,00 + 20,00 would owe 2 520,00, the 100,00 on 402 deducted nowhere.
+    void supplierNoteOfDeductedAdvance_data()
+    {
+        QTest::addColumn<bool>("credit");
+        QTest::addColumn<bool>("finalStornoed");
+        QTest::addColumn<qint64>("owed"); // on 401, credit positive, after the note
+        QTest::newRow("credit note, the advance deducted") << true << false << qint64(240'000);
+        QTest::newRow("debit note, the advance deducted") << false << false << qint64(240'000);
+        QTest::newRow("credit note, the final invoice stornoed") << true << true << qint64(0);
+    }
+
+    void supplierNoteOfDeductedAdvance()
+    {
+        QFETCH(bool, credit);
+        QFETCH(bool, finalStornoed);
+        QFETCH(qint64, owed);
+        TradeBooks b;
+        const qint64 order =
+            b.saved(QStringLiteral("purchase_order"), {tradeLine(QStringLiteral("Маса"), 2 * One, 1'000 * One)});
+        const OpResult advance = b.trade().invoiceAdvance(order, QDate(2026, 3, 5), Money{100'000}, QStringLiteral("А-1"));
+        QVERIFY(advance.ok() && b.service().post(advance.id).ok());
+        const OpResult final = b.trade().invoice(order, QDate(2026, 3, 10), QStringLiteral("Ф-2"));
+        QVERIFY(final.ok() && b.service().post(final.id).ok());
+        QCOMPARE(b.balance(QStringLiteral("401")), qint64(-240'000));
+        if (finalStornoed)
+            QVERIFY(b.service().storno(final.id, QDate(2026, 3, 12)).ok());
+        ReceivedNote note;
+        note.credit = credit;
+        note.number = QStringLiteral("И-7");
+        note.issued = note.received = QDate(2026, 3, 15);
+        note.base = Money{credit ? 100'000 : 10'000};
+        note.reason = credit ? QStringLiteral("Отказ от поръчката") : QStringLiteral("Доплащане");
+        const qint64 documents = b.count(QStringLiteral("documents"));
+        const OpResult r = b.service().receivedNote(advance.id, note);
+        if (finalStornoed) {
+            QVERIFY2(r.ok(), qPrintable(r.error));
+        } else {
+            const DocumentRepository repository(*b.db);
+            QCOMPARE(r.error, QStringLiteral("Авансовата фактура %1 е приспадната във %2. Първо сторнирайте или "
+                                             "изтрийте %2.")
+                                  .arg(repository.reference(advance.id), repository.reference(final.id)));
+            QCOMPARE(b.count(QStringLiteral("documents")), documents);
+            QCOMPARE(b.balance(QStringLiteral("402")), qint64(0));
+        }
+        QCOMPARE(-b.balance(QStringLiteral("401")), owed);
+    }
+
     // The order of 2 000,00 billed by F on the 5th, F credited wholly on the 10th, an advance made on the 15th and
     // the note stornoed on the 20th. F billed the whole order: brought back beside an advance of 500,00 it bills
     // 2 500,00. F billed 2 of 4, 1 000,00, and the advance of 1 000,00 the rest, which a later final invoice

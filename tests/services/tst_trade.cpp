@@ -845,8 +845,8 @@ private slots:
                  qint64(0));
         const QString final = DocumentRepository(*b.db).reference(billed.id);
         QCOMPARE(b.service().storno(advance.id, Day.addDays(5)).error,
-                 QStringLiteral("Авансовата фактура %1 е приспадната във %2. Първо сторнирайте, кредитирайте или "
-                                "изтрийте %2.")
+                 QStringLiteral("Авансовата фактура %1 е приспадната във %2. Първо сторнирайте или изтрийте "
+                                "%2.")
                      .arg(DocumentRepository(*b.db).reference(advance.id), final));
     }
 
