@@ -167,6 +167,75 @@ QList<qint64> deductionsOf(const Database &db, qint64 invoiceId)
     return result;
 }
 
+// The base without VAT of the document; 0 for none.
+qint64 baseOf(const Database &db, qint64 id)
+{
+    return db.scalar(QStringLiteral("SELECT COALESCE(vat_base_cents, 0) FROM documents WHERE id = ?"), {id}).toLongLong();
+}
+
+// What the final invoice bills of its order: its base with the advances it deducts.
+qint64 goodsOf(const Database &db, qint64 invoiceId)
+{
+    qint64 cents = baseOf(db, invoiceId);
+    for (qint64 advance : deductionsOf(db, invoiceId))
+        cents += baseOf(db, advance);
+    return cents;
+}
+
+// The documents in words: "ФА 1", "ФА 1 и ФА 2", "ФА 1, ФА 2 и ФА 3".
+QString listed(const QStringList &names)
+{
+    if (names.size() < 2)
+        return names.join(QString());
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" и ") + names.last();
+}
+
+// The invoice brought back bills `billed` of the trade document beside what stands of it: its other posted final
+// invoices that stand, with what each bills, then its posted advances that stand, deducted nowhere and made after
+// `advancesAfter`. Refused, after `head` ("…, която "), with the documents counted up to the one that passes what the
+// order holds; empty while it holds them all. `broughtBack` is left out of them.
+QString billedPastOrder(const Database &db, const QString &head, qint64 tradeDoc, qint64 billed, qint64 broughtBack,
+                        qint64 advancesAfter)
+{
+    const auto order = TradeService(db, QString()).load(tradeDoc);
+    if (!order)
+        return {};
+    const DocumentRepository repository(db);
+    QStringList finals;
+    QStringList advances;
+    const auto refusal = [&](qint64 passing) {
+        QString beside = listed(finals);
+        if (!advances.isEmpty()) {
+            beside += (finals.isEmpty() ? QString() : QStringLiteral(" и "))
+                + (advances.size() == 1 ? QStringLiteral("авансовата фактура %1, неприспадната в друга фактура,")
+                                        : QStringLiteral("авансовите фактури %1, неприспаднати в друга фактура,"))
+                      .arg(listed(advances));
+        }
+        return head
+            + QStringLiteral("заедно с %1 фактурира %2 EUR без ДДС по %3 от %4 EUR. Първо сторнирайте или кредитирайте "
+                             "%5.")
+                  .arg(beside, Money{billed}.toString(), order->reference().toLower(), order->base.toString(),
+                       repository.reference(passing));
+    };
+    QSqlQuery q = db.exec(QStringLiteral("SELECT t.document_id, t.advance FROM trade_invoices t JOIN documents d ON "
+                                         "d.id = t.document_id AND d.status = ? WHERE t.trade_doc_id = ? AND "
+                                         "t.document_id <> ? AND (t.advance = 0 OR t.document_id > ?) AND ")
+                              + reversal::notReversed(QStringLiteral("t.document_id"))
+                              + QStringLiteral(" ORDER BY t.advance, t.document_id"),
+                          {docstatus::Posted, tradeDoc, broughtBack, advancesAfter});
+    while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        const bool advance = q.value(1).toBool();
+        if (advance && !deductingInvoices(db, id).isEmpty())
+            continue;
+        billed += advance ? baseOf(db, id) : goodsOf(db, id);
+        (advance ? advances : finals) << repository.reference(id);
+        if (billed > order->base.cents)
+            return refusal(id);
+    }
+    return {};
+}
+
 // The first final invoice of its trade document made after the posted advance that stands while no invoice that
 // stands deducts the advance: the advance standing beside it charges the order again. 0 when there is none.
 qint64 finalBesideAdvance(const Database &db, qint64 advanceId)
@@ -223,39 +292,12 @@ QString restoredDeductionsRefusal(const Database &db, const Document &note, qint
                               .arg(repository.reference(advance));
         }
     }
-    // An advance made since, standing and deducted nowhere, bills the order beside the invoice brought back: past
-    // what the order holds it charges it again.
+    // The order's other final invoices that stand and an advance made since, standing and deducted nowhere, bill it
+    // beside the invoice brought back: past what the order holds they charge it again.
     const qint64 tradeDoc =
         db.scalar(QStringLiteral("SELECT trade_doc_id FROM trade_invoices WHERE document_id = ?"), {invoiceId})
             .toLongLong();
-    const auto order = TradeService(db, QString()).load(tradeDoc);
-    if (!order)
-        return {};
-    const auto base = [&](qint64 id) {
-        return db.scalar(QStringLiteral("SELECT COALESCE(vat_base_cents, 0) FROM documents WHERE id = ?"), {id})
-            .toLongLong();
-    };
-    qint64 billed = base(invoiceId);
-    for (qint64 advance : deducted)
-        billed += base(advance);
-    QSqlQuery later = db.exec(QStringLiteral("SELECT a.document_id FROM trade_invoices a JOIN documents d ON d.id = "
-                                             "a.document_id AND d.status = ? WHERE a.trade_doc_id = ? AND a.advance = 1 "
-                                             "AND a.document_id > ? AND ")
-                                  + reversal::notReversed(QStringLiteral("a.document_id"))
-                                  + QStringLiteral(" ORDER BY a.document_id"),
-                              {docstatus::Posted, tradeDoc, invoiceId});
-    while (later.next()) {
-        const qint64 advance = later.value(0).toLongLong();
-        if (!deductingInvoices(db, advance).isEmpty())
-            continue;
-        billed += base(advance);
-        if (billed > order->base.cents)
-            return head + QStringLiteral("заедно с авансовата фактура %1, неприспадната в друга фактура, фактурира "
-                                         "%2 EUR без ДДС по %3 от %4 EUR. Първо сторнирайте или кредитирайте %1.")
-                              .arg(repository.reference(advance), Money{billed}.toString(), orderOf(db, invoiceId),
-                                   order->base.toString());
-    }
-    return {};
+    return billedPastOrder(db, head, tradeDoc, goodsOf(db, invoiceId), invoiceId, invoiceId);
 }
 
 // The storno of a whole credit note brings its final invoice back with the quantities it billed and the advances it
@@ -274,10 +316,20 @@ QString restoredInvoiceRefusal(const PostingContext &context, const Document &so
         return {};
     // An advance brought back beside a final invoice that bills its order without deducting it charges it twice.
     if (const qint64 advance = creditedInvoice(db, source.id, true); advance != 0) {
-        const qint64 beside = finalBesideAdvance(db, advance);
-        if (beside == 0)
+        if (!deductingInvoices(db, advance).isEmpty())
             return {};
+        const qint64 beside = finalBesideAdvance(db, advance);
         const DocumentRepository repository(db);
+        // Deducted nowhere, it bills the order beside its final invoices and advances that stand.
+        if (beside == 0) {
+            const qint64 tradeDoc =
+                db.scalar(QStringLiteral("SELECT trade_doc_id FROM trade_invoices WHERE document_id = ?"), {advance})
+                    .toLongLong();
+            const QString head = QStringLiteral("Кредитното известие %1 не може да бъде сторнирано: то връща "
+                                                "авансовата фактура %2, която ")
+                                     .arg(source.reference(), repository.reference(advance));
+            return billedPastOrder(db, head, tradeDoc, baseOf(db, advance), advance, 0);
+        }
         return QStringLiteral("Кредитното известие %1 не може да бъде сторнирано: то връща авансовата фактура %2, а %3 "
                               "фактурира %4, без да приспада аванса. Първо сторнирайте, кредитирайте или изтрийте %3.")
             .arg(source.reference(), repository.reference(advance), repository.reference(beside),

@@ -181,24 +181,34 @@ private slots:
     // The order of 2 000,00 billed by F on the 5th, F credited wholly on the 10th, an advance made on the 15th and
     // the note stornoed on the 20th. F billed the whole order: brought back beside an advance of 500,00 it bills
     // 2 500,00. F billed 2 of 4, 1 000,00, and the advance of 1 000,00 the rest, which a later final invoice
-    // deducts: 2 000,00, allowed.
+    // deducts: 2 000,00, allowed. With the advance credited on the 17th, F comes back alone; the advance's note
+    // stornoed on the 25th then brings the advance back beside F: 2 500,00 again, or 2 000,00.
     void restoreBesideLaterAdvance_data()
     {
         QTest::addColumn<qint64>("units"); // billed by F
         QTest::addColumn<qint64>("advance"); // cents
+        QTest::addColumn<bool>("advanceNote"); // the advance credited before F's note is stornoed, then its note
         QTest::addColumn<QString>("refusal"); // empty: allowed
         QTest::newRow("the whole order billed")
-            << qint64(4) << qint64(50'000)
+            << qint64(4) << qint64(50'000) << false
             << "Кредитното известие {nF} не може да бъде сторнирано: то връща {F}, която заедно с авансовата фактура "
                "{A}, неприспадната в друга фактура, фактурира 2\u00A0500,00 EUR без ДДС по поръчка от клиент 1 от "
                "2\u00A0000,00 EUR. Първо сторнирайте или кредитирайте {A}.";
-        QTest::newRow("part billed, the advance for the rest") << qint64(2) << qint64(100'000) << QString();
+        QTest::newRow("part billed, the advance for the rest") << qint64(2) << qint64(100'000) << false << QString();
+        QTest::newRow("the advance brought back beside the whole order billed")
+            << qint64(4) << qint64(50'000) << true
+            << "Кредитното известие {nA} не може да бъде сторнирано: то връща авансовата фактура {A}, която заедно с "
+               "{F} фактурира 2\u00A0500,00 EUR без ДДС по поръчка от клиент 1 от 2\u00A0000,00 EUR. Първо сторнирайте "
+               "или кредитирайте {F}.";
+        QTest::newRow("the advance for the rest brought back beside part billed")
+            << qint64(2) << qint64(100'000) << true << QString();
     }
 
     void restoreBesideLaterAdvance()
     {
         QFETCH(qint64, units);
         QFETCH(qint64, advance);
+        QFETCH(bool, advanceNote);
         QFETCH(QString, refusal);
         Books b;
         QHash<QString, qint64> ids;
@@ -216,16 +226,27 @@ private slots:
             r = OpResult{r.id, b.service().post(r.id).error};
         QVERIFY2(r.ok(), qPrintable(r.error));
         ids.insert(QStringLiteral("A"), r.id);
+        if (advanceNote) {
+            r = b.service().creditNote(ids.value(QStringLiteral("A")), QDate(2026, 3, 17), QStringLiteral("Грешка"));
+            QVERIFY2(r.ok(), qPrintable(r.error));
+            ids.insert(QStringLiteral("nA"), r.id);
+            r = b.service().storno(ids.value(QStringLiteral("nF")), QDate(2026, 3, 20));
+            QVERIFY2(r.ok(), qPrintable(r.error));
+        }
         const qint64 documents = b.count(QStringLiteral("documents"));
-        const OpResult last = b.service().storno(ids.value(QStringLiteral("nF")), QDate(2026, 3, 20));
+        const OpResult last = advanceNote ? b.service().storno(ids.value(QStringLiteral("nA")), QDate(2026, 3, 25))
+                                          : b.service().storno(ids.value(QStringLiteral("nF")), QDate(2026, 3, 20));
         const DocumentRepository repository(*b.db);
         for (auto it = ids.cbegin(); it != ids.cend(); ++it)
             refusal.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), repository.reference(it.value()));
         QCOMPARE(last.error, refusal);
         if (!refusal.isEmpty())
             QCOMPARE(b.count(QStringLiteral("documents")), documents);
-        // 600,00 a unit billed, the advance with its 20 %.
-        QCOMPARE(b.balance(QStringLiteral("411")), (refusal.isEmpty() ? units * 60'000 : 0) + advance * 12 / 10);
+        // 600,00 a unit billed, the advance with its 20 %; refused, what was left credited stays so.
+        const bool billedUnits = advanceNote || refusal.isEmpty();
+        const bool billedAdvance = !advanceNote || refusal.isEmpty();
+        QCOMPARE(b.balance(QStringLiteral("411")),
+                 (billedUnits ? units * 60'000 : 0) + (billedAdvance ? advance * 12 / 10 : 0));
     }
 };
 
