@@ -14,6 +14,7 @@
 #include "core/statementcache.h"
 #include "services/cashaccounts.h"
 #include "services/declarationparts.h"
+#include "services/gdpr.h"
 #include "services/postingeffects.h"
 #include "services/support.h"
 
@@ -309,6 +310,10 @@ OpResult DeclarationService::setSickNote(qint64 absenceId, const QString &number
                         {absenceId, absencekind::Sick, absencekind::Maternity})
                  .toBool())
             return fail(QStringLiteral("Отсъствието не е по болничен лист."));
+        const qint64 employeeId =
+            db_.scalar(QStringLiteral("SELECT employee_id FROM absences WHERE id = ?"), {absenceId}).toLongLong();
+        if (const QString erased = erasedRefusal(db_, PersonTable::Employees, employeeId); !erased.isEmpty())
+            return fail(erased);
         const QString simple = number.simplified();
         if (simple.size() > 20)
             return fail(QStringLiteral("Номерът на болничния лист е до 20 знака."));

@@ -6,6 +6,7 @@
 #include "core/periods.h"
 #include "core/textbound.h"
 #include "services/declarationparts.h"
+#include "services/gdpr.h"
 #include "services/legalparams.h"
 #include "services/support.h"
 #include "services/vatfiles.h"
@@ -176,6 +177,8 @@ OpResult DeclarationService::saveInsured(qint64 employeeId, const InsuredData &d
             db_.scalar(QStringLiteral("SELECT name FROM employees WHERE id = ?"), {employeeId}).toString();
         if (name.isEmpty())
             return fail(QStringLiteral("Служителят не съществува."));
+        if (const QString erased = erasedRefusal(db_, PersonTable::Employees, employeeId); !erased.isEmpty())
+            return fail(erased);
         if (data.id_kind != 0 && data.id_kind != 2)
             return fail(QStringLiteral("Изберете дали лицето е с ЕГН, или с личен номер на чужденец или служебен номер."));
         const QString problems[] = {

@@ -41,6 +41,13 @@ struct ProcessingActivity {
     QString measures;
 };
 
+// The tables of the persons whose data an erasure overwrites.
+enum class PersonTable { Employees, Partners };
+
+// Empty while the person's row may be written; the refusal once its personal data are erased: a card still open
+// elsewhere saves nothing back into the erased row. Asked inside the write's transaction.
+QString erasedRefusal(const Database &db, PersonTable table, qint64 id);
+
 struct GdprService {
     const Database &db;
     QString user;

@@ -10,6 +10,7 @@
 #include "core/sqlvalues.h"
 #include "core/textbound.h"
 #include "core/reversals.h"
+#include "gdpr.h"
 #include "hrparts.h"
 #include "legalparams.h"
 #include "payrollkeys.h"
@@ -245,6 +246,8 @@ OpResult HrService::setFile(qint64 employeeId, const EmployeeFile &file) const
             return fail(refusal);
         if (!hr::employee(db, user, employeeId))
             return fail(QStringLiteral("Служителят не съществува."));
+        if (const QString erased = erasedRefusal(db, PersonTable::Employees, employeeId); !erased.isEmpty())
+            return fail(erased);
         const QString tooLong = textBoundRefusal({
             {QStringLiteral("Номерът на договора"), file.contract_no.simplified(), textbound::Code},
             {QStringLiteral("Имейлът"), file.email.simplified(), textbound::Name},

@@ -13,6 +13,7 @@
 #include "core/textbound.h"
 #include "core/reversals.h"
 #include "documents.h"
+#include "gdpr.h"
 #include "hrparts.h"
 #include "legalparams.h"
 #include "support.h"
@@ -73,6 +74,8 @@ OpResult HrService::addAbsence(const Absence &absence) const
             return fail(tooLong);
         if (!e)
             return fail(QStringLiteral("Изберете служител."));
+        if (const QString erased = erasedRefusal(db, PersonTable::Employees, e->id); !erased.isEmpty())
+            return fail(erased);
         const QDate &from = absence.from_date;
         const QDate &to = absence.to_date;
         if (!knownAbsence(absence.kind) || !from.isValid() || !to.isValid() || to < from)

@@ -6,6 +6,7 @@
 #include "core/safetext.h"
 #include "core/statementcache.h"
 #include "core/textbound.h"
+#include "gdpr.h"
 #include "support.h"
 
 #include <QJsonArray>
@@ -110,6 +111,8 @@ OpResult PartnerService::save(const PartnerInput &input) const
         if (!isNew
             && !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM partners WHERE id = ?)"), {input.id}).toBool())
             return fail(QStringLiteral("Няма такъв контрагент."));
+        if (const QString erased = erasedRefusal(db, PersonTable::Partners, input.id); !erased.isEmpty())
+            return fail(erased);
         if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM partners WHERE name = ? AND id <> ?)"),
                       {name, input.id})
                 .toBool())
@@ -233,6 +236,9 @@ OpResult PartnerService::recordVies(qint64 partnerId, const ViesResult &result) 
         QSqlQuery q = db.exec(QStringLiteral("SELECT name FROM partners WHERE id = ?"), {partnerId});
         if (!q.next())
             return fail(QStringLiteral("Няма такъв контрагент."));
+        // A check asked before the erasure brings back no name.
+        if (const QString erased = erasedRefusal(db, PersonTable::Partners, partnerId); !erased.isEmpty())
+            return fail(erased);
         const QString name = q.value(0).toString();
         db.exec(QStringLiteral("UPDATE partners SET vies_status = ?, vies_name = ?, "
                                "vies_checked_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') WHERE id = ?"),

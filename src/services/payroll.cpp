@@ -11,6 +11,7 @@
 #include "core/textbound.h"
 #include "core/reversals.h"
 #include "declarations.h"
+#include "gdpr.h"
 #include "legalparams.h"
 #include "payrollkeys.h"
 #include "settingvalues.h"
@@ -328,6 +329,8 @@ OpResult PayrollService::saveEmployee(const Employee &employee) const
         // A change must name a stored employee; an update of no row is no success.
         if (!isNew && !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM employees WHERE id = ?)"), {employee.id}).toBool())
             return fail(QStringLiteral("Няма такъв служител."));
+        if (const QString erased = erasedRefusal(db, PersonTable::Employees, employee.id); !erased.isEmpty())
+            return fail(erased);
         // The kind brings its insurance profile: a civil contract's own; another kind keeps the profile it had,
         // the general one in place of a civil contract's.
         const QString had = isNew ? employee.insurance_profile

@@ -7,6 +7,7 @@
 #include "core/document.h"
 #include "core/periods.h"
 #include "services/declarations.h"
+#include "services/gdpr.h"
 #include "services/payroll.h"
 
 #include <QSqlQuery>
@@ -54,6 +55,8 @@ QVariantMap empdeclForm(const Env &env, const QString &arg)
     }
     if (!employee)
         return closeOnly(QStringLiteral("Данни за декларациите"), QStringLiteral("служителят вече не съществува"));
+    if (const QString erased = erasedRefusal(env.db, PersonTable::Employees, id); !erased.isEmpty())
+        return {{QStringLiteral("refusal"), erased}};
     const DeclarationService service(env.db, env.user);
     const InsuredData d = service.insured(id);
     const QString byContract = DeclarationService::insuredCodeOf(*employee, InsuredData{});

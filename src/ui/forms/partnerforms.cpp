@@ -5,6 +5,7 @@
 #include "core/access.h"
 #include "core/doctypes.h"
 #include "services/currencies.h"
+#include "services/gdpr.h"
 #include "services/partners.h"
 #include "services/pricing.h"
 #include "services/receivables.h"
@@ -54,6 +55,8 @@ QVariantMap partnerForm(const Env &env, const QString &arg)
             p = *stored;
     }
     const bool known = p.id != 0;
+    if (const QString erased = erasedRefusal(env.db, PersonTable::Partners, p.id); !erased.isEmpty())
+        return {{QStringLiteral("refusal"), erased}};
     QVariantList roles;
     for (const char *role : {"Клиент", "Доставчик", "Клиент и доставчик", "Клиент от ЕС", "Доставчик от ЕС", "Друг"})
         roles << option(QString::fromUtf8(role), QString::fromUtf8(role));

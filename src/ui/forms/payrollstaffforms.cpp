@@ -7,6 +7,7 @@
 #include "core/payrollsets.h"
 #include "core/plural.h"
 #include "services/analytics.h"
+#include "services/gdpr.h"
 #include "services/hr.h"
 #include "services/payroll.h"
 
@@ -85,6 +86,8 @@ QVariantMap employeeForm(const Env &env, const QString &arg)
                 e = stored;
         }
     }
+    if (const QString erased = erasedRefusal(env.db, PersonTable::Employees, e.id); !erased.isEmpty())
+        return {{QStringLiteral("refusal"), erased}};
     QVariantMap labels;
     QVariantMap ibanLabels;
     QVariantMap notes;
@@ -154,6 +157,8 @@ QVariantMap fileForm(const Env &env, const QString &arg)
     if (!s.selected)
         return closeOnly(QStringLiteral("Досие"), Gone);
     const Employee &e = *s.selected;
+    if (const QString erased = erasedRefusal(env.db, PersonTable::Employees, e.id); !erased.isEmpty())
+        return {{QStringLiteral("refusal"), erased}};
     QVariantList profiles;
     for (const InsuranceProfile &p : HrService{env.db, env.user}.profiles(s.monthEnd)) {
         if (p.code != insprofile::Civil)

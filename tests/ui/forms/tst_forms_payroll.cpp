@@ -30,6 +30,8 @@ private slots:
     void fileAndAbsence();
     void termination();
     void payrollSettings();
+    void erasedCardsAreRefused_data();
+    void erasedCardsAreRefused();
 };
 
 void TestFormsPayroll::employee_data()
@@ -227,6 +229,34 @@ void TestFormsPayroll::payrollSettings()
     QCOMPARE(answer.value(QStringLiteral("go")).toString(), QStringLiteral("hr.pe"));
     QCOMPARE(c.field(QStringLiteral("payelement:НОЩ"), QStringLiteral("rate")).value(QStringLiteral("value")).toString(),
              QStringLiteral("0,15"));
+}
+
+// The card of a person whose data are erased does not open: saving it would write the data back.
+void TestFormsPayroll::erasedCardsAreRefused_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::newRow("employee card") << "employee";
+    QTest::newRow("employee file") << "empfile";
+    QTest::newRow("declaration data") << "empdecl";
+    QTest::newRow("partner card") << "partner";
+}
+
+void TestFormsPayroll::erasedCardsAreRefused()
+{
+    QFETCH(QString, form);
+    PayrollForms c;
+    const bool partner = form == QLatin1String("partner");
+    const qint64 id = partner ? c.db().exec(QStringLiteral("INSERT INTO partners (name) VALUES ('Иван Петров Иванов')"))
+                                    .lastInsertId()
+                                    .toLongLong()
+                              : c.hire(QStringLiteral("Гергана Петкова"), 150000);
+    const QString key = QStringLiteral("%1:%2").arg(form).arg(id);
+    QVERIFY(!c.forms.form(key).contains(QStringLiteral("refusal")));
+    c.db().exec(QStringLiteral("UPDATE %1 SET anonymised = 1 WHERE id = ?")
+                    .arg(partner ? QStringLiteral("partners") : QStringLiteral("employees")),
+                {id});
+    QCOMPARE(c.forms.form(key).value(QStringLiteral("refusal")).toString(),
+             QStringLiteral("Личните данни на лицето са заличени и не могат да се променят."));
 }
 
 QTEST_MAIN(TestFormsPayroll)

@@ -1,0 +1,164 @@
+#include "adminfixture.h"
+
+#include "core/payrollsets.h"
+#include "services/declarations.h"
+#include "services/gdpr.h"
+#include "services/hr.h"
+#include "services/partners.h"
+#include "services/payroll.h"
+
+#include <QSqlRecord>
+
+using namespace tuvel;
+using tuvel::test::AdminBooks;
+
+namespace {
+
+const QString Erased = QStringLiteral("Личните данни на лицето са заличени и не могат да се променят.");
+
+struct ErasedPeople : AdminBooks {
+    qint64 partner = 0;
+    qint64 employee = 0;
+    qint64 absence = 0;
+
+    ErasedPeople()
+    {
+        db->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Алфа ООД')"));
+        db->exec(QStringLiteral("INSERT OR IGNORE INTO doc_types (code, name, kind, journal, numbering) "
+                                "VALUES ('ТС', 'Тест', 'order', 'Общ', 'auto')"));
+        db->damageCheck().waitForFinished();
+        partner = db->exec(QStringLiteral("INSERT INTO partners (name, eik, city, iban) VALUES ('Иван Петров Иванов', "
+                                          "'7501010010', 'Пловдив', 'BG18RZBB91550123456789')"))
+                      .lastInsertId()
+                      .toLongLong();
+        employee = db->exec(QStringLiteral("INSERT INTO employees (name, egn, hired_on, left_on, salary_cents, iban) "
+                                           "VALUES ('Гергана Петкова', '8501011234', '2015-02-01', '2018-06-30', "
+                                           "150000, 'BG80BNBG96611020345678')"))
+                       .lastInsertId()
+                       .toLongLong();
+        absence = db->exec(QStringLiteral("INSERT INTO absences (employee_id, kind, from_date, to_date) "
+                                          "VALUES (?, 'sick', '2017-03-06', '2017-03-10')"),
+                           {employee})
+                      .lastInsertId()
+                      .toLongLong();
+    }
+    GdprService gdpr() const { return GdprService{d(), access::System}; }
+    void erase(const QString &kind, qint64 id) const
+    {
+        QVERIFY(gdpr().setKeepYears(1).ok());
+        const OpResult r = gdpr().erase(QStringLiteral("%1-%2").arg(kind).arg(id), QDate(2030, 1, 2));
+        QCOMPARE(r.error, QString());
+    }
+    // Every value of the person's rows, as one text.
+    QString rows(const QString &table, const QString &column, qint64 id) const
+    {
+        QStringList values;
+        QSqlQuery q = db->exec(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(table, column), {id});
+        while (q.next()) {
+            for (int i = 0; i < q.record().count(); ++i)
+                values << q.value(i).toString();
+        }
+        return values.join(QLatin1Char('|'));
+    }
+};
+
+} // namespace
+
+class TestGdprErased : public QObject {
+    Q_OBJECT
+
+private slots:
+    void erasedCardsStayErased_data();
+    void erasedCardsStayErased();
+};
+
+// A card still open in another window when its person was erased writes nothing back into the erased row.
+void TestGdprErased::erasedCardsStayErased_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("write");
+    QTest::newRow("partner card") << "partner" << 0;
+    QTest::newRow("VIES answer asked before") << "partner" << 1;
+    QTest::newRow("employee card") << "employee" << 2;
+    QTest::newRow("employee file") << "employee" << 3;
+    QTest::newRow("declaration data") << "employee" << 4;
+    QTest::newRow("absence") << "employee" << 5;
+    QTest::newRow("sick note") << "employee" << 6;
+}
+
+void TestGdprErased::erasedCardsStayErased()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, write);
+    ErasedPeople b;
+    const bool isPartner = kind == QLatin1String("partner");
+    b.erase(kind, isPartner ? b.partner : b.employee);
+    const QString table = isPartner ? QStringLiteral("partners") : QStringLiteral("employees");
+    const qint64 id = isPartner ? b.partner : b.employee;
+    const QString before = b.rows(table, QStringLiteral("id"), id) + b.rows(QStringLiteral("absences"),
+                                                                               QStringLiteral("employee_id"), b.employee);
+    const int records = b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log"));
+
+    OpResult r;
+    switch (write) {
+    case 0:
+        r = PartnerService{b.d(), access::System}.save(
+            PartnerInput{b.partner, QStringLiteral("Иван Петров Иванов"), QStringLiteral("Клиент"),
+                         QStringLiteral("7501010010"), QString(), QStringLiteral("Пловдив"), QStringLiteral("BG"),
+                         QStringLiteral("BG18RZBB91550123456789"), true, QString(), QString()});
+        break;
+    case 1:
+        r = PartnerService{b.d(), access::System}.recordVies(b.partner,
+                                                             ViesResult{QStringLiteral("valid"),
+                                                                        QStringLiteral("IVAN PETROV IVANOV"), {}});
+        break;
+    case 2: {
+        Employee e;
+        e.id = b.employee;
+        e.name = QStringLiteral("Гергана Петкова");
+        e.egn = QStringLiteral("8501011234");
+        e.hired_on = QDate(2015, 2, 1);
+        e.left_on = QDate(2018, 6, 30);
+        e.salary_cents = Money{150000};
+        e.iban = QStringLiteral("BG80BNBG96611020345678");
+        r = PayrollService{b.d(), access::System}.saveEmployee(e);
+        break;
+    }
+    case 3: {
+        EmployeeFile f;
+        f.email = QStringLiteral("gergana@example.bg");
+        f.phone = QStringLiteral("+359888123456");
+        r = HrService{b.d(), access::System}.setFile(b.employee, f);
+        break;
+    }
+    case 4: {
+        InsuredData data;
+        data.nkpd = QStringLiteral("24111003");
+        data.ekatte = QStringLiteral("68134");
+        r = DeclarationService(b.d(), access::System).saveInsured(b.employee, data);
+        break;
+    }
+    case 5: {
+        Absence a;
+        a.employee_id = b.employee;
+        a.kind = absencekind::UnpaidLeave;
+        a.from_date = QDate(2017, 4, 3);
+        a.to_date = QDate(2017, 4, 4);
+        a.note = QStringLiteral("бележка за Гергана");
+        r = HrService{b.d(), access::System}.addAbsence(a);
+        break;
+    }
+    case 6:
+        r = DeclarationService(b.d(), access::System).setSickNote(b.absence, QStringLiteral("Е2015000123"),
+                                                                  QDate(2017, 3, 6));
+        break;
+    }
+    QCOMPARE(r.error, Erased);
+    QCOMPARE(b.rows(table, QStringLiteral("id"), id)
+                 + b.rows(QStringLiteral("absences"), QStringLiteral("employee_id"), b.employee),
+             before);
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log")), records);
+}
+
+QTEST_GUILESS_MAIN(TestGdprErased)
+#include "tst_gdprerased.moc"
