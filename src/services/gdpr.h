@@ -66,7 +66,8 @@ struct GdprService {
     OpResult exportSubject(const QString &reference, const QString &folder, QString *path = nullptr) const;
     // Empty when the person may be erased today, otherwise the reason.
     QString eraseObstacle(const PersonRef &person, const QDate &today) const;
-    // Overwrites the person's personal data; the id of the result is the person's id. The erasure is kept
+    // Overwrites the person's personal data, also where the notes of the journal lines and the bases of the
+    // documents tied to the person name it; the id of the result is the person's id. The erasure is kept
     // (`takeErasuresFrom`), and the log of the file is emptied of the values as `emptyLog` does, waiting a moment
     // for other readers; when they keep it, the answer says so and the log waits for a later `emptyLog`.
     OpResult erase(const QString &reference, const QDate &today) const;

@@ -52,6 +52,10 @@ struct ErasedKind {
     QString cardEntity;
     // Overwrites the row and the rows that copy it.
     void (*overwrite)(const Database &db, qint64 id, const QString &name);
+    // The journal lines (id, note) and the documents (id, basis, label) tied to the person, whose texts the program
+    // wrote with the person's name; ?1 is the person's id.
+    QString lines;
+    QString documents;
 };
 
 void overwriteEmployee(const Database &db, qint64 id, const QString &name)
@@ -96,7 +100,12 @@ const QList<ErasedKind> &erasedKinds()
           {QStringLiteral("email"), false},
           {QStringLiteral("phone"), false}},
          {},
-         overwriteEmployee},
+         overwriteEmployee,
+         // The annual tax's lines name each person without a column of its own.
+         QStringLiteral("SELECT id, note FROM entries WHERE note <> '' AND (employee_id = ?1 OR document_id IN "
+                        "(SELECT document_id FROM annual_tax WHERE employee_id = ?1))"),
+         QStringLiteral("SELECT id, basis, COALESCE(partner_label, '') FROM documents WHERE id IN "
+                        "(SELECT document_id FROM entries WHERE employee_id = ?1)")},
         {QStringLiteral("partner"), QStringLiteral("partners"), QStringLiteral("контрагент"),
          QStringLiteral("Заличено лице П%1"),
          {QStringLiteral("name"), QStringLiteral("eik"), QStringLiteral("vat_number"), QStringLiteral("city"),
@@ -108,7 +117,15 @@ const QList<ErasedKind> &erasedKinds()
           {QStringLiteral("iban"), false},
           {QStringLiteral("email"), false}},
          QStringLiteral("partner"),
-         overwritePartner},
+         overwritePartner,
+         // A line of the partner's, of its document, or one that pays or settles its items.
+         QStringLiteral("SELECT e.id, e.note FROM entries e WHERE e.note <> '' AND (e.partner_id = ?1 OR e.document_id "
+                        "IN (SELECT id FROM documents WHERE partner_id = ?1) OR EXISTS (SELECT 1 FROM settlements s "
+                        "WHERE s.payment_doc_id = e.document_id AND s.line_no = e.line_no AND (s.invoice_doc_id IN "
+                        "(SELECT id FROM documents WHERE partner_id = ?1) OR s.open_item_id IN "
+                        "(SELECT id FROM open_items WHERE partner_id = ?1))))"),
+         QStringLiteral("SELECT id, basis, COALESCE(partner_label, '') FROM documents WHERE partner_id = ?1 OR id IN "
+                        "(SELECT document_id FROM entries WHERE partner_id = ?1)")},
     };
     return kinds;
 }
@@ -301,7 +318,7 @@ TrailMark firstChange(const Database &db, const QString &table, qint64 id)
 // Overwrites the person's values in the trail: the captured changes of the rows are kept, who made them and when,
 // with the person's columns masked, and every value that names the person gives way to what stands for it, in the
 // actions and the details of every record.
-void eraseFromTrail(const Database &db, const QList<TrailRow> &rows, Namings namings)
+void eraseFromTrail(const Database &db, const QList<TrailRow> &rows, Namings &namings)
 {
     const QSet<qint64> changing = recordsChanging(db, rows);
     struct Record {
@@ -345,9 +362,64 @@ void eraseFromTrail(const Database &db, const QList<TrailRow> &rows, Namings nam
     }
 }
 
+// The guards that freeze posted documents, their lines and closed months, lifted only while an erasure rewrites
+// the person's values in their texts, and made again as the file holds them before its transaction ends.
+const QStringList FrozenGuards = {QStringLiteral("entries_no_update_posted"),
+                                  QStringLiteral("documents_no_update_posted"),
+                                  QStringLiteral("documents_closed_period_update")};
+
+// The person's values in the notes of the journal lines and in the bases and labels of the documents tied to the
+// person give way to what stands for them, as in the trail; amounts, accounts and dates stay.
+void eraseFromBooks(const Database &db, const ErasedKind &kind, qint64 id, const Namings &namings)
+{
+    if (namings.isEmpty())
+        return;
+    QList<std::pair<qint64, QString>> notes;
+    db.each(kind.lines, {id}, [&](const SqlRow &r) {
+        bool changed = false;
+        const QString note = namings.replaced(r.text(1), changed);
+        if (changed)
+            notes.append({r.integer(0), note});
+    });
+    struct Texts {
+        qint64 id = 0;
+        QString basis;
+        QString label;
+    };
+    QList<Texts> documents;
+    db.each(kind.documents, {id}, [&](const SqlRow &r) {
+        bool changed = false;
+        Texts texts{r.integer(0), namings.replaced(r.text(1), changed), namings.replaced(r.text(2), changed)};
+        if (changed)
+            documents.append(texts);
+    });
+    if (notes.isEmpty() && documents.isEmpty())
+        return;
+    QStringList guards;
+    for (const QString &guard : FrozenGuards) {
+        const QString made =
+            db.scalar(QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'trigger' AND name = ?"), {guard})
+                .toString();
+        if (made.isEmpty())
+            continue;
+        guards << made;
+        db.exec(QStringLiteral("DROP TRIGGER %1").arg(guard));
+    }
+    for (const auto &[lineId, note] : std::as_const(notes))
+        db.exec(QStringLiteral("UPDATE entries SET note = ? WHERE id = ?"), {note, lineId});
+    for (const Texts &texts : std::as_const(documents)) {
+        db.exec(QStringLiteral("UPDATE documents SET basis = ?, partner_label = CASE WHEN partner_label IS NULL THEN "
+                               "NULL ELSE ? END WHERE id = ?"),
+                {texts.basis, texts.label, texts.id});
+        audit::dropPending(db, QStringLiteral("documents"), texts.id);
+    }
+    for (const QString &made : std::as_const(guards))
+        db.exec(made);
+}
+
 // Overwrites one person's data in the file while its row in `erasing` stands: the row and the rows that copy it,
-// the files of the person's card (added to `files` with the names they had) and the person's values in the trail.
-// The first change of the row comes back.
+// the files of the person's card (added to `files` with the names they had), the person's values in the trail and in
+// the texts of the books tied to the person. The first change of the row comes back.
 TrailMark overwritePerson(const Database &db, const QString &user, const ErasedKind &kind, qint64 id,
                           QList<std::pair<qint64, QString>> &files)
 {
@@ -379,6 +451,7 @@ TrailMark overwritePerson(const Database &db, const QString &user, const ErasedK
     }
     kind.overwrite(db, id, name);
     eraseFromTrail(db, rows, namings);
+    eraseFromBooks(db, kind, id, namings);
     audit::dropPending(db, kind.table, id);
     return origin;
 }

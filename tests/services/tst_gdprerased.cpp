@@ -23,6 +23,8 @@ struct ErasedPeople : AdminBooks {
 
     ErasedPeople()
     {
+        for (const char *code : {"503", "411", "401", "691"})
+            account(QString::fromLatin1(code), QStringLiteral("active"));
         db->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Алфа ООД')"));
         db->exec(QStringLiteral("INSERT OR IGNORE INTO doc_types (code, name, kind, journal, numbering) "
                                 "VALUES ('ТС', 'Тест', 'order', 'Общ', 'auto')"));
@@ -43,6 +45,26 @@ struct ErasedPeople : AdminBooks {
                       .toLongLong();
     }
     GdprService gdpr() const { return GdprService{d(), access::System}; }
+    // A posted document of the given partner with its lines (debit, credit, cents, note, partner of the line).
+    qint64 posted(qint64 partnerId, const QString &date, const QString &basis,
+                  const QList<std::tuple<QString, QString, qint64, QString, qint64>> &lines) const
+    {
+        const qint64 doc =
+            db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, number, doc_date, partner_id, basis) "
+                                    "VALUES ('ТС', 'order', ?, ?, ?, ?)"),
+                     {QString::number(count(QStringLiteral("SELECT COUNT(*) FROM documents")) + 1), date,
+                      partnerId > 0 ? QVariant(partnerId) : QVariant(QMetaType(QMetaType::LongLong)), basis})
+                .lastInsertId()
+                .toLongLong();
+        int no = 0;
+        for (const auto &[debit, credit, cents, note, linePartner] : lines)
+            db->exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, "
+                                    "note, partner_id) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                     {doc, ++no, debit, credit, cents, note,
+                      linePartner > 0 ? QVariant(linePartner) : QVariant(QMetaType(QMetaType::LongLong))});
+        db->exec(QStringLiteral("UPDATE documents SET status = 'posted' WHERE id = ?"), {doc});
+        return doc;
+    }
     void erase(const QString &kind, qint64 id) const
     {
         QVERIFY(gdpr().setKeepYears(1).ok());
@@ -60,6 +82,7 @@ struct ErasedPeople : AdminBooks {
         }
         return values.join(QLatin1Char('|'));
     }
+    QString text(const QString &sql, const QVariantList &values = {}) const { return db->scalar(sql, values).toString(); }
 };
 
 } // namespace
@@ -70,6 +93,7 @@ class TestGdprErased : public QObject {
 private slots:
     void erasedCardsStayErased_data();
     void erasedCardsStayErased();
+    void erasureRewritesTheBooksTexts();
 };
 
 // A card still open in another window when its person was erased writes nothing back into the erased row.
@@ -158,6 +182,65 @@ void TestGdprErased::erasedCardsStayErased()
                  + b.rows(QStringLiteral("absences"), QStringLiteral("employee_id"), b.employee),
              before);
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log")), records);
+}
+
+// ФА 0000000012 of 120,00 to Иван Петров Иванов paid by a statement of 15.03.2026 (Дт 503 Кт 411), written down
+// (Дт 691 Кт 411 in a memorial order whose lines only name him) and its month closed: the erasure leaves "Заличено
+// лице П<id>" in every text the program wrote with his name, the amounts as they were, and the guards in force.
+// Another partner's line of the same statement keeps its name.
+void TestGdprErased::erasureRewritesTheBooksTexts()
+{
+    ErasedPeople b;
+    const qint64 other =
+        b.db->exec(QStringLiteral("INSERT INTO partners (name, eik) VALUES ('Бета ЕООД', '121212121')")).lastInsertId().toLongLong();
+    const qint64 invoice = b.posted(b.partner, QStringLiteral("2026-03-02"), QStringLiteral("Продажба"),
+                                    {{QStringLiteral("411"), QStringLiteral("503"), 12000, QStringLiteral("Продажба"), b.partner}});
+    Q_UNUSED(invoice);
+    const qint64 statement = b.posted(
+        0, QStringLiteral("2026-03-15"), QStringLiteral("Банково извлечение 15.03.2026"),
+        {{QStringLiteral("503"), QStringLiteral("411"), 12000,
+          QStringLiteral("Постъпление от Иван Петров Иванов по ф-ра 0000000012"), b.partner},
+         {QStringLiteral("503"), QStringLiteral("411"), 5000, QStringLiteral("Постъпление от Бета ЕООД"), other}});
+    const qint64 writeDown =
+        b.posted(0, QStringLiteral("2026-03-20"), QStringLiteral("Обезценка на вземане по ФА 0000000012 · Иван Петров Иванов"),
+                 {{QStringLiteral("691"), QStringLiteral("411"), 3000,
+                   QStringLiteral("Обезценка на вземане по ФА 0000000012 · Иван Петров Иванов"), b.partner}});
+    b.db->exec(QStringLiteral("INSERT INTO periods (year, month, status) VALUES (2026, 3, 'closed')"));
+    const int total = b.count(QStringLiteral("SELECT SUM(amount_cents) FROM entries"));
+
+    b.erase(QStringLiteral("partner"), b.partner);
+    const QString label = QStringLiteral("Заличено лице П%1").arg(b.partner);
+    QCOMPARE(b.text(QStringLiteral("SELECT note FROM entries WHERE document_id = ? AND line_no = 1"), {statement}),
+             QStringLiteral("Постъпление от %1 по ф-ра 0000000012").arg(label));
+    QCOMPARE(b.text(QStringLiteral("SELECT note FROM entries WHERE document_id = ? AND line_no = 2"), {statement}),
+             QStringLiteral("Постъпление от Бета ЕООД"));
+    QCOMPARE(b.text(QStringLiteral("SELECT basis FROM documents WHERE id = ?"), {statement}),
+             QStringLiteral("Банково извлечение 15.03.2026"));
+    QCOMPARE(b.text(QStringLiteral("SELECT basis FROM documents WHERE id = ?"), {writeDown}),
+             QStringLiteral("Обезценка на вземане по ФА 0000000012 · %1").arg(label));
+    QCOMPARE(b.text(QStringLiteral("SELECT note FROM entries WHERE document_id = ?"), {writeDown}),
+             QStringLiteral("Обезценка на вземане по ФА 0000000012 · %1").arg(label));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM entries WHERE instr(note, 'Иван Петров') > 0")), 0);
+    QCOMPARE(b.count(QStringLiteral("SELECT SUM(amount_cents) FROM entries")), total);
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE instr(action, 'Иван Петров') > 0 OR "
+                                    "instr(COALESCE(details, ''), 'Иван Петров') > 0")),
+             0);
+
+    // The posted lines and the closed month stay frozen.
+    const auto refused = [&](const QString &sql, const QVariantList &values) {
+        try {
+            b.db->exec(sql, values);
+        } catch (const DbError &) {
+            return true;
+        }
+        return false;
+    };
+    QVERIFY(refused(QStringLiteral("UPDATE entries SET note = 'x' WHERE document_id = ?"), {statement}));
+    QVERIFY(refused(QStringLiteral("UPDATE documents SET basis = 'x' WHERE id = ?"), {statement}));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND name IN "
+                                    "('entries_no_update_posted', 'documents_no_update_posted', "
+                                    "'documents_closed_period_update')")),
+             3);
 }
 
 QTEST_GUILESS_MAIN(TestGdprErased)
