@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
@@ -846,11 +847,14 @@ QFileInfoList entriesNamed(const QString &folder, QStringView prefix, QStringVie
 
 void removeStaleTempFolders()
 {
-    const QFileInfoList folders =
-        entriesNamed(QDir::tempPath(), FolderPrefix, {}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    // Only the folders runs are made as ("orvexa-" and the six letters or digits of mkdtemp), in that case: never
+    // "Orvexa-update", "Orvexa-licenses" or a temporary folder named by the application.
+    static const QRegularExpression runName(
+        QStringLiteral("^%1[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(FolderPrefix)));
+    const QFileInfoList folders = QDir(QDir::tempPath()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QFileInfo &folder : folders) {
         // Only a folder of this user's: never a link, another's or another program's.
-        if (folder.isSymLink() || !ours(folder))
+        if (!runName.match(folder.fileName()).hasMatch() || folder.isSymLink() || !ours(folder))
             continue;
         const QString path = folder.absoluteFilePath();
         const QFileInfo lockFile(QDir(path).filePath(LockName));

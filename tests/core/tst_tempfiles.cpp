@@ -235,6 +235,33 @@ private slots:
         QVERIFY(startingLockStays);
     }
 
+    // A start removes only folders named as runs' folders are: the update's download, the licence texts and a
+    // temporary folder named by the application stay, however old and without a lock.
+    void foldersOfOtherUsesStay_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("update download") << QStringLiteral("Orvexa-update");
+        QTest::newRow("licence texts") << QStringLiteral("Orvexa-licenses");
+        QTest::newRow("application's temporary folder") << QStringLiteral("Orvexa-aB3dE9");
+        QTest::newRow("longer name") << QStringLiteral("orvexa-aB3dE9x");
+    }
+    void foldersOfOtherUsesStay()
+    {
+        QFETCH(QString, name);
+        const QString path = QDir(QDir::tempPath()).filePath(name);
+        QVERIFY(QDir().mkpath(path));
+        const QString file = QDir(path).filePath(QStringLiteral("Orvexa-2.4.1.tar.gz"));
+        QVERIFY(writeWholeFile(file, "изтеглено"));
+        // A day ago, as the start's clock sees it.
+        const auto dayAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+        std::filesystem::last_write_time(QFile::encodeName(path).toStdString(), dayAgo);
+
+        removeStaleTempFolders();
+        const bool stays = QFileInfo::exists(file);
+        QDir(path).removeRecursively();
+        QVERIFY(stays);
+    }
+
     // The note of a placing names only files of its own folder, its parts and second names under the placing's
     // names: a note that leads elsewhere is none, and the start then touches nothing of it.
     void placingNotesStayInTheirFolder_data()
