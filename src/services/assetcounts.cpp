@@ -61,7 +61,7 @@ OpResult AssetLife::startCount(const QDate &date, qint64 objectId, qint64 custod
             return fail(QStringLiteral("Въведете датата на инвентаризацията."));
         QList<qint64> selected;
         for (const FixedAsset &a : AssetService{db, user}.assets()) {
-            if (a.disposedOn.isValid() && a.disposedOn <= date)
+            if (a.disposalOn(date))
                 continue;
             if (objectId > 0 && a.objectId != objectId)
                 continue;

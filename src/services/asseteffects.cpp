@@ -23,13 +23,17 @@ namespace {
 
 const QString Entity = QStringLiteral("fixed_asset");
 
-// The asset is in use again: its disposal's columns cleared and the disposal's event gone.
-void undoDisposal(const Database &db, qint64 assetId, qint64 eventId)
+// The asset is in use again: its disposal's columns cleared. The event of a storno's disposal stays, marked by the
+// storno, for the readers of the dates before it; a deleted draft's goes.
+void undoDisposal(const Database &db, qint64 assetId, qint64 eventId, qint64 reversalId)
 {
     db.exec(QStringLiteral("UPDATE fixed_assets SET disposed_on = NULL, disposal_kind = '', disposal_book_cents = 0, "
                            "disposal_tax_cents = 0 WHERE id = ?"),
             {assetId});
-    db.exec(QStringLiteral("DELETE FROM asset_events WHERE id = ?"), {eventId});
+    if (reversalId != 0)
+        db.exec(QStringLiteral("UPDATE asset_events SET reversed_by = ? WHERE id = ?"), {reversalId, eventId});
+    else
+        db.exec(QStringLiteral("DELETE FROM asset_events WHERE id = ?"), {eventId});
 }
 
 // "MM.yyyy".
@@ -126,15 +130,17 @@ QString disposalReversal(const Database &db, const Document &source, const Dispo
     return accruedWithout(db, e, source.reference(), QStringLiteral("сторнирайте отписването"));
 }
 
-// The storno of a disposal takes the asset back in use: its disposal columns cleared and its event gone, so that the
-// register, the accruals, the tax plan and the profit tax read it as never written off. The profit tax of the
+// The storno of a disposal takes the asset back in use: its disposal columns cleared, so that the accruals, the tax
+// plan and the profit tax read it as never written off, and its event marked by the storno, so that the register
+// and the statements read it written off from the disposal until the day before the storno. The profit tax of the
 // disposal's year stands on the write-off: a storno of another year is refused.
 void reverseDisposal(const PostingContext &context, qint64 sourceId, qint64 reversalId, const QDate &date)
 {
     const Database &db = context.database;
     QList<Disposal> disposals;
     db.each(QStringLiteral("SELECT e.id, e.asset_id, a.inventory_no, e.event_date FROM asset_events e JOIN "
-                           "fixed_assets a ON a.id = e.asset_id WHERE e.document_id = ? AND e.kind = ? ORDER BY e.id"),
+                           "fixed_assets a ON a.id = e.asset_id WHERE e.document_id = ? AND e.kind = ? AND "
+                           "e.reversed_by IS NULL ORDER BY e.id"),
             {sourceId, assetevent::Disposal}, [&](const SqlRow &q) {
                 disposals << Disposal{q.integer(0), q.integer(1), q.text(2), fromIsoDate(q.text(3))};
             });
@@ -152,7 +158,7 @@ void reverseDisposal(const PostingContext &context, qint64 sourceId, qint64 reve
                               .arg(named, e.inventoryNo, dateText(e.date))
                               .arg(date.year())
                               .arg(e.date.year()));
-        undoDisposal(db, e.assetId, e.eventId);
+        undoDisposal(db, e.assetId, e.eventId, reversalId);
         writeAudit(db, context.user,
                    QStringLiteral("Отменено отписване на актив %1 със сторното на %2 от %3 (документ %4)")
                        .arg(e.inventoryNo, named, dateText(date))
@@ -199,9 +205,9 @@ QString assetReversal(const PostingContext &context, const Document &source)
     QSqlQuery accrued = db.exec(QStringLiteral("SELECT d.year, d.month, a.inventory_no, a.disposed_on, e.document_id, "
                                                "COALESCE(o.status, '') FROM asset_depreciation d JOIN fixed_assets a "
                                                "ON a.id = d.asset_id LEFT JOIN asset_events e ON e.asset_id = a.id AND "
-                                               "e.kind = ? LEFT JOIN documents o ON o.id = e.document_id "
-                                               "WHERE d.document_id = ? AND d.amount_cents <> 0 AND a.disposal_kind "
-                                               "<> '' ORDER BY a.inventory_no LIMIT 1"),
+                                               "e.kind = ? AND e.reversed_by IS NULL LEFT JOIN documents o ON o.id = "
+                                               "e.document_id WHERE d.document_id = ? AND d.amount_cents <> 0 AND "
+                                               "a.disposal_kind <> '' ORDER BY a.inventory_no LIMIT 1"),
                                 {assetevent::Disposal, source.id});
     if (accrued.next()) {
         const QString month = periodLabel(accrued.value(0).toInt(), accrued.value(1).toInt());
@@ -272,7 +278,8 @@ QString assetReversal(const PostingContext &context, const Document &source)
         if (numbers.isEmpty()) {
             // What the purchase brought left the account with the disposal, which stays in the register.
             const qint64 disposal = db.scalar(QStringLiteral("SELECT document_id FROM asset_events WHERE asset_id = ? "
-                                                             "AND kind = ? ORDER BY id LIMIT 1"),
+                                                             "AND kind = ? AND reversed_by IS NULL ORDER BY id "
+                                                             "LIMIT 1"),
                                               {gone->id, assetevent::Disposal})
                                         .toLongLong();
             // A disposal date typed on the card has no document to name.
@@ -336,7 +343,7 @@ void discardAssetDraft(const PostingContext &context, const Document &draft)
     }
     for (const Event &e : std::as_const(events)) {
         if (e.kind == assetevent::Disposal)
-            undoDisposal(db, e.assetId, e.id);
+            undoDisposal(db, e.assetId, e.id, 0);
         else
             db.exec(QStringLiteral("DELETE FROM asset_events WHERE id = ?"), {e.id});
         writeAudit(db, context.user,

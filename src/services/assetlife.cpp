@@ -199,6 +199,11 @@ QString AssetLife::eventTitle(const QString &kind)
     return assetevent::title(kind);
 }
 
+QString AssetLife::eventTitle(const AssetEvent &event)
+{
+    return event.undoing ? QStringLiteral("Сторно на отписване") : eventTitle(event.kind);
+}
+
 QString AssetLife::kindTitle(const QString &kind)
 {
     return assetkind::title(kind);
@@ -303,8 +308,8 @@ QString AssetLife::noteTarget(const Document &purchase, const QString &account, 
     // Written off: the note changes the result of the disposal, on the account that took the book value off.
     const QString result =
         db.scalar(QStringLiteral("SELECT e.debit_code FROM asset_events v JOIN entries e ON e.document_id = "
-                                 "v.document_id WHERE v.asset_id = ? AND v.kind = ? AND e.credit_code = ? AND "
-                                 "e.debit_code <> ? ORDER BY v.id, e.line_no LIMIT 1"),
+                                 "v.document_id WHERE v.asset_id = ? AND v.kind = ? AND v.reversed_by IS NULL AND "
+                                 "e.credit_code = ? AND e.debit_code <> ? ORDER BY v.id, e.line_no LIMIT 1"),
                   {a->id, assetevent::Disposal, a->accountCode, a->depreciationCode})
             .toString();
     if (result.isEmpty())
@@ -596,19 +601,25 @@ OpResult AssetLife::transfer(qint64 assetId, const QDate &date, qint64 objectId,
 
 QList<AssetEvent> AssetLife::events(qint64 assetId, const QDate &from, const QDate &to) const
 {
-    QString sql = QStringLiteral("SELECT e.id, e.asset_id, a.inventory_no, a.name, e.event_date, e.kind, e.amount_cents, "
-                                 "e.note, e.from_text, e.to_text, COALESCE(e.document_id, 0) FROM asset_events e "
-                                 "JOIN fixed_assets a ON a.id = e.asset_id WHERE 1 = 1");
+    // A disposal undone by its storno stays, and the storno follows it on its own date, giving the value back.
+    QString sql = QStringLiteral("SELECT * FROM (SELECT e.id, e.asset_id, a.inventory_no, a.name, e.event_date, "
+                                 "e.kind, e.amount_cents, e.note, e.from_text, e.to_text, COALESCE(e.document_id, 0), "
+                                 "COALESCE(e.reversed_by, 0), 0 AS undoing FROM asset_events e JOIN fixed_assets a ON "
+                                 "a.id = e.asset_id UNION ALL SELECT e.id, e.asset_id, a.inventory_no, a.name, "
+                                 "r.doc_date, e.kind, -e.amount_cents, '', '', '', r.id, 0, 1 FROM asset_events e JOIN "
+                                 "fixed_assets a ON a.id = e.asset_id JOIN documents r ON r.id = e.reversed_by) x "
+                                 "WHERE 1 = 1");
     QVariantList values;
     if (assetId > 0) {
-        sql += QStringLiteral(" AND e.asset_id = ?");
+        sql += QStringLiteral(" AND asset_id = ?");
         values << assetId;
     }
     if (from.isValid() && to.isValid()) {
-        sql += QStringLiteral(" AND e.event_date BETWEEN ? AND ?");
+        sql += QStringLiteral(" AND event_date BETWEEN ? AND ?");
         values << isoDate(from) << isoDate(to);
     }
-    sql += QStringLiteral(" ORDER BY e.event_date, e.id");
+    sql += QStringLiteral(" ORDER BY event_date, id, undoing");
+    const DocumentRepository documents{db};
     QList<AssetEvent> list;
     db.each(sql, values, [&](const SqlRow &q) {
         AssetEvent e;
@@ -623,6 +634,12 @@ QList<AssetEvent> AssetLife::events(qint64 assetId, const QDate &from, const QDa
         e.fromText = q.text(8);
         e.toText = q.text(9);
         e.documentId = q.integer(10);
+        e.reversedBy = q.integer(11);
+        e.undoing = q.integer(12) != 0;
+        if (e.undoing)
+            e.note = QStringLiteral("%1: активът е отново в употреба").arg(documents.reference(e.documentId));
+        else if (e.reversedBy != 0)
+            e.note += QStringLiteral(" · сторнирано с %1").arg(documents.reference(e.reversedBy));
         list << e;
     });
     return list;
@@ -768,7 +785,9 @@ OpResult AssetLife::dispose(qint64 assetId, const QDate &date, const QString &re
         db.exec(QStringLiteral("UPDATE fixed_assets SET disposed_on = ?, disposal_kind = ?, disposal_book_cents = ?, "
                                "disposal_tax_cents = ? WHERE id = ?"),
                 {isoDate(date), reason, book.cents, taxBook.cents, assetId});
-        addAssetEvent(db, user, assetId, date, assetevent::Disposal, Money{-book.cents}, basis, {}, {}, saved.id);
+        const qint64 event =
+            addAssetEvent(db, user, assetId, date, assetevent::Disposal, Money{-book.cents}, basis, {}, {}, saved.id);
+        db.exec(QStringLiteral("UPDATE asset_events SET disposal_kind = ? WHERE id = ?"), {reason, event});
         return saved;
     });
 }

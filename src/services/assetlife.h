@@ -44,6 +44,8 @@ struct AssetEvent {
     QString fromText;
     QString toText;
     qint64 documentId = 0;
+    qint64 reversedBy = 0; // the storno that undid the disposal
+    bool undoing = false;  // the storno of a disposal, on its own date: `documentId` is the storno
 };
 
 // One stocktake as read back, with its counts of expected and found lines.
@@ -78,6 +80,8 @@ struct AssetLife {
     QString user;
 
     static QString eventTitle(const QString &kind);
+    // The title of an event of the history, the storno of a disposal named as such.
+    static QString eventTitle(const AssetEvent &event);
     static QString kindTitle(const QString &kind);
     static QString methodTitle(const QString &method);
     // Lower case; empty for anything but "sale", "loss" and "scrap".

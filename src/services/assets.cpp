@@ -18,6 +18,8 @@
 #include "documents.h"
 #include "support.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -122,7 +124,29 @@ QList<FixedAsset> AssetService::assets() const
                 a.disposalTax = Money{q.integer(28)};
                 list << std::move(a);
             });
+    QHash<qint64, qsizetype> at;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        at.insert(list.at(i).id, i);
+    db.each(QStringLiteral("SELECT e.asset_id, e.event_date, r.doc_date, e.disposal_kind, -e.amount_cents FROM "
+                           "asset_events e JOIN documents r ON r.id = e.reversed_by WHERE e.kind = ? ORDER BY e.id"),
+            {assetevent::Disposal}, [&](const SqlRow &q) {
+                const auto found = at.constFind(q.integer(0));
+                if (found != at.cend())
+                    list[*found].undone << FixedAsset::Disposal{fromIsoDate(q.text(1)), fromIsoDate(q.text(2)),
+                                                                q.text(3), Money{q.integer(4)}};
+            });
     return list;
+}
+
+std::optional<FixedAsset::Disposal> FixedAsset::disposalOn(const QDate &date) const
+{
+    if (disposedOn.isValid() && disposedOn <= date)
+        return Disposal{disposedOn, {}, disposalKind, disposalBook};
+    for (const Disposal &d : undone) {
+        if (d.on <= date && date < d.reversedOn)
+            return d;
+    }
+    return std::nullopt;
 }
 
 std::optional<FixedAsset> AssetService::asset(qint64 id) const
@@ -217,7 +241,8 @@ OpResult AssetService::save(const FixedAsset &input) const
             if (!stored->disposalKind.isEmpty() && stored->disposedOn != a.disposedOn) {
                 QSqlQuery order = db.exec(QStringLiteral("SELECT d.id, d.status = ?, d.type_code, d.doc_date FROM "
                                                          "asset_events e JOIN documents d ON d.id = e.document_id "
-                                                         "WHERE e.asset_id = ? AND e.kind = ? ORDER BY e.id DESC LIMIT 1"),
+                                                         "WHERE e.asset_id = ? AND e.kind = ? AND e.reversed_by IS "
+                                                         "NULL ORDER BY e.id DESC LIMIT 1"),
                                           {docstatus::Posted, a.id, assetevent::Disposal});
                 QString named;
                 QString undo = QStringLiteral("сторнирайте");

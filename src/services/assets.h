@@ -45,6 +45,18 @@ struct FixedAsset {
     QString disposalKind; // assetdisposal::; empty when not disposed through the program
     Money disposalBook;
     Money disposalTax;
+
+    // A disposal through the program: the current one stands from `on`, one undone by its storno only until the
+    // day before `reversedOn`.
+    struct Disposal {
+        QDate on;
+        QDate reversedOn;
+        QString kind; // assetdisposal::
+        Money book;
+    };
+    QList<Disposal> undone; // the disposals undone by their stornos, in the order made
+    // The disposal in force at the end of the date, the current one or one undone only later; none while in use.
+    std::optional<Disposal> disposalOn(const QDate &date) const;
 };
 
 // One asset's state at the end of a month.

@@ -44,10 +44,12 @@ RegisterDepreciation registerDepreciation(const Database &db, const ReportRange 
                 (q.integer(1) != 0 ? a.before : a.charged) += Money{q.integer(2)};
             });
     // The posted lines of the disposals, revaluations and impairments: on the asset's depreciation account they
-    // move its depreciation, on any other account (the asset's own) they are the revaluation of its value.
+    // move its depreciation, on any other account (the asset's own) they are the revaluation of its value. A
+    // disposal undone by its storno stays written off until the storno's lines, on their own date, take it back.
     db.each(QStringLiteral("SELECT e.asset_id, e.kind = ?3, l.debit_code, l.credit_code, l.doc_date < ?1, "
                            "SUM(l.amount_cents) FROM (SELECT DISTINCT asset_id, kind, document_id FROM asset_events "
-                           "WHERE document_id IS NOT NULL AND kind IN (?3, ?4, ?5)) e "
+                           "WHERE document_id IS NOT NULL AND kind IN (?3, ?4, ?5) UNION SELECT asset_id, kind, "
+                           "reversed_by FROM asset_events WHERE kind = ?3 AND reversed_by IS NOT NULL) e "
                            "JOIN ledger_lines l ON l.document_id = e.document_id WHERE l.doc_date <= ?2 "
                            "GROUP BY 1, 2, 3, 4, 5"),
             {dates.at(0), dates.at(1), assetevent::Disposal, assetevent::Revaluation, assetevent::Impairment},

@@ -275,8 +275,8 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
                 + QStringLiteral(" AND s.note IN (?3, ?4) AND s.basis LIKE ?5), 0) ELSE 0 END, SUM(amount_cents), ")
                 + kindsIn(QStringLiteral("kind"), sales)
                 + QStringLiteral(", document_id IN (SELECT d.id FROM documents d JOIN asset_events e "
-                                 "ON e.document_id = COALESCE(d.storno_of, d.id) JOIN fixed_assets a "
-                                 "ON a.id = e.asset_id WHERE e.kind = ? AND a.disposal_kind = ?), ")
+                                 "ON e.document_id = COALESCE(d.storno_of, d.id) WHERE e.kind = ? "
+                                 "AND e.disposal_kind = ?), ")
                 + impairmentKind()
                 + QStringLiteral(" FROM ledger_lines l WHERE doc_date BETWEEN ?1 AND ?2 GROUP BY 1, 2, 3, 4, 6, 7, 8"),
             dates + taxMarks() + QVariantList{doctype::Storno} + sales

@@ -60,10 +60,11 @@ void dataSection(Table &t, const FixedAsset &a)
     dataRow(t, QStringLiteral("Номер на етикета"), AssetLife::labelNumber(a.id));
 }
 
-// Disposed of by the end of the month shown: a month before the disposal shows the asset in use.
+// Disposed of by the end of the month shown: a month before the disposal shows the asset in use, and so does one
+// from the storno that undid it.
 bool disposedBy(const FixedAsset &a, const QDate &monthEnd)
 {
-    return a.disposedOn.isValid() && a.disposedOn <= monthEnd;
+    return a.disposalOn(monthEnd).has_value();
 }
 
 void valueSection(Table &t, const AssetState &s, Money due, const QDate &period, const QDate &monthEnd)
@@ -85,10 +86,9 @@ void valueSection(Table &t, const AssetState &s, Money due, const QDate &period,
                 ? QStringLiteral("не се амортизира")
                 : QStringLiteral("данъчна амортизируема стойност %1").arg(s.taxCost.toString()),
             (disposed ? Money{} : s.taxCost - s.taxAccumulated).toString());
-    if (disposed) {
-        if (!a.disposalKind.isEmpty())
-            dataRow(t, QStringLiteral("Отписан поради"), AssetLife::disposalTitle(a.disposalKind),
-                    a.disposalBook.toString());
+    if (const std::optional<FixedAsset::Disposal> d = a.disposalOn(monthEnd)) {
+        if (!d->kind.isEmpty())
+            dataRow(t, QStringLiteral("Отписан поради"), AssetLife::disposalTitle(d->kind), d->book.toString());
     } else if (a.kind != assetkind::Construction) {
         dataRow(t, QStringLiteral("Амортизация за %1").arg(period.toString(QStringLiteral("MM.yyyy"))), {},
                 due.toString());
@@ -108,7 +108,7 @@ void historySection(Table &t, const QList<AssetEvent> &events)
             if (!e.note.isEmpty())
                 detail += QStringLiteral(" · ") + e.note;
         }
-        Row r = row({cell(QStringLiteral("%1 · %2").arg(date(e.date), AssetLife::eventTitle(e.kind))),
+        Row r = row({cell(QStringLiteral("%1 · %2").arg(date(e.date), AssetLife::eventTitle(e))),
                      cell(detail, QStringLiteral("muted")),
                      cell(e.amount.cents != 0 ? e.amount.toString() : QString(),
                           e.amount.cents < 0 ? QStringLiteral("right warn") : Right)});
@@ -165,9 +165,13 @@ Table assetCardView(const Context &ctx)
     }
     const FixedAsset &a = found->asset;
     t.title = QStringLiteral("%1 %2").arg(a.inventoryNo, a.name);
+    // A disposal undone since is named with its storno.
+    const std::optional<FixedAsset::Disposal> undone = a.disposedOn.isValid() ? std::nullopt : a.disposalOn(monthEnd);
     t.subtitle = AssetLife::kindTitle(a.kind).toLower()
                  + (a.disposedOn.isValid() ? QStringLiteral(" · отписан на %1").arg(date(a.disposedOn))
-                                           : QStringLiteral(" · към %1").arg(date(monthEnd)));
+                    : undone ? QStringLiteral(" · към %1 отписан на %2 (отписването е сторнирано на %3)")
+                                   .arg(date(monthEnd), date(undone->on), date(undone->reversedOn))
+                             : QStringLiteral(" · към %1").arg(date(monthEnd)));
     t.buttons = {HeaderButton{QStringLiteral("Промени"), QStringLiteral("form:asset:%1").arg(a.id), false},
                  HeaderButton{QStringLiteral("Място и метод"), QStringLiteral("form:assetplace:%1").arg(a.id), false},
                  HeaderButton{QStringLiteral("Регистър"), QStringLiteral("go:fa.r"), false}};

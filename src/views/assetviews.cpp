@@ -95,7 +95,9 @@ Table assetRegister(const Context &ctx)
     Money accumulated;
     for (const AssetState &s : assets.register_(year, month)) {
         const FixedAsset &a = s.asset;
-        const QString suffix = a.disposedOn.isValid()                      ? QStringLiteral(" (отписан)")
+        // Written off by the end of the month, or since by a disposal that stands.
+        const bool disposed = a.disposalOn(periodEnd(ctx)).has_value();
+        const QString suffix = disposed || a.disposedOn.isValid()        ? QStringLiteral(" (отписан)")
                                : a.kind == assetkind::Construction ? QStringLiteral(" (в изграждане)")
                                                                            : QString();
         Row r = row({cell(a.inventoryNo, QStringLiteral("mono")), cell(a.name + suffix, QStringLiteral("bold")),
@@ -107,7 +109,7 @@ Table assetRegister(const Context &ctx)
         r.link = QStringLiteral("fa.card:%1").arg(a.id);
         t.rows << r;
         // A written-off asset is listed, but no longer counts in the register's totals.
-        if (a.disposedOn.isValid() && a.disposedOn <= periodEnd(ctx))
+        if (disposed)
             continue;
         cost += s.cost;
         monthly += s.monthly;
@@ -146,7 +148,7 @@ Table assetMovesView(const Context &ctx)
                                 : e.kind == assetevent::Suspension ? e.toText
                                                                         : e.note;
         Row r = row({cell(date(e.date), QStringLiteral("mono")), cell(e.inventoryNo, QStringLiteral("mono")),
-                     cell(e.name, QStringLiteral("bold")), cell(AssetLife::eventTitle(e.kind)),
+                     cell(e.name, QStringLiteral("bold")), cell(AssetLife::eventTitle(e)),
                      cell(details, QStringLiteral("muted")),
                      cell(e.amount.cents != 0 ? e.amount.toString() : QString(),
                           e.amount.cents < 0 ? QStringLiteral("right warn") : Right)});

@@ -597,6 +597,24 @@ void TestMigrations::upgradeKeepsData_data()
         << QStringList{QStringLiteral("UPDATE form_map SET builtin = 0 WHERE form = 'PL' AND prefix = '303' "
                                       "AND measure = 'stock_fall'")}
         << made << madeDefaults;
+    // A disposal of an older file keeps its reason on its event; none was undone by a storno.
+    const int beforeKept = int(Database::migrationScripts().indexOf(
+        QRegularExpression(QStringLiteral(".*_kept_disposals\\.sql$"))));
+    QTest::newRow("a disposal's event takes its asset's reason") << beforeKept
+        << QStringList{QStringLiteral("INSERT OR IGNORE INTO accounts (code, name, kind) VALUES ('204', 'Машини', "
+                                      "'active'), ('241', 'Амортизация', 'passive'), ('603', 'Разходи', 'expense')"),
+                       QStringLiteral("INSERT INTO fixed_assets (id, inventory_no, name, account_code, "
+                                      "depreciation_code, expense_code, tax_category, commissioned_on, cost_cents, "
+                                      "rate_micros, tax_rate_micros, disposed_on, disposal_kind, disposal_book_cents) "
+                                      "VALUES (1, 'ДА-1', 'Машина', '204', '241', '603', 'II', '2026-01-01', 1200000, "
+                                      "20000000, 30000000, '2026-06-30', 'sale', 1100000), (2, 'ДА-2', 'Струг', "
+                                      "'204', '241', '603', 'II', '2026-01-01', 600000, 20000000, 30000000, NULL, "
+                                      "'', 0)"),
+                       QStringLiteral("INSERT INTO asset_events (asset_id, event_date, kind, amount_cents) VALUES "
+                                      "(1, '2026-06-30', 'disposal', -1100000), (2, '2026-03-01', 'transfer', 0)")}
+        << QStringLiteral("SELECT group_concat(asset_id || ':' || kind || ':' || disposal_kind || ':' || "
+                          "IFNULL(reversed_by, '-'), ' ') FROM (SELECT * FROM asset_events ORDER BY id)")
+        << QStringLiteral("1:disposal:sale:- 2:transfer::-");
 }
 
 void TestMigrations::upgradeKeepsData()

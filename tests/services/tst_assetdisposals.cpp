@@ -3,9 +3,13 @@
 
 #include "postfixture.h"
 
+#include "core/datetext.h"
+#include "core/documentrepository.h"
 #include "services/assetlife.h"
 #include "services/assets.h"
 #include "services/profittax.h"
+#include "services/statementforms.h"
+#include "services/statementparts.h"
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -20,9 +24,11 @@ const QDate Sold(2026, 6, 30);
 struct Disposals : PostBooks {
     qint64 machine = 0;
 
-    Disposals()
+    // With `computer`, a computer of 2 400,00 on 205 beside it, 100,00 a month (50 %), 500,00 on 241 by May, and
+    // both bought on 05.01.2026 (Дт 204 Кт 401 12 000,00, Дт 205 Кт 401 2 400,00).
+    explicit Disposals(bool computer = false)
     {
-        for (const char *code : {"204", "241", "603", "609"})
+        for (const char *code : {"204", "205", "241", "603", "609"})
             account(QString::fromLatin1(code), QStringLiteral("active_passive"));
         FixedAsset a;
         a.inventoryNo = QStringLiteral("ДА-1");
@@ -36,6 +42,26 @@ struct Disposals : PostBooks {
         if (!saved.ok())
             qFatal("%s", qPrintable(saved.error));
         machine = saved.id;
+        if (computer) {
+            a.inventoryNo = QStringLiteral("ДА-2");
+            a.name = QStringLiteral("Компютър");
+            a.accountCode = QStringLiteral("205");
+            a.taxCategory = QStringLiteral("IV");
+            a.cost = Money{240000};
+            a.rate = Decimal{50'000'000};
+            a.taxRate = Decimal{50'000'000};
+            if (const OpResult other = assets().save(a); !other.ok())
+                qFatal("%s", qPrintable(other.error));
+            for (const auto &[code, cents] : {std::pair{"204", 1200000}, std::pair{"205", 240000}}) {
+                DocumentInput in = order(QString::fromLatin1(code), QStringLiteral("401"), cents);
+                in.date = QDate(2026, 1, 5);
+                const EntryLine line =
+                    posted(QString::fromLatin1(code), QStringLiteral("401"), cents, QStringLiteral("Покупка"));
+                if (const OpResult bought = service().saveLines(in, {line}, true);
+                    !bought.ok())
+                    qFatal("%s", qPrintable(bought.error));
+            }
+        }
         for (int month = 1; month <= 5; ++month) {
             if (const OpResult r = assets().accrue(2026, month, true); !r.ok())
                 qFatal("%s", qPrintable(r.error));
@@ -89,6 +115,9 @@ private slots:
     void accrualStornoBeforeADisposal_data();
     void accrualStornoBeforeADisposal();
     void purchaseStornoAfterATypedDisposal();
+    void stornoKeepsTheDaysBeforeIt_data();
+    void stornoKeepsTheDaysBeforeIt();
+    void historyAndASecondDisposal();
 };
 
 void TestAssetDisposals::cardKeepsTheDisposalDate_data()
@@ -145,7 +174,8 @@ void TestAssetDisposals::stornoPutsTheAssetBackInUse()
     QVERIFY(a.disposalKind.isEmpty());
     QCOMPARE(a.disposalBook.cents, qint64(0));
     QCOMPARE(a.disposalTax.cents, qint64(0));
-    QVERIFY(b.life().events(b.machine, {}, {}).isEmpty());
+    // The history keeps the disposal and its storno.
+    QCOMPARE(b.life().events(b.machine, {}, {}).size(), 2);
     QCOMPARE(b.ledger(QStringLiteral("204")), qint64(0));
     QCOMPARE(b.ledger(QStringLiteral("241")), qint64(-100000));
     QCOMPARE(b.ledger(QStringLiteral("609")), qint64(0));
@@ -321,6 +351,114 @@ void TestAssetDisposals::purchaseStornoAfterATypedDisposal()
     QCOMPARE(b.service().storno(bought.id, QDate(2026, 7, 10)).error,
              QStringLiteral("След сторното по сметка 204 остават \u221212\u00A0000,00 EUR, а актив ДА-1 по нея е "
                             "отписан на 30.06.2026: МО 6 не се сторнира, докато отписването остава в регистъра."));
+}
+
+void TestAssetDisposals::stornoKeepsTheDaysBeforeIt_data()
+{
+    QTest::addColumn<QDate>("on");
+    QTest::addColumn<QString>("weights");     // of 241 over the asset accounts at the end of the day
+    QTest::addColumn<qint64>("writtenOff");   // the machine's depreciation written off from 01.01.2026
+    QTest::addColumn<QString>("lines");       // the balance sheet's 02220 (204) and 02230 (205)
+    QTest::addColumn<qint64>("sold");         // the income statement's book value of assets sold
+    QTest::addColumn<QString>("disposal");    // in force on the machine's card
+    // 241: the machine 1 000,00, the computer 500,00; 204 12 000,00, 205 2 400,00.
+    QTest::newRow("the day before the disposal")
+        << QDate(2026, 6, 29) << QStringLiteral("204 100000, 205 50000") << qint64(0)
+        << QStringLiteral("1100000 190000") << qint64(0) << QString();
+    // Sold on 30.06: 204 and the machine's 1 000,00 on 241 written off, 241 holds the computer's 500,00 alone.
+    QTest::newRow("between the disposal and its storno")
+        << QDate(2026, 7, 5) << QStringLiteral("205 50000") << qint64(100000) << QStringLiteral("0 190000")
+        << qint64(1100000) << QStringLiteral("30.06.2026 sale 1100000");
+    QTest::newRow("the day before the storno")
+        << QDate(2026, 7, 9) << QStringLiteral("205 50000") << qint64(100000) << QStringLiteral("0 190000")
+        << qint64(1100000) << QStringLiteral("30.06.2026 sale 1100000");
+    // The storno of 10.07 takes both back.
+    QTest::newRow("the storno's day")
+        << QDate(2026, 7, 10) << QStringLiteral("204 100000, 205 50000") << qint64(0)
+        << QStringLiteral("1100000 190000") << qint64(0) << QString();
+}
+
+// Sold by МО 6 on 30.06.2026, the order stornoed on 10.07.2026; the statements drawn afterwards.
+void TestAssetDisposals::stornoKeepsTheDaysBeforeIt()
+{
+    QFETCH(QDate, on);
+    QFETCH(QString, weights);
+    QFETCH(qint64, writtenOff);
+    QFETCH(QString, lines);
+    QFETCH(qint64, sold);
+    QFETCH(QString, disposal);
+    Disposals b(true);
+    const OpResult storno = b.service().storno(b.sell(), QDate(2026, 7, 10));
+    QVERIFY2(storno.ok(), qPrintable(storno.error));
+    QStringList split;
+    const QHash<QString, Money> found = statements::depreciationWeights(b.d(), QStringLiteral("241"), on);
+    for (auto it = found.cbegin(); it != found.cend(); ++it)
+        split << QStringLiteral("%1 %2").arg(it.key()).arg(it.value().cents);
+    split.sort();
+    QCOMPARE(split.join(QStringLiteral(", ")), weights);
+    const ReportRange range{QDate(2026, 1, 1), on};
+    for (const statements::AssetDepreciation &a : statements::registerDepreciation(b.d(), range).assets) {
+        if (a.assetId == b.machine)
+            QCOMPARE(a.writtenOff.cents, writtenOff);
+    }
+    const StatementForms forms{b.d(), Keeper, false};
+    const FormStatement bs = forms.balanceSheet(range);
+    QCOMPARE(QStringLiteral("%1 %2").arg(bs.amount(QStringLiteral("02220")).cents).arg(
+                 bs.amount(QStringLiteral("02230")).cents),
+             lines);
+    QCOMPARE(forms.incomeStatement(range).amount(QStringLiteral("10510")).cents, sold);
+    const std::optional<FixedAsset::Disposal> d = b.card().disposalOn(on);
+    QCOMPARE(d ? QStringLiteral("%1 %2 %3").arg(dateText(d->on), d->kind).arg(d->book.cents) : QString(), disposal);
+}
+
+// The card's history keeps the disposal and its storno; the machine is disposed of again, and what refers to its
+// disposal reads the one that stands.
+void TestAssetDisposals::historyAndASecondDisposal()
+{
+    Disposals b;
+    const qint64 first = b.sell();
+    const OpResult storno = b.service().storno(first, QDate(2026, 7, 10));
+    QVERIFY2(storno.ok(), qPrintable(storno.error));
+    for (int month : {6, 7})
+        QVERIFY(b.assets().accrue(2026, month, true).ok());
+    // 1 400,00 accrued, 10 600,00 its book value.
+    const OpResult again = b.life().dispose(b.machine, QDate(2026, 8, 20), QStringLiteral("scrap"),
+                                            QStringLiteral("609"), true);
+    QVERIFY2(again.ok(), qPrintable(again.error));
+    const QString stornoRef = DocumentRepository(b.d()).reference(storno.id);
+    const QString secondRef = DocumentRepository(b.d()).reference(again.id);
+    QStringList history;
+    for (const AssetEvent &e : b.life().events(b.machine, {}, {}))
+        history << QStringLiteral("%1 %2 %3 %4")
+                       .arg(dateText(e.date), AssetLife::eventTitle(e))
+                       .arg(e.amount.cents)
+                       .arg(e.note);
+    QCOMPARE(history,
+             QStringList({QStringLiteral("30.06.2026 Отписване -1100000 Отписване на ДА-1 Машина: продажба · "
+                                         "сторнирано с ")
+                              + stornoRef,
+                          QStringLiteral("10.07.2026 Сторно на отписване 1100000 ") + stornoRef
+                              + QStringLiteral(": активът е отново в употреба"),
+                          QStringLiteral("20.08.2026 Отписване -1060000 Отписване на ДА-1 Машина: брак")}));
+    const FixedAsset a = b.card();
+    QCOMPARE(a.disposedOn, QDate(2026, 8, 20));
+    QCOMPARE(a.disposalBook.cents, qint64(1060000));
+    QCOMPARE(a.disposalOn(QDate(2026, 7, 31)).has_value(), false);
+    QCOMPARE(a.disposalOn(QDate(2026, 7, 1))->kind, QStringLiteral("sale"));
+    QCOMPARE(a.disposalOn(QDate(2026, 8, 31))->kind, QStringLiteral("scrap"));
+    // The storno of March's accrual names the disposal that stands.
+    QCOMPARE(b.service().storno(b.assets().documentFor(2026, 3), QDate(2026, 8, 25)).error,
+             QStringLiteral("МО 3 начислява амортизация за 03.2026 на актив ДА-1, а активът е отписан на 20.08.2026 "
+                            "(%1) заедно с натрупаната дотогава амортизация: начислението не се сторнира, докато "
+                            "отписването остава в регистъра. Сторнирайте първо отписването.")
+                 .arg(secondRef));
+    // The second disposal's storno puts it back in use again, the first's mark kept.
+    const OpResult back = b.service().storno(again.id, QDate(2026, 8, 31));
+    QVERIFY2(back.ok(), qPrintable(back.error));
+    QVERIFY(!b.card().disposedOn.isValid());
+    QCOMPARE(b.card().undone.size(), 2);
+    QCOMPARE(b.ledger(QStringLiteral("204")), qint64(0));
+    QCOMPARE(b.ledger(QStringLiteral("241")), qint64(-140000));
 }
 
 QTEST_GUILESS_MAIN(TestAssetDisposals)

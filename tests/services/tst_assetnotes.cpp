@@ -102,6 +102,7 @@ private slots:
     void noteOnASoldAsset();
     void noteDatedBeforeTheDisposal();
     void noteBeforeAnAccruedMonth();
+    void noteAfterASecondDisposal();
 };
 
 // April takes 10,00 and 15,00 of 1 200,00. A credit note of 240,00 on 20.04 makes the cost 960,00 from May in both
@@ -337,6 +338,26 @@ void TestAssetNotes::noteBeforeAnAccruedMonth()
     QCOMPARE(b.content(), before);
     QVERIFY(b.note(true, 24000, QDate(2026, 5, 20)).ok());
     QCOMPARE(b.costs(2026, 6), QStringLiteral("96000/96000/96000"));
+}
+
+// Sold on 20.04 to 609, the order stornoed on 25.04, scrapped on 28.04 to 603: a credit note of 240,00 goes to the
+// result of the disposal that stands, 603 at 1 200,00 − 240,00 = 960,00, and 609 keeps nothing.
+void TestAssetNotes::noteAfterASecondDisposal()
+{
+    AssetNotes b;
+    const AssetLife life(b.d(), Keeper);
+    const OpResult sold =
+        life.dispose(b.machine, QDate(2026, 4, 20), QStringLiteral("sale"), QStringLiteral("609"), true);
+    QVERIFY2(sold.ok(), qPrintable(sold.error));
+    QVERIFY(b.service().storno(sold.id, QDate(2026, 4, 25)).ok());
+    const OpResult scrapped =
+        life.dispose(b.machine, QDate(2026, 4, 28), QStringLiteral("scrap"), QStringLiteral("603"), true);
+    QVERIFY2(scrapped.ok(), qPrintable(scrapped.error));
+    const OpResult credit = b.note(true, 24000, QDate(2026, 5, 10), b.machine);
+    QVERIFY2(credit.ok(), qPrintable(credit.error));
+    const Ledger ledger(*b.db);
+    QCOMPARE(ledger.balance(QStringLiteral("603"), QDate(2026, 5, 31)).cents, qint64(96000));
+    QCOMPARE(ledger.balance(QStringLiteral("609"), QDate(2026, 5, 31)).cents, qint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestAssetNotes)

@@ -1,7 +1,9 @@
 #include "viewfixture.h"
 
+#include "core/documentrepository.h"
 #include "services/assetlife.h"
 #include "services/assets.h"
+#include "services/documents.h"
 #include "views/actions.h"
 #include "views/assetviews.h"
 
@@ -58,6 +60,7 @@ private slots:
     void card();
     void cardBeforeItsDisposal_data();
     void cardBeforeItsDisposal();
+    void cardBetweenADisposalAndItsStorno();
     void moves();
     void fullyDepreciated();
     void stocktakeSheet();
@@ -115,14 +118,22 @@ void TestAssetViews::registerAndAccrual()
 void TestAssetViews::registerTotalsLeaveWrittenOff_data()
 {
     QTest::addColumn<QDate>("writtenOff");
+    QTest::addColumn<QDate>("stornoed"); // the disposal's storno; none when invalid
     QTest::addColumn<QString>("totalCost");
-    QTest::newRow("written off in May, seen in June") << QDate(2025, 5, 10) << QStringLiteral("12\u00a0000,00");
-    QTest::newRow("written off after the month") << QDate(2025, 7, 10) << QStringLiteral("24\u00a0000,00");
+    QTest::newRow("written off in May, seen in June")
+        << QDate(2025, 5, 10) << QDate() << QStringLiteral("12\u00a0000,00");
+    QTest::newRow("written off after the month") << QDate(2025, 7, 10) << QDate() << QStringLiteral("24\u00a0000,00");
+    // June is seen as it stood: written off on 10.05, back in use from 10.07.
+    QTest::newRow("written off in May, stornoed in July")
+        << QDate(2025, 5, 10) << QDate(2025, 7, 10) << QStringLiteral("12\u00a0000,00");
+    QTest::newRow("written off in May, stornoed in June")
+        << QDate(2025, 5, 10) << QDate(2025, 6, 20) << QStringLiteral("24\u00a0000,00");
 }
 
 void TestAssetViews::registerTotalsLeaveWrittenOff()
 {
     QFETCH(QDate, writtenOff);
+    QFETCH(QDate, stornoed);
     QFETCH(QString, totalCost);
     Company c;
     c.asset(QStringLiteral("A-1"));
@@ -133,6 +144,10 @@ void TestAssetViews::registerTotalsLeaveWrittenOff()
         QVERIFY(assets.accrue(2025, month, true).ok());
     const OpResult r = c.life().dispose(gone, writtenOff, QStringLiteral("scrap"), QStringLiteral("609"), true);
     QVERIFY2(r.ok(), qPrintable(r.error));
+    if (stornoed.isValid()) {
+        const OpResult back = DocumentService(*c.db, c.user, PostingAccounts{}).storno(r.id, stornoed);
+        QVERIFY2(back.ok(), qPrintable(back.error));
+    }
     const views::Table t = c.view(QStringLiteral("fa.r"));
     QCOMPARE(t.rows.size(), 3);
     QCOMPARE(rowsOf(t, QStringLiteral("total")).first().at(4), totalCost);
@@ -218,6 +233,41 @@ void TestAssetViews::cardBeforeItsDisposal()
         if (r.first() == QStringLiteral("Данъчна стойност"))
             QCOMPARE(r.last(), tax);
     }
+}
+
+// Sold on 30.06.2025 (a book value of 11 600,00), the order stornoed on 10.07.2025: June's card shows it sold, July's
+// in use, and the history both.
+void TestAssetViews::cardBetweenADisposalAndItsStorno()
+{
+    Company c;
+    const qint64 id = c.asset(QStringLiteral("A-1"));
+    for (int month : {4, 5})
+        QVERIFY(AssetService(*c.db, c.user).accrue(2025, month, true).ok());
+    const OpResult sold = c.life().dispose(id, QDate(2025, 6, 30), QStringLiteral("sale"), QStringLiteral("609"), true);
+    QVERIFY2(sold.ok(), qPrintable(sold.error));
+    const OpResult back = DocumentService(*c.db, c.user, PostingAccounts{}).storno(sold.id, QDate(2025, 7, 10));
+    QVERIFY2(back.ok(), qPrintable(back.error));
+    const QString storno = DocumentRepository(*c.db).reference(back.id);
+    const QStringList soldRow{QStringLiteral("Отписан поради"), QStringLiteral("продажба"),
+                              QStringLiteral("11\u00a0600,00")};
+    const views::Table june = c.view(QStringLiteral("fa.card:%1").arg(id));
+    QCOMPARE(june.subtitle, QStringLiteral("материален актив · към 30.06.2025 отписан на 30.06.2025 (отписването е "
+                                           "сторнирано на 10.07.2025)"));
+    const QList<QStringList> rows = rowsOf(june);
+    QVERIFY(rows.contains(soldRow));
+    QVERIFY(rows.contains(QStringList({QStringLiteral("Балансова стойност"), QString(), QStringLiteral("0,00")})));
+    QVERIFY(rows.contains(QStringList({QStringLiteral("30.06.2025 · Отписване"),
+                                       QStringLiteral("Отписване на A-1 Актив A-1: продажба · сторнирано с ") + storno,
+                                       QStringLiteral("\u221211\u00a0600,00")})));
+    QVERIFY(rows.contains(QStringList({QStringLiteral("10.07.2025 · Сторно на отписване"),
+                                       storno + QStringLiteral(": активът е отново в употреба"),
+                                       QStringLiteral("11\u00a0600,00")})));
+    c.period = QDate(2025, 7, 1);
+    const views::Table july = c.view(QStringLiteral("fa.card:%1").arg(id));
+    QCOMPARE(july.subtitle, QStringLiteral("материален актив · към 31.07.2025"));
+    QVERIFY(!rowsOf(july).contains(soldRow));
+    QVERIFY(rowsOf(july).contains(QStringList({QStringLiteral("Амортизация за 07.2025"), QString(),
+                                               QStringLiteral("200,00")})));
 }
 
 void TestAssetViews::moves()
