@@ -115,19 +115,28 @@ public:
             named.rest.clear();
         if (named.marked.isEmpty() && digitRuns(named.rest).isEmpty())
             return {};
-        std::optional<Items> &items = e.credit ? foreignReceivables_ : foreignPayables_;
-        if (!items) {
-            QList<OpenItem> list = SettlementService{db_}.items(
-                e.credit ? SettlementSide::Receivable : SettlementSide::Payable, true);
-            list.removeIf([](const OpenItem &i) { return i.currency.isEmpty(); });
-            items = indexed(std::move(list));
-        }
+        const Items &items = foreignItems(e.credit);
         const QList<qsizetype> found =
-            placesIn(*items, named, [&](qsizetype k) { return items->list.at(k).partnerId == partnerId; });
+            placesIn(items, named, [&](qsizetype k) { return items.list.at(k).partnerId == partnerId; });
         QList<const OpenItem *> result;
         for (const qsizetype i : found)
-            result << &items->list.at(i);
+            result << &items.list.at(i);
         return result;
+    }
+
+    // The partner has an item on the entry's own side left to pay, in euro (what this import settled aside) or in
+    // another currency: the entry may pay it, so it is no refund of the other side.
+    bool owesOnOwnSide(const StatementEntry &e, qint64 partnerId)
+    {
+        const Items &items = e.credit ? receivables_ : payables_;
+        const auto owes = [&](const OpenItem &i) {
+            return i.partnerId == partnerId && room(i) > settled.value(i.key);
+        };
+        if (std::any_of(items.list.cbegin(), items.list.cend(), owes))
+            return true;
+        const Items &foreign = foreignItems(e.credit);
+        return std::any_of(foreign.list.cbegin(), foreign.list.cend(),
+                           [&](const OpenItem &i) { return i.partnerId == partnerId && i.unpaid(); });
     }
 
     // The euro items of other partners than the known payer that the details name after a mark: the movement pays
@@ -202,6 +211,19 @@ private:
         QHash<QString, QList<qsizetype>> byLastRun;
         QList<qsizetype> unindexed;
     };
+
+    // A side's items in another currency than euro left to pay or overpaid, read the first time asked.
+    const Items &foreignItems(bool receivable)
+    {
+        std::optional<Items> &items = receivable ? foreignReceivables_ : foreignPayables_;
+        if (!items) {
+            QList<OpenItem> list = SettlementService{db_}.items(
+                receivable ? SettlementSide::Receivable : SettlementSide::Payable, true);
+            list.removeIf([](const OpenItem &i) { return i.currency.isEmpty(); });
+            items = indexed(std::move(list));
+        }
+        return *items;
+    }
 
     // The items indexed by their numbers, in the order given.
     static Items indexed(QList<OpenItem> items)
@@ -453,9 +475,11 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const QDa
                                   left.toString(), foreign.first()->partnerName);
     }
     // A known partner's movement that pays nothing on its own side first gives back what the partner holds overpaid
-    // on the other (a refund), a line for each account the items stand on; the rest is booked below as before.
+    // on the other (a refund), a line for each account the items stand on; the rest is booked below as before. While
+    // the partner has an item of the movement's own side left to pay, the movement may be its payment: it stays the
+    // partner's credit on that side, for the user to set off.
     QList<EntryLine> back;
-    if (partner && paid.isEmpty() && foreign.isEmpty() && left.cents > 0) {
+    if (partner && paid.isEmpty() && foreign.isEmpty() && left.cents > 0 && !matcher.owesOnOwnSide(e, partner->id)) {
         QList<QList<const OpenItem *>> backOf;
         for (const OpenItem *over : matcher.overpaidOf(e, *partner)) {
             const Money amount = std::min(left, over->paid - over->amount - matcher.givenBack.value(over->key));

@@ -613,7 +613,10 @@ private slots:
 
     // A known partner's movement that pays nothing on its own side first gives back what the partner holds
     // overpaid on the other: ФА 1 of 1 000,00 paid 1 200,00 on 05.02 (or ФП 1 the other way), ФА 2 of 500,00
-    // unpaid. The rest, if any, stays the partner's credit as before.
+    // unpaid. The rest, if any, stays the partner's credit as before. A partner that is also on the movement's own
+    // side with an invoice of 500,00 (its ФП when ФА 1 is ours) may be paid by a movement naming nothing while that
+    // invoice is unpaid: nothing is given back, the whole movement is its credit there; once it is paid, the
+    // movement gives back as before.
     void refundsGiveBackOverpaid_data()
     {
         QTest::addColumn<bool>("sale");               // Алфа's invoices are ours to it, else its to us
@@ -622,28 +625,42 @@ private slots:
         QTest::addColumn<QStringList>("lines");       // debit, credit, amount, note
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<qint64>("left"); // cents the 1 000,00 invoice holds overpaid once the statement is posted
+        QTest::addColumn<qint64>("ownPaid"); // cents paid on the own side's 500,00 invoice, -1 for none
         const QString sent = QStringLiteral("Връщане на надплатена сума на Алфа ЕООД по ФА 1");
 
         QTest::newRow("refund of the overpaid 200,00")
             << true << qint64(120000) << QList<qint64>{-20000} << QStringList{"411 503 200,00 " + sent}
-            << QStringList{"1 0000000001 \u2212200,00"} << qint64(0);
+            << QStringList{"1 0000000001 \u2212200,00"} << qint64(0) << qint64(-1);
         QTest::newRow("250,00 against 200,00 overpaid")
             << true << qint64(120000) << QList<qint64>{-25000} << QStringList{"411 503 200,00 " + sent, "401 503 50,00 Плащане към Алфа ЕООД"}
-            << QStringList{"1 0000000001 \u2212200,00", "2 кредит 50,00 +"} << qint64(0);
+            << QStringList{"1 0000000001 \u2212200,00", "2 кредит 50,00 +"} << qint64(0) << qint64(-1);
         QTest::newRow("two refunds of 150,00")
             << true << qint64(120000) << QList<qint64>{-15000, -15000}
             << QStringList{"411 503 150,00 " + sent, "411 503 50,00 " + sent, "401 503 100,00 Плащане към Алфа ЕООД"}
-            << QStringList{"1 0000000001 \u2212150,00", "2 0000000001 \u221250,00", "3 кредит 100,00 +"} << qint64(0);
+            << QStringList{"1 0000000001 \u2212150,00", "2 0000000001 \u221250,00", "3 кредит 100,00 +"} << qint64(0) << qint64(-1);
         QTest::newRow("supplier's refund") << false << qint64(120000) << QList<qint64>{20000}
                                            << QStringList{"503 401 200,00 Възстановена надплатена сума от Алфа ЕООД по ФП 1"}
-                                           << QStringList{"1 0000000001 \u2212200,00"} << qint64(0);
+                                           << QStringList{"1 0000000001 \u2212200,00"} << qint64(0) << qint64(-1);
         QTest::newRow("nothing overpaid") << true << qint64(100000) << QList<qint64>{-20000}
                                           << QStringList{"401 503 200,00 Плащане към Алфа ЕООД"} << QStringList{"1 кредит 200,00 +"}
-                                          << qint64(0);
+                                          << qint64(0) << qint64(-1);
         // Money coming in from the customer gives back nothing: it stays its credit, ФА 1 overpaid.
         QTest::newRow("money in from the customer")
             << true << qint64(120000) << QList<qint64>{20000} << QStringList{"503 411 200,00 Постъпление от Алфа ЕООД"}
-            << QStringList{"1 кредит 200,00 +"} << qint64(20000);
+            << QStringList{"1 кредит 200,00 +"} << qint64(20000) << qint64(-1);
+        QTest::newRow("customer and supplier, its bill open")
+            << true << qint64(120000) << QList<qint64>{-50000} << QStringList{"401 503 500,00 Плащане към Алфа ЕООД"}
+            << QStringList{"1 кредит 500,00 +"} << qint64(20000) << qint64(0);
+        QTest::newRow("customer and supplier, its bill paid")
+            << true << qint64(120000) << QList<qint64>{-20000} << QStringList{"411 503 200,00 " + sent}
+            << QStringList{"1 0000000001 \u2212200,00"} << qint64(0) << qint64(50000);
+        QTest::newRow("supplier and customer, our invoice open")
+            << false << qint64(120000) << QList<qint64>{50000} << QStringList{"503 411 500,00 Постъпление от Алфа ЕООД"}
+            << QStringList{"1 кредит 500,00 +"} << qint64(20000) << qint64(0);
+        QTest::newRow("supplier and customer, our invoice paid")
+            << false << qint64(120000) << QList<qint64>{20000}
+            << QStringList{"503 401 200,00 Възстановена надплатена сума от Алфа ЕООД по ФП 1"}
+            << QStringList{"1 0000000001 \u2212200,00"} << qint64(0) << qint64(50000);
     }
     void refundsGiveBackOverpaid()
     {
@@ -653,6 +670,7 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(QStringList, rows);
         QFETCH(qint64, left);
+        QFETCH(qint64, ownPaid);
         Bank b;
         const QString party = sale ? QStringLiteral("411") : QStringLiteral("401");
         const auto invoice = [&](qint64 cents, const QDate &due) {
@@ -664,9 +682,20 @@ private slots:
         const EntryLine payment = sale ? LedgerBooks::line(QStringLiteral("503"), party, paid, b.alfa)
                                        : LedgerBooks::line(party, QStringLiteral("503"), paid, b.alfa);
         b.payment(QDate(2026, 2, 5), {payment}, {SettlementInput{1, Bank::docKey(first), Money{paid}, {}, true}});
+        qint64 own = 0;
+        if (ownPaid >= 0) {
+            own = sale ? b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.alfa, QDate(2026, 1, 25), 50000, 0)
+                       : b.sale(b.alfa, QDate(2026, 1, 25), 50000, 0);
+            const EntryLine ownPayment = sale ? LedgerBooks::line(QStringLiteral("401"), QStringLiteral("503"), ownPaid, b.alfa)
+                                              : LedgerBooks::line(QStringLiteral("503"), QStringLiteral("411"), ownPaid, b.alfa);
+            if (ownPaid > 0)
+                b.payment(QDate(2026, 2, 6), {ownPayment}, {SettlementInput{1, Bank::docKey(own), Money{ownPaid}, {}, false}});
+        }
         QList<std::tuple<qint64, QString, QString, QString>> file;
+        const QString details = ownPaid >= 0 ? QStringLiteral("плащане по договор 15")
+                                             : QStringLiteral("връщане на надплатена сума");
         for (const qint64 cents : std::as_const(movements))
-            file.append({cents, QStringLiteral("Алфа ЕООД"), AlfaIban, QStringLiteral("връщане на надплатена сума")});
+            file.append({cents, QStringLiteral("Алфа ЕООД"), AlfaIban, details});
         const OpResult r = b.service().importStatement(Bank::csv(file), QStringLiteral("refund.csv"), 0);
         QCOMPARE(r.error, QString());
         QStringList booked;
@@ -679,8 +708,10 @@ private slots:
         QCOMPARE(DocumentService(b.d(), Actor, PostingAccounts{}).post(r.id).error, QString());
         const OpenItem overpaid = *b.settlements().item(Bank::docKey(first));
         QCOMPARE((overpaid.paid - overpaid.amount).cents, left);
-        // ФА 2 is neither paid nor given back.
+        // ФА 2 is neither paid nor given back, nor the own side's invoice.
         QCOMPARE(b.settlements().item(Bank::docKey(second))->paid, Money{});
+        if (own != 0)
+            QCOMPARE(b.settlements().item(Bank::docKey(own))->paid, Money{ownPaid});
     }
 
     void refusals_data()
