@@ -626,41 +626,45 @@ private slots:
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<qint64>("left"); // cents the 1 000,00 invoice holds overpaid once the statement is posted
         QTest::addColumn<qint64>("ownPaid"); // cents paid on the own side's 500,00 invoice, -1 for none
+        QTest::addColumn<QString>("ownCurrency"); // of the own side's invoice, empty for euro
         const QString sent = QStringLiteral("Връщане на надплатена сума на Алфа ЕООД по ФА 1");
 
         QTest::newRow("refund of the overpaid 200,00")
             << true << qint64(120000) << QList<qint64>{-20000} << QStringList{"411 503 200,00 " + sent}
-            << QStringList{"1 0000000001 \u2212200,00"} << qint64(0) << qint64(-1);
+            << QStringList{"1 0000000001 \u2212200,00"} << qint64(0) << qint64(-1) << QString();
         QTest::newRow("250,00 against 200,00 overpaid")
             << true << qint64(120000) << QList<qint64>{-25000} << QStringList{"411 503 200,00 " + sent, "401 503 50,00 Плащане към Алфа ЕООД"}
-            << QStringList{"1 0000000001 \u2212200,00", "2 кредит 50,00 +"} << qint64(0) << qint64(-1);
+            << QStringList{"1 0000000001 \u2212200,00", "2 кредит 50,00 +"} << qint64(0) << qint64(-1) << QString();
         QTest::newRow("two refunds of 150,00")
             << true << qint64(120000) << QList<qint64>{-15000, -15000}
             << QStringList{"411 503 150,00 " + sent, "411 503 50,00 " + sent, "401 503 100,00 Плащане към Алфа ЕООД"}
-            << QStringList{"1 0000000001 \u2212150,00", "2 0000000001 \u221250,00", "3 кредит 100,00 +"} << qint64(0) << qint64(-1);
+            << QStringList{"1 0000000001 \u2212150,00", "2 0000000001 \u221250,00", "3 кредит 100,00 +"} << qint64(0) << qint64(-1) << QString();
         QTest::newRow("supplier's refund") << false << qint64(120000) << QList<qint64>{20000}
                                            << QStringList{"503 401 200,00 Възстановена надплатена сума от Алфа ЕООД по ФП 1"}
-                                           << QStringList{"1 0000000001 \u2212200,00"} << qint64(0) << qint64(-1);
+                                           << QStringList{"1 0000000001 \u2212200,00"} << qint64(0) << qint64(-1) << QString();
         QTest::newRow("nothing overpaid") << true << qint64(100000) << QList<qint64>{-20000}
                                           << QStringList{"401 503 200,00 Плащане към Алфа ЕООД"} << QStringList{"1 кредит 200,00 +"}
-                                          << qint64(0) << qint64(-1);
+                                          << qint64(0) << qint64(-1) << QString();
         // Money coming in from the customer gives back nothing: it stays its credit, ФА 1 overpaid.
         QTest::newRow("money in from the customer")
             << true << qint64(120000) << QList<qint64>{20000} << QStringList{"503 411 200,00 Постъпление от Алфа ЕООД"}
-            << QStringList{"1 кредит 200,00 +"} << qint64(20000) << qint64(-1);
+            << QStringList{"1 кредит 200,00 +"} << qint64(20000) << qint64(-1) << QString();
         QTest::newRow("customer and supplier, its bill open")
             << true << qint64(120000) << QList<qint64>{-50000} << QStringList{"401 503 500,00 Плащане към Алфа ЕООД"}
-            << QStringList{"1 кредит 500,00 +"} << qint64(20000) << qint64(0);
+            << QStringList{"1 кредит 500,00 +"} << qint64(20000) << qint64(0) << QString();
         QTest::newRow("customer and supplier, its bill paid")
             << true << qint64(120000) << QList<qint64>{-20000} << QStringList{"411 503 200,00 " + sent}
-            << QStringList{"1 0000000001 \u2212200,00"} << qint64(0) << qint64(50000);
+            << QStringList{"1 0000000001 \u2212200,00"} << qint64(0) << qint64(50000) << QString();
         QTest::newRow("supplier and customer, our invoice open")
             << false << qint64(120000) << QList<qint64>{50000} << QStringList{"503 411 500,00 Постъпление от Алфа ЕООД"}
-            << QStringList{"1 кредит 500,00 +"} << qint64(20000) << qint64(0);
+            << QStringList{"1 кредит 500,00 +"} << qint64(20000) << qint64(0) << QString();
         QTest::newRow("supplier and customer, our invoice paid")
             << false << qint64(120000) << QList<qint64>{20000}
             << QStringList{"503 401 200,00 Възстановена надплатена сума от Алфа ЕООД по ФП 1"}
-            << QStringList{"1 0000000001 \u2212200,00"} << qint64(0) << qint64(50000);
+            << QStringList{"1 0000000001 \u2212200,00"} << qint64(0) << qint64(50000) << QString();
+        QTest::newRow("customer and supplier, its bill in USD open")
+            << true << qint64(120000) << QList<qint64>{-50000} << QStringList{"401 503 500,00 Плащане към Алфа ЕООД"}
+            << QStringList{"1 кредит 500,00 +"} << qint64(20000) << qint64(0) << QStringLiteral("USD");
     }
     void refundsGiveBackOverpaid()
     {
@@ -671,6 +675,7 @@ private slots:
         QFETCH(QStringList, rows);
         QFETCH(qint64, left);
         QFETCH(qint64, ownPaid);
+        QFETCH(QString, ownCurrency);
         Bank b;
         const QString party = sale ? QStringLiteral("411") : QStringLiteral("401");
         const auto invoice = [&](qint64 cents, const QDate &due) {
@@ -684,8 +689,11 @@ private slots:
         b.payment(QDate(2026, 2, 5), {payment}, {SettlementInput{1, Bank::docKey(first), Money{paid}, {}, true}});
         qint64 own = 0;
         if (ownPaid >= 0) {
-            own = sale ? b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.alfa, QDate(2026, 1, 25), 50000, 0)
-                       : b.sale(b.alfa, QDate(2026, 1, 25), 50000, 0);
+            own = b.invoice(sale ? QStringLiteral("ФП") : QStringLiteral("ФА"), sale ? DocKind::Buy : DocKind::Sell,
+                            b.alfa, QDate(2026, 1, 25), 50000, 0, {}, 0, false);
+            if (!ownCurrency.isEmpty())
+                b.inCurrency(own, ownCurrency, 90000, 0);
+            b.post(own);
             const EntryLine ownPayment = sale ? LedgerBooks::line(QStringLiteral("401"), QStringLiteral("503"), ownPaid, b.alfa)
                                               : LedgerBooks::line(QStringLiteral("503"), QStringLiteral("411"), ownPaid, b.alfa);
             if (ownPaid > 0)
