@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 using namespace tuvel;
 using namespace tuvel::appcontrol;
@@ -63,6 +64,10 @@ AppController::~AppController()
     if (QCoreApplication *app = QCoreApplication::instance())
         app->removeEventFilter(this);
     waitForTasks();
+    // A thread that ended after the last turn of the loop is still held: its end, queued to this object, goes with it.
+    for (QThread **worker : {&backupWorker_, &verifyWorker_, &restoreWorker_, &reportsWorker_, &statementsWorker_,
+                             &folderWorker_, &noticesWorker_})
+        delete std::exchange(*worker, nullptr);
     dropPreparedRestore();
     // The log of an erasure's values goes, and is recorded, before the company closes.
     emptyErasedLog(CloseLogWaitMs);

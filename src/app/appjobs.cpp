@@ -163,9 +163,12 @@ void AppController::runBeside(QThread *&slot, std::function<void()> work, std::f
 {
     slot = QThread::create(std::move(work));
     QThread *thread = slot;
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(thread, &QThread::finished, this, [&slot, done = std::move(done)] {
-        slot = nullptr;
+    // The slot is cleared before the thread goes, in one step on this thread: a wait for the slot's thread never
+    // meets one deleted meanwhile.
+    connect(thread, &QThread::finished, this, [&slot, thread, done = std::move(done)] {
+        if (slot == thread)
+            slot = nullptr;
+        thread->deleteLater();
         done();
     });
     thread->start();
