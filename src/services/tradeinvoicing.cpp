@@ -115,14 +115,17 @@ QString deductedRefusal(const Database &db, qint64 advanceId, qint64 finalId)
         .arg(repository.reference(advanceId), repository.reference(finalId));
 }
 
-// The final invoices of its trade document whose lines deduct the advance invoice, in order: those with a line that
-// lowers the invoice and that the final invoice's draft made as the advance's deduction, whatever its text and amount
-// became; or, of the lines no draft marked so, one that bears the advance's deduction text or, its text or its signs
-// keyed anew, takes the advance's base off its account when no other advance of the document has that base. What a
-// final invoice deducts is what its lines say as its draft was last saved, so a deduction the user took out of the
-// draft deducts nothing. A reversed one deducts nothing either: it counts only with `reversedToo`. None for a
-// document that is no advance invoice.
-QList<qint64> deductingInvoices(const Database &db, qint64 advanceId, bool reversedToo = false)
+// The condition on a line `l` of a final invoice that it deducts the advance invoice, over the values of
+// `deductionBinds` (?1 to ?5).
+const QString DeductionLine = QStringLiteral(
+    "l.base_cents < 0 AND (l.deducts_doc_id = ?5 OR (l.deducts_doc_id IS NULL AND (l.description = ?2 OR "
+    "(l.account_code = ?3 AND l.base_cents = -?4 AND NOT EXISTS (SELECT 1 FROM trade_invoices o JOIN documents od ON "
+    "od.id = o.document_id WHERE o.trade_doc_id = ?1 AND o.advance = 1 AND o.document_id <> ?5 AND "
+    "COALESCE(od.vat_base_cents, 0) = ?4)))))");
+
+// The advance's trade document, deduction text, account, own base and id, for `DeductionLine`; none for a document
+// that is no advance invoice.
+QVariantList deductionBinds(const Database &db, qint64 advanceId)
 {
     QSqlQuery advance = db.exec(
         QStringLiteral("SELECT a.trade_doc_id, COALESCE(d.number, ''), d.doc_date, COALESCE(d.vat_base_cents, 0), "
@@ -134,16 +137,28 @@ QList<qint64> deductingInvoices(const Database &db, qint64 advanceId, bool rever
         return {};
     const QString text =
         deductionText(advance.value(1).toString(), QDate::fromString(advance.value(2).toString(), Qt::ISODate));
+    return {advance.value(0), text, advance.value(4), advance.value(3), advanceId};
+}
+
+// The final invoices of its trade document whose lines deduct the advance invoice, in order: those with a line that
+// lowers the invoice and that the final invoice's draft made as the advance's deduction, whatever its text and amount
+// became; or, of the lines no draft marked so, one that bears the advance's deduction text or, its text or its signs
+// keyed anew, takes the advance's base off its account when no other advance of the document has that base. What a
+// final invoice deducts is what its lines say as its draft was last saved, so a deduction the user took out of the
+// draft deducts nothing. A reversed one deducts nothing either: it counts only with `reversedToo`. None for a
+// document that is no advance invoice.
+QList<qint64> deductingInvoices(const Database &db, qint64 advanceId, bool reversedToo = false)
+{
+    const QVariantList binds = deductionBinds(db, advanceId);
+    if (binds.isEmpty())
+        return {};
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT f.document_id FROM trade_invoices f WHERE f.trade_doc_id = ?1 AND f.advance = 0 AND "
-                       "EXISTS (SELECT 1 FROM document_lines l WHERE l.document_id = f.document_id AND "
-                       "l.base_cents < 0 AND (l.deducts_doc_id = ?5 OR (l.deducts_doc_id IS NULL AND (l.description = "
-                       "?2 OR (l.account_code = ?3 AND l.base_cents = -?4 AND NOT EXISTS (SELECT 1 FROM trade_invoices "
-                       "o JOIN documents od ON od.id = o.document_id WHERE o.trade_doc_id = ?1 AND o.advance = 1 AND "
-                       "o.document_id <> ?5 AND COALESCE(od.vat_base_cents, 0) = ?4))))))")
+                       "EXISTS (SELECT 1 FROM document_lines l WHERE l.document_id = f.document_id AND ")
+            + DeductionLine + QLatin1Char(')')
             + (reversedToo ? QString() : QStringLiteral(" AND ") + reversal::notReversed(QStringLiteral("f.document_id")))
             + QStringLiteral(" ORDER BY f.document_id"),
-        {advance.value(0), text, advance.value(4), advance.value(3), advanceId});
+        binds);
     QList<qint64> result;
     while (q.next())
         result << q.value(0).toLongLong();
@@ -173,12 +188,47 @@ qint64 baseOf(const Database &db, qint64 id)
     return db.scalar(QStringLiteral("SELECT COALESCE(vat_base_cents, 0) FROM documents WHERE id = ?"), {id}).toLongLong();
 }
 
-// What the final invoice bills of its order: its base with the advances it deducts.
+// The base without VAT of the advance invoice as its posted notes of lines that stand leave it, issued or received.
+qint64 advanceBase(const Database &db, qint64 advanceId)
+{
+    return baseOf(db, advanceId)
+        + db.scalar(QStringLiteral("SELECT COALESCE(SUM(COALESCE(n.vat_base_cents, 0)), 0) FROM documents n WHERE "
+                                   "n.related_doc_id = ? AND n.status = ? AND ")
+                        + reversal::notReversed(QStringLiteral("n.id")),
+                    {advanceId, docstatus::Posted})
+              .toLongLong();
+}
+
+// What the lines of the final invoice that deduct the advance take off it, without VAT.
+qint64 deductedBy(const Database &db, qint64 advanceId, qint64 invoiceId)
+{
+    QVariantList binds = deductionBinds(db, advanceId);
+    if (binds.isEmpty())
+        return 0;
+    binds << invoiceId;
+    return db
+        .scalar(QStringLiteral("SELECT COALESCE(-SUM(l.base_cents), 0) FROM document_lines l WHERE l.document_id = ?6 "
+                               "AND ")
+                    + DeductionLine,
+                binds)
+        .toLongLong();
+}
+
+// What of the advance invoice, as it stands, the final invoices that stand do not deduct, without VAT.
+qint64 undeducted(const Database &db, qint64 advanceId)
+{
+    qint64 cents = advanceBase(db, advanceId);
+    for (qint64 in : deductingInvoices(db, advanceId))
+        cents -= deductedBy(db, advanceId, in);
+    return cents;
+}
+
+// What the final invoice bills of its order: its base with what its lines deduct of advances.
 qint64 goodsOf(const Database &db, qint64 invoiceId)
 {
     qint64 cents = baseOf(db, invoiceId);
     for (qint64 advance : deductionsOf(db, invoiceId))
-        cents += baseOf(db, advance);
+        cents += deductedBy(db, advance, invoiceId);
     return cents;
 }
 
@@ -190,12 +240,12 @@ QString listed(const QStringList &names)
     return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" и ") + names.last();
 }
 
-// The invoice brought back bills `billed` of the trade document beside what stands of it: its other posted final
-// invoices that stand, with what each bills, then its posted advances that stand, deducted nowhere and made after
-// `advancesAfter`. Refused, after `head` ("…, която "), with the documents counted up to the one that passes what the
-// order holds; empty while it holds them all. `broughtBack` is left out of them.
-QString billedPastOrder(const Database &db, const QString &head, qint64 tradeDoc, qint64 billed, qint64 broughtBack,
-                        qint64 advancesAfter)
+// A document brought back or made bills `billed` of the trade document beside what stands of it: its other posted
+// final invoices that stand, with what each bills, then what its posted advances that stand leave undeducted, as
+// their notes leave them. Refused, after `head` ("…, която "), with the documents counted up to the one that passes
+// what the order holds, which `passing` is given; empty while it holds them all. `leftOut` are not counted.
+QString billedPastOrder(const Database &db, const QString &head, qint64 tradeDoc, qint64 billed,
+                        const QList<qint64> &leftOut, qint64 *passing = nullptr)
 {
     const auto order = TradeService(db, QString()).load(tradeDoc);
     if (!order)
@@ -218,44 +268,32 @@ QString billedPastOrder(const Database &db, const QString &head, qint64 tradeDoc
                        repository.reference(passing));
     };
     QSqlQuery q = db.exec(QStringLiteral("SELECT t.document_id, t.advance FROM trade_invoices t JOIN documents d ON "
-                                         "d.id = t.document_id AND d.status = ? WHERE t.trade_doc_id = ? AND "
-                                         "t.document_id <> ? AND (t.advance = 0 OR t.document_id > ?) AND ")
+                                         "d.id = t.document_id AND d.status = ? WHERE t.trade_doc_id = ? AND ")
                               + reversal::notReversed(QStringLiteral("t.document_id"))
                               + QStringLiteral(" ORDER BY t.advance, t.document_id"),
-                          {docstatus::Posted, tradeDoc, broughtBack, advancesAfter});
+                          {docstatus::Posted, tradeDoc});
     while (q.next()) {
         const qint64 id = q.value(0).toLongLong();
         const bool advance = q.value(1).toBool();
-        if (advance && !deductingInvoices(db, id).isEmpty())
+        if (leftOut.contains(id))
             continue;
-        billed += advance ? baseOf(db, id) : goodsOf(db, id);
+        const qint64 cents = advance ? undeducted(db, id) : goodsOf(db, id);
+        if (advance && cents <= 0)
+            continue;
+        billed += cents;
         (advance ? advances : finals) << repository.reference(id);
-        if (billed > order->base.cents)
+        if (billed > order->base.cents) {
+            if (passing)
+                *passing = id;
             return refusal(id);
+        }
     }
     return {};
 }
 
-// The first final invoice of its trade document made after the posted advance that stands while no invoice that
-// stands deducts the advance: the advance standing beside it charges the order again. 0 when there is none.
-qint64 finalBesideAdvance(const Database &db, qint64 advanceId)
-{
-    if (!deductingInvoices(db, advanceId).isEmpty())
-        return 0;
-    return db
-        .scalar(QStringLiteral("SELECT f.document_id FROM trade_invoices a JOIN documents ad ON ad.id = a.document_id "
-                               "AND ad.status = ? JOIN trade_invoices f ON f.trade_doc_id = a.trade_doc_id AND "
-                               "f.advance = 0 AND f.document_id > a.document_id WHERE a.document_id = ? AND "
-                               "a.advance = 1 AND ")
-                    + reversal::notReversed(QStringLiteral("f.document_id"))
-                    + QStringLiteral(" ORDER BY f.document_id LIMIT 1"),
-                {docstatus::Posted, advanceId})
-        .toLongLong();
-}
-
 // The final invoice brought back by the storno of its whole credit note stands with the advances it deducts: refused
-// when one of them is reversed, or when a posted advance made before it that it does not deduct stands and nothing
-// deducts that advance.
+// when one of them is reversed, or when with the order's other final invoices and advances that stand, deducted
+// nowhere, it bills more than the order.
 QString restoredDeductionsRefusal(const Database &db, const Document &note, qint64 invoiceId)
 {
     const DocumentRepository repository(db);
@@ -277,27 +315,20 @@ QString restoredDeductionsRefusal(const Database &db, const Document &note, qint
         return start + QStringLiteral("сторнирана със %1. Издайте нова фактура по %2.")
                            .arg(reversalName, orderOf(db, invoiceId));
     }
-    QSqlQuery advances = db.exec(QStringLiteral("SELECT a.document_id FROM trade_invoices f JOIN trade_invoices a ON "
-                                                "a.trade_doc_id = f.trade_doc_id AND a.advance = 1 AND a.document_id "
-                                                "< f.document_id JOIN documents d ON d.id = a.document_id AND "
-                                                "d.status = ? WHERE f.document_id = ? AND ")
-                                     + reversal::notReversed(QStringLiteral("a.document_id"))
-                                     + QStringLiteral(" ORDER BY a.document_id"),
-                                 {docstatus::Posted, invoiceId});
-    while (advances.next()) {
-        const qint64 advance = advances.value(0).toLongLong();
-        if (!deducted.contains(advance) && deductingInvoices(db, advance).isEmpty()) {
-            return head + QStringLiteral("не приспада авансовата фактура %1, а тя не е приспадната в друга фактура. "
-                                         "Първо сторнирайте или кредитирайте %1.")
-                              .arg(repository.reference(advance));
-        }
-    }
-    // The order's other final invoices that stand and an advance made since, standing and deducted nowhere, bill it
-    // beside the invoice brought back: past what the order holds they charge it again.
+    // An advance deducted nowhere is left for a later final invoice while the order holds it beside what it bills.
     const qint64 tradeDoc =
         db.scalar(QStringLiteral("SELECT trade_doc_id FROM trade_invoices WHERE document_id = ?"), {invoiceId})
             .toLongLong();
-    return billedPastOrder(db, head, tradeDoc, goodsOf(db, invoiceId), invoiceId, invoiceId);
+    qint64 passing = 0;
+    const QString past = billedPastOrder(db, head, tradeDoc, goodsOf(db, invoiceId), deducted + QList<qint64>{invoiceId},
+                                         &passing);
+    if (!past.isEmpty() && passing < invoiceId
+        && db.scalar(QStringLiteral("SELECT advance FROM trade_invoices WHERE document_id = ?"), {passing}).toBool()) {
+        return head + QStringLiteral("не приспада авансовата фактура %1, а тя не е приспадната в друга фактура. "
+                                     "Първо сторнирайте или кредитирайте %1.")
+                          .arg(repository.reference(passing));
+    }
+    return past;
 }
 
 // The storno of a whole credit note brings its final invoice back with the quantities it billed and the advances it
@@ -318,21 +349,23 @@ QString restoredInvoiceRefusal(const PostingContext &context, const Document &so
     if (const qint64 advance = creditedInvoice(db, source.id, true); advance != 0) {
         if (!deductingInvoices(db, advance).isEmpty())
             return {};
-        const qint64 beside = finalBesideAdvance(db, advance);
+        // Deducted nowhere, it bills the order beside its final invoices and advances that stand; a later final
+        // invoice deducts it while the order holds them all.
         const DocumentRepository repository(db);
-        // Deducted nowhere, it bills the order beside its final invoices and advances that stand.
-        if (beside == 0) {
-            const qint64 tradeDoc =
-                db.scalar(QStringLiteral("SELECT trade_doc_id FROM trade_invoices WHERE document_id = ?"), {advance})
-                    .toLongLong();
-            const QString head = QStringLiteral("Кредитното известие %1 не може да бъде сторнирано: то връща "
-                                                "авансовата фактура %2, която ")
-                                     .arg(source.reference(), repository.reference(advance));
-            return billedPastOrder(db, head, tradeDoc, baseOf(db, advance), advance, 0);
-        }
+        const qint64 tradeDoc =
+            db.scalar(QStringLiteral("SELECT trade_doc_id FROM trade_invoices WHERE document_id = ?"), {advance})
+                .toLongLong();
+        const QString head = QStringLiteral("Кредитното известие %1 не може да бъде сторнирано: то връща "
+                                            "авансовата фактура %2, която ")
+                                 .arg(source.reference(), repository.reference(advance));
+        qint64 passing = 0;
+        const QString past = billedPastOrder(db, head, tradeDoc, advanceBase(db, advance), {advance}, &passing);
+        if (past.isEmpty() || passing < advance
+            || db.scalar(QStringLiteral("SELECT advance FROM trade_invoices WHERE document_id = ?"), {passing}).toBool())
+            return past;
         return QStringLiteral("Кредитното известие %1 не може да бъде сторнирано: то връща авансовата фактура %2, а %3 "
                               "фактурира %4, без да приспада аванса. Първо сторнирайте, кредитирайте или изтрийте %3.")
-            .arg(source.reference(), repository.reference(advance), repository.reference(beside),
+            .arg(source.reference(), repository.reference(advance), repository.reference(passing),
                  orderOf(db, advance));
     }
     const qint64 invoiceId = creditedInvoice(db, source.id, false);
@@ -382,24 +415,61 @@ QString restoredInvoiceRefusal(const PostingContext &context, const Document &so
         .arg(source.reference(), repository.reference(invoiceId), taken, names.join(QStringLiteral(", ")));
 }
 
-// A note of lines, or a supplier's note, changes an advance invoice that a final invoice that stands deducts whole:
-// refused as the advance's reversal is (what a debit note adds would be deducted nowhere).
+// A note of lines, or a supplier's note, changes an advance invoice that a final invoice that stands deducts:
+// refused as the advance's reversal is (what a debit note adds would be deducted nowhere), but for a credit note of
+// no more than the final invoices leave undeducted.
 void deductedAdvanceNote(const PostingContext &context, qint64 noteId, qint64 invoiceId)
 {
     const Database &db = context.database;
-    const QString type = db.scalar(QStringLiteral("SELECT type_code FROM documents WHERE id = ?"), {noteId}).toString();
-    if (type != doctype::CreditNote && type != doctype::DebitNote && type != doctype::ReceivedCreditNote
-        && type != doctype::ReceivedDebitNote)
+    QSqlQuery note = db.exec(QStringLiteral("SELECT type_code, COALESCE(vat_base_cents, 0) FROM documents WHERE id = ?"),
+                             {noteId});
+    if (!note.next())
+        return;
+    const QString type = note.value(0).toString();
+    const bool credit = type == doctype::CreditNote || type == doctype::ReceivedCreditNote;
+    if (!credit && type != doctype::DebitNote && type != doctype::ReceivedDebitNote)
         return;
     const QList<qint64> deductedIn = deductingInvoices(db, invoiceId);
-    if (!deductedIn.isEmpty())
+    if (deductedIn.isEmpty())
+        return;
+    const qint64 left = undeducted(db, invoiceId);
+    if (credit && -note.value(1).toLongLong() <= left)
+        return;
+    if (!credit || left <= 0)
         throw DbError(deductedRefusal(db, invoiceId, deductedIn.first()));
+    const DocumentRepository repository(db);
+    QStringList names;
+    for (qint64 in : deductedIn)
+        names << repository.reference(in);
+    throw DbError(QStringLiteral("Авансовата фактура %1 е приспадната във %2 с %3 EUR без ДДС. Кредитно известие към "
+                                 "нея може да намали само неприспаднатите %4 EUR без ДДС.")
+                      .arg(repository.reference(invoiceId), listed(names),
+                           Money{advanceBase(db, invoiceId) - left}.toString(), Money{left}.toString()));
+}
+
+// The refusal of an advance of `cents` to the trade document beside what stands billed of it; empty while the order
+// holds them all. `advanceId` is the advance's own invoice, left out of what stands; 0 before it is made.
+QString advancePastOrder(const Database &db, qint64 tradeDoc, qint64 cents, qint64 advanceId)
+{
+    return billedPastOrder(db, QStringLiteral("Авансът от %1 EUR ").arg(Money{cents}.toString()), tradeDoc, cents,
+                           {advanceId});
+}
+
+// An advance invoice is posted while its order holds it beside its final invoices and advances that stand.
+QString advancePostingRefusal(const PostingContext &context, const Document &doc)
+{
+    const QVariant tradeDoc = context.database.scalar(
+        QStringLiteral("SELECT trade_doc_id FROM trade_invoices WHERE document_id = ? AND advance = 1"), {doc.id});
+    if (tradeDoc.isNull())
+        return {};
+    return advancePastOrder(context.database, tradeDoc.toLongLong(), baseOf(context.database, doc.id), doc.id);
 }
 
 } // namespace
 
 extern const PostingEffect tradeEffect;
-const PostingEffect tradeEffect{.reversalCheck = &restoredInvoiceRefusal, .note = &deductedAdvanceNote};
+const PostingEffect tradeEffect{
+    .check = &advancePostingRefusal, .reversalCheck = &restoredInvoiceRefusal, .note = &deductedAdvanceNote};
 
 OpResult TradeService::receive(qint64 id, const QDate &date, const QList<TradeReceiptInput> &inputs,
                                const QString &note) const
@@ -527,6 +597,8 @@ OpResult TradeService::invoiceAdvance(qint64 id, const QDate &date, Money amount
         if (amount > doc->base)
             return fail(QStringLiteral("Авансът е по-голям от стойността на %1 (%2 EUR без ДДС).")
                             .arg(doc->reference().toLower(), doc->base.toString()));
+        if (const QString past = advancePastOrder(db_, id, amount.cents, 0); !past.isEmpty())
+            return fail(past);
         const QString account = doc->kind == PurchaseOrder ? QStringLiteral("402") : QStringLiteral("412");
         const QString refused = ensureAdvanceAccount(db_, user_, account);
         if (!refused.isEmpty())
@@ -592,10 +664,10 @@ OpResult TradeService::invoice(qint64 id, const QDate &date, const QString &numb
                             .arg(doc->reference()));
         }
         // The posted advances that stand and that no final invoice still standing deducts: a reversed final
-        // invoice gives its deductions back, as it gives back its quantities.
+        // invoice gives its deductions back, as it gives back its quantities. Each is deducted as its notes of lines
+        // leave it; one credited to nothing is not.
         QSqlQuery advances = db_.exec(
-            QStringLiteral("SELECT d.id, COALESCE(d.number, ''), d.doc_date, COALESCE(d.vat_base_cents, 0), "
-                           "COALESCE(d.vat_rate_micros, 0), "
+            QStringLiteral("SELECT d.id, COALESCE(d.number, ''), d.doc_date, COALESCE(d.vat_rate_micros, 0), "
                            "(SELECT account_code FROM document_lines WHERE document_id = d.id AND line_no = 1) "
                            "FROM trade_invoices t JOIN documents d ON d.id = t.document_id "
                            "WHERE t.trade_doc_id = ? AND t.advance = 1 AND d.status = ? AND ")
@@ -603,16 +675,17 @@ OpResult TradeService::invoice(qint64 id, const QDate &date, const QString &numb
             {id, docstatus::Posted});
         QList<qint64> deducted;
         while (advances.next()) {
-            if (!deductingInvoices(db_, advances.value(0).toLongLong()).isEmpty())
+            const qint64 base = advanceBase(db_, advances.value(0).toLongLong());
+            if (base <= 0 || !deductingInvoices(db_, advances.value(0).toLongLong()).isEmpty())
                 continue;
             deducted << advances.value(0).toLongLong();
             DocLine line;
             line.description = deductionText(advances.value(1).toString(),
                                              QDate::fromString(advances.value(2).toString(), Qt::ISODate));
             line.quantity = Decimal{-1'000'000};
-            line.price = Decimal{advances.value(3).toLongLong() * 10'000};
-            line.vatRate = Decimal{advances.value(4).toLongLong()};
-            line.account = advances.value(5).toString();
+            line.price = Decimal{base * 10'000};
+            line.vatRate = Decimal{advances.value(3).toLongLong()};
+            line.account = advances.value(4).toString();
             line.deductsDocId = advances.value(0).toLongLong();
             in.lines << line;
         }

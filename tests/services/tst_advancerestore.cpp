@@ -14,19 +14,40 @@ class TestAdvanceRestore : public QObject {
         QHash<QString, qint64> ids; // A the advance, F the final invoice, nA nF their notes, sA the advance's storno
 
         // One step: "A" and "F" are made and posted; "nA", "nF" credit them wholly, "sA" stornoes the advance and
-        // "back nA", "back nF" storno the notes; "lA" credits the advance's 500,00 + 100,00 by a note of lines, "dA"
-        // raises it by a debit note of 100,00 + 20,00.
+        // "back nA", "back nF" storno the notes; "lA" credits the advance's 500,00 + 100,00 by a note of lines, "l200"
+        // credits 200,00 + 40,00 of it, "dA" raises it by a debit note of 100,00 + 20,00. "H" bills 2 of the 4
+        // units, its deduction taken out; "P" bills the rest, its deduction lowered to 300,00. "Ad" makes the advance
+        // as a draft, "pA" posts it.
         OpResult run(const QString &step, const QDate &date)
         {
             OpResult r;
-            if (step == QLatin1String("A")) {
+            if (step == QLatin1String("A") || step == QLatin1String("Ad")) {
                 r = trade().invoiceAdvance(order, date, Money{50'000}, QString());
+                if (step == QLatin1String("Ad")) {
+                    ids.insert(QStringLiteral("A"), r.id);
+                    return r;
+                }
+            } else if (step == QLatin1String("pA")) {
+                return service().post(ids.value(QStringLiteral("A")));
             } else if (step == QLatin1String("F")) {
                 r = trade().invoice(order, date, QString());
+            } else if (step == QLatin1String("H") || step == QLatin1String("P")) {
+                r = trade().invoice(order, date, QString());
+                if (r.ok() && step == QLatin1String("H")) {
+                    // The order's state counts what the draft was made for: the 2 units it bills.
+                    db->exec(QStringLiteral("UPDATE trade_invoice_lines SET quantity_micros = ? WHERE document_id = ?"),
+                             {2 * One, r.id});
+                    r = postEdited(r.id, Deduction::Out, {}, Decimal{2 * One});
+                } else if (r.ok()) {
+                    r = postEdited(r.id, Deduction::Retold, Decimal{300 * One});
+                }
+                ids.insert(step, r.id);
+                return r;
             } else if (step.startsWith(QLatin1String("back "))) {
                 return service().storno(ids.value(step.mid(5)), date);
-            } else if (step == QLatin1String("lA")) {
-                DocLine line = tradeLine(QStringLiteral("Аванс"), One, 500 * One);
+            } else if (step == QLatin1String("lA") || step.startsWith(QLatin1String("l2"))) {
+                const qint64 amount = step == QLatin1String("lA") ? 500 : step.mid(1).toLongLong();
+                DocLine line = tradeLine(QStringLiteral("Аванс"), One, amount * One);
                 line.vatRate = Decimal{20'000'000};
                 line.account = QStringLiteral("412");
                 return service().creditNoteLines(ids.value(QStringLiteral("A")), date, {line}, QStringLiteral("отказ"));
@@ -97,6 +118,40 @@ private slots:
         QTest::newRow("debit note of the advance before the final invoice") << "A;dA" << QString() << qint64(72'000);
         QTest::newRow("both notes stornoed, the advance's first") << "A;F;nF;nA;back nA;back nF" << QString()
                                                                  << qint64(240'000); // 600,00 + 1 800,00
+        // Noted before the final invoice, the advance is deducted as it stands: 600,00 + 120,00 raised, the final
+        // invoice 2 000,00 − 600,00 = 1 400,00 + 280,00; credited to 0, nothing: 600,00 − 600,00 + 2 400,00.
+        QTest::newRow("debit note of the advance, then the final invoice") << "A;dA;F" << QString() << qint64(240'000);
+        QTest::newRow("advance credited by lines, then the final invoice") << "A;lA;F" << QString() << qint64(240'000);
+        // After the whole order billed, an advance of 500,00 would charge 2 500,00 for 2 000,00; beside 2 of 4
+        // units billed it is due: 1 200,00 + 600,00.
+        QTest::newRow("advance after the whole order billed")
+            << "F;A"
+            << "Авансът от 500,00 EUR заедно с {F} фактурира 2\u00A0500,00 EUR без ДДС по поръчка от клиент 1 от "
+               "2\u00A0000,00 EUR. Първо сторнирайте или кредитирайте {F}."
+            << qint64(240'000);
+        // 411 counts the draft's lines too: 600,00 + 2 400,00.
+        QTest::newRow("advance's draft posted after the whole order billed")
+            << "Ad;F;pA"
+            << "Авансът от 500,00 EUR заедно с {F} фактурира 2\u00A0500,00 EUR без ДДС по поръчка от клиент 1 от "
+               "2\u00A0000,00 EUR. Първо сторнирайте или кредитирайте {F}."
+            << qint64(300'000);
+        QTest::newRow("advance after part of the order billed") << "H;A" << QString() << qint64(180'000);
+        // 2 of 4 units billed beside the advance: 1 000,00 + 500,00 of 2 000,00, the next final invoice deducting it
+        // (1 000,00 − 500,00 = 500,00 + 100,00).
+        QTest::newRow("advance's note stornoed beside part billed") << "A;nA;H;back nA" << QString() << qint64(180'000);
+        QTest::newRow("the rest billed after the advance came back") << "A;nA;H;back nA;F" << QString()
+                                                                    << qint64(240'000);
+        QTest::newRow("part billed without the deduction brought back") << "A;H;nH;back nH" << QString()
+                                                                       << qint64(180'000);
+        QTest::newRow("the rest billed after part came back") << "A;H;nH;back nH;F" << QString() << qint64(240'000);
+        // 300,00 of the advance deducted: 600,00 + 1 700,00 + 340,00 = 2 640,00; a credit note of the 200,00 + 40,00
+        // left brings it to 2 400,00, one of 250,00 would take off 50,00 deducted.
+        QTest::newRow("the undeducted rest of the advance credited") << "A;P;l200" << QString() << qint64(240'000);
+        QTest::newRow("more than the undeducted rest credited")
+            << "A;P;l250"
+            << "Авансовата фактура {A} е приспадната във {P} с 300,00 EUR без ДДС. Кредитно известие към нея може да "
+               "намали само неприспаднатите 200,00 EUR без ДДС."
+            << qint64(264'000);
     }
 
     void restoreKeepsTheAdvanceOnce()
@@ -176,6 +231,46 @@ private slots:
             QCOMPARE(b.balance(QStringLiteral("402")), qint64(0));
         }
         QCOMPARE(-b.balance(QStringLiteral("401")), owed);
+    }
+
+    // The same supplier's order and advance, the supplier's note to the advance received before the final
+    // invoice: a debit note of 100,00 + 20,00 is deducted with it, 2 000,00 − 1 100,00 = 900,00 + 180,00, and a
+    // credit note of the whole 1 000,00 + 200,00 leaves nothing to deduct: 2 400,00 owed either way, where the
+    // final invoice deducting 1 000,00 owed 2 520,00 or 1 200,00.
+    void supplierNoteBeforeFinal_data()
+    {
+        QTest::addColumn<bool>("credit");
+        QTest::addColumn<qint64>("deducted"); // the final invoice's deduction, cents without VAT
+        QTest::newRow("debit note") << false << qint64(110'000);
+        QTest::newRow("credit note of the whole advance") << true << qint64(0);
+    }
+
+    void supplierNoteBeforeFinal()
+    {
+        QFETCH(bool, credit);
+        QFETCH(qint64, deducted);
+        TradeBooks b;
+        const qint64 order =
+            b.saved(QStringLiteral("purchase_order"), {tradeLine(QStringLiteral("Маса"), 2 * One, 1'000 * One)});
+        const OpResult advance = b.trade().invoiceAdvance(order, QDate(2026, 3, 5), Money{100'000}, QStringLiteral("А-1"));
+        QVERIFY(advance.ok() && b.service().post(advance.id).ok());
+        ReceivedNote note;
+        note.credit = credit;
+        note.number = QStringLiteral("И-7");
+        note.issued = note.received = QDate(2026, 3, 8);
+        note.base = Money{credit ? 100'000 : 10'000};
+        note.reason = credit ? QStringLiteral("Отказ") : QStringLiteral("Доплащане");
+        const OpResult noted = b.service().receivedNote(advance.id, note);
+        QVERIFY2(noted.ok(), qPrintable(noted.error));
+        const OpResult final = b.trade().invoice(order, QDate(2026, 3, 10), QStringLiteral("Ф-2"));
+        QVERIFY(final.ok());
+        const OpResult posted = b.service().post(final.id);
+        QVERIFY2(posted.ok(), qPrintable(posted.error));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT vat_base_cents FROM documents WHERE id = ?"), {final.id})
+                     .toLongLong(),
+                 200'000 - deducted);
+        QCOMPARE(-b.balance(QStringLiteral("401")), qint64(240'000));
+        QCOMPARE(b.balance(QStringLiteral("402")), qint64(0));
     }
 
     // The order of 2 000,00 billed by F on the 5th, F credited wholly on the 10th, an advance made on the 15th and
