@@ -14,6 +14,7 @@
 #include "chart.h"
 #include "documents.h"
 #include "postingeffects.h"
+#include "statementforms.h"
 #include "support.h"
 
 #include <algorithm>
@@ -217,8 +218,10 @@ OpResult ReceivablesService::impair(const QString &key, Money amount, const QDat
         const OpResult saved =
             documents.saveLines(memorialOrder(*item, date, basis),
                                 {journalLine(expenseAccount, allowanceAccount, amount, basis, item->partnerId)}, post);
-        if (saved.ok())
+        if (saved.ok()) {
             record(db, saved.id, item->key, Impairment, allowanceAccount, incomeAccount, amount);
+            StatementForms::mapAllowance(db, allowanceAccount);
+        }
         return saved;
     });
 }

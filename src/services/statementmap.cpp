@@ -5,6 +5,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/ledgersets.h"
+#include "core/statementcache.h"
 #include "support.h"
 
 #include <QHash>
@@ -142,11 +143,29 @@ OpResult StatementForms::resetMap(const QString &form) const
                                "SELECT form, prefix, measure, line_code, 1 FROM form_map_defaults WHERE form = ? "
                                "ORDER BY rowid"),
                 {form});
+        if (form == stmtform::BalanceSheet) {
+            db.each(QStringLiteral("SELECT DISTINCT allowance_code FROM receivable_impairments "
+                                   "WHERE allowance_code <> '' ORDER BY 1"),
+                    {}, [&](const SqlRow &q) { mapAllowance(db, q.text(0)); });
+        }
         writeAudit(db, user,
                    QStringLiteral("Връзката сметки–редове на „%1“ е върната към вградената").arg(formName(form)),
                    Entity, 0);
         return OpResult{};
     });
+}
+
+void StatementForms::mapAllowance(const Database &db, const QString &account)
+{
+    if (account.isEmpty() || accclass::result(account))
+        return;
+    db.exec(QStringLiteral(
+                "INSERT OR IGNORE INTO form_map (form, prefix, measure, line_code) SELECT ?1, ?2, ?3, '03210' "
+                "WHERE NOT EXISTS (SELECT 1 FROM form_map m WHERE m.form = ?1 AND m.prefix = ?2) "
+                "AND NOT EXISTS (SELECT 1 FROM form_map m WHERE m.form = ?1 AND m.builtin = 0 "
+                "AND substr(?2, 1, length(m.prefix)) = m.prefix AND length(m.prefix) = (SELECT MAX(length(c.prefix)) "
+                "FROM form_map c WHERE c.form = ?1 AND substr(?2, 1, length(c.prefix)) = c.prefix))"),
+            {stmtform::BalanceSheet, account, stmtmeasure::Balance});
 }
 
 bool StatementForms::shortForm() const

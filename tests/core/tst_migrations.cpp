@@ -240,7 +240,7 @@ void TestMigrations::upgradeFromEveryVersion()
         QCOMPARE(QFileInfo(db->upgradeBackupPath()).fileName(), copies.first());
         // The copy is the file as it was.
         QCOMPARE(storedVersion(db->upgradeBackupPath()), version);
-        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM form_map WHERE builtin = 1")).toInt(), 112);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM form_map WHERE builtin = 1")).toInt(), 115);
     }
 
     // Opening it again runs nothing and copies nothing.
@@ -369,7 +369,7 @@ void TestMigrations::upgradeKeepsData_data()
     QTest::newRow("a setting the company has is kept") << 23
         << QStringList{QStringLiteral("INSERT INTO settings (key, value) VALUES ('statements.short', '1')")}
         << QStringLiteral("SELECT value || '|' || (SELECT COUNT(*) FROM form_map) FROM settings WHERE key = 'statements.short'")
-        << QStringLiteral("1|112");
+        << QStringLiteral("1|115");
 
     // The script that parts the result of 123 and the terms of the loans: the rows still as shipped change, the
     // user's own stay, and the shipped mapping changes alike.
@@ -411,7 +411,7 @@ void TestMigrations::upgradeKeepsData_data()
                           "ORDER BY prefix, measure, line_code)")
         << QStringLiteral("3 consumed 10210 1, 303 net_debit 10500 0, 308 stock_fall 10100 0, "
                           "308 stock_growth 15200 0, 6 net_debit 10500 1, 6 sold_assets 10510 1, 7 net_credit 15130 0, "
-                          "701 credit_turnover 15110 1 | 29");
+                          "701 credit_turnover 15110 1 | 30");
     // A contract's title named its kind while the kind stayed labour: the kind the title named, the title gone.
     int beforeKinds = 0;
     while (beforeKinds < Database::migrationScripts().size()
@@ -615,6 +615,40 @@ void TestMigrations::upgradeKeepsData_data()
         << QStringLiteral("SELECT group_concat(asset_id || ':' || kind || ':' || disposal_kind || ':' || "
                           "IFNULL(reversed_by, '-'), ' ') FROM (SELECT * FROM asset_events ORDER BY id)")
         << QStringLiteral("1:disposal:sale:- 2:transfer::-");
+    // Dividends payable (425) among the other liabilities, the profit tax's 691 and a deferred tax's account on the
+    // tax's line, an allowance of impaired receivables on the receivables: rows where the account's deciding rows are
+    // as shipped, none where the company's own decide it.
+    int beforeRows = 0;
+    while (beforeRows < Database::migrationScripts().size()
+           && !Database::migrationScripts().at(beforeRows).endsWith(QLatin1String("_statement_rows.sql")))
+        ++beforeRows;
+    const QString statementRows = QStringLiteral(
+        "SELECT IFNULL((SELECT group_concat(form || ' ' || prefix || ' ' || measure || ' ' || line_code || ' ' || "
+        "builtin, ', ') FROM (SELECT * FROM form_map WHERE form <> 'CF' "
+        "AND prefix IN ('425', '491', '691', '692') ORDER BY form, prefix, measure)), '') || ' | ' || (SELECT group_concat(form || ' ' || prefix || ' ' || "
+        "measure || ' ' || line_code, ', ') FROM (SELECT * FROM form_map_defaults "
+        "WHERE form <> 'CF' AND prefix IN ('425', '491', '691', '692') ORDER BY form, prefix, measure))");
+    const QString rowsDefaults = QStringLiteral(
+        " | BS 425 credit_balance 07801, BS 425 debit_balance 03240, PL 691 net_debit 14200");
+    const QStringList impaired{
+        QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES ('491', 'Обезценка на вземания', 'passive'), "
+                       "('692', 'Разходи за отсрочени данъци', 'expense'), ('699', 'Други разходи', 'expense')"),
+        QStringLiteral("INSERT INTO documents (id, type_code, kind, number, doc_date, status) "
+                       "VALUES (1, 'МО', 'order', '1', '2026-12-31', 'posted')"),
+        QStringLiteral("INSERT INTO receivable_impairments (document_id, item_key, kind, allowance_code, income_code, "
+                       "amount_cents) VALUES (1, 'doc:7', 'impairment', '491', '709', 50000)")};
+    QTest::newRow("the shipped mapping gains dividends, the profit tax and the allowances") << beforeRows << impaired
+        << statementRows
+        << QStringLiteral("BS 425 credit_balance 07801 1, BS 425 debit_balance 03240 1, BS 491 balance 03210 0, "
+                          "PL 691 net_debit 14200 1, PL 692 net_debit 14200 0")
+               + rowsDefaults;
+    QTest::newRow("the user's own rows of liabilities and taxes stay") << beforeRows
+        << impaired + QStringList{QStringLiteral("UPDATE form_map SET builtin = 0 WHERE form = 'BS' AND prefix = '42' "
+                                                 "AND line_code = '07811'"),
+                                  QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) VALUES "
+                                                 "('BS', '49', 'credit_balance', '07801'), "
+                                                 "('PL', '69', 'net_debit', '10500')")}
+        << statementRows << rowsDefaults;
 }
 
 void TestMigrations::upgradeKeepsData()

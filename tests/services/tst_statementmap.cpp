@@ -117,17 +117,17 @@ private slots:
         QVERIFY(forms.removeMap(builtin).ok());
         QCOMPARE(b.lastRecord().action, QStringLiteral("Изтрита връзка сметки–редове"));
         QCOMPARE(b.lastRecord().entityId, builtin);
-        QCOMPARE(rows(b, QStringLiteral("PL")), 29);
+        QCOMPARE(rows(b, QStringLiteral("PL")), 30);
         QVERIFY(forms.removeMap(999999).ok());
-        QCOMPARE(rows(b, QStringLiteral("PL")), 29);
+        QCOMPARE(rows(b, QStringLiteral("PL")), 30);
 
         QVERIFY(forms.resetMap(QStringLiteral("PL")).ok());
-        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) || SUM(builtin) FROM form_map WHERE form = 'PL'")), 2929);
+        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) || SUM(builtin) FROM form_map WHERE form = 'PL'")), 3030);
         QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM (SELECT prefix, measure, line_code FROM form_map "
                                         "WHERE form = 'PL' EXCEPT SELECT prefix, measure, line_code "
                                         "FROM form_map_defaults WHERE form = 'PL')")),
                  0);
-        QCOMPARE(rows(b, QStringLiteral("BS")), 52);
+        QCOMPARE(rows(b, QStringLiteral("BS")), 54);
         QCOMPARE(b.lastRecord().action,
                  QStringLiteral("Връзката сметки–редове на „Отчет за приходите и разходите“ е върната към вградената"));
         QCOMPARE(forms.resetMap(QStringLiteral("XX")).error, QStringLiteral("Няма такъв отчет."));
@@ -146,7 +146,7 @@ private slots:
                  refusal);
         QCOMPARE(forms.removeMap(1).error, refusal);
         QCOMPARE(forms.resetMap(QStringLiteral("BS")).error, refusal);
-        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM form_map")), 112);
+        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM form_map")), 115);
         QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE entity = 'form_map'")), 0);
     }
 
@@ -156,12 +156,12 @@ private slots:
         const StatementForms forms{*b.db, QStringLiteral("Тест"), false};
         tuvel::test::failOn(*b.db, QStringLiteral("ABORT"), QStringLiteral("INSERT ON audit_log"));
         QCOMPARE(forms.resetMap(QStringLiteral("BS")).error, QStringLiteral("Диск пълен"));
-        QCOMPARE(rows(b, QStringLiteral("BS")), 51);
+        QCOMPARE(rows(b, QStringLiteral("BS")), 53);
         QCOMPARE(forms.addMap(QStringLiteral("BS"), QStringLiteral("2041"), QStringLiteral("balance"),
                               QStringLiteral("02110"))
                      .error,
                  QStringLiteral("Диск пълен"));
-        QCOMPARE(rows(b, QStringLiteral("BS")), 51);
+        QCOMPARE(rows(b, QStringLiteral("BS")), 53);
     }
 
     void targetsAndMapListing()
@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(eq.at(6), (QPair<QString, QString>{"7", "Други резерви"}));
 
         const QList<FormMapRow> map = forms.map(QStringLiteral("BS"));
-        QCOMPARE(map.size(), 51);
+        QCOMPARE(map.size(), 53);
         QStringList order;
         for (const FormMapRow &r : map)
             order << r.prefix + QLatin1Char('/') + r.measure + QLatin1Char('/') + r.lineCode;

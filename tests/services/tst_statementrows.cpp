@@ -1,0 +1,169 @@
+// The lines of the balance sheet and the income statement that an account's meaning decides: the allowance of an
+// impaired receivable, the profit tax booked by hand and dividends payable, worked out by hand.
+
+#include "ledgerfixture.h"
+
+#include "services/profittax.h"
+#include "services/receivables.h"
+#include "services/statementforms.h"
+
+#include "core/ledgersets.h"
+
+using namespace tuvel;
+using tuvel::test::LedgerBooks;
+
+namespace {
+
+const QString Actor = QStringLiteral("Иван Петров");
+const ReportRange Year2026{QDate(2026, 1, 1), QDate(2026, 12, 31)};
+
+using Lines = QMap<QString, qint64>; // by line code, in cents
+
+// "03210 700,00; 07800 0,00" as lines.
+Lines linesOf(const QString &text)
+{
+    Lines lines;
+    for (const QString &part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString item = part.trimmed();
+        const qsizetype space = item.indexOf(QLatin1Char(' '));
+        lines.insert(item.left(space), Money::parse(item.mid(space + 1))->cents);
+    }
+    return lines;
+}
+
+struct Books : LedgerBooks {
+    qint64 alfa = partner(QStringLiteral("Алфа"));
+
+    Books()
+    {
+        for (const char *code : {"122", "419", "425", "4520", "4541", "491", "601", "603", "609", "691", "709"})
+            account(QString::fromLatin1(code), QStringLiteral("active_passive"), QString::fromLatin1(code).left(1));
+    }
+
+    // ФА of 15.12.2026 to Алфа, 1 000,00 + 200,00 VAT, unpaid, impaired by 500,00 on 31.12.2026 (609 / the
+    // allowance account).
+    void impairedSale(const QString &allowance)
+    {
+        Document d;
+        d.typeCode = QStringLiteral("ФА");
+        d.kind = DocKind::Sell;
+        d.date = QDate(2026, 12, 15);
+        d.dueDate = QDate(2026, 12, 30);
+        d.partnerId = alfa;
+        d.vatBase = Money{100000};
+        d.vatAmount = Money{20000};
+        d.lines = {line(QStringLiteral("411"), QStringLiteral("702"), 100000, alfa),
+                   line(QStringLiteral("411"), QStringLiteral("4532"), 20000, alfa)};
+        const qint64 id = repo().insertDraft(d);
+        post(id);
+        const OpResult r = ReceivablesService{d_(), Actor}.impair(docKey(id), Money{50000}, QDate(2026, 12, 31),
+                                                                 QStringLiteral("609"), allowance,
+                                                                 QStringLiteral("709"), true);
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+    }
+
+    const Database &d_() const { return *db; }
+
+    // A memorial order of 31.12.2026 of one line, with its basis and the line's note.
+    void order(const QString &debit, const QString &credit, qint64 cents, const QString &basis = {},
+               const QString &note = {})
+    {
+        Document d;
+        d.typeCode = QStringLiteral("МО");
+        d.date = QDate(2026, 12, 31);
+        d.basis = basis;
+        EntryLine l = line(debit, credit, cents);
+        l.note = note;
+        d.lines = {l};
+        post(repo().insertDraft(d));
+    }
+
+    // 2026: sales 10 000,00 (411/702) and costs 3 000,00 (601), 1 000,00 (602) and 500,00 (603): 4 500,00.
+    void tradingYear()
+    {
+        order(QStringLiteral("411"), QStringLiteral("702"), 1000000);
+        order(QStringLiteral("601"), QStringLiteral("401"), 300000);
+        order(QStringLiteral("602"), QStringLiteral("401"), 100000);
+        order(QStringLiteral("603"), QStringLiteral("401"), 50000);
+    }
+};
+
+} // namespace
+
+class TestStatementRows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void linesByHand_data();
+    void linesByHand();
+};
+
+// Each company's 2026, its lines as shown at 31.12.2026; a line not named is not compared.
+//   allowance 491 / 419: the receivable 1 200,00 less its allowance 500,00 stands at 700,00 on 03210 and no other
+//     liability than the VAT (07801 and 07831 200,00); the result 1 000,00 − 500,00 = 500,00; both sums 700,00.
+//     The same after the mapping is reset; the company's own row of 491 keeps it a liability (07801 700,00).
+//   plain tax: 10 000,00 of sales less 4 500,00 of costs, a profit of 5 500,00 before the tax of 550,00 booked by a
+//     plain order (691/4520): 13000 4 500,00, 14100 5 500,00, 14200 550,00, 14400 4 950,00, 10500 0.
+//   tax form and plain: the form's accrual of 400,00 (691/4541 with its note and basis) beside 150,00 by hand:
+//     14200 550,00 once, 14400 4 950,00.
+//   dividend: Дт 122 Кт 425 5 000,00 stands among the other liabilities, none to the personnel.
+void TestStatementRows::linesByHand_data()
+{
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("lines");
+    const QString netted = QStringLiteral("03210 700,00; 03200 700,00; 07300 0,00; 07801 200,00; 07831 200,00; "
+                                          "07800 200,00; 05600 500,00; 04500 700,00; 08500 700,00");
+    QTest::newRow("a receivable's allowance on 491") << "491" << "BS" << netted;
+    QTest::newRow("a receivable's allowance under 41") << "419" << "BS" << netted;
+    QTest::newRow("a receivable's allowance, the mapping reset") << "491 reset" << "BS" << netted;
+    QTest::newRow("an allowance the company mapped itself")
+        << "491 own" << "BS" << "03210 1 200,00; 07801 700,00; 04500 1 200,00; 08500 1 200,00";
+    QTest::newRow("the profit tax by a plain order")
+        << "plain tax" << "PL" << "10500 0,00; 13000 4 500,00; 14100 5 500,00; 14200 550,00; 14400 4 950,00";
+    QTest::newRow("the tax form's accrual beside one by hand")
+        << "form and plain" << "PL" << "10500 0,00; 13000 4 500,00; 14100 5 500,00; 14200 550,00; 14400 4 950,00";
+    QTest::newRow("dividends payable")
+        << "dividend" << "BS" << "07811 0,00; 07810 0,00; 07801 5 000,00; 07800 5 000,00; 05510 -5 000,00";
+}
+
+void TestStatementRows::linesByHand()
+{
+    QFETCH(QString, company);
+    QFETCH(QString, form);
+    QFETCH(QString, lines);
+    Books b;
+    const StatementForms forms{b.d_(), Actor, false};
+    if (company.startsWith(QLatin1String("491")) || company == QLatin1String("419")) {
+        if (company == QLatin1String("491 own"))
+            QVERIFY(forms.addMap(stmtform::BalanceSheet, QStringLiteral("491"), stmtmeasure::CreditBalance,
+                                 QStringLiteral("07801"))
+                        .ok());
+        b.impairedSale(company.left(3));
+        if (company == QLatin1String("491 reset"))
+            QVERIFY(forms.resetMap(stmtform::BalanceSheet).ok());
+    } else if (company == QLatin1String("dividend")) {
+        b.order(QStringLiteral("122"), QStringLiteral("425"), 500000);
+    } else {
+        b.tradingYear();
+        if (company == QLatin1String("plain tax")) {
+            b.order(QStringLiteral("691"), QStringLiteral("4520"), 55000);
+        } else {
+            b.order(QStringLiteral("691"), QStringLiteral("4541"), 40000,
+                    ProfitTaxService::basisStart() + QStringLiteral("2026 г.: 10 % върху данъчна печалба 4 000,00"),
+                    ProfitTaxService::accruedNote());
+            b.order(QStringLiteral("691"), QStringLiteral("4520"), 15000);
+        }
+    }
+    const FormStatement st = form == QLatin1String("BS") ? forms.balanceSheet(Year2026) : forms.incomeStatement(Year2026);
+    QCOMPARE(st.unmapped, QStringList());
+    const Lines wanted = linesOf(lines);
+    Lines shown;
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+        shown.insert(it.key(), st.amount(it.key()).cents);
+    QCOMPARE(shown, wanted);
+}
+
+QTEST_GUILESS_MAIN(TestStatementRows)
+#include "tst_statementrows.moc"
