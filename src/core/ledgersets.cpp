@@ -88,6 +88,7 @@ QString accountingbasis::other(const QString &basis)
 
 const QString bookadjust::Adjust = QStringLiteral("adjust");
 const QString bookadjust::Closing = QStringLiteral("closing");
+const QString bookadjust::ResultAccount = QStringLiteral("123");
 
 QString bookadjust::kindIs(const QString &kind, const QString &alias)
 {

@@ -65,6 +65,8 @@ QString other(const QString &basis);
 namespace bookadjust {
 extern const QString Adjust;
 extern const QString Closing;
+// The account the closing of a year of the second book moves its results to.
+extern const QString ResultAccount;
 
 // The condition that a row is of the kind, on the kind column of the alias, for a statement whose other values are
 // bound elsewhere. The kind is one of the constants above, without quotes.

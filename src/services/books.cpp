@@ -18,7 +18,6 @@ namespace tuvel {
 namespace {
 
 const QString Right = rights::FsClose;
-const QString ResultAccount = QStringLiteral("123");
 
 const QString Projection = QStringLiteral(
     "SELECT a.id, a.doc_date, a.debit_code, a.credit_code, a.amount_cents, a.note, a.kind, COALESCE(a.reverses, 0), "
@@ -240,8 +239,8 @@ OpResult BookService::closeYear(int year) const
                 continue;
             db.exec(QStringLiteral("INSERT INTO book_adjustments (doc_date, debit_code, credit_code, amount_cents, "
                                    "note, kind, created_by) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                    {iso(QDate(year, 12, 31)), it.value() > 0 ? ResultAccount : it.key(),
-                     it.value() > 0 ? it.key() : ResultAccount, it.value() > 0 ? it.value() : -it.value(),
+                    {iso(QDate(year, 12, 31)), it.value() > 0 ? bookadjust::ResultAccount : it.key(),
+                     it.value() > 0 ? it.key() : bookadjust::ResultAccount, it.value() > 0 ? it.value() : -it.value(),
                      QStringLiteral("Приключване на корекциите по сметка %1").arg(it.key()), bookadjust::Closing, user});
             ++rows;
         }

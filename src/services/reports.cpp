@@ -23,14 +23,23 @@ QHash<QString, Amounts> Reports::amounts(const ReportRange &range, bool byPartne
         result.insert(it.key(), *it);
 
     if (withSecondBook) {
-        // Corrections of every earlier year count; they carry no partner.
-        QSqlQuery b = db.exec(QStringLiteral("SELECT debit_code, credit_code, doc_date < ?, SUM(amount_cents) "
-                                             "FROM book_adjustments WHERE doc_date <= ? GROUP BY 1, 2, 3"),
-                              {isoDate(range.from), isoDate(range.to)});
+        // Corrections of every earlier year count; they carry no partner. What an earlier year's correction booked
+        // on a result account stands in the result of the earlier years, as the closing of that year moves it.
+        QSqlQuery b = db.exec(QStringLiteral("SELECT debit_code, credit_code, doc_date < ?1, doc_date < ?3, "
+                                             "SUM(amount_cents) FROM book_adjustments WHERE doc_date <= ?2 "
+                                             "GROUP BY 1, 2, 3, 4"),
+                              {isoDate(range.from), isoDate(range.to), isoDate(QDate(range.from.year(), 1, 1))});
         while (b.next()) {
-            const Money amount{b.value(3).toLongLong()};
-            const QString debit = b.value(0).toString();
-            const QString credit = b.value(1).toString();
+            const Money amount{b.value(4).toLongLong()};
+            const bool earlierYear = b.value(3).toBool();
+            const auto side = [&](int column) {
+                const QString code = b.value(column).toString();
+                return earlierYear && accclass::result(code) ? bookadjust::ResultAccount : code;
+            };
+            const QString debit = side(0);
+            const QString credit = side(1);
+            if (debit == credit)
+                continue;
             Amounts &d = result[byPartner ? Ledger::partnerKey(debit, -1) : debit];
             Amounts &c = result[byPartner ? Ledger::partnerKey(credit, -1) : credit];
             if (b.value(2).toBool()) {

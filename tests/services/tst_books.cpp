@@ -1,6 +1,7 @@
 #include "ledgerfixture.h"
 
 #include "services/books.h"
+#include "services/statementforms.h"
 
 using namespace tuvel;
 using tuvel::test::LedgerBooks;
@@ -90,6 +91,8 @@ private slots:
     void closingObstacles();
     void resultLeavesClosingsOut();
     void trialBalanceAddsCorrections();
+    void earlierCorrectionsOfResults_data();
+    void earlierCorrectionsOfResults();
 };
 
 void TestBooks::bases_data()
@@ -340,6 +343,38 @@ void TestBooks::trialBalanceAddsCorrections()
                                QStringLiteral("601 0 1500 0"), QStringLiteral("702 -20000 0 0")}));
     QCOMPARE(second.cents, 0);
     QCOMPARE(rows.at(2).name, QStringLiteral("Сметка 241"));
+}
+
+void TestBooks::earlierCorrectionsOfResults_data()
+{
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::newRow("the year") << QDate(2027, 1, 1) << QDate(2027, 12, 31);
+    QTest::newRow("march, january's correction before it") << QDate(2027, 3, 1) << QDate(2027, 3, 31);
+}
+
+// The main book: a sale of 1 000,00 in 2026 closed into 123 and carried into 2027, a cost of 200,00 on 10.02.2027.
+// The second book: 2026's correction 601/241 300,00, its 2026 not closed, and 601/241 50,00 on 15.01.2027. The
+// second book's balance sheet of 2027 shows this year's loss of 250,00 as the current result and last year's
+// correction inside the earlier years' result: 1 000,00 − 300,00 = 700,00 on 05510.
+void TestBooks::earlierCorrectionsOfResults()
+{
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    SecondBooks b;
+    b.document(QDate(2026, 5, 1), {LedgerBooks::line(QStringLiteral("411"), QStringLiteral("702"), 100000)});
+    b.document(QDate(2026, 12, 31), {LedgerBooks::line(QStringLiteral("702"), QStringLiteral("123"), 100000)}, 0,
+               true, QStringLiteral("ПС"));
+    b.opening(QStringLiteral("411"), 2027, 0, 100000);
+    b.opening(QStringLiteral("123"), 2027, 0, -100000);
+    b.document(QDate(2027, 2, 10), {LedgerBooks::line(QStringLiteral("602"), QStringLiteral("401"), 20000)});
+    b.added(QDate(2026, 11, 1), QStringLiteral("601"), QStringLiteral("241"), 30000);
+    b.added(QDate(2027, 1, 15), QStringLiteral("601"), QStringLiteral("241"), 5000);
+    const FormStatement bs = StatementForms{*b.db, QString(), true}.balanceSheet({from, to});
+    QCOMPARE(bs.amount(QStringLiteral("05600")).cents, qint64(-25000));
+    QCOMPARE(bs.amount(QStringLiteral("05510")).cents, qint64(70000));
+    QCOMPARE(bs.amount(QStringLiteral("05520")).cents, qint64(0));
+    QCOMPARE(bs.amount(QStringLiteral("05000")).cents, qint64(45000));
 }
 
 QTEST_GUILESS_MAIN(TestBooks)

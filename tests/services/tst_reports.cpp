@@ -139,6 +139,8 @@ private slots:
         QCOMPARE(row(b.reports().accountAmounts(March), "503"), Row(8000, 0, 700));
     }
 
+    // The corrections before March count in the opening, a cost of an earlier year (2025's 1,00) in the result of
+    // the earlier years (123), as that year's closing moves it; March's own on its turnover.
     void secondBook()
     {
         ReportBooks b;
@@ -147,10 +149,12 @@ private slots:
         b.correction(QStringLiteral("2026-04-05"), QStringLiteral("602"), QStringLiteral("401"), 400);
         QCOMPARE(row(b.reports().accountAmounts(March), "602"), Row(0, 2000, 0));
         const QHash<QString, Amounts> a = b.reports(true).accountAmounts(March);
-        QCOMPARE(row(a, "602"), Row(100, 2200, 0));
+        QCOMPARE(row(a, "602"), Row(0, 2200, 0));
+        QCOMPARE(row(a, "123"), Row(100, 0, 0));
         QCOMPARE(row(a, "401"), Row(-60100, 0, 2200));
         const QHash<QString, Amounts> p = b.reports(true).partnerAmounts(March);
-        QCOMPARE(row(p, "602|-1"), Row(100, 2200, 0));
+        QCOMPARE(row(p, "602|-1"), Row(0, 2200, 0));
+        QCOMPARE(row(p, "123|-1"), Row(100, 0, 0));
         QCOMPARE(Reports::byAccount(p), a);
     }
 
