@@ -362,14 +362,9 @@ void eraseFromTrail(const Database &db, const QList<TrailRow> &rows, Namings &na
     }
 }
 
-// The guards that freeze posted documents, their lines and closed months, lifted only while an erasure rewrites
-// the person's values in their texts, and made again as the file holds them before its transaction ends.
-const QStringList FrozenGuards = {QStringLiteral("entries_no_update_posted"),
-                                  QStringLiteral("documents_no_update_posted"),
-                                  QStringLiteral("documents_closed_period_update")};
-
 // The person's values in the notes of the journal lines and in the bases and labels of the documents tied to the
-// person give way to what stands for them, as in the trail; amounts, accounts and dates stay.
+// person give way to what stands for them, as in the trail; amounts, accounts and dates stay. The guards of posted
+// documents and closed months let only these texts change, and only while the person's row in `erasing` stands.
 void eraseFromBooks(const Database &db, const ErasedKind &kind, qint64 id, const Namings &namings)
 {
     if (namings.isEmpty())
@@ -395,16 +390,6 @@ void eraseFromBooks(const Database &db, const ErasedKind &kind, qint64 id, const
     });
     if (notes.isEmpty() && documents.isEmpty())
         return;
-    QStringList guards;
-    for (const QString &guard : FrozenGuards) {
-        const QString made =
-            db.scalar(QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'trigger' AND name = ?"), {guard})
-                .toString();
-        if (made.isEmpty())
-            continue;
-        guards << made;
-        db.exec(QStringLiteral("DROP TRIGGER %1").arg(guard));
-    }
     for (const auto &[lineId, note] : std::as_const(notes))
         db.exec(QStringLiteral("UPDATE entries SET note = ? WHERE id = ?"), {note, lineId});
     for (const Texts &texts : std::as_const(documents)) {
@@ -413,8 +398,6 @@ void eraseFromBooks(const Database &db, const ErasedKind &kind, qint64 id, const
                 {texts.basis, texts.label, texts.id});
         audit::dropPending(db, QStringLiteral("documents"), texts.id);
     }
-    for (const QString &made : std::as_const(guards))
-        db.exec(made);
 }
 
 // Overwrites one person's data in the file while its row in `erasing` stands: the row and the rows that copy it,

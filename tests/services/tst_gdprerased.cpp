@@ -94,6 +94,8 @@ private slots:
     void erasedCardsStayErased_data();
     void erasedCardsStayErased();
     void erasureRewritesTheBooksTexts();
+    void erasingLetsOnlyTheTextsChange_data();
+    void erasingLetsOnlyTheTextsChange();
 };
 
 // A card still open in another window when its person was erased writes nothing back into the erased row.
@@ -241,6 +243,81 @@ void TestGdprErased::erasureRewritesTheBooksTexts()
                                     "('entries_no_update_posted', 'documents_no_update_posted', "
                                     "'documents_closed_period_update')")),
              3);
+}
+
+// While an erasure runs, a posted document of 02.03.2026 (Дт 411 Кт 503 120,00) and a draft of the closed February
+// take a new text only: an amount, an account, a date or a VAT base stays refused with the guard's own message.
+void TestGdprErased::erasingLetsOnlyTheTextsChange_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QString>("refusal");
+    const QString line = QStringLiteral("Статиите на осчетоводен документ не могат да се променят.");
+    const QString document = QStringLiteral("Осчетоводен документ не може да бъде променян.");
+    const QString month = QStringLiteral("Периодът е приключен.");
+    QTest::newRow("note of a posted line")
+        << QStringLiteral("UPDATE entries SET note = 'Заличено' WHERE document_id = :posted") << false << QString();
+    QTest::newRow("amount of a posted line")
+        << QStringLiteral("UPDATE entries SET amount_cents = 12100 WHERE document_id = :posted") << false << line;
+    QTest::newRow("account of a posted line")
+        << QStringLiteral("UPDATE entries SET debit_code = '401' WHERE document_id = :posted") << false << line;
+    QTest::newRow("note and amount of a posted line")
+        << QStringLiteral("UPDATE entries SET note = 'Заличено', amount_cents = 0 WHERE document_id = :posted") << false
+        << line;
+    QTest::newRow("basis and label of a posted document")
+        << QStringLiteral("UPDATE documents SET basis = 'Заличено', partner_label = 'Заличено' WHERE id = :posted")
+        << false << QString();
+    QTest::newRow("date of a posted document")
+        << QStringLiteral("UPDATE documents SET doc_date = '2026-03-03' WHERE id = :posted") << false << document;
+    QTest::newRow("VAT base of a posted document")
+        << QStringLiteral("UPDATE documents SET basis = 'Заличено', vat_base_cents = 10000 WHERE id = :posted") << false
+        << document;
+    QTest::newRow("basis of a posted document in a closed month")
+        << QStringLiteral("UPDATE documents SET basis = 'Заличено' WHERE id = :posted") << true << QString();
+    QTest::newRow("basis of a draft in a closed month")
+        << QStringLiteral("UPDATE documents SET basis = 'Заличено' WHERE id = :draft") << true << QString();
+    QTest::newRow("due date of a draft in a closed month")
+        << QStringLiteral("UPDATE documents SET due_date = '2026-04-01' WHERE id = :draft") << true << month;
+    QTest::newRow("draft moved out of a closed month")
+        << QStringLiteral("UPDATE documents SET doc_date = '2026-03-02' WHERE id = :draft") << true << month;
+}
+
+void TestGdprErased::erasingLetsOnlyTheTextsChange()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, closed);
+    QFETCH(QString, refusal);
+    ErasedPeople b;
+    const qint64 posted = b.posted(b.partner, closed ? QStringLiteral("2026-02-10") : QStringLiteral("2026-03-02"),
+                                   QStringLiteral("Продажба на Иван Петров Иванов"),
+                                   {{QStringLiteral("411"), QStringLiteral("503"), 12000, QStringLiteral("Продажба"),
+                                     b.partner}});
+    const qint64 draft =
+        b.db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, number, doc_date, partner_id, basis) "
+                                  "VALUES ('ТС', 'order', 'Ч1', '2026-02-20', ?, 'Иван Петров Иванов')"),
+                   {b.partner})
+            .lastInsertId()
+            .toLongLong();
+    if (closed)
+        b.db->exec(QStringLiteral("INSERT INTO periods (year, month, status) VALUES (2026, 2, 'closed')"));
+    // Every value of the documents and their lines.
+    const auto books = [&] {
+        return b.rows(QStringLiteral("documents"), QStringLiteral("1"), 1) + QLatin1Char('/')
+            + b.rows(QStringLiteral("entries"), QStringLiteral("1"), 1);
+    };
+    const QString before = books();
+    const QString statement = QString(sql).replace(QStringLiteral(":posted"), QString::number(posted))
+                                  .replace(QStringLiteral(":draft"), QString::number(draft));
+    b.db->exec(QStringLiteral("INSERT INTO erasing (person) VALUES ('partner-1')"));
+    QString error;
+    try {
+        b.db->exec(statement);
+    } catch (const DbError &e) {
+        error = e.message;
+    }
+    b.db->exec(QStringLiteral("DELETE FROM erasing"));
+    QVERIFY2(refusal.isEmpty() ? error.isEmpty() : error.contains(refusal), qPrintable(error));
+    QCOMPARE(books() == before, !refusal.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestGdprErased)
