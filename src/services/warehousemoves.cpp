@@ -161,6 +161,8 @@ OpResult Warehousing::issue(const StockIssue &request) const
             return fail(QStringLiteral("Изберете стока."));
         if (!request.date.isValid() || !stockmove::takesOut(request.kind))
             return fail(QStringLiteral("Въведете датата и вида на изписването."));
+        if (const QString closed = PeriodService(db, user).writeRefusal(request.date); !closed.isEmpty())
+            return fail(closed);
         if (!warehouseExists(db, request.warehouseId))
             return fail(QStringLiteral("Изберете склад."));
         if (!postable(db, request.account) || request.account == item->accountCode)
@@ -231,6 +233,8 @@ OpResult Warehousing::takeIn(const StockReceipt &request) const
         if (!request.date.isValid()
             || (request.kind != stockmove::Return && request.kind != stockmove::Surplus))
             return fail(QStringLiteral("Въведете датата и вида на приемането."));
+        if (const QString closed = PeriodService(db, user).writeRefusal(request.date); !closed.isEmpty())
+            return fail(closed);
         if (!warehouseExists(db, request.warehouseId))
             return fail(QStringLiteral("Изберете склад."));
         if (request.quantity <= 0 || request.value < 0)
