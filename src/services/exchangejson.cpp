@@ -309,6 +309,8 @@ QByteArray ExchangeService::exportJson(const QDate &from, const QDate &to) const
 
     // The documents' heads first, their lines after the query of the documents is done. A storno and the document
     // it reverses stay out; a credit note of a whole invoice and its invoice are tax documents of their own and go.
+    // A document without journal lines (a stock count of goods of no value) has nothing to carry, and the import
+    // takes none.
     QList<Head> heads;
     db.each(QStringLiteral("SELECT d.id, d.type_code, d.number, d.doc_date, d.status, ") + issuedparty::name()
                 + QStringLiteral(", ") + issuedparty::column("eik") + QStringLiteral(", ")
@@ -317,7 +319,7 @@ QByteArray ExchangeService::exportJson(const QDate &from, const QDate &to) const
                                  "LEFT JOIN partners p ON p.id = d.partner_id")
                 + issuedparty::join()
                 + QStringLiteral("WHERE d.doc_date BETWEEN ?1 AND ?2 AND (d.storno_of IS NULL OR d.type_code <> ?3) "
-                                 "AND COALESCE(")
+                                 "AND EXISTS (SELECT 1 FROM entries e WHERE e.document_id = d.id) AND COALESCE(")
                 + reversal::standingType(QStringLiteral("d.id")) + QStringLiteral(", '') <> ?3 ORDER BY d.doc_date, d.id"),
             {fromText, toText, doctype::Storno}, [&](const SqlRow &r) {
                 heads.append(Head{r.integer(0), bytesAt(r, 1), bytesAt(r, 2), bytesAt(r, 3), bytesAt(r, 4), bytesAt(r, 5),

@@ -157,11 +157,15 @@ QList<IntegrityCheck> IntegrityService::run() const
          broken == 0 ? Passed : countOf(broken, QStringLiteral("нарушена връзка"), QStringLiteral("нарушени връзки")),
          {}});
 
+    // A stock document of a count of goods of no value, and its storno, carry moves of no value and no lines.
     checks.append(counted(db_, QStringLiteral("Всеки осчетоводен документ има статии"),
                           QStringLiteral("SELECT COUNT(*) FROM documents d WHERE d.status = ? AND NOT EXISTS "
-                                         "(SELECT 1 FROM entries e WHERE e.document_id = d.id)"),
+                                         "(SELECT 1 FROM entries e WHERE e.document_id = d.id) AND NOT (d.type_code "
+                                         "IN (?, ?) AND EXISTS (SELECT 1 FROM stock_moves m WHERE m.document_id = "
+                                         "d.id) AND NOT EXISTS (SELECT 1 FROM stock_moves m WHERE m.document_id = d.id "
+                                         "AND m.value_cents <> 0))"),
                           QStringLiteral("документ без статии"), QStringLiteral("документа без статии"), {},
-                          {docstatus::Posted}));
+                          {docstatus::Posted, doctype::StockReceipt, doctype::Storno}));
     checks.append(
         counted(db_, QStringLiteral("Двустранно записване: всяка статия има дебит и кредит"),
                 QStringLiteral("SELECT COUNT(*) FROM entries WHERE debit_code = credit_code OR amount_cents = 0"),

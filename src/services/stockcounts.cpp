@@ -11,6 +11,7 @@
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
 #include "core/stocksets.h"
+#include "documents.h"
 #include "warehousingparts.h"
 
 namespace tuvel {
@@ -64,6 +65,29 @@ QString StockService::laterCountRefusal(qint64 since, const QString &what, qint6
         .arg(what, formatQty(quantity), it ? it->unit : QString(), it ? it->name : QString(),
              dateText(fromIsoDate(moved)), day, reference,
              shortage ? QStringLiteral("липсата") : QStringLiteral("излишъкът"), what.toLower());
+}
+
+qint64 postStockCarrier(const Database &db, const QString &user, const QDate &date, const QString &basis,
+                        const std::function<void(qint64 documentId)> &carried)
+{
+    DocumentService documents(db, user, PostingAccounts{});
+    const std::optional<DocType> type = documents.repository.docType(doctype::StockReceipt);
+    const std::optional<DocKind> kind = type ? docKindFromKey(type->kind) : std::nullopt;
+    if (!kind)
+        throw DbError(QStringLiteral("Няма вид документ %1.").arg(doctype::StockReceipt));
+    if (const QString closed = documents.checkDate(date); !closed.isEmpty())
+        throw DbError(closed);
+    Document doc;
+    doc.typeCode = type->code;
+    doc.kind = *kind;
+    doc.date = date;
+    doc.partnerName = QStringLiteral("Склад");
+    doc.basis = basis;
+    doc.createdBy = user;
+    doc.id = documents.repository.insertDraft(doc, std::nullopt, DraftStamp{user});
+    carried(doc.id);
+    documents.postInTransaction(doc, *type);
+    return doc.id;
 }
 
 } // namespace tuvel

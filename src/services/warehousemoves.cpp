@@ -42,7 +42,7 @@ OpResult postMoveValue(const Database &db, const QString &user, const StockItem 
     return saveStockDocument(db, user, doctype::StockReceipt, date, QStringLiteral("Склад"), basis, line, true);
 }
 
-// The record of a move without value, which no document carries.
+// The record of a move without value other than a count's, which no document carries.
 void auditValueless(const Database &db, const QString &user, const StockItem &item, const QString &title,
                     qint64 quantity)
 {
@@ -82,6 +82,13 @@ void refuseLaterShortage(const Database &db, const StockItem &item, qint64 wareh
                           .arg(item.name, dateText(fromIsoDate(failedDay))));
 }
 
+// Whether a move of the kind and note is a stock count's shortage or surplus.
+bool isCount(const QString &kind, const QString &note)
+{
+    return (kind == stockmove::Shortage && note.startsWith(CountShortageNote))
+           || (kind == stockmove::Surplus && note.startsWith(CountSurplusNote));
+}
+
 // The operation a move of the kind and note is, as a refusal names it.
 QString movementNoun(const QString &kind, const QString &note)
 {
@@ -89,8 +96,7 @@ QString movementNoun(const QString &kind, const QString &note)
         return QStringLiteral("Бракуването");
     if (kind == stockmove::Return)
         return QStringLiteral("Връщането");
-    if ((kind == stockmove::Shortage && note.startsWith(CountShortageNote))
-        || (kind == stockmove::Surplus && note.startsWith(CountSurplusNote)))
+    if (isCount(kind, note))
         return QStringLiteral("Инвентаризацията");
     if (kind == stockmove::Shortage)
         return QStringLiteral("Изписването на липса");
@@ -203,10 +209,18 @@ OpResult Warehousing::issue(const StockIssue &request) const
                 return saved;
             documentId = saved.id;
         }
-        for (const IssuePart &part : plan) {
-            insertMove(db, item->id, documentId, request.date, -part.quantity, -part.value, request.warehouseId,
-                       part.lotId, request.kind, request.note);
-        }
+        const auto writeMoves = [&](qint64 carrier) {
+            for (const IssuePart &part : plan) {
+                insertMove(db, item->id, carrier, request.date, -part.quantity, -part.value, request.warehouseId,
+                           part.lotId, request.kind, request.note);
+            }
+        };
+        // A count of goods of no value is carried by a stock document without lines: later moves dated on or
+        // before it go by it, and its storno takes it back.
+        if (documentId == 0 && isCount(request.kind, request.note))
+            documentId = postStockCarrier(db, user, request.date, text(request.note), writeMoves);
+        else
+            writeMoves(documentId);
         if (const QString counted = stock.laterCountRefusal(since, movementNoun(request.kind, request.note));
             !counted.isEmpty())
             return fail(counted);
@@ -264,8 +278,14 @@ OpResult Warehousing::takeIn(const StockReceipt &request) const
             documentId = saved.id;
         }
         const qint64 lot = item->tracking.isEmpty() ? 0 : lotFor(item->id, lotNo, request.expiry);
-        insertMove(db, item->id, documentId, request.date, request.quantity, request.value, request.warehouseId, lot,
-                   request.kind, request.note);
+        const auto writeMove = [&](qint64 carrier) {
+            insertMove(db, item->id, carrier, request.date, request.quantity, request.value, request.warehouseId, lot,
+                       request.kind, request.note);
+        };
+        if (documentId == 0 && isCount(request.kind, request.note))
+            documentId = postStockCarrier(db, user, request.date, text(request.note), writeMove);
+        else
+            writeMove(documentId);
         if (const QString counted = stock.laterCountRefusal(since, movementNoun(request.kind, request.note));
             !counted.isEmpty())
             return fail(counted);

@@ -639,10 +639,14 @@ void TestWarehousing::countValuesSurplus()
     QCOMPARE(s.service().bookValue(priced.id, Day, 0), qint64(250));
     QVERIFY(byPrice.id > 0);
 
+    // Of no value: a stock document without journal lines carries the move.
     const qint64 bare = s.goods(QStringLiteral("B"));
     const OpResult free = s.wh().count(Day, bare, 1, 0, 1000, QStringLiteral("609"), QStringLiteral("702"));
-    QVERIFY(free.ok());
-    QCOMPARE(free.id, qint64(0)); // no value, no document
+    QVERIFY2(free.ok(), qPrintable(free.error));
+    QCOMPARE(s.count(QStringLiteral("SELECT COUNT(*) FROM stock_moves WHERE document_id = ? AND value_cents = 0"),
+                     {free.id}),
+             qint64(1));
+    QCOMPARE(s.count(QStringLiteral("SELECT COUNT(*) FROM entries WHERE document_id = ?"), {free.id}), qint64(0));
     QCOMPARE(s.service().onHand(bare, Day, 1, 0), qint64(1000));
 }
 
