@@ -809,6 +809,19 @@ QString AssetLife::disposalProblem(const FixedAsset &asset, const QDate &date) c
             .arg(kind, asset.inventoryNo, named);
     }
     draft.finish();
+    // The disposal writes off the value on its day: an event dated after it would stay on the account with no asset.
+    QSqlQuery later = db.exec(QStringLiteral("SELECT kind, event_date FROM asset_events WHERE asset_id = ? AND "
+                                             "event_date > ? ORDER BY event_date, id LIMIT 1"),
+                              {asset.id, isoDate(date)});
+    if (later.next()) {
+        const QString kind = eventTitle(later.value(0).toString());
+        const QString on = dateText(fromIsoDate(later.value(1).toString()));
+        later.finish();
+        return QStringLiteral("Събитието „%1“ на актив %2 е от %3, след датата на отписването: отпишете актива на %3 "
+                              "или след това.")
+            .arg(kind, asset.inventoryNo, on);
+    }
+    later.finish();
     // No depreciation is due from the disposal month on: one accrued for it stays on the depreciation account with
     // no asset behind it, unless it is reversed first.
     QSqlQuery accrued = db.exec(

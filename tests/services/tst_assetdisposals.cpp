@@ -118,6 +118,8 @@ private slots:
     void stornoKeepsTheDaysBeforeIt_data();
     void stornoKeepsTheDaysBeforeIt();
     void historyAndASecondDisposal();
+    void disposalBeforeALaterEvent_data();
+    void disposalBeforeALaterEvent();
 };
 
 void TestAssetDisposals::cardKeepsTheDisposalDate_data()
@@ -459,6 +461,36 @@ void TestAssetDisposals::historyAndASecondDisposal()
     QCOMPARE(b.card().undone.size(), 2);
     QCOMPARE(b.ledger(QStringLiteral("204")), qint64(0));
     QCOMPARE(b.ledger(QStringLiteral("241")), qint64(-140000));
+void TestAssetDisposals::disposalBeforeALaterEvent_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QString>("refusal");
+    // Revalued by +1 000,00 on 10.07.2026 (Дт 204 Кт 114): a sale dated 30.06.2026 would write off 12 000,00 of the
+    // 13 000,00 on 204 and leave the reserve standing.
+    QTest::newRow("revaluation")
+        << QStringLiteral("revaluation")
+        << QStringLiteral("Събитието „Преоценка“ на актив ДА-1 е от 10.07.2026, след датата на отписването: "
+                          "отпишете актива на 10.07.2026 или след това.");
+    QTest::newRow("improvement")
+        << QStringLiteral("improvement")
+        << QStringLiteral("Събитието „Подобрение“ на актив ДА-1 е от 15.07.2026, след датата на отписването: "
+                          "отпишете актива на 15.07.2026 или след това.");
+}
+
+void TestAssetDisposals::disposalBeforeALaterEvent()
+{
+    QFETCH(QString, event);
+    QFETCH(QString, refusal);
+    Disposals b;
+    b.account(QStringLiteral("114"), QStringLiteral("active_passive"));
+    const OpResult changed = event == QLatin1String("revaluation")
+                                 ? b.life().revalue(b.machine, QDate(2026, 7, 10), Money{100000}, QStringLiteral("114"),
+                                                    true)
+                                 : b.life().improve(b.machine, QDate(2026, 7, 15), Money{50000}, QStringLiteral("Двигател"));
+    QVERIFY2(changed.ok(), qPrintable(changed.error));
+    const QString before = b.content();
+    QCOMPARE(b.life().dispose(b.machine, Sold, QStringLiteral("sale"), QStringLiteral("609"), true).error, refusal);
+    QCOMPARE(b.content(), before);
 }
 
 QTEST_GUILESS_MAIN(TestAssetDisposals)
