@@ -247,31 +247,40 @@ QString assetReversal(const PostingContext &context, const Document &source)
         taken[line.credit] -= line.amount.cents;
     }
     const AssetService assets{db, context.user};
+    // An asset commissioned off an account holds there what its commissioning carried away.
+    const QHash<qint64, AssetService::Carried> carried = assets.carriedOff();
+    const auto builtOn = [&](const FixedAsset &a, const QString &account) {
+        return carried.contains(a.id) && carried.value(a.id).from == account;
+    };
     QList<FixedAsset> onTaken;
     for (const FixedAsset &a : assets.assets()) {
-        if (taken.value(a.accountCode) > 0)
+        if (taken.value(a.accountCode) > 0 || taken.value(carried.value(a.id).from) > 0)
             onTaken << a;
     }
     for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
         if (it.value() <= 0)
             continue;
         Money gross;
+        Money away; // what commissioning carried off the account, posted
         QStringList numbers;
         const FixedAsset *gone = nullptr; // the asset on the account written off last
         for (const FixedAsset &a : std::as_const(onTaken)) {
-            if (a.accountCode != it.key())
+            const bool built = builtOn(a, it.key());
+            if (a.accountCode != it.key() && !built)
                 continue;
             if (a.disposedOn.isValid()) {
                 if (!gone || gone->disposedOn <= a.disposedOn)
                     gone = &a;
                 continue;
             }
-            gross += assets.costAt(a, 9999, 12, false);
+            gross += built ? carried.value(a.id).amount : assets.costAt(a, 9999, 12, false);
+            if (built)
+                away += carried.value(a.id).posted;
             numbers << a.inventoryNo;
         }
         if (numbers.isEmpty() && !gone)
             continue;
-        const Money before = assets.heldOn(it.key());
+        const Money before = assets.heldOn(it.key()) + away;
         const Money after = before - Money{it.value()};
         if (after >= gross || before < gross)
             continue;

@@ -260,8 +260,15 @@ QString AssetLife::noteTarget(const Document &purchase, const QString &account, 
     const QList<qint64> known = assetsOfPurchase(purchase.id);
     QList<FixedAsset> mayBe; // the assets on the account the purchase may have brought
     QList<FixedAsset> brought; // those it is known to have brought
-    for (const FixedAsset &a : AssetService{db, user}.assets()) {
-        if (a.accountCode != account)
+    const AssetService assets{db, user};
+    // An asset commissioned off the account since the purchase carried what the purchase brought there.
+    const QHash<qint64, AssetService::Carried> carried = assets.carriedOff();
+    const auto builtOn = [&](const FixedAsset &a) {
+        return a.accountCode != account && carried.value(a.id).from == account
+            && (carried.value(a.id).on >= purchase.date || known.contains(a.id));
+    };
+    for (const FixedAsset &a : assets.assets()) {
+        if (a.accountCode != account && !builtOn(a))
             continue;
         if (known.contains(a.id))
             brought << a;
@@ -280,6 +287,12 @@ QString AssetLife::noteTarget(const Document &purchase, const QString &account, 
                 return QStringLiteral("Актив %1 по сметка %2 е отписан на %3%4: изберете го, за да отиде известието "
                                       "в резултата от отписването му, а не да остане по сметката без актив.")
                     .arg(a.inventoryNo, account, dateText(a.disposedOn),
+                         brought.isEmpty() ? QStringLiteral(" и може да е активът по %1").arg(purchase.reference())
+                                           : QStringLiteral(" и е активът по %1").arg(purchase.reference()));
+            if (builtOn(a))
+                return QStringLiteral("Актив %1 по сметка %2 е въведен в експлоатация по сметка %3 на %4%5: изберете "
+                                      "го, за да отиде известието по сметка %3, а не да остане по сметката без актив.")
+                    .arg(a.inventoryNo, account, a.accountCode, dateText(carried.value(a.id).on),
                          brought.isEmpty() ? QStringLiteral(" и може да е активът по %1").arg(purchase.reference())
                                            : QStringLiteral(" и е активът по %1").arg(purchase.reference()));
         }
@@ -303,8 +316,10 @@ QString AssetLife::noteTarget(const Document &purchase, const QString &account, 
             .arg(account, numbers.join(QStringLiteral(", ")));
     target->assetId = a->id;
     target->inventoryNo = a->inventoryNo;
-    if (!a->disposedOn.isValid())
+    if (!a->disposedOn.isValid()) {
+        target->account = a->accountCode;
         return {};
+    }
     // Written off: the note changes the result of the disposal, on the account that took the book value off.
     const QString result =
         db.scalar(QStringLiteral("SELECT e.debit_code FROM asset_events v JOIN entries e ON e.document_id = "

@@ -7,6 +7,7 @@
 #include "core/money.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -122,6 +123,16 @@ struct AssetService {
     QList<AssetPlanRow> plan(int year) const;
     // The balance of the account over all the books: the first year's opening and every posted line since.
     Money heldOn(const QString &account) const;
+    // What the commissioning of a construction asset carried off the account it was built on, by asset: that
+    // account, the commissioning's date, the amount of its order and the part of it posted. What was booked on that account for
+    // the asset stays in the asset.
+    struct Carried {
+        QString from;
+        QDate on;
+        Money amount;
+        Money posted;
+    };
+    QHash<qint64, Carried> carriedOff() const;
     // The accounting depreciation that the accruals booked in the year: of the posted accrual documents dated in it,
     // less what reversals dated in it took back.
     Money bookedDepreciation(int year) const;

@@ -64,6 +64,18 @@ qint64 givenBackBefore(const Database &db, qint64 documentId, qint64 itemId, qin
         .toLongLong();
 }
 
+// The changes of an asset's cost made on its card since its commissioning, with no document of their own.
+Money unbookedSince(const Database &db, qint64 assetId)
+{
+    return Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(e.amount_cents), 0) FROM asset_events e WHERE "
+                                          "e.asset_id = ?1 AND e.document_id IS NULL AND ")
+                               + assetevent::changesCost(QStringLiteral("e"))
+                               + QStringLiteral(" AND e.event_date >= (SELECT MIN(c.event_date) FROM asset_events c "
+                                                "WHERE c.asset_id = ?1 AND c.kind = ?2)"),
+                           {assetId, assetevent::Commission})
+                     .toLongLong()};
+}
+
 // The refusal of a booking that moves an account of assets in use in the register past their value: the goods issued
 // to it that take the change are then in an asset's cost, which the register keeps and the change would not follow.
 // What the account holds beyond its register is of assets not registered yet, which take the change. `draftId`'s
@@ -78,26 +90,36 @@ QString registerRefusal(const Database &db, const QString &user, const ValueBook
         moved[line.credit] -= line.amount.cents;
     }
     const AssetService assets{db, user};
+    // An asset commissioned off an account holds there what its commissioning carried away, and what its card took
+    // since without a document of its own.
+    const QHash<qint64, AssetService::Carried> carried = assets.carriedOff();
     QList<FixedAsset> live;
     for (const FixedAsset &a : assets.assets()) {
-        if (!a.disposedOn.isValid() && moved.value(a.accountCode) != 0)
+        if (!a.disposedOn.isValid() && (moved.value(a.accountCode) != 0 || moved.value(carried.value(a.id).from) != 0))
             live << a;
     }
     for (auto it = moved.cbegin(); it != moved.cend(); ++it) {
         QStringList numbers;
         Money gross;
+        Money away;
         bool depreciated = false;
         for (const FixedAsset &a : std::as_const(live)) {
-            if (a.accountCode != it.key())
+            const bool built = carried.contains(a.id) && carried.value(a.id).from == it.key();
+            if (a.accountCode != it.key() && !built)
                 continue;
             numbers << a.inventoryNo;
-            gross += assets.costAt(a, 9999, 12, false);
+            if (built) {
+                gross += carried.value(a.id).amount + unbookedSince(db, a.id);
+                away += carried.value(a.id).posted;
+            } else {
+                gross += assets.costAt(a, 9999, 12, false);
+            }
             depreciated = depreciated || assets.hasDepreciation(a.id);
         }
         if (numbers.isEmpty() || (it.value() < 0 && depreciated))
             continue;
         const Money held =
-            assets.heldOn(it.key())
+            assets.heldOn(it.key()) + away
             + Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN debit_code = ?2 THEN amount_cents ELSE "
                                              "-amount_cents END), 0) FROM entries WHERE document_id = ?1 AND "
                                              "(debit_code = ?2 OR credit_code = ?2)"),

@@ -103,6 +103,8 @@ private slots:
     void noteDatedBeforeTheDisposal();
     void noteBeforeAnAccruedMonth();
     void noteAfterASecondDisposal();
+    void commissionedConstruction_data();
+    void commissionedConstruction();
 };
 
 // April takes 10,00 and 15,00 of 1 200,00. A credit note of 240,00 on 20.04 makes the cost 960,00 from May in both
@@ -358,6 +360,69 @@ void TestAssetNotes::noteAfterASecondDisposal()
     const Ledger ledger(*b.db);
     QCOMPARE(ledger.balance(QStringLiteral("603"), QDate(2026, 5, 31)).cents, qint64(96000));
     QCOMPARE(ledger.balance(QStringLiteral("609"), QDate(2026, 5, 31)).cents, qint64(0));
+void TestAssetNotes::commissionedConstruction_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<qint64>("asset");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("after"); // "207/204/the card's cost from May", cents
+    QTest::newRow("the purchase's storno")
+        << "storno" << qint64(0)
+        << QStringLiteral("След сторното по сметка 207 остават 0,00 EUR, а активите по нея в регистъра (ДА-2) са за "
+                          "1 000,00 EUR. Активът остава, докато е в регистъра: осчетоводете първо покупката, "
+                          "която го заменя, после сторнирайте ФП Д-2.")
+        << QString();
+    // 100,00 + 20,00 off on 10.04.2026: 900,00 from May, on 204 where the asset is.
+    QTest::newRow("a credit note") << "note" << qint64(0) << QString() << QStringLiteral("0/90000/90000");
+    QTest::newRow("a credit note outside the register")
+        << "note" << AssetLife::NoAsset
+        << QStringLiteral("Актив ДА-2 по сметка 207 е въведен в експлоатация по сметка 204 на 31.03.2026 и може да е "
+                          "активът по ФП Д-2: изберете го, за да отиде известието по сметка 204, а не да остане по "
+                          "сметката без актив.")
+        << QString();
+}
+
+// ДА-2, a construction asset on 207 built by ФП Д-2 (1 000,00 + 20 %, 02.03.2026), commissioned onto 204 on 31.03.2026
+// (Дт 204 Кт 207 1 000,00) and depreciated for April. The purchase's storno would leave 207 at −1 000,00 with ДА-2
+// depreciating 1 000,00; a supplier's credit note booked Кт 207 100,00 would leave ДА-2 at 1 000,00 on 204.
+void TestAssetNotes::commissionedConstruction()
+{
+    QFETCH(QString, change);
+    QFETCH(qint64, asset);
+    QFETCH(QString, refusal);
+    QFETCH(QString, after);
+    AssetNotes b;
+    b.account(QStringLiteral("207"), QStringLiteral("active"));
+    DocumentInput in = PostBooks::single(QStringLiteral("ФП"), b.bgWithVat, QStringLiteral("207"), 100000,
+                                         QStringLiteral("Д-2"));
+    in.date = QDate(2026, 3, 2);
+    const OpResult bought = b.service().save(in, true);
+    QVERIFY2(bought.ok(), qPrintable(bought.error));
+    b.bill = bought.id;
+    FixedAsset a = *b.assets().asset(b.asset(QStringLiteral("ДА-2"), 100000));
+    a.accountCode = QStringLiteral("207");
+    QVERIFY(b.assets().save(a).ok());
+    AssetPlace place;
+    place.kind = assetkind::Construction;
+    const AssetLife life(b.d(), Keeper);
+    QVERIFY(life.setPlace(a.id, place).ok());
+    const OpResult in204 = life.commission(a.id, QDate(2026, 3, 31), QStringLiteral("204"), true);
+    QVERIFY2(in204.ok(), qPrintable(in204.error));
+    QVERIFY(b.assets().accrue(2026, 4, true).ok());
+    const QString before = b.content();
+    const OpResult r = change == QLatin1String("storno") ? b.service().storno(bought.id, QDate(2026, 4, 20))
+                                                         : b.note(true, 10000, QDate(2026, 4, 10), asset);
+    QCOMPARE(r.error, refusal);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(b.content(), before);
+        return;
+    }
+    const Ledger ledger(*b.db);
+    QCOMPARE(QStringLiteral("%1/%2/%3")
+                 .arg(ledger.balance(QStringLiteral("207"), QDate(2026, 4, 30)).cents)
+                 .arg(ledger.balance(QStringLiteral("204"), QDate(2026, 4, 30)).cents - 120000)
+                 .arg(b.assets().costAt(*b.assets().asset(a.id), 2026, 5, false).cents),
+             after);
 }
 
 QTEST_GUILESS_MAIN(TestAssetNotes)

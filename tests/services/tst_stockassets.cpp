@@ -2,6 +2,7 @@
 
 #include "shopfixture.h"
 
+#include "core/documentrepository.h"
 #include "services/assetlife.h"
 #include "services/assets.h"
 
@@ -65,6 +66,8 @@ private slots:
     void laterChange();
     void registeredAsset_data();
     void registeredAsset();
+    void commissionedAsset_data();
+    void commissionedAsset();
 };
 
 // 10 @ 10,00 bought on the 11th, 4 issued to 204 on the 13th. A freight of 20,00 spread on the 14th: 2,00 a unit,
@@ -188,6 +191,76 @@ void TestStockAssets::registeredAsset()
     }
     QCOMPARE(s.ledger(QStringLiteral("204"), Far), held);
     QCOMPARE(assets.costAt(*assets.asset(card.id), 2025, 6, false).cents, cost);
+}
+
+// The 4 issued to 207 on the 13th (Дт 207 Кт 304 40,00) built ДА-1 „Навес“, a construction asset of 40,00 on 207,
+// commissioned on 17.03 (Дт 204 Кт 207 40,00) and depreciated for April. 207 holds nothing after it, but the goods
+// issued to it are in the asset on 204: the issue's storno on 20.04 would bring 100,00 back to 304 for the 10 with
+// 207 at −40,00 and the asset still 40,00, and the freight of 20,00 spread on 14.04 would put 8,00 on 207 with no asset
+// there. Both are refused as they are before the commissioning.
+void TestStockAssets::commissionedAsset_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("commissioned");
+    QTest::addColumn<QString>("refusal");
+    const QString storno = QStringLiteral("След сторното по сметка 207 остават 0,00 EUR, а активите по нея в регистъра "
+                                          "(ДА-1) са за 40,00 EUR. Активът остава, докато е в регистъра: осчетоводете "
+                                          "първо покупката, която го заменя, после сторнирайте %1.");
+    const QString freight = QStringLiteral("Промяната на стойността на стоките добавя 8,00 EUR по сметка 207 със "
+                                           "стоките, изписани по нея, а те са в стойността на активите по нея в "
+                                           "регистъра (ДА-1) за 40,00 EUR, която не следва промяната. Увеличете първо "
+                                           "стойността на актива в регистъра с 8,00 EUR, после повторете.");
+    QTest::newRow("the issue's storno before the commissioning") << "storno" << false << storno;
+    QTest::newRow("the issue's storno") << "storno" << true << storno;
+    QTest::newRow("freight before the commissioning") << "freight" << false << freight;
+    QTest::newRow("freight") << "freight" << true << freight;
+}
+
+void TestStockAssets::commissionedAsset()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, commissioned);
+    QFETCH(QString, refusal);
+    Shop s(QStringLiteral("average"));
+    s.account(QStringLiteral("20"), QStringLiteral("group"), QStringLiteral("2"));
+    s.account(QStringLiteral("204"), QStringLiteral("active"), QStringLiteral("20"));
+    s.account(QStringLiteral("207"), QStringLiteral("active"), QStringLiteral("20"));
+    s.account(QStringLiteral("241"), QStringLiteral("passive"), QStringLiteral("2"));
+    s.account(QStringLiteral("603"), QStringLiteral("expense"), QStringLiteral("60"));
+    const qint64 delivery = s.purchase(s.a, 10'000'000, 10'000'000, Day.addDays(1));
+    const OpResult out = s.wh().issue(StockIssue{Day.addDays(3), s.a, 4000, 1, 0, QStringLiteral("207"), {}});
+    QVERIFY2(out.ok(), qPrintable(out.error));
+    const AssetService assets{s.d(), User};
+    FixedAsset shed;
+    shed.inventoryNo = QStringLiteral("ДА-1");
+    shed.name = QStringLiteral("Навес");
+    shed.accountCode = QStringLiteral("207");
+    shed.commissionedOn = QDate(2025, 3, 1);
+    shed.cost = Money{4000};
+    shed.rate = Decimal{10'000'000};
+    shed.taxRate = Decimal{10'000'000};
+    const OpResult card = assets.save(shed);
+    QVERIFY2(card.ok(), qPrintable(card.error));
+    AssetPlace place;
+    place.kind = assetkind::Construction;
+    QVERIFY(AssetLife(s.d(), User).setPlace(card.id, place).ok());
+    if (commissioned) {
+        const OpResult in = AssetLife(s.d(), User).commission(card.id, QDate(2025, 3, 17), QStringLiteral("204"), true);
+        QVERIFY2(in.ok(), qPrintable(in.error));
+        const OpResult april = assets.accrue(2025, 4, true);
+        QVERIFY2(april.ok(), qPrintable(april.error));
+        QCOMPARE(s.ledger(QStringLiteral("207"), Far), qint64(0));
+        QCOMPARE(s.ledger(QStringLiteral("204"), Far), qint64(4000));
+    }
+    const qint64 freight = change == QLatin1String("freight") ? s.freight(2000, QDate(2025, 4, 14)) : 0;
+    const QString before = snapshot(s.d());
+    const OpResult r = change == QLatin1String("freight")
+                           ? s.wh().spreadCosts(freight, delivery, false)
+                           : DocumentService(s.d(), User, PostingAccounts{}).storno(out.id, QDate(2025, 4, 20));
+    QCOMPARE(r.error, refusal.contains(QLatin1String("%1"))
+                          ? refusal.arg(DocumentRepository(s.d()).reference(out.id))
+                          : refusal);
+    QCOMPARE(snapshot(s.d()), before);
 }
 
 QTEST_GUILESS_MAIN(TestStockAssets)
