@@ -9,6 +9,7 @@
 #include "core/documentrepository.h"
 #include "core/posting.h"
 #include "core/reversals.h"
+#include "core/sqlvalues.h"
 #include "core/statementcache.h"
 #include "core/stocksets.h"
 #include "core/taxsets.h"
@@ -19,6 +20,8 @@
 #include "services/settlements.h"
 #include "services/stock.h"
 #include "services/stocklayers.h"
+
+#include <numeric>
 
 namespace tuvel {
 
@@ -227,12 +230,14 @@ void returnGoods(const PostingContext &context, const Document &note, qint64 inv
         if (line.itemId <= 0)
             continue;
         QSqlQuery item = db.exec(
-            QStringLiteral("SELECT kind, name, unit, account_code FROM stock_items WHERE id = ?"), {line.itemId});
+            QStringLiteral("SELECT kind, name, unit, account_code, tracking <> '' FROM stock_items WHERE id = ?"),
+            {line.itemId});
         if (!item.next() || item.value(0).toString() == itemkind::Service || returned < 1)
             continue;
         const QString name = item.value(1).toString();
         const QString unit = item.value(2).toString();
         const QString stockAccount = item.value(3).toString();
+        const bool tracked = item.value(4).toBool();
         const qint64 issued = quantityOut(db, invoiceId, line.itemId);
         // The goods come back at the value they left with, the parts of later changes of it included.
         const qint64 issuedValue = valueOut(db, invoiceId, line.itemId);
@@ -242,7 +247,32 @@ void returnGoods(const PostingContext &context, const Document &note, qint64 inv
         if (issued < returned)
             throw DbError(QStringLiteral("Връщат се %1, а с фактурата са изписани %2.")
                               .arg(what, StockService::formatQty(issued)));
-        const qint64 value = issued == returned ? issuedValue : mulDivRound(issuedValue, returned, issued);
+        // Lot by lot, the goods go back to the lots the sale took them from, the last taken first, each at its value.
+        QList<std::pair<qint64, qint64>> parts; // lot (0: none), quantity
+        if (tracked) {
+            qint64 left = returned;
+            db.each(QStringLiteral("SELECT COALESCE(lot_id, 0) FROM stock_moves WHERE document_id = ? AND item_id = ? "
+                                   "AND qty_milli < 0 GROUP BY COALESCE(lot_id, 0) ORDER BY MAX(id) DESC"),
+                    {invoiceId, line.itemId}, [&](const SqlRow &q) {
+                        const qint64 taken = std::min(left, quantityOut(db, invoiceId, line.itemId, q.integer(0)));
+                        if (taken > 0)
+                            parts.append({q.integer(0), taken});
+                        left -= std::max<qint64>(taken, 0);
+                    });
+            if (left > 0)
+                parts.clear();
+        }
+        QList<qint64> values;
+        for (const auto &[lot, quantity] : std::as_const(parts)) {
+            const qint64 lotOut = quantityOut(db, invoiceId, line.itemId, lot);
+            const qint64 lotValue = valueOut(db, invoiceId, line.itemId, lot);
+            values << (quantity == lotOut ? lotValue : mulDivRound(lotValue, quantity, lotOut));
+        }
+        if (parts.isEmpty()) {
+            parts.append({0, returned});
+            values << (issued == returned ? issuedValue : mulDivRound(issuedValue, returned, issued));
+        }
+        const qint64 value = std::accumulate(values.cbegin(), values.cend(), qint64(0));
         if (value != 0) {
             db.exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, "
                                    "note, quantity_micros, unit, item_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -250,9 +280,12 @@ void returnGoods(const PostingContext &context, const Document &note, qint64 inv
                      QStringLiteral("Отчетна стойност на върнатите: %1").arg(what), line.quantity.micros, unit,
                      line.itemId});
         }
-        db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents, "
-                               "note) VALUES (?, ?, ?, ?, ?, 'Върната стока')"),
-                {line.itemId, note.id, isoDate(note.date), returned, value});
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents, "
+                                   "note, lot_id) VALUES (?, ?, ?, ?, ?, 'Върната стока', ?)"),
+                    {line.itemId, note.id, isoDate(note.date), parts.at(i).second, values.at(i),
+                     idOrNull(parts.at(i).first)});
+        }
     }
     if (const QString counted = stock.laterCountRefusal(since, QStringLiteral("Връщането")); !counted.isEmpty())
         throw DbError(counted);

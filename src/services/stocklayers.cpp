@@ -524,8 +524,8 @@ QString drawnOnRefusal(const Database &db, const QString &user, qint64 sourceId,
                             - mulDivRound(stock.bookValue(itemId, last, lot, newId), 1000, heldAfter))
                     <= 1;
             const QString day = q.value(6).toString();
-            // Lot by lot, goods of no lot (given back by a note) are a pool of their own, which no issue of a lot
-            // draws on.
+            // Lot by lot, goods of no lot (given back by a note of an older file) are a pool of their own, which no
+            // issue of a lot draws on.
             const bool noLot = q.value(8).toBool() && lot == 0;
             db.each(QStringLiteral("SELECT m.document_id, MAX(m.move_date), SUM(-m.qty_milli), SUM(-m.value_cents), "
                                    "COUNT(*) FROM stock_moves m JOIN documents o ON o.id = m.document_id "
@@ -719,7 +719,7 @@ QList<SoldShare> averageShares(const Database &db, const StockItem &item, qint64
                                  "m.item_id = ? AND (? = 0 OR m.lot_id = ?) AND (? = 0 OR m.lot_id IS NULL) AND "
                                  "(m.document_id IS NULL OR m.document_id = ? OR d.status = ?) AND m.move_date <= ? AND ")
                 + stockmove::notTransfer(QStringLiteral("m")) + QStringLiteral(" ORDER BY m.move_date, m.id"),
-            // Goods of no lot (given back by a note) are a pool of their own.
+            // Goods of no lot (given back by a note of an older file) are a pool of their own.
             {item.id, lot, lot, byLot && lot == 0 && moveId > 0, documentId, docstatus::Posted, lastDay(until)},
             [&](const SqlRow &q) {
                 const qint64 qty = q.integer(1);

@@ -183,10 +183,10 @@ QString laterShares(const Database &db, const QString &user, qint64 carrierId, q
 
 // The value of the goods of the item a sale or issue has taken out and not given back: its moves and the parts of
 // later changes of value tied to them, less what its credit notes returning goods took back with theirs, and with
-// what the stornos of its reversals and notes took out again.
-qint64 valueOut(const Database &db, qint64 documentId, qint64 itemId);
+// what the stornos of its reversals and notes took out again. With `lot` 0 or more, of that lot alone (0: no lot).
+qint64 valueOut(const Database &db, qint64 documentId, qint64 itemId, qint64 lot = -1);
 // The quantity of those goods.
-qint64 quantityOut(const Database &db, qint64 documentId, qint64 itemId);
+qint64 quantityOut(const Database &db, qint64 documentId, qint64 itemId, qint64 lot = -1);
 
 // The order's part of a change of value after its close: from its work in progress to the goods it made by their
 // quantities, and of those already gone on to their issues.

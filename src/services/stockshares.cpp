@@ -966,7 +966,7 @@ QString issueDocuments(const QString &issue, const QString &posted)
 
 } // namespace
 
-qint64 valueOut(const Database &db, qint64 documentId, qint64 itemId)
+qint64 valueOut(const Database &db, qint64 documentId, qint64 itemId, qint64 lot)
 {
     // The moves, each with the changes of value tied to it.
     return -db
@@ -974,19 +974,19 @@ qint64 valueOut(const Database &db, qint64 documentId, qint64 itemId)
                                        "FROM stock_adjustments a WHERE a.move_id = m.id AND a.kind = ?1 AND "
                                        "(a.document_id IS NULL OR EXISTS (SELECT 1 FROM documents d WHERE d.id = "
                                        "a.document_id AND d.status = ?2)))), 0) FROM stock_moves m WHERE m.item_id = ?3 "
-                                       "AND m.document_id IN (")
+                                       "AND (?5 < 0 OR COALESCE(m.lot_id, 0) = ?5) AND m.document_id IN (")
                             + issueDocuments(QStringLiteral("?4"), QStringLiteral("?2")) + QLatin1Char(')'),
-                        {stockadjust::Landed, docstatus::Posted, itemId, documentId})
+                        {stockadjust::Landed, docstatus::Posted, itemId, documentId, lot})
                 .toLongLong();
 }
 
-qint64 quantityOut(const Database &db, qint64 documentId, qint64 itemId)
+qint64 quantityOut(const Database &db, qint64 documentId, qint64 itemId, qint64 lot)
 {
     return -db
                 .scalar(QStringLiteral("SELECT COALESCE(SUM(m.qty_milli), 0) FROM stock_moves m WHERE m.item_id = ?3 "
-                                       "AND m.document_id IN (")
+                                       "AND (?4 < 0 OR COALESCE(m.lot_id, 0) = ?4) AND m.document_id IN (")
                             + issueDocuments(QStringLiteral("?1"), QStringLiteral("?2")) + QLatin1Char(')'),
-                        {documentId, docstatus::Posted, itemId})
+                        {documentId, docstatus::Posted, itemId, lot})
                 .toLongLong();
 }
 

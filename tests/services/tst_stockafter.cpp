@@ -30,6 +30,8 @@ private slots:
     void movedBeforeCount();
     void lotCount_data();
     void lotCount();
+    void lotGivenBack_data();
+    void lotGivenBack();
 };
 
 namespace {
@@ -511,6 +513,11 @@ void TestStockAfter::twoWriteDownsOneSale()
     QCOMPARE(s.costOfSales() - cost, resold);
 }
 
+// Lot L of 10 @ 10,00 taken in on the 11th, written down by 30,00 dated the 12th, the 10 sold on the 13th at 70,00, 4
+// given back to L on the 14th at 7,00: 28,00 held, a cost of sales of 42,00; the write-down's storno makes them 40,00
+// and 60,00. With lot M of 5 @ 20,00 taken in on the 15th, the sale of 2 on the 16th takes them from L, the earlier:
+// 14,00 + 100,00 held and 56,00; the storno gives the 2 left in L 6,00 (120,00 and 80,00). The note's storno on the
+// 17th takes the 4 out of L at 28,00: nothing held and 70,00, then 100,00.
 void TestStockAfter::lotReturn_data()
 {
     QTest::addColumn<bool>("noteFirst");
@@ -521,14 +528,12 @@ void TestStockAfter::lotReturn_data()
 
     QTest::newRow("written down, then given back") << false << false << "2800/4200" << "" << "4000/6000";
     QTest::newRow("given back, then written down") << true << false << "2800/4200" << "" << "4000/6000";
-    QTest::newRow("written down, given back, another lot sold") << false << true << "8800/8200" << ""
-                                                                << "10000/10000";
-    QTest::newRow("given back, another lot sold, written down") << true << true << "8800/8200" << ""
-                                                                << "10000/10000";
-    QTest::newRow("written down, given back, another lot sold, the note reversed")
-        << false << true << "8800/8200" << "6000/11000" << "6000/14000";
-    QTest::newRow("given back, another lot sold, written down, the note reversed")
-        << true << true << "8800/8200" << "6000/11000" << "6000/14000";
+    QTest::newRow("written down, given back, sold again") << false << true << "11400/5600" << "" << "12000/8000";
+    QTest::newRow("given back, sold again, written down") << true << true << "11400/5600" << "" << "12000/8000";
+    QTest::newRow("written down, given back, the note reversed") << false << false << "2800/4200" << "0/7000"
+                                                                 << "0/10000";
+    QTest::newRow("given back, written down, the note reversed") << true << false << "2800/4200" << "0/7000"
+                                                                 << "0/10000";
 }
 
 void TestStockAfter::lotReturn()
@@ -740,6 +745,68 @@ void TestStockAfter::lotCount()
     QCOMPARE(r.error, refusal);
     if (!refusal.isEmpty())
         QCOMPARE(snapshot(s.d()), before);
+}
+
+// Lot П1 of 10 @ 5,00 (and lot П2 of 5 @ 6,00, expiring later) taken in on the 11th; the 10 of П1 (and 2 of П2)
+// sold on ФА 1 on the 13th; a credit note of lines gives back 2 on the 14th; a sale of 2 on the 15th. The 2 go back
+// to the lot the sale took them from, the last taken first, at the value they left with, and the next sale takes
+// them. One lot: back to П1 at 10,00, then sold. Two lots, the sale of 12 taking П1 10 and П2 2: by lot 50,00 +
+// 12,00, 304 18,00, the 2 back to П2 at 12,00 (30,00), then sold at 6,00 (18,00); by the average 80,00 × 12 / 15 =
+// 64,00 shared 53,33 and 10,67, 304 16,00, back 26,67, sold 2 / 5 of it, 10,67 (16,00); first in, first out 62,00
+// shared 51,67 and 10,33, 304 18,00, back 28,33, sold at the older 6,00 (16,33).
+void TestStockAfter::lotGivenBack_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<bool>("second");     // lot П2 taken in and 2 of it sold with П1
+    QTest::addColumn<QString>("back");    // "П1/П2" quantities and 304 after the note
+    QTest::addColumn<QString>("resold");  // the same after the sale of 2
+    const char *twoLots[][3] = {{"specific", "0/5 3000", "0/3 1800"},
+                                {"average", "0/5 2667", "0/3 1600"},
+                                {"fifo", "0/5 2833", "0/3 1633"}};
+    for (const auto &[method, back, resold] : twoLots) {
+        const QString m = QString::fromLatin1(method);
+        QTest::newRow(qPrintable(m + QStringLiteral(": one lot"))) << m << false << "2/0 1000" << "0/0 0";
+        QTest::newRow(qPrintable(m + QStringLiteral(": two lots"))) << m << true << back << resold;
+    }
+}
+
+void TestStockAfter::lotGivenBack()
+{
+    QFETCH(QString, method);
+    QFETCH(bool, second);
+    QFETCH(QString, back);
+    QFETCH(QString, resold);
+    Shop s(method, false);
+    const qint64 wine = s.goods(QStringLiteral("Вино"), method, QStringLiteral("lot"));
+    const auto lot = [&](const QString &no, qint64 units, qint64 cents, const QDate &expiry) {
+        const OpResult in = s.wh().takeIn(StockReceipt{Day.addDays(1), wine, units * 1000, cents, 1, no, expiry,
+                                                       QStringLiteral("703"), {}, QStringLiteral("surplus")});
+        QVERIFY2(in.ok(), qPrintable(in.error));
+    };
+    lot(QStringLiteral("П1"), 10, 5'000, QDate(2026, 1, 31));
+    if (second)
+        lot(QStringLiteral("П2"), 5, 3'000, QDate(2026, 6, 30));
+    const OpResult sale = s.invoice(wine, second ? 12'000'000 : 10'000'000, Day.addDays(3));
+    QVERIFY2(sale.ok(), qPrintable(sale.error));
+    const auto held = [&] {
+        QStringList lots;
+        for (const char *no : {"П1", "П2"}) {
+            const qint64 id = s.d()
+                                  .scalar(QStringLiteral("SELECT COALESCE((SELECT id FROM stock_lots WHERE item_id = ? "
+                                                         "AND lot_no = ?), 0)"),
+                                          {wine, QString::fromUtf8(no)})
+                                  .toLongLong();
+            lots << (id == 0 ? QStringLiteral("0") : StockService::formatQty(s.service().onHand(wine, Far, 0, id)));
+        }
+        [&] { QCOMPARE(s.stockSide(QStringLiteral("304"), Far), s.ledger(QStringLiteral("304"), Far)); }();
+        return QStringLiteral("%1 %2").arg(lots.join(QLatin1Char('/'))).arg(s.ledger(QStringLiteral("304"), Far));
+    };
+    const OpResult note = giveBack(s, sale.id, wine, 2, Day.addDays(4));
+    QVERIFY2(note.ok(), qPrintable(note.error));
+    QCOMPARE(held(), back);
+    const OpResult again = s.invoice(wine, 2'000'000, Day.addDays(5));
+    QVERIFY2(again.ok(), qPrintable(again.error));
+    QCOMPARE(held(), resold);
 }
 
 QTEST_GUILESS_MAIN(TestStockAfter)
