@@ -102,6 +102,7 @@ QString registerRefusal(const Database &db, const QString &user, const ValueBook
         QStringList numbers;
         Money gross;
         Money away;
+        QString heldOn; // where an asset commissioned off the account is held
         bool depreciated = false;
         for (const FixedAsset &a : std::as_const(live)) {
             const bool built = carried.contains(a.id) && carried.value(a.id).from == it.key();
@@ -111,6 +112,7 @@ QString registerRefusal(const Database &db, const QString &user, const ValueBook
             if (built) {
                 gross += carried.value(a.id).amount + unbookedSince(db, a.id);
                 away += carried.value(a.id).posted;
+                heldOn = a.accountCode;
             } else {
                 gross += assets.costAt(a, 9999, 12, false);
             }
@@ -131,10 +133,13 @@ QString registerRefusal(const Database &db, const QString &user, const ValueBook
             return QStringLiteral("Промяната на стойността на стоките %1 %2 EUR по сметка %3 със стоките, изписани по "
                                   "нея, а те са в стойността на активите по нея в регистъра (%4) за %5 EUR, която не "
                                   "следва промяната. %6 първо стойността на актива в регистъра с %2 EUR, после "
-                                  "повторете.")
+                                  "повторете.%7")
                 .arg(change.cents > 0 ? QStringLiteral("добавя") : QStringLiteral("отнема"),
                      Money{std::abs(change.cents)}.toString(), it.key(), numbers.join(QStringLiteral(", ")),
-                     gross.toString(), change.cents > 0 ? QStringLiteral("Увеличете") : QStringLiteral("Намалете"));
+                     gross.toString(), change.cents > 0 ? QStringLiteral("Увеличете") : QStringLiteral("Намалете"),
+                     heldOn.isEmpty() ? QString()
+                                      : QStringLiteral(" След това прехвърлете промяната от сметка %1 по сметка %2, "
+                                                       "по която е активът.").arg(it.key(), heldOn));
     }
     return {};
 }

@@ -197,12 +197,12 @@ void TestStockAssets::registeredAsset()
 // commissioned on 17.03 (Дт 204 Кт 207 40,00) and depreciated for April. 207 holds nothing after it, but the goods
 // issued to it are in the asset on 204: the storno on 20.04 would bring 100,00 back to 304 for the 10 with
 // 207 at −40,00 and the asset still 40,00, and the freight of 20,00 spread on 14.04 would put 8,00 on 207 with no asset
-// there. Both are refused as they are before the commissioning.
+// there. Both are refused as they are before the commissioning; the freight is booked once the card took the 8,00.
 void TestStockAssets::commissionedAsset_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("commissioned");
-    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("refusal"); // empty: booked, the card improved by 8,00 first
     const QString storno = QStringLiteral("След сторното по сметка 207 остават 0,00 EUR, а активите по нея в регистъра "
                                           "(ДА-1) са за 40,00 EUR. Активът остава, докато е в регистъра: осчетоводете "
                                           "първо покупката, която го заменя, после сторнирайте %1.");
@@ -213,7 +213,10 @@ void TestStockAssets::commissionedAsset_data()
     QTest::newRow("the issue's storno before the commissioning") << "storno" << false << storno;
     QTest::newRow("the issue's storno") << "storno" << true << storno;
     QTest::newRow("freight before the commissioning") << "freight" << false << freight;
-    QTest::newRow("freight") << "freight" << true << freight;
+    QTest::newRow("freight") << "freight" << true
+                             << freight + QStringLiteral(" След това прехвърлете промяната от сметка 207 по сметка "
+                                                         "204, по която е активът.");
+    QTest::newRow("freight after the card's improvement") << "freight" << true << QString();
 }
 
 void TestStockAssets::commissionedAsset()
@@ -253,6 +256,10 @@ void TestStockAssets::commissionedAsset()
         QCOMPARE(s.ledger(QStringLiteral("204"), Far), qint64(4000));
     }
     const qint64 freight = change == QLatin1String("freight") ? s.freight(2000, QDate(2025, 4, 14)) : 0;
+    if (refusal.isEmpty()) {
+        const OpResult better = AssetLife(s.d(), User).improve(card.id, QDate(2025, 4, 14), Money{800}, {});
+        QVERIFY2(better.ok(), qPrintable(better.error));
+    }
     const QString before = snapshot(s.d());
     const OpResult r = change == QLatin1String("freight")
                            ? s.wh().spreadCosts(freight, delivery, false)
@@ -260,7 +267,14 @@ void TestStockAssets::commissionedAsset()
     QCOMPARE(r.error, refusal.contains(QLatin1String("%1"))
                           ? refusal.arg(DocumentRepository(s.d()).reference(out.id))
                           : refusal);
-    QCOMPARE(snapshot(s.d()), before);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(snapshot(s.d()), before);
+        return;
+    }
+    // The 8,00 lands on 207, to be moved to 204 as the refusal said.
+    QCOMPARE(s.ledger(QStringLiteral("207"), Far), qint64(800));
+    QCOMPARE(s.ledger(QStringLiteral("304"), Far), qint64(7200));
+    QCOMPARE(assets.costAt(*assets.asset(card.id), 2025, 5, false).cents, qint64(4800));
 }
 
 QTEST_GUILESS_MAIN(TestStockAssets)
