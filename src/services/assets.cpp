@@ -833,15 +833,20 @@ Money AssetService::heldOn(const QString &account) const
 QHash<qint64, AssetService::Carried> AssetService::carriedOff() const
 {
     QHash<qint64, Carried> out;
-    db.each(QStringLiteral("SELECT e.asset_id, e.from_text, e.event_date, COALESCE(SUM(l.amount_cents), 0), COALESCE(SUM(CASE WHEN "
-                           "d.status = ? THEN l.amount_cents END), 0) FROM asset_events e LEFT JOIN documents d ON "
-                           "d.id = e.document_id LEFT JOIN entries l ON l.document_id = e.document_id AND "
-                           "l.credit_code = e.from_text WHERE e.kind = ? AND e.from_text <> '' GROUP BY e.id "
-                           "ORDER BY e.id"),
+    db.each(QStringLiteral("SELECT e.asset_id, e.from_text, e.event_date, COALESCE(SUM(CASE WHEN d.status = ? THEN "
+                           "l.amount_cents END), 0) FROM asset_events e LEFT JOIN documents d ON d.id = e.document_id "
+                           "LEFT JOIN entries l ON l.document_id = e.document_id AND l.credit_code = e.from_text "
+                           "WHERE e.kind = ? AND e.from_text <> '' GROUP BY e.id ORDER BY e.id"),
             {docstatus::Posted, assetevent::Commission}, [&](const SqlRow &q) {
-                out.insert(q.integer(0),
-                           Carried{q.text(1), fromIsoDate(q.text(2)), Money{q.integer(3)}, Money{q.integer(4)}});
+                out.insert(q.integer(0), Carried{q.text(1), fromIsoDate(q.text(2)), Money{}, Money{q.integer(3)}});
             });
+    // The cost the commissioning carried, whatever became of its order.
+    for (auto it = out.begin(); it != out.end(); ++it) {
+        if (const std::optional<FixedAsset> a = asset(it.key())) {
+            const QDate next = QDate(it->on.year(), it->on.month(), 1).addMonths(1);
+            it->amount = costAt(*a, next.year(), next.month(), false);
+        }
+    }
     return out;
 }
 

@@ -124,7 +124,7 @@ struct AssetService {
     // The balance of the account over all the books: the first year's opening and every posted line since.
     Money heldOn(const QString &account) const;
     // What the commissioning of a construction asset carried off the account it was built on, by asset: that
-    // account, the commissioning's date, the amount of its order and the part of it posted. What was booked on that account for
+    // account, the commissioning's date, the asset's cost it carried and what of it the posted order moved. What was booked on that account for
     // the asset stays in the asset.
     struct Carried {
         QString from;
