@@ -826,7 +826,7 @@ QString AssetLife::disposalProblem(const FixedAsset &asset, const QDate &date) c
     draft.finish();
     // The disposal writes off the value on its day: an event dated after it would stay on the account with no asset.
     QSqlQuery later = db.exec(QStringLiteral("SELECT kind, event_date FROM asset_events WHERE asset_id = ? AND "
-                                             "event_date > ? ORDER BY event_date, id LIMIT 1"),
+                                             "event_date > ? AND reversed_by IS NULL ORDER BY event_date, id LIMIT 1"),
                               {asset.id, isoDate(date)});
     if (later.next()) {
         const QString kind = eventTitle(later.value(0).toString());

@@ -461,6 +461,8 @@ void TestAssetDisposals::historyAndASecondDisposal()
     QCOMPARE(b.card().undone.size(), 2);
     QCOMPARE(b.ledger(QStringLiteral("204")), qint64(0));
     QCOMPARE(b.ledger(QStringLiteral("241")), qint64(-140000));
+}
+
 void TestAssetDisposals::disposalBeforeALaterEvent_data()
 {
     QTest::addColumn<QString>("event");
@@ -475,6 +477,8 @@ void TestAssetDisposals::disposalBeforeALaterEvent_data()
         << QStringLiteral("improvement")
         << QStringLiteral("Събитието „Подобрение“ на актив ДА-1 е от 15.07.2026, след датата на отписването: "
                           "отпишете актива на 15.07.2026 или след това.");
+    // Sold on 30.06.2026 and the order stornoed on 10.07: the machine is in use, and its sale of 29.06 goes through.
+    QTest::newRow("a disposal stornoed since") << QStringLiteral("stornoed disposal") << QString();
 }
 
 void TestAssetDisposals::disposalBeforeALaterEvent()
@@ -483,14 +487,23 @@ void TestAssetDisposals::disposalBeforeALaterEvent()
     QFETCH(QString, refusal);
     Disposals b;
     b.account(QStringLiteral("114"), QStringLiteral("active_passive"));
-    const OpResult changed = event == QLatin1String("revaluation")
-                                 ? b.life().revalue(b.machine, QDate(2026, 7, 10), Money{100000}, QStringLiteral("114"),
-                                                    true)
-                                 : b.life().improve(b.machine, QDate(2026, 7, 15), Money{50000}, QStringLiteral("Двигател"));
+    OpResult changed;
+    QDate on = Sold;
+    if (event == QLatin1String("revaluation")) {
+        changed = b.life().revalue(b.machine, QDate(2026, 7, 10), Money{100000}, QStringLiteral("114"), true);
+    } else if (event == QLatin1String("improvement")) {
+        changed = b.life().improve(b.machine, QDate(2026, 7, 15), Money{50000}, QStringLiteral("Двигател"));
+    } else {
+        changed = b.life().dispose(b.machine, Sold, QStringLiteral("sale"), QStringLiteral("609"), true);
+        QVERIFY2(changed.ok(), qPrintable(changed.error));
+        changed = b.service().storno(changed.id, QDate(2026, 7, 10));
+        on = Sold.addDays(-1);
+    }
     QVERIFY2(changed.ok(), qPrintable(changed.error));
     const QString before = b.content();
-    QCOMPARE(b.life().dispose(b.machine, Sold, QStringLiteral("sale"), QStringLiteral("609"), true).error, refusal);
-    QCOMPARE(b.content(), before);
+    QCOMPARE(b.life().dispose(b.machine, on, QStringLiteral("sale"), QStringLiteral("609"), true).error, refusal);
+    if (!refusal.isEmpty())
+        QCOMPARE(b.content(), before);
 }
 
 QTEST_GUILESS_MAIN(TestAssetDisposals)

@@ -360,6 +360,8 @@ void TestAssetNotes::noteAfterASecondDisposal()
     const Ledger ledger(*b.db);
     QCOMPARE(ledger.balance(QStringLiteral("603"), QDate(2026, 5, 31)).cents, qint64(96000));
     QCOMPARE(ledger.balance(QStringLiteral("609"), QDate(2026, 5, 31)).cents, qint64(0));
+}
+
 void TestAssetNotes::commissionedConstruction_data()
 {
     QTest::addColumn<QString>("change");
