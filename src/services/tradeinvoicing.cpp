@@ -415,9 +415,9 @@ QString restoredInvoiceRefusal(const PostingContext &context, const Document &so
         .arg(source.reference(), repository.reference(invoiceId), taken, names.join(QStringLiteral(", ")));
 }
 
-// A note of lines, or a supplier's note, changes an advance invoice that a final invoice that stands deducts:
-// refused as the advance's reversal is (what a debit note adds would be deducted nowhere), but for a credit note of
-// no more than the final invoices leave undeducted.
+// A note of lines changes an advance invoice that a final invoice that stands deducts: refused as the advance's
+// reversal is (what a debit note adds would be deducted nowhere), but for a credit note of no more than the final
+// invoices leave undeducted. A supplier's note is a document received: it is booked as the supplier issued it.
 void deductedAdvanceNote(const PostingContext &context, qint64 noteId, qint64 invoiceId)
 {
     const Database &db = context.database;
@@ -426,8 +426,8 @@ void deductedAdvanceNote(const PostingContext &context, qint64 noteId, qint64 in
     if (!note.next())
         return;
     const QString type = note.value(0).toString();
-    const bool credit = type == doctype::CreditNote || type == doctype::ReceivedCreditNote;
-    if (!credit && type != doctype::DebitNote && type != doctype::ReceivedDebitNote)
+    const bool credit = type == doctype::CreditNote;
+    if (!credit && type != doctype::DebitNote)
         return;
     const QList<qint64> deductedIn = deductingInvoices(db, invoiceId);
     if (deductedIn.isEmpty())

@@ -184,17 +184,18 @@ private slots:
     }
 
     // A supplier's order of 2 × 1 000,00 at 20 %, its advance А-1 of 1 000,00 + 200,00 and the final invoice Ф-2 of
-    // 2 000,00 − 1 000,00 = 1 000,00 + 200,00: 2 400,00 owed on 401. The supplier's credit note of the whole advance
-    // would leave 1 200,00 owed for 2 400,00, 402 at 1 000,00 credit and 200,00 of VAT credited for 2 000,00; its
-    // debit note of 100,00 + 20,00 would owe 2 520,00, the 100,00 on 402 deducted nowhere.
+    // 2 000,00 − 1 000,00 = 1 000,00 + 200,00: 2 400,00 owed on 401. The supplier's note to the advance is a document
+    // received, booked as issued also while Ф-2 deducts the advance: its credit note of the whole advance leaves
+    // 1 200,00 owed and 402 at 1 000,00 credit, its debit note of 100,00 + 20,00 owes 2 520,00 with 100,00 on 402.
     void supplierNoteOfDeductedAdvance_data()
     {
         QTest::addColumn<bool>("credit");
         QTest::addColumn<bool>("finalStornoed");
-        QTest::addColumn<qint64>("owed"); // on 401, credit positive, after the note
-        QTest::newRow("credit note, the advance deducted") << true << false << qint64(240'000);
-        QTest::newRow("debit note, the advance deducted") << false << false << qint64(240'000);
-        QTest::newRow("credit note, the final invoice stornoed") << true << true << qint64(0);
+        QTest::addColumn<qint64>("owed");     // on 401, credit positive, after the note
+        QTest::addColumn<qint64>("advances"); // 402, debit positive
+        QTest::newRow("credit note, the advance deducted") << true << false << qint64(120'000) << qint64(-100'000);
+        QTest::newRow("debit note, the advance deducted") << false << false << qint64(252'000) << qint64(10'000);
+        QTest::newRow("credit note, the final invoice stornoed") << true << true << qint64(0) << qint64(0);
     }
 
     void supplierNoteOfDeductedAdvance()
@@ -202,6 +203,7 @@ private slots:
         QFETCH(bool, credit);
         QFETCH(bool, finalStornoed);
         QFETCH(qint64, owed);
+        QFETCH(qint64, advances);
         TradeBooks b;
         const qint64 order =
             b.saved(QStringLiteral("purchase_order"), {tradeLine(QStringLiteral("Маса"), 2 * One, 1'000 * One)});
@@ -218,19 +220,10 @@ private slots:
         note.issued = note.received = QDate(2026, 3, 15);
         note.base = Money{credit ? 100'000 : 10'000};
         note.reason = credit ? QStringLiteral("Отказ от поръчката") : QStringLiteral("Доплащане");
-        const qint64 documents = b.count(QStringLiteral("documents"));
         const OpResult r = b.service().receivedNote(advance.id, note);
-        if (finalStornoed) {
-            QVERIFY2(r.ok(), qPrintable(r.error));
-        } else {
-            const DocumentRepository repository(*b.db);
-            QCOMPARE(r.error, QStringLiteral("Авансовата фактура %1 е приспадната във %2. Първо сторнирайте или "
-                                             "изтрийте %2.")
-                                  .arg(repository.reference(advance.id), repository.reference(final.id)));
-            QCOMPARE(b.count(QStringLiteral("documents")), documents);
-            QCOMPARE(b.balance(QStringLiteral("402")), qint64(0));
-        }
+        QVERIFY2(r.ok(), qPrintable(r.error));
         QCOMPARE(-b.balance(QStringLiteral("401")), owed);
+        QCOMPARE(b.balance(QStringLiteral("402")), advances);
     }
 
     // The same supplier's order and advance, the supplier's note to the advance received before the final
