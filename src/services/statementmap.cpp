@@ -159,9 +159,14 @@ void StatementForms::mapAllowance(const Database &db, const QString &account)
 {
     if (account.isEmpty() || accclass::result(account))
         return;
+    // An account that partners' items stand on (the receivable's own, an opening item's) keeps its split by partner:
+    // the allowance then lowers the debit of the client it was booked for.
     db.exec(QStringLiteral(
                 "INSERT OR IGNORE INTO form_map (form, prefix, measure, line_code) SELECT ?1, ?2, ?3, '03210' "
                 "WHERE NOT EXISTS (SELECT 1 FROM form_map m WHERE m.form = ?1 AND m.prefix = ?2) "
+                "AND NOT EXISTS (SELECT 1 FROM open_items o WHERE o.account_code = ?2) "
+                "AND NOT EXISTS (SELECT 1 FROM entries e WHERE e.debit_code = ?2 AND e.partner_id IS NOT NULL "
+                "AND e.document_id NOT IN (SELECT document_id FROM receivable_impairments)) "
                 "AND NOT EXISTS (SELECT 1 FROM form_map m WHERE m.form = ?1 AND m.builtin = 0 "
                 "AND substr(?2, 1, length(m.prefix)) = m.prefix AND length(m.prefix) = (SELECT MAX(length(c.prefix)) "
                 "FROM form_map c WHERE c.form = ?1 AND substr(?2, 1, length(c.prefix)) = c.prefix))"),

@@ -118,6 +118,10 @@ void TestStatementRows::linesByHand_data()
     QTest::newRow("a receivable's allowance on 491") << "491" << "BS" << netted;
     QTest::newRow("a receivable's allowance under 41") << "419" << "BS" << netted;
     QTest::newRow("a receivable's allowance, the mapping reset") << "491 reset" << "BS" << netted;
+    // Booked on the receivable's own 411 beside Бета's 1 000,00 paid ahead: 411 keeps its shipped rows, its credit of
+    // 1 200,00 − 500,00 − 1 000,00 = 300,00 among the advances received, not a receivable of −300,00.
+    QTest::newRow("a receivable's allowance on its own account")
+        << "411" << "BS" << "03210 0,00; 07301 300,00";
     QTest::newRow("an allowance the company mapped itself")
         << "491 own" << "BS" << "03210 1 200,00; 07801 700,00; 04500 1 200,00; 08500 1 200,00";
     QTest::newRow("the profit tax by a plain order")
@@ -135,7 +139,14 @@ void TestStatementRows::linesByHand()
     QFETCH(QString, lines);
     Books b;
     const StatementForms forms{b.d_(), Actor, false};
-    if (company.startsWith(QLatin1String("491")) || company == QLatin1String("419")) {
+    if (company == QLatin1String("411")) {
+        Document paid;
+        paid.typeCode = QStringLiteral("МО");
+        paid.date = QDate(2026, 12, 20);
+        paid.lines = {b.line(QStringLiteral("503"), QStringLiteral("411"), 100000, b.partner(QStringLiteral("Бета")))};
+        b.post(b.repo().insertDraft(paid));
+        b.impairedSale(company);
+    } else if (company.startsWith(QLatin1String("491")) || company == QLatin1String("419")) {
         if (company == QLatin1String("491 own"))
             QVERIFY(forms.addMap(stmtform::BalanceSheet, QStringLiteral("491"), stmtmeasure::CreditBalance,
                                  QStringLiteral("07801"))
