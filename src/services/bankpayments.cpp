@@ -114,14 +114,14 @@ Money sentCover(const Database &db, const OpenItem &item)
     // Each order, the earliest first, takes the first line not yet taken that executes it.
     QList<std::pair<qint64, qint64>> executing;
     QList<std::pair<Money, QString>> waiting;
-    for (const auto &[amount, at] : std::as_const(sent)) {
+    for (const auto &order : std::as_const(sent)) {
         const auto line = std::find_if(rows.cbegin(), rows.cend(), [&](const Row &r) {
-            return r.bank && r.postedAt > at && r.linePaid == amount && !executing.contains(r.line);
+            return r.bank && r.postedAt > order.second && r.linePaid == order.first && !executing.contains(r.line);
         });
         if (line != rows.cend())
             executing.append(line->line);
         else
-            waiting.append({amount, at});
+            waiting.append(order);
     }
     Money cover;
     Money after;
