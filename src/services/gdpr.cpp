@@ -61,16 +61,6 @@ QString cleanText(const QString &text)
 
 } // namespace
 
-QString erasedRefusal(const Database &db, PersonTable table, qint64 id)
-{
-    const QString sql = table == PersonTable::Employees
-                            ? QStringLiteral("SELECT EXISTS (SELECT 1 FROM employees WHERE id = ? AND anonymised <> 0)")
-                            : QStringLiteral("SELECT EXISTS (SELECT 1 FROM partners WHERE id = ? AND anonymised <> 0)");
-    if (id <= 0 || !db.scalar(sql, {id}).toBool())
-        return {};
-    return QStringLiteral("Личните данни на лицето са заличени и не могат да се променят.");
-}
-
 int GdprService::keepYears() const
 {
     bool ok = false;
