@@ -215,6 +215,8 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date)
             extras.noteReason.clear();
             repository.saveExtras(doc.id, extras);
             copyVatEntries(source->id, doc.id, date, false);
+            // What the payment settled goes with it, checked against what the items have left now.
+            SettlementService{database}.copyForDraft(source->id, doc.id, date);
             stampCreator(doc.id);
             writeAudit(database, user, QStringLiteral("Клониран %1 като чернова").arg(source->reference()),
                        QStringLiteral("document"), doc.id);

@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace tuvel {
@@ -98,6 +99,43 @@ void SettlementService::replaceForDraft(qint64 paymentDocId, const QList<Settlem
 {
     ItemsOf items;
     writeRows(*this, paymentDocId, inputs, items);
+}
+
+void SettlementService::copyForDraft(qint64 sourceDocId, qint64 copyDocId, const QDate &date) const
+{
+    // The partner's credits the source's movements left are made again, as the statement import makes them: an
+    // item of the amount that the copy's line pays past its rest, tied to the copy once its rows stand.
+    struct Credit {
+        qint64 id, partnerId;
+        QString account;
+        qint64 cents;
+    };
+    QList<Credit> made;
+    db.each(QStringLiteral("SELECT id, partner_id, account_code, amount_cents FROM open_items WHERE payment_doc_id = ? "
+                           "ORDER BY id"),
+            {sourceDocId},
+            [&](const SqlRow &q) { made.append({q.integer(0), q.integer(1), q.text(2), q.integer(3)}); });
+    QHash<qint64, qint64> credits;
+    for (const Credit &c : std::as_const(made)) {
+        credits.insert(c.id, db.exec(QStringLiteral("INSERT INTO open_items (partner_id, account_code, number, doc_date, "
+                                                    "amount_cents) VALUES (?, ?, '', ?, ?)"),
+                                     {c.partnerId, c.account, isoDate(date), c.cents})
+                                 .lastInsertId()
+                                 .toLongLong());
+    }
+    QList<SettlementInput> inputs;
+    db.each(QStringLiteral("SELECT line_no, COALESCE(invoice_doc_id, 0), COALESCE(open_item_id, 0), amount_cents, "
+                           "COALESCE(fx_amount_cents, 0), excess, write_off FROM settlements WHERE payment_doc_id = ? "
+                           "AND set_off = 0 ORDER BY id"),
+            {sourceDocId}, [&](const SqlRow &q) {
+                const qint64 item = q.integer(2);
+                inputs.append({qint32(q.integer(0)), keyOf(q.integer(1), credits.value(item, item)),
+                               Money{std::abs(q.integer(3))}, Money{std::abs(q.integer(4))}, q.integer(5) != 0,
+                               q.integer(6) != 0});
+            });
+    replaceForDraft(copyDocId, inputs);
+    for (const qint64 id : std::as_const(credits))
+        db.exec(QStringLiteral("UPDATE open_items SET payment_doc_id = ? WHERE id = ?"), {copyDocId, id});
 }
 
 namespace {
