@@ -113,7 +113,7 @@ public:
         // Numbers after a mark name the movement's invoices: the other numbers then name none.
         if (!named.marked.isEmpty())
             named.rest.clear();
-        if (named.marked.isEmpty() && digitRuns(named.rest).isEmpty())
+        if (named.marked.isEmpty() && named.listed.isEmpty() && digitRuns(named.rest).isEmpty())
             return {};
         const Items &items = foreignItems(e.credit);
         const QList<qsizetype> found =
@@ -147,6 +147,7 @@ public:
         if (named.marked.isEmpty())
             return {};
         named.rest.clear();
+        named.listed.clear();
         const Items &items = e.credit ? receivables_ : payables_;
         QList<const OpenItem *> result;
         for (const qsizetype i :
@@ -253,7 +254,11 @@ private:
         if (partner)
             names << partner->name;
         // A bank's details are a few hundred characters at most; the search stays within a bound on any file.
-        return namedIn(e.details.left(MaxSearched), names);
+        Named named = namedIn(e.details.left(MaxSearched), names);
+        // Numbers read only as the payer's own items name nothing of an unknown payer.
+        if (!partner)
+            named.listed.clear();
+        return named;
     }
 
     // The places of the items that `fits` lets through whose number the details name, in the order named: the
@@ -289,6 +294,12 @@ private:
             // A number with its date after a slash: "1187/24.11.2026".
             const qsizetype slash = number.indexOf(QLatin1Char('/'));
             heldIn(slash > 0 ? QStringView(number).first(slash) : QStringView(number));
+        }
+        for (const QString &number : named.listed) {
+            for (const qsizetype i : items.byText.value(foldedName(number)))
+                add(i);
+            for (const qsizetype i : items.byDigits.value(withoutZeros(number)))
+                add(i);
         }
         if (found.isEmpty())
             heldIn(named.rest);

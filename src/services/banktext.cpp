@@ -105,18 +105,24 @@ namespace {
 // The places [start, end) of the amounts a text writes: a figure with two decimals after a comma or a point
 // ("500,00", "12.50"), one with its thousands apart by spaces ("1 250"), or one beside a currency ("500 лв.",
 // "EUR 500", "€500").
-QList<std::pair<qsizetype, qsizetype>> amountsIn(const QString &text)
+struct Amount {
+    qsizetype start = 0, end = 0;
+    bool bare = false; // whole figures apart by spaces alone ("101 102"), no currency and no decimals
+};
+
+QList<Amount> amountsIn(const QString &text)
 {
     static const QRegularExpression amount(
         QStringLiteral("(?<![\\p{L}\\p{N}])((?:лв\\.?|bgn|eur|евро|usd|€)\\s*)?(?<!\\p{N})"
                        "([0-9]{1,3}(?:[ \\x{00A0}\\x{202F}][0-9]{3})+(?!\\p{N})|[0-9]+)([.,][0-9]{2}(?!\\p{N}|[.,][0-9]))?"
                        "(\\s*(?:(?:лв|bgn|eur|евро|usd)(?![\\p{L}\\p{N}])\\.?|€))?"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    QList<std::pair<qsizetype, qsizetype>> spans;
+    QList<Amount> spans;
     for (auto it = amount.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        if (m.hasCaptured(1) || m.hasCaptured(3) || m.hasCaptured(4) || !allDigits(m.capturedView(2)))
-            spans.append({m.capturedStart(), m.capturedEnd()});
+        const bool marked = m.hasCaptured(1) || m.hasCaptured(3) || m.hasCaptured(4);
+        if (marked || !allDigits(m.capturedView(2)))
+            spans.append({m.capturedStart(), m.capturedEnd(), !marked});
     }
     return spans;
 }
@@ -155,15 +161,18 @@ Named namedIn(QString details, const QStringList &names)
     static const QRegularExpression more(QStringLiteral("(?:\\s*[,;&+]\\s*|\\s+и\\s+)(?:№\\s*)?([^\\s,;\\d]*\\d[^\\s,;]*)"),
                                          QRegularExpression::UseUnicodePropertiesOption);
     // An amount is no number, after a marked one ("ф-ра 101, 500,00 лв.") or bare: the list after a mark ends at one.
-    const QList<std::pair<qsizetype, qsizetype>> amounts = amountsIn(rest);
-    const auto anAmount = [&amounts](const QRegularExpressionMatch &m) {
-        return std::any_of(amounts.cbegin(), amounts.cend(), [&m](const std::pair<qsizetype, qsizetype> &a) {
-            return a.first < m.capturedEnd(1) && m.capturedStart(1) < a.second;
+    const QList<Amount> amounts = amountsIn(rest);
+    const auto within = [&amounts](qsizetype from, qsizetype to, bool bareToo) {
+        return std::any_of(amounts.cbegin(), amounts.cend(), [&](const Amount &a) {
+            return (bareToo || !a.bare) && a.start < to && from < a.end;
         });
+    };
+    const auto anAmount = [&within](const QRegularExpressionMatch &m) {
+        return within(m.capturedStart(1), m.capturedEnd(1), true);
     };
     Named named;
     qsizetype kept = 0;
-    for (const auto &[start, end] : amounts) {
+    for (const auto &[start, end, bare] : amounts) {
         named.rest += QStringView(rest).sliced(kept, start - kept);
         named.rest += QLatin1Char(' ');
         kept = end;
@@ -180,6 +189,22 @@ Named namedIn(QString details, const QStringList &names)
                            QRegularExpression::AnchorAtOffsetMatchOption);
             if (!m.hasMatch())
                 break;
+        }
+    }
+    // A plural mark's numbers apart by "/" or spaces, up to a figure with decimals or a currency: "ф-ри 101 102"
+    // reads as no amount of 101 102 here, "ф-ри 101/102, 900,00 лв." names 101 and 102.
+    static const QRegularExpression plural(
+        QStringLiteral("(?<![\\p{L}\\p{N}])(?:ф-ри|фактури)(?:[\\s.:#№]+|(?=\\p{N}))(\\d+(?![\\p{L}\\p{N}])"
+                       "(?:(?:\\s*[,;&+/]\\s*|\\s+и\\s+|\\s+)(?:№\\s*)?\\d+(?![\\p{L}\\p{N}]))*)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression figure(QStringLiteral("\\d+"));
+    for (auto it = plural.globalMatch(rest); it.hasNext();) {
+        const QRegularExpressionMatch list = it.next();
+        for (auto n = figure.globalMatch(rest, list.capturedStart(1)); n.hasNext();) {
+            const QRegularExpressionMatch number = n.next();
+            if (number.capturedEnd() > list.capturedEnd(1) || within(number.capturedStart(), number.capturedEnd(), false))
+                break;
+            named.listed << number.captured();
         }
     }
     return named;

@@ -25,9 +25,12 @@ QString foldedName(const QString &name);
 
 // What a movement's details name once the payer's own name and the dates are out of them: the numbers after
 // "ф-ра", "ф-ри", "фактура", "фактури" or "№" (several after one mark: "ф-ри 2961 и 2894", up to an amount), and
-// the text the whole numbers are sought in, its amounts out too.
+// the text the whole numbers are sought in, its amounts out too. After "ф-ри" or "фактури", the numbers apart by
+// "/" or spaces ("ф-ри 101/102", "ф-ри 101 102"), up to an amount, are `listed`: they name only the payer's own
+// items numbered so.
 struct Named {
     QStringList marked;
+    QStringList listed;
     QString rest;
 };
 
