@@ -121,6 +121,8 @@ QByteArray writeSepaCreditTransfer(const SepaBatch &batch)
     w.writeStartElement(QStringLiteral("PmtInf"));
     w.writeTextElement(QStringLiteral("PmtInfId"), simple(batch.messageId + QStringLiteral("-1"), 35));
     w.writeTextElement(QStringLiteral("PmtMtd"), QStringLiteral("TRF"));
+    // Each payment a movement of its own on the statement, its creditor named, not one sum for the batch.
+    w.writeTextElement(QStringLiteral("BtchBookg"), QStringLiteral("false"));
     w.writeTextElement(QStringLiteral("NbOfTxs"), count);
     w.writeTextElement(QStringLiteral("CtrlSum"), control);
     w.writeStartElement(QStringLiteral("PmtTpInf"));

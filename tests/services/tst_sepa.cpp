@@ -89,7 +89,8 @@ private slots:
     void emptyTexts();
 };
 
-// Two payments of 100.00 and 25.50: 2 transactions and 125.50 in both headers, each amount in euro.
+// Two payments of 100.00 and 25.50: 2 transactions and 125.50 in both headers, each amount in euro, each booked as a
+// movement of its own (no batch booking), so that the statement names each creditor.
 void TestSepa::countsAndSums()
 {
     const QByteArray xml = writeSepaCreditTransfer(batchOf({payment(QStringLiteral("E1"), 10000),
@@ -97,6 +98,7 @@ void TestSepa::countsAndSums()
     QVERIFY(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
     QCOMPARE(texts(xml, QStringLiteral("GrpHdr/NbOfTxs")), QStringList{QStringLiteral("2")});
     QCOMPARE(texts(xml, QStringLiteral("GrpHdr/CtrlSum")), QStringList{QStringLiteral("125.50")});
+    QCOMPARE(texts(xml, QStringLiteral("PmtInf/BtchBookg")), QStringList{QStringLiteral("false")});
     QCOMPARE(texts(xml, QStringLiteral("PmtInf/NbOfTxs")), QStringList{QStringLiteral("2")});
     QCOMPARE(texts(xml, QStringLiteral("PmtInf/CtrlSum")), QStringList{QStringLiteral("125.50")});
     QCOMPARE(texts(xml, QStringLiteral("InstdAmt")), (QStringList{QStringLiteral("100.00"), QStringLiteral("25.50")}));
