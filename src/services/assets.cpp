@@ -8,6 +8,7 @@
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/documentrepository.h"
+#include "core/ledger.h"
 #include "core/periods.h"
 #include "core/reversals.h"
 #include "core/sharedtexts.h"
@@ -820,14 +821,10 @@ OpResult AssetService::accrue(int year, int month, bool post) const
 
 Money AssetService::heldOn(const QString &account) const
 {
-    return Money{db.scalar(QStringLiteral("SELECT (SELECT COALESCE(SUM(amount_cents), 0) FROM opening_balances "
-                                          "WHERE account_code = ?1 AND fiscal_year = (SELECT MIN(fiscal_year) "
-                                          "FROM opening_balances)) + (SELECT COALESCE(SUM(CASE WHEN "
-                                          "e.debit_code = ?1 THEN e.amount_cents ELSE -e.amount_cents END), 0) "
-                                          "FROM entries e JOIN documents d ON d.id = e.document_id "
-                                          "WHERE d.status = ?2 AND (e.debit_code = ?1 OR e.credit_code = ?1))"),
-                           {account, docstatus::Posted})
-                     .toLongLong()};
+    // The latest year's openings hold the years before it; without openings every line counts.
+    const int year = db.scalar(QStringLiteral("SELECT COALESCE(MAX(fiscal_year), 0) FROM opening_balances")).toInt();
+    const QDate from = year > 0 ? QDate(year, 1, 1) : QDate(1, 1, 1);
+    return Ledger(db).turnover(account, from, QDate(9999, 12, 31)).closing();
 }
 
 QHash<qint64, AssetService::Carried> AssetService::carriedOff() const

@@ -6,6 +6,7 @@
 #include "core/ledger.h"
 #include "services/assetlife.h"
 #include "services/assets.h"
+#include "services/closing.h"
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -105,6 +106,8 @@ private slots:
     void noteAfterASecondDisposal();
     void commissionedConstruction_data();
     void commissionedConstruction();
+    void afterTheYearsCarry_data();
+    void afterTheYearsCarry();
 };
 
 // April takes 10,00 and 15,00 of 1 200,00. A credit note of 240,00 on 20.04 makes the cost 960,00 from May in both
@@ -425,6 +428,44 @@ void TestAssetNotes::commissionedConstruction()
                  .arg(ledger.balance(QStringLiteral("204"), QDate(2026, 4, 30)).cents - 120000)
                  .arg(b.assets().costAt(*b.assets().asset(a.id), 2026, 5, false).cents),
              after);
+}
+
+void TestAssetNotes::afterTheYearsCarry_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("a credit note outside the register")
+        << "note"
+        << "След ПКИ К-10 по сметка 204 остават 960,00 EUR, а активите по нея в регистъра (ДА-1) са за 1\u00A0200,00 "
+           "EUR: изберете актива, чиято стойност намалява известието.";
+    QTest::newRow("the purchase's storno")
+        << "storno"
+        << "След сторното по сметка 204 остават 0,00 EUR, а активите по нея в регистъра (ДА-1) са за 1\u00A0200,00 "
+           "EUR. Активът остава, докато е в регистъра: осчетоводете първо покупката, която го заменя, после "
+           "сторнирайте ФП Д-1.";
+}
+
+// 2026, the first year of the books, has no openings; closed and carried, 2027 opens with 204 at 1 200,00, and the
+// 2026 purchase is in those openings: 204 holds 1 200,00, not 2 400,00. In 2027 a credit note of 240,00 outside the
+// register would leave 960,00 for the machine's 1 200,00, the purchase's storno 0,00.
+void TestAssetNotes::afterTheYearsCarry()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, refusal);
+    AssetNotes b;
+    b.account(QStringLiteral("123"), QStringLiteral("active_passive"));
+    QCOMPARE(b.accrued(2026, 4), QStringLiteral("1000/1500"));
+    const ClosingService closing{b.d(), Keeper};
+    QVERIFY(closing.closeYear(2026).ok());
+    const OpResult carried = closing.carryForward(2026, false);
+    QVERIFY2(carried.ok(), qPrintable(carried.error));
+    const QString before = b.content();
+    const OpResult r = change == QLatin1String("storno") ? b.service().storno(b.bill, QDate(2027, 1, 10))
+                                                         : b.note(true, 24000, QDate(2027, 1, 10), AssetLife::NoAsset);
+    QCOMPARE(r.error, refusal);
+    QCOMPARE(b.content(), before);
+    QCOMPARE(b.assets().heldOn(QStringLiteral("204")), Money{120000});
 }
 
 QTEST_GUILESS_MAIN(TestAssetNotes)
