@@ -54,10 +54,10 @@ Money Ledger::yearOpening(const QString &account, int fiscalYear) const
 Money Ledger::periodTurnover(const QDate &from, const QDate &to) const
 {
     return sumOf(db_,
-                 QStringLiteral("SELECT COALESCE(SUM(e.amount_cents), 0) FROM entries e "
-                                "JOIN documents d ON d.id = e.document_id "
-                                "WHERE d.status = ? AND d.doc_date BETWEEN ? AND ?"),
-                 {docstatus::Posted, isoDate(from), isoDate(to)});
+                 QStringLiteral("SELECT COALESCE(SUM(l.amount_cents), 0) FROM ledger_lines l "
+                                "WHERE l.doc_date BETWEEN ? AND ? AND ")
+                     + doctype::notClosing(QStringLiteral("l")),
+                 {isoDate(from), isoDate(to)});
 }
 
 Money Ledger::movement(const QString &account, const QDate &from, const QDate &to, bool debitSide) const

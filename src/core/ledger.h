@@ -43,7 +43,7 @@ public:
     // The sum of all opening balances of a year: 0 when debit and credit agree.
     Money openingDifference(int fiscalYear) const;
     Money yearOpening(const QString &account, int fiscalYear) const;
-    // The sum of all posted lines dated in the range.
+    // The sum of all posted lines dated in the range but the year's close and its storno, which are no turnover.
     Money periodTurnover(const QDate &from, const QDate &to) const;
     Money movement(const QString &account, const QDate &from, const QDate &to, bool debitSide) const;
     AccountTurnover turnover(const QString &account, const QDate &from, const QDate &to) const;

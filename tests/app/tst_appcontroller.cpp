@@ -34,6 +34,8 @@ private slots:
     void idleSignOut();
 
     void figures();
+    void monthTurnoverLeavesTheCloseOut_data();
+    void monthTurnoverLeavesTheCloseOut();
     void periodState_data();
     void periodState();
     void noticesCachedPerSession();
@@ -603,6 +605,47 @@ void TestAppController::figures()
     b.app.refresh();
     QCOMPARE(b.app.periodLabel(), QStringLiteral("03.2026"));
     QCOMPARE(b.app.turnoverDebit(), Money{900}.toString());
+}
+
+void TestAppController::monthTurnoverLeavesTheCloseOut_data()
+{
+    QTest::addColumn<QString>("storno"); // of the close: "", "red" or "reverse"
+    QTest::newRow("the close") << QString();
+    QTest::newRow("the close and its red storno") << QStringLiteral("red");
+    QTest::newRow("the close and its reversing storno") << QStringLiteral("reverse");
+}
+
+// December holds 600,00 of its own and the year's close of 250,00 on 31.12 (702/123), with or without its storno
+// (red: −250,00 on 702/123; reversing: 250,00 on 123/702): the month's turnover is 600,00 in each case.
+void TestAppController::monthTurnoverLeavesTheCloseOut()
+{
+    QFETCH(QString, storno);
+    Opened b;
+    b.account(QStringLiteral("123"), QStringLiteral("active_passive"));
+    b.month(2026, 12, false);
+    b.document(QStringLiteral("2026-12-10"), 60000, true);
+    const auto posted = [&](const QString &type, const QVariant &of, const QString &debit, const QString &credit,
+                            qint64 cents) {
+        const qint64 id = b.db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date, number, status, "
+                                                    "storno_of) VALUES (?, 'order', '2026-12-31', ?, 'draft', ?)"),
+                                     {type, type, of})
+                              .lastInsertId()
+                              .toLongLong();
+        b.db->exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents) "
+                                  "VALUES (?, 1, ?, ?, ?)"),
+                   {id, debit, credit, cents});
+        b.db->exec(QStringLiteral("UPDATE documents SET status = 'posted' WHERE id = ?"), {id});
+        return id;
+    };
+    const qint64 close = posted(doctype::Closing, QVariant(), QStringLiteral("702"), QStringLiteral("123"), 25000);
+    if (storno == QLatin1String("red"))
+        posted(doctype::Storno, close, QStringLiteral("702"), QStringLiteral("123"), -25000);
+    else if (storno == QLatin1String("reverse"))
+        posted(doctype::Storno, close, QStringLiteral("123"), QStringLiteral("702"), 25000);
+    QVERIFY(b.open());
+    QCOMPARE(b.app.periodLabel(), QStringLiteral("12.2026"));
+    QCOMPARE(b.app.turnoverDebit(), Money{60000}.toString());
+    QCOMPARE(b.app.turnoverCredit(), b.app.turnoverDebit());
 }
 
 void TestAppController::periodState_data()
