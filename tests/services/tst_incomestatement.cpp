@@ -3,6 +3,7 @@
 // sheet in both columns.
 
 #include "productionfixture.h"
+#include "statementlines.h"
 
 #include "core/assetsets.h"
 #include "core/doctypes.h"
@@ -153,19 +154,8 @@ struct Works : Plant {
     }
 };
 
-using Lines = QMap<QString, qint64>; // by line code, in cents
-
-// "15110 40,00; 10210 16,00" as lines.
-Lines linesOf(const QString &text)
-{
-    Lines lines;
-    for (const QString &part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QString item = part.trimmed();
-        const qsizetype space = item.indexOf(QLatin1Char(' '));
-        lines.insert(item.left(space), Money::parse(item.mid(space + 1))->cents);
-    }
-    return lines;
-}
+using Lines = test::StatementLines;
+using test::linesOf;
 
 } // namespace
 

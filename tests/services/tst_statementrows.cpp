@@ -2,6 +2,7 @@
 // impaired receivable, the profit tax booked by hand and dividends payable, worked out by hand.
 
 #include "ledgerfixture.h"
+#include "statementlines.h"
 
 #include "services/profittax.h"
 #include "services/receivables.h"
@@ -17,19 +18,8 @@ namespace {
 const QString Actor = QStringLiteral("Иван Петров");
 const ReportRange Year2026{QDate(2026, 1, 1), QDate(2026, 12, 31)};
 
-using Lines = QMap<QString, qint64>; // by line code, in cents
-
-// "03210 700,00; 07800 0,00" as lines.
-Lines linesOf(const QString &text)
-{
-    Lines lines;
-    for (const QString &part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QString item = part.trimmed();
-        const qsizetype space = item.indexOf(QLatin1Char(' '));
-        lines.insert(item.left(space), Money::parse(item.mid(space + 1))->cents);
-    }
-    return lines;
-}
+using Lines = test::StatementLines;
+using test::linesOf;
 
 struct Books : LedgerBooks {
     qint64 alfa = partner(QStringLiteral("Алфа"));
