@@ -1,5 +1,6 @@
 #include "documents.h"
 
+#include "core/reversals.h"
 #include "core/audit.h"
 #include "core/dockinds.h"
 #include "core/doctypes.h"
@@ -215,8 +216,11 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date)
             extras.noteReason.clear();
             repository.saveExtras(doc.id, extras);
             copyVatEntries(source->id, doc.id, date, false);
-            // What the payment settled goes with it, checked against what the items have left now.
-            SettlementService{database}.copyForDraft(source->id, doc.id, date);
+            // The copy of a reversed payment settles again what it settled, checked against what the items have
+            // left now; one of a payment that stands is a pattern and settles nothing.
+            if (database.scalar(QStringLiteral("SELECT ") + reversal::reversed(QStringLiteral("?1")), {source->id})
+                    .toBool())
+                SettlementService{database}.copyForDraft(source->id, doc.id, date);
             stampCreator(doc.id);
             writeAudit(database, user, QStringLiteral("Клониран %1 като чернова").arg(source->reference()),
                        QStringLiteral("document"), doc.id);

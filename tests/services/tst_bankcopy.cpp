@@ -109,6 +109,21 @@ private slots:
         QCOMPARE(documents.clone(statement, QDate(2026, 3, 12)).error, refused);
         QCOMPARE(b.paid(), (QStringList{"101 600,00", "102 400,00", "7731 1\u00a0500,00", "кредит 40,00"}));
     }
+
+    // The copy of a statement that stands is a pattern: its lines, settling nothing, refused nothing.
+    void copyOfStandingStatementSettlesNothing()
+    {
+        Books b;
+        DocumentService documents(b.d(), Actor, PostingAccounts{});
+        const qint64 statement = b.imported();
+        QCOMPARE(documents.post(statement).error, QString());
+        const OpResult copy = documents.clone(statement, QDate(2026, 3, 12));
+        QCOMPARE(copy.error, QString());
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM settlements WHERE payment_doc_id = ?"), {copy.id})
+                     .toLongLong(),
+                 0);
+        QCOMPARE(b.paid(), (QStringList{"101 600,00", "102 400,00", "7731 1\u00a0500,00", "кредит 40,00"}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBankCopy)
