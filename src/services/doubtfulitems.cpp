@@ -3,6 +3,7 @@
 #include "receivables.h"
 
 #include "core/access.h"
+#include "core/audit.h"
 #include "core/cashsets.h"
 #include "core/doctypes.h"
 #include "core/document.h"
@@ -220,7 +221,11 @@ OpResult ReceivablesService::impair(const QString &key, Money amount, const QDat
                                 {journalLine(expenseAccount, allowanceAccount, amount, basis, item->partnerId)}, post);
         if (saved.ok()) {
             record(db, saved.id, item->key, Impairment, allowanceAccount, incomeAccount, amount);
-            StatementForms::mapAllowance(db, allowanceAccount);
+            if (StatementForms::mapAllowance(db, allowanceAccount))
+                writeAudit(db, user,
+                           QStringLiteral("Сметка %1 намалява вземанията от клиенти в счетоводния баланс (ред 03210)")
+                               .arg(allowanceAccount),
+                           QStringLiteral("form_map"), 0);
         }
         return saved;
     });

@@ -156,8 +156,8 @@ struct StatementForms {
     OpResult resetMap(const QString &form) const;
     // The balance of an account of the allowances of impaired receivables lowers the receivables from clients: its
     // row is added, inside the caller's write, where the account has no row of its own code and the rows that decide
-    // it now are all as shipped.
-    static void mapAllowance(const Database &db, const QString &account);
+    // it now are all as shipped. Whether it was added.
+    static bool mapAllowance(const Database &db, const QString &account);
     // Whether the statements are shown by sections and groups only.
     bool shortForm() const;
     OpResult setShortForm(bool on) const;

@@ -155,13 +155,13 @@ OpResult StatementForms::resetMap(const QString &form) const
     });
 }
 
-void StatementForms::mapAllowance(const Database &db, const QString &account)
+bool StatementForms::mapAllowance(const Database &db, const QString &account)
 {
     if (account.isEmpty() || accclass::result(account))
-        return;
+        return false;
     // An account that partners' items stand on (the receivable's own, an opening item's) keeps its split by partner:
     // the allowance then lowers the debit of the client it was booked for.
-    db.exec(QStringLiteral(
+    return db.exec(QStringLiteral(
                 "INSERT OR IGNORE INTO form_map (form, prefix, measure, line_code) SELECT ?1, ?2, ?3, '03210' "
                 "WHERE NOT EXISTS (SELECT 1 FROM form_map m WHERE m.form = ?1 AND m.prefix = ?2) "
                 "AND NOT EXISTS (SELECT 1 FROM open_items o WHERE o.account_code = ?2) "
@@ -170,7 +170,9 @@ void StatementForms::mapAllowance(const Database &db, const QString &account)
                 "AND NOT EXISTS (SELECT 1 FROM form_map m WHERE m.form = ?1 AND m.builtin = 0 "
                 "AND substr(?2, 1, length(m.prefix)) = m.prefix AND length(m.prefix) = (SELECT MAX(length(c.prefix)) "
                 "FROM form_map c WHERE c.form = ?1 AND substr(?2, 1, length(c.prefix)) = c.prefix))"),
-            {stmtform::BalanceSheet, account, stmtmeasure::Balance});
+            {stmtform::BalanceSheet, account, stmtmeasure::Balance})
+               .numRowsAffected()
+        > 0;
 }
 
 bool StatementForms::shortForm() const

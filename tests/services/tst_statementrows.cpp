@@ -142,6 +142,12 @@ void TestStatementRows::linesByHand()
                                  QStringLiteral("07801"))
                         .ok());
         b.impairedSale(company.left(3));
+        // The row the impairment added is recorded; the company's own row leaves none to add.
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE entity = 'form_map' AND action = ?"),
+                              {QStringLiteral("Сметка %1 намалява вземанията от клиенти в счетоводния баланс (ред 03210)")
+                                   .arg(company.left(3))})
+                     .toLongLong(),
+                 company == QLatin1String("491 own") ? 0 : 1);
         if (company == QLatin1String("491 reset"))
             QVERIFY(forms.resetMap(stmtform::BalanceSheet).ok());
     } else if (company == QLatin1String("dividend")) {
