@@ -7,6 +7,7 @@
 
 #include "core/document.h"
 #include "core/documentrepository.h"
+#include "services/cashaccounts.h"
 #include "services/settlements.h"
 
 namespace tuvel::test {
@@ -22,6 +23,22 @@ struct LedgerBooks : AdminBooks {
     }
 
     DocumentRepository repo() const { return DocumentRepository(*db); }
+
+    // The company's default euro bank account „Основна сметка“ on 503, saved by `user`; its id, 0 when refused.
+    qint64 defaultBank(const QString &user, const QString &iban, const QString &bic = {}) const
+    {
+        CashAccount a;
+        a.kind = QStringLiteral("bank");
+        a.name = QStringLiteral("Основна сметка");
+        a.accountCode = QStringLiteral("503");
+        a.iban = iban;
+        a.bic = bic;
+        a.isDefault = true;
+        const OpResult r = CashAccountService{*db, user}.save(a);
+        if (!r.ok())
+            qWarning("%s", qPrintable(r.error));
+        return r.id;
+    }
     SettlementService settlements() const { return SettlementService{*db}; }
 
     static EntryLine line(const QString &debit, const QString &credit, qint64 cents, qint64 partnerId = 0)

@@ -29,17 +29,7 @@ struct PaymentBooks : LedgerBooks {
         beta = partner(QStringLiteral("Бета АД"));
         gama = partner(QStringLiteral("Гама ЕООД"));
         db->exec(QStringLiteral("UPDATE partners SET iban = 'bg18 rzbb 9155 0123 4567 89' WHERE id = ?"), {beta});
-        CashAccount a;
-        a.kind = QStringLiteral("bank");
-        a.name = QStringLiteral("Основна сметка");
-        a.accountCode = QStringLiteral("503");
-        a.iban = OwnIban;
-        a.bic = QStringLiteral("BNBGBGSD");
-        a.isDefault = true;
-        const OpResult r = cash().save(a);
-        if (!r.ok())
-            qWarning("%s", qPrintable(r.error));
-        bankId = r.id;
+        bankId = defaultBank(Actor, OwnIban, QStringLiteral("BNBGBGSD"));
     }
 
     BankService bank() const { return BankService{d(), Actor}; }

@@ -22,14 +22,7 @@ struct Books : LedgerBooks {
         PostingRuleService::insertDefaults(*db);
         alfa = partner(QStringLiteral("Алфа ЕООД"));
         beta = partner(QStringLiteral("Бета АД"));
-        CashAccount a;
-        a.kind = QStringLiteral("bank");
-        a.name = QStringLiteral("Основна сметка");
-        a.accountCode = QStringLiteral("503");
-        a.iban = QStringLiteral("BG80BNBG96611020345678");
-        a.isDefault = true;
-        if (const OpResult r = CashAccountService{d(), Actor}.save(a); !r.ok())
-            qWarning("%s", qPrintable(r.error));
+        defaultBank(Actor, QStringLiteral("BG80BNBG96611020345678"));
         fa101 = openItem(alfa, QStringLiteral("411"), QStringLiteral("101"), QStringLiteral("2026-02-01"), {}, 60000);
         fa102 = openItem(alfa, QStringLiteral("411"), QStringLiteral("102"), QStringLiteral("2026-02-02"), {}, 40000);
         fp7731 = openItem(beta, QStringLiteral("401"), QStringLiteral("7731"), QStringLiteral("2026-02-03"), {}, 150000);

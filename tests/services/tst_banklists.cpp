@@ -47,13 +47,7 @@ private slots:
         PostingRuleService::insertDefaults(*b.db);
         const qint64 alfa = b.partner(QStringLiteral("Алфа ЕООД"));
         const qint64 beta = b.partner(QStringLiteral("Бета АД"));
-        CashAccount a;
-        a.kind = QStringLiteral("bank");
-        a.name = QStringLiteral("Основна сметка");
-        a.accountCode = QStringLiteral("503");
-        a.iban = QStringLiteral("BG80BNBG96611020345678");
-        a.isDefault = true;
-        QCOMPARE(CashAccountService(b.d(), Actor).save(a).error, QString());
+        QVERIFY(b.defaultBank(Actor, QStringLiteral("BG80BNBG96611020345678")) > 0);
         b.openItem(alfa, QStringLiteral("411"), QStringLiteral("0000000101"), QStringLiteral("2026-02-01"), {}, 60000);
         b.openItem(alfa, QStringLiteral("411"), QStringLiteral("0000000102"), QStringLiteral("2026-02-02"), {}, 40000);
         b.openItem(alfa, QStringLiteral("411"), QStringLiteral("300"), QStringLiteral("2026-02-03"), {}, 5000);
