@@ -821,8 +821,14 @@ OpResult AssetService::accrue(int year, int month, bool post) const
 
 Money AssetService::heldOn(const QString &account) const
 {
-    // The latest year's openings hold the years before it; without openings every line counts.
-    const int year = db.scalar(QStringLiteral("SELECT COALESCE(MAX(fiscal_year), 0) FROM opening_balances")).toInt();
+    // From the first year of the books: its openings, if any, and every line since. A later year's openings may be
+    // a carry made before the year behind them was whole, so they are not read.
+    const QString first = db.scalar(QStringLiteral("SELECT MIN(y) FROM (SELECT MIN(fiscal_year) || '' AS y FROM "
+                                                   "opening_balances UNION ALL SELECT substr(MIN(doc_date), 1, 4) "
+                                                   "FROM documents WHERE status = ?)"),
+                                    {docstatus::Posted})
+                              .toString();
+    const int year = first.toInt();
     const QDate from = year > 0 ? QDate(year, 1, 1) : QDate(1, 1, 1);
     return Ledger(db).turnover(account, from, QDate(9999, 12, 31)).closing();
 }
@@ -837,12 +843,15 @@ QHash<qint64, AssetService::Carried> AssetService::carriedOff() const
             {docstatus::Posted, assetevent::Commission}, [&](const SqlRow &q) {
                 out.insert(q.integer(0), Carried{q.text(1), fromIsoDate(q.text(2)), Money{}, Money{q.integer(3)}});
             });
-    // The cost the commissioning carried, whatever became of its order.
-    for (auto it = out.begin(); it != out.end(); ++it) {
-        if (const std::optional<FixedAsset> a = asset(it.key())) {
-            const QDate next = QDate(it->on.year(), it->on.month(), 1).addMonths(1);
-            it->amount = costAt(*a, next.year(), next.month(), false);
-        }
+    // The cost the commissioning carried, whatever became of its order; the register is read once.
+    if (out.isEmpty())
+        return out;
+    for (const FixedAsset &a : assets()) {
+        const auto it = out.find(a.id);
+        if (it == out.end())
+            continue;
+        const QDate next = QDate(it->on.year(), it->on.month(), 1).addMonths(1);
+        it->amount = costAt(a, next.year(), next.month(), false);
     }
     return out;
 }

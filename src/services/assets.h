@@ -121,8 +121,8 @@ struct AssetService {
     // Every asset's depreciation of the year: in the accounting book assuming each month of the year is accrued as
     // computed, in the tax book as the accruals recorded the months accrued and by the tax plan the others.
     QList<AssetPlanRow> plan(int year) const;
-    // The balance of the account over all the books: the openings of the latest year that has them and every posted
-    // line from its 1 January, or every posted line when no year has openings.
+    // The balance of the account over all the books: the openings of the first year of the books, if it has them,
+    // and every posted line from its 1 January.
     Money heldOn(const QString &account) const;
     // What the commissioning of a construction asset carried off the account it was built on, by asset: that
     // account, the commissioning's date, the asset's cost it carried and what of it the posted order moved. What was booked on that account for

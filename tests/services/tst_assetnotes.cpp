@@ -32,21 +32,21 @@ struct AssetNotes : PostBooks {
     }
     AssetService assets() const { return AssetService{d(), Keeper}; }
 
-    qint64 purchase(qint64 base, const QString &number)
+    qint64 purchase(qint64 base, const QString &number, const QDate &date = QDate(2026, 3, 2))
     {
         DocumentInput in = single(QStringLiteral("ФП"), bgWithVat, QStringLiteral("204"), base, number);
-        in.date = QDate(2026, 3, 2);
+        in.date = date;
         const OpResult r = service().save(in, true);
         if (!r.ok())
             qFatal("%s", qPrintable(r.error));
         return r.id;
     }
-    qint64 asset(const QString &no, qint64 cost)
+    qint64 asset(const QString &no, qint64 cost, const QDate &on = QDate(2026, 3, 2))
     {
         FixedAsset a;
         a.inventoryNo = no;
         a.name = QStringLiteral("Машина");
-        a.commissionedOn = QDate(2026, 3, 2);
+        a.commissionedOn = on;
         a.cost = Money{cost};
         a.rate = Decimal{10'000'000};
         a.taxRate = Decimal{15'000'000};
@@ -108,6 +108,7 @@ private slots:
     void commissionedConstruction();
     void afterTheYearsCarry_data();
     void afterTheYearsCarry();
+    void beforeTheYearIsWhole();
 };
 
 // April takes 10,00 and 15,00 of 1 200,00. A credit note of 240,00 on 20.04 makes the cost 960,00 from May in both
@@ -466,6 +467,28 @@ void TestAssetNotes::afterTheYearsCarry()
     QCOMPARE(r.error, refusal);
     QCOMPARE(b.content(), before);
     QCOMPARE(b.assets().heldOn(QStringLiteral("204")), Money{120000});
+}
+
+// 2026 opens with cash only and is carried before its close; ФП Д-2 of 800,00 dated 18.12.2026 is keyed after the
+// carry, its ДА-2 in the register: 204 holds 1 200,00 + 800,00 = 2 000,00, not the carried 1 200,00, so the storno
+// of Д-2 in 2027 would leave 1 200,00 for the register's 2 000,00.
+void TestAssetNotes::beforeTheYearIsWhole()
+{
+    AssetNotes b;
+    b.db->exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, partner_id, amount_cents) "
+                              "VALUES ('501', 2026, NULL, 500000)"));
+    const ClosingService closing{b.d(), Keeper};
+    const OpResult carried = closing.carryForward(2026, true);
+    QVERIFY2(carried.ok(), qPrintable(carried.error));
+    const qint64 late = b.purchase(80000, QStringLiteral("Д-2"), QDate(2026, 12, 18));
+    b.asset(QStringLiteral("ДА-2"), 80000, QDate(2026, 12, 18));
+    QCOMPARE(b.assets().heldOn(QStringLiteral("204")), Money{200000});
+    const QString before = b.content();
+    QCOMPARE(b.service().storno(late, QDate(2027, 1, 20)).error,
+             QStringLiteral("След сторното по сметка 204 остават 1\u00A0200,00 EUR, а активите по нея в регистъра "
+                            "(ДА-1, ДА-2) са за 2\u00A0000,00 EUR. Активът остава, докато е в регистъра: осчетоводете "
+                            "първо покупката, която го заменя, после сторнирайте ФП Д-2."));
+    QCOMPARE(b.content(), before);
 }
 
 QTEST_GUILESS_MAIN(TestAssetNotes)
