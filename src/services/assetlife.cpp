@@ -824,10 +824,13 @@ QString AssetLife::disposalProblem(const FixedAsset &asset, const QDate &date) c
             .arg(kind, asset.inventoryNo, named);
     }
     draft.finish();
-    // The disposal writes off the value on its day: an event dated after it would stay on the account with no asset.
+    // The disposal writes off the value on its day: a change of value dated after it would stay on the account with
+    // no asset. A move or a conservation carries no value.
     QSqlQuery later = db.exec(QStringLiteral("SELECT kind, event_date FROM asset_events WHERE asset_id = ? AND "
-                                             "event_date > ? AND reversed_by IS NULL ORDER BY event_date, id LIMIT 1"),
-                              {asset.id, isoDate(date)});
+                                             "event_date > ? AND reversed_by IS NULL AND (")
+                                  + assetevent::changesCost() + QStringLiteral(" OR kind = ?) ORDER BY event_date, id "
+                                                                               "LIMIT 1"),
+                              {asset.id, isoDate(date), assetevent::Commission});
     if (later.next()) {
         const QString kind = eventTitle(later.value(0).toString());
         const QString on = dateText(fromIsoDate(later.value(1).toString()));

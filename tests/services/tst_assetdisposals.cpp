@@ -477,6 +477,9 @@ void TestAssetDisposals::disposalBeforeALaterEvent_data()
         << QStringLiteral("improvement")
         << QStringLiteral("Събитието „Подобрение“ на актив ДА-1 е от 15.07.2026, след датата на отписването: "
                           "отпишете актива на 15.07.2026 или след това.");
+    // A move to another place or a conservation from 10.07 changes no value: the sale of 30.06 goes through.
+    QTest::newRow("a move since") << QStringLiteral("transfer") << QString();
+    QTest::newRow("a conservation since") << QStringLiteral("conservation") << QString();
     // Sold on 30.06.2026 and the order stornoed on 10.07: the machine is in use, and its sale of 29.06 goes through.
     QTest::newRow("a disposal stornoed since") << QStringLiteral("stornoed disposal") << QString();
 }
@@ -493,6 +496,10 @@ void TestAssetDisposals::disposalBeforeALaterEvent()
         changed = b.life().revalue(b.machine, QDate(2026, 7, 10), Money{100000}, QStringLiteral("114"), true);
     } else if (event == QLatin1String("improvement")) {
         changed = b.life().improve(b.machine, QDate(2026, 7, 15), Money{50000}, QStringLiteral("Двигател"));
+    } else if (event == QLatin1String("transfer")) {
+        changed = b.life().transfer(b.machine, QDate(2026, 7, 10), 0, QStringLiteral("Склад Б"), 0, QString());
+    } else if (event == QLatin1String("conservation")) {
+        changed = b.life().suspend(b.machine, QDate(2026, 7, 10), QDate(), true, QStringLiteral("Ремонт"));
     } else {
         changed = b.life().dispose(b.machine, Sold, QStringLiteral("sale"), QStringLiteral("609"), true);
         QVERIFY2(changed.ok(), qPrintable(changed.error));
