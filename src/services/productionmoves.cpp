@@ -4,6 +4,7 @@
 #include "core/audit.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/periods.h"
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
 #include "core/stocksets.h"
@@ -114,6 +115,9 @@ OpResult ProductionService::issueMaterials(qint64 orderId, const QDate &date,
             return fail(refusal);
         if (!date.isValid())
             return fail(QStringLiteral("Въведете датата на изписването."));
+        // Moves of no value post no document that would refuse a closed month.
+        if (const QString closed = PeriodService(db, user).writeRefusal(date); !closed.isEmpty())
+            return fail(closed);
         QMap<qint64, qint64> wanted = quantities;
         if (wanted.isEmpty()) {
             for (const MaterialUse &use : materials(orderId)) {
@@ -226,6 +230,8 @@ OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 q
             return fail(refusal);
         if (!date.isValid() || quantityMilli < 0 || (quantityMilli == 0 && !close))
             return fail(QStringLiteral("Въведете датата и произведеното количество."));
+        if (const QString closed = PeriodService(db, user).writeRefusal(date); !closed.isEmpty())
+            return fail(closed);
         const std::optional<StockItem> product = StockService{db, user}.item(o->itemId);
         if (!product)
             return fail(QStringLiteral("Продуктът не съществува."));

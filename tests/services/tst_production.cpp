@@ -36,6 +36,7 @@ private slots:
     void issueRefusalsWriteNothing_data();
     void issueRefusalsWriteNothing();
     void issueWithoutValueMakesNoDocument();
+    void closedMonthRefusesMovesWithoutValue();
     void normsTooLargeAreRefused();
     void chargeRefusals_data();
     void chargeRefusals();
@@ -545,6 +546,25 @@ void TestProduction::issueWithoutValueMakesNoDocument()
     QCOMPARE(p.service().onHand(p.bread, Day, 1, 0), 2'000);
     QCOMPARE(p.count(QStringLiteral("SELECT COUNT(*) FROM documents")), 0);
     QCOMPARE(p.count(QStringLiteral("SELECT COUNT(*) FROM stock_moves WHERE lot_id IS NOT NULL")), 0);
+}
+
+// Flour of no value issued to the order, then the month closed: a further issue and the completion, of no value and
+// so with no document, are refused as moves of value are.
+void TestProduction::closedMonthRefusesMovesWithoutValue()
+{
+    Plant p;
+    p.move(p.flour, 5000, 0);
+    const qint64 order = p.open(p.recipe(p.bread, 1000, {{p.flour, 1000, 0}}), 2'000);
+    QVERIFY(p.prod().issueMaterials(order, Day, {{p.flour, 1000}}).ok());
+    p.db->exec(QStringLiteral("INSERT INTO periods (year, month, status) VALUES (?, ?, 'closed') "
+                              "ON CONFLICT (year, month) DO UPDATE SET status = 'closed'"),
+               {Day.year(), Day.month()});
+    const QString closed =
+        QStringLiteral("Период %1 е приключен. Отключете го от Файл › Периоди.").arg(Day.toString(u"MM.yyyy"));
+    const QString before = snapshot(p.d());
+    QCOMPARE(p.prod().issueMaterials(order, Day, {}).error, closed);
+    QCOMPARE(p.prod().complete(order, Day, 1'000, false, QStringLiteral("П1"), {}).error, closed);
+    QCOMPARE(snapshot(p.d()), before);
 }
 
 // A norm of 9 000 000 кг a thousandth of a unit for 9 000 000 units cannot be computed: a refusal, not a crash.
