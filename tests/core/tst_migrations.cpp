@@ -615,6 +615,31 @@ void TestMigrations::upgradeKeepsData_data()
         << QStringLiteral("SELECT group_concat(asset_id || ':' || kind || ':' || disposal_kind || ':' || "
                           "IFNULL(reversed_by, '-'), ' ') FROM (SELECT * FROM asset_events ORDER BY id)")
         << QStringLiteral("1:disposal:sale:- 2:transfer::-");
+    // A disposal of 30.06.2026 undone by its storno of 10.07 in a file that dropped its event: the audit trail's line
+    // of the storno brings the event back, with the 11 000,00 of book value the sale wrote off.
+    QTest::newRow("a disposal undone before its event was kept") << beforeKept
+        << QStringList{QStringLiteral("INSERT OR IGNORE INTO accounts (code, name, kind) VALUES ('204', 'Машини', "
+                                      "'active'), ('241', 'Амортизация', 'passive'), ('609', 'Разходи', 'expense')"),
+                       QStringLiteral("INSERT INTO fixed_assets (id, inventory_no, name, account_code, "
+                                      "depreciation_code, expense_code, tax_category, commissioned_on, cost_cents, "
+                                      "rate_micros, tax_rate_micros) VALUES (1, 'ДА-1', 'Машина', '204', '241', "
+                                      "'609', 'II', '2026-01-01', 1200000, 20000000, 30000000)"),
+                       QStringLiteral("INSERT INTO documents (id, type_code, kind, number, doc_date, status, basis, "
+                                      "storno_of) VALUES (5, 'МО', 'order', '6', '2026-06-30', 'draft', "
+                                      "'Отписване на ДА-1 Машина: продажба', NULL), (6, 'СТ', 'storno', '1', "
+                                      "'2026-07-10', 'draft', 'Сторно на МО 6', 5)"),
+                       QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, "
+                                      "note) VALUES (5, 1, '241', '204', 100000, 'Натрупана амортизация на отписан "
+                                      "актив'), (5, 2, '609', '204', 1100000, 'Балансова стойност на отписан актив'), "
+                                      "(6, 1, '241', '204', -100000, ''), (6, 2, '609', '204', -1100000, '')"),
+                       QStringLiteral("UPDATE documents SET status = 'posted'"),
+                       QStringLiteral("INSERT INTO audit_log (user_name, action, entity, entity_id) VALUES ('Иван', "
+                                      "'Отменено отписване на актив ДА-1 със сторното на МО 6 от 10.07.2026 "
+                                      "(документ 6)', 'fixed_asset', 1)")}
+        << QStringLiteral("SELECT group_concat(asset_id || ':' || event_date || ':' || kind || ':' || amount_cents || "
+                          "':' || disposal_kind || ':' || document_id || ':' || IFNULL(reversed_by, '-'), ' ') FROM "
+                          "(SELECT * FROM asset_events ORDER BY id)")
+        << QStringLiteral("1:2026-06-30:disposal:-1100000:sale:5:6");
     // Dividends payable (425) among the other liabilities, the profit tax's 691 and a deferred tax's account on the
     // tax's line, an allowance of impaired receivables on the receivables: rows where the account's deciding rows are
     // as shipped, none where the company's own decide it.
