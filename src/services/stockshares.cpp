@@ -178,11 +178,9 @@ QList<SoldShare> withReturns(const Database &db, const StockItem &item, QList<So
                                  {std::numeric_limits<qint64>::max(), changeId})
                            .toLongLong()
                      : std::numeric_limits<qint64>::max();
-    const QString standing = until.isValid() ? reversal::notReversedBy(QStringLiteral("n.id"), QStringLiteral("?5"))
-                                             : reversal::notReversed(QStringLiteral("n.id"));
-    QVariantList binds{item.id, 0, docstatus::Posted, documentId};
-    if (until.isValid())
-        binds << isoDate(until);
+    const QString lastDay = until.isValid() ? isoDate(until) : QStringLiteral("9999-12-31");
+    const QString standing = reversal::notReversedBy(QStringLiteral("n.id"), QStringLiteral("?5"));
+    QVariantList binds{item.id, 0, docstatus::Posted, documentId, lastDay};
     // The issue the move counts as, the quantity it took out and the move's lot: the storno of a reversal takes its
     // goods out as the issue again.
     struct Issue {
@@ -212,12 +210,14 @@ QList<SoldShare> withReturns(const Database &db, const StockItem &item, QList<So
     const auto readPeers = [&] {
         peersRead = true;
         QList<std::pair<qint64, qint64>> ids; // document, moves before it
-        // Standing now, as the values read: what a storno gave back is in them.
+        // Standing by `until`, as the values read: what a storno dated by then gave back is in them.
+        const QString standingBy = reversal::notReversedBy(QStringLiteral("d.id"), QStringLiteral("?6"));
         db.each(QStringLiteral("SELECT a.document_id, COALESCE(MAX(a.moves_before), ?) FROM stock_adjustments a JOIN "
                                "documents d ON d.id = a.document_id WHERE a.item_id = ? AND a.move_id IS NULL AND "
-                               "a.kind = ? AND a.document_id < ? AND d.status = ? AND d.storno_of IS NULL AND ")
-                    + reversal::notReversed(QStringLiteral("d.id")) + QStringLiteral(" GROUP BY 1 ORDER BY 1"),
-                {std::numeric_limits<qint64>::max(), item.id, stockadjust::Impairment, changeId, docstatus::Posted},
+                               "a.kind = ? AND a.document_id < ? AND d.status = ? AND d.storno_of IS NULL AND "
+                               "a.adj_date <= ?6 AND ") + standingBy + QStringLiteral(" GROUP BY 1 ORDER BY 1"),
+                {std::numeric_limits<qint64>::max(), item.id, stockadjust::Impairment, changeId, docstatus::Posted,
+                 lastDay},
                 [&](const SqlRow &q) { ids.append({q.integer(0), q.integer(1)}); });
         for (const auto &[peerId, before] : std::as_const(ids)) {
             Peer peer{peerId, before, {}};
@@ -252,13 +252,14 @@ QList<SoldShare> withReturns(const Database &db, const StockItem &item, QList<So
                                "n.storno_of IS NULL AND (n.status = ? OR n.id = ?) AND ")
                     + standing + QStringLiteral(" ORDER BY m.id"),
                 binds, [&](const SqlRow &q) { returns.append({q.integer(0), q.integer(1), q.integer(2)}); });
-        // The moves' values with the changes tied to them.
+        // The moves' values with the changes tied to them, those dated by `until`.
         const auto valueOf = [&](const QString &moves, qint64 id) {
             return db
                 .scalar(QStringLiteral("SELECT COALESCE(SUM(m.value_cents + (SELECT COALESCE(SUM(a.value_cents), 0) "
-                                       "FROM stock_adjustments a WHERE a.move_id = m.id AND a.kind = ? AND ")
+                                       "FROM stock_adjustments a WHERE a.move_id = m.id AND a.kind = ? AND "
+                                       "a.adj_date <= ? AND ")
                             + LiveAdjustment + QStringLiteral(")), 0) FROM stock_moves m WHERE ") + moves,
-                        {stockadjust::Landed, documentId, docstatus::Posted, id, item.id})
+                        {stockadjust::Landed, lastDay, documentId, docstatus::Posted, id, item.id})
                 .toLongLong();
         };
         // The value the issue took out, as a note after the change found it.

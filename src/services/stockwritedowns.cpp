@@ -51,19 +51,17 @@ StockWriteDownYear stockWriteDownYear(const Database &db, int year)
                                              {QString::number(year), w.id})
                                        .toLongLong()};
         }
-        const qint64 stornoId =
-            db.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM documents WHERE storno_of = ? AND status = ?"),
-                      {w.id, docstatus::Posted})
-                .toLongLong();
-        if (stornoId > 0) {
-            // The storno gave each issue back its part, tied to the issue's move.
-            sums.left += Money{db.scalar(QStringLiteral("SELECT -COALESCE(SUM(a.value_cents), 0) FROM stock_adjustments "
-                                                        "a JOIN stock_moves m ON m.id = a.move_id WHERE a.document_id = "
-                                                        "? AND a.item_id = ? AND substr(m.move_date, 1, 4) = ?"),
-                                         {stornoId, w.itemId, QString::number(year)})
-                                   .toLongLong()};
+        // A storno dated after the year leaves the write-down standing in it.
+        qint64 stornoId = 0;
+        int stornoYear = 0;
+        db.each(QStringLiteral("SELECT id, doc_date FROM documents WHERE storno_of = ? AND status = ? ORDER BY id DESC "
+                               "LIMIT 1"),
+                {w.id, docstatus::Posted}, [&](const SqlRow &q) {
+                    stornoId = q.integer(0);
+                    stornoYear = fromIsoDate(q.text(1)).year();
+                });
+        if (stornoId > 0 && stornoYear < year)
             continue;
-        }
         // The deduction is what the goods gone by the year's end took less the same a year before: with nothing of
         // the item in the year both are the same.
         if (!touched.contains(w.itemId)) {
@@ -82,8 +80,19 @@ StockWriteDownYear stockWriteDownYear(const Database &db, int year)
         const std::optional<StockItem> item = stock.item(w.itemId);
         if (!item)
             continue;
+        // The storno gave each issue back its part, tied to the issue's move: what the goods gone took of it by the
+        // storno, counted in its year; with `inYear`, of the issues of that year.
+        const auto givenBack = [&](int inYear) {
+            return db
+                .scalar(QStringLiteral("SELECT -COALESCE(SUM(a.value_cents), 0) FROM stock_adjustments a JOIN "
+                                       "stock_moves m ON m.id = a.move_id WHERE a.document_id = ?1 AND a.item_id = ?2 "
+                                       "AND (?3 = 0 OR substr(m.move_date, 1, 4) = CAST(?3 AS TEXT))"),
+                        {stornoId, w.itemId, inYear})
+                .toLongLong();
+        };
         // What the goods gone by the end of the year took, as the moves and the notes standing then gave it, less the
-        // same a year before: a return or a storno of an issue or of a return counts in its own year.
+        // same a year before: a return or a storno of an issue or of a return counts in its own year. The year of the
+        // write-down's storno takes what the storno gave back less what the goods gone took by the year before.
         QString why;
         const auto takenBy = [&](int end) {
             const QDate until(end, 12, 31);
@@ -98,8 +107,14 @@ StockWriteDownYear stockWriteDownYear(const Database &db, int year)
             }
             return cents;
         };
-        const qint64 now = takenBy(year);
+        const bool reversedNow = stornoId > 0 && stornoYear == year;
+        const qint64 now = reversedNow ? givenBack(0) : takenBy(year);
         const qint64 before = why.isEmpty() ? takenBy(year - 1) : 0;
+        if (reversedNow && !why.isEmpty()) {
+            // As the storno gave the parts, each in the year of its issue.
+            sums.left += Money{givenBack(year)};
+            continue;
+        }
         if (!why.isEmpty()) {
             // Nothing taken off rather than a figure of one year's end against none of the other.
             sums.unsettled << QStringLiteral("Обезценката на „%1“ (%2) не е намалена с частта на изписаните през %3 г. "

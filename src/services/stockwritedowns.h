@@ -15,8 +15,9 @@ struct StockWriteDownYear {
     // since that a storno gives back to their issues with it.
     Money expensed;
     // What of the write-downs the goods issued in the year took with their value, less what the goods given back in
-    // the year (a credit note, a storno of the issue) brought back of them. A write-down reversed since counts the
-    // parts its storno gave back.
+    // the year (a credit note, a storno of the issue) brought back of them, each year as its end found them: a
+    // storno dated later changes nothing of it. The year of a write-down's storno takes the parts the storno gave
+    // back, less what the goods gone had taken by the year before; the years after it, nothing.
     Money left;
     // The write-downs whose part of the goods issued the stock could not share out, each told in Bulgarian: the year
     // takes none of them off.

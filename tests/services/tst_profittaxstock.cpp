@@ -20,7 +20,24 @@ private slots:
     void goneWithoutDocument();
     void notesAfterWriteDown_data();
     void notesAfterWriteDown();
+    void stornoAfterYear_data();
+    void stornoAfterYear();
 };
+
+namespace {
+
+// The net of the stock rows the profit tax derives for the year, cents.
+qint64 stockNet(Shop &s, int year)
+{
+    qint64 net = 0;
+    for (const TaxAdjustment &a : ProfitTaxService{s.d(), User}.compute(year).adjustments) {
+        if (a.automatic && a.source == TaxSource::Stock)
+            net += a.increase ? a.amount.cents : -a.amount.cents;
+    }
+    return net;
+}
+
+} // namespace
 
 // 10 × 20,00 bought on 10.06.2026, other revenue of 1 000,00 on 01.07.2026 and a write-down of 30,00 on 31.12.2026
 // (17,00 a unit): the result 970,00, the tax result 1 000,00. The goods sold at 25,00 on 15.01.2027.
@@ -295,6 +312,88 @@ void TestProfitTaxStock::notesAfterWriteDown()
         rows << QString::number(net);
     }
     QCOMPARE(rows.join(QLatin1Char('|')), years);
+}
+
+void TestProfitTaxStock::stornoAfterYear_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<bool>("saleFirst");   // the write-downs posted after the sale, back-dated
+    QTest::addColumn<int>("downs");        // write-downs of 0,05 each
+    QTest::addColumn<QString>("reversed"); // on 10.01.2027, in order: the note (n), the write-downs (1, 2)
+    QTest::addColumn<qint64>("held");      // the 2026 rows, before the stornos and after
+    QTest::addColumn<qint64>("next");      // the 2027 rows
+    for (const char *method : {"average", "fifo"}) {
+        for (const bool saleFirst : {false, true}) {
+            const QString name = QString::fromLatin1(method) + (saleFirst ? QStringLiteral(", sale first") : QString());
+            const auto row = [&](const char *what, int downs, const char *reversed, qint64 held, qint64 next) {
+                QTest::newRow(qPrintable(name + QStringLiteral(": ") + QLatin1String(what)))
+                    << QString::fromLatin1(method) << saleFirst << downs << QString::fromLatin1(reversed) << held
+                    << next;
+            };
+            row("none", 1, "", 2, 0);
+            row("the write-down", 1, "1", 2, -2);
+            row("the note", 1, "n", 2, -2);
+            row("the note, then the write-down", 1, "n 1", 2, -2);
+            row("the write-down, then the note", 1, "1 n", 2, -2);
+            // Written down after the sale was posted, one write-down is enough: several share the note alike.
+            if (saleFirst)
+                continue;
+            row("two, the first", 2, "1", 3, -1);
+            row("two, the second", 2, "2", 3, -2);
+            row("two, the note", 2, "n", 3, -3);
+            row("two, the note, then the second", 2, "n 2", 3, -3);
+            row("two, the note, then the first", 2, "n 1", 3, -3);
+            row("two, both", 2, "2 1", 3, -3);
+        }
+    }
+}
+
+// 3 × 10,00 bought on 10.06.2026, written down by 0,05 on 30.06.2026, all sold on 15.07.2026 and 1 given back by a
+// credit note of lines on 20.10.2026: 29,95 taken out, 9,98 back (0,02 of the write-down), 2026 adds back 0,05 and
+// takes off 0,03. Written down twice: 29,90 out, 9,97 back (0,01 of the first, 0,02 of the second), 0,10 − 0,07.
+// A storno dated 10.01.2027 leaves 2026 as it stood and takes off in 2027 what the unit held and no longer holds:
+// all of it (0,02; 0,03) when the note or every write-down is reversed, the part of the one reversed (0,01 of the
+// first, 0,02 of the second) when one of two is.
+void TestProfitTaxStock::stornoAfterYear()
+{
+    QFETCH(QString, method);
+    QFETCH(bool, saleFirst);
+    QFETCH(int, downs);
+    QFETCH(QString, reversed);
+    QFETCH(qint64, held);
+    QFETCH(qint64, next);
+    Shop s(method);
+    DocumentService documents(s.d(), User, PostingAccounts{});
+    s.purchase(s.a, 3'000'000, 10'000'000, QDate(2026, 6, 10));
+    OpResult sale;
+    const auto sell = [&] {
+        sale = s.invoice(s.a, 3'000'000, QDate(2026, 7, 15));
+        QVERIFY2(sale.ok(), qPrintable(sale.error));
+    };
+    if (saleFirst)
+        sell();
+    QList<qint64> made;
+    for (int i = 0; i < downs; ++i) {
+        const OpResult down = s.wh().writeDown(QDate(2026, 6, 30), s.a, Money{5}, QStringLiteral("609"), true);
+        QVERIFY2(down.ok(), qPrintable(down.error));
+        made << down.id;
+    }
+    if (!saleFirst)
+        sell();
+    DocLine goods;
+    goods.itemId = s.a;
+    goods.quantity = Decimal{1'000'000};
+    goods.price = Decimal{10'000'000};
+    const OpResult note = documents.creditNoteLines(sale.id, QDate(2026, 10, 20), {goods}, QStringLiteral("върната стока"));
+    QVERIFY2(note.ok(), qPrintable(note.error));
+    QCOMPARE(stockNet(s, 2026), held);
+    for (const QString &which : reversed.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const OpResult back = documents.storno(which == QLatin1String("n") ? note.id : made[which.toInt() - 1],
+                                               QDate(2027, 1, 10));
+        QVERIFY2(back.ok(), qPrintable(back.error));
+    }
+    QCOMPARE(QStringLiteral("%1|%2").arg(stockNet(s, 2026)).arg(stockNet(s, 2027)),
+             QStringLiteral("%1|%2").arg(held).arg(next));
 }
 
 QTEST_GUILESS_MAIN(TestProfitTaxStock)
