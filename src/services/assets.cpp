@@ -443,19 +443,20 @@ Money dueFrom(const FixedAsset &asset, int year, int month, bool tax, Money befo
 // The tax book: a month accrued keeps the tax depreciation its posted accrual recorded, at the rate of then; any
 // other month (skipped, or its accrual reversed) by the plan from the asset's first month, at the asset's rate now.
 // The accruals, the suspensions of the tax book and the improvements are read once, of one asset or of every one.
+// With `by`, an accrual's reversal counts only when it stands on that day.
 class TaxBook {
 public:
-    TaxBook(const Database &db, qint64 assetId)
+    TaxBook(const Database &db, qint64 assetId, const QDate &by = {})
     {
         const QString one = assetId > 0 ? QStringLiteral(" AND asset_id = ?") : QString();
         const QVariantList values = assetId > 0 ? QVariantList{assetId} : QVariantList{};
         db.each(QStringLiteral("SELECT d.asset_id, d.year * 12 + d.month, SUM(d.tax_cents) FROM asset_depreciation d "
-                               "JOIN documents doc ON doc.id = d.document_id WHERE doc.status = ? "
+                               "JOIN documents doc ON doc.id = d.document_id WHERE doc.status = ?1 "
                                "AND doc.storno_of IS NULL AND ")
-                    + reversal::notReversed(QStringLiteral("doc.id"))
-                    + (assetId > 0 ? QStringLiteral(" AND d.asset_id = ?") : QString())
+                    + reversal::notReversedBy(QStringLiteral("doc.id"), QStringLiteral("?2"))
+                    + (assetId > 0 ? QStringLiteral(" AND d.asset_id = ?3") : QString())
                     + QStringLiteral(" GROUP BY d.asset_id, d.year, d.month"),
-                QVariantList{docstatus::Posted} + values,
+                QVariantList{docstatus::Posted, by.isValid() ? isoDate(by) : QStringLiteral("9999-12-31")} + values,
                 [&](const SqlRow &q) { accrued_[q.integer(0)].insert(int(q.integer(1)), q.integer(2)); });
         db.each(QStringLiteral("SELECT asset_id, from_date, COALESCE(until_date, '') FROM asset_suspensions "
                                "WHERE tax_too = 1")
@@ -710,6 +711,24 @@ QList<AssetPlanRow> AssetService::plan(int year) const
         list << row;
     }
     return list;
+}
+
+Money AssetService::taxDepreciation(int year) const
+{
+    const QList<FixedAsset> all = assets();
+    const auto heldBy = [&](int end) {
+        const QDate day(end, 12, 31);
+        const TaxBook taxBook(db, 0, day);
+        Money held;
+        for (FixedAsset a : all) {
+            const std::optional<FixedAsset::Disposal> gone = a.disposalOn(day);
+            a.disposedOn = gone ? gone->on : QDate();
+            a.disposalKind = gone ? gone->kind : QString();
+            held += taxBook.before(a, end + 1, 1);
+        }
+        return held;
+    };
+    return heldBy(year) - heldBy(year - 1);
 }
 
 Money AssetService::bookedDepreciation(int year) const

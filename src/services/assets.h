@@ -134,6 +134,10 @@ struct AssetService {
         Money posted;
     };
     QHash<qint64, Carried> carriedOff() const;
+    // The tax depreciation of the year as the profit tax takes it: what the tax book held by the year's end, as its
+    // accruals and disposals stood then, less the same by the end of the year before; what a reversal dated later
+    // changes of the year's months counts in the reversal's year.
+    Money taxDepreciation(int year) const;
     // The accounting depreciation that the accruals booked in the year: of the posted accrual documents dated in it,
     // less what reversals dated in it took back.
     Money bookedDepreciation(int year) const;

@@ -137,9 +137,7 @@ std::pair<Money, Money> assetValueChanges(const Database &db, int year)
 QList<TaxAdjustment> assetRows(const Database &db, int year)
 {
     const AssetService assets{db, QString()};
-    Money tax;
-    for (const AssetPlanRow &row : assets.plan(year))
-        tax += row.tax;
+    const Money tax = assets.taxDepreciation(year);
     Money book;
     Money taxValue;
     for (const FixedAsset &a : assets.assets()) {

@@ -49,7 +49,7 @@ struct Disposals : PostBooks {
             a.taxCategory = QStringLiteral("IV");
             a.cost = Money{240000};
             a.rate = Decimal{50'000'000};
-            a.taxRate = Decimal{50'000'000};
+            a.taxRate = Decimal{20'000'000};
             if (const OpResult other = assets().save(a); !other.ok())
                 qFatal("%s", qPrintable(other.error));
             for (const auto &[code, cents] : {std::pair{"204", 1200000}, std::pair{"205", 240000}}) {
@@ -108,6 +108,7 @@ private slots:
     void cardKeepsTheDisposalDate_data();
     void cardKeepsTheDisposalDate();
     void stornoPutsTheAssetBackInUse();
+    void accrualStornoInTheNextYear();
     void stornoRefused_data();
     void stornoRefused();
     void stornoAfterMonthsOfNothing_data();
@@ -194,6 +195,32 @@ void TestAssetDisposals::stornoPutsTheAssetBackInUse()
                                             QStringLiteral("609"), true);
     QVERIFY2(again.ok(), qPrintable(again.error));
     QCOMPARE(b.card().disposalBook.cents, qint64(1060000));
+}
+
+// January to December 2026 accrued, 12 × 300,00 = 3 600,00 in the tax book; December's accrual stornoed on
+// 10.01.2027 and the tax rate lowered to 20 % (200,00 a month): 2026 keeps its 3 600,00; 2027 takes its 12 × 200,00
+// less the 100,00 by which December 2026 now stands lower in the tax book, 2 300,00.
+void TestAssetDisposals::accrualStornoInTheNextYear()
+{
+    Disposals b;
+    for (int month = 6; month <= 12; ++month)
+        QVERIFY(b.assets().accrue(2026, month, true).ok());
+    const auto taxDepreciation = [&](int year) {
+        for (const TaxAdjustment &row : ProfitTaxService(b.d(), Keeper).compute(year).adjustments) {
+            if (row.title == QStringLiteral("Годишни данъчни амортизации"))
+                return row.amount.cents;
+        }
+        return qint64(0);
+    };
+    QCOMPARE(taxDepreciation(2026), qint64(360000));
+    const OpResult storno = b.service().storno(b.assets().documentFor(2026, 12), QDate(2027, 1, 10));
+    QVERIFY2(storno.ok(), qPrintable(storno.error));
+    FixedAsset a = b.card();
+    a.taxRate = Decimal{20'000'000};
+    const OpResult saved = b.assets().save(a);
+    QVERIFY2(saved.ok(), qPrintable(saved.error));
+    QCOMPARE(taxDepreciation(2026), qint64(360000));
+    QCOMPARE(taxDepreciation(2027), qint64(230000));
 }
 
 void TestAssetDisposals::stornoRefused_data()
