@@ -42,7 +42,7 @@ OpResult postMoveValue(const Database &db, const QString &user, const StockItem 
     return saveStockDocument(db, user, doctype::StockReceipt, date, QStringLiteral("Склад"), basis, line, true);
 }
 
-// The record of a move without value other than a count's, which no document carries.
+// The record of a move without value that no document carries: an issue, or a shortage or surplus keyed by hand.
 void auditValueless(const Database &db, const QString &user, const StockItem &item, const QString &title,
                     qint64 quantity)
 {
@@ -87,6 +87,14 @@ bool isCount(const QString &kind, const QString &note)
 {
     return (kind == stockmove::Shortage && note.startsWith(CountShortageNote))
            || (kind == stockmove::Surplus && note.startsWith(CountSurplusNote));
+}
+
+// Whether a move of the kind and note is carried by a stock document without journal lines when it is of no value: a
+// count's shortage or surplus, a scrapping, a return to the supplier or from a customer. Later moves go by it, and its
+// storno takes it back.
+bool carriedWithoutValue(const QString &kind, const QString &note)
+{
+    return isCount(kind, note) || kind == stockmove::Scrap || kind == stockmove::Return;
 }
 
 // The operation a move of the kind and note is, as a refusal names it.
@@ -196,10 +204,10 @@ OpResult Warehousing::issue(const StockIssue &request) const
 
         const qint64 since = stock.lastMove();
         qint64 documentId = 0;
+        const QString basis = text(request.note).isEmpty()
+                                  ? QStringLiteral("%1 на %2").arg(moveTitle(request.kind, -1), item->name)
+                                  : text(request.note);
         if (value != 0) {
-            const QString basis = text(request.note).isEmpty()
-                                      ? QStringLiteral("%1 на %2").arg(moveTitle(request.kind, -1), item->name)
-                                      : text(request.note);
             const OpResult saved = postMoveValue(
                 db, user, *item, false, request.account, value, request.quantity,
                 QStringLiteral("Отчетна стойност: %1 %2 %3")
@@ -215,10 +223,8 @@ OpResult Warehousing::issue(const StockIssue &request) const
                            part.lotId, request.kind, request.note);
             }
         };
-        // A count of goods of no value is carried by a stock document without lines: later moves dated on or
-        // before it go by it, and its storno takes it back.
-        if (documentId == 0 && isCount(request.kind, request.note))
-            documentId = postStockCarrier(db, user, request.date, text(request.note), writeMoves);
+        if (documentId == 0 && carriedWithoutValue(request.kind, request.note))
+            documentId = postStockCarrier(db, user, request.date, basis, writeMoves);
         else
             writeMoves(documentId);
         if (const QString counted = stock.laterCountRefusal(since, movementNoun(request.kind, request.note));
@@ -265,10 +271,10 @@ OpResult Warehousing::takeIn(const StockReceipt &request) const
 
         const qint64 since = stock.lastMove();
         qint64 documentId = 0;
+        const QString basis = text(request.note).isEmpty()
+                                  ? QStringLiteral("%1: %2").arg(moveTitle(request.kind, 1), item->name)
+                                  : text(request.note);
         if (request.value > 0) {
-            const QString basis = text(request.note).isEmpty()
-                                      ? QStringLiteral("%1: %2").arg(moveTitle(request.kind, 1), item->name)
-                                      : text(request.note);
             const OpResult saved = postMoveValue(
                 db, user, *item, true, request.account, request.value, request.quantity,
                 QStringLiteral("%1 %2 %3").arg(StockService::formatQty(request.quantity), item->unit, item->name),
@@ -282,8 +288,8 @@ OpResult Warehousing::takeIn(const StockReceipt &request) const
             insertMove(db, item->id, carrier, request.date, request.quantity, request.value, request.warehouseId, lot,
                        request.kind, request.note);
         };
-        if (documentId == 0 && isCount(request.kind, request.note))
-            documentId = postStockCarrier(db, user, request.date, text(request.note), writeMove);
+        if (documentId == 0 && carriedWithoutValue(request.kind, request.note))
+            documentId = postStockCarrier(db, user, request.date, basis, writeMove);
         else
             writeMove(documentId);
         if (const QString counted = stock.laterCountRefusal(since, movementNoun(request.kind, request.note));

@@ -318,6 +318,7 @@ void TestRecords::eachWriteLeavesOneRecord_data()
                return warehousing(b).takeIn(r);
            })
         << QStringLiteral("Излишък: 1 кг Брашно без стойност") << QString();
+    // Carried by a stock document without journal lines, recorded as its posting.
     QTest::newRow("scrap without value")
         << Step([](Bakery &b) { b.move(b.flour, 2000, 0, QDate(2026, 3, 2)); })
         << Write([=](Bakery &b) {
@@ -329,7 +330,7 @@ void TestRecords::eachWriteLeavesOneRecord_data()
                i.kind = stockmove::Scrap;
                return warehousing(b).issue(i);
            })
-        << QStringLiteral("Брак: 1 кг Брашно без стойност") << QString();
+        << QStringLiteral("Осчетоводен документ СР 1") << QString();
     QTest::newRow("an opening balance removed")
         << Step([](Bakery &b) {
                QVERIFY(OpeningBalanceService(b.d(), User).set(2026, QStringLiteral("302"), 0, Money{100000}).ok());
