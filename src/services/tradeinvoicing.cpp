@@ -331,6 +331,47 @@ QString restoredDeductionsRefusal(const Database &db, const Document &note, qint
     return past;
 }
 
+// The storno of a note of lines to an advance invoice that a final invoice that stands deducts, as the note left the
+// advance or before it: refused as the note itself is (`deductedAdvanceNote`), the credit note's storno as a debit
+// note, the debit note's but for no more than the final invoices leave undeducted. A supplier's note is booked as the
+// supplier issued it, and so is its storno. Empty for any other document.
+QString advanceNoteStornoRefusal(const Database &db, const Document &note)
+{
+    const bool credit = note.typeCode == doctype::CreditNote && !note.isWholeCreditNote();
+    if (!credit && note.typeCode != doctype::DebitNote)
+        return {};
+    const qint64 advance =
+        db.scalar(QStringLiteral("SELECT COALESCE(related_doc_id, 0) FROM documents WHERE id = ?"), {note.id})
+            .toLongLong();
+    const QList<qint64> deductedIn = deductingInvoices(db, advance);
+    if (deductedIn.isEmpty())
+        return {};
+    const qint64 raised = baseOf(db, note.id);
+    const qint64 left = undeducted(db, advance);
+    if (!credit && raised <= left)
+        return {};
+    const DocumentRepository repository(db);
+    QStringList names;
+    for (qint64 in : deductedIn)
+        names << repository.reference(in);
+    const QString finals = listed(names);
+    const QString advanceName = repository.reference(advance);
+    if (credit) {
+        return QStringLiteral("Кредитното известие %1 не може да бъде сторнирано: авансовата фактура %2, която то "
+                              "намалява, е приспадната във %3. Първо сторнирайте, кредитирайте или изтрийте %3.")
+            .arg(note.reference(), advanceName, finals);
+    }
+    if (left <= 0) {
+        return QStringLiteral("Дебитното известие %1 не може да бъде сторнирано: авансовата фактура %2, която то "
+                              "увеличава, е приспадната във %3. Първо сторнирайте, кредитирайте или изтрийте %3.")
+            .arg(note.reference(), advanceName, finals);
+    }
+    return QStringLiteral("Дебитното известие %1 не може да бъде сторнирано: авансовата фактура %2, която то увеличава "
+                          "с %4 EUR без ДДС, е приспадната във %3 и от нея остават неприспаднати само %5 EUR без ДДС. "
+                          "Първо сторнирайте, кредитирайте или изтрийте %3.")
+        .arg(note.reference(), advanceName, finals, Money{raised}.toString(), Money{left}.toString());
+}
+
 // The storno of a whole credit note brings its final invoice back with the quantities it billed and the advances it
 // deducted: refused when an invoice made since the note bills those quantities past what the order holds, or
 // deducts those advances, again, and when the advances it deducts are reversed or one it leaves stands undeducted.
@@ -343,6 +384,8 @@ QString restoredInvoiceRefusal(const PostingContext &context, const Document &so
     const QList<qint64> deductedIn = deductingInvoices(db, source.id);
     if (!deductedIn.isEmpty())
         return deductedRefusal(db, source.id, deductedIn.first());
+    if (const QString refusal = advanceNoteStornoRefusal(db, source); !refusal.isEmpty())
+        return refusal;
     if (!source.isWholeCreditNote())
         return {};
     // An advance brought back beside a final invoice that bills its order without deducting it charges it twice.

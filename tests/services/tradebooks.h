@@ -77,8 +77,9 @@ struct TradeBooks : DocBooks {
     // too, when one is given).
     enum class Deduction { Out, Retold };
     OpResult postWithoutDeductions(qint64 draft) const { return postEdited(draft, Deduction::Out); }
-    // A quantity given bills it on every line of goods.
-    OpResult postEdited(qint64 draft, Deduction deduction, Decimal price = {}, Decimal quantity = {}) const
+    // A quantity given bills it on every line of goods; `extra` lines are added after the draft's.
+    OpResult postEdited(qint64 draft, Deduction deduction, Decimal price = {}, Decimal quantity = {},
+                        const QList<DocLine> &extra = {}) const
     {
         DocumentInput in;
         in.id = draft;
@@ -105,6 +106,7 @@ struct TradeBooks : DocBooks {
             }
             in.lines << line;
         }
+        in.lines << extra;
         const SavedDocument saved =
             DocumentService(d(), User, PostingAccounts{QStringLiteral("411"), QStringLiteral("401"),
                                                        QStringLiteral("4531"), QStringLiteral("4532")})

@@ -15,14 +15,16 @@ class TestAdvanceRestore : public QObject {
 
         // One step: "A" and "F" are made and posted; "nA", "nF" credit them wholly, "sA" stornoes the advance and
         // "back nA", "back nF" storno the notes; "lA" credits the advance's 500,00 + 100,00 by a note of lines, "l200"
-        // credits 200,00 + 40,00 of it, "dA" raises it by a debit note of 100,00 + 20,00. "H" bills 2 of the 4
-        // units, its deduction taken out; "P" bills the rest, its deduction lowered to 300,00. "Ad" makes the advance
-        // as a draft, "pA" posts it.
+        // credits 200,00 + 40,00 of it, "dA" raises it by a debit note of 100,00 + 20,00, and "back lA", "back l200",
+        // "back dA" storno those notes. "H" bills 2 of the 4 units, its deduction taken out, "HT" with them a line of
+        // transport of 100,00 the order does not hold; "P" bills the rest, its deduction lowered to 300,00, "P550" to
+        // 550,00. "Ad" makes the advance as a draft, "pA" posts it; "A1000" is an advance of 1 000,00.
         OpResult run(const QString &step, const QDate &date)
         {
             OpResult r;
-            if (step == QLatin1String("A") || step == QLatin1String("Ad")) {
-                r = trade().invoiceAdvance(order, date, Money{50'000}, QString());
+            if (step == QLatin1String("A") || step == QLatin1String("Ad") || step.startsWith(QLatin1String("A1"))) {
+                const qint64 amount = step.startsWith(QLatin1String("A1")) ? step.mid(1).toLongLong() * 100 : 50'000;
+                r = trade().invoiceAdvance(order, date, Money{amount}, QString());
                 if (step == QLatin1String("Ad")) {
                     ids.insert(QStringLiteral("A"), r.id);
                     return r;
@@ -31,15 +33,19 @@ class TestAdvanceRestore : public QObject {
                 return service().post(ids.value(QStringLiteral("A")));
             } else if (step == QLatin1String("F")) {
                 r = trade().invoice(order, date, QString());
-            } else if (step == QLatin1String("H") || step == QLatin1String("P")) {
+            } else if (step.startsWith(QLatin1Char('H')) || step.startsWith(QLatin1Char('P'))) {
                 r = trade().invoice(order, date, QString());
-                if (r.ok() && step == QLatin1String("H")) {
+                if (r.ok() && step.startsWith(QLatin1Char('H'))) {
                     // The order's state counts what the draft was made for: the 2 units it bills.
                     db->exec(QStringLiteral("UPDATE trade_invoice_lines SET quantity_micros = ? WHERE document_id = ?"),
                              {2 * One, r.id});
-                    r = postEdited(r.id, Deduction::Out, {}, Decimal{2 * One});
+                    QList<DocLine> extra;
+                    if (step == QLatin1String("HT"))
+                        extra << tradeLine(QStringLiteral("Транспорт"), One, 100 * One);
+                    r = postEdited(r.id, Deduction::Out, {}, Decimal{2 * One}, extra);
                 } else if (r.ok()) {
-                    r = postEdited(r.id, Deduction::Retold, Decimal{300 * One});
+                    const qint64 deducted = step == QLatin1String("P") ? 300 : step.mid(1).toLongLong();
+                    r = postEdited(r.id, Deduction::Retold, Decimal{deducted * One});
                 }
                 ids.insert(step, r.id);
                 return r;
@@ -50,12 +56,16 @@ class TestAdvanceRestore : public QObject {
                 DocLine line = tradeLine(QStringLiteral("Аванс"), One, amount * One);
                 line.vatRate = Decimal{20'000'000};
                 line.account = QStringLiteral("412");
-                return service().creditNoteLines(ids.value(QStringLiteral("A")), date, {line}, QStringLiteral("отказ"));
+                r = service().creditNoteLines(ids.value(QStringLiteral("A")), date, {line}, QStringLiteral("отказ"));
+                ids.insert(step, r.id);
+                return r;
             } else if (step == QLatin1String("dA")) {
                 DocLine line = tradeLine(QStringLiteral("Аванс"), One, 100 * One);
                 line.vatRate = Decimal{20'000'000};
                 line.account = QStringLiteral("412");
-                return service().debitNoteLines(ids.value(QStringLiteral("A")), date, {line}, QStringLiteral("доплащане"));
+                r = service().debitNoteLines(ids.value(QStringLiteral("A")), date, {line}, QStringLiteral("доплащане"));
+                ids.insert(step, r.id);
+                return r;
             } else {
                 const qint64 of = ids.value(step.right(1));
                 r = step.startsWith(QLatin1Char('n')) ? service().creditNote(of, date, QStringLiteral("Грешка"))
@@ -152,6 +162,38 @@ private slots:
             << "Авансовата фактура {A} е приспадната във {P} с 300,00 EUR без ДДС. Кредитно известие към нея може да "
                "намали само неприспаднатите 200,00 EUR без ДДС."
             << qint64(264'000);
+        // Deducted as its note of lines left it, 300,00 + 60,00, the advance brought back to 500,00 + 100,00 by the
+        // note's storno would charge 600,00 + 1 700,00 + 340,00 = 2 640,00 and 440,00 of VAT for 2 400,00 and 400,00;
+        // raised by a debit note and deducted so, 600,00 + 120,00 with 1 400,00 + 280,00, brought back to 500,00 it
+        // would charge 2 280,00. Within what the final invoice leaves undeducted the debit note's storno is due.
+        QTest::newRow("note of lines stornoed after the final invoice deducted its advance")
+            << "A;l200;F;back l200"
+            << "Кредитното известие {l200} не може да бъде сторнирано: авансовата фактура {A}, която то намалява, е "
+               "приспадната във {F}. Първо сторнирайте, кредитирайте или изтрийте {F}."
+            << qint64(240'000);
+        QTest::newRow("the undeducted rest's note stornoed")
+            << "A;P;l200;back l200"
+            << "Кредитното известие {l200} не може да бъде сторнирано: авансовата фактура {A}, която то намалява, е "
+               "приспадната във {P}. Първо сторнирайте, кредитирайте или изтрийте {P}."
+            << qint64(240'000);
+        QTest::newRow("note of lines stornoed, the final invoice credited") << "A;l200;F;nF;back l200" << QString()
+                                                                           << qint64(60'000);
+        QTest::newRow("debit note stornoed after the final invoice deducted its advance")
+            << "A;dA;F;back dA"
+            << "Дебитното известие {dA} не може да бъде сторнирано: авансовата фактура {A}, която то увеличава, е "
+               "приспадната във {F}. Първо сторнирайте, кредитирайте или изтрийте {F}."
+            << qint64(240'000);
+        QTest::newRow("debit note stornoed, the final invoice credited") << "A;dA;F;nF;back dA" << QString()
+                                                                        << qint64(60'000);
+        // 300,00 of 600,00 deducted: 720,00 + 2 040,00 − 120,00 = 2 640,00. 550,00 deducted leaves 50,00.
+        QTest::newRow("debit note stornoed within the undeducted rest") << "A;dA;P;back dA" << QString()
+                                                                       << qint64(264'000);
+        QTest::newRow("debit note stornoed beyond the undeducted rest")
+            << "A;dA;P550;back dA"
+            << "Дебитното известие {dA} не може да бъде сторнирано: авансовата фактура {A}, която то увеличава с "
+               "100,00 EUR без ДДС, е приспадната във {P550} и от нея остават неприспаднати само 50,00 EUR без ДДС. "
+               "Първо сторнирайте, кредитирайте или изтрийте {P550}."
+            << qint64(246'000);
     }
 
     void restoreKeepsTheAdvanceOnce()
