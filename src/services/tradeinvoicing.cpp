@@ -223,13 +223,18 @@ qint64 undeducted(const Database &db, qint64 advanceId)
     return cents;
 }
 
-// What the final invoice bills of its order: its base with what its lines deduct of advances.
+// What the final invoice bills of its order, without VAT: its lines of the order's goods, known by their item or
+// text. A line the order does not hold (freight, a service keyed in the draft) bills nothing of it, nor does a
+// deduction of an advance.
 qint64 goodsOf(const Database &db, qint64 invoiceId)
 {
-    qint64 cents = baseOf(db, invoiceId);
-    for (qint64 advance : deductionsOf(db, invoiceId))
-        cents += deductedBy(db, advance, invoiceId);
-    return cents;
+    return db
+        .scalar(QStringLiteral("SELECT COALESCE(SUM(l.base_cents), 0) FROM document_lines l JOIN trade_invoices f ON "
+                               "f.document_id = l.document_id AND f.advance = 0 WHERE l.document_id = ? AND "
+                               "l.deducts_doc_id IS NULL AND EXISTS (SELECT 1 FROM trade_lines t WHERE t.trade_doc_id = "
+                               "f.trade_doc_id AND (t.item_id = l.item_id OR t.description = l.description))"),
+                {invoiceId})
+        .toLongLong();
 }
 
 // The documents in words: "ФА 1", "ФА 1 и ФА 2", "ФА 1, ФА 2 и ФА 3".

@@ -194,6 +194,15 @@ private slots:
                "100,00 EUR без ДДС, е приспадната във {P550} и от нея остават неприспаднати само 50,00 EUR без ДДС. "
                "Първо сторнирайте, кредитирайте или изтрийте {P550}."
             << qint64(246'000);
+        // 2 of 4 units billed, 1 000,00, with 100,00 of transport the order does not hold: the order leaves 1 000,00
+        // unbilled, so an advance of 1 000,00 is due (1 320,00 + 1 200,00) and one of 1 100,00 is not.
+        QTest::newRow("advance for the rest beside a line off the order") << "HT;A1000" << QString()
+                                                                          << qint64(252'000);
+        QTest::newRow("advance past the rest beside a line off the order")
+            << "HT;A1100"
+            << "Авансът от 1\u00A0100,00 EUR заедно с {HT} фактурира 2\u00A0100,00 EUR без ДДС по поръчка от клиент 1 от "
+               "2\u00A0000,00 EUR. Първо сторнирайте или кредитирайте {HT}."
+            << qint64(132'000);
     }
 
     void restoreKeepsTheAdvanceOnce()
