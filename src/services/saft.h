@@ -123,11 +123,12 @@ public:
             qint64 id = 0;
             QString debit;
             QString credit;
-            // The sides and the amount as the line counts: a storno by reverse entry's stand on the sides of the
+            // The sides and the amounts as the line counts: a storno by reverse entry's stand on the sides of the
             // entry it takes back, negated there, as a red storno's do.
             QString countedDebit;
             QString countedCredit;
             Money counted;
+            Money countedFx;
             QString note;
             QString currency;
             Money amount;

@@ -287,6 +287,7 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
                  line.countedDebit = r.text(10);
                  line.countedCredit = r.text(11);
                  line.counted = Money{r.integer(12)};
+                 line.countedFx = line.countedDebit == line.debit ? line.fxAmount : Money{-line.fxAmount.cents};
                  d.lines.append(line);
              });
     db_.each(QStringLiteral("SELECT document_id, deal_code, base_cents, vat_cents, rate_micros, COALESCE(doc_code, '') "

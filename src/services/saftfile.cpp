@@ -146,7 +146,8 @@ void completeParties(Data &d, const QString &receivable, const QString &payable)
     }
 }
 
-// One side of an entry line that moves money on a bank or cash account.
+// One side of an entry line as it counts that moves money on a bank or cash account: a storno's, by reverse entry
+// too, on the side of what it takes back, negated (a receipt's storno is no payment out).
 struct PayLine {
     const Data::Line *line;
     bool debit;
@@ -849,13 +850,13 @@ private:
                 continue;
             QList<PayLine> lines;
             for (const Data::Line &line : doc.lines) {
-                if (d_.cashAccountCodes.contains(line.debit)) {
+                if (d_.cashAccountCodes.contains(line.countedDebit)) {
                     lines.append(PayLine{&line, true});
-                    debit += line.amount;
+                    debit += line.counted;
                 }
-                if (d_.cashAccountCodes.contains(line.credit)) {
+                if (d_.cashAccountCodes.contains(line.countedCredit)) {
                     lines.append(PayLine{&line, false});
-                    credit += line.amount;
+                    credit += line.counted;
                 }
             }
             if (lines.isEmpty())
@@ -883,24 +884,24 @@ private:
         text(QStringLiteral("TransactionDate"), doc.posted.isValid() ? day(doc.posted) : day(doc.date));
         bool till = false;
         for (const PayLine &p : lines)
-            till = till || d_.tillCodes.contains(p.debit ? p.line->debit : p.line->credit);
+            till = till || d_.tillCodes.contains(p.debit ? p.line->countedDebit : p.line->countedCredit);
         text(QStringLiteral("PaymentMethod"), till ? QStringLiteral("01") : QStringLiteral("03"));
         text(QStringLiteral("Description"), (doc.basis.isEmpty() ? doc.typeCode : doc.basis).left(256));
         Money gross;
         int number = 0;
         for (const PayLine &p : lines) {
             const Data::Line &line = *p.line;
-            const QString &cashAccount = p.debit ? line.debit : line.credit;
-            const QString &counter = p.debit ? line.credit : line.debit;
+            const QString &cashAccount = p.debit ? line.countedDebit : line.countedCredit;
+            const QString &counter = p.debit ? line.countedCredit : line.countedDebit;
             start(QStringLiteral("PaymentLine"));
             text(QStringLiteral("LineNumber"), QString::number(++number));
             text(QStringLiteral("AccountID"), d_.accountMap.value(cashAccount));
             partyIds(doc, counter, cashAccount, line.partnerId);
             text(QStringLiteral("Description"), (line.note.isEmpty() ? doc.basis : line.note).left(256));
             text(QStringLiteral("DebitCreditIndicator"), p.debit ? QStringLiteral("D") : QStringLiteral("C"));
-            amount(QStringLiteral("PaymentLineAmount"), line.amount, line.currency, line.fxAmount, line.fxRate);
+            amount(QStringLiteral("PaymentLineAmount"), line.counted, line.currency, line.countedFx, line.fxRate);
             end();
-            gross += line.amount;
+            gross += line.counted;
         }
         start(QStringLiteral("PaymentDocumentTotals"));
         text(QStringLiteral("GrossTotal"), money(gross));

@@ -66,6 +66,8 @@ private slots:
     void reverseStorno();
     void noteStorno_data();
     void noteStorno();
+    void paymentStorno_data();
+    void paymentStorno();
     void idPassedOn();
 
 private:
@@ -779,6 +781,80 @@ void TestSaftFields::noteStorno()
     };
     QCOMPARE(taxLines(note), QStringList{QStringLiteral("-1000.00 -200.00")});
     QCOMPARE(taxLines(storno), QStringList{QStringLiteral("1000.00 200.00")});
+}
+
+void TestSaftFields::paymentStorno_data()
+{
+    QTest::addColumn<QString>("debit");
+    QTest::addColumn<QString>("credit");
+    QTest::addColumn<qint64>("cents");
+    QTest::addColumn<qint64>("dollars");
+    QTest::addColumn<bool>("reverse");
+    QTest::addColumn<QString>("line");
+    // The storno of a receipt takes back money come in: the receipt's own line, debit on the bank, negated; the
+    // storno of a payment to a supplier takes back money gone out, a credit negated.
+    const QString in = QStringLiteral("D -1200.00 EUR -1200.00");
+    const QString out = QStringLiteral("C -1800.00 EUR -1800.00");
+    QTest::newRow("customer's receipt, red storno") << "503" << "411" << 120000LL << 0LL << false << in;
+    QTest::newRow("customer's receipt, storno by reverse entry") << "503" << "411" << 120000LL << 0LL << true << in;
+    QTest::newRow("supplier's payment, red storno") << "401" << "503" << 180000LL << 0LL << false << out;
+    QTest::newRow("supplier's payment, storno by reverse entry") << "401" << "503" << 180000LL << 0LL << true << out;
+    // 600,00 USD at 1,16 USD for a euro: 517,24 €.
+    QTest::newRow("receipt in dollars, storno by reverse entry") << "5031" << "411" << 51724LL << 60000LL << true
+                                                                 << QStringLiteral("D -517.24 USD -600.00");
+}
+
+// A customer pays 1 200,00 on 10.03 and the payment is stornoed on 15.03, or a supplier is paid 1 800,00 and that
+// is stornoed: by reverse entry as by a red storno, the storno is written in the payments as the reversal of what it
+// takes back, never as money paid the other way. The month's other pay lines make 759,44 of debit (148,14 and 511,30
+// received, 100,00 into the till) and 102,50 of credit (2,50 of fees, 100,00 from the bank to the till); the payment
+// and its storno add nothing to either.
+void TestSaftFields::paymentStorno()
+{
+    QFETCH(QString, debit);
+    QFETCH(QString, credit);
+    QFETCH(qint64, cents);
+    QFETCH(qint64, dollars);
+    QFETCH(bool, reverse);
+    QFETCH(QString, line);
+    SaftBooks b;
+    b.month();
+    setSetting(b.d(), QStringLiteral("storno_reverse"), reverse ? QStringLiteral("1") : QStringLiteral("0"));
+    EntryLine paid = posted(debit, credit, cents, QStringLiteral("Плащане по ФА 1"));
+    if (dollars != 0) {
+        paid.currency = QStringLiteral("USD");
+        paid.fxAmount = Money{dollars};
+        paid.fxRate = Decimal{1'160'000};
+    }
+    const qint64 id = b.lines(QStringLiteral("БИ"), QDate(2026, 3, 10), {paid}, b.bgPlain);
+    QVERIFY(id > 0);
+    const qint64 storno = b.service().storno(id, QDate(2026, 3, 15)).id;
+    QVERIFY(storno > 0);
+
+    QString error;
+    const QByteArray xml = b.saft().monthly(2026, 3, &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(validate(xml, QStringLiteral(TUVEL_SAFT_XSD)), QString());
+    const QByteArray part = section(xml, "Payments");
+    const Record totals = records(xml, QStringLiteral("Payments")).value(0);
+    QCOMPARE(totals.value(QStringLiteral("TotalDebit")), QStringLiteral("759.44"));
+    QCOMPARE(totals.value(QStringLiteral("TotalCredit")), QStringLiteral("102.50"));
+    const QList<Record> payments = records(part, QStringLiteral("Payment"));
+    const Record own = find(payments, QStringLiteral("TransactionID"), QString::number(id));
+    const Record back = find(payments, QStringLiteral("TransactionID"), QString::number(storno));
+    const auto lineOf = [](const Record &p) {
+        return QStringList({p.value(QStringLiteral("PaymentLine/DebitCreditIndicator")),
+                            p.value(QStringLiteral("PaymentLine/PaymentLineAmount/Amount")),
+                            p.value(QStringLiteral("PaymentLine/PaymentLineAmount/CurrencyCode")),
+                            p.value(QStringLiteral("PaymentLine/PaymentLineAmount/CurrencyAmount"))})
+            .join(QLatin1Char(' '));
+    };
+    QCOMPARE(lineOf(back), line);
+    QCOMPARE(lineOf(own), QString(line).remove(QLatin1Char('-')));
+    // On the same money account, named by the partner in the same role.
+    for (const char *key : {"PaymentLine/AccountID", "PaymentLine/CustomerID", "PaymentLine/SupplierID"})
+        QCOMPARE(back.value(QLatin1String(key)), own.value(QLatin1String(key)));
+    QCOMPARE(back.value(QStringLiteral("PaymentDocumentTotals/GrossTotal")), line.section(QLatin1Char(' '), 1, 1));
 }
 
 // A partner's ЕИК passes to a new partner within the month: the master files list each customer ID once under an
