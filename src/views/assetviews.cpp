@@ -10,6 +10,9 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <optional>
+
 namespace tuvel::views {
 
 namespace {
@@ -96,7 +99,8 @@ Table assetRegister(const Context &ctx)
     for (const AssetState &s : assets.register_(year, month)) {
         const FixedAsset &a = s.asset;
         // Written off by the end of the month, or since by a disposal that stands.
-        const bool disposed = a.disposalOn(periodEnd(ctx)).has_value();
+        const std::optional<FixedAsset::Disposal> gone = a.disposalOn(periodEnd(ctx));
+        const bool disposed = gone.has_value();
         const QString suffix = disposed || a.disposedOn.isValid()        ? QStringLiteral(" (отписан)")
                                : a.kind == assetkind::Construction ? QStringLiteral(" (в изграждане)")
                                                                            : QString();
@@ -108,9 +112,16 @@ Table assetRegister(const Context &ctx)
                     QStringLiteral("asset:%1").arg(a.id));
         r.link = QStringLiteral("fa.card:%1").arg(a.id);
         t.rows << r;
-        // A written-off asset is listed, but no longer counts in the register's totals.
-        if (disposed)
+        // A written-off asset is listed, but counts in the register's totals only with the depreciation on the books
+        // that its disposal did not write off: an accrual posted after a later storno undid the disposal.
+        if (disposed) {
+            const Money left = s.accumulated - (s.cost - gone->book);
+            if (left.cents > 0) {
+                monthly += std::min(left, s.monthly);
+                accumulated += left;
+            }
             continue;
+        }
         cost += s.cost;
         monthly += s.monthly;
         accumulated += s.accumulated;

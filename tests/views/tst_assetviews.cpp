@@ -56,6 +56,8 @@ private slots:
     void registerAndAccrual();
     void registerTotalsLeaveWrittenOff_data();
     void registerTotalsLeaveWrittenOff();
+    void registerOfAStornoedDisposal_data();
+    void registerOfAStornoedDisposal();
     void plan();
     void card();
     void cardBeforeItsDisposal_data();
@@ -151,6 +153,56 @@ void TestAssetViews::registerTotalsLeaveWrittenOff()
     const views::Table t = c.view(QStringLiteral("fa.r"));
     QCOMPARE(t.rows.size(), 3);
     QCOMPARE(rowsOf(t, QStringLiteral("total")).first().at(4), totalCost);
+}
+
+void TestAssetViews::registerOfAStornoedDisposal_data()
+{
+    QTest::addColumn<bool>("again"); // June accrued, stornoed on 30.06 and accrued again
+    // The totals of cost, monthly, accumulated and book value. The disposal of 30.06 wrote off 12 000,00 and the
+    // depreciation accrued by then; June's accrual of 200,00 posted after its storno of 10.07 stays on 241 until
+    // the storno gives the rest back.
+    QTest::addColumn<QStringList>("june");
+    QTest::addColumn<QStringList>("july");
+    const QStringList june{QStringLiteral("0,00"), QStringLiteral("200,00"), QStringLiteral("200,00"),
+                           QStringLiteral("\u2212200,00")};
+    // Back in use: April to July, 800,00.
+    const QStringList july{QStringLiteral("12\u00a0000,00"), QStringLiteral("200,00"), QStringLiteral("800,00"),
+                           QStringLiteral("11\u00a0200,00")};
+    // Sold for a book value of 11 600,00 (400,00 written off), June accrued after the storno.
+    QTest::newRow("accrued after the storno") << false << june << july;
+    QTest::newRow("accrued again after the storno") << true << june << july;
+}
+
+// Sold on 30.06.2025, the order stornoed on 10.07.2025, June's depreciation then accrued (МО of 30.06.2025).
+void TestAssetViews::registerOfAStornoedDisposal()
+{
+    QFETCH(bool, again);
+    QFETCH(QStringList, june);
+    QFETCH(QStringList, july);
+    Company c;
+    const qint64 id = c.asset(QStringLiteral("A-1"));
+    const AssetService assets{*c.db, c.user};
+    DocumentService documents(*c.db, c.user, PostingAccounts{});
+    for (int month : {4, 5})
+        QVERIFY(assets.accrue(2025, month, true).ok());
+    const OpResult sold = c.life().dispose(id, QDate(2025, 6, 30), QStringLiteral("sale"), QStringLiteral("609"), true);
+    QVERIFY2(sold.ok(), qPrintable(sold.error));
+    const OpResult back = documents.storno(sold.id, QDate(2025, 7, 10));
+    QVERIFY2(back.ok(), qPrintable(back.error));
+    QVERIFY(assets.accrue(2025, 6, true).ok());
+    if (again) {
+        const OpResult undone = documents.storno(assets.documentFor(2025, 6), QDate(2025, 6, 30));
+        QVERIFY2(undone.ok(), qPrintable(undone.error));
+        QVERIFY(assets.accrue(2025, 6, true).ok());
+    }
+    QVERIFY(assets.accrue(2025, 7, true).ok());
+    const auto totals = [&](const QDate &period) {
+        c.period = period;
+        const QStringList total = rowsOf(c.view(QStringLiteral("fa.r")), QStringLiteral("total")).first();
+        return QStringList{total.at(4), total.at(6), total.at(7), total.at(8)};
+    };
+    QCOMPARE(totals(QDate(2025, 6, 1)), june);
+    QCOMPARE(totals(QDate(2025, 7, 1)), july);
 }
 
 void TestAssetViews::plan()
