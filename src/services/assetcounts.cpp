@@ -13,6 +13,8 @@
 
 #include <QHash>
 
+#include <optional>
+
 namespace tuvel {
 
 namespace {
@@ -46,6 +48,52 @@ QList<AssetCount> readCounts(const Database &db, const QString &tail, const QVar
     return list;
 }
 
+// The assets with their places on the date: of the latest transfer dated by then the place it set, before the
+// first transfer the place it left. A transfer of an older file keeps no place: the card's then stands.
+QList<FixedAsset> placedOn(const Database &db, const QString &user, const QDate &date)
+{
+    struct Place {
+        qint64 objectId;
+        QString objectName;
+        QString location;
+        qint64 custodianId;
+        QString custodianName;
+    };
+    QHash<qint64, std::optional<Place>> places;
+    db.each(QStringLiteral("SELECT e.asset_id, e.event_date <= ?, e.from_location IS NOT NULL, "
+                           "COALESCE(e.from_object_id, 0), COALESCE(fo.name, ''), COALESCE(e.from_location, ''), "
+                           "COALESCE(e.from_custodian_id, 0), COALESCE(fc.name, ''), COALESCE(e.to_object_id, 0), "
+                           "COALESCE(tobj.name, ''), COALESCE(e.to_location, ''), COALESCE(e.to_custodian_id, 0), "
+                           "COALESCE(tc.name, '') FROM asset_events e LEFT JOIN objects fo ON fo.id = e.from_object_id "
+                           "LEFT JOIN employees fc ON fc.id = e.from_custodian_id LEFT JOIN objects tobj ON tobj.id = "
+                           "e.to_object_id LEFT JOIN employees tc ON tc.id = e.to_custodian_id WHERE e.kind = ? "
+                           "ORDER BY e.asset_id, e.event_date, e.id"),
+            {isoDate(date), assetevent::Transfer}, [&](const SqlRow &q) {
+                const qint64 asset = q.integer(0);
+                const bool past = q.integer(1) != 0;
+                // Before the first transfer dated later, the latest one dated by then decides.
+                if (!past && places.contains(asset))
+                    return;
+                const int at = past ? 8 : 3;
+                places.insert(asset, q.integer(2) == 0 ? std::nullopt
+                                                       : std::optional<Place>(Place{q.integer(at), q.text(at + 1),
+                                                                                    q.text(at + 2), q.integer(at + 3),
+                                                                                    q.text(at + 4)}));
+            });
+    QList<FixedAsset> list = AssetService{db, user}.assets();
+    for (FixedAsset &a : list) {
+        const std::optional<Place> p = places.value(a.id);
+        if (!p)
+            continue;
+        a.objectId = p->objectId;
+        a.objectName = p->objectName;
+        a.location = p->location;
+        a.custodianId = p->custodianId;
+        a.custodianName = p->custodianName;
+    }
+    return list;
+}
+
 } // namespace
 
 OpResult AssetLife::startCount(const QDate &date, qint64 objectId, qint64 custodianId, const QString &note) const
@@ -60,7 +108,7 @@ OpResult AssetLife::startCount(const QDate &date, qint64 objectId, qint64 custod
         if (!date.isValid())
             return fail(QStringLiteral("Въведете датата на инвентаризацията."));
         QList<qint64> selected;
-        for (const FixedAsset &a : AssetService{db, user}.assets()) {
+        for (const FixedAsset &a : placedOn(db, user, date)) {
             if (a.disposalOn(date))
                 continue;
             if (objectId > 0 && a.objectId != objectId)
@@ -110,6 +158,10 @@ QList<AssetCountLine> AssetLife::countLines(qint64 countId) const
     QHash<qint64, AssetState> states;
     for (const AssetState &s : AssetService{db, user}.register_(c->date.year(), c->date.month()))
         states.insert(s.asset.id, s);
+    for (const FixedAsset &a : placedOn(db, user, c->date)) {
+        if (const auto s = states.find(a.id); s != states.end())
+            s->asset = a;
+    }
     QList<AssetCountLine> lines;
     db.each(QStringLiteral("SELECT l.asset_id, l.expected, l.found, l.note FROM asset_count_lines l "
                            "JOIN fixed_assets a ON a.id = l.asset_id WHERE l.count_id = ? ORDER BY a.inventory_no"),
