@@ -981,8 +981,9 @@ QString AssetLife::postingProblem(const Document &doc) const
 QList<AssetState> AssetLife::fullyDepreciated(int year, int month) const
 {
     QList<AssetState> list;
+    const QDate end = QDate(year, month, 1).addMonths(1).addDays(-1);
     for (const AssetState &s : AssetService{db, user}.register_(year, month)) {
-        if (!s.asset.disposedOn.isValid() && s.asset.kind != assetkind::Construction
+        if (!s.asset.disposalOn(end) && s.asset.kind != assetkind::Construction
             && s.accumulated >= s.cost - s.asset.salvage)
             list << s;
     }

@@ -146,7 +146,7 @@ struct AssetLife {
     // changed it), which the month's accrual made again records as the plan does. Empty when none.
     QString postingProblem(const Document &doc) const;
 
-    // The register entries of assets in use depreciated down to their salvage value.
+    // The register entries of assets in use at the end of the month depreciated down to their salvage value.
     QList<AssetState> fullyDepreciated(int year, int month) const;
 
     OpResult startCount(const QDate &date, qint64 objectId, qint64 custodianId, const QString &note) const;

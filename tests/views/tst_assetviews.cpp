@@ -65,6 +65,8 @@ private slots:
     void cardBetweenADisposalAndItsStorno();
     void moves();
     void fullyDepreciated();
+    void fullyDepreciatedOnItsDate_data();
+    void fullyDepreciatedOnItsDate();
     void stocktakeSheet();
 };
 
@@ -359,6 +361,47 @@ void TestAssetViews::fullyDepreciated()
     QCOMPARE(rowsOf(t).size(), 1);
     QCOMPARE(rowsOf(t).first().first(), QStringLiteral("F-1200000"));
     QCOMPARE(rowsOf(t, QStringLiteral("total")).size(), 1);
+}
+
+void TestAssetViews::fullyDepreciatedOnItsDate_data()
+{
+    QTest::addColumn<QDate>("writtenOff");
+    QTest::addColumn<QDate>("stornoed"); // none when invalid
+    QTest::addColumn<int>("listed");      // in June 2025's list
+    QTest::newRow("scrapped after June") << QDate(2025, 8, 10) << QDate() << 1;
+    QTest::newRow("scrapped in May") << QDate(2025, 5, 10) << QDate() << 0;
+    QTest::newRow("scrapped in May, stornoed in July") << QDate(2025, 5, 10) << QDate(2025, 7, 10) << 0;
+    QTest::newRow("scrapped in May, stornoed in June") << QDate(2025, 5, 10) << QDate(2025, 6, 20) << 1;
+}
+
+// A chair of 12 000,00 depreciated in full by 2024, scrapped (Дт 241 Кт 204 12 000,00): June's list of the assets
+// fully depreciated and in use reads its disposal as it stood on 30.06.2025.
+void TestAssetViews::fullyDepreciatedOnItsDate()
+{
+    QFETCH(QDate, writtenOff);
+    QFETCH(QDate, stornoed);
+    QFETCH(int, listed);
+    Company c;
+    FixedAsset a;
+    a.inventoryNo = QStringLiteral("F-1");
+    a.name = QStringLiteral("Стол");
+    a.taxCategory = QStringLiteral("II");
+    a.commissionedOn = QDate(2020, 1, 1);
+    a.cost = Money{1200000};
+    a.rate = Decimal{20000000};
+    a.taxRate = Decimal{20000000};
+    a.openingAccumulated = Money{1200000};
+    a.openingTaxAccumulated = Money{1200000};
+    a.openingUntil = QDate(2024, 12, 1);
+    const OpResult saved = AssetService{*c.db, c.user}.save(a);
+    QVERIFY2(saved.ok(), qPrintable(saved.error));
+    const OpResult r = c.life().dispose(saved.id, writtenOff, QStringLiteral("scrap"), QStringLiteral("609"), true);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    if (stornoed.isValid()) {
+        const OpResult back = DocumentService(*c.db, c.user, PostingAccounts{}).storno(r.id, stornoed);
+        QVERIFY2(back.ok(), qPrintable(back.error));
+    }
+    QCOMPARE(rowsOf(c.view(QStringLiteral("fa.fd"))).size(), listed);
 }
 
 void TestAssetViews::stocktakeSheet()
