@@ -12,8 +12,7 @@
 #include "support.h"
 
 #include <QHash>
-
-#include <optional>
+#include <QSet>
 
 namespace tuvel {
 
@@ -48,49 +47,34 @@ QList<AssetCount> readCounts(const Database &db, const QString &tail, const QVar
     return list;
 }
 
-// The assets with their places on the date: of the latest transfer dated by then the place it set, before the
-// first transfer the place it left. A transfer of an older file keeps no place: the card's then stands.
+// The assets with their places at the end of the date: the place the first transfer dated later left, else the
+// card's (the card's form changes it undated). A transfer of an older file keeps no place: the card's stands then.
 QList<FixedAsset> placedOn(const Database &db, const QString &user, const QDate &date)
 {
-    struct Place {
-        qint64 objectId;
-        QString objectName;
-        QString location;
-        qint64 custodianId;
-        QString custodianName;
-    };
-    QHash<qint64, std::optional<Place>> places;
-    db.each(QStringLiteral("SELECT e.asset_id, e.event_date <= ?, e.from_location IS NOT NULL, "
-                           "COALESCE(e.from_object_id, 0), COALESCE(fo.name, ''), COALESCE(e.from_location, ''), "
-                           "COALESCE(e.from_custodian_id, 0), COALESCE(fc.name, ''), COALESCE(e.to_object_id, 0), "
-                           "COALESCE(tobj.name, ''), COALESCE(e.to_location, ''), COALESCE(e.to_custodian_id, 0), "
-                           "COALESCE(tc.name, '') FROM asset_events e LEFT JOIN objects fo ON fo.id = e.from_object_id "
-                           "LEFT JOIN employees fc ON fc.id = e.from_custodian_id LEFT JOIN objects tobj ON tobj.id = "
-                           "e.to_object_id LEFT JOIN employees tc ON tc.id = e.to_custodian_id WHERE e.kind = ? "
-                           "ORDER BY e.asset_id, e.event_date, e.id"),
-            {isoDate(date), assetevent::Transfer}, [&](const SqlRow &q) {
-                const qint64 asset = q.integer(0);
-                const bool past = q.integer(1) != 0;
-                // Before the first transfer dated later, the latest one dated by then decides.
-                if (!past && places.contains(asset))
-                    return;
-                const int at = past ? 8 : 3;
-                places.insert(asset, q.integer(2) == 0 ? std::nullopt
-                                                       : std::optional<Place>(Place{q.integer(at), q.text(at + 1),
-                                                                                    q.text(at + 2), q.integer(at + 3),
-                                                                                    q.text(at + 4)}));
-            });
     QList<FixedAsset> list = AssetService{db, user}.assets();
-    for (FixedAsset &a : list) {
-        const std::optional<Place> p = places.value(a.id);
-        if (!p)
-            continue;
-        a.objectId = p->objectId;
-        a.objectName = p->objectName;
-        a.location = p->location;
-        a.custodianId = p->custodianId;
-        a.custodianName = p->custodianName;
-    }
+    QHash<qint64, qsizetype> at;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        at.insert(list.at(i).id, i);
+    QSet<qint64> read;
+    db.each(QStringLiteral("SELECT e.asset_id, e.from_location IS NOT NULL, COALESCE(e.from_object_id, 0), "
+                           "COALESCE(o.name, ''), COALESCE(e.from_location, ''), COALESCE(e.from_custodian_id, 0), "
+                           "COALESCE(p.name, '') FROM asset_events e LEFT JOIN objects o ON o.id = e.from_object_id "
+                           "LEFT JOIN employees p ON p.id = e.from_custodian_id WHERE e.kind = ? AND e.event_date > ? "
+                           "ORDER BY e.asset_id, e.event_date, e.id"),
+            {assetevent::Transfer, isoDate(date)}, [&](const SqlRow &q) {
+                const auto found = at.constFind(q.integer(0));
+                if (found == at.cend() || read.contains(q.integer(0)))
+                    return;
+                read.insert(q.integer(0));
+                if (q.integer(1) == 0)
+                    return;
+                FixedAsset &a = list[*found];
+                a.objectId = q.integer(2);
+                a.objectName = q.text(3);
+                a.location = q.text(4);
+                a.custodianId = q.integer(5);
+                a.custodianName = q.text(6);
+            });
     return list;
 }
 

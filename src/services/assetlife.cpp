@@ -608,11 +608,10 @@ OpResult AssetLife::transfer(qint64 assetId, const QDate &date, qint64 objectId,
         const QString from = placeOf(*before);
         const QString to = after ? placeOf(*after) : QStringLiteral("—");
         const qint64 id = addAssetEvent(db, user, assetId, date, assetevent::Transfer, Money{}, note, from, to, 0);
-        // The places themselves, for the readers of the place on a date.
-        db.exec(QStringLiteral("UPDATE asset_events SET from_object_id = ?, from_location = ?, from_custodian_id = ?, "
-                               "to_object_id = ?, to_location = ?, to_custodian_id = ? WHERE id = ?"),
-                {idOrNull(before->objectId), text(before->location), idOrNull(before->custodianId), idOrNull(object),
-                 text(location), idOrNull(custodian), id});
+        // The place left, for the readers of the place on an earlier date.
+        db.exec(QStringLiteral("UPDATE asset_events SET from_object_id = ?, from_location = ?, from_custodian_id = ? "
+                               "WHERE id = ?"),
+                {idOrNull(before->objectId), text(before->location), idOrNull(before->custodianId), id});
         writeAudit(db, user, QStringLiteral("Преместен актив %1: %2 → %3").arg(before->inventoryNo, from, to), Entity,
                    assetId);
         return OpResult{id, QString()};

@@ -19,6 +19,7 @@ struct Places : Books {
     qint64 store = 0;
     qint64 peter = 0;
     qint64 maria = 0;
+    qint64 second = 0;
 
     Places()
     {
@@ -33,7 +34,7 @@ struct Places : Books {
                                    "('Мария Георгиева', '2025-01-01', 200000)"));
         const AssetLife l = life();
         const qint64 first = add(QStringLiteral("A-1"));
-        const qint64 second = add(QStringLiteral("A-2"));
+        second = add(QStringLiteral("A-2"));
         check(l.transfer(first, QDate(2026, 2, 1), workshop, {}, peter, {}));
         check(l.transfer(second, QDate(2026, 2, 1), store, {}, maria, {}));
         check(l.transfer(first, QDate(2026, 3, 15), store, {}, maria, {}));
@@ -78,30 +79,35 @@ void TestAssetPlaces::countReadsThePlaceOnItsDate_data()
 {
     QTest::addColumn<QDate>("on");
     QTest::addColumn<QString>("by");    // "workshop", "store" or "peter"
-    QTest::addColumn<bool>("olderFile"); // the transfers keep their texts alone
+    QTest::addColumn<QString>("since"); // "older file": the transfers keep their texts alone; "card": A-2 set in
+                                        // the workshop on its card after the transfers
     QTest::addColumn<QStringList>("lines");
     const QString empty = QStringLiteral("Няма активи за този обект или отговорно лице.");
     QTest::newRow("the workshop before the move")
-        << QDate(2026, 3, 10) << QStringLiteral("workshop") << false
+        << QDate(2026, 3, 10) << QStringLiteral("workshop") << QString()
         << QStringList{QStringLiteral("A-1 Цех Петър Иванов")};
     QTest::newRow("the store before the move")
-        << QDate(2026, 3, 10) << QStringLiteral("store") << false
+        << QDate(2026, 3, 10) << QStringLiteral("store") << QString()
         << QStringList{QStringLiteral("A-2 Склад Мария Георгиева")};
     QTest::newRow("the custodian before the move")
-        << QDate(2026, 3, 10) << QStringLiteral("peter") << false
+        << QDate(2026, 3, 10) << QStringLiteral("peter") << QString()
         << QStringList{QStringLiteral("A-1 Цех Петър Иванов")};
-    QTest::newRow("the workshop on the move's day") << QDate(2026, 3, 15) << QStringLiteral("workshop") << false
+    QTest::newRow("the workshop on the move's day") << QDate(2026, 3, 15) << QStringLiteral("workshop") << QString()
                                                     << QStringList{empty};
     QTest::newRow("the store after the move")
-        << QDate(2026, 3, 20) << QStringLiteral("store") << false
+        << QDate(2026, 3, 20) << QStringLiteral("store") << QString()
         << QStringList{QStringLiteral("A-1 Склад Мария Георгиева"), QStringLiteral("A-2 Склад Мария Георгиева")};
     // Before any transfer, the place the first one left: none.
     QTest::newRow("the store before the first transfer")
-        << QDate(2026, 1, 20) << QStringLiteral("store") << false << QStringList{empty};
+        << QDate(2026, 1, 20) << QStringLiteral("store") << QString() << QStringList{empty};
     // Transfers that kept no place: the card's place stands, as it did.
     QTest::newRow("the store before a move of an older file")
-        << QDate(2026, 3, 10) << QStringLiteral("store") << true
+        << QDate(2026, 3, 10) << QStringLiteral("store") << QStringLiteral("older file")
         << QStringList{QStringLiteral("A-1 Склад Мария Георгиева"), QStringLiteral("A-2 Склад Мария Георгиева")};
+    // After the last transfer, the card's place.
+    QTest::newRow("the workshop after a place set on the card")
+        << QDate(2026, 3, 20) << QStringLiteral("workshop") << QStringLiteral("card")
+        << QStringList{QStringLiteral("A-2 Цех Мария Георгиева")};
 }
 
 // A count dated before a transfer keyed earlier lists the asset where it stood then, and shows it there.
@@ -109,14 +115,19 @@ void TestAssetPlaces::countReadsThePlaceOnItsDate()
 {
     QFETCH(QDate, on);
     QFETCH(QString, by);
-    QFETCH(bool, olderFile);
+    QFETCH(QString, since);
     QFETCH(QStringList, lines);
     Places b;
-    if (olderFile)
-        b.db->exec(QStringLiteral("UPDATE asset_events SET from_object_id = NULL, from_location = NULL, "
-                                  "from_custodian_id = NULL, to_object_id = NULL, to_location = NULL, "
-                                  "to_custodian_id = NULL"));
     const AssetLife l = b.life();
+    if (since == QLatin1String("older file"))
+        b.db->exec(QStringLiteral("UPDATE asset_events SET from_object_id = NULL, from_location = NULL, "
+                                  "from_custodian_id = NULL"));
+    if (since == QLatin1String("card")) {
+        AssetPlace place;
+        place.objectId = b.workshop;
+        place.custodianId = b.maria;
+        QVERIFY(l.setPlace(b.second, place).ok());
+    }
     const qint64 object = by == QLatin1String("workshop") ? b.workshop : by == QLatin1String("store") ? b.store : 0;
     const qint64 custodian = by == QLatin1String("peter") ? b.peter : 0;
     const OpResult started = l.startCount(on, object, custodian, {});
