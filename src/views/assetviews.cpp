@@ -96,16 +96,24 @@ Table assetRegister(const Context &ctx)
     Money cost;
     Money monthly;
     Money accumulated;
+    const QHash<qint64, AssetService::Carried> built = assets.carriedOff();
     for (const AssetState &s : assets.register_(year, month)) {
         const FixedAsset &a = s.asset;
+        // Still under construction at the end of the month, on the account it was built on.
+        const auto carried = built.constFind(a.id);
+        const bool building = carried != built.cend() && carried->on > periodEnd(ctx);
+        // Put in use after the month: not yet in its register.
+        if (!building && a.kind != assetkind::Construction && a.commissionedOn > periodEnd(ctx))
+            continue;
         // Written off by the end of the month, or since by a disposal that stands.
         const std::optional<FixedAsset::Disposal> gone = a.disposalOn(periodEnd(ctx));
         const bool disposed = gone.has_value();
-        const QString suffix = disposed || a.disposedOn.isValid()        ? QStringLiteral(" (отписан)")
-                               : a.kind == assetkind::Construction ? QStringLiteral(" (в изграждане)")
-                                                                           : QString();
+        const QString suffix = disposed || a.disposedOn.isValid() ? QStringLiteral(" (отписан)")
+                               : building || a.kind == assetkind::Construction ? QStringLiteral(" (в изграждане)")
+                                                                              : QString();
         Row r = row({cell(a.inventoryNo, QStringLiteral("mono")), cell(a.name + suffix, QStringLiteral("bold")),
-                     cell(a.accountCode, QStringLiteral("mono")), cell(monthYear(a.commissionedOn), QStringLiteral("mono")),
+                     cell(building ? carried->from : a.accountCode, QStringLiteral("mono")),
+                     cell(monthYear(a.commissionedOn), QStringLiteral("mono")),
                      cell(s.cost.toString(), Right), cell(pct(a.rate), Right), cell(s.monthly.toString(), Right),
                      cell(s.accumulated.toString(), Right),
                      cell((s.cost - s.accumulated).toString(), QStringLiteral("right bold"))},

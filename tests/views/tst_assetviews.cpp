@@ -58,6 +58,8 @@ private slots:
     void registerTotalsLeaveWrittenOff();
     void registerOfAStornoedDisposal_data();
     void registerOfAStornoedDisposal();
+    void registerBeforeACommissioning_data();
+    void registerBeforeACommissioning();
     void plan();
     void card();
     void cardBeforeItsDisposal_data();
@@ -205,6 +207,55 @@ void TestAssetViews::registerOfAStornoedDisposal()
     };
     QCOMPARE(totals(QDate(2025, 6, 1)), june);
     QCOMPARE(totals(QDate(2025, 7, 1)), july);
+}
+
+void TestAssetViews::registerBeforeACommissioning_data()
+{
+    QTest::addColumn<bool>("built");    // A-2 built on 207 and commissioned to 204 on 18.08.2025
+    QTest::addColumn<QStringList>("rows"); // June's: number, name, account, cost
+    QTest::addColumn<QString>("total");
+    // A-2 of 6 000,00 commissioned in August is not in June's register.
+    QTest::newRow("commissioned after the month")
+        << false << QStringList{QStringLiteral("A-1 Актив A-1 204 12\u00a0000,00")} << QStringLiteral("12\u00a0000,00");
+    // Under construction on 207 at the end of June.
+    QTest::newRow("built and commissioned after the month")
+        << true
+        << QStringList{QStringLiteral("A-1 Актив A-1 204 12\u00a0000,00"),
+                       QStringLiteral("A-2 Актив A-2 (в изграждане) 207 6\u00a0000,00")}
+        << QStringLiteral("18\u00a0000,00");
+}
+
+void TestAssetViews::registerBeforeACommissioning()
+{
+    QFETCH(bool, built);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, total);
+    Company c;
+    c.asset(QStringLiteral("A-1"));
+    FixedAsset a;
+    a.inventoryNo = QStringLiteral("A-2");
+    a.name = QStringLiteral("Актив A-2");
+    a.accountCode = built ? QStringLiteral("207") : QStringLiteral("204");
+    a.taxCategory = QStringLiteral("II");
+    a.commissionedOn = built ? QDate(2025, 2, 1) : QDate(2025, 8, 18);
+    a.cost = Money{600000};
+    a.rate = Decimal{20000000};
+    a.taxRate = Decimal{30000000};
+    const OpResult saved = AssetService{*c.db, c.user}.save(a);
+    QVERIFY2(saved.ok(), qPrintable(saved.error));
+    if (built) {
+        AssetPlace place;
+        place.kind = QStringLiteral("construction");
+        QVERIFY(c.life().setPlace(saved.id, place).ok());
+        const OpResult r = c.life().commission(saved.id, QDate(2025, 8, 18), QStringLiteral("204"), true);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+    }
+    const views::Table t = c.view(QStringLiteral("fa.r"));
+    QStringList found;
+    for (const QStringList &r : rowsOf(t))
+        found << QStringList{r.at(0), r.at(1), r.at(2), r.at(4)}.join(QLatin1Char(' '));
+    QCOMPARE(found, rows);
+    QCOMPARE(rowsOf(t, QStringLiteral("total")).first().at(4), total);
 }
 
 void TestAssetViews::plan()
