@@ -254,17 +254,21 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
     const QString taxLine = QStringLiteral("14200");
     // One pass over the range's lines: their sums by debit and credit, apart for the closing entries, the sales
     // documents and the disposals of assets sold, and each profit-tax line on its own: its entry's id, negative when
-    // the tax's account is on its credit. A storno's line is a tax line when the entry it takes back is one.
+    // the tax's account is on its credit. A storno's line is a tax line when the entry it takes back is one. The
+    // turnovers take each line as it counts: a storno by reverse entry on the sides of what it takes back, negated.
     struct TaxLine {
         qint64 entry;
         QString debit;
         QString credit;
         Money amount;
+        QString countedDebit;
+        Money counted;
     };
     QList<TaxLine> taxLines;
     // The impairments by cost account and line, on the sides the account stands on in their lines.
     QMap<QPair<QString, QString>, Amounts> impaired;
     const QVariantList sales = docKindKeys(&DocumentKind::isSale);
+    const reversal::CountedLine counted = reversal::countedLine(QStringLiteral("l"));
     db.each(QStringLiteral("SELECT debit_code, credit_code, ") + doctype::notClosing() + QStringLiteral(", "
                            "CASE WHEN note = ?3 AND basis LIKE ?5 THEN entry_id "
                            "WHEN note = ?4 AND basis LIKE ?5 THEN -entry_id "
@@ -278,30 +282,32 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
                                  "ON e.document_id = COALESCE(d.storno_of, d.id) WHERE e.kind = ? "
                                  "AND e.disposal_kind = ?), ")
                 + impairmentKind()
-                + QStringLiteral(" FROM ledger_lines l WHERE doc_date BETWEEN ?1 AND ?2 GROUP BY 1, 2, 3, 4, 6, 7, 8"),
+                + QStringLiteral(", %1, %2, SUM(%3)").arg(counted.debit, counted.credit, counted.amount)
+                + QStringLiteral(" FROM ledger_lines l WHERE doc_date BETWEEN ?1 AND ?2 "
+                                 "GROUP BY 1, 2, 3, 4, 6, 7, 8, 9, 10"),
             dates + taxMarks() + QVariantList{doctype::Storno} + sales
                 + QVariantList{assetevent::Disposal, assetdisposal::Sale, assetevent::Impairment,
                                impairkind::Impairment, stockadjust::Impairment},
             [&](const SqlRow &q) {
-                const Money amount{q.integer(4)};
-                const QString debit = q.text(0);
-                const QString credit = q.text(1);
+                const QString countedDebit = q.text(8);
+                const QString countedCredit = q.text(9);
+                const Money countedAmount{q.integer(10)};
                 if (q.integer(2) != 0) {
-                    turnovers.add(debit, credit, amount, q.integer(5) != 0, q.integer(6) != 0);
+                    turnovers.add(countedDebit, countedCredit, countedAmount, q.integer(5) != 0, q.integer(6) != 0);
                     const qint64 impairment = q.integer(7);
-                    if (impairment != 0 && !turnovers.isStock(debit) && !turnovers.isStock(credit)) {
-                        // A reversal by reverse entry has the cost account on its credit.
-                        const bool onDebit = accclass::result(debit);
-                        const QString &account = onDebit ? debit : credit;
+                    if (impairment != 0 && !turnovers.isStock(countedDebit) && !turnovers.isStock(countedCredit)) {
+                        const bool onDebit = accclass::result(countedDebit);
+                        const QString &account = onDebit ? countedDebit : countedCredit;
                         if (accclass::result(account)) {
                             Amounts &a = impaired[{account, impairment == 1 ? FixedImpairmentLine
                                                                             : CurrentImpairmentLine}];
-                            (onDebit ? a.debit : a.credit) += amount;
+                            (onDebit ? a.debit : a.credit) += countedAmount;
                         }
                     }
                 }
                 if (q.integer(3) != 0)
-                    taxLines.append({q.integer(3), debit, credit, amount});
+                    taxLines.append({q.integer(3), q.text(0), q.text(1), Money{q.integer(4)}, countedDebit,
+                                     countedAmount});
             });
     if (secondBook) {
         db.each(QStringLiteral("SELECT debit_code, credit_code, SUM(amount_cents) FROM book_adjustments WHERE ")
@@ -319,7 +325,7 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
         values.add(taxLine, onDebit ? line.amount : -line.amount, account);
         if (accclass::result(account)) {
             Amounts &a = turnovers.accounts[account];
-            (onDebit ? a.debit : a.credit) -= line.amount;
+            (line.countedDebit == account ? a.debit : a.credit) -= line.counted;
         }
     }
 

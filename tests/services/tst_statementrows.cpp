@@ -1,11 +1,14 @@
 // The lines of the balance sheet and the income statement that an account's meaning decides: the allowance of an
-// impaired receivable, the profit tax booked by hand and dividends payable, worked out by hand.
+// impaired receivable, the profit tax booked by hand, dividends payable and a cost's own turnover rows under a
+// storno, worked out by hand.
 
 #include "ledgerfixture.h"
 #include "statementlines.h"
 
+#include "services/documents.h"
 #include "services/profittax.h"
 #include "services/receivables.h"
+#include "services/settingvalues.h"
 #include "services/statementforms.h"
 
 #include "core/ledgersets.h"
@@ -98,6 +101,9 @@ private slots:
 //   tax form and plain: the form's accrual of 400,00 (691/4541 with its note and basis) beside 150,00 by hand:
 //     14200 550,00 once, 14400 4 950,00.
 //   dividend: Дт 122 Кт 425 5 000,00 stands among the other liabilities, none to the personnel.
+//   cost's turnovers: 602 on the company's own rows, its debit turnover on 10220 and its credit turnover on 15400;
+//     a supplier's invoice Дт 602 Кт 401 1 000,00 stornoed, by reverse entry (Дт 401 Кт 602) or red storno: the
+//     storno takes the debit back, nothing stays on either line.
 void TestStatementRows::linesByHand_data()
 {
     QTest::addColumn<QString>("company");
@@ -120,6 +126,9 @@ void TestStatementRows::linesByHand_data()
         << "form and plain" << "PL" << "10500 0,00; 13000 4 500,00; 14100 5 500,00; 14200 550,00; 14400 4 950,00";
     QTest::newRow("dividends payable")
         << "dividend" << "BS" << "07811 0,00; 07810 0,00; 07801 5 000,00; 07800 5 000,00; 05510 -5 000,00";
+    const QString nothing = QStringLiteral("10220 0,00; 10200 0,00; 15400 0,00; 13000 0,00; 18000 0,00; 14400 0,00");
+    QTest::newRow("a cost's own turnover rows, its invoice stornoed by reverse entry") << "reverse" << "PL" << nothing;
+    QTest::newRow("a cost's own turnover rows, its invoice stornoed in red") << "red" << "PL" << nothing;
 }
 
 void TestStatementRows::linesByHand()
@@ -152,6 +161,20 @@ void TestStatementRows::linesByHand()
             QVERIFY(forms.resetMap(stmtform::BalanceSheet).ok());
     } else if (company == QLatin1String("dividend")) {
         b.order(QStringLiteral("122"), QStringLiteral("425"), 500000);
+    } else if (company == QLatin1String("reverse") || company == QLatin1String("red")) {
+        const qint64 shipped = b.db->scalar(QStringLiteral("SELECT id FROM form_map WHERE form = 'PL' "
+                                                           "AND prefix = '602'")).toLongLong();
+        QVERIFY(forms.removeMap(shipped).ok());
+        QVERIFY(forms.addMap(stmtform::IncomeStatement, QStringLiteral("602"), stmtmeasure::DebitTurnover,
+                             QStringLiteral("10220")).ok());
+        QVERIFY(forms.addMap(stmtform::IncomeStatement, QStringLiteral("602"), stmtmeasure::CreditTurnover,
+                             QStringLiteral("15400")).ok());
+        setSetting(*b.db, QStringLiteral("storno_reverse"),
+                   company == QLatin1String("reverse") ? QStringLiteral("1") : QStringLiteral("0"));
+        const qint64 bill = b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.alfa, QDate(2026, 12, 10), 100000, 0);
+        const OpResult storno =
+            DocumentService{b.d_(), Actor, PostingAccounts{}}.storno(bill, QDate(2026, 12, 20));
+        QVERIFY2(storno.ok(), qPrintable(storno.error));
     } else {
         b.tradingYear();
         if (company == QLatin1String("plain tax")) {
