@@ -240,7 +240,7 @@ void TestMigrations::upgradeFromEveryVersion()
         QCOMPARE(QFileInfo(db->upgradeBackupPath()).fileName(), copies.first());
         // The copy is the file as it was.
         QCOMPARE(storedVersion(db->upgradeBackupPath()), version);
-        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM form_map WHERE builtin = 1")).toInt(), 115);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM form_map WHERE builtin = 1")).toInt(), 118);
     }
 
     // Opening it again runs nothing and copies nothing.
@@ -369,7 +369,7 @@ void TestMigrations::upgradeKeepsData_data()
     QTest::newRow("a setting the company has is kept") << 23
         << QStringList{QStringLiteral("INSERT INTO settings (key, value) VALUES ('statements.short', '1')")}
         << QStringLiteral("SELECT value || '|' || (SELECT COUNT(*) FROM form_map) FROM settings WHERE key = 'statements.short'")
-        << QStringLiteral("1|115");
+        << QStringLiteral("1|118");
 
     // The script that parts the result of 123 and the terms of the loans: the rows still as shipped change, the
     // user's own stay, and the shipped mapping changes alike.
@@ -411,7 +411,7 @@ void TestMigrations::upgradeKeepsData_data()
                           "ORDER BY prefix, measure, line_code)")
         << QStringLiteral("3 consumed 10210 1, 303 net_debit 10500 0, 308 stock_fall 10100 0, "
                           "308 stock_growth 15200 0, 6 net_debit 10500 1, 6 sold_assets 10510 1, 7 net_credit 15130 0, "
-                          "701 credit_turnover 15110 1 | 30");
+                          "701 credit_turnover 15110 1 | 33");
     // A contract's title named its kind while the kind stayed labour: the kind the title named, the title gone.
     int beforeKinds = 0;
     while (beforeKinds < Database::migrationScripts().size()
@@ -674,6 +674,28 @@ void TestMigrations::upgradeKeepsData_data()
                                                  "('BS', '49', 'credit_balance', '07801'), "
                                                  "('PL', '69', 'net_debit', '10500')")}
         << statementRows << rowsDefaults;
+    // The sales of long-term assets (705) on the other incomes and their detail, the invoiced revenue of the other
+    // incomes no longer there: rows where the account's deciding rows are as shipped, the company's own kept.
+    int beforeSales = 0;
+    while (beforeSales < Database::migrationScripts().size()
+           && !Database::migrationScripts().at(beforeSales).endsWith(QLatin1String("_asset_sales.sql")))
+        ++beforeSales;
+    const QString assetSales = QStringLiteral(
+        "SELECT IFNULL((SELECT group_concat(prefix || ' ' || measure || ' ' || line_code || ' ' || builtin, ', ') "
+        "FROM (SELECT * FROM form_map WHERE form = 'PL' AND (prefix = '705' OR measure = 'invoiced') "
+        "ORDER BY prefix, measure, line_code)), '') || ' | ' || (SELECT group_concat(prefix || ' ' || measure || ' ' "
+        "|| line_code, ', ') FROM (SELECT * FROM form_map_defaults WHERE form = 'PL' AND (prefix = '705' "
+        "OR measure = 'invoiced') ORDER BY prefix, measure, line_code))");
+    const QString salesDefaults = QStringLiteral(
+        " | 705 credit_turnover 15400, 705 credit_turnover 15430, 705 debit_turnover 10500, 705 debit_turnover 10510");
+    QTest::newRow("the shipped mapping gains the sales of assets") << beforeSales << QStringList{} << assetSales
+        << QStringLiteral("705 credit_turnover 15400 1, 705 credit_turnover 15430 1, 705 debit_turnover 10500 1, "
+                          "705 debit_turnover 10510 1")
+               + salesDefaults;
+    QTest::newRow("the user's own rows of the incomes stay") << beforeSales
+        << QStringList{QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) VALUES "
+                                      "('PL', '70', 'net_credit', '15400'), ('PL', '709', 'invoiced', '15430')")}
+        << assetSales << QStringLiteral("709 invoiced 15430 0") + salesDefaults;
 }
 
 void TestMigrations::upgradeKeepsData()

@@ -28,8 +28,8 @@ void check(const OpResult &r)
         qFatal("%s", qPrintable(r.error));
 }
 
-// The bakery's chart with the accounts of products sold (701), materials sold (706), other revenue and costs (709,
-// 609), an asset (204, 241), work in progress (310), labour (604) and cash (501) opened at 8 000,00 against the
+// The bakery's chart with the accounts of products sold (701), assets sold (705), materials sold (706), other
+// revenue and costs (709, 609), an asset (204, 241), work in progress (310), labour (604) and cash (501) opened at 8 000,00 against the
 // capital (101). Goods A on 304, the material M on 302 and the product P on 303, made of 2 M a piece.
 struct Works : Plant {
     qint64 a = 0;
@@ -41,8 +41,8 @@ struct Works : Plant {
     {
         for (const auto &[code, kind] : std::initializer_list<std::pair<const char *, const char *>>{
                  {"101", "passive"}, {"204", "active"}, {"241", "passive"}, {"310", "active"}, {"501", "active"},
-                 {"603", "expense"}, {"604", "expense"}, {"609", "expense"}, {"701", "income"}, {"706", "income"},
-                 {"709", "income"}})
+                 {"603", "expense"}, {"604", "expense"}, {"609", "expense"}, {"701", "income"}, {"705", "income"},
+                 {"706", "income"}, {"709", "income"}})
             account(QString::fromLatin1(code), QString::fromLatin1(kind), QString::fromLatin1(code).left(1));
         opening(QStringLiteral("501"), 800000);
         opening(QStringLiteral("101"), -800000);
@@ -188,8 +188,9 @@ private slots:
 //   materials: 5 M × 4,00 bought (302/401 20,00), sold at 6,00 (411/706 30,00; 706/302 20,00): 15400 30,00 with
 //     15420 30,00 in it, 10500 20,00 with 10510 20,00 in it, profit 10,00.
 //   asset: 204 1 200,00 less 200,00, disposed as sold on 20.01 (241/204 200,00; 609/204 1 000,00), invoiced at
-//     1 500,00 on 709 (411/709 1 500,00, 411/4532 300,00) and paid in cash (501/411 1 800,00): 15400 and 15430
-//     1 500,00, 10500 and 10510 1 000,00, profit 500,00; the cash 9 800,00.
+//     1 500,00 on 705 (411/705 1 500,00, 411/4532 300,00) and paid in cash (501/411 1 800,00): 15400 and 15430
+//     1 500,00, 10500 and 10510 1 000,00, profit 500,00; the cash 9 800,00. Invoiced on the other incomes (709)
+//     instead, nothing tells it an asset's sale: 15400 1 500,00, 15430 nothing.
 //   count: A 10 × 20,00 and M 5 × 4,00 bought, 11 A counted (304/709 20,00), 4 M counted (609/302 4,00): 15400
 //     20,00, 10500 4,00, profit 16,00; neither is a sale.
 //   gift: an asset received free (204/709 600,00): 15400 600,00, profit 600,00.
@@ -219,6 +220,8 @@ void TestIncomeStatement::companiesByHand_data()
         << "materials" << "15400 30,00; 15420 30,00; 10500 20,00; 10510 20,00; 14400 10,00" << qint64(800000);
     QTest::newRow("an asset sold with its book value on 609")
         << "asset" << "15400 1500,00; 15430 1500,00; 10500 1000,00; 10510 1000,00; 14400 500,00" << qint64(980000);
+    QTest::newRow("an asset sold, invoiced on the other incomes")
+        << "asset on 709" << "15400 1500,00; 10500 1000,00; 10510 1000,00; 14400 500,00" << qint64(980000);
     QTest::newRow("a count surplus and shortage") << "count" << "15400 20,00; 10500 4,00; 14400 16,00"
                                                   << qint64(800000);
     QTest::newRow("an asset received free") << "gift" << "15400 600,00; 14400 600,00" << qint64(800000);
@@ -265,11 +268,12 @@ void TestIncomeStatement::companiesByHand()
             w.incomeAccount(w.m, QStringLiteral("706"));
         w.buy(w.m, 5'000, 400);
         w.sell(w.m, 5'000, 600);
-    } else if (company == QLatin1String("asset")) {
+    } else if (company.startsWith(QLatin1String("asset"))) {
         const qint64 machine = w.asset();
         const QDate sold(2025, 1, 20);
         check(AssetLife{w.d(), User}.dispose(machine, sold, assetdisposal::Sale, QStringLiteral("609"), true));
-        w.invoice(doctype::SalesInvoice, 0, 1'000, 150000, sold, QStringLiteral("709"));
+        w.invoice(doctype::SalesInvoice, 0, 1'000, 150000, sold,
+                  company == QLatin1String("asset") ? QStringLiteral("705") : QStringLiteral("709"));
         w.journal(sold.addDays(5), QStringLiteral("501"), QStringLiteral("411"), 180000);
     } else if (company == QLatin1String("count")) {
         w.buy(w.a, 10'000, 2000);

@@ -1,6 +1,6 @@
 // The lines of the balance sheet and the income statement that an account's meaning decides: the allowance of an
-// impaired receivable, the profit tax booked by hand, dividends payable and a cost's own turnover rows under a
-// storno, worked out by hand.
+// impaired receivable, the profit tax booked by hand, dividends payable, the sales of assets and a cost's own turnover
+// rows under a storno, worked out by hand.
 
 #include "ledgerfixture.h"
 #include "statementlines.h"
@@ -29,7 +29,8 @@ struct Books : LedgerBooks {
 
     Books()
     {
-        for (const char *code : {"122", "419", "425", "4520", "4541", "491", "601", "603", "609", "691", "709"})
+        for (const char *code : {"122", "419", "425", "4520", "4541", "491", "601", "603", "609", "691", "705", "709",
+                                 "723"})
             account(QString::fromLatin1(code), QStringLiteral("active_passive"), QString::fromLatin1(code).left(1));
     }
 
@@ -72,6 +73,19 @@ struct Books : LedgerBooks {
         post(repo().insertDraft(d));
     }
 
+    // A sales invoice ФА of 10.12.2026 to Алфа of one line, 411 / the income account, without VAT.
+    void invoiced(const QString &income, qint64 cents)
+    {
+        Document d;
+        d.typeCode = QStringLiteral("ФА");
+        d.kind = DocKind::Sell;
+        d.date = QDate(2026, 12, 10);
+        d.partnerId = alfa;
+        d.vatBase = Money{cents};
+        d.lines = {line(QStringLiteral("411"), income, cents, alfa)};
+        post(repo().insertDraft(d));
+    }
+
     // 2026: sales 10 000,00 (411/702) and costs 3 000,00 (601), 1 000,00 (602) and 500,00 (603): 4 500,00.
     void tradingYear()
     {
@@ -101,6 +115,9 @@ private slots:
 //   tax form and plain: the form's accrual of 400,00 (691/4541 with its note and basis) beside 150,00 by hand:
 //     14200 550,00 once, 14400 4 950,00.
 //   dividend: Дт 122 Кт 425 5 000,00 stands among the other liabilities, none to the personnel.
+//   incomes: invoiced 10 000,00 of goods (702), 500,00 of interest (723), 300,00 of other income (709) and 1 500,00
+//     for an asset sold (705): 15120 and 15100 10 000,00; 15400 300,00 + 1 500,00 = 1 800,00, of which only the
+//     asset's 1 500,00 on 15430; 16300 500,00; 15000 11 800,00, 18000 12 300,00, the profit 12 300,00.
 //   cost's turnovers: 602 on the company's own rows, its debit turnover on 10220 and its credit turnover on 15400;
 //     a supplier's invoice Дт 602 Кт 401 1 000,00 stornoed, by reverse entry (Дт 401 Кт 602) or red storno: the
 //     storno takes the debit back, nothing stays on either line.
@@ -126,6 +143,10 @@ void TestStatementRows::linesByHand_data()
         << "form and plain" << "PL" << "10500 0,00; 13000 4 500,00; 14100 5 500,00; 14200 550,00; 14400 4 950,00";
     QTest::newRow("dividends payable")
         << "dividend" << "BS" << "07811 0,00; 07810 0,00; 07801 5 000,00; 07800 5 000,00; 05510 -5 000,00";
+    QTest::newRow("sales, interest, other income and an asset sold by invoices")
+        << "incomes" << "PL"
+        << "15120 10 000,00; 15100 10 000,00; 15400 1 800,00; 15430 1 500,00; 16300 500,00; 15000 11 800,00; "
+           "16000 500,00; 18000 12 300,00; 14400 12 300,00";
     const QString nothing = QStringLiteral("10220 0,00; 10200 0,00; 15400 0,00; 13000 0,00; 18000 0,00; 14400 0,00");
     QTest::newRow("a cost's own turnover rows, its invoice stornoed by reverse entry") << "reverse" << "PL" << nothing;
     QTest::newRow("a cost's own turnover rows, its invoice stornoed in red") << "red" << "PL" << nothing;
@@ -161,6 +182,11 @@ void TestStatementRows::linesByHand()
             QVERIFY(forms.resetMap(stmtform::BalanceSheet).ok());
     } else if (company == QLatin1String("dividend")) {
         b.order(QStringLiteral("122"), QStringLiteral("425"), 500000);
+    } else if (company == QLatin1String("incomes")) {
+        b.invoiced(QStringLiteral("702"), 1000000);
+        b.invoiced(QStringLiteral("723"), 50000);
+        b.invoiced(QStringLiteral("709"), 30000);
+        b.invoiced(QStringLiteral("705"), 150000);
     } else if (company == QLatin1String("reverse") || company == QLatin1String("red")) {
         const qint64 shipped = b.db->scalar(QStringLiteral("SELECT id FROM form_map WHERE form = 'PL' "
                                                            "AND prefix = '602'")).toLongLong();
