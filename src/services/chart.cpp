@@ -5,6 +5,7 @@
 #include "core/audit.h"
 #include "core/ledgersets.h"
 #include "core/textbound.h"
+#include "statementforms.h"
 #include "support.h"
 #include "tabletext.h"
 
@@ -159,6 +160,7 @@ OpResult ChartService::write(const AccountInput &input, bool isNew, const QStrin
                                    "ON CONFLICT (account_code, feature) DO UPDATE SET required = 1"),
                     {code, feature});
         }
+        StatementForms::mapDeferredTax(db, user, code);
     } else {
         db.exec(QStringLiteral("UPDATE accounts SET name = ?, kind = ?, analytics = ?, active = ? WHERE code = ?"),
                 {name, input.kind, analytics, input.active ? 1 : 0, code});

@@ -11,6 +11,7 @@
 #include "postingrules.h"
 #include "saft.h"
 #include "settingvalues.h"
+#include "statementforms.h"
 #include "support.h"
 
 #include <QFile>
@@ -152,6 +153,8 @@ OpResult CompanyService::create(const CompanyInfo &company, const QString &chart
 
         insertCompany(company);
         insertChart(chart);
+        for (const AccountTemplate &account : chart)
+            StatementForms::mapDeferredTax(db_, user, account.code);
         // The audit file's address of the company, from the address given for it.
         const SaftSettings place = SaftService::addressParts(company.address);
         for (const auto &[key, value] : {std::pair{QStringLiteral("saft.city"), place.city},

@@ -158,6 +158,9 @@ struct StatementForms {
     // row is added, inside the caller's write, where the account has no row of its own code and the rows that decide
     // it now are all as shipped. Whether it was added.
     static bool mapAllowance(const Database &db, const QString &account);
+    // A cost account of deferred taxes (named so) stands on "Разходи за данъци от печалбата": its row is added,
+    // inside the caller's write and recorded as done by `user`, on the same terms. Whether it was added.
+    static bool mapDeferredTax(const Database &db, const QString &user, const QString &account);
     // Whether the statements are shown by sections and groups only.
     bool shortForm() const;
     OpResult setShortForm(bool on) const;

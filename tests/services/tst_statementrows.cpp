@@ -1,10 +1,11 @@
 // The lines of the balance sheet and the income statement that an account's meaning decides: the allowance of an
-// impaired receivable, the profit tax booked by hand, dividends payable, the sales of assets and a cost's own turnover
-// rows under a storno, worked out by hand.
+// impaired receivable, the profit tax booked by hand, dividends payable, the sales of assets, a cost's own turnover
+// rows under a storno and a deferred tax's account added to the chart, worked out by hand.
 
 #include "ledgerfixture.h"
 #include "statementlines.h"
 
+#include "services/chart.h"
 #include "services/documents.h"
 #include "services/profittax.h"
 #include "services/receivables.h"
@@ -121,6 +122,9 @@ private slots:
 //   cost's turnovers: 602 on the company's own rows, its debit turnover on 10220 and its credit turnover on 15400;
 //     a supplier's invoice Дт 602 Кт 401 1 000,00 stornoed, by reverse entry (Дт 401 Кт 602) or red storno: the
 //     storno takes the debit back, nothing stays on either line.
+//   deferred tax: 692 „Разходи за отсрочени данъци“ added to the chart, then the trading year and Дт 692 Кт 4520
+//     200,00: 13000 4 500,00, 14100 5 500,00, 14200 200,00, 14400 5 300,00, nothing among the other costs; the same
+//     after the mapping is reset.
 void TestStatementRows::linesByHand_data()
 {
     QTest::addColumn<QString>("company");
@@ -150,6 +154,10 @@ void TestStatementRows::linesByHand_data()
     const QString nothing = QStringLiteral("10220 0,00; 10200 0,00; 15400 0,00; 13000 0,00; 18000 0,00; 14400 0,00");
     QTest::newRow("a cost's own turnover rows, its invoice stornoed by reverse entry") << "reverse" << "PL" << nothing;
     QTest::newRow("a cost's own turnover rows, its invoice stornoed in red") << "red" << "PL" << nothing;
+    const QString deferred =
+        QStringLiteral("10500 0,00; 13000 4 500,00; 14100 5 500,00; 14200 200,00; 14400 5 300,00");
+    QTest::newRow("a deferred tax's account added to the chart") << "692" << "PL" << deferred;
+    QTest::newRow("a deferred tax's account added, the mapping reset") << "692 reset" << "PL" << deferred;
 }
 
 void TestStatementRows::linesByHand()
@@ -201,6 +209,22 @@ void TestStatementRows::linesByHand()
         const OpResult storno =
             DocumentService{b.d_(), Actor, PostingAccounts{}}.storno(bill, QDate(2026, 12, 20));
         QVERIFY2(storno.ok(), qPrintable(storno.error));
+    } else if (company.startsWith(QLatin1String("692"))) {
+        AccountInput deferred;
+        deferred.code = QStringLiteral("692");
+        deferred.name = QStringLiteral("Разходи за отсрочени данъци");
+        deferred.kind = QStringLiteral("expense");
+        const ChartService chart{b.d_(), Actor};
+        QVERIFY(chart.save(deferred, true).ok());
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE entity = 'form_map' AND action = ?"),
+                              {QStringLiteral("Сметка 692 се показва на ред 14200 „Разходи за данъци от печалбата“ в "
+                                              "отчета за приходите и разходите")})
+                     .toLongLong(),
+                 1);
+        if (company == QLatin1String("692 reset"))
+            QVERIFY(forms.resetMap(stmtform::IncomeStatement).ok());
+        b.tradingYear();
+        b.order(QStringLiteral("692"), QStringLiteral("4520"), 20000);
     } else {
         b.tradingYear();
         if (company == QLatin1String("plain tax")) {
