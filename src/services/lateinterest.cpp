@@ -9,11 +9,13 @@
 #include "chart.h"
 #include "core/plural.h"
 #include "core/reversals.h"
+#include "core/statementcache.h"
 #include "documents.h"
 #include "legalparams.h"
 #include "support.h"
 
 #include <map>
+#include <vector>
 #include <stdexcept>
 
 namespace tuvel {
@@ -96,6 +98,42 @@ qint64 interestMicros(const std::map<QDate, Decimal> &rates, const std::map<QDat
     return sum;
 }
 
+// The days charged by interest notes that stand, one span a charge's days, with the sum charged on them, by their
+// last day.
+struct ChargedSpan {
+    QDate from;
+    QDate to;
+    Money charged;
+};
+
+std::vector<ChargedSpan> chargedSpans(const Database &db, const QString &key)
+{
+    std::vector<ChargedSpan> spans;
+    db.each(QStringLiteral("SELECT n.from_date, n.to_date, SUM(n.amount_cents) FROM interest_notes n "
+                           "WHERE n.item_key = ? AND %1 GROUP BY n.from_date, n.to_date ORDER BY n.to_date, n.from_date")
+                .arg(reversal::notReversed(QStringLiteral("n.document_id"))),
+            {key}, [&](const SqlRow &q) {
+                const QDate from = fromIsoDate(q.text(0));
+                const QDate to = fromIsoDate(q.text(1));
+                if (from.isValid() && to.isValid())
+                    spans.push_back(ChargedSpan{from, to, Money{q.integer(2)}});
+            });
+    return spans;
+}
+
+// The date of the earliest posted payment on the item that a reversal took back; invalid when none did.
+QDate reversedPaymentFrom(const Database &db, const QString &key)
+{
+    const bool invoice = key.startsWith(QStringLiteral("doc:"));
+    const qint64 id = key.mid(key.indexOf(QLatin1Char(':')) + 1).toLongLong();
+    return fromIsoDate(db.scalar(QStringLiteral("SELECT MIN(d.doc_date) FROM settlements s JOIN documents d ON d.id = "
+                                                "s.payment_doc_id WHERE s.%1 = ? AND d.status = ? AND %2")
+                                     .arg(invoice ? QStringLiteral("invoice_doc_id") : QStringLiteral("open_item_id"),
+                                          reversal::reversed(QStringLiteral("d.id"))),
+                                 {id, docstatus::Posted})
+                           .toString());
+}
+
 } // namespace
 
 QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partnerId, QString *problem) const
@@ -115,31 +153,57 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
         // An overpaid item holds the partner's credit: nothing is owed on it.
         if (!item.dueDate.isValid() || item.dueDate >= asOf || item.reversed || item.overpaid())
             continue;
-        QDate from = item.dueDate.addDays(1);
+        const std::map<QDate, Money> payments = paymentsByDate(db, item.key);
+        const auto interestOf = [&](const QDate &from, const QDate &to, qint32 days) {
+            return Money{roundedDivide(interestMicros(rates, payments, item.amount, from, to, days), 1'000'000)};
+        };
+        InterestLine line;
+        line.from = item.dueDate.addDays(1);
         // Charged through the last day of a memorial order that stands; a reversed one charged nothing.
-        const QDate charged = fromIsoDate(
-            db.scalar(QStringLiteral("SELECT MAX(n.to_date) FROM interest_notes n WHERE n.item_key = ? AND ")
-                          + reversal::notReversed(QStringLiteral("n.document_id")),
-                      {item.key})
-                .toString());
-        if (charged.isValid() && from < charged.addDays(1))
-            from = charged.addDays(1);
-        if (from > asOf)
+        const std::vector<ChargedSpan> spans = chargedSpans(db, item.key);
+        if (!spans.empty() && line.from <= spans.back().to)
+            line.from = spans.back().to.addDays(1);
+        const QDate newFrom = line.from;
+        // A payment reversed since took back what charged spans were worked out on: from the first of them that owes
+        // more now, the spans are charged again at what they owe less what was charged on them.
+        if (const QDate reversedFrom = reversedPaymentFrom(db, item.key); reversedFrom.isValid()) {
+            std::vector<Money> due;
+            // Each span at the day basis it was charged with.
+            for (const ChargedSpan &span : spans) {
+                const qint32 spanBasis = dayBasis(db, span.to);
+                due.push_back(interestOf(span.from, span.to, spanBasis > 0 ? spanBasis : basis) - span.charged);
+            }
+            for (std::size_t first = 0; first < spans.size(); ++first) {
+                Money owed;
+                for (std::size_t i = first; i < spans.size(); ++i)
+                    owed += due[i];
+                if (spans[first].to < reversedFrom || due[first].cents <= 0 || owed.cents <= 0)
+                    continue;
+                for (std::size_t i = first; i < spans.size(); ++i) {
+                    if (due[i].cents != 0)
+                        line.parts.append(InterestPart{spans[i].from, spans[i].to, due[i]});
+                    line.charged += spans[i].charged;
+                }
+                line.from = spans[first].from;
+                break;
+            }
+        }
+        if (line.from > asOf)
             continue;
 
-        const std::map<QDate, Money> payments = paymentsByDate(db, item.key);
-        InterestLine line;
         line.key = item.key;
         line.reference = item.reference();
         line.partnerId = item.partnerId;
         line.partnerName = item.partnerName;
-        line.from = from;
         line.to = asOf;
-        line.days = static_cast<qint32>(from.daysTo(asOf) + 1);
+        line.days = static_cast<qint32>(line.from.daysTo(asOf) + 1);
         line.base = item.amount;
         for (auto p = payments.begin(); p != payments.end() && p->first <= asOf; ++p)
             line.base -= p->second;
-        line.amount = Money{roundedDivide(interestMicros(rates, payments, item.amount, from, asOf, basis), 1'000'000)};
+        if (newFrom <= asOf)
+            line.parts.append(InterestPart{newFrom, asOf, interestOf(newFrom, asOf, basis)});
+        for (const InterestPart &part : std::as_const(line.parts))
+            line.amount += part.amount;
         if (line.amount.cents > 0)
             result.append(line);
     }
@@ -172,6 +236,8 @@ OpResult ReceivablesService::chargeInterest(qint64 partnerId, const QDate &asOf,
             e.note = QStringLiteral("Лихва за забава по %1 за %2 върху %3")
                          .arg(l.reference, countOf(l.days, QStringLiteral("ден"), QStringLiteral("дни")),
                               l.base.toString());
+            if (l.charged.cents != 0)
+                e.note += QStringLiteral(", без начислените досега %1").arg(l.charged.toString());
             e.partnerId = l.partnerId;
             entries.append(e);
         }
@@ -188,9 +254,12 @@ OpResult ReceivablesService::chargeInterest(qint64 partnerId, const QDate &asOf,
         if (!saved.ok())
             return saved;
         for (const InterestLine &l : lines) {
-            db.exec(QStringLiteral("INSERT INTO interest_notes (item_key, partner_id, from_date, to_date, base_cents, "
-                                   "amount_cents, document_id) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                    {l.key, l.partnerId, isoDate(l.from), isoDate(l.to), l.base.cents, l.amount.cents, saved.id});
+            for (const InterestPart &part : l.parts) {
+                db.exec(QStringLiteral("INSERT INTO interest_notes (item_key, partner_id, from_date, to_date, "
+                                       "base_cents, amount_cents, document_id) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                        {l.key, l.partnerId, isoDate(part.from), isoDate(part.to), l.base.cents, part.amount.cents,
+                         saved.id});
+            }
         }
         return saved;
     }, {Transaction::Begin::Immediate, QStringLiteral("Сумата е твърде голяма.")});

@@ -35,6 +35,14 @@ struct PartnerCredit {
     Money owed;
 };
 
+// A span of days an interest line charges, with what it charges on them; a span charged before comes again with
+// what it owes more.
+struct InterestPart {
+    QDate from;
+    QDate to;
+    Money amount;
+};
+
 // The interest of one overdue item for the days not yet charged.
 struct InterestLine {
     QString key;
@@ -46,6 +54,10 @@ struct InterestLine {
     qint32 days = 0;
     Money base; // what is still unpaid at the as-of date
     Money amount;
+    // Charged before on days from `from`, which a payment reversed since left short: `amount` is the interest of
+    // the days less this.
+    Money charged;
+    QList<InterestPart> parts;
 };
 
 // One employee's posted turnovers on account 422.

@@ -29,12 +29,12 @@ struct Interest : LedgerBooks {
     }
 
     // A posted bank payment of part of the item on the date.
-    void payOn(const QString &key, const QDate &date, qint64 cents)
+    qint64 payOn(const QString &key, const QDate &date, qint64 cents)
     {
         SettlementInput in;
         in.key = key;
         in.amount = Money{cents};
-        payment(date, {line(QStringLiteral("503"), QStringLiteral("411"), cents, alfa)}, {in});
+        return payment(date, {line(QStringLiteral("503"), QStringLiteral("411"), cents, alfa)}, {in});
     }
 };
 
@@ -51,6 +51,8 @@ private slots:
     void chargeAgainAfterReversal();
     void takenBack_data();
     void takenBack();
+    void paymentReversed_data();
+    void paymentReversed();
 };
 
 void TestLateInterest::amounts_data()
@@ -299,6 +301,98 @@ void TestLateInterest::takenBack()
     }
     QCOMPARE(documents.debitNoteLines(sale, QDate(2026, 4, 30), line(10'000'000), QStringLiteral("Доплащане")).error,
              debitNote);
+}
+
+void TestLateInterest::paymentReversed_data()
+{
+    QTest::addColumn<qint64>("paid");      // on the payment's date
+    QTest::addColumn<QDate>("paidOn");
+    QTest::addColumn<QDate>("chargedOn");  // the first memorial order's date
+    QTest::addColumn<bool>("payFirst");    // the payment keyed before the first memorial order
+    QTest::addColumn<qint64>("first");     // what it charged, 0 when refused
+    QTest::addColumn<QDate>("from");       // of the charge on 31.03.2026
+    QTest::addColumn<qint64>("cents");
+    QTest::addColumn<qint64>("charged");
+    // ФА 1 000,00 due 31.01.2026 at 10 % / 365; the payment stornoed on 10.03.2026, the money never came.
+    // 600,00 paid on 15.02: 28.02 charged 14 days on 1 000,00 (3,835616) and 14 on 400,00 (1,534247) = 5,37.
+    // On 31.03 the 59 days from 01.02 on 1 000,00 owe 16,164384: February again at 7,67 less 5,37 = 2,30, and
+    // March 8,49 (31 days), 10,79 in all.
+    QTest::newRow("part paid, charged on the lower base") << qint64(60000) << QDate(2026, 2, 15) << QDate(2026, 2, 28)
+                                                          << true << qint64(537) << QDate(2026, 2, 1) << qint64(1079)
+                                                          << qint64(537);
+    // Charged on 28.02 before the payment dated 15.02 was keyed: 28 days on 1 000,00, nothing left short.
+    QTest::newRow("charged before the payment was keyed") << qint64(60000) << QDate(2026, 2, 15) << QDate(2026, 2, 28)
+                                                          << false << qint64(767) << QDate(2026, 3, 1) << qint64(849)
+                                                          << qint64(0);
+    // Charged on 27.02, then paid whole on 28.02: 27 days (7,40); then 32 days from 28.02 (8,77).
+    QTest::newRow("paid whole, charged to the day before") << qint64(100000) << QDate(2026, 2, 28) << QDate(2026, 2, 27)
+                                                           << false << qint64(740) << QDate(2026, 2, 28) << qint64(877)
+                                                           << qint64(0);
+    // Paid whole on 28.02, nothing owed to charge on 28.02; then all 59 days (16,16).
+    QTest::newRow("paid whole before the charge") << qint64(100000) << QDate(2026, 2, 28) << QDate(2026, 2, 28) << true
+                                                  << qint64(0) << QDate(2026, 2, 1) << qint64(1616) << qint64(0);
+}
+
+// The storno of a payment after a memorial order of interest: the days charged on the base the payment lowered are
+// charged again at what they owe, less what was charged, once.
+void TestLateInterest::paymentReversed()
+{
+    QFETCH(qint64, paid);
+    QFETCH(QDate, paidOn);
+    QFETCH(QDate, chargedOn);
+    QFETCH(bool, payFirst);
+    QFETCH(qint64, first);
+    QFETCH(QDate, from);
+    QFETCH(qint64, cents);
+    QFETCH(qint64, charged);
+    Interest b;
+    b.param(QStringLiteral("interest.late_rate"), QStringLiteral("2026-01-01"), QStringLiteral("10"));
+    b.param(QStringLiteral("interest.day_basis"), QStringLiteral("2026-01-01"), QStringLiteral("365"));
+    const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2026, 1, 1), 100000, 0, QDate(2026, 1, 31)));
+    const auto chargedBy = [&](qint64 id) {
+        return b.db->scalar(QStringLiteral("SELECT SUM(amount_cents) FROM entries WHERE document_id = ? "
+                                           "AND debit_code = '411' AND credit_code = '702'"),
+                            {id})
+            .toLongLong();
+    };
+    const qint64 payment = payFirst ? b.payOn(key, paidOn, paid) : 0;
+    const OpResult memorial = b.service().chargeInterest(0, chargedOn, QStringLiteral("702"), true);
+    QCOMPARE(memorial.ok() ? chargedBy(memorial.id) : 0, first);
+    DocumentService documents(b.d(), Actor, PostingAccounts{});
+    QCOMPARE(documents.storno(payFirst ? payment : b.payOn(key, paidOn, paid), QDate(2026, 3, 10)).error, QString());
+
+    const QDate march31(2026, 3, 31);
+    QString problem;
+    const QList<InterestLine> due = b.service().interest(march31, 0, &problem);
+    QCOMPARE(problem, QString());
+    QCOMPARE(due.size(), 1);
+    QCOMPARE(due[0].from, from);
+    QCOMPARE(due[0].days, static_cast<qint32>(from.daysTo(march31) + 1));
+    QCOMPARE(due[0].base.cents, qint64(100000));
+    QCOMPARE(due[0].amount.cents, cents);
+    QCOMPARE(due[0].charged.cents, charged);
+    const OpResult again = b.service().chargeInterest(0, march31, QStringLiteral("702"), true);
+    QCOMPARE(again.error, QString());
+    QCOMPARE(chargedBy(again.id), cents);
+    if (charged > 0) {
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT note FROM entries WHERE document_id = ?"), {again.id}).toString(),
+                 QStringLiteral("Лихва за забава по %1 за 59 дни върху %2, без начислените досега 5,37")
+                     .arg(due[0].reference, Money{100000}.toString()));
+    }
+
+    // Nothing is charged twice: the same day owes nothing, five days of April on 1 000,00 owe 1,369863.
+    QVERIFY(b.service().interest(march31, 0, &problem).isEmpty());
+    const QList<InterestLine> april = b.service().interest(QDate(2026, 4, 5), 0, &problem);
+    QCOMPARE(april.size(), 1);
+    QCOMPARE(april[0].from, QDate(2026, 4, 1));
+    QCOMPARE(april[0].amount.cents, qint64(137));
+    QCOMPARE(april[0].charged.cents, qint64(0));
+
+    // The storno of the second order takes back what it charged again.
+    b.storno(again.id);
+    const QList<InterestLine> back = b.service().interest(march31, 0, &problem);
+    QCOMPARE(back.size(), 1);
+    QCOMPARE(back[0].amount.cents, cents);
 }
 
 QTEST_GUILESS_MAIN(TestLateInterest)
