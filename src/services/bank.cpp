@@ -157,8 +157,9 @@ public:
     }
 
     // The partner's euro items on the other side than the entry's that it holds overpaid, each with the account it
-    // stands on: those the details name first, then the others in the order of `load`. Read the first time asked.
-    QList<const OpenItem *> overpaidOf(const StatementEntry &e, const Partner &partner)
+    // stands on: those the details name first, then (unless `namedOnly`) the others in the order of `load`. Read the
+    // first time asked.
+    QList<const OpenItem *> overpaidOf(const StatementEntry &e, const Partner &partner, bool namedOnly)
     {
         std::optional<Items> &items = e.credit ? overpaidPayables_ : overpaidReceivables_;
         if (!items) {
@@ -184,7 +185,7 @@ public:
             return i.partnerId == partner.id && i.account && i.paid - i.amount > givenBack.value(i.key);
         };
         QList<qsizetype> found = placesIn(*items, namedOf(e, &partner), fits);
-        for (qsizetype k = 0; k < items->list.size(); ++k) {
+        for (qsizetype k = 0; k < items->list.size() && !namedOnly; ++k) {
             if (fits(k) && !found.contains(k))
                 found << k;
         }
@@ -487,12 +488,13 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const QDa
     }
     // A known partner's movement that pays nothing on its own side first gives back what the partner holds overpaid
     // on the other (a refund), a line for each account the items stand on; the rest is booked below as before. While
-    // the partner has an item of the movement's own side left to pay, the movement may be its payment: it stays the
-    // partner's credit on that side, for the user to set off.
+    // the partner has an item of the movement's own side left to pay, the movement may be its payment: only the
+    // overpaid items its details name are given back, and the rest stays the partner's credit on that side, for the
+    // user to set off.
     QList<EntryLine> back;
-    if (partner && paid.isEmpty() && foreign.isEmpty() && left.cents > 0 && !matcher.owesOnOwnSide(e, partner->id)) {
+    if (partner && paid.isEmpty() && foreign.isEmpty() && left.cents > 0) {
         QList<QList<const OpenItem *>> backOf;
-        for (const OpenItem *over : matcher.overpaidOf(e, *partner)) {
+        for (const OpenItem *over : matcher.overpaidOf(e, *partner, matcher.owesOnOwnSide(e, partner->id))) {
             const Money amount = std::min(left, over->paid - over->amount - matcher.givenBack.value(over->key));
             if (amount.cents <= 0)
                 continue;

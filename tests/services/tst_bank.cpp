@@ -616,7 +616,7 @@ private slots:
     // unpaid. The rest, if any, stays the partner's credit as before. A partner that is also on the movement's own
     // side with an invoice of 500,00 (its ФП when ФА 1 is ours) may be paid by a movement naming nothing while that
     // invoice is unpaid: nothing is given back, the whole movement is its credit there; once it is paid, the
-    // movement gives back as before.
+    // movement gives back as before. A movement that names the overpaid ФА 1 gives it back all the same.
     void refundsGiveBackOverpaid_data()
     {
         QTest::addColumn<bool>("sale");               // Алфа's invoices are ours to it, else its to us
@@ -627,44 +627,59 @@ private slots:
         QTest::addColumn<qint64>("left"); // cents the 1 000,00 invoice holds overpaid once the statement is posted
         QTest::addColumn<qint64>("ownPaid"); // cents paid on the own side's 500,00 invoice, -1 for none
         QTest::addColumn<QString>("ownCurrency"); // of the own side's invoice, empty for euro
+        QTest::addColumn<QString>("details");     // of each movement, empty for the usual text
         const QString sent = QStringLiteral("Връщане на надплатена сума на Алфа ЕООД по ФА 1");
 
         QTest::newRow("refund of the overpaid 200,00")
             << true << qint64(120000) << QList<qint64>{-20000} << QStringList{"411 503 200,00 " + sent}
-            << QStringList{"1 0000000001 \u2212200,00"} << qint64(0) << qint64(-1) << QString();
+            << QStringList{"1 0000000001 \u2212200,00"} << qint64(0) << qint64(-1) << QString() << QString();
         QTest::newRow("250,00 against 200,00 overpaid")
             << true << qint64(120000) << QList<qint64>{-25000} << QStringList{"411 503 200,00 " + sent, "401 503 50,00 Плащане към Алфа ЕООД"}
-            << QStringList{"1 0000000001 \u2212200,00", "2 кредит 50,00 +"} << qint64(0) << qint64(-1) << QString();
+            << QStringList{"1 0000000001 \u2212200,00", "2 кредит 50,00 +"} << qint64(0) << qint64(-1) << QString() << QString();
         QTest::newRow("two refunds of 150,00")
             << true << qint64(120000) << QList<qint64>{-15000, -15000}
             << QStringList{"411 503 150,00 " + sent, "411 503 50,00 " + sent, "401 503 100,00 Плащане към Алфа ЕООД"}
-            << QStringList{"1 0000000001 \u2212150,00", "2 0000000001 \u221250,00", "3 кредит 100,00 +"} << qint64(0) << qint64(-1) << QString();
+            << QStringList{"1 0000000001 \u2212150,00", "2 0000000001 \u221250,00", "3 кредит 100,00 +"} << qint64(0) << qint64(-1) << QString() << QString();
         QTest::newRow("supplier's refund") << false << qint64(120000) << QList<qint64>{20000}
                                            << QStringList{"503 401 200,00 Възстановена надплатена сума от Алфа ЕООД по ФП 1"}
-                                           << QStringList{"1 0000000001 \u2212200,00"} << qint64(0) << qint64(-1) << QString();
+                                           << QStringList{"1 0000000001 \u2212200,00"} << qint64(0) << qint64(-1) << QString() << QString();
         QTest::newRow("nothing overpaid") << true << qint64(100000) << QList<qint64>{-20000}
                                           << QStringList{"401 503 200,00 Плащане към Алфа ЕООД"} << QStringList{"1 кредит 200,00 +"}
-                                          << qint64(0) << qint64(-1) << QString();
+                                          << qint64(0) << qint64(-1) << QString() << QString();
         // Money coming in from the customer gives back nothing: it stays its credit, ФА 1 overpaid.
         QTest::newRow("money in from the customer")
             << true << qint64(120000) << QList<qint64>{20000} << QStringList{"503 411 200,00 Постъпление от Алфа ЕООД"}
-            << QStringList{"1 кредит 200,00 +"} << qint64(20000) << qint64(-1) << QString();
+            << QStringList{"1 кредит 200,00 +"} << qint64(20000) << qint64(-1) << QString() << QString();
         QTest::newRow("customer and supplier, its bill open")
             << true << qint64(120000) << QList<qint64>{-50000} << QStringList{"401 503 500,00 Плащане към Алфа ЕООД"}
-            << QStringList{"1 кредит 500,00 +"} << qint64(20000) << qint64(0) << QString();
+            << QStringList{"1 кредит 500,00 +"} << qint64(20000) << qint64(0) << QString() << QString();
         QTest::newRow("customer and supplier, its bill paid")
             << true << qint64(120000) << QList<qint64>{-20000} << QStringList{"411 503 200,00 " + sent}
-            << QStringList{"1 0000000001 \u2212200,00"} << qint64(0) << qint64(50000) << QString();
+            << QStringList{"1 0000000001 \u2212200,00"} << qint64(0) << qint64(50000) << QString() << QString();
         QTest::newRow("supplier and customer, our invoice open")
             << false << qint64(120000) << QList<qint64>{50000} << QStringList{"503 411 500,00 Постъпление от Алфа ЕООД"}
-            << QStringList{"1 кредит 500,00 +"} << qint64(20000) << qint64(0) << QString();
+            << QStringList{"1 кредит 500,00 +"} << qint64(20000) << qint64(0) << QString() << QString();
         QTest::newRow("supplier and customer, our invoice paid")
             << false << qint64(120000) << QList<qint64>{20000}
             << QStringList{"503 401 200,00 Възстановена надплатена сума от Алфа ЕООД по ФП 1"}
-            << QStringList{"1 0000000001 \u2212200,00"} << qint64(0) << qint64(50000) << QString();
+            << QStringList{"1 0000000001 \u2212200,00"} << qint64(0) << qint64(50000) << QString() << QString();
         QTest::newRow("customer and supplier, its bill in USD open")
             << true << qint64(120000) << QList<qint64>{-50000} << QStringList{"401 503 500,00 Плащане към Алфа ЕООД"}
-            << QStringList{"1 кредит 500,00 +"} << qint64(20000) << qint64(0) << QStringLiteral("USD");
+            << QStringList{"1 кредит 500,00 +"} << qint64(20000) << qint64(0) << QStringLiteral("USD") << QString();
+        // A movement that names the overpaid invoice gives it back while the own side's invoice stays open; the
+        // rest, and a movement naming another invoice, stay the partner's credit.
+        const QString named = QStringLiteral("надплатена сума по ф-ра 0000000001");
+        QTest::newRow("its bill open, the refund named")
+            << true << qint64(120000) << QList<qint64>{-25000} << QStringList{"411 503 200,00 " + sent, "401 503 50,00 Плащане към Алфа ЕООД"}
+            << QStringList{"1 0000000001 \u2212200,00", "2 кредит 50,00 +"} << qint64(0) << qint64(0) << QString() << named;
+        QTest::newRow("its bill open, another invoice named")
+            << true << qint64(120000) << QList<qint64>{-20000} << QStringList{"401 503 200,00 Плащане към Алфа ЕООД"}
+            << QStringList{"1 кредит 200,00 +"} << qint64(20000) << qint64(0) << QString()
+            << QStringLiteral("по ф-ра 0000000002");
+        QTest::newRow("our invoice open, the refund named")
+            << false << qint64(120000) << QList<qint64>{20000}
+            << QStringList{"503 401 200,00 Възстановена надплатена сума от Алфа ЕООД по ФП 1"}
+            << QStringList{"1 0000000001 \u2212200,00"} << qint64(0) << qint64(0) << QString() << named;
     }
     void refundsGiveBackOverpaid()
     {
@@ -676,6 +691,7 @@ private slots:
         QFETCH(qint64, left);
         QFETCH(qint64, ownPaid);
         QFETCH(QString, ownCurrency);
+        QFETCH(QString, details);
         Bank b;
         const QString party = sale ? QStringLiteral("411") : QStringLiteral("401");
         const auto invoice = [&](qint64 cents, const QDate &due) {
@@ -700,8 +716,8 @@ private slots:
                 b.payment(QDate(2026, 2, 6), {ownPayment}, {SettlementInput{1, Bank::docKey(own), Money{ownPaid}, {}, false}});
         }
         QList<std::tuple<qint64, QString, QString, QString>> file;
-        const QString details = ownPaid >= 0 ? QStringLiteral("плащане по договор 15")
-                                             : QStringLiteral("връщане на надплатена сума");
+        if (details.isEmpty())
+            details = ownPaid >= 0 ? QStringLiteral("плащане по договор 15") : QStringLiteral("връщане на надплатена сума");
         for (const qint64 cents : std::as_const(movements))
             file.append({cents, QStringLiteral("Алфа ЕООД"), AlfaIban, details});
         const OpResult r = b.service().importStatement(Bank::csv(file), QStringLiteral("refund.csv"), 0);
