@@ -104,37 +104,73 @@ void SettlementService::replaceForDraft(qint64 paymentDocId, const QList<Settlem
 
 void SettlementService::copyForDraft(qint64 sourceDocId, qint64 copyDocId, const QDate &date) const
 {
-    // The partner's credits the source's movements left are made again, as the statement import makes them: an
-    // item of the amount that the copy's line pays past its rest, tied to the copy once its rows stand.
-    struct Credit {
-        qint64 id, partnerId;
-        QString account;
-        qint64 cents;
+    // What each line of the source settled in the end on each item, its set-offs included: a set-off moved part of
+    // the line from the item it overpaid onto another item, and went with the source's storno.
+    struct Row {
+        qint32 lineNo;
+        qint64 invoice, item, cents, fxCents;
+        bool excess, writeOff;
     };
-    QList<Credit> made;
-    db.each(QStringLiteral("SELECT id, partner_id, account_code, amount_cents FROM open_items WHERE payment_doc_id = ? "
-                           "ORDER BY id"),
-            {sourceDocId},
-            [&](const SqlRow &q) { made.append({q.integer(0), q.integer(1), q.text(2), q.integer(3)}); });
-    QHash<qint64, qint64> credits;
-    for (const Credit &c : std::as_const(made)) {
-        credits.insert(c.id, db.exec(QStringLiteral("INSERT INTO open_items (partner_id, account_code, number, doc_date, "
-                                                    "amount_cents) VALUES (?, ?, '', ?, ?)"),
-                                     {c.partnerId, c.account, isoDate(date), c.cents})
-                                 .lastInsertId()
-                                 .toLongLong());
-    }
-    QList<SettlementInput> inputs;
-    db.each(QStringLiteral("SELECT line_no, COALESCE(invoice_doc_id, 0), COALESCE(open_item_id, 0), amount_cents, "
-                           "COALESCE(fx_amount_cents, 0), excess, write_off FROM settlements WHERE payment_doc_id = ? "
-                           "AND set_off = 0 ORDER BY id"),
+    QList<Row> rows;
+    db.each(QStringLiteral("SELECT line_no, COALESCE(invoice_doc_id, 0), COALESCE(open_item_id, 0), SUM(amount_cents), "
+                           "SUM(COALESCE(fx_amount_cents, 0)), MAX(excess * (1 - set_off)), MAX(write_off) "
+                           "FROM settlements WHERE payment_doc_id = ? GROUP BY 1, 2, 3 "
+                           "HAVING SUM(amount_cents) <> 0 OR SUM(COALESCE(fx_amount_cents, 0)) <> 0 ORDER BY MIN(id)"),
             {sourceDocId}, [&](const SqlRow &q) {
-                const qint64 item = q.integer(2);
-                inputs.append({qint32(q.integer(0)), keyOf(q.integer(1), credits.value(item, item)),
-                               Money{std::abs(q.integer(3))}, Money{std::abs(q.integer(4))}, q.integer(5) != 0,
-                               q.integer(6) != 0});
+                rows.append({qint32(q.integer(0)), q.integer(1), q.integer(2), q.integer(3), q.integer(4),
+                             q.integer(5) != 0, q.integer(6) != 0});
             });
-    replaceForDraft(copyDocId, inputs);
+    // The partner's credits the source's movements left are made again, as the statement import makes them: an
+    // item of what the copy's line pays on it, tied to the copy once its rows stand. A credit set off whole is none.
+    QHash<qint64, qint64> credits;
+    db.each(QStringLiteral("SELECT id, partner_id, account_code FROM open_items WHERE payment_doc_id = ? ORDER BY id"),
+            {sourceDocId}, [&](const SqlRow &q) {
+                const qint64 source = q.integer(0);
+                qint64 cents = 0;
+                for (const Row &row : std::as_const(rows))
+                    cents += row.item == source ? row.cents : 0;
+                if (cents <= 0)
+                    return;
+                credits.insert(source, db.exec(QStringLiteral("INSERT INTO open_items (partner_id, account_code, "
+                                                              "number, doc_date, amount_cents) VALUES (?, ?, '', ?, ?)"),
+                                               {q.integer(1), q.text(2), isoDate(date), cents})
+                                           .lastInsertId()
+                                           .toLongLong());
+            });
+    // Each row keeps its way: one that gave back what the partner overpaid gives it back again, one that paid pays
+    // again. A row the item's state now turns the other way is refused.
+    ItemsOf items;
+    QList<SettlementInput> inputs;
+    for (const Row &row : std::as_const(rows)) {
+        const QString key = keyOf(row.invoice, credits.value(row.item, row.item));
+        const std::optional<OpenItem> &found = itemOf(*this, items, key);
+        if (!found)
+            throw DbError(QStringLiteral("Фактурата за плащане не е намерена."));
+        const OpenItem &it = *found;
+        const bool inCurrency = !it.currency.isEmpty();
+        const QString currency = inCurrency ? it.currency : QStringLiteral("EUR");
+        const Money shown{std::abs(inCurrency && row.fxCents != 0 ? row.fxCents : row.cents)};
+        const Money rest = inCurrency ? it.fxAmount - it.fxPaid : it.amount - it.paid;
+        const bool back = (row.cents != 0 ? row.cents : row.fxCents) < 0;
+        if (back && !it.overpaid()) {
+            throw DbError(
+                it.reversed
+                    ? QStringLiteral("Ред %1 връща %2 %3, надплатени по %4, а %4 е сторнирана или кредитирана изцяло.")
+                          .arg(QString::number(row.lineNo), shown.toString(), currency, it.reference())
+                    : QStringLiteral("Ред %1 връща %2 %3, надплатени по %4, а по %4 вече няма надплатено: остават "
+                                     "%5 %3 за плащане.")
+                          .arg(QString::number(row.lineNo), shown.toString(), currency, it.reference(),
+                               rest.toString()));
+        }
+        if (!back && it.overpaid()) {
+            throw DbError(QStringLiteral("Ред %1 плаща %2 %3 по %4, а по %4 вече е надплатено %5 %3.")
+                              .arg(QString::number(row.lineNo), shown.toString(), currency, it.reference(),
+                                   (-rest).toString()));
+        }
+        inputs.append({row.lineNo, key, Money{std::abs(row.cents)}, Money{std::abs(row.fxCents)}, row.excess,
+                       row.writeOff});
+    }
+    writeRows(*this, copyDocId, inputs, items, true);
     for (const qint64 id : std::as_const(credits))
         db.exec(QStringLiteral("UPDATE open_items SET payment_doc_id = ? WHERE id = ?"), {copyDocId, id});
 }

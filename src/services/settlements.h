@@ -128,8 +128,10 @@ struct SettlementService {
     // Replaces the settlement rows of a draft payment document inside the caller's transaction;
     // throws DbError with the refusal of the first bad input.
     void replaceForDraft(qint64 paymentDocId, const QList<SettlementInput> &inputs) const;
-    // Gives a draft copy of a payment document the settlement rows of its source and the partner's credits they
-    // made, each credit a new item of the copy, dated `date`; throws DbError as replaceForDraft does.
+    // Gives a draft copy of a payment document what each line of its source settled in the end on each item (its
+    // set-offs included), each row giving back or paying as it did, and the partner's credits they left, each a new
+    // item of the copy, dated `date`; throws DbError as replaceForDraft does, or when an item's state now turns a row
+    // the other way.
     void copyForDraft(qint64 sourceDocId, qint64 copyDocId, const QDate &date) const;
     // The same for a payment document being saved, whose rows must also be carried by its journal lines
     // (lineProblem); throws DbError with the first refusal. Gives the rows as stored, in the order of forDocument.

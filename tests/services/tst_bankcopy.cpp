@@ -4,6 +4,7 @@
 #include "services/cashaccounts.h"
 #include "services/documents.h"
 #include "services/postingrules.h"
+#include "services/receivables.h"
 
 using namespace tuvel;
 using tuvel::test::LedgerBooks;
@@ -54,6 +55,17 @@ struct Books : LedgerBooks {
         }
         return out;
     }
+
+    // Алфа's balance on 411 in the posted documents, debit positive.
+    qint64 alfaOn411() const
+    {
+        return db->scalar(QStringLiteral("SELECT TOTAL(CASE WHEN e.debit_code = '411' THEN e.amount_cents END) - "
+                                         "TOTAL(CASE WHEN e.credit_code = '411' THEN e.amount_cents END) FROM entries e "
+                                         "JOIN documents d ON d.id = e.document_id WHERE d.status = 'posted' AND "
+                                         "e.partner_id = ?"),
+                          {alfa})
+            .toLongLong();
+    }
 };
 
 } // namespace
@@ -101,6 +113,84 @@ private slots:
         QCOMPARE(documents.post(second.id).error, refused);
         QCOMPARE(documents.clone(statement, QDate(2026, 3, 12)).error, refused);
         QCOMPARE(b.paid(), (QStringList{"101 600,00", "102 400,00", "7731 1\u00a0500,00", "кредит 40,00"}));
+    }
+
+    // The 40,00 kept as Алфа's credit is set off onto its ФА 103 of 100,00, which then owes 60,00. The storno of the
+    // statement takes the set-off back with the money (ФА 103 owes 100,00 again, as 411 shows); the copy pays
+    // ФА 103 the 40,00 again and keeps no credit: Алфа's items are paid 600,00 + 400,00 + 40,00 = 1 040,00, what
+    // the copy credits 411 with, and ФА 103 owes 60,00.
+    void copyCarriesSetOff()
+    {
+        Books b;
+        DocumentService documents(b.d(), Actor, PostingAccounts{});
+        const QString fa103 = QStringLiteral("item:%1").arg(
+            b.openItem(b.alfa, QStringLiteral("411"), QStringLiteral("103"), QStringLiteral("2026-02-04"), {}, 10000));
+        const qint64 statement = b.imported();
+        QCOMPARE(documents.post(statement).error, QString());
+        QString credit;
+        for (const OpenItem &item : b.settlements().items(SettlementSide::Receivable, true)) {
+            if (item.paymentCredit())
+                credit = item.key;
+        }
+        QCOMPARE(ReceivablesService(b.d(), Actor).setOff(credit, fa103, QDate(2026, 3, 11)).error, QString());
+        const QStringList paid{"101 600,00", "102 400,00", "7731 1\u00a0500,00"};
+        QCOMPARE(b.paid(), paid);
+        QCOMPARE(b.settlements().item(fa103)->paid, Money{4000});
+
+        QCOMPARE(documents.storno(statement, QDate(2026, 3, 12)).error, QString());
+        QCOMPARE(b.paid(), (QStringList{"101 0,00", "102 0,00", "7731 0,00"}));
+        QCOMPARE(b.settlements().item(fa103)->paid, Money{});
+        QCOMPARE(b.alfaOn411(), 0);
+
+        const OpResult copy = documents.clone(statement, QDate(2026, 3, 12));
+        QCOMPARE(copy.error, QString());
+        QCOMPARE(documents.post(copy.id).error, QString());
+        QCOMPARE(b.paid(), paid);
+        QCOMPARE(b.settlements().item(fa103)->paid, Money{4000});
+        QCOMPARE(b.alfaOn411(), -104000);
+    }
+
+    // A row of a reversed payment keeps its way in the copy: ФА 101 of 600,00 was paid 800,00 and a payment gave
+    // back the 200,00; once both are reversed ФА 101 owes 600,00, which the copy's give-back cannot turn into a
+    // payment. The other way, a payment of 600,00 cannot become a give-back once another payment overpaid ФА 101 by
+    // 600,00. The copy is refused and nothing is written.
+    void copyRefusesRowTurned_data()
+    {
+        QTest::addColumn<bool>("back");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("give-back now owed")
+            << true
+            << QStringLiteral("Ред 1 връща 200,00 EUR, надплатени по 101, а по 101 вече няма надплатено: остават "
+                              "600,00 EUR за плащане.");
+        QTest::newRow("payment now overpaid")
+            << false << QStringLiteral("Ред 1 плаща 600,00 EUR по 101, а по 101 вече е надплатено 600,00 EUR.");
+    }
+    void copyRefusesRowTurned()
+    {
+        QFETCH(bool, back);
+        QFETCH(QString, refusal);
+        Books b;
+        DocumentService documents(b.d(), Actor, PostingAccounts{});
+        const QString fa101 = QStringLiteral("item:%1").arg(b.fa101);
+        const auto pay = [&](const QDate &date, qint64 cents, bool in) {
+            const EntryLine line = in ? LedgerBooks::line(QStringLiteral("503"), QStringLiteral("411"), cents, b.alfa)
+                                      : LedgerBooks::line(QStringLiteral("411"), QStringLiteral("503"), cents, b.alfa);
+            return b.payment(date, {line}, {SettlementInput{1, fa101, Money{cents}, {}, in}});
+        };
+        qint64 source = 0;
+        if (back) {
+            const qint64 overpaying = pay(QDate(2026, 3, 1), 80000, true);
+            source = pay(QDate(2026, 3, 5), 20000, false);
+            QCOMPARE(documents.storno(source, QDate(2026, 3, 12)).error, QString());
+            QCOMPARE(documents.storno(overpaying, QDate(2026, 3, 12)).error, QString());
+        } else {
+            source = pay(QDate(2026, 3, 5), 60000, true);
+            QCOMPARE(documents.storno(source, QDate(2026, 3, 12)).error, QString());
+            pay(QDate(2026, 3, 6), 120000, true);
+        }
+        const qint64 before = b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toLongLong();
+        QCOMPARE(documents.clone(source, QDate(2026, 3, 12)).error, refusal);
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toLongLong(), before);
     }
 
     // The copy of a statement that stands is a pattern: its lines, settling nothing, refused nothing.
