@@ -88,19 +88,17 @@ struct CashPayment {
 };
 
 // The posted, not reversed payments settling the invoice, by date and id, and the payment alsoId as if it stood; one
-// that gives back what was overpaid makes no tax fall due, nor a write-off: no money came or went for it. A payment
-// whose part on the invoice a set-off moved there pays it on the day of the set-off.
+// that gives back what was overpaid makes no tax fall due, nor a write-off: no money came or went for it.
 QList<CashPayment> paymentsOf(const Database &db, qint64 invoiceId, qint64 alsoId = 0)
 {
     QList<CashPayment> result;
     QSqlQuery q = db.exec(
         QStringLiteral(
-            "SELECT p.id, CASE WHEN MIN(s.set_off) = 1 THEN COALESCE(MAX(s.set_off_date), p.doc_date) "
-            "ELSE p.doc_date END, p.type_code || ' ' || COALESCE(p.number, ''), SUM(s.amount_cents), "
+            "SELECT p.id, p.doc_date, p.type_code || ' ' || COALESCE(p.number, ''), SUM(s.amount_cents), "
             "EXISTS (SELECT 1 FROM cash_vat_protocols c JOIN documents k ON k.id = c.document_id WHERE "
             "c.invoice_doc_id = s.invoice_doc_id AND c.payment_doc_id = p.id AND (k.status = ? OR %1)) "
             "FROM settlements s JOIN documents p ON p.id = s.payment_doc_id WHERE s.invoice_doc_id = ? AND "
-            "s.write_off = 0 AND p.status = ? AND (%2 OR p.id = ?) GROUP BY p.id HAVING SUM(s.amount_cents) > 0 ORDER BY 2, p.id")
+            "s.write_off = 0 AND p.status = ? AND (%2 OR p.id = ?) GROUP BY p.id HAVING SUM(s.amount_cents) > 0 ORDER BY p.doc_date, p.id")
             .arg(reversal::notReversed(QStringLiteral("k.id")), reversal::notReversed(QStringLiteral("p.id"))),
         {docstatus::Draft, invoiceId, docstatus::Posted, alsoId});
     while (q.next())

@@ -1,7 +1,6 @@
 #include "settlements.h"
 #include "settlementsql.h"
 
-#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/sqlvalues.h"
@@ -419,11 +418,8 @@ QList<SettlementInput> SettlementService::forDocument(qint64 paymentDocId) const
     return result;
 }
 
-Money SettlementService::setOff(const QString &creditKey, const QString &itemKey, const QDate &date,
-                               QList<SetOffPart> *moves) const
+Money SettlementService::setOff(const QString &creditKey, const QString &itemKey, QList<SetOffPart> *moves) const
 {
-    if (!date.isValid())
-        throw DbError(QStringLiteral("Въведете датата на прихващането."));
     const std::optional<OpenItem> credit = item(creditKey);
     const std::optional<OpenItem> target = item(itemKey);
     if (!credit || !target)
@@ -445,13 +441,13 @@ Money SettlementService::setOff(const QString &creditKey, const QString &itemKey
                           .arg(credit->reference(), accounts.value(credit->key), target->reference(),
                                accounts.value(target->key)));
     }
-    // Under cash accounting the tax of the part set off falls due on the day of the set-off, which cannot come
-    // before the invoice it pays.
-    if (target->docId > 0 && date < target->docDate
-        && db.scalar(QStringLiteral("SELECT cash_vat FROM documents WHERE id = ?"), {target->docId}).toInt() != 0) {
-        throw DbError(QStringLiteral("%1 е с касова отчетност на ДДС и е от %2: прихващането не може да е с по-ранна "
-                                     "дата (%3).")
-                          .arg(target->reference(), dateText(target->docDate), dateText(date)));
+    // Under cash accounting the tax of an invoice falls due with each payment's own date, which a set-off lacks.
+    for (const OpenItem *item : {&*credit, &*target}) {
+        if (item->docId > 0
+            && db.scalar(QStringLiteral("SELECT cash_vat FROM documents WHERE id = ?"), {item->docId}).toInt() != 0)
+            throw DbError(QStringLiteral("%1 е с касова отчетност на ДДС и не се прихваща: платете я или върнете "
+                                         "надплатеното с плащане.")
+                              .arg(item->reference()));
     }
     const Money total = std::min(credit->paid - credit->amount, target->amount - target->paid);
     // The payments that overpaid the item, each line with what it still pays of it, the latest first.
@@ -483,9 +479,8 @@ Money SettlementService::setOff(const QString &creditKey, const QString &itemKey
         const Money moved = std::min(left, part.amount);
         for (const auto &[item, amount] : {std::pair{&*credit, -moved}, std::pair{&*target, moved}}) {
             db.exec(QStringLiteral("INSERT INTO settlements (payment_doc_id, line_no, invoice_doc_id, open_item_id, "
-                                   "amount_cents, set_off, set_off_date) VALUES (?, ?, ?, ?, ?, 1, ?)"),
-                    {part.payment, part.line, idOrNull(item->docId), idOrNull(item->itemId), amount.cents,
-                     isoDate(date)});
+                                   "amount_cents, set_off) VALUES (?, ?, ?, ?, ?, 1)"),
+                    {part.payment, part.line, idOrNull(item->docId), idOrNull(item->itemId), amount.cents});
         }
         left -= moved;
         if (moves)

@@ -4,7 +4,6 @@
 
 #include "core/statementcache.h"
 #include "services/cashvat.h"
-#include "services/receivables.h"
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -27,8 +26,6 @@ private slots:
     void cashVatStornoDatesMadeDue();
     void cashVatBaseAloneSaft_data();
     void cashVatBaseAloneSaft();
-    void cashVatSetOff_data();
-    void cashVatSetOff();
 };
 
 // A protocol goes only with its payment. A sale of 1 000,00 + 200,00 of 10.03 paid 1 000,00 on 15.03 (protocol
@@ -514,64 +511,6 @@ void TestCashVatRuns::cashVatBaseAloneSaft()
     }
     QCOMPARE(written, lines);
     QCOMPARE((QList<qint64>{base, tax}), april);
-}
-
-void TestCashVatRuns::cashVatSetOff_data()
-{
-    QTest::addColumn<QDate>("day"); // of the set-off
-    QTest::addColumn<QString>("refusal");
-    QTest::newRow("in the month after") << QDate(2026, 4, 20) << QString();
-    QTest::newRow("before the invoice") << QDate(2026, 4, 1)
-                                        << QStringLiteral("%1 е с касова отчетност на ДДС и е от 05.04.2026: "
-                                                          "прихващането не може да е с по-ранна дата (01.04.2026).");
-}
-
-// A customer's credit set off onto its next invoice under cash VAT pays it on the day of the set-off. ФА 1 of
-// 1 000,00 + 200,00 of 10.03 paid 1 500,00 on 15.03: March declares its 200,00, and 300,00 stay the customer's
-// credit. ФА 2 of 500,00 + 100,00 of 05.04 takes the 300,00 on 20.04: a protocol of that day declares base
-// 500,00 × 300,00 / 600,00 = 250,00 and VAT 100,00 × 300,00 / 600,00 = 50,00 in April; March keeps its 200,00.
-void TestCashVatRuns::cashVatSetOff()
-{
-    QFETCH(QDate, day);
-    QFETCH(QString, refusal);
-    CashBooks b;
-    const OpResult first = b.sale(100000);
-    QCOMPARE(first.error, QString());
-    b.payment(first.id, 150000, QStringLiteral("2026-03-15"));
-    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
-    QCOMPARE(cash.issueProtocols(2026, 3).error, QString());
-    DocumentInput next = PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 50000);
-    next.date = QDate(2026, 4, 5);
-    const OpResult second = b.service().save(next, true);
-    QCOMPARE(second.error, QString());
-
-    const QString target = QStringLiteral("doc:%1").arg(second.id);
-    const OpResult setOff = ReceivablesService{b.d(), QStringLiteral("Иван Петров")}.setOff(
-        QStringLiteral("doc:%1").arg(first.id), target, day);
-    QCOMPARE(setOff.error, refusal.isEmpty() ? QString() : refusal.arg(SettlementService{b.d()}.item(target)->reference()));
-    const VatService vat = b.vat();
-    QCOMPARE(vat.vatReturn(2026, 3).cell(QStringLiteral("21")), Money{20000});
-    if (!refusal.isEmpty()) {
-        QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM settlements WHERE set_off = 1")).toLongLong(),
-                 qint64(0));
-        QCOMPARE(cash.issueProtocols(2026, 4).error,
-                 QStringLiteral("Няма плащания по фактури с касова отчетност без протокол до 30.04.2026."));
-        return;
-    }
-    const ProtocolRun run = cash.issueProtocols(2026, 4);
-    QCOMPARE(run.error, QString());
-    QCOMPARE(run.id, qint64(1));
-    QCOMPARE(b.db->scalar(QStringLiteral("SELECT d.doc_date FROM cash_vat_protocols c JOIN documents d ON d.id = "
-                                         "c.document_id WHERE c.invoice_doc_id = ?"),
-                          {second.id})
-                 .toString(),
-             QStringLiteral("2026-04-20"));
-    const VatReturn april = vat.vatReturn(2026, 4);
-    QCOMPARE(april.cell(QStringLiteral("11")), Money{25000});
-    QCOMPARE(april.cell(QStringLiteral("21")), Money{5000});
-    QCOMPARE(vat.vatReturn(2026, 3).cell(QStringLiteral("21")), Money{20000});
-    QCOMPARE(cash.items(false, {second.id}).value(0).issued, Money{5000});
-    QCOMPARE(vat.check(2026, 4).message(), QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
 }
 
 QTEST_GUILESS_MAIN(TestCashVatRuns)
