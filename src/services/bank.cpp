@@ -157,8 +157,8 @@ public:
     }
 
     // The partner's euro items on the other side than the entry's that it holds overpaid, each with the account it
-    // stands on: those the details name first, then (unless `namedOnly`) the others in the order of `load`. Read the
-    // first time asked.
+    // stands on: those the details name first, then (unless `namedOnly`, when only numbers after a mark name them)
+    // the others in the order of `load`. Read the first time asked.
     QList<const OpenItem *> overpaidOf(const StatementEntry &e, const Partner &partner, bool namedOnly)
     {
         std::optional<Items> &items = e.credit ? overpaidPayables_ : overpaidReceivables_;
@@ -184,7 +184,11 @@ public:
             const OpenItem &i = items->list.at(k);
             return i.partnerId == partner.id && i.account && i.paid - i.amount > givenBack.value(i.key);
         };
-        QList<qsizetype> found = placesIn(*items, namedOf(e, &partner), fits);
+        Named named = namedOf(e, &partner);
+        // A bare number may be the reference of the own side's payment: only a marked one names the item then.
+        if (namedOnly)
+            named.rest.clear();
+        QList<qsizetype> found = placesIn(*items, named, fits);
         for (qsizetype k = 0; k < items->list.size() && !namedOnly; ++k) {
             if (fits(k) && !found.contains(k))
                 found << k;

@@ -676,6 +676,11 @@ private slots:
             << true << qint64(120000) << QList<qint64>{-20000} << QStringList{"401 503 200,00 Плащане към Алфа ЕООД"}
             << QStringList{"1 кредит 200,00 +"} << qint64(20000) << qint64(0) << QString()
             << QStringLiteral("по ф-ра 0000000002");
+        // „договор 1“ names no invoice: the bare 1 may be the bill's own reference.
+        QTest::newRow("its bill open, a bare number")
+            << true << qint64(120000) << QList<qint64>{-20000} << QStringList{"401 503 200,00 Плащане към Алфа ЕООД"}
+            << QStringList{"1 кредит 200,00 +"} << qint64(20000) << qint64(0) << QString()
+            << QStringLiteral("плащане по договор 1");
         QTest::newRow("our invoice open, the refund named")
             << false << qint64(120000) << QList<qint64>{20000}
             << QStringList{"503 401 200,00 Възстановена надплатена сума от Алфа ЕООД по ФП 1"}
