@@ -598,6 +598,8 @@ OpResult AssetLife::transfer(qint64 assetId, const QDate &date, qint64 objectId,
             return fail(Gone);
         if (!date.isValid())
             return fail(QStringLiteral("Въведете датата на преместването."));
+        if (const QString later = assets.transferBefore(*before, date); !later.isEmpty())
+            return fail(later);
         const qint64 object = std::max<qint64>(objectId, 0);
         const qint64 custodian = std::max<qint64>(custodianId, 0);
         if (object == before->objectId && text(location) == before->location && custodian == before->custodianId)

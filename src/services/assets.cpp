@@ -852,6 +852,18 @@ Money AssetService::heldOn(const QString &account) const
     return Ledger(db).turnover(account, from, QDate(9999, 12, 31)).closing();
 }
 
+QString AssetService::transferBefore(const FixedAsset &asset, const QDate &date) const
+{
+    const QString last = db.scalar(QStringLiteral("SELECT MAX(event_date) FROM asset_events WHERE asset_id = ? AND "
+                                                  "kind = ?"),
+                                   {asset.id, assetevent::Transfer})
+                             .toString();
+    if (last.isEmpty() || last <= isoDate(date))
+        return {};
+    return QStringLiteral("Актив %1 е преместен на %2: въведете преместването с тази дата или по-късна.")
+        .arg(asset.inventoryNo, dateText(fromIsoDate(last)));
+}
+
 QHash<qint64, AssetService::Carried> AssetService::carriedOff() const
 {
     QHash<qint64, Carried> out;

@@ -124,6 +124,8 @@ struct AssetService {
     // The balance of the account over all the books: the openings of the first year of the books, if it has them,
     // and every posted line from its 1 January.
     Money heldOn(const QString &account) const;
+    // Why the asset cannot be moved on the date: a transfer dated after it keeps the place this one would change.
+    QString transferBefore(const FixedAsset &asset, const QDate &date) const;
     // What the commissioning of a construction asset carried off the account it was built on, by asset: that
     // account, the commissioning's date, the asset's cost it carried and what of it the posted order moved. What was booked on that account for
     // the asset stays in the asset.

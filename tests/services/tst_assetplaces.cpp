@@ -73,6 +73,7 @@ class TestAssetPlaces : public QObject {
 private slots:
     void countReadsThePlaceOnItsDate_data();
     void countReadsThePlaceOnItsDate();
+    void transferBeforeTheLast();
 };
 
 void TestAssetPlaces::countReadsThePlaceOnItsDate_data()
@@ -139,6 +140,20 @@ void TestAssetPlaces::countReadsThePlaceOnItsDate()
         found << QStringLiteral("%1 %2 %3").arg(line.inventoryNo, line.place, line.custodian);
     }
     QCOMPARE(found, lines);
+}
+
+// A-1 moved to the store on 15.03.2026: a move dated 10.03 keyed afterwards would take the store as the place it
+// left and put the card where the later move does not; it is refused, one on 15.03 goes through.
+void TestAssetPlaces::transferBeforeTheLast()
+{
+    Places b;
+    const AssetLife l = b.life();
+    const qint64 first = b.db->scalar(QStringLiteral("SELECT id FROM fixed_assets WHERE inventory_no = 'A-1'")).toLongLong();
+    const QString before = tuvel::test::snapshot(b.d());
+    QCOMPARE(l.transfer(first, QDate(2026, 3, 10), b.workshop, {}, b.peter, {}).error,
+             QStringLiteral("Актив A-1 е преместен на 15.03.2026: въведете преместването с тази дата или по-късна."));
+    QCOMPARE(tuvel::test::snapshot(b.d()), before);
+    QVERIFY(l.transfer(first, QDate(2026, 3, 15), b.workshop, {}, b.peter, {}).ok());
 }
 
 QTEST_GUILESS_MAIN(TestAssetPlaces)
