@@ -1,5 +1,6 @@
 -- The income statement's "в това число: приходи от продажби на дълготрайни активи" takes the sales of long-term
--- assets (705) and no other income: the invoiced revenue of every other income account left there is taken off.
+-- assets (705) and no other income: the invoiced revenue of every other income account left there is taken off
+-- where 705 gains its rows.
 -- 705 shows its sales gross on the other incomes and their detail, and the book value of what it sold on the other
 -- costs and their detail, as 706 does. It gains its rows only where it has no row of its own code and the rows that
 -- decide it now (of the longest prefix of it) are all as shipped; the shipped mapping changes alike. A company's own
@@ -23,7 +24,7 @@ UPDATE asset_sales SET due =
 INSERT OR IGNORE INTO form_map (form, prefix, measure, line_code, builtin)
 SELECT 'PL', prefix, measure, line_code, 1 FROM asset_sales WHERE due ORDER BY rowid;
 DELETE FROM form_map WHERE form = 'PL' AND prefix = '7' AND measure = 'invoiced' AND line_code = '15430'
-    AND builtin = 1;
+    AND builtin = 1 AND EXISTS (SELECT 1 FROM asset_sales WHERE due);
 
 DELETE FROM form_map_defaults WHERE form = 'PL' AND prefix = '7' AND measure = 'invoiced' AND line_code = '15430';
 INSERT OR IGNORE INTO form_map_defaults (form, prefix, measure, line_code)

@@ -675,7 +675,8 @@ void TestMigrations::upgradeKeepsData_data()
                                                  "('PL', '69', 'net_debit', '10500')")}
         << statementRows << rowsDefaults;
     // The sales of long-term assets (705) on the other incomes and their detail, the invoiced revenue of the other
-    // incomes no longer there: rows where the account's deciding rows are as shipped, the company's own kept.
+    // incomes no longer there: rows where the account's deciding rows are as shipped, the company's own kept, and
+    // the invoiced row with them where 705 gains none.
     int beforeSales = 0;
     while (beforeSales < Database::migrationScripts().size()
            && !Database::migrationScripts().at(beforeSales).endsWith(QLatin1String("_asset_sales.sql")))
@@ -695,7 +696,7 @@ void TestMigrations::upgradeKeepsData_data()
     QTest::newRow("the user's own rows of the incomes stay") << beforeSales
         << QStringList{QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) VALUES "
                                       "('PL', '70', 'net_credit', '15400'), ('PL', '709', 'invoiced', '15430')")}
-        << assetSales << QStringLiteral("709 invoiced 15430 0") + salesDefaults;
+        << assetSales << QStringLiteral("7 invoiced 15430 1, 709 invoiced 15430 0") + salesDefaults;
 }
 
 void TestMigrations::upgradeKeepsData()
