@@ -19,14 +19,6 @@ namespace {
 const QString ManageRight = rights::NomManage;
 const QString Entity = QStringLiteral("form_map");
 
-// The condition that an account ?2 takes a new row of form ?1: it has no row of its own code, and the rows that decide
-// it now (of the longest prefix of it) are all as shipped.
-const QString DecidedAsShipped = QStringLiteral(
-    "NOT EXISTS (SELECT 1 FROM form_map m WHERE m.form = ?1 AND m.prefix = ?2) "
-    "AND NOT EXISTS (SELECT 1 FROM form_map m WHERE m.form = ?1 AND m.builtin = 0 "
-    "AND substr(?2, 1, length(m.prefix)) = m.prefix AND length(m.prefix) = (SELECT MAX(length(c.prefix)) "
-    "FROM form_map c WHERE c.form = ?1 AND substr(?2, 1, length(c.prefix)) = c.prefix))");
-
 bool allDigits(const QString &text)
 {
     for (const QChar c : text) {
@@ -164,45 +156,6 @@ OpResult StatementForms::resetMap(const QString &form) const
                    Entity, 0);
         return OpResult{};
     });
-}
-
-bool StatementForms::mapAllowance(const Database &db, const QString &account)
-{
-    if (account.isEmpty() || accclass::result(account))
-        return false;
-    // An account that partners' items stand on (the receivable's own, an opening item's) keeps its split by partner:
-    // the allowance then lowers the debit of the client it was booked for.
-    return db.exec(QStringLiteral(
-                "INSERT OR IGNORE INTO form_map (form, prefix, measure, line_code) SELECT ?1, ?2, ?3, '03210' "
-                "WHERE NOT EXISTS (SELECT 1 FROM open_items o WHERE o.account_code = ?2) "
-                "AND NOT EXISTS (SELECT 1 FROM entries e WHERE e.debit_code = ?2 AND e.partner_id IS NOT NULL "
-                "AND e.document_id NOT IN (SELECT document_id FROM receivable_impairments)) AND ")
-                + DecidedAsShipped,
-            {stmtform::BalanceSheet, account, stmtmeasure::Balance})
-               .numRowsAffected()
-        > 0;
-}
-
-bool StatementForms::mapDeferredTax(const Database &db, const QString &user, const QString &account)
-{
-    // The accounts of the deferred taxes are told by their name, as the upgrade that mapped them told them.
-    if (!account.startsWith(QLatin1Char('6')) || account == QLatin1String("691"))
-        return false;
-    const bool added =
-        db.exec(QStringLiteral("INSERT OR IGNORE INTO form_map (form, prefix, measure, line_code) "
-                               "SELECT ?1, ?2, ?3, '14200' WHERE EXISTS (SELECT 1 FROM accounts a WHERE a.code = ?2 "
-                               "AND a.name LIKE '%тсроч%дан%') AND ")
-                    + DecidedAsShipped,
-                {stmtform::IncomeStatement, account, stmtmeasure::NetDebit})
-            .numRowsAffected()
-        > 0;
-    if (added)
-        writeAudit(db, user,
-                   QStringLiteral("Сметка %1 се показва на ред 14200 „Разходи за данъци от печалбата“ в отчета за "
-                                  "приходите и разходите")
-                       .arg(account),
-                   Entity, 0);
-    return added;
 }
 
 bool StatementForms::shortForm() const
