@@ -145,17 +145,21 @@ QVariantList deductionBinds(const Database &db, qint64 advanceId)
 // became; or, of the lines no draft marked so, one that bears the advance's deduction text or, its text or its signs
 // keyed anew, takes the advance's base off its account when no other advance of the document has that base. What a
 // final invoice deducts is what its lines say as its draft was last saved, so a deduction the user took out of the
-// draft deducts nothing. A reversed one deducts nothing either: it counts only with `reversedToo`. None for a
-// document that is no advance invoice.
-QList<qint64> deductingInvoices(const Database &db, qint64 advanceId, bool reversedToo = false)
+// draft deducts nothing. A reversed one deducts nothing either: it counts only with `reversedToo`. With `posting`,
+// only the posted ones and the invoice being posted count, not a draft. None for a document that is no advance
+// invoice.
+QList<qint64> deductingInvoices(const Database &db, qint64 advanceId, bool reversedToo = false, qint64 posting = 0)
 {
-    const QVariantList binds = deductionBinds(db, advanceId);
+    QVariantList binds = deductionBinds(db, advanceId);
     if (binds.isEmpty())
         return {};
+    binds << posting << docstatus::Posted;
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT f.document_id FROM trade_invoices f WHERE f.trade_doc_id = ?1 AND f.advance = 0 AND "
                        "EXISTS (SELECT 1 FROM document_lines l WHERE l.document_id = f.document_id AND ")
-            + DeductionLine + QLatin1Char(')')
+            + DeductionLine
+            + QStringLiteral(") AND (?6 = 0 OR f.document_id = ?6 OR EXISTS (SELECT 1 FROM documents p WHERE p.id = "
+                             "f.document_id AND p.status = ?7))")
             + (reversedToo ? QString() : QStringLiteral(" AND ") + reversal::notReversed(QStringLiteral("f.document_id")))
             + QStringLiteral(" ORDER BY f.document_id"),
         binds);
@@ -214,11 +218,12 @@ qint64 deductedBy(const Database &db, qint64 advanceId, qint64 invoiceId)
         .toLongLong();
 }
 
-// What of the advance invoice, as it stands, the final invoices that stand do not deduct, without VAT.
-qint64 undeducted(const Database &db, qint64 advanceId)
+// What of the advance invoice, as it stands, the final invoices that stand do not deduct, without VAT; with
+// `posting`, as `deductingInvoices` counts them.
+qint64 undeducted(const Database &db, qint64 advanceId, qint64 posting = 0)
 {
     qint64 cents = advanceBase(db, advanceId);
-    for (qint64 in : deductingInvoices(db, advanceId))
+    for (qint64 in : deductingInvoices(db, advanceId, false, posting))
         cents -= deductedBy(db, advanceId, in);
     return cents;
 }
@@ -243,6 +248,17 @@ QString listed(const QStringList &names)
     if (names.size() < 2)
         return names.join(QString());
     return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" и ") + names.last();
+}
+
+// The posted final invoices and advances of the trade document that stand: id and whether an advance, the final
+// invoices first.
+QSqlQuery standingInvoices(const Database &db, qint64 tradeDoc)
+{
+    return db.exec(QStringLiteral("SELECT t.document_id, t.advance FROM trade_invoices t JOIN documents d ON d.id = "
+                                  "t.document_id AND d.status = ? WHERE t.trade_doc_id = ? AND ")
+                       + reversal::notReversed(QStringLiteral("t.document_id"))
+                       + QStringLiteral(" ORDER BY t.advance, t.document_id"),
+                   {docstatus::Posted, tradeDoc});
 }
 
 // A document brought back or made bills `billed` of the trade document beside what stands of it: its other posted
@@ -272,11 +288,7 @@ QString billedPastOrder(const Database &db, const QString &head, qint64 tradeDoc
                   .arg(beside, Money{billed}.toString(), order->reference().toLower(), order->base.toString(),
                        repository.reference(passing));
     };
-    QSqlQuery q = db.exec(QStringLiteral("SELECT t.document_id, t.advance FROM trade_invoices t JOIN documents d ON "
-                                         "d.id = t.document_id AND d.status = ? WHERE t.trade_doc_id = ? AND ")
-                              + reversal::notReversed(QStringLiteral("t.document_id"))
-                              + QStringLiteral(" ORDER BY t.advance, t.document_id"),
-                          {docstatus::Posted, tradeDoc});
+    QSqlQuery q = standingInvoices(db, tradeDoc);
     while (q.next()) {
         const qint64 id = q.value(0).toLongLong();
         const bool advance = q.value(1).toBool();
@@ -503,21 +515,140 @@ QString advancePastOrder(const Database &db, qint64 tradeDoc, qint64 cents, qint
                            {advanceId});
 }
 
-// An advance invoice is posted while its order holds it beside its final invoices and advances that stand.
-QString advancePostingRefusal(const PostingContext &context, const Document &doc)
+// An issued final invoice that leaves out the deduction of an advance of its order that stands, deducted in no
+// posted final invoice that stands, is posted only while the order holds that advance beside what its final
+// invoices bill and its advances leave undeducted: else the customer is charged the advance and the goods again.
+// A supplier's invoice is booked as received.
+QString finalPostingRefusal(const Database &db, const Document &doc, qint64 tradeDoc)
 {
-    const QVariant tradeDoc = context.database.scalar(
-        QStringLiteral("SELECT trade_doc_id FROM trade_invoices WHERE document_id = ? AND advance = 1"), {doc.id});
-    if (tradeDoc.isNull())
+    if (doc.typeCode != doctype::SalesInvoice)
         return {};
-    return advancePastOrder(context.database, tradeDoc.toLongLong(), baseOf(context.database, doc.id), doc.id);
+    const auto order = TradeService(db, QString()).load(tradeDoc);
+    if (!order)
+        return {};
+    const DocumentRepository repository(db);
+    qint64 billed = goodsOf(db, doc.id);
+    QStringList nowhere;
+    QSqlQuery q = standingInvoices(db, tradeDoc);
+    while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        if (id == doc.id)
+            continue;
+        if (!q.value(1).toBool()) {
+            billed += goodsOf(db, id);
+            continue;
+        }
+        const qint64 left = undeducted(db, id, doc.id);
+        if (left <= 0)
+            continue;
+        billed += left;
+        if (deductingInvoices(db, id, false, doc.id).isEmpty())
+            nowhere << repository.reference(id);
+    }
+    if (nowhere.isEmpty() || billed <= order->base.cents)
+        return {};
+    const bool one = nowhere.size() == 1;
+    return QStringLiteral("Фактурата не може да бъде осчетоводена: тя не приспада %1 %2, %3 в друга фактура, а "
+                          "заедно с %4 %5 би била фактурирана за %6 EUR без ДДС от %7 EUR. Оставете във фактурата "
+                          "реда за приспадане на %8 или първо кредитирайте %2.")
+        .arg(one ? QStringLiteral("авансовата фактура") : QStringLiteral("авансовите фактури"), listed(nowhere),
+             one ? QStringLiteral("която не е приспадната") : QStringLiteral("които не са приспаднати"),
+             one ? QStringLiteral("нея") : QStringLiteral("тях"), order->reference().toLower(),
+             Money{billed}.toString(), order->base.toString(),
+             one ? QStringLiteral("аванса") : QStringLiteral("авансите"));
+}
+
+// An advance invoice is posted while its order holds it beside its final invoices and advances that stand; a final
+// invoice as `finalPostingRefusal` says.
+QString tradePostingRefusal(const PostingContext &context, const Document &doc)
+{
+    QSqlQuery q = context.database.exec(
+        QStringLiteral("SELECT trade_doc_id, advance FROM trade_invoices WHERE document_id = ?"), {doc.id});
+    if (!q.next())
+        return {};
+    const qint64 tradeDoc = q.value(0).toLongLong();
+    if (!q.value(1).toBool())
+        return finalPostingRefusal(context.database, doc, tradeDoc);
+    return advancePastOrder(context.database, tradeDoc, baseOf(context.database, doc.id), doc.id);
+}
+
+// Posted, a final invoice bills of its order what its lines of the order's goods say, whatever its draft was made
+// for: each line goes to the order's line of its item or text. Of several such lines of the order, those of its price
+// come first; the quantity goes to those the draft billed, up to what it billed, then to those the order leaves
+// unbilled, the rest to the first of them.
+void billPostedQuantities(const PostingContext &context, const Document &doc)
+{
+    const Database &db = context.database;
+    const QVariant tradeDoc = db.scalar(
+        QStringLiteral("SELECT trade_doc_id FROM trade_invoices WHERE document_id = ? AND advance = 0"), {doc.id});
+    if (tradeDoc.isNull())
+        return;
+    struct OrderLine {
+        qint64 id = 0;
+        qint64 item = 0;
+        QString text;
+        qint64 price = 0;
+        qint64 drafted = 0; // what the draft billed
+        qint64 open = 0;    // what the order leaves beside its other invoices that stand
+        qint64 billed = 0;
+    };
+    QList<OrderLine> order;
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT l.id, COALESCE(l.item_id, 0), l.description, l.price_micros, COALESCE((SELECT "
+                       "d.quantity_micros FROM trade_invoice_lines d WHERE d.trade_line_id = l.id AND "
+                       "d.document_id = ?2), 0), l.quantity_micros - (SELECT COALESCE(SUM(i.quantity_micros), 0) FROM trade_invoice_lines i "
+                       "WHERE i.trade_line_id = l.id AND i.document_id <> ?2 AND ")
+            + reversal::notReversed(QStringLiteral("i.document_id"))
+            + QStringLiteral(") FROM trade_lines l WHERE l.trade_doc_id = ?1 ORDER BY l.line_no"),
+        {tradeDoc, doc.id});
+    while (q.next()) {
+        order << OrderLine{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString(),
+                           q.value(3).toLongLong(), q.value(4).toLongLong(), q.value(5).toLongLong()};
+    }
+    QSqlQuery lines = db.exec(QStringLiteral("SELECT COALESCE(item_id, 0), description, quantity_micros, price_micros "
+                                             "FROM document_lines WHERE document_id = ? AND deducts_doc_id IS NULL "
+                                             "ORDER BY line_no"),
+                              {doc.id});
+    while (lines.next()) {
+        const qint64 item = lines.value(0).toLongLong();
+        const QString text = lines.value(1).toString();
+        QList<OrderLine *> of;
+        for (OrderLine &line : order) {
+            if ((item != 0 && line.item == item) || line.text == text)
+                of << &line;
+        }
+        if (of.isEmpty())
+            continue;
+        const qint64 price = lines.value(3).toLongLong();
+        std::stable_partition(of.begin(), of.end(), [price](const OrderLine *line) { return line->price == price; });
+        qint64 left = lines.value(2).toLongLong();
+        for (const bool drafted : {true, false}) {
+            for (OrderLine *line : std::as_const(of)) {
+                const qint64 room = (drafted ? line->drafted : std::max(line->drafted, line->open)) - line->billed;
+                const qint64 taken = std::clamp(left, qint64(0), std::max(room, qint64(0)));
+                line->billed += taken;
+                left -= taken;
+            }
+        }
+        of.first()->billed += left;
+    }
+    db.exec(QStringLiteral("DELETE FROM trade_invoice_lines WHERE document_id = ?"), {doc.id});
+    for (const OrderLine &line : std::as_const(order)) {
+        if (line.billed == 0)
+            continue;
+        db.exec(QStringLiteral("INSERT INTO trade_invoice_lines (trade_line_id, document_id, quantity_micros) VALUES "
+                               "(?, ?, ?)"),
+                {line.id, doc.id, line.billed});
+    }
 }
 
 } // namespace
 
 extern const PostingEffect tradeEffect;
-const PostingEffect tradeEffect{
-    .check = &advancePostingRefusal, .reversalCheck = &restoredInvoiceRefusal, .note = &deductedAdvanceNote};
+const PostingEffect tradeEffect{.check = &tradePostingRefusal,
+                                .post = &billPostedQuantities,
+                                .reversalCheck = &restoredInvoiceRefusal,
+                                .note = &deductedAdvanceNote};
 
 OpResult TradeService::receive(qint64 id, const QDate &date, const QList<TradeReceiptInput> &inputs,
                                const QString &note) const

@@ -18,7 +18,8 @@ class TestAdvanceRestore : public QObject {
         // credits 200,00 + 40,00 of it, "dA" raises it by a debit note of 100,00 + 20,00, and "back lA", "back l200",
         // "back dA" storno those notes. "H" bills 2 of the 4 units, its deduction taken out, "HT" with them a line of
         // transport of 100,00 the order does not hold; "P" bills the rest, its deduction lowered to 300,00, "P550" to
-        // 550,00. "Ad" makes the advance as a draft, "pA" posts it; "A1000" is an advance of 1 000,00.
+        // 550,00; "G" bills the rest with its deduction taken out. "Ad" makes the advance as a draft, "pA" posts it;
+        // "A1000" is an advance of 1 000,00.
         OpResult run(const QString &step, const QDate &date)
         {
             OpResult r;
@@ -33,12 +34,12 @@ class TestAdvanceRestore : public QObject {
                 return service().post(ids.value(QStringLiteral("A")));
             } else if (step == QLatin1String("F")) {
                 r = trade().invoice(order, date, QString());
-            } else if (step.startsWith(QLatin1Char('H')) || step.startsWith(QLatin1Char('P'))) {
+            } else if (step.startsWith(QLatin1Char('H')) || step.startsWith(QLatin1Char('P'))
+                       || step == QLatin1String("G")) {
                 r = trade().invoice(order, date, QString());
-                if (r.ok() && step.startsWith(QLatin1Char('H'))) {
-                    // The order's state counts what the draft was made for: the 2 units it bills.
-                    db->exec(QStringLiteral("UPDATE trade_invoice_lines SET quantity_micros = ? WHERE document_id = ?"),
-                             {2 * One, r.id});
+                if (r.ok() && step == QLatin1String("G")) {
+                    r = postWithoutDeductions(r.id);
+                } else if (r.ok() && step.startsWith(QLatin1Char('H'))) {
                     QList<DocLine> extra;
                     if (step == QLatin1String("HT"))
                         extra << tradeLine(QStringLiteral("Транспорт"), One, 100 * One);
@@ -194,6 +195,19 @@ private slots:
                "100,00 EUR без ДДС, е приспадната във {P550} и от нея остават неприспаднати само 50,00 EUR без ДДС. "
                "Първо сторнирайте, кредитирайте или изтрийте {P550}."
             << qint64(246'000);
+        // Its deduction taken out, the final invoice of the whole order would charge 600,00 + 2 400,00 for 2 400,00;
+        // of the 2 units H leaves, 600,00 + 1 200,00 + 1 200,00. Refused, it stays the draft it was made as, which
+        // 411 counts: 600,00 + 1 800,00, and 600,00 + 1 200,00 + 600,00. Credited by lines to nothing, the advance is
+        // no more charged: 600,00 − 600,00 + 2 400,00.
+        const QString unDeducted = QStringLiteral(
+            "Фактурата не може да бъде осчетоводена: тя не приспада авансовата фактура {A}, която не е приспадната в "
+            "друга фактура, а заедно с нея поръчка от клиент 1 би била фактурирана за 2\u00A0500,00 EUR без ДДС от "
+            "2\u00A0000,00 EUR. Оставете във фактурата реда за приспадане на аванса или първо кредитирайте {A}.");
+        QTest::newRow("final invoice without its deduction") << "A;G" << unDeducted << qint64(240'000);
+        QTest::newRow("final invoice without its deduction beside part billed") << "A;H;G" << unDeducted
+                                                                                << qint64(240'000);
+        QTest::newRow("final invoice without the deduction of an advance credited")
+            << "A;lA;G" << QString() << qint64(240'000);
         // 2 of 4 units billed, 1 000,00, with 100,00 of transport the order does not hold: the order leaves 1 000,00
         // unbilled, so an advance of 1 000,00 is due (1 320,00 + 1 200,00) and one of 1 100,00 is not.
         QTest::newRow("advance for the rest beside a line off the order") << "HT;A1000" << QString()
@@ -228,10 +242,76 @@ private slots:
             for (auto it = b.ids.cbegin(); it != b.ids.cend(); ++it)
                 refusal.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), repository.reference(it.value()));
             QCOMPARE(last.error, refusal);
-            QCOMPARE(b.count(QStringLiteral("documents")), documents);
-            QCOMPARE(b.balance(QStringLiteral("411")), before);
+            // A final invoice refused at posting stays the draft it was made as, its deduction kept.
+            const bool draftStays = list.last() == QLatin1String("G");
+            QCOMPARE(b.count(QStringLiteral("documents")), documents + (draftStays ? 1 : 0));
+            if (!draftStays)
+                QCOMPARE(b.balance(QStringLiteral("411")), before);
         }
         QCOMPARE(b.balance(QStringLiteral("411")), owed);
+    }
+
+    void billedQuantitiesFollowThePostedInvoice_data()
+    {
+        QTest::addColumn<qint64>("units");     // the final invoice's draft of the 4 units posted for these
+        QTest::addColumn<QString>("reversal"); // then "storno" or "note" of it; empty: none
+        QTest::addColumn<QString>("state");    // the order's line afterwards
+        QTest::addColumn<qint64>("next");      // the base of the next final invoice's draft; 0: none is made
+        QTest::newRow("2 of 4") << qint64(2) << QString() << "остава за фактуриране 2" << qint64(100'000);
+        QTest::newRow("all 4") << qint64(4) << QString() << QString() << qint64(0);
+        QTest::newRow("5 of 4") << qint64(5) << QString() << "фактурирани 5, поръчани 4" << qint64(0);
+        QTest::newRow("2 of 4, stornoed") << qint64(2) << "storno" << "остава за фактуриране 4" << qint64(200'000);
+        QTest::newRow("2 of 4, credited") << qint64(2) << "note" << "остава за фактуриране 4" << qint64(200'000);
+    }
+
+    // The order of 4 × 500,00 bills what its final invoice's lines say once posted, whatever its draft was made for:
+    // posted for 2, the next draft bills the other 2 (1 000,00); reversed, all 4 again.
+    void billedQuantitiesFollowThePostedInvoice()
+    {
+        QFETCH(qint64, units);
+        QFETCH(QString, reversal);
+        QFETCH(QString, state);
+        QFETCH(qint64, next);
+        Books b;
+        const OpResult draft = b.trade().invoice(b.order, QDate(2026, 3, 5), QString());
+        QVERIFY2(draft.ok(), qPrintable(draft.error));
+        QCOMPARE(b.state(b.order), QString()); // the draft holds the 4 units until it is posted
+        const OpResult posted = b.postEdited(draft.id, TradeBooks::Deduction::Out, {}, Decimal{units * One});
+        QVERIFY2(posted.ok(), qPrintable(posted.error));
+        QCOMPARE(b.balance(QStringLiteral("411")), units * 60'000);
+        if (!reversal.isEmpty()) {
+            const OpResult r = reversal == QLatin1String("storno")
+                                   ? b.service().storno(draft.id, QDate(2026, 3, 10))
+                                   : b.service().creditNote(draft.id, QDate(2026, 3, 10), QStringLiteral("Грешка"));
+            QVERIFY2(r.ok(), qPrintable(r.error));
+        }
+        QCOMPARE(b.state(b.order), state);
+        const OpResult again = b.trade().invoice(b.order, QDate(2026, 3, 15), QString());
+        if (next == 0) {
+            QCOMPARE(again.error, QStringLiteral("Всичко по Поръчка от клиент 1 вече е фактурирано."));
+            return;
+        }
+        QVERIFY2(again.ok(), qPrintable(again.error));
+        QCOMPARE(
+            b.db->scalar(QStringLiteral("SELECT vat_base_cents FROM documents WHERE id = ?"), {again.id}).toLongLong(),
+            next);
+    }
+
+    // An order of the same table on two lines, 4 × 500,00 and 2 × 450,00: its final invoice posted for 1 of each
+    // bills 1 on each line, not 2 on the first.
+    void billedQuantitiesOfTheSameGoodsOnTwoLines()
+    {
+        TradeBooks b;
+        const qint64 order =
+            b.saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("Маса"), 4 * One, 500 * One),
+                                                    tradeLine(QStringLiteral("Маса"), 2 * One, 450 * One)});
+        const OpResult draft = b.trade().invoice(order, Day, QString());
+        QVERIFY2(draft.ok(), qPrintable(draft.error));
+        const OpResult posted = b.postEdited(draft.id, TradeBooks::Deduction::Out, {}, Decimal{One});
+        QVERIFY2(posted.ok(), qPrintable(posted.error));
+        QCOMPARE(b.balance(QStringLiteral("411")), qint64(114'000)); // 950,00 + 190,00
+        QCOMPARE(b.state(order, 0), QStringLiteral("остава за фактуриране 3"));
+        QCOMPARE(b.state(order, 1), QStringLiteral("остава за фактуриране 1"));
     }
 
     // A supplier's order of 2 × 1 000,00 at 20 %, its advance А-1 of 1 000,00 + 200,00 and the final invoice Ф-2 of

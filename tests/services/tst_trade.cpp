@@ -695,8 +695,8 @@ private slots:
     }
 
     // 10 × 50,00 at 20 %, an advance ФА 1 of 200,00 + 40,00; the final invoice ФА 2 made as a draft, its deduction
-    // line taken out and posted at 500,00 + 100,00. ФА 2 deducts nothing, so ФА 1 goes alone: 411 keeps ФА 2's
-    // 600,00, 412 comes to 0 and 4532 keeps ФА 2's 100,00.
+    // line taken out and posted for 6 units at 300,00 + 60,00, which leaves the order room for the advance. ФА 2
+    // deducts nothing, so ФА 1 goes alone: 411 keeps ФА 2's 360,00, 412 comes to 0 and 4532 keeps ФА 2's 60,00.
     void finalInvoiceWithoutItsDeductionFreesTheAdvance()
     {
         QFETCH(bool, credit);
@@ -706,22 +706,22 @@ private slots:
         QVERIFY(advance.ok() && b.service().post(advance.id).ok());
         const OpResult final = b.trade().invoice(order, Day.addDays(5), QString());
         QVERIFY2(final.ok(), qPrintable(final.error));
-        const OpResult posted = b.postWithoutDeductions(final.id);
+        const OpResult posted = b.postEdited(final.id, TradeBooks::Deduction::Out, {}, Decimal{6 * One});
         QVERIFY2(posted.ok(), qPrintable(posted.error));
         QSqlQuery f = b.db->exec(QStringLiteral("SELECT vat_base_cents, vat_amount_cents FROM documents WHERE id = ?"),
                                  {final.id});
         QVERIFY(f.next());
         QCOMPARE(DocumentRepository(*b.db).reference(final.id), QStringLiteral("ФА 2"));
-        QCOMPARE(f.value(0).toLongLong(), qint64(50'000));
-        QCOMPARE(f.value(1).toLongLong(), qint64(10'000));
-        QCOMPARE(b.balance(QStringLiteral("411")), qint64(84'000)); // 240,00 + 600,00
+        QCOMPARE(f.value(0).toLongLong(), qint64(30'000));
+        QCOMPARE(f.value(1).toLongLong(), qint64(6'000));
+        QCOMPARE(b.balance(QStringLiteral("411")), qint64(60'000)); // 240,00 + 360,00
 
         const OpResult r = credit ? b.service().creditNote(advance.id, Day.addDays(7), QStringLiteral("Грешка"))
                                   : b.service().storno(advance.id, Day.addDays(7));
         QVERIFY2(r.ok(), qPrintable(r.error));
-        QCOMPARE(b.balance(QStringLiteral("411")), qint64(60'000));
+        QCOMPARE(b.balance(QStringLiteral("411")), qint64(36'000));
         QCOMPARE(b.balance(QStringLiteral("412")), qint64(0));
-        QCOMPARE(b.balance(QStringLiteral("4532")), qint64(-10'000));
+        QCOMPARE(b.balance(QStringLiteral("4532")), qint64(-6'000));
     }
 
     // The same order, advance and final invoice, its deduction line's text keyed anew by the user: 500,00 − 200,00 +
