@@ -635,10 +635,10 @@ void DocumentRepository::markPosted(const Document &doc, const QString &number, 
 bool DocumentRepository::isDuplicate(const QString &typeCode, qint64 partnerId, const QString &number,
                                      qint64 excludeId) const
 {
-    return db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents WHERE type_code = ? "
-                                     "AND partner_id IS ? AND number = ? AND id <> ?)"),
-                      {typeCode, idOrNull(partnerId), number, excludeId})
-        .toBool();
+    static const QString sql = QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.type_code = ? "
+                                              "AND d.partner_id IS ? AND d.number = ? AND d.id <> ? AND ")
+        + reversal::notReversed(QStringLiteral("d.id")) + QLatin1Char(')');
+    return db_.scalar(sql, {typeCode, idOrNull(partnerId), number, excludeId}).toBool();
 }
 
 int DocumentRepository::draftCount(const QDate &first, const QDate &last) const

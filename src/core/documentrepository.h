@@ -57,6 +57,8 @@ public:
     // `holdsVat` is whether it has either, when the caller knows: false looks for no parties to keep.
     void markPosted(const Document &doc, const QString &number, std::optional<qint64> numberSeq,
                     const QString &user, std::optional<bool> holdsVat = std::nullopt) const;
+    // Whether another document of the type and partner bears the number and no reversal takes it back: a storno
+    // of one keyed wrong gives its number back to be keyed right; the storno of that storno takes it again.
     bool isDuplicate(const QString &typeCode, qint64 partnerId, const QString &number, qint64 excludeId) const;
     int draftCount(const QDate &first, const QDate &last) const;
     void deleteDraft(qint64 documentId) const;

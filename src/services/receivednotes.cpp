@@ -3,6 +3,7 @@
 #include "core/audit.h"
 #include "core/datetext.h"
 #include "core/doctypes.h"
+#include "core/reversals.h"
 #include "core/textbound.h"
 #include "services/assetlife.h"
 #include "services/chart.h"
@@ -83,14 +84,14 @@ QString baseAccountOf(const Document &invoice)
     return invoice.lines.isEmpty() ? QString() : invoice.lines.first().debit;
 }
 
-// Whether a protocol of the partner's already names the supplier's note.
+// Whether a protocol of the partner's that no storno takes back already names the supplier's note.
 bool protocolNamesNote(const Database &db, qint64 partnerId, const QString &named)
 {
-    return db
-        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents WHERE type_code = ? AND partner_id = ? "
-                               "AND related_doc_id IS NOT NULL AND status = ? AND substr(basis, 1, length(?)) = ?)"),
-                {doctype::ReverseCharge, partnerId, docstatus::Posted, named, named})
-        .toBool();
+    static const QString sql =
+        QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.type_code = ? AND d.partner_id = ? "
+                       "AND d.related_doc_id IS NOT NULL AND d.status = ? AND substr(d.basis, 1, length(?)) = ? AND ")
+        + reversal::notReversed(QStringLiteral("d.id")) + QLatin1Char(')');
+    return db.scalar(sql, {doctype::ReverseCharge, partnerId, docstatus::Posted, named, named}).toBool();
 }
 
 QList<EntryLine> negatedLines(const QList<EntryLine> &lines, const QString &prefix)

@@ -61,6 +61,8 @@ private slots:
     void storno_data();
     void storno();
     void stornoRefusals();
+    void numberAfterStorno_data();
+    void numberAfterStorno();
     void reversalDates_data();
     void reversalDates();
     void stornoOfStockAndSettlements();
@@ -163,6 +165,89 @@ void TestDocumentReversal::stornoRefusals()
     const std::optional<Document> loaded = b.service().repository.load(third);
     QVERIFY(loaded);
     QVERIFY(!loaded->hasStorno);
+}
+
+// ФП № 0000000456 of 10.03.2026 keyed with 1 000,00 + 200,00 instead of 1 100,00 + 220,00 is stornoed on 12.03: the
+// supplier's number is free to be keyed right, while a standing one keeps it, and so does the storno of its storno.
+// A supplier's credit note and the protocol of a note to a protocol alike. Our own series never gives a number back.
+void TestDocumentReversal::numberAfterStorno_data()
+{
+    QTest::addColumn<QString>("keyed"); // "ФП", "ПКИ", "ПР" (the protocol of a note to a protocol) or "ФА"
+    QTest::addColumn<int>("reversals"); // 0 none, 1 a storno, 2 a storno and the storno of that storno
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("number"); // the document keyed again
+    const QString invoice = QStringLiteral("Вече има фактура с този номер от същия доставчик.");
+    const QString note = QStringLiteral("Вече има известие с този номер от същия доставчик.");
+    QTest::newRow("a received invoice stornoed, keyed again") << "ФП" << 1 << QString() << "0000000456";
+    QTest::newRow("a received invoice standing") << "ФП" << 0 << invoice << QString();
+    QTest::newRow("a received invoice whose storno is stornoed") << "ФП" << 2 << invoice << QString();
+    QTest::newRow("a supplier's credit note stornoed, keyed again") << "ПКИ" << 1 << QString() << "77";
+    QTest::newRow("a protocol after a stornoed protocol") << "ПР" << 1 << QString() << "0000000003";
+    QTest::newRow("a protocol beside a standing protocol") << "ПР" << 0 << note << QString();
+    QTest::newRow("our own invoice stornoed: the series goes on") << "ФА" << 1 << QString() << "0000000457";
+}
+
+void TestDocumentReversal::numberAfterStorno()
+{
+    QFETCH(QString, keyed);
+    QFETCH(int, reversals);
+    QFETCH(QString, error);
+    QFETCH(QString, number);
+    ReversalBooks b;
+    DocumentService s = b.service();
+    const QDate stornoDay(2026, 3, 12);
+    const bool bought = keyed == QStringLiteral("ФП") || keyed == QStringLiteral("ПКИ");
+    const QString type = bought ? QStringLiteral("ФП") : keyed;
+    s.repository.setNextNumber(QStringLiteral("ФА"), 456);
+    const auto invoice = [&](qint64 base) {
+        const QString account = type == QStringLiteral("ФА") ? QStringLiteral("702") : QStringLiteral("602");
+        DocumentInput in = ReversalBooks::single(type, b.bgWithVat, account, base, QStringLiteral("0000000456"));
+        in.deal = keyed == QStringLiteral("ПР") ? QStringLiteral("ОН") : QString();
+        return in;
+    };
+    ReceivedNote n;
+    n.number = QStringLiteral("77");
+    n.issued = Day;
+    n.received = QDate(2026, 3, 11);
+    n.base = Money{30000};
+    n.reason = QStringLiteral("отстъпка");
+    const OpResult first = s.save(invoice(100000), true);
+    QCOMPARE(first.error, QString());
+    const bool ofNote = keyed == QStringLiteral("ПКИ") || keyed == QStringLiteral("ПР");
+    const OpResult noted = ofNote ? s.receivedNote(first.id, n) : first;
+    QCOMPARE(noted.error, QString());
+    if (reversals >= 1) {
+        const OpResult st = s.storno(noted.id, stornoDay);
+        QCOMPARE(st.error, QString());
+        if (reversals == 2) {
+            // A storno of the storno, as a file may hold it: the invoice stands again.
+            Document back = *s.repository.load(st.id);
+            back.id = 0;
+            back.stornoOf = st.id;
+            back.lines = stornoLines(back.lines);
+            back.id = s.repository.insertDraft(back);
+            s.repository.markPosted(back, back.number, std::nullopt, QStringLiteral("Иван Петров"), false);
+            QVERIFY(!s.repository.load(noted.id)->hasStorno);
+        }
+    }
+
+    const QString before = b.content();
+    OpResult again;
+    if (ofNote) {
+        again = s.receivedNote(first.id, n);
+    } else {
+        // Saved as a draft, then posted: both check the number.
+        again = s.save(invoice(110000), false);
+        if (again.ok())
+            again = s.post(again.id);
+    }
+    QCOMPARE(again.error, error);
+    if (!error.isEmpty()) {
+        QCOMPARE(b.content(), before);
+        return;
+    }
+    QCOMPARE(b.field(QStringLiteral("number"), again.id), number);
+    QCOMPARE(b.field(QStringLiteral("status"), again.id), QStringLiteral("posted"));
 }
 
 void TestDocumentReversal::reversalDates_data()
