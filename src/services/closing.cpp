@@ -60,6 +60,23 @@ QString ClosingService::provisionalReason(int year) const
                                  : QStringLiteral("%1 г. не е приключена").arg(first - 1);
 }
 
+QString ClosingService::uncarriedReason(int year) const
+{
+    if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM opening_balances WHERE fiscal_year = ?)"), {year})
+            .toBool())
+        return {};
+    const int previous = year - 1;
+    const QHash<QString, Amounts> amounts = Reports{db, false}.accountAmounts(wholeYear(previous));
+    const QStringList codes = amounts.keys();
+    if (std::none_of(codes.cbegin(), codes.cend(), [&](const QString &code) {
+            return accclass::balance(code) && amounts.value(code).closing().cents != 0;
+        }))
+        return {};
+    return yearClosed(previous)
+               ? QStringLiteral("%1 г. е приключена, а салдата ѝ не са прехвърлени").arg(previous)
+               : QStringLiteral("%1 г. не е приключена и салдата ѝ не са прехвърлени").arg(previous);
+}
+
 bool ClosingService::yearClosed(int year) const
 {
     return PeriodService(db, user).yearClosed(year);

@@ -42,6 +42,9 @@ struct ClosingService {
     // Why the year's openings are provisional, as the checks before a month's lock or file say it ("2026 г. не е
     // приключена"); empty when they are final.
     QString provisionalReason(int year) const;
+    // Why the year has no openings where the previous year ends with balances not carried ("2026 г. е приключена, а
+    // салдата ѝ не са прехвърлени"); empty when the year has openings or there is nothing to carry.
+    QString uncarriedReason(int year) const;
 
     // Whether the year has a posted, unreversed closing document "ПС".
     bool yearClosed(int year) const;

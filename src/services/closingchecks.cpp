@@ -391,6 +391,9 @@ ClosingChecklist ClosingService::checklist(int year, int month) const
     if (const QString reason = provisionalReason(year); !reason.isEmpty())
         out.add(QStringLiteral("Началните салда за %1 г. са окончателни").arg(year), ClosingCheck::Warn,
                 QStringLiteral("Предварителни: ") + reason);
+    else if (const QString missing = uncarriedReason(year); !missing.isEmpty())
+        out.add(QStringLiteral("Началните салда за %1 г. са прехвърлени").arg(year), ClosingCheck::Warn,
+                QStringLiteral("Липсват: ") + missing);
     const Money difference = Ledger(db).openingDifference(year);
     if (difference.cents == 0)
         out.add(QStringLiteral("Двустранно записване: дебит = кредит"), ClosingCheck::Ok,

@@ -426,10 +426,13 @@ QList<SaftProblem> SaftService::problemsOf(const Data &data, const Lookups &maps
     if (!accountsReviewed())
         out.append({QStringLiteral("Сметките не са сверени с номенклатурата на НАП: същият код може да значи друго там"),
                     QStringLiteral("go:file.sfa"), false});
-    // The file opens the month from the year's openings: while they wait to be carried again, it gives them as they
-    // stand now.
+    // The file opens the month from the year's openings: while they wait to be carried again, or were never carried,
+    // it gives them as they stand now.
     if (const QString reason = ClosingService{db_, user_}.provisionalReason(year); !reason.isEmpty())
         out.append({QStringLiteral("Началните салда за %1 г. са предварителни: %2").arg(year).arg(reason),
+                    QStringLiteral("go:fs.c"), false});
+    else if (const QString missing = ClosingService{db_, user_}.uncarriedReason(year); !missing.isEmpty())
+        out.append({QStringLiteral("Началните салда за %1 г. липсват: %2").arg(year).arg(missing),
                     QStringLiteral("go:fs.c"), false});
 
     // Partners in the order of their ids, so that the list reads the same on every build.

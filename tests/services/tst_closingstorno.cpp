@@ -207,6 +207,7 @@ private slots:
     void stornoOfACloseTakesTheCloseRightAndGoesLatestFirst();
     void laterOpeningsStayProvisionalAfterAnEarlierStorno();
     void saftChecksWarnOfProvisionalOpenings();
+    void openingsNeverCarriedAreFlagged();
 };
 
 void TestClosingStorno::reportsLeaveTheCloseAndItsStornoOut_data()
@@ -440,6 +441,32 @@ void TestClosingStorno::saftChecksWarnOfProvisionalOpenings()
                                                "прехвърлете салдата ѝ отново"));
     b.carry(2026, false);
     QCOMPARE(b.openings(2027), (QStringList{"401 -100000", "411 100000"}));
+    QCOMPARE(b.saftCheck(2027), QString());
+}
+
+// 2026 neither closed nor carried, and a sale of 500,00 in February 2027: the openings of 2027 are missing, as they
+// still are once 2026 is closed; the checklist and the SAF-T checks of 01.2027 say so until the carry. 2025 has no
+// year before it with balances: nothing to say there.
+void TestClosingStorno::openingsNeverCarriedAreFlagged()
+{
+    TwoYears b;
+    b.db->exec(QStringLiteral("INSERT INTO company (id, name, eik) VALUES (1, 'Година ООД', '175074752')"));
+    b.document(QDate(2027, 2, 10), {b.line(QStringLiteral("411"), QStringLiteral("702"), 50000)});
+    QCOMPARE(b.openingsCheck(2025), QString());
+    QCOMPARE(b.saftCheck(2025), QString());
+    QCOMPARE(b.openingsCheck(2026), QString());
+    QCOMPARE(b.openingsCheck(2027), QStringLiteral("Началните салда за 2027 г. са прехвърлени: Липсват: 2026 г. не е "
+                                                   "приключена и салдата ѝ не са прехвърлени"));
+    QCOMPARE(b.saftCheck(2027), QStringLiteral("Началните салда за 2027 г. липсват: 2026 г. не е приключена и "
+                                               "салдата ѝ не са прехвърлени"));
+    b.close(2026);
+    QCOMPARE(b.openingsCheck(2027), QStringLiteral("Началните салда за 2027 г. са прехвърлени: Липсват: 2026 г. е "
+                                                   "приключена, а салдата ѝ не са прехвърлени"));
+    QCOMPARE(b.saftCheck(2027), QStringLiteral("Началните салда за 2027 г. липсват: 2026 г. е приключена, а салдата "
+                                               "ѝ не са прехвърлени"));
+    b.carry(2026, false);
+    QCOMPARE(b.openings(2027), (QStringList{"123 -50000", "401 -50000", "411 100000"}));
+    QCOMPARE(b.openingsCheck(2027), QString());
     QCOMPARE(b.saftCheck(2027), QString());
 }
 

@@ -237,6 +237,9 @@ void TestClosingViews::checklistLines_data()
         << "go:fs.df";
     QTest::newRow("a write-off order is no depreciation")
         << "write-off" << "Амортизациите за месеца са начислени" << "Няма начислени амортизации" << "";
+    QTest::newRow("openings of 2026 not carried")
+        << "uncarried" << "Началните салда за 2026 г. са прехвърлени"
+        << "Липсват: 2025 г. не е приключена и салдата ѝ не са прехвърлени" << "";
 }
 
 void TestClosingViews::checklistLines()
@@ -293,6 +296,9 @@ void TestClosingViews::checklistLines()
         a.taxRate = Decimal{15000000};
         const OpResult saved = AssetService{*c.db, QStringLiteral("Мария")}.save(a);
         QVERIFY2(saved.ok(), qPrintable(saved.error));
+    } else if (setup == QLatin1String("tax") || setup == QLatin1String("uncarried")) {
+        c.document(QDate(2025, 12, 10), {L::line(QStringLiteral("503"), QStringLiteral("701"), 100000)});
+        c.period = setup == QLatin1String("tax") ? QDate(2025, 12, 1) : QDate(2026, 1, 1);
     } else if (setup == QLatin1String("deferral")) {
         Deferral d;
         d.name = QStringLiteral("Застраховка");
