@@ -17,6 +17,7 @@
 #include "services/currencies.h"
 #include "services/deferrals.h"
 #include "services/loans.h"
+#include "services/profittax.h"
 #include "services/receivables.h"
 #include "services/reports.h"
 #include "services/stock.h"
@@ -304,6 +305,29 @@ void bankChecks(const ClosingService &s, Lines &out, const QDate &last)
     }
 }
 
+// The corporate tax the year's books give against the tax accrued for it: a document posted after the accrual (or
+// after a close and its storno) leaves the difference to accrue before the year is closed again.
+void profitTaxCheck(const ClosingService &s, Lines &out, int year)
+{
+    if (!s.hasBooks(year))
+        return;
+    const ProfitTaxComputation c = ProfitTaxService(s.db, s.user).compute(year);
+    const QString title = QStringLiteral("Корпоративният данък за %1 г. е начислен").arg(year);
+    if (c.tax == c.posted) {
+        out.add(title, ClosingCheck::Ok,
+                c.tax.cents == 0 ? QStringLiteral("Няма данък за начисляване ✓")
+                                 : QStringLiteral("Начислен %1 ✓").arg(c.tax.toString()));
+        return;
+    }
+    const Money difference = c.tax - c.posted;
+    out.add(title, ClosingCheck::Warn,
+            QStringLiteral("Начислен %1, по данъчния резултат %2: %3 с %4")
+                .arg(c.posted.toString(), c.tax.toString(),
+                     difference.cents > 0 ? QStringLiteral("начислете още") : QStringLiteral("намалете"),
+                     (difference.cents > 0 ? difference : -difference).toString()),
+            QStringLiteral("Корпоративен данък"), QStringLiteral("go:fs.tx"));
+}
+
 void lockLine(const ClosingService &s, ClosingChecklist &list, const Period &period, int drafts)
 {
     if (list.closed) {
@@ -401,6 +425,8 @@ ClosingChecklist ClosingService::checklist(int year, int month) const
     else
         out.add(QStringLiteral("Двустранно записване: дебит = кредит"), ClosingCheck::Warn,
                 QStringLiteral("Началните салда се различават с %1").arg(difference.toString()));
+    if (month == 12)
+        profitTaxCheck(*this, out, year);
     vatChecks(*this, out, year, month);
     bankChecks(*this, out, last);
     lockLine(*this, list, period, drafts);

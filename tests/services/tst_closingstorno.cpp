@@ -95,6 +95,16 @@ struct CloseBooks : LedgerBooks {
         if (!r.ok())
             qFatal("%s", qPrintable(r.error));
     }
+    // December's checklist line on the year's profit tax, as "warn|detail" or "ok|detail", spaces plain.
+    QString taxCheck() const
+    {
+        for (const ClosingCheck &c : ClosingService{d(), Actor}.checklist(2026, 12).checks) {
+            if (c.title == QStringLiteral("Корпоративният данък за 2026 г. е начислен"))
+                return (c.state == ClosingCheck::Warn ? QStringLiteral("warn|") : QStringLiteral("ok|"))
+                       + QString(c.detail).replace(QChar(0x00A0), QLatin1Char(' '));
+        }
+        return {};
+    }
 };
 
 using Figure = std::function<qint64(const CloseBooks &)>;
@@ -208,6 +218,8 @@ private slots:
     void laterOpeningsStayProvisionalAfterAnEarlierStorno();
     void saftChecksWarnOfProvisionalOpenings();
     void openingsNeverCarriedAreFlagged();
+    void checklistComparesTheProfitTaxWithTheBooks_data();
+    void checklistComparesTheProfitTaxWithTheBooks();
 };
 
 void TestClosingStorno::reportsLeaveTheCloseAndItsStornoOut_data()
@@ -468,6 +480,49 @@ void TestClosingStorno::openingsNeverCarriedAreFlagged()
     QCOMPARE(b.openings(2027), (QStringList{"123 -50000", "401 -50000", "411 100000"}));
     QCOMPARE(b.openingsCheck(2027), QString());
     QCOMPARE(b.saftCheck(2027), QString());
+}
+
+void TestClosingStorno::checklistComparesTheProfitTaxWithTheBooks_data()
+{
+    QTest::addColumn<QString>("steps"); // done in order, before December's checklist is read
+    QTest::addColumn<QString>("check");
+    // Result 894,00: 10 % is 89,40. A late sale of 10 000,00 makes it 10 894,00 and 1 089,40; a late cost of
+    // 894,00 makes it 0,00 and no tax.
+    QTest::newRow("nothing accrued") << "" << "warn|Начислен 0,00, по данъчния резултат 89,40: начислете още с 89,40";
+    QTest::newRow("accrued") << "accrue" << "ok|Начислен 89,40 ✓";
+    QTest::newRow("accrued and closed") << "accrue close" << "ok|Начислен 89,40 ✓";
+    QTest::newRow("a late sale after the close's storno, closed again")
+        << "accrue close storno sale close"
+        << "warn|Начислен 89,40, по данъчния резултат 1 089,40: начислете още с 1 000,00";
+    QTest::newRow("the difference accrued before the second close")
+        << "accrue close storno sale accrue close" << "ok|Начислен 1 089,40 ✓";
+    QTest::newRow("a late cost takes the profit away")
+        << "accrue cost" << "warn|Начислен 89,40, по данъчния резултат 0,00: намалете с 89,40";
+    QTest::newRow("no profit, nothing accrued") << "cost" << "ok|Няма данък за начисляване ✓";
+}
+
+void TestClosingStorno::checklistComparesTheProfitTaxWithTheBooks()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, check);
+    CloseBooks b;
+    qint64 closing = 0;
+    for (const QString &step : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (step == QLatin1String("accrue")) {
+            const OpResult r =
+                ProfitTaxService(b.d(), Actor).accrue(2026, QStringLiteral("691"), QStringLiteral("4520"), true);
+            QVERIFY2(r.ok(), qPrintable(r.error));
+        } else if (step == QLatin1String("close")) {
+            closing = b.close();
+        } else if (step == QLatin1String("storno")) {
+            b.reverse(closing);
+        } else if (step == QLatin1String("sale")) {
+            b.document(QDate(2026, 12, 28), {b.line(QStringLiteral("411"), QStringLiteral("702"), 1000000, b.alfa)});
+        } else {
+            b.document(QDate(2026, 12, 29), {b.line(QStringLiteral("602"), QStringLiteral("401"), 89400)});
+        }
+    }
+    QCOMPARE(b.taxCheck(), check);
 }
 
 QTEST_GUILESS_MAIN(TestClosingStorno)

@@ -237,6 +237,10 @@ void TestClosingViews::checklistLines_data()
         << "go:fs.df";
     QTest::newRow("a write-off order is no depreciation")
         << "write-off" << "Амортизациите за месеца са начислени" << "Няма начислени амортизации" << "";
+    // December of a profit of 1 000,00 with no tax accrued: 10 % is 100,00.
+    QTest::newRow("profit tax not accrued")
+        << "tax" << "Корпоративният данък за 2025 г. е начислен"
+        << "Начислен 0,00, по данъчния резултат 100,00: начислете още с 100,00" << "go:fs.tx";
     QTest::newRow("openings of 2026 not carried")
         << "uncarried" << "Началните салда за 2026 г. са прехвърлени"
         << "Липсват: 2025 г. не е приключена и салдата ѝ не са прехвърлени" << "";
