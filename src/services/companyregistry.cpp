@@ -501,10 +501,12 @@ OpResult CompanyRegistry::carrySameCompanyErasures(const Database &open, const Q
     } catch (const DbError &e) {
         return fail(e.message);
     }
-    // Only the folder's company files: a run's parts (".orx-part", "-restore…") are not named so.
-    const QFileInfoList files =
-        QDir(folder_).entryInfoList({QStringLiteral("*.orx")}, QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QFileInfo &file : files) {
+    // The folder's company files and the backups, which keep the erasures made before them also when the company
+    // file cannot be read: a run's parts (".orx-part", "-restore…") are not named so.
+    QFileInfoList files;
+    for (const QString &dir : {folder_, backupsFolder()})
+        files << QDir(dir).entryInfoList({QStringLiteral("*.orx")}, QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo &file : std::as_const(files)) {
         if (file.canonicalFilePath() == openFile)
             continue;
         std::unique_ptr<Database> other;

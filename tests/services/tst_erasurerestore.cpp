@@ -251,25 +251,31 @@ void TestErasureRestore::openedArchiveKeepsTheErasure_data()
     QTest::addColumn<QString>("action"); // the last record of the opened file; empty: not asked
     QTest::addColumn<QStringList>("erased");
     QTest::addColumn<bool>("elsewhere"); // opened while another company of the folder is open
+    QTest::addColumn<bool>("unreadable"); // the company file damaged after a backup that holds the erasure
     QTest::newRow("a person the archive holds")
         << "before" << QStringLiteral("Заличено лице П7||1") << "partner 7"
         << QStringLiteral("Заличени лични данни при възстановяване от архив (контрагент № 7)")
-        << QStringList{QStringLiteral("контрагент № 7")} << false;
+        << QStringList{QStringLiteral("контрагент № 7")} << false << false;
     // Kept for a later restore of the opened company from an archive of the company that holds him.
     QTest::newRow("a person added after the archive")
         << "after" << QString() << "partner 7"
         << QStringLiteral("Пренесени заличавания на лични данни при възстановяване от архив") << QStringList()
-        << false;
+        << false << false;
     // Another company's archive holds none of this company's persons, whatever their numbers.
     QTest::newRow("an archive of another company")
         << "other" << QStringLiteral("%1|%2|0").arg(Ivan, IvanNumber) << QString() << QString() << QStringList()
-        << false;
+        << false << false;
     // The company's own file in the folder gives the erasure, whichever company is open; a file there that is no
     // company is passed over.
     QTest::newRow("while another company is open")
         << "before" << QStringLiteral("Заличено лице П7||1") << "partner 7"
         << QStringLiteral("Заличени лични данни при възстановяване от архив (контрагент № 7)")
-        << QStringList{QStringLiteral("контрагент № 7")} << true;
+        << QStringList{QStringLiteral("контрагент № 7")} << true << false;
+    // The company file cannot be read: the company's backup made since the erasure gives it.
+    QTest::newRow("while the company file cannot be read")
+        << "before" << QStringLiteral("Заличено лице П7||1") << "partner 7"
+        << QStringLiteral("Заличени лични данни при възстановяване от архив (контрагент № 7)")
+        << QStringList{QStringLiteral("контрагент № 7")} << true << true;
 }
 
 // Иван erased in the company after its archive: the archive opened beside it as a new company file does not bring
@@ -282,6 +288,7 @@ void TestErasureRestore::openedArchiveKeepsTheErasure()
     QFETCH(QString, action);
     QFETCH(QStringList, erased);
     QFETCH(bool, elsewhere);
+    QFETCH(bool, unreadable);
     Sealing company(QStringLiteral("123456786"), User);
     QString sealed;
     if (archive == QLatin1String("after"))
@@ -298,6 +305,15 @@ void TestErasureRestore::openedArchiveKeepsTheErasure()
     }
     const OpResult gone = GdprService{*company.db, User}.erase(QStringLiteral("partner-7"), QDate(2030, 1, 1));
     QVERIFY2(gone.ok(), qPrintable(gone.error));
+    if (unreadable) {
+        QVERIFY(company.registry.autoBackup(*company.db, 10).ok());
+        const QString file = company.db->path();
+        company.db.reset();
+        QFile::remove(file + QStringLiteral("-wal"));
+        QFile::remove(file + QStringLiteral("-shm"));
+        QFile damaged(file);
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate) && damaged.write("не е фирмен файл") > 0);
+    }
 
     const QString opened = QDir(company.registry.folder()).filePath(QStringLiteral("Отворен.orx"));
     // Another company of the folder, made by another user, open in its place.
