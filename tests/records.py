@@ -53,6 +53,9 @@ EXEMPT = [
     # The program's own housekeeping: it clears the side store of the content whose destruction was recorded; the
     # company file is not written.
     "attachmentkeeping.cpp:AttachmentService::removeLeftovers",
+    # The program's own note of a file it placed in the user's folder, read by the erasure of the persons it names;
+    # the books are not written, and handing the document to the mail program writes its own record.
+    "preparedfiles.cpp:recordPreparedFile",
     # The new key waits aside until confirmAppCode switches the code on and writes the record; the key itself
     # never reaches the trail.
     "signin.cpp:UserService::startAppCode",

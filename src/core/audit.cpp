@@ -504,11 +504,11 @@ QStringList uncapturedTables()
         QStringLiteral("tax_categories"), QStringLiteral("tax_expense_accounts"), QStringLiteral("legal_packages"),
         QStringLiteral("legal_param_defs"), QStringLiteral("processing_register"), QStringLiteral("company_files"),
         QStringLiteral("view_columns"), QStringLiteral("anomaly_ack"),
-        // The program's logs and the trail itself, the mark of an erasure that may overwrite the trail and the
-        // erasures a restore takes along.
+        // The program's logs and the trail itself, the mark of an erasure that may overwrite the trail, the
+        // erasures a restore takes along and the files placed for the user.
         QStringLiteral("audit_log"), QStringLiteral("audit_pending"), QStringLiteral("signin_log"),
         QStringLiteral("declaration_log"), QStringLiteral("erasing"), QStringLiteral("erasures"),
-        QStringLiteral("placed_files"),
+        QStringLiteral("placed_files"), QStringLiteral("prepared_files"),
     };
     return names;
 }

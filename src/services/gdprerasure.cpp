@@ -7,6 +7,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/statementcache.h"
+#include "preparedfiles.h"
 #include "support.h"
 
 #include <QHash>
@@ -557,6 +558,7 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
         return {};
     QStringList again;
     QStringList absent;
+    QStringList left;
     QList<std::pair<qint64, QString>> files;
     const OpResult taken = transact(db, [&]() -> OpResult {
         for (const Erasure &e : std::as_const(missing)) {
@@ -567,6 +569,7 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
                 db.exec(QStringLiteral("INSERT INTO erasing (person) VALUES (?)"), {reference});
                 overwritePerson(db, user, *kind, e.id, files);
                 db.exec(QStringLiteral("DELETE FROM erasing WHERE person = ?"), {reference});
+                left << removePreparedFiles(db, reference);
                 again << personLabel(*kind, e.id);
             } else {
                 absent << (kind ? personLabel(*kind, e.id) : e.kind);
@@ -581,12 +584,14 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
         // The open company file takes them from another file of the company in its folder, a copy from the
         // company it is restored or opened beside.
         const bool opened = log == CarriedLog::ByEmptyLog;
-        const QString others =
-            absent.isEmpty() ? QString()
-                             : (opened ? QStringLiteral("Пренесени са и заличаванията на лица, които файлът не съдържа: %1.")
-                                       : QStringLiteral("Пренесени са и заличаванията на лица, които архивът не съдържа: "
-                                                        "%1."))
-                                   .arg(absent.join(QStringLiteral(", ")));
+        QStringList told;
+        if (!absent.isEmpty())
+            told << (opened ? QStringLiteral("Пренесени са и заличаванията на лица, които файлът не съдържа: %1.")
+                            : QStringLiteral("Пренесени са и заличаванията на лица, които архивът не съдържа: %1."))
+                        .arg(absent.join(QStringLiteral(", ")));
+        if (!left.isEmpty())
+            told << preparedFilesLeft(left);
+        const QString others = told.join(QLatin1Char(' '));
         const QString when = opened ? QStringLiteral("от друг файл на фирмата в папката")
                                     : QStringLiteral("при възстановяване от архив");
         if (again.isEmpty())
@@ -618,6 +623,7 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
 OpResult GdprService::erase(const QString &reference, const QDate &today) const
 {
     QList<std::pair<qint64, QString>> files;
+    QStringList left;
     const OpResult erased = transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
@@ -636,6 +642,8 @@ OpResult GdprService::erase(const QString &reference, const QDate &today) const
         db.exec(QStringLiteral("INSERT INTO erasing (person) VALUES (?)"), {reference});
         const TrailMark origin = overwritePerson(db, user, *kind, found->id, files);
         db.exec(QStringLiteral("DELETE FROM erasing WHERE person = ?"), {reference});
+        // The files the program placed in the user's folder for the person go with the record.
+        left = removePreparedFiles(db, reference);
         db.exec(QStringLiteral("INSERT INTO erasures (kind, person_id, origin, origin_at) VALUES (?, ?, ?, ?) ON "
                                "CONFLICT (kind, person_id, origin, origin_at) DO UPDATE SET log_emptied = 0, "
                                "erased_at = excluded.erased_at"),
@@ -643,15 +651,18 @@ OpResult GdprService::erase(const QString &reference, const QDate &today) const
 
         // The record tells what was done without keeping the erased values.
         writeAudit(db, user, QStringLiteral("Заличени лични данни (%1)").arg(personLabel(*kind, found->id)),
-                   found->kind, found->id, LogHolds);
+                   found->kind, found->id,
+                   left.isEmpty() ? LogHolds : LogHolds + QLatin1Char(' ') + preparedFilesLeft(left));
         return OpResult{found->id, QString()};
     });
     if (!erased.ok())
         return erased;
     // What this run wrote of the person's files for a viewer goes at once.
     AttachmentService::removeViewedCopies(files);
+    const QString filesLeft = left.isEmpty() ? QString() : QStringLiteral("Личните данни на лицето са заличени. ")
+                                                             + preparedFilesLeft(left);
     if (db.depth != 0)
-        return erased;
+        return OpResult{erased.id, filesLeft};
     // The contents of the destroyed files leave the store; one that cannot goes at the next opening.
     const OpResult removed = AttachmentService(db, user).removeLeftovers();
     if (!removed.ok())
@@ -659,8 +670,9 @@ OpResult GdprService::erase(const QString &reference, const QDate &today) const
     // The log's earlier frames, and the pages of the file they replace, still hold the erased values after the
     // commit: the whole log goes into the file and is cut to nothing, now or once no other work reads the file.
     if (!emptyLog(LogWaitMs).ok())
-        return OpResult{erased.id, LogStillHolds};
-    return erased;
+        return OpResult{erased.id, left.isEmpty() ? LogStillHolds : LogStillHolds + QLatin1Char(' ')
+                                                                          + preparedFilesLeft(left)};
+    return OpResult{erased.id, filesLeft};
 }
 
 } // namespace tuvel

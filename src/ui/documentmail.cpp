@@ -13,10 +13,12 @@
 #include "core/wholefile.h"
 #include "services/company.h"
 #include "services/mail.h"
+#include "services/preparedfiles.h"
 #include "ui/session.h"
 #include "views/documentprinting.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 using namespace tuvel;
@@ -76,7 +78,17 @@ bool DocumentActions::sendByEmail(qint64 id)
     const QString folder = userDocumentsFolder();
     const QByteArray pdf = pdfBytes(id);
     QString reason;
-    const QString path = pdf.isEmpty() ? QString() : placeNewFile(folder, pdfFileName(id), pdf, &reason);
+    QString path = pdf.isEmpty() ? QString() : placeNewFile(folder, pdfFileName(id), pdf, &reason);
+    // Recorded for the partner, whose erasure removes it; one that cannot be recorded does not stay.
+    if (!path.isEmpty() && document->partnerId > 0) {
+        const OpResult recorded =
+            recordPreparedFile(*db, path, pdf, {QStringLiteral("partner-%1").arg(document->partnerId)});
+        if (!recorded.ok()) {
+            QFile::remove(path);
+            path.clear();
+            reason = recorded.error;
+        }
+    }
     if (path.isEmpty()) {
         const QString where = QDir::toNativeSeparators(folder);
         app->notifyError(reason.isEmpty()

@@ -8,6 +8,7 @@
 #include "core/plural.h"
 #include "core/tempfiles.h"
 #include "core/wholefile.h"
+#include "services/preparedfiles.h"
 #include "ui/session.h"
 #include "views/letters.h"
 
@@ -21,20 +22,29 @@ using namespace tuvel;
 
 namespace {
 
-using LetterWriter = std::function<int(const Database &, const QString &)>;
+using LetterWriter = std::function<int(const Database &, const QString &, QList<qint64> *)>;
 
 // Letters that no program opened, kept where the user finds them, as a document sent by mail keeps its PDF: in
 // the user's folder of the program, under a name of their own, so that no batch replaces another or a file of the
-// user's. The kept file's path; empty, the letters left where they are, when they cannot be kept.
-QString keepLetters(const QString &written)
+// user's, and recorded for the partners they go to, whose erasure removes them. The kept file's path; empty, the
+// letters left where they are, when they cannot be kept.
+QString keepLetters(const Database &db, const QString &written, const QList<qint64> &partners)
 {
     const QString folder = userDocumentsFolder();
     QFile letters(written);
     if (!letters.open(QIODevice::ReadOnly))
         return {};
-    const QString kept = placeNewFile(folder, QFileInfo(written).fileName(), letters.readAll());
+    const QByteArray bytes = letters.readAll();
+    const QString kept = placeNewFile(folder, QFileInfo(written).fileName(), bytes);
     if (kept.isEmpty())
         return {};
+    QStringList persons;
+    for (const qint64 id : partners)
+        persons << QStringLiteral("partner-%1").arg(id);
+    if (!recordPreparedFile(db, kept, bytes, persons).ok()) {
+        QFile::remove(kept);
+        return {};
+    }
     letters.close();
     QFile::remove(written);
     return kept;
@@ -56,7 +66,8 @@ int writeAndOpenLetters(const QString &fileName, const QString &nothingToWrite, 
         app->notifyError(QStringLiteral("Писмата не могат да бъдат подготвени: няма временна папка."));
         return 0;
     }
-    const int written = writer(*db, path);
+    QList<qint64> partners;
+    const int written = writer(*db, path, &partners);
     if (written == 0) {
         app->notifyNotice(nothingToWrite);
         return 0;
@@ -70,7 +81,7 @@ int writeAndOpenLetters(const QString &fileName, const QString &nothingToWrite, 
     const QString prepared = nounFor(written, QStringLiteral("Подготвено е"), QStringLiteral("Подготвени са"));
     const QString letters = countOf(written, QStringLiteral("писмо"), QStringLiteral("писма"));
     if (!openQuietly(QUrl::fromLocalFile(path))) {
-        const QString kept = keepLetters(path);
+        const QString kept = keepLetters(*db, path, partners);
         app->notifyError(QStringLiteral("%1 %2, но няма програма, която да отвори файла: %3")
                              .arg(prepared, letters, QDir::toNativeSeparators(kept.isEmpty() ? path : kept)));
     } else {
@@ -88,8 +99,8 @@ int LetterActions::balanceConfirmations()
     const QDate asOf = app ? app->periodEnd() : QDate();
     return writeAndOpenLetters(QStringLiteral("Потвърждение на салда.pdf"),
                                QStringLiteral("Няма клиенти със салдо към края на периода."),
-                               [asOf](const Database &db, const QString &path) {
-                                   return views::writeBalanceConfirmations(db, asOf, path);
+                               [asOf](const Database &db, const QString &path, QList<qint64> *partners) {
+                                   return views::writeBalanceConfirmations(db, asOf, path, partners);
                                });
 }
 
@@ -97,7 +108,7 @@ int LetterActions::paymentReminders()
 {
     return writeAndOpenLetters(QStringLiteral("Напомняне за плащане.pdf"),
                                QStringLiteral("Няма просрочени фактури от клиенти."),
-                               [](const Database &db, const QString &path) {
-                                   return views::writePaymentReminders(db, QDate::currentDate(), path);
+                               [](const Database &db, const QString &path, QList<qint64> *partners) {
+                                   return views::writePaymentReminders(db, QDate::currentDate(), path, partners);
                                });
 }

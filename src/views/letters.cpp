@@ -93,7 +93,7 @@ std::map<qint64, QList<OpenItem>> openByPartner(const Database &db)
 
 } // namespace
 
-int writeBalanceConfirmations(const Database &db, const QDate &asOf, const QString &path)
+int writeBalanceConfirmations(const Database &db, const QDate &asOf, const QString &path, QList<qint64> *addressees)
 {
     const ReportRange range{ReportRange::month(asOf).from, asOf};
     const Reports reports{db};
@@ -152,10 +152,14 @@ int writeBalanceConfirmations(const Database &db, const QDate &asOf, const QStri
     }
     if (!writeHtmlPdf(document(body), QStringLiteral("Потвърждение на салда"), path, false))
         return -1;
+    for (const auto &letter : std::as_const(letters)) {
+        if (addressees)
+            addressees->append(letter.first.id);
+    }
     return static_cast<int>(letters.size());
 }
 
-int writePaymentReminders(const Database &db, const QDate &asOf, const QString &path)
+int writePaymentReminders(const Database &db, const QDate &asOf, const QString &path, QList<qint64> *addressees)
 {
     const CompanyInfo company = CompanyService(db).info();
     const ReferenceRepository partners(db);
@@ -187,6 +191,10 @@ int writePaymentReminders(const Database &db, const QDate &asOf, const QString &
     }
     if (!writeHtmlPdf(document(body), QStringLiteral("Напомняне за плащане"), path, false))
         return -1;
+    for (const auto &letter : std::as_const(letters)) {
+        if (addressees)
+            addressees->append(letter.first.id);
+    }
     return static_cast<int>(letters.size());
 }
 

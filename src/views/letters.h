@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -16,8 +17,11 @@ struct Payroll;
 namespace tuvel::views {
 
 // The number of letters written; 0 when there is none to write (no file then), -1 when the PDF cannot be written.
-int writeBalanceConfirmations(const Database &db, const QDate &asOf, const QString &path);
-int writePaymentReminders(const Database &db, const QDate &asOf, const QString &path);
+// The partners the letters go to into *addressees, when given.
+int writeBalanceConfirmations(const Database &db, const QDate &asOf, const QString &path,
+                              QList<qint64> *addressees = nullptr);
+int writePaymentReminders(const Database &db, const QDate &asOf, const QString &path,
+                          QList<qint64> *addressees = nullptr);
 // The payslips of the payroll, one page each, as one PDF in memory; employeeId 0 or less for every employee. Their
 // number into *count; empty when there is none or the PDF is not whole.
 QByteArray payslipsPdf(const Database &db, const Payroll &payroll, qint64 employeeId, int *count);

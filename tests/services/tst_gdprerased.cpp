@@ -6,8 +6,10 @@
 #include "services/hr.h"
 #include "services/partners.h"
 #include "services/payroll.h"
+#include "services/preparedfiles.h"
 
 #include <QSqlRecord>
+#include <QTemporaryDir>
 
 using namespace tuvel;
 using tuvel::test::AdminBooks;
@@ -96,6 +98,8 @@ private slots:
     void erasureRewritesTheBooksTexts();
     void erasingLetsOnlyTheTextsChange_data();
     void erasingLetsOnlyTheTextsChange();
+    void erasureRemovesPreparedFiles_data();
+    void erasureRemovesPreparedFiles();
 };
 
 // A card still open in another window when its person was erased writes nothing back into the erased row.
@@ -318,6 +322,56 @@ void TestGdprErased::erasingLetsOnlyTheTextsChange()
     b.db->exec(QStringLiteral("DELETE FROM erasing"));
     QVERIFY2(refusal.isEmpty() ? error.isEmpty() : error.contains(refusal), qPrintable(error));
     QCOMPARE(books() == before, !refusal.isEmpty());
+}
+
+void TestGdprErased::erasureRemovesPreparedFiles_data()
+{
+    QTest::addColumn<QStringList>("persons"); // the file recorded for them; "other" is partner 2
+    QTest::addColumn<bool>("changed");        // the user wrote into the file since
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("his invoice for the mail program") << QStringList{"him"} << false << true;
+    QTest::newRow("letters to him and another partner") << QStringList{"other", "him"} << false << true;
+    QTest::newRow("another partner's invoice") << QStringList{"other"} << false << false;
+    QTest::newRow("changed by the user since") << QStringList{"him"} << true << false;
+}
+
+// The PDF of Иван Петров Иванов's invoice placed in the user's folder for the mail program goes with the erasure of his
+// data, in its run; a file the program made for another, or one the user changed since, stays.
+void TestGdprErased::erasureRemovesPreparedFiles()
+{
+    QFETCH(QStringList, persons);
+    QFETCH(bool, changed);
+    QFETCH(bool, removed);
+    ErasedPeople b;
+    const qint64 other = b.db->exec(QStringLiteral("INSERT INTO partners (name, eik) VALUES ('Алфа ООД', '121212123')"))
+                             .lastInsertId()
+                             .toLongLong();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("ФА 0000000001.pdf"));
+    const QByteArray bytes("%PDF-1.4 Фактура 0000000001 Иван Петров Иванов ЕГН 7501010010 %%EOF");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    QStringList keys;
+    for (const QString &person : std::as_const(persons))
+        keys << QStringLiteral("partner-%1").arg(person == QLatin1String("him") ? b.partner : other);
+    QVERIFY(recordPreparedFile(*b.db, path, bytes, keys).ok());
+    if (changed) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write("моите бележки") > 0);
+    }
+    b.erase(QStringLiteral("partner"), b.partner);
+    QCOMPARE(QFile::exists(path), !removed);
+    // His records go; another's stays for its own erasure.
+    const QString rows = QStringLiteral("SELECT COUNT(*) FROM prepared_files WHERE person = ?");
+    QCOMPARE(b.count(rows, {QStringLiteral("partner-%1").arg(b.partner)}), 0);
+    QCOMPARE(b.count(rows, {QStringLiteral("partner-%1").arg(other)}), persons.contains(QStringLiteral("other")) ? 1 : 0);
+    // The erasure's record names no file that stays.
+    const QString note = b.text(QStringLiteral("SELECT json_extract(details, '$.note') FROM audit_log WHERE action = ?"),
+                                {QStringLiteral("Заличени лични данни (контрагент № %1)").arg(b.partner)});
+    QVERIFY2(note.startsWith(QStringLiteral("Журналът на файла")) && !note.contains(QStringLiteral("остават")),
+             qPrintable(note));
 }
 
 QTEST_GUILESS_MAIN(TestGdprErased)

@@ -405,6 +405,11 @@ void TestUserFiles::lettersWithoutAViewer()
         QCOMPARE(QFileInfo(path).absolutePath(),
                  userDocumentsFolder());
         QVERIFY2(pdfText(path).contains(title), qPrintable(path));
+        // Recorded for each partner it goes to, whose erasure removes it.
+        QCOMPARE(demo.db().scalar(QStringLiteral("SELECT COUNT(*) FROM prepared_files WHERE path = ?"), {path}).toInt(),
+                 demo.db().scalar(QStringLiteral("SELECT COUNT(DISTINCT person) FROM prepared_files WHERE path = ?"),
+                                  {path}).toInt());
+        QVERIFY(demo.db().scalar(QStringLiteral("SELECT COUNT(*) FROM prepared_files WHERE path = ?"), {path}).toInt() > 1);
     }
     // Nothing of them stays in the run's folder.
     QCOMPARE(QDir(privateTempFolder()).entryList({title + QLatin1Char('*')}, QDir::Files), QStringList());

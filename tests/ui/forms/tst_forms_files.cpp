@@ -310,10 +310,11 @@ void TestFormsFiles::personalData()
     c.db().exec(QStringLiteral("INSERT INTO partners (name, eik, country, email) VALUES ('Петър Петров', '7501020018', 'BG', 'p@abv.bg')"));
     const qint64 partner = c.db().scalar(QStringLiteral("SELECT id FROM partners WHERE name = 'Петър Петров'")).toLongLong();
     const QString erase = QStringLiteral("gdprerase:0");
-    // The form tells what stays: the PDF copies in the user's folder, and the backups made before, which hold her
-    // data until one of them is restored.
+    // The form tells what goes and what stays: the PDF copies the program left in the user's folder go, the backups
+    // made before hold her data until one of them is restored.
     const QString told = c.forms.form(erase).value(QStringLiteral("subtitle")).toString();
-    QVERIFY(told.contains(QStringLiteral("Остават и PDF копията на документите, изпратени по имейл, и на писмата в %1:")
+    QVERIFY(told.contains(QStringLiteral("Изтриват се и PDF копията на документите, подготвени за имейл, и на писмата, "
+                                         "които програмата е оставила за лицето в %1;")
                               .arg(QDir::toNativeSeparators(userDocumentsFolder()))));
     QVERIFY(told.endsWith(
         QStringLiteral("Действието не може да бъде върнато: архивите отпреди него още пазят данните на лицето, но при "

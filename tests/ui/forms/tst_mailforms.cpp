@@ -252,6 +252,13 @@ private slots:
         // The user's folder named after the program.
         QCOMPARE(QFileInfo(folder).fileName(), QStringLiteral("Orvexa"));
         QVERIFY(QFile::exists(QDir(folder).filePath(actions.pdfFileName(id))));
+        // Recorded for the partner, whose erasure removes it.
+        const QString placed =
+            s.db->scalar(QStringLiteral("SELECT path FROM prepared_files WHERE person = ?"),
+                         {QStringLiteral("partner-%1").arg(s.bgWithVat)})
+                .toString();
+        QCOMPARE(QFileInfo(placed).absolutePath(), QFileInfo(folder).absoluteFilePath());
+        QVERIFY(QFile::exists(placed));
         const QByteArray link = desktop.opened.at(1).toEncoded();
         QVERIFY2(link.startsWith("mailto:alfa.b@example.com?subject="), link.constData());
         QVERIFY(link.contains("&body=%D0%97%D0%B4%D1%80%D0%B0%D0%B2%D0%B5%D0%B9%D1%82%D0%B5%2C%0A%0A"));

@@ -1,0 +1,28 @@
+#pragma once
+
+// The files the program places in the user's folder for persons outside a place the user chose (a document's PDF
+// for the mail program, letters that no viewer opened), recorded in the company file with the hash of their bytes,
+// so that the erasure of a person's data removes those that name the person.
+
+#include "core/database.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace tuvel {
+
+// Records the file placed at the path with these bytes for the persons it names ("partner-7", as
+// `PersonRef::key`), in a transaction of its own; one without persons is not recorded.
+OpResult recordPreparedFile(const Database &db, const QString &path, const QByteArray &bytes,
+                            const QStringList &persons);
+
+// Inside the erasure's transaction: the recorded files of the person removed while each still holds the bytes it was
+// written with (a file changed or replaced since is the user's and stays), and their records gone. The files that
+// hold those bytes and cannot be removed stay recorded; their paths come back.
+QStringList removePreparedFiles(const Database &db, const QString &person);
+
+// "Файловете … остават: …" of the paths that stay; empty for none.
+QString preparedFilesLeft(const QStringList &paths);
+
+} // namespace tuvel
