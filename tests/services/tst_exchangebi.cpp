@@ -1,8 +1,8 @@
 // The BI views as CSV: read back by Python's csv module with amounts as decimal numbers, answered from a read-only
 // connection, written into a folder only for those who may see the reports.
 
-#include "bookfixture.h"
 #include "filesizelimit.h"
+#include "postfixture.h"
 
 #include "core/access.h"
 #include "services/exchange.h"
@@ -43,6 +43,26 @@ struct BiBooks : Books {
 
 const QByteArray Bom = QByteArrayLiteral("\xEF\xBB\xBF");
 
+// Invoice 10.03.2026 to Бета: 2 × „Стол „Орто““ at 50,00 and 1 × „Монтаж“ at 20,00, base 120,00 and VAT 24,00.
+struct LineBooks : PostBooks {
+    qint64 sale()
+    {
+        DocLine chairs = goodsLine(QStringLiteral("Стол „Орто“"), 2'000'000, 50'000'000);
+        chairs.unit = QStringLiteral("бр");
+        chairs.account = QStringLiteral("702");
+        DocLine fitting = goodsLine(QStringLiteral("Монтаж"), 1'000'000, 20'000'000);
+        fitting.itemId = serviceItem;
+        fitting.unit = QStringLiteral("ч");
+        fitting.account = QStringLiteral("702");
+        DocumentInput in = invoice(bgPlain, {chairs, fitting}, Day);
+        in.typeCode = QStringLiteral("ФА");
+        const OpResult r = service().save(in, true);
+        if (!r.ok())
+            qWarning("%s", qPrintable(r.error));
+        return r.id;
+    }
+};
+
 } // namespace
 
 class TestExchangeBi : public QObject {
@@ -50,6 +70,8 @@ class TestExchangeBi : public QObject {
 
 private slots:
     void csv();
+    void reversedLines_data();
+    void reversedLines();
     void python();
     void libreOffice();
     void readOnly();
@@ -74,6 +96,68 @@ void TestExchangeBi::csv()
     QVERIFY(ledger.at(3).contains(";0.05;;0.0;;;0.0\r"));
     QCOMPARE(s.viewCsv(QStringLiteral("bi_invoice_lines")),
              Bom + "document_id;type;number;date;kind;partner;item_code;description;quantity;unit;price;base;vat\r\n");
+}
+
+void TestExchangeBi::reversedLines_data()
+{
+    QTest::addColumn<bool>("credit");   // taken back by a credit note of the whole invoice rather than a storno
+    QTest::addColumn<bool>("restored"); // that credit note stornoed in turn on 20.03
+    // The lines of the reversals: type, date, item code, description, quantity, unit, price, base, VAT.
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("net"); // quantity, base and VAT of the whole view
+
+    // The invoice's lines as the document of the type on the day takes them: back (negated) or again.
+    const auto lines = [](const char *type, const char *day, bool back) {
+        const QString head = QString::fromUtf8(type) + QLatin1Char('|') + QLatin1String(day) + QLatin1Char('|');
+        const QString minus = back ? QStringLiteral("-") : QString();
+        return QStringList{head + QStringLiteral("|Стол „Орто“|") + minus + QStringLiteral("2|бр|50|") + minus
+                               + QStringLiteral("100|") + minus + QStringLiteral("20"),
+                           head + QStringLiteral("У1|Монтаж|") + minus + QStringLiteral("1|ч|20|") + minus
+                               + QStringLiteral("20|") + minus + QStringLiteral("4")};
+    };
+    QTest::newRow("storno") << false << false << lines("СТ", "2026-03-15", true) << "0.00|0.00|0.00";
+    QTest::newRow("whole credit note") << true << false << lines("КИ", "2026-03-15", true) << "0.00|0.00|0.00";
+    QTest::newRow("credit note stornoed")
+        << true << true << lines("КИ", "2026-03-15", true) + lines("СТ", "2026-03-20", false) << "3.00|120.00|24.00";
+}
+
+// A storno and the credit note of a whole invoice have no lines of their own: the view gives them the lines they
+// take back, negated, on their own date, so that sales by item net to what stands.
+void TestExchangeBi::reversedLines()
+{
+    QFETCH(bool, credit);
+    QFETCH(bool, restored);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, net);
+    LineBooks b;
+    const qint64 sale = b.sale();
+    QVERIFY(sale > 0);
+    DocumentService s = b.service();
+    const OpResult back = credit ? s.creditNote(sale, QDate(2026, 3, 15), QStringLiteral("Върната стока"))
+                                 : s.storno(sale, QDate(2026, 3, 15));
+    QCOMPARE(back.error, QString());
+    if (restored)
+        QCOMPARE(s.storno(back.id, QDate(2026, 3, 20)).error, QString());
+
+    QStringList got;
+    QSqlQuery q = b.db->exec(QStringLiteral("SELECT type, date, item_code, description, quantity, unit, price, base, vat "
+                                            "FROM bi_invoice_lines WHERE document_id <> ?"),
+                             {sale});
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < 9; ++i)
+            cells << q.value(i).toString();
+        got << cells.join(QLatin1Char('|'));
+    }
+    QCOMPARE(got, rows);
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT printf('%.2f|%.2f|%.2f', SUM(quantity), SUM(base), SUM(vat)) "
+                                         "FROM bi_invoice_lines"))
+                 .toString(),
+             net);
+    // The file of the view states the reversal's lines as decimal numbers.
+    QVERIFY(ExchangeService(*b.db, User)
+                .viewCsv(QStringLiteral("bi_invoice_lines"))
+                .contains(";Стол „Орто“;-2.0;бр;50.0;-100.0;-20.0\r\n"));
 }
 
 // Every file read by Python's csv module: the header is the view's columns and the amounts are decimal numbers.
