@@ -149,13 +149,15 @@ DocumentInput memorialOrder(const OpenItem &item, const QDate &date, const QStri
 QList<AccountableRow> ReceivablesService::accountable(const QDate &asOf) const
 {
     QList<AccountableRow> result;
+    // A storno by reverse entry takes back on the side of what it reverses: no money received or accounted for.
+    const reversal::CountedLine line = reversal::countedLine(QStringLiteral("l"));
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT COALESCE(l.employee_id, 0), COALESCE(e.name, ''), "
-                       "SUM(CASE WHEN l.debit_code = '422' THEN l.amount_cents ELSE 0 END), "
-                       "SUM(CASE WHEN l.credit_code = '422' THEN l.amount_cents ELSE 0 END) "
+                       "SUM(CASE WHEN %1 = '422' THEN %3 ELSE 0 END), SUM(CASE WHEN %2 = '422' THEN %3 ELSE 0 END) "
                        "FROM ledger_lines l LEFT JOIN employees e ON e.id = l.employee_id "
                        "WHERE (l.debit_code = '422' OR l.credit_code = '422') AND l.doc_date <= ? "
-                       "GROUP BY 1 ORDER BY 1 <> 0, 2, 1"),
+                       "GROUP BY 1 ORDER BY 1 <> 0, 2, 1")
+            .arg(line.debit, line.credit, line.amount),
         {isoDate(asOf)});
     while (q.next())
         result.append(AccountableRow{q.value(0).toLongLong(), q.value(1).toString(), Money{q.value(2).toLongLong()},

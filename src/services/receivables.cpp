@@ -6,6 +6,7 @@
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/ledgersets.h"
+#include "core/reversals.h"
 #include "chart.h"
 #include "core/plural.h"
 #include "settingvalues.h"
@@ -249,14 +250,15 @@ QList<ReceivablesService::ExpenseReport> ReceivablesService::expenseReports(cons
         QStringLiteral("SELECT d.id, COALESCE(d.number, ''), d.doc_date, COALESCE(d.basis, ''), d.status, "
                        "(SELECT SUM(e.amount_cents) FROM entries e WHERE e.document_id = d.id), "
                        "COALESCE((SELECT p.name FROM entries e JOIN employees p ON p.id = e.employee_id "
-                       "WHERE e.document_id = d.id LIMIT 1), '') "
+                       "WHERE e.document_id = d.id LIMIT 1), ''), %1 "
                        "FROM documents d WHERE d.type_code = ? AND d.doc_date >= ? AND d.doc_date < ? "
-                       "ORDER BY d.doc_date, d.id"),
+                       "ORDER BY d.doc_date, d.id")
+            .arg(reversal::reversed(QStringLiteral("d.id"))),
         {doctype::AdvanceReport, isoDate(month), isoDate(month.addMonths(1))});
     while (q.next())
         result.append(ExpenseReport{q.value(0).toLongLong(), q.value(1).toString(), fromIsoDate(q.value(2).toString()),
                                     q.value(3).toString(), q.value(4).toString() == docstatus::Posted,
-                                    Money{q.value(5).toLongLong()}, q.value(6).toString()});
+                                    Money{q.value(5).toLongLong()}, q.value(6).toString(), q.value(7).toBool()});
     return result;
 }
 

@@ -184,6 +184,7 @@ struct ReceivablesService {
         bool posted = false;
         Money amount;
         QString employee; // empty when no line names one
+        bool reversed = false; // its storno stands
     };
     // The expense reports dated in the month of `month` (its first day), by date and id.
     QList<ExpenseReport> expenseReports(const QDate &month) const;

@@ -23,8 +23,9 @@ void addExpenseReports(const Context &ctx, Table &t)
                                                            report.employee.isEmpty() ? report.basis : report.employee)),
                      cell(date(report.date), QStringLiteral("mono")), cell({}),
                      cell(report.amount.toString(), QStringLiteral("right")), cell({}),
-                     report.posted ? cell(QStringLiteral("осчетоводен"), QStringLiteral("ok"))
-                                   : cell(QStringLiteral("чернова"), QStringLiteral("warn"))});
+                     report.reversed ? cell(QStringLiteral("сторниран"), QStringLiteral("muted"))
+                     : report.posted ? cell(QStringLiteral("осчетоводен"), QStringLiteral("ok"))
+                                     : cell(QStringLiteral("чернова"), QStringLiteral("warn"))});
         r.docId = report.id;
         t.rows << r;
     }

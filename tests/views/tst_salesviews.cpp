@@ -1,6 +1,8 @@
 #include "services/ledgerfixture.h"
 #include "viewfixture.h"
 
+#include "services/documents.h"
+#include "services/settingvalues.h"
 #include "views/letters.h"
 #include "views/salesviews.h"
 
@@ -60,6 +62,8 @@ private slots:
     void ageingAndPartner();
     void interest();
     void accountable();
+    void accountableStorno_data();
+    void accountableStorno();
     void letters();
     void paymentTerms();
 };
@@ -313,6 +317,58 @@ void TestSalesViews::accountable()
              qPrintable(rows[1][0]));
     QCOMPARE(rows[1][3], QStringLiteral("210,50"));
     QCOMPARE(rowsOf(t, QStringLiteral("section")).size(), 1);
+}
+
+void TestSalesViews::accountableStorno_data()
+{
+    QTest::addColumn<bool>("reverse"); // the storno by reverse entry rather than red
+    QTest::addColumn<bool>("report");  // the expense report stornoed rather than the advance, which is alone
+    QTest::addColumn<QStringList>("person");
+    QTest::addColumn<QString>("state"); // of the expense report in the period's list
+
+    // Advance 500,00 (Дт 422 Кт 501) on 02.03, expense report 300,00 (Дт 602 Кт 422) on 05.03, stornoed on 10.03:
+    // 500,00 received and nothing accounted for. The advance alone stornoed: nothing received, nothing owed.
+    const QStringList owes{QStringLiteral("Мария"), QString(), QStringLiteral("500,00"), QStringLiteral("0,00"),
+                           QStringLiteral("500,00"), QStringLiteral("дължи отчет или връщане")};
+    const QStringList none{QStringLiteral("Мария"), QString(), QStringLiteral("0,00"), QStringLiteral("0,00"),
+                           QStringLiteral("0,00"), QStringLiteral("отчетено")};
+    QTest::newRow("report, red storno") << false << true << owes << "сторниран";
+    QTest::newRow("report, reverse entry") << true << true << owes << "сторниран";
+    QTest::newRow("advance, red storno") << false << false << none << "";
+    QTest::newRow("advance, reverse entry") << true << false << none << "";
+}
+
+// A storno takes back what its document received or accounted for, by red storno or by reverse entry alike; the
+// stornoed expense report stays in the period's list, marked so.
+void TestSalesViews::accountableStorno()
+{
+    QFETCH(bool, reverse);
+    QFETCH(bool, report);
+    QFETCH(QStringList, person);
+    QFETCH(QString, state);
+    SalesBooks b;
+    setSetting(*b.db, QStringLiteral("storno_reverse"), reverse ? QStringLiteral("1") : QStringLiteral("0"));
+    const qint64 maria = b.db->exec(QStringLiteral("INSERT INTO employees (name, hired_on, salary_cents) "
+                                                   "VALUES ('Мария', '2025-01-01', 100000)"))
+                             .lastInsertId()
+                             .toLongLong();
+    EntryLine advance = LedgerBooks::line(QStringLiteral("422"), QStringLiteral("501"), 50000);
+    advance.employeeId = maria;
+    EntryLine spent = LedgerBooks::line(QStringLiteral("602"), QStringLiteral("422"), 30000);
+    spent.employeeId = maria;
+    const qint64 given = b.document(QDate(2026, 3, 2), {advance});
+    const qint64 ao = report ? b.document(QDate(2026, 3, 5), {spent}, 0, true, QStringLiteral("АО")) : 0;
+    const OpResult back = DocumentService(*b.db, b.accountant(), PostingAccounts{}).storno(report ? ao : given,
+                                                                                          QDate(2026, 3, 10));
+    QCOMPARE(back.error, QString());
+
+    const QList<QStringList> rows = rowsOf(views::accountableView(b.context()));
+    QCOMPARE(rows.size(), report ? 2 : 1);
+    QCOMPARE(rows[0], person);
+    if (report) {
+        QCOMPARE(rows[1][3], QStringLiteral("300,00"));
+        QCOMPARE(rows[1].last(), state);
+    }
 }
 
 void TestSalesViews::letters()
