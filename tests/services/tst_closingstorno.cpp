@@ -499,6 +499,9 @@ void TestClosingStorno::checklistComparesTheProfitTaxWithTheBooks_data()
     QTest::newRow("a late cost takes the profit away")
         << "accrue cost" << "warn|Начислен 89,40, по данъчния резултат 0,00: намалете с 89,40";
     QTest::newRow("no profit, nothing accrued") << "cost" << "ok|Няма данък за начисляване ✓";
+    // 89,40 booked by hand on 691: the books' result is then 804,60, so no figure of the tax is offered.
+    QTest::newRow("tax booked by hand")
+        << "hand" << "warn|На сметка 691 има 89,40 данък извън начислението: сверете го с данъчната декларация";
 }
 
 void TestClosingStorno::checklistComparesTheProfitTaxWithTheBooks()
@@ -516,6 +519,8 @@ void TestClosingStorno::checklistComparesTheProfitTaxWithTheBooks()
             closing = b.close();
         } else if (step == QLatin1String("storno")) {
             b.reverse(closing);
+        } else if (step == QLatin1String("hand")) {
+            b.document(QDate(2026, 12, 30), {b.line(QStringLiteral("691"), QStringLiteral("4520"), 8940)});
         } else if (step == QLatin1String("sale")) {
             b.document(QDate(2026, 12, 28), {b.line(QStringLiteral("411"), QStringLiteral("702"), 1000000, b.alfa)});
         } else {
