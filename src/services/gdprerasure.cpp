@@ -481,6 +481,18 @@ bool stillHolds(const Database &db, const ErasedKind &kind, const Erasure &e)
     return here.id == 0 || e.origin.id == 0 || (here.id == e.origin.id && here.at == e.origin.at);
 }
 
+// The prepared files of an erased person that could not be removed after the erasure, in a record of their own.
+void recordFilesLeft(const Database &db, const QString &user, const QStringList &left)
+{
+    if (left.isEmpty())
+        return;
+    transact(db, [&]() -> OpResult {
+        writeAudit(db, user, QStringLiteral("Файлове на лице със заличени данни остават"), QString(), 0,
+                   preparedFilesLeft(left));
+        return {};
+    });
+}
+
 } // namespace
 
 bool GdprService::truncateLog(const Database &db, int waitMs)
@@ -558,7 +570,7 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
         return {};
     QStringList again;
     QStringList absent;
-    QStringList left;
+    QStringList prepared;
     QList<std::pair<qint64, QString>> files;
     const OpResult taken = transact(db, [&]() -> OpResult {
         for (const Erasure &e : std::as_const(missing)) {
@@ -569,7 +581,7 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
                 db.exec(QStringLiteral("INSERT INTO erasing (person) VALUES (?)"), {reference});
                 overwritePerson(db, user, *kind, e.id, files);
                 db.exec(QStringLiteral("DELETE FROM erasing WHERE person = ?"), {reference});
-                left << removePreparedFiles(db, reference);
+                prepared << takePreparedFiles(db, reference);
                 again << personLabel(*kind, e.id);
             } else {
                 absent << (kind ? personLabel(*kind, e.id) : e.kind);
@@ -589,8 +601,6 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
             told << (opened ? QStringLiteral("Пренесени са и заличаванията на лица, които файлът не съдържа: %1.")
                             : QStringLiteral("Пренесени са и заличаванията на лица, които архивът не съдържа: %1."))
                         .arg(absent.join(QStringLiteral(", ")));
-        if (!left.isEmpty())
-            told << preparedFilesLeft(left);
         const QString others = told.join(QLatin1Char(' '));
         const QString when = opened ? QStringLiteral("от друг файл на фирмата в папката")
                                     : QStringLiteral("при възстановяване от архив");
@@ -611,6 +621,7 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
     if (!taken.ok())
         return taken;
     AttachmentService::removeViewedCopies(files);
+    recordFilesLeft(db, user, removePreparedFiles(prepared));
     // The contents of the files destroyed now leave this file's store too.
     const OpResult removed = AttachmentService(db, user).removeLeftovers();
     if (!removed.ok())
@@ -623,7 +634,7 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
 OpResult GdprService::erase(const QString &reference, const QDate &today) const
 {
     QList<std::pair<qint64, QString>> files;
-    QStringList left;
+    QStringList prepared;
     const OpResult erased = transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
@@ -642,8 +653,8 @@ OpResult GdprService::erase(const QString &reference, const QDate &today) const
         db.exec(QStringLiteral("INSERT INTO erasing (person) VALUES (?)"), {reference});
         const TrailMark origin = overwritePerson(db, user, *kind, found->id, files);
         db.exec(QStringLiteral("DELETE FROM erasing WHERE person = ?"), {reference});
-        // The files the program placed in the user's folder for the person go with the record.
-        left = removePreparedFiles(db, reference);
+        // The files the program placed in the user's folder for the person go once the erasure stands.
+        prepared = takePreparedFiles(db, reference);
         db.exec(QStringLiteral("INSERT INTO erasures (kind, person_id, origin, origin_at) VALUES (?, ?, ?, ?) ON "
                                "CONFLICT (kind, person_id, origin, origin_at) DO UPDATE SET log_emptied = 0, "
                                "erased_at = excluded.erased_at"),
@@ -652,13 +663,15 @@ OpResult GdprService::erase(const QString &reference, const QDate &today) const
         // The record tells what was done without keeping the erased values.
         writeAudit(db, user, QStringLiteral("Заличени лични данни (%1)").arg(personLabel(*kind, found->id)),
                    found->kind, found->id,
-                   left.isEmpty() ? LogHolds : LogHolds + QLatin1Char(' ') + preparedFilesLeft(left));
+                   LogHolds);
         return OpResult{found->id, QString()};
     });
     if (!erased.ok())
         return erased;
     // What this run wrote of the person's files for a viewer goes at once.
     AttachmentService::removeViewedCopies(files);
+    const QStringList left = removePreparedFiles(prepared);
+    recordFilesLeft(db, user, left);
     const QString filesLeft = left.isEmpty() ? QString() : QStringLiteral("Личните данни на лицето са заличени. ")
                                                              + preparedFilesLeft(left);
     if (db.depth != 0)

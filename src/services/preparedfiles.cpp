@@ -25,7 +25,7 @@ OpResult recordPreparedFile(const Database &db, const QString &path, const QByte
     });
 }
 
-QStringList removePreparedFiles(const Database &db, const QString &person)
+QStringList takePreparedFiles(const Database &db, const QString &person)
 {
     struct Prepared {
         qint64 id = 0;
@@ -35,22 +35,28 @@ QStringList removePreparedFiles(const Database &db, const QString &person)
     QList<Prepared> files;
     db.each(QStringLiteral("SELECT id, path, sha256 FROM prepared_files WHERE person = ? ORDER BY id"), {person},
             [&](const SqlRow &r) { files.append({r.integer(0), r.text(1), r.text(2)}); });
-    QStringList left;
+    QStringList ours;
     for (const Prepared &prepared : std::as_const(files)) {
         const QFileInfo info(prepared.path);
-        bool ours = false;
         // A link is never the program's file, nor is one whose bytes changed.
         if (info.isFile() && !info.isSymLink()) {
             QFile file(prepared.path);
-            ours = file.open(QIODevice::ReadOnly) && AttachmentStore::sha256(file.readAll()) == prepared.sha256;
-        }
-        if (ours && !QFile::remove(prepared.path)) {
-            left << prepared.path;
-            continue;
+            if (file.open(QIODevice::ReadOnly) && AttachmentStore::sha256(file.readAll()) == prepared.sha256)
+                ours << prepared.path;
         }
         db.exec(QStringLiteral("DELETE FROM prepared_files WHERE id = ?"), {prepared.id});
     }
-    left.removeDuplicates();
+    ours.removeDuplicates();
+    return ours;
+}
+
+QStringList removePreparedFiles(const QStringList &paths)
+{
+    QStringList left;
+    for (const QString &path : paths) {
+        if (QFileInfo::exists(path) && !QFile::remove(path))
+            left << path;
+    }
     return left;
 }
 

@@ -17,10 +17,13 @@ namespace tuvel {
 OpResult recordPreparedFile(const Database &db, const QString &path, const QByteArray &bytes,
                             const QStringList &persons);
 
-// Inside the erasure's transaction: the recorded files of the person removed while each still holds the bytes it was
-// written with (a file changed or replaced since is the user's and stays), and their records gone. The files that
-// hold those bytes and cannot be removed stay recorded; their paths come back.
-QStringList removePreparedFiles(const Database &db, const QString &person);
+// Inside the erasure's transaction: the recorded files of the person that still hold the bytes each was written with
+// (a file changed or replaced since is the user's and stays), their records gone. The caller removes them once the
+// erasure stands.
+QStringList takePreparedFiles(const Database &db, const QString &person);
+
+// Removes the files `takePreparedFiles` gave; those that cannot be removed come back.
+QStringList removePreparedFiles(const QStringList &paths);
 
 // "Файловете … остават: …" of the paths that stay; empty for none.
 QString preparedFilesLeft(const QStringList &paths);
