@@ -109,6 +109,7 @@ int LetterActions::paymentReminders()
     return writeAndOpenLetters(QStringLiteral("Напомняне за плащане.pdf"),
                                QStringLiteral("Няма просрочени фактури от клиенти."),
                                [](const Database &db, const QString &path, QList<qint64> *partners) {
-                                   return views::writePaymentReminders(db, QDate::currentDate(), path, partners);
+                                   return views::writePaymentReminders(db, formsession::workingDate(), path,
+                                                                       partners);
                                });
 }

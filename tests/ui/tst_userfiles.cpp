@@ -405,6 +405,9 @@ void TestUserFiles::lettersWithoutAViewer()
         QCOMPARE(QFileInfo(path).absolutePath(),
                  userDocumentsFolder());
         QVERIFY2(pdfText(path).contains(title), qPrintable(path));
+        // Reminders are dated on the working date, as a document made now would be.
+        if (reminders)
+            QVERIFY2(pdfText(path).contains(demo.app.workingDate().toString(u"dd.MM.yyyy")), qPrintable(path));
         // Recorded for each partner it goes to, whose erasure removes it.
         QCOMPARE(demo.db().scalar(QStringLiteral("SELECT COUNT(*) FROM prepared_files WHERE path = ?"), {path}).toInt(),
                  demo.db().scalar(QStringLiteral("SELECT COUNT(DISTINCT person) FROM prepared_files WHERE path = ?"),
