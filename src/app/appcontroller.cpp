@@ -12,6 +12,7 @@
 #include "services/attachments.h"
 #include "services/company.h"
 #include "services/companyregistry.h"
+#include "services/preparedfiles.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -159,6 +160,9 @@ OpenedCompany AppController::openCompanyFile(const QString &path, bool createDem
         const OpResult leftovers = AttachmentService(db, {}).removeLeftovers();
         if (!leftovers.ok())
             qWarning("Cannot remove destroyed attachments: %s", qUtf8Printable(leftovers.error));
+        // So did an erasure killed before it removed the files prepared for the person.
+        for (const QString &left : removeErasedPreparedFiles(db))
+            qWarning("Cannot remove a file prepared for an erased person: %s", qUtf8Printable(left));
         if (!db.upgradeBackupPath().isEmpty()) {
             writeAudit(db, QStringLiteral("Orvexa"),
                        QStringLiteral("Данните са обновени от схема %1 до %2; копие отпреди обновяването: %3")

@@ -621,7 +621,7 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
     if (!taken.ok())
         return taken;
     AttachmentService::removeViewedCopies(files);
-    recordFilesLeft(db, user, removePreparedFiles(prepared));
+    recordFilesLeft(db, user, removePreparedFiles(db, user, prepared));
     // The contents of the files destroyed now leave this file's store too.
     const OpResult removed = AttachmentService(db, user).removeLeftovers();
     if (!removed.ok())
@@ -670,7 +670,7 @@ OpResult GdprService::erase(const QString &reference, const QDate &today) const
         return erased;
     // What this run wrote of the person's files for a viewer goes at once.
     AttachmentService::removeViewedCopies(files);
-    const QStringList left = removePreparedFiles(prepared);
+    const QStringList left = removePreparedFiles(db, user, prepared);
     recordFilesLeft(db, user, left);
     const QString filesLeft = left.isEmpty() ? QString() : QStringLiteral("Личните данни на лицето са заличени. ")
                                                              + preparedFilesLeft(left);

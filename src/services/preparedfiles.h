@@ -18,12 +18,17 @@ OpResult recordPreparedFile(const Database &db, const QString &path, const QByte
                             const QStringList &persons);
 
 // Inside the erasure's transaction: the recorded files of the person that still hold the bytes each was written with
-// (a file changed or replaced since is the user's and stays), their records gone. The caller removes them once the
-// erasure stands.
+// (a file changed or replaced since is the user's and stays, and its record goes). The caller removes them once the
+// erasure stands; their records stay until then, so that a run killed before it removes them at the next opening.
 QStringList takePreparedFiles(const Database &db, const QString &person);
 
-// Removes the files `takePreparedFiles` gave; those that cannot be removed come back.
-QStringList removePreparedFiles(const QStringList &paths);
+// Removes the files `takePreparedFiles` gave and their records; those that cannot be removed stay recorded and come
+// back.
+QStringList removePreparedFiles(const Database &db, const QString &user, const QStringList &paths);
+
+// At an opening: the recorded files of persons whose data are erased, left by a run killed before it removed them;
+// those that cannot be removed come back.
+QStringList removeErasedPreparedFiles(const Database &db);
 
 // "Файловете … остават: …" of the paths that stay; empty for none.
 QString preparedFilesLeft(const QStringList &paths);

@@ -100,6 +100,7 @@ private slots:
     void erasingLetsOnlyTheTextsChange();
     void erasureRemovesPreparedFiles_data();
     void erasureRemovesPreparedFiles();
+    void killedErasureRemovesAtOpening();
 };
 
 // A card still open in another window when its person was erased writes nothing back into the erased row.
@@ -372,6 +373,27 @@ void TestGdprErased::erasureRemovesPreparedFiles()
                                 {QStringLiteral("Заличени лични данни (контрагент № %1)").arg(b.partner)});
     QVERIFY2(note.startsWith(QStringLiteral("Журналът на файла")) && !note.contains(QStringLiteral("остават")),
              qPrintable(note));
+}
+
+// An erasure that stood when its run was killed, before the files prepared for the person went: the next opening
+// removes his file and its record; another partner's file stays.
+void TestGdprErased::killedErasureRemovesAtOpening()
+{
+    ErasedPeople b;
+    QTemporaryDir folder;
+    const QString his = folder.filePath(QStringLiteral("ФА 0000000001.pdf"));
+    const QString theirs = folder.filePath(QStringLiteral("ФА 0000000002.pdf"));
+    for (const QString &path : {his, theirs}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("%PDF-1.4 %%EOF") > 0);
+    }
+    QVERIFY(recordPreparedFile(*b.db, his, "%PDF-1.4 %%EOF", {QStringLiteral("partner-%1").arg(b.partner)}).ok());
+    QVERIFY(recordPreparedFile(*b.db, theirs, "%PDF-1.4 %%EOF", {QStringLiteral("partner-999")}).ok());
+    b.db->exec(QStringLiteral("INSERT INTO erasures (kind, person_id) VALUES ('partner', ?)"), {b.partner});
+    QCOMPARE(removeErasedPreparedFiles(*b.db), QStringList());
+    QVERIFY(!QFile::exists(his));
+    QVERIFY(QFile::exists(theirs));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM prepared_files")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestGdprErased)
