@@ -2,6 +2,7 @@
 #include "ui/journalsession.h"
 
 #include "core/documentrepository.h"
+#include "core/statementcache.h"
 #include "services/einvoice.h"
 #include "services/mail.h"
 #include "services/reportschedules.h"
@@ -13,6 +14,7 @@
 
 #include <QCryptographicHash>
 #include <QDesktopServices>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTimer>
 
@@ -245,6 +247,11 @@ private slots:
         QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &desktop, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
         DocumentActions actions;
+        // The PDFs this test places in the user's folder, each recorded in its file, go with it.
+        const auto placedHere = qScopeGuard([&] {
+            s.db->each(QStringLiteral("SELECT DISTINCT path FROM prepared_files"), {},
+                       [](const SqlRow &r) { QFile::remove(r.text(0)); });
+        });
         QVERIFY(!actions.mailConfigured());
         QVERIFY(actions.sendByEmail(id));
         QCOMPARE(desktop.opened.size(), 2);
