@@ -501,19 +501,30 @@ OpResult CompanyRegistry::carrySameCompanyErasures(const Database &open, const Q
     } catch (const DbError &e) {
         return fail(e.message);
     }
-    // The folder's company files and the backups, which keep the erasures made before them also when the company
-    // file cannot be read: a run's parts (".orx-part", "-restore…") are not named so.
-    QFileInfoList files;
-    for (const QString &dir : {folder_, backupsFolder()})
-        files << QDir(dir).entryInfoList({QStringLiteral("*.orx")}, QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QFileInfo &file : std::as_const(files)) {
-        if (file.canonicalFilePath() == openFile)
+    // The folder's company files, and the company's newest backup, which keeps the erasures made before it also when
+    // the company file cannot be read (an older one keeps no more): a run's parts (".orx-part", "-restore…") are not
+    // named so.
+    const QFileInfoList files =
+        QDir(folder_).entryInfoList({QStringLiteral("*.orx")}, QDir::Files | QDir::Hidden, QDir::Name);
+    const QFileInfoList backups =
+        QDir(backupsFolder()).entryInfoList({QStringLiteral("*.orx")}, QDir::Files | QDir::Hidden, QDir::Time);
+    const QFileInfoList all = files + backups;
+    bool backupRead = false;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const QFileInfo &file = all.at(i);
+        const bool backup = i >= files.size();
+        if (file.canonicalFilePath() == openFile || (backup && backupRead))
             continue;
         std::unique_ptr<Database> other;
         try {
             other = Database::openReadOnly(file.absoluteFilePath());
+            if (backup) {
+                if (!sameCompany(*other, copyPath))
+                    continue;
+                backupRead = true;
+            }
             if (!other->scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM erasures)")).toBool()
-                || !sameCompany(*other, copyPath))
+                || (!backup && !sameCompany(*other, copyPath)))
                 continue;
         } catch (const DbError &) {
             continue;

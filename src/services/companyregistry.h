@@ -106,7 +106,7 @@ public:
     // persons erased in it are appended to *erased.
     static OpResult carryErasures(const Database &company, const QString &copyPath, const QString &user,
                                   QStringList *erased = nullptr);
-    // The erasures of every company file of the folder and of every backup in its backups folder that is the same
+    // The erasures of every company file of the folder and of the newest backup in its backups folder that is the same
     // company as the copy at the path (`sameCompany`), made in the copy by `carryErasures`: the open company's through
     // its connection, the other files read only, so that a company file that cannot be read leaves its erasures to
     // the backups made since. Another file that cannot be read is passed over; the open company's refusal is the
