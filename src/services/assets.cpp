@@ -331,10 +331,12 @@ bool AssetService::suspended(const FixedAsset &asset, int year, int month, bool 
     return db.scalar(sql, {asset.id, isoDate(lastDay(year, month)), isoDate(firstDay(year, month))}).toBool();
 }
 
-Money AssetService::costAt(const FixedAsset &asset, int year, int month, bool tax) const
+namespace {
+
+// The asset's value with the events dated before the day; the tax book counts the improvements alone.
+Money costBefore(const Database &db, const FixedAsset &asset, const QDate &day, bool tax)
 {
-    // The tax book counts the improvements alone.
-    QVariantList values{asset.id, isoDate(firstDay(year, month))};
+    QVariantList values{asset.id, isoDate(day)};
     if (tax)
         values << assetevent::Improvement;
     const qint64 events =
@@ -345,6 +347,21 @@ Money AssetService::costAt(const FixedAsset &asset, int year, int month, bool ta
                   values)
             .toLongLong();
     return asset.cost + Money{events};
+}
+
+} // namespace
+
+Money AssetService::costAt(const FixedAsset &asset, int year, int month, bool tax) const
+{
+    return costBefore(db, asset, firstDay(year, month), tax);
+}
+
+Money AssetService::bookValueOn(const FixedAsset &asset, const QDate &date) const
+{
+    if (asset.disposalOn(date))
+        return {};
+    const QDate next = date.addDays(1);
+    return costBefore(db, asset, next, false) - accumulatedBefore(asset, next.year(), next.month(), false, date);
 }
 
 namespace {
@@ -885,6 +902,18 @@ QHash<qint64, AssetService::Carried> AssetService::carriedOff() const
         it->amount = costAt(a, next.year(), next.month(), false);
     }
     return out;
+}
+
+AssetService::Stage AssetService::stageOn(const FixedAsset &asset, const QDate &date,
+                                          const QHash<qint64, Carried> &carried)
+{
+    const auto c = carried.constFind(asset.id);
+    const bool since = c != carried.cend() && c->on > date;
+    Stage s;
+    s.building = since || asset.kind == assetkind::Construction;
+    s.listed = s.building || asset.commissionedOn <= date;
+    s.account = since ? c->from : asset.accountCode;
+    return s;
 }
 
 bool AssetService::accrualDue(int year, int month) const

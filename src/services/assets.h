@@ -136,6 +136,17 @@ struct AssetService {
         Money posted;
     };
     QHash<qint64, Carried> carriedOff() const;
+    // How the asset stood at the end of the date, its disposal aside.
+    struct Stage {
+        bool listed = false;   // in the register: put in use by then (its card's month), or under construction
+        bool building = false; // under construction: still, or commissioned since
+        QString account;       // the account it was on: the one it was built on until its commissioning
+    };
+    static Stage stageOn(const FixedAsset &asset, const QDate &date, const QHash<qint64, Carried> &carried);
+    // The asset's book value at the end of the date as the books hold it: its cost with the events dated by then,
+    // less the opening amount and the accruals posted by then (each dated at its month's end) that stand on that
+    // day; none while written off.
+    Money bookValueOn(const FixedAsset &asset, const QDate &date) const;
     // The tax depreciation of the year as the profit tax takes it: what the tax book held by the year's end, as its
     // accruals and disposals stood then, less the same by the end of the year before; what a reversal dated later
     // changes of the year's months counts in the reversal's year.
