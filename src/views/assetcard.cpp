@@ -164,10 +164,16 @@ Table assetCardView(const Context &ctx)
         return t;
     }
     const FixedAsset &a = found->asset;
+    // Under construction at the end of the month: the card shows it so, on the account it was built on.
+    const AssetService::Stage stage = AssetService::stageOn(a, monthEnd, assets.carriedOff());
+    FixedAsset then = a;
+    then.accountCode = stage.account;
+    if (stage.building)
+        then.kind = assetkind::Construction;
     t.title = QStringLiteral("%1 %2").arg(a.inventoryNo, a.name);
     // A disposal undone since is named with its storno.
     const std::optional<FixedAsset::Disposal> undone = a.disposedOn.isValid() ? std::nullopt : a.disposalOn(monthEnd);
-    t.subtitle = AssetLife::kindTitle(a.kind).toLower()
+    t.subtitle = AssetLife::kindTitle(then.kind).toLower()
                  + (a.disposedOn.isValid() ? QStringLiteral(" · отписан на %1").arg(date(a.disposedOn))
                     : undone ? QStringLiteral(" · към %1 отписан на %2 (отписването е сторнирано на %3)")
                                    .arg(date(monthEnd), date(undone->on), date(undone->reversedOn))
@@ -177,8 +183,10 @@ Table assetCardView(const Context &ctx)
                  HeaderButton{QStringLiteral("Регистър"), QStringLiteral("go:fa.r"), false}};
     t.columns = {column(QStringLiteral("Показател"), 0), column(QStringLiteral("Съдържание"), 380),
                  column(QStringLiteral("Сума, EUR"), 150, 0, true), column(QString(), 130)};
-    dataSection(t, a);
-    valueSection(t, *found, disposedBy(a, monthEnd) ? Money{} : assets.dueInUse(a, year, month, false), ctx.period,
+    dataSection(t, then);
+    AssetState state = *found;
+    state.asset = then;
+    valueSection(t, state, disposedBy(a, monthEnd) ? Money{} : assets.dueInUse(a, year, month, false), ctx.period,
                  monthEnd);
     historySection(t, AssetLife{ctx.db, ctx.user}.events(a.id, {}, {}));
     if (!a.disposedOn.isValid())

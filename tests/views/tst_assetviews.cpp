@@ -62,6 +62,8 @@ private slots:
     void registerBeforeACommissioning();
     void plan();
     void card();
+    void cardBeforeItsCommissioning_data();
+    void cardBeforeItsCommissioning();
     void cardBeforeItsDisposal_data();
     void cardBeforeItsDisposal();
     void cardBetweenADisposalAndItsStorno();
@@ -298,6 +300,46 @@ void TestAssetViews::card()
     }
     QCOMPARE(actions.first(), QStringLiteral("form:assetimprove:%1").arg(id));
     QCOMPARE(actions.last(), QStringLiteral("form:assetdispose:%1").arg(id));
+}
+
+void TestAssetViews::cardBeforeItsCommissioning_data()
+{
+    QTest::addColumn<QDate>("period");
+    QTest::addColumn<QString>("subtitle");
+    QTest::addColumn<QString>("accounts");
+    QTest::addColumn<QString>("commissioned");
+    QTest::newRow("before") << QDate(2025, 6, 1) << QStringLiteral("актив в процес на изграждане · към 30.06.2025")
+                            << QStringLiteral("207 · амортизация 241 · разход 603")
+                            << QStringLiteral("още не е въведен");
+    QTest::newRow("in its month") << QDate(2025, 8, 1) << QStringLiteral("материален актив · към 31.08.2025")
+                                  << QStringLiteral("204 · амортизация 241 · разход 603") << QStringLiteral("08.2025");
+}
+
+// A-2 built on 207 and commissioned to 204 on 18.08.2025: its card of a month before shows it under construction on
+// 207; the commissioning done is not offered again.
+void TestAssetViews::cardBeforeItsCommissioning()
+{
+    QFETCH(QDate, period);
+    QFETCH(QString, subtitle);
+    QFETCH(QString, accounts);
+    QFETCH(QString, commissioned);
+    Company c;
+    const qint64 id = c.asset(QStringLiteral("A-2"));
+    QVERIFY(c.db->exec(QStringLiteral("UPDATE fixed_assets SET account_code = '207' WHERE id = ?"), {id}).numRowsAffected()
+            == 1);
+    AssetPlace place;
+    place.kind = QStringLiteral("construction");
+    QVERIFY(c.life().setPlace(id, place).ok());
+    const OpResult r = c.life().commission(id, QDate(2025, 8, 18), QStringLiteral("204"), true);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    c.period = period;
+    const views::Table t = c.view(QStringLiteral("fa.card:%1").arg(id));
+    QCOMPARE(t.subtitle, subtitle);
+    const QList<QStringList> rows = rowsOf(t);
+    QVERIFY(rows.contains(QStringList({QStringLiteral("Сметки"), accounts, QString()})));
+    QVERIFY(rows.contains(QStringList({QStringLiteral("Въведен в експлоатация"), commissioned, QString()})));
+    for (const views::Row &row : t.rows)
+        QVERIFY(row.actionKey != QStringLiteral("form:assetcommission:%1").arg(id));
 }
 
 void TestAssetViews::cardBeforeItsDisposal_data()
