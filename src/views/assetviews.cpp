@@ -99,40 +99,39 @@ Table assetRegister(const Context &ctx)
     const QHash<qint64, AssetService::Carried> built = assets.carriedOff();
     for (const AssetState &s : assets.register_(year, month)) {
         const FixedAsset &a = s.asset;
-        // Still under construction at the end of the month, on the account it was built on.
-        const auto carried = built.constFind(a.id);
-        const bool building = carried != built.cend() && carried->on > periodEnd(ctx);
-        // Put in use after the month: not yet in its register.
-        if (!building && a.kind != assetkind::Construction && a.commissionedOn > periodEnd(ctx))
+        // Put in use after the month: not yet in its register. Under construction at its end: on the account it was
+        // built on.
+        const AssetService::Stage stage = AssetService::stageOn(a, periodEnd(ctx), built);
+        if (!stage.listed)
             continue;
         // Written off by the end of the month, or since by a disposal that stands.
         const std::optional<FixedAsset::Disposal> gone = a.disposalOn(periodEnd(ctx));
         const bool disposed = gone.has_value();
         const QString suffix = disposed || a.disposedOn.isValid() ? QStringLiteral(" (отписан)")
-                               : building || a.kind == assetkind::Construction ? QStringLiteral(" (в изграждане)")
-                                                                              : QString();
+                               : stage.building                   ? QStringLiteral(" (в изграждане)")
+                                                                  : QString();
+        // A written-off asset is listed with what the books hold of it: no cost, and only the depreciation that its
+        // disposal did not write off (an accrual posted after a later storno undid the disposal).
+        Money rowCost = s.cost;
+        Money rowMonthly = s.monthly;
+        Money rowAccumulated = s.accumulated;
+        if (disposed) {
+            const Money left = std::max(s.accumulated - (s.cost - gone->book), Money{});
+            rowCost = Money{};
+            rowMonthly = std::min(left, s.monthly);
+            rowAccumulated = left;
+        }
         Row r = row({cell(a.inventoryNo, QStringLiteral("mono")), cell(a.name + suffix, QStringLiteral("bold")),
-                     cell(building ? carried->from : a.accountCode, QStringLiteral("mono")),
-                     cell(monthYear(a.commissionedOn), QStringLiteral("mono")),
-                     cell(s.cost.toString(), Right), cell(pct(a.rate), Right), cell(s.monthly.toString(), Right),
-                     cell(s.accumulated.toString(), Right),
-                     cell((s.cost - s.accumulated).toString(), QStringLiteral("right bold"))},
+                     cell(stage.account, QStringLiteral("mono")), cell(monthYear(a.commissionedOn), QStringLiteral("mono")),
+                     cell(rowCost.toString(), Right), cell(pct(a.rate), Right), cell(rowMonthly.toString(), Right),
+                     cell(rowAccumulated.toString(), Right),
+                     cell((rowCost - rowAccumulated).toString(), QStringLiteral("right bold"))},
                     QStringLiteral("asset:%1").arg(a.id));
         r.link = QStringLiteral("fa.card:%1").arg(a.id);
         t.rows << r;
-        // A written-off asset is listed, but counts in the register's totals only with the depreciation on the books
-        // that its disposal did not write off: an accrual posted after a later storno undid the disposal.
-        if (disposed) {
-            const Money left = s.accumulated - (s.cost - gone->book);
-            if (left.cents > 0) {
-                monthly += std::min(left, s.monthly);
-                accumulated += left;
-            }
-            continue;
-        }
-        cost += s.cost;
-        monthly += s.monthly;
-        accumulated += s.accumulated;
+        cost += rowCost;
+        monthly += rowMonthly;
+        accumulated += rowAccumulated;
     }
     if (!t.rows.isEmpty())
         t.rows << totalRow({cell({}), cell(QStringLiteral("Общо")), cell({}), cell({}), cell(cost.toString(), Right),
