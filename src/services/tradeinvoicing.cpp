@@ -17,6 +17,7 @@
 #include "postingeffects.h"
 #include "receivables.h"
 #include "support.h"
+#include "tradebilling.h"
 
 #include <algorithm>
 
@@ -228,17 +229,22 @@ qint64 undeducted(const Database &db, qint64 advanceId, qint64 posting = 0)
     return cents;
 }
 
-// What the final invoice bills of its order, without VAT: its lines of the order's goods, known by their item or
-// text. A line the order does not hold (freight, a service keyed in the draft) bills nothing of it, nor does a
-// deduction of an advance.
+// What the final invoice bills of its order, without VAT, less what its posted credit notes of lines that stand give
+// back: their lines of the order's goods, known by their item, or by their text where neither has an item. A line the
+// order does not hold (freight, a service keyed in the draft) bills nothing of it, nor does a deduction of an advance.
 qint64 goodsOf(const Database &db, qint64 invoiceId)
 {
     return db
         .scalar(QStringLiteral("SELECT COALESCE(SUM(l.base_cents), 0) FROM document_lines l JOIN trade_invoices f ON "
-                               "f.document_id = l.document_id AND f.advance = 0 WHERE l.document_id = ? AND "
-                               "l.deducts_doc_id IS NULL AND EXISTS (SELECT 1 FROM trade_lines t WHERE t.trade_doc_id = "
-                               "f.trade_doc_id AND (t.item_id = l.item_id OR t.description = l.description))"),
-                {invoiceId})
+                               "f.document_id = ?1 AND f.advance = 0 WHERE (l.document_id = ?1 OR l.document_id IN "
+                               "(SELECT n.id FROM documents n WHERE n.related_doc_id = ?1 AND n.type_code = ?2 AND "
+                               "n.status = ?3 AND ")
+                    + reversal::notReversed(QStringLiteral("n.id"))
+                    + QStringLiteral(")) AND l.deducts_doc_id IS NULL AND EXISTS (SELECT 1 FROM trade_lines t WHERE "
+                                     "t.trade_doc_id = f.trade_doc_id AND CASE WHEN COALESCE(l.item_id, 0) <> 0 THEN "
+                                     "t.item_id = l.item_id ELSE COALESCE(t.item_id, 0) = 0 AND t.description = "
+                                     "l.description END)"),
+                {invoiceId, doctype::CreditNote, docstatus::Posted})
         .toLongLong();
 }
 
@@ -403,6 +409,8 @@ QString restoredInvoiceRefusal(const PostingContext &context, const Document &so
         return deductedRefusal(db, source.id, deductedIn.first());
     if (const QString refusal = advanceNoteStornoRefusal(db, source); !refusal.isEmpty())
         return refusal;
+    if (const QString refusal = tradebilling::noteStornoRefusal(db, source); !refusal.isEmpty())
+        return refusal;
     if (!source.isWholeCreditNote())
         return {};
     // An advance brought back beside a final invoice that bills its order without deducting it charges it twice.
@@ -435,7 +443,8 @@ QString restoredInvoiceRefusal(const PostingContext &context, const Document &so
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT DISTINCT o.document_id FROM trade_invoice_lines il "
                        "JOIN trade_lines l ON l.id = il.trade_line_id JOIN trade_docs t ON t.id = l.trade_doc_id "
-                       "JOIN trade_invoice_lines o ON o.trade_line_id = il.trade_line_id AND o.document_id > ?2 AND ")
+                       "JOIN trade_invoice_lines o ON o.trade_line_id = il.trade_line_id AND o.document_id > ?2 AND "
+                       "o.quantity_micros > 0 AND ")
             + reversal::notReversed(QStringLiteral("o.document_id"))
             + QStringLiteral(" WHERE il.document_id = ?1 AND il.quantity_micros + (SELECT SUM(s.quantity_micros) "
                              "FROM trade_invoice_lines s WHERE s.trade_line_id = il.trade_line_id AND "
@@ -572,82 +581,14 @@ QString tradePostingRefusal(const PostingContext &context, const Document &doc)
     return advancePastOrder(context.database, tradeDoc, baseOf(context.database, doc.id), doc.id);
 }
 
-// Posted, a final invoice bills of its order what its lines of the order's goods say, whatever its draft was made
-// for: each line goes to the order's line of its item or text. Of several such lines of the order, those of its price
-// come first; the quantity goes to those the draft billed, up to what it billed, then to those the order leaves
-// unbilled, the rest to the first of them.
-void billPostedQuantities(const PostingContext &context, const Document &doc)
-{
-    const Database &db = context.database;
-    const QVariant tradeDoc = db.scalar(
-        QStringLiteral("SELECT trade_doc_id FROM trade_invoices WHERE document_id = ? AND advance = 0"), {doc.id});
-    if (tradeDoc.isNull())
-        return;
-    struct OrderLine {
-        qint64 id = 0;
-        qint64 item = 0;
-        QString text;
-        qint64 price = 0;
-        qint64 drafted = 0; // what the draft billed
-        qint64 open = 0;    // what the order leaves beside its other invoices that stand
-        qint64 billed = 0;
-    };
-    QList<OrderLine> order;
-    QSqlQuery q = db.exec(
-        QStringLiteral("SELECT l.id, COALESCE(l.item_id, 0), l.description, l.price_micros, COALESCE((SELECT "
-                       "d.quantity_micros FROM trade_invoice_lines d WHERE d.trade_line_id = l.id AND "
-                       "d.document_id = ?2), 0), l.quantity_micros - (SELECT COALESCE(SUM(i.quantity_micros), 0) FROM trade_invoice_lines i "
-                       "WHERE i.trade_line_id = l.id AND i.document_id <> ?2 AND ")
-            + reversal::notReversed(QStringLiteral("i.document_id"))
-            + QStringLiteral(") FROM trade_lines l WHERE l.trade_doc_id = ?1 ORDER BY l.line_no"),
-        {tradeDoc, doc.id});
-    while (q.next()) {
-        order << OrderLine{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString(),
-                           q.value(3).toLongLong(), q.value(4).toLongLong(), q.value(5).toLongLong()};
-    }
-    QSqlQuery lines = db.exec(QStringLiteral("SELECT COALESCE(item_id, 0), description, quantity_micros, price_micros "
-                                             "FROM document_lines WHERE document_id = ? AND deducts_doc_id IS NULL "
-                                             "ORDER BY line_no"),
-                              {doc.id});
-    while (lines.next()) {
-        const qint64 item = lines.value(0).toLongLong();
-        const QString text = lines.value(1).toString();
-        QList<OrderLine *> of;
-        for (OrderLine &line : order) {
-            if ((item != 0 && line.item == item) || line.text == text)
-                of << &line;
-        }
-        if (of.isEmpty())
-            continue;
-        const qint64 price = lines.value(3).toLongLong();
-        std::stable_partition(of.begin(), of.end(), [price](const OrderLine *line) { return line->price == price; });
-        qint64 left = lines.value(2).toLongLong();
-        for (const bool drafted : {true, false}) {
-            for (OrderLine *line : std::as_const(of)) {
-                const qint64 room = (drafted ? line->drafted : std::max(line->drafted, line->open)) - line->billed;
-                const qint64 taken = std::clamp(left, qint64(0), std::max(room, qint64(0)));
-                line->billed += taken;
-                left -= taken;
-            }
-        }
-        of.first()->billed += left;
-    }
-    db.exec(QStringLiteral("DELETE FROM trade_invoice_lines WHERE document_id = ?"), {doc.id});
-    for (const OrderLine &line : std::as_const(order)) {
-        if (line.billed == 0)
-            continue;
-        db.exec(QStringLiteral("INSERT INTO trade_invoice_lines (trade_line_id, document_id, quantity_micros) VALUES "
-                               "(?, ?, ?)"),
-                {line.id, doc.id, line.billed});
-    }
-}
 
 } // namespace
 
 extern const PostingEffect tradeEffect;
 const PostingEffect tradeEffect{.check = &tradePostingRefusal,
-                                .post = &billPostedQuantities,
+                                .post = &tradebilling::billPosted,
                                 .reversalCheck = &restoredInvoiceRefusal,
+                                .returnLines = &tradebilling::giveBack,
                                 .note = &deductedAdvanceNote};
 
 OpResult TradeService::receive(qint64 id, const QDate &date, const QList<TradeReceiptInput> &inputs,
@@ -732,7 +673,8 @@ QList<TradeLineState> TradeService::state(qint64 id) const
             QSqlQuery prices = db_.exec(
                 QStringLiteral("SELECT DISTINCT dl.price_micros FROM document_lines dl "
                                "JOIN trade_invoice_lines il ON il.document_id = dl.document_id "
-                               "WHERE il.trade_line_id = ? AND dl.item_id = ? AND dl.price_micros <> ? AND ")
+                               "WHERE il.trade_line_id = ? AND il.quantity_micros > 0 AND dl.item_id = ? AND "
+                               "dl.price_micros >= 0 AND dl.price_micros <> ? AND ")
                     + reversal::notReversed(QStringLiteral("dl.document_id")),
                 {s.lineId, s.line.itemId, s.line.price.micros});
             while (prices.next()) {

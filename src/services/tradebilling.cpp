@@ -1,0 +1,188 @@
+// What an order's final invoices and their credit notes of lines bill of its lines.
+
+#include "tradebilling.h"
+
+#include "core/doctypes.h"
+#include "core/documentrepository.h"
+#include "core/reversals.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace tuvel::tradebilling {
+
+namespace {
+
+// A line of an order as a final invoice or its credit note bills or gives back of it.
+struct OrderLine {
+    qint64 id = 0;
+    qint64 item = 0;
+    QString text;
+    qint64 price = 0;
+    qint64 drafted = 0; // what the draft billed; for a note, what the invoice and its notes leave billed
+    qint64 open = 0;    // what the order leaves beside its other invoices that stand
+    qint64 billed = 0;
+    qint64 others = 0; // what its other invoices and notes that stand bill
+};
+
+// The order's lines that a document's line of the item (0: none) and text bills, those of its price first: the
+// lines of its item where it has one, else those of its text that have none either.
+QList<OrderLine *> orderLinesOf(QList<OrderLine> &order, qint64 item, const QString &text, qint64 price)
+{
+    QList<OrderLine *> of;
+    for (OrderLine &line : order) {
+        if (item != 0 ? line.item == item : line.item == 0 && line.text == text)
+            of << &line;
+    }
+    std::stable_partition(of.begin(), of.end(), [price](const OrderLine *line) { return line->price == price; });
+    return of;
+}
+
+// Writes what the document bills of each order line, below nought for what it gives back.
+void writeBilled(const Database &db, qint64 documentId, const QList<OrderLine> &order)
+{
+    db.exec(QStringLiteral("DELETE FROM trade_invoice_lines WHERE document_id = ?"), {documentId});
+    for (const OrderLine &line : order) {
+        if (line.billed == 0)
+            continue;
+        db.exec(QStringLiteral("INSERT INTO trade_invoice_lines (trade_line_id, document_id, quantity_micros) VALUES "
+                               "(?, ?, ?)"),
+                {line.id, documentId, line.billed});
+    }
+}
+
+} // namespace
+
+// Posted, a final invoice bills of its order what its lines of the order's goods say, whatever its draft was made
+// for. Of several order lines of a line, the quantity goes to those the draft billed, up to what it billed, then to
+// those the order leaves unbilled, the rest to the first of them. A line of a negative quantity gives back goods: it
+// comes off what the invoice bills of them, then off what the order's other documents bill; what none bills is a
+// discount, not goods given back. A line of a negative price, from before such prices were refused, bills nothing.
+void billPosted(const PostingContext &context, const Document &doc)
+{
+    const Database &db = context.database;
+    const QVariant tradeDoc = db.scalar(
+        QStringLiteral("SELECT trade_doc_id FROM trade_invoices WHERE document_id = ? AND advance = 0"), {doc.id});
+    if (tradeDoc.isNull())
+        return;
+    QList<OrderLine> order;
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT l.id, COALESCE(l.item_id, 0), l.description, l.price_micros, COALESCE((SELECT "
+                       "d.quantity_micros FROM trade_invoice_lines d WHERE d.trade_line_id = l.id AND "
+                       "d.document_id = ?2), 0), l.quantity_micros, (SELECT COALESCE(SUM(i.quantity_micros), 0) FROM "
+                       "trade_invoice_lines i WHERE i.trade_line_id = l.id AND i.document_id <> ?2 AND ")
+            + reversal::notReversed(QStringLiteral("i.document_id"))
+            + QStringLiteral(") FROM trade_lines l WHERE l.trade_doc_id = ?1 ORDER BY l.line_no"),
+        {tradeDoc, doc.id});
+    while (q.next()) {
+        const qint64 others = q.value(6).toLongLong();
+        order << OrderLine{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString(),
+                           q.value(3).toLongLong(), q.value(4).toLongLong(), q.value(5).toLongLong() - others, 0,
+                           others};
+    }
+    QList<std::pair<QList<OrderLine *>, qint64>> returns;
+    QSqlQuery lines = db.exec(QStringLiteral("SELECT COALESCE(item_id, 0), description, quantity_micros, price_micros "
+                                             "FROM document_lines WHERE document_id = ? AND deducts_doc_id IS NULL AND "
+                                             "price_micros >= 0 ORDER BY line_no"),
+                              {doc.id});
+    while (lines.next()) {
+        const QList<OrderLine *> of =
+            orderLinesOf(order, lines.value(0).toLongLong(), lines.value(1).toString(), lines.value(3).toLongLong());
+        qint64 left = lines.value(2).toLongLong();
+        if (of.isEmpty() || left == 0)
+            continue;
+        if (left < 0) {
+            returns.append({of, -left});
+            continue;
+        }
+        for (const bool drafted : {true, false}) {
+            for (OrderLine *line : of) {
+                const qint64 room = (drafted ? line->drafted : std::max(line->drafted, line->open)) - line->billed;
+                const qint64 taken = std::clamp(left, qint64(0), std::max(room, qint64(0)));
+                line->billed += taken;
+                left -= taken;
+            }
+        }
+        of.first()->billed += left;
+    }
+    for (const auto &[of, given] : std::as_const(returns)) {
+        qint64 left = given;
+        for (const bool own : {true, false}) {
+            for (OrderLine *line : of) {
+                const qint64 taken = std::clamp(own ? line->billed : line->billed + line->others, qint64(0), left);
+                line->billed -= taken;
+                left -= taken;
+            }
+        }
+    }
+    writeBilled(db, doc.id, order);
+}
+
+// A credit note of lines to a final invoice gives back of its order the quantities of its lines of the order's goods,
+// as the stock takes them back. They come off the order lines the invoice billed, of their price first, up to what
+// the invoice and its notes that stand leave billed on them, and are written under the note below nought, so that the
+// note's storno bills them again.
+void giveBack(const PostingContext &context, const Document &note, qint64 invoiceId)
+{
+    const Database &db = context.database;
+    const QVariant tradeDoc = db.scalar(
+        QStringLiteral("SELECT trade_doc_id FROM trade_invoices WHERE document_id = ? AND advance = 0"), {invoiceId});
+    if (tradeDoc.isNull())
+        return;
+    QList<OrderLine> order;
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT l.id, COALESCE(l.item_id, 0), l.description, l.price_micros, (SELECT "
+                       "COALESCE(SUM(i.quantity_micros), 0) FROM trade_invoice_lines i JOIN documents n ON n.id = "
+                       "i.document_id WHERE i.trade_line_id = l.id AND (n.id = ?2 OR (n.related_doc_id = ?2 AND "
+                       "n.status = ?3 AND n.id <> ?4 AND ")
+            + reversal::notReversed(QStringLiteral("n.id"))
+            + QStringLiteral("))) FROM trade_lines l WHERE l.trade_doc_id = ?1 ORDER BY l.line_no"),
+        {tradeDoc, invoiceId, docstatus::Posted, note.id});
+    while (q.next()) {
+        order << OrderLine{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString(),
+                           q.value(3).toLongLong(), q.value(4).toLongLong()};
+    }
+    for (const DocLine &line : note.docLines) {
+        if (line.quantity.micros >= 0 || line.price.micros < 0)
+            continue;
+        qint64 left = -line.quantity.micros;
+        for (OrderLine *of : orderLinesOf(order, std::max(line.itemId, qint64(0)), line.description, line.price.micros)) {
+            const qint64 taken = std::clamp(of->drafted + of->billed, qint64(0), left);
+            of->billed -= taken;
+            left -= taken;
+        }
+    }
+    writeBilled(db, note.id, order);
+}
+
+QString noteStornoRefusal(const Database &db, const Document &note)
+{
+    if (note.typeCode != doctype::CreditNote || note.isWholeCreditNote())
+        return {};
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT DISTINCT o.document_id FROM trade_invoice_lines il JOIN trade_lines l ON l.id = "
+                       "il.trade_line_id JOIN trade_invoice_lines o ON o.trade_line_id = il.trade_line_id AND "
+                       "o.document_id > ?1 AND o.quantity_micros > 0 AND ")
+            + reversal::notReversed(QStringLiteral("o.document_id"))
+            + QStringLiteral(" WHERE il.document_id = ?1 AND (SELECT SUM(s.quantity_micros) FROM trade_invoice_lines s "
+                             "WHERE s.trade_line_id = il.trade_line_id AND s.document_id <> ?1 AND ")
+            + reversal::notReversed(QStringLiteral("s.document_id")) + QStringLiteral(") > l.quantity_micros ORDER BY o.document_id"),
+        {note.id});
+    const DocumentRepository repository(db);
+    QStringList since;
+    while (q.next())
+        since << repository.reference(q.value(0).toLongLong());
+    if (since.isEmpty())
+        return {};
+    const QString names = since.join(QStringLiteral(", "));
+    return QStringLiteral("Кредитното известие %1 не може да бъде сторнирано: количествата, които то връща по %2, са "
+                          "фактурирани отново с %3. Първо сторнирайте или изтрийте %3.")
+        .arg(note.reference(),
+             repository.reference(
+                 db.scalar(QStringLiteral("SELECT related_doc_id FROM documents WHERE id = ?"), {note.id}).toLongLong()),
+             names);
+}
+
+} // namespace tuvel::tradebilling

@@ -1,0 +1,24 @@
+#pragma once
+
+// The quantities of an order that its final invoices and their credit notes of lines bill, written once they are
+// posted, and what reads them.
+
+#include "core/database.h"
+#include "core/document.h"
+#include "postingeffects.h"
+
+#include <QString>
+
+namespace tuvel::tradebilling {
+
+// Writes what the posted final invoice bills of its order.
+void billPosted(const PostingContext &context, const Document &doc);
+
+// Writes what the credit note of lines to a final invoice gives back of its order.
+void giveBack(const PostingContext &context, const Document &note, qint64 invoiceId);
+
+// The refusal of the storno of a credit note of lines that would bill again past its order what it gave back; empty
+// for any other document.
+QString noteStornoRefusal(const Database &db, const Document &note);
+
+} // namespace tuvel::tradebilling

@@ -1,0 +1,174 @@
+#include "tradebooks.h"
+
+using namespace tuvel;
+using namespace tuvel::test;
+using namespace tuvel::test::trade;
+
+// What an order counts billed of its lines after its final invoice's lines and the credit notes of lines to it.
+class TestTradeBilled : public QObject {
+    Q_OBJECT
+
+    struct Books : TradeBooks {
+        qint64 table = item(QStringLiteral("М1"), QStringLiteral("Маса"), QStringLiteral("service"), 0, 0);
+        qint64 other = item(QStringLiteral("М2"), QStringLiteral("Маса"), QStringLiteral("service"), 0, 0);
+
+        // Posts the final invoice's draft with the lines `edit` leaves of it.
+        OpResult postLines(qint64 draft, const std::function<QList<DocLine>(const QList<DocLine> &)> &edit) const
+        {
+            std::optional<Document> doc = DocumentRepository(*db).load(draft);
+            if (!doc)
+                return OpResult{0, QStringLiteral("no draft")};
+            DocumentInput in;
+            in.id = draft;
+            in.typeCode = doc->typeCode;
+            in.date = doc->date;
+            in.partnerId = doc->partnerId;
+            in.basis = doc->basis;
+            in.dueDate = doc->dueDate;
+            in.lines = edit(DocumentRepository(*db).loadDocLines(draft));
+            const SavedDocument saved =
+                DocumentService(d(), User, PostingAccounts{QStringLiteral("411"), QStringLiteral("401"),
+                                                           QStringLiteral("4531"), QStringLiteral("4532")})
+                    .save(in, true);
+            return OpResult{saved.id, saved.error};
+        }
+        qint64 base(qint64 id) const
+        {
+            return db->scalar(QStringLiteral("SELECT vat_base_cents FROM documents WHERE id = ?"), {id}).toLongLong();
+        }
+    };
+
+private slots:
+    void linesOfTheOrder_data()
+    {
+        QTest::addColumn<QString>("lines"); // of the final invoice as posted
+        QTest::addColumn<QString>("first"); // the order's line М1 „Маса“ 4 × 500,00 afterwards
+        QTest::addColumn<QString>("second"); // its line М2 „Маса“ 2 × 500,00
+        QTest::addColumn<QString>("third");  // its line „Маса“ without an item, 1 × 500,00
+        // The draft bills 4, 2 and 1; posted with only the 2 of М2, М1 keeps its 4 unbilled.
+        QTest::newRow("only М2") << "М2" << "остава за фактуриране 4" << QString() << "остава за фактуриране 1";
+        QTest::newRow("only the line without an item")
+            << "text" << "остава за фактуриране 4" << "остава за фактуриране 2" << QString();
+        // A discount „Маса“ without an item, −1 × 100,00, on М1 and М2: it gives back no table of the order.
+        QTest::newRow("discount without an item")
+            << "items, discount" << QString() << QString() << "остава за фактуриране 1";
+        // One of М1 given back on the invoice: 3 billed.
+        QTest::newRow("one М1 given back") << "all, return" << "остава за фактуриране 1" << QString() << QString();
+    }
+
+    // An order of the same name „Маса“ on three lines: item М1 4 × 500,00, item М2 2 × 500,00 and a line without an
+    // item 1 × 500,00. A line of the final invoice bills the order's line of its item, and only a line without an item
+    // the order's line of its text without one.
+    void linesOfTheOrder()
+    {
+        QFETCH(QString, lines);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, third);
+        Books b;
+        const qint64 order = b.saved(QStringLiteral("sales_order"),
+                                     {tradeLine(QStringLiteral("Маса"), 4 * One, 500 * One, 0, b.table),
+                                      tradeLine(QStringLiteral("Маса"), 2 * One, 500 * One, 0, b.other),
+                                      tradeLine(QStringLiteral("Маса"), One, 500 * One)});
+        const OpResult draft = b.trade().invoice(order, Day, QString());
+        QVERIFY2(draft.ok(), qPrintable(draft.error));
+        const OpResult posted = b.postLines(draft.id, [&](const QList<DocLine> &drafted) {
+            QList<DocLine> kept;
+            for (const DocLine &line : drafted) {
+                if (lines == QLatin1String("text") ? line.itemId <= 0
+                    : lines == QStringLiteral("М2") ? line.itemId == b.other
+                    : lines.startsWith(QLatin1String("items")) ? line.itemId > 0
+                                                             : true)
+                    kept << line;
+            }
+            if (lines.endsWith(QLatin1String("discount"))) {
+                kept << tradeLine(QStringLiteral("Маса"), -One, 100 * One);
+                kept.last().vatRate = Decimal{20'000'000};
+            } else if (lines.endsWith(QLatin1String("return"))) {
+                kept << kept.first();
+                kept.last().quantity = Decimal{-One};
+            }
+            return kept;
+        });
+        QVERIFY2(posted.ok(), qPrintable(posted.error));
+        QCOMPARE(b.state(order, 0), first);
+        QCOMPARE(b.state(order, 1), second);
+        QCOMPARE(b.state(order, 2), third);
+    }
+
+    void creditNoteOfLines_data()
+    {
+        QTest::addColumn<QString>("after"); // what follows the credit note of 2 × 50,00
+        QTest::addColumn<QString>("state"); // the order's line afterwards
+        QTest::addColumn<qint64>("next");   // the base of the next final invoice's draft; 0: refused
+        QTest::newRow("the note") << QString() << "остава за фактуриране 2" << qint64(10'000);
+        QTest::newRow("its storno") << "storno" << QString() << qint64(0);
+    }
+
+    // An order of 10 × 50,00, its final invoice of 10 × 50,00 = 500,00 and a credit note of 2 × 50,00 to it: the order
+    // counts 8 billed, so the next invoice bills 2 (100,00). The note's storno bills the 2 again.
+    void creditNoteOfLines()
+    {
+        QFETCH(QString, after);
+        QFETCH(QString, state);
+        QFETCH(qint64, next);
+        Books b;
+        const qint64 order =
+            b.saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("Маса"), 10 * One, 50 * One, 0, b.table)});
+        const OpResult final = b.trade().invoice(order, Day, QString());
+        QVERIFY2(final.ok() && b.service().post(final.id).ok(), qPrintable(final.error));
+        QCOMPARE(b.base(final.id), qint64(50'000));
+        DocLine returned = tradeLine(QStringLiteral("Маса"), 2 * One, 50 * One, 0, b.table);
+        returned.vatRate = Decimal{20'000'000};
+        const OpResult note =
+            b.service().creditNoteLines(final.id, Day.addDays(2), {returned}, QStringLiteral("върнати 2"));
+        QVERIFY2(note.ok(), qPrintable(note.error));
+        QCOMPARE(b.base(note.id), qint64(-10'000));
+        if (after == QLatin1String("storno")) {
+            const OpResult r = b.service().storno(note.id, Day.addDays(3));
+            QVERIFY2(r.ok(), qPrintable(r.error));
+        }
+        QCOMPARE(b.state(order), state);
+        const OpResult again = b.trade().invoice(order, Day.addDays(5), QString());
+        if (next == 0) {
+            QCOMPARE(again.error, QStringLiteral("Всичко по Поръчка от клиент 1 вече е фактурирано."));
+            return;
+        }
+        QVERIFY2(again.ok(), qPrintable(again.error));
+        QCOMPARE(b.base(again.id), next);
+    }
+    // The same order, the note of 2 × 50,00 and then ФА billing the 2 again: the note's storno would bill 12 of 10,
+    // so it is refused and changes nothing; once that invoice is stornoed, it goes through.
+    void noteStornoAfterTheQuantitiesBilledAgain()
+    {
+        Books b;
+        const qint64 order =
+            b.saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("Маса"), 10 * One, 50 * One, 0, b.table)});
+        const OpResult final = b.trade().invoice(order, Day, QString());
+        QVERIFY2(final.ok() && b.service().post(final.id).ok(), qPrintable(final.error));
+        DocLine returned = tradeLine(QStringLiteral("Маса"), 2 * One, 50 * One, 0, b.table);
+        returned.vatRate = Decimal{20'000'000};
+        const OpResult note =
+            b.service().creditNoteLines(final.id, Day.addDays(2), {returned}, QStringLiteral("върнати 2"));
+        QVERIFY2(note.ok(), qPrintable(note.error));
+        const OpResult again = b.trade().invoice(order, Day.addDays(5), QString());
+        QVERIFY2(again.ok() && b.service().post(again.id).ok(), qPrintable(again.error));
+        const DocumentRepository repository(*b.db);
+        const qint64 entries = b.count(QStringLiteral("entries"));
+        const OpResult refused = b.service().storno(note.id, Day.addDays(6));
+        QCOMPARE(refused.error, QStringLiteral("Кредитното известие %1 не може да бъде сторнирано: количествата, "
+                                               "които то връща по %2, са фактурирани отново с %3. Първо сторнирайте "
+                                               "или изтрийте %3.")
+                                    .arg(repository.reference(note.id), repository.reference(final.id),
+                                         repository.reference(again.id)));
+        QCOMPARE(b.count(QStringLiteral("entries")), entries);
+        QCOMPARE(b.state(order), QString());
+        QVERIFY2(b.service().storno(again.id, Day.addDays(6)).ok(), "storno of the second invoice");
+        const OpResult back = b.service().storno(note.id, Day.addDays(7));
+        QVERIFY2(back.ok(), qPrintable(back.error));
+        QCOMPARE(b.state(order), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTradeBilled)
+#include "tst_tradebilled.moc"
