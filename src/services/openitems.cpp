@@ -5,6 +5,8 @@
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/reversals.h"
+#include "core/statementcache.h"
+#include "settlementsql.h"
 
 // What an open item tells of itself: its reference, whether it is overpaid, its payment status; the item lists
 // made from a whole read; and what stops a reversal or a credit note of an invoice, and the reversal of a revaluation.
@@ -148,6 +150,53 @@ QString revaluationReversal(const SettlementService &service, qint64 documentId)
              found ? found->reference() : q.value(0).toString());
 }
 
+// What a give-back of a partner's credit rests on: reversing a payment that overpaid an item would leave the item
+// given back more than is paid on it, a debt on the partner's account that no invoice holds.
+QString giveBackReversal(const SettlementService &service, qint64 documentId)
+{
+    const Database &db = service.db;
+    struct Row {
+        QString key;
+        qint64 cents, fxCents;
+    };
+    QList<Row> rows;
+    db.each(QStringLiteral("SELECT COALESCE(invoice_doc_id, 0), COALESCE(open_item_id, 0), SUM(amount_cents), "
+                           "SUM(COALESCE(fx_amount_cents, 0)) FROM settlements WHERE payment_doc_id = ? GROUP BY 1, 2 "
+                           "ORDER BY MIN(id)"),
+            {documentId}, [&](const SqlRow &q) {
+                rows.append({settlementsql::keyOf(q.integer(0), q.integer(1)), q.integer(2), q.integer(3)});
+            });
+    for (const Row &row : std::as_const(rows)) {
+        const std::optional<OpenItem> found = service.item(row.key);
+        if (!found || found->reversed)
+            continue;
+        const bool euro = found->currency.isEmpty();
+        const qint64 taken = euro ? row.cents : row.fxCents;
+        const qint64 after = (euro ? found->paid.cents : found->fxPaid.cents) - taken;
+        if (taken <= 0 || after >= 0)
+            continue;
+        // The give-back that stands, the latest first: the one to reverse first.
+        QSqlQuery q = db.exec(QStringLiteral("SELECT d.type_code, COALESCE(d.number, '') FROM settlements s JOIN "
+                                             "documents d ON d.id = s.payment_doc_id WHERE ")
+                                  + (found->docId > 0 ? QStringLiteral("s.invoice_doc_id = ?")
+                                                      : QStringLiteral("s.invoice_doc_id IS NULL AND s.open_item_id = ?"))
+                                  + QStringLiteral(" AND s.amount_cents < 0 AND d.status = ? AND ")
+                                  + reversal::notReversed(QStringLiteral("d.id"))
+                                  + QStringLiteral(" ORDER BY d.doc_date DESC, d.id DESC LIMIT 1"),
+                              {found->docId > 0 ? found->docId : found->itemId, docstatus::Posted});
+        Document giveBack;
+        if (q.next()) {
+            giveBack.typeCode = q.value(0).toString();
+            giveBack.number = q.value(1).toString();
+        }
+        return QStringLiteral("Плащането надплати %1, а %2 върна надплатеното: сторното би оставило %3 %4 върнати без "
+                              "надплащане. Сторнирайте първо %2.")
+            .arg(found->reference(), giveBack.reference(), Money{-after}.toString(),
+                 euro ? QStringLiteral("EUR") : found->currency);
+    }
+    return {};
+}
+
 } // namespace
 
 QString SettlementService::revaluedProblem(const OpenItem &item, const QString &then) const
@@ -183,6 +232,8 @@ QString SettlementService::reversalProblem(qint64 documentId, bool keepPayments)
 {
     if (const QString revaluation = revaluationReversal(*this, documentId); !revaluation.isEmpty())
         return revaluation;
+    if (const QString givenBack = giveBackReversal(*this, documentId); !givenBack.isEmpty())
+        return givenBack;
     const std::optional<OpenItem> found = item(QStringLiteral("doc:") + QString::number(documentId));
     if (!found || found->reversed)
         return {};

@@ -193,6 +193,62 @@ private slots:
         QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toLongLong(), before);
     }
 
+    // A give-back rests on the payment that overpaid: ФА 101 of 600,00 paid 800,00 on 01.03 and 200,00 given back on
+    // 05.03. Reversing the 800,00 would leave 101 owing 800,00 (411 of Алфа +800,00, the give-back's 200,00 on an
+    // invoice of 600,00): it is refused and nothing is written. With the give-back reversed first, 101 owes its
+    // 600,00 again. Another payment that holds the credit lets the first go: 500,00 and 300,00 paid, 200,00 given
+    // back, the 500,00 reversed leaves 100,00 paid. Бета's ФП 7731 of 1 500,00 paid 1 800,00, with 300,00 refunded,
+    // alike.
+    void reversalKeepsGiveBackPaid_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<qint64>("paid"); // of the item in the end, Алфа's 411 the other way
+        QTest::newRow("overpaying payment")
+            << QStringLiteral("payment")
+            << QStringLiteral("Плащането надплати 101, а БИ 2 върна надплатеното: сторното би оставило 200,00 EUR "
+                              "върнати без надплащане. Сторнирайте първо БИ 2.")
+            << qint64(60000);
+        QTest::newRow("give-back reversed first") << QStringLiteral("order") << QString() << qint64(0);
+        QTest::newRow("credit of another payment") << QStringLiteral("other") << QString() << qint64(10000);
+        QTest::newRow("supplier's refund")
+            << QStringLiteral("supplier")
+            << QStringLiteral("Плащането надплати 7731, а БИ 2 върна надплатеното: сторното би оставило 300,00 EUR "
+                              "върнати без надплащане. Сторнирайте първо БИ 2.")
+            << qint64(150000);
+    }
+    void reversalKeepsGiveBackPaid()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, refusal);
+        QFETCH(qint64, paid);
+        Books b;
+        DocumentService documents(b.d(), Actor, PostingAccounts{});
+        const bool supplier = way == QLatin1String("supplier");
+        const QString key = QStringLiteral("item:%1").arg(supplier ? b.fp7731 : b.fa101);
+        const auto pay = [&](const QDate &date, qint64 cents, bool in) {
+            const QString partnerAccount = supplier ? QStringLiteral("401") : QStringLiteral("411");
+            const bool toBank = in != supplier;
+            const EntryLine line =
+                LedgerBooks::line(toBank ? QStringLiteral("503") : partnerAccount,
+                                  toBank ? partnerAccount : QStringLiteral("503"), cents, supplier ? b.beta : b.alfa);
+            return b.payment(date, {line}, {SettlementInput{1, key, Money{cents}, {}, in}});
+        };
+        const qint64 first = pay(QDate(2026, 3, 1), way == QLatin1String("other") ? 50000 : supplier ? 180000 : 80000,
+                                 true);
+        if (way == QLatin1String("other"))
+            pay(QDate(2026, 3, 2), 30000, true);
+        const qint64 back = pay(QDate(2026, 3, 5), supplier ? 30000 : 20000, false);
+        if (way == QLatin1String("order"))
+            QCOMPARE(documents.storno(back, QDate(2026, 3, 10)).error, QString());
+        const qint64 before = b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toLongLong();
+        QCOMPARE(documents.storno(first, QDate(2026, 3, 12)).error, refusal);
+        if (!refusal.isEmpty())
+            QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toLongLong(), before);
+        QCOMPARE(b.settlements().item(key)->paid.cents, paid);
+        QCOMPARE(b.alfaOn411(), supplier ? 0 : -paid);
+    }
+
     // The copy of a statement that stands is a pattern: its lines, settling nothing, refused nothing.
     void copyOfStandingStatementSettlesNothing()
     {
