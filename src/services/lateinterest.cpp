@@ -14,6 +14,8 @@
 #include "legalparams.h"
 #include "support.h"
 
+#include <QSet>
+
 #include <map>
 #include <vector>
 #include <stdexcept>
@@ -146,13 +148,21 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
         return {};
     }
 
+    // The items interest was charged on: a settled one may have been charged too much.
+    QSet<QString> chargedKeys;
+    db.each(QStringLiteral("SELECT DISTINCT item_key FROM interest_notes"), {},
+            [&](const SqlRow &q) { chargedKeys.insert(q.text(0)); });
     QList<InterestLine> result;
-    for (const OpenItem &item : SettlementService{db}.items(SettlementSide::Receivable, true)) {
+    for (const OpenItem &item : SettlementService{db}.items(SettlementSide::Receivable, false)) {
         if (partnerId > 0 && item.partnerId != partnerId)
             continue;
-        // An overpaid item holds the partner's credit: nothing is owed on it.
-        if (!item.dueDate.isValid() || item.dueDate >= asOf || item.reversed || item.overpaid())
+        if (!item.dueDate.isValid() || item.dueDate >= asOf || item.reversed)
             continue;
+        // Days not yet charged accrue only on an item left to pay; an overpaid item holds the partner's credit.
+        const bool owing = item.unpaid();
+        if (!owing && !chargedKeys.contains(item.key))
+            continue;
+        const std::vector<ChargedSpan> spans = chargedSpans(db, item.key);
         const std::map<QDate, Money> payments = paymentsByDate(db, item.key);
         const auto interestOf = [&](const QDate &from, const QDate &to, qint32 days) {
             return Money{roundedDivide(interestMicros(rates, payments, item.amount, from, to, days), 1'000'000)};
@@ -160,35 +170,31 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
         InterestLine line;
         line.from = item.dueDate.addDays(1);
         // Charged through the last day of a memorial order that stands; a reversed one charged nothing.
-        const std::vector<ChargedSpan> spans = chargedSpans(db, item.key);
         if (!spans.empty() && line.from <= spans.back().to)
             line.from = spans.back().to.addDays(1);
-        const QDate newFrom = line.from;
-        // A payment reversed since took back what charged spans were worked out on: from the first of them that owes
-        // more now, the spans are charged again at what they owe less what was charged on them.
-        if (const QDate reversedFrom = reversedPaymentFrom(db, item.key); reversedFrom.isValid()) {
-            std::vector<Money> due;
+        const QDate newFrom = owing ? line.from : QDate();
+        // A payment keyed or reversed since changed what charged spans were worked out on: from the first span that
+        // owes another sum now, each is charged again at what it owes less what was charged on it, which may give
+        // back what was charged too much. An item in a currency is counted again only from a payment reversed
+        // since, as its revaluations change its euro amount.
+        const QDate countFrom = item.currency.isEmpty() ? QDate(1, 1, 1) : reversedPaymentFrom(db, item.key);
+        bool recounted = false;
+        for (const ChargedSpan &span : spans) {
+            if (!countFrom.isValid() || span.to < countFrom || span.to > asOf)
+                continue;
             // Each span at the day basis it was charged with.
-            for (const ChargedSpan &span : spans) {
-                const qint32 spanBasis = dayBasis(db, span.to);
-                due.push_back(interestOf(span.from, span.to, spanBasis > 0 ? spanBasis : basis) - span.charged);
-            }
-            for (std::size_t first = 0; first < spans.size(); ++first) {
-                Money owed;
-                for (std::size_t i = first; i < spans.size(); ++i)
-                    owed += due[i];
-                if (spans[first].to < reversedFrom || due[first].cents <= 0 || owed.cents <= 0)
-                    continue;
-                for (std::size_t i = first; i < spans.size(); ++i) {
-                    if (due[i].cents != 0)
-                        line.parts.append(InterestPart{spans[i].from, spans[i].to, due[i]});
-                    line.charged += spans[i].charged;
-                }
-                line.from = spans[first].from;
-                break;
-            }
+            const qint32 spanBasis = dayBasis(db, span.to);
+            const Money due = interestOf(span.from, span.to, spanBasis > 0 ? spanBasis : basis) - span.charged;
+            if (due.cents == 0 && !recounted)
+                continue;
+            if (!recounted)
+                line.from = span.from;
+            recounted = true;
+            if (due.cents != 0)
+                line.parts.append(InterestPart{span.from, span.to, due});
+            line.charged += span.charged;
         }
-        if (line.from > asOf)
+        if (line.parts.isEmpty() && (!newFrom.isValid() || newFrom > asOf))
             continue;
 
         line.key = item.key;
@@ -200,11 +206,13 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
         line.base = item.amount;
         for (auto p = payments.begin(); p != payments.end() && p->first <= asOf; ++p)
             line.base -= p->second;
-        if (newFrom <= asOf)
+        if (line.base.cents < 0)
+            line.base = Money{};
+        if (newFrom.isValid() && newFrom <= asOf)
             line.parts.append(InterestPart{newFrom, asOf, interestOf(newFrom, asOf, basis)});
         for (const InterestPart &part : std::as_const(line.parts))
             line.amount += part.amount;
-        if (line.amount.cents > 0)
+        if (line.amount.cents != 0)
             result.append(line);
     }
     return result;
@@ -230,14 +238,22 @@ OpResult ReceivablesService::chargeInterest(qint64 partnerId, const QDate &asOf,
         QList<EntryLine> entries;
         for (const InterestLine &l : lines) {
             EntryLine e;
-            e.debit = QStringLiteral("411");
-            e.credit = incomeAccount;
-            e.amount = l.amount;
-            e.note = QStringLiteral("Лихва за забава по %1 за %2 върху %3")
-                         .arg(l.reference, countOf(l.days, QStringLiteral("ден"), QStringLiteral("дни")),
-                              l.base.toString());
-            if (l.charged.cents != 0)
-                e.note += QStringLiteral(", без начислените досега %1").arg(l.charged.toString());
+            const QString days = countOf(l.days, QStringLiteral("ден"), QStringLiteral("дни"));
+            if (l.amount.cents > 0) {
+                e.debit = QStringLiteral("411");
+                e.credit = incomeAccount;
+                e.amount = l.amount;
+                e.note = QStringLiteral("Лихва за забава по %1 за %2 върху %3").arg(l.reference, days, l.base.toString());
+                if (l.charged.cents != 0)
+                    e.note += QStringLiteral(", без начислените досега %1").arg(l.charged.toString());
+            } else {
+                // Charged too much: what payments keyed or restored since leave owing is less.
+                e.debit = incomeAccount;
+                e.credit = QStringLiteral("411");
+                e.amount = -l.amount;
+                e.note = QStringLiteral("Начислена в повече лихва за забава по %1 за %2: начислени %3, дължими %4")
+                             .arg(l.reference, days, l.charged.toString(), (l.charged + l.amount).toString());
+            }
             e.partnerId = l.partnerId;
             entries.append(e);
         }

@@ -43,7 +43,8 @@ struct InterestPart {
     Money amount;
 };
 
-// The interest of one overdue item for the days not yet charged.
+// The interest of one overdue item for the days not yet charged, and what days charged before owe more or less now;
+// below zero it gives back what was charged too much.
 struct InterestLine {
     QString key;
     QString reference;
@@ -54,8 +55,8 @@ struct InterestLine {
     qint32 days = 0;
     Money base; // what is still unpaid at the as-of date
     Money amount;
-    // Charged before on days from `from`, which a payment reversed since left short: `amount` is the interest of
-    // the days less this.
+    // Charged before on days from `from`, which a payment keyed, reversed or restored since changed: `amount` is
+    // the interest of the days less this.
     Money charged;
     QList<InterestPart> parts;
 };
@@ -131,7 +132,8 @@ struct ReceivablesService {
     // Late interest of the overdue open receivables up to the date (partner 0 or less: all); writes nothing.
     // Missing rate or day basis: an empty list and the message in problem when it is given.
     QList<InterestLine> interest(const QDate &asOf, qint64 partnerId, QString *problem) const;
-    // Charges the interest with one memorial order debiting 411 and crediting the income account.
+    // Charges the interest with one memorial order debiting 411 and crediting the income account; a line charged
+    // too much is given back the other way.
     OpResult chargeInterest(qint64 partnerId, const QDate &asOf, const QString &incomeAccount, bool post) const;
 
     // Posted turnovers of account 422 per employee up to the date.

@@ -53,6 +53,9 @@ private slots:
     void takenBack();
     void paymentReversed_data();
     void paymentReversed();
+    void chargedTooMuch_data();
+    void chargedTooMuch();
+    void paymentKeyedAgain();
 };
 
 void TestLateInterest::amounts_data()
@@ -393,6 +396,109 @@ void TestLateInterest::paymentReversed()
     const QList<InterestLine> back = b.service().interest(march31, 0, &problem);
     QCOMPARE(back.size(), 1);
     QCOMPARE(back[0].amount.cents, cents);
+}
+
+void TestLateInterest::chargedTooMuch_data()
+{
+    QTest::addColumn<qint64>("paid");  // on 01.04.2026, keyed after the memorial order of 31.05
+    QTest::addColumn<qint64>("cents"); // of the run on 30.06, below zero given back
+    QTest::addColumn<qint64>("base");
+    QTest::addColumn<qint64>("july");  // of the run on 31.07
+    // ФА 1 000,00 due 01.03.2026 at 10 % / 365; 31.05 charged 91 days on 1 000,00: 24,93.
+    // Paid whole on 01.04: 02.03–31.03 owe 8,22, so 16,71 (61 days, 01.04–31.05) was charged too much.
+    QTest::newRow("paid whole") << qint64(100000) << qint64(-1671) << qint64(0) << qint64(0);
+    // 600,00 paid on 01.04: 8,219178 + 61 days on 400,00 (6,684932) = 14,90 owed, 10,03 too much; June's 30 days on
+    // 400,00 owe 3,29: 6,74 given back. July's 31 days owe 3,40.
+    QTest::newRow("part paid") << qint64(60000) << qint64(-674) << qint64(40000) << qint64(340);
+}
+
+// A payment keyed after a memorial order of interest, dated within the days it charged: the next run gives back what
+// was charged too much, once.
+void TestLateInterest::chargedTooMuch()
+{
+    QFETCH(qint64, paid);
+    QFETCH(qint64, cents);
+    QFETCH(qint64, base);
+    QFETCH(qint64, july);
+    Interest b;
+    b.param(QStringLiteral("interest.late_rate"), QStringLiteral("2026-01-01"), QStringLiteral("10"));
+    b.param(QStringLiteral("interest.day_basis"), QStringLiteral("2026-01-01"), QStringLiteral("365"));
+    const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2026, 2, 1), 100000, 0, QDate(2026, 3, 1)));
+    const OpResult may = b.service().chargeInterest(0, QDate(2026, 5, 31), QStringLiteral("702"), true);
+    QCOMPARE(may.error, QString());
+    b.payOn(key, QDate(2026, 4, 1), paid);
+
+    const QDate june30(2026, 6, 30);
+    QString problem;
+    const QList<InterestLine> due = b.service().interest(june30, 0, &problem);
+    QCOMPARE(problem, QString());
+    QCOMPARE(due.size(), 1);
+    QCOMPARE(due[0].from, QDate(2026, 3, 2));
+    QCOMPARE(due[0].days, 121);
+    QCOMPARE(due[0].amount.cents, cents);
+    QCOMPARE(due[0].charged.cents, qint64(2493));
+    QCOMPARE(due[0].base.cents, base);
+    const OpResult june = b.service().chargeInterest(0, june30, QStringLiteral("702"), true);
+    QCOMPARE(june.error, QString());
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT debit_code || '/' || credit_code || ' ' || amount_cents || ' ' || note "
+                                         "FROM entries WHERE document_id = ?"),
+                          {june.id})
+                 .toString(),
+             QStringLiteral("702/411 %1 Начислена в повече лихва за забава по %2 за 121 дни: начислени 24,93, "
+                            "дължими %3")
+                 .arg(-cents)
+                 .arg(due[0].reference, Money{2493 + cents}.toString()));
+
+    // Given back once: the same day owes nothing, July only its own days.
+    QVERIFY(b.service().interest(june30, 0, &problem).isEmpty());
+    const QList<InterestLine> next = b.service().interest(QDate(2026, 7, 31), 0, &problem);
+    QCOMPARE(next.size(), july > 0 ? 1 : 0);
+    if (july > 0) {
+        QCOMPARE(next[0].from, QDate(2026, 7, 1));
+        QCOMPARE(next[0].amount.cents, july);
+        QCOMPARE(next[0].charged.cents, qint64(0));
+    }
+    // The storno of the memorial order that gave back takes it back.
+    b.storno(june.id);
+    const QList<InterestLine> again = b.service().interest(june30, 0, &problem);
+    QCOMPARE(again.size(), 1);
+    QCOMPARE(again[0].amount.cents, cents);
+}
+
+// A payment stornoed, topped up, then keyed again on its own date: what the top-up charged on the storno is given
+// back.
+void TestLateInterest::paymentKeyedAgain()
+{
+    Interest b;
+    b.param(QStringLiteral("interest.late_rate"), QStringLiteral("2026-01-01"), QStringLiteral("10"));
+    b.param(QStringLiteral("interest.day_basis"), QStringLiteral("2026-01-01"), QStringLiteral("365"));
+    const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2026, 1, 1), 100000, 0, QDate(2026, 1, 31)));
+    const qint64 paid = b.payOn(key, QDate(2026, 2, 15), 60000);
+    QCOMPARE(b.service().chargeInterest(0, QDate(2026, 2, 28), QStringLiteral("702"), true).error, QString());
+    DocumentService documents(b.d(), Actor, PostingAccounts{});
+    QCOMPARE(documents.storno(paid, QDate(2026, 3, 10)).error, QString());
+    QCOMPARE(b.service().chargeInterest(0, QDate(2026, 3, 31), QStringLiteral("702"), true).error, QString());
+    b.payOn(key, QDate(2026, 2, 15), 60000);
+
+    // Charged 5,37 + 10,79 = 16,16 for 01.02–31.03. With 600,00 paid on 15.02 February owes 5,37 and March's 31 days
+    // on 400,00 owe 3,40 (3,397260): 7,39 too much. April's 30 days on 400,00 owe 3,29: 4,10 given back.
+    QString problem;
+    const QList<InterestLine> due = b.service().interest(QDate(2026, 4, 30), 0, &problem);
+    QCOMPARE(problem, QString());
+    QCOMPARE(due.size(), 1);
+    QCOMPARE(due[0].from, QDate(2026, 2, 1));
+    QCOMPARE(due[0].days, 89);
+    QCOMPARE(due[0].base.cents, qint64(40000));
+    QCOMPARE(due[0].charged.cents, qint64(1616));
+    QCOMPARE(due[0].amount.cents, qint64(-410));
+    const OpResult april = b.service().chargeInterest(0, QDate(2026, 4, 30), QStringLiteral("702"), true);
+    QCOMPARE(april.error, QString());
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT SUM(amount_cents) FROM entries WHERE document_id = ? "
+                                         "AND debit_code = '702' AND credit_code = '411'"),
+                          {april.id})
+                 .toLongLong(),
+             qint64(410));
+    QVERIFY(b.service().interest(QDate(2026, 4, 30), 0, &problem).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestLateInterest)

@@ -229,7 +229,8 @@ QVariantMap interestForm(const Env &env, const QString &arg)
     const QString name = partner ? partner->name : QString();
     return describe(QStringLiteral("Начисляване на лихва за забава"),
                     QStringLiteral("%1 · %2 EUR към %3. Създава се мемориален ордер Дт 411 / Кт сметката за прихода; "
-                                   "начислените дни не се начисляват втори път.")
+                                   "начислените дни не се начисляват втори път, а начисленото в повече (по "
+                                   "плащане, въведено след начисляването) се връща с Дт сметката за прихода / Кт 411.")
                         .arg(name, total.toString(),
                              day == QDate::currentDate() ? QStringLiteral("днес") : dateText(day)),
                     QStringLiteral("Начисли"),
