@@ -240,7 +240,7 @@ void TestMigrations::upgradeFromEveryVersion()
         QCOMPARE(QFileInfo(db->upgradeBackupPath()).fileName(), copies.first());
         // The copy is the file as it was.
         QCOMPARE(storedVersion(db->upgradeBackupPath()), version);
-        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM form_map WHERE builtin = 1")).toInt(), 118);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM form_map WHERE builtin = 1")).toInt(), 119);
     }
 
     // Opening it again runs nothing and copies nothing.
@@ -369,7 +369,7 @@ void TestMigrations::upgradeKeepsData_data()
     QTest::newRow("a setting the company has is kept") << 23
         << QStringList{QStringLiteral("INSERT INTO settings (key, value) VALUES ('statements.short', '1')")}
         << QStringLiteral("SELECT value || '|' || (SELECT COUNT(*) FROM form_map) FROM settings WHERE key = 'statements.short'")
-        << QStringLiteral("1|118");
+        << QStringLiteral("1|119");
 
     // The script that parts the result of 123 and the terms of the loans: the rows still as shipped change, the
     // user's own stay, and the shipped mapping changes alike.
@@ -697,6 +697,27 @@ void TestMigrations::upgradeKeepsData_data()
         << QStringList{QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) VALUES "
                                       "('PL', '70', 'net_credit', '15400'), ('PL', '709', 'invoiced', '15430')")}
         << assetSales << QStringLiteral("7 invoiced 15430 1, 709 invoiced 15430 0") + salesDefaults;
+    // The script that puts the cash received for an asset sold (705) on the investing activities: a mapping that
+    // still sends 705 to the shipped row of 70 gains it, one with a row of its own for 70 or 705 keeps its own.
+    int beforeSaleFlows = 0;
+    while (beforeSaleFlows < Database::migrationScripts().size()
+           && !Database::migrationScripts().at(beforeSaleFlows).endsWith(QLatin1String("_asset_sale_flows.sql")))
+        ++beforeSaleFlows;
+    const QString saleFlows = QStringLiteral(
+        "SELECT IFNULL((SELECT group_concat(prefix || ' ' || line_code || ' ' || builtin, ', ') FROM (SELECT * FROM "
+        "form_map WHERE form = 'CF' AND prefix IN ('7', '70', '705') ORDER BY prefix, line_code)), '') || ' | ' || "
+        "(SELECT group_concat(prefix || ' ' || line_code, ', ') FROM form_map_defaults WHERE form = 'CF' "
+        "AND prefix = '705')");
+    QTest::newRow("the shipped cash flow gains the sales of assets") << beforeSaleFlows << QStringList{} << saleFlows
+        << QStringLiteral("70 61531 1, 705 61541 1 | 705 61541");
+    QTest::newRow("the user's own rows of the sales' cash stay") << beforeSaleFlows
+        << QStringList{QStringLiteral("UPDATE form_map SET line_code = '61538', builtin = 0 WHERE form = 'CF' "
+                                      "AND prefix = '70'")}
+        << saleFlows << QStringLiteral("70 61538 0 | 705 61541");
+    QTest::newRow("the user's own row of 705 in the cash flow stays") << beforeSaleFlows
+        << QStringList{QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) "
+                                      "VALUES ('CF', '705', 'flow', '61546')")}
+        << saleFlows << QStringLiteral("70 61531 1, 705 61546 0 | 705 61541");
 }
 
 void TestMigrations::upgradeKeepsData()

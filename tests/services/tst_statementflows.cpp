@@ -74,7 +74,8 @@ private slots:
         QCOMPARE(flowOf(noCash, QStringLiteral("61570")), (QList<qint64>{0, 0, 0, 0}));
     }
 
-    // Dividends and the tax on the profit on their own lines of section A, the wages and the other flows apart.
+    // Dividends and the tax on the profit on their own lines of section A, the wages and the other flows apart; a
+    // long-term asset sold for cash on the investing activities.
     void profitFlows_data()
     {
         QTest::addColumn<QString>("debit");
@@ -92,6 +93,8 @@ private slots:
         add("the profit tax refunded", "503", "4520", 12000, "61537", 12000, 0);
         // The fixture's wages of 250,00 paid: group 42 stays on its line.
         add("wages paid", "421", "503", 25000, "61533", 0, 25000);
+        // A machine sold for 12 000,00 in cash: not a receipt from a customer (61531 keeps the fixture's 250,00).
+        add("a long-term asset sold for cash", "501", "705", 1200000, "61541", 1200000, 0);
     }
     void profitFlows()
     {
@@ -103,10 +106,12 @@ private slots:
         StatementBooks b;
         b.account(QStringLiteral("425"), QStringLiteral("active_passive"));
         b.account(QStringLiteral("4520"), QStringLiteral("active_passive"));
+        b.account(QStringLiteral("705"), QStringLiteral("active_passive"), QStringLiteral("7"));
         b.document(QDate(2026, 3, 20), {b.line(debit, credit, cents)});
         const CashFlow cf = b.forms().cashFlow(March2026);
         QCOMPARE(flowOf(cf, line), flow);
-        for (const char *other : {"61533", "61536", "61537", "61538"}) {
+        QCOMPARE(flowOf(cf, QStringLiteral("61531")), (QList<qint64>{25000, 50000, 0, 0}));
+        for (const char *other : {"61533", "61536", "61537", "61538", "61541"}) {
             if (line != QLatin1String(other))
                 QCOMPARE(flowOf(cf, QString::fromLatin1(other)), (QList<qint64>{0, 0, 0, 0}));
         }
