@@ -124,7 +124,7 @@ private slots:
 //     storno takes the debit back, nothing stays on either line.
 //   deferred tax: 692 „Разходи за отсрочени данъци“ added to the chart, then the trading year and Дт 692 Кт 4520
 //     200,00: 13000 4 500,00, 14100 5 500,00, 14200 200,00, 14400 5 300,00, nothing among the other costs; the same
-//     after the mapping is reset.
+//     after the mapping is reset, and the same for 692 added as „Други разходи“ and renamed so before the year.
 void TestStatementRows::linesByHand_data()
 {
     QTest::addColumn<QString>("company");
@@ -158,6 +158,7 @@ void TestStatementRows::linesByHand_data()
         QStringLiteral("10500 0,00; 13000 4 500,00; 14100 5 500,00; 14200 200,00; 14400 5 300,00");
     QTest::newRow("a deferred tax's account added to the chart") << "692" << "PL" << deferred;
     QTest::newRow("a deferred tax's account added, the mapping reset") << "692 reset" << "PL" << deferred;
+    QTest::newRow("an account renamed to a deferred tax") << "692 renamed" << "PL" << deferred;
 }
 
 void TestStatementRows::linesByHand()
@@ -215,7 +216,14 @@ void TestStatementRows::linesByHand()
         deferred.name = QStringLiteral("Разходи за отсрочени данъци");
         deferred.kind = QStringLiteral("expense");
         const ChartService chart{b.d_(), Actor};
-        QVERIFY(chart.save(deferred, true).ok());
+        if (company == QLatin1String("692 renamed")) {
+            AccountInput other = deferred;
+            other.name = QStringLiteral("Други разходи");
+            QVERIFY(chart.save(other, true).ok());
+            QVERIFY(chart.save(deferred, false).ok());
+        } else {
+            QVERIFY(chart.save(deferred, true).ok());
+        }
         QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE entity = 'form_map' AND action = ?"),
                               {QStringLiteral("Сметка 692 се показва на ред 14200 „Разходи за данъци от печалбата“ в "
                                               "отчета за приходите и разходите")})
