@@ -305,30 +305,15 @@ void bankChecks(const ClosingService &s, Lines &out, const QDate &last)
     }
 }
 
-// The corporate tax the year's books give against the tax accrued for it: a document posted after the accrual (or
-// after a close and its storno) leaves the difference to accrue before the year is closed again.
+// The corporate tax the year's books give against the tax accrued for it, by the accrual or by hand on 691: a document
+// posted after the accrual (or after a close and its storno) leaves the difference to accrue before the year is
+// closed again.
 void profitTaxCheck(const ClosingService &s, Lines &out, int year)
 {
     if (!s.hasBooks(year))
         return;
     const ProfitTaxComputation c = ProfitTaxService(s.db, s.user).compute(year);
     const QString title = QStringLiteral("Корпоративният данък за %1 г. е начислен").arg(year);
-    // Tax booked on 691 by other documents than the accrual's: the tax worked out from the books does not add it
-    // back, so the two figures cannot be compared.
-    const Money onAccount{s.db.scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN debit_code = '691' THEN "
-                                                     "amount_cents ELSE 0 END) - SUM(CASE WHEN credit_code = '691' "
-                                                     "THEN amount_cents ELSE 0 END), 0) FROM ledger_lines WHERE "
-                                                     "substr(doc_date, 1, 4) = ? AND ")
-                                          + doctype::notClosing(),
-                                      {QString::number(year)})
-                              .toLongLong()};
-    if (onAccount != c.posted) {
-        out.add(title, ClosingCheck::Warn,
-                QStringLiteral("На сметка 691 има %1 данък извън начислението: сверете го с данъчната декларация")
-                    .arg((onAccount - c.posted).toString()),
-                QStringLiteral("Корпоративен данък"), QStringLiteral("go:fs.tx"));
-        return;
-    }
     if (c.tax == c.posted) {
         out.add(title, ClosingCheck::Ok,
                 c.tax.cents == 0 ? QStringLiteral("Няма данък за начисляване ✓")

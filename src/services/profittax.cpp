@@ -94,6 +94,36 @@ std::pair<Money, QString> postedTax(const Database &db, int year)
     return {net, account};
 }
 
+// The net of a tax document's lines in the year on 691.
+Money on691(const QList<TaxLine> &lines, bool accrualsOnly)
+{
+    Money net;
+    for (const TaxLine &line : lines) {
+        if (accrualsOnly && line.note != ProfitTaxService::accruedNote() && line.note != ProfitTaxService::reducedNote())
+            continue;
+        if (line.debit == QLatin1String("691"))
+            net += line.amount;
+        else if (line.credit == QLatin1String("691"))
+            net -= line.amount;
+    }
+    return net;
+}
+
+// The net corporate tax booked by hand on 691 in the year: what the account holds beside the accrual's lines (under
+// another basis, or without their notes) and the tax on expenses, the year's closing left out.
+Money handTax(const Database &db, int year)
+{
+    const Money onAccount{db.scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN l.debit_code = '691' THEN "
+                                                   "l.amount_cents ELSE -l.amount_cents END), 0) FROM ledger_lines l "
+                                                   "WHERE (l.debit_code = '691') <> (l.credit_code = '691') AND "
+                                                   "substr(l.doc_date, 1, 4) = ? AND ")
+                                        + doctype::notClosing(QStringLiteral("l")),
+                                    {QString::number(year)})
+                              .toLongLong()};
+    return onAccount - on691(taxLines(db, year, ProfitTaxService::basisStart()), true)
+           - on691(taxLines(db, year, ExpenseBasisStart), false);
+}
+
 // A derived temporary difference; a negative amount (a reversal dated after the year of what it reverses) turns
 // its direction round. None for 0.
 void derive(QList<TaxAdjustment> &rows, bool increase, const QString &title, const QString &basis, Money amount,
@@ -320,7 +350,7 @@ Money ProfitTaxService::accountingResult(int year) const
     const auto [posted, account] = postedTax(db_, year);
     if (account.startsWith(QLatin1Char('6')))
         result += posted;
-    return result;
+    return result + handTax(db_, year);
 }
 
 ProfitTaxComputation ProfitTaxService::compute(int year) const
@@ -328,7 +358,7 @@ ProfitTaxComputation ProfitTaxService::compute(int year) const
     ProfitTaxComputation c;
     c.year = year;
     c.rate = legal::decimal(db_, QStringLiteral("corp.rate"), QDate(year, 12, 31));
-    c.posted = postedTax(db_, year).first;
+    c.posted = postedTax(db_, year).first + handTax(db_, year);
     c.accountingResult = accountingResult(year);
     c.adjustments = assetRows(db_, year) + receivableRows(db_, year) + stockRows(db_, year, c.unsettledStock);
     Money loss;

@@ -48,7 +48,7 @@ struct ProfitTaxComputation {
     Money taxResult; // profit above zero, loss at or below
     Decimal rate;    // valid on 31 December
     Money tax;
-    Money posted;       // net tax already posted for the year
+    Money posted;       // net tax already posted for the year, by the accruals and by hand on 691
     Money temporaryNet; // increases positive, decreases negative
     Money deferredTax;
     // A stored row that looks like a derived row of the assets' impairments and revaluations keyed by hand, each

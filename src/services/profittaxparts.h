@@ -14,6 +14,8 @@ namespace tuvel::profittax {
 
 inline const QString CloseRight = rights::FsClose;
 inline const QString Internal = QStringLiteral("Вътрешен документ");
+// How the documents of the tax on expenses are known: their basis begins so.
+inline const QString ExpenseBasisStart = QStringLiteral("Данък върху разходите за ");
 
 // White space simplified; never null, so that NOT NULL columns receive ''.
 QString text(const QString &value);

@@ -23,7 +23,6 @@ namespace {
 // The line "Нетни приходи от продажби" of the income statement.
 const QString NetSalesLine = QStringLiteral("15100");
 
-const QString ExpenseBasisStart = QStringLiteral("Данък върху разходите за ");
 const QString ExpenseBasis = ExpenseBasisStart + QStringLiteral("%1 г. (ЗКПО, чл. 204)");
 
 // An amount parameter (millionths of a euro) in cents.

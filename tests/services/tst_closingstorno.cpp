@@ -499,9 +499,17 @@ void TestClosingStorno::checklistComparesTheProfitTaxWithTheBooks_data()
     QTest::newRow("a late cost takes the profit away")
         << "accrue cost" << "warn|Начислен 89,40, по данъчния резултат 0,00: намалете с 89,40";
     QTest::newRow("no profit, nothing accrued") << "cost" << "ok|Няма данък за начисляване ✓";
-    // 89,40 booked by hand on 691: the books' result is then 804,60, so no figure of the tax is offered.
-    QTest::newRow("tax booked by hand")
-        << "hand" << "warn|На сметка 691 има 89,40 данък извън начислението: сверете го с данъчната декларация";
+    // Tax booked by hand on 691 under another basis counts as accrued and is added back: the result stays 894,00.
+    QTest::newRow("tax booked by hand") << "hand" << "ok|Начислен 89,40 ✓";
+    QTest::newRow("tax booked by hand, then stornoed")
+        << "hand unhand" << "warn|Начислен 0,00, по данъчния резултат 89,40: начислете още с 89,40";
+    // 50,00 by hand, then the accrual books the 39,40 left.
+    QTest::newRow("part booked by hand, the rest accrued") << "part" << "warn|Начислен 50,00, по данъчния резултат "
+                                                                        "89,40: начислете още с 39,40";
+    QTest::newRow("part booked by hand, the rest accrued then") << "part accrue" << "ok|Начислен 89,40 ✓";
+    // The tax on expenses of 100,00 on 691 is no profit tax: it stays a cost, 794,00 gives 79,40.
+    QTest::newRow("the tax on expenses on 691")
+        << "expense" << "warn|Начислен 0,00, по данъчния резултат 79,40: начислете още с 79,40";
 }
 
 void TestClosingStorno::checklistComparesTheProfitTaxWithTheBooks()
@@ -510,6 +518,7 @@ void TestClosingStorno::checklistComparesTheProfitTaxWithTheBooks()
     QFETCH(QString, check);
     CloseBooks b;
     qint64 closing = 0;
+    qint64 hand = 0;
     for (const QString &step : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         if (step == QLatin1String("accrue")) {
             const OpResult r =
@@ -520,7 +529,17 @@ void TestClosingStorno::checklistComparesTheProfitTaxWithTheBooks()
         } else if (step == QLatin1String("storno")) {
             b.reverse(closing);
         } else if (step == QLatin1String("hand")) {
-            b.document(QDate(2026, 12, 30), {b.line(QStringLiteral("691"), QStringLiteral("4520"), 8940)});
+            hand = b.document(QDate(2026, 12, 30), {b.line(QStringLiteral("691"), QStringLiteral("4520"), 8940)});
+        } else if (step == QLatin1String("unhand")) {
+            b.reverse(hand);
+        } else if (step == QLatin1String("part")) {
+            b.document(QDate(2026, 12, 30), {b.line(QStringLiteral("691"), QStringLiteral("4520"), 5000)});
+        } else if (step == QLatin1String("expense")) {
+            const qint64 id =
+                b.document(QDate(2026, 12, 30), {b.line(QStringLiteral("691"), QStringLiteral("4520"), 10000)}, 0, false);
+            b.db->exec(QStringLiteral("UPDATE documents SET basis = ? WHERE id = ?"),
+                       {QStringLiteral("Данък върху разходите за 2026 г. (ЗКПО, чл. 204)"), id});
+            b.post(id);
         } else if (step == QLatin1String("sale")) {
             b.document(QDate(2026, 12, 28), {b.line(QStringLiteral("411"), QStringLiteral("702"), 1000000, b.alfa)});
         } else {
