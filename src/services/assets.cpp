@@ -457,10 +457,26 @@ Money dueFrom(const FixedAsset &asset, int year, int month, bool tax, Money befo
     return x.cents > 0 ? std::min(x, room) : Money{};
 }
 
+// The accrual on the rows `d` of asset_depreciation and `doc` of its document counts for its month on the date `date`
+// (an SQL expression of an ISO date; `status` that of the posted status): posted, no storno, not reversed by then and
+// not replaced by then. A month is accrued again only once its accrual is reversed, so one reversed after the date
+// beside a newer accrual of its month dated by then was replaced by it: the month counts once, as accrued again.
+QString accrualInForce(const QString &status, const QString &date)
+{
+    return QStringLiteral("doc.status = %1 AND doc.storno_of IS NULL AND ").arg(status)
+        + reversal::notReversedBy(QStringLiteral("doc.id"), date) + QStringLiteral(" AND (")
+        + reversal::notReversed(QStringLiteral("doc.id"))
+        + QStringLiteral(" OR NOT EXISTS (SELECT 1 FROM asset_depreciation nd JOIN documents ndoc ON ndoc.id = "
+                         "nd.document_id WHERE nd.year = d.year AND nd.month = d.month AND ndoc.id > doc.id AND "
+                         "ndoc.status = %1 AND ndoc.storno_of IS NULL AND ndoc.doc_date <= %2 AND ")
+              .arg(status, date)
+        + reversal::notReversedBy(QStringLiteral("ndoc.id"), date) + QStringLiteral("))");
+}
+
 // The tax book: a month accrued keeps the tax depreciation its posted accrual recorded, at the rate of then; any
 // other month (skipped, or its accrual reversed) by the plan from the asset's first month, at the asset's rate now.
 // The accruals, the suspensions of the tax book and the improvements are read once, of one asset or of every one.
-// With `by`, an accrual's reversal counts only when it stands on that day.
+// With `by`, a month keeps the accrual in force on that day (`accrualInForce`).
 class TaxBook {
 public:
     TaxBook(const Database &db, qint64 assetId, const QDate &by = {})
@@ -468,9 +484,8 @@ public:
         const QString one = assetId > 0 ? QStringLiteral(" AND asset_id = ?") : QString();
         const QVariantList values = assetId > 0 ? QVariantList{assetId} : QVariantList{};
         db.each(QStringLiteral("SELECT d.asset_id, d.year * 12 + d.month, SUM(d.tax_cents) FROM asset_depreciation d "
-                               "JOIN documents doc ON doc.id = d.document_id WHERE doc.status = ?1 "
-                               "AND doc.storno_of IS NULL AND ")
-                    + reversal::notReversedBy(QStringLiteral("doc.id"), QStringLiteral("?2"))
+                               "JOIN documents doc ON doc.id = d.document_id WHERE ")
+                    + accrualInForce(QStringLiteral("?1"), QStringLiteral("?2"))
                     + (assetId > 0 ? QStringLiteral(" AND d.asset_id = ?3") : QString())
                     + QStringLiteral(" GROUP BY d.asset_id, d.year, d.month"),
                 QVariantList{docstatus::Posted, by.isValid() ? isoDate(by) : QStringLiteral("9999-12-31")} + values,
@@ -637,18 +652,14 @@ Money AssetService::accumulatedBefore(const FixedAsset &asset, int year, int mon
 {
     if (tax)
         return TaxBook(db, asset.id).before(asset, year, month);
-    // Only posted accruals count that are no storno and were not reversed (by the date, when there is one).
-    QVariantList values{asset.id, monthIndex(year, month) - 1, docstatus::Posted};
-    if (on.isValid())
-        values << isoDate(on);
+    // The accruals in force (on the date, when there is one).
     const qint64 posted =
         db.scalar(QStringLiteral("SELECT COALESCE(SUM(d.amount_cents), 0) FROM asset_depreciation d "
                                  "JOIN documents doc ON doc.id = d.document_id "
-                                 "WHERE d.asset_id = ? AND d.year * 12 + d.month - 1 < ? AND doc.status = ? "
-                                 "AND doc.storno_of IS NULL AND ")
-                      + (on.isValid() ? reversal::notReversedBy(QStringLiteral("doc.id"), QStringLiteral("?4"))
-                                      : reversal::notReversed(QStringLiteral("doc.id"))),
-                  values)
+                                 "WHERE d.asset_id = ?1 AND d.year * 12 + d.month - 1 < ?2 AND ")
+                      + accrualInForce(QStringLiteral("?3"), QStringLiteral("?4")),
+                  {asset.id, monthIndex(year, month) - 1, docstatus::Posted,
+                   on.isValid() ? isoDate(on) : QStringLiteral("9999-12-31")})
             .toLongLong();
     return Money{posted} + asset.openingAccumulated;
 }

@@ -109,6 +109,8 @@ private slots:
     void cardKeepsTheDisposalDate();
     void stornoPutsTheAssetBackInUse();
     void accrualStornoInTheNextYear();
+    void monthAccruedAgainCountsOnce_data();
+    void monthAccruedAgainCountsOnce();
     void stornoRefused_data();
     void stornoRefused();
     void stornoAfterMonthsOfNothing_data();
@@ -221,6 +223,64 @@ void TestAssetDisposals::accrualStornoInTheNextYear()
     QVERIFY2(saved.ok(), qPrintable(saved.error));
     QCOMPARE(taxDepreciation(2026), qint64(360000));
     QCOMPARE(taxDepreciation(2027), qint64(230000));
+}
+
+void TestAssetDisposals::monthAccruedAgainCountsOnce_data()
+{
+    // With the computer: 40,00 a month in the tax book, 100,00 on 241. January to December 2026 accrued, December
+    // stornoed on 10.01.2027 and accrued again (dated 31.12.2026); 2027 by the plan.
+    QTest::addColumn<QString>("change"); // made between the storno and the accrual again
+    QTest::addColumn<qint64>("tax2026");
+    QTest::addColumn<qint64>("tax2027");
+    QTest::addColumn<qint64>("machineHeld"); // on 241 in the register of 12.2026; -1: not read
+    // 12 x 300,00 + 12 x 40,00 in each year; 12 x 200,00 and 12 x 100,00 held, not December twice.
+    QTest::newRow("the same again") << QString() << qint64(408000) << qint64(408000) << qint64(240000);
+    // The machine at 20 % from then: 11 x 300,00 + 200,00 + 480,00; then 12 x 200,00 + 480,00.
+    QTest::newRow("a lower tax rate") << QStringLiteral("rate") << qint64(398000) << qint64(288000)
+                                      << qint64(240000);
+    // The machine sold on 15.12.2026: 11 x 300,00 + 480,00, none in its month of sale; then the computer's 480,00.
+    QTest::newRow("after a sale in the month") << QStringLiteral("sale") << qint64(378000) << qint64(48000)
+                                               << qint64(-1);
+}
+
+void TestAssetDisposals::monthAccruedAgainCountsOnce()
+{
+    QFETCH(QString, change);
+    QFETCH(qint64, tax2026);
+    QFETCH(qint64, tax2027);
+    QFETCH(qint64, machineHeld);
+    Disposals b(true);
+    for (int month = 6; month <= 12; ++month)
+        QVERIFY(b.assets().accrue(2026, month, true).ok());
+    const OpResult storno = b.service().storno(b.assets().documentFor(2026, 12), QDate(2027, 1, 10));
+    QVERIFY2(storno.ok(), qPrintable(storno.error));
+    if (change == QLatin1String("rate")) {
+        FixedAsset a = b.card();
+        a.taxRate = Decimal{20'000'000};
+        const OpResult saved = b.assets().save(a);
+        QVERIFY2(saved.ok(), qPrintable(saved.error));
+    } else if (change == QLatin1String("sale")) {
+        const OpResult sold =
+            b.life().dispose(b.machine, QDate(2026, 12, 15), QStringLiteral("sale"), QStringLiteral("609"), true);
+        QVERIFY2(sold.ok(), qPrintable(sold.error));
+    }
+    const OpResult again = b.assets().accrue(2026, 12, true);
+    QVERIFY2(again.ok(), qPrintable(again.error));
+    const auto taxDepreciation = [&](int year) {
+        for (const TaxAdjustment &row : ProfitTaxService(b.d(), Keeper).compute(year).adjustments) {
+            if (row.title == QStringLiteral("Годишни данъчни амортизации"))
+                return row.amount.cents;
+        }
+        return qint64(0);
+    };
+    QCOMPARE(taxDepreciation(2026), tax2026);
+    QCOMPARE(taxDepreciation(2027), tax2027);
+    for (const AssetState &s : b.assets().register_(2026, 12)) {
+        if (s.asset.id != b.machine)
+            QCOMPARE(s.accumulated.cents, qint64(120000));
+        else if (machineHeld >= 0)
+            QCOMPARE(s.accumulated.cents, machineHeld);
+    }
 }
 
 void TestAssetDisposals::stornoRefused_data()
