@@ -90,6 +90,17 @@ bool placeBackup(const QString &temp, const QString &dir, const QString &baseNam
     return false;
 }
 
+// When the backup was made, by the stamp that ends its name ("<base>-yyyyMMdd-HHmmss.orx"); invalid for a name
+// without one.
+QDateTime backupStamp(const QFileInfo &file)
+{
+    const QString name = file.completeBaseName();
+    const qsizetype length = StampFormat.size();
+    if (name.size() <= length || name.at(name.size() - length - 1) != QLatin1Char('-'))
+        return {};
+    return QDateTime::fromString(name.right(length), StampFormat);
+}
+
 // The temporary copy of a backup and the copy of its attached files beside it, removed.
 void removeBackupTemp(const QString &temp)
 {
@@ -503,11 +514,17 @@ OpResult CompanyRegistry::carrySameCompanyErasures(const Database &open, const Q
     }
     // The folder's company files, and the company's newest backup, which keeps the erasures made before it also when
     // the company file cannot be read (an older one keeps no more): a run's parts (".orx-part", "-restore…") are not
-    // named so.
+    // named so. The newest is the one whose name bears the latest stamp of its making: a file's time tells when it
+    // was copied there, and an old backup copied back by hand would pass for the newest.
     const QFileInfoList files =
         QDir(folder_).entryInfoList({QStringLiteral("*.orx")}, QDir::Files | QDir::Hidden, QDir::Name);
-    const QFileInfoList backups =
-        QDir(backupsFolder()).entryInfoList({QStringLiteral("*.orx")}, QDir::Files | QDir::Hidden, QDir::Time);
+    QFileInfoList backups =
+        QDir(backupsFolder()).entryInfoList({QStringLiteral("*.orx")}, QDir::Files | QDir::Hidden, QDir::Name);
+    std::stable_sort(backups.begin(), backups.end(), [](const QFileInfo &a, const QFileInfo &b) {
+        const QDateTime first = backupStamp(a);
+        const QDateTime second = backupStamp(b);
+        return first.isValid() && (!second.isValid() || first > second);
+    });
     const QFileInfoList all = files + backups;
     bool backupRead = false;
     for (qsizetype i = 0; i < all.size(); ++i) {

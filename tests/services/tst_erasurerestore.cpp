@@ -252,30 +252,37 @@ void TestErasureRestore::openedArchiveKeepsTheErasure_data()
     QTest::addColumn<QStringList>("erased");
     QTest::addColumn<bool>("elsewhere"); // opened while another company of the folder is open
     QTest::addColumn<bool>("unreadable"); // the company file damaged after a backup that holds the erasure
+    QTest::addColumn<bool>("copiedBack"); // a backup made before the erasure copied back into the folder since
     QTest::newRow("a person the archive holds")
         << "before" << QStringLiteral("Заличено лице П7||1") << "partner 7"
         << QStringLiteral("Заличени лични данни при възстановяване от архив (контрагент № 7)")
-        << QStringList{QStringLiteral("контрагент № 7")} << false << false;
+        << QStringList{QStringLiteral("контрагент № 7")} << false << false << false;
     // Kept for a later restore of the opened company from an archive of the company that holds him.
     QTest::newRow("a person added after the archive")
         << "after" << QString() << "partner 7"
         << QStringLiteral("Пренесени заличавания на лични данни при възстановяване от архив") << QStringList()
-        << false << false;
+        << false << false << false;
     // Another company's archive holds none of this company's persons, whatever their numbers.
     QTest::newRow("an archive of another company")
         << "other" << QStringLiteral("%1|%2|0").arg(Ivan, IvanNumber) << QString() << QString() << QStringList()
-        << false << false;
+        << false << false << false;
     // The company's own file in the folder gives the erasure, whichever company is open; a file there that is no
     // company is passed over.
     QTest::newRow("while another company is open")
         << "before" << QStringLiteral("Заличено лице П7||1") << "partner 7"
         << QStringLiteral("Заличени лични данни при възстановяване от архив (контрагент № 7)")
-        << QStringList{QStringLiteral("контрагент № 7")} << true << false;
+        << QStringList{QStringLiteral("контрагент № 7")} << true << false << false;
     // The company file cannot be read: the company's backup made since the erasure gives it.
     QTest::newRow("while the company file cannot be read")
         << "before" << QStringLiteral("Заличено лице П7||1") << "partner 7"
         << QStringLiteral("Заличени лични данни при възстановяване от архив (контрагент № 7)")
-        << QStringList{QStringLiteral("контрагент № 7")} << true << true;
+        << QStringList{QStringLiteral("контрагент № 7")} << true << true << false;
+    // The backup made before the erasure, copied back by hand after the one made since: its file is the newer, but
+    // its name's stamp tells it was made first.
+    QTest::newRow("an older backup copied back since")
+        << "before" << QStringLiteral("Заличено лице П7||1") << "partner 7"
+        << QStringLiteral("Заличени лични данни при възстановяване от архив (контрагент № 7)")
+        << QStringList{QStringLiteral("контрагент № 7")} << true << true << true;
 }
 
 // Иван erased in the company after its archive: the archive opened beside it as a new company file does not bring
@@ -289,6 +296,7 @@ void TestErasureRestore::openedArchiveKeepsTheErasure()
     QFETCH(QStringList, erased);
     QFETCH(bool, elsewhere);
     QFETCH(bool, unreadable);
+    QFETCH(bool, copiedBack);
     Sealing company(QStringLiteral("123456786"), User);
     QString sealed;
     if (archive == QLatin1String("after"))
@@ -303,10 +311,20 @@ void TestErasureRestore::openedArchiveKeepsTheErasure()
         other->addIvan();
         sealed = other->seal();
     }
+    if (copiedBack)
+        QVERIFY(company.registry.autoBackup(*company.db, 10).ok());
     const OpResult gone = GdprService{*company.db, User}.erase(QStringLiteral("partner-7"), QDate(2030, 1, 1));
     QVERIFY2(gone.ok(), qPrintable(gone.error));
     if (unreadable) {
         QVERIFY(company.registry.autoBackup(*company.db, 10).ok());
+        if (copiedBack) {
+            const QList<BackupEntry> made = company.registry.backups(company.db->path());
+            QCOMPARE(made.size(), 2);
+            QFile older(made.last().path);
+            QVERIFY(older.open(QIODevice::ReadWrite));
+            QVERIFY(older.setFileTime(QFileInfo(made.first().path).lastModified().addSecs(3600),
+                                      QFileDevice::FileModificationTime));
+        }
         const QString file = company.db->path();
         company.db.reset();
         QFile::remove(file + QStringLiteral("-wal"));
