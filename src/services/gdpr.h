@@ -84,8 +84,9 @@ struct GdprService {
     // lacks, made here too: a person this file holds as the same one (the same id and first change in the trail)
     // is erased with the files of its card, whose contents leave this file's store, and every erasure is kept here
     // for a later restore to take along, with one record. The persons erased here ("контрагент № 2") are appended
-    // to *erased. The log of this file is left to the caller, or, for the open company file, to `emptyLog`: the
-    // erasures made here wait for it as an erasure's own do.
+    // to *erased. The records of the files prepared for persons this file holds as the same come along first, so
+    // that their later erasure here removes those files too. The log of this file is left to the caller, or, for the
+    // open company file, to `emptyLog`: the erasures made here wait for it as an erasure's own do.
     enum class CarriedLog { ByCaller, ByEmptyLog };
     OpResult takeErasuresFrom(const Database &company, QStringList *erased = nullptr,
                               CarriedLog log = CarriedLog::ByCaller) const;

@@ -493,6 +493,56 @@ void recordFilesLeft(const Database &db, const QString &user, const QStringList 
     });
 }
 
+// One file prepared for a person, as `prepared_files` records it.
+struct PreparedRecord {
+    QString path;
+    QString sha256;
+    QString person;
+    QString madeAt;
+};
+
+// The records of the files prepared for persons in `company` that `into` lacks, of the persons `into` holds as the
+// same row (the same first change in the trail, or none on either side): a restored or opened copy takes them, so
+// that an erasure in it removes also the files prepared after the copy was made. A person the copy does not hold
+// takes none, so that no later person of its number is given another's files.
+QList<PreparedRecord> preparedRecordsToTake(const Database &into, const Database &company)
+{
+    const QString exists = QStringLiteral("SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name "
+                                          "= 'prepared_files')");
+    QList<PreparedRecord> records;
+    if (!company.scalar(exists).toBool() || !into.scalar(exists).toBool())
+        return records;
+    company.each(QStringLiteral("SELECT path, sha256, person, made_at FROM prepared_files ORDER BY id"), {},
+                 [&](const SqlRow &r) { records.append({r.text(0), r.text(1), r.text(2), r.text(3)}); });
+    QHash<QString, bool> same;
+    QList<PreparedRecord> taken;
+    for (const PreparedRecord &record : std::as_const(records)) {
+        if (!same.contains(record.person)) {
+            const qsizetype dash = record.person.lastIndexOf(QLatin1Char('-'));
+            const ErasedKind *kind = dash > 0 ? erasedKind(record.person.left(dash)) : nullptr;
+            bool numbered = false;
+            const qint64 id = record.person.mid(dash + 1).toLongLong(&numbered);
+            bool holds = false;
+            // The table comes from the kinds above.
+            if (kind && numbered
+                && into.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE id = ?)").arg(kind->table), {id})
+                       .toBool()) {
+                const TrailMark here = firstChange(into, kind->table, id);
+                const TrailMark there = firstChange(company, kind->table, id);
+                holds = here.id == 0 || there.id == 0 || (here.id == there.id && here.at == there.at);
+            }
+            same.insert(record.person, holds);
+        }
+        if (same.value(record.person)
+            && !into.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM prepared_files WHERE path = ? AND sha256 = ? "
+                                           "AND person = ?)"),
+                            {record.path, record.sha256, record.person})
+                    .toBool())
+            taken << record;
+    }
+    return taken;
+}
+
 } // namespace
 
 bool GdprService::truncateLog(const Database &db, int waitMs)
@@ -557,22 +607,30 @@ OpResult GdprService::emptyLog(int waitMs) const
 OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *erased, CarriedLog log) const
 {
     QList<Erasure> missing;
+    QList<PreparedRecord> records;
     try {
         const QList<Erasure> known = erasuresOf(db);
         for (const Erasure &e : erasuresOf(company)) {
             if (std::none_of(known.cbegin(), known.cend(), [&](const Erasure &k) { return k.same(e); }))
                 missing << e;
         }
+        records = preparedRecordsToTake(db, company);
     } catch (const DbError &e) {
         return fail(e.message);
     }
-    if (missing.isEmpty())
+    if (missing.isEmpty() && records.isEmpty())
         return {};
     QStringList again;
     QStringList absent;
     QStringList prepared;
     QList<std::pair<qint64, QString>> files;
     const OpResult taken = transact(db, [&]() -> OpResult {
+        // The files prepared since the copy stay recorded in it, before an erasure here reads them.
+        for (const PreparedRecord &r : std::as_const(records))
+            db.exec(QStringLiteral("INSERT INTO prepared_files (path, sha256, person, made_at) VALUES (?, ?, ?, ?)"),
+                    {r.path, r.sha256, r.person, r.madeAt});
+        if (missing.isEmpty())
+            return OpResult{};
         for (const Erasure &e : std::as_const(missing)) {
             const ErasedKind *kind = erasedKind(e.kind);
             const bool holds = kind && stillHolds(db, *kind, e);
@@ -618,7 +676,7 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
                         + (others.isEmpty() ? QString() : QLatin1Char(' ') + others)));
         return OpResult{qint64(again.size()), {}};
     });
-    if (!taken.ok())
+    if (!taken.ok() || missing.isEmpty())
         return taken;
     AttachmentService::removeViewedCopies(files);
     recordFilesLeft(db, user, removePreparedFiles(db, user, prepared));

@@ -2,7 +2,7 @@
 // file and its attached files) before it takes the company's place, so that neither the restore nor a kill at any
 // of its steps brings her back; the restored file records it and keeps the erasure for a later restore. A sealed
 // archive of the company opened as a new company file, whichever company is open, takes the erasures along the same
-// way.
+// way. What is restored keeps the records of the PDFs prepared since the backup, for a later erasure to remove.
 
 #include "testsupport.h"
 
@@ -14,6 +14,7 @@
 #include "services/companyregistry.h"
 #include "services/gdpr.h"
 #include "services/partners.h"
+#include "services/preparedfiles.h"
 #include "services/security.h"
 
 using namespace tuvel;
@@ -160,6 +161,8 @@ private slots:
     void killedRestoreKeepsIt();
     void openedArchiveKeepsTheErasure_data();
     void openedArchiveKeepsTheErasure();
+    void restoreKeepsPreparedFiles_data();
+    void restoreKeepsPreparedFiles();
 };
 
 void TestErasureRestore::restoreKeepsTheErasure()
@@ -381,6 +384,49 @@ void TestErasureRestore::openedArchiveKeepsTheErasure()
                              + bytesOf(AttachmentStore::pathFor(opened));
     QVERIFY(!bytes.contains(Ivan.toUtf8()));
     QVERIFY(!bytes.contains(IvanNumber.toUtf8()));
+}
+
+void TestErasureRestore::restoreKeepsPreparedFiles_data()
+{
+    QTest::addColumn<bool>("inBackup"); // the person is in the backup; else added after it, as partner 8
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("a person the backup holds") << true << true;
+    // The restored file has no partner 8: another person given that number after the restore keeps the file.
+    QTest::newRow("a person added after the backup") << false << false;
+}
+
+// A PDF prepared for a partner after the backup, the backup restored, the partner erased: the erasure removes it, as
+// it would have without the restore.
+void TestErasureRestore::restoreKeepsPreparedFiles()
+{
+    QFETCH(bool, inBackup);
+    QFETCH(bool, removed);
+    Sealing company(QStringLiteral("123456786"), User);
+    company.addIvan();
+    QVERIFY(company.registry.autoBackup(*company.db, 10).ok());
+    const QString path = company.db->path();
+    const QString backup = company.registry.backups(path).first().path;
+    const auto addPartner = [](const Database &db, const QString &name, const QString &number) {
+        db.exec(QStringLiteral("INSERT INTO partners (id, name, eik) VALUES (8, ?, ?)"), {name, number});
+        writeAudit(db, User, QStringLiteral("Нов контрагент"), QStringLiteral("partner"), 8);
+    };
+    if (!inBackup)
+        addPartner(*company.db, QStringLiteral("Петър Петров"), QStringLiteral("8501011234"));
+    const QString person = inBackup ? QStringLiteral("partner-7") : QStringLiteral("partner-8");
+    const QString pdf = company.dir.filePath(QStringLiteral("ФА 0000000001.pdf"));
+    const QByteArray bytes("%PDF-1.4 Фактура 0000000001 %%EOF");
+    QVERIFY(writeWholeFile(pdf, bytes));
+    QVERIFY(recordPreparedFile(*company.db, pdf, bytes, {person}).ok());
+
+    const OpResult restored = company.registry.restore(std::move(company.db), User, backup);
+    QCOMPARE(restored.error, QString());
+    const auto db = Database::open(path);
+    db->damageCheck().waitForFinished();
+    if (!inBackup)
+        addPartner(*db, QStringLiteral("Мария Иванова"), QStringLiteral("9001011234"));
+    const OpResult gone = GdprService{*db, User}.erase(person, QDate(2030, 1, 1));
+    QVERIFY2(gone.ok(), qPrintable(gone.error));
+    QCOMPARE(QFile::exists(pdf), !removed);
 }
 
 QTEST_GUILESS_MAIN(TestErasureRestore)
