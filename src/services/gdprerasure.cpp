@@ -481,18 +481,6 @@ bool stillHolds(const Database &db, const ErasedKind &kind, const Erasure &e)
     return here.id == 0 || e.origin.id == 0 || (here.id == e.origin.id && here.at == e.origin.at);
 }
 
-// The prepared files of an erased person that could not be removed after the erasure, in a record of their own.
-void recordFilesLeft(const Database &db, const QString &user, const QStringList &left)
-{
-    if (left.isEmpty())
-        return;
-    transact(db, [&]() -> OpResult {
-        writeAudit(db, user, QStringLiteral("Файлове на лице със заличени данни остават"), QString(), 0,
-                   preparedFilesLeft(left));
-        return {};
-    });
-}
-
 // One file prepared for a person, as `prepared_files` records it.
 struct PreparedRecord {
     QString path;
@@ -622,7 +610,7 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
         return {};
     QStringList again;
     QStringList absent;
-    QStringList prepared;
+    QList<PreparedFile> prepared;
     QList<std::pair<qint64, QString>> files;
     const OpResult taken = transact(db, [&]() -> OpResult {
         // The files prepared since the copy stay recorded in it, before an erasure here reads them.
@@ -679,7 +667,7 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
     if (!taken.ok() || missing.isEmpty())
         return taken;
     AttachmentService::removeViewedCopies(files);
-    recordFilesLeft(db, user, removePreparedFiles(db, user, prepared));
+    removePreparedFiles(db, user, prepared);
     // The contents of the files destroyed now leave this file's store too.
     const OpResult removed = AttachmentService(db, user).removeLeftovers();
     if (!removed.ok())
@@ -692,7 +680,7 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
 OpResult GdprService::erase(const QString &reference, const QDate &today) const
 {
     QList<std::pair<qint64, QString>> files;
-    QStringList prepared;
+    QList<PreparedFile> prepared;
     const OpResult erased = transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
@@ -729,7 +717,6 @@ OpResult GdprService::erase(const QString &reference, const QDate &today) const
     // What this run wrote of the person's files for a viewer goes at once.
     AttachmentService::removeViewedCopies(files);
     const QStringList left = removePreparedFiles(db, user, prepared);
-    recordFilesLeft(db, user, left);
     const QString filesLeft = left.isEmpty() ? QString() : QStringLiteral("Личните данни на лицето са заличени. ")
                                                              + preparedFilesLeft(left);
     if (db.depth != 0)

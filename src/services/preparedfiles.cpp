@@ -4,6 +4,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/statementcache.h"
+#include "gdpr.h"
 #include "support.h"
 
 #include <QDir>
@@ -11,6 +12,114 @@
 #include <QFileInfo>
 
 namespace tuvel {
+
+namespace {
+
+// What is due of a record's file: nothing, its removal for an erasure that took it, or that removal once a record
+// has named the file as one that cannot go.
+enum class Removal { None = 0, Due = 1, Named = 2 };
+
+int code(Removal removal)
+{
+    return static_cast<int>(removal);
+}
+
+// Whether the person ("partner-7") has its data erased in this file.
+bool erasedHere(const Database &db, const QString &person)
+{
+    const qsizetype dash = person.lastIndexOf(QLatin1Char('-'));
+    bool number = false;
+    const qint64 id = dash > 0 ? QStringView(person).mid(dash + 1).toLongLong(&number) : 0;
+    if (!number)
+        return false;
+    const QStringView kind = QStringView(person).left(dash);
+    if (kind == u"partner")
+        return !erasedRefusal(db, PersonTable::Partners, id).isEmpty();
+    if (kind == u"employee")
+        return !erasedRefusal(db, PersonTable::Employees, id).isEmpty();
+    return false;
+}
+
+// Whether the path still holds the PDF the program wrote with these bytes: never a link, nor one whose bytes
+// changed, nor the company's own file.
+bool holdsBytes(const Database &db, const QString &path, const QString &sha256)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isSymLink() || info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0
+        || info.absoluteFilePath() == QFileInfo(db.path()).absoluteFilePath())
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && AttachmentStore::sha256(file.readAll()) == sha256;
+}
+
+bool recordedAs(const Database &db, const PreparedFile &file, Removal removal)
+{
+    return db
+        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM prepared_files WHERE path = ? AND sha256 = ? AND "
+                               "removal = ?)"),
+                {file.path, file.sha256, code(removal)})
+        .toBool();
+}
+
+enum class Removing { ForErasure, AtOpening };
+
+QStringList removeFiles(const Database &db, const QString &user, const QList<PreparedFile> &files, Removing removing)
+{
+    QList<PreparedFile> gone;
+    QList<PreparedFile> notOurs;
+    QList<PreparedFile> left;
+    for (const PreparedFile &file : files) {
+        // The bytes are read again: the user may have written into the file since the erasure took it.
+        if (!holdsBytes(db, file.path, file.sha256))
+            notOurs << file;
+        else if (QFile::remove(file.path))
+            gone << file;
+        else
+            left << file;
+    }
+    QStringList paths;
+    for (const PreparedFile &file : std::as_const(left))
+        paths << file.path;
+    const OpResult recorded = transact(db, [&]() -> OpResult {
+        qsizetype broken = 0;
+        if (removing == Removing::AtOpening) {
+            for (const PreparedFile &file : files)
+                broken += recordedAs(db, file, Removal::Due) ? 1 : 0;
+        }
+        // Another person's record of a shared file stays for that person's own erasure.
+        for (const QList<PreparedFile> *done : {&gone, &notOurs}) {
+            for (const PreparedFile &file : *done)
+                db.exec(QStringLiteral("DELETE FROM prepared_files WHERE path = ? AND sha256 = ? AND removal <> ?"),
+                        {file.path, file.sha256, code(Removal::None)});
+        }
+        // A file that cannot go is named once; later openings try it again without a record.
+        QStringList named;
+        for (const PreparedFile &file : std::as_const(left)) {
+            if (!recordedAs(db, file, Removal::Due))
+                continue;
+            named << file.path;
+            db.exec(QStringLiteral("UPDATE prepared_files SET removal = ? WHERE path = ? AND sha256 = ? AND removal = ?"),
+                    {code(Removal::Named), file.path, file.sha256, code(Removal::Due)});
+        }
+        if (broken > 0)
+            writeAudit(db, user,
+                       QStringLiteral("Файлове, подготвени за лица със заличени данни, останали от прекъснато "
+                                      "заличаване: %1")
+                           .arg(broken));
+        if (!gone.isEmpty())
+            writeAudit(db, user,
+                       QStringLiteral("Изтрити файлове, подготвени за лице със заличени данни: %1").arg(gone.size()));
+        if (!named.isEmpty())
+            writeAudit(db, user, QStringLiteral("Файлове на лице със заличени данни остават"), QString(), 0,
+                       preparedFilesLeft(named));
+        return {};
+    });
+    if (!recorded.ok())
+        qWarning("Records of removed files stay: %s", qUtf8Printable(recorded.error));
+    return paths;
+}
+
+} // namespace
 
 OpResult recordPreparedFile(const Database &db, const QString &path, const QByteArray &bytes,
                             const QStringList &persons)
@@ -20,90 +129,58 @@ OpResult recordPreparedFile(const Database &db, const QString &path, const QByte
     const QString file = QFileInfo(path).absoluteFilePath();
     const QString hash = AttachmentStore::sha256(bytes);
     return transact(db, [&]() -> OpResult {
-        for (const QString &person : persons)
-            db.exec(QStringLiteral("INSERT INTO prepared_files (path, sha256, person) VALUES (?, ?, ?)"),
-                    {file, hash, person});
+        for (const QString &person : persons) {
+            if (!erasedHere(db, person))
+                db.exec(QStringLiteral("INSERT INTO prepared_files (path, sha256, person) VALUES (?, ?, ?)"),
+                        {file, hash, person});
+        }
         return {};
     });
 }
 
-QStringList takePreparedFiles(const Database &db, const QString &person)
+QList<PreparedFile> takePreparedFiles(const Database &db, const QString &person)
 {
     struct Prepared {
         qint64 id = 0;
-        QString path;
-        QString sha256;
+        PreparedFile file;
     };
-    QList<Prepared> files;
-    db.each(QStringLiteral("SELECT id, path, sha256 FROM prepared_files WHERE person = ? ORDER BY id"), {person},
-            [&](const SqlRow &r) { files.append({r.integer(0), r.text(1), r.text(2)}); });
-    QStringList ours;
-    for (const Prepared &prepared : std::as_const(files)) {
-        const QFileInfo info(prepared.path);
-        // Only a PDF the program wrote, never a link, nor one whose bytes changed, nor the company's own file.
-        bool held = false;
-        if (info.isFile() && !info.isSymLink() && info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0
-            && info.absoluteFilePath() != QFileInfo(db.path()).absoluteFilePath()) {
-            QFile file(prepared.path);
-            held = file.open(QIODevice::ReadOnly) && AttachmentStore::sha256(file.readAll()) == prepared.sha256;
-        }
+    QList<Prepared> records;
+    db.each(QStringLiteral("SELECT id, path, sha256 FROM prepared_files WHERE person = ? AND removal = ? ORDER BY id"),
+            {person, code(Removal::None)},
+            [&](const SqlRow &r) { records.append({r.integer(0), {r.text(1), r.text(2)}}); });
+    QList<PreparedFile> ours;
+    for (const Prepared &prepared : std::as_const(records)) {
         // The record of one that is not ours goes now; of ours once it is removed.
-        if (held)
-            ours << prepared.path;
-        else
+        if (!holdsBytes(db, prepared.file.path, prepared.file.sha256)) {
             db.exec(QStringLiteral("DELETE FROM prepared_files WHERE id = ?"), {prepared.id});
+            continue;
+        }
+        db.exec(QStringLiteral("UPDATE prepared_files SET removal = ? WHERE id = ?"), {code(Removal::Due), prepared.id});
+        if (!ours.contains(prepared.file))
+            ours << prepared.file;
     }
-    ours.removeDuplicates();
     return ours;
 }
 
-QStringList removePreparedFiles(const Database &db, const QString &user, const QStringList &paths)
+QStringList removePreparedFiles(const Database &db, const QString &user, const QList<PreparedFile> &files)
 {
-    QStringList left;
-    QStringList gone;
-    for (const QString &path : paths) {
-        if (QFileInfo::exists(path) && !QFile::remove(path))
-            left << path;
-        else
-            gone << path;
-    }
-    if (!gone.isEmpty()) {
-        const OpResult forgotten = transact(db, [&]() -> OpResult {
-            // Another person's record of a shared file stays for that person's own erasure.
-            for (const QString &path : std::as_const(gone))
-                db.exec(QStringLiteral("DELETE FROM prepared_files WHERE path = ? AND person IN (SELECT kind || '-' "
-                                       "|| person_id FROM erasures)"),
-                        {path});
-            writeAudit(db, user,
-                       QStringLiteral("Изтрити файлове, подготвени за лице със заличени данни: %1").arg(gone.size()));
-            return {};
-        });
-        if (!forgotten.ok())
-            qWarning("Records of removed files stay: %s", qUtf8Printable(forgotten.error));
-    }
-    return left;
+    return removeFiles(db, user, files, Removing::ForErasure);
 }
 
 QStringList removeErasedPreparedFiles(const Database &db)
 {
-    QStringList taken;
-    const OpResult read = transact(db, [&]() -> OpResult {
-        QStringList persons;
-        db.each(QStringLiteral("SELECT DISTINCT p.person FROM prepared_files p JOIN erasures e ON p.person = e.kind "
-                               "|| '-' || e.person_id ORDER BY 1"),
-                {}, [&](const SqlRow &r) { persons << r.text(0); });
-        for (const QString &person : std::as_const(persons))
-            taken << takePreparedFiles(db, person);
-        if (!persons.isEmpty())
-            writeAudit(db, access::System,
-                       QStringLiteral("Файлове, подготвени за лица със заличени данни, останали от прекъснато "
-                                      "заличаване: %1").arg(taken.size()));
+    QList<PreparedFile> taken;
+    try {
+        db.each(QStringLiteral("SELECT DISTINCT path, sha256 FROM prepared_files WHERE removal <> ? ORDER BY path, "
+                               "sha256"),
+                {code(Removal::None)}, [&](const SqlRow &r) { taken.append({r.text(0), r.text(1)}); });
+    } catch (const DbError &e) {
+        qWarning("Cannot read the files prepared for erased persons: %s", qUtf8Printable(e.message));
         return {};
-    });
-    if (!read.ok())
+    }
+    if (taken.isEmpty())
         return {};
-    taken.removeDuplicates();
-    return removePreparedFiles(db, access::System, taken);
+    return removeFiles(db, access::System, taken, Removing::AtOpening);
 }
 
 QString preparedFilesLeft(const QStringList &paths)

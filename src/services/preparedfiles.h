@@ -7,27 +7,38 @@
 #include "core/database.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace tuvel {
 
+// A recorded file an erasure takes: where it is and the hash of the bytes the program wrote there.
+struct PreparedFile {
+    QString path;
+    QString sha256;
+    bool operator==(const PreparedFile &) const = default;
+};
+
 // Records the file placed at the path with these bytes for the persons it names ("partner-7", as
-// `PersonRef::key`), in a transaction of its own; one without persons is not recorded.
+// `PersonRef::key`), in a transaction of its own. A person whose data are already erased in the file is left out:
+// the file shows what the erasure left, not the person's data. One without persons is not recorded.
 OpResult recordPreparedFile(const Database &db, const QString &path, const QByteArray &bytes,
                             const QStringList &persons);
 
 // Inside the erasure's transaction: the recorded files of the person that still hold the bytes each was written with
-// (a file changed or replaced since is the user's and stays, and its record goes). The caller removes them once the
-// erasure stands; their records stay until then, so that a run killed before it removes them at the next opening.
-QStringList takePreparedFiles(const Database &db, const QString &person);
+// (a file changed or replaced since is the user's and stays, and its record goes), their records marked as the
+// erasure's to remove. The caller removes them once the erasure stands; their records stay until then, so that a
+// run killed before it removes them at the next opening.
+QList<PreparedFile> takePreparedFiles(const Database &db, const QString &person);
 
-// Removes the files `takePreparedFiles` gave and their records; those that cannot be removed stay recorded and come
-// back.
-QStringList removePreparedFiles(const Database &db, const QString &user, const QStringList &paths);
+// Removes the files `takePreparedFiles` gave that still hold those bytes, and their records; a file changed since
+// stays and its record goes. Those that cannot be removed stay recorded, named once in a record of their own, and
+// come back.
+QStringList removePreparedFiles(const Database &db, const QString &user, const QList<PreparedFile> &files);
 
-// At an opening: the recorded files of persons whose data are erased, left by a run killed before it removed them;
-// those that cannot be removed come back.
+// At an opening: the files an erasure took and a run killed before it removed them left, or that could not be
+// removed before; those that cannot be removed come back.
 QStringList removeErasedPreparedFiles(const Database &db);
 
 // "Файловете … остават: …" of the paths that stay; empty for none.

@@ -7,9 +7,14 @@
 #include "services/partners.h"
 #include "services/payroll.h"
 #include "services/preparedfiles.h"
+#include "services/support.h"
 
+#include <QProcess>
 #include <QSqlRecord>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 using namespace tuvel;
 using tuvel::test::AdminBooks;
@@ -87,6 +92,17 @@ struct ErasedPeople : AdminBooks {
     QString text(const QString &sql, const QVariantList &values = {}) const { return db->scalar(sql, values).toString(); }
 };
 
+// Makes a file one that cannot be removed, or removable again: its folder read-only, or for root the file immutable.
+bool pinned(const QString &path, bool pin)
+{
+    if (geteuid() == 0)
+        return QProcess::execute(QStringLiteral("chattr"), {pin ? QStringLiteral("+i") : QStringLiteral("-i"), path})
+               == 0;
+    const QString folder = QFileInfo(path).absolutePath();
+    const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    return QFile::setPermissions(folder, pin ? open & ~QFile::Permissions(QFile::WriteOwner) : open);
+}
+
 } // namespace
 
 class TestGdprErased : public QObject {
@@ -100,7 +116,10 @@ private slots:
     void erasingLetsOnlyTheTextsChange();
     void erasureRemovesPreparedFiles_data();
     void erasureRemovesPreparedFiles();
-    void killedErasureRemovesAtOpening();
+    void openingRemovesWhatAnErasureTook_data();
+    void openingRemovesWhatAnErasureTook();
+    void removalReadsTheBytesAgain();
+    void fileThatStaysIsNamedOnce();
 };
 
 // A card still open in another window when its person was erased writes nothing back into the erased row.
@@ -375,25 +394,139 @@ void TestGdprErased::erasureRemovesPreparedFiles()
              qPrintable(note));
 }
 
-// An erasure that stood when its run was killed, before the files prepared for the person went: the next opening
-// removes his file and its record; another partner's file stays.
-void TestGdprErased::killedErasureRemovesAtOpening()
+enum class Opening { AfterKill, CarriedForAnother, MadeSinceErasure };
+Q_DECLARE_METATYPE(Opening)
+
+void TestGdprErased::openingRemovesWhatAnErasureTook_data()
+{
+    QTest::addColumn<Opening>("opening");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("his erasure stood, its run killed before the removal") << Opening::AfterKill << true;
+    // Restored from a backup without him, the erasure of the id's former holder carried in, the id given anew.
+    QTest::newRow("another person's erasure carried in for his id") << Opening::CarriedForAnother << false;
+    QTest::newRow("reminders made after his erasure") << Opening::MadeSinceErasure << false;
+}
+
+// Reminders to him and to Алфа ООД, and Алфа's invoice: an opening removes a file only for an erasure that took it,
+// and the letters of the other partner with it.
+void TestGdprErased::openingRemovesWhatAnErasureTook()
+{
+    QFETCH(Opening, opening);
+    QFETCH(bool, removed);
+    ErasedPeople b;
+    const qint64 other = b.db->exec(QStringLiteral("INSERT INTO partners (name, eik) VALUES ('Алфа ООД', '121212123')"))
+                             .lastInsertId()
+                             .toLongLong();
+    const QString him = QStringLiteral("partner-%1").arg(b.partner);
+    const QString them = QStringLiteral("partner-%1").arg(other);
+    QTemporaryDir folder;
+    const QString letters = folder.filePath(QStringLiteral("Напомняния за плащане.pdf"));
+    const QString theirs = folder.filePath(QStringLiteral("ФА 0000000002.pdf"));
+    const QByteArray bytes("%PDF-1.4 %%EOF");
+    for (const QString &path : {letters, theirs}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    if (opening == Opening::MadeSinceErasure)
+        b.erase(QStringLiteral("partner"), b.partner);
+    QVERIFY(recordPreparedFile(*b.db, letters, bytes, {them, him}).ok());
+    QVERIFY(recordPreparedFile(*b.db, theirs, bytes, {them}).ok());
+    if (opening == Opening::AfterKill) {
+        // What the erasure's transaction leaves when the run dies before removing the files.
+        QVERIFY(transact(b.d(), [&]() -> OpResult {
+                    takePreparedFiles(b.d(), him);
+                    b.db->exec(QStringLiteral("UPDATE partners SET anonymised = 1 WHERE id = ?"), {b.partner});
+                    b.db->exec(QStringLiteral("INSERT INTO erasures (kind, person_id) VALUES ('partner', ?)"),
+                               {b.partner});
+                    return {};
+                }).ok());
+    } else if (opening == Opening::CarriedForAnother) {
+        b.db->exec(QStringLiteral("INSERT INTO erasures (kind, person_id, origin, origin_at, erased_at, log_emptied) "
+                                  "VALUES ('partner', ?, 9, '2026-03-05T09:00:00', '2026-03-10T10:00:00', 1)"),
+                   {b.partner});
+    }
+    QCOMPARE(removeErasedPreparedFiles(*b.db), QStringList());
+    QCOMPARE(QFile::exists(letters), !removed);
+    QVERIFY(QFile::exists(theirs));
+    // A partner erased before is named by no file made since; another's record of a removed file stays for its own.
+    const QString rows = QStringLiteral("SELECT COUNT(*) FROM prepared_files WHERE person = ?");
+    QCOMPARE(b.count(rows, {him}), opening == Opening::CarriedForAnother ? 1 : 0);
+    QCOMPARE(b.count(rows, {them}), 2);
+}
+
+// A PDF the user wrote into after the erasure took it, before its removal, is the user's and stays.
+void TestGdprErased::removalReadsTheBytesAgain()
 {
     ErasedPeople b;
     QTemporaryDir folder;
-    const QString his = folder.filePath(QStringLiteral("ФА 0000000001.pdf"));
-    const QString theirs = folder.filePath(QStringLiteral("ФА 0000000002.pdf"));
-    for (const QString &path : {his, theirs}) {
+    const QString path = folder.filePath(QStringLiteral("ФА 0000000001.pdf"));
+    const QByteArray bytes("%PDF-1.4 Фактура 0000000001 Иван Петров Иванов %%EOF");
+    {
         QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("%PDF-1.4 %%EOF") > 0);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
     }
-    QVERIFY(recordPreparedFile(*b.db, his, "%PDF-1.4 %%EOF", {QStringLiteral("partner-%1").arg(b.partner)}).ok());
-    QVERIFY(recordPreparedFile(*b.db, theirs, "%PDF-1.4 %%EOF", {QStringLiteral("partner-999")}).ok());
-    b.db->exec(QStringLiteral("INSERT INTO erasures (kind, person_id) VALUES ('partner', ?)"), {b.partner});
+    const QString him = QStringLiteral("partner-%1").arg(b.partner);
+    QVERIFY(recordPreparedFile(*b.db, path, bytes, {him}).ok());
+    decltype(takePreparedFiles(b.d(), him)) taken;
+    QVERIFY(transact(b.d(), [&]() -> OpResult {
+                taken = takePreparedFiles(b.d(), him);
+                return {};
+            }).ok());
+    QCOMPARE(taken.size(), 1);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write("моите бележки") > 0);
+    }
+    QCOMPARE(removePreparedFiles(b.d(), access::System, taken), QStringList());
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM prepared_files")), 0);
+}
+
+// His PDF that cannot be removed after his erasure is named in one record, however often the company is opened, and
+// goes at the opening where it can.
+void TestGdprErased::fileThatStaysIsNamedOnce()
+{
+    ErasedPeople b;
+    QTemporaryDir folder;
+    const QString probe = folder.filePath(QStringLiteral("проба.pdf"));
+    {
+        QFile file(probe);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const bool pins = pinned(probe, true) && !QFile::remove(probe);
+    QVERIFY(pinned(probe, false) || !pins);
+    if (!pins)
+        QSKIP("No file here can be kept from removal.");
+    QVERIFY(QFile::remove(probe));
+    const QString path = folder.filePath(QStringLiteral("ФА 0000000001.pdf"));
+    const QByteArray bytes("%PDF-1.4 Фактура 0000000001 Иван Петров Иванов %%EOF");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    const QString him = QStringLiteral("partner-%1").arg(b.partner);
+    QVERIFY(recordPreparedFile(*b.db, path, bytes, {him}).ok());
+    QVERIFY(transact(b.d(), [&]() -> OpResult {
+                takePreparedFiles(b.d(), him);
+                b.db->exec(QStringLiteral("UPDATE partners SET anonymised = 1 WHERE id = ?"), {b.partner});
+                b.db->exec(QStringLiteral("INSERT INTO erasures (kind, person_id) VALUES ('partner', ?)"), {b.partner});
+                return {};
+            }).ok());
+    QVERIFY(pinned(path, true));
+    const auto unpin = qScopeGuard([&] { pinned(path, false); });
+    const QString lines = QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action LIKE ?");
+    for (int opening = 0; opening < 2; ++opening)
+        QCOMPARE(removeErasedPreparedFiles(*b.db), QStringList{path});
+    QCOMPARE(b.count(lines, {QStringLiteral("%останали от прекъснато заличаване: 1")}), 1);
+    QCOMPARE(b.count(lines, {QStringLiteral("Файлове на лице със заличени данни остават")}), 1);
+    QVERIFY(b.text(QStringLiteral("SELECT json_extract(details, '$.note') FROM audit_log WHERE action = ?"),
+                   {QStringLiteral("Файлове на лице със заличени данни остават")})
+                .contains(QDir::toNativeSeparators(path)));
+    QVERIFY(pinned(path, false));
     QCOMPARE(removeErasedPreparedFiles(*b.db), QStringList());
-    QVERIFY(!QFile::exists(his));
-    QVERIFY(QFile::exists(theirs));
-    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM prepared_files")), 1);
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM prepared_files")), 0);
+    QCOMPARE(b.count(lines, {QStringLiteral("Изтрити файлове, подготвени за лице със заличени данни: 1")}), 1);
 }
 
 QTEST_GUILESS_MAIN(TestGdprErased)
