@@ -96,7 +96,8 @@ CountedLine countedLine(const QString &alias)
             .arg(reverse, QString::fromLatin1(back).arg(alias), QString::fromLatin1(plain).arg(alias));
     };
     return {either("%1.credit_code", "%1.debit_code"), either("%1.debit_code", "%1.credit_code"),
-            either("-%1.amount_cents", "%1.amount_cents")};
+            either("-%1.amount_cents", "%1.amount_cents"), either("-%1.quantity_micros", "%1.quantity_micros"),
+            either("-%1.fx_amount_cents", "%1.fx_amount_cents")};
 }
 
 } // namespace tuvel::reversal

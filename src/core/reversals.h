@@ -45,11 +45,13 @@ QString countingAs(const QString &id);
 QString takenBackEntry(const QString &alias);
 // The debit code, the credit code and the amount of the line as it counts: a line of a storno by reverse entry, the
 // storno of a whole credit note's too, stands on the sides of the entry it takes back, its amount negated there, as a
-// red storno's does; any other as it is.
+// red storno's does; any other as it is. Its quantity and its currency amount go with its amount.
 struct CountedLine {
     QString debit;
     QString credit;
     QString amount;
+    QString quantity;
+    QString fxAmount;
 };
 CountedLine countedLine(const QString &alias);
 

@@ -7,6 +7,7 @@
 #include "core/document.h"
 #include "core/ledger.h"
 #include "core/ledgersets.h"
+#include "core/reversals.h"
 #include "core/textbound.h"
 #include "services/cashaccounts.h"
 #include "services/loans.h"
@@ -250,16 +251,19 @@ ReportResult ReportBuilder::run(const ReportSpec &spec, const ReportRange &range
         return QString(side).replace(QLatin1String("%SIDE"), QLatin1String(name)).replace(QLatin1String("%SUMS"),
                                                                                             QLatin1String(sums));
     };
+    // Each line on the sides it counts on: a storno takes back on the sides of what it reverses, by either kind.
+    const reversal::CountedLine line = reversal::countedLine(QStringLiteral("l"));
     const QString sql =
-        QStringLiteral("WITH debits AS (SELECT entry_id, document_id, doc_date, type_code, number, basis, note, "
-                       "partner_id, item_id, employee_id, debit_code AS account, credit_code AS counter, amount_cents AS "
-                       "debit, 0 AS credit FROM ledger_lines), credits AS (SELECT entry_id, document_id, doc_date, "
-                       "type_code, number, basis, note, partner_id, item_id, employee_id, credit_code AS account, "
-                       "debit_code AS counter, 0 AS debit, amount_cents AS credit FROM ledger_lines) "
+        QStringLiteral("WITH debits AS (SELECT l.entry_id, l.document_id, l.doc_date, l.type_code, l.number, l.basis, "
+                       "l.note, l.partner_id, l.item_id, l.employee_id, %5 AS account, %6 AS counter, %7 AS debit, "
+                       "0 AS credit FROM ledger_lines l), credits AS (SELECT l.entry_id, l.document_id, l.doc_date, "
+                       "l.type_code, l.number, l.basis, l.note, l.partner_id, l.item_id, l.employee_id, %6 AS account, "
+                       "%5 AS counter, 0 AS debit, %7 AS credit FROM ledger_lines l) "
                        "SELECT %1, SUM(q.d), SUM(q.c), SUM(q.n), MIN(q.dmin), MAX(q.dmax), MIN(q.amin), MAX(q.amax) "
                        "FROM (%2 UNION ALL %3) q GROUP BY %4 ORDER BY %4")
             .arg(shown.join(QStringLiteral(", ")), sideOf("debits", "SUM(m.debit) AS d, 0 AS c"),
-                 sideOf("credits", "0 AS d, SUM(m.credit) AS c"), numbers.join(QStringLiteral(", ")));
+                 sideOf("credits", "0 AS d, SUM(m.credit) AS c"), numbers.join(QStringLiteral(", ")), line.debit,
+                 line.credit, line.amount);
     params += QVariantList(params);
 
     for (qsizetype i = 0; i < spec.measures.size(); ++i)

@@ -4,6 +4,7 @@
 #include "core/audit.h"
 #include "core/doctypes.h"
 #include "core/ledgersets.h"
+#include "core/reversals.h"
 #include "core/statementcache.h"
 #include "core/textbound.h"
 #include "support.h"
@@ -459,16 +460,18 @@ QList<FeatureTurnover> AnalyticsService::turnovers(const QString &feature, const
 
     const bool quantities = feature == QLatin1String("item") || feature == QLatin1String("quantity");
     const bool currency = feature == QLatin1String("currency");
+    // Each line on the sides it counts on: a storno takes back on the sides of what it reverses, by either kind.
+    const reversal::CountedLine line = reversal::countedLine(QStringLiteral("l"));
     QSqlQuery q = db.exec(
-        QStringLiteral("SELECT l.debit_code, l.credit_code, %1 AS k, SUM(l.amount_cents), %2, %3 FROM ledger_lines l "
+        QStringLiteral("SELECT %5 AS dc, %6 AS cc, %1 AS k, SUM(%7), %2, %3 FROM ledger_lines l "
                        "WHERE l.doc_date BETWEEN ? AND ? AND %4 "
                        "AND (l.debit_code IN (SELECT account_code FROM account_features WHERE feature = ?) "
                        "OR l.credit_code IN (SELECT account_code FROM account_features WHERE feature = ?)) "
-                       "GROUP BY l.debit_code, l.credit_code, k")
+                       "GROUP BY dc, cc, k")
             .arg(value,
-                 quantities ? QStringLiteral("SUM(COALESCE(l.quantity_micros, 0))") : QStringLiteral("0"),
-                 currency ? QStringLiteral("SUM(COALESCE(l.fx_amount_cents, 0))") : QStringLiteral("0"),
-                 doctype::notClosing(QStringLiteral("l"))),
+                 quantities ? QStringLiteral("SUM(COALESCE(%1, 0))").arg(line.quantity) : QStringLiteral("0"),
+                 currency ? QStringLiteral("SUM(COALESCE(%1, 0))").arg(line.fxAmount) : QStringLiteral("0"),
+                 doctype::notClosing(QStringLiteral("l")), line.debit, line.credit, line.amount),
         {isoDate(from), isoDate(to), feature, feature});
 
     // Lines without a value sort after every value of their account.

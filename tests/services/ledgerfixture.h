@@ -160,6 +160,36 @@ struct LedgerBooks : AdminBooks {
         return id;
     }
 
+    // ФА of 10.01.2026: 10 pieces of the item for 1 000,00 (1 170,00 USD) on 411/702. With `note` its whole credit
+    // note КИ of 05.02 (-1 000,00, -10 pieces, -1 170,00 USD), then the storno of 20.02 of the last of them: by
+    // reverse entry (sides swapped, amounts and pieces kept) or red (sides kept, all negated).
+    void reversedSale(qint64 item, bool note, bool reverse)
+    {
+        const auto written = [&](const QString &type, const QDate &date, qint64 of, qint64 sign, bool swap) {
+            EntryLine l = line(swap ? QStringLiteral("702") : QStringLiteral("411"),
+                               swap ? QStringLiteral("411") : QStringLiteral("702"), sign * 100000);
+            l.itemId = item;
+            l.quantity = Decimal{sign * 10'000'000};
+            l.unit = QStringLiteral("бр");
+            l.currency = QStringLiteral("USD");
+            l.fxAmount = Money{sign * 117000};
+            Document d;
+            d.typeCode = type;
+            d.kind = DocKind::Sell;
+            d.date = date;
+            d.stornoOf = of;
+            d.lines = {l};
+            const qint64 id = repo().insertDraft(d);
+            post(id);
+            return id;
+        };
+        qint64 last = written(QStringLiteral("ФА"), QDate(2026, 1, 10), 0, 1, false);
+        if (note)
+            last = written(QStringLiteral("КИ"), QDate(2026, 2, 5), last, -1, false);
+        const qint64 held = note ? -1 : 1;
+        written(QStringLiteral("СТ"), QDate(2026, 2, 20), last, reverse ? held : -held, reverse);
+    }
+
     qint64 openItem(qint64 partnerId, const QString &account, const QString &number, const QString &date,
                     const QVariant &due, qint64 cents, const QVariant &currency = {}, const QVariant &fx = {})
     {

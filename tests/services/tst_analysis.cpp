@@ -227,6 +227,32 @@ private slots:
         QCOMPARE(none.totals, QList<qint64>{0});
     }
 
+    // 702 by its counter account through January and February: a storno counts on the sides of what it takes back,
+    // by either kind, so the storno of an invoice cancels it and the storno of its whole credit note restores it.
+    void reversalsCountAsWhatTheyTakeBack_data()
+    {
+        QTest::addColumn<bool>("note");
+        QTest::addColumn<bool>("reverse");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("invoice, red storno") << false << false << "411|0|0|2";
+        QTest::newRow("invoice, storno by reverse entry") << false << true << "411|0|0|2";
+        QTest::newRow("credit note, red storno") << true << false << "411|0|100000|3";
+        QTest::newRow("credit note, storno by reverse entry") << true << true << "411|0|100000|3";
+    }
+    void reversalsCountAsWhatTheyTakeBack()
+    {
+        QFETCH(bool, note);
+        QFETCH(bool, reverse);
+        QFETCH(QString, row);
+        Fixture f;
+        f.reversedSale(0, note, reverse);
+        ReportSpec spec;
+        spec.groups = {QStringLiteral("counter")};
+        spec.measures = {QStringLiteral("debit"), QStringLiteral("credit"), QStringLiteral("count")};
+        spec.accounts = QStringLiteral("702");
+        QCOMPARE(rowTexts(f.builder().run(spec, ReportRange{QDate(2026, 1, 1), QDate(2026, 2, 28)})), QStringList{row});
+    }
+
     void problems_data()
     {
         QTest::addColumn<QStringList>("groups");

@@ -133,6 +133,40 @@ private slots:
                               "602 - (без стойност) 40 0 0 0 0 0"}));
     }
 
+    // An item's turnovers on 702 through January and February: a storno counts on the sides of what it takes back,
+    // by either kind, so the storno of an invoice cancels it and the storno of its whole credit note restores it.
+    void turnoversOfReversals_data()
+    {
+        QTest::addColumn<bool>("note");
+        QTest::addColumn<bool>("reverse");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("usd");
+        QTest::newRow("invoice, red storno") << false << false << "0 0 0 0" << "0 0";
+        QTest::newRow("invoice, storno by reverse entry") << false << true << "0 0 0 0" << "0 0";
+        QTest::newRow("credit note, red storno") << true << false << "0 100000 0 10000000" << "0 117000";
+        QTest::newRow("credit note, storno by reverse entry") << true << true << "0 100000 0 10000000" << "0 117000";
+    }
+    void turnoversOfReversals()
+    {
+        QFETCH(bool, note);
+        QFETCH(bool, reverse);
+        QFETCH(QString, row);
+        QFETCH(QString, usd);
+        Books b;
+        const qint64 item = b.db->exec(QStringLiteral("INSERT INTO stock_items (code, name) VALUES ('X', 'Стока')"))
+                                .lastInsertId()
+                                .toLongLong();
+        b.keep(QStringLiteral("702"), QStringLiteral("item"));
+        b.keep(QStringLiteral("702"), QStringLiteral("currency"));
+        b.reversedSale(item, note, reverse);
+        const QDate from(2026, 1, 1);
+        const QDate to(2026, 2, 28);
+        QCOMPARE(rows(b.service().turnovers(QStringLiteral("item"), from, to)),
+                 QStringList{QStringLiteral("702 %1 X · Стока %2 0 0").arg(item).arg(row)});
+        QCOMPARE(rows(b.service().turnovers(QStringLiteral("currency"), from, to)),
+                 QStringList{QStringLiteral("702 USD USD %1 0 0 %2").arg(row.section(QLatin1Char(' '), 0, 1), usd)});
+    }
+
     void turnoversOfNoFeature_data()
     {
         QTest::addColumn<QString>("feature");
