@@ -113,16 +113,18 @@ Table assetRegister(const Context &ctx)
         // A written-off asset is listed with what the books hold of it: no cost, and only the depreciation that its
         // disposal did not write off (an accrual posted after a later storno undid the disposal).
         Money rowCost = s.cost;
-        Money rowMonthly = s.monthly;
+        // An asset under construction is not depreciated and not yet put in use.
+        Money rowMonthly = stage.building ? Money{} : s.monthly;
         Money rowAccumulated = s.accumulated;
         if (disposed) {
             const Money left = std::max(s.accumulated - (s.cost - gone->book), Money{});
             rowCost = Money{};
-            rowMonthly = std::min(left, s.monthly);
+            rowMonthly = std::min(left, rowMonthly);
             rowAccumulated = left;
         }
         Row r = row({cell(a.inventoryNo, QStringLiteral("mono")), cell(a.name + suffix, QStringLiteral("bold")),
-                     cell(stage.account, QStringLiteral("mono")), cell(monthYear(a.commissionedOn), QStringLiteral("mono")),
+                     cell(stage.account, QStringLiteral("mono")),
+                     cell(stage.building ? QString() : monthYear(a.commissionedOn), QStringLiteral("mono")),
                      cell(rowCost.toString(), Right), cell(pct(a.rate), Right), cell(rowMonthly.toString(), Right),
                      cell(rowAccumulated.toString(), Right),
                      cell((rowCost - rowAccumulated).toString(), QStringLiteral("right bold"))},
