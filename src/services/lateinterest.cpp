@@ -12,6 +12,7 @@
 #include "core/statementcache.h"
 #include "documents.h"
 #include "legalparams.h"
+#include "postingeffects.h"
 #include "support.h"
 
 #include <QSet>
@@ -100,27 +101,53 @@ qint64 interestMicros(const std::map<QDate, Decimal> &rates, const std::map<QDat
     return sum;
 }
 
-// The days charged by interest notes that stand, one span a charge's days, with the sum charged on them, by their
-// last day.
+// The days charged by interest notes that stand, one span a charge's days, with the sum charged on them and what of
+// it is posted, by their last day.
 struct ChargedSpan {
     QDate from;
     QDate to;
     Money charged;
+    Money posted;
 };
 
 std::vector<ChargedSpan> chargedSpans(const Database &db, const QString &key)
 {
     std::vector<ChargedSpan> spans;
-    db.each(QStringLiteral("SELECT n.from_date, n.to_date, SUM(n.amount_cents) FROM interest_notes n "
+    db.each(QStringLiteral("SELECT n.from_date, n.to_date, SUM(n.amount_cents), SUM(CASE WHEN d.status = ? THEN "
+                           "n.amount_cents ELSE 0 END) FROM interest_notes n JOIN documents d ON d.id = n.document_id "
                            "WHERE n.item_key = ? AND %1 GROUP BY n.from_date, n.to_date ORDER BY n.to_date, n.from_date")
                 .arg(reversal::notReversed(QStringLiteral("n.document_id"))),
-            {key}, [&](const SqlRow &q) {
+            {docstatus::Posted, key}, [&](const SqlRow &q) {
                 const QDate from = fromIsoDate(q.text(0));
                 const QDate to = fromIsoDate(q.text(1));
                 if (from.isValid() && to.isValid())
-                    spans.push_back(ChargedSpan{from, to, Money{q.integer(2)}});
+                    spans.push_back(ChargedSpan{from, to, Money{q.integer(2)}, Money{q.integer(3)}});
             });
     return spans;
+}
+
+// What posted interest notes that stand hold on the item's span, by the income account their memorial order booked
+// them to, the latest order first.
+struct BookedCharge {
+    QString account;
+    Money amount;
+};
+
+QList<BookedCharge> bookedCharges(const Database &db, const QString &key, const InterestPart &span)
+{
+    QList<BookedCharge> charges;
+    db.each(QStringLiteral("SELECT (SELECT CASE WHEN e.debit_code = '411' THEN e.credit_code ELSE e.debit_code END "
+                           "FROM entries e WHERE e.document_id = n.document_id AND (e.debit_code = '411') <> "
+                           "(e.credit_code = '411') ORDER BY e.line_no LIMIT 1) AS account, SUM(n.amount_cents) "
+                           "FROM interest_notes n JOIN documents d ON d.id = n.document_id WHERE n.item_key = ? AND "
+                           "n.from_date = ? AND n.to_date = ? AND d.status = ? AND %1 GROUP BY account "
+                           "ORDER BY MAX(n.document_id) DESC")
+                .arg(reversal::notReversed(QStringLiteral("n.document_id"))),
+            {key, isoDate(span.from), isoDate(span.to), docstatus::Posted}, [&](const SqlRow &q) {
+                if (!q.text(0).isEmpty())
+                    charges.append(BookedCharge{q.text(0), Money{q.integer(1)}});
+            });
+    return charges;
 }
 
 // The date of the earliest posted payment on the item that a reversal took back; invalid when none did.
@@ -136,7 +163,41 @@ QDate reversedPaymentFrom(const Database &db, const QString &key)
                            .toString());
 }
 
+// The storno of a memorial order of interest while a later one that stands gave back some of what it charged on its
+// days: the give-back would stay, taking back interest that nothing charges any more.
+QString interestReversal(const PostingContext &context, const Document &source)
+{
+    if (source.typeCode != doctype::Memorial)
+        return {};
+    const Database &db = context.database;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT g.document_id, c.item_key, d.type_code, COALESCE(d.number, '') FROM "
+                                         "interest_notes c JOIN interest_notes g ON g.item_key = c.item_key AND "
+                                         "g.document_id > c.document_id AND g.amount_cents < 0 AND g.from_date <= "
+                                         "c.to_date AND g.to_date >= c.from_date JOIN documents d ON d.id = "
+                                         "g.document_id WHERE c.document_id = ? AND c.amount_cents > 0 AND ")
+                              + reversal::notReversed(QStringLiteral("d.id"))
+                              + QStringLiteral(" ORDER BY g.document_id DESC LIMIT 1"),
+                          {source.id});
+    if (!q.next())
+        return {};
+    const std::optional<OpenItem> item = SettlementService{db}.item(q.value(1).toString());
+    const QString reference = item ? item->reference() : q.value(1).toString();
+    Document giveBack;
+    giveBack.typeCode = q.value(2).toString();
+    giveBack.number = q.value(3).toString();
+    if (giveBack.number.isEmpty())
+        return QStringLiteral("Черновата %1 връща начислената в повече лихва за забава по %2 за дните, начислени с %3. "
+                              "Изтрийте първо черновата, после сторнирайте %3.")
+            .arg(giveBack.reference(), reference, source.reference());
+    return QStringLiteral("%1 върна начислената в повече лихва за забава по %2 за дните, начислени с %3. Сторнирайте "
+                          "първо %1, после %3.")
+        .arg(giveBack.reference(), reference, source.reference());
+}
+
 } // namespace
+
+extern const PostingEffect interestEffect;
+const PostingEffect interestEffect{.reversalCheck = &interestReversal};
 
 QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partnerId, QString *problem) const
 {
@@ -156,16 +217,25 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
     for (const OpenItem &item : SettlementService{db}.items(SettlementSide::Receivable, false)) {
         if (partnerId > 0 && item.partnerId != partnerId)
             continue;
-        if (!item.dueDate.isValid() || item.dueDate >= asOf || item.reversed)
+        if (!item.dueDate.isValid() || item.dueDate >= asOf)
             continue;
-        // Days not yet charged accrue only on an item left to pay; an overpaid item holds the partner's credit.
+        // Days not yet charged accrue only on an item left to pay; an overpaid item holds the partner's credit. An
+        // item in a currency that stands is counted again only while left to pay, from a payment reversed since and
+        // upwards, as its revaluations change its euro amount; one a reversal took back owes nothing in any currency.
         const bool owing = item.unpaid();
-        if (!owing && !chargedKeys.contains(item.key))
+        const bool inCurrency = !item.currency.isEmpty() && !item.reversed;
+        if (!owing && (inCurrency || !chargedKeys.contains(item.key)))
             continue;
         const std::vector<ChargedSpan> spans = chargedSpans(db, item.key);
-        const std::map<QDate, Money> payments = paymentsByDate(db, item.key);
-        const auto interestOf = [&](const QDate &from, const QDate &to, qint32 days) {
-            return Money{roundedDivide(interestMicros(rates, payments, item.amount, from, to, days), 1'000'000)};
+        const std::map<QDate, Money> payments =
+            item.reversed ? std::map<QDate, Money>{} : paymentsByDate(db, item.key);
+        const Money amount = item.reversed ? Money{} : item.amount;
+        const auto interestOf = [&](const ChargedSpan &span) {
+            // Each span at the day basis it was charged with.
+            const qint32 spanBasis = dayBasis(db, span.to);
+            return Money{roundedDivide(interestMicros(rates, payments, amount, span.from, span.to,
+                                                      spanBasis > 0 ? spanBasis : basis),
+                                       1'000'000)};
         };
         InterestLine line;
         line.from = item.dueDate.addDays(1);
@@ -173,29 +243,54 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
         if (!spans.empty() && line.from <= spans.back().to)
             line.from = spans.back().to.addDays(1);
         const QDate newFrom = owing ? line.from : QDate();
-        // A payment keyed or reversed since changed what charged spans were worked out on: from the first span that
-        // owes another sum now, each is charged again at what it owes less what was charged on it, which may give
-        // back what was charged too much. An item in a currency is counted again only from a payment reversed
-        // since, as its revaluations change its euro amount.
-        const QDate countFrom = item.currency.isEmpty() ? QDate(1, 1, 1) : reversedPaymentFrom(db, item.key);
-        bool recounted = false;
-        for (const ChargedSpan &span : spans) {
-            if (!countFrom.isValid() || span.to < countFrom || span.to > asOf)
+        if (inCurrency) {
+            // A payment reversed since took back what charged spans were worked out on: from the first of them that
+            // owes more now, the spans are charged again at what they owe less what was charged on them.
+            if (const QDate reversedFrom = reversedPaymentFrom(db, item.key); reversedFrom.isValid()) {
+                std::vector<Money> due;
+                for (const ChargedSpan &span : spans)
+                    due.push_back(interestOf(span) - span.charged);
+                for (std::size_t first = 0; first < spans.size(); ++first) {
+                    Money owed;
+                    for (std::size_t i = first; i < spans.size(); ++i)
+                        owed += due[i];
+                    if (spans[first].to < reversedFrom || due[first].cents <= 0 || owed.cents <= 0)
+                        continue;
+                    for (std::size_t i = first; i < spans.size(); ++i) {
+                        if (due[i].cents != 0)
+                            line.parts.append(InterestPart{spans[i].from, spans[i].to, due[i]});
+                        line.charged += spans[i].charged;
+                    }
+                    line.from = spans[first].from;
+                    break;
+                }
+            }
+            if (line.from > asOf)
                 continue;
-            // Each span at the day basis it was charged with.
-            const qint32 spanBasis = dayBasis(db, span.to);
-            const Money due = interestOf(span.from, span.to, spanBasis > 0 ? spanBasis : basis) - span.charged;
-            if (due.cents == 0 && !recounted)
+        } else {
+            // A payment keyed or reversed since, or a reversal of the item, changed what charged spans were worked
+            // out on: from the first span that owes another sum now, each is charged again at what it owes less what
+            // was charged on it, which may give back what was charged too much. A draft's charge counts as charged,
+            // but only what is posted is given back.
+            bool recounted = false;
+            for (const ChargedSpan &span : spans) {
+                if (span.to > asOf)
+                    continue;
+                Money due = interestOf(span) - span.charged;
+                if (due.cents < 0)
+                    due.cents = std::max(due.cents, -std::max<qint64>(span.posted.cents, 0));
+                if (due.cents == 0 && !recounted)
+                    continue;
+                if (!recounted)
+                    line.from = span.from;
+                recounted = true;
+                if (due.cents != 0)
+                    line.parts.append(InterestPart{span.from, span.to, due});
+                line.charged += span.charged;
+            }
+            if (line.parts.isEmpty() && (!newFrom.isValid() || newFrom > asOf))
                 continue;
-            if (!recounted)
-                line.from = span.from;
-            recounted = true;
-            if (due.cents != 0)
-                line.parts.append(InterestPart{span.from, span.to, due});
-            line.charged += span.charged;
         }
-        if (line.parts.isEmpty() && (!newFrom.isValid() || newFrom > asOf))
-            continue;
 
         line.key = item.key;
         line.reference = item.reference();
@@ -203,13 +298,13 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
         line.partnerName = item.partnerName;
         line.to = asOf;
         line.days = static_cast<qint32>(line.from.daysTo(asOf) + 1);
-        line.base = item.amount;
+        line.base = amount;
         for (auto p = payments.begin(); p != payments.end() && p->first <= asOf; ++p)
             line.base -= p->second;
         if (line.base.cents < 0)
             line.base = Money{};
         if (newFrom.isValid() && newFrom <= asOf)
-            line.parts.append(InterestPart{newFrom, asOf, interestOf(newFrom, asOf, basis)});
+            line.parts.append(InterestPart{newFrom, asOf, interestOf(ChargedSpan{newFrom, asOf, {}, {}})});
         for (const InterestPart &part : std::as_const(line.parts))
             line.amount += part.amount;
         if (line.amount.cents != 0)
@@ -237,25 +332,54 @@ OpResult ReceivablesService::chargeInterest(qint64 partnerId, const QDate &asOf,
 
         QList<EntryLine> entries;
         for (const InterestLine &l : lines) {
-            EntryLine e;
-            const QString days = countOf(l.days, QStringLiteral("ден"), QStringLiteral("дни"));
-            if (l.amount.cents > 0) {
-                e.debit = QStringLiteral("411");
-                e.credit = incomeAccount;
-                e.amount = l.amount;
-                e.note = QStringLiteral("Лихва за забава по %1 за %2 върху %3").arg(l.reference, days, l.base.toString());
-                if (l.charged.cents != 0)
-                    e.note += QStringLiteral(", без начислените досега %1").arg(l.charged.toString());
-            } else {
-                // Charged too much: what payments keyed or restored since leave owing is less.
-                e.debit = incomeAccount;
-                e.credit = QStringLiteral("411");
-                e.amount = -l.amount;
-                e.note = QStringLiteral("Начислена в повече лихва за забава по %1 за %2: начислени %3, дължими %4")
-                             .arg(l.reference, days, l.charged.toString(), (l.charged + l.amount).toString());
+            // Charged now on the run's account; given back off the accounts the charges of its days were booked to.
+            QList<BookedCharge> byAccount{BookedCharge{incomeAccount, {}}};
+            const auto add = [&](const QString &account, Money amount) {
+                for (BookedCharge &booked : byAccount) {
+                    if (booked.account == account) {
+                        booked.amount += amount;
+                        return;
+                    }
+                }
+                byAccount.append(BookedCharge{account, amount});
+            };
+            for (const InterestPart &part : l.parts) {
+                Money left = part.amount;
+                if (left.cents < 0) {
+                    for (const BookedCharge &booked : bookedCharges(db, l.key, part)) {
+                        const qint64 taken = std::min(-left.cents, booked.amount.cents);
+                        if (taken > 0) {
+                            add(booked.account, Money{-taken});
+                            left.cents += taken;
+                        }
+                    }
+                }
+                add(incomeAccount, left);
             }
-            e.partnerId = l.partnerId;
-            entries.append(e);
+            const QString days = countOf(l.days, QStringLiteral("ден"), QStringLiteral("дни"));
+            for (const BookedCharge &booked : std::as_const(byAccount)) {
+                if (booked.amount.cents == 0)
+                    continue;
+                EntryLine e;
+                if (booked.amount.cents > 0) {
+                    e.debit = QStringLiteral("411");
+                    e.credit = booked.account;
+                    e.amount = booked.amount;
+                    e.note = QStringLiteral("Лихва за забава по %1 за %2 върху %3")
+                                 .arg(l.reference, days, l.base.toString());
+                    if (l.charged.cents != 0)
+                        e.note += QStringLiteral(", без начислените досега %1").arg(l.charged.toString());
+                } else {
+                    // Charged too much: what payments keyed or restored since, or a reversal, leave owing is less.
+                    e.debit = booked.account;
+                    e.credit = QStringLiteral("411");
+                    e.amount = -booked.amount;
+                    e.note = QStringLiteral("Начислена в повече лихва за забава по %1 за %2: начислени %3, дължими %4")
+                                 .arg(l.reference, days, l.charged.toString(), (l.charged + l.amount).toString());
+                }
+                e.partnerId = l.partnerId;
+                entries.append(e);
+            }
         }
         DocumentInput input;
         input.typeCode = doctype::Memorial;

@@ -15,6 +15,7 @@ namespace tuvel {
     X(stockEffect)                                                                                                    \
     X(productionEffect)                                                                                               \
     X(impairmentEffect)                                                                                               \
+    X(interestEffect)                                                                                                 \
     X(tradeEffect)                                                                                                    \
     X(annualTaxEffect)                                                                                                \
     X(accrualEffect)                                                                                                  \

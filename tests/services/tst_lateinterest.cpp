@@ -2,6 +2,7 @@
 
 #include "services/documents.h"
 #include "services/receivables.h"
+#include "testsupport.h"
 
 using namespace tuvel;
 using tuvel::test::LedgerBooks;
@@ -56,6 +57,10 @@ private slots:
     void chargedTooMuch_data();
     void chargedTooMuch();
     void paymentKeyedAgain();
+    void givenBack_data();
+    void givenBack();
+    void currencyItem_data();
+    void currencyItem();
 };
 
 void TestLateInterest::amounts_data()
@@ -499,6 +504,148 @@ void TestLateInterest::paymentKeyedAgain()
                  .toLongLong(),
              qint64(410));
     QVERIFY(b.service().interest(QDate(2026, 4, 30), 0, &problem).isEmpty());
+}
+
+void TestLateInterest::givenBack_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("entries"); // of the give-back run, empty when it is refused
+    // ФА 1 000,00 due 01.03.2026 at 10 % / 365; 31.05 charged 91 days: 24,93; paid whole on 01.04, keyed after: the
+    // 30.06 run gives back 16,71 (61 days).
+    QTest::newRow("charge stornoed under its give-back") << QStringLiteral("storno charge")
+                                                         << QStringLiteral("702/411 1671");
+    // Charged to 721, given back by a run on 709: off 721.
+    QTest::newRow("charged to another account") << QStringLiteral("other account") << QStringLiteral("721/411 1671");
+    // The charge of 31.05 still a draft: nothing booked to give back.
+    QTest::newRow("charge a draft") << QStringLiteral("draft") << QString();
+    // ФА 1 000,00 due 31.01.2026, 28.02 charged 28 days: 7,67; taken back whole on 10.03, nothing paid: 7,67 back.
+    QTest::newRow("whole credit note") << QStringLiteral("credit note") << QStringLiteral("702/411 767");
+    QTest::newRow("storno of the invoice") << QStringLiteral("storno") << QStringLiteral("702/411 767");
+}
+
+// What was charged too much goes back off the account it was charged to, only as far as it was booked, and stays
+// given back while it stands.
+void TestLateInterest::givenBack()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, entries);
+    Interest b;
+    b.param(QStringLiteral("interest.late_rate"), QStringLiteral("2026-01-01"), QStringLiteral("10"));
+    b.param(QStringLiteral("interest.day_basis"), QStringLiteral("2026-01-01"), QStringLiteral("365"));
+    b.account(QStringLiteral("721"), QStringLiteral("active_passive"), QStringLiteral("7"));
+    b.account(QStringLiteral("709"), QStringLiteral("active_passive"), QStringLiteral("7"));
+    DocumentService documents(b.d(), Actor, PostingAccounts{});
+    const bool takenBack = way == QLatin1String("credit note") || way == QLatin1String("storno");
+    const QDate due = takenBack ? QDate(2026, 1, 31) : QDate(2026, 3, 1);
+    const qint64 sale = b.sale(b.alfa, due.addDays(-28), 100000, 0, due);
+    const QString charged = way == QLatin1String("other account") ? QStringLiteral("721") : QStringLiteral("702");
+    const OpResult charge = b.service().chargeInterest(0, takenBack ? QDate(2026, 2, 28) : QDate(2026, 5, 31), charged,
+                                                       way != QLatin1String("draft"));
+    QCOMPARE(charge.error, QString());
+    if (way == QLatin1String("credit note"))
+        QCOMPARE(documents.creditNote(sale, QDate(2026, 3, 10), QStringLiteral("Грешка във фактурата")).error, QString());
+    else if (way == QLatin1String("storno"))
+        QCOMPARE(documents.storno(sale, QDate(2026, 3, 10)).error, QString());
+    else
+        b.payOn(LedgerBooks::docKey(sale), QDate(2026, 4, 1), 100000);
+
+    const QDate run = takenBack ? QDate(2026, 3, 31) : QDate(2026, 6, 30);
+    const OpResult back = b.service().chargeInterest(
+        0, run, way == QLatin1String("other account") ? QStringLiteral("709") : QStringLiteral("702"), true);
+    const auto entriesOf = [&](qint64 id) {
+        return b.db->scalar(QStringLiteral("SELECT group_concat(debit_code || '/' || credit_code || ' ' || amount_cents, "
+                                           "'; ') FROM entries WHERE document_id = ?"),
+                            {id})
+            .toString();
+    };
+    if (entries.isEmpty()) {
+        QCOMPARE(back.error, QStringLiteral("Няма просрочени вземания с неначислена лихва към 30.06.2026."));
+        return;
+    }
+    QCOMPARE(back.error, QString());
+    QCOMPARE(entriesOf(back.id), entries);
+    QString problem;
+    QVERIFY(b.service().interest(run, 0, &problem).isEmpty());
+    if (way != QLatin1String("storno charge"))
+        return;
+
+    // The charge goes only after what gave back on its days, and nothing is charged again meanwhile.
+    const QString before = test::snapshotBesideRefusals(b.d());
+    QCOMPARE(documents.storno(charge.id, QDate(2026, 7, 10)).error,
+             QStringLiteral("%1 върна начислената в повече лихва за забава по %2 за дните, начислени с %3. Сторнирайте "
+                            "първо %1, после %3.")
+                 .arg(b.repo().reference(back.id), b.repo().reference(sale), b.repo().reference(charge.id)));
+    QCOMPARE(test::snapshotBesideRefusals(b.d()), before);
+    QVERIFY(b.service().interest(QDate(2026, 7, 31), 0, &problem).isEmpty());
+    QCOMPARE(documents.storno(back.id, QDate(2026, 7, 10)).error, QString());
+    QCOMPARE(documents.storno(charge.id, QDate(2026, 7, 10)).error, QString());
+    QVERIFY(b.service().interest(QDate(2026, 7, 31), 0, &problem).isEmpty());
+}
+
+void TestLateInterest::currencyItem_data()
+{
+    QTest::addColumn<QString>("then"); // after the run of 31.03
+    QTest::addColumn<qint64>("cents"); // of the run on 30.04, 0 when none
+    // 1 100,00 USD = 1 000,00 EUR due 31.01.2026 at 10 % / 365; 500,00 (550,00 USD) paid on 15.02; 28.02 charged
+    // 14 days on 1 000,00 and 14 on 500,00: 5,75. The payment stornoed on 10.03, a revaluation +50,00 on 31.03: the
+    // 31.03 run charges February again on 1 050,00 (8,05 less 5,75) and March (8,92).
+    // A revaluation −50,00 on 30.04 gives nothing back: April's 30 days on 1 000,00 owe 8,22.
+    QTest::newRow("revalued down") << QStringLiteral("revalued") << qint64(822);
+    // Paid whole (1 100,00 USD) on 15.03, keyed after: an item in a currency is counted again only upwards.
+    QTest::newRow("paid after the run") << QStringLiteral("paid") << qint64(0);
+}
+
+// An item in a currency is counted again only after a payment's storno, and only upwards: its revaluations change its
+// euro amount.
+void TestLateInterest::currencyItem()
+{
+    QFETCH(QString, then);
+    QFETCH(qint64, cents);
+    Interest b;
+    b.param(QStringLiteral("interest.late_rate"), QStringLiteral("2026-01-01"), QStringLiteral("10"));
+    b.param(QStringLiteral("interest.day_basis"), QStringLiteral("2026-01-01"), QStringLiteral("365"));
+    const qint64 sale =
+        b.invoice(QStringLiteral("ФА"), DocKind::Sell, b.alfa, QDate(2026, 1, 1), 100000, 0, QDate(2026, 1, 31), 0, false);
+    b.inCurrency(sale, QStringLiteral("USD"), 110000, 0);
+    b.post(sale);
+    const QString key = LedgerBooks::docKey(sale);
+    const auto payUsd = [&](const QDate &date, qint64 cents, qint64 fxCents) {
+        SettlementInput in;
+        in.key = key;
+        in.amount = Money{cents};
+        in.fxAmount = Money{fxCents};
+        return b.payment(date, {LedgerBooks::line(QStringLiteral("503"), QStringLiteral("411"), cents, b.alfa)}, {in});
+    };
+    const auto revalue = [&](const QDate &date, qint64 cents) {
+        const qint64 id = b.document(date, {LedgerBooks::line(QStringLiteral("411"), QStringLiteral("702"), cents, b.alfa)});
+        b.db->exec(QStringLiteral("INSERT INTO fx_revaluations (document_id, item_key, as_of, rate_micros, amount_cents) "
+                                  "VALUES (?, ?, ?, 1000000, ?)"),
+                   {id, key, isoDate(date), cents});
+    };
+    const qint64 paid = payUsd(QDate(2026, 2, 15), 50000, 55000);
+    QCOMPARE(b.service().chargeInterest(0, QDate(2026, 2, 28), QStringLiteral("702"), true).error, QString());
+    DocumentService documents(b.d(), Actor, PostingAccounts{});
+    QCOMPARE(documents.storno(paid, QDate(2026, 3, 10)).error, QString());
+    revalue(QDate(2026, 3, 31), 5000);
+    QString problem;
+    const QList<InterestLine> march = b.service().interest(QDate(2026, 3, 31), 0, &problem);
+    QCOMPARE(problem, QString());
+    QCOMPARE(march.size(), 1);
+    QCOMPARE(march[0].from, QDate(2026, 2, 1));
+    QCOMPARE(march[0].amount.cents, qint64(1122));
+    QCOMPARE(b.service().chargeInterest(0, QDate(2026, 3, 31), QStringLiteral("702"), true).error, QString());
+
+    if (then == QLatin1String("revalued"))
+        revalue(QDate(2026, 4, 30), -5000);
+    else
+        payUsd(QDate(2026, 3, 15), 105000, 110000);
+    const QList<InterestLine> april = b.service().interest(QDate(2026, 4, 30), 0, &problem);
+    QCOMPARE(april.size(), cents > 0 ? 1 : 0);
+    if (cents > 0) {
+        QCOMPARE(april[0].from, QDate(2026, 4, 1));
+        QCOMPARE(april[0].amount.cents, cents);
+        QCOMPARE(april[0].charged.cents, qint64(0));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLateInterest)
