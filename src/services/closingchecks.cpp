@@ -305,15 +305,23 @@ void bankChecks(const ClosingService &s, Lines &out, const QDate &last)
     }
 }
 
-// The corporate tax the year's books give against the tax accrued for it, by the accrual or by hand on 691: a document
-// posted after the accrual (or after a close and its storno) leaves the difference to accrue before the year is
-// closed again.
+// The corporate tax the year's books give against the tax accrued for it, by the accrual or by hand on 691 against its
+// payable: a document posted after the accrual (or after a close and its storno) leaves the difference to accrue
+// before the year is closed again.
 void profitTaxCheck(const ClosingService &s, Lines &out, int year)
 {
     if (!s.hasBooks(year))
         return;
     const ProfitTaxComputation c = ProfitTaxService(s.db, s.user).compute(year);
     const QString title = QStringLiteral("Корпоративният данък за %1 г. е начислен").arg(year);
+    // Other tax on 691 (deferred, or keyed under another name) is left in the books' result, so no figure is offered.
+    if (c.outside.cents != 0) {
+        out.add(title, ClosingCheck::Warn,
+                QStringLiteral("На сметка 691 има %1 данък извън начислението: сверете го с данъчната декларация")
+                    .arg(c.outside.toString()),
+                QStringLiteral("Корпоративен данък"), QStringLiteral("go:fs.tx"));
+        return;
+    }
     if (c.tax == c.posted) {
         out.add(title, ClosingCheck::Ok,
                 c.tax.cents == 0 ? QStringLiteral("Няма данък за начисляване ✓")

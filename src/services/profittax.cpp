@@ -16,6 +16,8 @@
 #include "services/stockwritedowns.h"
 #include "support.h"
 
+#include <QMap>
+
 #include <algorithm>
 #include <utility>
 
@@ -94,34 +96,90 @@ std::pair<Money, QString> postedTax(const Database &db, int year)
     return {net, account};
 }
 
-// The net of a tax document's lines in the year on 691.
-Money on691(const QList<TaxLine> &lines, bool accrualsOnly)
+// What the year holds on 691 beside the accruals' lines, each as debit less credit: the tax booked by hand against
+// an account the profit tax is accrued to, a close into 12x keyed as a plain document, and the rest (deferred tax,
+// tax keyed under another name), which the books' figures leave as they are.
+struct On691 {
+    Money hand;
+    Money closed;
+    Money outside;
+};
+
+// The accounts the profit tax of the year is accrued to: those of its accruals and `payable`, else the last
+// accrual's, else the program's own.
+QStringList payables(const Database &db, int year, const QString &payable)
 {
-    Money net;
+    QStringList codes;
+    for (const TaxLine &line : taxLines(db, year, ProfitTaxService::basisStart())) {
+        const QString code = line.note == ProfitTaxService::accruedNote()   ? line.credit
+                             : line.note == ProfitTaxService::reducedNote() ? line.debit
+                                                                            : QString();
+        if (!code.isEmpty() && !codes.contains(code))
+            codes << code;
+    }
+    if (!payable.isEmpty() && !codes.contains(payable))
+        codes << payable;
+    if (codes.isEmpty()) {
+        const QString last =
+            ProfitTaxService(db, QString()).lastAccrualAccounts(ProfitTaxService::basisStart() + QLatin1Char('%')).second;
+        codes << (last.isEmpty() ? ProfitTaxService::payableAccount() : last);
+    }
+    return codes;
+}
+
+// Takes off each line of a tax document on 691 from the net by the account on its other side.
+void takeOff(QMap<QString, Money> &byOther, const QList<TaxLine> &lines, bool accrualsOnly)
+{
     for (const TaxLine &line : lines) {
         if (accrualsOnly && line.note != ProfitTaxService::accruedNote() && line.note != ProfitTaxService::reducedNote())
             continue;
-        if (line.debit == QLatin1String("691"))
-            net += line.amount;
-        else if (line.credit == QLatin1String("691"))
-            net -= line.amount;
+        if (line.debit == QLatin1String("691") && line.credit != QLatin1String("691"))
+            byOther[line.credit] -= line.amount;
+        else if (line.credit == QLatin1String("691") && line.debit != QLatin1String("691"))
+            byOther[line.debit] += line.amount;
     }
-    return net;
 }
 
-// The net corporate tax booked by hand on 691 in the year: what the account holds beside the accrual's lines (under
-// another basis, or without their notes) and the tax on expenses, the year's closing left out.
-Money handTax(const Database &db, int year)
+On691 on691(const Database &db, int year, const QString &payable)
 {
-    const Money onAccount{db.scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN l.debit_code = '691' THEN "
-                                                   "l.amount_cents ELSE -l.amount_cents END), 0) FROM ledger_lines l "
-                                                   "WHERE (l.debit_code = '691') <> (l.credit_code = '691') AND "
-                                                   "substr(l.doc_date, 1, 4) = ? AND ")
-                                        + doctype::notClosing(QStringLiteral("l")),
-                                    {QString::number(year)})
-                              .toLongLong()};
-    return onAccount - on691(taxLines(db, year, ProfitTaxService::basisStart()), true)
-           - on691(taxLines(db, year, ExpenseBasisStart), false);
+    QSqlQuery q = db.exec(QStringLiteral("SELECT CASE WHEN l.debit_code = '691' THEN l.credit_code ELSE l.debit_code "
+                                         "END, SUM(CASE WHEN l.debit_code = '691' THEN l.amount_cents ELSE "
+                                         "-l.amount_cents END) FROM ledger_lines l WHERE (l.debit_code = '691') <> "
+                                         "(l.credit_code = '691') AND substr(l.doc_date, 1, 4) = ? AND ")
+                              + doctype::notClosing(QStringLiteral("l")) + QStringLiteral(" GROUP BY 1"),
+                          {QString::number(year)});
+    QMap<QString, Money> byOther;
+    while (q.next())
+        byOther[q.value(0).toString()] += Money{q.value(1).toLongLong()};
+    takeOff(byOther, taxLines(db, year, ProfitTaxService::basisStart()), true);
+    takeOff(byOther, taxLines(db, year, ExpenseBasisStart), false);
+    const QStringList accrual = payables(db, year, payable);
+    On691 split;
+    for (auto it = byOther.cbegin(); it != byOther.cend(); ++it) {
+        if (accrual.contains(it.key()))
+            split.hand += it.value();
+        else if (it.key().startsWith(QLatin1String("12")))
+            split.closed += it.value();
+        else
+            split.outside += it.value();
+    }
+    return split;
+}
+
+// The credits less the debits of the result accounts, with the tax accrued to a result account added back.
+Money bookResult(const Database &db, int year)
+{
+    const QString sum = QStringLiteral("SUM(CASE WHEN %1 THEN l.amount_cents ELSE 0 END)");
+    const QString query = QStringLiteral("SELECT COALESCE(%1 - %2, 0) FROM ledger_lines l WHERE %3 AND "
+                                         "substr(l.doc_date, 1, 4) = ?")
+                              .arg(sum.arg(accclass::resultIn(QStringLiteral("l.credit_code"))),
+                                   sum.arg(accclass::resultIn(QStringLiteral("l.debit_code"))),
+                                   doctype::notClosing(QStringLiteral("l")));
+    Money result{db.scalar(query, {QString::number(year)}).toLongLong()};
+    const auto [posted, account] = postedTax(db, year);
+    if (account.startsWith(QLatin1Char('6')))
+        result += posted;
+    return result;
 }
 
 // A derived temporary difference; a negative amount (a reversal dated after the year of what it reverses) turns
@@ -339,27 +397,20 @@ ProfitTaxService::ProfitTaxService(const Database &db, QString user)
 
 Money ProfitTaxService::accountingResult(int year) const
 {
-    // The credits less the debits of the result accounts.
-    const QString sum = QStringLiteral("SUM(CASE WHEN %1 THEN l.amount_cents ELSE 0 END)");
-    const QString query = QStringLiteral("SELECT COALESCE(%1 - %2, 0) FROM ledger_lines l WHERE %3 AND "
-                                         "substr(l.doc_date, 1, 4) = ?")
-                              .arg(sum.arg(accclass::resultIn(QStringLiteral("l.credit_code"))),
-                                   sum.arg(accclass::resultIn(QStringLiteral("l.debit_code"))),
-                                   doctype::notClosing(QStringLiteral("l")));
-    Money result{db_.scalar(query, {QString::number(year)}).toLongLong()};
-    const auto [posted, account] = postedTax(db_, year);
-    if (account.startsWith(QLatin1Char('6')))
-        result += posted;
-    return result + handTax(db_, year);
+    // The tax booked by hand is added back and a close into 12x taken out, as the accrual and the close are.
+    const On691 split = on691(db_, year, {});
+    return bookResult(db_, year) + split.hand + split.closed;
 }
 
-ProfitTaxComputation ProfitTaxService::compute(int year) const
+ProfitTaxComputation ProfitTaxService::compute(int year, const QString &payable) const
 {
     ProfitTaxComputation c;
     c.year = year;
     c.rate = legal::decimal(db_, QStringLiteral("corp.rate"), QDate(year, 12, 31));
-    c.posted = postedTax(db_, year).first + handTax(db_, year);
-    c.accountingResult = accountingResult(year);
+    const On691 split = on691(db_, year, payable);
+    c.posted = postedTax(db_, year).first + split.hand;
+    c.outside = split.outside;
+    c.accountingResult = bookResult(db_, year) + split.hand + split.closed;
     c.adjustments = assetRows(db_, year) + receivableRows(db_, year) + stockRows(db_, year, c.unsettledStock);
     Money loss;
     for (const TaxAdjustment &a : adjustments(year)) {
@@ -502,7 +553,7 @@ OpResult ProfitTaxService::accrue(int year, const QString &expenseAccount, const
         const QString refusal = access::denied(db_, user_, CloseRight);
         if (!refusal.isEmpty())
             return fail(refusal);
-        const ProfitTaxComputation c = compute(year);
+        const ProfitTaxComputation c = compute(year, payableAccount);
         if (!postable(db_, expenseAccount) || !postable(db_, payableAccount) || expenseAccount == payableAccount)
             return fail(QStringLiteral("Изберете сметка за разхода за данък и различна сметка за задължението към бюджета."));
         const Money difference = c.tax - c.posted;
@@ -540,6 +591,12 @@ const QString &ProfitTaxService::basisStart()
 {
     static const QString text = QStringLiteral("Корпоративен данък за ");
     return text;
+}
+
+const QString &ProfitTaxService::payableAccount()
+{
+    static const QString code = QStringLiteral("4541");
+    return code;
 }
 
 const QString &ProfitTaxService::accruedNote()

@@ -48,7 +48,8 @@ struct ProfitTaxComputation {
     Money taxResult; // profit above zero, loss at or below
     Decimal rate;    // valid on 31 December
     Money tax;
-    Money posted;       // net tax already posted for the year, by the accruals and by hand on 691
+    Money posted;       // net tax already posted for the year, by the accruals and by hand on 691 against their payable
+    Money outside;      // net on 691 beside that, the tax on expenses and a close into 12x: read by no figure
     Money temporaryNet; // increases positive, decreases negative
     Money deferredTax;
     // A stored row that looks like a derived row of the assets' impairments and revaluations keyed by hand, each
@@ -107,7 +108,8 @@ public:
     ProfitTaxService(const Database &db, QString user);
 
     // Throws DbError (a missing rate, a storage failure).
-    ProfitTaxComputation compute(int year) const;
+    // `payable`: the account an accrual about to be booked credits, counted beside those of the year's accruals.
+    ProfitTaxComputation compute(int year, const QString &payable = {}) const;
     Money accountingResult(int year) const;
     // The stored rows of the year: increases first, each direction in the order entered.
     QList<TaxAdjustment> adjustments(int year) const;
@@ -144,6 +146,9 @@ public:
     static const QString &reducedNote();
 
     // ---- The accounts the accrual forms offer
+
+    // The payable the profit tax is accrued to when no accrual chose one.
+    static const QString &payableAccount();
 
     // The accounts (debit, credit) of the latest journal line of a document whose basis is LIKE the pattern,
     // reductions left out, whatever its year; empty texts without one.

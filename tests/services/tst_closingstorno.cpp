@@ -42,7 +42,7 @@ struct CloseBooks : LedgerBooks {
 
     CloseBooks()
     {
-        for (const char *code : {"101", "123", "691", "4520"})
+        for (const char *code : {"101", "123", "691", "4520", "4541", "4990"})
             account(QString::fromLatin1(code), QStringLiteral("active_passive"), QString::fromLatin1(code).left(1));
         db->exec(QStringLiteral("INSERT INTO company (id, name, accounting_basis) VALUES (1, 'Година ООД', 'НСС')"));
         db->exec(QStringLiteral("INSERT INTO account_features (account_code, feature) VALUES ('702', 'partner')"));
@@ -499,7 +499,8 @@ void TestClosingStorno::checklistComparesTheProfitTaxWithTheBooks_data()
     QTest::newRow("a late cost takes the profit away")
         << "accrue cost" << "warn|Начислен 89,40, по данъчния резултат 0,00: намалете с 89,40";
     QTest::newRow("no profit, nothing accrued") << "cost" << "ok|Няма данък за начисляване ✓";
-    // Tax booked by hand on 691 under another basis counts as accrued and is added back: the result stays 894,00.
+    // Tax booked by hand on 691 against the accrual's payable (4541 when none was booked) counts as accrued and is
+    // added back: the result stays 894,00.
     QTest::newRow("tax booked by hand") << "hand" << "ok|Начислен 89,40 ✓";
     QTest::newRow("tax booked by hand, then stornoed")
         << "hand unhand" << "warn|Начислен 0,00, по данъчния резултат 89,40: начислете още с 89,40";
@@ -510,6 +511,20 @@ void TestClosingStorno::checklistComparesTheProfitTaxWithTheBooks_data()
     // The tax on expenses of 100,00 on 691 is no profit tax: it stays a cost, 794,00 gives 79,40.
     QTest::newRow("the tax on expenses on 691")
         << "expense" << "warn|Начислен 0,00, по данъчния резултат 79,40: начислете още с 79,40";
+    // Keyed by hand under its own wording on 4520, which takes no accrual: neither accrued nor added back.
+    QTest::newRow("the tax on expenses keyed by hand on 691")
+        << "handexpense" << "warn|На сметка 691 има 100,00 данък извън начислението: сверете го с данъчната декларация";
+    // 100 000,00 before taxes, 3 000,00 of a temporary decrease: 9 700,00 due; the deferred 300,00 is not on the
+    // payable.
+    QTest::newRow("deferred tax on 691")
+        << "deferred accrue" << "warn|На сметка 691 има 300,00 данък извън начислението: сверете го с данъчната декларация";
+    // Дт 123 Кт 691 89,40 keyed as a plain memorial closes the accrual: it neither takes it back nor adds to the
+    // result.
+    QTest::newRow("the close keyed by hand") << "accrue handclose" << "ok|Начислен 89,40 ✓";
+    // The payable moved to 4520 by the accrual: the 50,00 by hand on 4541 is no longer its.
+    QTest::newRow("part by hand, the rest accrued to another payable")
+        << "part accrue4520"
+        << "warn|На сметка 691 има 50,00 данък извън начислението: сверете го с данъчната декларация";
 }
 
 void TestClosingStorno::checklistComparesTheProfitTaxWithTheBooks()
@@ -520,26 +535,41 @@ void TestClosingStorno::checklistComparesTheProfitTaxWithTheBooks()
     qint64 closing = 0;
     qint64 hand = 0;
     for (const QString &step : steps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (step == QLatin1String("accrue")) {
-            const OpResult r =
-                ProfitTaxService(b.d(), Actor).accrue(2026, QStringLiteral("691"), QStringLiteral("4520"), true);
+        if (step.startsWith(QLatin1String("accrue"))) {
+            const QString payable = step == QLatin1String("accrue") ? QStringLiteral("4541") : step.mid(6);
+            const OpResult r = ProfitTaxService(b.d(), Actor).accrue(2026, QStringLiteral("691"), payable, true);
             QVERIFY2(r.ok(), qPrintable(r.error));
         } else if (step == QLatin1String("close")) {
             closing = b.close();
         } else if (step == QLatin1String("storno")) {
             b.reverse(closing);
         } else if (step == QLatin1String("hand")) {
-            hand = b.document(QDate(2026, 12, 30), {b.line(QStringLiteral("691"), QStringLiteral("4520"), 8940)});
+            hand = b.document(QDate(2026, 12, 30), {b.line(QStringLiteral("691"), QStringLiteral("4541"), 8940)});
         } else if (step == QLatin1String("unhand")) {
             b.reverse(hand);
         } else if (step == QLatin1String("part")) {
-            b.document(QDate(2026, 12, 30), {b.line(QStringLiteral("691"), QStringLiteral("4520"), 5000)});
-        } else if (step == QLatin1String("expense")) {
+            b.document(QDate(2026, 12, 30), {b.line(QStringLiteral("691"), QStringLiteral("4541"), 5000)});
+        } else if (step == QLatin1String("expense") || step == QLatin1String("handexpense")) {
             const qint64 id =
                 b.document(QDate(2026, 12, 30), {b.line(QStringLiteral("691"), QStringLiteral("4520"), 10000)}, 0, false);
             b.db->exec(QStringLiteral("UPDATE documents SET basis = ? WHERE id = ?"),
-                       {QStringLiteral("Данък върху разходите за 2026 г. (ЗКПО, чл. 204)"), id});
+                       {step == QLatin1String("expense") ? QStringLiteral("Данък върху разходите за 2026 г. (ЗКПО, чл. 204)")
+                                                         : QStringLiteral("Данък представителни 2026"),
+                        id});
             b.post(id);
+        } else if (step == QLatin1String("deferred")) {
+            b.document(QDate(2026, 12, 28), {b.line(QStringLiteral("411"), QStringLiteral("702"), 9910600, b.alfa)});
+            TaxAdjustment a;
+            a.year = 2026;
+            a.increase = false;
+            a.kind = taxadjust::Temporary;
+            a.title = QStringLiteral("Временна разлика");
+            a.amount = Money{300000};
+            const OpResult r = ProfitTaxService(b.d(), Actor).saveAdjustment(a);
+            QVERIFY2(r.ok(), qPrintable(r.error));
+            b.document(QDate(2026, 12, 30), {b.line(QStringLiteral("691"), QStringLiteral("4990"), 30000)});
+        } else if (step == QLatin1String("handclose")) {
+            b.document(QDate(2026, 12, 31), {b.line(QStringLiteral("123"), QStringLiteral("691"), 8940)});
         } else if (step == QLatin1String("sale")) {
             b.document(QDate(2026, 12, 28), {b.line(QStringLiteral("411"), QStringLiteral("702"), 1000000, b.alfa)});
         } else {

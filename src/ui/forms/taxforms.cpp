@@ -88,7 +88,7 @@ QList<SuggestedAccount> taxExpenseAccount()
 
 QList<SuggestedAccount> taxPayableAccount()
 {
-    return {{QStringLiteral("4541"), QStringLiteral("Разчети за корпоративен данък"), acckind::Passive,
+    return {{ProfitTaxService::payableAccount(), QStringLiteral("Разчети за корпоративен данък"), acckind::Passive,
              QStringLiteral("4521")}};
 }
 
@@ -96,10 +96,16 @@ QVariantMap accrualForm(const Env &env, const QString &arg, bool profit)
 {
     const int year = yearOf(arg);
     const ProfitTaxService service(env.db, QString());
+    const auto [lastExpense, lastPayable] =
+        lastAccrual(env.db, profit ? ProfitTaxService::basisStart() + QLatin1Char('%')
+                                   : QStringLiteral("Данък върху разходите за %"));
+    QString missing;
+    const QString expense = profit ? suggestedAccount(env.db, lastExpense, taxExpenseAccount(), &missing) : lastExpense;
+    const QString payable = profit ? suggestedAccount(env.db, lastPayable, taxPayableAccount(), &missing) : lastPayable;
     Money amount;
     try {
         if (profit) {
-            const ProfitTaxComputation c = service.compute(year);
+            const ProfitTaxComputation c = service.compute(year, payable);
             amount = c.tax - c.posted;
         } else {
             for (const ExpenseTaxLine &line : service.expenseTax(year))
@@ -108,12 +114,6 @@ QVariantMap accrualForm(const Env &env, const QString &arg, bool profit)
     } catch (const DbError &) {
         // A year without a rate still opens the form; booking it is refused by the service.
     }
-    const auto [lastExpense, lastPayable] =
-        lastAccrual(env.db, profit ? ProfitTaxService::basisStart() + QLatin1Char('%')
-                                   : QStringLiteral("Данък върху разходите за %"));
-    QString missing;
-    const QString expense = profit ? suggestedAccount(env.db, lastExpense, taxExpenseAccount(), &missing) : lastExpense;
-    const QString payable = profit ? suggestedAccount(env.db, lastPayable, taxPayableAccount(), &missing) : lastPayable;
     const QVariantList fields = {
         half(QStringLiteral("expense"), QStringLiteral("Сметка за разхода за данък"), expense, Combo,
              profit ? withSuggested(env.db, accountOptions(env.db, false), taxExpenseAccount())
