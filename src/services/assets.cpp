@@ -922,7 +922,8 @@ AssetService::Stage AssetService::stageOn(const FixedAsset &asset, const QDate &
     const bool since = c != carried.cend() && c->on > date;
     Stage s;
     s.building = since || asset.kind == assetkind::Construction;
-    s.listed = s.building || asset.commissionedOn <= date;
+    // A card counts from its month, one under construction too: its date is when building on it began.
+    s.listed = since || asset.commissionedOn <= date;
     s.account = since ? c->from : asset.accountCode;
     return s;
 }

@@ -14,7 +14,8 @@ const QString Keeper = QStringLiteral("Иван Петров");
 
 // 12 000,00 at 20 % a year (200,00 a month) in use from 01.2026, February to June accrued (1 000,00, each month
 // on its last day), improved by 600,00 on 20.06.2026. A-2: 6 000,00 put in use on its card in 08.2026. A-3: 6 000,00
-// built on 207 and commissioned to 204 on 18.08.2026.
+// built on 207 and commissioned to 204 on 18.08.2026. On 207 under construction: B-1 of 5 000,00, its card dated
+// 10.09.2026; B-2 of 2 000,00, its card dated 10.03.2026, with 1 500,00 more booked on 20.07.2026.
 struct Counted : Books {
     Counted()
     {
@@ -27,6 +28,11 @@ struct Counted : Books {
         AssetPlace place;
         place.kind = QStringLiteral("construction");
         check(life().setPlace(built, place));
+        check(life().setPlace(add(QStringLiteral("B-1"), Money{500000}, QDate(2026, 9, 10), QStringLiteral("207")),
+                              place));
+        const qint64 begun = add(QStringLiteral("B-2"), Money{200000}, QDate(2026, 3, 10), QStringLiteral("207"));
+        check(life().setPlace(begun, place));
+        check(life().improve(begun, QDate(2026, 7, 20), Money{150000}, {}));
         for (int month = 2; month <= 6; ++month)
             check(AssetService{d(), Keeper}.accrue(2026, month, true));
         check(life().improve(first, QDate(2026, 6, 20), Money{60000}, {}));
@@ -75,15 +81,31 @@ void TestAssetCount::countOnItsDate_data()
     // May (800,00). A-2 is put in use in August; A-3 stands under construction on 207 until 18.08.
     QTest::newRow("before the month's accrual")
         << QDate(2026, 6, 10)
-        << QStringList{QStringLiteral("A-1 11\u00a0200,00"), QStringLiteral("A-3 6\u00a0000,00")};
-    // 12 600,00 less February to June (1 000,00).
+        << QStringList{QStringLiteral("A-1 11\u00a0200,00"), QStringLiteral("A-3 6\u00a0000,00"),
+                       QStringLiteral("B-2 2\u00a0000,00")};
+    // 12 600,00 less February to June (1 000,00). B-1 is begun in September, B-2 holds its card's cost.
     QTest::newRow("on the accrual's date")
         << QDate(2026, 6, 30)
-        << QStringList{QStringLiteral("A-1 11\u00a0600,00"), QStringLiteral("A-3 6\u00a0000,00")};
+        << QStringList{QStringLiteral("A-1 11\u00a0600,00"), QStringLiteral("A-3 6\u00a0000,00"),
+                       QStringLiteral("B-2 2\u00a0000,00")};
     QTest::newRow("in the month of the card's commissioning")
         << QDate(2026, 8, 10)
         << QStringList{QStringLiteral("A-1 11\u00a0600,00"), QStringLiteral("A-2 6\u00a0000,00"),
-                       QStringLiteral("A-3 6\u00a0000,00")};
+                       QStringLiteral("A-3 6\u00a0000,00"), QStringLiteral("B-2 3\u00a0500,00")};
+    // B-2 before its cost of 20.07: 2 000,00; after it 3 500,00.
+    QTest::newRow("before a cost booked on construction")
+        << QDate(2026, 7, 19)
+        << QStringList{QStringLiteral("A-1 11\u00a0600,00"), QStringLiteral("A-3 6\u00a0000,00"),
+                       QStringLiteral("B-2 2\u00a0000,00")};
+    QTest::newRow("in the month construction is begun")
+        << QDate(2026, 9, 30)
+        << QStringList{QStringLiteral("A-1 11\u00a0600,00"), QStringLiteral("A-2 6\u00a0000,00"),
+                       QStringLiteral("A-3 6\u00a0000,00"), QStringLiteral("B-1 5\u00a0000,00"),
+                       QStringLiteral("B-2 3\u00a0500,00")};
+    // February's accrual stands on 28.02; B-2's card is of March.
+    QTest::newRow("before construction is begun")
+        << QDate(2026, 2, 28)
+        << QStringList{QStringLiteral("A-1 11\u00a0800,00"), QStringLiteral("A-3 6\u00a0000,00")};
 }
 
 // A count of every asset lists those put in use by its date or under construction then, each at the book value of
