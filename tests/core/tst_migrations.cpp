@@ -719,24 +719,32 @@ void TestMigrations::upgradeKeepsData_data()
                                       "VALUES ('CF', '705', 'flow', '61546')")}
         << saleFlows << QStringLiteral("70 61531 1, 705 61546 0 | 705 61541");
     // The records an erasure before left are its to remove: of a person erased here, made no later than the erasure;
-    // not those made since, nor those of an id whose erasure came from a file where it was another's.
+    // not those made since, nor those of an id whose erasure came from a file where it was another's. One carried in
+    // from another file is made here when this file's record of it says, not when it was made there.
     int beforeRemoval = 0;
     while (beforeRemoval < Database::migrationScripts().size()
            && !Database::migrationScripts().at(beforeRemoval).endsWith(QLatin1String("_prepared_removal.sql")))
         ++beforeRemoval;
     QTest::newRow("the prepared files an erasure took") << beforeRemoval
         << QStringList{QStringLiteral("INSERT INTO partners (id, name, anonymised) VALUES (1, 'Заличено лице П1', 1), "
-                                      "(2, 'Мария ООД', 0)"),
+                                      "(2, 'Мария ООД', 0), (3, 'Заличено лице П3', 1)"),
                        QStringLiteral("INSERT INTO erasures (kind, person_id, origin, origin_at, erased_at) VALUES "
                                       "('partner', 1, 0, '', '2026-03-10T10:00:00'), "
-                                      "('partner', 2, 9, '2026-03-05T09:00:00', '2026-03-10T10:00:00')"),
+                                      "('partner', 2, 9, '2026-03-05T09:00:00', '2026-03-10T10:00:00'), "
+                                      "('partner', 3, 4, '2026-03-01T09:00:00', '2026-03-10T10:00:00')"),
+                       QStringLiteral("INSERT INTO audit_log (ts, user_name, action) VALUES ('2026-03-12T10:00:00', "
+                                      "'Иван', 'Заличени лични данни от друг файл на фирмата в папката (контрагент № "
+                                      "3, служител № 2)'), ('2026-03-14T10:00:00', 'Иван', 'Заличени лични данни при "
+                                      "възстановяване от архив (контрагент № 30)')"),
                        QStringLiteral("INSERT INTO prepared_files (path, sha256, person, made_at) VALUES "
                                       "('/f/1.pdf', 'a', 'partner-1', '2026-03-09T08:00:00'), "
                                       "('/f/2.pdf', 'b', 'partner-1', '2026-03-11T08:00:00'), "
-                                      "('/f/3.pdf', 'c', 'partner-2', '2026-03-09T08:00:00')")}
+                                      "('/f/3.pdf', 'c', 'partner-2', '2026-03-09T08:00:00'), "
+                                      "('/f/4.pdf', 'd', 'partner-3', '2026-03-11T08:00:00'), "
+                                      "('/f/5.pdf', 'e', 'partner-3', '2026-03-13T08:00:00')")}
         << QStringLiteral("SELECT group_concat(path || ' ' || removal, ', ') FROM (SELECT * FROM prepared_files "
                           "ORDER BY id)")
-        << QStringLiteral("/f/1.pdf 1, /f/2.pdf 0, /f/3.pdf 0");
+        << QStringLiteral("/f/1.pdf 1, /f/2.pdf 0, /f/3.pdf 0, /f/4.pdf 1, /f/5.pdf 0");
 }
 
 void TestMigrations::upgradeKeepsData()
