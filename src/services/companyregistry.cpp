@@ -11,6 +11,7 @@
 #include "core/identifiers.h"
 #include "core/periods.h"
 #include "core/plural.h"
+#include "core/schemacheck.h"
 #include "core/statementcache.h"
 #include "core/tempfiles.h"
 #include "settingvalues.h"
@@ -91,14 +92,15 @@ bool placeBackup(const QString &temp, const QString &dir, const QString &baseNam
 }
 
 // When the backup was made, by the stamp that ends its name ("<base>-yyyyMMdd-HHmmss.orx"); invalid for a name
-// without one.
-QDateTime backupStamp(const QFileInfo &file)
+// without one, or with one past `now` by more than a clock's drift, which no backup made so far bears.
+QDateTime backupStamp(const QFileInfo &file, const QDateTime &now)
 {
     const QString name = file.completeBaseName();
     const qsizetype length = StampFormat.size();
     if (name.size() <= length || name.at(name.size() - length - 1) != QLatin1Char('-'))
         return {};
-    return QDateTime::fromString(name.right(length), StampFormat);
+    const QDateTime stamp = QDateTime::fromString(name.right(length), StampFormat);
+    return stamp.isValid() && stamp <= now.addSecs(1000) ? stamp : QDateTime();
 }
 
 // The temporary copy of a backup and the copy of its attached files beside it, removed.
@@ -520,9 +522,10 @@ OpResult CompanyRegistry::carrySameCompanyErasures(const Database &open, const Q
         QDir(folder_).entryInfoList({QStringLiteral("*.orx")}, QDir::Files | QDir::Hidden, QDir::Name);
     QFileInfoList backups =
         QDir(backupsFolder()).entryInfoList({QStringLiteral("*.orx")}, QDir::Files | QDir::Hidden, QDir::Name);
-    std::stable_sort(backups.begin(), backups.end(), [](const QFileInfo &a, const QFileInfo &b) {
-        const QDateTime first = backupStamp(a);
-        const QDateTime second = backupStamp(b);
+    const QDateTime now = QDateTime::currentDateTime();
+    std::stable_sort(backups.begin(), backups.end(), [&now](const QFileInfo &a, const QFileInfo &b) {
+        const QDateTime first = backupStamp(a, now);
+        const QDateTime second = backupStamp(b, now);
         return first.isValid() && (!second.isValid() || first > second);
     });
     const QFileInfoList all = files + backups;
@@ -535,6 +538,14 @@ OpResult CompanyRegistry::carrySameCompanyErasures(const Database &open, const Q
         std::unique_ptr<Database> other;
         try {
             other = Database::openReadOnly(file.absoluteFilePath());
+            // Read only as a file the program would open: no view or trigger of its own runs on the reading.
+            const int version = other->schemaVersion();
+            if (const QString refusal = version > 0 ? schemacheck::foreignObjects(*other, version) : QString();
+                !refusal.isEmpty()) {
+                qWarning("The erasures of %s are not read: %s", qUtf8Printable(file.absoluteFilePath()),
+                         qUtf8Printable(refusal));
+                continue;
+            }
             if (backup) {
                 if (!sameCompany(*other, copyPath))
                     continue;

@@ -492,20 +492,52 @@ struct PreparedRecord {
 // The records of the files prepared for persons in `company` that `into` lacks, of the persons `into` holds as the
 // same row (the same first change in the trail, or none on either side): a restored or opened copy takes them, so
 // that an erasure in it removes also the files prepared after the copy was made. A person the copy does not hold
-// takes none, so that no later person of its number is given another's files.
+// takes none, so that no later person of its number is given another's files; nor does a record made after the
+// person's erasure in `company`, whose file shows only what the erasure left. The rows are compared only for a
+// person with a record `into` lacks, once.
 QList<PreparedRecord> preparedRecordsToTake(const Database &into, const Database &company)
 {
-    const QString exists = QStringLiteral("SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name "
-                                          "= 'prepared_files')");
-    QList<PreparedRecord> records;
-    if (!company.scalar(exists).toBool() || !into.scalar(exists).toBool())
-        return records;
-    company.each(QStringLiteral("SELECT path, sha256, person, made_at FROM prepared_files ORDER BY id"), {},
-                 [&](const SqlRow &r) { records.append({r.text(0), r.text(1), r.text(2), r.text(3)}); });
-    QHash<QString, bool> same;
+    const auto hasTable = [](const Database &db, const QString &table) {
+        return db
+            .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?)"),
+                    {table})
+            .toBool();
+    };
     QList<PreparedRecord> taken;
+    if (!hasTable(company, QStringLiteral("prepared_files")) || !hasTable(into, QStringLiteral("prepared_files")))
+        return taken;
+    // A record an erasure there has not taken, of a person it erased, was made after it. A file from before those
+    // marks tells it by the time of the erasure.
+    const bool marked =
+        company.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pragma_table_info('prepared_files') WHERE name = "
+                                      "'removal')"))
+            .toBool();
+    const QString since = hasTable(company, QStringLiteral("erasures"))
+                              ? (marked ? QStringLiteral("p.removal = 0")
+                                        : QStringLiteral("p.made_at > (SELECT MAX(e.erased_at) FROM erasures e WHERE "
+                                                         "p.person = e.kind || '-' || e.person_id)"))
+                              : QStringLiteral("0");
+    QList<PreparedRecord> records;
+    company.each(QStringLiteral("SELECT p.path, p.sha256, p.person, p.made_at, CASE WHEN p.person LIKE 'partner-%' "
+                                "THEN EXISTS (SELECT 1 FROM partners WHERE id = CAST(substr(p.person, 9) AS INTEGER) AND "
+                                "'partner-' || id = p.person AND anonymised <> 0) WHEN p.person LIKE 'employee-%' THEN "
+                                "EXISTS (SELECT 1 FROM employees WHERE id = CAST(substr(p.person, 10) AS INTEGER) AND "
+                                "'employee-' || id = p.person AND anonymised <> 0) ELSE 0 END AND %1 FROM "
+                                "prepared_files p ORDER BY p.id")
+                     .arg(since),
+                 {}, [&](const SqlRow &r) {
+                     if (r.integer(4) == 0)
+                         records.append({r.text(0), r.text(1), r.text(2), r.text(3)});
+                 });
+    QHash<QString, bool> same;
     for (const PreparedRecord &record : std::as_const(records)) {
-        if (!same.contains(record.person)) {
+        if (into.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM prepared_files WHERE person = ? AND path = ? AND "
+                                       "sha256 = ?)"),
+                        {record.person, record.path, record.sha256})
+                .toBool())
+            continue;
+        auto known = same.constFind(record.person);
+        if (known == same.cend()) {
             const qsizetype dash = record.person.lastIndexOf(QLatin1Char('-'));
             const ErasedKind *kind = dash > 0 ? erasedKind(record.person.left(dash)) : nullptr;
             bool numbered = false;
@@ -519,13 +551,9 @@ QList<PreparedRecord> preparedRecordsToTake(const Database &into, const Database
                 const TrailMark there = firstChange(company, kind->table, id);
                 holds = here.id == 0 || there.id == 0 || (here.id == there.id && here.at == there.at);
             }
-            same.insert(record.person, holds);
+            known = same.insert(record.person, holds);
         }
-        if (same.value(record.person)
-            && !into.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM prepared_files WHERE path = ? AND sha256 = ? "
-                                           "AND person = ?)"),
-                            {record.path, record.sha256, record.person})
-                    .toBool())
+        if (known.value())
             taken << record;
     }
     return taken;
@@ -602,9 +630,16 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
             if (std::none_of(known.cbegin(), known.cend(), [&](const Erasure &k) { return k.same(e); }))
                 missing << e;
         }
-        records = preparedRecordsToTake(db, company);
     } catch (const DbError &e) {
         return fail(e.message);
+    }
+    // The other file's records protect nothing in this one: one that cannot be read gives none.
+    try {
+        records = preparedRecordsToTake(db, company);
+    } catch (const DbError &e) {
+        qWarning("The files prepared in %s are not carried: %s", qUtf8Printable(company.path()),
+                 qUtf8Printable(e.message));
+        records.clear();
     }
     if (missing.isEmpty() && records.isEmpty())
         return {};
@@ -635,9 +670,12 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
             // The erasure goes on with this file, also for a person it does not hold: a later restore of an
             // earlier backup takes it along from here.
             const bool logEmptied = !holds || log == CarriedLog::ByCaller;
+            // A person held here is erased here now: the files prepared for it until now may hold its data.
             db.exec(QStringLiteral("INSERT OR IGNORE INTO erasures (kind, person_id, origin, origin_at, erased_at, "
-                                   "log_emptied) VALUES (?, ?, ?, ?, ?, ?)"),
-                    {e.kind, e.id, e.origin.id, textNotNull(e.origin.at), e.erasedAt, logEmptied ? 1 : 0});
+                                   "log_emptied) VALUES (?, ?, ?, ?, CASE WHEN ? THEN strftime('%Y-%m-%dT%H:%M:%S', "
+                                   "'now', 'localtime') ELSE ? END, ?)"),
+                    {e.kind, e.id, e.origin.id, textNotNull(e.origin.at), holds ? 1 : 0, e.erasedAt,
+                     logEmptied ? 1 : 0});
         }
         // The open company file takes them from another file of the company in its folder, a copy from the
         // company it is restored or opened beside.

@@ -7,6 +7,8 @@
 #include "gdpr.h"
 #include "support.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,8 +50,10 @@ bool holdsBytes(const Database &db, const QString &path, const QString &sha256)
     if (!info.isFile() || info.isSymLink() || info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0
         || info.absoluteFilePath() == QFileInfo(db.path()).absoluteFilePath())
         return false;
+    // Read as a stream: the user may have put a large file in its place.
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) && AttachmentStore::sha256(file.readAll()) == sha256;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return file.open(QIODevice::ReadOnly) && hash.addData(&file) && QString::fromLatin1(hash.result().toHex()) == sha256;
 }
 
 bool recordedAs(const Database &db, const PreparedFile &file, Removal removal)
@@ -122,20 +126,42 @@ QStringList removeFiles(const Database &db, const QString &user, const QList<Pre
 } // namespace
 
 OpResult recordPreparedFile(const Database &db, const QString &path, const QByteArray &bytes,
-                            const QStringList &persons)
+                            const QStringList &persons, const QDateTime &paintedAt)
 {
     if (persons.isEmpty() || path.isEmpty())
         return {};
     const QString file = QFileInfo(path).absoluteFilePath();
     const QString hash = AttachmentStore::sha256(bytes);
-    return transact(db, [&]() -> OpResult {
+    // The erasure's time has whole seconds, and the clock may step back by one.
+    const QString painted = paintedAt.addSecs(-1).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    bool erasedSince = false;
+    const OpResult recorded = transact(db, [&]() -> OpResult {
         for (const QString &person : persons) {
-            if (!erasedHere(db, person))
+            if (!erasedHere(db, person)) {
                 db.exec(QStringLiteral("INSERT INTO prepared_files (path, sha256, person) VALUES (?, ?, ?)"),
                         {file, hash, person});
+                continue;
+            }
+            // Painted before the erasure stood, the file may hold the person's data: it is the erasure's to remove.
+            if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM erasures WHERE kind || '-' || person_id = ? "
+                                         "AND erased_at >= ?)"),
+                          {person, painted})
+                    .toBool()) {
+                db.exec(QStringLiteral("INSERT INTO prepared_files (path, sha256, person, removal) VALUES (?, ?, ?, ?)"),
+                        {file, hash, person, code(Removal::Due)});
+                erasedSince = true;
+            }
         }
         return {};
     });
+    if (!recorded.ok() || !erasedSince)
+        return recorded;
+    const QStringList left = removePreparedFiles(db, access::System, {{file, hash}});
+    return fail(left.isEmpty()
+                    ? QStringLiteral("личните данни на лицето бяха заличени, докато файлът се подготвяше, и той е "
+                                     "изтрит")
+                    : QStringLiteral("личните данни на лицето бяха заличени, докато файлът се подготвяше. %1")
+                          .arg(preparedFilesLeft(left).chopped(1)));
 }
 
 QList<PreparedFile> takePreparedFiles(const Database &db, const QString &person)

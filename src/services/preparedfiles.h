@@ -7,6 +7,7 @@
 #include "core/database.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,10 +22,12 @@ struct PreparedFile {
 };
 
 // Records the file placed at the path with these bytes for the persons it names ("partner-7", as
-// `PersonRef::key`), in a transaction of its own. A person whose data are already erased in the file is left out:
-// the file shows what the erasure left, not the person's data. One without persons is not recorded.
+// `PersonRef::key`), in a transaction of its own; `paintedAt` is when the caller began to paint it. A person whose
+// data were erased in the file before then is left out: the file shows what the erasure left. One erased since may
+// be named in it: the file is removed at once, as the erasure would have, and the refusal tells it. One without
+// persons is not recorded.
 OpResult recordPreparedFile(const Database &db, const QString &path, const QByteArray &bytes,
-                            const QStringList &persons);
+                            const QStringList &persons, const QDateTime &paintedAt);
 
 // Inside the erasure's transaction: the recorded files of the person that still hold the bytes each was written with
 // (a file changed or replaced since is the user's and stays, and its record goes), their records marked as the

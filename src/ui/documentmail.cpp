@@ -17,6 +17,7 @@
 #include "ui/session.h"
 #include "views/documentprinting.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -76,13 +77,15 @@ bool DocumentActions::sendByEmail(qint64 id)
     // Under a name of its own: never in place of a file there (another company's document of that number, the
     // user's own). The folder is made by the placing, once the PDF is painted.
     const QString folder = userDocumentsFolder();
+    // An erasure of the partner from another window while the PDF is painted reaches it through its record.
+    const QDateTime painting = QDateTime::currentDateTime();
     const QByteArray pdf = pdfBytes(id);
     QString reason;
     QString path = pdf.isEmpty() ? QString() : placeNewFile(folder, pdfFileName(id), pdf, &reason);
     // Recorded for the partner, whose erasure removes it; one that cannot be recorded does not stay.
     if (!path.isEmpty() && document->partnerId > 0) {
         const OpResult recorded =
-            recordPreparedFile(*db, path, pdf, {QStringLiteral("partner-%1").arg(document->partnerId)});
+            recordPreparedFile(*db, path, pdf, {QStringLiteral("partner-%1").arg(document->partnerId)}, painting);
         if (!recorded.ok()) {
             QFile::remove(path);
             path.clear();

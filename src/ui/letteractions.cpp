@@ -12,6 +12,7 @@
 #include "ui/session.h"
 #include "views/letters.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,9 +27,10 @@ using LetterWriter = std::function<int(const Database &, const QString &, QList<
 
 // Letters that no program opened, kept where the user finds them, as a document sent by mail keeps its PDF: in
 // the user's folder of the program, under a name of their own, so that no batch replaces another or a file of the
-// user's, and recorded for the partners they go to, whose erasure removes them. The kept file's path; empty, the
-// letters left where they are, when they cannot be kept.
-QString keepLetters(const Database &db, const QString &written, const QList<qint64> &partners)
+// user's, and recorded for the partners they go to, whose erasure removes them; `paintedAt` is when their painting
+// began. The kept file's path; empty, the letters left where they are, when they cannot be kept.
+QString keepLetters(const Database &db, const QString &written, const QList<qint64> &partners,
+                    const QDateTime &paintedAt)
 {
     const QString folder = userDocumentsFolder();
     QFile letters(written);
@@ -41,7 +43,7 @@ QString keepLetters(const Database &db, const QString &written, const QList<qint
     QStringList persons;
     for (const qint64 id : partners)
         persons << QStringLiteral("partner-%1").arg(id);
-    if (!recordPreparedFile(db, kept, bytes, persons).ok()) {
+    if (!recordPreparedFile(db, kept, bytes, persons, paintedAt).ok()) {
         QFile::remove(kept);
         return {};
     }
@@ -67,6 +69,7 @@ int writeAndOpenLetters(const QString &fileName, const QString &nothingToWrite, 
         return 0;
     }
     QList<qint64> partners;
+    const QDateTime painting = QDateTime::currentDateTime();
     const int written = writer(*db, path, &partners);
     if (written == 0) {
         app->notifyNotice(nothingToWrite);
@@ -81,7 +84,7 @@ int writeAndOpenLetters(const QString &fileName, const QString &nothingToWrite, 
     const QString prepared = nounFor(written, QStringLiteral("Подготвено е"), QStringLiteral("Подготвени са"));
     const QString letters = countOf(written, QStringLiteral("писмо"), QStringLiteral("писма"));
     if (!openQuietly(QUrl::fromLocalFile(path))) {
-        const QString kept = keepLetters(*db, path, partners);
+        const QString kept = keepLetters(*db, path, partners, painting);
         app->notifyError(QStringLiteral("%1 %2, но няма програма, която да отвори файла: %3")
                              .arg(prepared, letters, QDir::toNativeSeparators(kept.isEmpty() ? path : kept)));
     } else {

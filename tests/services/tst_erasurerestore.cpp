@@ -163,6 +163,9 @@ private slots:
     void openedArchiveKeepsTheErasure();
     void restoreKeepsPreparedFiles_data();
     void restoreKeepsPreparedFiles();
+    void restoreLeavesFilesMadeSinceTheErasure();
+    void openingReadsTheNewestBackupSafely_data();
+    void openingReadsTheNewestBackupSafely();
 };
 
 void TestErasureRestore::restoreKeepsTheErasure()
@@ -416,7 +419,7 @@ void TestErasureRestore::restoreKeepsPreparedFiles()
     const QString pdf = company.dir.filePath(QStringLiteral("ФА 0000000001.pdf"));
     const QByteArray bytes("%PDF-1.4 Фактура 0000000001 %%EOF");
     QVERIFY(writeWholeFile(pdf, bytes));
-    QVERIFY(recordPreparedFile(*company.db, pdf, bytes, {person}).ok());
+    QVERIFY(recordPreparedFile(*company.db, pdf, bytes, {person}, QDateTime::currentDateTime()).ok());
 
     const OpResult restored = company.registry.restore(std::move(company.db), User, backup);
     QCOMPARE(restored.error, QString());
@@ -427,6 +430,82 @@ void TestErasureRestore::restoreKeepsPreparedFiles()
     const OpResult gone = GdprService{*db, User}.erase(person, QDate(2030, 1, 1));
     QVERIFY2(gone.ok(), qPrintable(gone.error));
     QCOMPARE(QFile::exists(pdf), !removed);
+}
+
+// A PDF prepared for Иван after his erasure shows only what it left (a record an older version kept): the backup
+// restored takes his erasure along, not that record, and the file stays.
+void TestErasureRestore::restoreLeavesFilesMadeSinceTheErasure()
+{
+    Sealing company(QStringLiteral("123456786"), User);
+    company.addIvan();
+    QVERIFY(company.registry.autoBackup(*company.db, 10).ok());
+    const QString path = company.db->path();
+    const QString backup = company.registry.backups(path).first().path;
+    const OpResult gone = GdprService{*company.db, User}.erase(QStringLiteral("partner-7"), QDate(2030, 1, 1));
+    QVERIFY2(gone.ok(), qPrintable(gone.error));
+    const QString pdf = company.dir.filePath(QStringLiteral("ФА 0000000001.pdf"));
+    const QByteArray bytes("%PDF-1.4 Фактура 0000000001 Заличено лице П7 %%EOF");
+    QVERIFY(writeWholeFile(pdf, bytes));
+    company.db->exec(QStringLiteral("INSERT INTO prepared_files (path, sha256, person) VALUES (?, ?, 'partner-7')"),
+                     {pdf, AttachmentStore::sha256(bytes)});
+
+    const OpResult restored = company.registry.restore(std::move(company.db), User, backup);
+    QCOMPARE(restored.error, QString());
+    QVERIFY(QFile::exists(pdf));
+    const auto db = Database::open(path);
+    QCOMPARE(db->scalar(QStringLiteral("SELECT anonymised FROM partners WHERE id = 7")).toInt(), 1);
+    QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM prepared_files")).toInt(), 0);
+}
+
+enum class NewestBackup { AsMade, OlderRenamedFar, RecordsUnreadable, ViewOfItsOwn };
+Q_DECLARE_METATYPE(NewestBackup)
+
+void TestErasureRestore::openingReadsTheNewestBackupSafely_data()
+{
+    QTest::addColumn<NewestBackup>("backup");
+    QTest::addColumn<bool>("erased"); // Иван's erasure in the newest backup reaches the company file
+    QTest::newRow("the newest backup") << NewestBackup::AsMade << true;
+    // The backup made before his erasure, renamed by hand to a stamp no backup made so far bears.
+    QTest::newRow("an older backup renamed to 31.12.2099") << NewestBackup::OlderRenamedFar << true;
+    // Its records of prepared files protect nothing here: the erasure still comes.
+    QTest::newRow("its prepared files cannot be read") << NewestBackup::RecordsUnreadable << true;
+    QTest::newRow("a view that is not the program's") << NewestBackup::ViewOfItsOwn << false;
+}
+
+// Иван erased in the company's newest backup: the opening of the company file takes the erasure from it; a backup
+// with a view of its own is not read.
+void TestErasureRestore::openingReadsTheNewestBackupSafely()
+{
+    QFETCH(NewestBackup, backup);
+    QFETCH(bool, erased);
+    Sealing company(QStringLiteral("123456786"), User);
+    company.addIvan();
+    QVERIFY(company.registry.autoBackup(*company.db, 10).ok());
+    const QString older = company.registry.backups(company.db->path()).first().path;
+    const QString base = QFileInfo(company.db->path()).completeBaseName();
+    const QDir folder(company.registry.backupsFolder());
+    const QString newest = folder.filePath(base + QStringLiteral("-20260301-120000.orx"));
+    QVERIFY(QFile::copy(older, newest));
+    if (backup == NewestBackup::OlderRenamedFar)
+        QVERIFY(QFile::rename(older, folder.filePath(base + QStringLiteral("-20991231-235959.orx"))));
+    else
+        QVERIFY(QFile::remove(older));
+    {
+        const auto db = Database::open(newest);
+        db->damageCheck().waitForFinished();
+        const OpResult gone = GdprService{*db, User}.erase(QStringLiteral("partner-7"), QDate(2030, 1, 1));
+        QVERIFY2(gone.ok(), qPrintable(gone.error));
+        QSqlQuery q(db->handle());
+        if (backup == NewestBackup::RecordsUnreadable)
+            QVERIFY(q.exec(QStringLiteral("DROP TABLE prepared_files"))
+                    && q.exec(QStringLiteral("CREATE TABLE prepared_files (id INTEGER PRIMARY KEY, path TEXT)")));
+        if (backup == NewestBackup::ViewOfItsOwn)
+            QVERIFY(q.exec(QStringLiteral("CREATE VIEW prepared_since AS SELECT 1")));
+    }
+    QStringList erasedNow;
+    const OpResult r = company.registry.carrySameCompanyErasures(*company.db, company.db->path(), User, &erasedNow);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(company.db->scalar(QStringLiteral("SELECT anonymised FROM partners WHERE id = 7")).toInt(), erased ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestErasureRestore)

@@ -118,6 +118,8 @@ private slots:
     void erasureRemovesPreparedFiles();
     void openingRemovesWhatAnErasureTook_data();
     void openingRemovesWhatAnErasureTook();
+    void erasedWhilePainted_data();
+    void erasedWhilePainted();
     void removalReadsTheBytesAgain();
     void fileThatStaysIsNamedOnce();
 };
@@ -376,7 +378,7 @@ void TestGdprErased::erasureRemovesPreparedFiles()
     QStringList keys;
     for (const QString &person : std::as_const(persons))
         keys << QStringLiteral("partner-%1").arg(person == QLatin1String("him") ? b.partner : other);
-    QVERIFY(recordPreparedFile(*b.db, path, bytes, keys).ok());
+    QVERIFY(recordPreparedFile(*b.db, path, bytes, keys, QDateTime::currentDateTime()).ok());
     if (changed) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write("моите бележки") > 0);
@@ -427,10 +429,12 @@ void TestGdprErased::openingRemovesWhatAnErasureTook()
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
     }
-    if (opening == Opening::MadeSinceErasure)
+    if (opening == Opening::MadeSinceErasure) {
         b.erase(QStringLiteral("partner"), b.partner);
-    QVERIFY(recordPreparedFile(*b.db, letters, bytes, {them, him}).ok());
-    QVERIFY(recordPreparedFile(*b.db, theirs, bytes, {them}).ok());
+        b.db->exec(QStringLiteral("UPDATE erasures SET erased_at = '2026-03-10T10:00:00'"));
+    }
+    QVERIFY(recordPreparedFile(*b.db, letters, bytes, {them, him}, QDateTime::currentDateTime()).ok());
+    QVERIFY(recordPreparedFile(*b.db, theirs, bytes, {them}, QDateTime::currentDateTime()).ok());
     if (opening == Opening::AfterKill) {
         // What the erasure's transaction leaves when the run dies before removing the files.
         QVERIFY(transact(b.d(), [&]() -> OpResult {
@@ -454,6 +458,40 @@ void TestGdprErased::openingRemovesWhatAnErasureTook()
     QCOMPARE(b.count(rows, {them}), 2);
 }
 
+void TestGdprErased::erasedWhilePainted_data()
+{
+    QTest::addColumn<QTime>("painted"); // on 10.03.2026; his erasure stood at 10:00:00
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("painted before the erasure, recorded after it") << QTime(9, 59, 0) << true;
+    QTest::newRow("painted within the clock's second of it") << QTime(10, 0, 1) << true;
+    QTest::newRow("painted after the erasure") << QTime(10, 0, 2) << false;
+}
+
+// His invoice painted in one window while another erased his data: the PDF may hold them and goes at once, and the
+// caller is told; one painted after the erasure shows only what it left and stays, with no record.
+void TestGdprErased::erasedWhilePainted()
+{
+    QFETCH(QTime, painted);
+    QFETCH(bool, removed);
+    ErasedPeople b;
+    b.erase(QStringLiteral("partner"), b.partner);
+    b.db->exec(QStringLiteral("UPDATE erasures SET erased_at = '2026-03-10T10:00:00'"));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("ФА 0000000001.pdf"));
+    const QByteArray bytes("%PDF-1.4 Фактура 0000000001 Иван Петров Иванов ЕГН 7501010010 %%EOF");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    const OpResult r = recordPreparedFile(*b.db, path, bytes, {QStringLiteral("partner-%1").arg(b.partner)},
+                                          QDateTime(QDate(2026, 3, 10), painted));
+    QCOMPARE(r.error, removed ? QStringLiteral("личните данни на лицето бяха заличени, докато файлът се подготвяше, и "
+                                               "той е изтрит")
+                              : QString());
+    QCOMPARE(QFile::exists(path), !removed);
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM prepared_files")), 0);
+}
+
 // A PDF the user wrote into after the erasure took it, before its removal, is the user's and stays.
 void TestGdprErased::removalReadsTheBytesAgain()
 {
@@ -466,7 +504,7 @@ void TestGdprErased::removalReadsTheBytesAgain()
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
     }
     const QString him = QStringLiteral("partner-%1").arg(b.partner);
-    QVERIFY(recordPreparedFile(*b.db, path, bytes, {him}).ok());
+    QVERIFY(recordPreparedFile(*b.db, path, bytes, {him}, QDateTime::currentDateTime()).ok());
     decltype(takePreparedFiles(b.d(), him)) taken;
     QVERIFY(transact(b.d(), [&]() -> OpResult {
                 taken = takePreparedFiles(b.d(), him);
@@ -505,7 +543,7 @@ void TestGdprErased::fileThatStaysIsNamedOnce()
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
     }
     const QString him = QStringLiteral("partner-%1").arg(b.partner);
-    QVERIFY(recordPreparedFile(*b.db, path, bytes, {him}).ok());
+    QVERIFY(recordPreparedFile(*b.db, path, bytes, {him}, QDateTime::currentDateTime()).ok());
     QVERIFY(transact(b.d(), [&]() -> OpResult {
                 takePreparedFiles(b.d(), him);
                 b.db->exec(QStringLiteral("UPDATE partners SET anonymised = 1 WHERE id = ?"), {b.partner});
