@@ -24,7 +24,6 @@ struct OrderLine {
     qint64 drafted = 0; // what the draft billed; for a note, what the invoice and its notes leave billed
     qint64 open = 0;    // what the order leaves beside its other invoices that stand
     qint64 billed = 0;
-    qint64 others = 0; // what its other invoices and notes that stand bill
 };
 
 // The order's lines that a document's line of the item (0: none) and text bills, those of its price first: the
@@ -55,11 +54,19 @@ void writeBilled(const Database &db, qint64 documentId, const QList<OrderLine> &
 
 } // namespace
 
+QString billedBy(const QString &alias)
+{
+    return QStringLiteral("CASE WHEN %1.quantity_micros >= 0 OR NOT EXISTS (SELECT 1 FROM trade_invoices f WHERE "
+                          "f.document_id = %1.document_id) THEN %1.quantity_micros ELSE 0 END")
+        .arg(alias);
+}
+
 // Posted, a final invoice bills of its order what its lines of the order's goods say, whatever its draft was made
 // for. Of several order lines of a line, the quantity goes to those the draft billed, up to what it billed, then to
-// those the order leaves unbilled, the rest to the first of them. A line of a negative quantity gives back goods: it
-// comes off what the invoice bills of them, then off what the order's other documents bill; what none bills is a
-// discount, not goods given back. A line of a negative price, from before such prices were refused, bills nothing.
+// those the order leaves unbilled, the rest to the first of them. A line of a negative quantity gives back goods only
+// of what the same invoice bills of them; beyond that it is a discount. Goods an earlier invoice billed come back by a
+// credit note of lines to that invoice, and that invoice is not stornoed while the note stands. A line of a negative
+// price, from before such prices were refused, bills nothing.
 void billPosted(const PostingContext &context, const Document &doc)
 {
     const Database &db = context.database;
@@ -71,16 +78,17 @@ void billPosted(const PostingContext &context, const Document &doc)
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT l.id, COALESCE(l.item_id, 0), l.description, l.price_micros, COALESCE((SELECT "
                        "d.quantity_micros FROM trade_invoice_lines d WHERE d.trade_line_id = l.id AND "
-                       "d.document_id = ?2), 0), l.quantity_micros, (SELECT COALESCE(SUM(i.quantity_micros), 0) FROM "
-                       "trade_invoice_lines i WHERE i.trade_line_id = l.id AND i.document_id <> ?2 AND ")
+                       "d.document_id = ?2), 0), l.quantity_micros, MAX(0, (SELECT COALESCE(SUM(")
+            + billedBy(QStringLiteral("i"))
+            + QStringLiteral("), 0) FROM trade_invoice_lines i WHERE i.trade_line_id = l.id AND "
+                             "i.document_id <> ?2 AND ")
             + reversal::notReversed(QStringLiteral("i.document_id"))
-            + QStringLiteral(") FROM trade_lines l WHERE l.trade_doc_id = ?1 ORDER BY l.line_no"),
+            + QStringLiteral(")) FROM trade_lines l WHERE l.trade_doc_id = ?1 ORDER BY l.line_no"),
         {tradeDoc, doc.id});
     while (q.next()) {
-        const qint64 others = q.value(6).toLongLong();
         order << OrderLine{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString(),
-                           q.value(3).toLongLong(), q.value(4).toLongLong(), q.value(5).toLongLong() - others, 0,
-                           others};
+                           q.value(3).toLongLong(), q.value(4).toLongLong(),
+                           q.value(5).toLongLong() - q.value(6).toLongLong()};
     }
     QList<std::pair<QList<OrderLine *>, qint64>> returns;
     QSqlQuery lines = db.exec(QStringLiteral("SELECT COALESCE(item_id, 0), description, quantity_micros, price_micros "
@@ -109,12 +117,10 @@ void billPosted(const PostingContext &context, const Document &doc)
     }
     for (const auto &[of, given] : std::as_const(returns)) {
         qint64 left = given;
-        for (const bool own : {true, false}) {
-            for (OrderLine *line : of) {
-                const qint64 taken = std::clamp(own ? line->billed : line->billed + line->others, qint64(0), left);
-                line->billed -= taken;
-                left -= taken;
-            }
+        for (OrderLine *line : of) {
+            const qint64 taken = std::clamp(line->billed, qint64(0), left);
+            line->billed -= taken;
+            left -= taken;
         }
     }
     writeBilled(db, doc.id, order);
@@ -133,10 +139,11 @@ void giveBack(const PostingContext &context, const Document &note, qint64 invoic
         return;
     QList<OrderLine> order;
     QSqlQuery q = db.exec(
-        QStringLiteral("SELECT l.id, COALESCE(l.item_id, 0), l.description, l.price_micros, (SELECT "
-                       "COALESCE(SUM(i.quantity_micros), 0) FROM trade_invoice_lines i JOIN documents n ON n.id = "
-                       "i.document_id WHERE i.trade_line_id = l.id AND (n.id = ?2 OR (n.related_doc_id = ?2 AND "
-                       "n.status = ?3 AND n.id <> ?4 AND ")
+        QStringLiteral("SELECT l.id, COALESCE(l.item_id, 0), l.description, l.price_micros, (SELECT COALESCE(SUM(")
+            + billedBy(QStringLiteral("i"))
+            + QStringLiteral("), 0) FROM trade_invoice_lines i JOIN documents n ON n.id = i.document_id WHERE "
+                             "i.trade_line_id = l.id AND (n.id = ?2 OR (n.related_doc_id = ?2 AND n.status = ?3 AND "
+                             "n.id <> ?4 AND ")
             + reversal::notReversed(QStringLiteral("n.id"))
             + QStringLiteral("))) FROM trade_lines l WHERE l.trade_doc_id = ?1 ORDER BY l.line_no"),
         {tradeDoc, invoiceId, docstatus::Posted, note.id});
@@ -166,8 +173,10 @@ QString noteStornoRefusal(const Database &db, const Document &note)
                        "il.trade_line_id JOIN trade_invoice_lines o ON o.trade_line_id = il.trade_line_id AND "
                        "o.document_id > ?1 AND o.quantity_micros > 0 AND ")
             + reversal::notReversed(QStringLiteral("o.document_id"))
-            + QStringLiteral(" WHERE il.document_id = ?1 AND (SELECT SUM(s.quantity_micros) FROM trade_invoice_lines s "
-                             "WHERE s.trade_line_id = il.trade_line_id AND s.document_id <> ?1 AND ")
+            + QStringLiteral(" WHERE il.document_id = ?1 AND (SELECT SUM(")
+            + billedBy(QStringLiteral("s"))
+            + QStringLiteral(") FROM trade_invoice_lines s WHERE s.trade_line_id = il.trade_line_id AND "
+                             "s.document_id <> ?1 AND ")
             + reversal::notReversed(QStringLiteral("s.document_id")) + QStringLiteral(") > l.quantity_micros ORDER BY o.document_id"),
         {note.id});
     const DocumentRepository repository(db);

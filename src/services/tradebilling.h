@@ -11,6 +11,10 @@
 
 namespace tuvel::tradebilling {
 
+// What the row `alias` of trade_invoice_lines bills (an SQL expression): only a credit note of lines gives back, below
+// nought; a final invoice bills none below nought, whatever an older file keeps under it.
+QString billedBy(const QString &alias);
+
 // Writes what the posted final invoice bills of its order.
 void billPosted(const PostingContext &context, const Document &doc);
 

@@ -446,8 +446,10 @@ QString restoredInvoiceRefusal(const PostingContext &context, const Document &so
                        "JOIN trade_invoice_lines o ON o.trade_line_id = il.trade_line_id AND o.document_id > ?2 AND "
                        "o.quantity_micros > 0 AND ")
             + reversal::notReversed(QStringLiteral("o.document_id"))
-            + QStringLiteral(" WHERE il.document_id = ?1 AND il.quantity_micros + (SELECT SUM(s.quantity_micros) "
-                             "FROM trade_invoice_lines s WHERE s.trade_line_id = il.trade_line_id AND "
+            + QStringLiteral(" WHERE il.document_id = ?1 AND ")
+            + tradebilling::billedBy(QStringLiteral("il")) + QStringLiteral(" + (SELECT SUM(")
+            + tradebilling::billedBy(QStringLiteral("s"))
+            + QStringLiteral(") FROM trade_invoice_lines s WHERE s.trade_line_id = il.trade_line_id AND "
                              "s.document_id <> ?1 AND ")
             + reversal::notReversed(QStringLiteral("s.document_id"))
             + QStringLiteral(") > MAX(l.quantity_micros, CASE WHEN t.kind = ?3 THEN (SELECT "
@@ -635,13 +637,15 @@ QList<TradeLineState> TradeService::state(qint64 id) const
     const auto doc = load(id);
     if (!doc)
         return {};
+    // A line counts none billed below nought.
     QSqlQuery q = db_.exec(
         QStringLiteral("SELECT l.id, l.line_no, "
                        "(SELECT COALESCE(SUM(r.quantity_micros), 0) FROM trade_receipts r WHERE r.trade_line_id = l.id), "
-                       "(SELECT COALESCE(SUM(i.quantity_micros), 0) FROM trade_invoice_lines i "
-                       " WHERE i.trade_line_id = l.id AND ")
+                       "MAX(0, (SELECT COALESCE(SUM(")
+            + tradebilling::billedBy(QStringLiteral("i"))
+            + QStringLiteral("), 0) FROM trade_invoice_lines i WHERE i.trade_line_id = l.id AND ")
             + reversal::notReversed(QStringLiteral("i.document_id"))
-            + QStringLiteral(") FROM trade_lines l WHERE l.trade_doc_id = ? ORDER BY l.line_no"),
+            + QStringLiteral(")) FROM trade_lines l WHERE l.trade_doc_id = ? ORDER BY l.line_no"),
         {id});
     const bool purchase = doc->kind == PurchaseOrder;
     QList<TradeLineState> result;

@@ -25,6 +25,7 @@ class TestTradeBilled : public QObject {
             in.partnerId = doc->partnerId;
             in.basis = doc->basis;
             in.dueDate = doc->dueDate;
+            in.number = doc->number;
             in.lines = edit(DocumentRepository(*db).loadDocLines(draft));
             const SavedDocument saved =
                 DocumentService(d(), User, PostingAccounts{QStringLiteral("411"), QStringLiteral("401"),
@@ -94,6 +95,83 @@ private slots:
         QCOMPARE(b.state(order, 0), first);
         QCOMPARE(b.state(order, 1), second);
         QCOMPARE(b.state(order, 2), third);
+    }
+
+    void negativeLineOfALaterInvoice_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("after");   // what follows ФА 2
+        QTest::addColumn<qint64>("invoiced"); // what the order counts billed of М1 afterwards
+        QTest::addColumn<qint64>("next");     // the base of the next final invoice's draft; 0: refused
+        QTest::newRow("ФА 2 stands") << "sales_order" << QString() << 4 * One << qint64(0);
+        QTest::newRow("storno of ФА 1") << "sales_order" << "storno" << qint64(0) << qint64(200'000);
+        // ФА 2's row of −1 of М1 as an older file keeps it reads as the discount it is, and never below nought.
+        QTest::newRow("stored −1") << "sales_order" << "stored" << 4 * One << qint64(0);
+        QTest::newRow("stored −1, storno of ФА 1") << "sales_order" << "stored, storno" << qint64(0) << qint64(200'000);
+        QTest::newRow("supplier, ФА 2 stands") << "purchase_order" << QString() << 4 * One << qint64(0);
+        QTest::newRow("supplier, storno of ФА 1") << "purchase_order" << "storno" << qint64(0) << qint64(200'000);
+    }
+
+    // An order of М1 „Маса“ 4 × 500,00 and М2 „Маса“ 2 × 500,00. ФА 1 bills the 4 of М1; ФА 2 bills the 2 of М2 and
+    // carries М1 −1 × 500,00, a discount of 500,00: ФА 2 bills none of М1, so it gives back none of what ФА 1 bills.
+    // Goods of ФА 1 come back by a credit note of lines to it. Once ФА 1 is stornoed, the order has 4 of М1 to bill,
+    // 4 × 500,00 = 2 000,00, not 5 × 500,00 = 2 500,00.
+    void negativeLineOfALaterInvoice()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, after);
+        QFETCH(qint64, invoiced);
+        QFETCH(qint64, next);
+        Books b;
+        // A supplier's invoice carries the supplier's number; ours takes the next of the series.
+        const auto number = [&](int n) {
+            return kind == QLatin1String("purchase_order") ? QStringLiteral("000000010%1").arg(n) : QString();
+        };
+        const qint64 order = b.saved(kind, {tradeLine(QStringLiteral("Маса"), 4 * One, 500 * One, 0, b.table),
+                                            tradeLine(QStringLiteral("Маса"), 2 * One, 500 * One, 0, b.other)});
+        const OpResult first = b.trade().invoice(order, Day, number(1));
+        QVERIFY2(first.ok(), qPrintable(first.error));
+        const OpResult posted = b.postLines(first.id, [&](const QList<DocLine> &drafted) {
+            QList<DocLine> kept;
+            for (const DocLine &line : drafted) {
+                if (line.itemId == b.table)
+                    kept << line;
+            }
+            return kept;
+        });
+        QVERIFY2(posted.ok(), qPrintable(posted.error));
+        QCOMPARE(b.base(first.id), qint64(200'000));
+        const OpResult second = b.trade().invoice(order, Day.addDays(1), number(2));
+        QVERIFY2(second.ok(), qPrintable(second.error));
+        const OpResult discounted = b.postLines(second.id, [&](const QList<DocLine> &drafted) {
+            QList<DocLine> kept = drafted;
+            kept << tradeLine(QStringLiteral("Маса"), -One, 500 * One, 0, b.table);
+            kept.last().vatRate = Decimal{20'000'000};
+            return kept;
+        });
+        QVERIFY2(discounted.ok(), qPrintable(discounted.error));
+        QCOMPARE(b.base(second.id), qint64(50'000));
+        if (after.startsWith(QLatin1String("stored"))) {
+            b.db->exec(QStringLiteral("INSERT OR REPLACE INTO trade_invoice_lines (trade_line_id, document_id, "
+                                      "quantity_micros) SELECT id, ?, ? FROM trade_lines WHERE trade_doc_id = ? AND line_no = 1"),
+                       {second.id, -One, order});
+        }
+        if (after.endsWith(QLatin1String("storno"))) {
+            const OpResult r = b.service().storno(first.id, Day.addDays(2));
+            QVERIFY2(r.ok(), qPrintable(r.error));
+        }
+        QCOMPARE(b.trade().state(order).at(0).invoiced.micros, invoiced);
+        QCOMPARE(b.trade().state(order).at(1).invoiced.micros, 2 * One);
+        const OpResult again = b.trade().invoice(order, Day.addDays(3), number(3));
+        if (next == 0) {
+            QCOMPARE(again.error, QStringLiteral("Всичко%1 по %2 вече е фактурирано.")
+                                      .arg(kind == QLatin1String("purchase_order") ? QStringLiteral(" доставено")
+                                                                                   : QString(),
+                                           b.trade().load(order)->reference()));
+            return;
+        }
+        QVERIFY2(again.ok(), qPrintable(again.error));
+        QCOMPARE(b.base(again.id), next);
     }
 
     void creditNoteOfLines_data()
