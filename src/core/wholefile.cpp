@@ -268,13 +268,14 @@ int commitStep(void *)
 
 } // namespace
 
-int takeFreeName(const QString &part, const QString &name)
+int takeFreeName(const QString &part, const QString &name, bool step)
 {
 #ifdef Q_OS_LINUX
     if (::renameat2(AT_FDCWD, QFile::encodeName(part).constData(), AT_FDCWD, QFile::encodeName(name).constData(),
                     RENAME_NOREPLACE)
         == 0) {
-        fileStep("file placed");
+        if (step)
+            fileStep("file placed");
         return 0;
     }
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
@@ -284,7 +285,8 @@ int takeFreeName(const QString &part, const QString &name)
     std::filesystem::create_hard_link(native(part), native(name), error);
     if (error)
         return error.value();
-    fileStep("file placed");
+    if (step)
+        fileStep("file placed");
     QFile::remove(part);
     return 0;
 }
@@ -911,13 +913,34 @@ void RecordedFiles::giveBack()
         files.append({entry->target, entry->part, entry->aside, entry->fresh, entry->identity});
         if (!entry->placed && !entry->part.isEmpty())
             QFile::remove(entry->part);
+        // Only the file this call placed is replaced or removed: one that took the name since (another window's
+        // recorded file, the user's) stays, and so does an earlier file set aside, under its second name.
+        const bool ours = entry->placed && !entry->part.isEmpty() && !entry->identity.isEmpty()
+                          && !QFileInfo(entry->target).isSymLink() && fileIdentity(entry->target) == entry->identity;
         if (entry->setAside) {
             std::error_code error;
-            if (entry->placed || !QFileInfo::exists(entry->target))
+            bool back = true;
+            if (ours) {
                 std::filesystem::rename(native(entry->aside), native(entry->target), error);
-            else
-                QFile::remove(entry->aside);
-        } else if (entry->placed && !entry->part.isEmpty()) {
+                back = !error;
+            } else if (!entry->placed && QFileInfo::exists(entry->target)
+                       && std::filesystem::equivalent(native(entry->aside), native(entry->target), error)) {
+                QFile::remove(entry->aside); // a second name of the file that still has the path
+            } else {
+                // Back where nothing has the name; a file system that cannot rename without replacing asks first.
+                int code = takeFreeName(entry->aside, entry->target, false);
+                if (code != 0 && code != EEXIST && !QFileInfo::exists(entry->target)
+                    && !QFileInfo(entry->target).isSymLink()) {
+                    error.clear();
+                    std::filesystem::rename(native(entry->aside), native(entry->target), error);
+                    code = error.value();
+                }
+                back = code == 0;
+            }
+            if (!back)
+                qWarning("The earlier file of %s stays as %s: it cannot take its name back",
+                         qPrintable(entry->target), qPrintable(entry->aside));
+        } else if (ours) {
             QFile::remove(entry->target);
         }
     }

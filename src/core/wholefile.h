@@ -44,8 +44,8 @@ QString systemReason(int code);
 
 // The part given the name only where no file has it (a link included, never followed): 0, or the system's error
 // number, EEXIST when the name is taken. A file system that cannot rename without replacing takes a hard link,
-// which never replaces, and the part's own name then goes.
-int takeFreeName(const QString &part, const QString &name);
+// which never replaces, and the part's own name then goes. `step`: the placing's "file placed" is told.
+int takeFreeName(const QString &part, const QString &name, bool step = true);
 
 class WholeFiles;
 

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -690,6 +691,83 @@ private slots:
         QVERIFY(!writeWholePdf(one, [](QPdfWriter &) { return false; }));
         QVERIFY(writeWholeFiles({{two, "new"}, {one, "new"}}));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+
+    // Another window's files take the names of this call's files between their placing and this call's refusal
+    // (here its last file finds the name taken): the give-back leaves every file it did not place. The earlier file
+    // it set aside stays under its second name; a file it placed that still has its name goes back to the earlier.
+    void giveBackLeavesAnotherWindowsFiles_data()
+    {
+        QTest::addColumn<QStringList>("names");   // this call's, in their order
+        QTest::addColumn<QStringList>("earlier"); // with February's file
+        QTest::addColumn<QStringList>("taken");   // "<step>:<name>": the other window's file there after that placing
+        QTest::addColumn<QStringList>("alfas");   // the names that hold the other window's file in the end
+        const QStringList vat{QStringLiteral("DEKLAR.TXT"), QStringLiteral("PRODAGBI.TXT"), QStringLiteral("POKUPKI.TXT")};
+        QTest::newRow("earlier files set aside")
+            << (vat + QStringList{QStringLiteral("VIES.TXT")}) << vat
+            << QStringList{QStringLiteral("1:DEKLAR.TXT"), QStringLiteral("3:POKUPKI.TXT"), QStringLiteral("3:VIES.TXT")}
+            << QStringList{QStringLiteral("DEKLAR.TXT"), QStringLiteral("POKUPKI.TXT"), QStringLiteral("VIES.TXT")};
+        QTest::newRow("a new name")
+            << QStringList{QStringLiteral("VIES.TXT"), QStringLiteral("DEKLAR.TXT"), QStringLiteral("POKUPKI.TXT")}
+            << QStringList{QStringLiteral("DEKLAR.TXT")}
+            << QStringList{QStringLiteral("1:VIES.TXT"), QStringLiteral("2:POKUPKI.TXT")}
+            << QStringList{QStringLiteral("VIES.TXT"), QStringLiteral("POKUPKI.TXT")};
+    }
+    void giveBackLeavesAnotherWindowsFiles()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, earlier);
+        QFETCH(QStringList, taken);
+        QFETCH(QStringList, alfas);
+        QTemporaryDir dir;
+        const QDir in(dir.path());
+        for (const QString &name : earlier)
+            QVERIFY(writeWholeFile(in.filePath(name), "февруари"));
+        int placed = 0;
+        fileStepDone = [&](const char *step) {
+            if (qstrcmp(step, "file placed") != 0)
+                return;
+            ++placed;
+            for (const QString &each : std::as_const(taken)) {
+                if (each.section(QLatin1Char(':'), 0, 0).toInt() != placed)
+                    continue;
+                const QString other = in.filePath(QStringLiteral("алфа"));
+                QFile file(other);
+                QVERIFY(file.open(QIODevice::WriteOnly) && file.write("март, Алфа") > 0);
+                file.close();
+                std::filesystem::rename(QFile::encodeName(other).toStdString(),
+                                        QFile::encodeName(in.filePath(each.section(QLatin1Char(':'), 1))).toStdString());
+            }
+        };
+        QList<std::pair<QString, QByteArray>> files;
+        for (const QString &name : names)
+            files.append({in.filePath(name), "март, Бета"});
+        QString failedPath;
+        const bool written = writeWholeFiles(files, nullptr, &failedPath);
+        fileStepDone = nullptr;
+        QVERIFY(!written);
+        QCOMPARE(failedPath, in.filePath(names.last()));
+
+        QMap<QString, QByteArray> expected;
+        for (const QString &name : names) {
+            if (alfas.contains(name))
+                expected.insert(name, "март, Алфа");
+            else if (earlier.contains(name))
+                expected.insert(name, "февруари");
+        }
+        QMap<QString, QByteArray> there;
+        QMap<QString, QByteArray> asides;
+        for (const QString &name : in.entryList(QDir::Files | QDir::Hidden)) {
+            QFile file(in.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            (name.endsWith(QLatin1String(".orx-old")) ? asides : there).insert(name, file.readAll());
+        }
+        QCOMPARE(there, expected);
+        // February's files the other window's took the names of stay, under their second names.
+        QCOMPARE(asides.size(), int(std::count_if(alfas.cbegin(), alfas.cend(),
+                                                  [&](const QString &name) { return earlier.contains(name); })));
+        for (const QByteArray &bytes : std::as_const(asides))
+            QCOMPARE(bytes, QByteArray("февруари"));
     }
 
     // The names the program gives its own files, told apart from a user's: a part or its folder left by a run, the
