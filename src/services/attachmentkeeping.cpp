@@ -24,6 +24,7 @@
 #include <QSet>
 
 #include <optional>
+#include <tuple>
 
 #if defined(Q_OS_UNIX)
 #include <fcntl.h>
@@ -41,7 +42,7 @@ const QString Processed = QStringLiteral("Обработени");
 constexpr qint64 MaxWatchedBytes = 52'428'800;
 // A file is taken once it has stood still this long: by its time, or as scans saw it.
 constexpr qint64 StillMs = 5'000;
-const QString WatchedSource = QStringLiteral("наблюдавана папка");
+const QString &WatchedSource = AttachmentService::WatchedSource;
 
 // A file of the watched folder as a scan saw it, and since when it has looked so; what became of it while it looks
 // so: the record taken from it (which it leaves only once it has settled), or the reason it stays, given once.
@@ -382,6 +383,20 @@ OpResult AttachmentService::setWatchFolder(const QString &folder) const
     });
 }
 
+const QString AttachmentService::WatchedSource = QStringLiteral("наблюдавана папка");
+
+std::pair<qint64, QString> AttachmentService::attachedAlready(const QString &key, const QString &shown) const
+{
+    std::pair<qint64, QString> found{0, {}};
+    db_.each(QStringLiteral("SELECT id, file_name FROM attachments WHERE sha256 = ? AND destroyed_at IS NULL "
+                            "ORDER BY id DESC LIMIT 1"),
+             {key}, [&](const SqlRow &r) {
+                 found = {r.integer(0), QStringLiteral("„%1“ е същият като вече прикачения „%2“ и не е прикачен отново")
+                                            .arg(shown, safetext::replaceHidden(r.text(1), QLatin1Char('_')))};
+             });
+    return found;
+}
+
 AttachmentService::FolderScan AttachmentService::scanWatchFolder() const
 {
     return scanWatchFolder(QDateTime::currentDateTime());
@@ -469,30 +484,25 @@ AttachmentService::FolderScan AttachmentService::scanWatchFolder(const QDateTime
             if (!bytes)
                 continue;
             const QString key = AttachmentStore::sha256(*bytes);
-            qint64 record = db_.scalar(QStringLiteral("SELECT COALESCE((SELECT id FROM attachments WHERE sha256 = ? "
-                                                      "AND destroyed_at IS NULL ORDER BY id DESC LIMIT 1), 0)"),
-                                       {key})
-                                .toLongLong();
+            auto [record, same] = attachedAlready(key, shown);
             if (record == 0) {
                 const qint64 older = grownFrom(db_, shown.trimmed(), *bytes);
                 const OpResult r = add(file.fileName(), *bytes, {}, 0, older, WatchedSource);
-                if (!r.ok()) {
-                    // A file the company file was too busy to take is tried again; any other refusal stands.
-                    if (isBusyError(r.error))
-                        scan.waiting.append(r.error);
-                    else
-                        refuse(r.error);
+                if (r.ok()) {
+                    record = r.id;
+                    ++(older > 0 ? scan.versions : scan.taken);
+                } else if (isBusyError(r.error)) {
+                    // A file the company file was too busy to take is tried again.
+                    scan.waiting.append(r.error);
+                    continue;
+                } else if (std::tie(record, same) = attachedAlready(key, shown); record == 0) {
+                    refuse(r.error);
                     continue;
                 }
-                record = r.id;
-                ++(older > 0 ? scan.versions : scan.taken);
-            } else {
-                const QString attached = safetext::replaceHidden(
-                    db_.scalar(QStringLiteral("SELECT file_name FROM attachments WHERE id = ?"), {record}).toString(),
-                    QLatin1Char('_'));
-                scan.same.append(QStringLiteral("„%1“ е същият като вече прикачения „%2“ и не е прикачен отново")
-                                     .arg(shown, attached));
             }
+            // The content attached before, or by another window meanwhile (which add refused).
+            if (!same.isEmpty())
+                scan.same.append(same);
             sighting.record = record;
             seenNow.insert(file.fileName(), sighting);
             if (stillFor(SettleMs)) {

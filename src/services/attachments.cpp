@@ -385,6 +385,11 @@ OpResult AttachmentService::add(const QString &fileName, const QByteArray &bytes
             return fail(denial);
         if (!entity.isEmpty() && !entityExists(db_, entity, entityId))
             return fail(QStringLiteral("Няма такъв запис, към който да се прикачи файлът."));
+        // The watched folder asked before the lock; another window may have taken the same file since.
+        if (source == WatchedSource) {
+            if (const auto [record, same] = attachedAlready(key, name); record > 0)
+                return fail(same);
+        }
         std::optional<Attachment> old;
         if (replaces > 0) {
             old = attachment(replaces);

@@ -150,6 +150,8 @@ public:
     FolderScan scanWatchFolder() const;
     FolderScan scanWatchFolder(const QDateTime &now) const;
     static constexpr qint64 SettleMs = 600'000;
+    // The source of the records the watched folder makes: `add` refuses one whose content is attached already.
+    static const QString WatchedSource;
 
     // ---- What a file can be attached to
 
@@ -165,6 +167,9 @@ public:
 
 private:
     OpResult changeLink(qint64 id, const QString &entity, qint64 entityId, bool add) const;
+    // The newest live record with the content of the key (0: none), and the note naming it for the file shown:
+    // "„…“ е същият като вече прикачения „…“ и не е прикачен отново".
+    std::pair<qint64, QString> attachedAlready(const QString &key, const QString &shown) const;
 
     const Database &db_;
     QString user_;

@@ -118,6 +118,7 @@ private slots:
     void watchTakesCutText();
     void watchWaitsForStillFiles();
     void watchGrowingAfterTaken();
+    void watchTakenByAnotherWindow();
 };
 
 void TestAttachmentKeeping::linkAndUpdate()
@@ -592,6 +593,46 @@ void TestAttachmentKeeping::watchGrowingAfterTaken()
     writeAt(path, "другият документ", t.addSecs(settled + 20));
     QCOMPARE(scan(int(settled) + 30).taken, 1);
     QCOMPARE(k.files().list(QStringLiteral("inbox"), 0).size(), 2);
+}
+
+// Two windows on one company file scan the folder: the other one takes the PDF after this scan found its content
+// not attached and before this scan's write. The content is attached once; this scan names it as the same and moves
+// it on, as it would had the other window been first.
+void TestAttachmentKeeping::watchTakenByAnotherWindow()
+{
+    Keeping k;
+    QTemporaryDir watched;
+    QVERIFY(k.files().setWatchFolder(watched.path()).ok());
+    const QByteArray pdf("%PDF-1.4 фактура 0000000123");
+    writeAt(watched.filePath(QStringLiteral("фактура.pdf")), pdf, QDateTime::currentDateTime().addSecs(-3600));
+    const std::unique_ptr<Database> other = Database::open(k.path());
+    bool taken = false;
+    OpResult first;
+    attachmentsteps::stepDone = [&](const char *step) {
+        if (taken || QByteArray(step) != "read")
+            return;
+        taken = true;
+        first = AttachmentService(*other, access::System)
+                    .add(QStringLiteral("фактура.pdf"), pdf, {}, 0, 0, AttachmentService::WatchedSource);
+    };
+    const AttachmentService::FolderScan scan = k.files(access::System).scanWatchFolder();
+    attachmentsteps::stepDone = nullptr;
+    QVERIFY(taken);
+    QVERIFY2(first.ok(), qPrintable(first.error));
+    QCOMPARE(scan.error, QString());
+    QCOMPARE(scan.taken, 0);
+    QCOMPARE(scan.reasons, QStringList());
+    const QString same = QStringLiteral("„фактура.pdf“ е същият като вече прикачения „фактура.pdf“ и не е прикачен отново");
+    QCOMPARE(scan.same, QStringList{same});
+    QCOMPARE(k.count("SELECT COUNT(*) FROM attachments"), 1);
+    QCOMPARE(k.count("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'Прикачен файл%'"), 1);
+    QCOMPARE(bytesOf(watched.filePath(QStringLiteral("Обработени/фактура.pdf"))), pdf);
+
+    // Asked directly, the folder's source is refused with the same words and writes nothing.
+    const OpResult again = k.files(access::System)
+                               .add(QStringLiteral("фактура.pdf"), pdf, {}, 0, 0, AttachmentService::WatchedSource);
+    QCOMPARE(again.error, same);
+    QCOMPARE(k.count("SELECT COUNT(*) FROM attachments"), 1);
 }
 
 QTEST_GUILESS_MAIN(TestAttachmentKeeping)
