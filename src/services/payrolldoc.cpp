@@ -425,10 +425,21 @@ OpResult PayrollService::salaryFile(int year, int month, const QString &path) co
 
         // The file takes its name with its record: an earlier file stays when either fails.
         RecordedFiles file(db);
-        if (!file.write(path, writeSepaCreditTransfer(batch)))
+        const QByteArray xml = writeSepaCreditTransfer(batch);
+        if (!file.write(path, xml))
             return fail(file.namingFailed() ? file.failure()
                                             : QStringLiteral("Файлът %1 не може да бъде записан.").arg(path));
         return transactPlacing(db, file, [&] {
+            // Read again under the lock: a storno or a new posting of the month since changes what the file pays.
+            if (const QString refusal = access::denied(db, user, rights::HrEnter); !refusal.isEmpty())
+                return fail(refusal);
+            const SalaryBatch now = salaryBatch(*this, year, month, batch.created);
+            if (!now.missing.isEmpty())
+                return fail(now.missing);
+            if (now.payrollDocument != made.payrollDocument || writeSepaCreditTransfer(now.batch) != xml)
+                return fail(QStringLiteral("Ведомостта за %1 се промени, докато файлът се записваше. "
+                                           "Запишете файла отново.")
+                                .arg(monthLabel(year, month)));
             writeAudit(db, user,
                        QStringLiteral("Файл за изплащане на заплати за %1 (%2)")
                            .arg(monthLabel(year, month))

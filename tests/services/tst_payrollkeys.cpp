@@ -1,12 +1,17 @@
 // A legal value that a posted month's payroll was worked out with keeps it: a change is refused while a posted month
-// would work out otherwise, from its stored lines or, where it has none, from the data.
+// would work out otherwise, from its stored lines or, where it has none, from the data. The salary file pays the
+// posted month as it stands when the file is recorded.
 
 #include "payrollfixture.h"
 
+#include "core/tempfiles.h"
+#include "core/wholefile.h"
 #include "services/documents.h"
 #include "services/hr.h"
 #include "services/legalparams.h"
 #include "services/payroll.h"
+
+#include <QTemporaryDir>
 
 using namespace tuvel;
 using tuvel::test::PayrollBooks;
@@ -93,6 +98,8 @@ private slots:
     void postedMonthParams();
     void postedMonthRemovals();
     void postedMonthOfALeaver();
+    void salaryFileOfTheMonthAsRecorded_data();
+    void salaryFileOfTheMonthAsRecorded();
 };
 
 // A legal parameter that a posted payroll was worked out with keeps its value for that month: a change that would
@@ -254,6 +261,66 @@ void TestPayrollKeys::postedMonthRemovals()
                             Decimal{16000000}, QDate(2026, 1, 1))
                  .error,
              QString());
+}
+
+// Another window changes March between the salary file's reading of the month and its record (here once the file is
+// written beside its name): the file is refused, the earlier file keeps its name and nothing is recorded.
+void TestPayrollKeys::salaryFileOfTheMonthAsRecorded_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("stornoed") << "storno" << QStringLiteral("Първо осчетоводете ведомостта за 03.2026.");
+    // The contract of 1 000,00 stornoed and posted again at 1 200,00: the transfer read pays the old amount.
+    QTest::newRow("posted again with a raise")
+        << "raise"
+        << QStringLiteral("Ведомостта за 03.2026 се промени, докато файлът се записваше. Запишете файла отново.");
+    QTest::newRow("the right taken")
+        << "right"
+        << QStringLiteral("Няма влязъл потребител с права за това действие (ТРЗ · въвеждане и редакция).");
+}
+void TestPayrollKeys::salaryFileOfTheMonthAsRecorded()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, error);
+    Staff b;
+    b.account(QStringLiteral("503"), QStringLiteral("active"));
+    b.db->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Орвекса ООД')"));
+    b.db->exec(QStringLiteral("INSERT INTO cash_accounts (kind, name, account_code, iban, bic, is_default) VALUES "
+                              "('bank', 'Банка', '503', 'BG55UNCR70001524154551', 'UNCRBGSF', 1)"));
+    const qint64 march = b.postedCivilMarch();
+    QVERIFY(march > 0);
+    b.db->exec(QStringLiteral("UPDATE employees SET name = 'Мария Иванова', iban = 'BG80BNBG96611020345678'"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("заплати.xml"));
+    QVERIFY(writeWholeFile(path, "февруари"));
+    const auto paid = [&] {
+        return b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'Файл за изплащане%'"))
+            .toLongLong();
+    };
+    const qint64 records = paid();
+    bool changed = false;
+    fileStepDone = [&](const char *step) {
+        if (changed || qstrcmp(step, "part written") != 0)
+            return;
+        changed = true;
+        if (change == QLatin1String("right")) {
+            b.auditor();
+            return;
+        }
+        QCOMPARE(b.documents().storno(march, QDate(2026, 3, 31)).error, QString());
+        if (change == QLatin1String("raise")) {
+            b.db->exec(QStringLiteral("UPDATE employees SET salary_cents = 120000"));
+            QVERIFY(b.postMarch() > 0);
+        }
+    };
+    const OpResult written = b.service().salaryFile(2026, 3, path);
+    fileStepDone = nullptr;
+    QVERIFY(changed);
+    QCOMPARE(written.error, error);
+    QCOMPARE(tuvel::test::bytesOf(path), QByteArray("февруари"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("заплати.xml")});
+    QCOMPARE(paid(), records);
 }
 
 QTEST_GUILESS_MAIN(TestPayrollKeys)
