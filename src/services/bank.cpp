@@ -86,10 +86,22 @@ public:
     QList<const OpenItem *> itemsOf(const StatementEntry &e, const Partner *partner, QStringList *unsure = nullptr)
     {
         const Items &items = e.credit ? receivables_ : payables_;
-        QList<qsizetype> found = placesIn(items, namedOf(e, partner), [&](qsizetype i) {
+        const auto fits = [&](qsizetype i) {
             const OpenItem &item = items.list.at(i);
             return (!partner || item.partnerId == partner->id) && room(item) > settled.value(item.key);
-        });
+        };
+        Named named = namedOf(e, partner);
+        // An unknown payer's list after "ф-ри" stands when each of its numbers names an open item: of one partner
+        // it is paid, of several it is left to the user below. A number that names none may be an amount's part
+        // ("ф-ри 101 300"): the list is then read as no list.
+        if (!partner && !std::all_of(named.listed.cbegin(), named.listed.cend(), [&](const QString &number) {
+                const auto any = [&](const QList<qsizetype> &places) {
+                    return std::any_of(places.cbegin(), places.cend(), fits);
+                };
+                return any(items.byText.value(foldedName(number))) || any(items.byDigits.value(withoutZeros(number)));
+            }))
+            named.listed.clear();
+        QList<qsizetype> found = placesIn(items, named, fits);
         QList<const OpenItem *> result;
         for (const qsizetype i : std::as_const(found)) {
             if (items.list.at(i).partnerId != items.list.at(found.first()).partnerId) {
@@ -113,6 +125,9 @@ public:
         // Numbers after a mark name the movement's invoices: the other numbers then name none.
         if (!named.marked.isEmpty())
             named.rest.clear();
+        // Numbers read only as the payer's own items name nothing of an unknown payer.
+        if (!partner)
+            named.listed.clear();
         if (named.marked.isEmpty() && named.listed.isEmpty() && digitRuns(named.rest).isEmpty())
             return {};
         const Items &items = foreignItems(e.credit);
@@ -259,11 +274,7 @@ private:
         if (partner)
             names << partner->name;
         // A bank's details are a few hundred characters at most; the search stays within a bound on any file.
-        Named named = namedIn(e.details.left(MaxSearched), names);
-        // Numbers read only as the payer's own items name nothing of an unknown payer.
-        if (!partner)
-            named.listed.clear();
-        return named;
+        return namedIn(e.details.left(MaxSearched), names);
     }
 
     // The places of the items that `fits` lets through whose number the details name, in the order named: the
@@ -296,7 +307,7 @@ private:
         for (const QString &number : named.marked) {
             for (const qsizetype i : items.byText.value(foldedName(number)))
                 add(i);
-            // A number with its date after a slash: "1187/24.11.2026".
+            // A number with its date after a slash: "1187/24.11.2026"; after "ф-ри" the parts follow as numbers.
             const qsizetype slash = number.indexOf(QLatin1Char('/'));
             heldIn(slash > 0 ? QStringView(number).first(slash) : QStringView(number));
         }

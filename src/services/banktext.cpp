@@ -178,13 +178,30 @@ Named namedIn(QString details, const QStringList &names)
         kept = end;
     }
     named.rest += QStringView(rest).sliced(kept);
+    static const QRegularExpression pluralMark(QStringLiteral("^(?:ф-ри|фактури)"),
+                                               QRegularExpression::CaseInsensitiveOption);
     for (auto it = mark.globalMatch(rest); it.hasNext();) {
         QRegularExpressionMatch m = it.next();
+        const bool plural = pluralMark.match(m.capturedView(0)).hasMatch();
         // "фактура 1 250,00 лв." names no invoice 1, nor "ф-ра 500,00" invoice 500.
         while (!anAmount(m)) {
             const QString number = trimmed(m.captured(1));
             if (!number.isEmpty())
                 named.marked << number;
+            // After "ф-ри" the numbers apart by "/" are invoices each ("ф-ри 101/№102"); the whole stays first, as
+            // a number of its own ("12/2026"). A day after a slash is out of the text by now.
+            if (plural && number.contains(QLatin1Char('/'))) {
+                const QStringList parts = number.split(QLatin1Char('/'));
+                static const QRegularExpression shortDay(QStringLiteral("^\\d{1,2}\\.\\d{1,2}$"));
+                for (qsizetype k = 1; k < parts.size(); ++k) {
+                    QString part = trimmed(parts.at(k).trimmed());
+                    while (part.startsWith(u'№'))
+                        part = part.sliced(1).trimmed();
+                    // "ф-ри 101/24.11" gives a day without its year.
+                    if (!part.isEmpty() && !shortDay.match(part).hasMatch())
+                        named.marked << part;
+                }
+            }
             m = more.match(rest, m.capturedEnd(1), QRegularExpression::NormalMatch,
                            QRegularExpression::AnchorAtOffsetMatchOption);
             if (!m.hasMatch())
@@ -195,7 +212,7 @@ Named namedIn(QString details, const QStringList &names)
     // reads as no amount of 101 102 here, "ф-ри 101/102, 900,00 лв." names 101 and 102.
     static const QRegularExpression plural(
         QStringLiteral("(?<![\\p{L}\\p{N}])(?:ф-ри|фактури)(?:[\\s.:#№]+|(?=\\p{N}))(\\d+(?![\\p{L}\\p{N}])"
-                       "(?:(?:\\s*[,;&+/]\\s*|\\s+и\\s+|\\s+)(?:№\\s*)?\\d+(?![\\p{L}\\p{N}]))*)"),
+                       "(?:(?:\\s*[,;&+/]\\s*|\\s+и\\s+|\\s+)(?:№\\s*)?\\d+(?![\\p{L}\\p{N}]|\\.\\d))*)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression figure(QStringLiteral("\\d+"));
     for (auto it = plural.globalMatch(rest); it.hasNext();) {

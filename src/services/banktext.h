@@ -24,10 +24,11 @@ QStringView lastRun(QStringView number);
 QString foldedName(const QString &name);
 
 // What a movement's details name once the payer's own name and the dates are out of them: the numbers after
-// "ф-ра", "ф-ри", "фактура", "фактури" or "№" (several after one mark: "ф-ри 2961 и 2894", up to an amount), and
+// "ф-ра", "ф-ри", "фактура", "фактури" or "№" (several after one mark: "ф-ри 2961 и 2894", up to an amount; after
+// "ф-ри" or "фактури" each part apart by "/" too, behind the whole: "ф-ри 101/102" marks "101/102" and "102"), and
 // the text the whole numbers are sought in, its amounts out too. After "ф-ри" or "фактури", the numbers apart by
-// "/" or spaces ("ф-ри 101/102", "ф-ри 101 102"), up to an amount, are `listed`: they name only the payer's own
-// items numbered so.
+// "/" or spaces ("ф-ри 101/102", "ф-ри 101 102"), up to an amount, are `listed`: they name the items numbered so
+// (an unknown payer's only when each of them names one).
 struct Named {
     QStringList marked;
     QStringList listed;

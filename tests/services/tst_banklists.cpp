@@ -17,43 +17,86 @@ class TestBankLists : public QObject {
     Q_OBJECT
 
 private slots:
-    // Алфа owes 101 of 600,00, 102 of 400,00 and 300 of 50,00; Бета owes 103 of 100,00. Алфа sends 900,00: the
-    // invoices its details name are paid in the order named, each up to its rest, the excess on the last.
+    // Алфа owes 101 of 600,00, 102 of 400,00, 300 of 50,00 and 24 of 100,00; Бета owes 103 of 100,00 (or, paying
+    // out, is owed them). 900,00 come from Алфа or from "ALFA LTD", a payer of no known IBAN or name, or go out:
+    // the invoices the details name are paid in the order named, each up to its rest, the excess on the last.
     void listsAfterPluralMark_data()
     {
         QTest::addColumn<QString>("details");
         QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("payer");
+        QTest::addColumn<bool>("out");
+        const QString alfa = QStringLiteral("Алфа ЕООД");
+        const QString stranger = QStringLiteral("ALFA LTD");
         const QStringList both{"101 600,00", "102 300,00"};
-        QTest::newRow("и") << QStringLiteral("ф-ри 101 и 102") << both;
-        QTest::newRow("slash") << QStringLiteral("ф-ри 101/102") << both;
-        QTest::newRow("spaces") << QStringLiteral("ф-ри 101 102") << both;
-        QTest::newRow("фактури, slash with spaces") << QStringLiteral("Фактури № 101 / 102") << both;
-        QTest::newRow("amount after a comma") << QStringLiteral("ф-ри 101/102, 900,00 лв.") << both;
+        QTest::newRow("и") << QStringLiteral("ф-ри 101 и 102") << both << alfa << false;
+        QTest::newRow("slash") << QStringLiteral("ф-ри 101/102") << both << alfa << false;
+        QTest::newRow("spaces") << QStringLiteral("ф-ри 101 102") << both << alfa << false;
+        QTest::newRow("фактури, slash with spaces") << QStringLiteral("Фактури № 101 / 102") << both << alfa << false;
+        QTest::newRow("amount after a comma") << QStringLiteral("ф-ри 101/102, 900,00 лв.") << both << alfa << false;
         QTest::newRow("three, one of another partner")
-            << QStringLiteral("ф-ри 300 101 103 102") << QStringList{"300 50,00", "101 600,00", "102 250,00"};
-        QTest::newRow("a date after them") << QStringLiteral("ф-ри 101 102 от 05.03.2026") << both;
+            << QStringLiteral("ф-ри 300 101 103 102") << QStringList{"300 50,00", "101 600,00", "102 250,00"} << alfa
+            << false;
+        QTest::newRow("a date after them") << QStringLiteral("ф-ри 101 102 от 05.03.2026") << both << alfa << false;
         // A date's parts are no numbers, nor a singular mark's list apart by a slash.
-        QTest::newRow("date") << QStringLiteral("ф-ри 10.03.2026 и 102") << QStringList{"102 900,00 +"};
-        QTest::newRow("singular, slash") << QStringLiteral("ф-ра 101/102") << QStringList{"101 900,00 +"};
+        QTest::newRow("date") << QStringLiteral("ф-ри 10.03.2026 и 102") << QStringList{"102 900,00 +"} << alfa
+                              << false;
+        QTest::newRow("singular, slash") << QStringLiteral("ф-ра 101/102") << QStringList{"101 900,00 +"} << alfa
+                                         << false;
+        QTest::newRow("a day without its year") << QStringLiteral("ф-ри 101/24.11") << QStringList{"101 900,00 +"}
+                                                << alfa << false;
         // An amount of thousands apart by a space stays an amount: it names nothing.
-        QTest::newRow("singular, amount") << QStringLiteral("ф-ра 45 300 лв.") << QStringList{"кредит 900,00 +"};
-        QTest::newRow("plural, amount") << QStringLiteral("ф-ри 101 300 лв.") << QStringList{"кредит 900,00 +"};
+        QTest::newRow("singular, amount") << QStringLiteral("ф-ра 45 300 лв.") << QStringList{"кредит 900,00 +"}
+                                          << alfa << false;
+        QTest::newRow("plural, amount") << QStringLiteral("ф-ри 101 300 лв.") << QStringList{"кредит 900,00 +"}
+                                        << alfa << false;
+        // An unknown payer's list after a plural mark holds when its numbers name items of one partner alone.
+        for (const bool out : {false, true}) {
+            const char *side = out ? ", out" : "";
+            QTest::addRow("unknown, slash%s", side) << QStringLiteral("по фактури 0000000101/0000000102") << both
+                                                    << stranger << out;
+            QTest::addRow("unknown, spaces%s", side) << QStringLiteral("по фактури 0000000101 0000000102") << both
+                                                     << stranger << out;
+            QTest::addRow("unknown, №%s", side) << QStringLiteral("фактури №101/№102") << both << stranger << out;
+            QTest::addRow("unknown, ф-ри slash%s", side) << QStringLiteral("плащане по ф-ри 0000000101/0000000102")
+                                                         << both << stranger << out;
+            QTest::addRow("unknown, three%s", side) << QStringLiteral("ф-ри 0000000300 0000000101 0000000102")
+                                                    << QStringList{"300 50,00", "101 600,00", "102 250,00"}
+                                                    << stranger << out;
+            // Another partner's invoice in the list leaves the movement to the user.
+            QTest::addRow("unknown, slash, two partners%s", side) << QStringLiteral("ф-ри 101/103") << QStringList()
+                                                                  << stranger << out;
+            QTest::addRow("unknown, spaces, two partners%s", side)
+                << QStringLiteral("ф-ри 0000000101 0000000103") << QStringList() << stranger << out;
+            // A number that names no open item leaves the list unread: the first number is paid, as a singular's.
+            QTest::addRow("unknown, spaces, one unknown%s", side)
+                << QStringLiteral("ф-ри 0000000101 0000000999") << QStringList{"101 900,00 +"} << stranger << out;
+            QTest::addRow("unknown, a day after a slash%s", side) << QStringLiteral("ф-ри 101/24.11")
+                                                                  << QStringList{"101 900,00 +"} << stranger << out;
+            QTest::addRow("unknown, singular, slash%s", side) << QStringLiteral("ф-ра 101/102")
+                                                              << QStringList{"101 900,00 +"} << stranger << out;
+        }
     }
     void listsAfterPluralMark()
     {
         QFETCH(QString, details);
         QFETCH(QStringList, rows);
+        QFETCH(QString, payer);
+        QFETCH(bool, out);
         LedgerBooks b;
         PostingRuleService::insertDefaults(*b.db);
         const qint64 alfa = b.partner(QStringLiteral("Алфа ЕООД"));
         const qint64 beta = b.partner(QStringLiteral("Бета АД"));
         QVERIFY(b.defaultBank(Actor, QStringLiteral("BG80BNBG96611020345678")) > 0);
-        b.openItem(alfa, QStringLiteral("411"), QStringLiteral("0000000101"), QStringLiteral("2026-02-01"), {}, 60000);
-        b.openItem(alfa, QStringLiteral("411"), QStringLiteral("0000000102"), QStringLiteral("2026-02-02"), {}, 40000);
-        b.openItem(alfa, QStringLiteral("411"), QStringLiteral("300"), QStringLiteral("2026-02-03"), {}, 5000);
-        b.openItem(beta, QStringLiteral("411"), QStringLiteral("0000000103"), QStringLiteral("2026-02-04"), {}, 10000);
-        const QByteArray file =
-            QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n10.03.2026;900.00;Алфа ЕООД;;%1\n").arg(details).toUtf8();
+        const QString account = out ? QStringLiteral("401") : QStringLiteral("411");
+        b.openItem(alfa, account, QStringLiteral("0000000101"), QStringLiteral("2026-02-01"), {}, 60000);
+        b.openItem(alfa, account, QStringLiteral("0000000102"), QStringLiteral("2026-02-02"), {}, 40000);
+        b.openItem(alfa, account, QStringLiteral("300"), QStringLiteral("2026-02-03"), {}, 5000);
+        b.openItem(beta, account, QStringLiteral("0000000103"), QStringLiteral("2026-02-04"), {}, 10000);
+        b.openItem(alfa, account, QStringLiteral("0000000024"), QStringLiteral("2026-02-05"), {}, 10000);
+        const QByteArray file = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n10.03.2026;%1;%2;;%3\n")
+                                    .arg(out ? QStringLiteral("-900.00") : QStringLiteral("900.00"), payer, details)
+                                    .toUtf8();
         const OpResult r = BankService{b.d(), Actor}.importStatement(file, QStringLiteral("a.csv"), 0);
         QCOMPARE(r.error, QString());
         QStringList got;
