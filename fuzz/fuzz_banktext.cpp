@@ -1,0 +1,26 @@
+// A bank movement's details as the matcher reads the invoice numbers in them: the first line names the payer (its
+// names apart by "|"), the rest is the details.
+
+#include "services/banktext.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    const qsizetype newline = text.indexOf(QLatin1Char('\n'));
+    const QStringList names = newline < 0 ? QStringList{} : text.left(newline).split(QLatin1Char('|'));
+    const tuvel::banktext::Named named = tuvel::banktext::namedIn(text.mid(newline + 1), names);
+    // Every number listed after a plural mark is a whole number.
+    for (const QString &number : named.listed) {
+        if (number.isEmpty() || !tuvel::banktext::allDigits(number))
+            __builtin_trap();
+    }
+    for (const QString &number : named.marked) {
+        (void)tuvel::banktext::holdsNumber(named.rest, number);
+        (void)tuvel::banktext::lastRun(number);
+    }
+    (void)tuvel::banktext::digitRuns(named.rest);
+    return 0;
+}
