@@ -145,6 +145,8 @@ QList<AssetCountLine> AssetLife::countLines(qint64 countId) const
     for (const FixedAsset &a : placedOn(db, user, c->date))
         placed.insert(a.id, a);
     const AssetService assets{db, user};
+    // The book values are those at the end of the count's month, as the register shows them.
+    const QDate monthEnd(c->date.year(), c->date.month(), c->date.daysInMonth());
     QList<AssetCountLine> lines;
     db.each(QStringLiteral("SELECT l.asset_id, l.expected, l.found, l.note FROM asset_count_lines l "
                            "JOIN fixed_assets a ON a.id = l.asset_id WHERE l.count_id = ? ORDER BY a.inventory_no"),
@@ -164,7 +166,7 @@ QList<AssetCountLine> AssetLife::countLines(qint64 countId) const
                 }
                 line.place = place.join(QStringLiteral(" · "));
                 line.custodian = a.custodianName;
-                line.bookValue = assets.bookValueOn(a, c->date);
+                line.bookValue = assets.bookValueOn(a, monthEnd);
                 lines << line;
             });
     return lines;

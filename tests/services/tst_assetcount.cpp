@@ -77,13 +77,14 @@ void TestAssetCount::countOnItsDate_data()
 {
     QTest::addColumn<QDate>("on");
     QTest::addColumn<QStringList>("lines"); // number and book value of each expected line
-    // June's accrual is dated 30.06 and the improvement 20.06: on 10.06 the books hold 12 000,00 less February to
-    // May (800,00). A-2 is put in use in August; A-3 stands under construction on 207 until 18.08.
+    // The book values are those at the end of the count's month: on 10.06 June's accrual of 30.06 and the
+    // improvement of 20.06 count, 12 600,00 less February to June (1 000,00). A-2 is put in use in August; A-3
+    // stands under construction on 207 until 18.08.
     QTest::newRow("before the month's accrual")
         << QDate(2026, 6, 10)
-        << QStringList{QStringLiteral("A-1 11\u00a0200,00"), QStringLiteral("A-3 6\u00a0000,00"),
+        << QStringList{QStringLiteral("A-1 11\u00a0600,00"), QStringLiteral("A-3 6\u00a0000,00"),
                        QStringLiteral("B-2 2\u00a0000,00")};
-    // 12 600,00 less February to June (1 000,00). B-1 is begun in September, B-2 holds its card's cost.
+    // B-1 is begun in September, B-2 holds its card's cost.
     QTest::newRow("on the accrual's date")
         << QDate(2026, 6, 30)
         << QStringList{QStringLiteral("A-1 11\u00a0600,00"), QStringLiteral("A-3 6\u00a0000,00"),
@@ -92,11 +93,11 @@ void TestAssetCount::countOnItsDate_data()
         << QDate(2026, 8, 10)
         << QStringList{QStringLiteral("A-1 11\u00a0600,00"), QStringLiteral("A-2 6\u00a0000,00"),
                        QStringLiteral("A-3 6\u00a0000,00"), QStringLiteral("B-2 3\u00a0500,00")};
-    // B-2 before its cost of 20.07: 2 000,00; after it 3 500,00.
+    // B-2 with its cost of 20.07, booked later in the count's month: 3 500,00.
     QTest::newRow("before a cost booked on construction")
         << QDate(2026, 7, 19)
         << QStringList{QStringLiteral("A-1 11\u00a0600,00"), QStringLiteral("A-3 6\u00a0000,00"),
-                       QStringLiteral("B-2 2\u00a0000,00")};
+                       QStringLiteral("B-2 3\u00a0500,00")};
     QTest::newRow("in the month construction is begun")
         << QDate(2026, 9, 30)
         << QStringList{QStringLiteral("A-1 11\u00a0600,00"), QStringLiteral("A-2 6\u00a0000,00"),
@@ -108,8 +109,8 @@ void TestAssetCount::countOnItsDate_data()
         << QStringList{QStringLiteral("A-1 11\u00a0800,00"), QStringLiteral("A-3 6\u00a0000,00")};
 }
 
-// A count of every asset lists those put in use by its date or under construction then, each at the book value of
-// that date.
+// A count of every asset lists those put in use by its date or under construction then, each at its book value at
+// the end of the count's month.
 void TestAssetCount::countOnItsDate()
 {
     QFETCH(QDate, on);
