@@ -110,30 +110,30 @@ Table assetRegister(const Context &ctx)
         const QString suffix = disposed || a.disposedOn.isValid() ? QStringLiteral(" (отписан)")
                                : stage.building                   ? QStringLiteral(" (в изграждане)")
                                                                   : QString();
-        // A written-off asset is listed with what the books hold of it: no cost, and only the depreciation that its
-        // disposal did not write off (an accrual posted after a later storno undid the disposal).
-        Money rowCost = s.cost;
         // An asset under construction is not depreciated and not yet put in use.
-        Money rowMonthly = stage.building ? Money{} : s.monthly;
-        Money rowAccumulated = s.accumulated;
-        if (disposed) {
-            const Money left = std::max(s.accumulated - (s.cost - gone->book), Money{});
-            rowCost = Money{};
-            rowMonthly = std::min(left, rowMonthly);
-            rowAccumulated = left;
-        }
+        const Money rowMonthly = stage.building ? Money{} : s.monthly;
         Row r = row({cell(a.inventoryNo, QStringLiteral("mono")), cell(a.name + suffix, QStringLiteral("bold")),
                      cell(stage.account, QStringLiteral("mono")),
                      cell(stage.building ? QString() : monthYear(a.commissionedOn), QStringLiteral("mono")),
-                     cell(rowCost.toString(), Right), cell(pct(a.rate), Right), cell(rowMonthly.toString(), Right),
-                     cell(rowAccumulated.toString(), Right),
-                     cell((rowCost - rowAccumulated).toString(), QStringLiteral("right bold"))},
+                     cell(s.cost.toString(), Right), cell(pct(a.rate), Right), cell(rowMonthly.toString(), Right),
+                     cell(s.accumulated.toString(), Right),
+                     cell((s.cost - s.accumulated).toString(), QStringLiteral("right bold"))},
                     QStringLiteral("asset:%1").arg(a.id));
         r.link = QStringLiteral("fa.card:%1").arg(a.id);
         t.rows << r;
-        cost += rowCost;
+        // A written-off asset is listed, but counts in the register's totals only with the depreciation on the books
+        // that its disposal did not write off: an accrual posted after a later storno undid the disposal.
+        if (disposed) {
+            const Money left = s.accumulated - (s.cost - gone->book);
+            if (left.cents > 0) {
+                monthly += std::min(left, rowMonthly);
+                accumulated += left;
+            }
+            continue;
+        }
+        cost += s.cost;
         monthly += rowMonthly;
-        accumulated += rowAccumulated;
+        accumulated += s.accumulated;
     }
     if (!t.rows.isEmpty())
         t.rows << totalRow({cell({}), cell(QStringLiteral("Общо")), cell({}), cell({}), cell(cost.toString(), Right),
