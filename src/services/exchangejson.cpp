@@ -310,8 +310,8 @@ QByteArray ExchangeService::exportJson(const QDate &from, const QDate &to) const
 
     // The documents' heads first, their lines after the query of the documents is done. A storno and the document
     // it reverses stay out; a credit note of a whole invoice and its invoice are tax documents of their own and go.
-    // A document without journal lines (a move of goods of no value: a count, an issue, a scrapping, a return) has
-    // nothing to carry, and the import takes none.
+    // A document without journal lines (a count, a scrapping or a return of goods of no value) has nothing to carry,
+    // and the import takes none.
     QList<Head> heads;
     db.each(QStringLiteral("SELECT d.id, d.type_code, d.number, d.doc_date, d.status, ") + issuedparty::name()
                 + QStringLiteral(", ") + issuedparty::column("eik") + QStringLiteral(", ")

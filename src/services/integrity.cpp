@@ -157,8 +157,8 @@ QList<IntegrityCheck> IntegrityService::run() const
          broken == 0 ? Passed : countOf(broken, QStringLiteral("нарушена връзка"), QStringLiteral("нарушени връзки")),
          {}});
 
-    // A stock document of goods of no value (a count, an issue, a scrapping, a return, a shortage or a surplus), and
-    // its storno, carry moves of no value and no lines.
+    // A stock document of goods of no value (a count, a scrapping, a return), and its storno, carry moves of no
+    // value and no lines.
     checks.append(counted(db_, QStringLiteral("Всеки осчетоводен документ има статии"),
                           QStringLiteral("SELECT COUNT(*) FROM documents d WHERE d.status = ? AND NOT EXISTS "
                                          "(SELECT 1 FROM entries e WHERE e.document_id = d.id) AND NOT (d.type_code "

@@ -394,7 +394,8 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
         for (const Data::InvoiceLine &line : std::as_const(d.invoiceLines))
             generic = generic || line.productCode == GenericProduct;
     }
-    // A document without journal lines (a move of goods of no value, its storno) is no transaction.
+    // A document without journal lines (a count, a scrapping or a return of goods of no value, its storno) is no
+    // transaction.
     data.documents.removeIf([](const Data::Doc &d) { return d.lines.isEmpty(); });
 
     db_.each(QStringLiteral("SELECT code, name, kind, COALESCE(unit, ''), COALESCE(cn_code, ''), id FROM stock_items "

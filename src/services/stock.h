@@ -149,8 +149,7 @@ OpResult saveStockDocument(const Database &db, const QString &user, const QStrin
                            const QString &partnerLabel, const QString &basis, const EntryLine &line, bool post);
 
 // Posts a stock document without journal lines that carries the moves `carried` writes under its id before it is
-// posted: any move of goods of no value (a count, an issue, a scrapping, a return, a shortage or a surplus), which
-// later moves go by and its storno takes back.
+// posted: a count, a scrapping or a return of goods of no value, which later moves go by and its storno takes back.
 // In the caller's transaction; the result is the document; throws DbError with the refusal.
 qint64 postStockCarrier(const Database &db, const QString &user, const QDate &date, const QString &basis,
                         const std::function<void(qint64 documentId)> &carried);

@@ -42,6 +42,16 @@ OpResult postMoveValue(const Database &db, const QString &user, const StockItem 
     return saveStockDocument(db, user, doctype::StockReceipt, date, QStringLiteral("Склад"), basis, line, true);
 }
 
+// The record of a move without value that no document carries: an issue, or a shortage or surplus keyed by hand.
+void auditValueless(const Database &db, const QString &user, const StockItem &item, const QString &title,
+                    qint64 quantity)
+{
+    writeAudit(db, user,
+               QStringLiteral("%1: %2 %3 %4 без стойност").arg(title, StockService::formatQty(quantity), item.unit,
+                                                               item.name),
+               QStringLiteral("stock_move"), item.id);
+}
+
 // One move of the item, with the document that carries its value (0 for none) and its lot (0 for none).
 void insertMove(const Database &db, qint64 itemId, qint64 documentId, const QDate &date, qint64 quantity,
                 qint64 value, qint64 warehouseId, qint64 lotId, const QString &kind, const QString &note)
@@ -77,6 +87,14 @@ bool isCount(const QString &kind, const QString &note)
 {
     return (kind == stockmove::Shortage && note.startsWith(CountShortageNote))
            || (kind == stockmove::Surplus && note.startsWith(CountSurplusNote));
+}
+
+// Whether a move of the kind and note is carried by a stock document without journal lines when it is of no value: a
+// count's shortage or surplus, a scrapping, a return to the supplier or from a customer. Later moves go by it, and its
+// storno takes it back.
+bool carriedWithoutValue(const QString &kind, const QString &note)
+{
+    return isCount(kind, note) || kind == stockmove::Scrap || kind == stockmove::Return;
 }
 
 // The operation a move of the kind and note is, as a refusal names it.
@@ -205,15 +223,15 @@ OpResult Warehousing::issue(const StockIssue &request) const
                            part.lotId, request.kind, request.note);
             }
         };
-        // A move of no value is carried by a stock document without journal lines: later moves go by it, and its
-        // storno takes it back.
-        if (documentId == 0)
+        if (documentId == 0 && carriedWithoutValue(request.kind, request.note))
             documentId = postStockCarrier(db, user, request.date, basis, writeMoves);
         else
             writeMoves(documentId);
         if (const QString counted = stock.laterCountRefusal(since, movementNoun(request.kind, request.note));
             !counted.isEmpty())
             return fail(counted);
+        if (documentId == 0)
+            auditValueless(db, user, *item, moveTitle(request.kind, -1), request.quantity);
         return OpResult{documentId, {}};
     });
 }
@@ -270,15 +288,15 @@ OpResult Warehousing::takeIn(const StockReceipt &request) const
             insertMove(db, item->id, carrier, request.date, request.quantity, request.value, request.warehouseId, lot,
                        request.kind, request.note);
         };
-        // A move of no value is carried by a stock document without journal lines: later moves go by it, and its
-        // storno takes it back.
-        if (documentId == 0)
+        if (documentId == 0 && carriedWithoutValue(request.kind, request.note))
             documentId = postStockCarrier(db, user, request.date, basis, writeMove);
         else
             writeMove(documentId);
         if (const QString counted = stock.laterCountRefusal(since, movementNoun(request.kind, request.note));
             !counted.isEmpty())
             return fail(counted);
+        if (documentId == 0)
+            auditValueless(db, user, *item, moveTitle(request.kind, 1), request.quantity);
         return OpResult{documentId, {}};
     });
 }

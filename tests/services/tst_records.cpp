@@ -308,7 +308,6 @@ void TestRecords::eachWriteLeavesOneRecord_data()
                return b.service().setCustoms(b.flour, QStringLiteral("11010015"), 1000000, QStringLiteral("BG"));
            })
         << QStringLiteral("Митнически данни на Брашно") << QStringLiteral("stock_items.cn_code:  → 11010015");
-    // Carried by a stock document without journal lines, recorded as its posting.
     QTest::newRow("a surplus without value")
         << none << Write([=](Bakery &b) {
                StockReceipt r;
@@ -318,7 +317,8 @@ void TestRecords::eachWriteLeavesOneRecord_data()
                r.kind = QStringLiteral("surplus");
                return warehousing(b).takeIn(r);
            })
-        << QStringLiteral("Осчетоводен документ СР 1") << QString();
+        << QStringLiteral("Излишък: 1 кг Брашно без стойност") << QString();
+    // Carried by a stock document without journal lines, recorded as its posting.
     QTest::newRow("scrap without value")
         << Step([](Bakery &b) { b.move(b.flour, 2000, 0, QDate(2026, 3, 2)); })
         << Write([=](Bakery &b) {

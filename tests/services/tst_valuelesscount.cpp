@@ -1,4 +1,4 @@
-// A stock count, a scrapping, a return, an issue, a shortage or a surplus of goods of no value: its stock document without journal lines, the moves
+// A stock count, a scrapping or a return of goods of no value: its stock document without journal lines, the moves
 // it refuses, its storno, and the books and files that read it.
 
 #include "saftxml.h"
@@ -51,19 +51,13 @@ struct Counted : Shop {
     {
         return wh().takeIn(StockReceipt{date, z, units * 1000, 0, 1, {}, {}, {}, {}, stockmove::Return});
     }
-    // A scrapping, a return to the supplier or one from a customer, an issue, or a shortage or surplus keyed by hand
-    // of Z.
+    // A scrapping, a return to the supplier or one from a customer of Z.
     OpResult move(const QString &what, qint64 units, const QDate &date) const
     {
         if (what == QLatin1String("from customer"))
             return takeBack(units, date);
-        if (what == QLatin1String("surplus"))
-            return wh().takeIn(StockReceipt{date, z, units * 1000, 0, 1, {}, {}, {}, {}, stockmove::Surplus});
-        const QString kind = what == QLatin1String("scrap")       ? stockmove::Scrap
-                             : what == QLatin1String("issue")    ? stockmove::Issue
-                             : what == QLatin1String("shortage") ? stockmove::Shortage
-                                                                  : stockmove::Return;
-        return wh().issue(StockIssue{date, z, units * 1000, 1, 0, QStringLiteral("609"), {}, kind});
+        return wh().issue(StockIssue{date, z, units * 1000, 1, 0, QStringLiteral("609"), {},
+                                     what == QLatin1String("scrap") ? stockmove::Scrap : stockmove::Return});
     }
     OpResult countOn(const QDate &date, qint64 units) const
     {
@@ -182,8 +176,8 @@ void TestValuelessCount::movedBeforeCount()
     QVERIFY(s.integrityHolds());
 }
 
-// 3 of the 10 of Z scrapped, returned to the supplier, taken back from a customer, issued, or keyed by hand as a
-// shortage or a surplus on 13.03 at 0,00: СР 2 without journal lines carries the move (7 held, or 13). Its storno on the 14th gives the goods back (10), or takes them out
+// 3 of the 10 of Z scrapped, returned to the supplier or taken back from a customer on 13.03 at 0,00: СР 2 without
+// journal lines carries the move (7 held, or 13). Its storno on the 14th gives the goods back (10), or takes them out
 // again unless they were sold since (12 sold of 13 leave 1); a sale of 8 dated the 12th and keyed after a scrapping
 // leaves 10 - 8 - 3 = -1 on the 13th. First in, first out, with 5 bought at 10,00 on the 12th, the scrapping took 3
 // of the 0,00 layer; a sale of 8 keyed later for the 12th would leave it 2 of them and 1 at 10,00.
@@ -201,19 +195,6 @@ void TestValuelessCount::scrappedOrReturned_data()
                                                        << qint64(10);
     QTest::newRow("a customer's return reversed") << average << "from customer" << "storno" << QString()
                                                   << qint64(10);
-    QTest::newRow("an issue reversed") << average << "issue" << "storno" << QString() << qint64(10);
-    QTest::newRow("a shortage keyed by hand reversed") << average << "shortage" << "storno" << QString() << qint64(10);
-    QTest::newRow("a surplus keyed by hand reversed") << average << "surplus" << "storno" << QString() << qint64(10);
-    QTest::newRow("a surplus sold, then reversed")
-        << average << "surplus" << "sell 12, storno"
-        << QStringLiteral("Наличност на Z към 14.03.2025: 1 бр, а сторното изписва 3. Стоката вече е изписана; "
-                          "сторнирайте първо продажбата или изписването.")
-        << qint64(1);
-    QTest::newRow("a sale keyed later before an issue")
-        << average << "issue" << "sell 8 on the 12th"
-        << QStringLiteral("Наличност на Z към 13.03.2025: 7 бр, а се продават 8. Заприходете стоката или изключете "
-                          "изписването при продажба от „Склад › Още“.")
-        << qint64(7);
     QTest::newRow("a customer's return sold, then reversed")
         << average << "from customer" << "sell 12, storno"
         << QStringLiteral("Наличност на Z към 14.03.2025: 1 бр, а сторното изписва 3. Стоката вече е изписана; "
@@ -249,7 +230,7 @@ void TestValuelessCount::scrappedOrReturned()
         QVERIFY(s.buy(Day.addDays(2)).ok());
     const OpResult moved = s.move(what, 3, Day.addDays(3));
     QVERIFY2(moved.ok(), qPrintable(moved.error));
-    const qint64 units = what == QLatin1String("from customer") || what == QLatin1String("surplus") ? 3 : -3;
+    const qint64 units = what == QLatin1String("from customer") ? 3 : -3;
     QCOMPARE(DocumentRepository(s.d()).reference(moved.id), QStringLiteral("СР 2"));
     QCOMPARE(s.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE id = ? AND status = 'posted'"), {moved.id}),
              qint64(1));
