@@ -91,11 +91,9 @@ OpResult AssetLife::startCount(const QDate &date, qint64 objectId, qint64 custod
             return fail(tooLong);
         if (!date.isValid())
             return fail(QStringLiteral("Въведете датата на инвентаризацията."));
-        // The assets the register held on the date: put in use by then or under construction, and not written off.
-        const QHash<qint64, AssetService::Carried> carried = AssetService{db, user}.carriedOff();
         QList<qint64> selected;
         for (const FixedAsset &a : placedOn(db, user, date)) {
-            if (a.disposalOn(date) || !AssetService::stageOn(a, date, carried).listed)
+            if (a.disposalOn(date))
                 continue;
             if (objectId > 0 && a.objectId != objectId)
                 continue;
@@ -141,12 +139,13 @@ QList<AssetCountLine> AssetLife::countLines(qint64 countId) const
     const std::optional<AssetCount> c = count(countId);
     if (!c)
         return {};
-    QHash<qint64, FixedAsset> placed;
-    for (const FixedAsset &a : placedOn(db, user, c->date))
-        placed.insert(a.id, a);
-    const AssetService assets{db, user};
-    // The book values are those at the end of the count's month, as the register shows them.
-    const QDate monthEnd(c->date.year(), c->date.month(), c->date.daysInMonth());
+    QHash<qint64, AssetState> states;
+    for (const AssetState &s : AssetService{db, user}.register_(c->date.year(), c->date.month()))
+        states.insert(s.asset.id, s);
+    for (const FixedAsset &a : placedOn(db, user, c->date)) {
+        if (const auto s = states.find(a.id); s != states.end())
+            s->asset = a;
+    }
     QList<AssetCountLine> lines;
     db.each(QStringLiteral("SELECT l.asset_id, l.expected, l.found, l.note FROM asset_count_lines l "
                            "JOIN fixed_assets a ON a.id = l.asset_id WHERE l.count_id = ? ORDER BY a.inventory_no"),
@@ -156,17 +155,17 @@ QList<AssetCountLine> AssetLife::countLines(qint64 countId) const
                 line.expected = q.integer(1) != 0;
                 line.found = q.integer(2) != 0;
                 line.note = q.text(3);
-                const FixedAsset a = placed.value(line.assetId);
-                line.inventoryNo = a.inventoryNo;
-                line.name = a.name;
+                const AssetState s = states.value(line.assetId);
+                line.inventoryNo = s.asset.inventoryNo;
+                line.name = s.asset.name;
                 QStringList place;
-                for (const QString &part : {a.objectName, a.location}) {
+                for (const QString &part : {s.asset.objectName, s.asset.location}) {
                     if (!part.isEmpty())
                         place << part;
                 }
                 line.place = place.join(QStringLiteral(" · "));
-                line.custodian = a.custodianName;
-                line.bookValue = assets.bookValueOn(a, monthEnd);
+                line.custodian = s.asset.custodianName;
+                line.bookValue = s.cost - s.accumulated;
                 lines << line;
             });
     return lines;

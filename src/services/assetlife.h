@@ -152,7 +152,6 @@ struct AssetLife {
     OpResult startCount(const QDate &date, qint64 objectId, qint64 custodianId, const QString &note) const;
     std::optional<AssetCount> count(qint64 countId) const;
     QList<AssetCount> counts() const;
-    // The count's lines, each asset where it stood and at its book value on the count's date.
     QList<AssetCountLine> countLines(qint64 countId) const;
     OpResult mark(qint64 countId, qint64 assetId, bool found, const QString &note) const;
     OpResult markByCode(qint64 countId, const QString &code) const;

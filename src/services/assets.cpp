@@ -356,14 +356,6 @@ Money AssetService::costAt(const FixedAsset &asset, int year, int month, bool ta
     return costBefore(db, asset, firstDay(year, month), tax);
 }
 
-Money AssetService::bookValueOn(const FixedAsset &asset, const QDate &date) const
-{
-    if (asset.disposalOn(date))
-        return {};
-    const QDate next = date.addDays(1);
-    return costBefore(db, asset, next, false) - accumulatedBefore(asset, next.year(), next.month(), false, date);
-}
-
 namespace {
 
 // A disposal through the program wrote off the depreciation accrued until then and the rest of the value: a month
@@ -922,8 +914,7 @@ AssetService::Stage AssetService::stageOn(const FixedAsset &asset, const QDate &
     const bool since = c != carried.cend() && c->on > date;
     Stage s;
     s.building = since || asset.kind == assetkind::Construction;
-    // A card counts from its month, one under construction too: its date is when building on it began.
-    s.listed = since || asset.commissionedOn <= date;
+    s.listed = s.building || asset.commissionedOn <= date;
     s.account = since ? c->from : asset.accountCode;
     return s;
 }

@@ -138,7 +138,7 @@ struct AssetService {
     QHash<qint64, Carried> carriedOff() const;
     // How the asset stood at the end of the date, its disposal aside.
     struct Stage {
-        bool listed = false;   // in the register: its card's month begun by then, or commissioned since
+        bool listed = false;   // in the register: put in use by then (its card's month), or under construction
         bool building = false; // under construction: still, or commissioned since
         QString account;       // the account it was on: the one it was built on until its commissioning
     };

@@ -110,12 +110,10 @@ Table assetRegister(const Context &ctx)
         const QString suffix = disposed || a.disposedOn.isValid() ? QStringLiteral(" (отписан)")
                                : stage.building                   ? QStringLiteral(" (в изграждане)")
                                                                   : QString();
-        // An asset under construction is not depreciated and not yet put in use.
-        const Money rowMonthly = stage.building ? Money{} : s.monthly;
         Row r = row({cell(a.inventoryNo, QStringLiteral("mono")), cell(a.name + suffix, QStringLiteral("bold")),
                      cell(stage.account, QStringLiteral("mono")),
-                     cell(stage.building ? QString() : monthYear(a.commissionedOn), QStringLiteral("mono")),
-                     cell(s.cost.toString(), Right), cell(pct(a.rate), Right), cell(rowMonthly.toString(), Right),
+                     cell(monthYear(a.commissionedOn), QStringLiteral("mono")),
+                     cell(s.cost.toString(), Right), cell(pct(a.rate), Right), cell(s.monthly.toString(), Right),
                      cell(s.accumulated.toString(), Right),
                      cell((s.cost - s.accumulated).toString(), QStringLiteral("right bold"))},
                     QStringLiteral("asset:%1").arg(a.id));
@@ -126,13 +124,13 @@ Table assetRegister(const Context &ctx)
         if (disposed) {
             const Money left = s.accumulated - (s.cost - gone->book);
             if (left.cents > 0) {
-                monthly += std::min(left, rowMonthly);
+                monthly += std::min(left, s.monthly);
                 accumulated += left;
             }
             continue;
         }
         cost += s.cost;
-        monthly += rowMonthly;
+        monthly += s.monthly;
         accumulated += s.accumulated;
     }
     if (!t.rows.isEmpty())

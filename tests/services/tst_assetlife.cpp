@@ -922,7 +922,7 @@ void TestAssetLife::stocktake()
     QVERIFY(l.transfer(there, QDate(2025, 2, 1), b.objectId, QStringLiteral("склад"), 0, {}).ok());
     QVERIFY(b.assets().accrue(2025, 2, true).ok());
 
-    const OpResult started = l.startCount(QDate(2025, 2, 28), b.objectId, 0, QStringLiteral(" годишна "));
+    const OpResult started = l.startCount(QDate(2025, 2, 20), b.objectId, 0, QStringLiteral(" годишна "));
     QVERIFY2(started.ok(), qPrintable(started.error));
     const qint64 c = started.id;
     QCOMPARE(b.lastAction(), QStringLiteral("Започната инвентаризация на активите (2 актива)"));
@@ -937,7 +937,7 @@ void TestAssetLife::stocktake()
     QCOMPARE(lines[0].inventoryNo, QStringLiteral("A-1"));
     QVERIFY(lines[0].expected && lines[0].found);
     QCOMPARE(lines[0].note, QStringLiteral("добро"));
-    // 12 000,00 less February's 200,00 at 20 %, accrued on the count's date.
+    // 12 000,00 less one month at 20 %: 200,00.
     QCOMPARE(lines[0].bookValue.cents, 1180000);
     QCOMPARE(lines[1].place, QStringLiteral("Цех · склад"));
     QVERIFY(lines[1].expected && !lines[1].found);

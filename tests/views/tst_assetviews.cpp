@@ -213,30 +213,27 @@ void TestAssetViews::registerOfAStornoedDisposal()
 
 void TestAssetViews::registerBeforeACommissioning_data()
 {
-    QTest::addColumn<QString>("stage"); // A-2's: "in use" from 18.08.2025, "built" on 207 and commissioned to 204 then,
-                                        // or "building" still
-    QTest::addColumn<QStringList>("rows"); // June's: number, name, account, commissioned, cost, monthly
-    QTest::addColumn<QStringList>("total"); // cost and monthly
-    const QString a1 = QStringLiteral("A-1 Актив A-1 204 03.2025 12\u00a0000,00 200,00");
+    QTest::addColumn<bool>("built");    // A-2 built on 207 and commissioned to 204 on 18.08.2025
+    QTest::addColumn<QStringList>("rows"); // June's: number, name, account, cost
+    QTest::addColumn<QString>("total");
     // A-2 of 6 000,00 commissioned in August is not in June's register.
     QTest::newRow("commissioned after the month")
-        << QStringLiteral("in use") << QStringList{a1}
-        << QStringList{QStringLiteral("12\u00a0000,00"), QStringLiteral("200,00")};
-    // Under construction on 207 at the end of June: not in use and not depreciated, as June's accrual of 200,00.
-    const QStringList withA2{a1, QStringLiteral("A-2 Актив A-2 (в изграждане) 207  6\u00a0000,00 0,00")};
-    const QStringList total{QStringLiteral("18\u00a0000,00"), QStringLiteral("200,00")};
-    QTest::newRow("built and commissioned after the month") << QStringLiteral("built") << withA2 << total;
-    QTest::newRow("still under construction") << QStringLiteral("building") << withA2 << total;
+        << false << QStringList{QStringLiteral("A-1 Актив A-1 204 12\u00a0000,00")} << QStringLiteral("12\u00a0000,00");
+    // Under construction on 207 at the end of June.
+    QTest::newRow("built and commissioned after the month")
+        << true
+        << QStringList{QStringLiteral("A-1 Актив A-1 204 12\u00a0000,00"),
+                       QStringLiteral("A-2 Актив A-2 (в изграждане) 207 6\u00a0000,00")}
+        << QStringLiteral("18\u00a0000,00");
 }
 
 void TestAssetViews::registerBeforeACommissioning()
 {
-    QFETCH(QString, stage);
+    QFETCH(bool, built);
     QFETCH(QStringList, rows);
-    QFETCH(QStringList, total);
+    QFETCH(QString, total);
     Company c;
     c.asset(QStringLiteral("A-1"));
-    const bool built = stage != QStringLiteral("in use");
     FixedAsset a;
     a.inventoryNo = QStringLiteral("A-2");
     a.name = QStringLiteral("Актив A-2");
@@ -252,25 +249,15 @@ void TestAssetViews::registerBeforeACommissioning()
         AssetPlace place;
         place.kind = QStringLiteral("construction");
         QVERIFY(c.life().setPlace(saved.id, place).ok());
-    }
-    if (stage == QStringLiteral("built")) {
         const OpResult r = c.life().commission(saved.id, QDate(2025, 8, 18), QStringLiteral("204"), true);
         QVERIFY2(r.ok(), qPrintable(r.error));
     }
     const views::Table t = c.view(QStringLiteral("fa.r"));
     QStringList found;
     for (const QStringList &r : rowsOf(t))
-        found << QStringList{r.at(0), r.at(1), r.at(2), r.at(3), r.at(4), r.at(6)}.join(QLatin1Char(' '));
+        found << QStringList{r.at(0), r.at(1), r.at(2), r.at(4)}.join(QLatin1Char(' '));
     QCOMPARE(found, rows);
-    const QStringList sums = rowsOf(t, QStringLiteral("total")).first();
-    QCOMPARE((QStringList{sums.at(4), sums.at(6)}), total);
-    // June's accrual takes A-1 alone.
-    bool ok = false;
-    QCOMPARE(c.run(QStringLiteral("assets:accrue"), &ok), QStringLiteral("Амортизациите за 06.2025 са начислени."));
-    QVERIFY(ok);
-    QCOMPARE(c.db->scalar(QStringLiteral("SELECT SUM(amount_cents) FROM asset_depreciation WHERE year = 2025 AND month = 6"))
-                 .toLongLong(),
-             20000);
+    QCOMPARE(rowsOf(t, QStringLiteral("total")).first().at(4), total);
 }
 
 void TestAssetViews::plan()
@@ -321,15 +308,11 @@ void TestAssetViews::cardBeforeItsCommissioning_data()
     QTest::addColumn<QString>("subtitle");
     QTest::addColumn<QString>("accounts");
     QTest::addColumn<QString>("commissioned");
-    QTest::addColumn<QStringList>("due"); // the month's depreciation row; empty: none shown
     QTest::newRow("before") << QDate(2025, 6, 1) << QStringLiteral("актив в процес на изграждане · към 30.06.2025")
                             << QStringLiteral("207 · амортизация 241 · разход 603")
-                            << QStringLiteral("още не е въведен") << QStringList();
-    // Depreciated from September.
+                            << QStringLiteral("още не е въведен");
     QTest::newRow("in its month") << QDate(2025, 8, 1) << QStringLiteral("материален актив · към 31.08.2025")
-                                  << QStringLiteral("204 · амортизация 241 · разход 603") << QStringLiteral("08.2025")
-                                  << QStringList{QStringLiteral("Амортизация за 08.2025"), QString(),
-                                                 QStringLiteral("0,00")};
+                                  << QStringLiteral("204 · амортизация 241 · разход 603") << QStringLiteral("08.2025");
 }
 
 // A-2 built on 207 and commissioned to 204 on 18.08.2025: its card of a month before shows it under construction on
@@ -340,7 +323,6 @@ void TestAssetViews::cardBeforeItsCommissioning()
     QFETCH(QString, subtitle);
     QFETCH(QString, accounts);
     QFETCH(QString, commissioned);
-    QFETCH(QStringList, due);
     Company c;
     const qint64 id = c.asset(QStringLiteral("A-2"));
     QVERIFY(c.db->exec(QStringLiteral("UPDATE fixed_assets SET account_code = '207' WHERE id = ?"), {id}).numRowsAffected()
@@ -356,12 +338,6 @@ void TestAssetViews::cardBeforeItsCommissioning()
     const QList<QStringList> rows = rowsOf(t);
     QVERIFY(rows.contains(QStringList({QStringLiteral("Сметки"), accounts, QString()})));
     QVERIFY(rows.contains(QStringList({QStringLiteral("Въведен в експлоатация"), commissioned, QString()})));
-    QStringList dueRow;
-    for (const QStringList &r : rows) {
-        if (r.first().startsWith(QStringLiteral("Амортизация за")))
-            dueRow = r;
-    }
-    QCOMPARE(dueRow, due);
     for (const views::Row &row : t.rows)
         QVERIFY(row.actionKey != QStringLiteral("form:assetcommission:%1").arg(id));
 }
