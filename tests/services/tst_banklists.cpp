@@ -45,6 +45,9 @@ private slots:
                                          << false;
         QTest::newRow("a day without its year") << QStringLiteral("ф-ри 101/24.11") << QStringList{"101 900,00 +"}
                                                 << alfa << false;
+        // Two of the partner's numbers in the text without a mark: both are named, each paid up to its rest.
+        QTest::newRow("two numbers without a mark")
+            << QStringLiteral("плащане 0000000101 0000000102") << both << alfa << false;
         // An amount of thousands apart by a space stays an amount: it names nothing.
         QTest::newRow("singular, amount") << QStringLiteral("ф-ра 45 300 лв.") << QStringList{"кредит 900,00 +"}
                                           << alfa << false;
