@@ -452,15 +452,17 @@ Money dueFrom(const FixedAsset &asset, int year, int month, bool tax, Money befo
 // The accrual on the rows `d` of asset_depreciation and `doc` of its document counts for its month on the date `date`
 // (an SQL expression of an ISO date; `status` that of the posted status): posted, no storno, not reversed by then and
 // not replaced by then. A month is accrued again only once its accrual is reversed, so one reversed after the date
-// beside a newer accrual of its month dated by then was replaced by it: the month counts once, as accrued again.
+// beside a newer accrual of its month and asset dated by then was replaced by it: the month counts once, as accrued
+// again. A newer accrual without the asset replaces nothing of it.
 QString accrualInForce(const QString &status, const QString &date)
 {
     return QStringLiteral("doc.status = %1 AND doc.storno_of IS NULL AND ").arg(status)
         + reversal::notReversedBy(QStringLiteral("doc.id"), date) + QStringLiteral(" AND (")
         + reversal::notReversed(QStringLiteral("doc.id"))
         + QStringLiteral(" OR NOT EXISTS (SELECT 1 FROM asset_depreciation nd JOIN documents ndoc ON ndoc.id = "
-                         "nd.document_id WHERE nd.year = d.year AND nd.month = d.month AND ndoc.id > doc.id AND "
-                         "ndoc.status = %1 AND ndoc.storno_of IS NULL AND ndoc.doc_date <= %2 AND ")
+                         "nd.document_id WHERE nd.asset_id = d.asset_id AND nd.year = d.year AND nd.month = d.month "
+                         "AND ndoc.id > doc.id AND ndoc.status = %1 AND ndoc.storno_of IS NULL AND ndoc.doc_date <= %2 "
+                         "AND ")
               .arg(status, date)
         + reversal::notReversedBy(QStringLiteral("ndoc.id"), date) + QStringLiteral("))");
 }

@@ -228,28 +228,36 @@ void TestAssetDisposals::accrualStornoInTheNextYear()
 void TestAssetDisposals::monthAccruedAgainCountsOnce_data()
 {
     // With the computer: 40,00 a month in the tax book, 100,00 on 241. January to December 2026 accrued, December
-    // stornoed on 10.01.2027 and accrued again (dated 31.12.2026); 2027 by the plan.
+    // stornoed on 10.01.2027 and accrued again (dated 31.12.2026); 2027 by the plan. The register of 12.2026 holds
+    // the machine as the books stood on 31.12.2026: 12 x 200,00 = 2 400,00, a book value of 9 600,00.
     QTest::addColumn<QString>("change"); // made between the storno and the accrual again
+    QTest::addColumn<bool>("computer");
     QTest::addColumn<qint64>("tax2026");
     QTest::addColumn<qint64>("tax2027");
-    QTest::addColumn<qint64>("machineHeld"); // on 241 in the register of 12.2026; -1: not read
     // 12 x 300,00 + 12 x 40,00 in each year; 12 x 200,00 and 12 x 100,00 held, not December twice.
-    QTest::newRow("the same again") << QString() << qint64(408000) << qint64(408000) << qint64(240000);
+    QTest::newRow("the same again") << QString() << true << qint64(408000) << qint64(408000);
     // The machine at 20 % from then: 11 x 300,00 + 200,00 + 480,00; then 12 x 200,00 + 480,00.
-    QTest::newRow("a lower tax rate") << QStringLiteral("rate") << qint64(398000) << qint64(288000)
-                                      << qint64(240000);
+    QTest::newRow("a lower tax rate") << QStringLiteral("rate") << true << qint64(398000) << qint64(288000);
     // The machine sold on 15.12.2026: 11 x 300,00 + 480,00, none in its month of sale; then the computer's 480,00.
-    QTest::newRow("after a sale in the month") << QStringLiteral("sale") << qint64(378000) << qint64(48000)
-                                               << qint64(-1);
+    // December accrued again for the computer alone leaves the machine's December of 31.12.2026 as it stood.
+    QTest::newRow("after a sale in the month") << QStringLiteral("sale") << true << qint64(378000) << qint64(48000);
+    QTest::newRow("after a sale in the month, the machine alone")
+        << QStringLiteral("sale") << false << qint64(330000) << qint64(0);
+    // The machine suspended in both books from 01.12.2026: 2026 keeps the 12 x 300,00 it held at its end, 2027
+    // takes December's 300,00 back; the computer's 480,00 in each year.
+    QTest::newRow("after a suspension from the month")
+        << QStringLiteral("suspension") << true << qint64(408000) << qint64(18000);
+    QTest::newRow("after a suspension from the month, the machine alone")
+        << QStringLiteral("suspension") << false << qint64(360000) << qint64(-30000);
 }
 
 void TestAssetDisposals::monthAccruedAgainCountsOnce()
 {
     QFETCH(QString, change);
+    QFETCH(bool, computer);
     QFETCH(qint64, tax2026);
     QFETCH(qint64, tax2027);
-    QFETCH(qint64, machineHeld);
-    Disposals b(true);
+    Disposals b(computer);
     for (int month = 6; month <= 12; ++month)
         QVERIFY(b.assets().accrue(2026, month, true).ok());
     const OpResult storno = b.service().storno(b.assets().documentFor(2026, 12), QDate(2027, 1, 10));
@@ -263,23 +271,29 @@ void TestAssetDisposals::monthAccruedAgainCountsOnce()
         const OpResult sold =
             b.life().dispose(b.machine, QDate(2026, 12, 15), QStringLiteral("sale"), QStringLiteral("609"), true);
         QVERIFY2(sold.ok(), qPrintable(sold.error));
+    } else if (change == QLatin1String("suspension")) {
+        const OpResult suspended = b.life().suspend(b.machine, QDate(2026, 12, 1), QDate(), true, QString());
+        QVERIFY2(suspended.ok(), qPrintable(suspended.error));
     }
+    // The machine alone leaves nothing to accrue again.
     const OpResult again = b.assets().accrue(2026, 12, true);
-    QVERIFY2(again.ok(), qPrintable(again.error));
+    QCOMPARE(again.error, computer ? QString() : QStringLiteral("Няма активи за амортизиране през 12.2026."));
     const auto taxDepreciation = [&](int year) {
         for (const TaxAdjustment &row : ProfitTaxService(b.d(), Keeper).compute(year).adjustments) {
             if (row.title == QStringLiteral("Годишни данъчни амортизации"))
-                return row.amount.cents;
+                return row.increase ? -row.amount.cents : row.amount.cents; // taken back: adds to the result
         }
         return qint64(0);
     };
     QCOMPARE(taxDepreciation(2026), tax2026);
     QCOMPARE(taxDepreciation(2027), tax2027);
     for (const AssetState &s : b.assets().register_(2026, 12)) {
-        if (s.asset.id != b.machine)
+        if (s.asset.id != b.machine) {
             QCOMPARE(s.accumulated.cents, qint64(120000));
-        else if (machineHeld >= 0)
-            QCOMPARE(s.accumulated.cents, machineHeld);
+            continue;
+        }
+        QCOMPARE(s.accumulated.cents, qint64(240000));
+        QCOMPARE((s.cost - s.accumulated).cents, qint64(960000));
     }
 }
 
