@@ -484,27 +484,6 @@ OpResult AssetLife::suspend(qint64 assetId, const QDate &from, const QDate &unti
     });
 }
 
-OpResult AssetLife::resume(qint64 assetId, const QDate &date) const
-{
-    return transact(db, [&]() -> OpResult {
-        const QString refusal = access::denied(db, user, rights::FaEnter);
-        if (!refusal.isEmpty())
-            return fail(refusal);
-        if (!date.isValid())
-            return fail(QStringLiteral("Въведете последния месец, в който активът не се използва."));
-        const QDate end = QDate(date.year(), date.month(), 1).addMonths(1).addDays(-1);
-        const qint64 id = db.scalar(QStringLiteral("SELECT id FROM asset_suspensions WHERE asset_id = ? AND until_date IS "
-                                                   "NULL AND from_date <= ? ORDER BY id DESC LIMIT 1"),
-                                    {assetId, isoDate(end)})
-                              .toLongLong();
-        if (id == 0)
-            return fail(QStringLiteral("Активът няма консервация без край."));
-        db.exec(QStringLiteral("UPDATE asset_suspensions SET until_date = ? WHERE id = ?"), {isoDate(end), id});
-        writeAudit(db, user, QStringLiteral("Край на консервацията на актив"), Entity, assetId);
-        return OpResult{id, QString()};
-    });
-}
-
 OpResult AssetLife::setUnits(qint64 assetId, int year, int month, Decimal units) const
 {
     return transact(db, [&]() -> OpResult {
