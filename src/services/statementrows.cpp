@@ -7,11 +7,14 @@
 #include "core/ledgersets.h"
 #include "core/statementcache.h"
 
+#include <QRegularExpression>
+
 namespace tuvel {
 
 namespace {
 
 const QString Entity = QStringLiteral("form_map");
+const QString ProfitTaxLine = QStringLiteral("14200");
 
 // The condition that an account ?2 takes a new row of form ?1: it has no row of its own code, and the rows that decide
 // it now (of the longest prefix of it) are all as shipped.
@@ -45,13 +48,18 @@ bool StatementForms::mapDeferredTax(const Database &db, const QString &user, con
     // The accounts of the deferred taxes are told by their name, as the upgrade that mapped them told them.
     if (!account.startsWith(QLatin1Char('6')) || account == QLatin1String("691"))
         return false;
-    const bool added =
-        db.exec(QStringLiteral("INSERT OR IGNORE INTO form_map (form, prefix, measure, line_code) "
-                               "SELECT ?1, ?2, ?3, '14200' WHERE EXISTS (SELECT 1 FROM accounts a WHERE a.code = ?2 "
-                               "AND a.name LIKE '%тсроч%дан%') AND ")
-                    + DecidedAsShipped,
-                {stmtform::IncomeStatement, account, stmtmeasure::NetDebit})
-            .numRowsAffected()
+    // Read here, not by LIKE, which folds the case of Latin letters only.
+    static const QRegularExpression deferred(QStringLiteral("тсроч.*дан"),
+                                             QRegularExpression::CaseInsensitiveOption
+                                                 | QRegularExpression::DotMatchesEverythingOption);
+    const QString name = db.scalar(QStringLiteral("SELECT name FROM accounts WHERE code = ?"), {account}).toString();
+    if (!deferred.match(name).hasMatch())
+        return false;
+    const bool added = db.exec(QStringLiteral("INSERT OR IGNORE INTO form_map (form, prefix, measure, line_code) "
+                                              "SELECT ?1, ?2, ?3, ?4 WHERE ")
+                                   + DecidedAsShipped,
+                               {stmtform::IncomeStatement, account, stmtmeasure::NetDebit, ProfitTaxLine})
+                           .numRowsAffected()
         > 0;
     if (added)
         writeAudit(db, user,

@@ -124,7 +124,8 @@ private slots:
 //     storno takes the debit back, nothing stays on either line.
 //   deferred tax: 692 „Разходи за отсрочени данъци“ added to the chart, then the trading year and Дт 692 Кт 4520
 //     200,00: 13000 4 500,00, 14100 5 500,00, 14200 200,00, 14400 5 300,00, nothing among the other costs; the same
-//     after the mapping is reset, and the same for 692 added as „Други разходи“ and renamed so before the year.
+//     after the mapping is reset, and the same for 692 added as „Други разходи“ and renamed so before the year, or
+//     added in capitals.
 void TestStatementRows::linesByHand_data()
 {
     QTest::addColumn<QString>("company");
@@ -159,6 +160,7 @@ void TestStatementRows::linesByHand_data()
     QTest::newRow("a deferred tax's account added to the chart") << "692" << "PL" << deferred;
     QTest::newRow("a deferred tax's account added, the mapping reset") << "692 reset" << "PL" << deferred;
     QTest::newRow("an account renamed to a deferred tax") << "692 renamed" << "PL" << deferred;
+    QTest::newRow("a deferred tax's account added in capitals") << "692 capitals" << "PL" << deferred;
 }
 
 void TestStatementRows::linesByHand()
@@ -213,7 +215,8 @@ void TestStatementRows::linesByHand()
     } else if (company.startsWith(QLatin1String("692"))) {
         AccountInput deferred;
         deferred.code = QStringLiteral("692");
-        deferred.name = QStringLiteral("Разходи за отсрочени данъци");
+        deferred.name = company == QLatin1String("692 capitals") ? QStringLiteral("РАЗХОДИ ЗА ОТСРОЧЕНИ ДАНЪЦИ")
+                                                                 : QStringLiteral("Разходи за отсрочени данъци");
         deferred.kind = QStringLiteral("expense");
         const ChartService chart{b.d_(), Actor};
         if (company == QLatin1String("692 renamed")) {
