@@ -7,12 +7,14 @@
 #include "core/doctypes.h"
 #include "core/ledgersets.h"
 #include "core/reversals.h"
+#include "core/statementcache.h"
 #include "core/taxsets.h"
 #include "services/assets.h"
 #include "services/closing.h"
 #include "services/legalparams.h"
 #include "services/profittaxparts.h"
 #include "services/receivables.h"
+#include "services/statementforms.h"
 #include "services/stockwritedowns.h"
 #include "support.h"
 
@@ -179,6 +181,46 @@ Money bookResult(const Database &db, int year)
     const auto [posted, account] = postedTax(db, year);
     if (account.startsWith(QLatin1Char('6')))
         result += posted;
+    return result;
+}
+
+// The net debit of the year of each result account the income statement puts on its profit-tax row, by code, but
+// 691 and its sub-accounts, whose tax the accruals and `on691` read: the accruals' own lines are taken off, as
+// `bookResult` adds them back. Accounts at nothing are left out.
+QList<QPair<QString, Money>> taxRowAccounts(const Database &db, int year)
+{
+    const QString lines = QStringLiteral("FROM ledger_lines l WHERE %1 AND substr(l.doc_date, 1, 4) = ?")
+                              .arg(doctype::notClosing(QStringLiteral("l")));
+    QMap<QString, Money> net;
+    db.each(QStringLiteral("SELECT code, SUM(amount) FROM (SELECT l.debit_code AS code, l.amount_cents AS amount ")
+                + lines + QStringLiteral(" UNION ALL SELECT l.credit_code, -l.amount_cents ") + lines
+                + QStringLiteral(") WHERE ") + accclass::resultIn(QStringLiteral("code"))
+                + QStringLiteral(" AND code NOT LIKE '691%' GROUP BY code"),
+            {QString::number(year), QString::number(year)},
+            [&](const SqlRow &q) { net.insert(q.text(0), Money{q.integer(1)}); });
+    if (net.isEmpty())
+        return {};
+    for (const TaxLine &line : taxLines(db, year, ProfitTaxService::basisStart())) {
+        if (line.note == ProfitTaxService::accruedNote() && net.contains(line.debit))
+            net[line.debit] -= line.amount;
+        else if (line.note == ProfitTaxService::reducedNote() && net.contains(line.credit))
+            net[line.credit] += line.amount;
+    }
+    QList<QPair<QString, Money>> left;
+    for (const QString &code : StatementForms::onProfitTaxRow(db, net.keys())) {
+        if (net.value(code).cents != 0)
+            left.append({code, net.value(code)});
+    }
+    return left;
+}
+
+// The accounting result before the tax: the books' result with the tax booked by hand on 691 added back and a close
+// into 12x taken out, as the accrual and the close are, and without the other accounts of the profit-tax row.
+Money resultBeforeTax(const Database &db, int year, const On691 &split, const QList<QPair<QString, Money>> &taxRows)
+{
+    Money result = bookResult(db, year) + split.hand + split.closed;
+    for (const auto &row : taxRows)
+        result += row.second;
     return result;
 }
 
@@ -397,9 +439,7 @@ ProfitTaxService::ProfitTaxService(const Database &db, QString user)
 
 Money ProfitTaxService::accountingResult(int year) const
 {
-    // The tax booked by hand is added back and a close into 12x taken out, as the accrual and the close are.
-    const On691 split = on691(db_, year, {});
-    return bookResult(db_, year) + split.hand + split.closed;
+    return resultBeforeTax(db_, year, on691(db_, year, {}), taxRowAccounts(db_, year));
 }
 
 ProfitTaxComputation ProfitTaxService::compute(int year, const QString &payable) const
@@ -410,7 +450,8 @@ ProfitTaxComputation ProfitTaxService::compute(int year, const QString &payable)
     const On691 split = on691(db_, year, payable);
     c.posted = postedTax(db_, year).first + split.hand;
     c.outside = split.outside;
-    c.accountingResult = bookResult(db_, year) + split.hand + split.closed;
+    c.taxRowAccounts = taxRowAccounts(db_, year);
+    c.accountingResult = resultBeforeTax(db_, year, split, c.taxRowAccounts);
     c.adjustments = assetRows(db_, year) + receivableRows(db_, year) + stockRows(db_, year, c.unsettledStock);
     Money loss;
     for (const TaxAdjustment &a : adjustments(year)) {

@@ -50,6 +50,9 @@ struct ProfitTaxComputation {
     Money tax;
     Money posted;       // net tax already posted for the year, by the accruals and by hand on 691 against their payable
     Money outside;      // net on 691 beside that, the tax on expenses and a close into 12x: read by no figure
+    // The accounts but 691 that the income statement puts on its profit-tax row, each with its net debit of the
+    // year beside the accruals, by code: left out of the accounting result, as a deferred tax is.
+    QList<QPair<QString, Money>> taxRowAccounts;
     Money temporaryNet; // increases positive, decreases negative
     Money deferredTax;
     // A stored row that looks like a derived row of the assets' impairments and revaluations keyed by hand, each

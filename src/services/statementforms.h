@@ -161,6 +161,8 @@ struct StatementForms {
     // A cost account of deferred taxes (named so) stands on "Разходи за данъци от печалбата": its row is added,
     // inside the caller's write and recorded as done by `user`, on the same terms. Whether it was added.
     static bool mapDeferredTax(const Database &db, const QString &user, const QString &account);
+    // Of the accounts, those the income statement's mapping puts on its profit-tax row (14200).
+    static QStringList onProfitTaxRow(const Database &db, const QStringList &accounts);
     // Whether the statements are shown by sections and groups only.
     bool shortForm() const;
     OpResult setShortForm(bool on) const;

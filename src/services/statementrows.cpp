@@ -1,13 +1,16 @@
 // The rows an account gains in the statements' mapping when it appears: an allowance of impaired receivables, a
-// deferred tax's cost.
+// deferred tax's cost; and the accounts the mapping puts on the profit-tax row.
 
 #include "statementforms.h"
+#include "statementparts.h"
 
 #include "core/audit.h"
 #include "core/ledgersets.h"
 #include "core/statementcache.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace tuvel {
 
@@ -68,6 +71,19 @@ bool StatementForms::mapDeferredTax(const Database &db, const QString &user, con
                        .arg(account),
                    Entity, 0);
     return added;
+}
+
+QStringList StatementForms::onProfitTaxRow(const Database &db, const QStringList &accounts)
+{
+    const QList<statements::MapRow> rows = statements::mapRows(db, stmtform::IncomeStatement);
+    QStringList on;
+    for (const QString &account : accounts) {
+        const QList<statements::MapRow> found = statements::rowsFor(rows, account);
+        if (std::any_of(found.cbegin(), found.cend(),
+                        [](const statements::MapRow &r) { return r.lineCode == ProfitTaxLine; }))
+            on << account;
+    }
+    return on;
 }
 
 } // namespace tuvel

@@ -108,6 +108,16 @@ Table profitTaxView(const Context &ctx)
         t.chips << Chip{QStringLiteral("Неизчислена обезценка на изписани запаси"), true};
         t.subtitle += QStringLiteral(" · ") + c.unsettledStock.join(QLatin1Char(' '));
     }
+    if (!c.taxRowAccounts.isEmpty()) {
+        QStringList accounts;
+        for (const auto &[code, amount] : c.taxRowAccounts)
+            accounts << QStringLiteral("%1 (%2)").arg(code, amount.toString());
+        t.chips << Chip{QStringLiteral("Данъци извън резултата преди данъка"), false};
+        t.subtitle += QStringLiteral(" · Извън резултата преди данъка са данъците на ред 14200 на отчета за приходите "
+                                     "и разходите: %1 %2")
+                          .arg(accounts.size() == 1 ? QStringLiteral("сметка") : QStringLiteral("сметки"),
+                               accounts.join(QStringLiteral(", ")));
+    }
     t.columns = {column(QStringLiteral("Показател"), 0, 1),         column(QStringLiteral("Основание"), 160, 1),
                  column(QStringLiteral("Вид"), 175, 1),             column(QStringLiteral("Увеличение"), 115, 0, true),
                  column(QStringLiteral("Намаление"), 115, 0, true), column(QStringLiteral("Сума, EUR"), 130, 0, true),

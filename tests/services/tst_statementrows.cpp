@@ -1,6 +1,7 @@
 // The lines of the balance sheet and the income statement that an account's meaning decides: the allowance of an
 // impaired receivable, the profit tax booked by hand, dividends payable, the sales of assets, a cost's own turnover
-// rows under a storno and a deferred tax's account added to the chart, worked out by hand.
+// rows under a storno and a deferred tax's account added to the chart, and the profit tax's base without the other
+// accounts of the profit-tax row, worked out by hand.
 
 #include "ledgerfixture.h"
 #include "statementlines.h"
@@ -105,6 +106,8 @@ class TestStatementRows : public QObject {
 private slots:
     void linesByHand_data();
     void linesByHand();
+    void profitTaxLeavesTheTaxRowsOut_data();
+    void profitTaxLeavesTheTaxRowsOut();
 };
 
 // Each company's 2026, its lines as shown at 31.12.2026; a line not named is not compared.
@@ -254,6 +257,76 @@ void TestStatementRows::linesByHand()
     for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
         shown.insert(it.key(), st.amount(it.key()).cents);
     QCOMPARE(shown, wanted);
+}
+
+// The trading year's 5 500,00 before the tax (as the income statement's 14100) at 10 %, beside what stands on a
+// 692 renamed to a deferred tax (14200) or kept as „Други разходи“ (10500), or on a 792 the company mapped to 14200:
+//   deferred tax expense Дт 692 Кт 4520 200,00: the base 5 500,00, the tax 550,00 (not 5 300,00 and 530,00);
+//   deferred tax income Кт 692 or Кт 792 100,00: the base 5 500,00, not 5 600,00;
+//   nothing on 692, or the accrual itself booked to 692 (550,00, added back as on 691): the base 5 500,00;
+//   692 an ordinary cost: Дт 692 200,00 lowers the base to 5 300,00, the tax 530,00.
+void TestStatementRows::profitTaxLeavesTheTaxRowsOut_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<qint64>("base");
+    QTest::addColumn<qint64>("tax");
+    QTest::addColumn<qint64>("posted");
+    QTest::addColumn<QString>("leftOut");
+    QTest::newRow("deferred tax expense on 692") << "expense" << qint64(550000) << qint64(55000) << qint64(0)
+                                                 << "692 200,00";
+    QTest::newRow("deferred tax income on 692") << "income" << qint64(550000) << qint64(55000) << qint64(0)
+                                                << "692 −100,00";
+    QTest::newRow("deferred tax income on 792 mapped to 14200")
+        << "792" << qint64(550000) << qint64(55000) << qint64(0) << "792 −100,00";
+    QTest::newRow("nothing on the deferred tax") << "none" << qint64(550000) << qint64(55000) << qint64(0) << "";
+    QTest::newRow("the accrual booked to 692") << "accrual" << qint64(550000) << qint64(55000) << qint64(55000) << "";
+    QTest::newRow("692 an ordinary cost") << "cost" << qint64(530000) << qint64(53000) << qint64(0) << "";
+}
+
+void TestStatementRows::profitTaxLeavesTheTaxRowsOut()
+{
+    QFETCH(QString, steps);
+    QFETCH(qint64, base);
+    QFETCH(qint64, tax);
+    QFETCH(qint64, posted);
+    QFETCH(QString, leftOut);
+    Books b;
+    const ChartService chart{b.d_(), Actor};
+    AccountInput account;
+    account.code = QStringLiteral("692");
+    account.name = QStringLiteral("Други разходи");
+    account.kind = QStringLiteral("expense");
+    QVERIFY(chart.save(account, true).ok());
+    if (steps != QLatin1String("cost")) {
+        account.name = QStringLiteral("Разходи за отсрочени данъци");
+        QVERIFY(chart.save(account, false).ok());
+    }
+    b.tradingYear();
+    const ProfitTaxService service{b.d_(), Actor};
+    if (steps == QLatin1String("expense") || steps == QLatin1String("cost")) {
+        b.order(QStringLiteral("692"), QStringLiteral("4520"), 20000);
+    } else if (steps == QLatin1String("income")) {
+        b.order(QStringLiteral("4520"), QStringLiteral("692"), 10000);
+    } else if (steps == QLatin1String("792")) {
+        b.account(QStringLiteral("792"), QStringLiteral("active_passive"), QStringLiteral("7"));
+        const StatementForms forms{b.d_(), Actor, false};
+        QVERIFY(forms.addMap(stmtform::IncomeStatement, QStringLiteral("792"), stmtmeasure::NetDebit,
+                             QStringLiteral("14200"))
+                    .ok());
+        b.order(QStringLiteral("4520"), QStringLiteral("792"), 10000);
+    } else if (steps == QLatin1String("accrual")) {
+        const OpResult accrued = service.accrue(2026, QStringLiteral("692"), QStringLiteral("4541"), true);
+        QVERIFY2(accrued.ok(), qPrintable(accrued.error));
+    }
+    const ProfitTaxComputation c = service.compute(2026);
+    QCOMPARE(c.accountingResult.cents, base);
+    QCOMPARE(service.accountingResult(2026).cents, base);
+    QCOMPARE(c.tax.cents, tax);
+    QCOMPARE(c.posted.cents, posted);
+    QStringList left;
+    for (const auto &[code, amount] : c.taxRowAccounts)
+        left << code + QLatin1Char(' ') + amount.toString();
+    QCOMPARE(left.join(QStringLiteral("; ")), leftOut);
 }
 
 QTEST_GUILESS_MAIN(TestStatementRows)

@@ -3,6 +3,7 @@
 #include "services/assetlife.h"
 #include "services/assets.h"
 #include "services/profittax.h"
+#include "services/statementforms.h"
 #include "views/actions.h"
 #include "views/taxviews.h"
 
@@ -83,6 +84,7 @@ private slots:
     void profitTaxEmptyYear();
     void profitTaxWorksheet();
     void overPostedAndLoss();
+    void taxRowsLeftOut();
     void monthsWithoutDepreciationWarn_data();
     void monthsWithoutDepreciationWarn();
     void assetValueRows_data();
@@ -170,6 +172,28 @@ void TestTaxViews::overPostedAndLoss()
     QCOMPARE(over.cells.at(5).text, QStringLiteral("100,00"));
     QCOMPARE(over.cells.at(5).style, QStringLiteral("right warn"));
     QVERIFY(t.buttons.at(1).primary);
+}
+
+// Sales 10 000,00 and a deferred tax of 200,00 on 692, which the income statement puts on its profit-tax row: the
+// result before the tax stays 10 000,00, and the worksheet names the account left out.
+void TestTaxViews::taxRowsLeftOut()
+{
+    Company c;
+    c.db->exec(QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES ('692', 'Разходи за отсрочени данъци', "
+                              "'expense')"));
+    QVERIFY(StatementForms::mapDeferredTax(*c.db, c.user, QStringLiteral("692")));
+    c.posted(QStringLiteral("2026-02-01"), QStringLiteral("411"), QStringLiteral("702"), 1000000);
+    c.posted(QStringLiteral("2026-12-31"), QStringLiteral("692"), QStringLiteral("4961"), 20000);
+    const views::Table t = c.view(QStringLiteral("fs.tx"));
+    QCOMPARE(line(t, QStringLiteral("Счетоводен финансов резултат преди данъка")).cells.at(5).text,
+             QStringLiteral("10") + Nbsp + QStringLiteral("000,00"));
+    QCOMPARE(line(t, QStringLiteral("Корпоративен данък, 10 %")).cells.at(5).text,
+             QStringLiteral("1") + Nbsp + QStringLiteral("000,00"));
+    QCOMPARE(t.subtitle, QStringLiteral("годишна декларация от 1 март до 30 юни 2027 г. · Извън резултата преди данъка "
+                                        "са данъците на ред 14200 на отчета за приходите и разходите: сметка 692 "
+                                        "(200,00)"));
+    QCOMPARE(t.chips.size(), 1);
+    QCOMPARE(t.chips.first().text, QStringLiteral("Данъци извън резултата преди данъка"));
 }
 
 void TestTaxViews::monthsWithoutDepreciationWarn_data()
