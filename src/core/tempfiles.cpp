@@ -169,27 +169,6 @@ std::filesystem::path native(const QString &path)
     return std::filesystem::path(QDir::toNativeSeparators(path).toStdU16String());
 }
 
-} // namespace
-
-QString fileIdentity(const QString &path)
-{
-#ifdef Q_OS_UNIX
-    struct stat st {};
-    if (!path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
-        return QStringLiteral("%1:%2:%3:%4.%5")
-            .arg(qulonglong(st.st_dev))
-            .arg(qulonglong(st.st_ino))
-            .arg(qlonglong(st.st_size))
-            .arg(qlonglong(st.st_mtim.tv_sec))
-            .arg(qlonglong(st.st_mtim.tv_nsec), 9, 10, QLatin1Char('0'));
-#else
-    Q_UNUSED(path);
-#endif
-    return {};
-}
-
-namespace {
-
 // Whether the file at the target is the new file a placing wrote: one that took its place since (another program's,
 // the user's) is never removed or replaced, nor is any file of a placing that recorded no identity.
 bool isPlacedFile(const QString &target, const QString &identity)

@@ -914,9 +914,10 @@ void RecordedFiles::giveBack()
         if (!entry->placed && !entry->part.isEmpty())
             QFile::remove(entry->part);
         // Only the file this call placed is replaced or removed: one that took the name since (another window's
-        // recorded file, the user's) stays, and so does an earlier file set aside, under its second name.
-        const bool ours = entry->placed && !entry->part.isEmpty() && !entry->identity.isEmpty()
-                          && !QFileInfo(entry->target).isSymLink() && fileIdentity(entry->target) == entry->identity;
+        // recorded file, the user's) stays, and so does an earlier file set aside, under its second name. A file
+        // that had no identity to tell it by is taken for the one placed.
+        const bool ours = entry->placed && !entry->part.isEmpty() && !QFileInfo(entry->target).isSymLink()
+                          && (entry->identity.isEmpty() || fileIdentity(entry->target) == entry->identity);
         if (entry->setAside) {
             std::error_code error;
             bool back = true;

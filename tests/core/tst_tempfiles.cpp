@@ -770,6 +770,69 @@ private slots:
             QCOMPARE(bytes, QByteArray("февруари"));
     }
 
+    // The VAT files of March over February's, the last one's name taken meanwhile: the give-back takes back what it
+    // placed by the identity it has of each file where the system tells none of its own (Qt's, the other window's
+    // file at DEKLAR.TXT told apart by it), and where no identity can be had at all.
+    void giveBackWhereTheSystemTellsNoIdentity_data()
+    {
+        QTest::addColumn<bool>("none");          // no identity at all, else Qt's
+        QTest::addColumn<QStringList>("alfas");  // the names another window's file takes
+        QTest::newRow("Qt's identity") << false << QStringList{QStringLiteral("DEKLAR.TXT"), QStringLiteral("VIES.TXT")};
+        QTest::newRow("no identity") << true << QStringList{QStringLiteral("VIES.TXT")};
+    }
+    void giveBackWhereTheSystemTellsNoIdentity()
+    {
+        QFETCH(bool, none);
+        QFETCH(QStringList, alfas);
+        const QStringList vat{QStringLiteral("DEKLAR.TXT"), QStringLiteral("PRODAGBI.TXT"), QStringLiteral("POKUPKI.TXT")};
+        QTemporaryDir dir;
+        const QDir in(dir.path());
+        for (const QString &name : vat)
+            QVERIFY(writeWholeFile(in.filePath(name), "февруари"));
+        const auto systems = runfiles::fileIdentityOf;
+        const auto back = qScopeGuard([systems] {
+            runfiles::fileIdentityOf = systems;
+            fileStepDone = nullptr;
+        });
+        QString (*const noIdentity)(const QString &) = [](const QString &) { return QString(); };
+        runfiles::fileIdentityOf = none ? noIdentity : &runfiles::portableIdentity;
+        int placed = 0;
+        fileStepDone = [&](const char *step) {
+            if (qstrcmp(step, "file placed") != 0)
+                return;
+            // DEKLAR.TXT after its placing, VIES.TXT after the third.
+            const QString name = ++placed == 1 ? QStringLiteral("DEKLAR.TXT") : QStringLiteral("VIES.TXT");
+            if ((placed != 1 && placed != 3) || !alfas.contains(name))
+                return;
+            const QString other = in.filePath(QStringLiteral("алфа"));
+            QFile file(other);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("март, Алфа ООД") > 0);
+            file.close();
+            std::filesystem::rename(QFile::encodeName(other).toStdString(), QFile::encodeName(in.filePath(name)).toStdString());
+        };
+        QList<std::pair<QString, QByteArray>> files;
+        for (const QString &name : vat + QStringList{QStringLiteral("VIES.TXT")})
+            files.append({in.filePath(name), "март, Бета"});
+        QVERIFY(!writeWholeFiles(files));
+
+        QMap<QString, QByteArray> expected{{QStringLiteral("VIES.TXT"), "март, Алфа ООД"}};
+        for (const QString &name : vat)
+            expected.insert(name, alfas.contains(name) ? QByteArray("март, Алфа ООД") : QByteArray("февруари"));
+        QMap<QString, QByteArray> there;
+        QByteArrayList asides;
+        for (const QString &name : in.entryList(QDir::Files | QDir::Hidden)) {
+            QFile file(in.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            if (name.endsWith(QLatin1String(".orx-old")))
+                asides << file.readAll();
+            else
+                there.insert(name, file.readAll());
+        }
+        QCOMPARE(there, expected);
+        // February's DEKLAR.TXT, whose name the other window's file took, stays under its second name.
+        QCOMPARE(asides, none ? QByteArrayList() : QByteArrayList{"февруари"});
+    }
+
     // The names the program gives its own files, told apart from a user's: a part or its folder left by a run, the
     // run's tag in a name (the last one it carries), an earlier version's part or second name after its target's
     // name, a group's token.
