@@ -54,9 +54,10 @@ bool AppController::backupIfDue(const QDateTime &now)
             return false;
         const CompanyRegistry registry(companiesFolder);
         for (const BackupEntry &entry : registry.backups(db_->path())) {
-            if (entry.schema != 0)
+            // Newest first: the first regular copy is the latest; one stamped past the clock (a clock set ahead
+            // when it was made) tells nothing of when.
+            if (entry.schema != 0 || !CompanyRegistry::backupStamp(QFileInfo(entry.path), now).isValid())
                 continue;
-            // Newest first: the first regular copy is the latest.
             if (entry.created.secsTo(now) < qint64(hours) * 3600)
                 return false;
             break;

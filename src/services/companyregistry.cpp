@@ -91,9 +91,9 @@ bool placeBackup(const QString &temp, const QString &dir, const QString &baseNam
     return false;
 }
 
-// When the backup was made, by the stamp that ends its name ("<base>-yyyyMMdd-HHmmss.orx"); invalid for a name
-// without one, or with one past `now` by more than a clock's drift, which no backup made so far bears.
-QDateTime backupStamp(const QFileInfo &file, const QDateTime &now)
+} // namespace
+
+QDateTime CompanyRegistry::backupStamp(const QFileInfo &file, const QDateTime &now)
 {
     const QString name = file.completeBaseName();
     const qsizetype length = StampFormat.size();
@@ -102,6 +102,8 @@ QDateTime backupStamp(const QFileInfo &file, const QDateTime &now)
     const QDateTime stamp = QDateTime::fromString(name.right(length), StampFormat);
     return stamp.isValid() && stamp <= now.addSecs(1000) ? stamp : QDateTime();
 }
+
+namespace {
 
 // The temporary copy of a backup and the copy of its attached files beside it, removed.
 void removeBackupTemp(const QString &temp)
@@ -399,15 +401,18 @@ OpResult CompanyRegistry::autoBackup(const Database &db, int keep, QString *file
     }
     if (filesError)
         *filesError = filesProblem;
-    int regular = 0;
-    for (const BackupEntry &entry : backups(db.path())) {
-        if (entry.schema != 0)
+    // The new backup stays; those stamped past the clock (set ahead when they were made) count after the others.
+    const QDateTime now = QDateTime::currentDateTime();
+    QList<BackupEntry> kept = backups(db.path());
+    std::stable_partition(kept.begin(), kept.end(),
+                          [&now](const BackupEntry &e) { return backupStamp(QFileInfo(e.path), now).isValid(); });
+    int regular = 1;
+    for (const BackupEntry &entry : std::as_const(kept)) {
+        if (entry.schema != 0 || entry.path == target || ++regular <= keep)
             continue;
-        if (++regular > keep) {
-            QFile::remove(entry.path);
-            companyfiles::step("old backup removed");
-            QFile::remove(AttachmentStore::pathFor(entry.path));
-        }
+        QFile::remove(entry.path);
+        companyfiles::step("old backup removed");
+        QFile::remove(AttachmentStore::pathFor(entry.path));
     }
     removeOrphanSides(dir);
     return {};

@@ -410,14 +410,17 @@ void TestAppBackups::scheduledBackup_data()
     QTest::addColumn<QString>("interval");
     QTest::addColumn<int>("hoursOld"); // of the newest regular backup; -1 for none
     QTest::addColumn<bool>("upgradeCopy"); // a pre-upgrade copy made an hour ago
+    QTest::addColumn<bool>("ahead"); // a backup made while the clock was set a year ahead
     QTest::addColumn<bool>("passwords");
     QTest::addColumn<bool>("made");
-    QTest::newRow("no backup yet") << QString() << -1 << false << false << true;
-    QTest::newRow("3 of 4 hours") << QStringLiteral("4") << 3 << false << false << false;
-    QTest::newRow("5 of 4 hours") << QStringLiteral("4") << 5 << false << false << true;
-    QTest::newRow("upgrade copy not counted") << QStringLiteral("4") << 5 << true << false << true;
-    QTest::newRow("interval 0") << QStringLiteral("0") << -1 << false << false << false;
-    QTest::newRow("nobody signed in") << QStringLiteral("4") << -1 << false << true << false;
+    QTest::newRow("no backup yet") << QString() << -1 << false << false << false << true;
+    QTest::newRow("3 of 4 hours") << QStringLiteral("4") << 3 << false << false << false << false;
+    QTest::newRow("5 of 4 hours") << QStringLiteral("4") << 5 << false << false << false << true;
+    QTest::newRow("upgrade copy not counted") << QStringLiteral("4") << 5 << true << false << false << true;
+    QTest::newRow("stamp ahead not counted") << QStringLiteral("4") << 5 << false << true << false << true;
+    QTest::newRow("3 of 4 hours, one ahead") << QStringLiteral("4") << 3 << false << true << false << false;
+    QTest::newRow("interval 0") << QStringLiteral("0") << -1 << false << false << false << false;
+    QTest::newRow("nobody signed in") << QStringLiteral("4") << -1 << false << false << true << false;
 }
 
 void TestAppBackups::scheduledBackup()
@@ -425,6 +428,7 @@ void TestAppBackups::scheduledBackup()
     QFETCH(QString, interval);
     QFETCH(int, hoursOld);
     QFETCH(bool, upgradeCopy);
+    QFETCH(bool, ahead);
     QFETCH(bool, passwords);
     QFETCH(bool, made);
     Opened b;
@@ -439,6 +443,8 @@ void TestAppBackups::scheduledBackup()
         QVERIFY(!b.backupAt(now.addSecs(-3600 * hoursOld)).isEmpty());
     if (upgradeCopy)
         QVERIFY(!b.backupAt(now.addSecs(-3600), QStringLiteral("schema3-")).isEmpty());
+    if (ahead)
+        QVERIFY(!b.backupAt(now.addYears(1)).isEmpty());
     const qsizetype before = b.backups().size();
 
     QSignalSpy changed(&b.app, &AppController::documentsChanged);

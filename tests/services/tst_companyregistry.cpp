@@ -445,6 +445,31 @@ private slots:
             QVERIFY2(files.contains(name), qPrintable(name));
     }
 
+    // Ten backups made while the clock was set two years ahead, then one made after it was put right: the new one
+    // stays, and the earliest of the ten goes as the eleventh.
+    void autoBackupKeepsTheNewBesideStampsAhead()
+    {
+        Opened o;
+        const QString sound = o.backupNamed(QStringLiteral("sound.orx"));
+        QVERIFY(CompanyRegistry::backup(*o.db, sound).ok());
+        const QDateTime ahead = QDateTime::currentDateTime().addYears(2);
+        QStringList names;
+        for (int day = 0; day < 10; ++day)
+            names << QStringLiteral("alfa-%1.orx").arg(ahead.addDays(day).toString(QStringLiteral("yyyyMMdd-HHmmss")));
+        for (const QString &name : std::as_const(names))
+            QVERIFY(QFile::copy(sound, o.backupNamed(name)));
+        QVERIFY(QFile::remove(sound));
+
+        QVERIFY(o.registry.autoBackup(*o.db, 10).ok());
+        const QStringList files = o.backupFiles();
+        QCOMPARE(files.size(), 10);
+        QVERIFY(!files.contains(names.first()));
+        for (const QString &name : names.mid(1))
+            QVERIFY2(files.contains(name), qPrintable(name));
+        const QList<BackupEntry> list = o.registry.backups(o.path);
+        QVERIFY(std::any_of(list.cbegin(), list.cend(), [&ahead](const BackupEntry &e) { return e.created < ahead.addYears(-1); }));
+    }
+
     // Backups made in one second, the second's name taken already, and a copy of the attached files left without
     // its backup: each backup takes a name of its own, and no earlier file is replaced.
     void backupNamesAreNeverGivenTwice()
