@@ -534,11 +534,13 @@ OpResult CompanyRegistry::carrySameCompanyErasures(const Database &open, const Q
         return first.isValid() && (!second.isValid() || first > second);
     });
     const QFileInfoList all = files + backups;
+    // The copy the opening made before upgrading the file is the file as it was, not the newest backup.
+    const QString ownCopy = QFileInfo(open.upgradeBackupPath()).canonicalFilePath();
     bool backupRead = false;
     for (qsizetype i = 0; i < all.size(); ++i) {
         const QFileInfo &file = all.at(i);
         const bool backup = i >= files.size();
-        if (file.canonicalFilePath() == openFile || (backup && backupRead))
+        if (file.canonicalFilePath() == openFile || (backup && (backupRead || file.canonicalFilePath() == ownCopy)))
             continue;
         std::unique_ptr<Database> other;
         try {

@@ -117,7 +117,8 @@ public:
     // result.
     // The copy may be the open company file itself, as it is opened: it takes the others' erasures over its own
     // connection, and its log is emptied of the values (or left to `GdprService::emptyLog` while another reads it).
-    // Nothing is written when it lacks none.
+    // Nothing is written when it lacks none. The copy the open file's opening made before upgrading it is no backup
+    // of the company here: the newest before it is read.
     OpResult carrySameCompanyErasures(const Database &open, const QString &copyPath, const QString &user,
                                       QStringList *erased = nullptr) const;
     // What the user is told of the persons that such a carry erased: empty for none.

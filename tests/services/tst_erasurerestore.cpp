@@ -166,6 +166,7 @@ private slots:
     void restoreLeavesFilesMadeSinceTheErasure();
     void openingReadsTheNewestBackupSafely_data();
     void openingReadsTheNewestBackupSafely();
+    void olderFilePutBackAfterAnUpdate();
 };
 
 void TestErasureRestore::restoreKeepsTheErasure()
@@ -506,6 +507,52 @@ void TestErasureRestore::openingReadsTheNewestBackupSafely()
     const OpResult r = company.registry.carrySameCompanyErasures(*company.db, company.db->path(), User, &erasedNow);
     QCOMPARE(r.error, QString());
     QCOMPARE(company.db->scalar(QStringLiteral("SELECT anonymised FROM partners WHERE id = 7")).toInt(), erased ? 1 : 0);
+}
+
+// The program updated since a backup of 01.12.2026, which holds Иван; 10.12 he was erased, and that day's backup
+// holds the erasure. The first backup copied by hand over the company file is upgraded at its opening, whose copy
+// before the upgrade bears the latest stamp: his erasure still comes from the backup of 10.12.
+void TestErasureRestore::olderFilePutBackAfterAnUpdate()
+{
+    QTemporaryDir dir;
+    const CompanyRegistry registry(dir.filePath(QStringLiteral("companies")));
+    QVERIFY(QDir().mkpath(registry.backupsFolder()));
+    const QString path = QDir(registry.folder()).filePath(QStringLiteral("Фирма.orx"));
+    const QString older = QDir(registry.backupsFolder()).filePath(QStringLiteral("Фирма-20261201-180000.orx"));
+    test::writeAtVersion(older, Database::latestSchemaVersion() - 1,
+                         {QStringLiteral("INSERT INTO company (id, name, eik) VALUES (1, 'Фирма', '123456786')"),
+                          QStringLiteral("INSERT INTO audit_log (ts, user_name, action) VALUES "
+                                         "('2026-11-02T09:00:00', 'Иван Петров', 'Нова фирма')"),
+                          QStringLiteral("INSERT INTO partners (id, name, eik, iban) VALUES (7, '%1', '%2', "
+                                         "'BG18RZBB91550123456789')")
+                              .arg(Ivan, IvanNumber)});
+    QVERIFY(QFile::copy(older, path));
+    {
+        const auto db = Database::open(path);
+        db->damageCheck().waitForFinished();
+        QVERIFY(QFile::remove(db->upgradeBackupPath()));
+        const GdprService gdpr{*db, User};
+        QVERIFY(gdpr.setKeepYears(1).ok());
+        const OpResult gone = gdpr.erase(QStringLiteral("partner-7"), QDate(2030, 1, 1));
+        QVERIFY2(gone.ok(), qPrintable(gone.error));
+        QVERIFY(registry.autoBackup(*db, 10).ok());
+        const QString made = registry.backups(path).first().path;
+        QVERIFY(QFile::rename(made, QDir(registry.backupsFolder()).filePath(QStringLiteral("Фирма-20261210-180000.orx"))));
+    }
+    for (const QString &log : {QStringLiteral("-wal"), QStringLiteral("-shm"), QString()})
+        QFile::remove(path + log);
+    QVERIFY(QFile::copy(older, path));
+
+    const auto db = Database::open(path);
+    db->damageCheck().waitForFinished();
+    QVERIFY(!db->upgradeBackupPath().isEmpty());
+    QStringList erased;
+    const OpResult r = registry.carrySameCompanyErasures(*db, path, User, &erased);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(db->scalar(QStringLiteral("SELECT anonymised FROM partners WHERE id = 7")).toInt(), 1);
+    const QString rows = test::snapshot(*db);
+    for (const QString &secret : {Ivan, IvanNumber, QStringLiteral("BG18RZBB91550123456789")})
+        QVERIFY2(!rows.contains(secret), qPrintable(secret));
 }
 
 QTEST_GUILESS_MAIN(TestErasureRestore)
