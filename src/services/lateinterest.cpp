@@ -221,15 +221,16 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
             continue;
         // Days not yet charged accrue only on an item left to pay; an overpaid item holds the partner's credit. An
         // item in a currency that stands is counted again only while left to pay, from a payment reversed since and
-        // upwards, as its revaluations change its euro amount; one a reversal took back owes nothing in any currency.
+        // upwards, as its revaluations change its euro amount; one a reversal took back owes nothing in any currency,
+        // as neither does one credited whole after a payment (the paid sum is left as the partner's credit).
         const bool owing = item.unpaid();
-        const bool inCurrency = !item.currency.isEmpty() && !item.reversed;
+        const bool takenBack = item.reversed || item.creditedWhole;
+        const bool inCurrency = !item.currency.isEmpty() && !takenBack;
         if (!owing && (inCurrency || !chargedKeys.contains(item.key)))
             continue;
         const std::vector<ChargedSpan> spans = chargedSpans(db, item.key);
-        const std::map<QDate, Money> payments =
-            item.reversed ? std::map<QDate, Money>{} : paymentsByDate(db, item.key);
-        const Money amount = item.reversed ? Money{} : item.amount;
+        const std::map<QDate, Money> payments = takenBack ? std::map<QDate, Money>{} : paymentsByDate(db, item.key);
+        const Money amount = takenBack ? Money{} : item.amount;
         const auto interestOf = [&](const ChargedSpan &span) {
             // Each span at the day basis it was charged with.
             const qint32 spanBasis = dayBasis(db, span.to);

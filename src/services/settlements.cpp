@@ -411,7 +411,8 @@ QList<OpenItem> loadOf(const SettlementService &service, std::optional<Settlemen
                     item.revalued = revaluations.value(item.key);
                     item.amount += item.revalued;
                 }
-                item.credited = q.integer(12) == WholeCredit && item.paid.cents == 0 && item.fxPaid.cents == 0;
+                item.creditedWhole = q.integer(12) == WholeCredit;
+                item.credited = item.creditedWhole && item.paid.cents == 0 && item.fxPaid.cents == 0;
                 item.reversed = item.credited || (item.reversed && q.integer(12) != WholeCredit);
                 const auto o = orders.constFind(ids);
                 if (o != orders.constEnd()) {
@@ -564,7 +565,8 @@ void SettlementService::readAhead(const QList<SettlementInput> &inputs) const
         item.revalued = Money{q.integer(19)};
         item.amount += item.revalued;
         const qint64 reversal = q.integer(12);
-        item.credited = reversal == WholeCredit && item.paid.cents == 0 && item.fxPaid.cents == 0;
+        item.creditedWhole = reversal == WholeCredit;
+        item.credited = item.creditedWhole && item.paid.cents == 0 && item.fxPaid.cents == 0;
         item.reversed = item.credited || (reversal != 0 && reversal != WholeCredit);
         item.account = shared.text(q, item.side == SettlementSide::Receivable ? 20 : 21);
         if (wanted.remove(item.key)) {

@@ -49,6 +49,8 @@ struct OpenItem {
     bool reversed = false;
     // Reversed by a credit note of the whole invoice, not by its storno.
     bool credited = false;
+    // A credit note of the whole invoice stands, paid on or not: what was paid is left as the partner's credit.
+    bool creditedWhole = false;
     // Some payment order of the item is not yet exported / was exported.
     bool ordered = false;
     bool exported = false;

@@ -521,6 +521,11 @@ void TestLateInterest::givenBack_data()
     // ФА 1 000,00 due 31.01.2026, 28.02 charged 28 days: 7,67; taken back whole on 10.03, nothing paid: 7,67 back.
     QTest::newRow("whole credit note") << QStringLiteral("credit note") << QStringLiteral("702/411 767");
     QTest::newRow("storno of the invoice") << QStringLiteral("storno") << QStringLiteral("702/411 767");
+    // 2 000,00 USD = 1 800,00 EUR due 31.01.2026, 28.02 charged 28 days: 1 800,00 × 10 % × 28 / 365 = 13,81; 500,00
+    // USD (450,00) paid on 05.03, then taken back whole on 10.03: the payment stays the customer's credit, the 13,81
+    // goes back.
+    QTest::newRow("whole credit note of a part paid currency invoice") << QStringLiteral("currency")
+                                                                       << QStringLiteral("702/411 1381");
 }
 
 // What was charged too much goes back off the account it was charged to, only as far as it was booked, and stays
@@ -535,14 +540,27 @@ void TestLateInterest::givenBack()
     b.account(QStringLiteral("721"), QStringLiteral("active_passive"), QStringLiteral("7"));
     b.account(QStringLiteral("709"), QStringLiteral("active_passive"), QStringLiteral("7"));
     DocumentService documents(b.d(), Actor, PostingAccounts{});
-    const bool takenBack = way == QLatin1String("credit note") || way == QLatin1String("storno");
+    const bool inCurrency = way == QLatin1String("currency");
+    const bool takenBack = way == QLatin1String("credit note") || way == QLatin1String("storno") || inCurrency;
     const QDate due = takenBack ? QDate(2026, 1, 31) : QDate(2026, 3, 1);
-    const qint64 sale = b.sale(b.alfa, due.addDays(-28), 100000, 0, due);
+    const qint64 sale = b.invoice(QStringLiteral("ФА"), DocKind::Sell, b.alfa, due.addDays(-28),
+                                  inCurrency ? 180000 : 100000, 0, due, 0, false);
+    if (inCurrency)
+        b.inCurrency(sale, QStringLiteral("USD"), 200000, 0);
+    b.post(sale);
     const QString charged = way == QLatin1String("other account") ? QStringLiteral("721") : QStringLiteral("702");
     const OpResult charge = b.service().chargeInterest(0, takenBack ? QDate(2026, 2, 28) : QDate(2026, 5, 31), charged,
                                                        way != QLatin1String("draft"));
     QCOMPARE(charge.error, QString());
-    if (way == QLatin1String("credit note"))
+    if (inCurrency) {
+        SettlementInput in;
+        in.key = LedgerBooks::docKey(sale);
+        in.amount = Money{45000};
+        in.fxAmount = Money{50000};
+        b.payment(QDate(2026, 3, 5), {LedgerBooks::line(QStringLiteral("503"), QStringLiteral("411"), 45000, b.alfa)},
+                  {in});
+    }
+    if (way == QLatin1String("credit note") || inCurrency)
         QCOMPARE(documents.creditNote(sale, QDate(2026, 3, 10), QStringLiteral("Грешка във фактурата")).error, QString());
     else if (way == QLatin1String("storno"))
         QCOMPARE(documents.storno(sale, QDate(2026, 3, 10)).error, QString());
