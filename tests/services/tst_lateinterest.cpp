@@ -59,6 +59,7 @@ private slots:
     void paymentKeyedAgain();
     void givenBack_data();
     void givenBack();
+    void givenBackOffEachItemsAccount();
     void currencyItem_data();
     void currencyItem();
 };
@@ -598,6 +599,45 @@ void TestLateInterest::givenBack()
     QCOMPARE(documents.storno(back.id, QDate(2026, 7, 10)).error, QString());
     QCOMPARE(documents.storno(charge.id, QDate(2026, 7, 10)).error, QString());
     QVERIFY(b.service().interest(QDate(2026, 7, 31), 0, &problem).isEmpty());
+}
+
+// A memorial order whose first line gives back one item's charge off the old account and whose later line charges
+// another item on a new one: each charge goes back off the account its own line credited.
+void TestLateInterest::givenBackOffEachItemsAccount()
+{
+    Interest b;
+    b.param(QStringLiteral("interest.late_rate"), QStringLiteral("2026-01-01"), QStringLiteral("10"));
+    b.param(QStringLiteral("interest.day_basis"), QStringLiteral("2026-01-01"), QStringLiteral("365"));
+    b.account(QStringLiteral("721"), QStringLiteral("active_passive"), QStringLiteral("7"));
+    b.account(QStringLiteral("7211"), QStringLiteral("active_passive"), QStringLiteral("7"));
+    const QString first = LedgerBooks::docKey(b.sale(b.alfa, QDate(2026, 1, 1), 100000, 0, QDate(2026, 1, 31)));
+    const QString second = LedgerBooks::docKey(b.sale(b.alfa, QDate(2026, 2, 1), 100000, 0, QDate(2026, 2, 28)));
+    const auto entriesOf = [&](qint64 id) {
+        return b.db->scalar(QStringLiteral("SELECT group_concat(debit_code || '/' || credit_code || ' ' || amount_cents, "
+                                           "'; ') FROM (SELECT * FROM entries WHERE document_id = ? ORDER BY line_no)"),
+                            {id})
+            .toString();
+    };
+    // 31.03 on 721: the first 59 days on 1 000,00 = 16,16, the second 31 days = 8,49.
+    const OpResult march = b.service().chargeInterest(0, QDate(2026, 3, 31), QStringLiteral("721"), true);
+    QCOMPARE(march.error, QString());
+    QCOMPARE(entriesOf(march.id), QStringLiteral("411/721 1616; 411/721 849"));
+    // The first paid on 01.03, keyed after: it owes 28 days = 7,67, 8,49 goes back off 721; the second's 30 days of
+    // April = 8,22 are charged on 7211.
+    b.payOn(first, QDate(2026, 3, 1), 100000);
+    const OpResult april = b.service().chargeInterest(0, QDate(2026, 4, 30), QStringLiteral("7211"), true);
+    QCOMPARE(april.error, QString());
+    QCOMPARE(entriesOf(april.id), QStringLiteral("721/411 849; 411/7211 822"));
+    // The second paid on 31.03, keyed after: March owes 30 days = 8,22, 0,27 goes back off 721, and April's 8,22 off
+    // 7211.
+    b.payOn(second, QDate(2026, 3, 31), 100000);
+    const OpResult may = b.service().chargeInterest(0, QDate(2026, 5, 31), QStringLiteral("7211"), true);
+    QCOMPARE(may.error, QString());
+    QCOMPARE(entriesOf(may.id), QStringLiteral("7211/411 822; 721/411 27"));
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT SUM(CASE WHEN credit_code = '7211' THEN amount_cents ELSE 0 END) - "
+                                         "SUM(CASE WHEN debit_code = '7211' THEN amount_cents ELSE 0 END) FROM entries"))
+                 .toLongLong(),
+             qint64(0));
 }
 
 void TestLateInterest::currencyItem_data()
