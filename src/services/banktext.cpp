@@ -127,6 +127,12 @@ QList<Amount> amountsIn(const QString &text)
     return spans;
 }
 
+// A year of the number before it: four figures from 2000 to 2099 directly after the number's slash ("101/2026").
+bool yearOf(QStringView before, QStringView part)
+{
+    return !before.isEmpty() && isDigit(before.back()) && part.size() == 4 && allDigits(part) && part.startsWith(u"20");
+}
+
 } // namespace
 
 Named namedIn(QString details, const QStringList &names)
@@ -139,6 +145,7 @@ Named namedIn(QString details, const QStringList &names)
     static const QRegularExpression day(QStringLiteral(
         "(?<!\\d)(?:(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4}|\\d{2})|(\\d{1,2})/(\\d{1,2})/(\\d{4})|(\\d{4})-(\\d{2})-(\\d{2}))(?!\\d)"));
     QString rest;
+    QList<qsizetype> days; // where in `rest` a day stood, now a space
     qsizetype from = 0;
     for (auto it = day.globalMatch(details); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
@@ -150,6 +157,7 @@ Named namedIn(QString details, const QStringList &names)
         if (!date.isValid())
             continue;
         rest += QStringView(details).sliced(from, m.capturedStart() - from);
+        days << rest.size();
         rest += QLatin1Char(' ');
         from = m.capturedEnd();
     }
@@ -167,8 +175,43 @@ Named namedIn(QString details, const QStringList &names)
             return (bareToo || !a.bare) && a.start < to && from < a.end;
         });
     };
-    const auto anAmount = [&within](const QRegularExpressionMatch &m) {
-        return within(m.capturedStart(1), m.capturedEnd(1), true);
+    // Within a plural list a number's own tail, "от" and its day (its "г." too), an amount in brackets, is skipped,
+    // as many as follow: "ф-ри 101 от 24.02.2026 г. (600,00) и 102" goes on at "и".
+    static const QRegularExpression since(
+        QStringLiteral("(?:\\s+от)?(\\s+)(г\\.?(?![\\p{L}\\p{N}]))?"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression bracketed(QStringLiteral("\\s*\\(\\s*([^()]*?)\\s*\\)"),
+                                              QRegularExpression::UseUnicodePropertiesOption);
+    const auto pastTail = [&](qsizetype at) {
+        const auto anchored = [&rest, &at](const QRegularExpression &tail) {
+            return tail.match(rest, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        };
+        for (bool skipped = true; skipped;) {
+            skipped = false;
+            const QRegularExpressionMatch s = anchored(since);
+            const qsizetype past = s.hasCaptured(2) ? s.capturedEnd(2) : s.capturedStart(1);
+            if (s.hasMatch() && past > at && std::any_of(days.cbegin(), days.cend(), [&s](qsizetype d) {
+                    return s.capturedStart(1) <= d && d < s.capturedEnd(1);
+                })) {
+                at = past;
+                skipped = true;
+            }
+            const QRegularExpressionMatch b = anchored(bracketed);
+            if (b.hasMatch() && std::any_of(amounts.cbegin(), amounts.cend(), [&b](const Amount &a) {
+                    return a.start == b.capturedStart(1) && a.end == b.capturedEnd(1);
+                })) {
+                at = b.capturedEnd();
+                skipped = true;
+            }
+        }
+        return at;
+    };
+    // "ф-ри 101/24.11": a day without its year after a slash is the number's, in a plural list.
+    static const QRegularExpression dayAfter(QStringLiteral("^(.*\\d)/(\\d{1,2})\\.(\\d{1,2})[.:)!?]*$"));
+    const auto withoutDay = [](const QString &number) {
+        const QRegularExpressionMatch d = dayAfter.match(number);
+        const bool day = d.hasMatch() && QDate(2000, d.captured(3).toInt(), d.captured(2).toInt()).isValid();
+        return day ? d.captured(1) : number;
     };
     Named named;
     qsizetype kept = 0;
@@ -184,8 +227,11 @@ Named namedIn(QString details, const QStringList &names)
         QRegularExpressionMatch m = it.next();
         const bool plural = pluralMark.match(m.capturedView(0)).hasMatch();
         // "фактура 1 250,00 лв." names no invoice 1, nor "ф-ра 500,00" invoice 500.
-        while (!anAmount(m)) {
-            const QString number = trimmed(m.captured(1));
+        for (;;) {
+            const QString written = plural ? withoutDay(m.captured(1)) : m.captured(1);
+            if (within(m.capturedStart(1), m.capturedStart(1) + written.size(), true))
+                break;
+            const QString number = trimmed(written);
             if (!number.isEmpty())
                 named.marked << number;
             // After "ф-ри" the numbers apart by "/" are invoices each ("ф-ри 101/№102"); the whole stays first, as
@@ -195,6 +241,9 @@ Named namedIn(QString details, const QStringList &names)
                 static const QRegularExpression shortDay(QStringLiteral("^\\d{1,2}\\.\\d{1,2}$"));
                 for (qsizetype k = 1; k < parts.size(); ++k) {
                     QString part = trimmed(parts.at(k).trimmed());
+                    // "ф-ри 101/2026": the year of the number before it.
+                    if (yearOf(parts.at(k - 1), trimmed(parts.at(k))))
+                        continue;
                     while (part.startsWith(u'№'))
                         part = part.sliced(1).trimmed();
                     // "ф-ри 101/24.11" gives a day without its year.
@@ -202,8 +251,8 @@ Named namedIn(QString details, const QStringList &names)
                         named.marked << part;
                 }
             }
-            m = more.match(rest, m.capturedEnd(1), QRegularExpression::NormalMatch,
-                           QRegularExpression::AnchorAtOffsetMatchOption);
+            const qsizetype next = plural ? pastTail(m.capturedEnd(1)) : m.capturedEnd(1);
+            m = more.match(rest, next, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
             if (!m.hasMatch())
                 break;
         }
@@ -221,6 +270,9 @@ Named namedIn(QString details, const QStringList &names)
             const QRegularExpressionMatch number = n.next();
             if (number.capturedEnd() > list.capturedEnd(1) || within(number.capturedStart(), number.capturedEnd(), false))
                 break;
+            const qsizetype at = number.capturedStart();
+            if (at > 1 && rest.at(at - 1) == u'/' && yearOf(QStringView(rest).first(at - 1), number.capturedView()))
+                continue;
             named.listed << number.captured();
         }
     }

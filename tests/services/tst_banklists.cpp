@@ -17,8 +17,8 @@ class TestBankLists : public QObject {
     Q_OBJECT
 
 private slots:
-    // Алфа owes 101 of 600,00, 102 of 400,00, 300 of 50,00 and 24 of 100,00; Бета owes 103 of 100,00 (or, paying
-    // out, is owed them). 900,00 come from Алфа or from "ALFA LTD", a payer of no known IBAN or name, or go out:
+    // Алфа owes 101 of 600,00, 102 of 400,00, 300 of 50,00 and 24 of 100,00; Бета owes 103 and 2026 of 100,00 (or,
+    // paying out, is owed them). 900,00 come from Алфа or from "ALFA LTD", a payer of no known IBAN or name, or go out:
     // the invoices the details name are paid in the order named, each up to its rest, the excess on the last.
     void listsAfterPluralMark_data()
     {
@@ -38,6 +38,27 @@ private slots:
             << QStringLiteral("ф-ри 300 101 103 102") << QStringList{"300 50,00", "101 600,00", "102 250,00"} << alfa
             << false;
         QTest::newRow("a date after them") << QStringLiteral("ф-ри 101 102 от 05.03.2026") << both << alfa << false;
+        // A number's own tail in a list, "от" and its date, an amount in brackets or a day after a slash, is skipped:
+        // the list goes on at the next separator. A year after a slash is the number's, not an invoice (Бета's 2026).
+        const QStringList tails{QStringLiteral("Плащане по ф-ри 101 от 24.02.2026 и 102 от 25.02.2026"),
+                                QStringLiteral("ф-ри 101 (600,00) и 102 (300,00 лв.)"),
+                                QStringLiteral("ф-ри 101 от 24.02.2026 г., 102 от 25.02.2026 г."),
+                                QStringLiteral("ф-ри 101/24.11 и 102/25.11"),
+                                QStringLiteral("ф-ри 101/2026, 102/2026"),
+                                QStringLiteral("ф-ри 101/2026 102/2026"),
+                                QStringLiteral("ф-ри 101 от 24.02.2026 (600,00), 102/2026")};
+        for (const QString &text : tails) {
+            QTest::newRow(qPrintable(text)) << text << both << alfa << false;
+            QTest::newRow(qPrintable(QStringLiteral("unknown, ") + text)) << text << both << stranger << false;
+            QTest::newRow(qPrintable(QStringLiteral("unknown, out, ") + text)) << text << both << stranger << true;
+        }
+        // An amount out of brackets still ends the list, as "от" without a date does.
+        QTest::newRow("amount after от and its date")
+            << QStringLiteral("ф-ри 101 от 24.02.2026 500,00 и 102") << QStringList{"101 900,00 +"} << alfa << false;
+        QTest::newRow("от without a date")
+            << QStringLiteral("ф-ри 101 от днес и 102") << QStringList{"101 900,00 +"} << alfa << false;
+        QTest::newRow("singular, от and a date")
+            << QStringLiteral("ф-ра 101 от 24.02.2026 и ф-ра 102 от 25.02.2026") << both << alfa << false;
         // A date's parts are no numbers, nor a singular mark's list apart by a slash.
         QTest::newRow("date") << QStringLiteral("ф-ри 10.03.2026 и 102") << QStringList{"102 900,00 +"} << alfa
                               << false;
@@ -97,6 +118,7 @@ private slots:
         b.openItem(alfa, account, QStringLiteral("300"), QStringLiteral("2026-02-03"), {}, 5000);
         b.openItem(beta, account, QStringLiteral("0000000103"), QStringLiteral("2026-02-04"), {}, 10000);
         b.openItem(alfa, account, QStringLiteral("0000000024"), QStringLiteral("2026-02-05"), {}, 10000);
+        b.openItem(beta, account, QStringLiteral("0000002026"), QStringLiteral("2026-02-06"), {}, 10000);
         const QByteArray file = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n10.03.2026;%1;%2;;%3\n")
                                     .arg(out ? QStringLiteral("-900.00") : QStringLiteral("900.00"), payer, details)
                                     .toUtf8();
