@@ -93,13 +93,15 @@ public:
         Named named = namedOf(e, partner);
         // An unknown payer's list after "ф-ри" stands when each of its numbers names an open item: of one partner
         // it is paid, of several it is left to the user below. A number that names none may be an amount's part
-        // ("ф-ри 101 300"): the list is then read as no list.
+        // ("ф-ри 101 300"): the list is then read as no list, unless each number names an invoice of one and the
+        // same partner, paid or not ("ф-ри 101 102" with 101 paid).
         if (!partner && !std::all_of(named.listed.cbegin(), named.listed.cend(), [&](const QString &number) {
                 const auto any = [&](const QList<qsizetype> &places) {
                     return std::any_of(places.cbegin(), places.cend(), fits);
                 };
                 return any(items.byText.value(foldedName(number))) || any(items.byDigits.value(withoutZeros(number)));
-            }))
+            })
+            && !oneOwner(named.listed, e.credit))
             named.listed.clear();
         QList<qsizetype> found = placesIn(items, named, fits);
         QList<const OpenItem *> result;
@@ -267,6 +269,29 @@ private:
         return result;
     }
 
+    // Each of the numbers names some of a side's items, paid and reversed ones included, and all of those are one
+    // partner's. A payment kept as a partner's credit is no item named so.
+    bool oneOwner(const QStringList &numbers, bool receivable)
+    {
+        std::optional<Items> &items = receivable ? everyReceivable_ : everyPayable_;
+        if (!items) {
+            QList<OpenItem> list = SettlementService{db_}.items(
+                receivable ? SettlementSide::Receivable : SettlementSide::Payable, false);
+            list.removeIf([](const OpenItem &i) { return i.paymentCredit(); });
+            items = indexed(std::move(list));
+        }
+        QSet<qint64> owners;
+        for (const QString &number : numbers) {
+            const QList<qsizetype> places =
+                items->byText.value(foldedName(number)) + items->byDigits.value(withoutZeros(number));
+            if (places.isEmpty())
+                return false;
+            for (const qsizetype i : places)
+                owners.insert(items->list.at(i).partnerId);
+        }
+        return owners.size() == 1;
+    }
+
     // What the entry's details name, its counterparty's and its partner's names left out.
     static Named namedOf(const StatementEntry &e, const Partner *partner)
     {
@@ -332,6 +357,8 @@ private:
     std::optional<Items> foreignPayables_;
     std::optional<Items> overpaidReceivables_;
     std::optional<Items> overpaidPayables_;
+    std::optional<Items> everyReceivable_;
+    std::optional<Items> everyPayable_;
 };
 
 // A known partner's movement that settles no item: kept as the partner's credit, an item of its own.

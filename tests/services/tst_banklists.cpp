@@ -133,6 +133,56 @@ private slots:
         }
         QCOMPARE(got, rows);
     }
+
+    // Алфа's 101 of 600,00 is paid, its 102 owes 400,00; Бета's 103 owes 100,00 and its 104 of 50,00 is paid. 400,00
+    // come from Алфа or "ALFA LTD": a number of a paid invoice of the same partner is an invoice in the list too.
+    void paidNumberInList_data()
+    {
+        QTest::addColumn<QString>("details");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("payer");
+        const QString alfa = QStringLiteral("Алфа ЕООД");
+        const QString stranger = QStringLiteral("ALFA LTD");
+        const QStringList second{"102 400,00"};
+        QTest::newRow("spaces") << QStringLiteral("ф-ри 101 102") << second << stranger;
+        QTest::newRow("spaces, known") << QStringLiteral("ф-ри 101 102") << second << alfa;
+        QTest::newRow("slash") << QStringLiteral("ф-ри 101/102") << second << stranger;
+        QTest::newRow("three") << QStringLiteral("ф-ри 0000000101 0000000102 0000000101") << second << stranger;
+        // Numbers of two partners, or one of no invoice, read as no list.
+        QTest::newRow("another partner's paid") << QStringLiteral("ф-ри 104 102") << QStringList() << stranger;
+        QTest::newRow("another partner's open") << QStringLiteral("ф-ри 101 103") << QStringList() << stranger;
+        QTest::newRow("no invoice") << QStringLiteral("ф-ри 101 999") << QStringList() << stranger;
+    }
+    void paidNumberInList()
+    {
+        QFETCH(QString, details);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, payer);
+        LedgerBooks b;
+        PostingRuleService::insertDefaults(*b.db);
+        const qint64 alfa = b.partner(QStringLiteral("Алфа ЕООД"));
+        const qint64 beta = b.partner(QStringLiteral("Бета АД"));
+        QVERIFY(b.defaultBank(Actor, QStringLiteral("BG80BNBG96611020345678")) > 0);
+        const qint64 paid = b.openItem(alfa, QStringLiteral("411"), QStringLiteral("0000000101"),
+                                       QStringLiteral("2026-02-01"), {}, 60000);
+        b.openItem(alfa, QStringLiteral("411"), QStringLiteral("0000000102"), QStringLiteral("2026-02-02"), {}, 40000);
+        b.openItem(beta, QStringLiteral("411"), QStringLiteral("0000000103"), QStringLiteral("2026-02-03"), {}, 10000);
+        const qint64 paidOfBeta = b.openItem(beta, QStringLiteral("411"), QStringLiteral("0000000104"),
+                                             QStringLiteral("2026-02-04"), {}, 5000);
+        b.pay(QStringLiteral("item:%1").arg(paid), 60000);
+        b.pay(QStringLiteral("item:%1").arg(paidOfBeta), 5000);
+        const QByteArray file = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n10.03.2026;400.00;%1;;%2\n")
+                                    .arg(payer, details)
+                                    .toUtf8();
+        const OpResult r = BankService{b.d(), Actor}.importStatement(file, QStringLiteral("a.csv"), 0);
+        QCOMPARE(r.error, QString());
+        QStringList got;
+        for (const SettlementInput &row : b.settlements().forDocument(r.id)) {
+            const OpenItem item = *b.settlements().item(row.key);
+            got << QStringLiteral("%1 %2").arg(item.number.toLongLong()).arg(row.amount.toString());
+        }
+        QCOMPARE(got, rows);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBankLists)
