@@ -168,30 +168,46 @@ QString noteStornoRefusal(const Database &db, const Document &note)
 {
     if (note.typeCode != doctype::CreditNote || note.isWholeCreditNote())
         return {};
-    QSqlQuery q = db.exec(
-        QStringLiteral("SELECT DISTINCT o.document_id FROM trade_invoice_lines il JOIN trade_lines l ON l.id = "
-                       "il.trade_line_id JOIN trade_invoice_lines o ON o.trade_line_id = il.trade_line_id AND "
-                       "o.document_id > ?1 AND o.quantity_micros > 0 AND ")
-            + reversal::notReversed(QStringLiteral("o.document_id"))
-            + QStringLiteral(" WHERE il.document_id = ?1 AND (SELECT SUM(")
+    const qint64 invoice =
+        db.scalar(QStringLiteral("SELECT related_doc_id FROM documents WHERE id = ?"), {note.id}).toLongLong();
+    // Each order line the note gives back of, with what the rest would bill of it past the order once it is stornoed.
+    QSqlQuery over = db.exec(
+        QStringLiteral("SELECT il.trade_line_id, (SELECT COALESCE(SUM(")
             + billedBy(QStringLiteral("s"))
-            + QStringLiteral(") FROM trade_invoice_lines s WHERE s.trade_line_id = il.trade_line_id AND "
+            + QStringLiteral("), 0) FROM trade_invoice_lines s WHERE s.trade_line_id = il.trade_line_id AND "
                              "s.document_id <> ?1 AND ")
-            + reversal::notReversed(QStringLiteral("s.document_id")) + QStringLiteral(") > l.quantity_micros ORDER BY o.document_id"),
+            + reversal::notReversed(QStringLiteral("s.document_id"))
+            + QStringLiteral(") - l.quantity_micros FROM trade_invoice_lines il JOIN trade_lines l ON l.id = "
+                             "il.trade_line_id WHERE il.document_id = ?1"),
         {note.id});
+    // The invoices that billed the line again, whenever their drafts were made: the latest first, until they hold
+    // what would go past the order.
+    QList<qint64> ids;
+    while (over.next()) {
+        qint64 past = over.value(1).toLongLong();
+        QSqlQuery others = db.exec(
+            QStringLiteral("SELECT o.document_id, o.quantity_micros FROM trade_invoice_lines o WHERE o.trade_line_id = "
+                           "? AND o.document_id NOT IN (?, ?) AND o.quantity_micros > 0 AND ")
+                + reversal::notReversed(QStringLiteral("o.document_id"))
+                + QStringLiteral(" ORDER BY o.document_id DESC"),
+            {over.value(0), note.id, invoice});
+        while (past > 0 && others.next()) {
+            ids << others.value(0).toLongLong();
+            past -= others.value(1).toLongLong();
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     const DocumentRepository repository(db);
     QStringList since;
-    while (q.next())
-        since << repository.reference(q.value(0).toLongLong());
+    for (const qint64 id : std::as_const(ids))
+        since << repository.reference(id);
     if (since.isEmpty())
         return {};
     const QString names = since.join(QStringLiteral(", "));
     return QStringLiteral("Кредитното известие %1 не може да бъде сторнирано: количествата, които то връща по %2, са "
                           "фактурирани отново с %3. Първо сторнирайте или изтрийте %3.")
-        .arg(note.reference(),
-             repository.reference(
-                 db.scalar(QStringLiteral("SELECT related_doc_id FROM documents WHERE id = ?"), {note.id}).toLongLong()),
-             names);
+        .arg(note.reference(), repository.reference(invoice), names);
 }
 
 } // namespace tuvel::tradebilling

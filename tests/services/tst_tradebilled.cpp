@@ -215,36 +215,71 @@ private slots:
         QVERIFY2(again.ok(), qPrintable(again.error));
         QCOMPARE(b.base(again.id), next);
     }
-    // The same order, the note of 2 × 50,00 and then ФА billing the 2 again: the note's storno would bill 12 of 10,
-    // so it is refused and changes nothing; once that invoice is stornoed, it goes through.
+    void noteStornoAfterTheQuantitiesBilledAgain_data()
+    {
+        QTest::addColumn<qint64>("first"); // what ФА 1 bills of the 10 as posted
+        QTest::addColumn<bool>("older");   // ФА 2's draft made before the note
+        QTest::addColumn<qint64>("second"); // the base of ФА 2 as posted
+        QTest::addColumn<QString>("left");  // the order's line once ФА 2 and then the note are stornoed
+        // ФА 1 of 10 × 50,00; the note of 2 × 50,00; ФА 2 then bills the 2 (100,00).
+        QTest::newRow("ФА 2 made after the note") << 10 * One << false << qint64(10'000) << QString();
+        // ФА 1 of 8 × 50,00 = 400,00 and the draft ФА 2 of the other 2 before the note; ФА 2 posted for 4 × 50,00 =
+        // 200,00 bills the 2 the note gives back: the note's storno would bill 12 of 10, 600,00 of 500,00.
+        QTest::newRow("ФА 2's draft older than the note") << 8 * One << true << qint64(20'000)
+                                                          << "остава за фактуриране 2";
+    }
+
+    // The same order, the note of 2 × 50,00 to ФА 1 and ФА 2 billing the 2 again: the note's storno would bill 12 of
+    // 10, so it is refused and changes nothing; once ФА 2 is stornoed, it goes through.
     void noteStornoAfterTheQuantitiesBilledAgain()
     {
+        QFETCH(qint64, first);
+        QFETCH(bool, older);
+        QFETCH(qint64, second);
+        QFETCH(QString, left);
         Books b;
         const qint64 order =
             b.saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("Маса"), 10 * One, 50 * One, 0, b.table)});
+        const auto quantity = [](qint64 micros) {
+            return [micros](const QList<DocLine> &drafted) {
+                QList<DocLine> lines = drafted;
+                lines.first().quantity = Decimal{micros};
+                return lines;
+            };
+        };
         const OpResult final = b.trade().invoice(order, Day, QString());
-        QVERIFY2(final.ok() && b.service().post(final.id).ok(), qPrintable(final.error));
+        QVERIFY2(final.ok(), qPrintable(final.error));
+        QVERIFY2(b.postLines(final.id, quantity(first)).ok(), "ФА 1");
+        QCOMPARE(b.base(final.id), first / One * 5'000);
+        OpResult again;
+        if (older)
+            again = b.trade().invoice(order, Day.addDays(1), QString());
         DocLine returned = tradeLine(QStringLiteral("Маса"), 2 * One, 50 * One, 0, b.table);
         returned.vatRate = Decimal{20'000'000};
         const OpResult note =
             b.service().creditNoteLines(final.id, Day.addDays(2), {returned}, QStringLiteral("върнати 2"));
         QVERIFY2(note.ok(), qPrintable(note.error));
-        const OpResult again = b.trade().invoice(order, Day.addDays(5), QString());
-        QVERIFY2(again.ok() && b.service().post(again.id).ok(), qPrintable(again.error));
+        QCOMPARE(b.state(order), QStringLiteral("остава за фактуриране 2"));
+        if (!older)
+            again = b.trade().invoice(order, Day.addDays(5), QString());
+        QVERIFY2(again.ok(), qPrintable(again.error));
+        QVERIFY2(b.postLines(again.id, quantity(second / 5'000 * One)).ok(), "ФА 2");
+        QCOMPARE(b.base(again.id), second);
+        QCOMPARE(b.state(order), QString());
         const DocumentRepository repository(*b.db);
-        const qint64 entries = b.count(QStringLiteral("entries"));
+        const QString before = snapshotBesideRefusals(*b.db);
         const OpResult refused = b.service().storno(note.id, Day.addDays(6));
         QCOMPARE(refused.error, QStringLiteral("Кредитното известие %1 не може да бъде сторнирано: количествата, "
                                                "които то връща по %2, са фактурирани отново с %3. Първо сторнирайте "
                                                "или изтрийте %3.")
                                     .arg(repository.reference(note.id), repository.reference(final.id),
                                          repository.reference(again.id)));
-        QCOMPARE(b.count(QStringLiteral("entries")), entries);
+        QCOMPARE(snapshotBesideRefusals(*b.db), before);
         QCOMPARE(b.state(order), QString());
         QVERIFY2(b.service().storno(again.id, Day.addDays(6)).ok(), "storno of the second invoice");
         const OpResult back = b.service().storno(note.id, Day.addDays(7));
         QVERIFY2(back.ok(), qPrintable(back.error));
-        QCOMPARE(b.state(order), QString());
+        QCOMPARE(b.state(order), left);
     }
 };
 
