@@ -331,12 +331,9 @@ bool AssetService::suspended(const FixedAsset &asset, int year, int month, bool 
     return db.scalar(sql, {asset.id, isoDate(lastDay(year, month)), isoDate(firstDay(year, month))}).toBool();
 }
 
-namespace {
-
-// The asset's value with the events dated before the day; the tax book counts the improvements alone.
-Money costBefore(const Database &db, const FixedAsset &asset, const QDate &day, bool tax)
+Money AssetService::costAt(const FixedAsset &asset, int year, int month, bool tax) const
 {
-    QVariantList values{asset.id, isoDate(day)};
+    QVariantList values{asset.id, isoDate(firstDay(year, month))};
     if (tax)
         values << assetevent::Improvement;
     const qint64 events =
@@ -347,13 +344,6 @@ Money costBefore(const Database &db, const FixedAsset &asset, const QDate &day, 
                   values)
             .toLongLong();
     return asset.cost + Money{events};
-}
-
-} // namespace
-
-Money AssetService::costAt(const FixedAsset &asset, int year, int month, bool tax) const
-{
-    return costBefore(db, asset, firstDay(year, month), tax);
 }
 
 namespace {

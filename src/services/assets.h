@@ -99,7 +99,8 @@ struct AssetService {
     static Money monthlyOf(Money amount, Decimal annualRate);
     // Whether the asset is suspended in the month, in the tax book or the accounting book.
     bool suspended(const FixedAsset &asset, int year, int month, bool tax) const;
-    // The asset's value at the first day of the month, before that month's events.
+    // The asset's value at the first day of the month, before that month's events; the tax book counts the
+    // improvements alone.
     Money costAt(const FixedAsset &asset, int year, int month, bool tax) const;
     // The depreciation before the month, with the opening amount: of the posted accruals in the accounting book; in
     // the tax book of the posted accruals for the months they cover and by the tax plan for the others. With a date
@@ -143,10 +144,6 @@ struct AssetService {
         QString account;       // the account it was on: the one it was built on until its commissioning
     };
     static Stage stageOn(const FixedAsset &asset, const QDate &date, const QHash<qint64, Carried> &carried);
-    // The asset's book value at the end of the date as the books hold it: its cost with the events dated by then,
-    // less the opening amount and the accruals posted by then (each dated at its month's end) that stand on that
-    // day; none while written off.
-    Money bookValueOn(const FixedAsset &asset, const QDate &date) const;
     // The tax depreciation of the year as the profit tax takes it: what the tax book held by the year's end, as its
     // accruals and disposals stood then, less the same by the end of the year before; what a reversal dated later
     // changes of the year's months counts in the reversal's year.
