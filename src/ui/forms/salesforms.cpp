@@ -220,21 +220,27 @@ QVariantMap interestForm(const Env &env, const QString &arg)
     const qint64 partnerId = wholeNumber(arg);
     const QDate day = env.workingDate();
     Money total;
-    for (const InterestLine &line : ReceivablesService{env.db, {}}.interest(day, partnerId, nullptr))
+    bool givesBack = false;
+    for (const InterestLine &line : ReceivablesService{env.db, {}}.interest(day, partnerId, nullptr)) {
         total += line.amount;
+        givesBack = givesBack || line.amount.cents < 0;
+    }
     // Interest is a financial income: an account that says so, else the other incomes.
     const QString income = usualAccount(env.db, {QStringLiteral("72"), QStringLiteral("7")}, {QStringLiteral("лихв")},
                                         {QStringLiteral("721"), QStringLiteral("709")});
     const std::optional<Partner> partner = ReferenceRepository(env.db).partner(partnerId);
     const QString name = partner ? partner->name : QString();
-    return describe(QStringLiteral("Начисляване на лихва за забава"),
-                    QStringLiteral("%1 · %2 EUR към %3. Създава се мемориален ордер Дт 411 / Кт сметката за прихода; "
-                                   "начислените дни не се начисляват втори път. Начисленото в повече (по "
-                                   "плащане, въведено след начисляването, или по фактура, сторнирана или кредитирана "
-                                   "изцяло) се връща по сметката, по която е начислено (Дт сметката / Кт 411); по "
-                                   "вземане във валута се връща само при сторнирана или кредитирана изцяло фактура.")
-                        .arg(name, total.toString(),
-                             day == QDate::currentDate() ? QStringLiteral("днес") : dateText(day)),
+    QString subtitle = QStringLiteral("%1 · %2 EUR към %3. Създава се мемориален ордер Дт 411 / Кт сметката за "
+                                      "прихода; начислените дни не се начисляват втори път.")
+                           .arg(name, total.toString(),
+                                day == QDate::currentDate() ? QStringLiteral("днес") : dateText(day));
+    if (givesBack) {
+        subtitle += QStringLiteral(" Начисленото в повече (по плащане, въведено след начисляването, или по фактура, "
+                                   "сторнирана или кредитирана изцяло) се връща по сметката, по която е начислено (Дт "
+                                   "сметката / Кт 411); по вземане във валута се връща само при сторнирана или "
+                                   "кредитирана изцяло фактура.");
+    }
+    return describe(QStringLiteral("Начисляване на лихва за забава"), subtitle,
                     QStringLiteral("Начисли"),
                     {withHint(field(QStringLiteral("to"), QStringLiteral("Лихва до дата"), dateText(day),
                                     FieldType::Text, {}, true),

@@ -58,6 +58,8 @@ private slots:
     void claimSubmit();
     void claimOpensItsAccounts();
     void interest();
+    void interestSubtitle_data();
+    void interestSubtitle();
     void approval();
     void usualAccounts_data();
     void usualAccounts();
@@ -178,6 +180,66 @@ void TestFormsSales::interest()
                                          .arg(forms::datedIn(c.app.workingDate(), c.app.periodStart())));
     QCOMPARE(r.value(QStringLiteral("go")).toString(), QStringLiteral("sales.int"));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT SUM(amount_cents) FROM interest_notes")).toLongLong(), 167);
+}
+
+void TestFormsSales::interestSubtitle_data()
+{
+    QTest::addColumn<bool>("paid"); // 100,00 paid on 15.10.2025, keyed after October was charged
+    QTest::addColumn<QString>("subtitle");
+    const QString charged = QStringLiteral("Алфа · %1 EUR към 30.11.2025. Създава се мемориален ордер Дт 411 / Кт "
+                                           "сметката за прихода; начислените дни не се начисляват втори път.");
+    // 100,00 due 30.09.2025 at 10 % / 360, October charged: November's 30 days owe 0,83.
+    QTest::newRow("no give-back") << false << charged.arg(QStringLiteral("0,83"));
+    // Paid on 15.10: 01.10–14.10 owe 0,39 of October's 0,86, so 0,47 is given back.
+    QTest::newRow("a give-back")
+        << true
+        << charged.arg(QStringLiteral("\u22120,47"))
+               + QStringLiteral(" Начисленото в повече (по плащане, въведено след начисляването, или по фактура, "
+                                "сторнирана или кредитирана изцяло) се връща по сметката, по която е начислено (Дт "
+                                "сметката / Кт 411); по вземане във валута се връща само при сторнирана или "
+                                "кредитирана изцяло фактура.");
+}
+
+// The form tells how interest charged too much is given back only when its run gives some back.
+void TestFormsSales::interestSubtitle()
+{
+    QFETCH(bool, paid);
+    QFETCH(QString, subtitle);
+    ClaimCompany c;
+    // The current period 11.2025: the working date is its last day.
+    c.db().exec(QStringLiteral("INSERT INTO periods (year, month) VALUES (2025, 11)"));
+    c.app.refresh();
+    QCOMPARE(c.app.workingDate(), QDate(2025, 11, 30));
+    c.db().exec(QStringLiteral("INSERT INTO legal_params (key, valid_from, value) VALUES "
+                               "('interest.late_rate', '2000-01-01', '10'), ('interest.day_basis', '2000-01-01', '360')"));
+    const qint64 item = c.db().exec(QStringLiteral("INSERT INTO open_items (partner_id, account_code, number, doc_date, "
+                                                   "due_date, amount_cents) VALUES (?, '411', 'F-7', '2025-09-01', "
+                                                   "'2025-09-30', 10000)"),
+                                    {c.partnerId})
+                            .lastInsertId()
+                            .toLongLong();
+    const ReceivablesService service{c.db(), c.app.userName()};
+    QCOMPARE(service.chargeInterest(c.partnerId, QDate(2025, 10, 31), c.postable(QStringLiteral("7")), true).error,
+             QString());
+    if (paid) {
+        DocumentInput bank;
+        bank.typeCode = QStringLiteral("БИ");
+        bank.date = QDate(2025, 10, 15);
+        bank.partnerId = c.partnerId;
+        SettlementInput settled;
+        settled.key = QStringLiteral("item:%1").arg(item);
+        settled.amount = Money{10000};
+        bank.settlements = {settled};
+        EntryLine line;
+        line.debit = c.postable(QStringLiteral("503"));
+        line.credit = QStringLiteral("411");
+        line.amount = Money{10000};
+        line.partnerId = c.partnerId;
+        DocumentService documents(c.db(), c.app.userName(), PostingAccounts{});
+        QCOMPARE(documents.saveLines(bank, {line}, true).error, QString());
+    }
+    QCOMPARE(c.forms.form(QStringLiteral("interest:%1").arg(c.partnerId)).value(QStringLiteral("subtitle")).toString(),
+             subtitle);
 }
 
 void TestFormsSales::approval()
