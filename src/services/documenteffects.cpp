@@ -218,12 +218,30 @@ QString stockReversal(const PostingContext &context, const Document &source)
     return refusal.isEmpty() ? laterShares(db, context.user, source.id, 0, any) : refusal;
 }
 
-// Takes back into stock the goods a credit note returns, with a red reversal of their cost of sales.
+// Takes back into stock the goods a credit note returns, with a red reversal of their cost of sales. The note's rows
+// of one item return goods of one issue: each takes its share of what the sale and its posted notes left issued and
+// the rows before it did not take back, as separate notes would.
 void returnGoods(const PostingContext &context, const Document &note, qint64 invoiceId)
 {
     const Database &db = context.database;
     const StockService stock{db, context.user};
     const qint64 since = stock.lastMove();
+    // What the note's rows written so far took back of the item (of the lot, with `lot` 0 or more).
+    const auto noted = [&](qint64 itemId, qint64 lot) {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT COALESCE(SUM(qty_milli), 0), COALESCE(SUM(value_cents), 0) FROM "
+                                             "stock_moves WHERE document_id = ? AND item_id = ? AND (? < 0 OR "
+                                             "COALESCE(lot_id, 0) = ?)"),
+                              {note.id, itemId, lot, lot});
+        q.next();
+        return std::pair{q.value(0).toLongLong(), q.value(1).toLongLong()};
+    };
+    // The goods come back at the value they left with, the parts of later changes of it included.
+    const auto share = [&](qint64 itemId, qint64 lot, qint64 quantity) {
+        const auto [back, backValue] = noted(itemId, lot);
+        const qint64 out = quantityOut(db, invoiceId, itemId, lot) - back;
+        const qint64 value = valueOut(db, invoiceId, itemId, lot) - backValue;
+        return quantity == out ? value : mulDivRound(value, quantity, out);
+    };
     int lineNo = int(note.lines.size());
     for (const DocLine &line : note.docLines) {
         const qint64 returned = roundedDivide(-line.quantity.micros, 1000);
@@ -239,14 +257,12 @@ void returnGoods(const PostingContext &context, const Document &note, qint64 inv
         const QString stockAccount = item.value(3).toString();
         const bool tracked = item.value(4).toBool();
         const qint64 issued = quantityOut(db, invoiceId, line.itemId);
-        // The goods come back at the value they left with, the parts of later changes of it included.
-        const qint64 issuedValue = valueOut(db, invoiceId, line.itemId);
         if (issued < 1)
             continue;
         const QString what = QStringLiteral("%1 %2 %3").arg(StockService::formatQty(returned), unit, name);
-        if (issued < returned)
-            throw DbError(QStringLiteral("Връщат се %1, а с фактурата са изписани %2.")
-                              .arg(what, StockService::formatQty(issued)));
+        if (const qint64 all = noted(line.itemId, -1).first + returned; issued < all)
+            throw DbError(QStringLiteral("Връщат се %1 %2 %3, а с фактурата са изписани %4.")
+                              .arg(StockService::formatQty(all), unit, name, StockService::formatQty(issued)));
         // Lot by lot, the goods go back to the lots the sale took them from, the last taken first, each at its value.
         QList<std::pair<qint64, qint64>> parts; // lot (0: none), quantity
         if (tracked) {
@@ -254,23 +270,22 @@ void returnGoods(const PostingContext &context, const Document &note, qint64 inv
             db.each(QStringLiteral("SELECT COALESCE(lot_id, 0) FROM stock_moves WHERE document_id = ? AND item_id = ? "
                                    "AND qty_milli < 0 GROUP BY COALESCE(lot_id, 0) ORDER BY MAX(id) DESC"),
                     {invoiceId, line.itemId}, [&](const SqlRow &q) {
-                        const qint64 taken = std::min(left, quantityOut(db, invoiceId, line.itemId, q.integer(0)));
+                        const qint64 lot = q.integer(0);
+                        const qint64 out = quantityOut(db, invoiceId, line.itemId, lot) - noted(line.itemId, lot).first;
+                        const qint64 taken = std::min(left, out);
                         if (taken > 0)
-                            parts.append({q.integer(0), taken});
+                            parts.append({lot, taken});
                         left -= std::max<qint64>(taken, 0);
                     });
             if (left > 0)
                 parts.clear();
         }
         QList<qint64> values;
-        for (const auto &[lot, quantity] : std::as_const(parts)) {
-            const qint64 lotOut = quantityOut(db, invoiceId, line.itemId, lot);
-            const qint64 lotValue = valueOut(db, invoiceId, line.itemId, lot);
-            values << (quantity == lotOut ? lotValue : mulDivRound(lotValue, quantity, lotOut));
-        }
+        for (const auto &[lot, quantity] : std::as_const(parts))
+            values << share(line.itemId, lot, quantity);
         if (parts.isEmpty()) {
             parts.append({0, returned});
-            values << (issued == returned ? issuedValue : mulDivRound(issuedValue, returned, issued));
+            values << share(line.itemId, -1, returned);
         }
         const qint64 value = std::accumulate(values.cbegin(), values.cend(), qint64(0));
         if (value != 0) {

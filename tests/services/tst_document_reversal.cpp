@@ -72,6 +72,8 @@ private slots:
     void noteBalance();
     void noteRefusals();
     void returnedGoods();
+    void returnedRows_data();
+    void returnedRows();
     void noteLinesFromInvoice();
 };
 
@@ -566,6 +568,65 @@ void TestDocumentReversal::returnedGoods()
     const OpResult service = s.creditNoteLines(sale, Day, {itemLine(b.serviceItem, 1'000'000, 10'000)}, QStringLiteral("x"));
     QCOMPARE(service.error, QString());
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM stock_moves WHERE document_id = ?"), {service.id}), 0);
+}
+
+// A credit note of lines with several rows of one item returns no more than the sale issued, each row its share of
+// what the sale and the rows before it left, as separate notes would. 10 kg bought at 30,00 = 300,00 and sold on
+// 10.03 at 50,00 beside a service of 1 000,00 (Дт 702 Кт 304 300,00); a note of 15.03: two rows of 6 kg return 12
+// of the 10, refused as one row of 12 is, nothing written; 5 + 5 come back at 150,00 + 150,00. 10 kg at 10,00:
+// 3 + 3 + 4 at 30,00, 70,00 × 3/7 = 30,00 and the 40,00 left. 3 kg at 100,00 in all: 1 + 1 + 1 at 33,33,
+// 66,67 / 2 = 33,34 and the 33,33 left. Whatever comes back, 304 holds the whole purchase again.
+void TestDocumentReversal::returnedRows_data()
+{
+    QTest::addColumn<qint64>("kilos");  // bought and sold
+    QTest::addColumn<qint64>("price");  // of the purchase, millionths of a euro
+    QTest::addColumn<QString>("rows");  // kg each row of the note returns
+    QTest::addColumn<QString>("values"); // what each row takes back from the cost of sales, cents; or the refusal
+
+    QTest::newRow("6 + 6 of 10") << qint64(10) << qint64(30'000'000) << "6,6"
+                                 << "Връщат се 12 кг Кафе на зърна, а с фактурата са изписани 10.";
+    QTest::newRow("5 + 5 of 10") << qint64(10) << qint64(30'000'000) << "5,5" << "-15000,-15000";
+    QTest::newRow("3 + 3 + 4 of 10") << qint64(10) << qint64(10'000'000) << "3,3,4" << "-3000,-3000,-4000";
+    QTest::newRow("1 + 1 + 1 of 3") << qint64(3) << qint64(33'333'333) << "1,1,1" << "-3333,-3334,-3333";
+}
+
+void TestDocumentReversal::returnedRows()
+{
+    QFETCH(qint64, kilos);
+    QFETCH(qint64, price);
+    QFETCH(QString, rows);
+    QFETCH(QString, values);
+    ReversalBooks b;
+    DocumentService s = b.service();
+    DocumentInput purchase = invoice(b.bgPlain, {itemLine(b.goods, kilos * 1'000'000, price)}, QDate(2026, 3, 1));
+    purchase.typeCode = QStringLiteral("ФП");
+    purchase.number = QStringLiteral("F-1");
+    QCOMPARE(s.save(purchase, true).error, QString());
+    const qint64 bought = b.ledger(QStringLiteral("304"));
+    QCOMPARE(bought, kilos == 3 ? 10000 : kilos * price / 10'000);
+    const qint64 sale = b.goodsSale({itemLine(b.goods, kilos * 1'000'000, 50'000'000),
+                                     itemLine(b.serviceItem, 1'000'000, 1'000'000'000)});
+    QVERIFY(sale > 0);
+    QList<DocLine> lines;
+    for (const QString &row : rows.split(QLatin1Char(',')))
+        lines << itemLine(b.goods, row.toLongLong() * 1'000'000, 50'000'000);
+    const QString before = b.content();
+    const OpResult note = s.creditNoteLines(sale, Day.addDays(5), lines, QStringLiteral("върната стока"));
+    if (!values.startsWith(QLatin1Char('-'))) {
+        QCOMPARE(note.error, values);
+        QCOMPARE(b.content(), before);
+        return;
+    }
+    QCOMPARE(note.error, QString());
+    QStringList taken;
+    QSqlQuery q = b.db->exec(QStringLiteral("SELECT amount_cents FROM entries WHERE document_id = ? AND credit_code = "
+                                            "'304' ORDER BY line_no"),
+                             {note.id});
+    while (q.next())
+        taken << q.value(0).toString();
+    QCOMPARE(taken.join(QLatin1Char(',')), values);
+    QCOMPARE(b.ledger(QStringLiteral("304")), bought);
+    QCOMPARE(StockService(b.d(), {}).bookValue(b.goods, Day.addDays(5), 0), bought);
 }
 
 void TestDocumentReversal::noteLinesFromInvoice()
