@@ -304,6 +304,18 @@ void returnGoods(const PostingContext &context, const Document &note, qint64 inv
     }
     if (const QString counted = stock.laterCountRefusal(since, QStringLiteral("Връщането")); !counted.isEmpty())
         throw DbError(counted);
+    // First in, first out, goods given back before later issues would be what those issues take first, while they
+    // are valued by the goods they took without them: refused as the storno of the sale is.
+    QList<std::pair<qint64, qint64>> back; // item, quantity
+    db.each(QStringLiteral("SELECT m.item_id, SUM(m.qty_milli) FROM stock_moves m JOIN stock_items i ON i.id = "
+                           "m.item_id WHERE m.document_id = ? AND i.valuation = ? GROUP BY m.item_id ORDER BY "
+                           "m.item_id"),
+            {note.id, stockvaluation::Fifo}, [&](const SqlRow &q) { back.append({q.integer(0), q.integer(1)}); });
+    for (const auto &[itemId, quantity] : std::as_const(back)) {
+        if (const QString refusal = redrawnRefusal(db, itemId, invoiceId, note.id, note.date, quantity);
+            !refusal.isEmpty())
+            throw DbError(refusal);
+    }
 }
 
 } // namespace

@@ -95,6 +95,13 @@ struct ProductionOrder {
     qint64 actualPerUnit() const;
 };
 
+// The order whose own document (an issue of its materials, a cost charged, a receipt of its product) a document is.
+struct OrderOfDocument {
+    QString orderNo;
+    bool done = false;
+};
+std::optional<OrderOfDocument> orderOfDocument(const Database &db, qint64 documentId);
+
 // Why figures of production cannot be computed: quantities or amounts so large that a product of them overflows.
 inline const QString ProductionTooLarge =
     QStringLiteral("Количествата или сумите са твърде големи: нормите и стойностите не могат да се пресметнат.");

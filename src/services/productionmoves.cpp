@@ -385,24 +385,18 @@ QString closedOrdersBack(const Database &db, const QString &user, const QList<Or
 // an order in a change of value of its materials (entries with a title: costs aside) go with their document.
 QString productionReversal(const PostingContext &context, const Document &source)
 {
-    QSqlQuery q = context.database.exec(QStringLiteral("SELECT o.order_no, o.status FROM production_entries e "
-                                                       "JOIN production_orders o ON o.id = e.order_id "
-                                                       "WHERE e.document_id = ? AND (e.title = '' OR e.kind = ?) "
-                                                       "ORDER BY e.id LIMIT 1"),
-                                        {source.id, prodentry::Cost});
-    if (!q.next()) {
+    const std::optional<OrderOfDocument> order = orderOfDocument(context.database, source.id);
+    if (!order) {
         // What refuses the shares the reversal takes back, on any date.
         ValueBooking booking;
         return closedOrdersBack(context.database, context.user, sharesToTakeBack(context.database, source.id), booking);
     }
-    const QString order = q.value(0).toString();
-    const bool done = q.value(1).toString() == prodstatus::Done;
     return QStringLiteral("%1 е документ на производствена поръчка %2 и не се сторнира: %3")
-        .arg(source.reference(), order,
-             done ? QStringLiteral("поръчката е приключена и не се отваря отново. Поправете с нов складов документ или "
-                                   "мемориален ордер.")
-                  : QStringLiteral("поправете поръчката със следващите ѝ документи (изписване, разход или готова "
-                                   "продукция), а стоката — с нов складов документ."));
+        .arg(source.reference(), order->orderNo,
+             order->done ? QStringLiteral("поръчката е приключена и не се отваря отново. Поправете с нов складов "
+                                          "документ или мемориален ордер.")
+                         : QStringLiteral("поправете поръчката със следващите ѝ документи (изписване, разход или "
+                                          "готова продукция), а стоката — с нов складов документ."));
 }
 
 // The reversal of a change of value takes back the orders' shares in it. An order closed since passed its share on
@@ -426,6 +420,17 @@ void reverseOrderShares(const PostingContext &context, qint64 sourceId, qint64 r
 }
 
 } // namespace
+
+std::optional<OrderOfDocument> orderOfDocument(const Database &db, qint64 documentId)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT o.order_no, o.status FROM production_entries e JOIN production_orders "
+                                         "o ON o.id = e.order_id WHERE e.document_id = ? AND (e.title = '' OR e.kind = "
+                                         "?) ORDER BY e.id LIMIT 1"),
+                          {documentId, prodentry::Cost});
+    if (!q.next())
+        return std::nullopt;
+    return OrderOfDocument{q.value(0).toString(), q.value(1).toString() == prodstatus::Done};
+}
 
 extern const PostingEffect productionEffect;
 const PostingEffect productionEffect{.reversalCheck = &productionReversal, .reverse = &reverseOrderShares};

@@ -808,10 +808,16 @@ void StockService::reverseStock(qint64 sourceId, qint64 newId, const QDate &date
                                   .arg(db.scalar(QStringLiteral("SELECT name FROM warehouses WHERE id = ?"),
                                                  {s->movedFrom})
                                            .toString());
+        // Goods issued to production orders stay issued: their documents are not stornoed.
+        const QString made = s->movedFrom > 0
+            ? QString()
+            : productionShortage(db, itemId, sourceId, newId, s->date, s->taken - std::max<qint64>(s->held, 0));
         throw DbError(QStringLiteral("Наличност на %1 към %2: %3 %4, а сторното изписва %5.")
                           .arg(name, day, formatQty(std::max<qint64>(s->held, 0)), it ? it->unit : QString(),
                                formatQty(s->taken))
-                      + (s->movedFrom > 0 ? moved : tail));
+                      + (s->movedFrom > 0       ? moved
+                         : made.isEmpty() ? tail
+                                          : QStringLiteral(" Стоката вече е изписана. ") + made));
     }
     // First in, first out, the goods a reversal (a note to an invoice, or one of the whole invoice) brought back,
     // taken out again by its storno, must still be where they came back to: issues since took them at their value.
@@ -843,18 +849,10 @@ void StockService::reverseStock(qint64 sourceId, qint64 newId, const QDate &date
             + stockmove::notTransfer(QStringLiteral("m")) + QStringLiteral(" GROUP BY m.item_id ORDER BY m.item_id"),
         {newId, stockvaluation::Fifo});
     while (back.next()) {
-        const qint64 itemId = back.value(0).toLongLong();
-        QDate shown = date;
-        const QList<qint64> issues = redrawnIssues(db, itemId, sourceId, newId, shown);
-        if (issues.isEmpty())
-            continue;
-        const DocumentRepository repository(db);
-        const QString taking = issueReferences(db, issues);
-        const std::optional<StockItem> it = item(itemId);
-        throw DbError(QStringLiteral("Върнатите от %1 към %2 %3 %4 „%5“ влизат в изписаното по %6, което е оценено "
-                                     "без тях. Датирайте връщането към %7 или по-късно, или сторнирайте първо %6.")
-                          .arg(repository.reference(sourceId), dateText(date), formatQty(back.value(1).toLongLong()),
-                               it ? it->unit : QString(), it ? it->name : QString(), taking, dateText(shown)));
+        const QString refusal =
+            redrawnRefusal(db, back.value(0).toLongLong(), sourceId, newId, date, back.value(1).toLongLong());
+        if (!refusal.isEmpty())
+            throw DbError(refusal);
     }
     if (const QString refusal = drawnOnRefusal(db, user, sourceId, newId); !refusal.isEmpty())
         throw DbError(refusal);

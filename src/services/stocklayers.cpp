@@ -441,8 +441,6 @@ QHash<qint64, qint64> retakenValues(const Database &db, qint64 itemId, qint64 st
     return retaken.values;
 }
 
-namespace {
-
 // The documents whose issues took goods of the receipts of the document `documentId` of the item, oldest receipts
 // leaving first, in the order they took them.
 QList<qint64> layerIssues(const Database &db, qint64 itemId, qint64 documentId)
@@ -459,108 +457,6 @@ QList<qint64> layerIssues(const Database &db, qint64 itemId, qint64 documentId)
     }
     return issues;
 }
-
-// A document that still issues goods: posted, no reversal itself and not reversed.
-const QString StandingIssue = QStringLiteral("o.status = ? AND o.storno_of IS NULL AND ")
-    + reversal::notReversed(QStringLiteral("o.id"));
-
-} // namespace
-
-QString drawnOnRefusal(const Database &db, const QString &user, qint64 sourceId, qint64 newId)
-{
-    const StockService stock{db, user};
-    const QDate last(9999, 12, 31);
-    const DocumentRepository repository(db);
-    // The goods leave with the changes of value the source carries, and those of a credit note of lines with the
-    // parts of later changes they took back, which the storno takes out with them (reverseShares).
-    QSqlQuery q = db.exec(
-        QStringLiteral("SELECT m.item_id, i.name, i.valuation = ?, CASE WHEN i.valuation = ? AND i.tracking <> '' "
-                       "THEN COALESCE(m.lot_id, 0) ELSE 0 END AS pool, SUM(m.qty_milli), SUM(m.value_cents + "
-                       "(SELECT COALESCE(SUM(a.value_cents), 0) FROM stock_adjustments a WHERE a.move_id = m.id "
-                       "AND (a.document_id = m.document_id OR (a.kind = ? AND a.document_id IS NOT ? AND "
-                       "m.qty_milli > 0 AND (a.document_id IS NULL OR EXISTS (SELECT 1 FROM documents d WHERE d.id = "
-                       "a.document_id AND d.status = ?)) AND EXISTS (SELECT 1 FROM documents n JOIN stock_moves o ON "
-                       "o.document_id = n.related_doc_id AND o.item_id = m.item_id AND o.qty_milli < 0 WHERE n.id = "
-                       "m.document_id AND n.storno_of IS NULL))))), MIN(m.move_date), MIN(m.id), i.valuation = ? "
-                       "AND i.tracking <> '' FROM stock_moves m JOIN stock_items i ON i.id = m.item_id WHERE "
-                       "m.document_id = ? AND ")
-            + stockmove::notTransfer(QStringLiteral("m"))
-            + QStringLiteral(" GROUP BY m.item_id, pool HAVING SUM(m.qty_milli) > 0 ORDER BY m.item_id, pool"),
-        {stockvaluation::Fifo, stockvaluation::Specific, stockadjust::Landed, newId, docstatus::Posted,
-         stockvaluation::Specific, sourceId});
-    while (q.next()) {
-        const qint64 itemId = q.value(0).toLongLong();
-        const qint64 lot = q.value(3).toLongLong();
-        const qint64 received = q.value(4).toLongLong();
-        const qint64 value = q.value(5).toLongLong();
-        QList<qint64> drawing;
-        if (q.value(2).toBool()) {
-            // What the book holds beyond the layers, before the storno and after it.
-            const auto beyond = [&](qint64 documentId) {
-                qint64 quantity = stock.onHand(itemId, last, 0, 0, documentId);
-                qint64 cents = stock.bookValue(itemId, last, 0, documentId);
-                for (const StockLayer &layer : stockLayers(db, itemId, QDate(), documentId)) {
-                    quantity -= layer.quantity;
-                    cents -= layer.value;
-                }
-                return std::pair{quantity, cents};
-            };
-            if (beyond(0) == beyond(newId))
-                continue;
-            for (const qint64 issue : layerIssues(db, itemId, sourceId)) {
-                if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents o WHERE o.id = ? AND ")
-                                  + StandingIssue + QLatin1Char(')'),
-                              {issue, docstatus::Posted})
-                        .toBool())
-                    drawing << issue;
-            }
-        } else {
-            // Goods taken back at the price they were left at: what stays keeps its unit value, whatever the issues
-            // since drew on.
-            const qint64 heldBefore = stock.onHand(itemId, last, 0, lot);
-            const qint64 heldAfter = stock.onHand(itemId, last, 0, lot, newId);
-            const bool atAverage = heldAfter == 0 || heldBefore == 0
-                || std::abs(mulDivRound(stock.bookValue(itemId, last, lot), 1000, heldBefore)
-                            - mulDivRound(stock.bookValue(itemId, last, lot, newId), 1000, heldAfter))
-                    <= 1;
-            const QString day = q.value(6).toString();
-            // Lot by lot, goods of no lot (given back by a note of an older file) are a pool of their own, which no
-            // issue of a lot draws on.
-            const bool noLot = q.value(8).toBool() && lot == 0;
-            db.each(QStringLiteral("SELECT m.document_id, MAX(m.move_date), SUM(-m.qty_milli), SUM(-m.value_cents), "
-                                   "COUNT(*) FROM stock_moves m JOIN documents o ON o.id = m.document_id "
-                                   "WHERE m.item_id = ? AND (? = 0 OR m.lot_id = ?) AND (? = 0 OR m.lot_id IS NULL) "
-                                   "AND m.qty_milli < 0 AND ")
-                        + stockmove::notTransfer(QStringLiteral("m"))
-                        + QStringLiteral(" AND (m.move_date > ? OR (m.move_date = ? AND m.id > ?)) AND o.id <> ? AND ")
-                        + StandingIssue
-                        + QStringLiteral(" GROUP BY m.document_id ORDER BY MIN(m.move_date), MIN(m.id)"),
-                    {itemId, lot, lot, noLot, day, day, q.value(7), newId, docstatus::Posted},
-                    [&](const SqlRow &issue) {
-                        const qint64 quantity = issue.integer(2);
-                        const bool price =
-                            std::abs(issue.integer(3) - mulDivRound(value, quantity, received)) <= issue.integer(4);
-                        const bool covered =
-                            stock.onHand(itemId, fromIsoDate(issue.text(1)), 0, lot) - received >= 0;
-                        if (!price || (!covered && !atAverage))
-                            drawing << issue.integer(0);
-                    });
-        }
-        if (drawing.isEmpty())
-            continue;
-        QStringList issues;
-        for (const qint64 id : std::as_const(drawing))
-            issues << repository.reference(id);
-        const QString source = repository.reference(sourceId);
-        const QString names = issues.join(QStringLiteral(", "));
-        return QStringLiteral("След сторното на %1 стоката „%2“ остава за %3 EUR, а не по метода на оценка: изписаното "
-                              "по %4 е оценено и със стойността, заприходена по %1. Сторнирайте първо %4.")
-            .arg(source, q.value(1).toString(),
-                 Money{stock.bookValue(itemId, last, lot, newId)}.toString(), names);
-    }
-    return {};
-}
-
 
 std::optional<qint64> fifoValue(const Database &db, qint64 itemId, qint64 quantity, const QDate &date,
                                 qint64 documentId, qint64 bookValue)

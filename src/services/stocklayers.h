@@ -45,6 +45,13 @@ qint64 unfoundRetaken(const Database &db, qint64 itemId, qint64 stornoId, QDate 
 QList<qint64> redrawnIssues(const Database &db, qint64 itemId, qint64 sourceId, qint64 reversalId, QDate &day);
 // The references of those issues, for a message.
 QString issueReferences(const Database &db, const QList<qint64> &issues);
+// The refusal of a reversal, or a credit note of lines, of the source (written, not yet posted) when it gives back
+// the quantity of the item before such issues; empty when none is.
+QString redrawnRefusal(const Database &db, qint64 itemId, qint64 sourceId, qint64 reversalId, const QDate &date,
+                       qint64 quantity);
+// The documents whose issues took goods of the receipts of the document `documentId` of the item, oldest receipts
+// leaving first, in the order they took them.
+QList<qint64> layerIssues(const Database &db, qint64 itemId, qint64 documentId);
 // By move of the storno that finds all it takes there, the value the layers hold of those goods at its date.
 QHash<qint64, qint64> retakenValues(const Database &db, qint64 itemId, qint64 stornoId);
 
@@ -217,5 +224,12 @@ QString spreadAsCost(const Database &db, const QString &user, qint64 amount, con
 // document covered it; goods valued lot by lot, the same within the lot. Inside the caller's transaction, with the
 // storno's moves written; empty when the storno may stand.
 QString drawnOnRefusal(const Database &db, const QString &user, qint64 sourceId, qint64 newId);
+// Of the issues a storno of the source would need taken back first, those of production orders stay: the sentence
+// that names them and the way to correct the source instead; empty when none is one.
+QString productionIssues(const Database &db, const QList<qint64> &issues, qint64 sourceId);
+// The same for the storno `reversalId` of the source that leaves the item `lacking` short on the day, when the
+// issues up to it that a storno can take back, other than production orders', cannot make that up.
+QString productionShortage(const Database &db, qint64 itemId, qint64 sourceId, qint64 reversalId, const QDate &day,
+                           qint64 lacking);
 
 } // namespace tuvel

@@ -28,11 +28,13 @@ private slots:
 // purchase), "credit n" (a credit note of the whole n-th sale), "undo" (the storno of the last note; "undo n" dated
 // as the n-th step), "down X amount" (a write-down to 609; "down X amount n" dated as the n-th step; "draft …" saved
 // as a draft, then posted), "up" (the storno of the last write-down), "order qty" (of P from one M a unit), "mat"
-// (the materials by the norms), "labour amount", "done qty", "close qty", "take X qty amount" (a surplus taken in
-// without a purchase), "count X qty" (a stocktake finding that quantity), "unbuy n" (the storno of the n-th
-// purchase, surplus or stocktake), and "!invoice X millionths" (a sale through the document service), "!sell X qty
-// n", "!note amount n", "!unbuy n", "!unsell n", "!credit n" and "!undo", refused with the row's refusal and writing
-// nothing. "unsell n m", "unbuy n m" and "credit n m" are dated as the m-th step.
+// (the materials by the norms; "order qty X" of P from one X a unit), "labour amount", "done qty", "close qty", "take
+// X qty amount" (a surplus taken in without a purchase), "count X qty" (a stocktake finding that quantity), "unbuy n"
+// (the storno of the n-th purchase, surplus or stocktake), "bill X qty" (a sale through the document service at
+// 1 000,00 a unit), "lines n qty m" (a credit note of lines giving back qty of A of the n-th sale at that price, dated
+// as the m-th step), and "!invoice X millionths" (a sale through the document service), "!sell X qty n", "!note
+// amount n", "!unbuy n", "!unsell n", "!credit n", "!lines n qty m" and "!undo", refused with the row's refusal and
+// writing nothing. "unsell n m", "unbuy n m" and "credit n m" are dated as the m-th step.
 void TestStockByHand::cases_data()
 {
     QTest::addColumn<QString>("method"); // of A and P
@@ -350,6 +352,23 @@ void TestStockByHand::cases_data()
     QTest::newRow("fifo: a sale's storno dated on a later sale's day")
         << "fifo" << "invoice A 10 10,00; invoice A 10 20,00; sell A 10; sell A 5; unsell 1 4; sell A 10"
         << "10000,10000,10000" << qint64(10000) << "5" << qint64(20000) << qint64(200 - 20000) << "" << "";
+    // 10 @ 10,00 and a sale of them on the 12th, 100,00; 10 @ 20,00 and a sale of 5 on the 14th, 100,00. A credit note
+    // of lines giving back 4 of the first dated the 12th: they would be what the second takes first, 4 @ 10,00 +
+    // 1 @ 20,00 = 60,00: refused as the sale's storno is. Dated the 14th they come back after it at 40,00: 9 held at
+    // 140,00, sold 200,00 − 40,00; the sales bring 15 × 1 000,00 less the 4 given back. By the average a return dated
+    // before a later sale is not costed again, as a purchase is not: the same.
+    const QString lines = QStringLiteral("invoice A 10 10,00; bill A 10; invoice A 10 20,00; bill A 5; %1lines 1 4 %2");
+    QTest::newRow("fifo: a sale's credit note of lines dated before a later sale")
+        << "fifo" << lines.arg(QStringLiteral("!"), QStringLiteral("2")) << "10000,10000" << qint64(10000) << "5"
+        << qint64(20000) << qint64(1'500'000 - 20000) << ""
+        << "Върнатите от ФА 1 към 12.03.2025 4 бр „A“ влизат в изписаното по ФА 2, което е оценено без тях. Датирайте "
+           "връщането към 14.03.2025 или по-късно, или сторнирайте първо ФА 2.";
+    QTest::newRow("fifo: a sale's credit note of lines dated on a later sale's day")
+        << "fifo" << lines.arg(QString(), QStringLiteral("4")) << "10000,10000" << qint64(14000) << "9" << qint64(16000)
+        << qint64(1'100'000 - 16000) << "" << "";
+    QTest::newRow("average: a sale's credit note of lines dated before a later sale")
+        << "average" << lines.arg(QString(), QStringLiteral("2")) << "10000,10000" << qint64(14000) << "9"
+        << qint64(16000) << qint64(1'100'000 - 16000) << "" << "";
     // The same with a warehouse issue of 10 to 609 instead of the first sale, and with a count finding 10 of the 20.
     for (const char *kind : {"issue", "scrap"}) {
         const QString name = QLatin1String(kind);
@@ -433,6 +452,44 @@ void TestStockByHand::cases_data()
     QTest::newRow("fifo: a sale dated on a later sale's day")
         << "fifo" << "invoice A 10 10,00; invoice A 10 20,00; sell A 10; sell A 5 3" << "10000,10000"
         << qint64(10000) << "5" << qint64(20000) << qint64(200 - 20000) << "" << "";
+    // 10 M @ 10,00 and 10 @ 20,00 bought on the 11th and 12th; an order of 5 P takes 5 M at the average, 75,00, on
+    // the 14th. The second purchase's storno would leave the 5 M held at 300,00 − 75,00 − 200,00 = 25,00, not at the
+    // average; first in, first out, of 10 A @ 10,00, 20,00 and 30,00 an order of 15 takes 10 @ 10,00 and 5 @ 20,00,
+    // and the second purchase's storno would leave the 5 held at 500,00 + 100,00 − 200,00 − 200,00 = 200,00, not
+    // their 150,00. With every unit of a purchase in an order the storno finds none. Refused either way, and the
+    // order's issue is no storno's to take back: the refusal names what corrects the purchase instead.
+    const QString made = QStringLiteral(" СР 1 е документ на производствена поръчка ПП-2025-0001 и не се "
+                                        "сторнира: поправете цената на ФП Д-%1 с кредитно или дебитно известие от "
+                                        "доставчика, а количеството — с нов складов документ.");
+    QTest::newRow("average: the storno of a purchase an order drew on")
+        << "average" << "invoice M 10 10,00; invoice M 10 20,00; order 5; mat; close 5; !unbuy 2" << "" << qint64(7500)
+        << "5" << qint64(0) << qint64(0) << "1500"
+        << QStringLiteral("След сторното на ФП Д-2 стоката „M“ остава за 25,00 EUR, а не по метода на оценка: "
+                          "изписаното по СР 1 е оценено и със стойността, заприходена по ФП Д-2.")
+               + made.arg(2);
+    QTest::newRow("fifo: the storno of a purchase an order drew on")
+        << "fifo" << "invoice A 10 10,00; invoice A 10 20,00; invoice A 10 30,00; order 15 A; mat; close 15; !unbuy 2"
+        << "" << qint64(20000) << "15" << qint64(0) << qint64(0) << "1333"
+        << QStringLiteral("След сторното на ФП Д-2 стоката „A“ остава за 200,00 EUR, а не по метода на оценка: "
+                          "изписаното по СР 1 е оценено и със стойността, заприходена по ФП Д-2.")
+               + made.arg(2);
+    for (const char *method : {"average", "fifo"}) {
+        const bool fifo = method[0] == 'f';
+        QTest::newRow(qPrintable(QLatin1String(method) + QStringLiteral(": the storno of a purchase all in an order")))
+            << QString::fromLatin1(method)
+            << QStringLiteral("invoice %1 10 10,00; order 10 %1; mat; close 10; !unbuy 1").arg(fifo ? "A" : "M")
+            << "" << qint64(10000) << "10" << qint64(0) << qint64(0) << "1000"
+            << QStringLiteral("Наличност на %1 към 15.03.2025: 0 бр, а сторното изписва 10. Стоката вече е изписана.")
+                       .arg(fifo ? "A" : "M")
+                   + made.arg(1);
+    }
+    // A sale the storno may take back first makes up what it lacks: 20 M, 10 sold, 5 in the order, the storno of 10
+    // finds 5.
+    QTest::newRow("average: the storno of a purchase sold and in an order")
+        << "average" << "invoice M 10 10,00; invoice M 10 10,00; sell M 10; order 5; mat; close 5; !unbuy 1" << "10000"
+        << qint64(5000) << "5" << qint64(10000) << qint64(100 - 10000) << "1000"
+        << "Наличност на M към 17.03.2025: 5 бр, а сторното изписва 10. Стоката вече е изписана; сторнирайте първо "
+           "продажбата или изписването.";
     // 10 @ 10,00; the later sale of 5 takes 50,00 whether the 5 dated before it come first or not.
     QTest::newRow("fifo: a sale dated before a later sale that draws the same")
         << "fifo" << "invoice A 10 10,00; sell A 5; sell A 5 1" << "5000,5000" << qint64(0) << "0" << qint64(10000)
@@ -553,7 +610,24 @@ void TestStockByHand::cases()
         } else if (op == QLatin1String("up")) {
             r = DocumentService(s.d(), User, PostingAccounts{}).storno(down, date);
         } else if (op == QLatin1String("order")) {
-            s.order = s.open(s.recipe(s.p, 1000, {{s.m, 1000, 0}}), milli(w[0]), date);
+            s.order = s.open(s.recipe(s.p, 1000, {{w.size() > 1 ? s.item(w[1]) : s.m, 1000, 0}}), milli(w[0]), date);
+        } else if (op == QLatin1String("bill")) {
+            r = s.invoice(s.item(w[0]), milli(w[1]) * 1000, date);
+            taken << s.issued(r.id);
+            sales << r.id;
+        } else if (op == QLatin1String("lines") || op == QLatin1String("!lines")) {
+            DocLine back;
+            back.itemId = s.a;
+            back.quantity = Decimal{milli(w[1]) * 1000};
+            back.price = Decimal{1'000'000'000};
+            const QString before = snapshot(s.d());
+            r = DocumentService(s.d(), User, PostingAccounts{})
+                    .creditNoteLines(sales.at(w[0].toInt() - 1), dated(2), {back}, QStringLiteral("върната стока"));
+            if (op == QLatin1String("!lines")) {
+                QCOMPARE(r.error, refusal);
+                QCOMPARE(snapshot(s.d()), before);
+                r = {};
+            }
         } else if (op == QLatin1String("mat")) {
             r = s.prod().issueMaterials(s.order, date, {});
         } else if (op == QLatin1String("labour")) {
