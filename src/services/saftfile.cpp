@@ -881,7 +881,8 @@ private:
         text(QStringLiteral("Period"), QString::number(month_));
         text(QStringLiteral("PeriodYear"), QString::number(year_));
         text(QStringLiteral("TransactionID"), QString::number(doc.id));
-        text(QStringLiteral("TransactionDate"), doc.posted.isValid() ? day(doc.posted) : day(doc.date));
+        // The agency reads a payment's date of its document, not the moment it was posted.
+        text(QStringLiteral("TransactionDate"), day(doc.date));
         bool till = false;
         for (const PayLine &p : lines)
             till = till || d_.tillCodes.contains(p.debit ? p.line->countedDebit : p.line->countedCredit);

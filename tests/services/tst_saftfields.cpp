@@ -213,6 +213,8 @@ void TestSaftFields::initTestCase()
     supplierPaid_ = b.lines(QStringLiteral("БИ"), QDate(2026, 3, 11),
                             {posted(QStringLiteral("401"), QStringLiteral("503"), 30000, QStringLiteral("Плащане"))},
                             supplier_);
+    // Posted only in the next month: the payment still bears its own date.
+    b.db->exec(QStringLiteral("UPDATE documents SET posted_at = '2026-04-02T09:15:00' WHERE id = ?"), {supplierPaid_});
     EntryLine in = posted(QStringLiteral("503"), QStringLiteral("411"), 1000, QStringLiteral("Плащане"));
     in.partnerId = customer_;
     EntryLine out = posted(QStringLiteral("401"), QStringLiteral("503"), 2000, QStringLiteral("Плащане"));
@@ -393,17 +395,20 @@ void TestSaftFields::paymentParties_data()
     QTest::addColumn<int>("document");
     QTest::addColumn<QString>("customer");
     QTest::addColumn<QString>("supplier");
-    QTest::newRow("a customer pays") << 0 << "10201234567" << "0";
-    QTest::newRow("a supplier is paid") << 1 << "0" << "10131234567";
-    QTest::newRow("dollars of an American customer") << 2 << "12US987654321" << "0";
+    QTest::addColumn<QString>("date");
+    QTest::newRow("a customer pays") << 0 << "10201234567" << "0" << "2026-03-10";
+    QTest::newRow("a supplier is paid, posted on 02.04") << 1 << "0" << "10131234567" << "2026-03-11";
+    QTest::newRow("dollars of an American customer") << 2 << "12US987654321" << "0" << "2026-03-09";
 }
 
-// A partner's bank transaction, its lines on both sides and its payment lines name the partner, not the company.
+// A partner's bank transaction, its lines on both sides and its payment lines name the partner, not the company;
+// the payment bears its document's date.
 void TestSaftFields::paymentParties()
 {
     QFETCH(int, document);
     QFETCH(QString, customer);
     QFETCH(QString, supplier);
+    QFETCH(QString, date);
     const qint64 id = QList<qint64>{customerPaid_, supplierPaid_, receipt_}.at(document);
     const Record t = transaction(id);
     QCOMPARE(t.value(QStringLiteral("CustomerID")) + QLatin1Char('/') + t.value(QStringLiteral("SupplierID")),
@@ -418,6 +423,7 @@ void TestSaftFields::paymentParties()
     QCOMPARE(payment.value(QStringLiteral("PaymentLine/CustomerID")) + QLatin1Char('/') +
                  payment.value(QStringLiteral("PaymentLine/SupplierID")),
              customer + QLatin1Char('/') + supplier);
+    QCOMPARE(payment.value(QStringLiteral("TransactionDate")), date);
 }
 
 // Days and months in the agency's codes, in the lines and in the table of units.
