@@ -42,18 +42,23 @@ bool erasedHere(const Database &db, const QString &person)
     return false;
 }
 
-// Whether the path still holds the PDF the program wrote with these bytes: never a link, nor one whose bytes
-// changed, nor the company's own file.
-bool holdsBytes(const Database &db, const QString &path, const QString &sha256)
+// What stands at a recorded path: the PDF the program wrote with those bytes; another file (a link, one whose bytes
+// changed, the company's own file) or none, which is not the program's; or a file that cannot be read now, which
+// may still be and waits for a later try.
+enum class Held { Ours, NotOurs, Unread };
+
+Held heldAt(const Database &db, const QString &path, const QString &sha256)
 {
     const QFileInfo info(path);
     if (!info.isFile() || info.isSymLink() || info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0
         || info.absoluteFilePath() == QFileInfo(db.path()).absoluteFilePath())
-        return false;
+        return Held::NotOurs;
     // Read as a stream: the user may have put a large file in its place.
     QFile file(path);
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    return file.open(QIODevice::ReadOnly) && hash.addData(&file) && QString::fromLatin1(hash.result().toHex()) == sha256;
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return Held::Unread;
+    return QString::fromLatin1(hash.result().toHex()) == sha256 ? Held::Ours : Held::NotOurs;
 }
 
 bool recordedAs(const Database &db, const PreparedFile &file, Removal removal)
@@ -73,10 +78,12 @@ QStringList removeFiles(const Database &db, const QString &user, const QList<Pre
     QList<PreparedFile> notOurs;
     QList<PreparedFile> left;
     for (const PreparedFile &file : files) {
-        // The bytes are read again: the user may have written into the file since the erasure took it.
-        if (!holdsBytes(db, file.path, file.sha256))
+        // The bytes are read again: the user may have written into the file since the erasure took it. One that
+        // cannot be read stays, as one that cannot be removed.
+        const Held held = heldAt(db, file.path, file.sha256);
+        if (held == Held::NotOurs)
             notOurs << file;
-        else if (QFile::remove(file.path))
+        else if (held == Held::Ours && QFile::remove(file.path))
             gone << file;
         else
             left << file;
@@ -176,8 +183,9 @@ QList<PreparedFile> takePreparedFiles(const Database &db, const QString &person)
             [&](const SqlRow &r) { records.append({r.integer(0), {r.text(1), r.text(2)}}); });
     QList<PreparedFile> ours;
     for (const Prepared &prepared : std::as_const(records)) {
-        // The record of one that is not ours goes now; of ours once it is removed.
-        if (!holdsBytes(db, prepared.file.path, prepared.file.sha256)) {
+        // The record of one that is not ours goes now; of ours, or of one that cannot be read now, once it is
+        // removed.
+        if (heldAt(db, prepared.file.path, prepared.file.sha256) == Held::NotOurs) {
             db.exec(QStringLiteral("DELETE FROM prepared_files WHERE id = ?"), {prepared.id});
             continue;
         }

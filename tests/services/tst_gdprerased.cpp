@@ -122,6 +122,7 @@ private slots:
     void erasedWhilePainted();
     void removalReadsTheBytesAgain();
     void fileThatStaysIsNamedOnce();
+    void unreadableFileWaits();
 };
 
 // A card still open in another window when its person was erased writes nothing back into the erased row.
@@ -565,6 +566,39 @@ void TestGdprErased::fileThatStaysIsNamedOnce()
     QVERIFY(!QFile::exists(path));
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM prepared_files")), 0);
     QCOMPARE(b.count(lines, {QStringLiteral("Изтрити файлове, подготвени за лице със заличени данни: 1")}), 1);
+}
+
+// His PDF that cannot be read at his erasure may still hold his data: it keeps its record, is named once with its
+// path, and goes at the opening where it can be read.
+void TestGdprErased::unreadableFileWaits()
+{
+    if (geteuid() == 0)
+        QSKIP("A file's mode keeps nothing from root.");
+    ErasedPeople b;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("ФА 0000000001.pdf"));
+    const QByteArray bytes("%PDF-1.4 Фактура 0000000001 Иван Петров Иванов %%EOF");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    const QString him = QStringLiteral("partner-%1").arg(b.partner);
+    QVERIFY(recordPreparedFile(*b.db, path, bytes, {him}, QDateTime::currentDateTime()).ok());
+    const QFile::Permissions mode = QFile::permissions(path);
+    QVERIFY(QFile::setPermissions(path, {}));
+    const auto readable = qScopeGuard([&] { QFile::setPermissions(path, mode); });
+    QVERIFY(b.gdpr().setKeepYears(1).ok());
+    const OpResult r = b.gdpr().erase(him, QDate(2030, 1, 2));
+    QCOMPARE(r.id, b.partner);
+    QVERIFY2(r.error.contains(QStringLiteral("„%1“").arg(QDir::toNativeSeparators(path))), qPrintable(r.error));
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(removeErasedPreparedFiles(*b.db), QStringList{path});
+    const QString lines = QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action = ?");
+    QCOMPARE(b.count(lines, {QStringLiteral("Файлове на лице със заличени данни остават")}), 1);
+    QVERIFY(QFile::setPermissions(path, mode));
+    QCOMPARE(removeErasedPreparedFiles(*b.db), QStringList());
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM prepared_files")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestGdprErased)
