@@ -55,7 +55,7 @@ EXEMPT = [
     "attachmentkeeping.cpp:AttachmentService::removeLeftovers",
     # The program's own note of a file it placed in the user's folder, read by the erasure of the persons it names;
     # the books are not written, and handing the document to the mail program writes its own record.
-    "preparedfiles.cpp:recordPreparedFile",
+    "preparedfiles.cpp:recordFile",
     # The new key waits aside until confirmAppCode switches the code on and writes the record; the key itself
     # never reaches the trail.
     "signin.cpp:UserService::startAppCode",

@@ -6,11 +6,15 @@
 
 #include <QFile>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 // The common root of the UBL 2.1 namespaces, spelt out here apart from the program's own constant so that a wrong
@@ -30,6 +34,22 @@ struct TempCompany {
     }
     QString path() const { return dir.filePath(QStringLiteral("company.orx")); }
 };
+
+// Gives the connection the SQL function `another_window()`, which calls `*call` (then left empty) while it is set: a
+// trigger of the test's calls it to do what another window does in the middle of a write.
+inline bool callFromSql(const Database &db, std::function<void()> *call)
+{
+    const QVariant handle = db.handle().driver()->handle();
+    const auto callOnce = [](sqlite3_context *context, int, sqlite3_value **) {
+        auto *pending = static_cast<std::function<void()> *>(sqlite3_user_data(context));
+        if (*pending)
+            std::exchange(*pending, nullptr)();
+        sqlite3_result_null(context);
+    };
+    return sqlite3_create_function(*static_cast<sqlite3 *const *>(handle.constData()), "another_window", 0,
+                                   SQLITE_UTF8, call, callOnce, nullptr, nullptr)
+           == SQLITE_OK;
+}
 
 // The bytes of a file, empty when it cannot be read: equal bytes mean a file left untouched.
 inline QByteArray bytesOf(const QString &path)

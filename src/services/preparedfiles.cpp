@@ -4,6 +4,8 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/statementcache.h"
+#include "core/tempfiles.h"
+#include "core/wholefile.h"
 #include "gdpr.h"
 #include "support.h"
 
@@ -130,11 +132,12 @@ QStringList removeFiles(const Database &db, const QString &user, const QList<Pre
     return paths;
 }
 
-} // namespace
-
-OpResult recordPreparedFile(const Database &db, const QString &path, const QByteArray &bytes,
-                            const QStringList &persons, const QDateTime &paintedAt)
+// `recordPreparedFile`; `removed` tells whether a refusal came with the file's removal for an erasure, which leaves
+// nothing for the caller to remove.
+OpResult recordFile(const Database &db, const QString &path, const QByteArray &bytes, const QStringList &persons,
+                    const QDateTime &paintedAt, bool &removed)
 {
+    removed = false;
     if (persons.isEmpty() || path.isEmpty())
         return {};
     const QString file = QFileInfo(path).absoluteFilePath();
@@ -163,12 +166,43 @@ OpResult recordPreparedFile(const Database &db, const QString &path, const QByte
     });
     if (!recorded.ok() || !erasedSince)
         return recorded;
+    removed = true;
     const QStringList left = removePreparedFiles(db, access::System, {{file, hash}});
     return fail(left.isEmpty()
                     ? QStringLiteral("личните данни на лицето бяха заличени, докато файлът се подготвяше, и той е "
                                      "изтрит")
                     : QStringLiteral("личните данни на лицето бяха заличени, докато файлът се подготвяше. %1")
                           .arg(preparedFilesLeft(left).chopped(1)));
+}
+
+} // namespace
+
+OpResult recordPreparedFile(const Database &db, const QString &path, const QByteArray &bytes,
+                            const QStringList &persons, const QDateTime &paintedAt)
+{
+    bool removed = false;
+    return recordFile(db, path, bytes, persons, paintedAt, removed);
+}
+
+QString keepPreparedFile(const Database &db, const QString &folder, const QString &name, const QByteArray &bytes,
+                         const QStringList &persons, const QDateTime &paintedAt, QString *error)
+{
+    const QString path = placeNewFile(folder, name, bytes, error);
+    if (path.isEmpty())
+        return {};
+    const QString placed = fileIdentity(path);
+    bool removed = false;
+    const OpResult recorded = recordFile(db, path, bytes, persons, paintedAt, removed);
+    if (recorded.ok())
+        return path;
+    // Removed once: a file that took its name since, another window's or the user's, stays.
+    if (!removed
+        && (placed.isEmpty() ? heldAt(db, path, AttachmentStore::sha256(bytes)) == Held::Ours
+                             : fileIdentity(path) == placed))
+        QFile::remove(path);
+    if (error)
+        *error = recorded.error;
+    return {};
 }
 
 QList<PreparedFile> takePreparedFiles(const Database &db, const QString &person)

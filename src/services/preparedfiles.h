@@ -29,6 +29,12 @@ struct PreparedFile {
 OpResult recordPreparedFile(const Database &db, const QString &path, const QByteArray &bytes,
                             const QStringList &persons, const QDateTime &paintedAt);
 
+// Places the bytes in the folder under a name no file there has (`placeNewFile`) and records them for the persons,
+// as `recordPreparedFile` does; the path, or empty with the reason in *error. A file that is not recorded does not
+// stay: the erasure that refuses it removes it, or else this call, while it is still the file it placed.
+QString keepPreparedFile(const Database &db, const QString &folder, const QString &name, const QByteArray &bytes,
+                         const QStringList &persons, const QDateTime &paintedAt, QString *error = nullptr);
+
 // Inside the erasure's transaction: the recorded files of the person that still hold the bytes each was written with
 // (a file changed or replaced since is the user's and stays, and its record goes), their records marked as the
 // erasure's to remove. The caller removes them once the erasure stands; their records stay until then, so that a

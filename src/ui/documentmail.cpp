@@ -81,17 +81,12 @@ bool DocumentActions::sendByEmail(qint64 id)
     const QDateTime painting = QDateTime::currentDateTime();
     const QByteArray pdf = pdfBytes(id);
     QString reason;
-    QString path = pdf.isEmpty() ? QString() : placeNewFile(folder, pdfFileName(id), pdf, &reason);
     // Recorded for the partner, whose erasure removes it; one that cannot be recorded does not stay.
-    if (!path.isEmpty() && document->partnerId > 0) {
-        const OpResult recorded =
-            recordPreparedFile(*db, path, pdf, {QStringLiteral("partner-%1").arg(document->partnerId)}, painting);
-        if (!recorded.ok()) {
-            QFile::remove(path);
-            path.clear();
-            reason = recorded.error;
-        }
-    }
+    const QStringList persons = document->partnerId > 0
+                                    ? QStringList{QStringLiteral("partner-%1").arg(document->partnerId)}
+                                    : QStringList();
+    const QString path =
+        pdf.isEmpty() ? QString() : keepPreparedFile(*db, folder, pdfFileName(id), pdf, persons, painting, &reason);
     if (path.isEmpty()) {
         const QString where = QDir::toNativeSeparators(folder);
         app->notifyError(reason.isEmpty()

@@ -37,16 +37,12 @@ QString keepLetters(const Database &db, const QString &written, const QList<qint
     if (!letters.open(QIODevice::ReadOnly))
         return {};
     const QByteArray bytes = letters.readAll();
-    const QString kept = placeNewFile(folder, QFileInfo(written).fileName(), bytes);
-    if (kept.isEmpty())
-        return {};
     QStringList persons;
     for (const qint64 id : partners)
         persons << QStringLiteral("partner-%1").arg(id);
-    if (!recordPreparedFile(db, kept, bytes, persons, paintedAt).ok()) {
-        QFile::remove(kept);
+    const QString kept = keepPreparedFile(db, folder, QFileInfo(written).fileName(), bytes, persons, paintedAt);
+    if (kept.isEmpty())
         return {};
-    }
     letters.close();
     QFile::remove(written);
     return kept;

@@ -1,6 +1,7 @@
 #include "adminfixture.h"
 
 #include "core/payrollsets.h"
+#include "core/wholefile.h"
 #include "services/declarations.h"
 #include "services/gdpr.h"
 #include "services/hr.h"
@@ -123,6 +124,8 @@ private slots:
     void removalReadsTheBytesAgain();
     void fileThatStaysIsNamedOnce();
     void unreadableFileWaits();
+    void unrecordedFileGoesOnce_data();
+    void unrecordedFileGoesOnce();
 };
 
 // A card still open in another window when its person was erased writes nothing back into the erased row.
@@ -599,6 +602,59 @@ void TestGdprErased::unreadableFileWaits()
     QCOMPARE(removeErasedPreparedFiles(*b.db), QStringList());
     QVERIFY(!QFile::exists(path));
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM prepared_files")), 0);
+}
+
+enum class Keeping { ErasedNameTakenAgain, NotRecorded, NotRecordedReplaced };
+Q_DECLARE_METATYPE(Keeping)
+
+void TestGdprErased::unrecordedFileGoesOnce_data()
+{
+    QTest::addColumn<Keeping>("keeping");
+    QTest::newRow("his erasure removed it, another window placed its file under the name") << Keeping::ErasedNameTakenAgain;
+    QTest::newRow("the record cannot be written") << Keeping::NotRecorded;
+    QTest::newRow("the record cannot be written, the file replaced meanwhile") << Keeping::NotRecordedReplaced;
+}
+
+// His payment reminder kept in the user's folder and not recorded does not stay, and goes once: a file that took
+// its name since, another window's reminder or the user's, stays.
+void TestGdprErased::unrecordedFileGoesOnce()
+{
+    QFETCH(Keeping, keeping);
+    ErasedPeople b;
+    QTemporaryDir folder;
+    const QString name = QStringLiteral("Напомняне за плащане.pdf");
+    const QString path = folder.filePath(name);
+    const QByteArray ours("%PDF-1.4 Напомняне за плащане Иван Петров Иванов %%EOF");
+    const QByteArray theirs("%PDF-1.4 Напомняне за плащане Алфа ООД %%EOF");
+    QDateTime painted = QDateTime::currentDateTime();
+    if (keeping == Keeping::ErasedNameTakenAgain) {
+        b.erase(QStringLiteral("partner"), b.partner);
+        b.db->exec(QStringLiteral("UPDATE erasures SET erased_at = '2026-03-10T10:00:00'"));
+        painted = QDateTime(QDate(2026, 3, 10), QTime(9, 59));
+    }
+    std::function<void()> anotherWindow;
+    QVERIFY(test::callFromSql(*b.db, &anotherWindow));
+    if (keeping == Keeping::ErasedNameTakenAgain) {
+        // Once the erasure's removal has freed the name.
+        b.db->exec(QStringLiteral("CREATE TEMP TRIGGER other_window AFTER DELETE ON prepared_files BEGIN SELECT "
+                                  "another_window(); END"));
+        anotherWindow = [&] { QCOMPARE(placeNewFile(folder.path(), name, theirs), path); };
+    } else {
+        b.db->exec(QStringLiteral("CREATE TEMP TRIGGER other_window BEFORE INSERT ON prepared_files BEGIN SELECT "
+                                  "another_window(); SELECT RAISE(ABORT, 'the disk is full'); END"));
+        if (keeping == Keeping::NotRecordedReplaced)
+            anotherWindow = [&] { QVERIFY(QFile::remove(path) && writeWholeFile(path, theirs)); };
+    }
+    QString error;
+    QCOMPARE(keepPreparedFile(*b.db, folder.path(), name, ours, {QStringLiteral("partner-%1").arg(b.partner)},
+                              painted, &error),
+             QString());
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!anotherWindow);
+    const bool left = keeping != Keeping::NotRecorded;
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), left ? QStringList{name} : QStringList());
+    if (left)
+        QCOMPARE(test::bytesOf(path), theirs);
 }
 
 QTEST_GUILESS_MAIN(TestGdprErased)
