@@ -25,6 +25,7 @@ namespace tuvel {
 namespace {
 
 const QString Masked = QStringLiteral("***");
+
 // What the log holds when the erasure's record is written: the values go with it once no other work reads the
 // file, which its own record then tells.
 const QString LogHolds =
@@ -481,20 +482,23 @@ bool stillHolds(const Database &db, const ErasedKind &kind, const Erasure &e)
     return here.id == 0 || e.origin.id == 0 || (here.id == e.origin.id && here.at == e.origin.at);
 }
 
-// One file prepared for a person, as `prepared_files` records it.
+// One file prepared for a person, as `prepared_files` records it; `erased` when the file taking it has erased the
+// person already.
 struct PreparedRecord {
     QString path;
     QString sha256;
     QString person;
     QString madeAt;
+    bool erased = false;
 };
 
 // The records of the files prepared for persons in `company` that `into` lacks, of the persons `into` holds as the
 // same row (the same first change in the trail, or none on either side): a restored or opened copy takes them, so
 // that an erasure in it removes also the files prepared after the copy was made. A person the copy does not hold
 // takes none, so that no later person of its number is given another's files; nor does a record made after the
-// person's erasure in `company`, whose file shows only what the erasure left. The rows are compared only for a
-// person with a record `into` lacks, once.
+// person's erasure in `company`, whose file shows only what the erasure left. A record of a person `into` has erased
+// already was painted from data `company` had not erased: it comes as the erasure's to remove, while its file may
+// still be the one written. The rows are compared only for a person with a record `into` lacks, once.
 QList<PreparedRecord> preparedRecordsToTake(const Database &into, const Database &company)
 {
     const auto hasTable = [](const Database &db, const QString &table) {
@@ -529,32 +533,42 @@ QList<PreparedRecord> preparedRecordsToTake(const Database &into, const Database
                      if (r.integer(4) == 0)
                          records.append({r.text(0), r.text(1), r.text(2), r.text(3)});
                  });
-    QHash<QString, bool> same;
-    for (const PreparedRecord &record : std::as_const(records)) {
+    struct Held {
+        bool same = false;
+        bool erased = false;
+    };
+    QHash<QString, Held> held;
+    for (PreparedRecord &record : records) {
         if (into.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM prepared_files WHERE person = ? AND path = ? AND "
                                        "sha256 = ?)"),
                         {record.person, record.path, record.sha256})
                 .toBool())
             continue;
-        auto known = same.constFind(record.person);
-        if (known == same.cend()) {
+        auto known = held.constFind(record.person);
+        if (known == held.cend()) {
             const qsizetype dash = record.person.lastIndexOf(QLatin1Char('-'));
             const ErasedKind *kind = dash > 0 ? erasedKind(record.person.left(dash)) : nullptr;
             bool numbered = false;
             const qint64 id = record.person.mid(dash + 1).toLongLong(&numbered);
-            bool holds = false;
+            Held person;
             // The table comes from the kinds above.
-            if (kind && numbered
-                && into.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE id = ?)").arg(kind->table), {id})
-                       .toBool()) {
+            const QVariant anonymised =
+                kind && numbered
+                    ? into.scalar(QStringLiteral("SELECT anonymised FROM %1 WHERE id = ?").arg(kind->table), {id})
+                    : QVariant();
+            if (anonymised.isValid()) {
                 const TrailMark here = firstChange(into, kind->table, id);
                 const TrailMark there = firstChange(company, kind->table, id);
-                holds = here.id == 0 || there.id == 0 || (here.id == there.id && here.at == there.at);
+                person = {here.id == 0 || there.id == 0 || (here.id == there.id && here.at == there.at),
+                          anonymised.toInt() != 0};
             }
-            known = same.insert(record.person, holds);
+            known = held.insert(record.person, person);
         }
-        if (known.value())
+        // A file of a person erased here that is gone or not the program's leaves nothing to take.
+        if (known->same && (!known->erased || mayHoldPreparedBytes(into, {record.path, record.sha256}))) {
+            record.erased = known->erased;
             taken << record;
+        }
     }
     return taken;
 }
@@ -648,10 +662,14 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
     QList<PreparedFile> prepared;
     QList<std::pair<qint64, QString>> files;
     const OpResult taken = transact(db, [&]() -> OpResult {
-        // The files prepared since the copy stay recorded in it, before an erasure here reads them.
-        for (const PreparedRecord &r : std::as_const(records))
-            db.exec(QStringLiteral("INSERT INTO prepared_files (path, sha256, person, made_at) VALUES (?, ?, ?, ?)"),
-                    {r.path, r.sha256, r.person, r.madeAt});
+        // The files prepared since the copy stay recorded in it, before an erasure here reads them; those of a person
+        // erased here already are taken as that erasure's.
+        for (const PreparedRecord &r : std::as_const(records)) {
+            const PreparedFile file{r.path, r.sha256};
+            recordCarriedPreparedFile(db, file, r.person, r.madeAt, r.erased);
+            if (r.erased && !prepared.contains(file))
+                prepared << file;
+        }
         if (missing.isEmpty())
             return OpResult{};
         for (const Erasure &e : std::as_const(missing)) {
@@ -702,10 +720,13 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
                         + (others.isEmpty() ? QString() : QLatin1Char(' ') + others)));
         return OpResult{qint64(again.size()), {}};
     });
-    if (!taken.ok() || missing.isEmpty())
+    if (!taken.ok())
+        return taken;
+    if (!prepared.isEmpty())
+        removePreparedFiles(db, user, prepared);
+    if (missing.isEmpty())
         return taken;
     AttachmentService::removeViewedCopies(files);
-    removePreparedFiles(db, user, prepared);
     // The contents of the files destroyed now leave this file's store too.
     const OpResult removed = AttachmentService(db, user).removeLeftovers();
     if (!removed.ok())

@@ -230,6 +230,18 @@ QList<PreparedFile> takePreparedFiles(const Database &db, const QString &person)
     return ours;
 }
 
+bool mayHoldPreparedBytes(const Database &db, const PreparedFile &file)
+{
+    return heldAt(db, file.path, file.sha256) != Held::NotOurs;
+}
+
+void recordCarriedPreparedFile(const Database &db, const PreparedFile &file, const QString &person,
+                               const QString &madeAt, bool erased)
+{
+    db.exec(QStringLiteral("INSERT INTO prepared_files (path, sha256, person, made_at, removal) VALUES (?, ?, ?, ?, ?)"),
+            {file.path, file.sha256, person, madeAt, code(erased ? Removal::Due : Removal::None)});
+}
+
 QStringList removePreparedFiles(const Database &db, const QString &user, const QList<PreparedFile> &files)
 {
     return removeFiles(db, user, files, Removing::ForErasure);

@@ -41,6 +41,15 @@ QString keepPreparedFile(const Database &db, const QString &folder, const QStrin
 // run killed before it removes them at the next opening.
 QList<PreparedFile> takePreparedFiles(const Database &db, const QString &person);
 
+// Whether the recorded file may still be the one the program wrote: it holds those bytes, or cannot be read now.
+bool mayHoldPreparedBytes(const Database &db, const PreparedFile &file);
+
+// Inside a transaction: the record of a file prepared for the person in another file of the company (`madeAt` when
+// it was made there); for a person this file has erased already, marked as that erasure's to remove, which
+// `removePreparedFiles` then does.
+void recordCarriedPreparedFile(const Database &db, const PreparedFile &file, const QString &person,
+                               const QString &madeAt, bool erased);
+
 // Removes the files `takePreparedFiles` gave that still hold those bytes, and their records; a file changed since
 // stays and its record goes. Those that cannot be removed stay recorded, named once in a record of their own, and
 // come back.

@@ -164,6 +164,8 @@ private slots:
     void restoreKeepsPreparedFiles_data();
     void restoreKeepsPreparedFiles();
     void restoreLeavesFilesMadeSinceTheErasure();
+    void openingTakesFilesOfOneErasedHere_data();
+    void openingTakesFilesOfOneErasedHere();
     void openingReadsTheNewestBackupSafely_data();
     void openingReadsTheNewestBackupSafely();
     void olderFilePutBackAfterAnUpdate();
@@ -456,6 +458,56 @@ void TestErasureRestore::restoreLeavesFilesMadeSinceTheErasure()
     const auto db = Database::open(path);
     QCOMPARE(db->scalar(QStringLiteral("SELECT anonymised FROM partners WHERE id = 7")).toInt(), 1);
     QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM prepared_files")).toInt(), 0);
+}
+
+void TestErasureRestore::openingTakesFilesOfOneErasedHere_data()
+{
+    QTest::addColumn<bool>("changed"); // the user wrote into the PDF since
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("the PDF as the copy wrote it") << false << true;
+    QTest::newRow("the PDF changed by the user") << true << false;
+}
+
+// B.orx, a copy of the company, sends ФА 0000000101 to Иван (partner 7) by mail and erases partner 8; the company
+// file erases Иван after: its next opening takes B's record of his PDF as his erasure's, and removes the file.
+void TestErasureRestore::openingTakesFilesOfOneErasedHere()
+{
+    QFETCH(bool, changed);
+    QFETCH(bool, removed);
+    Sealing company(QStringLiteral("123456786"), User);
+    company.addIvan();
+    company.db->exec(QStringLiteral("INSERT INTO partners (id, name, eik) VALUES (8, 'Петър Петров', '8501011234')"));
+    writeAudit(*company.db, User, QStringLiteral("Нов контрагент"), QStringLiteral("partner"), 8);
+    QVERIFY(company.registry.autoBackup(*company.db, 10).ok());
+    const QString copy = QFileInfo(company.db->path()).dir().filePath(QStringLiteral("B.orx"));
+    QVERIFY(QFile::copy(company.registry.backups(company.db->path()).first().path, copy));
+    const QString pdf = company.dir.filePath(QStringLiteral("ФА 0000000101.pdf"));
+    const QByteArray bytes("%PDF-1.4 Фактура 0000000101 Иван Петров Иванов %%EOF");
+    QVERIFY(writeWholeFile(pdf, bytes));
+    {
+        const auto b = Database::open(copy);
+        b->damageCheck().waitForFinished();
+        QVERIFY(recordPreparedFile(*b, pdf, bytes, {QStringLiteral("partner-7")}, QDateTime::currentDateTime()).ok());
+        const OpResult other = GdprService{*b, User}.erase(QStringLiteral("partner-8"), QDate(2030, 1, 1));
+        QVERIFY2(other.ok(), qPrintable(other.error));
+    }
+    const OpResult gone = GdprService{*company.db, User}.erase(QStringLiteral("partner-7"), QDate(2030, 1, 1));
+    QVERIFY2(gone.ok(), qPrintable(gone.error));
+    if (changed)
+        QVERIFY(writeWholeFile(pdf, "моите бележки"));
+
+    // The opening: the erasures of the folder's files, then what erasures left to remove.
+    const OpResult carried =
+        company.registry.carrySameCompanyErasures(*company.db, company.db->path(), User, nullptr);
+    QCOMPARE(carried.error, QString());
+    QCOMPARE(removeErasedPreparedFiles(*company.db), QStringList());
+    QCOMPARE(QFile::exists(pdf), !removed);
+    QCOMPARE(company.db->scalar(QStringLiteral("SELECT COUNT(*) FROM prepared_files")).toInt(), 0);
+    QCOMPARE(company.db->scalar(QStringLiteral("SELECT anonymised FROM partners WHERE id = 8")).toInt(), 1);
+    // Nothing of it reads as an erasure broken off.
+    QCOMPARE(company.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action LIKE '%прекъснато%'"))
+                 .toInt(),
+             0);
 }
 
 enum class NewestBackup { AsMade, OlderRenamedFar, RecordsUnreadable, ViewOfItsOwn };
