@@ -7,10 +7,12 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace tuvel {
@@ -47,6 +49,9 @@ enum class PersonTable { Employees, Partners };
 // Empty while the person's row may be written; the refusal once its personal data are erased: a card still open
 // elsewhere saves nothing back into the erased row. Asked inside the write's transaction.
 QString erasedRefusal(const Database &db, PersonTable table, qint64 id);
+
+// The clock whose time an erasure keeps as its own (`erasures.erased_at`); tests set another, nothing else does.
+extern std::function<QDateTime()> erasureClock;
 
 struct GdprService {
     const Database &db;

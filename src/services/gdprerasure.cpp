@@ -22,10 +22,17 @@
 
 namespace tuvel {
 
+std::function<QDateTime()> erasureClock = [] { return QDateTime::currentDateTime(); };
+
 namespace {
 
 const QString Masked = QStringLiteral("***");
 
+// The time an erasure keeps, as `erasures.erased_at` holds it.
+QString erasureStamp()
+{
+    return erasureClock().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
 // What the log holds when the erasure's record is written: the values go with it once no other work reads the
 // file, which its own record then tells.
 const QString LogHolds =
@@ -661,6 +668,7 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
     QStringList absent;
     QList<PreparedFile> prepared;
     QList<std::pair<qint64, QString>> files;
+    QVariantList erasedHere;
     const OpResult taken = transact(db, [&]() -> OpResult {
         // The files prepared since the copy stay recorded in it, before an erasure here reads them; those of a person
         // erased here already are taken as that erasure's.
@@ -689,11 +697,12 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
             // earlier backup takes it along from here.
             const bool logEmptied = !holds || log == CarriedLog::ByCaller;
             // A person held here is erased here now: the files prepared for it until now may hold its data.
-            db.exec(QStringLiteral("INSERT OR IGNORE INTO erasures (kind, person_id, origin, origin_at, erased_at, "
-                                   "log_emptied) VALUES (?, ?, ?, ?, CASE WHEN ? THEN strftime('%Y-%m-%dT%H:%M:%S', "
-                                   "'now', 'localtime') ELSE ? END, ?)"),
-                    {e.kind, e.id, e.origin.id, textNotNull(e.origin.at), holds ? 1 : 0, e.erasedAt,
-                     logEmptied ? 1 : 0});
+            const QSqlQuery inserted =
+                db.exec(QStringLiteral("INSERT OR IGNORE INTO erasures (kind, person_id, origin, origin_at, erased_at, "
+                                       "log_emptied) VALUES (?, ?, ?, ?, ?, ?)"),
+                        {e.kind, e.id, e.origin.id, textNotNull(e.origin.at), e.erasedAt, logEmptied ? 1 : 0});
+            if (holds && inserted.numRowsAffected() > 0)
+                erasedHere << inserted.lastInsertId();
         }
         // The open company file takes them from another file of the company in its folder, a copy from the
         // company it is restored or opened beside.
@@ -718,6 +727,11 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
                                 : QStringLiteral("Данните са заличени във фирмата след създаването на архива и не се "
                                                  "връщат с него."))
                         + (others.isEmpty() ? QString() : QLatin1Char(' ') + others)));
+        // The persons held here are erased once this commits, all at once: a PDF painted before then from the
+        // data still committed is their erasures' to remove.
+        const QString stamp = erasureStamp();
+        for (const QVariant &id : std::as_const(erasedHere))
+            db.exec(QStringLiteral("UPDATE erasures SET erased_at = ? WHERE id = ?"), {stamp, id});
         return OpResult{qint64(again.size()), {}};
     });
     if (!taken.ok())
@@ -760,10 +774,10 @@ OpResult GdprService::erase(const QString &reference, const QDate &today) const
         db.exec(QStringLiteral("DELETE FROM erasing WHERE person = ?"), {reference});
         // The files the program placed in the user's folder for the person go once the erasure stands.
         prepared = takePreparedFiles(db, reference);
-        db.exec(QStringLiteral("INSERT INTO erasures (kind, person_id, origin, origin_at) VALUES (?, ?, ?, ?) ON "
-                               "CONFLICT (kind, person_id, origin, origin_at) DO UPDATE SET log_emptied = 0, "
+        db.exec(QStringLiteral("INSERT INTO erasures (kind, person_id, origin, origin_at, erased_at) VALUES (?, ?, ?, "
+                               "?, ?) ON CONFLICT (kind, person_id, origin, origin_at) DO UPDATE SET log_emptied = 0, "
                                "erased_at = excluded.erased_at"),
-                {found->kind, found->id, origin.id, textNotNull(origin.at)});
+                {found->kind, found->id, origin.id, textNotNull(origin.at), erasureStamp()});
 
         // The record tells what was done without keeping the erased values.
         writeAudit(db, user, QStringLiteral("Заличени лични данни (%1)").arg(personLabel(*kind, found->id)),

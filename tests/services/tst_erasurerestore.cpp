@@ -166,6 +166,7 @@ private slots:
     void restoreLeavesFilesMadeSinceTheErasure();
     void openingTakesFilesOfOneErasedHere_data();
     void openingTakesFilesOfOneErasedHere();
+    void carriedErasuresStandTogether();
     void openingReadsTheNewestBackupSafely_data();
     void openingReadsTheNewestBackupSafely();
     void olderFilePutBackAfterAnUpdate();
@@ -508,6 +509,51 @@ void TestErasureRestore::openingTakesFilesOfOneErasedHere()
     QCOMPARE(company.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action LIKE '%прекъснато%'"))
                  .toInt(),
              0);
+}
+
+// B.orx, a copy of the company, erased Иван (partner 7) and Петър (partner 8). The company file's opening carries
+// both from 10:00:00, overwriting Петър takes 3,5 s; meanwhile another window painted Иван's invoice at 10:00:02 from
+// the data still committed, and records it after: his erasure stood only with the carry's commit, so the PDF goes.
+void TestErasureRestore::carriedErasuresStandTogether()
+{
+    Sealing company(QStringLiteral("123456786"), User);
+    company.addIvan();
+    company.db->exec(QStringLiteral("INSERT INTO partners (id, name, eik) VALUES (8, 'Петър Петров', '8501011234')"));
+    writeAudit(*company.db, User, QStringLiteral("Нов контрагент"), QStringLiteral("partner"), 8);
+    QVERIFY(company.registry.autoBackup(*company.db, 10).ok());
+    const QString copy = QFileInfo(company.db->path()).dir().filePath(QStringLiteral("B.orx"));
+    QVERIFY(QFile::copy(company.registry.backups(company.db->path()).first().path, copy));
+    {
+        const auto b = Database::open(copy);
+        b->damageCheck().waitForFinished();
+        for (const QString &person : {QStringLiteral("partner-7"), QStringLiteral("partner-8")}) {
+            const OpResult gone = GdprService{*b, User}.erase(person, QDate(2030, 1, 1));
+            QVERIFY2(gone.ok(), qPrintable(gone.error));
+        }
+    }
+    QDateTime now(QDate(2026, 3, 10), QTime(10, 0));
+    const std::function<QDateTime()> clock = erasureClock;
+    erasureClock = [&now] { return now; };
+    const auto realClock = qScopeGuard([&] { erasureClock = clock; });
+    std::function<void()> overwriting = [&now] { now = now.addMSecs(3500); };
+    QVERIFY(test::callFromSql(*company.db, &overwriting));
+    company.db->exec(QStringLiteral("CREATE TEMP TRIGGER overwriting AFTER UPDATE ON partners WHEN old.id = 8 BEGIN "
+                                    "SELECT another_window(); END"));
+    const OpResult carried =
+        company.registry.carrySameCompanyErasures(*company.db, company.db->path(), User, nullptr);
+    QCOMPARE(carried.error, QString());
+    QVERIFY(!overwriting);
+    QCOMPARE(company.db->scalar(QStringLiteral("SELECT group_concat(erased_at, ' ') FROM erasures")).toString(),
+             QStringLiteral("2026-03-10T10:00:03 2026-03-10T10:00:03"));
+
+    const QString pdf = company.dir.filePath(QStringLiteral("ФА 0000000101.pdf"));
+    const QByteArray bytes("%PDF-1.4 Фактура 0000000101 Иван Петров Иванов %%EOF");
+    QVERIFY(writeWholeFile(pdf, bytes));
+    const OpResult r = recordPreparedFile(*company.db, pdf, bytes, {QStringLiteral("partner-7")},
+                                          QDateTime(QDate(2026, 3, 10), QTime(10, 0, 2)));
+    QCOMPARE(r.error, QStringLiteral("личните данни на лицето бяха заличени, докато файлът се подготвяше, и той е "
+                                     "изтрит"));
+    QVERIFY(!QFile::exists(pdf));
 }
 
 enum class NewestBackup { AsMade, OlderRenamedFar, RecordsUnreadable, ViewOfItsOwn };
