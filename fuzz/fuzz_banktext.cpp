@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     const qsizetype newline = text.indexOf(QLatin1Char('\n'));
     const QStringList names = newline < 0 ? QStringList{} : text.left(newline).split(QLatin1Char('|'));
-    const tuvel::banktext::Named named = tuvel::banktext::namedIn(text.mid(newline + 1), names);
+    const tuvel::banktext::Named named = tuvel::banktext::namedIn(text.mid(newline + 1), names, QDate(2026, 3, 10));
     // Every number listed after a plural mark is a whole number.
     for (const QString &number : named.listed) {
         if (number.isEmpty() || !tuvel::banktext::allDigits(number))

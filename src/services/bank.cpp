@@ -36,8 +36,10 @@ constexpr qsizetype MaxSearched = 2000;
 // What the import reads once per statement: partners, open items and what it has settled so far.
 class Matcher {
 public:
-    explicit Matcher(const Database &db)
+    // `day`: the statement's, for a movement that gives no date of its own.
+    Matcher(const Database &db, const QDate &day)
         : db_(db)
+        , day_(day)
     {
         for (const Partner &p : ReferenceRepository(db).partners()) {
             partners_.insert(p.id, p);
@@ -293,13 +295,13 @@ private:
     }
 
     // What the entry's details name, its counterparty's and its partner's names left out.
-    static Named namedOf(const StatementEntry &e, const Partner *partner)
+    Named namedOf(const StatementEntry &e, const Partner *partner) const
     {
         QStringList names{e.name};
         if (partner)
             names << partner->name;
         // A bank's details are a few hundred characters at most; the search stays within a bound on any file.
-        return namedIn(e.details.left(MaxSearched), names);
+        return namedIn(e.details.left(MaxSearched), names, e.date.isValid() ? e.date : day_);
     }
 
     // The places of the items that `fits` lets through whose number the details name, in the order named: the
@@ -348,6 +350,7 @@ private:
     }
 
     const Database &db_;
+    QDate day_;
     QHash<qint64, Partner> partners_;
     QHash<QString, qint64> byName_;
     QHash<QString, qint64> byIban_;
@@ -803,7 +806,7 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
         }
         if (!statement.hasClosing)
             statement.closing = closingWithout(db, account.accountCode, statement, movements);
-        Matcher matcher(db);
+        Matcher matcher(db, statement.date);
         Booking booking;
         for (const StatementEntry &e : statement.entries)
             booking.lines << linesOf(e, account.accountCode, statement.date, db, user, matcher, booking);

@@ -127,15 +127,19 @@ QList<Amount> amountsIn(const QString &text)
     return spans;
 }
 
-// A year of the number before it: four figures from 2000 to 2099 directly after the number's slash ("101/2026").
-bool yearOf(QStringView before, QStringView part)
+// A year of the number before it: four figures directly after the number's slash, of the movement's year or one next
+// to it ("101/2026" paid in 2026 or 2027). Other four figures there ("2049/2050") are an invoice's number.
+bool yearOf(QStringView before, QStringView part, const QDate &day)
 {
-    return !before.isEmpty() && isDigit(before.back()) && part.size() == 4 && allDigits(part) && part.startsWith(u"20");
+    if (before.isEmpty() || !isDigit(before.back()) || part.size() != 4 || !allDigits(part) || !day.isValid())
+        return false;
+    const int year = part.toInt();
+    return year >= day.year() - 1 && year <= day.year() + 1;
 }
 
 } // namespace
 
-Named namedIn(QString details, const QStringList &names)
+Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
 {
     // The figures of a name ("Електра 13 ЕАД") and of a day ("05.03.2026", "2026-03-05") are no invoice's number.
     for (const QString &name : names) {
@@ -175,10 +179,15 @@ Named namedIn(QString details, const QStringList &names)
             return (bareToo || !a.bare) && a.start < to && from < a.end;
         });
     };
-    // Within a plural list a number's own tail, "от" and its day (its "г." too), an amount in brackets, is skipped,
-    // as many as follow: "ф-ри 101 от 24.02.2026 г. (600,00) и 102" goes on at "и".
+    // Within a plural list a number's own tail, "от" and its day (its "г." too, its year perhaps left out), an amount
+    // in brackets, is skipped, as many as follow: "ф-ри 101 от 24.02.2026 г. (600,00) и 102" goes on at "и".
     static const QRegularExpression since(
         QStringLiteral("(?:\\s+от)?(\\s+)(г\\.?(?![\\p{L}\\p{N}]))?"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    // "от 24.02." or "от 24.02 г.": the number's day without its year.
+    static const QRegularExpression sinceDay(
+        QStringLiteral("\\s+от\\s+(\\d{1,2})\\.(\\d{1,2})"
+                       "(?:\\.(?!\\d)(?:\\s*г\\.?(?![\\p{L}\\p{N}]))?|\\s*г\\.?(?![\\p{L}\\p{N}]))"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression bracketed(QStringLiteral("\\s*\\(\\s*([^()]*?)\\s*\\)"),
                                               QRegularExpression::UseUnicodePropertiesOption);
@@ -194,6 +203,11 @@ Named namedIn(QString details, const QStringList &names)
                     return s.capturedStart(1) <= d && d < s.capturedEnd(1);
                 })) {
                 at = past;
+                skipped = true;
+            }
+            const QRegularExpressionMatch d = anchored(sinceDay);
+            if (d.hasMatch() && QDate(2000, d.captured(2).toInt(), d.captured(1).toInt()).isValid()) {
+                at = d.capturedEnd();
                 skipped = true;
             }
             const QRegularExpressionMatch b = anchored(bracketed);
@@ -242,7 +256,7 @@ Named namedIn(QString details, const QStringList &names)
                 for (qsizetype k = 1; k < parts.size(); ++k) {
                     QString part = trimmed(parts.at(k).trimmed());
                     // "ф-ри 101/2026": the year of the number before it.
-                    if (yearOf(parts.at(k - 1), trimmed(parts.at(k))))
+                    if (yearOf(parts.at(k - 1), trimmed(parts.at(k)), movedOn))
                         continue;
                     while (part.startsWith(u'№'))
                         part = part.sliced(1).trimmed();
@@ -271,7 +285,8 @@ Named namedIn(QString details, const QStringList &names)
             if (number.capturedEnd() > list.capturedEnd(1) || within(number.capturedStart(), number.capturedEnd(), false))
                 break;
             const qsizetype at = number.capturedStart();
-            if (at > 1 && rest.at(at - 1) == u'/' && yearOf(QStringView(rest).first(at - 1), number.capturedView()))
+            if (at > 1 && rest.at(at - 1) == u'/'
+                && yearOf(QStringView(rest).first(at - 1), number.capturedView(), movedOn))
                 continue;
             named.listed << number.captured();
         }

@@ -17,9 +17,10 @@ class TestBankLists : public QObject {
     Q_OBJECT
 
 private slots:
-    // Алфа owes 101 of 600,00, 102 of 400,00, 300 of 50,00 and 24 of 100,00; Бета owes 103 and 2026 of 100,00 (or,
-    // paying out, is owed them). 900,00 come from Алфа or from "ALFA LTD", a payer of no known IBAN or name, or go out:
-    // the invoices the details name are paid in the order named, each up to its rest, the excess on the last.
+    // Алфа owes 101 of 600,00, 102 of 400,00, 300 of 50,00, 24 of 100,00, 2049 of 600,00 and 2050 of 400,00; Бета
+    // owes 103 and 2026 of 100,00 (or, paying out, is owed them). 900,00 come on 10.03.2026 from Алфа or from "ALFA
+    // LTD", a payer of no known IBAN or name, or go out: the invoices the details name are paid in the order named,
+    // each up to its rest, the excess on the last.
     void listsAfterPluralMark_data()
     {
         QTest::addColumn<QString>("details");
@@ -39,22 +40,36 @@ private slots:
             << false;
         QTest::newRow("a date after them") << QStringLiteral("ф-ри 101 102 от 05.03.2026") << both << alfa << false;
         // A number's own tail in a list, "от" and its date, an amount in brackets or a day after a slash, is skipped:
-        // the list goes on at the next separator. A year after a slash is the number's, not an invoice (Бета's 2026).
+        // the list goes on at the next separator. A year after a slash, of the movement's or next to it, is the
+        // number's, not an invoice (Бета's 2026); a date after "от" may leave out its year.
         const QStringList tails{QStringLiteral("Плащане по ф-ри 101 от 24.02.2026 и 102 от 25.02.2026"),
                                 QStringLiteral("ф-ри 101 (600,00) и 102 (300,00 лв.)"),
                                 QStringLiteral("ф-ри 101 от 24.02.2026 г., 102 от 25.02.2026 г."),
                                 QStringLiteral("ф-ри 101/24.11 и 102/25.11"),
                                 QStringLiteral("ф-ри 101/2026, 102/2026"),
                                 QStringLiteral("ф-ри 101/2026 102/2026"),
-                                QStringLiteral("ф-ри 101 от 24.02.2026 (600,00), 102/2026")};
+                                QStringLiteral("ф-ри 101 от 24.02.2026 (600,00), 102/2026"),
+                                QStringLiteral("ф-ри 101/2026 и 102/2026"),
+                                QStringLiteral("ф-ри 101 от 24.02. и 102 от 25.02."),
+                                QStringLiteral("ф-ри 101 от 24.02 г. и 102 от 25.02 г."),
+                                QStringLiteral("ф-ри 101 от 24.02. г., 102 от 25.02.г.")};
         for (const QString &text : tails) {
             QTest::newRow(qPrintable(text)) << text << both << alfa << false;
             QTest::newRow(qPrintable(QStringLiteral("unknown, ") + text)) << text << both << stranger << false;
             QTest::newRow(qPrintable(QStringLiteral("unknown, out, ") + text)) << text << both << stranger << true;
         }
+        // Four figures after a slash far from the movement's year are an invoice of their own.
+        const QStringList past{"2049 600,00", "2050 300,00"};
+        QTest::newRow("ф-ри 2049/2050") << QStringLiteral("по ф-ри 2049/2050") << past << alfa << false;
+        QTest::newRow("unknown, ф-ри 2049/2050") << QStringLiteral("по ф-ри 2049/2050") << past << stranger << false;
+        QTest::newRow("unknown, out, ф-ри 2049/2050") << QStringLiteral("по ф-ри 2049/2050") << past << stranger
+                                                      << true;
         // An amount out of brackets still ends the list, as "от" without a date does.
         QTest::newRow("amount after от and its date")
             << QStringLiteral("ф-ри 101 от 24.02.2026 500,00 и 102") << QStringList{"101 900,00 +"} << alfa << false;
+        QTest::newRow("amount after от and a day without its year")
+            << QStringLiteral("ф-ри 101 от 24.02. 500,00 и 102") << QStringList{"101 900,00 +"} << alfa << false;
+        QTest::newRow("amount after a list") << QStringLiteral("ф-ри 101 102, 900,00 и 24") << both << alfa << false;
         QTest::newRow("от without a date")
             << QStringLiteral("ф-ри 101 от днес и 102") << QStringList{"101 900,00 +"} << alfa << false;
         QTest::newRow("singular, от and a date")
@@ -119,6 +134,8 @@ private slots:
         b.openItem(beta, account, QStringLiteral("0000000103"), QStringLiteral("2026-02-04"), {}, 10000);
         b.openItem(alfa, account, QStringLiteral("0000000024"), QStringLiteral("2026-02-05"), {}, 10000);
         b.openItem(beta, account, QStringLiteral("0000002026"), QStringLiteral("2026-02-06"), {}, 10000);
+        b.openItem(alfa, account, QStringLiteral("0000002049"), QStringLiteral("2026-02-07"), {}, 60000);
+        b.openItem(alfa, account, QStringLiteral("0000002050"), QStringLiteral("2026-02-08"), {}, 40000);
         const QByteArray file = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n10.03.2026;%1;%2;;%3\n")
                                     .arg(out ? QStringLiteral("-900.00") : QStringLiteral("900.00"), payer, details)
                                     .toUtf8();
