@@ -33,14 +33,15 @@ namespace {
 
 #ifdef _WIN32
 // The volume, the file's number where the file system keeps it across a rename (NTFS, ReFS; not FAT, which numbers
-// a file by its place in the folder), the size, and the times of the last write and of the making, to 100 ns.
+// a file by its place in the folder), the size, and the time of the last write, to 100 ns. The time of the making is
+// left out: NTFS and FAT give a file that takes a name within seconds of its earlier file leaving it the earlier
+// file's time of making, so a file placed over an earlier one would no longer be told as itself.
 struct WindowsIdentity {
     unsigned long long volume = 0;
     unsigned long long index = 0;
     bool lastingIndex = false;
     unsigned long long size = 0;
     unsigned long long written = 0;
-    unsigned long long made = 0;
 };
 
 bool windowsIdentity(const wchar_t *path, WindowsIdentity *identity)
@@ -67,7 +68,6 @@ bool windowsIdentity(const wchar_t *path, WindowsIdentity *identity)
     identity->index = lasting ? wide(info.nFileIndexHigh, info.nFileIndexLow) : 0;
     identity->size = wide(info.nFileSizeHigh, info.nFileSizeLow);
     identity->written = wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
-    identity->made = wide(info.ftCreationTime.dwHighDateTime, info.ftCreationTime.dwLowDateTime);
     return true;
 }
 #endif
@@ -97,12 +97,11 @@ QString systemIdentity(const QString &path)
     const QString native = QDir::toNativeSeparators(path);
     if (!windowsIdentity(reinterpret_cast<const wchar_t *>(native.utf16()), &identity))
         return {};
-    return QStringLiteral("w:%1:%2:%3:%4:%5")
+    return QStringLiteral("w:%1:%2:%3:%4")
         .arg(qulonglong(identity.volume))
         .arg(identity.lastingIndex ? QString::number(qulonglong(identity.index)) : QStringLiteral("-"))
         .arg(qulonglong(identity.size))
-        .arg(qulonglong(identity.written))
-        .arg(qulonglong(identity.made));
+        .arg(qulonglong(identity.written));
 #else
     return {};
 #endif
@@ -121,15 +120,12 @@ namespace runfiles {
 
 QString portableIdentity(const QString &path)
 {
-    // The time of the last change of its metadata is left out: the rename itself changes it.
+    // The time of the last change of its metadata is left out, since the rename itself changes it, and so is the time
+    // of its making, which a file system may give the file from the earlier file of its name.
     const QFileInfo file(path);
     if (path.isEmpty() || file.isSymLink() || !file.isFile())
         return {};
-    const QDateTime made = file.birthTime();
-    return QStringLiteral("q:%1:%2:%3")
-        .arg(file.size())
-        .arg(file.lastModified().toMSecsSinceEpoch())
-        .arg(made.isValid() ? QString::number(made.toMSecsSinceEpoch()) : QStringLiteral("-"));
+    return QStringLiteral("q:%1:%2").arg(file.size()).arg(file.lastModified().toMSecsSinceEpoch());
 }
 
 QString (*fileIdentityOf)(const QString &path) = identityOf;

@@ -108,8 +108,8 @@ struct PlacedFile {
 
 // The identity of a file, which a rename or a hard link keeps and a file made at its name since does not, even on a
 // freed inode: on Unix its device, inode, size and time of its last write; on Windows its volume, its number where
-// the file system keeps it across a rename, size and times of its last write and making; elsewhere, or where the
-// system cannot be asked, what Qt tells (core/fileidentity.cpp). Empty without a regular file. The start removes or
+// the file system keeps it across a rename, size and time of its last write; elsewhere, or where the system cannot
+// be asked, what Qt tells (core/fileidentity.cpp). Empty without a regular file. The start removes or
 // replaces a placing's target only while it is still the file the placing wrote.
 QString fileIdentity(const QString &path);
 

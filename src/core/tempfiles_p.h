@@ -43,8 +43,8 @@ void removeOwn(const QString &path, bool withLogs);
 // A small file of the user's own, read whole: nothing for a link, another's file or one over the bound.
 std::optional<QByteArray> ownBytes(const QString &path, qint64 bound);
 
-// The identity of a file as Qt tells it on every system: its size and the times of its last write and of its making,
-// which a rename keeps; `fileIdentity` gives it where the system tells none of its own. Empty without a regular file.
+// The identity of a file as Qt tells it on every system: its size and the time of its last write, which a rename
+// keeps; `fileIdentity` gives it where the system tells none of its own. Empty without a regular file.
 QString portableIdentity(const QString &path);
 // What `fileIdentity` answers: the system's identity, else the portable one; tests put in another.
 extern QString (*fileIdentityOf)(const QString &path);

@@ -772,18 +772,25 @@ private slots:
 
     // The VAT files of March over February's, the last one's name taken meanwhile: the give-back takes back what it
     // placed by the identity it has of each file where the system tells none of its own (Qt's, the other window's
-    // file at DEKLAR.TXT told apart by it), and where no identity can be had at all.
+    // file at DEKLAR.TXT told apart by it), and where no identity can be had at all. A file placed that the system
+    // tells with another time of making (Windows gives it the earlier file's, whose name it took) is still the one
+    // placed.
     void giveBackWhereTheSystemTellsNoIdentity_data()
     {
         QTest::addColumn<bool>("none");          // no identity at all, else Qt's
         QTest::addColumn<QStringList>("alfas");  // the names another window's file takes
-        QTest::newRow("Qt's identity") << false << QStringList{QStringLiteral("DEKLAR.TXT"), QStringLiteral("VIES.TXT")};
-        QTest::newRow("no identity") << true << QStringList{QStringLiteral("VIES.TXT")};
+        QTest::addColumn<bool>("madeAnew");      // DEKLAR.TXT told with another time of making once placed
+        QTest::newRow("Qt's identity")
+            << false << QStringList{QStringLiteral("DEKLAR.TXT"), QStringLiteral("VIES.TXT")} << false;
+        QTest::newRow("Qt's identity, another time of making")
+            << false << QStringList{QStringLiteral("VIES.TXT")} << true;
+        QTest::newRow("no identity") << true << QStringList{QStringLiteral("VIES.TXT")} << false;
     }
     void giveBackWhereTheSystemTellsNoIdentity()
     {
         QFETCH(bool, none);
         QFETCH(QStringList, alfas);
+        QFETCH(bool, madeAnew);
         const QStringList vat{QStringLiteral("DEKLAR.TXT"), QStringLiteral("PRODAGBI.TXT"), QStringLiteral("POKUPKI.TXT")};
         QTemporaryDir dir;
         const QDir in(dir.path());
@@ -796,10 +803,25 @@ private slots:
         });
         QString (*const noIdentity)(const QString &) = [](const QString &) { return QString(); };
         runfiles::fileIdentityOf = none ? noIdentity : &runfiles::portableIdentity;
+        if (madeAnew && !QFileInfo(in.filePath(vat.first())).birthTime().isValid())
+            QSKIP("The file system tells no time of making.");
         int placed = 0;
         fileStepDone = [&](const char *step) {
             if (qstrcmp(step, "file placed") != 0)
                 return;
+            if (placed == 0 && madeAnew) {
+                // The placed file's bytes and time of last write under another time of making, as the system tells it.
+                const QString target = in.filePath(QStringLiteral("DEKLAR.TXT"));
+                const QString standIn = in.filePath(QStringLiteral("заместник"));
+                const QFileInfo placedFile(target);
+                do {
+                    QFile::remove(standIn);
+                    QFile file(standIn);
+                    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("март, Бета") > 0 && file.flush()
+                            && file.setFileTime(placedFile.lastModified(), QFileDevice::FileModificationTime));
+                } while (QFileInfo(standIn).birthTime() == placedFile.birthTime());
+                std::filesystem::rename(QFile::encodeName(standIn).toStdString(), QFile::encodeName(target).toStdString());
+            }
             // DEKLAR.TXT after its placing, VIES.TXT after the third.
             const QString name = ++placed == 1 ? QStringLiteral("DEKLAR.TXT") : QStringLiteral("VIES.TXT");
             if ((placed != 1 && placed != 3) || !alfas.contains(name))
@@ -830,7 +852,7 @@ private slots:
         }
         QCOMPARE(there, expected);
         // February's DEKLAR.TXT, whose name the other window's file took, stays under its second name.
-        QCOMPARE(asides, none ? QByteArrayList() : QByteArrayList{"февруари"});
+        QCOMPARE(asides, alfas.contains(QStringLiteral("DEKLAR.TXT")) ? QByteArrayList{"февруари"} : QByteArrayList());
     }
 
     // The names the program gives its own files, told apart from a user's: a part or its folder left by a run, the
