@@ -534,8 +534,10 @@ OpResult CompanyRegistry::carrySameCompanyErasures(const Database &open, const Q
         return first.isValid() && (!second.isValid() || first > second);
     });
     const QFileInfoList all = files + backups;
-    // The copy the opening made before upgrading the file is the file as it was, not the newest backup.
+    // The copy the opening made before upgrading the file is the file as it was, not the newest backup; an earlier
+    // opening's copy is the file it upgraded, an older one put back maybe, so the search goes on to a regular backup.
     const QString ownCopy = QFileInfo(open.upgradeBackupPath()).canonicalFilePath();
+    static const QRegularExpression upgradeCopyName(QStringLiteral("-schema\\d+-\\d{8}-\\d{6}$"));
     bool backupRead = false;
     for (qsizetype i = 0; i < all.size(); ++i) {
         const QFileInfo &file = all.at(i);
@@ -556,7 +558,7 @@ OpResult CompanyRegistry::carrySameCompanyErasures(const Database &open, const Q
             if (backup) {
                 if (!sameCompany(*other, copyPath))
                     continue;
-                backupRead = true;
+                backupRead = !upgradeCopyName.match(file.completeBaseName()).hasMatch();
             }
             if (!other->scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM erasures)")).toBool()
                 || (!backup && !sameCompany(*other, copyPath)))

@@ -169,6 +169,7 @@ private slots:
     void carriedErasuresStandTogether();
     void openingReadsTheNewestBackupSafely_data();
     void openingReadsTheNewestBackupSafely();
+    void olderFilePutBackAfterAnUpdate_data();
     void olderFilePutBackAfterAnUpdate();
 };
 
@@ -607,11 +608,21 @@ void TestErasureRestore::openingReadsTheNewestBackupSafely()
     QCOMPARE(company.db->scalar(QStringLiteral("SELECT anonymised FROM partners WHERE id = 7")).toInt(), erased ? 1 : 0);
 }
 
+void TestErasureRestore::olderFilePutBackAfterAnUpdate_data()
+{
+    QTest::addColumn<int>("putBacks");
+    QTest::newRow("put back once") << 1;
+    // Before any regular backup the earlier opening's copy before the upgrade is the newest: it holds him too.
+    QTest::newRow("put back again") << 2;
+}
+
 // The program updated since a backup of 01.12.2026, which holds Иван; 10.12 he was erased, and that day's backup
 // holds the erasure. The first backup copied by hand over the company file is upgraded at its opening, whose copy
-// before the upgrade bears the latest stamp: his erasure still comes from the backup of 10.12.
+// before the upgrade bears the latest stamp: his erasure still comes from the backup of 10.12, also when the first
+// backup is copied back and opened again before any regular backup is made.
 void TestErasureRestore::olderFilePutBackAfterAnUpdate()
 {
+    QFETCH(int, putBacks);
     QTemporaryDir dir;
     const CompanyRegistry registry(dir.filePath(QStringLiteral("companies")));
     QVERIFY(QDir().mkpath(registry.backupsFolder()));
@@ -637,20 +648,25 @@ void TestErasureRestore::olderFilePutBackAfterAnUpdate()
         const QString made = registry.backups(path).first().path;
         QVERIFY(QFile::rename(made, QDir(registry.backupsFolder()).filePath(QStringLiteral("Фирма-20261210-180000.orx"))));
     }
-    for (const QString &log : {QStringLiteral("-wal"), QStringLiteral("-shm"), QString()})
-        QFile::remove(path + log);
-    QVERIFY(QFile::copy(older, path));
+    QStringList copies;
+    for (int putBack = 1; putBack <= putBacks; ++putBack) {
+        for (const QString &log : {QStringLiteral("-wal"), QStringLiteral("-shm"), QString()})
+            QFile::remove(path + log);
+        QVERIFY(QFile::copy(older, path));
 
-    const auto db = Database::open(path);
-    db->damageCheck().waitForFinished();
-    QVERIFY(!db->upgradeBackupPath().isEmpty());
-    QStringList erased;
-    const OpResult r = registry.carrySameCompanyErasures(*db, path, User, &erased);
-    QCOMPARE(r.error, QString());
-    QCOMPARE(db->scalar(QStringLiteral("SELECT anonymised FROM partners WHERE id = 7")).toInt(), 1);
-    const QString rows = test::snapshot(*db);
-    for (const QString &secret : {Ivan, IvanNumber, QStringLiteral("BG18RZBB91550123456789")})
-        QVERIFY2(!rows.contains(secret), qPrintable(secret));
+        const auto db = Database::open(path);
+        db->damageCheck().waitForFinished();
+        QVERIFY(!db->upgradeBackupPath().isEmpty() && !copies.contains(db->upgradeBackupPath()));
+        copies << db->upgradeBackupPath();
+        QStringList erased;
+        const OpResult r = registry.carrySameCompanyErasures(*db, path, User, &erased);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(erased, QStringList{QStringLiteral("контрагент № 7")});
+        QCOMPARE(db->scalar(QStringLiteral("SELECT anonymised FROM partners WHERE id = 7")).toInt(), 1);
+        const QString rows = test::snapshot(*db);
+        for (const QString &secret : {Ivan, IvanNumber, QStringLiteral("BG18RZBB91550123456789")})
+            QVERIFY2(!rows.contains(secret), qPrintable(secret));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestErasureRestore)
