@@ -180,20 +180,24 @@ QString noteStornoRefusal(const Database &db, const Document &note)
             + QStringLiteral(") - l.quantity_micros FROM trade_invoice_lines il JOIN trade_lines l ON l.id = "
                              "il.trade_line_id WHERE il.document_id = ?1"),
         {note.id});
-    // The invoices that billed the line again, whenever their drafts were made: the latest first, until they hold
-    // what would go past the order.
+    // Only an invoice posted after the note (by its posting stamp, then its id) or still a draft can have billed
+    // again what the note gave back: of the excess, what they bill, the latest first, until they hold it.
+    const QVariant stamp =
+        db.scalar(QStringLiteral("SELECT COALESCE(posted_at, '') FROM documents WHERE id = ?"), {note.id});
     QList<qint64> ids;
     while (over.next()) {
         qint64 past = over.value(1).toLongLong();
-        QSqlQuery others = db.exec(
-            QStringLiteral("SELECT o.document_id, o.quantity_micros FROM trade_invoice_lines o WHERE o.trade_line_id = "
-                           "? AND o.document_id NOT IN (?, ?) AND o.quantity_micros > 0 AND ")
+        QSqlQuery later = db.exec(
+            QStringLiteral("SELECT o.document_id, o.quantity_micros FROM trade_invoice_lines o JOIN documents d ON "
+                           "d.id = o.document_id WHERE o.trade_line_id = ?1 AND o.document_id NOT IN (?2, ?3) AND "
+                           "o.quantity_micros > 0 AND (d.status = ?4 OR COALESCE(d.posted_at, '') > ?5 OR "
+                           "(COALESCE(d.posted_at, '') = ?5 AND d.id > ?2)) AND ")
                 + reversal::notReversed(QStringLiteral("o.document_id"))
-                + QStringLiteral(" ORDER BY o.document_id DESC"),
-            {over.value(0), note.id, invoice});
-        while (past > 0 && others.next()) {
-            ids << others.value(0).toLongLong();
-            past -= others.value(1).toLongLong();
+                + QStringLiteral(" ORDER BY d.status = ?4 DESC, d.posted_at DESC, d.id DESC"),
+            {over.value(0), note.id, invoice, docstatus::Draft, stamp});
+        while (past > 0 && later.next()) {
+            ids << later.value(0).toLongLong();
+            past -= later.value(1).toLongLong();
         }
     }
     std::sort(ids.begin(), ids.end());

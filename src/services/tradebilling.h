@@ -21,8 +21,8 @@ void billPosted(const PostingContext &context, const Document &doc);
 // Writes what the credit note of lines to a final invoice gives back of its order.
 void giveBack(const PostingContext &context, const Document &note, qint64 invoiceId);
 
-// The refusal of the storno of a credit note of lines that would bill again past its order what it gave back; empty
-// for any other document.
+// The refusal of the storno of a credit note of lines that would bill again past its order what it gave back and an
+// invoice posted after it, or a draft, billed since; empty for any other document.
 QString noteStornoRefusal(const Database &db, const Document &note);
 
 } // namespace tuvel::tradebilling

@@ -217,25 +217,35 @@ private slots:
     }
     void noteStornoAfterTheQuantitiesBilledAgain_data()
     {
-        QTest::addColumn<qint64>("first"); // what ФА 1 bills of the 10 as posted
-        QTest::addColumn<bool>("older");   // ФА 2's draft made before the note
+        QTest::addColumn<qint64>("first");  // what ФА 1 bills of the 10 as posted
+        QTest::addColumn<QString>("when");  // when ФА 2's draft is made and posted beside the note
         QTest::addColumn<qint64>("second"); // the base of ФА 2 as posted
-        QTest::addColumn<QString>("left");  // the order's line once ФА 2 and then the note are stornoed
+        QTest::addColumn<qint64>("given");  // what the note gives back
+        QTest::addColumn<bool>("refused");  // the note's storno refused while ФА 2 stands
+        QTest::addColumn<QString>("left");  // the order's line once the note (ФА 2 before it, if refused) is stornoed
         // ФА 1 of 10 × 50,00; the note of 2 × 50,00; ФА 2 then bills the 2 (100,00).
-        QTest::newRow("ФА 2 made after the note") << 10 * One << false << qint64(10'000) << QString();
+        QTest::newRow("ФА 2 made after the note")
+            << 10 * One << "after" << qint64(10'000) << 2 * One << true << QString();
         // ФА 1 of 8 × 50,00 = 400,00 and the draft ФА 2 of the other 2 before the note; ФА 2 posted for 4 × 50,00 =
         // 200,00 bills the 2 the note gives back: the note's storno would bill 12 of 10, 600,00 of 500,00.
-        QTest::newRow("ФА 2's draft older than the note") << 8 * One << true << qint64(20'000)
-                                                          << "остава за фактуриране 2";
+        QTest::newRow("ФА 2's draft older than the note")
+            << 8 * One << "draft" << qint64(20'000) << 2 * One << true << "остава за фактуриране 2";
+        // ФА 1 of 8 and ФА 2 of 4 posted before the note, 12 of 10; the note gives back 1 (11). Its storno only
+        // brings back the 12 that stood before it: ФА 2 billed nothing the note gave back.
+        QTest::newRow("ФА 2 posted before the note")
+            << 8 * One << "before" << qint64(20'000) << One << false << "фактурирани 12, поръчани 10";
     }
 
-    // The same order, the note of 2 × 50,00 to ФА 1 and ФА 2 billing the 2 again: the note's storno would bill 12 of
-    // 10, so it is refused and changes nothing; once ФА 2 is stornoed, it goes through.
+    // The order of 10 × 50,00, the note to ФА 1 and ФА 2 beside it. Where ФА 2 billed again what the note gave back,
+    // the note's storno would bill past the order, so it is refused and changes nothing; once ФА 2 is stornoed, it
+    // goes through.
     void noteStornoAfterTheQuantitiesBilledAgain()
     {
         QFETCH(qint64, first);
-        QFETCH(bool, older);
+        QFETCH(QString, when);
         QFETCH(qint64, second);
+        QFETCH(qint64, given);
+        QFETCH(bool, refused);
         QFETCH(QString, left);
         Books b;
         const qint64 order =
@@ -247,36 +257,61 @@ private slots:
                 return lines;
             };
         };
+        // Posted within one second, the documents bear stamps a minute apart in the order they are posted.
+        int minute = 0;
+        const auto stamp = [&](qint64 id) {
+            b.db->exec(QStringLiteral("UPDATE documents SET posted_at = ? WHERE id = ?"),
+                       {QStringLiteral("2026-03-10T09:%1:00").arg(minute++, 2, 10, QLatin1Char('0')), id});
+        };
         const OpResult final = b.trade().invoice(order, Day, QString());
         QVERIFY2(final.ok(), qPrintable(final.error));
         QVERIFY2(b.postLines(final.id, quantity(first)).ok(), "ФА 1");
+        stamp(final.id);
         QCOMPARE(b.base(final.id), first / One * 5'000);
         OpResult again;
-        if (older)
+        const auto postSecond = [&] {
+            QVERIFY2(again.ok(), qPrintable(again.error));
+            QVERIFY2(b.postLines(again.id, quantity(second / 5'000 * One)).ok(), "ФА 2");
+            stamp(again.id);
+            QCOMPARE(b.base(again.id), second);
+            QCOMPARE(b.state(order), when == QLatin1String("before") ? QStringLiteral("фактурирани 12, поръчани 10")
+                                                                      : QString());
+        };
+        if (when != QLatin1String("after"))
             again = b.trade().invoice(order, Day.addDays(1), QString());
-        DocLine returned = tradeLine(QStringLiteral("Маса"), 2 * One, 50 * One, 0, b.table);
+        if (when == QLatin1String("before"))
+            postSecond();
+        if (QTest::currentTestFailed())
+            return;
+        DocLine returned = tradeLine(QStringLiteral("Маса"), given, 50 * One, 0, b.table);
         returned.vatRate = Decimal{20'000'000};
         const OpResult note =
-            b.service().creditNoteLines(final.id, Day.addDays(2), {returned}, QStringLiteral("върнати 2"));
+            b.service().creditNoteLines(final.id, Day.addDays(2), {returned}, QStringLiteral("върнати"));
         QVERIFY2(note.ok(), qPrintable(note.error));
-        QCOMPARE(b.state(order), QStringLiteral("остава за фактуриране 2"));
-        if (!older)
-            again = b.trade().invoice(order, Day.addDays(5), QString());
-        QVERIFY2(again.ok(), qPrintable(again.error));
-        QVERIFY2(b.postLines(again.id, quantity(second / 5'000 * One)).ok(), "ФА 2");
-        QCOMPARE(b.base(again.id), second);
-        QCOMPARE(b.state(order), QString());
+        stamp(note.id);
+        if (when != QLatin1String("before")) {
+            QCOMPARE(b.state(order), QStringLiteral("остава за фактуриране 2"));
+            if (when == QLatin1String("after"))
+                again = b.trade().invoice(order, Day.addDays(5), QString());
+            postSecond();
+        } else {
+            QCOMPARE(b.state(order), QStringLiteral("фактурирани 11, поръчани 10"));
+        }
+        if (QTest::currentTestFailed())
+            return;
         const DocumentRepository repository(*b.db);
-        const QString before = snapshotBesideRefusals(*b.db);
-        const OpResult refused = b.service().storno(note.id, Day.addDays(6));
-        QCOMPARE(refused.error, QStringLiteral("Кредитното известие %1 не може да бъде сторнирано: количествата, "
-                                               "които то връща по %2, са фактурирани отново с %3. Първо сторнирайте "
-                                               "или изтрийте %3.")
-                                    .arg(repository.reference(note.id), repository.reference(final.id),
-                                         repository.reference(again.id)));
-        QCOMPARE(snapshotBesideRefusals(*b.db), before);
-        QCOMPARE(b.state(order), QString());
-        QVERIFY2(b.service().storno(again.id, Day.addDays(6)).ok(), "storno of the second invoice");
+        if (refused) {
+            const QString before = snapshotBesideRefusals(*b.db);
+            const OpResult refusal = b.service().storno(note.id, Day.addDays(6));
+            QCOMPARE(refusal.error, QStringLiteral("Кредитното известие %1 не може да бъде сторнирано: количествата, "
+                                                   "които то връща по %2, са фактурирани отново с %3. Първо "
+                                                   "сторнирайте или изтрийте %3.")
+                                        .arg(repository.reference(note.id), repository.reference(final.id),
+                                             repository.reference(again.id)));
+            QCOMPARE(snapshotBesideRefusals(*b.db), before);
+            QCOMPARE(b.state(order), QString());
+            QVERIFY2(b.service().storno(again.id, Day.addDays(6)).ok(), "storno of the second invoice");
+        }
         const OpResult back = b.service().storno(note.id, Day.addDays(7));
         QVERIFY2(back.ok(), qPrintable(back.error));
         QCOMPARE(b.state(order), left);
