@@ -223,7 +223,9 @@ QVariantMap interestForm(const Env &env, const QString &arg)
     bool givesBack = false;
     for (const InterestLine &line : ReceivablesService{env.db, {}}.interest(day, partnerId, nullptr)) {
         total += line.amount;
-        givesBack = givesBack || line.amount.cents < 0;
+        // A line may give back on days charged before and charge new days, netting above nought.
+        for (const InterestPart &part : line.parts)
+            givesBack = givesBack || part.amount.cents < 0;
     }
     // Interest is a financial income: an account that says so, else the other incomes.
     const QString income = usualAccount(env.db, {QStringLiteral("72"), QStringLiteral("7")}, {QStringLiteral("лихв")},

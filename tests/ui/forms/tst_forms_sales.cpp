@@ -184,26 +184,27 @@ void TestFormsSales::interest()
 
 void TestFormsSales::interestSubtitle_data()
 {
-    QTest::addColumn<bool>("paid"); // 100,00 paid on 15.10.2025, keyed after October was charged
+    QTest::addColumn<qint64>("paid"); // paid on 15.10.2025, keyed after October was charged
     QTest::addColumn<QString>("subtitle");
     const QString charged = QStringLiteral("Алфа · %1 EUR към 30.11.2025. Създава се мемориален ордер Дт 411 / Кт "
                                            "сметката за прихода; начислените дни не се начисляват втори път.");
+    const QString givenBack = QStringLiteral(" Начисленото в повече (по плащане, въведено след начисляването, или по "
+                                             "фактура, сторнирана или кредитирана изцяло) се връща по сметката, по "
+                                             "която е начислено (Дт сметката / Кт 411); по вземане във валута се "
+                                             "връща само при сторнирана или кредитирана изцяло фактура.");
     // 100,00 due 30.09.2025 at 10 % / 360, October charged: November's 30 days owe 0,83.
-    QTest::newRow("no give-back") << false << charged.arg(QStringLiteral("0,83"));
-    // Paid on 15.10: 01.10–14.10 owe 0,39 of October's 0,86, so 0,47 is given back.
-    QTest::newRow("a give-back")
-        << true
-        << charged.arg(QStringLiteral("\u22120,47"))
-               + QStringLiteral(" Начисленото в повече (по плащане, въведено след начисляването, или по фактура, "
-                                "сторнирана или кредитирана изцяло) се връща по сметката, по която е начислено (Дт "
-                                "сметката / Кт 411); по вземане във валута се връща само при сторнирана или "
-                                "кредитирана изцяло фактура.");
+    QTest::newRow("no give-back") << qint64(0) << charged.arg(QStringLiteral("0,83"));
+    // 100,00 paid on 15.10: 01.10–14.10 owe 0,39 of October's 0,86, so 0,47 is given back.
+    QTest::newRow("a give-back") << qint64(10000) << charged.arg(QStringLiteral("\u22120,47")) + givenBack;
+    // 40,00 paid on 15.10: October owes 14 days on 100,00 and 17 on 60,00, 0,67 of its 0,86, so 0,19 is given
+    // back; November's 30 days on 60,00 owe 0,50: the run nets 0,31.
+    QTest::newRow("a give-back beside new days") << qint64(4000) << charged.arg(QStringLiteral("0,31")) + givenBack;
 }
 
 // The form tells how interest charged too much is given back only when its run gives some back.
 void TestFormsSales::interestSubtitle()
 {
-    QFETCH(bool, paid);
+    QFETCH(qint64, paid);
     QFETCH(QString, subtitle);
     ClaimCompany c;
     // The current period 11.2025: the working date is its last day.
@@ -221,19 +222,19 @@ void TestFormsSales::interestSubtitle()
     const ReceivablesService service{c.db(), c.app.userName()};
     QCOMPARE(service.chargeInterest(c.partnerId, QDate(2025, 10, 31), c.postable(QStringLiteral("7")), true).error,
              QString());
-    if (paid) {
+    if (paid != 0) {
         DocumentInput bank;
         bank.typeCode = QStringLiteral("БИ");
         bank.date = QDate(2025, 10, 15);
         bank.partnerId = c.partnerId;
         SettlementInput settled;
         settled.key = QStringLiteral("item:%1").arg(item);
-        settled.amount = Money{10000};
+        settled.amount = Money{paid};
         bank.settlements = {settled};
         EntryLine line;
         line.debit = c.postable(QStringLiteral("503"));
         line.credit = QStringLiteral("411");
-        line.amount = Money{10000};
+        line.amount = Money{paid};
         line.partnerId = c.partnerId;
         DocumentService documents(c.db(), c.app.userName(), PostingAccounts{});
         QCOMPARE(documents.saveLines(bank, {line}, true).error, QString());
