@@ -128,7 +128,8 @@ std::vector<ChargedSpan> chargedSpans(const Database &db, const QString &key)
 
 // What posted interest notes that stand hold on the item's span, by the income account their memorial order booked
 // them to, the latest order first. A note's account is that of the order's line of the item (its partner, naming the
-// item, on the side of the note's sign); where none is found, of the order's first line on 411.
+// item, on the side of the note's sign), the one of the note's amount first; where none is found, of the order's
+// first line on 411.
 struct BookedCharge {
     QString account;
     Money amount;
@@ -138,17 +139,20 @@ QList<BookedCharge> bookedCharges(const Database &db, const QString &key, const 
                                   const InterestPart &span)
 {
     QList<BookedCharge> charges;
-    db.each(QStringLiteral("SELECT COALESCE((SELECT CASE WHEN e.debit_code = '411' THEN e.credit_code ELSE "
-                           "e.debit_code END FROM entries e WHERE e.document_id = n.document_id AND e.partner_id = "
-                           "n.partner_id AND (e.debit_code = '411') = (n.amount_cents > 0) AND (e.credit_code = '411') "
-                           "= (n.amount_cents < 0) AND instr(e.note, ?) > 0 ORDER BY e.line_no LIMIT 1), "
-                           "(SELECT CASE WHEN e.debit_code = '411' THEN e.credit_code ELSE e.debit_code END "
-                           "FROM entries e WHERE e.document_id = n.document_id AND (e.debit_code = '411') <> "
-                           "(e.credit_code = '411') ORDER BY e.line_no LIMIT 1)) AS account, SUM(n.amount_cents) "
-                           "FROM interest_notes n JOIN documents d ON d.id = n.document_id WHERE n.item_key = ? AND "
-                           "n.from_date = ? AND n.to_date = ? AND d.status = ? AND %1 GROUP BY account "
-                           "ORDER BY MAX(n.document_id) DESC")
-                .arg(reversal::notReversed(QStringLiteral("n.document_id"))),
+    // The order's lines of the item on the side of the note's sign.
+    const QString itemLine = QStringLiteral(
+        "(SELECT CASE WHEN e.debit_code = '411' THEN e.credit_code ELSE e.debit_code END FROM entries e WHERE "
+        "e.document_id = n.document_id AND e.partner_id = n.partner_id AND (e.debit_code = '411') = "
+        "(n.amount_cents > 0) AND (e.credit_code = '411') = (n.amount_cents < 0) AND instr(e.note, ?1) > 0%1 ORDER BY "
+        "e.line_no LIMIT 1)");
+    db.each(QStringLiteral("SELECT COALESCE(%2, %3, (SELECT CASE WHEN e.debit_code = '411' THEN e.credit_code ELSE "
+                           "e.debit_code END FROM entries e WHERE e.document_id = n.document_id AND (e.debit_code = "
+                           "'411') <> (e.credit_code = '411') ORDER BY e.line_no LIMIT 1)) AS account, "
+                           "SUM(n.amount_cents) FROM interest_notes n JOIN documents d ON d.id = n.document_id WHERE "
+                           "n.item_key = ?2 AND n.from_date = ?3 AND n.to_date = ?4 AND d.status = ?5 AND %1 GROUP BY "
+                           "account ORDER BY MAX(n.document_id) DESC")
+                .arg(reversal::notReversed(QStringLiteral("n.document_id")),
+                     itemLine.arg(QStringLiteral(" AND e.amount_cents = abs(n.amount_cents)")), itemLine.arg(QString())),
             {QStringLiteral("по %1 за ").arg(reference), key, isoDate(span.from), isoDate(span.to), docstatus::Posted},
             [&](const SqlRow &q) {
                 if (!q.text(0).isEmpty())

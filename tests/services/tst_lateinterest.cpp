@@ -60,6 +60,7 @@ private slots:
     void givenBack_data();
     void givenBack();
     void givenBackOffEachItemsAccount();
+    void givenBackOffEachSpansAccount();
     void currencyItem_data();
     void currencyItem();
 };
@@ -638,6 +639,51 @@ void TestLateInterest::givenBackOffEachItemsAccount()
                                          "SUM(CASE WHEN debit_code = '7211' THEN amount_cents ELSE 0 END) FROM entries"))
                  .toLongLong(),
              qint64(0));
+}
+
+// A memorial order that gives back one invoice's charges of two spans off two accounts: each span's give-back is
+// read off the line of its own amount, so a later give-back of the same span takes what its charges still hold.
+void TestLateInterest::givenBackOffEachSpansAccount()
+{
+    Interest b;
+    b.param(QStringLiteral("interest.late_rate"), QStringLiteral("2026-01-01"), QStringLiteral("10"));
+    b.param(QStringLiteral("interest.day_basis"), QStringLiteral("2026-01-01"), QStringLiteral("365"));
+    for (const QString &code : {QStringLiteral("721"), QStringLiteral("722"), QStringLiteral("709"), QStringLiteral("7211")})
+        b.account(code, QStringLiteral("active_passive"), QStringLiteral("7"));
+    const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2026, 1, 1), 100000, 0, QDate(2026, 1, 31)));
+    const auto entriesOf = [&](qint64 id) {
+        return b.db->scalar(QStringLiteral("SELECT group_concat(debit_code || '/' || credit_code || ' ' || amount_cents, "
+                                           "'; ') FROM (SELECT * FROM entries WHERE document_id = ? ORDER BY line_no)"),
+                            {id})
+            .toString();
+    };
+    const auto run = [&](const QDate &asOf, const QString &account) {
+        const OpResult r = b.service().chargeInterest(0, asOf, account, true);
+        return r.ok() ? entriesOf(r.id) : r.error;
+    };
+    // February's 28 days on 1 000,00 = 7,67 on 721; 500,00 paid on 01.03: March's 31 days on 500,00 = 4,25 on 722.
+    QCOMPARE(run(QDate(2026, 2, 28), QStringLiteral("721")), QStringLiteral("411/721 767"));
+    const qint64 paid = b.payOn(key, QDate(2026, 3, 1), 50000);
+    QCOMPARE(run(QDate(2026, 3, 31), QStringLiteral("722")), QStringLiteral("411/722 425"));
+    // The payment stornoed: March on 1 000,00 owes 8,49, 4,24 more, on 709.
+    DocumentService documents(b.d(), Actor, PostingAccounts{});
+    QCOMPARE(documents.storno(paid, QDate(2026, 3, 31)).error, QString());
+    QCOMPARE(run(QDate(2026, 3, 31), QStringLiteral("709")), QStringLiteral("411/709 424"));
+    // 500,00 paid on 01.02, keyed after: February owes 3,84, 3,83 back off 721; March 4,25, 4,24 back off 709, its
+    // latest charge; April's 30 days on 500,00 = 4,11 on 7211.
+    b.payOn(key, QDate(2026, 2, 1), 50000);
+    QCOMPARE(run(QDate(2026, 4, 30), QStringLiteral("7211")), QStringLiteral("411/7211 411; 721/411 383; 709/411 424"));
+    // The other 500,00 paid on 01.02 too: nothing was owed. February's 3,84 goes back off 721, March's 4,25 off 722
+    // (709 gave back all it charged), April's 4,11 off 7211.
+    b.payOn(key, QDate(2026, 2, 1), 50000);
+    QCOMPARE(run(QDate(2026, 5, 31), QStringLiteral("7211")), QStringLiteral("7211/411 411; 721/411 384; 722/411 425"));
+    for (const QString &code : {QStringLiteral("721"), QStringLiteral("722"), QStringLiteral("709"), QStringLiteral("7211")})
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN credit_code = ?1 THEN amount_cents ELSE 0 "
+                                             "END - CASE WHEN debit_code = ?1 THEN amount_cents ELSE 0 END), 0) FROM "
+                                             "entries"),
+                              {code})
+                     .toLongLong(),
+                 qint64(0));
 }
 
 void TestLateInterest::currencyItem_data()
