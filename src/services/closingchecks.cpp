@@ -305,9 +305,9 @@ void bankChecks(const ClosingService &s, Lines &out, const QDate &last)
     }
 }
 
-// The corporate tax the year's books give against the tax accrued for it, by the accrual or by hand on 691 against its
-// payable: a document posted after the accrual (or after a close and its storno) leaves the difference to accrue
-// before the year is closed again.
+// The corporate tax the year's books give against the tax accrued for it, by the accrual or by hand on the profit-tax
+// row's accounts against its payable: a document posted after the accrual (or after a close and its storno) leaves
+// the difference to accrue before the year is closed again.
 void profitTaxCheck(const ClosingService &s, Lines &out, int year)
 {
     if (!s.hasBooks(year))

@@ -98,13 +98,16 @@ std::pair<Money, QString> postedTax(const Database &db, int year)
     return {net, account};
 }
 
-// What the year holds on 691 beside the accruals' lines, each as debit less credit: the tax booked by hand against
-// an account the profit tax is accrued to, a close into 12x keyed as a plain document, and the rest (deferred tax,
-// tax keyed under another name), which the books' figures leave as they are.
-struct On691 {
+// What the year holds on the profit-tax row's accounts (691 and those the income statement puts on its row) beside
+// the accruals' lines and the tax on expenses, each as debit less credit: the tax booked by hand on any of them
+// against an account the profit tax is accrued to, a close into 12x keyed as a plain document on 691, the rest of 691
+// (deferred tax, tax keyed under another name), which the books' figures leave as they are, and the rest of each other
+// account, by code, left out of the accounting result as a deferred tax is.
+struct OnTaxRow {
     Money hand;
     Money closed;
     Money outside;
+    QList<QPair<QString, Money>> taxRows;
 };
 
 // The accounts the profit tax of the year is accrued to: those of its accruals and `payable`, else the last
@@ -129,41 +132,64 @@ QStringList payables(const Database &db, int year, const QString &payable)
     return codes;
 }
 
-// Takes off each line of a tax document on 691 from the net by the account on its other side.
-void takeOff(QMap<QString, Money> &byOther, const QList<TaxLine> &lines, bool accrualsOnly)
+using ByPair = QMap<std::pair<QString, QString>, Money>;
+
+// Takes off each line of a tax document from the net of both its accounts, each by the account on its other side.
+void takeOff(ByPair &net, const QList<TaxLine> &lines, bool accrualsOnly)
 {
     for (const TaxLine &line : lines) {
         if (accrualsOnly && line.note != ProfitTaxService::accruedNote() && line.note != ProfitTaxService::reducedNote())
             continue;
-        if (line.debit == QLatin1String("691") && line.credit != QLatin1String("691"))
-            byOther[line.credit] -= line.amount;
-        else if (line.credit == QLatin1String("691") && line.debit != QLatin1String("691"))
-            byOther[line.debit] += line.amount;
+        if (line.debit == line.credit)
+            continue;
+        net[{line.debit, line.credit}] -= line.amount;
+        net[{line.credit, line.debit}] += line.amount;
     }
 }
 
-On691 on691(const Database &db, int year, const QString &payable)
+OnTaxRow onTaxRow(const Database &db, int year, const QString &payable)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT CASE WHEN l.debit_code = '691' THEN l.credit_code ELSE l.debit_code "
-                                         "END, SUM(CASE WHEN l.debit_code = '691' THEN l.amount_cents ELSE "
-                                         "-l.amount_cents END) FROM ledger_lines l WHERE (l.debit_code = '691') <> "
-                                         "(l.credit_code = '691') AND substr(l.doc_date, 1, 4) = ? AND ")
-                              + doctype::notClosing(QStringLiteral("l")) + QStringLiteral(" GROUP BY 1"),
-                          {QString::number(year)});
-    QMap<QString, Money> byOther;
-    while (q.next())
-        byOther[q.value(0).toString()] += Money{q.value(1).toLongLong()};
-    takeOff(byOther, taxLines(db, year, ProfitTaxService::basisStart()), true);
-    takeOff(byOther, taxLines(db, year, ExpenseBasisStart), false);
+    // Each side of a line on 691 or another result account, by its account and the account on its other side.
+    const QString side = QStringLiteral("SELECT l.%1 AS code, l.%2 AS other, %3 AS amount FROM ledger_lines l WHERE "
+                                        "l.debit_code <> l.credit_code AND substr(l.doc_date, 1, 4) = ? AND ")
+                         + doctype::notClosing(QStringLiteral("l"));
+    const QString query =
+        QStringLiteral("SELECT code, other, SUM(amount) FROM (%1 UNION ALL %2) WHERE code = '691' OR (%3 AND code NOT "
+                       "LIKE '691%') GROUP BY code, other")
+            .arg(side.arg(QStringLiteral("debit_code"), QStringLiteral("credit_code"), QStringLiteral("l.amount_cents")),
+                 side.arg(QStringLiteral("credit_code"), QStringLiteral("debit_code"), QStringLiteral("-l.amount_cents")),
+                 accclass::resultIn(QStringLiteral("code")));
+    ByPair net;
+    QStringList codes;
+    db.each(query, {QString::number(year), QString::number(year)}, [&](const SqlRow &q) {
+        net[{q.text(0), q.text(1)}] += Money{q.integer(2)};
+        if (!codes.contains(q.text(0)))
+            codes << q.text(0);
+    });
+    OnTaxRow split;
+    if (net.isEmpty())
+        return split;
+    takeOff(net, taxLines(db, year, ProfitTaxService::basisStart()), true);
+    takeOff(net, taxLines(db, year, ExpenseBasisStart), false);
+    const QStringList onRow = StatementForms::onProfitTaxRow(db, codes);
     const QStringList accrual = payables(db, year, payable);
-    On691 split;
-    for (auto it = byOther.cbegin(); it != byOther.cend(); ++it) {
-        if (accrual.contains(it.key()))
+    QMap<QString, Money> left;
+    for (auto it = net.cbegin(); it != net.cend(); ++it) {
+        const auto &[code, other] = it.key();
+        if (code != QLatin1String("691") && !onRow.contains(code))
+            continue;
+        if (accrual.contains(other))
             split.hand += it.value();
-        else if (it.key().startsWith(QLatin1String("12")))
+        else if (code != QLatin1String("691"))
+            left[code] += it.value();
+        else if (other.startsWith(QLatin1String("12")))
             split.closed += it.value();
         else
             split.outside += it.value();
+    }
+    for (auto it = left.cbegin(); it != left.cend(); ++it) {
+        if (it.value().cents != 0)
+            split.taxRows.append({it.key(), it.value()});
     }
     return split;
 }
@@ -184,42 +210,13 @@ Money bookResult(const Database &db, int year)
     return result;
 }
 
-// The net debit of the year of each result account the income statement puts on its profit-tax row, by code, but
-// 691 and its sub-accounts, whose tax the accruals and `on691` read: the accruals' own lines are taken off, as
-// `bookResult` adds them back. Accounts at nothing are left out.
-QList<QPair<QString, Money>> taxRowAccounts(const Database &db, int year)
-{
-    const QString lines = QStringLiteral("FROM ledger_lines l WHERE %1 AND substr(l.doc_date, 1, 4) = ?")
-                              .arg(doctype::notClosing(QStringLiteral("l")));
-    QMap<QString, Money> net;
-    db.each(QStringLiteral("SELECT code, SUM(amount) FROM (SELECT l.debit_code AS code, l.amount_cents AS amount ")
-                + lines + QStringLiteral(" UNION ALL SELECT l.credit_code, -l.amount_cents ") + lines
-                + QStringLiteral(") WHERE ") + accclass::resultIn(QStringLiteral("code"))
-                + QStringLiteral(" AND code NOT LIKE '691%' GROUP BY code"),
-            {QString::number(year), QString::number(year)},
-            [&](const SqlRow &q) { net.insert(q.text(0), Money{q.integer(1)}); });
-    if (net.isEmpty())
-        return {};
-    for (const TaxLine &line : taxLines(db, year, ProfitTaxService::basisStart())) {
-        if (line.note == ProfitTaxService::accruedNote() && net.contains(line.debit))
-            net[line.debit] -= line.amount;
-        else if (line.note == ProfitTaxService::reducedNote() && net.contains(line.credit))
-            net[line.credit] += line.amount;
-    }
-    QList<QPair<QString, Money>> left;
-    for (const QString &code : StatementForms::onProfitTaxRow(db, net.keys())) {
-        if (net.value(code).cents != 0)
-            left.append({code, net.value(code)});
-    }
-    return left;
-}
-
-// The accounting result before the tax: the books' result with the tax booked by hand on 691 added back and a close
-// into 12x taken out, as the accrual and the close are, and without the other accounts of the profit-tax row.
-Money resultBeforeTax(const Database &db, int year, const On691 &split, const QList<QPair<QString, Money>> &taxRows)
+// The accounting result before the tax: the books' result with the tax booked by hand on the profit-tax row added
+// back and a close into 12x taken out, as the accrual and the close are, and without the rest of the row's accounts
+// but 691.
+Money resultBeforeTax(const Database &db, int year, const OnTaxRow &split)
 {
     Money result = bookResult(db, year) + split.hand + split.closed;
-    for (const auto &row : taxRows)
+    for (const auto &row : split.taxRows)
         result += row.second;
     return result;
 }
@@ -439,7 +436,7 @@ ProfitTaxService::ProfitTaxService(const Database &db, QString user)
 
 Money ProfitTaxService::accountingResult(int year) const
 {
-    return resultBeforeTax(db_, year, on691(db_, year, {}), taxRowAccounts(db_, year));
+    return resultBeforeTax(db_, year, onTaxRow(db_, year, {}));
 }
 
 ProfitTaxComputation ProfitTaxService::compute(int year, const QString &payable) const
@@ -447,11 +444,11 @@ ProfitTaxComputation ProfitTaxService::compute(int year, const QString &payable)
     ProfitTaxComputation c;
     c.year = year;
     c.rate = legal::decimal(db_, QStringLiteral("corp.rate"), QDate(year, 12, 31));
-    const On691 split = on691(db_, year, payable);
+    const OnTaxRow split = onTaxRow(db_, year, payable);
     c.posted = postedTax(db_, year).first + split.hand;
     c.outside = split.outside;
-    c.taxRowAccounts = taxRowAccounts(db_, year);
-    c.accountingResult = resultBeforeTax(db_, year, split, c.taxRowAccounts);
+    c.taxRowAccounts = split.taxRows;
+    c.accountingResult = resultBeforeTax(db_, year, split);
     c.adjustments = assetRows(db_, year) + receivableRows(db_, year) + stockRows(db_, year, c.unsettledStock);
     Money loss;
     for (const TaxAdjustment &a : adjustments(year)) {

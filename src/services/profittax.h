@@ -48,10 +48,12 @@ struct ProfitTaxComputation {
     Money taxResult; // profit above zero, loss at or below
     Decimal rate;    // valid on 31 December
     Money tax;
-    Money posted;       // net tax already posted for the year, by the accruals and by hand on 691 against their payable
+    // Net tax already posted for the year, by the accruals and by hand on the profit-tax row against their payable.
+    Money posted;
     Money outside;      // net on 691 beside that, the tax on expenses and a close into 12x: read by no figure
     // The accounts but 691 that the income statement puts on its profit-tax row, each with its net debit of the
-    // year beside the accruals, by code: left out of the accounting result, as a deferred tax is.
+    // year beside the accruals and the tax by hand against their payable, by code: left out of the accounting result,
+    // as a deferred tax is.
     QList<QPair<QString, Money>> taxRowAccounts;
     Money temporaryNet; // increases positive, decreases negative
     Money deferredTax;

@@ -264,6 +264,8 @@ void TestStatementRows::linesByHand()
 //   deferred tax expense Дт 692 Кт 4520 200,00: the base 5 500,00, the tax 550,00 (not 5 300,00 and 530,00);
 //   deferred tax income Кт 692 or Кт 792 100,00: the base 5 500,00, not 5 600,00;
 //   nothing on 692, or the accrual itself booked to 692 (550,00, added back as on 691): the base 5 500,00;
+//   that accrual topped up by hand Дт 692 Кт 4541 50,00, or reduced Кт 692 Дт 4541 50,00: accrued 600,00 or 500,00
+//     against 550,00 due, the base 5 500,00 and nothing left out;
 //   692 an ordinary cost: Дт 692 200,00 lowers the base to 5 300,00, the tax 530,00.
 void TestStatementRows::profitTaxLeavesTheTaxRowsOut_data()
 {
@@ -280,6 +282,10 @@ void TestStatementRows::profitTaxLeavesTheTaxRowsOut_data()
         << "792" << qint64(550000) << qint64(55000) << qint64(0) << "792 −100,00";
     QTest::newRow("nothing on the deferred tax") << "none" << qint64(550000) << qint64(55000) << qint64(0) << "";
     QTest::newRow("the accrual booked to 692") << "accrual" << qint64(550000) << qint64(55000) << qint64(55000) << "";
+    QTest::newRow("the accrual to 692 topped up by hand")
+        << "top-up" << qint64(550000) << qint64(55000) << qint64(60000) << "";
+    QTest::newRow("the accrual to 692 reduced by hand")
+        << "reduction" << qint64(550000) << qint64(55000) << qint64(50000) << "";
     QTest::newRow("692 an ordinary cost") << "cost" << qint64(530000) << qint64(53000) << qint64(0) << "";
 }
 
@@ -314,9 +320,14 @@ void TestStatementRows::profitTaxLeavesTheTaxRowsOut()
                              QStringLiteral("14200"))
                     .ok());
         b.order(QStringLiteral("4520"), QStringLiteral("792"), 10000);
-    } else if (steps == QLatin1String("accrual")) {
+    } else if (steps == QLatin1String("accrual") || steps == QLatin1String("top-up")
+               || steps == QLatin1String("reduction")) {
         const OpResult accrued = service.accrue(2026, QStringLiteral("692"), QStringLiteral("4541"), true);
         QVERIFY2(accrued.ok(), qPrintable(accrued.error));
+        if (steps == QLatin1String("top-up"))
+            b.order(QStringLiteral("692"), QStringLiteral("4541"), 5000);
+        else if (steps == QLatin1String("reduction"))
+            b.order(QStringLiteral("4541"), QStringLiteral("692"), 5000);
     }
     const ProfitTaxComputation c = service.compute(2026);
     QCOMPARE(c.accountingResult.cents, base);
