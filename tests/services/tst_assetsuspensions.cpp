@@ -14,11 +14,11 @@ const QString Keeper = QStringLiteral("Иван Петров");
 
 // A machine of 12 000,00 in use from 12.2025, 200,00 a month (20 %), 300,00 in the tax book (30 %), suspended from
 // 01.2026, and a computer of 2 400,00 beside it, 100,00 a month; January to June 2026 accrued for the computer alone
-// (МО 1 to МО 6).
+// (МО 1 to МО 6), or January to March posted and April saved as a draft (МО 4).
 struct Suspended : PostBooks {
     qint64 machine = 0;
 
-    explicit Suspended(bool taxToo)
+    explicit Suspended(bool taxToo, int posted = 6, bool draft = false)
     {
         for (const char *code : {"204", "205", "241", "603"})
             account(QString::fromLatin1(code), QStringLiteral("active_passive"));
@@ -42,8 +42,8 @@ struct Suspended : PostBooks {
         if (const OpResult r = life().suspend(machine, QDate(2026, 1, 1), QDate(), taxToo, QStringLiteral("Ремонт"));
             !r.ok())
             qFatal("%s", qPrintable(r.error));
-        for (int month = 1; month <= 6; ++month) {
-            if (const OpResult r = assets().accrue(2026, month, true); !r.ok())
+        for (int month = 1; month <= posted + (draft ? 1 : 0); ++month) {
+            if (const OpResult r = assets().accrue(2026, month, month <= posted); !r.ok())
                 qFatal("%s", qPrintable(r.error));
         }
     }
@@ -72,6 +72,7 @@ class TestAssetSuspensions : public QObject {
 private slots:
     void endAfterMonthsAccruedWithoutTheAsset_data();
     void endAfterMonthsAccruedWithoutTheAsset();
+    void endBeforeADraftAccruedWithoutTheAsset();
 };
 
 void TestAssetSuspensions::endAfterMonthsAccruedWithoutTheAsset_data()
@@ -120,6 +121,30 @@ void TestAssetSuspensions::endAfterMonthsAccruedWithoutTheAsset()
     }
     QCOMPARE(b.due(inUse - 1).first, qint64(0));
     QCOMPARE(b.due(inUse), std::make_pair(qint64(20000), qint64(30000)));
+}
+
+// The conservation ends with 03.2026 beside April's draft for the computer alone: the draft, which would leave out
+// the machine's 200,00 (300,00 in the tax book), is refused at posting, and April accrued again takes them.
+void TestAssetSuspensions::endBeforeADraftAccruedWithoutTheAsset()
+{
+    Suspended b(true, 3, true);
+    const qint64 april = b.assets().documentFor(2026, 4);
+    QVERIFY(april != 0);
+    const OpResult ended = b.life().resume(b.machine, QDate(2026, 3, 1));
+    QVERIFY2(ended.ok(), qPrintable(ended.error));
+    QCOMPARE(b.service().post(april).error,
+             QStringLiteral("Черновата МО от 30.04.2026 начислява за 04.2026 амортизация на актив ДА-1 0,00 EUR "
+                            "(данъчна 0,00 EUR), а по плана сега тя е 200,00 EUR (данъчна 300,00 EUR): начислете "
+                            "месеца отново."));
+    const OpResult again = b.assets().accrue(2026, 4, true);
+    QVERIFY2(again.ok(), qPrintable(again.error));
+    QCOMPARE(b.d()
+                 .scalar(QStringLiteral("SELECT group_concat(d.amount_cents || '/' || d.tax_cents) FROM "
+                                        "asset_depreciation d JOIN documents doc ON doc.id = d.document_id WHERE "
+                                        "d.asset_id = ? AND d.year = 2026 AND d.month = 4 AND doc.status = 'posted'"),
+                         {b.machine})
+                 .toString(),
+             QStringLiteral("20000/30000"));
 }
 
 QTEST_GUILESS_MAIN(TestAssetSuspensions)
