@@ -667,6 +667,15 @@ void TestMigrations::upgradeKeepsData_data()
         << QStringLiteral("BS 425 credit_balance 07801 1, BS 425 debit_balance 03240 1, BS 491 balance 03210 0, "
                           "PL 691 net_debit 14200 1, PL 692 net_debit 14200 0")
                + rowsDefaults;
+    // Named in capitals, by a file before the mapping gained the deferred tax or after it left such a one out.
+    const QStringList capitals{QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES "
+                                              "('692', 'РАЗХОДИ ЗА ОТСРОЧЕНИ ДАНЪЦИ', 'expense')")};
+    for (const int version : {beforeRows, beforeRows + 1})
+        QTest::addRow("a deferred tax's account in capitals, from version %d", version)
+            << version << capitals << statementRows
+            << QStringLiteral("BS 425 credit_balance 07801 1, BS 425 debit_balance 03240 1, PL 691 net_debit 14200 1, "
+                              "PL 692 net_debit 14200 0")
+                   + rowsDefaults;
     QTest::newRow("the user's own rows of liabilities and taxes stay") << beforeRows
         << impaired + QStringList{QStringLiteral("UPDATE form_map SET builtin = 0 WHERE form = 'BS' AND prefix = '42' "
                                                  "AND line_code = '07811'"),
