@@ -88,6 +88,7 @@ struct Shortage {
     qint64 taken = 0; // what the document takes out, the same unit
     bool stranded = false;
     qint64 movedFrom = 0; // the warehouse whose goods short were moved to another one, which holds them
+    qint64 warehouse = 0; // where a quantity is short
 };
 
 std::optional<Shortage> shortage(const Database &db, qint64 itemId, const QDate &from, qint64 documentId,
@@ -145,8 +146,9 @@ std::optional<Shortage> shortage(const Database &db, qint64 itemId, const QDate 
             for (auto it = quantity.cbegin(); it != quantity.cend(); ++it)
                 all += it.key().section(QLatin1Char('|'), 1) == lot ? it.value() : 0;
             const bool moved = kept.value(own.key()) >= 0 && all >= 0;
+            const qint64 warehouse = own.key().section(QLatin1Char('|'), 0, 0).toLongLong();
             return Shortage{fromIsoDate(day.key()), false, quantity.value(own.key()) - own.value(), -own.value(),
-                            false, moved ? own.key().section(QLatin1Char('|'), 0, 0).toLongLong() : 0};
+                            false, moved ? warehouse : 0, warehouse};
         }
         if (ownValue < 0 && value < 0)
             return Shortage{fromIsoDate(day.key()), true, value - ownValue, -ownValue};
@@ -710,10 +712,10 @@ void StockService::applyStock(const Document &doc) const
             QDate shown = doc.date;
             if (const QList<qint64> issues = redrawnIssues(db, it->id, doc.id, doc.id, shown); !issues.isEmpty())
                 throw DbError(QStringLiteral("Продажбата на %1 %2 „%3“ към %4 взема стока, която по-късното "
-                                             "изписване по %5 вече е взело по стойността ѝ. Датирайте продажбата "
-                                             "към %6 или по-късно, или сторнирайте първо %5.")
+                                             "изписване по %5 вече е взело по стойността ѝ. ")
                                   .arg(formatQty(quantity), it->unit, it->name, dateText(doc.date),
-                                       issueReferences(db, issues), dateText(shown)));
+                                       issueReferences(db, issues))
+                              + redrawnWay(db, issues, QStringLiteral("продажбата"), shown));
         }
         // A sale dated before later issues must not take what those issues have already taken, nor leave a later
         // change of the value without the goods it belongs to.
@@ -811,7 +813,8 @@ void StockService::reverseStock(qint64 sourceId, qint64 newId, const QDate &date
         // Goods issued to production orders stay issued: their documents are not stornoed.
         const QString made = s->movedFrom > 0
             ? QString()
-            : productionShortage(db, itemId, sourceId, newId, s->date, s->taken - std::max<qint64>(s->held, 0));
+            : productionShortage(db, itemId, sourceId, newId, s->date, s->warehouse,
+                                 s->taken - std::max<qint64>(s->held, 0));
         throw DbError(QStringLiteral("Наличност на %1 към %2: %3 %4, а сторното изписва %5.")
                           .arg(name, day, formatQty(std::max<qint64>(s->held, 0)), it ? it->unit : QString(),
                                formatQty(s->taken))

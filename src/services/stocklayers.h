@@ -49,6 +49,11 @@ QString issueReferences(const Database &db, const QList<qint64> &issues);
 // the quantity of the item before such issues; empty when none is.
 QString redrawnRefusal(const Database &db, qint64 itemId, qint64 sourceId, qint64 reversalId, const QDate &date,
                        qint64 quantity);
+// The way out of such a refusal: a later date for `what` (the return, the sale), or the storno of those issues
+// first, unless some are production orders' documents, which stay.
+QString redrawnWay(const Database &db, const QList<qint64> &issues, const QString &what, const QDate &shown);
+// Of the issues, those of production orders named as documents that are not stornoed; empty when none is one.
+QString orderDocuments(const Database &db, const QList<qint64> &issues);
 // The documents whose issues took goods of the receipts of the document `documentId` of the item, oldest receipts
 // leaving first, in the order they took them.
 QList<qint64> layerIssues(const Database &db, qint64 itemId, qint64 documentId);
@@ -227,9 +232,10 @@ QString drawnOnRefusal(const Database &db, const QString &user, qint64 sourceId,
 // Of the issues a storno of the source would need taken back first, those of production orders stay: the sentence
 // that names them and the way to correct the source instead; empty when none is one.
 QString productionIssues(const Database &db, const QList<qint64> &issues, qint64 sourceId);
-// The same for the storno `reversalId` of the source that leaves the item `lacking` short on the day, when the
-// issues up to it that a storno can take back, other than production orders', cannot make that up.
+// The same for the storno `reversalId` of the source that leaves the item `lacking` short in the warehouse on the
+// day, when what the issues there up to it that a storno can take back, other than production orders', still hold
+// out (less what notes of lines gave back of them) cannot make that up.
 QString productionShortage(const Database &db, qint64 itemId, qint64 sourceId, qint64 reversalId, const QDate &day,
-                           qint64 lacking);
+                           qint64 warehouse, qint64 lacking);
 
 } // namespace tuvel

@@ -41,13 +41,21 @@ QString redrawnRefusal(const Database &db, qint64 itemId, qint64 sourceId, qint6
     if (issues.isEmpty())
         return {};
     const std::optional<StockItem> it = StockService{db, {}}.item(itemId);
-    return QStringLiteral("Върнатите от %1 към %2 %3 %4 „%5“ влизат в изписаното по %6, което е оценено без тях. "
-                          "Датирайте връщането към %7 или по-късно, или сторнирайте първо %6.")
-        .arg(DocumentRepository(db).reference(sourceId), dateText(date), StockService::formatQty(quantity),
-             it ? it->unit : QString(), it ? it->name : QString(), issueReferences(db, issues), dateText(shown));
+    return QStringLiteral("Върнатите от %1 към %2 %3 %4 „%5“ влизат в изписаното по %6, което е оценено без тях. ")
+               .arg(DocumentRepository(db).reference(sourceId), dateText(date), StockService::formatQty(quantity),
+                    it ? it->unit : QString(), it ? it->name : QString(), issueReferences(db, issues))
+        + redrawnWay(db, issues, QStringLiteral("връщането"), shown);
 }
 
-QString productionIssues(const Database &db, const QList<qint64> &issues, qint64 sourceId)
+QString redrawnWay(const Database &db, const QList<qint64> &issues, const QString &what, const QDate &shown)
+{
+    const QString later = QStringLiteral("Датирайте %1 към %2 или по-късно").arg(what, dateText(shown));
+    if (const QString stays = orderDocuments(db, issues); !stays.isEmpty())
+        return later + QStringLiteral(": ") + stays + QLatin1Char('.');
+    return later + QStringLiteral(", или сторнирайте първо %1.").arg(issueReferences(db, issues));
+}
+
+QString orderDocuments(const Database &db, const QList<qint64> &issues)
 {
     const DocumentRepository repository(db);
     QStringList documents;
@@ -62,35 +70,54 @@ QString productionIssues(const Database &db, const QList<qint64> &issues, qint64
     }
     if (documents.isEmpty())
         return {};
-    const QString way = isPurchase(db, sourceId)
-        ? QStringLiteral("поправете цената на %1 с кредитно или дебитно известие от доставчика, а количеството — с нов "
-                         "складов документ.")
-              .arg(repository.reference(sourceId))
-        : QStringLiteral("поправете наличността с нов складов документ.");
     const bool one = documents.size() == 1;
-    return QStringLiteral("%1 %2 %3 %4 и не се %5: %6")
+    return QStringLiteral("%1 %2 %3 %4 и не се %5")
         .arg(documents.join(QStringLiteral(", ")),
              one ? QStringLiteral("е документ") : QStringLiteral("са документи"),
              orders.size() == 1 ? QStringLiteral("на производствена поръчка")
                                 : QStringLiteral("на производствени поръчки"),
-             orders.join(QStringLiteral(", ")), one ? QStringLiteral("сторнира") : QStringLiteral("сторнират"), way);
+             orders.join(QStringLiteral(", ")), one ? QStringLiteral("сторнира") : QStringLiteral("сторнират"));
+}
+
+QString productionIssues(const Database &db, const QList<qint64> &issues, qint64 sourceId)
+{
+    const QString stays = orderDocuments(db, issues);
+    if (stays.isEmpty())
+        return {};
+    const QString way = isPurchase(db, sourceId)
+        ? QStringLiteral("поправете цената на %1 с кредитно или дебитно известие от доставчика, а количеството — с нов "
+                         "складов документ.")
+              .arg(DocumentRepository(db).reference(sourceId))
+        : QStringLiteral("поправете наличността с нов складов документ.");
+    return stays + QStringLiteral(": ") + way;
 }
 
 QString productionShortage(const Database &db, qint64 itemId, qint64 sourceId, qint64 reversalId, const QDate &day,
-                           qint64 lacking)
+                           qint64 warehouse, qint64 lacking)
 {
     QList<qint64> made;
     qint64 others = 0;
-    db.each(QStringLiteral("SELECT m.document_id, SUM(-m.qty_milli) FROM stock_moves m JOIN documents o ON o.id = "
-                           "m.document_id WHERE m.item_id = ? AND m.qty_milli < 0 AND m.move_date <= ? AND ")
+    // Each issue of the warehouse with what it still holds out there: its moves, and the goods notes of lines to it
+    // brought back.
+    db.each(QStringLiteral("SELECT m.document_id, SUM(-m.qty_milli) + (SELECT COALESCE(SUM(-b.qty_milli), 0) FROM "
+                           "stock_moves b JOIN documents n ON n.id = b.document_id WHERE n.related_doc_id = "
+                           "m.document_id AND n.status = ? AND n.storno_of IS NULL AND n.id NOT IN (?, ?) AND ")
+                + reversal::notReversed(QStringLiteral("n.id"))
+                + QStringLiteral(" AND b.item_id = m.item_id AND b.warehouse_id = m.warehouse_id AND b.qty_milli > 0 "
+                                 "AND b.move_date <= ? AND ")
+                + stockmove::notTransfer(QStringLiteral("b"))
+                + QStringLiteral(") FROM stock_moves m JOIN documents o ON o.id = m.document_id WHERE m.item_id = ? "
+                                 "AND m.warehouse_id = ? AND m.qty_milli < 0 AND m.move_date <= ? AND ")
                 + stockmove::notTransfer(QStringLiteral("m"))
                 + QStringLiteral(" AND o.id NOT IN (?, ?) AND ") + StandingIssue
                 + QStringLiteral(" GROUP BY m.document_id ORDER BY MIN(m.move_date), MIN(m.id)"),
-            {itemId, isoDate(day), sourceId, reversalId, docstatus::Posted}, [&](const SqlRow &q) {
+            {docstatus::Posted, sourceId, reversalId, isoDate(day), itemId, warehouse, isoDate(day), sourceId,
+             reversalId, docstatus::Posted},
+            [&](const SqlRow &q) {
                 if (orderOfDocument(db, q.integer(0)))
                     made << q.integer(0);
                 else
-                    others += q.integer(1);
+                    others += std::max<qint64>(q.integer(1), 0);
             });
     return made.isEmpty() || others >= lacking ? QString() : productionIssues(db, made, sourceId);
 }

@@ -1,0 +1,72 @@
+#include "stockscript.h"
+
+using namespace tuvel;
+using namespace tuvel::test::shop;
+
+class TestStockRefusals : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cases_data();
+    void cases();
+};
+
+// The refusals of returns and reversals that issues of the stock since stand on, each case worked out by hand, its
+// steps as runStockScript reads them.
+void TestStockRefusals::cases_data()
+{
+    QTest::addColumn<QString>("method"); // of A and P
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("costs");  // what each sale or issue took out of the stock, cents
+    QTest::addColumn<qint64>("value");   // the stock of P left at the end
+    QTest::addColumn<QString>("held");   // its quantity
+    QTest::addColumn<qint64>("sold");    // everything the stock accounts gave to the cost of sales
+    QTest::addColumn<qint64>("profit");  // income less expenses: the sales at 1,00 each less their cost
+    QTest::addColumn<QString>("units");  // the value of one unit of each receipt of P, cents
+    QTest::addColumn<QString>("refusal");
+
+    const QString stays = QStringLiteral("СР 1 е документ на производствена поръчка ПП-2025-0001 и не се сторнира.");
+    // 10 A @ 10,00 on the 11th, sold on the 12th at 100,00; 10 @ 20,00 on the 13th, of which the order's issue on
+    // the 15th takes 5, 100,00. Given back on the 12th, 4 of the sale would be what the issue takes first, at
+    // 40,00 + 1 @ 20,00: refused, and the issue of the order stays, so only a later date is the way.
+    QTest::newRow("fifo: a return dated before an order's issue")
+        << "fifo" << "invoice A 10 10,00; bill A 10; invoice A 10 20,00; order 5 A; mat; !lines 1 4 2; close 5"
+        << "10000" << qint64(10000) << "5" << qint64(10000) << qint64(1000000 - 10000) << "2000"
+        << QStringLiteral("Върнатите от ФА 1 към 12.03.2025 4 бр „A“ влизат в изписаното по СР 1, което е оценено "
+                          "без тях. Датирайте връщането към 15.03.2025 или по-късно: ")
+               + stays;
+    // 10 A @ 10,00 on the 11th and 10 @ 20,00 on the 12th; the order's issue of 5 on the 14th takes 50,00. A sale
+    // of 10 dated the 12th would take the first 10 and leave the issue 5 @ 20,00: refused, the same way.
+    QTest::newRow("fifo: a sale dated before an order's issue")
+        << "fifo" << "invoice A 10 10,00; invoice A 10 20,00; order 5 A; mat; !sell A 10 2; close 5" << ""
+        << qint64(5000) << "5" << qint64(0) << qint64(0) << "1000"
+        << QStringLiteral("Продажбата на 10 бр „A“ към 12.03.2025 взема стока, която по-късното изписване по СР 1 "
+                          "вече е взело по стойността ѝ. Датирайте продажбата към 14.03.2025 или по-късно: ")
+               + stays;
+    // 10 A @ 10,00 bought on the 11th and sold on the 12th; a credit note of lines brings the 10 back on the 13th
+    // and the order's issue takes them on the 15th. The purchase's storno on the 17th lacks 10, and the sale holds
+    // none of them out: its storno gives nothing back, the order's issue stays, and the purchase is corrected.
+    QTest::newRow("average: the storno of a purchase whose sale's goods came back to an order")
+        << "average" << "invoice A 10 10,00; bill A 10; lines 1 10 3; order 10 A; mat; close 10; !unbuy 1" << "10000"
+        << qint64(10000) << "10" << qint64(0) << qint64(0) << "1000"
+        << "Наличност на A към 17.03.2025: 0 бр, а сторното изписва 10. Стоката вече е изписана. СР 1 е документ на "
+           "производствена поръчка ПП-2025-0001 и не се сторнира: поправете цената на ФП Д-1 с кредитно или дебитно "
+           "известие от доставчика, а количеството — с нов складов документ.";
+}
+
+void TestStockRefusals::cases()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, script);
+    QFETCH(QString, costs);
+    QFETCH(qint64, value);
+    QFETCH(QString, held);
+    QFETCH(qint64, sold);
+    QFETCH(qint64, profit);
+    QFETCH(QString, units);
+    QFETCH(QString, refusal);
+    runStockScript(method, script, costs, value, held, sold, profit, units, refusal);
+}
+
+QTEST_GUILESS_MAIN(TestStockRefusals)
+#include "tst_stockrefusals.moc"
