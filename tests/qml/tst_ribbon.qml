@@ -175,7 +175,10 @@ Item {
             const post = buttons()[3]
             compare(post.disabled, true)
             compare(post.offReason, why)
-            // The tip is the ribbon's one, made at the first hover and shown beside the button hovered.
+            // The tip is the ribbon's one, made at the first hover and shown beside the button hovered. The pointer
+            // first rests on the button's corner, wherever an earlier test left it, so the move is one Qt delivers.
+            mouseMove(post, 3, 3)
+            wait(0)
             mouseMove(post, post.width / 2, post.height / 2)
             tryVerify(() => findChild(ribbon, "offTip") !== null && findChild(ribbon, "offTip").visible)
             const tip = findChild(ribbon, "offTip")
