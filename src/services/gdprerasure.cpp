@@ -489,23 +489,21 @@ bool stillHolds(const Database &db, const ErasedKind &kind, const Erasure &e)
     return here.id == 0 || e.origin.id == 0 || (here.id == e.origin.id && here.at == e.origin.at);
 }
 
-// One file prepared for a person, as `prepared_files` records it; `erased` when the file taking it has erased the
-// person already.
+// One file prepared for a person, as `prepared_files` records it.
 struct PreparedRecord {
     QString path;
     QString sha256;
     QString person;
     QString madeAt;
-    bool erased = false;
 };
 
 // The records of the files prepared for persons in `company` that `into` lacks, of the persons `into` holds as the
 // same row (the same first change in the trail, or none on either side): a restored or opened copy takes them, so
 // that an erasure in it removes also the files prepared after the copy was made. A person the copy does not hold
 // takes none, so that no later person of its number is given another's files; nor does a record made after the
-// person's erasure in `company`, whose file shows only what the erasure left. A record of a person `into` has erased
-// already was painted from data `company` had not erased: it comes as the erasure's to remove, while its file may
-// still be the one written. The rows are compared only for a person with a record `into` lacks, once.
+// person's erasure in `company`, whose file shows only what the erasure left. Whether `into` has erased the person
+// is asked in the write that records them (`recordCarriedPreparedFile`). The rows are compared only for a person
+// with a record `into` lacks, once.
 QList<PreparedRecord> preparedRecordsToTake(const Database &into, const Database &company)
 {
     const auto hasTable = [](const Database &db, const QString &table) {
@@ -540,42 +538,32 @@ QList<PreparedRecord> preparedRecordsToTake(const Database &into, const Database
                      if (r.integer(4) == 0)
                          records.append({r.text(0), r.text(1), r.text(2), r.text(3)});
                  });
-    struct Held {
-        bool same = false;
-        bool erased = false;
-    };
-    QHash<QString, Held> held;
-    for (PreparedRecord &record : records) {
+    QHash<QString, bool> same;
+    for (const PreparedRecord &record : std::as_const(records)) {
         if (into.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM prepared_files WHERE person = ? AND path = ? AND "
                                        "sha256 = ?)"),
                         {record.person, record.path, record.sha256})
                 .toBool())
             continue;
-        auto known = held.constFind(record.person);
-        if (known == held.cend()) {
+        auto known = same.constFind(record.person);
+        if (known == same.cend()) {
             const qsizetype dash = record.person.lastIndexOf(QLatin1Char('-'));
             const ErasedKind *kind = dash > 0 ? erasedKind(record.person.left(dash)) : nullptr;
             bool numbered = false;
             const qint64 id = record.person.mid(dash + 1).toLongLong(&numbered);
-            Held person;
+            bool holds = false;
             // The table comes from the kinds above.
-            const QVariant anonymised =
-                kind && numbered
-                    ? into.scalar(QStringLiteral("SELECT anonymised FROM %1 WHERE id = ?").arg(kind->table), {id})
-                    : QVariant();
-            if (anonymised.isValid()) {
+            if (kind && numbered
+                && into.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE id = ?)").arg(kind->table), {id})
+                       .toBool()) {
                 const TrailMark here = firstChange(into, kind->table, id);
                 const TrailMark there = firstChange(company, kind->table, id);
-                person = {here.id == 0 || there.id == 0 || (here.id == there.id && here.at == there.at),
-                          anonymised.toInt() != 0};
+                holds = here.id == 0 || there.id == 0 || (here.id == there.id && here.at == there.at);
             }
-            known = held.insert(record.person, person);
+            known = same.insert(record.person, holds);
         }
-        // A file of a person erased here that is gone or not the program's leaves nothing to take.
-        if (known->same && (!known->erased || mayHoldPreparedBytes(into, {record.path, record.sha256}))) {
-            record.erased = known->erased;
+        if (known.value())
             taken << record;
-        }
     }
     return taken;
 }
@@ -670,12 +658,11 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
     QList<std::pair<qint64, QString>> files;
     QVariantList erasedHere;
     const OpResult taken = transact(db, [&]() -> OpResult {
-        // The files prepared since the copy stay recorded in it, before an erasure here reads them; those of a person
-        // erased here already are taken as that erasure's.
+        // The files prepared since the copy stay recorded in it, before an erasure here reads them; those made before
+        // an erasure here of their person are taken as that erasure's.
         for (const PreparedRecord &r : std::as_const(records)) {
             const PreparedFile file{r.path, r.sha256};
-            recordCarriedPreparedFile(db, file, r.person, r.madeAt, r.erased);
-            if (r.erased && !prepared.contains(file))
+            if (recordCarriedPreparedFile(db, file, r.person, r.madeAt) && !prepared.contains(file))
                 prepared << file;
         }
         if (missing.isEmpty())

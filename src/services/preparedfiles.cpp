@@ -44,6 +44,18 @@ bool erasedHere(const Database &db, const QString &person)
     return false;
 }
 
+// Whether an erasure of the person here stood at `at` or since: a file painted then, or recorded then in another
+// file of the company, may hold the data it took. The erasure's time has whole seconds, and the clock may step back
+// by one.
+bool erasedSince(const Database &db, const QString &person, const QDateTime &at)
+{
+    return at.isValid()
+           && db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM erasures WHERE kind || '-' || person_id = ? AND "
+                                       "erased_at >= ?)"),
+                        {person, at.addSecs(-1).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))})
+                  .toBool();
+}
+
 // What stands at a recorded path: the PDF the program wrote with those bytes; another file (a link, one whose bytes
 // changed, the company's own file) or none, which is not the program's; or a file that cannot be read now, which
 // may still be and waits for a later try.
@@ -142,9 +154,7 @@ OpResult recordFile(const Database &db, const QString &path, const QByteArray &b
         return {};
     const QString file = QFileInfo(path).absoluteFilePath();
     const QString hash = AttachmentStore::sha256(bytes);
-    // The erasure's time has whole seconds, and the clock may step back by one.
-    const QString painted = paintedAt.addSecs(-1).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    bool erasedSince = false;
+    bool erasedMeanwhile = false;
     const OpResult recorded = transact(db, [&]() -> OpResult {
         for (const QString &person : persons) {
             if (!erasedHere(db, person)) {
@@ -153,18 +163,15 @@ OpResult recordFile(const Database &db, const QString &path, const QByteArray &b
                 continue;
             }
             // Painted before the erasure stood, the file may hold the person's data: it is the erasure's to remove.
-            if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM erasures WHERE kind || '-' || person_id = ? "
-                                         "AND erased_at >= ?)"),
-                          {person, painted})
-                    .toBool()) {
+            if (erasedSince(db, person, paintedAt)) {
                 db.exec(QStringLiteral("INSERT INTO prepared_files (path, sha256, person, removal) VALUES (?, ?, ?, ?)"),
                         {file, hash, person, code(Removal::Due)});
-                erasedSince = true;
+                erasedMeanwhile = true;
             }
         }
         return {};
     });
-    if (!recorded.ok() || !erasedSince)
+    if (!recorded.ok() || !erasedMeanwhile)
         return recorded;
     removed = true;
     const QStringList left = removePreparedFiles(db, access::System, {{file, hash}});
@@ -230,16 +237,15 @@ QList<PreparedFile> takePreparedFiles(const Database &db, const QString &person)
     return ours;
 }
 
-bool mayHoldPreparedBytes(const Database &db, const PreparedFile &file)
+bool recordCarriedPreparedFile(const Database &db, const PreparedFile &file, const QString &person,
+                               const QString &madeAt)
 {
-    return heldAt(db, file.path, file.sha256) != Held::NotOurs;
-}
-
-void recordCarriedPreparedFile(const Database &db, const PreparedFile &file, const QString &person,
-                               const QString &madeAt, bool erased)
-{
+    // Asked inside the write, so that an erasure committed here since the caller read the other file counts.
+    const bool due = erasedHere(db, person) && erasedSince(db, person, QDateTime::fromString(madeAt, Qt::ISODate))
+                     && heldAt(db, file.path, file.sha256) != Held::NotOurs;
     db.exec(QStringLiteral("INSERT INTO prepared_files (path, sha256, person, made_at, removal) VALUES (?, ?, ?, ?, ?)"),
-            {file.path, file.sha256, person, madeAt, code(erased ? Removal::Due : Removal::None)});
+            {file.path, file.sha256, person, madeAt, code(due ? Removal::Due : Removal::None)});
+    return due;
 }
 
 QStringList removePreparedFiles(const Database &db, const QString &user, const QList<PreparedFile> &files)

@@ -41,14 +41,14 @@ QString keepPreparedFile(const Database &db, const QString &folder, const QStrin
 // run killed before it removes them at the next opening.
 QList<PreparedFile> takePreparedFiles(const Database &db, const QString &person);
 
-// Whether the recorded file may still be the one the program wrote: it holds those bytes, or cannot be read now.
-bool mayHoldPreparedBytes(const Database &db, const PreparedFile &file);
-
 // Inside a transaction: the record of a file prepared for the person in another file of the company (`madeAt` when
-// it was made there); for a person this file has erased already, marked as that erasure's to remove, which
-// `removePreparedFiles` then does.
-void recordCarriedPreparedFile(const Database &db, const PreparedFile &file, const QString &person,
-                               const QString &madeAt, bool erased);
+// it was made there). Made before this file's erasure of the person (as `recordPreparedFile` tells a painting from
+// it), from data the other file still held, and still holding the bytes written or unread, it is marked as that
+// erasure's to remove, which `removePreparedFiles` then does, and true comes back. One made after it is of a run of
+// the other file, which still holds the person and takes the erasure at its own opening: it stays unmarked, as
+// one of a file gone or not the program's, so that later openings find it recorded.
+bool recordCarriedPreparedFile(const Database &db, const PreparedFile &file, const QString &person,
+                               const QString &madeAt);
 
 // Removes the files `takePreparedFiles` gave that still hold those bytes, and their records; a file changed since
 // stays and its record goes. Those that cannot be removed stay recorded, named once in a record of their own, and

@@ -150,7 +150,12 @@ struct Erased {
     }
 };
 
+// What stands at a prepared PDF's path at an opening.
+enum class PdfLeft { AsWritten, Changed, Gone };
+
 } // namespace
+
+Q_DECLARE_METATYPE(PdfLeft)
 
 class TestErasureRestore : public QObject {
     Q_OBJECT
@@ -166,6 +171,7 @@ private slots:
     void restoreLeavesFilesMadeSinceTheErasure();
     void openingTakesFilesOfOneErasedHere_data();
     void openingTakesFilesOfOneErasedHere();
+    void openingAsksTheErasureInItsWrite();
     void carriedErasuresStandTogether();
     void openingReadsTheNewestBackupSafely_data();
     void openingReadsTheNewestBackupSafely();
@@ -464,17 +470,30 @@ void TestErasureRestore::restoreLeavesFilesMadeSinceTheErasure()
 
 void TestErasureRestore::openingTakesFilesOfOneErasedHere_data()
 {
-    QTest::addColumn<bool>("changed"); // the user wrote into the PDF since
+    QTest::addColumn<QString>("madeAt"); // B's record; the company file erased Иван on 10.12.2026 at 09:30:00
+    QTest::addColumn<PdfLeft>("pdf");
     QTest::addColumn<bool>("removed");
-    QTest::newRow("the PDF as the copy wrote it") << false << true;
-    QTest::newRow("the PDF changed by the user") << true << false;
+    const QString early = QStringLiteral("2026-12-05T10:00:00");
+    QTest::newRow("made 05.12, the PDF as written") << early << PdfLeft::AsWritten << true;
+    QTest::newRow("made 05.12, the PDF changed by the user") << early << PdfLeft::Changed << false;
+    QTest::newRow("made 05.12, the PDF gone") << early << PdfLeft::Gone << false;
+    // The erasure's time has whole seconds, and the clock may step back by one.
+    QTest::newRow("made in the erasure's second") << QStringLiteral("2026-12-10T09:30:00") << PdfLeft::AsWritten << true;
+    QTest::newRow("made the second after it") << QStringLiteral("2026-12-10T09:30:01") << PdfLeft::AsWritten << true;
+    QTest::newRow("made two seconds after it") << QStringLiteral("2026-12-10T09:30:02") << PdfLeft::AsWritten << false;
+    // A run with B open mailed the invoice after the erasure here: B still holds Иван, and the file is that run's.
+    QTest::newRow("made 09:40 by a run with B open")
+        << QStringLiteral("2026-12-10T09:40:00") << PdfLeft::AsWritten << false;
 }
 
 // B.orx, a copy of the company, sends ФА 0000000101 to Иван (partner 7) by mail and erases partner 8; the company
-// file erases Иван after: its next opening takes B's record of his PDF as his erasure's, and removes the file.
+// file erased Иван on 10.12.2026 at 09:30. Its next opening takes B's record of his PDF made before then as his
+// erasure's, and removes the file; one made after is taken as it is, and so is one of a PDF gone or changed, so
+// that later openings read nothing of it again. B's own opening takes the erasure, and the PDF it still holds goes.
 void TestErasureRestore::openingTakesFilesOfOneErasedHere()
 {
-    QFETCH(bool, changed);
+    QFETCH(QString, madeAt);
+    QFETCH(PdfLeft, pdf);
     QFETCH(bool, removed);
     Sealing company(QStringLiteral("123456786"), User);
     company.addIvan();
@@ -483,33 +502,85 @@ void TestErasureRestore::openingTakesFilesOfOneErasedHere()
     QVERIFY(company.registry.autoBackup(*company.db, 10).ok());
     const QString copy = QFileInfo(company.db->path()).dir().filePath(QStringLiteral("B.orx"));
     QVERIFY(QFile::copy(company.registry.backups(company.db->path()).first().path, copy));
-    const QString pdf = company.dir.filePath(QStringLiteral("ФА 0000000101.pdf"));
+    const QString path = company.dir.filePath(QStringLiteral("ФА 0000000101.pdf"));
     const QByteArray bytes("%PDF-1.4 Фактура 0000000101 Иван Петров Иванов %%EOF");
-    QVERIFY(writeWholeFile(pdf, bytes));
+    QVERIFY(writeWholeFile(path, bytes));
     {
         const auto b = Database::open(copy);
         b->damageCheck().waitForFinished();
-        QVERIFY(recordPreparedFile(*b, pdf, bytes, {QStringLiteral("partner-7")}, QDateTime::currentDateTime()).ok());
+        QVERIFY(recordPreparedFile(*b, path, bytes, {QStringLiteral("partner-7")}, QDateTime::currentDateTime()).ok());
+        b->exec(QStringLiteral("UPDATE prepared_files SET made_at = ?"), {madeAt});
         const OpResult other = GdprService{*b, User}.erase(QStringLiteral("partner-8"), QDate(2030, 1, 1));
         QVERIFY2(other.ok(), qPrintable(other.error));
     }
+    const std::function<QDateTime()> clock = erasureClock;
+    erasureClock = [] { return QDateTime(QDate(2026, 12, 10), QTime(9, 30)); };
+    const auto realClock = qScopeGuard([&] { erasureClock = clock; });
     const OpResult gone = GdprService{*company.db, User}.erase(QStringLiteral("partner-7"), QDate(2030, 1, 1));
     QVERIFY2(gone.ok(), qPrintable(gone.error));
-    if (changed)
-        QVERIFY(writeWholeFile(pdf, "моите бележки"));
+    if (pdf == PdfLeft::Changed)
+        QVERIFY(writeWholeFile(path, "моите бележки"));
+    if (pdf == PdfLeft::Gone)
+        QVERIFY(QFile::remove(path));
 
     // The opening: the erasures of the folder's files, then what erasures left to remove.
-    const OpResult carried =
-        company.registry.carrySameCompanyErasures(*company.db, company.db->path(), User, nullptr);
-    QCOMPARE(carried.error, QString());
-    QCOMPARE(removeErasedPreparedFiles(*company.db), QStringList());
-    QCOMPARE(QFile::exists(pdf), !removed);
-    QCOMPARE(company.db->scalar(QStringLiteral("SELECT COUNT(*) FROM prepared_files")).toInt(), 0);
+    const auto open = [&](const Database &db) {
+        const OpResult carried = company.registry.carrySameCompanyErasures(db, db.path(), User, nullptr);
+        QCOMPARE(carried.error, QString());
+        QCOMPARE(removeErasedPreparedFiles(db), QStringList());
+    };
+    open(*company.db);
+    QCOMPARE(QFile::exists(path), pdf == PdfLeft::Changed || (pdf == PdfLeft::AsWritten && !removed));
+    const QString records = QStringLiteral("SELECT COALESCE(group_concat(removal), '') FROM prepared_files");
+    QCOMPARE(company.db->scalar(records).toString(), removed ? QString() : QStringLiteral("0"));
     QCOMPARE(company.db->scalar(QStringLiteral("SELECT anonymised FROM partners WHERE id = 8")).toInt(), 1);
     // Nothing of it reads as an erasure broken off.
     QCOMPARE(company.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action LIKE '%прекъснато%'"))
                  .toInt(),
              0);
+    // The next opening records the PDF removed as one gone; the ones after write nothing.
+    open(*company.db);
+    QCOMPARE(company.db->scalar(records).toString(), QStringLiteral("0"));
+    const qint64 written = company.db->scalar(QStringLiteral("SELECT total_changes()")).toLongLong();
+    open(*company.db);
+    QCOMPARE(company.db->scalar(QStringLiteral("SELECT total_changes()")).toLongLong(), written);
+
+    const auto b = Database::open(copy);
+    open(*b);
+    QCOMPARE(b->scalar(QStringLiteral("SELECT anonymised FROM partners WHERE id = 7")).toInt(), 1);
+    QCOMPARE(QFile::exists(path), pdf == PdfLeft::Changed);
+}
+
+// The company file's opening reads B.orx's record of Иван's ФА 0000000101 while it holds him; before its write,
+// another run erases him in the company file: the record comes as that erasure's, and the PDF goes.
+void TestErasureRestore::openingAsksTheErasureInItsWrite()
+{
+    Sealing company(QStringLiteral("123456786"), User);
+    company.addIvan();
+    QVERIFY(company.registry.autoBackup(*company.db, 10).ok());
+    const QString copy = QFileInfo(company.db->path()).dir().filePath(QStringLiteral("B.orx"));
+    QVERIFY(QFile::copy(company.registry.backups(company.db->path()).first().path, copy));
+    const QString pdf = company.dir.filePath(QStringLiteral("ФА 0000000101.pdf"));
+    const QByteArray bytes("%PDF-1.4 Фактура 0000000101 Иван Петров Иванов %%EOF");
+    QVERIFY(writeWholeFile(pdf, bytes));
+    const auto b = Database::open(copy);
+    b->damageCheck().waitForFinished();
+    QVERIFY(recordPreparedFile(*b, pdf, bytes, {QStringLiteral("partner-7")}, QDateTime::currentDateTime()).ok());
+    // The opening reads B's trail last before its write.
+    OpResult other;
+    std::function<void()> erasing = [&] {
+        const auto run = Database::open(company.db->path());
+        other = GdprService{*run, User}.erase(QStringLiteral("partner-7"), QDate(2030, 1, 1));
+    };
+    QVERIFY(test::callFromSql(*b, &erasing));
+    b->exec(QStringLiteral("CREATE TEMP VIEW audit_log AS SELECT * FROM main.audit_log WHERE another_window() IS NULL"));
+    const OpResult carried =
+        GdprService{*company.db, User}.takeErasuresFrom(*b, nullptr, GdprService::CarriedLog::ByEmptyLog);
+    QCOMPARE(carried.error, QString());
+    QVERIFY(!erasing);
+    QCOMPARE(other.error, QString());
+    QVERIFY(!QFile::exists(pdf));
+    QCOMPARE(company.db->scalar(QStringLiteral("SELECT COUNT(*) FROM prepared_files")).toInt(), 0);
 }
 
 // B.orx, a copy of the company, erased Иван (partner 7) and Петър (partner 8). The company file's opening carries
