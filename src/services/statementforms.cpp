@@ -566,4 +566,17 @@ QList<Ratio> StatementForms::ratios(const ReportRange &range) const
     };
 }
 
+QStringList StatementForms::onProfitTaxRow(const Database &db, const QStringList &accounts)
+{
+    const QList<statements::MapRow> rows = statements::mapRows(db, stmtform::IncomeStatement);
+    QStringList on;
+    for (const QString &account : accounts) {
+        const QList<statements::MapRow> found = statements::rowsFor(rows, account);
+        if (std::any_of(found.cbegin(), found.cend(),
+                        [](const statements::MapRow &r) { return r.lineCode == ProfitTaxRow; }))
+            on << account;
+    }
+    return on;
+}
+
 } // namespace tuvel

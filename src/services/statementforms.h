@@ -161,7 +161,9 @@ struct StatementForms {
     // A cost account of deferred taxes (named so) stands on "Разходи за данъци от печалбата": its row is added,
     // inside the caller's write and recorded as done by `user`, on the same terms. Whether it was added.
     static bool mapDeferredTax(const Database &db, const QString &user, const QString &account);
-    // Of the accounts, those the income statement's mapping puts on its profit-tax row (14200).
+    // The income statement's profit-tax row, "Разходи за данъци от печалбата".
+    static const QString ProfitTaxRow;
+    // Of the accounts, those the income statement's mapping puts on its profit-tax row.
     static QStringList onProfitTaxRow(const Database &db, const QStringList &accounts);
     // Whether the statements are shown by sections and groups only.
     bool shortForm() const;

@@ -1,8 +1,7 @@
 // The rows an account gains in the statements' mapping when it appears: an allowance of impaired receivables, a
-// deferred tax's cost; and the accounts the mapping puts on the profit-tax row.
+// deferred tax's cost.
 
 #include "statementforms.h"
-#include "statementparts.h"
 
 #include "core/audit.h"
 #include "core/ledgersets.h"
@@ -10,14 +9,13 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
-
 namespace tuvel {
+
+const QString StatementForms::ProfitTaxRow = QStringLiteral("14200");
 
 namespace {
 
 const QString Entity = QStringLiteral("form_map");
-const QString ProfitTaxLine = QStringLiteral("14200");
 
 // The condition that an account ?2 takes a new row of form ?1: it has no row of its own code, and the rows that decide
 // it now (of the longest prefix of it) are all as shipped.
@@ -61,7 +59,7 @@ bool StatementForms::mapDeferredTax(const Database &db, const QString &user, con
     const bool added = db.exec(QStringLiteral("INSERT OR IGNORE INTO form_map (form, prefix, measure, line_code) "
                                               "SELECT ?1, ?2, ?3, ?4 WHERE ")
                                    + DecidedAsShipped,
-                               {stmtform::IncomeStatement, account, stmtmeasure::NetDebit, ProfitTaxLine})
+                               {stmtform::IncomeStatement, account, stmtmeasure::NetDebit, ProfitTaxRow})
                            .numRowsAffected()
         > 0;
     if (added)
@@ -71,19 +69,6 @@ bool StatementForms::mapDeferredTax(const Database &db, const QString &user, con
                        .arg(account),
                    Entity, 0);
     return added;
-}
-
-QStringList StatementForms::onProfitTaxRow(const Database &db, const QStringList &accounts)
-{
-    const QList<statements::MapRow> rows = statements::mapRows(db, stmtform::IncomeStatement);
-    QStringList on;
-    for (const QString &account : accounts) {
-        const QList<statements::MapRow> found = statements::rowsFor(rows, account);
-        if (std::any_of(found.cbegin(), found.cend(),
-                        [](const statements::MapRow &r) { return r.lineCode == ProfitTaxLine; }))
-            on << account;
-    }
-    return on;
 }
 
 } // namespace tuvel
