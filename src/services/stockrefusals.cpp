@@ -97,22 +97,31 @@ QString productionShortage(const Database &db, qint64 itemId, qint64 sourceId, q
 {
     QList<qint64> made;
     qint64 others = 0;
-    // Each issue of the warehouse with what it still holds out there: its moves, and the goods notes of lines to it
-    // brought back.
-    db.each(QStringLiteral("SELECT m.document_id, SUM(-m.qty_milli) + (SELECT COALESCE(SUM(-b.qty_milli), 0) FROM "
-                           "stock_moves b JOIN documents n ON n.id = b.document_id WHERE n.related_doc_id = "
-                           "m.document_id AND n.status = ? AND n.storno_of IS NULL AND n.id NOT IN (?, ?) AND ")
+    // The warehouse and those its goods went on to by transfers until the day, each from the first day they came.
+    const QString reached = QStringLiteral(
+        "WITH RECURSIVE reached (warehouse_id, since) AS (SELECT ?, '' UNION SELECT i.warehouse_id, o.move_date FROM "
+        "reached r JOIN stock_moves o ON o.warehouse_id = r.warehouse_id AND o.item_id = ? AND o.kind = ? AND "
+        "o.move_date >= r.since AND o.move_date <= ? JOIN stock_moves i ON i.item_id = o.item_id AND i.kind = ? AND "
+        "i.move_date = o.move_date AND i.qty_milli = -o.qty_milli AND i.lot_id IS o.lot_id AND i.warehouse_id <> "
+        "o.warehouse_id) ");
+    // Each issue there with what it still holds out: its moves, and the goods notes of lines to it brought back.
+    db.each(reached
+                + QStringLiteral("SELECT m.document_id, SUM(-m.qty_milli) + (SELECT COALESCE(SUM(-b.qty_milli), 0) "
+                                 "FROM stock_moves b JOIN documents n ON n.id = b.document_id WHERE n.related_doc_id = "
+                                 "m.document_id AND n.status = ? AND n.storno_of IS NULL AND n.id NOT IN (?, ?) AND ")
                 + reversal::notReversed(QStringLiteral("n.id"))
                 + QStringLiteral(" AND b.item_id = m.item_id AND b.warehouse_id = m.warehouse_id AND b.qty_milli > 0 "
                                  "AND b.move_date <= ? AND ")
                 + stockmove::notTransfer(QStringLiteral("b"))
-                + QStringLiteral(") FROM stock_moves m JOIN documents o ON o.id = m.document_id WHERE m.item_id = ? "
-                                 "AND m.warehouse_id = ? AND m.qty_milli < 0 AND m.move_date <= ? AND ")
+                + QStringLiteral(") FROM stock_moves m JOIN (SELECT warehouse_id, MIN(since) AS since FROM reached "
+                                 "GROUP BY warehouse_id) w ON w.warehouse_id = m.warehouse_id AND m.move_date >= "
+                                 "w.since JOIN documents o ON o.id = m.document_id WHERE m.item_id = ? AND "
+                                 "m.qty_milli < 0 AND m.move_date <= ? AND ")
                 + stockmove::notTransfer(QStringLiteral("m"))
                 + QStringLiteral(" AND o.id NOT IN (?, ?) AND ") + StandingIssue
                 + QStringLiteral(" GROUP BY m.document_id ORDER BY MIN(m.move_date), MIN(m.id)"),
-            {docstatus::Posted, sourceId, reversalId, isoDate(day), itemId, warehouse, isoDate(day), sourceId,
-             reversalId, docstatus::Posted},
+            {warehouse, itemId, stockmove::TransferOut, isoDate(day), stockmove::TransferIn, docstatus::Posted,
+             sourceId, reversalId, isoDate(day), itemId, isoDate(day), sourceId, reversalId, docstatus::Posted},
             [&](const SqlRow &q) {
                 if (orderOfDocument(db, q.integer(0)))
                     made << q.integer(0);

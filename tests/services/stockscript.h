@@ -13,13 +13,14 @@ namespace tuvel::test::shop {
 // purchase), "credit n" (a credit note of the whole n-th sale), "undo" (the storno of the last note; "undo n" dated as
 // the n-th step), "down X amount" (a write-down to 609; "down X amount n" dated as the n-th step; "draft …" saved as a
 // draft, then posted), "up" (the storno of the last write-down), "order qty" (of P from one M a unit), "mat" (the
-// materials by the norms; "order qty X" of P from one X a unit), "labour amount", "done qty", "close qty", "take X qty
-// amount" (a surplus taken in without a purchase), "count X qty" (a stocktake finding that quantity), "unbuy n" (the
-// storno of the n-th purchase, surplus or stocktake), "bill X qty" (a sale through the document service at 1 000,00 a
-// unit), "lines n qty m" (a credit note of lines giving back qty of A of the n-th sale at that price, dated as the m-th
-// step), and "!invoice X millionths" (a sale through the document service), "!sell X qty n", "!note amount n", "!unbuy
-// n", "!unsell n", "!credit n", "!lines n qty m" and "!undo", refused with the row's refusal and writing nothing.
-// "unsell n m", "unbuy n m" and "credit n m" are dated as the m-th step.
+// materials by the norms; "order qty X" of P from one X a unit, "order qty X w" in the warehouse w), "move X qty w" (a
+// transfer from the warehouse 1 to w), "labour amount", "done qty", "close qty", "take X qty amount" (a surplus taken
+// in without a purchase), "count X qty" (a stocktake finding that quantity), "unbuy n" (the storno of the n-th
+// purchase, surplus or stocktake), "bill X qty" (a sale through the document service at 1 000,00 a unit), "lines n qty
+// m" (a credit note of lines giving back qty of A of the n-th sale at that price, dated as the m-th step), and
+// "!invoice X millionths" (a sale through the document service), "!sell X qty n", "!note amount n", "!unbuy n",
+// "!unsell n", "!credit n", "!lines n qty m" and "!undo", refused with the row's refusal and writing nothing. "unsell n
+// m", "unbuy n m" and "credit n m" are dated as the m-th step.
 // After every step the stock accounts hold the book value of their goods; at the end the figures are compared.
 inline void runStockScript(const QString &method, const QString &script, const QString &costs, qint64 value,
                            const QString &held, qint64 sold, qint64 profit, const QString &units,
@@ -128,7 +129,13 @@ inline void runStockScript(const QString &method, const QString &script, const Q
         } else if (op == QLatin1String("up")) {
             r = DocumentService(s.d(), User, PostingAccounts{}).storno(down, date);
         } else if (op == QLatin1String("order")) {
-            s.order = s.open(s.recipe(s.p, 1000, {{w.size() > 1 ? s.item(w[1]) : s.m, 1000, 0}}), milli(w[0]), date);
+            const qint64 recipe = s.recipe(s.p, 1000, {{w.size() > 1 ? s.item(w[1]) : s.m, 1000, 0}});
+            r = s.prod().start(recipe, date, milli(w[0]), w.size() > 2 ? w[2].toLongLong() : 1, QStringLiteral("309"),
+                               {});
+            s.order = r.id;
+        } else if (op == QLatin1String("move")) {
+            s.db->exec(QStringLiteral("INSERT OR IGNORE INTO warehouses (id, code, name) VALUES (2, 'МГ', 'Магазин')"));
+            r = s.wh().transfer(date, s.item(w[0]), milli(w[1]), 1, w[2].toLongLong(), 0, {});
         } else if (op == QLatin1String("bill")) {
             r = s.invoice(s.item(w[0]), milli(w[1]) * 1000, date);
             taken << s.issued(r.id);

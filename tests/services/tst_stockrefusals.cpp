@@ -52,6 +52,20 @@ void TestStockRefusals::cases_data()
         << "Наличност на A към 17.03.2025: 0 бр, а сторното изписва 10. Стоката вече е изписана. СР 1 е документ на "
            "производствена поръчка ПП-2025-0001 и не се сторнира: поправете цената на ФП Д-1 с кредитно или дебитно "
            "известие от доставчика, а количеството — с нов складов документ.";
+    // 10 A @ 10,00 bought into the warehouse 1 on the 11th, all moved to the warehouse 2 on the 12th, where the
+    // order's issue of the 14th takes them, 100,00. The purchase's storno on the 16th lacks 10 in the warehouse 1:
+    // the goods went on to the order, whose document stays.
+    const QString moved = QStringLiteral("Наличност на A към 16.03.2025: 0 бр, а сторното изписва 10. Стоката вече е "
+                                         "изписана. СР 1 е документ на производствена поръчка ПП-2025-0001 и не се "
+                                         "сторнира: поправете цената на ФП Д-1 с кредитно или дебитно известие от "
+                                         "доставчика, а количеството — с нов складов документ.");
+    QTest::newRow("average: the storno of a purchase whose goods were moved to an order's warehouse")
+        << "average" << "invoice A 10 10,00; move A 10 2; order 10 A 2; mat; close 10; !unbuy 1" << ""
+        << qint64(10000) << "10" << qint64(0) << qint64(0) << "1000" << moved;
+    // The same with an order of 6, 60,00: 4 A stay in the warehouse 2, and the 6 issued are still short.
+    QTest::newRow("fifo: the storno of a purchase whose goods were moved, 6 of them to an order")
+        << "fifo" << "invoice A 10 10,00; move A 10 2; order 6 A 2; mat; close 6; !unbuy 1" << "" << qint64(6000)
+        << "6" << qint64(0) << qint64(0) << "1000" << moved;
 }
 
 void TestStockRefusals::cases()
