@@ -256,8 +256,14 @@ void returnGoods(const PostingContext &context, const Document &note, qint64 inv
         const QString unit = item.value(2).toString();
         const QString stockAccount = item.value(3).toString();
         const bool tracked = item.value(4).toBool();
+        // An invoice that never took the item out of the stock gives none back; one whose goods came back already
+        // has none left to give.
         const qint64 issued = quantityOut(db, invoiceId, line.itemId);
-        if (issued < 1)
+        if (issued < 1
+            && !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM stock_moves WHERE document_id = ? AND item_id = "
+                                         "? AND qty_milli < 0)"),
+                          {invoiceId, line.itemId})
+                    .toBool())
             continue;
         const QString what = QStringLiteral("%1 %2 %3").arg(StockService::formatQty(returned), unit, name);
         if (const qint64 all = noted(line.itemId, -1).first + returned; issued < all)

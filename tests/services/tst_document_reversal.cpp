@@ -568,6 +568,14 @@ void TestDocumentReversal::returnedGoods()
     const OpResult service = s.creditNoteLines(sale, Day, {itemLine(b.serviceItem, 1'000'000, 10'000)}, QStringLiteral("x"));
     QCOMPARE(service.error, QString());
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM stock_moves WHERE document_id = ?"), {service.id}), 0);
+
+    // Nor do goods a sale did not issue: sold while sales leave the stock alone, 2 kg come back without a move.
+    QCOMPARE(StockService(b.d(), QStringLiteral("Иван Петров")).setSaleIssues(false).error, QString());
+    const qint64 unissued = b.goodsSale({itemLine(b.goods, 2'000'000, 12'500'000)});
+    const OpResult kept = s.creditNoteLines(unissued, Day, {itemLine(b.goods, 2'000'000, 12'500'000)}, QStringLiteral("x"));
+    QCOMPARE(kept.error, QString());
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM stock_moves WHERE document_id = ?"), {kept.id}), 0);
+    QCOMPARE(b.ledger(QStringLiteral("304")), 8000);
 }
 
 // A credit note of lines with several rows of one item returns no more than the sale issued, each row its share of
@@ -575,25 +583,30 @@ void TestDocumentReversal::returnedGoods()
 // 10.03 at 50,00 beside a service of 1 000,00 (Дт 702 Кт 304 300,00); a note of 15.03: two rows of 6 kg return 12
 // of the 10, refused as one row of 12 is, nothing written; 5 + 5 come back at 150,00 + 150,00. 10 kg at 10,00:
 // 3 + 3 + 4 at 30,00, 70,00 × 3/7 = 30,00 and the 40,00 left. 3 kg at 100,00 in all: 1 + 1 + 1 at 33,33,
-// 66,67 / 2 = 33,34 and the 33,33 left. Whatever comes back, 304 holds the whole purchase again.
+// 66,67 / 2 = 33,34 and the 33,33 left. Whatever comes back, 304 holds the whole purchase again. Once an earlier
+// note gave back all 10, none is left issued: a note of 6 more is refused, as one of more than the sale issued is.
 void TestDocumentReversal::returnedRows_data()
 {
     QTest::addColumn<qint64>("kilos");  // bought and sold
     QTest::addColumn<qint64>("price");  // of the purchase, millionths of a euro
+    QTest::addColumn<qint64>("earlier"); // kg a note of 14.03 gave back
     QTest::addColumn<QString>("rows");  // kg each row of the note returns
     QTest::addColumn<QString>("values"); // what each row takes back from the cost of sales, cents; or the refusal
 
-    QTest::newRow("6 + 6 of 10") << qint64(10) << qint64(30'000'000) << "6,6"
+    QTest::newRow("6 + 6 of 10") << qint64(10) << qint64(30'000'000) << qint64(0) << "6,6"
                                  << "Връщат се 12 кг Кафе на зърна, а с фактурата са изписани 10.";
-    QTest::newRow("5 + 5 of 10") << qint64(10) << qint64(30'000'000) << "5,5" << "-15000,-15000";
-    QTest::newRow("3 + 3 + 4 of 10") << qint64(10) << qint64(10'000'000) << "3,3,4" << "-3000,-3000,-4000";
-    QTest::newRow("1 + 1 + 1 of 3") << qint64(3) << qint64(33'333'333) << "1,1,1" << "-3333,-3334,-3333";
+    QTest::newRow("5 + 5 of 10") << qint64(10) << qint64(30'000'000) << qint64(0) << "5,5" << "-15000,-15000";
+    QTest::newRow("3 + 3 + 4 of 10") << qint64(10) << qint64(10'000'000) << qint64(0) << "3,3,4" << "-3000,-3000,-4000";
+    QTest::newRow("1 + 1 + 1 of 3") << qint64(3) << qint64(33'333'333) << qint64(0) << "1,1,1" << "-3333,-3334,-3333";
+    QTest::newRow("10, then 6 more of 10") << qint64(10) << qint64(30'000'000) << qint64(10) << "6"
+                                           << "Връщат се 6 кг Кафе на зърна, а с фактурата са изписани 0.";
 }
 
 void TestDocumentReversal::returnedRows()
 {
     QFETCH(qint64, kilos);
     QFETCH(qint64, price);
+    QFETCH(qint64, earlier);
     QFETCH(QString, rows);
     QFETCH(QString, values);
     ReversalBooks b;
@@ -607,6 +620,12 @@ void TestDocumentReversal::returnedRows()
     const qint64 sale = b.goodsSale({itemLine(b.goods, kilos * 1'000'000, 50'000'000),
                                      itemLine(b.serviceItem, 1'000'000, 1'000'000'000)});
     QVERIFY(sale > 0);
+    if (earlier > 0) {
+        const OpResult back = s.creditNoteLines(
+            sale, Day.addDays(4), {itemLine(b.goods, earlier * 1'000'000, 50'000'000)}, QStringLiteral("върната стока"));
+        QCOMPARE(back.error, QString());
+        QCOMPARE(b.ledger(QStringLiteral("304")), bought);
+    }
     QList<DocLine> lines;
     for (const QString &row : rows.split(QLatin1Char(',')))
         lines << itemLine(b.goods, row.toLongLong() * 1'000'000, 50'000'000);
