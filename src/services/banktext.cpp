@@ -131,6 +131,9 @@ QList<Amount> amountsIn(const QString &text)
 // to it ("101/2026" paid in 2026 or 2027). Other four figures there ("2049/2050") are an invoice's number.
 bool yearOf(QStringView before, QStringView part, const QDate &day)
 {
+    // "101/2026г.": the year with its mark glued on.
+    if (part.size() == 5 && (part.back() == u'г' || part.back() == u'Г'))
+        part.chop(1);
     if (before.isEmpty() || !isDigit(before.back()) || part.size() != 4 || !allDigits(part) || !day.isValid())
         return false;
     const int year = part.toInt();
@@ -191,7 +194,9 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression bracketed(QStringLiteral("\\s*\\(\\s*([^()]*?)\\s*\\)"),
                                               QRegularExpression::UseUnicodePropertiesOption);
-    const auto pastTail = [&](qsizetype at) {
+    // After a number's year (`year`: "101/2026 г.") its "г." is skipped too.
+    const auto pastTail = [&](qsizetype at, bool year) {
+        const qsizetype numberEnd = at;
         const auto anchored = [&rest, &at](const QRegularExpression &tail) {
             return tail.match(rest, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
         };
@@ -199,9 +204,10 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
             skipped = false;
             const QRegularExpressionMatch s = anchored(since);
             const qsizetype past = s.hasCaptured(2) ? s.capturedEnd(2) : s.capturedStart(1);
-            if (s.hasMatch() && past > at && std::any_of(days.cbegin(), days.cend(), [&s](qsizetype d) {
+            const bool ofYear = year && at == numberEnd && s.capturedStart(1) == at && s.hasCaptured(2);
+            if (s.hasMatch() && past > at && (ofYear || std::any_of(days.cbegin(), days.cend(), [&s](qsizetype d) {
                     return s.capturedStart(1) <= d && d < s.capturedEnd(1);
-                })) {
+                }))) {
                 at = past;
                 skipped = true;
             }
@@ -243,21 +249,25 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
         // "фактура 1 250,00 лв." names no invoice 1, nor "ф-ра 500,00" invoice 500.
         for (;;) {
             const QString written = plural ? withoutDay(m.captured(1)) : m.captured(1);
+            const qsizetype end = m.capturedEnd(1);
             if (within(m.capturedStart(1), m.capturedStart(1) + written.size(), true))
                 break;
             const QString number = trimmed(written);
             if (!number.isEmpty())
                 named.marked << number;
+            bool years = false; // the parts after its slashes are years
             // After "ф-ри" the numbers apart by "/" are invoices each ("ф-ри 101/№102"); the whole stays first, as
             // a number of its own ("12/2026"). A day after a slash is out of the text by now.
             if (plural && number.contains(QLatin1Char('/'))) {
                 const QStringList parts = number.split(QLatin1Char('/'));
                 static const QRegularExpression shortDay(QStringLiteral("^\\d{1,2}\\.\\d{1,2}$"));
+                years = true;
                 for (qsizetype k = 1; k < parts.size(); ++k) {
                     QString part = trimmed(parts.at(k).trimmed());
                     // "ф-ри 101/2026": the year of the number before it.
                     if (yearOf(parts.at(k - 1), trimmed(parts.at(k)), movedOn))
                         continue;
+                    years = false;
                     while (part.startsWith(u'№'))
                         part = part.sliced(1).trimmed();
                     // "ф-ри 101/24.11" gives a day without its year.
@@ -265,7 +275,7 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                         named.marked << part;
                 }
             }
-            const qsizetype next = plural ? pastTail(m.capturedEnd(1)) : m.capturedEnd(1);
+            const qsizetype next = plural ? pastTail(end, years) : end;
             m = more.match(rest, next, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
             if (!m.hasMatch())
                 break;

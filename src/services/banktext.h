@@ -28,12 +28,13 @@ QString foldedName(const QString &name);
 // "ф-ра", "ф-ри", "фактура", "фактури" or "№" (several after one mark: "ф-ри 2961 и 2894", up to an amount; after
 // "ф-ри" or "фактури" each part apart by "/" too, behind the whole: "ф-ри 101/102" marks "101/102" and "102"), and
 // the text the whole numbers are sought in, its amounts out too. After "ф-ри" or "фактури" a number's own tail is
-// skipped, "от" and its date (its year may be left out: "от 24.02."), an amount in brackets, a day after its slash:
-// "ф-ри 101 от 24.02.2026 и 102 (400,00)" and "ф-ри 101/24.11 и 102/25.11" mark 101 and 102. Four figures after a
-// slash of the year `movedOn` falls in or of one next to it ("101/2026" of a movement of 2026) are the number's year
-// and name no invoice; others ("2049/2050") are numbers. After "ф-ри" or "фактури", the numbers apart by "/" or
-// spaces ("ф-ри 101/102", "ф-ри 101 102"), up to an amount, are `listed`: they name the items numbered so (an unknown
-// payer's only when each of them names one).
+// skipped, "от" and its date (its year may be left out: "от 24.02."), an amount in brackets, a day after its slash,
+// the "г." after its year: "ф-ри 101 от 24.02.2026 и 102 (400,00)", "ф-ри 101/24.11 и 102/25.11" and
+// "ф-ри 101/2026 г. и 102/2026 г." mark 101 and 102. Four figures after a slash of the year `movedOn` falls in or of
+// one next to it ("101/2026", "101/2026г." of a movement of 2026) are the number's year and name no invoice; others
+// ("2049/2050") are numbers. After "ф-ри" or "фактури", the numbers apart by "/" or spaces ("ф-ри 101/102",
+// "ф-ри 101 102"), up to an amount, are `listed`: they name the items numbered so (an unknown payer's only when each
+// of them names one).
 struct Named {
     QStringList marked;
     QStringList listed;

@@ -11,16 +11,54 @@ namespace {
 
 const QString Actor = QStringLiteral("Иван Петров");
 
+// The settlements of one movement of `amount` from `payer` (or to it, `out`) on 10.03.2026: each item's number, the
+// amount and "+" for an excess; "кредит" for the partner's credit.
+QStringList settledBy(LedgerBooks &b, const QString &amount, const QString &payer, const QString &details, bool out)
+{
+    const QByteArray file = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n10.03.2026;%1%2;%3;;%4\n")
+                                .arg(out ? QStringLiteral("-") : QString(), amount, payer, details)
+                                .toUtf8();
+    const OpResult r = BankService{b.d(), Actor}.importStatement(file, QStringLiteral("a.csv"), 0);
+    if (!r.error.isEmpty())
+        return {r.error};
+    QStringList got;
+    for (const SettlementInput &row : b.settlements().forDocument(r.id)) {
+        const OpenItem item = *b.settlements().item(row.key);
+        got << QStringLiteral("%1 %2%3")
+                   .arg(item.paymentCredit() ? QStringLiteral("кредит") : QString::number(item.number.toLongLong()),
+                        row.amount.toString(), row.excess ? QStringLiteral(" +") : QString());
+    }
+    return got;
+}
+
+// Алфа owes 101 of 600,00, 102 of 400,00, 300 of 50,00, 24 of 100,00, 2049 of 600,00 and 2050 of 400,00; Бета
+// owes 103 and 2026 of 100,00 (or, paying out, is owed them).
+void alfaAndBeta(LedgerBooks &b, bool out)
+{
+    PostingRuleService::insertDefaults(*b.db);
+    const qint64 alfa = b.partner(QStringLiteral("Алфа ЕООД"));
+    const qint64 beta = b.partner(QStringLiteral("Бета АД"));
+    QVERIFY(b.defaultBank(Actor, QStringLiteral("BG80BNBG96611020345678")) > 0);
+    const QString account = out ? QStringLiteral("401") : QStringLiteral("411");
+    b.openItem(alfa, account, QStringLiteral("0000000101"), QStringLiteral("2026-02-01"), {}, 60000);
+    b.openItem(alfa, account, QStringLiteral("0000000102"), QStringLiteral("2026-02-02"), {}, 40000);
+    b.openItem(alfa, account, QStringLiteral("300"), QStringLiteral("2026-02-03"), {}, 5000);
+    b.openItem(beta, account, QStringLiteral("0000000103"), QStringLiteral("2026-02-04"), {}, 10000);
+    b.openItem(alfa, account, QStringLiteral("0000000024"), QStringLiteral("2026-02-05"), {}, 10000);
+    b.openItem(beta, account, QStringLiteral("0000002026"), QStringLiteral("2026-02-06"), {}, 10000);
+    b.openItem(alfa, account, QStringLiteral("0000002049"), QStringLiteral("2026-02-07"), {}, 60000);
+    b.openItem(alfa, account, QStringLiteral("0000002050"), QStringLiteral("2026-02-08"), {}, 40000);
+}
+
 } // namespace
 
 class TestBankLists : public QObject {
     Q_OBJECT
 
 private slots:
-    // Алфа owes 101 of 600,00, 102 of 400,00, 300 of 50,00, 24 of 100,00, 2049 of 600,00 and 2050 of 400,00; Бета
-    // owes 103 and 2026 of 100,00 (or, paying out, is owed them). 900,00 come on 10.03.2026 from Алфа or from "ALFA
-    // LTD", a payer of no known IBAN or name, or go out: the invoices the details name are paid in the order named,
-    // each up to its rest, the excess on the last.
+    // Of Алфа's and Бета's items (alfaAndBeta), 900,00 come on 10.03.2026 from Алфа or from "ALFA LTD", a payer of
+    // no known IBAN or name, or go out: the invoices the details name are paid in the order named, each up to its
+    // rest, the excess on the last.
     void listsAfterPluralMark_data()
     {
         QTest::addColumn<QString>("details");
@@ -52,7 +90,10 @@ private slots:
                                 QStringLiteral("ф-ри 101/2026 и 102/2026"),
                                 QStringLiteral("ф-ри 101 от 24.02. и 102 от 25.02."),
                                 QStringLiteral("ф-ри 101 от 24.02 г. и 102 от 25.02 г."),
-                                QStringLiteral("ф-ри 101 от 24.02. г., 102 от 25.02.г.")};
+                                QStringLiteral("ф-ри 101 от 24.02. г., 102 от 25.02.г."),
+                                QStringLiteral("ф-ри 101/2026г. и 102/2026г."),
+                                QStringLiteral("ф-ри 101/2026Г, 102/2026г"),
+                                QStringLiteral("ф-ри 101/2026 г. и 102/2026 г.")};
         for (const QString &text : tails) {
             QTest::newRow(qPrintable(text)) << text << both << alfa << false;
             QTest::newRow(qPrintable(QStringLiteral("unknown, ") + text)) << text << both << stranger << false;
@@ -123,32 +164,8 @@ private slots:
         QFETCH(QString, payer);
         QFETCH(bool, out);
         LedgerBooks b;
-        PostingRuleService::insertDefaults(*b.db);
-        const qint64 alfa = b.partner(QStringLiteral("Алфа ЕООД"));
-        const qint64 beta = b.partner(QStringLiteral("Бета АД"));
-        QVERIFY(b.defaultBank(Actor, QStringLiteral("BG80BNBG96611020345678")) > 0);
-        const QString account = out ? QStringLiteral("401") : QStringLiteral("411");
-        b.openItem(alfa, account, QStringLiteral("0000000101"), QStringLiteral("2026-02-01"), {}, 60000);
-        b.openItem(alfa, account, QStringLiteral("0000000102"), QStringLiteral("2026-02-02"), {}, 40000);
-        b.openItem(alfa, account, QStringLiteral("300"), QStringLiteral("2026-02-03"), {}, 5000);
-        b.openItem(beta, account, QStringLiteral("0000000103"), QStringLiteral("2026-02-04"), {}, 10000);
-        b.openItem(alfa, account, QStringLiteral("0000000024"), QStringLiteral("2026-02-05"), {}, 10000);
-        b.openItem(beta, account, QStringLiteral("0000002026"), QStringLiteral("2026-02-06"), {}, 10000);
-        b.openItem(alfa, account, QStringLiteral("0000002049"), QStringLiteral("2026-02-07"), {}, 60000);
-        b.openItem(alfa, account, QStringLiteral("0000002050"), QStringLiteral("2026-02-08"), {}, 40000);
-        const QByteArray file = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n10.03.2026;%1;%2;;%3\n")
-                                    .arg(out ? QStringLiteral("-900.00") : QStringLiteral("900.00"), payer, details)
-                                    .toUtf8();
-        const OpResult r = BankService{b.d(), Actor}.importStatement(file, QStringLiteral("a.csv"), 0);
-        QCOMPARE(r.error, QString());
-        QStringList got;
-        for (const SettlementInput &row : b.settlements().forDocument(r.id)) {
-            const OpenItem item = *b.settlements().item(row.key);
-            got << QStringLiteral("%1 %2%3")
-                       .arg(item.paymentCredit() ? QStringLiteral("кредит") : QString::number(item.number.toLongLong()),
-                            row.amount.toString(), row.excess ? QStringLiteral(" +") : QString());
-        }
-        QCOMPARE(got, rows);
+        alfaAndBeta(b, out);
+        QCOMPARE(settledBy(b, QStringLiteral("900.00"), payer, details, out), rows);
     }
 
     // Алфа's 101 of 600,00 is paid, its 102 owes 400,00; Бета's 103 owes 100,00 and its 104 of 50,00 is paid. 400,00
