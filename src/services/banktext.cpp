@@ -171,7 +171,8 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
     rest += QStringView(details).sliced(from);
 
     static const QRegularExpression mark(
-        QStringLiteral("(?<![\\p{L}\\p{N}])(?:ф-ра|ф-ри|фактура|фактури|№)(?:[\\s.:#№]+|(?=\\p{N}))([^\\s,;]+)"),
+        QStringLiteral(
+            "(?<![\\p{L}\\p{N}])(?:ф-ра|ф-ри|фактура|фактури|(?<!\\p{L}\\.)№)(?:[\\s.:#№]+|(?=\\p{N}))([^\\s,;]+)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression more(QStringLiteral("(?:\\s*[,;&+]\\s*|\\s+и\\s+)(?:№\\s*)?([^\\s,;\\d]*\\d[^\\s,;]*)"),
                                          QRegularExpression::UseUnicodePropertiesOption);
@@ -233,6 +234,14 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
         const bool day = d.hasMatch() && QDate(2000, d.captured(3).toInt(), d.captured(2).toInt()).isValid();
         return day ? d.captured(1) : number;
     };
+    // "и дог.№5", "и сч.5": a word cut short or a "№" after letters is another document's, and ends the list.
+    static const QRegularExpression markOn(QStringLiteral("^(?:ф-ра|ф-ри|фактура|фактури)[.:#№]*$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const auto otherDocument = [](QStringView token) {
+        const QStringView before = token.first(std::find_if(token.cbegin(), token.cend(), isDigit) - token.cbegin());
+        return std::any_of(before.cbegin(), before.cend(), [](QChar c) { return c.isLetter(); })
+               && (before.contains(u'.') || before.contains(u'№')) && !markOn.match(before).hasMatch();
+    };
     Named named;
     qsizetype kept = 0;
     for (const auto &[start, end, bare] : amounts) {
@@ -277,7 +286,7 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
             }
             const qsizetype next = plural ? pastTail(end, years) : end;
             m = more.match(rest, next, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
-            if (!m.hasMatch())
+            if (!m.hasMatch() || otherDocument(m.capturedView(1)))
                 break;
         }
     }

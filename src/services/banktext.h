@@ -34,7 +34,8 @@ QString foldedName(const QString &name);
 // one next to it ("101/2026", "101/2026г." of a movement of 2026) are the number's year and name no invoice; others
 // ("2049/2050") are numbers. After "ф-ри" or "фактури", the numbers apart by "/" or spaces ("ф-ри 101/102",
 // "ф-ри 101 102"), up to an amount, are `listed`: they name the items numbered so (an unknown payer's only when each
-// of them names one).
+// of them names one). A word cut short or a "№" after letters ("и дог.№5") is another
+// document's: it marks nothing and ends a list.
 struct Named {
     QStringList marked;
     QStringList listed;

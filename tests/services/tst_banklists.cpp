@@ -111,6 +111,11 @@ private slots:
         QTest::newRow("amount after от and a day without its year")
             << QStringLiteral("ф-ри 101 от 24.02. 500,00 и 102") << QStringList{"101 900,00 +"} << alfa << false;
         QTest::newRow("amount after a list") << QStringLiteral("ф-ри 101 102, 900,00 и 24") << both << alfa << false;
+        // Another document's number ends the list.
+        QTest::newRow("a contract after a date")
+            << QStringLiteral("ф-ри 101 от 24.02.2026 и дог.№24") << QStringList{"101 900,00 +"} << alfa << false;
+        QTest::newRow("a contract") << QStringLiteral("ф-ри 101 и дог.24") << QStringList{"101 900,00 +"} << alfa
+                                    << false;
         QTest::newRow("от without a date")
             << QStringLiteral("ф-ри 101 от днес и 102") << QStringList{"101 900,00 +"} << alfa << false;
         QTest::newRow("singular, от and a date")
