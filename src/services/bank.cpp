@@ -160,7 +160,7 @@ public:
 
     // The euro items of other partners than the known payer that the details name after a mark: the movement pays
     // none of them.
-    QList<const OpenItem *> othersOf(const StatementEntry &e, const Partner &partner) const
+    QList<const OpenItem *> othersOf(const StatementEntry &e, const Partner &partner)
     {
         Named named = namedOf(e, &partner);
         if (named.marked.isEmpty())
@@ -273,7 +273,7 @@ private:
 
     // Each of the numbers names some of a side's items, paid and reversed ones included, and all of those are one
     // partner's. A payment kept as a partner's credit is no item named so.
-    bool oneOwner(const QStringList &numbers, bool receivable)
+    bool oneOwner(const QStringList &numbers, bool receivable, qint64 *owner = nullptr)
     {
         std::optional<Items> &items = receivable ? everyReceivable_ : everyPayable_;
         if (!items) {
@@ -291,17 +291,34 @@ private:
             for (const qsizetype i : places)
                 owners.insert(items->list.at(i).partnerId);
         }
+        if (owner && owners.size() == 1)
+            *owner = *owners.cbegin();
         return owners.size() == 1;
     }
 
-    // What the entry's details name, its counterparty's and its partner's names left out.
-    Named namedOf(const StatementEntry &e, const Partner *partner) const
+    // What the entry's details name, its counterparty's and its partner's names left out. A range "101-103" that is
+    // no partner's number as written names each number in it when each is an invoice of one partner, the payer's
+    // when known, paid or not; else it names nothing, and neither end is paid for the numbers between.
+    Named namedOf(const StatementEntry &e, const Partner *partner)
     {
         QStringList names{e.name};
         if (partner)
             names << partner->name;
         // A bank's details are a few hundred characters at most; the search stays within a bound on any file.
-        return namedIn(e.details.left(MaxSearched), names, e.date.isValid() ? e.date : day_);
+        Named named = namedIn(e.details.left(MaxSearched), names, e.date.isValid() ? e.date : day_);
+        for (qsizetype k = named.marked.size(); k-- > 0;) {
+            const QString token = named.marked.at(k);
+            const QStringList numbers = rangeOf(token);
+            if (numbers.isEmpty() || oneOwner({token}, e.credit))
+                continue;
+            qint64 owner = 0;
+            named.marked.removeAt(k);
+            if (oneOwner(numbers, e.credit, &owner) && (!partner || owner == partner->id)) {
+                for (qsizetype n = numbers.size(); n-- > 0;)
+                    named.marked.insert(k, numbers.at(n));
+            }
+        }
+        return named;
     }
 
     // The places of the items that `fits` lets through whose number the details name, in the order named: the

@@ -61,6 +61,25 @@ QList<QStringView> digitRuns(QStringView text)
     return runs;
 }
 
+QStringList rangeOf(QStringView token)
+{
+    const qsizetype dash = token.indexOf(u'-');
+    if (dash < 0 || !allDigits(token.first(dash)) || !allDigits(token.sliced(dash + 1)))
+        return {};
+    const QString from = withoutZeros(token.first(dash));
+    const QString to = withoutZeros(token.sliced(dash + 1));
+    if (from.size() > 9 || to.size() > 9)
+        return {};
+    const qint64 first = from.toLongLong();
+    const qint64 last = to.toLongLong();
+    if (last <= first || last - first >= MaxRange)
+        return {};
+    QStringList numbers;
+    for (qint64 n = first; n <= last; ++n)
+        numbers << QString::number(n);
+    return numbers;
+}
+
 QStringView lastRun(QStringView number)
 {
     if (number.isEmpty() || !isDigit(number.back()))
@@ -234,6 +253,8 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
         const bool day = d.hasMatch() && QDate(2000, d.captured(3).toInt(), d.captured(2).toInt()).isValid();
         return day ? d.captured(1) : number;
     };
+    // "ф-ри 101-103", "ф-ри 101 - 103": a range of numbers, as the one token "101-103".
+    static const QRegularExpression range(QStringLiteral("(\\d+)\\s*[-\\x{2013}]\\s*(\\d+)(?![\\p{L}\\p{N}])"));
     // "и дог.№5", "и сч.5": a word cut short or a "№" after letters is another document's, and ends the list.
     static const QRegularExpression markOn(QStringLiteral("^(?:ф-ра|ф-ри|фактура|фактури)[.:#№]*$"),
                                            QRegularExpression::CaseInsensitiveOption);
@@ -243,13 +264,9 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                && (before.contains(u'.') || before.contains(u'№')) && !markOn.match(before).hasMatch();
     };
     Named named;
-    qsizetype kept = 0;
-    for (const auto &[start, end, bare] : amounts) {
-        named.rest += QStringView(rest).sliced(kept, start - kept);
-        named.rest += QLatin1Char(' ');
-        kept = end;
-    }
-    named.rest += QStringView(rest).sliced(kept);
+    QList<std::pair<qsizetype, qsizetype>> blanks; // the places [start, end) of `rest` out of `named.rest`
+    for (const Amount &a : amounts)
+        blanks.append({a.start, a.end});
     static const QRegularExpression pluralMark(QStringLiteral("^(?:ф-ри|фактури)"),
                                                QRegularExpression::CaseInsensitiveOption);
     for (auto it = mark.globalMatch(rest); it.hasNext();) {
@@ -257,10 +274,28 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
         const bool plural = pluralMark.match(m.capturedView(0)).hasMatch();
         // "фактура 1 250,00 лв." names no invoice 1, nor "ф-ра 500,00" invoice 500.
         for (;;) {
-            const QString written = plural ? withoutDay(m.captured(1)) : m.captured(1);
-            const qsizetype end = m.capturedEnd(1);
+            QString written = plural ? withoutDay(m.captured(1)) : m.captured(1);
+            qsizetype end = m.capturedEnd(1);
             if (within(m.capturedStart(1), m.capturedStart(1) + written.size(), true))
                 break;
+            const QRegularExpressionMatch r = range.match(rest, m.capturedStart(1), QRegularExpression::NormalMatch,
+                                                          QRegularExpression::AnchorAtOffsetMatchOption);
+            // The whole token, its closing punctuation or its year ("101-103/2026") aside, or the number and what
+            // follows it.
+            const QString after = r.hasMatch() && r.capturedEnd() < end
+                                      ? trimmed(rest.sliced(r.capturedEnd(), end - r.capturedEnd()))
+                                      : QString();
+            const bool whole = r.hasMatch()
+                               && (after.isEmpty()
+                                   || (after.startsWith(u'/') && yearOf(r.capturedView(2), after.sliced(1), movedOn)));
+            if (whole && !within(r.capturedStart(), r.capturedEnd(), true)) {
+                const QString span = r.captured(1) + QLatin1Char('-') + r.captured(2);
+                if (!rangeOf(span).isEmpty()) {
+                    written = span;
+                    end = std::max(end, r.capturedEnd());
+                    blanks.append({r.capturedStart(), r.capturedEnd()});
+                }
+            }
             const QString number = trimmed(written);
             if (!number.isEmpty())
                 named.marked << number;
@@ -290,11 +325,22 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                 break;
         }
     }
+    std::sort(blanks.begin(), blanks.end());
+    qsizetype kept = 0;
+    for (const auto &[start, end] : std::as_const(blanks)) {
+        if (start >= kept) {
+            named.rest += QStringView(rest).sliced(kept, start - kept);
+            named.rest += QLatin1Char(' ');
+        }
+        kept = std::max(kept, end);
+    }
+    named.rest += QStringView(rest).sliced(kept);
     // A plural mark's numbers apart by "/" or spaces, up to a figure with decimals or a currency: "ф-ри 101 102"
     // reads as no amount of 101 102 here, "ф-ри 101/102, 900,00 лв." names 101 and 102.
     static const QRegularExpression plural(
-        QStringLiteral("(?<![\\p{L}\\p{N}])(?:ф-ри|фактури)(?:[\\s.:#№]+|(?=\\p{N}))(\\d+(?![\\p{L}\\p{N}])"
-                       "(?:(?:\\s*[,;&+/]\\s*|\\s+и\\s+|\\s+)(?:№\\s*)?\\d+(?![\\p{L}\\p{N}]|\\.\\d))*)"),
+        QStringLiteral("(?<![\\p{L}\\p{N}])(?:ф-ри|фактури)(?:[\\s.:#№]+|(?=\\p{N}))"
+                       "(\\d+(?![\\p{L}\\p{N}]|\\s*[-\\x{2013}]\\s*\\d)(?:(?:\\s*[,;&+/]\\s*|\\s+и\\s+|\\s+)(?:№\\s*)?"
+                       "\\d+(?![\\p{L}\\p{N}]|\\.\\d|\\s*[-\\x{2013}]\\s*\\d))*)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression figure(QStringLiteral("\\d+"));
     for (auto it = plural.globalMatch(rest); it.hasNext();) {

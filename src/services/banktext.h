@@ -18,6 +18,10 @@ QString withoutZeros(QStringView number);
 bool holdsNumber(QStringView text, QStringView number);
 // The whole numbers of a text, as written.
 QList<QStringView> digitRuns(QStringView text);
+// The numbers of a range "101-103" (leading zeros aside: "0000000101-0000000103"), its end above its start and
+// at most MaxRange numbers in it, else none.
+inline constexpr qint64 MaxRange = 20;
+QStringList rangeOf(QStringView token);
 // The last whole number of a number with letters ("RE-2026-1187": 1187), or empty. Where the details hold the
 // number, they hold this one as a whole number too, written as here.
 QStringView lastRun(QStringView number);
@@ -34,7 +38,8 @@ QString foldedName(const QString &name);
 // one next to it ("101/2026", "101/2026г." of a movement of 2026) are the number's year and name no invoice; others
 // ("2049/2050") are numbers. After "ф-ри" or "фактури", the numbers apart by "/" or spaces ("ф-ри 101/102",
 // "ф-ри 101 102"), up to an amount, are `listed`: they name the items numbered so (an unknown payer's only when each
-// of them names one). A word cut short or a "№" after letters ("и дог.№5") is another
+// of them names one). A range after a mark ("ф-ри 101-103", "ф-ри 101 - 103") is marked as
+// one token "101-103" and is out of `rest`. A word cut short or a "№" after letters ("и дог.№5") is another
 // document's: it marks nothing and ends a list.
 struct Named {
     QStringList marked;

@@ -116,6 +116,8 @@ private slots:
             << QStringLiteral("ф-ри 101 от 24.02.2026 и дог.№24") << QStringList{"101 900,00 +"} << alfa << false;
         QTest::newRow("a contract") << QStringLiteral("ф-ри 101 и дог.24") << QStringList{"101 900,00 +"} << alfa
                                     << false;
+        // A range of another partner's invoice pays neither end.
+        QTest::newRow("range") << QStringLiteral("ф-ри 101-103") << QStringList{"кредит 900,00 +"} << alfa << false;
         QTest::newRow("от without a date")
             << QStringLiteral("ф-ри 101 от днес и 102") << QStringList{"101 900,00 +"} << alfa << false;
         QTest::newRow("singular, от and a date")
@@ -171,6 +173,43 @@ private slots:
         LedgerBooks b;
         alfaAndBeta(b, out);
         QCOMPARE(settledBy(b, QStringLiteral("900.00"), payer, details, out), rows);
+    }
+
+    // Алфа owes 101, 102 and 103 of 500,00 each, Бета 104 of 500,00; 1 500,00 come on 10.03.2026. A range names each
+    // number in it when all of them are invoices of the payer; else it names none, and the money is Алфа's credit.
+    void ranges_data()
+    {
+        QTest::addColumn<QString>("details");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("payer");
+        const QString alfa = QStringLiteral("Алфа ЕООД");
+        const QString stranger = QStringLiteral("ALFA LTD");
+        const QStringList each{"101 500,00", "102 500,00", "103 500,00"};
+        QTest::newRow("hyphen") << QStringLiteral("ф-ри 101-103") << each << alfa;
+        QTest::newRow("zeros") << QStringLiteral("по фактури 0000000101-0000000103") << each << alfa;
+        QTest::newRow("spaces, a date after") << QStringLiteral("ф-ри 101 - 103 от 24.02.2026") << each << alfa;
+        QTest::newRow("unknown, en dash") << QStringLiteral("ф-ри 101\u2013103") << each << stranger;
+        QTest::newRow("in a list") << QStringLiteral("ф-ри 101 и 102-103") << each << alfa;
+        QTest::newRow("another partner's in it") << QStringLiteral("ф-ри 102-104")
+                                                 << QStringList{QStringLiteral("кредит 1\u00A0500,00 +")} << alfa;
+        QTest::newRow("no invoice in it") << QStringLiteral("ф-ри 101 - 105")
+                                          << QStringList{QStringLiteral("кредит 1\u00A0500,00 +")} << alfa;
+    }
+    void ranges()
+    {
+        QFETCH(QString, details);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, payer);
+        LedgerBooks b;
+        PostingRuleService::insertDefaults(*b.db);
+        const qint64 alfa = b.partner(QStringLiteral("Алфа ЕООД"));
+        const qint64 beta = b.partner(QStringLiteral("Бета АД"));
+        QVERIFY(b.defaultBank(Actor, QStringLiteral("BG80BNBG96611020345678")) > 0);
+        for (const int number : {101, 102, 103})
+            b.openItem(alfa, QStringLiteral("411"), QStringLiteral("%1").arg(number, 10, 10, QLatin1Char('0')),
+                       QStringLiteral("2026-02-01"), {}, 50000);
+        b.openItem(beta, QStringLiteral("411"), QStringLiteral("0000000104"), QStringLiteral("2026-02-01"), {}, 50000);
+        QCOMPARE(settledBy(b, QStringLiteral("1500.00"), payer, details, false), rows);
     }
 
     // Алфа's 101 of 600,00 is paid, its 102 owes 400,00; Бета's 103 owes 100,00 and its 104 of 50,00 is paid. 400,00
