@@ -85,7 +85,9 @@ public:
     // zeros aside), never in the payer's own name. A number after a mark goes first: when the marked numbers name
     // items, they are taken; when they name none, the whole numbers of the rest of the details are tried. Items of
     // two or more partners leave the entry to the user, in `unsure`.
-    QList<const OpenItem *> itemsOf(const StatementEntry &e, const Partner *partner, QStringList *unsure = nullptr)
+    // `stated`: what the details say each item pays, in the order of the items, when they say it of each of them.
+    QList<const OpenItem *> itemsOf(const StatementEntry &e, const Partner *partner, QStringList *unsure = nullptr,
+                                    QList<Money> *stated = nullptr)
     {
         const Items &items = e.credit ? receivables_ : payables_;
         const auto fits = [&](qsizetype i) {
@@ -118,6 +120,8 @@ public:
             }
             result << &items.list.at(i);
         }
+        if (stated)
+            *stated = statedFor(named.stated, result);
         return result;
     }
 
@@ -321,6 +325,34 @@ private:
         return named;
     }
 
+    // The amounts `stated` says the items pay, in their order, when each item is one stated number's and each
+    // stated number names one item; else none.
+    static QList<Money> statedFor(const QList<Stated> &stated, const QList<const OpenItem *> &items)
+    {
+        if (stated.size() != items.size())
+            return {};
+        QList<Money> amounts;
+        QSet<qsizetype> used;
+        for (const OpenItem *item : items) {
+            qsizetype of = -1;
+            for (qsizetype k = 0; k < stated.size(); ++k) {
+                const QString &number = stated.at(k).number;
+                const bool names = foldedName(number) == foldedName(item->number)
+                                   || (allDigits(number) && withoutZeros(number) == withoutZeros(item->number));
+                if (!names)
+                    continue;
+                if (of >= 0 || used.contains(k))
+                    return {};
+                of = k;
+            }
+            if (of < 0)
+                return {};
+            used.insert(of);
+            amounts << Money{stated.at(of).cents};
+        }
+        return amounts;
+    }
+
     // The places of the items that `fits` lets through whose number the details name, in the order named: the
     // marked numbers first, the whole numbers of the rest only when those name none.
     template <typename Fits>
@@ -452,11 +484,14 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const QDa
         }
     }
     QList<QList<const OpenItem *>> namedOf;
+    QList<QList<Money>> statedOf; // what each transaction's details say its items pay, of each of them
     QStringList mentioned; // every item the transactions name, each once, in the order named
     bool severalNamed = false; // a transaction names items of two or more partners
     for (const StatementEntry &piece : std::as_const(pieces)) {
         QStringList several;
-        namedOf << (e.severalParties ? QList<const OpenItem *>() : matcher.itemsOf(piece, partner, &several));
+        statedOf.append(QList<Money>());
+        namedOf << (e.severalParties ? QList<const OpenItem *>()
+                                     : matcher.itemsOf(piece, partner, &several, &statedOf.last()));
         severalNamed = severalNamed || !several.isEmpty();
         for (const OpenItem *item : std::as_const(namedOf.last()))
             several << item->reference() + QStringLiteral(" · ") + item->partnerName;
@@ -508,14 +543,26 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const QDa
                     foreign << other;
             }
         }
-        // The items named in turn, each up to what it has left, until the amount is used; an amount above them all
-        // pays the last all the same: the excess is the partner's credit on it. An item an earlier transaction
+        // What the details say each item pays, when no item is said to take more than it has left and the whole
+        // amount, no more and no less, is said for: "ф-ри 101 (500,00) и 102 (400,00)".
+        const QList<Money> &says = statedOf.at(p);
+        Money said;
+        bool asSaid = !says.isEmpty() && says.size() == its.size() && itsForeign.isEmpty();
+        for (qsizetype i = 0; asSaid && i < says.size(); ++i) {
+            asSaid = says.at(i).cents > 0 && says.at(i) <= roomOf(*its.at(i));
+            said += says.at(i);
+        }
+        asSaid = asSaid && said == piece.amount;
+        // Else the items named in turn, each up to what it has left, until the amount is used; an amount above them
+        // all pays the last all the same: the excess is the partner's credit on it. An item an earlier transaction
         // filled has no room left for this one.
         Money rest = piece.amount;
         for (qsizetype i = 0; i < its.size() && rest.cents > 0; ++i) {
             const OpenItem &item = *its.at(i);
             const Money room = std::max(roomOf(item), Money{});
-            const Money amount = i + 1 == its.size() && itsForeign.isEmpty() ? rest : std::min(rest, room);
+            const Money amount = asSaid                                         ? says.at(i)
+                                 : i + 1 == its.size() && itsForeign.isEmpty() ? rest
+                                                                                : std::min(rest, room);
             if (amount.cents <= 0)
                 continue;
             if (amount > room)

@@ -127,7 +127,23 @@ namespace {
 struct Amount {
     qsizetype start = 0, end = 0;
     bool bare = false; // whole figures apart by spaces alone ("101 102"), no currency and no decimals
+    qint64 euroCents = -1; // in euro, without a currency or with the euro's, not bare; else -1
 };
+
+// The cents of an amount's whole figures (apart by spaces perhaps) and its decimals with their comma, or -1 past
+// the amounts a document holds.
+qint64 centsOf(QStringView figures, QStringView decimals)
+{
+    QString whole;
+    for (const QChar c : figures) {
+        if (isDigit(c))
+            whole += c;
+    }
+    whole = withoutZeros(whole);
+    if (whole.size() > 11)
+        return -1;
+    return whole.toLongLong() * 100 + (decimals.isEmpty() ? 0 : decimals.sliced(1).toInt());
+}
 
 QList<Amount> amountsIn(const QString &text)
 {
@@ -140,8 +156,13 @@ QList<Amount> amountsIn(const QString &text)
     for (auto it = amount.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         const bool marked = m.hasCaptured(1) || m.hasCaptured(3) || m.hasCaptured(4);
-        if (marked || !allDigits(m.capturedView(2)))
-            spans.append({m.capturedStart(), m.capturedEnd(), !marked});
+        if (!marked && allDigits(m.capturedView(2)))
+            continue;
+        static const QRegularExpression euro(QStringLiteral("^\\s*(?:eur|евро|€)?\\s*$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        const bool inEuro = euro.match(m.captured(1)).hasMatch() && euro.match(m.captured(4)).hasMatch();
+        spans.append({m.capturedStart(), m.capturedEnd(), !marked,
+                      marked && inEuro ? centsOf(m.capturedView(2), m.capturedView(3)) : -1});
     }
     return spans;
 }
@@ -214,8 +235,9 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression bracketed(QStringLiteral("\\s*\\(\\s*([^()]*?)\\s*\\)"),
                                               QRegularExpression::UseUnicodePropertiesOption);
-    // After a number's year (`year`: "101/2026 г.") its "г." is skipped too.
-    const auto pastTail = [&](qsizetype at, bool year) {
+    // `stated`: the euro cents of each amount in brackets skipped, -1 for one in another currency. After a number's
+    // year (`year`: "101/2026 г.") its "г." is skipped too.
+    const auto pastTail = [&](qsizetype at, bool year, QList<qint64> &stated) {
         const qsizetype numberEnd = at;
         const auto anchored = [&rest, &at](const QRegularExpression &tail) {
             return tail.match(rest, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
@@ -237,9 +259,11 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                 skipped = true;
             }
             const QRegularExpressionMatch b = anchored(bracketed);
-            if (b.hasMatch() && std::any_of(amounts.cbegin(), amounts.cend(), [&b](const Amount &a) {
-                    return a.start == b.capturedStart(1) && a.end == b.capturedEnd(1);
-                })) {
+            const auto a = std::find_if(amounts.cbegin(), amounts.cend(), [&b](const Amount &a) {
+                return a.start == b.capturedStart(1) && a.end == b.capturedEnd(1);
+            });
+            if (b.hasMatch() && a != amounts.cend()) {
+                stated << a->euroCents;
                 at = b.capturedEnd();
                 skipped = true;
             }
@@ -267,6 +291,7 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
     QList<std::pair<qsizetype, qsizetype>> blanks; // the places [start, end) of `rest` out of `named.rest`
     for (const Amount &a : amounts)
         blanks.append({a.start, a.end});
+    bool allStated = true;
     static const QRegularExpression pluralMark(QStringLiteral("^(?:ф-ри|фактури)"),
                                                QRegularExpression::CaseInsensitiveOption);
     for (auto it = mark.globalMatch(rest); it.hasNext();) {
@@ -299,6 +324,7 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
             const QString number = trimmed(written);
             if (!number.isEmpty())
                 named.marked << number;
+            QString statedOf = number; // the number an amount in brackets after it pays
             bool years = false; // the parts after its slashes are years
             // After "ф-ри" the numbers apart by "/" are invoices each ("ф-ри 101/№102"); the whole stays first, as
             // a number of its own ("12/2026"). A day after a slash is out of the text by now.
@@ -318,13 +344,22 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                     if (!part.isEmpty() && !shortDay.match(part).hasMatch())
                         named.marked << part;
                 }
+                if (years)
+                    statedOf = parts.first();
             }
-            const qsizetype next = plural ? pastTail(end, years) : end;
+            QList<qint64> stated;
+            const qsizetype next = plural ? pastTail(end, years, stated) : end;
+            if (stated.size() == 1 && stated.first() > 0 && !number.isEmpty())
+                named.stated.append({statedOf, stated.first()});
+            else if (!number.isEmpty())
+                allStated = false;
             m = more.match(rest, next, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
             if (!m.hasMatch() || otherDocument(m.capturedView(1)))
                 break;
         }
     }
+    if (!allStated)
+        named.stated.clear();
     std::sort(blanks.begin(), blanks.end());
     qsizetype kept = 0;
     for (const auto &[start, end] : std::as_const(blanks)) {

@@ -41,10 +41,17 @@ QString foldedName(const QString &name);
 // of them names one). A range after a mark ("ф-ри 101-103", "ф-ри 101 - 103") is marked as
 // one token "101-103" and is out of `rest`. A word cut short or a "№" after letters ("и дог.№5") is another
 // document's: it marks nothing and ends a list.
+// `stated`: what each marked number is said to pay in brackets after it, in euro cents, when every number marked
+// has one ("ф-ри 101 (500,00) и 102 (400,00)"); else empty.
+struct Stated {
+    QString number;
+    qint64 cents = 0;
+};
 struct Named {
     QStringList marked;
     QStringList listed;
     QString rest;
+    QList<Stated> stated;
 };
 
 Named namedIn(QString details, const QStringList &names, const QDate &movedOn);

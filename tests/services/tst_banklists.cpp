@@ -175,6 +175,53 @@ private slots:
         QCOMPARE(settledBy(b, QStringLiteral("900.00"), payer, details, out), rows);
     }
 
+    // The amounts in brackets after the numbers are what each invoice is paid, when each number has one in euro,
+    // none is above its invoice's rest and together they are the movement's amount; else the invoices are paid in
+    // turn as above. Of Алфа's and Бета's items (alfaAndBeta).
+    void statedAmounts_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("details");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("payer");
+        QTest::addColumn<bool>("out");
+        const QString alfa = QStringLiteral("Алфа ЕООД");
+        const QString stranger = QStringLiteral("ALFA LTD");
+        const QString stated = QStringLiteral("ф-ри 101 (500,00) и 102 (400,00)");
+        const QStringList asStated{"101 500,00", "102 400,00"};
+        QTest::newRow("as stated") << "900.00" << stated << asStated << alfa << false;
+        QTest::newRow("unknown, as stated") << "900.00" << stated << asStated << stranger << false;
+        QTest::newRow("unknown, out, as stated") << "900.00" << stated << asStated << stranger << true;
+        QTest::newRow("less than the rests") << "400.00" << QStringLiteral("ф-ри 101 (100,00) и 102 (300,00)")
+                                             << QStringList{"101 100,00", "102 300,00"} << alfa << false;
+        QTest::newRow("in euro, with dates and years")
+            << "900.00" << QStringLiteral("ф-ри 0000000101 от 24.02.2026 (500,00 EUR), 102/2026 (€400,00)") << asStated
+            << alfa << false;
+        // Else in turn: 101 600,00, 102 300,00.
+        const QStringList inTurn{"101 600,00", "102 300,00"};
+        QTest::newRow("less than the amount") << "900.00" << QStringLiteral("ф-ри 101 (500,00) и 102 (300,00)")
+                                              << inTurn << alfa << false;
+        QTest::newRow("above a rest") << "900.00" << QStringLiteral("ф-ри 101 (700,00) и 102 (200,00)") << inTurn
+                                      << alfa << false;
+        QTest::newRow("one without") << "900.00" << QStringLiteral("ф-ри 101 (500,00) и 102") << inTurn << alfa
+                                     << false;
+        QTest::newRow("in leva") << "900.00" << QStringLiteral("ф-ри 101 (500,00 лв.) и 102 (400,00 лв.)") << inTurn
+                                 << alfa << false;
+        QTest::newRow("another invoice without") << "900.00" << QStringLiteral("ф-ри 101 (500,00) и 102 (400,00), ф-ра 24")
+                                                 << inTurn << alfa << false;
+    }
+    void statedAmounts()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, details);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, payer);
+        QFETCH(bool, out);
+        LedgerBooks b;
+        alfaAndBeta(b, out);
+        QCOMPARE(settledBy(b, amount, payer, details, out), rows);
+    }
+
     // Алфа owes 101, 102 and 103 of 500,00 each, Бета 104 of 500,00; 1 500,00 come on 10.03.2026. A range names each
     // number in it when all of them are invoices of the payer; else it names none, and the money is Алфа's credit.
     void ranges_data()
