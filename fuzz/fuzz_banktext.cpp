@@ -20,6 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QString &number : named.marked) {
         (void)tuvel::banktext::holdsNumber(named.rest, number);
         (void)tuvel::banktext::lastRun(number);
+        if (tuvel::banktext::rangeOf(number).size() > tuvel::banktext::MaxRange)
+            __builtin_trap();
+    }
+    // An amount stated for a number pays something.
+    for (const tuvel::banktext::Stated &stated : named.stated) {
+        if (stated.cents <= 0 || stated.number.isEmpty())
+            __builtin_trap();
     }
     (void)tuvel::banktext::digitRuns(named.rest);
     return 0;
