@@ -57,13 +57,18 @@ bool erasedSince(const Database &db, const QString &person, const QDateTime &at)
 }
 
 // What stands at a recorded path: the PDF the program wrote with those bytes; another file (a link, one whose bytes
-// changed, the company's own file) or none, which is not the program's; or a file that cannot be read now, which
-// may still be and waits for a later try.
+// changed, the company's own file) or none in a folder that can be listed, which is not the program's; or a file
+// that cannot be read now, or whose folder cannot be reached (a share offline, a drive taken out), which may still
+// be and waits for a later try.
 enum class Held { Ours, NotOurs, Unread };
 
 Held heldAt(const Database &db, const QString &path, const QString &sha256)
 {
     const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
+        const QFileInfo folder(info.absolutePath());
+        return folder.isDir() && folder.isReadable() && folder.isExecutable() ? Held::NotOurs : Held::Unread;
+    }
     if (!info.isFile() || info.isSymLink() || info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0
         || info.absoluteFilePath() == QFileInfo(db.path()).absoluteFilePath())
         return Held::NotOurs;

@@ -35,8 +35,9 @@ OpResult recordPreparedFile(const Database &db, const QString &path, const QByte
 QString keepPreparedFile(const Database &db, const QString &folder, const QString &name, const QByteArray &bytes,
                          const QStringList &persons, const QDateTime &paintedAt, QString *error = nullptr);
 
-// Inside the erasure's transaction: the recorded files of the person that still hold the bytes each was written with
-// (a file changed or replaced since is the user's and stays, and its record goes), their records marked as the
+// Inside the erasure's transaction: the recorded files of the person that still hold the bytes each was written with,
+// or cannot be read now, their folder out of reach maybe (a file changed or replaced since is the user's and stays,
+// and its record goes, as does the record of one gone from a folder that can be listed), their records marked as the
 // erasure's to remove. The caller removes them once the erasure stands; their records stay until then, so that a
 // run killed before it removes them at the next opening.
 QList<PreparedFile> takePreparedFiles(const Database &db, const QString &person);

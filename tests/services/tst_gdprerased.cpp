@@ -124,6 +124,8 @@ private slots:
     void removalReadsTheBytesAgain();
     void fileThatStaysIsNamedOnce();
     void unreadableFileWaits();
+    void unreachableFolderWaits_data();
+    void unreachableFolderWaits();
     void unrecordedFileGoesOnce_data();
     void unrecordedFileGoesOnce();
 };
@@ -606,6 +608,46 @@ void TestGdprErased::unreadableFileWaits()
 
 enum class Keeping { ErasedNameTakenAgain, NotRecorded, NotRecordedReplaced };
 Q_DECLARE_METATYPE(Keeping)
+
+void TestGdprErased::unreachableFolderWaits_data()
+{
+    QTest::addColumn<bool>("folderAway"); // else the file alone is gone from the folder
+    QTest::newRow("its folder on a share offline") << true;
+    QTest::newRow("the file removed from its folder") << false;
+}
+
+// His PDF in a folder that cannot be reached at his erasure (a share offline, a drive taken out) may come back with
+// it: its record stays, it is named once with its path, and it goes at the opening where the folder is back. A file
+// gone from a folder that is there is gone, and so is its record.
+void TestGdprErased::unreachableFolderWaits()
+{
+    QFETCH(bool, folderAway);
+    ErasedPeople b;
+    QTemporaryDir root;
+    const QString documents = root.filePath(QStringLiteral("Документи"));
+    const QString away = root.filePath(QStringLiteral("Документи извън мрежата"));
+    QVERIFY(QDir().mkdir(documents));
+    const QString path = documents + QStringLiteral("/ФА 0000000001.pdf");
+    const QByteArray bytes("%PDF-1.4 Фактура 0000000001 Иван Петров Иванов %%EOF");
+    QVERIFY(writeWholeFile(path, bytes));
+    const QString him = QStringLiteral("partner-%1").arg(b.partner);
+    QVERIFY(recordPreparedFile(*b.db, path, bytes, {him}, QDateTime::currentDateTime()).ok());
+    QVERIFY(folderAway ? QDir().rename(documents, away) : QFile::remove(path));
+    QVERIFY(b.gdpr().setKeepYears(1).ok());
+    const OpResult r = b.gdpr().erase(him, QDate(2030, 1, 2));
+    QCOMPARE(r.id, b.partner);
+    QCOMPARE(r.error.contains(QStringLiteral("„%1“").arg(QDir::toNativeSeparators(path))), folderAway);
+    const QString rows = QStringLiteral("SELECT COUNT(*) FROM prepared_files");
+    QCOMPARE(b.count(rows), folderAway ? 1 : 0);
+    QCOMPARE(removeErasedPreparedFiles(*b.db), folderAway ? QStringList{path} : QStringList());
+    const QString lines = QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action = ?");
+    QCOMPARE(b.count(lines, {QStringLiteral("Файлове на лице със заличени данни остават")}), folderAway ? 1 : 0);
+    if (folderAway)
+        QVERIFY(QDir().rename(away, documents));
+    QCOMPARE(removeErasedPreparedFiles(*b.db), QStringList());
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(b.count(rows), 0);
+}
 
 void TestGdprErased::unrecordedFileGoesOnce_data()
 {
