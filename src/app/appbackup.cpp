@@ -5,6 +5,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/plural.h"
+#include "services/backupstamps.h"
 #include "services/companyregistry.h"
 #include "services/settings.h"
 #include "services/support.h"
@@ -56,7 +57,7 @@ bool AppController::backupIfDue(const QDateTime &now)
         for (const BackupEntry &entry : registry.backups(db_->path())) {
             // Newest first: the first regular copy is the latest; one stamped past the clock (a clock set ahead
             // when it was made) tells nothing of when.
-            if (entry.schema != 0 || !CompanyRegistry::backupStamp(QFileInfo(entry.path), now).isValid())
+            if (entry.schema != 0 || !backupstamps::accepted(QFileInfo(entry.path), now).isValid())
                 continue;
             if (entry.created.secsTo(now) < qint64(hours) * 3600)
                 return false;

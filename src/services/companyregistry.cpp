@@ -4,6 +4,7 @@
 #include "companycopy.h"
 #include "companyfiles.h"
 #include "attachmentstore.h"
+#include "backupstamps.h"
 #include "gdpr.h"
 #include "core/access.h"
 #include "core/audit.h"
@@ -32,8 +33,6 @@ namespace tuvel {
 namespace {
 
 const QString Extension = QStringLiteral(".orx");
-// The stamp of backup names: local date and time.
-const QString StampFormat = QStringLiteral("yyyyMMdd-HHmmss");
 const QString NoCompany = QStringLiteral("Файлът не съдържа фирма.");
 // Copies made of a file that other connections keep changing before the backup gives up.
 constexpr int CopyAttempts = 3;
@@ -55,7 +54,7 @@ bool placeBackup(const QString &temp, const QString &dir, const QString &baseNam
 {
     const QString sideTemp = AttachmentStore::pathFor(temp);
     const bool withFiles = QFileInfo::exists(sideTemp);
-    QDateTime now = QDateTime::currentDateTime();
+    QDateTime now = backupClock();
     now = now.addMSecs(-now.time().msec());
     QDateTime start = now;
     for (const BackupEntry &e : existing) {
@@ -63,8 +62,8 @@ bool placeBackup(const QString &temp, const QString &dir, const QString &baseNam
             start = e.created.addSecs(1);
     }
     for (int later = 0; later < NameAttempts; ++later) {
-        const QString candidate =
-            QDir(dir).filePath(QStringLiteral("%1-%2.orx").arg(baseName, start.addSecs(later).toString(StampFormat)));
+        const QString stamp = start.addSecs(later).toString(backupstamps::Format);
+        const QString candidate = QDir(dir).filePath(QStringLiteral("%1-%2.orx").arg(baseName, stamp));
         const QString side = AttachmentStore::pathFor(candidate);
         if (companyfiles::occupied(candidate) || companyfiles::occupied(side))
             continue;
@@ -90,20 +89,6 @@ bool placeBackup(const QString &temp, const QString &dir, const QString &baseNam
     }
     return false;
 }
-
-} // namespace
-
-QDateTime CompanyRegistry::backupStamp(const QFileInfo &file, const QDateTime &now)
-{
-    const QString name = file.completeBaseName();
-    const qsizetype length = StampFormat.size();
-    if (name.size() <= length || name.at(name.size() - length - 1) != QLatin1Char('-'))
-        return {};
-    const QDateTime stamp = QDateTime::fromString(name.right(length), StampFormat);
-    return stamp.isValid() && stamp <= now.addSecs(1000) ? stamp : QDateTime();
-}
-
-namespace {
 
 // The temporary copy of a backup and the copy of its attached files beside it, removed.
 void removeBackupTemp(const QString &temp)
@@ -339,7 +324,7 @@ QList<BackupEntry> CompanyRegistry::backups(const QString &companyPath) const
             schema = m.captured(1).toInt(); // 0 when the digits do not fit
             remainder = m.captured(2);
         }
-        const QDateTime created = QDateTime::fromString(remainder, StampFormat);
+        const QDateTime created = QDateTime::fromString(remainder, backupstamps::Format);
         if (!created.isValid())
             continue;
         result.append(BackupEntry{file.absoluteFilePath(), created, file.size(), schema,
@@ -402,10 +387,8 @@ OpResult CompanyRegistry::autoBackup(const Database &db, int keep, QString *file
     if (filesError)
         *filesError = filesProblem;
     // The new backup stays; those stamped past the clock (set ahead when they were made) count after the others.
-    const QDateTime now = QDateTime::currentDateTime();
     QList<BackupEntry> kept = backups(db.path());
-    std::stable_partition(kept.begin(), kept.end(),
-                          [&now](const BackupEntry &e) { return backupStamp(QFileInfo(e.path), now).isValid(); });
+    backupstamps::newestFirst(kept, backupClock());
     int regular = 1;
     for (const BackupEntry &entry : std::as_const(kept)) {
         if (entry.schema != 0 || entry.path == target || ++regular <= keep)
@@ -522,17 +505,13 @@ OpResult CompanyRegistry::carrySameCompanyErasures(const Database &open, const Q
     // The folder's company files, and the company's newest backup, which keeps the erasures made before it also when
     // the company file cannot be read (an older one keeps no more): a run's parts (".orx-part", "-restore…") are not
     // named so. The newest is the one whose name bears the latest stamp of its making: a file's time tells when it
-    // was copied there, and an old backup copied back by hand would pass for the newest.
+    // was copied there, and an old backup copied back by hand would pass for the newest. With every stamp past the
+    // clock (a clock set back since), still the latest stamp.
     const QFileInfoList files =
         QDir(folder_).entryInfoList({QStringLiteral("*.orx")}, QDir::Files | QDir::Hidden, QDir::Name);
     QFileInfoList backups =
         QDir(backupsFolder()).entryInfoList({QStringLiteral("*.orx")}, QDir::Files | QDir::Hidden, QDir::Name);
-    const QDateTime now = QDateTime::currentDateTime();
-    std::stable_sort(backups.begin(), backups.end(), [&now](const QFileInfo &a, const QFileInfo &b) {
-        const QDateTime first = backupStamp(a, now);
-        const QDateTime second = backupStamp(b, now);
-        return first.isValid() && (!second.isValid() || first > second);
-    });
+    backupstamps::newestFirst(backups, backupClock());
     const QFileInfoList all = files + backups;
     // The copy the opening made before upgrading the file is the file as it was, not the newest backup; an earlier
     // opening's copy is the file it upgraded, an older one put back maybe, so the search goes on to a regular backup.

@@ -73,9 +73,6 @@ public:
     static QString namedFiles(const QStringList &names);
     // The backups of a company file, newest first.
     QList<BackupEntry> backups(const QString &companyPath) const;
-    // When the backup was made, by the stamp that ends its name ("<base>-yyyyMMdd-HHmmss.orx"); invalid for a name
-    // without one, or with one past `now` by more than a clock's drift, which no backup made so far bears.
-    static QDateTime backupStamp(const QFileInfo &file, const QDateTime &now);
     // A checked backup into the backups folder with the checked copy of the attached files beside it, keeping the
     // newest `keep` regular backups and their copies, itself among them; those stamped past the clock count last. Its name is stamped to the second, or with the first later
     // second whose name is free: it never replaces another backup. A copy of the attached files that fails leaves the backup

@@ -10,6 +10,7 @@
 #include "core/wholefile.h"
 #include "services/attachments.h"
 #include "services/attachmentstore.h"
+#include "services/backupstamps.h"
 #include "services/companyfiles.h"
 #include "services/companyregistry.h"
 #include "services/gdpr.h"
@@ -177,6 +178,7 @@ private slots:
     void openingReadsTheNewestBackupSafely();
     void olderFilePutBackAfterAnUpdate_data();
     void olderFilePutBackAfterAnUpdate();
+    void backupsStampedAheadReadNewestFirst();
 };
 
 void TestErasureRestore::restoreKeepsTheErasure()
@@ -738,6 +740,48 @@ void TestErasureRestore::olderFilePutBackAfterAnUpdate()
         for (const QString &secret : {Ivan, IvanNumber, QStringLiteral("BG18RZBB91550123456789")})
             QVERIFY2(!rows.contains(secret), qPrintable(secret));
     }
+}
+
+// Backups of 01.12 to 10.12.2026, and the clock fallen back to 01.01.2020, before every stamp. Иван (partner 7) was
+// erased on 10.12 after 09:00; only the backup of 10.12, 16:00, holds the erasure. The backup of 01.12 copied by hand
+// over the company file takes it from the backup of 10.12, the latest stamp, not from the first by name.
+void TestErasureRestore::backupsStampedAheadReadNewestFirst()
+{
+    Sealing company(QStringLiteral("123456786"), User);
+    company.addIvan();
+    const QString iban = QStringLiteral("BG18RZBB91550123456789");
+    company.db->exec(QStringLiteral("UPDATE partners SET iban = ? WHERE id = 7"), {iban});
+    const QString path = company.db->path();
+    const QDir folder(company.registry.backupsFolder());
+    QVERIFY(QDir().mkpath(folder.path()));
+    const auto named = [&](int day, const QString &time) {
+        return folder.filePath(QStringLiteral("%1-202612%2-%3.orx")
+                                   .arg(QFileInfo(path).completeBaseName())
+                                   .arg(day, 2, 10, QLatin1Char('0'))
+                                   .arg(time));
+    };
+    for (int day = 1; day <= 10; ++day)
+        QVERIFY(CompanyRegistry::backup(*company.db, named(day, QStringLiteral("090000"))).ok());
+    const OpResult gone = GdprService{*company.db, User}.erase(QStringLiteral("partner-7"), QDate(2030, 1, 1));
+    QVERIFY2(gone.ok(), qPrintable(gone.error));
+    QVERIFY(CompanyRegistry::backup(*company.db, named(10, QStringLiteral("160000"))).ok());
+    company.db.reset();
+    for (const QString &log : {QStringLiteral("-wal"), QStringLiteral("-shm"), QString()})
+        QFile::remove(path + log);
+    QVERIFY(QFile::copy(named(1, QStringLiteral("090000")), path));
+
+    const std::function<QDateTime()> clock = backupClock;
+    backupClock = [] { return QDateTime(QDate(2020, 1, 1), QTime(9, 0)); };
+    const auto realClock = qScopeGuard([&] { backupClock = clock; });
+    const auto db = Database::open(path);
+    db->damageCheck().waitForFinished();
+    QStringList erased;
+    const OpResult r = company.registry.carrySameCompanyErasures(*db, path, User, &erased);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(erased, QStringList{QStringLiteral("контрагент № 7")});
+    const QString rows = test::snapshot(*db);
+    for (const QString &secret : {Ivan, IvanNumber, iban})
+        QVERIFY2(!rows.contains(secret), qPrintable(secret));
 }
 
 QTEST_GUILESS_MAIN(TestErasureRestore)
