@@ -17,6 +17,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 #include <stdexcept>
@@ -101,27 +102,34 @@ qint64 interestMicros(const std::map<QDate, Decimal> &rates, const std::map<QDat
     return sum;
 }
 
-// The days charged by interest notes that stand, one span a charge's days, with the sum charged on them and what of
-// it is posted, by their last day.
+// The days charged by interest notes that stand, one span a charge's days, with the sum charged on them, what of
+// it is posted and whether the latest posted note on them gave back, by their last day.
 struct ChargedSpan {
     QDate from;
     QDate to;
     Money charged;
     Money posted;
+    bool givenBack = false;
 };
 
 std::vector<ChargedSpan> chargedSpans(const Database &db, const QString &key)
 {
     std::vector<ChargedSpan> spans;
-    db.each(QStringLiteral("SELECT n.from_date, n.to_date, SUM(n.amount_cents), SUM(CASE WHEN d.status = ? THEN "
-                           "n.amount_cents ELSE 0 END) FROM interest_notes n JOIN documents d ON d.id = n.document_id "
-                           "WHERE n.item_key = ? AND %1 GROUP BY n.from_date, n.to_date ORDER BY n.to_date, n.from_date")
-                .arg(reversal::notReversed(QStringLiteral("n.document_id"))),
+    db.each(QStringLiteral("SELECT n.from_date, n.to_date, SUM(n.amount_cents), SUM(CASE WHEN d.status = ?1 THEN "
+                           "n.amount_cents ELSE 0 END), (SELECT m.amount_cents < 0 FROM interest_notes m JOIN "
+                           "documents md ON md.id = m.document_id WHERE m.item_key = ?2 AND m.from_date = n.from_date "
+                           "AND m.to_date = n.to_date AND md.status = ?1 AND %2 ORDER BY md.doc_date DESC, md.id "
+                           "DESC, m.id DESC LIMIT 1) FROM interest_notes n JOIN documents d ON d.id = n.document_id "
+                           "WHERE n.item_key = ?2 AND %1 GROUP BY n.from_date, n.to_date ORDER BY n.to_date, "
+                           "n.from_date")
+                .arg(reversal::notReversed(QStringLiteral("n.document_id")),
+                     reversal::notReversed(QStringLiteral("md.id"))),
             {docstatus::Posted, key}, [&](const SqlRow &q) {
                 const QDate from = fromIsoDate(q.text(0));
                 const QDate to = fromIsoDate(q.text(1));
                 if (from.isValid() && to.isValid())
-                    spans.push_back(ChargedSpan{from, to, Money{q.integer(2)}, Money{q.integer(3)}});
+                    spans.push_back(
+                        ChargedSpan{from, to, Money{q.integer(2)}, Money{q.integer(3)}, q.integer(4) != 0});
             });
     return spans;
 }
@@ -175,34 +183,49 @@ QDate reversedPaymentFrom(const Database &db, const QString &key)
 }
 
 // The storno of a memorial order of interest while a later one that stands gave back some of what it charged on its
-// days: the give-back would stay, taking back interest that nothing charges any more.
+// days: the give-back would stay, taking back interest that nothing charges any more. Likewise of one that gave back
+// on an item in a currency while a later one charged those days again: such an item gives nothing back, so the days
+// would stay charged twice.
 QString interestReversal(const PostingContext &context, const Document &source)
 {
     if (source.typeCode != doctype::Memorial)
         return {};
     const Database &db = context.database;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT g.document_id, c.item_key, d.type_code, COALESCE(d.number, '') FROM "
-                                         "interest_notes c JOIN interest_notes g ON g.item_key = c.item_key AND "
-                                         "g.document_id > c.document_id AND g.amount_cents < 0 AND g.from_date <= "
-                                         "c.to_date AND g.to_date >= c.from_date JOIN documents d ON d.id = "
-                                         "g.document_id WHERE c.document_id = ? AND c.amount_cents > 0 AND ")
+    QSqlQuery q = db.exec(QStringLiteral("SELECT g.document_id, c.item_key, d.type_code, COALESCE(d.number, ''), "
+                                         "c.amount_cents > 0 FROM interest_notes c JOIN interest_notes g ON g.item_key "
+                                         "= c.item_key AND g.document_id > c.document_id AND (g.amount_cents < 0) = "
+                                         "(c.amount_cents > 0) AND g.amount_cents <> 0 AND g.from_date <= c.to_date "
+                                         "AND g.to_date >= c.from_date JOIN documents d ON d.id = g.document_id WHERE "
+                                         "c.document_id = ? AND c.amount_cents <> 0 AND ")
                               + reversal::notReversed(QStringLiteral("d.id"))
-                              + QStringLiteral(" ORDER BY g.document_id DESC LIMIT 1"),
+                              + QStringLiteral(" ORDER BY g.document_id DESC"),
                           {source.id});
-    if (!q.next())
-        return {};
-    const std::optional<OpenItem> item = SettlementService{db}.item(q.value(1).toString());
-    const QString reference = item ? item->reference() : q.value(1).toString();
-    Document giveBack;
-    giveBack.typeCode = q.value(2).toString();
-    giveBack.number = q.value(3).toString();
-    if (giveBack.number.isEmpty())
-        return QStringLiteral("Черновата %1 връща начислената в повече лихва за забава по %2 за дните, начислени с %3. "
-                              "Изтрийте първо черновата, после сторнирайте %3.")
-            .arg(giveBack.reference(), reference, source.reference());
-    return QStringLiteral("%1 върна начислената в повече лихва за забава по %2 за дните, начислени с %3. Сторнирайте "
-                          "първо %1, после %3.")
-        .arg(giveBack.reference(), reference, source.reference());
+    while (q.next()) {
+        const bool charge = q.value(4).toBool();
+        const std::optional<OpenItem> item = SettlementService{db}.item(q.value(1).toString());
+        if (!charge && (!item || item->currency.isEmpty()))
+            continue;
+        const QString reference = item ? item->reference() : q.value(1).toString();
+        Document later;
+        later.typeCode = q.value(2).toString();
+        later.number = q.value(3).toString();
+        if (!charge && later.number.isEmpty())
+            return QStringLiteral("Черновата %1 начислява отново лихвата за забава по %2 за дните, върнати с %3. "
+                                  "Изтрийте първо черновата, после сторнирайте %3.")
+                .arg(later.reference(), reference, source.reference());
+        if (!charge)
+            return QStringLiteral("%1 начисли отново лихвата за забава по %2 за дните, върнати с %3. Сторнирайте "
+                                  "първо %1, после %3.")
+                .arg(later.reference(), reference, source.reference());
+        if (later.number.isEmpty())
+            return QStringLiteral("Черновата %1 връща начислената в повече лихва за забава по %2 за дните, начислени с "
+                                  "%3. Изтрийте първо черновата, после сторнирайте %3.")
+                .arg(later.reference(), reference, source.reference());
+        return QStringLiteral("%1 върна начислената в повече лихва за забава по %2 за дните, начислени с %3. "
+                              "Сторнирайте първо %1, после %3.")
+            .arg(later.reference(), reference, source.reference());
+    }
+    return {};
 }
 
 } // namespace
@@ -231,15 +254,20 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
         if (!item.dueDate.isValid() || item.dueDate >= asOf)
             continue;
         // Days not yet charged accrue only on an item left to pay; an overpaid item holds the partner's credit. An
-        // item in a currency that stands is counted again only while left to pay, from a payment reversed since and
-        // upwards, as its revaluations change its euro amount; one a reversal took back owes nothing in any currency,
-        // as neither does one credited whole after a payment (the paid sum is left as the partner's credit).
+        // item in a currency that stands is counted again only upwards, from a payment reversed since or from days
+        // given back while a reversal that no longer stands took it back, as its revaluations change its euro
+        // amount; one a reversal took back owes nothing in any currency, as neither does one credited whole after a
+        // payment (the paid sum is left as the partner's credit).
         const bool owing = item.unpaid();
         const bool takenBack = item.reversed || item.creditedWhole;
         const bool inCurrency = !item.currency.isEmpty() && !takenBack;
-        if (!owing && (inCurrency || !chargedKeys.contains(item.key)))
+        if (!owing && !chargedKeys.contains(item.key))
             continue;
         const std::vector<ChargedSpan> spans = chargedSpans(db, item.key);
+        const bool givenBack =
+            std::any_of(spans.begin(), spans.end(), [](const ChargedSpan &span) { return span.givenBack; });
+        if (!owing && inCurrency && !givenBack)
+            continue;
         const std::map<QDate, Money> payments = takenBack ? std::map<QDate, Money>{} : paymentsByDate(db, item.key);
         const Money amount = takenBack ? Money{} : item.amount;
         const auto interestOf = [&](const ChargedSpan &span) {
@@ -256,9 +284,11 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
             line.from = spans.back().to.addDays(1);
         const QDate newFrom = owing ? line.from : QDate();
         if (inCurrency) {
-            // A payment reversed since took back what charged spans were worked out on: from the first of them that
-            // owes more now, the spans are charged again at what they owe less what was charged on them.
-            if (const QDate reversedFrom = reversedPaymentFrom(db, item.key); reversedFrom.isValid()) {
+            // A payment reversed since took back what charged spans were worked out on, and a reversal of the item
+            // gave back what spans last given back owe again now that it no longer stands: from the first of them
+            // that owes more now, the spans are charged again at what they owe less what was charged on them.
+            const QDate reversedFrom = reversedPaymentFrom(db, item.key);
+            if (reversedFrom.isValid() || givenBack) {
                 std::vector<Money> due;
                 for (const ChargedSpan &span : spans)
                     due.push_back(interestOf(span) - span.charged);
@@ -266,7 +296,9 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
                     Money owed;
                     for (std::size_t i = first; i < spans.size(); ++i)
                         owed += due[i];
-                    if (spans[first].to < reversedFrom || due[first].cents <= 0 || owed.cents <= 0)
+                    const bool changed =
+                        spans[first].givenBack || (reversedFrom.isValid() && spans[first].to >= reversedFrom);
+                    if (!changed || due[first].cents <= 0 || owed.cents <= 0)
                         continue;
                     for (std::size_t i = first; i < spans.size(); ++i) {
                         if (due[i].cents != 0)
@@ -277,7 +309,7 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
                     break;
                 }
             }
-            if (line.from > asOf)
+            if (line.from > asOf || (line.parts.isEmpty() && !newFrom.isValid()))
                 continue;
         } else {
             // A payment keyed or reversed since, or a reversal of the item, changed what charged spans were worked

@@ -61,6 +61,8 @@ private slots:
     void givenBack();
     void givenBackOffEachItemsAccount();
     void givenBackOffEachSpansAccount();
+    void chargedAgainAfterNoteStornoed_data();
+    void chargedAgainAfterNoteStornoed();
     void currencyItem_data();
     void currencyItem();
 };
@@ -684,6 +686,91 @@ void TestLateInterest::givenBackOffEachSpansAccount()
                               {code})
                      .toLongLong(),
                  qint64(0));
+}
+
+void TestLateInterest::chargedAgainAfterNoteStornoed_data()
+{
+    QTest::addColumn<qint64>("paid"); // in euro on 05.03.2026, 0 when none
+    QTest::addColumn<qint64>("cents"); // of the run on 30.04.2026
+    QTest::addColumn<qint64>("base");
+    QTest::addColumn<qint64>("mayCents"); // of May's 31 days after a revaluation of +50,00
+    // 2 000,00 USD = 1 800,00 EUR due 31.01.2026 at 10 % / 365; 28.02 charged 28 days: 13,81; credited whole on
+    // 10.03, 31.03 gave the 13,81 back; the note stornoed on 15.04. On 30.04 February again (13,81) and 01.03–30.04.
+    // 500,00 USD (450,00) paid on 05.03: 4 days on 1 800,00 (1,972603) and 57 on 1 350,00 (21,082192) = 23,05.
+    // May on 1 400,00: 11,890411.
+    QTest::newRow("part paid") << qint64(45000) << qint64(1381 + 2305) << qint64(135000) << qint64(1189);
+    // Nothing paid: 61 days on 1 800,00 = 30,082192; May on 1 850,00: 15,712329.
+    QTest::newRow("nothing paid") << qint64(0) << qint64(1381 + 3008) << qint64(180000) << qint64(1571);
+}
+
+// The storno of the note that credited a currency invoice whole: the days whose interest it gave back are charged
+// again.
+void TestLateInterest::chargedAgainAfterNoteStornoed()
+{
+    QFETCH(qint64, paid);
+    QFETCH(qint64, cents);
+    QFETCH(qint64, base);
+    QFETCH(qint64, mayCents);
+    Interest b;
+    b.param(QStringLiteral("interest.late_rate"), QStringLiteral("2026-01-01"), QStringLiteral("10"));
+    b.param(QStringLiteral("interest.day_basis"), QStringLiteral("2026-01-01"), QStringLiteral("365"));
+    const qint64 sale = b.invoice(QStringLiteral("ФА"), DocKind::Sell, b.alfa, QDate(2026, 1, 3), 180000, 0,
+                                  QDate(2026, 1, 31), 0, false);
+    b.inCurrency(sale, QStringLiteral("USD"), 200000, 0);
+    b.post(sale);
+    const auto entriesOf = [&](const OpResult &r) {
+        return r.ok() ? b.db->scalar(QStringLiteral("SELECT group_concat(debit_code || '/' || credit_code || ' ' || "
+                                                    "amount_cents, '; ') FROM entries WHERE document_id = ?"),
+                                     {r.id})
+                            .toString()
+                      : r.error;
+    };
+    QCOMPARE(entriesOf(b.service().chargeInterest(0, QDate(2026, 2, 28), QStringLiteral("702"), true)),
+             QStringLiteral("411/702 1381"));
+    if (paid > 0) {
+        SettlementInput in;
+        in.key = LedgerBooks::docKey(sale);
+        in.amount = Money{paid};
+        in.fxAmount = Money{50000};
+        b.payment(QDate(2026, 3, 5), {LedgerBooks::line(QStringLiteral("503"), QStringLiteral("411"), paid, b.alfa)},
+                  {in});
+    }
+    DocumentService documents(b.d(), Actor, PostingAccounts{});
+    const OpResult note = documents.creditNote(sale, QDate(2026, 3, 10), QStringLiteral("Грешка във фактурата"));
+    QCOMPARE(note.error, QString());
+    const OpResult back = b.service().chargeInterest(0, QDate(2026, 3, 31), QStringLiteral("702"), true);
+    QCOMPARE(entriesOf(back), QStringLiteral("702/411 1381"));
+    QCOMPARE(documents.storno(note.id, QDate(2026, 4, 15)).error, QString());
+
+    const QDate april30(2026, 4, 30);
+    QString problem;
+    const QList<InterestLine> due = b.service().interest(april30, 0, &problem);
+    QCOMPARE(problem, QString());
+    QCOMPARE(due.size(), 1);
+    QCOMPARE(due[0].from, QDate(2026, 2, 1));
+    QCOMPARE(due[0].days, 89);
+    QCOMPARE(due[0].base.cents, base);
+    QCOMPARE(due[0].charged.cents, qint64(0));
+    QCOMPARE(due[0].amount.cents, cents);
+    const OpResult again = b.service().chargeInterest(0, april30, QStringLiteral("702"), true);
+    QCOMPARE(entriesOf(again), QStringLiteral("411/702 %1").arg(cents));
+    QVERIFY(b.service().interest(april30, 0, &problem).isEmpty());
+    // The give-back goes only after what charged its days again: February would stay charged twice.
+    QCOMPARE(documents.storno(back.id, QDate(2026, 4, 30)).error,
+             QStringLiteral("%1 начисли отново лихвата за забава по %2 за дните, върнати с %3. Сторнирайте първо %1, "
+                            "после %3.")
+                 .arg(b.repo().reference(again.id), b.repo().reference(sale), b.repo().reference(back.id)));
+
+    // Charged again once: a revaluation of +50,00 on 31.05 counts on May's 31 days alone.
+    const qint64 revalued =
+        b.document(QDate(2026, 5, 31), {LedgerBooks::line(QStringLiteral("411"), QStringLiteral("702"), 5000, b.alfa)});
+    b.db->exec(QStringLiteral("INSERT INTO fx_revaluations (document_id, item_key, as_of, rate_micros, amount_cents) "
+                              "VALUES (?, ?, '2026-05-31', 1000000, 5000)"),
+               {revalued, LedgerBooks::docKey(sale)});
+    const QList<InterestLine> may = b.service().interest(QDate(2026, 5, 31), 0, &problem);
+    QCOMPARE(may.size(), 1);
+    QCOMPARE(may[0].from, QDate(2026, 5, 1));
+    QCOMPARE(may[0].amount.cents, mayCents);
 }
 
 void TestLateInterest::currencyItem_data()
