@@ -73,6 +73,8 @@ private slots:
     void endAfterMonthsAccruedWithoutTheAsset_data();
     void endAfterMonthsAccruedWithoutTheAsset();
     void endBeforeADraftAccruedWithoutTheAsset();
+    void endBeforeMonthsOfAnAssetWrittenOff_data();
+    void endBeforeMonthsOfAnAssetWrittenOff();
 };
 
 void TestAssetSuspensions::endAfterMonthsAccruedWithoutTheAsset_data()
@@ -81,19 +83,19 @@ void TestAssetSuspensions::endAfterMonthsAccruedWithoutTheAsset_data()
     QTest::addColumn<int>("last");      // the last month of the conservation in 2026
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<int>("inUse");     // the machine's first month of 2026 in use, with 200,00 and 300,00 due
-    const QString three = QStringLiteral("За 04.2026 вече са начислени амортизации без актив ДА-1, тогава в консервация "
-                                         "(МО 4): последният месец на консервацията е 06.2026 или по-късен. За "
-                                         "по-ранен край сторнирайте първо МО 4, МО 5, МО 6, после приключете "
-                                         "консервацията и начислете месеците отново.");
+    const QString three = QStringLiteral("За 04.2026 вече са начислени амортизации без актива ДА-1, тогава в "
+                                         "консервация (МО 4): последният месец на консервацията трябва да е 06.2026 "
+                                         "или по-късен. За по-ранен край сторнирайте първо МО 4, МО 5, МО 6, после "
+                                         "приключете консервацията и начислете месеците отново.");
     // April to June would stand in use with nothing accrued, and their accruals posted refuse them again.
     QTest::newRow("before the months accrued") << true << 3 << three << 4;
     // The tax book took its 300,00 of each month; the books none.
     QTest::newRow("before the months accrued, in the books only") << false << 3 << three << 4;
     QTest::newRow("before the last month accrued")
         << true << 5
-        << QStringLiteral("За 06.2026 вече са начислени амортизации без актив ДА-1, тогава в консервация (МО 6): "
-                          "последният месец на консервацията е 06.2026 или по-късен. За по-ранен край сторнирайте "
-                          "първо МО 6, после приключете консервацията и начислете месеца отново.")
+        << QStringLiteral("За 06.2026 вече са начислени амортизации без актива ДА-1, тогава в консервация (МО 6): "
+                          "последният месец на консервацията трябва да е 06.2026 или по-късен. За по-ранен край "
+                          "сторнирайте първо МО 6, после приключете консервацията и начислете месеца отново.")
         << 6;
     QTest::newRow("with the last month accrued") << true << 6 << QString() << 7;
     QTest::newRow("after the last month accrued") << true << 8 << QString() << 9;
@@ -145,6 +147,105 @@ void TestAssetSuspensions::endBeforeADraftAccruedWithoutTheAsset()
                          {b.machine})
                  .toString(),
              QStringLiteral("20000/30000"));
+}
+
+void TestAssetSuspensions::endBeforeMonthsOfAnAssetWrittenOff_data()
+{
+    QTest::addColumn<QString>("disposal"); // "posted", "draft", "june" (posted, June accrued), "closed" (2026 after it)
+    QTest::addColumn<QString>("refusal");  // of the end with 03.2026
+    const QString head = QStringLiteral("За 04.2026 вече са начислени амортизации без актива ДА-1, тогава в "
+                                        "консервация (МО 4): последният месец на консервацията трябва да е 05.2026 или "
+                                        "по-късен.");
+    QTest::newRow("the disposal stornoed first")
+        << "posted"
+        << head + QStringLiteral(" За по-ранен край сторнирайте първо отписването (МО 6), после МО 4, МО 5, приключете "
+                                 "консервацията, начислете месеците отново и отпишете актива отново.");
+    QTest::newRow("the disposal's draft deleted first")
+        << "draft"
+        << head + QStringLiteral(" За по-ранен край изтрийте първо черновата на отписването от 15.06.2026, после МО "
+                                 "4, МО 5, приключете консервацията, начислете месеците отново и отпишете актива "
+                                 "отново.");
+    // June accrued for the computer alone after the sale (МО 7) would leave the machine in use and never accrued
+    // then once the disposal is taken back.
+    QTest::newRow("the disposal stornoed first, June accrued")
+        << "june"
+        << head + QStringLiteral(" За по-ранен край сторнирайте първо отписването (МО 6), после МО 4, МО 5, МО 7, "
+                                 "приключете консервацията, начислете отново месеците до 05.2026, отпишете актива "
+                                 "отново и начислете отново следващите.");
+    // The disposal stays: its storno would fall in a closed month.
+    QTest::newRow("the disposal's year closed")
+        << "closed"
+        << head + QStringLiteral(" Отписването (МО 6) не може да се сторнира. Период 12.2026 е приключен. Отключете го "
+                                 "от Файл › Периоди.");
+}
+
+// The machine in conservation from 01.2026 with January to May accrued for the computer alone (МО 1 to МО 5), sold
+// on 15.06.2026 with nothing accrued of it (МО 6: 12 000,00 to 609). The conservation ended with 03.2026 leaves April
+// and May in use, 200,00 each (300,00 in the tax book), and no accrual takes a machine written off: the end is
+// refused and changes nothing. Following it, the disposal taken back first, the machine sold again writes off
+// 400,00 of depreciation and 11 600,00 to 609, and 11 400,00 in the tax book (12 000,00 less April and May).
+void TestAssetSuspensions::endBeforeMonthsOfAnAssetWrittenOff()
+{
+    QFETCH(QString, disposal);
+    QFETCH(QString, refusal);
+    Suspended b(true, 5);
+    b.account(QStringLiteral("609"), QStringLiteral("active_passive"));
+    const QDate sold(2026, 6, 15);
+    const OpResult first = b.life().dispose(b.machine, sold, QStringLiteral("sale"), QStringLiteral("609"),
+                                            disposal != QLatin1String("draft"));
+    QVERIFY2(first.ok(), qPrintable(first.error));
+    QCOMPARE(b.codes(first.id), QStringList{QStringLiteral("609/204 1200000")});
+    const bool june = disposal == QLatin1String("june");
+    if (june) {
+        const OpResult accrued = b.assets().accrue(2026, 6, true);
+        QVERIFY2(accrued.ok(), qPrintable(accrued.error));
+    }
+    if (disposal == QLatin1String("closed")) {
+        for (int month = 1; month <= 12; ++month)
+            b.closeMonth(2026, month);
+    }
+    const QString before = b.content();
+    QCOMPARE(b.life().resume(b.machine, QDate(2026, 3, 1)).error, refusal);
+    QCOMPARE(b.content(), before);
+    if (disposal == QLatin1String("closed")) {
+        // Ended with May, the machine written off leaves no month in use.
+        const OpResult ended = b.life().resume(b.machine, QDate(2026, 5, 1));
+        QVERIFY2(ended.ok(), qPrintable(ended.error));
+        return;
+    }
+    // The way the refusal names, on 10.07.2026.
+    const QDate day(2026, 7, 10);
+    const OpResult undone = disposal == QLatin1String("draft") ? b.service().deleteDraft(first.id)
+                                                               : b.service().storno(first.id, day);
+    QVERIFY2(undone.ok(), qPrintable(undone.error));
+    for (int month = 4; month <= (june ? 6 : 5); ++month) {
+        const OpResult storno = b.service().storno(b.assets().documentFor(2026, month), day);
+        QVERIFY2(storno.ok(), qPrintable(storno.error));
+    }
+    const OpResult ended = b.life().resume(b.machine, QDate(2026, 3, 1));
+    QVERIFY2(ended.ok(), qPrintable(ended.error));
+    for (int month = 4; month <= 5; ++month) {
+        const OpResult accrued = b.assets().accrue(2026, month, true);
+        QVERIFY2(accrued.ok(), qPrintable(accrued.error));
+    }
+    const OpResult again = b.life().dispose(b.machine, sold, QStringLiteral("sale"), QStringLiteral("609"), true);
+    QVERIFY2(again.ok(), qPrintable(again.error));
+    QCOMPARE(b.codes(again.id), (QStringList{QStringLiteral("241/204 40000"), QStringLiteral("609/204 1160000")}));
+    QCOMPARE(b.d().scalar(QStringLiteral("SELECT disposal_tax_cents FROM fixed_assets WHERE id = ?"), {b.machine})
+                 .toLongLong(),
+             qint64(1140000));
+    if (june) {
+        // June again, for the computer alone: the machine was sold in it.
+        const OpResult accrued = b.assets().accrue(2026, 6, true);
+        QVERIFY2(accrued.ok(), qPrintable(accrued.error));
+        QCOMPARE(b.d()
+                     .scalar(QStringLiteral("SELECT COUNT(*) FROM asset_depreciation d JOIN documents doc ON doc.id = "
+                                            "d.document_id WHERE d.asset_id = ? AND d.month = 6 AND "
+                                            "d.amount_cents <> 0 AND doc.status = 'posted' AND doc.storno_of IS NULL"),
+                             {b.machine})
+                     .toInt(),
+                 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAssetSuspensions)
