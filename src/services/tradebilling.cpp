@@ -164,6 +164,14 @@ void giveBack(const PostingContext &context, const Document &note, qint64 invoic
     writeBilled(db, note.id, order);
 }
 
+QString billedAfter(const QString &alias, const QString &noteId, const QString &draft)
+{
+    const QString stamp = QStringLiteral("(SELECT COALESCE(posted_at, '') FROM documents WHERE id = %1)").arg(noteId);
+    return QStringLiteral("(%1.status = %3 OR COALESCE(%1.posted_at, '') > %4 OR (COALESCE(%1.posted_at, '') = %4 "
+                          "AND %1.id > %2))")
+        .arg(alias, noteId, draft, stamp);
+}
+
 QString noteStornoRefusal(const Database &db, const Document &note)
 {
     if (note.typeCode != doctype::CreditNote || note.isWholeCreditNote())
@@ -180,21 +188,19 @@ QString noteStornoRefusal(const Database &db, const Document &note)
             + QStringLiteral(") - l.quantity_micros FROM trade_invoice_lines il JOIN trade_lines l ON l.id = "
                              "il.trade_line_id WHERE il.document_id = ?1"),
         {note.id});
-    // Only an invoice posted after the note (by its posting stamp, then its id) or still a draft can have billed
-    // again what the note gave back: of the excess, what they bill, the latest first, until they hold it.
-    const QVariant stamp =
-        db.scalar(QStringLiteral("SELECT COALESCE(posted_at, '') FROM documents WHERE id = ?"), {note.id});
+    // Only an invoice billed after the note can have billed again what the note gave back: of the excess, what
+    // they bill, the latest first, until they hold it.
     QList<qint64> ids;
     while (over.next()) {
         qint64 past = over.value(1).toLongLong();
         QSqlQuery later = db.exec(
             QStringLiteral("SELECT o.document_id, o.quantity_micros FROM trade_invoice_lines o JOIN documents d ON "
                            "d.id = o.document_id WHERE o.trade_line_id = ?1 AND o.document_id NOT IN (?2, ?3) AND "
-                           "o.quantity_micros > 0 AND (d.status = ?4 OR COALESCE(d.posted_at, '') > ?5 OR "
-                           "(COALESCE(d.posted_at, '') = ?5 AND d.id > ?2)) AND ")
+                           "o.quantity_micros > 0 AND ")
+                + billedAfter(QStringLiteral("d"), QStringLiteral("?2"), QStringLiteral("?4")) + QStringLiteral(" AND ")
                 + reversal::notReversed(QStringLiteral("o.document_id"))
                 + QStringLiteral(" ORDER BY d.status = ?4 DESC, d.posted_at DESC, d.id DESC"),
-            {over.value(0), note.id, invoice, docstatus::Draft, stamp});
+            {over.value(0), note.id, invoice, docstatus::Draft});
         while (past > 0 && later.next()) {
             ids << later.value(0).toLongLong();
             past -= later.value(1).toLongLong();

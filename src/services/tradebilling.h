@@ -15,6 +15,10 @@ namespace tuvel::tradebilling {
 // nought; a final invoice bills none below nought, whatever an older file keeps under it.
 QString billedBy(const QString &alias);
 
+// Whether the row `alias` of documents was billed after the note `noteId` (SQL expressions; `draft` stands for the
+// draft status): still a draft, or posted after the note, by the posting stamp, then the id.
+QString billedAfter(const QString &alias, const QString &noteId, const QString &draft);
+
 // Writes what the posted final invoice bills of its order.
 void billPosted(const PostingContext &context, const Document &doc);
 

@@ -443,8 +443,10 @@ QString restoredInvoiceRefusal(const PostingContext &context, const Document &so
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT DISTINCT o.document_id FROM trade_invoice_lines il "
                        "JOIN trade_lines l ON l.id = il.trade_line_id JOIN trade_docs t ON t.id = l.trade_doc_id "
-                       "JOIN trade_invoice_lines o ON o.trade_line_id = il.trade_line_id AND o.document_id > ?2 AND "
-                       "o.quantity_micros > 0 AND ")
+                       "JOIN trade_invoice_lines o ON o.trade_line_id = il.trade_line_id AND o.quantity_micros > 0 "
+                       "JOIN documents od ON od.id = o.document_id AND ")
+            + tradebilling::billedAfter(QStringLiteral("od"), QStringLiteral("?2"), QStringLiteral("?4"))
+            + QStringLiteral(" AND ")
             + reversal::notReversed(QStringLiteral("o.document_id"))
             + QStringLiteral(" WHERE il.document_id = ?1 AND ")
             + tradebilling::billedBy(QStringLiteral("il")) + QStringLiteral(" + (SELECT SUM(")
@@ -455,7 +457,7 @@ QString restoredInvoiceRefusal(const PostingContext &context, const Document &so
             + QStringLiteral(") > MAX(l.quantity_micros, CASE WHEN t.kind = ?3 THEN (SELECT "
                              "COALESCE(SUM(r.quantity_micros), 0) FROM trade_receipts r WHERE r.trade_line_id = l.id) "
                              "ELSE 0 END) ORDER BY o.document_id"),
-        {invoiceId, source.id, PurchaseOrder});
+        {invoiceId, source.id, PurchaseOrder, docstatus::Draft});
     while (q.next())
         billing << q.value(0).toLongLong();
     QList<qint64> deducting;

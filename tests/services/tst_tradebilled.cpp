@@ -316,6 +316,86 @@ private slots:
         QVERIFY2(back.ok(), qPrintable(back.error));
         QCOMPARE(b.state(order), left);
     }
+
+    void wholeNoteStornoAfterTheQuantitiesBilledAgain_data()
+    {
+        QTest::addColumn<QString>("when"); // when ФА 2's draft is made and posted beside the note
+        QTest::addColumn<bool>("refused"); // the note's storno refused while ФА 2 stands
+        QTest::addColumn<QString>("left"); // the order's line once the note (ФА 2 before it, if refused) is stornoed
+        // ФА 1 of 8 × 50,00 = 400,00, credited whole; ФА 2 then posted for 10 × 10,00 = 100,00. The note's storno
+        // would bill 18 of 10, though 400,00 + 100,00 stay within the order's 500,00.
+        QTest::newRow("ФА 2's draft older than the note") << "draft" << true << "остава за фактуриране 2";
+        QTest::newRow("ФА 2 made after the note") << "after" << true << "остава за фактуриране 2";
+        // ФА 2 posted for the other 2 × 50,00 before the note: its storno brings back the 10 that stood before it.
+        QTest::newRow("ФА 2 posted before the note") << "before" << false << QString();
+    }
+
+    // The order of 10 × 50,00, ФА 1 for 8 credited whole and ФА 2 beside the note: where ФА 2 was posted after the
+    // note, whenever its draft was made, the storno is refused naming it and changes nothing.
+    void wholeNoteStornoAfterTheQuantitiesBilledAgain()
+    {
+        QFETCH(QString, when);
+        QFETCH(bool, refused);
+        QFETCH(QString, left);
+        Books b;
+        const qint64 order =
+            b.saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("Маса"), 10 * One, 50 * One, 0, b.table)});
+        const auto billing = [](qint64 quantity, qint64 price) {
+            return [=](const QList<DocLine> &drafted) {
+                QList<DocLine> lines = drafted;
+                lines.first().quantity = Decimal{quantity};
+                lines.first().price = Decimal{price};
+                return lines;
+            };
+        };
+        // Posted within one second, the documents bear stamps a minute apart in the order they are posted.
+        int minute = 0;
+        const auto stamp = [&](qint64 id) {
+            b.db->exec(QStringLiteral("UPDATE documents SET posted_at = ? WHERE id = ?"),
+                       {QStringLiteral("2026-03-10T09:%1:00").arg(minute++, 2, 10, QLatin1Char('0')), id});
+        };
+        const OpResult final = b.trade().invoice(order, Day, QString());
+        QVERIFY2(final.ok(), qPrintable(final.error));
+        QVERIFY2(b.postLines(final.id, billing(8 * One, 50 * One)).ok(), "ФА 1");
+        stamp(final.id);
+        QCOMPARE(b.base(final.id), qint64(40'000));
+        OpResult again;
+        if (when != QLatin1String("after"))
+            again = b.trade().invoice(order, Day.addDays(1), QString());
+        if (when == QLatin1String("before")) {
+            QVERIFY2(b.postLines(again.id, billing(2 * One, 50 * One)).ok(), "ФА 2");
+            stamp(again.id);
+        }
+        const OpResult note = b.service().creditNote(final.id, Day.addDays(2), QStringLiteral("Грешка"));
+        QVERIFY2(note.ok(), qPrintable(note.error));
+        stamp(note.id);
+        if (when != QLatin1String("before")) {
+            if (when == QLatin1String("after"))
+                again = b.trade().invoice(order, Day.addDays(5), QString());
+            QVERIFY2(again.ok(), qPrintable(again.error));
+            QVERIFY2(b.postLines(again.id, billing(10 * One, 10 * One)).ok(), "ФА 2");
+            stamp(again.id);
+            QCOMPARE(b.base(again.id), qint64(10'000));
+            QCOMPARE(b.state(order), QStringLiteral("цена по фактура 10, по поръчка 50"));
+        } else {
+            QCOMPARE(b.state(order), QStringLiteral("остава за фактуриране 8"));
+        }
+        const DocumentRepository repository(*b.db);
+        if (refused) {
+            const QString before = snapshotBesideRefusals(*b.db);
+            const OpResult refusal = b.service().storno(note.id, Day.addDays(6));
+            QCOMPARE(refusal.error, QStringLiteral("Кредитното известие %1 не може да бъде сторнирано: то връща %2, а "
+                                                   "след кредитирането ѝ същите количества са фактурирани отново с "
+                                                   "%3. Първо сторнирайте или изтрийте %3.")
+                                        .arg(repository.reference(note.id), repository.reference(final.id),
+                                             repository.reference(again.id)));
+            QCOMPARE(snapshotBesideRefusals(*b.db), before);
+            QVERIFY2(b.service().storno(again.id, Day.addDays(6)).ok(), "storno of the second invoice");
+        }
+        const OpResult back = b.service().storno(note.id, Day.addDays(7));
+        QVERIFY2(back.ok(), qPrintable(back.error));
+        QCOMPARE(b.state(order), left);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTradeBilled)
