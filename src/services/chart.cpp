@@ -165,10 +165,8 @@ OpResult ChartService::write(const AccountInput &input, bool isNew, const QStrin
         const QString before = db.scalar(QStringLiteral("SELECT name FROM accounts WHERE code = ?"), {code}).toString();
         db.exec(QStringLiteral("UPDATE accounts SET name = ?, kind = ?, analytics = ?, active = ? WHERE code = ?"),
                 {name, input.kind, analytics, input.active ? 1 : 0, code});
-        // Renamed, it gains the row it would have gained when added under the new name; a row the company removed
-        // stays removed while the name stays.
         if (before != name)
-            StatementForms::mapDeferredTax(db, user, code);
+            StatementForms::renameDeferredTax(db, user, code, before);
     }
     writeAudit(db, user,
                QStringLiteral("%1 сметка %2 %3%4")

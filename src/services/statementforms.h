@@ -161,6 +161,13 @@ struct StatementForms {
     // A cost account of deferred taxes (named so) stands on "Разходи за данъци от печалбата": its row is added,
     // inside the caller's write and recorded as done by `user`, on the same terms. Whether it was added.
     static bool mapDeferredTax(const Database &db, const QString &user, const QString &account);
+    // An account renamed from `before`: renamed to a deferred tax's name, it gains that row; renamed from one to a
+    // name that is not, it loses the row its name gave (not one the company added itself), recorded as done by
+    // `user`. A row the company removed stays removed while the name stays a deferred tax's.
+    static void renameDeferredTax(const Database &db, const QString &user, const QString &account,
+                                  const QString &before);
+    // How the audit log's record of a row of the mapping added by the user begins.
+    static const QString RowAddedAction;
     // The income statement's profit-tax row, "Разходи за данъци от печалбата".
     static const QString ProfitTaxRow;
     // Of the accounts, those the income statement's mapping puts on its profit-tax row.

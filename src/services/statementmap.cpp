@@ -111,7 +111,7 @@ OpResult StatementForms::addMap(const QString &form, const QString &prefix, cons
                               .lastInsertId()
                               .toLongLong();
         writeAudit(db, user,
-                   QStringLiteral("Връзка сметки–редове: %1, сметки %2 към ред %3")
+                   RowAddedAction + QStringLiteral("%1, сметки %2 към ред %3")
                        .arg(formName(form), start.isEmpty() ? QStringLiteral("(останалите)") : start, target),
                    Entity, id);
         return OpResult{id, QString()};

@@ -1,5 +1,5 @@
 // The rows an account gains in the statements' mapping when it appears: an allowance of impaired receivables, a
-// deferred tax's cost.
+// deferred tax's cost (lost again when renamed to another cost).
 
 #include "statementforms.h"
 
@@ -25,7 +25,28 @@ const QString DecidedAsShipped = QStringLiteral(
     "AND substr(?2, 1, length(m.prefix)) = m.prefix AND length(m.prefix) = (SELECT MAX(length(c.prefix)) "
     "FROM form_map c WHERE c.form = ?1 AND substr(?2, 1, length(c.prefix)) = c.prefix))");
 
+// A deferred tax's account is a cost account, but the profit tax's own.
+bool deferredTaxAccount(const QString &account)
+{
+    return account.startsWith(QLatin1Char('6')) && account != QLatin1String("691");
+}
+
+// A deferred tax's own name, in any case („Отсрочени данъци“, „Разходи за отсрочен данък“, „Разходи/приходи от
+// отсрочени данъчни активи“), not interest or another cost that names a deferral of tax („Лихви по отсрочено плащане
+// на данъци“, „Лихви по отсрочени данъчни задължения“). Read here, not by LIKE, which folds the case of Latin letters
+// only.
+bool deferredTaxName(const QString &name)
+{
+    static const QRegularExpression deferred(
+        QStringLiteral("^[^\\p{L}]*(?:(?:разход|приход)\\p{L}*(?:(?:\\s*[/(]\\s*|\\s+и\\s+)(?:разход|приход)"
+                       "\\p{L}*\\)?)?\\s+(?:за|от|по)\\s+)?отсрочен\\p{L}*\\s+(?:корпоративн\\p{L}*\\s+)?данъ"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    return deferred.match(name).hasMatch();
+}
+
 } // namespace
+
+const QString StatementForms::RowAddedAction = QStringLiteral("Връзка сметки–редове: ");
 
 bool StatementForms::mapAllowance(const Database &db, const QString &account)
 {
@@ -46,15 +67,9 @@ bool StatementForms::mapAllowance(const Database &db, const QString &account)
 
 bool StatementForms::mapDeferredTax(const Database &db, const QString &user, const QString &account)
 {
-    // The accounts of the deferred taxes are told by their name, as the upgrade that mapped them told them.
-    if (!account.startsWith(QLatin1Char('6')) || account == QLatin1String("691"))
-        return false;
-    // Read here, not by LIKE, which folds the case of Latin letters only.
-    static const QRegularExpression deferred(QStringLiteral("тсроч.*дан"),
-                                             QRegularExpression::CaseInsensitiveOption
-                                                 | QRegularExpression::DotMatchesEverythingOption);
-    const QString name = db.scalar(QStringLiteral("SELECT name FROM accounts WHERE code = ?"), {account}).toString();
-    if (!deferred.match(name).hasMatch())
+    if (!deferredTaxAccount(account)
+        || !deferredTaxName(
+            db.scalar(QStringLiteral("SELECT name FROM accounts WHERE code = ?"), {account}).toString()))
         return false;
     const bool added = db.exec(QStringLiteral("INSERT OR IGNORE INTO form_map (form, prefix, measure, line_code) "
                                               "SELECT ?1, ?2, ?3, ?4 WHERE ")
@@ -69,6 +84,36 @@ bool StatementForms::mapDeferredTax(const Database &db, const QString &user, con
                        .arg(account),
                    Entity, 0);
     return added;
+}
+
+void StatementForms::renameDeferredTax(const Database &db, const QString &user, const QString &account,
+                                       const QString &before)
+{
+    if (!deferredTaxAccount(account))
+        return;
+    const bool was = deferredTaxName(before);
+    const bool is =
+        deferredTaxName(db.scalar(QStringLiteral("SELECT name FROM accounts WHERE code = ?"), {account}).toString());
+    if (!was) {
+        mapDeferredTax(db, user, account);
+        return;
+    }
+    if (is)
+        return;
+    // The row its name gave, but one the company added itself.
+    const bool removed =
+        db.exec(QStringLiteral("DELETE FROM form_map WHERE form = ?1 AND prefix = ?2 AND measure = ?3 AND line_code = "
+                               "?4 AND builtin = 0 AND NOT EXISTS (SELECT 1 FROM audit_log a WHERE a.entity = ?5 AND "
+                               "a.entity_id = form_map.id AND substr(a.action, 1, length(?6)) = ?6)"),
+                {stmtform::IncomeStatement, account, stmtmeasure::NetDebit, ProfitTaxRow, Entity, RowAddedAction})
+            .numRowsAffected()
+        > 0;
+    if (removed)
+        writeAudit(db, user,
+                   QStringLiteral("Сметка %1 вече не се показва на ред 14200 „Разходи за данъци от печалбата“ в "
+                                  "отчета за приходите и разходите")
+                       .arg(account),
+                   Entity, 0);
 }
 
 } // namespace tuvel

@@ -683,6 +683,27 @@ void TestMigrations::upgradeKeepsData_data()
                                                  "('BS', '49', 'credit_balance', '07801'), "
                                                  "('PL', '69', 'net_debit', '10500')")}
         << statementRows << rowsDefaults;
+    // A cost named after a deferral of tax, not a deferred tax's own name, loses the row the upgrade gave it, in any
+    // case (623, 6231, 699); the deferred tax keeps its own (692), and so does a row the company added itself (694).
+    int beforeNames = 0;
+    while (beforeNames < Database::migrationScripts().size()
+           && !Database::migrationScripts().at(beforeNames).endsWith(QLatin1String("_deferred_tax_rows.sql")))
+        ++beforeNames;
+    QTest::newRow("costs named after a deferral of tax lose the profit tax's row") << beforeNames
+        << QStringList{QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES "
+                                      "('623', 'ЛИХВИ ПО ОТСРОЧЕНО ПЛАЩАНЕ НА ДАНЪЦИ', 'expense'), "
+                                      "('6231', 'Лихви по отсрочени данъчни задължения', 'expense'), "
+                                      "('692', 'РАЗХОДИ ЗА ОТСРОЧЕНИ ДАНЪЦИ', 'expense'), "
+                                      "('694', 'Лихви по отсрочено плащане на данъци', 'expense'), "
+                                      "('699', 'Разходи по отсрочване на данъци', 'expense')"),
+                       QStringLiteral("INSERT INTO form_map (id, form, prefix, measure, line_code) "
+                                      "VALUES (9000, 'PL', '694', 'net_debit', '14200')"),
+                       QStringLiteral("INSERT INTO audit_log (user_name, action, entity, entity_id) VALUES ('Иван', "
+                                      "'Връзка сметки–редове: Отчет за приходите и разходите, сметки 694 към ред "
+                                      "14200', 'form_map', 9000)")}
+        << QStringLiteral("SELECT group_concat(prefix || ' ' || line_code, ', ') FROM (SELECT * FROM form_map WHERE "
+                          "form = 'PL' AND prefix IN ('623', '6231', '692', '694', '699') ORDER BY prefix)")
+        << QStringLiteral("692 14200, 694 14200");
     // The sales of long-term assets (705) on the other incomes and their detail, the invoiced revenue of the other
     // incomes no longer there: rows where the account's deciding rows are as shipped, the company's own kept, and
     // the invoiced row with them where 705 gains none.

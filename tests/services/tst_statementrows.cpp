@@ -108,6 +108,8 @@ private slots:
     void linesByHand();
     void profitTaxLeavesTheTaxRowsOut_data();
     void profitTaxLeavesTheTaxRowsOut();
+    void deferredTaxByName_data();
+    void deferredTaxByName();
 };
 
 // Each company's 2026, its lines as shown at 31.12.2026; a line not named is not compared.
@@ -128,7 +130,8 @@ private slots:
 //   deferred tax: 692 „Разходи за отсрочени данъци“ added to the chart, then the trading year and Дт 692 Кт 4520
 //     200,00: 13000 4 500,00, 14100 5 500,00, 14200 200,00, 14400 5 300,00, nothing among the other costs; the same
 //     after the mapping is reset, and the same for 692 added as „Други разходи“ and renamed so before the year, or
-//     added in capitals.
+//     added in capitals; renamed from it to „Консултантски услуги“, 692 is a cost again: 10500 200,00, 13000
+//     4 700,00, 14100 5 300,00, nothing on 14200.
 void TestStatementRows::linesByHand_data()
 {
     QTest::addColumn<QString>("company");
@@ -164,6 +167,8 @@ void TestStatementRows::linesByHand_data()
     QTest::newRow("a deferred tax's account added, the mapping reset") << "692 reset" << "PL" << deferred;
     QTest::newRow("an account renamed to a deferred tax") << "692 renamed" << "PL" << deferred;
     QTest::newRow("a deferred tax's account added in capitals") << "692 capitals" << "PL" << deferred;
+    QTest::newRow("a deferred tax's account renamed to a cost")
+        << "692 renamed away" << "PL" << "10500 200,00; 13000 4 700,00; 14100 5 300,00; 14200 0,00; 14400 5 300,00";
 }
 
 void TestStatementRows::linesByHand()
@@ -237,6 +242,17 @@ void TestStatementRows::linesByHand()
                  1);
         if (company == QLatin1String("692 reset"))
             QVERIFY(forms.resetMap(stmtform::IncomeStatement).ok());
+        if (company == QLatin1String("692 renamed away")) {
+            AccountInput cost = deferred;
+            cost.name = QStringLiteral("Консултантски услуги");
+            QVERIFY(chart.save(cost, false).ok());
+            QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE entity = 'form_map' AND "
+                                                 "action = ?"),
+                                  {QStringLiteral("Сметка 692 вече не се показва на ред 14200 „Разходи за данъци от "
+                                                  "печалбата“ в отчета за приходите и разходите")})
+                         .toLongLong(),
+                     1);
+        }
         b.tradingYear();
         b.order(QStringLiteral("692"), QStringLiteral("4520"), 20000);
     } else {
@@ -266,27 +282,41 @@ void TestStatementRows::linesByHand()
 //   nothing on 692, or the accrual itself booked to 692 (550,00, added back as on 691): the base 5 500,00;
 //   that accrual topped up by hand Дт 692 Кт 4541 50,00, or reduced Кт 692 Дт 4541 50,00: accrued 600,00 or 500,00
 //     against 550,00 due, the base 5 500,00 and nothing left out;
-//   692 an ordinary cost: Дт 692 200,00 lowers the base to 5 300,00, the tax 530,00.
+//   692 an ordinary cost: Дт 692 200,00 lowers the base to 5 300,00, the tax 530,00; so too once renamed from the
+//     deferred tax to „Консултантски услуги“, or renamed in capitals after the company took its row 14200 off;
+//   the company's own row 14200 of 692 stays when 692 is renamed „Консултантски услуги“, whether its name was
+//     „Други разходи“ or the deferred tax's (the row it gained taken off, the company's added by hand).
 void TestStatementRows::profitTaxLeavesTheTaxRowsOut_data()
 {
     QTest::addColumn<QString>("steps");
     QTest::addColumn<qint64>("base");
     QTest::addColumn<qint64>("tax");
     QTest::addColumn<qint64>("posted");
+    QTest::addColumn<qint64>("accrued");
     QTest::addColumn<QString>("leftOut");
     QTest::newRow("deferred tax expense on 692") << "expense" << qint64(550000) << qint64(55000) << qint64(0)
-                                                 << "692 200,00";
+                                                 << qint64(0) << "692 200,00";
     QTest::newRow("deferred tax income on 692") << "income" << qint64(550000) << qint64(55000) << qint64(0)
-                                                << "692 −100,00";
+                                                << qint64(0) << "692 −100,00";
     QTest::newRow("deferred tax income on 792 mapped to 14200")
-        << "792" << qint64(550000) << qint64(55000) << qint64(0) << "792 −100,00";
-    QTest::newRow("nothing on the deferred tax") << "none" << qint64(550000) << qint64(55000) << qint64(0) << "";
-    QTest::newRow("the accrual booked to 692") << "accrual" << qint64(550000) << qint64(55000) << qint64(55000) << "";
+        << "792" << qint64(550000) << qint64(55000) << qint64(0) << qint64(0) << "792 −100,00";
+    QTest::newRow("nothing on the deferred tax") << "none" << qint64(550000) << qint64(55000) << qint64(0) << qint64(0)
+                                                 << "";
+    QTest::newRow("the accrual booked to 692")
+        << "accrual" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(55000) << "";
     QTest::newRow("the accrual to 692 topped up by hand")
-        << "top-up" << qint64(550000) << qint64(55000) << qint64(60000) << "";
+        << "top-up" << qint64(550000) << qint64(55000) << qint64(60000) << qint64(55000) << "";
     QTest::newRow("the accrual to 692 reduced by hand")
-        << "reduction" << qint64(550000) << qint64(55000) << qint64(50000) << "";
-    QTest::newRow("692 an ordinary cost") << "cost" << qint64(530000) << qint64(53000) << qint64(0) << "";
+        << "reduction" << qint64(550000) << qint64(55000) << qint64(50000) << qint64(55000) << "";
+    QTest::newRow("692 an ordinary cost") << "cost" << qint64(530000) << qint64(53000) << qint64(0) << qint64(0) << "";
+    QTest::newRow("renamed from the deferred tax")
+        << "renamed away" << qint64(530000) << qint64(53000) << qint64(0) << qint64(0) << "";
+    QTest::newRow("renamed in capitals, its row taken off")
+        << "capitals" << qint64(530000) << qint64(53000) << qint64(0) << qint64(0) << "";
+    QTest::newRow("the company's own row, renamed")
+        << "own row" << qint64(550000) << qint64(55000) << qint64(0) << qint64(0) << "692 200,00";
+    QTest::newRow("the company's own row of the deferred tax, renamed")
+        << "own deferred row" << qint64(550000) << qint64(55000) << qint64(0) << qint64(0) << "692 200,00";
 }
 
 void TestStatementRows::profitTaxLeavesTheTaxRowsOut()
@@ -295,35 +325,61 @@ void TestStatementRows::profitTaxLeavesTheTaxRowsOut()
     QFETCH(qint64, base);
     QFETCH(qint64, tax);
     QFETCH(qint64, posted);
+    QFETCH(qint64, accrued);
     QFETCH(QString, leftOut);
     Books b;
     const ChartService chart{b.d_(), Actor};
+    const StatementForms forms{b.d_(), Actor, false};
     AccountInput account;
     account.code = QStringLiteral("692");
     account.name = QStringLiteral("Други разходи");
     account.kind = QStringLiteral("expense");
     QVERIFY(chart.save(account, true).ok());
-    if (steps != QLatin1String("cost")) {
+    const auto ownRow = [&] {
+        const qint64 row = b.db->scalar(QStringLiteral("SELECT id FROM form_map WHERE form = 'PL' AND prefix = '692'"))
+                               .toLongLong();
+        if (row > 0)
+            QVERIFY(forms.removeMap(row).ok());
+    };
+    if (steps == QLatin1String("own row")) {
+        QVERIFY(forms.addMap(stmtform::IncomeStatement, QStringLiteral("692"), stmtmeasure::NetDebit,
+                             QStringLiteral("14200"))
+                    .ok());
+    } else if (steps != QLatin1String("cost")) {
         account.name = QStringLiteral("Разходи за отсрочени данъци");
+        QVERIFY(chart.save(account, false).ok());
+    }
+    if (steps == QLatin1String("own deferred row")) {
+        ownRow();
+        QVERIFY(forms.addMap(stmtform::IncomeStatement, QStringLiteral("692"), stmtmeasure::NetDebit,
+                             QStringLiteral("14200"))
+                    .ok());
+    } else if (steps == QLatin1String("capitals")) {
+        ownRow();
+        account.name = QStringLiteral("РАЗХОДИ ЗА ОТСРОЧЕНИ ДАНЪЦИ");
+        QVERIFY(chart.save(account, false).ok());
+    }
+    if (steps == QLatin1String("renamed away") || steps.startsWith(QLatin1String("own"))) {
+        account.name = QStringLiteral("Консултантски услуги");
         QVERIFY(chart.save(account, false).ok());
     }
     b.tradingYear();
     const ProfitTaxService service{b.d_(), Actor};
-    if (steps == QLatin1String("expense") || steps == QLatin1String("cost")) {
+    if (steps == QLatin1String("expense") || steps == QLatin1String("cost") || steps == QLatin1String("renamed away")
+        || steps == QLatin1String("capitals") || steps.startsWith(QLatin1String("own"))) {
         b.order(QStringLiteral("692"), QStringLiteral("4520"), 20000);
     } else if (steps == QLatin1String("income")) {
         b.order(QStringLiteral("4520"), QStringLiteral("692"), 10000);
     } else if (steps == QLatin1String("792")) {
         b.account(QStringLiteral("792"), QStringLiteral("active_passive"), QStringLiteral("7"));
-        const StatementForms forms{b.d_(), Actor, false};
         QVERIFY(forms.addMap(stmtform::IncomeStatement, QStringLiteral("792"), stmtmeasure::NetDebit,
                              QStringLiteral("14200"))
                     .ok());
         b.order(QStringLiteral("4520"), QStringLiteral("792"), 10000);
     } else if (steps == QLatin1String("accrual") || steps == QLatin1String("top-up")
                || steps == QLatin1String("reduction")) {
-        const OpResult accrued = service.accrue(2026, QStringLiteral("692"), QStringLiteral("4541"), true);
-        QVERIFY2(accrued.ok(), qPrintable(accrued.error));
+        const OpResult accrual = service.accrue(2026, QStringLiteral("692"), QStringLiteral("4541"), true);
+        QVERIFY2(accrual.ok(), qPrintable(accrual.error));
         if (steps == QLatin1String("top-up"))
             b.order(QStringLiteral("692"), QStringLiteral("4541"), 5000);
         else if (steps == QLatin1String("reduction"))
@@ -334,10 +390,54 @@ void TestStatementRows::profitTaxLeavesTheTaxRowsOut()
     QCOMPARE(service.accountingResult(2026).cents, base);
     QCOMPARE(c.tax.cents, tax);
     QCOMPARE(c.posted.cents, posted);
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM entries WHERE note = ?"),
+                          {ProfitTaxService::accruedNote()})
+                 .toLongLong(),
+             accrued);
     QStringList left;
     for (const auto &[code, amount] : c.taxRowAccounts)
         left << code + QLatin1Char(' ') + amount.toString();
     QCOMPARE(left.join(QStringLiteral("; ")), leftOut);
+}
+
+// An account added under its name, then Дт it Кт 401 120,00 in the trading year: a deferred tax's own name, in any
+// case, puts it on 14200 and the base stays 5 500,00 (tax 550,00); interest or another cost that names a deferral of
+// tax is a cost of its own row, 5 380,00 and 538,00.
+void TestStatementRows::deferredTaxByName_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("taxRow");
+    QTest::addColumn<qint64>("tax");
+    QTest::newRow("deferred taxes") << "692" << "Разходи за отсрочени данъци" << true << qint64(55000);
+    QTest::newRow("a deferred tax, in capitals") << "692" << "ОТСРОЧЕН ДАНЪК" << true << qint64(55000);
+    QTest::newRow("deferred tax assets and liabilities")
+        << "692" << "Разходи/приходи от отсрочени данъчни активи и пасиви" << true << qint64(55000);
+    QTest::newRow("interest on a deferred payment of taxes")
+        << "623" << "Лихви по отсрочено плащане на данъци" << false << qint64(53800);
+    QTest::newRow("interest on deferred tax liabilities")
+        << "623" << "ЛИХВИ ПО ОТСРОЧЕНИ ДАНЪЧНИ ЗАДЪЛЖЕНИЯ" << false << qint64(53800);
+    QTest::newRow("costs of a tax deferral") << "699" << "Разходи по отсрочване на данъци" << false << qint64(53800);
+}
+
+void TestStatementRows::deferredTaxByName()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QFETCH(bool, taxRow);
+    QFETCH(qint64, tax);
+    Books b;
+    AccountInput account;
+    account.code = code;
+    account.name = name;
+    account.kind = QStringLiteral("expense");
+    QVERIFY(ChartService(b.d_(), Actor).save(account, true).ok());
+    b.tradingYear();
+    b.order(code, QStringLiteral("401"), 12000);
+    const ProfitTaxComputation c = ProfitTaxService(b.d_(), Actor).compute(2026);
+    QCOMPARE(StatementForms::onProfitTaxRow(b.d_(), {code}).size(), taxRow ? 1 : 0);
+    QCOMPARE(c.accountingResult.cents, taxRow ? 550000 : 538000);
+    QCOMPARE(c.tax.cents, tax);
 }
 
 QTEST_GUILESS_MAIN(TestStatementRows)
