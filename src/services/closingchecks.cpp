@@ -305,8 +305,8 @@ void bankChecks(const ClosingService &s, Lines &out, const QDate &last)
     }
 }
 
-// The corporate tax the year's books give against the tax accrued for it, by the accrual or by hand on the profit-tax
-// row's accounts against its payable: a document posted after the accrual (or after a close and its storno) leaves
+// The corporate tax the year's books give against the tax accrued for it, by the accrual or by hand on its expense
+// account against its payable: a document posted after the accrual (or after a close and its storno) leaves
 // the difference to accrue before the year is closed again.
 void profitTaxCheck(const ClosingService &s, Lines &out, int year)
 {

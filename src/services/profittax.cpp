@@ -99,10 +99,10 @@ std::pair<Money, QString> postedTax(const Database &db, int year)
 }
 
 // What the year holds on the profit-tax row's accounts (691 and those the income statement puts on its row) beside
-// the accruals' lines and the tax on expenses, each as debit less credit: the tax booked by hand on any of them
-// against an account the profit tax is accrued to, a close into 12x keyed as a plain document on 691, the rest of 691
-// (deferred tax, tax keyed under another name), which the books' figures leave as they are, and the rest of each other
-// account, by code, left out of the accounting result as a deferred tax is.
+// the accruals' lines and the tax on expenses, each as debit less credit: the tax booked by hand on an account the
+// profit tax is accrued on against one it is accrued to, a close into 12x keyed as a plain document on 691, the rest
+// of 691 (deferred tax, tax keyed under another name), which the books' figures leave as they are, and the rest of
+// each other account, by code, left out of the accounting result as a deferred tax is.
 struct OnTaxRow {
     Money hand;
     Money closed;
@@ -110,24 +110,35 @@ struct OnTaxRow {
     QList<QPair<QString, Money>> taxRows;
 };
 
-// The accounts the profit tax of the year is accrued to: those of its accruals and `payable`, else the last
-// accrual's, else the program's own.
-QStringList payables(const Database &db, int year, const QString &payable)
+// The accounts the profit tax of the year is accrued on and to: 691 and the expense accounts of its accruals, and
+// their payables with `payable`; else the last accrual's accounts, else the program's own payable.
+struct AccrualAccounts {
+    QStringList expenses{QStringLiteral("691")};
+    QStringList payables;
+};
+
+AccrualAccounts accrualAccounts(const Database &db, int year, const QString &payable)
 {
-    QStringList codes;
+    AccrualAccounts codes;
+    const auto add = [](QStringList &list, const QString &code) {
+        if (!code.isEmpty() && !list.contains(code))
+            list << code;
+    };
     for (const TaxLine &line : taxLines(db, year, ProfitTaxService::basisStart())) {
-        const QString code = line.note == ProfitTaxService::accruedNote()   ? line.credit
-                             : line.note == ProfitTaxService::reducedNote() ? line.debit
-                                                                            : QString();
-        if (!code.isEmpty() && !codes.contains(code))
-            codes << code;
+        if (line.note == ProfitTaxService::accruedNote()) {
+            add(codes.expenses, line.debit);
+            add(codes.payables, line.credit);
+        } else if (line.note == ProfitTaxService::reducedNote()) {
+            add(codes.expenses, line.credit);
+            add(codes.payables, line.debit);
+        }
     }
-    if (!payable.isEmpty() && !codes.contains(payable))
-        codes << payable;
-    if (codes.isEmpty()) {
-        const QString last =
-            ProfitTaxService(db, QString()).lastAccrualAccounts(ProfitTaxService::basisStart() + QLatin1Char('%')).second;
-        codes << (last.isEmpty() ? ProfitTaxService::payableAccount() : last);
+    add(codes.payables, payable);
+    if (codes.payables.isEmpty()) {
+        const auto [expense, last] =
+            ProfitTaxService(db, QString()).lastAccrualAccounts(ProfitTaxService::basisStart() + QLatin1Char('%'));
+        add(codes.expenses, expense);
+        codes.payables << (last.isEmpty() ? ProfitTaxService::payableAccount() : last);
     }
     return codes;
 }
@@ -172,13 +183,15 @@ OnTaxRow onTaxRow(const Database &db, int year, const QString &payable)
     takeOff(net, taxLines(db, year, ProfitTaxService::basisStart()), true);
     takeOff(net, taxLines(db, year, ExpenseBasisStart), false);
     const QStringList onRow = StatementForms::onProfitTaxRow(db, codes);
-    const QStringList accrual = payables(db, year, payable);
+    const AccrualAccounts accrual = accrualAccounts(db, year, payable);
     QMap<QString, Money> left;
     for (auto it = net.cbegin(); it != net.cend(); ++it) {
         const auto &[code, other] = it.key();
         if (code != QLatin1String("691") && !onRow.contains(code))
             continue;
-        if (accrual.contains(other))
+        // Tax by hand only on an account the accruals book the tax on: another of the row's against the same
+        // payable (a deferred tax kept beside the current) is no accrual of it.
+        if (accrual.expenses.contains(code) && accrual.payables.contains(other))
             split.hand += it.value();
         else if (code != QLatin1String("691"))
             left[code] += it.value();

@@ -282,6 +282,8 @@ void TestStatementRows::linesByHand()
 //   nothing on 692, or the accrual itself booked to 692 (550,00, added back as on 691): the base 5 500,00;
 //   that accrual topped up by hand Дт 692 Кт 4541 50,00, or reduced Кт 692 Дт 4541 50,00: accrued 600,00 or 500,00
 //     against 550,00 due, the base 5 500,00 and nothing left out;
+//   the deferred tax Дт 692 Кт 4520 200,00 on the payable the current tax is then accrued to (Дт 691 Кт 4520): no
+//     current tax, the accrual books the whole 550,00;
 //   692 an ordinary cost: Дт 692 200,00 lowers the base to 5 300,00, the tax 530,00; so too once renamed from the
 //     deferred tax to „Консултантски услуги“, or renamed in capitals after the company took its row 14200 off;
 //   the company's own row 14200 of 692 stays when 692 is renamed „Консултантски услуги“, whether its name was
@@ -308,6 +310,8 @@ void TestStatementRows::profitTaxLeavesTheTaxRowsOut_data()
         << "top-up" << qint64(550000) << qint64(55000) << qint64(60000) << qint64(55000) << "";
     QTest::newRow("the accrual to 692 reduced by hand")
         << "reduction" << qint64(550000) << qint64(55000) << qint64(50000) << qint64(55000) << "";
+    QTest::newRow("deferred and current tax on one payable")
+        << "one payable" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(55000) << "692 200,00";
     QTest::newRow("692 an ordinary cost") << "cost" << qint64(530000) << qint64(53000) << qint64(0) << qint64(0) << "";
     QTest::newRow("renamed from the deferred tax")
         << "renamed away" << qint64(530000) << qint64(53000) << qint64(0) << qint64(0) << "";
@@ -384,6 +388,10 @@ void TestStatementRows::profitTaxLeavesTheTaxRowsOut()
             b.order(QStringLiteral("692"), QStringLiteral("4541"), 5000);
         else if (steps == QLatin1String("reduction"))
             b.order(QStringLiteral("4541"), QStringLiteral("692"), 5000);
+    } else if (steps == QLatin1String("one payable")) {
+        b.order(QStringLiteral("692"), QStringLiteral("4520"), 20000);
+        const OpResult accrual = service.accrue(2026, QStringLiteral("691"), QStringLiteral("4520"), true);
+        QVERIFY2(accrual.ok(), qPrintable(accrual.error));
     }
     const ProfitTaxComputation c = service.compute(2026);
     QCOMPARE(c.accountingResult.cents, base);
