@@ -64,7 +64,7 @@ QString noteSubject(const QString &number, const QDate &date)
 
 // The posted VAT documents of the month in date, id and entry order, with their partners as issued; a supplier's
 // note shows its own date, the document's being the day it came. A customs declaration, and its storno, show the
-// declaration's number.
+// declaration's number; a cash-VAT protocol, and its storno, the number of the invoice or note it is to.
 QList<VatDoc> load(const Database &db, int year, int month)
 {
     QList<VatDoc> docs;
@@ -74,7 +74,8 @@ QList<VatDoc> load(const Database &db, int year, int month)
     db.each(
         QStringLiteral(
             "SELECT d.id, d.type_code, d.kind, COALESCE(CASE WHEN v.doc_code IN (?, ?, ?, ?) THEN "
-            "(SELECT r.number FROM documents r WHERE r.id = d.related_doc_id) WHEN v.doc_code = ? THEN "
+            "(SELECT r.number FROM documents r WHERE r.id = COALESCE(d.related_doc_id, (SELECT s.related_doc_id "
+            "FROM documents s WHERE s.id = d.storno_of))) WHEN v.doc_code = ? THEN "
             "COALESCE(d.note_reason, (SELECT s.note_reason FROM documents s WHERE s.id = d.storno_of)) END, d.number, "
             "''), CASE WHEN d.type_code IN (?, ?) THEN COALESCE(d.tax_event_date, d.doc_date) ELSE d.doc_date END, "
             "d.basis, ") + issuedparty::name() + QStringLiteral(", ")

@@ -5,6 +5,7 @@
 #include "services/receivables.h"
 #include "services/settingvalues.h"
 #include "services/vat.h"
+#include "services/vatfiles.h"
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -31,6 +32,8 @@ private slots:
     void cashVatStornoOfCoveredPayment();
     void cashVatWriteOff_data();
     void cashVatWriteOff();
+    void cashVatProtocolStorno_data();
+    void cashVatProtocolStorno();
 };
 
 // A sale of 100,00 + 20,00 paid by 33,33 in April and 86,67 in May: the VAT reaches the ledgers of the payments'
@@ -734,6 +737,73 @@ void TestCashVat::cashVatRegime()
     QCOMPARE(b.lastRecord().action, QStringLiteral("Касовата отчетност на ДДС е изключена"));
     QVERIFY(!cash.regime().from.isValid());
     QCOMPARE(cash.regime().until, QDate(2026, 6, 30));
+}
+
+// A sale ФА 0000000101 (or a supplier's Д-101) of 15.03.2026 of 1 000,00 + 200,00, paid 1 200,00 on 20.03: its
+// protocol's row in March is of code 91 (92) under the invoice's number and the protocol's date. The payment stornoed
+// on 02.04 takes the protocol back in April under the same number, on the storno's date, −1 000,00 and −200,00, in
+// the ledger and in its file.
+void TestCashVat::cashVatProtocolStorno_data()
+{
+    QTest::addColumn<bool>("sale");
+    QTest::addColumn<QString>("docCode");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<qint32>("baseColumn");
+    QTest::newRow("sale") << true << QStringLiteral("91") << QStringLiteral("0000000101") << 11;
+    QTest::newRow("purchase") << false << QStringLiteral("92") << QStringLiteral("Д-101") << 10;
+}
+
+void TestCashVat::cashVatProtocolStorno()
+{
+    QFETCH(bool, sale);
+    QFETCH(QString, docCode);
+    QFETCH(QString, number);
+    QFETCH(qint32, baseColumn);
+    CashBooks b;
+    b.db->exec(QStringLiteral("INSERT INTO doc_number_ranges (id, type_code, name, first_no, next_no, last_no) "
+                              "VALUES (5, 'ФА', 'Централа', 101, 101, 999999)"));
+    DocumentInput in = PostBooks::single(sale ? QStringLiteral("ФА") : QStringLiteral("ФП"), b.bgWithVat,
+                                         sale ? QStringLiteral("702") : QStringLiteral("602"), 100000,
+                                         sale ? QString() : number);
+    in.date = QDate(2026, 3, 15);
+    in.rangeId = sale ? 5 : 0;
+    if (!sale)
+        in.deal = vatdeal::CashCredit;
+    const OpResult invoice = b.service().save(in, true);
+    QCOMPARE(invoice.error, QString());
+    const qint64 payment = b.payment(invoice.id, 120000, QStringLiteral("2026-03-20"));
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    QCOMPARE(cash.issueProtocols(2026, 3).error, QString());
+    QCOMPARE(b.service().storno(payment, QDate(2026, 4, 2)).error, QString());
+
+    const VatService vat = b.vat();
+    const auto ledger = [&](int month) {
+        return sale ? vat.salesLedger(2026, month) : vat.purchaseLedger(2026, month);
+    };
+    const VatLedger march = ledger(3);
+    // Beside the invoice's own row, out of the return.
+    QCOMPARE(march.rows.size(), 2);
+    QCOMPARE(march.rows[1].docCode, docCode);
+    QCOMPARE(march.rows[1].number, number);
+    QCOMPARE(march.rows[1].date, QDate(2026, 3, 20));
+    const VatLedger april = ledger(4);
+    QCOMPARE(april.rows.size(), 1);
+    QCOMPARE(april.rows[0].docCode, docCode);
+    QCOMPARE(april.rows[0].number, number);
+    QCOMPARE(april.rows[0].date, QDate(2026, 4, 2));
+    QCOMPARE(april.total(baseColumn), Money{-100000});
+    QCOMPARE(april.total(baseColumn + 1), Money{-20000});
+
+    const NapFiles files = buildNapFiles(NapHeader{}, {}, sale ? april : VatLedger{}, sale ? VatLedger{} : april, {});
+    const QByteArray file = sale ? files.sales : files.purchases;
+    QVERIFY(file.endsWith("\r\n") && file.count('\n') == 1);
+    QCOMPARE(file.size(), sale ? 426 : 276);
+    QCOMPARE(file.mid(40, 2), docCode.toLatin1());
+    QCOMPARE(file.mid(42, 20), toCp1251(number.leftJustified(20)));
+    QCOMPARE(file.mid(62, 10), QByteArray("02/04/2026"));
+    const qsizetype base = 167 + 15 * (baseColumn - 9);
+    QCOMPARE(file.mid(base, 15), QByteArray("       -1000.00"));
+    QCOMPARE(file.mid(base + 15, 15), QByteArray("        -200.00"));
 }
 
 QTEST_GUILESS_MAIN(TestCashVat)
