@@ -2,6 +2,7 @@
 
 #include "core/reversals.h"
 #include "core/audit.h"
+#include "core/clonable.h"
 #include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/periods.h"
@@ -182,7 +183,7 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date)
         QString refusal = loadFor(*this, documentId, rights::DocumentOp::Enter, source);
         if (!refusal.isEmpty())
             return fail(refusal);
-        if (source->stornoOf > 0)
+        if (!clonable(source->typeCode, source->stornoOf))
             return fail(QStringLiteral("Сторно документ или кредитно известие не може да бъде клониран."));
         if (source->typeCode == doctype::ReceivedCreditNote || source->typeCode == doctype::ReceivedDebitNote)
             return fail(QStringLiteral("Полученото известие не се клонира: въведете следващото от фактурата, към която "

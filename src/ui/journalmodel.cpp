@@ -1,6 +1,7 @@
 #include "ui/journalmodel.h"
 
 #include "app/appcontroller.h"
+#include "core/clonable.h"
 #include "core/database.h"
 #include "core/datetext.h"
 #include "core/doctypes.h"
@@ -235,7 +236,7 @@ bool JournalModel::selectionCanStorno() const
 bool JournalModel::selectionCanClone() const
 {
     const int at = selectedDocument();
-    return at >= 0 && docs_[size_t(at)].stornoOf == 0;
+    return at >= 0 && clonable(shared_.at(docs_[size_t(at)].type), docs_[size_t(at)].stornoOf);
 }
 
 QString JournalModel::selectionReference() const

@@ -380,6 +380,16 @@ void TestDocumentReversal::clone()
     const QDate newDate(2026, 4, 20);
     const OpResult order = b.service().save(ReversalBooks::order(QStringLiteral("501"), QStringLiteral("503"), 700), true);
 
+    // A credit note of lines names no document by storno_of, and is refused all the same, writing nothing.
+    const qint64 sale = b.sale(10000, Day);
+    const OpResult note = b.service().creditNoteLines(
+        sale, Day, {goodsLine(QStringLiteral("Отстъпка"), 1'000'000, 1'000'000)}, QStringLiteral("отстъпка"));
+    QCOMPARE(note.error, QString());
+    const QString before = snapshot(b.d());
+    QCOMPARE(b.service().clone(note.id, newDate).error,
+             QStringLiteral("Сторно документ или кредитно известие не може да бъде клониран."));
+    QCOMPARE(snapshot(b.d()), before);
+
     // A purchase invoice of goods lines through the save: no number, the due date as far after the date.
     DocumentInput purchase = invoice(b.bgPlain, {itemLine(b.goods, 2'000'000, 6'000'000)});
     purchase.typeCode = QStringLiteral("ФП");

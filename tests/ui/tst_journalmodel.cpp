@@ -403,6 +403,8 @@ void TestJournalModel::ribbonConditions_data()
     QTest::newRow("note with storno_of") << "note" << "Осчетоводен" << false << true << false << "КИ 3";
     // As its item reads in the invoices' list.
     QTest::newRow("credited whole") << "credited" << "Кредитирана изцяло" << false << false << true << "ФА 2";
+    // A credit note of lines names no document by storno_of, and is never cloned either.
+    QTest::newRow("note of lines") << "lines" << "Осчетоводен" << false << true << false << "КИ 5";
 }
 
 void TestJournalModel::ribbonConditions()
@@ -426,8 +428,13 @@ void TestJournalModel::ribbonConditions()
                {drafted, note});
     const qint64 credited = s.post(PostBooks::single(QStringLiteral("ФА"), s.bgWithVat, QStringLiteral("702"), 5000));
     QCOMPARE(s.service().creditNote(credited, Day, QStringLiteral("Грешка във фактурата")).error, QString());
-    const QHash<QString, qint64> ids{{"draft", drafted}, {"posted", posted}, {"reversed", reversed},
-                                     {"storno", storno.id}, {"note", note}, {"credited", credited}};
+    const qint64 lined = s.post(PostBooks::single(QStringLiteral("ФА"), s.bgWithVat, QStringLiteral("702"), 6000));
+    const OpResult lineNote = s.service().creditNoteLines(
+        lined, Day, {goodsLine(QStringLiteral("Отстъпка"), 1'000'000, 1'000'000)}, QStringLiteral("отстъпка"));
+    QCOMPARE(lineNote.error, QString());
+    const QHash<QString, qint64> ids{{"draft", drafted},    {"posted", posted},     {"reversed", reversed},
+                                     {"storno", storno.id}, {"note", note},         {"credited", credited},
+                                     {"lines", lineNote.id}};
 
     JournalModel m;
     m.reload();

@@ -499,6 +499,8 @@ void TestTableModel::selectionFacts_data()
     // Once the note's storno took it back, the note is reversed and the invoice stands again.
     QTest::newRow("credit note reversed") << "annulled" << false << false << false << true << "КИ 48" << false;
     QTest::newRow("invoice whose credit note is reversed") << "back" << false << true << true << true << "ФА 47" << true;
+    // A credit note of lines names no document by storno_of; it is reversed and sent, never cloned.
+    QTest::newRow("credit note of lines") << "lines" << false << true << false << true << "КИ 49" << true;
 }
 
 void TestTableModel::selectionFacts()
@@ -520,6 +522,7 @@ void TestTableModel::selectionFacts()
                                                  true, ids[QStringLiteral("back")]);
     s.document(QStringLiteral("СТ"), QStringLiteral("sell"), QStringLiteral("0000000048"), true,
                ids[QStringLiteral("annulled")]);
+    ids[QStringLiteral("lines")] = s.document(QStringLiteral("КИ"), QStringLiteral("sell"), QStringLiteral("0000000049"), true);
     const SelectionFacts facts = ::selectionFacts(*s.db, ids[which]);
     QVERIFY(facts.exists);
     QTEST(facts.draft, "draft");
