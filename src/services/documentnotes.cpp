@@ -58,6 +58,23 @@ QString invoiceFor(const DocumentService &service, qint64 invoiceId, const QDate
     return {};
 }
 
+QString noteTypeName(bool credit)
+{
+    return credit ? QStringLiteral("Кредитно известие") : QStringLiteral("Дебитно известие");
+}
+
+// What refuses a note of lines of the type to the invoice on the date; the invoice is read.
+QString noteLinesRefusal(const DocumentService &service, const QString &typeCode, qint64 invoiceId, const QDate &date,
+                         std::optional<Document> &invoice)
+{
+    const bool credit = typeCode == CreditType;
+    const QString onlySales = QStringLiteral("%1 се издава към фактура за продажба.").arg(noteTypeName(credit));
+    QString refusal = invoiceFor(service, invoiceId, date, onlySales, false, invoice);
+    if (refusal.isEmpty() && credit)
+        refusal = SettlementService{service.database}.writtenOffProblem(invoice->id);
+    return refusal;
+}
+
 QString monthText(const QDate &date)
 {
     return date.toString(QStringLiteral("MM.yyyy"));
@@ -174,6 +191,14 @@ QString wholeNoteRefusal(const DocumentService &service, qint64 invoiceId, const
 
 } // namespace
 
+QString documentparts::relatedNoteRefusal(const DocumentService &service, const Document &note)
+{
+    if ((note.typeCode != CreditType && note.typeCode != DebitType) || note.extras.relatedDocId <= 0)
+        return {};
+    std::optional<Document> invoice;
+    return noteLinesRefusal(service, note.typeCode, note.extras.relatedDocId, note.date, invoice);
+}
+
 QString DocumentService::creditNoteRefusal(qint64 invoiceId, const QDate &date) const
 {
     std::optional<Document> invoice;
@@ -277,14 +302,11 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
                                     const QList<DocLine> &lines, const QString &reason)
 {
     const bool credit = typeCode == CreditType;
-    const QString typeName = credit ? QStringLiteral("Кредитно известие") : QStringLiteral("Дебитно известие");
-    const QString onlySales = QStringLiteral("%1 се издава към фактура за продажба.").arg(typeName);
+    const QString typeName = noteTypeName(credit);
     return transact(database, [&]() -> OpResult {
         // The write lock first: the balance checked below stays what it is until the note is posted.
         std::optional<Document> invoice;
-        QString refusal = invoiceFor(*this, invoiceId, date, onlySales, false, invoice);
-        if (refusal.isEmpty() && credit)
-            refusal = SettlementService{database}.writtenOffProblem(invoice->id);
+        QString refusal = noteLinesRefusal(*this, typeCode, invoiceId, date, invoice);
         if (!refusal.isEmpty())
             return fail(refusal);
         const QString why = reason.simplified();

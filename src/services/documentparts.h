@@ -59,4 +59,8 @@ QString loadFor(const DocumentService &service, qint64 documentId, rights::Docum
 QString loadDraftFor(const DocumentService &service, qint64 documentId, rights::DocumentOp operation,
                      std::optional<Document> &doc, const QString &postedRefusal);
 
+// What refuses the posting of a credit or debit note that names its invoice by `related_doc_id` (a copy of one): the
+// checks of a note issued from the invoice. Empty for any other document.
+QString relatedNoteRefusal(const DocumentService &service, const Document &note);
+
 } // namespace tuvel::documentparts

@@ -148,6 +148,8 @@ QString DocumentService::postInTransaction(const Document &doc, const DocType &t
     context.settlementRows = saved.settlementRows;
     QString problem = AnalyticsService{database, user}.missing(doc);
     if (problem.isEmpty())
+        problem = relatedNoteRefusal(*this, doc);
+    if (problem.isEmpty())
         problem = postingeffects::check(context, doc);
     if (!problem.isEmpty())
         throw DbError(problem);

@@ -68,6 +68,8 @@ private slots:
     void stornoOfStockAndSettlements();
     void deleteAndPaid();
     void clone();
+    void clonedDebitNote_data();
+    void clonedDebitNote();
     void creditNote();
     void noteBalance();
     void noteRefusals();
@@ -419,6 +421,42 @@ void TestDocumentReversal::clone()
     QCOMPARE(st.error, QString());
     QCOMPARE(b.service(b.accountant()).clone(st.id, newDate).error,
              QStringLiteral("Сторно документ или кредитно известие не може да бъде клониран."));
+}
+
+// ФА 600,00 of 10.03 and a debit note of 120,00 to it of 12.03. The note's copy posts as a note issued from the
+// invoice would: not once the note and the invoice are stornoed on 15.03, nor dated before the invoice.
+void TestDocumentReversal::clonedDebitNote_data()
+{
+    QTest::addColumn<bool>("stornoed");
+    QTest::addColumn<QDate>("copyDate");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("invoice standing") << false << QDate(2026, 3, 20) << QString();
+    QTest::newRow("invoice stornoed") << true << QDate(2026, 3, 20) << QStringLiteral("Фактурата е сторнирана изцяло.");
+    QTest::newRow("before the invoice") << false << QDate(2026, 3, 5)
+                                        << QStringLiteral("Известието не може да е с дата преди фактурата.");
+}
+
+void TestDocumentReversal::clonedDebitNote()
+{
+    QFETCH(bool, stornoed);
+    QFETCH(QDate, copyDate);
+    QFETCH(QString, refusal);
+    ReversalBooks b;
+    const qint64 sale = b.sale(60000, Day);
+    const OpResult note = b.service().debitNoteLines(
+        sale, QDate(2026, 3, 12), {goodsLine(QStringLiteral("Доплащане"), 1'000'000, 120'000'000)},
+        QStringLiteral("доплащане"));
+    QCOMPARE(note.error, QString());
+    if (stornoed) {
+        QCOMPARE(b.service().storno(note.id, QDate(2026, 3, 15)).error, QString());
+        QCOMPARE(b.service().storno(sale, QDate(2026, 3, 15)).error, QString());
+    }
+    const OpResult copy = b.service().clone(note.id, copyDate);
+    QCOMPARE(copy.error, QString());
+    const QString before = snapshot(b.d());
+    QCOMPARE(b.service().post(copy.id).error, refusal);
+    if (!refusal.isEmpty())
+        QCOMPARE(snapshot(b.d()), before);
 }
 
 void TestDocumentReversal::creditNote()
