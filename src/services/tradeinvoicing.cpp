@@ -396,7 +396,7 @@ QString advanceNoteStornoRefusal(const Database &db, const Document &note)
 }
 
 // The storno of a whole credit note brings its final invoice back with the quantities it billed and the advances it
-// deducted: refused when an invoice made since the note bills those quantities past what the order holds, or
+// deducted: refused when an invoice billed after the note bills those quantities past what the order holds, or
 // deducts those advances, again, and when the advances it deducts are reversed or one it leaves stands undeducted.
 // Brought back, an advance invoice is refused beside a final invoice of its order that stands without deducting it.
 QString restoredInvoiceRefusal(const PostingContext &context, const Document &source)
@@ -460,10 +460,14 @@ QString restoredInvoiceRefusal(const PostingContext &context, const Document &so
         {invoiceId, source.id, PurchaseOrder, docstatus::Draft});
     while (q.next())
         billing << q.value(0).toLongLong();
+    // What deducts its advances again is billed after the note, as what bills its quantities again.
+    const QString after = QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.id = ?1 AND ")
+                          + tradebilling::billedAfter(QStringLiteral("d"), QStringLiteral("?2"), QStringLiteral("?3"))
+                          + QStringLiteral(")");
     QList<qint64> deducting;
     for (qint64 advance : deductionsOf(db, invoiceId)) {
         for (qint64 in : deductingInvoices(db, advance)) {
-            if (in > source.id && !deducting.contains(in))
+            if (!deducting.contains(in) && db.scalar(after, {in, source.id, docstatus::Draft}).toBool())
                 deducting << in;
         }
     }

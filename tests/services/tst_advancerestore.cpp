@@ -467,6 +467,87 @@ private slots:
         QCOMPARE(b.balance(QStringLiteral("411")),
                  (billedUnits ? units * 60'000 : 0) + (billedAdvance ? advance * 12 / 10 : 0));
     }
+
+    void restoreBesideTheAdvanceDeductedAgain_data()
+    {
+        QTest::addColumn<QString>("made"); // ФА 3's draft for the other 5 units: "before" or "after" the note
+        QTest::addColumn<bool>("deducts"); // ФА 3 deducts the advance, by a line keyed by hand on the older draft
+        QTest::addColumn<bool>("refused"); // the note's storno
+        QTest::addColumn<qint64>("owed");  // 411 after the storno, or as it stood where refused
+        // ФА 1 360,00, ФА 3 500,00 − 300,00 = 200,00 + 40,00: brought back, ФА 2's 240,00 would deduct the 300,00
+        // again, 840,00 owed for the order's 1 200,00.
+        QTest::newRow("ФА 3's draft older than the note") << "before" << true << true << qint64(60'000);
+        QTest::newRow("ФА 3 made after the note") << "after" << true << true << qint64(60'000);
+        // 360,00 + 600,00 + 240,00 = 1 200,00.
+        QTest::newRow("ФА 3 deducts nothing") << "before" << false << false << qint64(120'000);
+    }
+
+    // An order of 10 × 100,00, its advance ФА 1 of 300,00 + 60,00, ФА 2 of 5 units deducting it, credited whole by
+    // the note, and ФА 3 of the other 5 posted after the note: its storno is refused while ФА 3 deducts the advance
+    // again, whenever ФА 3's draft was made, and changes nothing.
+    void restoreBesideTheAdvanceDeductedAgain()
+    {
+        QFETCH(QString, made);
+        QFETCH(bool, deducts);
+        QFETCH(bool, refused);
+        QFETCH(qint64, owed);
+        TradeBooks b;
+        const qint64 order =
+            b.saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("Маса"), 10 * One, 100 * One)});
+        // Posted within one second, the documents bear stamps a minute apart in the order they are posted.
+        int minute = 0;
+        const auto stamp = [&](qint64 id) {
+            b.db->exec(QStringLiteral("UPDATE documents SET posted_at = ? WHERE id = ?"),
+                       {QStringLiteral("2026-03-10T09:%1:00").arg(minute++, 2, 10, QLatin1Char('0')), id});
+        };
+        const OpResult advance = b.trade().invoiceAdvance(order, Day, Money{30'000}, QString());
+        QVERIFY(advance.ok() && b.service().post(advance.id).ok());
+        stamp(advance.id);
+        const OpResult second = b.trade().invoice(order, Day.addDays(1), QString());
+        QVERIFY2(second.ok(), qPrintable(second.error));
+        QVERIFY2(b.postEdited(second.id, TradeBooks::Deduction::Retold, {}, Decimal{5 * One}).ok(), "ФА 2");
+        stamp(second.id);
+        QCOMPARE(b.balance(QStringLiteral("411")), qint64(60'000)); // 360,00 + 240,00
+        OpResult third;
+        if (made == QLatin1String("before")) {
+            third = b.trade().invoice(order, Day.addDays(2), QString());
+            QVERIFY2(third.ok(), qPrintable(third.error));
+            QCOMPARE(b.db->scalar(QStringLiteral("SELECT vat_base_cents FROM documents WHERE id = ?"), {third.id})
+                         .toLongLong(),
+                     qint64(50'000)); // ФА 2 deducts the advance
+        }
+        const OpResult note = b.service().creditNote(second.id, Day.addDays(3), QStringLiteral("Грешка"));
+        QVERIFY2(note.ok(), qPrintable(note.error));
+        stamp(note.id);
+        if (made == QLatin1String("after")) {
+            third = b.trade().invoice(order, Day.addDays(4), QString());
+            QVERIFY2(third.ok(), qPrintable(third.error));
+            QVERIFY2(b.postEdited(third.id, TradeBooks::Deduction::Retold, {}, Decimal{5 * One}).ok(), "ФА 3");
+        } else {
+            DocLine keyed = tradeLine(QStringLiteral("Приспадане на аванс"), -One, 300 * One);
+            keyed.vatRate = Decimal{Rate20};
+            keyed.account = QStringLiteral("412");
+            const OpResult posted = b.postEdited(third.id, TradeBooks::Deduction::Out, {}, {},
+                                                 deducts ? QList<DocLine>{keyed} : QList<DocLine>{});
+            QVERIFY2(posted.ok(), qPrintable(posted.error));
+        }
+        stamp(third.id);
+        QCOMPARE(b.balance(QStringLiteral("411")), deducts ? qint64(60'000) : qint64(96'000));
+        const DocumentRepository repository(*b.db);
+        const QString before = snapshotBesideRefusals(*b.db);
+        const OpResult back = b.service().storno(note.id, Day.addDays(5));
+        if (refused) {
+            QCOMPARE(back.error, QStringLiteral("Кредитното известие %1 не може да бъде сторнирано: то връща %2, а след "
+                                                "кредитирането ѝ същият аванс е приспаднат отново с %3. Първо "
+                                                "сторнирайте или изтрийте %3.")
+                                     .arg(repository.reference(note.id), repository.reference(second.id),
+                                          repository.reference(third.id)));
+            QCOMPARE(snapshotBesideRefusals(*b.db), before);
+        } else {
+            QVERIFY2(back.ok(), qPrintable(back.error));
+        }
+        QCOMPARE(b.balance(QStringLiteral("411")), owed);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAdvanceRestore)
