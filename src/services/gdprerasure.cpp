@@ -657,12 +657,16 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
     QList<PreparedFile> prepared;
     QList<std::pair<qint64, QString>> files;
     QVariantList erasedHere;
+    // The files of those erased here are asked before the write: a share out of reach may keep them waiting.
+    PreparedFileChecks checks;
+    for (const PreparedRecord &r : std::as_const(records))
+        askCarriedPreparedFile(db, {r.path, r.sha256}, r.person, r.madeAt, checks);
     const OpResult taken = transact(db, [&]() -> OpResult {
         // The files prepared since the copy stay recorded in it, before an erasure here reads them; those made before
         // an erasure here of their person are taken as that erasure's.
         for (const PreparedRecord &r : std::as_const(records)) {
             const PreparedFile file{r.path, r.sha256};
-            if (recordCarriedPreparedFile(db, file, r.person, r.madeAt) && !prepared.contains(file))
+            if (recordCarriedPreparedFile(db, file, r.person, r.madeAt, checks) && !prepared.contains(file))
                 prepared << file;
         }
         if (missing.isEmpty())

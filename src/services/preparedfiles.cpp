@@ -57,27 +57,91 @@ bool erasedSince(const Database &db, const QString &person, const QDateTime &at)
 }
 
 // What stands at a recorded path: the PDF the program wrote with those bytes; another file (a link, one whose bytes
-// changed, the company's own file) or none in a folder that can be listed, which is not the program's; or a file
-// that cannot be read now, or whose folder cannot be reached (a share offline, a drive taken out), which may still
-// be and waits for a later try.
+// changed, the company's own file) or none, which is not the program's; or a file that cannot be read now, or whose
+// folder cannot be reached (a share offline, a drive taken out), which may still be and waits for a later try.
 enum class Held { Ours, NotOurs, Unread };
 
-Held heldAt(const Database &db, const QString &path, const QString &sha256)
+// What a folder is in one call's checks; one that can be listed may be known to hold entries or none.
+enum class Reach { Listed = 1, Closed = 2, Missing = 3, Filled = 4, Empty = 5 };
+
+Reach reachOf(PreparedFileChecks &checks, const QString &folder)
 {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink()) {
-        const QFileInfo folder(info.absolutePath());
-        return folder.isDir() && folder.isReadable() && folder.isExecutable() ? Held::NotOurs : Held::Unread;
+    const auto known = checks.folders.constFind(folder);
+    if (known != checks.folders.cend())
+        return static_cast<Reach>(known.value());
+    // Below a folder found missing nothing is there: not asked again.
+    QString up = folder;
+    for (int depth = 0; depth < 64; ++depth) {
+        const QString parent = QFileInfo(up).absolutePath();
+        if (parent == up)
+            break;
+        up = parent;
+        if (checks.folders.value(up) == int(Reach::Missing))
+            return Reach::Missing;
     }
+    const QFileInfo info(folder);
+    const Reach reach = info.isDir() ? (info.isReadable() && info.isExecutable() ? Reach::Listed : Reach::Closed)
+                                     : (info.exists() || info.isSymLink() ? Reach::Closed : Reach::Missing);
+    checks.folders.insert(folder, int(reach));
+    return reach;
+}
+
+// Whether a folder can be listed and holds an entry: an empty one may be where a drive or share is mounted.
+bool filled(PreparedFileChecks &checks, const QString &folder)
+{
+    const Reach reach = reachOf(checks, folder);
+    if (reach == Reach::Listed) {
+        const bool any = !QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        checks.folders.insert(folder, int(any ? Reach::Filled : Reach::Empty));
+        return any;
+    }
+    return reach == Reach::Filled;
+}
+
+// A file missing is gone where its folder can be listed, or where only its own last folder is missing (the user
+// deleted it) from a parent that can be listed and holds other entries. Where that parent is empty (a drive or share
+// taken out of the folder it was mounted on), a deeper chain is missing, no folder of the path is there (a drive,
+// share or mount that is not there), or the path is not one of this system (a record carried from another
+// computer), it is out of reach: the folders are asked once in the call, before the file, so that files on one
+// share out of reach wait once.
+Held heldAt(const Database &db, const QString &path, const QString &sha256, PreparedFileChecks &checks)
+{
+    if (QDir::isRelativePath(path))
+        return Held::Unread;
+    const QString key = path + QLatin1Char('\n') + sha256;
+    const auto known = checks.files.constFind(key);
+    if (known != checks.files.cend())
+        return static_cast<Held>(known.value());
+    const auto told = [&](Held held) {
+        checks.files.insert(key, int(held));
+        return held;
+    };
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    const QString parent = QFileInfo(folder).absolutePath();
+    const bool root = parent == folder;
+    if (!root && reachOf(checks, parent) == Reach::Missing)
+        return told(Held::Unread);
+    const Reach own = reachOf(checks, folder);
+    if (own == Reach::Missing)
+        return told(!root && filled(checks, parent) ? Held::NotOurs : Held::Unread);
+    if (!info.exists() && !info.isSymLink())
+        return told(own == Reach::Closed ? Held::Unread : Held::NotOurs);
     if (!info.isFile() || info.isSymLink() || info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0
         || info.absoluteFilePath() == QFileInfo(db.path()).absoluteFilePath())
-        return Held::NotOurs;
+        return told(Held::NotOurs);
     // Read as a stream: the user may have put a large file in its place.
     QFile file(path);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return Held::Unread;
-    return QString::fromLatin1(hash.result().toHex()) == sha256 ? Held::Ours : Held::NotOurs;
+        return told(Held::Unread);
+    return told(QString::fromLatin1(hash.result().toHex()) == sha256 ? Held::Ours : Held::NotOurs);
+}
+
+Held heldAt(const Database &db, const QString &path, const QString &sha256)
+{
+    PreparedFileChecks checks;
+    return heldAt(db, path, sha256, checks);
 }
 
 bool recordedAs(const Database &db, const PreparedFile &file, Removal removal)
@@ -96,10 +160,12 @@ QStringList removeFiles(const Database &db, const QString &user, const QList<Pre
     QList<PreparedFile> gone;
     QList<PreparedFile> notOurs;
     QList<PreparedFile> left;
+    // Asked before the write, each folder once.
+    PreparedFileChecks checks;
     for (const PreparedFile &file : files) {
         // The bytes are read again: the user may have written into the file since the erasure took it. One that
         // cannot be read stays, as one that cannot be removed.
-        const Held held = heldAt(db, file.path, file.sha256);
+        const Held held = heldAt(db, file.path, file.sha256, checks);
         if (held == Held::NotOurs)
             notOurs << file;
         else if (held == Held::Ours && QFile::remove(file.path))
@@ -227,27 +293,31 @@ QList<PreparedFile> takePreparedFiles(const Database &db, const QString &person)
     db.each(QStringLiteral("SELECT id, path, sha256 FROM prepared_files WHERE person = ? AND removal = ? ORDER BY id"),
             {person, code(Removal::None)},
             [&](const SqlRow &r) { records.append({r.integer(0), {r.text(1), r.text(2)}}); });
-    QList<PreparedFile> ours;
+    QList<PreparedFile> taken;
+    // No file is asked here, in the erasure's write: a folder on a share out of reach may keep it waiting. The removal
+    // asks them and drops the records of those that are not ours.
     for (const Prepared &prepared : std::as_const(records)) {
-        // The record of one that is not ours goes now; of ours, or of one that cannot be read now, once it is
-        // removed.
-        if (heldAt(db, prepared.file.path, prepared.file.sha256) == Held::NotOurs) {
-            db.exec(QStringLiteral("DELETE FROM prepared_files WHERE id = ?"), {prepared.id});
-            continue;
-        }
         db.exec(QStringLiteral("UPDATE prepared_files SET removal = ? WHERE id = ?"), {code(Removal::Due), prepared.id});
-        if (!ours.contains(prepared.file))
-            ours << prepared.file;
+        if (!taken.contains(prepared.file))
+            taken << prepared.file;
     }
-    return ours;
+    return taken;
+}
+
+void askCarriedPreparedFile(const Database &db, const PreparedFile &file, const QString &person,
+                            const QString &madeAt, PreparedFileChecks &checks)
+{
+    if (erasedHere(db, person) && erasedSince(db, person, QDateTime::fromString(madeAt, Qt::ISODate)))
+        heldAt(db, file.path, file.sha256, checks);
 }
 
 bool recordCarriedPreparedFile(const Database &db, const PreparedFile &file, const QString &person,
-                               const QString &madeAt)
+                               const QString &madeAt, PreparedFileChecks &checks)
 {
-    // Asked inside the write, so that an erasure committed here since the caller read the other file counts.
+    // The erasure is asked inside the write, so that one committed here since the caller read the other file counts;
+    // its file was asked before the write, or is asked now.
     const bool due = erasedHere(db, person) && erasedSince(db, person, QDateTime::fromString(madeAt, Qt::ISODate))
-                     && heldAt(db, file.path, file.sha256) != Held::NotOurs;
+                     && heldAt(db, file.path, file.sha256, checks) != Held::NotOurs;
     db.exec(QStringLiteral("INSERT INTO prepared_files (path, sha256, person, made_at, removal) VALUES (?, ?, ?, ?, ?)"),
             {file.path, file.sha256, person, madeAt, code(due ? Removal::Due : Removal::None)});
     return due;

@@ -173,6 +173,7 @@ private slots:
     void openingTakesFilesOfOneErasedHere_data();
     void openingTakesFilesOfOneErasedHere();
     void openingAsksTheErasureInItsWrite();
+    void carriedPathOfAnotherComputerNamedOnce();
     void carriedErasuresStandTogether();
     void openingReadsTheNewestBackupSafely_data();
     void openingReadsTheNewestBackupSafely();
@@ -583,6 +584,49 @@ void TestErasureRestore::openingAsksTheErasureInItsWrite()
     QCOMPARE(other.error, QString());
     QVERIFY(!QFile::exists(pdf));
     QCOMPARE(company.db->scalar(QStringLiteral("SELECT COUNT(*) FROM prepared_files")).toInt(), 0);
+}
+
+// B.orx, a copy of the company used on another computer, mailed Иван's ФА 0000000101 from
+// "C:/Users/Ivan/Изпратени" on 05.12.2026; the company file erased him on 10.12. Its openings take B's record as his
+// erasure's and keep it, as its folders are not here: it is named once in the trail however often the company is
+// opened, and B's record is not taken again.
+void TestErasureRestore::carriedPathOfAnotherComputerNamedOnce()
+{
+    Sealing company(QStringLiteral("123456786"), User);
+    company.addIvan();
+    company.db->exec(QStringLiteral("INSERT INTO partners (id, name, eik) VALUES (8, 'Петър Петров', '8501011234')"));
+    writeAudit(*company.db, User, QStringLiteral("Нов контрагент"), QStringLiteral("partner"), 8);
+    QVERIFY(company.registry.autoBackup(*company.db, 10).ok());
+    const QString copy = QFileInfo(company.db->path()).dir().filePath(QStringLiteral("B.orx"));
+    QVERIFY(QFile::copy(company.registry.backups(company.db->path()).first().path, copy));
+    const QString path = QStringLiteral("C:/Users/Ivan/Изпратени/ФА 0000000101.pdf");
+    {
+        const auto b = Database::open(copy);
+        b->damageCheck().waitForFinished();
+        b->exec(QStringLiteral("INSERT INTO prepared_files (path, sha256, person, made_at) VALUES (?, ?, 'partner-7', "
+                               "'2026-12-05T10:00:00')"),
+                {path, AttachmentStore::sha256("%PDF-1.4 Фактура 0000000101 Иван Петров Иванов %%EOF")});
+        // B erased Петър: its erasures are read at the company file's openings.
+        const OpResult other = GdprService{*b, User}.erase(QStringLiteral("partner-8"), QDate(2030, 1, 1));
+        QVERIFY2(other.ok(), qPrintable(other.error));
+    }
+    const std::function<QDateTime()> clock = erasureClock;
+    erasureClock = [] { return QDateTime(QDate(2026, 12, 10), QTime(9, 30)); };
+    const auto realClock = qScopeGuard([&] { erasureClock = clock; });
+    const OpResult gone = GdprService{*company.db, User}.erase(QStringLiteral("partner-7"), QDate(2030, 1, 1));
+    QVERIFY2(gone.ok(), qPrintable(gone.error));
+    const QString named = QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action = 'Файлове на лице със заличени "
+                                         "данни остават' AND json_extract(details, '$.note') LIKE ?");
+    for (int opening = 0; opening < 3; ++opening) {
+        QCOMPARE(company.registry.carrySameCompanyErasures(*company.db, company.db->path(), User, nullptr).error,
+                 QString());
+        QCOMPARE(removeErasedPreparedFiles(*company.db), QStringList{path});
+        QCOMPARE(company.db->scalar(QStringLiteral("SELECT group_concat(removal) FROM prepared_files")).toString(),
+                 QStringLiteral("2"));
+        QCOMPARE(company.db->scalar(named, {QStringLiteral("%„%1“%").arg(QDir::toNativeSeparators(path))})
+                     .toInt(),
+                 1);
+    }
 }
 
 // B.orx, a copy of the company, erased Иван (partner 7) and Петър (partner 8). The company file's opening carries

@@ -2,6 +2,7 @@
 
 #include "core/payrollsets.h"
 #include "core/wholefile.h"
+#include "services/attachmentstore.h"
 #include "services/declarations.h"
 #include "services/gdpr.h"
 #include "services/hr.h"
@@ -609,41 +610,72 @@ void TestGdprErased::unreadableFileWaits()
 enum class Keeping { ErasedNameTakenAgain, NotRecorded, NotRecordedReplaced };
 Q_DECLARE_METATYPE(Keeping)
 
+enum class Away { File, OwnFolder, OwnFolderMounted, TwoFolders, OtherComputer };
+Q_DECLARE_METATYPE(Away)
+
 void TestGdprErased::unreachableFolderWaits_data()
 {
-    QTest::addColumn<bool>("folderAway"); // else the file alone is gone from the folder
-    QTest::newRow("its folder on a share offline") << true;
-    QTest::newRow("the file removed from its folder") << false;
+    QTest::addColumn<Away>("away");
+    QTest::addColumn<bool>("waits");
+    QTest::newRow("the file removed from its folder") << Away::File << false;
+    QTest::newRow("its folder deleted by the user") << Away::OwnFolder << false;
+    // The folder was a drive's, mounted on an empty folder.
+    QTest::newRow("its folder on a drive taken out") << Away::OwnFolderMounted << true;
+    QTest::newRow("its folder on a share offline") << Away::TwoFolders << true;
+    QTest::newRow("a path of another computer") << Away::OtherComputer << true;
 }
 
-// His PDF in a folder that cannot be reached at his erasure (a share offline, a drive taken out) may come back with
-// it: its record stays, it is named once with its path, and it goes at the opening where the folder is back. A file
-// gone from a folder that is there is gone, and so is its record.
+// His PDF whose folder cannot be reached at his erasure (a share offline, a drive taken out, a path of another
+// computer) may come back with it: its record stays, it is named once with its path however often the company is
+// opened, and it goes at the opening where the folder is back. A file gone, or gone with its own folder from one that
+// is there and holds other files, is gone, and so is its record, with nothing named.
 void TestGdprErased::unreachableFolderWaits()
 {
-    QFETCH(bool, folderAway);
+    QFETCH(Away, away);
+    QFETCH(bool, waits);
     ErasedPeople b;
     QTemporaryDir root;
-    const QString documents = root.filePath(QStringLiteral("Документи"));
-    const QString away = root.filePath(QStringLiteral("Документи извън мрежата"));
-    QVERIFY(QDir().mkdir(documents));
-    const QString path = documents + QStringLiteral("/ФА 0000000001.pdf");
+    const QString share = root.filePath(QStringLiteral("Сървър"));
+    const QString offline = root.filePath(QStringLiteral("Сървър извън мрежата"));
+    const QString documents = share + QStringLiteral("/Изпратени");
+    const QString taken = root.filePath(QStringLiteral("Изпратени извън папката"));
+    QVERIFY(QDir().mkpath(documents));
+    if (away == Away::OwnFolder)
+        QVERIFY(QDir().mkpath(share + QStringLiteral("/Фактури")));
+    const QString path = away == Away::OtherComputer ? QStringLiteral("C:/Users/Ivan/Изпратени/ФА 0000000001.pdf")
+                                                     : documents + QStringLiteral("/ФА 0000000001.pdf");
     const QByteArray bytes("%PDF-1.4 Фактура 0000000001 Иван Петров Иванов %%EOF");
-    QVERIFY(writeWholeFile(path, bytes));
     const QString him = QStringLiteral("partner-%1").arg(b.partner);
-    QVERIFY(recordPreparedFile(*b.db, path, bytes, {him}, QDateTime::currentDateTime()).ok());
-    QVERIFY(folderAway ? QDir().rename(documents, away) : QFile::remove(path));
+    if (away == Away::OtherComputer) {
+        b.db->exec(QStringLiteral("INSERT INTO prepared_files (path, sha256, person) VALUES (?, ?, ?)"),
+                   {path, AttachmentStore::sha256(bytes), him});
+    } else {
+        QVERIFY(writeWholeFile(path, bytes));
+        QVERIFY(recordPreparedFile(*b.db, path, bytes, {him}, QDateTime::currentDateTime()).ok());
+    }
+    if (away == Away::File)
+        QVERIFY(QFile::remove(path));
+    else if (away == Away::OwnFolder || away == Away::OwnFolderMounted)
+        QVERIFY(QDir().rename(documents, taken));
+    else if (away == Away::TwoFolders)
+        QVERIFY(QDir().rename(share, offline));
     QVERIFY(b.gdpr().setKeepYears(1).ok());
     const OpResult r = b.gdpr().erase(him, QDate(2030, 1, 2));
     QCOMPARE(r.id, b.partner);
-    QCOMPARE(r.error.contains(QStringLiteral("„%1“").arg(QDir::toNativeSeparators(path))), folderAway);
+    QCOMPARE(r.error.contains(QStringLiteral("„%1“").arg(QDir::toNativeSeparators(path))), waits);
+    QCOMPARE(r.error.contains(QStringLiteral("остават")), waits);
     const QString rows = QStringLiteral("SELECT COUNT(*) FROM prepared_files");
-    QCOMPARE(b.count(rows), folderAway ? 1 : 0);
-    QCOMPARE(removeErasedPreparedFiles(*b.db), folderAway ? QStringList{path} : QStringList());
+    QCOMPARE(b.count(rows), waits ? 1 : 0);
+    for (int opening = 0; opening < 2; ++opening)
+        QCOMPARE(removeErasedPreparedFiles(*b.db), waits ? QStringList{path} : QStringList());
     const QString lines = QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action = ?");
-    QCOMPARE(b.count(lines, {QStringLiteral("Файлове на лице със заличени данни остават")}), folderAway ? 1 : 0);
-    if (folderAway)
-        QVERIFY(QDir().rename(away, documents));
+    QCOMPARE(b.count(lines, {QStringLiteral("Файлове на лице със заличени данни остават")}), waits ? 1 : 0);
+    if (away == Away::OwnFolderMounted)
+        QVERIFY(QDir().rename(taken, documents));
+    else if (away == Away::TwoFolders)
+        QVERIFY(QDir().rename(offline, share));
+    else
+        return;
     QCOMPARE(removeErasedPreparedFiles(*b.db), QStringList());
     QVERIFY(!QFile::exists(path));
     QCOMPARE(b.count(rows), 0);
