@@ -95,38 +95,69 @@ QString productionIssues(const Database &db, const QList<qint64> &issues, qint64
 QString productionShortage(const Database &db, qint64 itemId, qint64 sourceId, qint64 reversalId, const QDate &day,
                            qint64 warehouse, qint64 lacking)
 {
+    // The item's transfers until the day, each written as its move out and, the next row, its move in.
+    struct Transfer {
+        qint64 from;
+        qint64 to;
+        QString date;
+        qint64 quantity;
+    };
+    QList<Transfer> transfers;
+    db.each(QStringLiteral("SELECT o.warehouse_id, i.warehouse_id, o.move_date, i.qty_milli FROM stock_moves o JOIN "
+                           "stock_moves i ON i.id = o.id + 1 AND i.item_id = o.item_id AND i.kind = ? WHERE "
+                           "o.item_id = ? AND o.kind = ? AND o.move_date <= ? ORDER BY o.move_date, o.id"),
+            {stockmove::TransferIn, itemId, stockmove::TransferOut, isoDate(day)}, [&](const SqlRow &q) {
+                transfers.append({q.integer(0), q.integer(1), q.text(2), q.integer(3)});
+            });
+    // The warehouse and those its goods went on to, each from the first day they came: day by day, each day's
+    // transfers until they reach no more, as one day's chain may be written out of its order.
+    QMap<qint64, QString> since{{warehouse, QStringLiteral("")}};
+    for (qsizetype first = 0, end = 0; first < transfers.size(); first = end) {
+        end = first;
+        while (end < transfers.size() && transfers.at(end).date == transfers.at(first).date)
+            ++end;
+        for (bool grown = true; grown;) {
+            grown = false;
+            for (qsizetype k = first; k < end; ++k) {
+                const Transfer &t = transfers.at(k);
+                if (since.contains(t.from) && !since.contains(t.to)) {
+                    since.insert(t.to, t.date);
+                    grown = true;
+                }
+            }
+        }
+    }
+    QStringList reached;
+    QVariantList values;
+    for (auto it = since.cbegin(); it != since.cend(); ++it) {
+        reached << QStringLiteral("(?, ?)");
+        values << it.key() << it.value();
+    }
+    values << docstatus::Posted << sourceId << reversalId << isoDate(day) << itemId << isoDate(day) << sourceId
+           << reversalId << docstatus::Posted;
     QList<qint64> made;
     qint64 others = 0;
-    // The warehouse and those its goods went on to by transfers until the day, each from the first day they came.
-    const QString reached = QStringLiteral(
-        "WITH RECURSIVE reached (warehouse_id, since) AS (SELECT ?, '' UNION SELECT i.warehouse_id, o.move_date FROM "
-        "reached r JOIN stock_moves o ON o.warehouse_id = r.warehouse_id AND o.item_id = ? AND o.kind = ? AND "
-        "o.move_date >= r.since AND o.move_date <= ? JOIN stock_moves i ON i.item_id = o.item_id AND i.kind = ? AND "
-        "i.move_date = o.move_date AND i.qty_milli = -o.qty_milli AND i.lot_id IS o.lot_id AND i.warehouse_id <> "
-        "o.warehouse_id) ");
     // Each issue there with what it still holds out: its moves, and the goods notes of lines to it brought back.
-    db.each(reached
-                + QStringLiteral("SELECT m.document_id, SUM(-m.qty_milli) + (SELECT COALESCE(SUM(-b.qty_milli), 0) "
-                                 "FROM stock_moves b JOIN documents n ON n.id = b.document_id WHERE n.related_doc_id = "
-                                 "m.document_id AND n.status = ? AND n.storno_of IS NULL AND n.id NOT IN (?, ?) AND ")
+    db.each(QStringLiteral("WITH reached (warehouse_id, since) AS (VALUES %1) SELECT m.document_id, m.warehouse_id, "
+                           "SUM(-m.qty_milli) + (SELECT COALESCE(SUM(-b.qty_milli), 0) FROM stock_moves b JOIN "
+                           "documents n ON n.id = b.document_id WHERE n.related_doc_id = m.document_id AND n.status = "
+                           "? AND n.storno_of IS NULL AND n.id NOT IN (?, ?) AND ")
+                    .arg(reached.join(QStringLiteral(", ")))
                 + reversal::notReversed(QStringLiteral("n.id"))
                 + QStringLiteral(" AND b.item_id = m.item_id AND b.warehouse_id = m.warehouse_id AND b.qty_milli > 0 "
                                  "AND b.move_date <= ? AND ")
                 + stockmove::notTransfer(QStringLiteral("b"))
-                + QStringLiteral(") FROM stock_moves m JOIN (SELECT warehouse_id, MIN(since) AS since FROM reached "
-                                 "GROUP BY warehouse_id) w ON w.warehouse_id = m.warehouse_id AND m.move_date >= "
-                                 "w.since JOIN documents o ON o.id = m.document_id WHERE m.item_id = ? AND "
-                                 "m.qty_milli < 0 AND m.move_date <= ? AND ")
+                + QStringLiteral(") FROM stock_moves m JOIN reached w ON w.warehouse_id = m.warehouse_id AND "
+                                 "m.move_date >= w.since JOIN documents o ON o.id = m.document_id WHERE m.item_id = ? "
+                                 "AND m.qty_milli < 0 AND m.move_date <= ? AND ")
                 + stockmove::notTransfer(QStringLiteral("m"))
                 + QStringLiteral(" AND o.id NOT IN (?, ?) AND ") + StandingIssue
-                + QStringLiteral(" GROUP BY m.document_id ORDER BY MIN(m.move_date), MIN(m.id)"),
-            {warehouse, itemId, stockmove::TransferOut, isoDate(day), stockmove::TransferIn, docstatus::Posted,
-             sourceId, reversalId, isoDate(day), itemId, isoDate(day), sourceId, reversalId, docstatus::Posted},
-            [&](const SqlRow &q) {
-                if (orderOfDocument(db, q.integer(0)))
+                + QStringLiteral(" GROUP BY m.document_id, m.warehouse_id ORDER BY MIN(m.move_date), MIN(m.id)"),
+            values, [&](const SqlRow &q) {
+                if (!orderOfDocument(db, q.integer(0)))
+                    others += std::max<qint64>(q.integer(2), 0);
+                else if (!made.contains(q.integer(0)))
                     made << q.integer(0);
-                else
-                    others += std::max<qint64>(q.integer(1), 0);
             });
     return made.isEmpty() || others >= lacking ? QString() : productionIssues(db, made, sourceId);
 }

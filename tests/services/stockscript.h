@@ -8,19 +8,20 @@ namespace tuvel::test::shop {
 
 // The steps: "buy X qty amount", "invoice X qty price" (a purchase through the document service), "sell X qty" (by
 // goods lines, as posting does, each for 1,00; "sell X qty n" dated as the n-th step), "out X qty kind" (a warehouse
-// issue of the kind to 609), "unsell" (the storno of the last sale or issue), "unsell n" (of the n-th), "freight amount
-// n" (spread on the n-th purchase by value), "note amount n" (a supplier's credit note of the amount on the n-th
-// purchase), "credit n" (a credit note of the whole n-th sale), "undo" (the storno of the last note; "undo n" dated as
-// the n-th step), "down X amount" (a write-down to 609; "down X amount n" dated as the n-th step; "draft …" saved as a
-// draft, then posted), "up" (the storno of the last write-down), "order qty" (of P from one M a unit), "mat" (the
-// materials by the norms; "order qty X" of P from one X a unit, "order qty X w" in the warehouse w), "move X qty w" (a
-// transfer from the warehouse 1 to w), "labour amount", "done qty", "close qty", "take X qty amount" (a surplus taken
-// in without a purchase), "count X qty" (a stocktake finding that quantity), "unbuy n" (the storno of the n-th
-// purchase, surplus or stocktake), "bill X qty" (a sale through the document service at 1 000,00 a unit), "lines n qty
-// m" (a credit note of lines giving back qty of A of the n-th sale at that price, dated as the m-th step), and
-// "!invoice X millionths" (a sale through the document service), "!sell X qty n", "!note amount n", "!unbuy n",
-// "!unsell n", "!credit n", "!lines n qty m" and "!undo", refused with the row's refusal and writing nothing. "unsell n
-// m", "unbuy n m" and "credit n m" are dated as the m-th step.
+// issue of the kind to 609; "out X qty kind w" from the warehouse w), "unsell" (the storno of the last sale or issue),
+// "unsell n" (of the n-th), "freight amount n" (spread on the n-th purchase by value), "note amount n" (a supplier's
+// credit note of the amount on the n-th purchase), "credit n" (a credit note of the whole n-th sale), "undo" (the
+// storno of the last note; "undo n" dated as the n-th step), "down X amount" (a write-down to 609; "down X amount n"
+// dated as the n-th step; "draft …" saved as a draft, then posted), "up" (the storno of the last write-down), "order
+// qty" (of P from one M a unit), "mat" (the materials by the norms; "order qty X" of P from one X a unit, "order qty X
+// w" in the warehouse w), "move X qty w" (a transfer from the warehouse 1 to w; "move X qty w v" from the warehouse v,
+// "move X qty w v n" dated as the n-th step), "labour amount", "done qty", "close qty", "take X qty amount" (a surplus
+// taken in without a purchase; "take X qty amount w" into the warehouse w), "count X qty" (a stocktake finding that
+// quantity), "unbuy n" (the storno of the n-th purchase, surplus or stocktake), "bill X qty" (a sale through the
+// document service at 1 000,00 a unit), "lines n qty m" (a credit note of lines giving back qty of A of the n-th sale
+// at that price, dated as the m-th step), and "!invoice X millionths" (a sale through the document service), "!sell X
+// qty n", "!note amount n", "!unbuy n", "!unsell n", "!credit n", "!lines n qty m" and "!undo", refused with the row's
+// refusal and writing nothing. "unsell n m", "unbuy n m" and "credit n m" are dated as the m-th step.
 // After every step the stock accounts hold the book value of their goods; at the end the figures are compared.
 inline void runStockScript(const QString &method, const QString &script, const QString &costs, qint64 value,
                            const QString &held, qint64 sold, qint64 profit, const QString &units,
@@ -32,6 +33,14 @@ inline void runStockScript(const QString &method, const QString &script, const Q
     qint64 down = 0; // the last write-down
     QList<qint64> sales; // and issues
     QDate date = Day;
+    // The warehouse the word names, made when first named.
+    const auto place = [&](const QString &word) {
+        const qint64 id = word.toLongLong();
+        s.db->exec(QStringLiteral("INSERT OR IGNORE INTO warehouses (id, code, name) VALUES (?, ?, ?)"),
+                   {id, id == 2 ? QStringLiteral("МГ") : QStringLiteral("С%1").arg(id),
+                    id == 2 ? QStringLiteral("Магазин") : QStringLiteral("Склад %1").arg(id)});
+        return id;
+    };
     for (const QString &line : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         QStringList w = line.simplified().split(QLatin1Char(' '));
         const QString op = w.takeFirst();
@@ -50,7 +59,8 @@ inline void runStockScript(const QString &method, const QString &script, const Q
             QCOMPARE(s.sell({{s.item(w[0]), milli(w[1]) * 1000, 100}}, dated(2)).error, refusal);
             QCOMPARE(snapshot(s.d()), before);
         } else if (op == QLatin1String("out")) {
-            r = s.wh().issue(StockIssue{date, s.item(w[0]), milli(w[1]), 1, 0, QStringLiteral("609"), {}, w[2]});
+            r = s.wh().issue(StockIssue{date, s.item(w[0]), milli(w[1]), w.size() > 3 ? place(w[3]) : 1, 0,
+                                        QStringLiteral("609"), {}, w[2]});
             taken << s.issued(r.id);
             sales << r.id;
         } else if (op == QLatin1String("unsell") || op == QLatin1String("!unsell")) {
@@ -94,6 +104,7 @@ inline void runStockScript(const QString &method, const QString &script, const Q
             in.value = cents(w[2]);
             in.account = QStringLiteral("703");
             in.kind = stockmove::Surplus;
+            in.warehouseId = w.size() > 3 ? place(w[3]) : 1;
             r = s.wh().takeIn(in);
             s.deliveries << r.id;
         } else if (op == QLatin1String("count")) {
@@ -130,12 +141,11 @@ inline void runStockScript(const QString &method, const QString &script, const Q
             r = DocumentService(s.d(), User, PostingAccounts{}).storno(down, date);
         } else if (op == QLatin1String("order")) {
             const qint64 recipe = s.recipe(s.p, 1000, {{w.size() > 1 ? s.item(w[1]) : s.m, 1000, 0}});
-            r = s.prod().start(recipe, date, milli(w[0]), w.size() > 2 ? w[2].toLongLong() : 1, QStringLiteral("309"),
-                               {});
+            r = s.prod().start(recipe, date, milli(w[0]), w.size() > 2 ? place(w[2]) : 1, QStringLiteral("309"), {});
             s.order = r.id;
         } else if (op == QLatin1String("move")) {
-            s.db->exec(QStringLiteral("INSERT OR IGNORE INTO warehouses (id, code, name) VALUES (2, 'МГ', 'Магазин')"));
-            r = s.wh().transfer(date, s.item(w[0]), milli(w[1]), 1, w[2].toLongLong(), 0, {});
+            r = s.wh().transfer(dated(4), s.item(w[0]), milli(w[1]), w.size() > 3 ? place(w[3]) : 1, place(w[2]), 0,
+                                {});
         } else if (op == QLatin1String("bill")) {
             r = s.invoice(s.item(w[0]), milli(w[1]) * 1000, date);
             taken << s.issued(r.id);

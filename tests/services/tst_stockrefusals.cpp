@@ -55,10 +55,17 @@ void TestStockRefusals::cases_data()
     // 10 A @ 10,00 bought into the warehouse 1 on the 11th, all moved to the warehouse 2 on the 12th, where the
     // order's issue of the 14th takes them, 100,00. The purchase's storno on the 16th lacks 10 in the warehouse 1:
     // the goods went on to the order, whose document stays.
-    const QString moved = QStringLiteral("Наличност на A към 16.03.2025: 0 бр, а сторното изписва 10. Стоката вече е "
-                                         "изписана. СР 1 е документ на производствена поръчка ПП-2025-0001 и не се "
-                                         "сторнира: поправете цената на ФП Д-1 с кредитно или дебитно известие от "
-                                         "доставчика, а количеството — с нов складов документ.");
+    const auto lacking = [](const QString &day) {
+        return QStringLiteral("Наличност на A към %1.03.2025: 0 бр, а сторното изписва 10. ").arg(day);
+    };
+    // The order's issue, whose number follows those of the surpluses taken in before it.
+    const auto made = [](int issue) {
+        return QStringLiteral("Стоката вече е изписана. СР %1 е документ на производствена поръчка ПП-2025-0001 и не "
+                              "се сторнира: поправете цената на ФП Д-1 с кредитно или дебитно известие от доставчика, "
+                              "а количеството — с нов складов документ.")
+            .arg(issue);
+    };
+    const QString moved = lacking(QStringLiteral("16")) + made(1);
     QTest::newRow("average: the storno of a purchase whose goods were moved to an order's warehouse")
         << "average" << "invoice A 10 10,00; move A 10 2; order 10 A 2; mat; close 10; !unbuy 1" << ""
         << qint64(10000) << "10" << qint64(0) << qint64(0) << "1000" << moved;
@@ -66,6 +73,28 @@ void TestStockRefusals::cases_data()
     QTest::newRow("fifo: the storno of a purchase whose goods were moved, 6 of them to an order")
         << "fifo" << "invoice A 10 10,00; move A 10 2; order 6 A 2; mat; close 6; !unbuy 1" << "" << qint64(6000)
         << "6" << qint64(0) << qint64(0) << "1000" << moved;
+    const QString tail = QStringLiteral("Стоката вече е изписана; сторнирайте първо продажбата или изписването.");
+    // Moved on from the warehouse 2 to the warehouse 3 on the 13th, where the order's issue of the 15th takes them.
+    QTest::newRow("fifo: the storno of a purchase whose goods were moved twice to an order")
+        << "fifo" << "invoice A 10 10,00; move A 10 2; move A 10 3 2; order 10 A 3; mat; close 10; !unbuy 1" << ""
+        << qint64(10000) << "10" << qint64(0) << qint64(0) << "1000" << lacking(QStringLiteral("17")) + made(1);
+    // 4 A @ 10,00 found in the warehouse 3 on the 12th; on the 13th 4 A go from the warehouse 1 to the warehouse 2,
+    // and 4 from the warehouse 3 to the warehouse 4, where the order's issue of the 17th takes them. The sale of the
+    // other 6 of the warehouse 1 on the 15th, at 1 000,00 each, stands alone in the way of the storno on the 19th.
+    QTest::newRow("average: the storno of a purchase whose goods were moved the day another's went to an order")
+        << "average" << "invoice A 10 10,00; take A 4 40,00 3; move A 4 2; move A 4 4 3 3; bill A 6; order 4 A 4; mat; "
+                        "close 4; !unbuy 1"
+        << "6000" << qint64(4000) << "4" << qint64(6000) << qint64(600000 - 6000 + 4000) << "1000"
+        << lacking(QStringLiteral("19")) + tail;
+    // 10 A @ 10,00 of the warehouse 2 found on the 11th go to the warehouse 3 on the 12th, where the order's issue of
+    // the 14th takes them; the purchase's 10 A of the 16th go to the warehouse 2 on the 17th, which issues 5 on the
+    // 18th. Its goods came to the warehouse 2 after those that went on to the order.
+    QTest::newRow("average: the storno of a purchase whose goods came after the goods that went on to an order")
+        << "average"
+        << "take A 10 100,00 2; move A 10 3 2; order 10 A 3; mat; close 10; invoice A 10 10,00; move A 10 2; out A 5 "
+           "issue 2; !unbuy 2"
+        << "5000" << qint64(10000) << "10" << qint64(0) << qint64(10000 - 5000) << "1000"
+        << lacking(QStringLiteral("19")) + tail;
 }
 
 void TestStockRefusals::cases()
