@@ -235,7 +235,8 @@ QString productionIssues(const Database &db, const QList<qint64> &issues, qint64
 // The same for the storno `reversalId` of the source that leaves the item `lacking` short in the warehouse on the
 // day, when what the issues there up to it that a storno can take back, other than production orders', still hold
 // out (less what notes of lines gave back of them) cannot make that up. "There" is the warehouse and those its goods
-// were transferred on to, each from the day they first came.
+// were transferred on to, each from the day they first came, and of each of those no more counts than the transfers
+// from there carried to it.
 QString productionShortage(const Database &db, qint64 itemId, qint64 sourceId, qint64 reversalId, const QDate &day,
                            qint64 warehouse, qint64 lacking);
 

@@ -127,6 +127,13 @@ QString productionShortage(const Database &db, qint64 itemId, qint64 sourceId, q
             }
         }
     }
+    // What came to each of the others from there: no more of what it issued can be the goods short.
+    QMap<qint64, qint64> carried;
+    for (const Transfer &t : std::as_const(transfers)) {
+        const auto from = since.constFind(t.from);
+        if (t.to != warehouse && from != since.cend() && t.date >= *from)
+            carried[t.to] += t.quantity;
+    }
     QStringList reached;
     QVariantList values;
     for (auto it = since.cbegin(); it != since.cend(); ++it) {
@@ -136,7 +143,7 @@ QString productionShortage(const Database &db, qint64 itemId, qint64 sourceId, q
     values << docstatus::Posted << sourceId << reversalId << isoDate(day) << itemId << isoDate(day) << sourceId
            << reversalId << docstatus::Posted;
     QList<qint64> made;
-    qint64 others = 0;
+    QMap<qint64, qint64> held; // by warehouse
     // Each issue there with what it still holds out: its moves, and the goods notes of lines to it brought back.
     db.each(QStringLiteral("WITH reached (warehouse_id, since) AS (VALUES %1) SELECT m.document_id, m.warehouse_id, "
                            "SUM(-m.qty_milli) + (SELECT COALESCE(SUM(-b.qty_milli), 0) FROM stock_moves b JOIN "
@@ -155,10 +162,13 @@ QString productionShortage(const Database &db, qint64 itemId, qint64 sourceId, q
                 + QStringLiteral(" GROUP BY m.document_id, m.warehouse_id ORDER BY MIN(m.move_date), MIN(m.id)"),
             values, [&](const SqlRow &q) {
                 if (!orderOfDocument(db, q.integer(0)))
-                    others += std::max<qint64>(q.integer(2), 0);
+                    held[q.integer(1)] += std::max<qint64>(q.integer(2), 0);
                 else if (!made.contains(q.integer(0)))
                     made << q.integer(0);
             });
+    qint64 others = 0;
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+        others += it.key() == warehouse ? it.value() : std::min(it.value(), carried.value(it.key()));
     return made.isEmpty() || others >= lacking ? QString() : productionIssues(db, made, sourceId);
 }
 

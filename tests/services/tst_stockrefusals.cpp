@@ -78,6 +78,15 @@ void TestStockRefusals::cases_data()
     QTest::newRow("fifo: the storno of a purchase whose goods were moved twice to an order")
         << "fifo" << "invoice A 10 10,00; move A 10 2; move A 10 3 2; order 10 A 3; mat; close 10; !unbuy 1" << ""
         << qint64(10000) << "10" << qint64(0) << qint64(0) << "1000" << lacking(QStringLiteral("17")) + made(1);
+    // 10 A bought into the warehouse 1 on the 11th, 100 A @ 10,00 of the warehouse 2's own found on the 12th; the
+    // order's issue of the 14th takes 4 in the warehouse 1, 6 go to the warehouse 2 on the 16th, which issues 50 on
+    // the 17th. The purchase's storno on the 18th lacks 10 there: of the 50, only the 6 moved can be its goods, and
+    // the other 4 went to the order.
+    QTest::newRow("average: the storno of a purchase whose goods went to an order and to a warehouse issuing its own")
+        << "average"
+        << "invoice A 10 10,00; take A 100 1000,00 2; order 4 A; mat; close 4; move A 6 2; out A 50 issue 2; !unbuy 1"
+        << "50000" << qint64(4000) << "4" << qint64(0) << qint64(100000 - 50000) << "1000"
+        << lacking(QStringLiteral("18")) + made(2);
     // 4 A @ 10,00 found in the warehouse 3 on the 12th; on the 13th 4 A go from the warehouse 1 to the warehouse 2,
     // and 4 from the warehouse 3 to the warehouse 4, where the order's issue of the 17th takes them. The sale of the
     // other 6 of the warehouse 1 on the 15th, at 1 000,00 each, stands alone in the way of the storno on the 19th.
