@@ -110,14 +110,15 @@ struct OnTaxRow {
     QList<QPair<QString, Money>> taxRows;
 };
 
-// The accounts the profit tax of the year is accrued on and to: 691 and the expense accounts of its accruals, and
-// their payables with `payable`; else the last accrual's accounts, else the program's own payable.
+// The accounts the profit tax of the year is accrued on and to: 691, the expense accounts of its accruals, `expense`
+// and the last accrual's, and the payables of the year's accruals with `payable`; else the last accrual's payable,
+// else the program's own.
 struct AccrualAccounts {
     QStringList expenses{QStringLiteral("691")};
     QStringList payables;
 };
 
-AccrualAccounts accrualAccounts(const Database &db, int year, const QString &payable)
+AccrualAccounts accrualAccounts(const Database &db, int year, const QString &payable, const QString &expense)
 {
     AccrualAccounts codes;
     const auto add = [](QStringList &list, const QString &code) {
@@ -133,13 +134,13 @@ AccrualAccounts accrualAccounts(const Database &db, int year, const QString &pay
             add(codes.payables, line.debit);
         }
     }
+    add(codes.expenses, expense);
     add(codes.payables, payable);
-    if (codes.payables.isEmpty()) {
-        const auto [expense, last] =
-            ProfitTaxService(db, QString()).lastAccrualAccounts(ProfitTaxService::basisStart() + QLatin1Char('%'));
-        add(codes.expenses, expense);
-        codes.payables << (last.isEmpty() ? ProfitTaxService::payableAccount() : last);
-    }
+    const auto [lastExpense, lastPayable] =
+        ProfitTaxService(db, QString()).lastAccrualAccounts(ProfitTaxService::basisStart() + QLatin1Char('%'));
+    add(codes.expenses, lastExpense);
+    if (codes.payables.isEmpty())
+        codes.payables << (lastPayable.isEmpty() ? ProfitTaxService::payableAccount() : lastPayable);
     return codes;
 }
 
@@ -158,7 +159,7 @@ void takeOff(ByPair &net, const QList<TaxLine> &lines, bool accrualsOnly)
     }
 }
 
-OnTaxRow onTaxRow(const Database &db, int year, const QString &payable)
+OnTaxRow onTaxRow(const Database &db, int year, const QString &payable, const QString &expense)
 {
     // Each side of a line on 691 or another result account, by its account and the account on its other side.
     const QString side = QStringLiteral("SELECT l.%1 AS code, l.%2 AS other, %3 AS amount FROM ledger_lines l WHERE "
@@ -183,7 +184,7 @@ OnTaxRow onTaxRow(const Database &db, int year, const QString &payable)
     takeOff(net, taxLines(db, year, ProfitTaxService::basisStart()), true);
     takeOff(net, taxLines(db, year, ExpenseBasisStart), false);
     const QStringList onRow = StatementForms::onProfitTaxRow(db, codes);
-    const AccrualAccounts accrual = accrualAccounts(db, year, payable);
+    const AccrualAccounts accrual = accrualAccounts(db, year, payable, expense);
     QMap<QString, Money> left;
     for (auto it = net.cbegin(); it != net.cend(); ++it) {
         const auto &[code, other] = it.key();
@@ -449,15 +450,15 @@ ProfitTaxService::ProfitTaxService(const Database &db, QString user)
 
 Money ProfitTaxService::accountingResult(int year) const
 {
-    return resultBeforeTax(db_, year, onTaxRow(db_, year, {}));
+    return resultBeforeTax(db_, year, onTaxRow(db_, year, {}, {}));
 }
 
-ProfitTaxComputation ProfitTaxService::compute(int year, const QString &payable) const
+ProfitTaxComputation ProfitTaxService::compute(int year, const QString &payable, const QString &expense) const
 {
     ProfitTaxComputation c;
     c.year = year;
     c.rate = legal::decimal(db_, QStringLiteral("corp.rate"), QDate(year, 12, 31));
-    const OnTaxRow split = onTaxRow(db_, year, payable);
+    const OnTaxRow split = onTaxRow(db_, year, payable, expense);
     c.posted = postedTax(db_, year).first + split.hand;
     c.outside = split.outside;
     c.taxRowAccounts = split.taxRows;
@@ -604,7 +605,7 @@ OpResult ProfitTaxService::accrue(int year, const QString &expenseAccount, const
         const QString refusal = access::denied(db_, user_, CloseRight);
         if (!refusal.isEmpty())
             return fail(refusal);
-        const ProfitTaxComputation c = compute(year, payableAccount);
+        const ProfitTaxComputation c = compute(year, payableAccount, expenseAccount);
         if (!postable(db_, expenseAccount) || !postable(db_, payableAccount) || expenseAccount == payableAccount)
             return fail(QStringLiteral("Изберете сметка за разхода за данък и различна сметка за задължението към бюджета."));
         const Money difference = c.tax - c.posted;

@@ -113,8 +113,9 @@ public:
     ProfitTaxService(const Database &db, QString user);
 
     // Throws DbError (a missing rate, a storage failure).
-    // `payable`: the account an accrual about to be booked credits, counted beside those of the year's accruals.
-    ProfitTaxComputation compute(int year, const QString &payable = {}) const;
+    // `payable` and `expense`: the accounts of an accrual about to be booked, counted beside those of the year's
+    // accruals.
+    ProfitTaxComputation compute(int year, const QString &payable = {}, const QString &expense = {}) const;
     Money accountingResult(int year) const;
     // The stored rows of the year: increases first, each direction in the order entered.
     QList<TaxAdjustment> adjustments(int year) const;

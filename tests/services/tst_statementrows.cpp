@@ -61,13 +61,13 @@ struct Books : LedgerBooks {
 
     const Database &d_() const { return *db; }
 
-    // A memorial order of 31.12.2026 of one line, with its basis and the line's note.
+    // A memorial order of 31.12.2026 (or of another date) of one line, with its basis and the line's note.
     void order(const QString &debit, const QString &credit, qint64 cents, const QString &basis = {},
-               const QString &note = {})
+               const QString &note = {}, const QDate &date = QDate(2026, 12, 31))
     {
         Document d;
         d.typeCode = QStringLiteral("МО");
-        d.date = QDate(2026, 12, 31);
+        d.date = date;
         d.basis = basis;
         EntryLine l = line(debit, credit, cents);
         l.note = note;
@@ -284,6 +284,8 @@ void TestStatementRows::linesByHand()
 //     against 550,00 due, the base 5 500,00 and nothing left out;
 //   the deferred tax Дт 692 Кт 4520 200,00 on the payable the current tax is then accrued to (Дт 691 Кт 4520): no
 //     current tax, the accrual books the whole 550,00;
+//   2025's tax of 100,00 (sales 1 000,00) accrued by the program Дт 692 Кт 4541, and 2026's 550,00 booked by hand
+//     Дт 692 Кт 4541: accrued 550,00, so the accrual of 2026 to those accounts is refused and books nothing more;
 //   692 an ordinary cost: Дт 692 200,00 lowers the base to 5 300,00, the tax 530,00; so too once renamed from the
 //     deferred tax to „Консултантски услуги“, or renamed in capitals after the company took its row 14200 off;
 //   the company's own row 14200 of 692 stays when 692 is renamed „Консултантски услуги“, whether its name was
@@ -312,6 +314,8 @@ void TestStatementRows::profitTaxLeavesTheTaxRowsOut_data()
         << "reduction" << qint64(550000) << qint64(55000) << qint64(50000) << qint64(55000) << "";
     QTest::newRow("deferred and current tax on one payable")
         << "one payable" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(55000) << "692 200,00";
+    QTest::newRow("by hand on last year's accrual accounts")
+        << "last year's" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(10000) << "";
     QTest::newRow("692 an ordinary cost") << "cost" << qint64(530000) << qint64(53000) << qint64(0) << qint64(0) << "";
     QTest::newRow("renamed from the deferred tax")
         << "renamed away" << qint64(530000) << qint64(53000) << qint64(0) << qint64(0) << "";
@@ -392,6 +396,14 @@ void TestStatementRows::profitTaxLeavesTheTaxRowsOut()
         b.order(QStringLiteral("692"), QStringLiteral("4520"), 20000);
         const OpResult accrual = service.accrue(2026, QStringLiteral("691"), QStringLiteral("4520"), true);
         QVERIFY2(accrual.ok(), qPrintable(accrual.error));
+    } else if (steps == QLatin1String("last year's")) {
+        b.order(QStringLiteral("411"), QStringLiteral("702"), 100000, {}, {}, QDate(2025, 12, 31));
+        const OpResult accrual = service.accrue(2025, QStringLiteral("692"), QStringLiteral("4541"), true);
+        QVERIFY2(accrual.ok(), qPrintable(accrual.error));
+        b.order(QStringLiteral("692"), QStringLiteral("4541"), 55000);
+        QCOMPARE(service.compute(2026, QStringLiteral("4541"), QStringLiteral("692")).posted.cents, posted);
+        QCOMPARE(service.accrue(2026, QStringLiteral("692"), QStringLiteral("4541"), true).error,
+                 QStringLiteral("Корпоративният данък за 2026 г. вече е начислен."));
     }
     const ProfitTaxComputation c = service.compute(2026);
     QCOMPARE(c.accountingResult.cents, base);

@@ -105,7 +105,7 @@ QVariantMap accrualForm(const Env &env, const QString &arg, bool profit)
     Money amount;
     try {
         if (profit) {
-            const ProfitTaxComputation c = service.compute(year, payable);
+            const ProfitTaxComputation c = service.compute(year, payable, expense);
             amount = c.tax - c.posted;
         } else {
             for (const ExpenseTaxLine &line : service.expenseTax(year))
