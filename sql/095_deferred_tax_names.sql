@@ -3,8 +3,8 @@
 -- deferral of tax („Лихви по отсрочено плащане на данъци“, „Разходи по отсрочване на данъци“), which stays a cost of
 -- the result before the tax. The rows the earlier upgrades gave such names are taken off: the company's own rows
 -- only, as added (net debit on 14200, of the account's own code), and not one the company added itself. A name kept
--- here (the word after „отсрочен…“ begins „дан…“ or „корпоративн… дан…“, and no interest before it) may still be one
--- the program no longer maps: its row stays.
+-- here (the word after „отсрочен…“ begins „дан…“ or „корпоративн… дан…“, and no interest before it) is one the
+-- program reads as a deferred tax's: its row stays.
 -- The name with the capitals of the letters looked for folded, a few at a time: LIKE folds the Latin ones only.
 WITH fold1 AS (
     SELECT a.code, replace(replace(replace(replace(a.name, 'О', 'о'), 'Т', 'т'), 'С', 'с'), 'Р', 'р')

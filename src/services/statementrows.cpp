@@ -31,17 +31,27 @@ bool deferredTaxAccount(const QString &account)
     return account.startsWith(QLatin1Char('6')) && account != QLatin1String("691");
 }
 
-// A deferred tax's own name, in any case („Отсрочени данъци“, „Разходи за отсрочен данък“, „Разходи/приходи от
-// отсрочени данъчни активи“), not interest or another cost that names a deferral of tax („Лихви по отсрочено плащане
-// на данъци“, „Лихви по отсрочени данъчни задължения“). Read here, not by LIKE, which folds the case of Latin letters
-// only.
+// A deferred tax's own name, in any case („Отсрочени данъци“, „Разходи за отсрочен данък“, „Разходи - отсрочени
+// данъци“, „Разходи за текущи и отсрочени данъци“, „Разходи/приходи от отсрочени данъчни активи“): „отсрочен…“, the
+// word after it beginning „дан…“ or „корпоративн… дан…“ (not „Разходи по отсрочване на данъци“), and no interest
+// before it („Лихви по отсрочено плащане на данъци“, „Лихви по отсрочени данъчни задължения“); the names the upgrades
+// kept on the profit tax's row are read so. Read here, not by LIKE, which folds the case of Latin letters only.
 bool deferredTaxName(const QString &name)
 {
-    static const QRegularExpression deferred(
-        QStringLiteral("^[^\\p{L}]*(?:(?:разход|приход)\\p{L}*(?:(?:\\s*[/(]\\s*|\\s+и\\s+)(?:разход|приход)"
-                       "\\p{L}*\\)?)?\\s+(?:за|от|по)\\s+)?отсрочен\\p{L}*\\s+(?:корпоративн\\p{L}*\\s+)?данъ"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    return deferred.match(name).hasMatch();
+    const QString folded = name.toLower();
+    const QString deferred = QStringLiteral("отсрочен");
+    const qsizetype at = folded.indexOf(deferred);
+    if (at < 0 || folded.left(at).contains(QStringLiteral("лихв")))
+        return false;
+    QString tail = folded.mid(at + deferred.size());
+    tail.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QChar(0xa0), QLatin1Char(' '));
+    qsizetype word = tail.indexOf(QLatin1Char(' '));
+    if (word < 0)
+        return false;
+    while (word < tail.size() && tail.at(word) == QLatin1Char(' '))
+        ++word;
+    static const QRegularExpression tax(QStringLiteral("^(?:дан|корпоративн.* дан)"));
+    return tax.match(QStringView(tail).mid(word)).hasMatch();
 }
 
 } // namespace

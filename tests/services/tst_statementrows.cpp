@@ -420,24 +420,39 @@ void TestStatementRows::profitTaxLeavesTheTaxRowsOut()
     QCOMPARE(left.join(QStringLiteral("; ")), leftOut);
 }
 
-// An account added under its name, then Дт it Кт 401 120,00 in the trading year: a deferred tax's own name, in any
-// case, puts it on 14200 and the base stays 5 500,00 (tax 550,00); interest or another cost that names a deferral of
-// tax is a cost of its own row, 5 380,00 and 538,00.
+// An account added under its name (or, in a file upgraded from before the program read names, given 14200 by the
+// upgrade), then Дт it Кт 401 120,00 in the trading year: a deferred tax's own name, in any case and with the current
+// tax beside it, puts it on 14200 and the base stays 5 500,00 (tax 550,00); interest or another cost that names a
+// deferral of tax is a cost of its own row, 5 380,00 and 538,00, and so is a deferred tax renamed to a cost, the row
+// its name gave taken off.
 void TestStatementRows::deferredTaxByName_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("taxRow");
     QTest::addColumn<qint64>("tax");
-    QTest::newRow("deferred taxes") << "692" << "Разходи за отсрочени данъци" << true << qint64(55000);
-    QTest::newRow("a deferred tax, in capitals") << "692" << "ОТСРОЧЕН ДАНЪК" << true << qint64(55000);
+    QTest::addColumn<bool>("upgraded");
+    QTest::addColumn<QString>("renamed");
+    QTest::newRow("deferred taxes") << "692" << "Разходи за отсрочени данъци" << true << qint64(55000) << false << "";
+    QTest::newRow("a deferred tax, in capitals") << "692" << "ОТСРОЧЕН ДАНЪК" << true << qint64(55000) << false << "";
     QTest::newRow("deferred tax assets and liabilities")
-        << "692" << "Разходи/приходи от отсрочени данъчни активи и пасиви" << true << qint64(55000);
+        << "692" << "Разходи/приходи от отсрочени данъчни активи и пасиви" << true << qint64(55000) << false << "";
+    QTest::newRow("current and deferred taxes")
+        << "692" << "Разходи за текущи и отсрочени данъци" << true << qint64(55000) << false << "";
+    QTest::newRow("costs - deferred taxes") << "698" << "Разходи - отсрочени данъци" << true << qint64(55000) << false
+                                            << "";
     QTest::newRow("interest on a deferred payment of taxes")
-        << "623" << "Лихви по отсрочено плащане на данъци" << false << qint64(53800);
+        << "623" << "Лихви по отсрочено плащане на данъци" << false << qint64(53800) << false << "";
     QTest::newRow("interest on deferred tax liabilities")
-        << "623" << "ЛИХВИ ПО ОТСРОЧЕНИ ДАНЪЧНИ ЗАДЪЛЖЕНИЯ" << false << qint64(53800);
-    QTest::newRow("costs of a tax deferral") << "699" << "Разходи по отсрочване на данъци" << false << qint64(53800);
+        << "623" << "ЛИХВИ ПО ОТСРОЧЕНИ ДАНЪЧНИ ЗАДЪЛЖЕНИЯ" << false << qint64(53800) << false << "";
+    QTest::newRow("costs of a tax deferral")
+        << "699" << "Разходи по отсрочване на данъци" << false << qint64(53800) << false << "";
+    QTest::newRow("upgraded, renamed to a cost")
+        << "698" << "Разходи - отсрочени данъци" << false << qint64(53800) << true << "Разходи за реклама";
+    QTest::newRow("upgraded current and deferred, renamed to a cost")
+        << "692" << "Разходи за текущи и отсрочени данъци" << false << qint64(53800) << true << "Разходи за реклама";
+    QTest::newRow("upgraded, renamed to another deferred tax")
+        << "698" << "Разходи - отсрочени данъци" << true << qint64(55000) << true << "Отсрочени данъци";
 }
 
 void TestStatementRows::deferredTaxByName()
@@ -446,12 +461,23 @@ void TestStatementRows::deferredTaxByName()
     QFETCH(QString, name);
     QFETCH(bool, taxRow);
     QFETCH(qint64, tax);
+    QFETCH(bool, upgraded);
+    QFETCH(QString, renamed);
     Books b;
     AccountInput account;
     account.code = code;
     account.name = name;
     account.kind = QStringLiteral("expense");
     QVERIFY(ChartService(b.d_(), Actor).save(account, true).ok());
+    // The row the upgrade gave a cost account named after a deferral of tax.
+    if (upgraded)
+        b.db->exec(QStringLiteral("INSERT OR IGNORE INTO form_map (form, prefix, measure, line_code) VALUES ('PL', ?, "
+                                  "'net_debit', '14200')"),
+                   {code});
+    if (!renamed.isEmpty()) {
+        account.name = renamed;
+        QVERIFY(ChartService(b.d_(), Actor).save(account, false).ok());
+    }
     b.tradingYear();
     b.order(code, QStringLiteral("401"), 12000);
     const ProfitTaxComputation c = ProfitTaxService(b.d_(), Actor).compute(2026);
