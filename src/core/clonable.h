@@ -1,7 +1,9 @@
 #pragma once
 
-// Whether a document may be cloned: a storno or a credit note, of a whole invoice or of its lines, takes back what
-// one document did and is never copied.
+// Whether a document may be cloned, and so be a template: a storno or a credit note, of a whole invoice or of its
+// lines, takes back what one document did; a received note is to one supplier's invoice; a cash-VAT protocol, the
+// year's close, a customs declaration, a payroll and a stock receipt are made by their own operation, with what it
+// records beside the entries, and a copy would post their tax or move a second time.
 
 #include "core/doctypes.h"
 
@@ -9,9 +11,68 @@
 
 namespace tuvel {
 
+enum class CloneBar { None, Storno, CreditNote, ReceivedNote, CashVatProtocol, Closing, Customs, Payroll, Stock };
+
+inline CloneBar cloneBar(const QString &typeCode, qint64 stornoOf)
+{
+    if (typeCode == doctype::CreditNote)
+        return CloneBar::CreditNote;
+    if (stornoOf != 0)
+        return CloneBar::Storno;
+    if (typeCode == doctype::ReceivedCreditNote || typeCode == doctype::ReceivedDebitNote)
+        return CloneBar::ReceivedNote;
+    if (typeCode == doctype::CashVatProtocol)
+        return CloneBar::CashVatProtocol;
+    if (typeCode == doctype::Closing)
+        return CloneBar::Closing;
+    if (typeCode == doctype::CustomsDeclaration)
+        return CloneBar::Customs;
+    if (typeCode == doctype::Payroll)
+        return CloneBar::Payroll;
+    if (typeCode == doctype::StockReceipt)
+        return CloneBar::Stock;
+    return CloneBar::None;
+}
+
 inline bool clonable(const QString &typeCode, qint64 stornoOf)
 {
-    return stornoOf == 0 && typeCode != doctype::CreditNote;
+    return cloneBar(typeCode, stornoOf) == CloneBar::None;
+}
+
+// The refusal of a copy, or of a template when `asTemplate`, of a document so barred; empty for CloneBar::None.
+inline QString cloneRefusal(CloneBar bar, bool asTemplate)
+{
+    switch (bar) {
+    case CloneBar::None:
+        return {};
+    case CloneBar::Storno:
+    case CloneBar::CreditNote:
+        if (!asTemplate)
+            return QStringLiteral("Сторно документ или кредитно известие не може да бъде клониран.");
+        return bar == CloneBar::Storno ? QStringLiteral("Сторно документ не може да бъде шаблон.")
+                                       : QStringLiteral("Кредитното известие не може да бъде шаблон: то е към една "
+                                                        "фактура.");
+    case CloneBar::ReceivedNote:
+        return asTemplate ? QStringLiteral("Полученото известие не може да бъде шаблон: то е към една фактура.")
+                          : QStringLiteral("Полученото известие не се клонира: въведете следващото от фактурата, към "
+                                           "която е.");
+    case CloneBar::CashVatProtocol:
+        return QStringLiteral("Протокол по касова отчетност на ДДС се създава от плащането и не може да бъде %1.")
+            .arg(asTemplate ? QStringLiteral("шаблон") : QStringLiteral("клониран"));
+    case CloneBar::Closing:
+        return QStringLiteral("Приключването на годината се прави от приключването и не може да бъде %1.")
+            .arg(asTemplate ? QStringLiteral("шаблон") : QStringLiteral("клонирано"));
+    case CloneBar::Customs:
+        return QStringLiteral("Митническата декларация се въвежда с номера си и не може да бъде %1.")
+            .arg(asTemplate ? QStringLiteral("шаблон") : QStringLiteral("клонирана"));
+    case CloneBar::Payroll:
+        return QStringLiteral("Ведомостта за заплати се изчислява за месеца и не може да бъде %1.")
+            .arg(asTemplate ? QStringLiteral("шаблон") : QStringLiteral("клонирана"));
+    case CloneBar::Stock:
+        return QStringLiteral("Складовият документ се създава от складовата операция и не може да бъде %1.")
+            .arg(asTemplate ? QStringLiteral("шаблон") : QStringLiteral("клониран"));
+    }
+    return {};
 }
 
 } // namespace tuvel

@@ -183,11 +183,9 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date)
         QString refusal = loadFor(*this, documentId, rights::DocumentOp::Enter, source);
         if (!refusal.isEmpty())
             return fail(refusal);
-        if (!clonable(source->typeCode, source->stornoOf))
-            return fail(QStringLiteral("Сторно документ или кредитно известие не може да бъде клониран."));
-        if (source->typeCode == doctype::ReceivedCreditNote || source->typeCode == doctype::ReceivedDebitNote)
-            return fail(QStringLiteral("Полученото известие не се клонира: въведете следващото от фактурата, към която "
-                                       "е."));
+        refusal = cloneRefusal(cloneBar(source->typeCode, source->stornoOf), false);
+        if (!refusal.isEmpty())
+            return fail(refusal);
         refusal = checkDate(date);
         if (!refusal.isEmpty())
             return fail(refusal);

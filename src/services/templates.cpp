@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/clonable.h"
 #include "core/document.h"
 #include "core/documentrepository.h"
 #include "core/sqlvalues.h"
@@ -140,11 +141,10 @@ OpResult TemplateService::save(const DocTemplate &t) const
         const std::optional<Document> source = DocumentRepository(db_).load(t.documentId);
         if (!source || !source->posted)
             return fail(QStringLiteral("Шаблонът се прави от осчетоводен документ."));
-        if (source->isWholeCreditNote())
-            return fail(QStringLiteral("Кредитното известие към цялата фактура не може да бъде шаблон: то е към "
-                                       "една фактура."));
-        if (source->stornoOf > 0)
-            return fail(QStringLiteral("Сторно документ не може да бъде шаблон."));
+        // What is not cloned is no template: its every run would be refused.
+        const QString unclonable = cloneRefusal(cloneBar(source->typeCode, source->stornoOf), true);
+        if (!unclonable.isEmpty())
+            return fail(unclonable);
         const bool isNew = t.id < 1;
         if (!isNew && !db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM doc_templates WHERE id = ?)"), {t.id})
                            .toBool())

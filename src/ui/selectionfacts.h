@@ -12,7 +12,7 @@ struct SelectionFacts {
     bool exists = false;
     bool draft = false;     // not posted
     bool canStorno = false; // posted, no reversal itself, not reversed yet
-    bool canClone = false;  // neither a storno nor a credit note
+    bool canClone = false;  // clonable() (core/clonable.h)
     bool sale = false;
     bool einvoice = false; // a posted, unreversed sales invoice or note: exported as UBL
     bool purchaseInvoice = false; // a purchase invoice or protocol, to which a supplier's note may come

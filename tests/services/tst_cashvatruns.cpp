@@ -4,6 +4,7 @@
 
 #include "core/statementcache.h"
 #include "services/cashvat.h"
+#include "services/templates.h"
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -26,6 +27,7 @@ private slots:
     void cashVatStornoDatesMadeDue();
     void cashVatBaseAloneSaft_data();
     void cashVatBaseAloneSaft();
+    void cashVatProtocolNotCopied();
 };
 
 // A protocol goes only with its payment. A sale of 1 000,00 + 200,00 of 10.03 paid 1 000,00 on 15.03 (protocol
@@ -511,6 +513,35 @@ void TestCashVatRuns::cashVatBaseAloneSaft()
     }
     QCOMPARE(written, lines);
     QCOMPARE((QList<qint64>{base, tax}), april);
+}
+
+// A sale of 1 000,00 + 200,00 of 10.03 paid whole on 15.03: its protocol charges the 200,00 under code 91. The
+// protocol comes only from the payment: a copy would charge the 200,00 again, so it is neither cloned nor a template.
+void TestCashVatRuns::cashVatProtocolNotCopied()
+{
+    CashBooks b;
+    const OpResult sale = b.sale(100000);
+    QCOMPARE(sale.error, QString());
+    b.payment(sale.id, 120000, QStringLiteral("2026-03-15"));
+    QCOMPARE(CashVatService(b.d(), QStringLiteral("Иван Петров")).issueProtocols(2026, 3).error, QString());
+    const qint64 protocol = b.db->scalar(QStringLiteral("SELECT document_id FROM cash_vat_protocols")).toLongLong();
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT SUM(vat_cents) FROM vat_entries WHERE document_id = ? AND "
+                                         "doc_code = '91'"),
+                          {protocol})
+                 .toLongLong(),
+             qint64(20000));
+
+    const QString before = snapshotBesideRefusals(b.d());
+    QCOMPARE(b.service().clone(protocol, QDate(2026, 4, 15)).error,
+             QStringLiteral("Протокол по касова отчетност на ДДС се създава от плащането и не може да бъде клониран."));
+    DocTemplate t;
+    t.name = QStringLiteral("ДДС");
+    t.documentId = protocol;
+    t.monthly = true;
+    t.day = 15;
+    QCOMPARE(TemplateService(b.d(), QStringLiteral("Иван Петров")).save(t).error,
+             QStringLiteral("Протокол по касова отчетност на ДДС се създава от плащането и не може да бъде шаблон."));
+    QCOMPARE(snapshotBesideRefusals(b.d()), before);
 }
 
 QTEST_GUILESS_MAIN(TestCashVatRuns)

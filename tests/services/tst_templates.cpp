@@ -72,7 +72,10 @@ private slots:
     void useMovesMonths();
     void recurringRun_data();
     void recurringRun();
+    void recurringFailureSkipsOne_data();
     void recurringFailureSkipsOne();
+    void notCopied_data();
+    void notCopied();
 };
 
 void TestTemplates::due_data()
@@ -142,7 +145,7 @@ void TestTemplates::saveRefusals_data()
     QTest::newRow("storno source") << "Наем" << 1 << 1 << "storno" << false << "Сторно документ не може да бъде шаблон.";
     QTest::newRow("whole credit note source")
         << "Наем" << 1 << 1 << "whole" << false
-        << "Кредитното известие към цялата фактура не може да бъде шаблон: то е към една фактура.";
+        << "Кредитното известие не може да бъде шаблон: то е към една фактура.";
     QTest::newRow("taken name") << " Стар " << 1 << 1 << "posted" << false << "Вече има шаблон „Стар“.";
     QTest::newRow("interval 61") << "Наем" << 1 << 61 << "posted" << false << "Интервалът е до 60 месеца.";
 }
@@ -334,20 +337,38 @@ void TestTemplates::recurringRun()
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents);
 }
 
-// A template whose copy is refused keeps its month; the next one is still made and the error names the first.
+// A template stored from a document no longer copied (a storno; a credit note of lines, of 15.03 for −10,00 − 2,00
+// VAT to the rent) keeps its month; the next one is still made and the error names the first.
+void TestTemplates::recurringFailureSkipsOne_data()
+{
+    QTest::addColumn<QString>("source"); // "storno", "lines"
+    QTest::addColumn<QString>("name");
+    QTest::newRow("storno") << "storno" << "А сторно";
+    QTest::newRow("credit note of lines") << "lines" << "А отстъпка";
+}
+
 void TestTemplates::recurringFailureSkipsOne()
 {
+    QFETCH(QString, source);
+    QFETCH(QString, name);
     TemplateBooks b;
-    const qint64 storno = b.service(User).storno(b.rent, QDate(2025, 3, 20)).id;
+    const qint64 from = source == QLatin1String("storno")
+                            ? b.service(User).storno(b.rent, QDate(2025, 3, 20)).id
+                            : b.service(User)
+                                  .creditNoteLines(b.rent, QDate(2025, 3, 15),
+                                                   {goodsLine(QStringLiteral("Отстъпка"), 1'000'000, 10'000'000)},
+                                                   QStringLiteral("отстъпка"))
+                                  .id;
+    QVERIFY(from > 0);
     const qint64 second = b.postedInvoice(QStringLiteral("Абонамент 03.2025"));
-    const qint64 broken = b.stored(QStringLiteral("А сторно"), storno, 1, QStringLiteral("2025-02"));
+    const qint64 broken = b.stored(name, from, 1, QStringLiteral("2025-02"));
     const qint64 good = b.stored(QStringLiteral("Б абонамент"), second, 10, QStringLiteral("2025-02"));
     const int documents = b.count(QStringLiteral("SELECT COUNT(*) FROM documents"));
 
     QString error;
     const QList<qint64> made = b.templates().runRecurring(2025, 4, &error);
     QCOMPARE(made.size(), 1);
-    QCOMPARE(error, QStringLiteral("„А сторно“: Сторно документ или кредитно известие не може да бъде клониран."));
+    QCOMPARE(error, QStringLiteral("„%1“: Сторно документ или кредитно известие не може да бъде клониран.").arg(name));
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents + 1);
     QCOMPARE(b.text(QStringLiteral("SELECT basis FROM documents WHERE id = ?"), {made.first()}),
              QStringLiteral("Абонамент 04.2025"));
@@ -363,6 +384,66 @@ void TestTemplates::recurringFailureSkipsOne()
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents + 1);
     QCOMPARE(b.text(QStringLiteral("SELECT last_period FROM doc_templates WHERE id = ?"), {good}),
              QStringLiteral("2025-04"));
+}
+
+// A document the program makes from another operation, or that takes back one, is neither cloned nor a template:
+// its copy would post its tax or move again. A draft of the rent (100,00 + 20,00 VAT), marked posted, stands for each
+// type.
+void TestTemplates::notCopied_data()
+{
+    QTest::addColumn<QString>("source"); // "lines": a credit note of 15.03 for −10,00 − 2,00; else the rent's new type
+    QTest::addColumn<QString>("cloneError");
+    QTest::addColumn<QString>("templateError");
+    QTest::newRow("credit note of lines")
+        << "lines" << "Сторно документ или кредитно известие не може да бъде клониран."
+        << "Кредитното известие не може да бъде шаблон: то е към една фактура.";
+    QTest::newRow("received credit note")
+        << "ПКИ" << "Полученото известие не се клонира: въведете следващото от фактурата, към която е."
+        << "Полученото известие не може да бъде шаблон: то е към една фактура.";
+    QTest::newRow("cash-VAT protocol")
+        << "ПК" << "Протокол по касова отчетност на ДДС се създава от плащането и не може да бъде клониран."
+        << "Протокол по касова отчетност на ДДС се създава от плащането и не може да бъде шаблон.";
+    QTest::newRow("year's close") << "ПС"
+                                  << "Приключването на годината се прави от приключването и не може да бъде клонирано."
+                                  << "Приключването на годината се прави от приключването и не може да бъде шаблон.";
+    QTest::newRow("customs declaration")
+        << "МД" << "Митническата декларация се въвежда с номера си и не може да бъде клонирана."
+        << "Митническата декларация се въвежда с номера си и не може да бъде шаблон.";
+    QTest::newRow("payroll") << "ВЗ" << "Ведомостта за заплати се изчислява за месеца и не може да бъде клонирана."
+                             << "Ведомостта за заплати се изчислява за месеца и не може да бъде шаблон.";
+    QTest::newRow("stock receipt")
+        << "СР" << "Складовият документ се създава от складовата операция и не може да бъде клониран."
+        << "Складовият документ се създава от складовата операция и не може да бъде шаблон.";
+}
+
+void TestTemplates::notCopied()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, cloneError);
+    QFETCH(QString, templateError);
+    TemplateBooks b;
+    qint64 document = b.rent;
+    if (source == QLatin1String("lines")) {
+        document = b.service(User)
+                       .creditNoteLines(b.rent, QDate(2025, 3, 15),
+                                        {goodsLine(QStringLiteral("Отстъпка"), 1'000'000, 10'000'000)},
+                                        QStringLiteral("отстъпка"))
+                       .id;
+    } else {
+        DocumentInput in = invoice(b.bgWithVat, {goodsLine(QStringLiteral("Наем"), 2'000'000, 50'000'000)});
+        in.typeCode = QStringLiteral("ФА");
+        document = b.service(User).save(in, false).id;
+        b.db->exec(QStringLiteral("UPDATE documents SET type_code = ?, number = '7', status = 'posted' WHERE id = ?"),
+                   {source, document});
+    }
+    QVERIFY(document > 0);
+    const QString before = snapshotBesideRefusals(b.d());
+    QCOMPARE(b.service(User).clone(document, QDate(2025, 4, 15)).error, cloneError);
+    DocTemplate t = b.fresh(QStringLiteral("Отстъпка"), document);
+    t.monthly = true;
+    t.day = 15;
+    QCOMPARE(b.templates().save(t).error, templateError);
+    QCOMPARE(snapshotBesideRefusals(b.d()), before);
 }
 
 QTEST_MAIN(TestTemplates)

@@ -405,6 +405,8 @@ void TestJournalModel::ribbonConditions_data()
     QTest::newRow("credited whole") << "credited" << "Кредитирана изцяло" << false << false << true << "ФА 2";
     // A credit note of lines names no document by storno_of, and is never cloned either.
     QTest::newRow("note of lines") << "lines" << "Осчетоводен" << false << true << false << "КИ 5";
+    // A cash-VAT protocol comes from its payment and is not copied.
+    QTest::newRow("cash-VAT protocol") << "protocol" << "Осчетоводен" << false << true << false << "ПК 5";
 }
 
 void TestJournalModel::ribbonConditions()
@@ -432,9 +434,12 @@ void TestJournalModel::ribbonConditions()
     const OpResult lineNote = s.service().creditNoteLines(
         lined, Day, {goodsLine(QStringLiteral("Отстъпка"), 1'000'000, 1'000'000)}, QStringLiteral("отстъпка"));
     QCOMPARE(lineNote.error, QString());
+    const qint64 protocol = s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 200));
+    s.db->exec(QStringLiteral("UPDATE documents SET type_code = 'ПК', number = '5', status = 'posted' WHERE id = ?"),
+               {protocol});
     const QHash<QString, qint64> ids{{"draft", drafted},    {"posted", posted},     {"reversed", reversed},
                                      {"storno", storno.id}, {"note", note},         {"credited", credited},
-                                     {"lines", lineNote.id}};
+                                     {"lines", lineNote.id}, {"protocol", protocol}};
 
     JournalModel m;
     m.reload();

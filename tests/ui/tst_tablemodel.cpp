@@ -501,6 +501,8 @@ void TestTableModel::selectionFacts_data()
     QTest::newRow("invoice whose credit note is reversed") << "back" << false << true << true << true << "ФА 47" << true;
     // A credit note of lines names no document by storno_of; it is reversed and sent, never cloned.
     QTest::newRow("credit note of lines") << "lines" << false << true << false << true << "КИ 49" << true;
+    // A cash-VAT protocol comes from its payment; a copy would charge its tax again.
+    QTest::newRow("cash-VAT protocol") << "protocol" << false << true << false << false << "ПК 5" << false;
 }
 
 void TestTableModel::selectionFacts()
@@ -523,6 +525,7 @@ void TestTableModel::selectionFacts()
     s.document(QStringLiteral("СТ"), QStringLiteral("sell"), QStringLiteral("0000000048"), true,
                ids[QStringLiteral("annulled")]);
     ids[QStringLiteral("lines")] = s.document(QStringLiteral("КИ"), QStringLiteral("sell"), QStringLiteral("0000000049"), true);
+    ids[QStringLiteral("protocol")] = s.document(QStringLiteral("ПК"), QStringLiteral("order"), QStringLiteral("5"), true);
     const SelectionFacts facts = ::selectionFacts(*s.db, ids[which]);
     QVERIFY(facts.exists);
     QTEST(facts.draft, "draft");
