@@ -212,10 +212,14 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
 
     static const QRegularExpression mark(
         QStringLiteral(
-            "(?<![\\p{L}\\p{N}])(?:ф-ра|ф-ри|фактура|фактури|(?<!\\p{L}\\.)№)(?:[\\s.:#№]+|(?=\\p{N}))([^\\s,;]+)"),
+            "(?<![\\p{L}\\p{N}])(?:ф-ра|ф-ри|фактура|фактури|№)(?:[\\s.:#№]+|(?=\\p{N}))([^\\s,;]+)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    static const QRegularExpression more(QStringLiteral("(?:\\s*[,;&+]\\s*|\\s+и\\s+)(?:№\\s*)?([^\\s,;\\d]*\\d[^\\s,;]*)"),
-                                         QRegularExpression::UseUnicodePropertiesOption);
+    // The next number of a list, after "№" or a short form of "фактура" ("и факт.№102", "и No.102": 102).
+    static const QRegularExpression more(
+        QStringLiteral("(?:\\s*[,;&+]\\s*|\\s+и\\s+)"
+                       "(?:(?i:ф|фа|фак|факт|ф-ра|ф-ри|фактура|фактури|no|nr)(?=[.:#№])[.:#№\\s]*|№\\s*)?"
+                       "([^\\s,;\\d]*\\d[^\\s,;]*)"),
+        QRegularExpression::UseUnicodePropertiesOption);
     // An amount is no number, after a marked one ("ф-ра 101, 500,00 лв.") or bare: the list after a mark ends at one.
     const QList<Amount> amounts = amountsIn(rest);
     const auto within = [&amounts](qsizetype from, qsizetype to, bool bareToo) {
@@ -279,13 +283,24 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
     };
     // "ф-ри 101-103", "ф-ри 101 - 103": a range of numbers, as the one token "101-103".
     static const QRegularExpression range(QStringLiteral("(\\d+)\\s*[-\\x{2013}]\\s*(\\d+)(?![\\p{L}\\p{N}])"));
-    // "и дог.№5", "и сч.5": a word cut short or a "№" after letters is another document's, and ends the list.
-    static const QRegularExpression markOn(QStringLiteral("^(?:ф-ра|ф-ри|фактура|фактури)[.:#№]*$"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    // "и дог.№5", "и сч.5": a word cut short or a "№" after letters is another document's, and ends the list; a
+    // short form of "фактура" or a number's mark ("и факт.№102", "и ф.102", "и No.102") goes on with it.
+    static const QRegularExpression markOn(
+        QStringLiteral("^(?:ф|фа|фак|факт|ф-ра|ф-ри|фактура|фактури|no|nr)[.:#№]*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     const auto otherDocument = [](QStringView token) {
         const QStringView before = token.first(std::find_if(token.cbegin(), token.cend(), isDigit) - token.cbegin());
         return std::any_of(before.cbegin(), before.cend(), [](QChar c) { return c.isLetter(); })
                && (before.contains(u'.') || before.contains(u'№')) && !markOn.match(before).hasMatch();
+    };
+    // "по дог. №5", "дог.№5": a "№" after a word cut short other than a short form of "фактура" is no invoice's.
+    static const QRegularExpression cutShort(QStringLiteral("(\\p{L}[\\p{L}-]*\\.)\\s*$"),
+                                             QRegularExpression::UseUnicodePropertiesOption);
+    const auto othersMark = [&rest](const QRegularExpressionMatch &m) {
+        if (!m.capturedView(0).startsWith(u'№'))
+            return false;
+        const QRegularExpressionMatch word = cutShort.match(QStringView(rest).first(m.capturedStart()));
+        return word.hasMatch() && !markOn.match(word.capturedView(1)).hasMatch();
     };
     Named named;
     QList<std::pair<qsizetype, qsizetype>> blanks; // the places [start, end) of `rest` out of `named.rest`
@@ -294,11 +309,14 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
     bool allStated = true;
     static const QRegularExpression pluralMark(QStringLiteral("^(?:ф-ри|фактури)"),
                                                QRegularExpression::CaseInsensitiveOption);
+    qsizetype read = 0; // where the numbers a list went on with end: a "№" before them is read ("и №102")
     for (auto it = mark.globalMatch(rest); it.hasNext();) {
         QRegularExpressionMatch m = it.next();
+        if (m.capturedStart() < read || othersMark(m))
+            continue;
         const bool plural = pluralMark.match(m.capturedView(0)).hasMatch();
         // "фактура 1 250,00 лв." names no invoice 1, nor "ф-ра 500,00" invoice 500.
-        for (;;) {
+        for (bool first = true;; first = false) {
             QString written = plural ? withoutDay(m.captured(1)) : m.captured(1);
             qsizetype end = m.capturedEnd(1);
             if (within(m.capturedStart(1), m.capturedStart(1) + written.size(), true))
@@ -321,6 +339,8 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                     blanks.append({r.capturedStart(), r.capturedEnd()});
                 }
             }
+            if (!first)
+                read = std::max(read, end);
             const QString number = trimmed(written);
             if (!number.isEmpty())
                 named.marked << number;

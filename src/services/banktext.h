@@ -39,8 +39,10 @@ QString foldedName(const QString &name);
 // ("2049/2050") are numbers. After "ф-ри" or "фактури", the numbers apart by "/" or spaces ("ф-ри 101/102",
 // "ф-ри 101 102"), up to an amount, are `listed`: they name the items numbered so (an unknown payer's only when each
 // of them names one). A range after a mark ("ф-ри 101-103", "ф-ри 101 - 103") is marked as
-// one token "101-103" and is out of `rest`. A word cut short or a "№" after letters ("и дог.№5") is another
-// document's: it marks nothing and ends a list.
+// one token "101-103" and is out of `rest`. A word cut short or a "№" after letters ("и дог.№5"), or a "№" after
+// a word cut short ("по дог. №5"), is another document's: it marks nothing and ends a list; a short form of
+// "фактура" or "фактури" ("ф.", "фа.", "фак.", "факт.") or "No."/"Nr." is an invoice's mark and the list goes on
+// with it ("ф-ри 101 и факт.№102" marks 101 and 102).
 // `stated`: what each marked number is said to pay in brackets after it, in euro cents, when every number marked
 // has one ("ф-ри 101 (500,00) и 102 (400,00)"); else empty.
 struct Stated {

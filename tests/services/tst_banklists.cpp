@@ -116,6 +116,19 @@ private slots:
             << QStringLiteral("ф-ри 101 от 24.02.2026 и дог.№24") << QStringList{"101 900,00 +"} << alfa << false;
         QTest::newRow("a contract") << QStringLiteral("ф-ри 101 и дог.24") << QStringList{"101 900,00 +"} << alfa
                                     << false;
+        // An invoice's number in a list may follow a short form of "фактура" or a number's mark.
+        for (const char *written :
+             {"факт.№102", "фак.102", "ф.№102", "Ф.102", "фа.102", "No.102", "Nr.102", "ФАКТ. №102"}) {
+            const QString text = QStringLiteral("Плащане по ф-ри 101 и ") + QString::fromUtf8(written);
+            QTest::newRow(qPrintable(text)) << text << both << alfa << false;
+            QTest::newRow(qPrintable(QStringLiteral("unknown, ") + text)) << text << both << stranger << false;
+        }
+        // "№" after a short form of "фактура" marks the invoice: the other numbers then name none.
+        QTest::newRow("unknown, ФАКТ.№ and a client's number")
+            << QStringLiteral("ПЛАЩАНЕ ПО ФАКТ.№101 КЛИЕНТСКИ НОМЕР 103") << QStringList{"101 900,00 +"} << stranger
+            << false;
+        QTest::newRow("ф.№ alone") << QStringLiteral("по ф.№102, клиентски номер 24") << QStringList{"102 900,00 +"}
+                                   << alfa << false;
         // A range of another partner's invoice pays neither end.
         QTest::newRow("range") << QStringLiteral("ф-ри 101-103") << QStringList{"кредит 900,00 +"} << alfa << false;
         QTest::newRow("от without a date")
@@ -209,6 +222,15 @@ private slots:
                                  << alfa << false;
         QTest::newRow("another invoice without") << "900.00" << QStringLiteral("ф-ри 101 (500,00) и 102 (400,00), ф-ра 24")
                                                  << inTurn << alfa << false;
+        // Another document's number after the list is no invoice's.
+        QTest::newRow("a contract after") << "900.00" << QStringLiteral("ф-ри 101 (500,00) и 102 (400,00) по дог. №5")
+                                          << asStated << alfa << false;
+        QTest::newRow("a contract after, glued") << "900.00"
+                                                 << QStringLiteral("ф-ри 101 (500,00) и 102 (400,00) и дог.№5")
+                                                 << asStated << alfa << false;
+        QTest::newRow("a short form of фактура") << "900.00"
+                                                 << QStringLiteral("ф-ри 101 (500,00) и факт.№102 (400,00)")
+                                                 << asStated << alfa << false;
     }
     void statedAmounts()
     {
