@@ -207,7 +207,7 @@ public:
             const OpenItem &i = items->list.at(k);
             return i.partnerId == partner.id && i.account && i.paid - i.amount > givenBack.value(i.key);
         };
-        Named named = namedOf(e, &partner);
+        Named named = namedOf(e, &partner, !e.credit);
         // A bare number may be the reference of the own side's payment: only a marked one names the item then.
         if (namedOnly)
             named.rest.clear();
@@ -277,7 +277,8 @@ private:
 
     // Each of the numbers names some of a side's items, paid and reversed ones included, and all of those are one
     // partner's. A payment kept as a partner's credit is no item named so.
-    bool oneOwner(const QStringList &numbers, bool receivable, qint64 *owner = nullptr)
+    // Of `partner` when given: each of the numbers names some of its items on the side, whatever other partners hold.
+    bool oneOwner(const QStringList &numbers, bool receivable, const Partner *partner = nullptr)
     {
         std::optional<Items> &items = receivable ? everyReceivable_ : everyPayable_;
         if (!items) {
@@ -288,22 +289,23 @@ private:
         }
         QSet<qint64> owners;
         for (const QString &number : numbers) {
-            const QList<qsizetype> places =
+            QList<qsizetype> places =
                 items->byText.value(foldedName(number)) + items->byDigits.value(withoutZeros(number));
+            if (partner)
+                places.removeIf([&](qsizetype i) { return items->list.at(i).partnerId != partner->id; });
             if (places.isEmpty())
                 return false;
-            for (const qsizetype i : places)
+            for (const qsizetype i : std::as_const(places))
                 owners.insert(items->list.at(i).partnerId);
         }
-        if (owner && owners.size() == 1)
-            *owner = *owners.cbegin();
         return owners.size() == 1;
     }
 
     // What the entry's details name, its counterparty's and its partner's names left out. A range "101-103" that is
-    // no partner's number as written names each number in it when each is an invoice of one partner, the payer's
-    // when known, paid or not; else it names nothing, and neither end is paid for the numbers between.
-    Named namedOf(const StatementEntry &e, const Partner *partner)
+    // no number as written of the side's items (`receivable`), of the payer's when known, names each number in it
+    // when each is an item there of one partner, of the payer when known, paid or not; else its ends as written.
+    Named namedOf(const StatementEntry &e, const Partner *partner) { return namedOf(e, partner, e.credit); }
+    Named namedOf(const StatementEntry &e, const Partner *partner, bool receivable)
     {
         QStringList names{e.name};
         if (partner)
@@ -313,14 +315,11 @@ private:
         for (qsizetype k = named.marked.size(); k-- > 0;) {
             const QString token = named.marked.at(k);
             const QStringList numbers = rangeOf(token);
-            if (numbers.isEmpty() || oneOwner({token}, e.credit))
+            if (numbers.isEmpty() || oneOwner({token}, receivable, partner) || !oneOwner(numbers, receivable, partner))
                 continue;
-            qint64 owner = 0;
             named.marked.removeAt(k);
-            if (oneOwner(numbers, e.credit, &owner) && (!partner || owner == partner->id)) {
-                for (qsizetype n = numbers.size(); n-- > 0;)
-                    named.marked.insert(k, numbers.at(n));
-            }
+            for (qsizetype n = numbers.size(); n-- > 0;)
+                named.marked.insert(k, numbers.at(n));
         }
         return named;
     }

@@ -129,8 +129,8 @@ private slots:
             << false;
         QTest::newRow("ф.№ alone") << QStringLiteral("по ф.№102, клиентски номер 24") << QStringList{"102 900,00 +"}
                                    << alfa << false;
-        // A range of another partner's invoice pays neither end.
-        QTest::newRow("range") << QStringLiteral("ф-ри 101-103") << QStringList{"кредит 900,00 +"} << alfa << false;
+        // A range with another partner's invoice in it names its ends, as written.
+        QTest::newRow("range") << QStringLiteral("ф-ри 101-103") << QStringList{"101 900,00 +"} << alfa << false;
         QTest::newRow("от without a date")
             << QStringLiteral("ф-ри 101 от днес и 102") << QStringList{"101 900,00 +"} << alfa << false;
         QTest::newRow("singular, от and a date")
@@ -245,7 +245,7 @@ private slots:
     }
 
     // Алфа owes 101, 102 and 103 of 500,00 each, Бета 104 of 500,00; 1 500,00 come on 10.03.2026. A range names each
-    // number in it when all of them are invoices of the payer; else it names none, and the money is Алфа's credit.
+    // number in it when all of them are invoices of the payer; else it names its ends, the excess on the last paid.
     void ranges_data()
     {
         QTest::addColumn<QString>("details");
@@ -259,10 +259,11 @@ private slots:
         QTest::newRow("spaces, a date after") << QStringLiteral("ф-ри 101 - 103 от 24.02.2026") << each << alfa;
         QTest::newRow("unknown, en dash") << QStringLiteral("ф-ри 101\u2013103") << each << stranger;
         QTest::newRow("in a list") << QStringLiteral("ф-ри 101 и 102-103") << each << alfa;
+        // Else its ends are named, as written.
         QTest::newRow("another partner's in it") << QStringLiteral("ф-ри 102-104")
-                                                 << QStringList{QStringLiteral("кредит 1\u00A0500,00 +")} << alfa;
+                                                 << QStringList{QStringLiteral("102 1\u00A0500,00 +")} << alfa;
         QTest::newRow("no invoice in it") << QStringLiteral("ф-ри 101 - 105")
-                                          << QStringList{QStringLiteral("кредит 1\u00A0500,00 +")} << alfa;
+                                          << QStringList{QStringLiteral("101 1\u00A0500,00 +")} << alfa;
     }
     void ranges()
     {
@@ -279,6 +280,63 @@ private slots:
                        QStringLiteral("2026-02-01"), {}, 50000);
         b.openItem(beta, QStringLiteral("411"), QStringLiteral("0000000104"), QStringLiteral("2026-02-01"), {}, 50000);
         QCOMPARE(settledBy(b, QStringLiteral("1500.00"), payer, details, false), rows);
+    }
+
+    // A range not wholly the payer's names its ends: Алфа owes 101 of 300,00 and 103 of 200,00, Бета 102 of 100,00;
+    // 500,00 come from Алфа. A known payer's range is read against its own items alone: we pay supplier Алфа 900,00
+    // for its 101, 102 and 103 of 300,00 each while Бета's 102 of 2024 is paid.
+    void rangeOfThePayer_data()
+    {
+        QTest::addColumn<bool>("out");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("another's invoice between the ends")
+            << false << "500.00" << QStringList{"101 300,00", "103 200,00"};
+        QTest::newRow("another's paid invoice in it")
+            << true << "900.00" << QStringList{"101 300,00", "102 300,00", "103 300,00"};
+    }
+    void rangeOfThePayer()
+    {
+        QFETCH(bool, out);
+        QFETCH(QString, amount);
+        QFETCH(QStringList, rows);
+        LedgerBooks b;
+        PostingRuleService::insertDefaults(*b.db);
+        const qint64 alfa = b.partner(QStringLiteral("Алфа ЕООД"));
+        const qint64 beta = b.partner(QStringLiteral("Бета АД"));
+        QVERIFY(b.defaultBank(Actor, QStringLiteral("BG80BNBG96611020345678")) > 0);
+        const QString account = out ? QStringLiteral("401") : QStringLiteral("411");
+        if (out) {
+            for (const char *number : {"101", "102", "103"})
+                b.openItem(alfa, account, QString::fromUtf8(number), QStringLiteral("2026-02-01"), {}, 30000);
+            const qint64 paid = b.openItem(beta, account, QStringLiteral("102"), QStringLiteral("2024-05-01"), {}, 20000);
+            b.pay(QStringLiteral("item:%1").arg(paid), 20000);
+        } else {
+            b.openItem(alfa, account, QStringLiteral("101"), QStringLiteral("2026-02-01"), {}, 30000);
+            b.openItem(beta, account, QStringLiteral("102"), QStringLiteral("2026-02-02"), {}, 10000);
+            b.openItem(alfa, account, QStringLiteral("103"), QStringLiteral("2026-02-03"), {}, 20000);
+        }
+        QCOMPARE(settledBy(b, amount, QStringLiteral("Алфа ЕООД"), QStringLiteral("ф-ри 101-103"), out), rows);
+    }
+
+    // A supplier's refund reads a range against the overpaid bills: Алфа's 101, 102 and 103 of 300,00 are paid 400,00
+    // each, its 900 of 500,00 owes us; 300,00 come from Алфа for the range: 100,00 back on each bill.
+    void refundOfRange()
+    {
+        LedgerBooks b;
+        PostingRuleService::insertDefaults(*b.db);
+        const qint64 alfa = b.partner(QStringLiteral("Алфа ЕООД"));
+        QVERIFY(b.defaultBank(Actor, QStringLiteral("BG80BNBG96611020345678")) > 0);
+        for (const char *number : {"101", "102", "103"}) {
+            const qint64 bill = b.openItem(alfa, QStringLiteral("401"), QString::fromUtf8(number),
+                                           QStringLiteral("2026-02-01"), {}, 30000);
+            b.payment(QDate(2026, 2, 5), {LedgerBooks::line(QStringLiteral("401"), QStringLiteral("503"), 40000, alfa)},
+                      {SettlementInput{1, QStringLiteral("item:%1").arg(bill), Money{40000}, {}, true}});
+        }
+        b.openItem(alfa, QStringLiteral("411"), QStringLiteral("900"), QStringLiteral("2026-02-01"), {}, 50000);
+        QCOMPARE(settledBy(b, QStringLiteral("300.00"), QStringLiteral("Алфа ЕООД"),
+                           QStringLiteral("Възстановяване по ф-ри 101-103"), false),
+                 (QStringList{"101 \u2212100,00", "102 \u2212100,00", "103 \u2212100,00"}));
     }
 
     // Алфа's 101 of 600,00 is paid, its 102 owes 400,00; Бета's 103 owes 100,00 and its 104 of 50,00 is paid. 400,00
