@@ -217,7 +217,7 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
     // The next number of a list, after "№" or a short form of "фактура" ("и факт.№102", "и No.102": 102).
     static const QRegularExpression more(
         QStringLiteral("(?:\\s*[,;&+]\\s*|\\s+и\\s+)"
-                       "(?:(?i:ф|фа|фак|факт|ф-ра|ф-ри|фактура|фактури|no|nr)(?=[.:#№])[.:#№\\s]*|№\\s*)?"
+                       "(?:(?i:ф|фа|фак|факт|ф-ра|ф-ри|фактура|фактури|no|nr)(?=[.:#№])[.:#№\\s]*+|№\\s*)?"
                        "([^\\s,;\\d]*\\d[^\\s,;]*)"),
         QRegularExpression::UseUnicodePropertiesOption);
     // An amount is no number, after a marked one ("ф-ра 101, 500,00 лв.") or bare: the list after a mark ends at one.
@@ -294,13 +294,20 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                && (before.contains(u'.') || before.contains(u'№')) && !markOn.match(before).hasMatch();
     };
     // "по дог. №5", "дог.№5": a "№" after a word cut short other than a short form of "фактура" is no invoice's.
-    static const QRegularExpression cutShort(QStringLiteral("(\\p{L}[\\p{L}-]*\\.)\\s*$"),
-                                             QRegularExpression::UseUnicodePropertiesOption);
     const auto othersMark = [&rest](const QRegularExpressionMatch &m) {
         if (!m.capturedView(0).startsWith(u'№'))
             return false;
-        const QRegularExpressionMatch word = cutShort.match(QStringView(rest).first(m.capturedStart()));
-        return word.hasMatch() && !markOn.match(word.capturedView(1)).hasMatch();
+        qsizetype at = m.capturedStart();
+        while (at > 0 && rest.at(at - 1).isSpace())
+            --at;
+        if (at == 0 || rest.at(at - 1) != u'.')
+            return false;
+        const qsizetype end = at--;
+        while (at > 0 && (rest.at(at - 1).isLetter() || rest.at(at - 1) == u'-'))
+            --at;
+        while (at < end && !rest.at(at).isLetter())
+            ++at;
+        return at < end - 1 && !markOn.match(QStringView(rest).sliced(at, end - at)).hasMatch();
     };
     Named named;
     QList<std::pair<qsizetype, qsizetype>> blanks; // the places [start, end) of `rest` out of `named.rest`
