@@ -226,7 +226,6 @@ OpResult MonthEndService::run(int year, int month, bool post, QStringList *lines
                 continue;
             anyPending = true;
             QString error;
-            QString besides; // what a step that did its work left undone
             if (step.key == QLatin1String("depreciation")) {
                 error = AssetService{db_, user_}.accrue(year, month, post).error;
             } else if (step.key == QLatin1String("deferrals")) {
@@ -235,8 +234,6 @@ OpResult MonthEndService::run(int year, int month, bool post, QStringList *lines
                 QString text;
                 if (TemplateService(db_, user_).runRecurring(year, month, &text).isEmpty())
                     error = text.isEmpty() ? QStringLiteral("Няма създадени документи.") : text;
-                else
-                    besides = text;
             } else {
                 error = revalueReplacingDraft(last, post);
             }
@@ -247,11 +244,8 @@ OpResult MonthEndService::run(int year, int month, bool post, QStringList *lines
                     *lines << line;
             } else {
                 ++done;
-                if (lines) {
+                if (lines)
                     *lines << QStringLiteral("%1: готово").arg(step.title);
-                    if (!besides.isEmpty())
-                        *lines << QStringLiteral("%1: %2").arg(step.title, besides);
-                }
             }
         }
         if (done > 0) {

@@ -228,8 +228,6 @@ int TemplateService::pendingRecurring(int year, int month) const
 QList<qint64> TemplateService::runRecurring(int year, int month, QString *error) const
 {
     QList<qint64> made;
-    if (error)
-        error->clear();
     for (const DocTemplate &t : templates(true)) {
         if (!dueIn(t, year, month))
             continue;
@@ -244,7 +242,7 @@ QList<qint64> TemplateService::runRecurring(int year, int month, QString *error)
         if (r.ok())
             made << r.id;
         else if (error)
-            *error += (error->isEmpty() ? QString() : QStringLiteral(" ")) + r.error;
+            *error = r.error;
     }
     return made;
 }

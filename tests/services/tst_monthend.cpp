@@ -81,7 +81,6 @@ private slots:
     void nothingToDo();
     void depreciation();
     void deferralDraftThenPosted();
-    void recurringNamesRefused();
 };
 
 void TestMonthEnd::correctionMonths_data()
@@ -275,39 +274,6 @@ void TestMonthEnd::deferralDraftThenPosted()
                  .toLongLong(),
              10000);
     QCOMPARE(m.monthEnd().pending(2026, 11), 0);
-}
-
-// Two monthly templates of the 5th, one stored from a storno before such were refused: May's run makes the other's
-// draft, says so, and names the refused one, which waits still.
-void TestMonthEnd::recurringNamesRefused()
-{
-    Month m;
-    DocumentService documents(*m.db, User, PostingAccounts{});
-    DocumentInput in;
-    in.typeCode = QStringLiteral("МО");
-    in.date = QDate(2025, 4, 10);
-    in.basis = QStringLiteral("Наем");
-    EntryLine line;
-    line.debit = QStringLiteral("602");
-    line.credit = QStringLiteral("503");
-    line.amount = Money{25000};
-    const qint64 rent = documents.saveLines(in, {line}, true).id;
-    const OpResult storno = documents.storno(rent, QDate(2025, 4, 20));
-    QCOMPARE(storno.error, QString());
-    for (const auto &[name, document] : {std::pair{QStringLiteral("Наем"), rent}, {QStringLiteral("Сторно"), storno.id}})
-        m.db->exec(QStringLiteral("INSERT INTO doc_templates (name, document_id, monthly, day) VALUES (?, ?, 1, 5)"),
-                   {name, document});
-
-    QStringList lines;
-    QCOMPARE(m.monthEnd().run(2025, 5, false, &lines).id, 1);
-    QCOMPARE(lines, (QStringList{QStringLiteral("Периодични операции: готово"),
-                                 QStringLiteral("Периодични операции: „Сторно“: Сторно документ или кредитно известие "
-                                                "не може да бъде клониран.")}));
-    QCOMPARE(m.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE status = 'draft' AND doc_date = "
-                                         "'2025-05-05'"))
-                 .toInt(),
-             1);
-    QCOMPARE(m.monthEnd().pending(2025, 5), 1);
 }
 
 QTEST_GUILESS_MAIN(TestMonthEnd)
