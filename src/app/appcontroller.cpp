@@ -125,7 +125,8 @@ bool AppController::openCompany(const QString &path, bool createDemo)
     return adoptCompany(openCompanyFile(path, createDemo));
 }
 
-OpenedCompany AppController::openCompanyFile(const QString &path, bool createDemo, Database::DamageCheck check)
+OpenedCompany AppController::openCompanyFile(const QString &path, bool createDemo, Database::DamageCheck check,
+                                             NamedFiles named)
 {
     OpenedCompany opened;
     opened.path = path;
@@ -161,7 +162,7 @@ OpenedCompany AppController::openCompanyFile(const QString &path, bool createDem
         if (!leftovers.ok())
             qWarning("Cannot remove destroyed attachments: %s", qUtf8Printable(leftovers.error));
         // So did an erasure killed before it removed the files prepared for the person.
-        for (const QString &left : removeErasedPreparedFiles(db))
+        for (const QString &left : removeErasedPreparedFiles(db, named))
             qWarning("Cannot remove a file prepared for an erased person: %s", qUtf8Printable(left));
         if (!db.upgradeBackupPath().isEmpty()) {
             writeAudit(db, QStringLiteral("Orvexa"),

@@ -5,6 +5,7 @@
 // The members live in one source file per domain; see appcontroller.cpp.
 
 #include "core/database.h"
+#include "services/preparedfiles.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -89,9 +90,11 @@ public:
     const tuvel::Database *database() const { return db_.get(); }
     // Opens a company file, filling an empty one with the demo company when asked; true when a company is open.
     bool openCompany(const QString &path, bool createDemo);
-    // The opening itself, touching nothing of the controller: the start runs it on a thread of its own.
+    // The opening itself, touching nothing of the controller: the start runs it on a thread of its own, and only
+    // there asks again the prepared files named as out of reach.
     static OpenedCompany openCompanyFile(const QString &path, bool createDemo,
-                                         tuvel::Database::DamageCheck check = tuvel::Database::DamageCheck::Now);
+                                         tuvel::Database::DamageCheck check = tuvel::Database::DamageCheck::Now,
+                                         tuvel::NamedFiles named = tuvel::NamedFiles::Left);
     // When the status bar's counts are read: the drafts and the period's turnover grow with the documents, and
     // the start reads them once the window has drawn the view it starts on.
     enum class Counting { Now, Later };

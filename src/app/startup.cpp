@@ -54,10 +54,12 @@ OpenedCompany openStartCompanyFile(const QString &companiesFolder, QThread *rece
     // The check of the file's pages reads the whole file: it starts a while after the counts, once the window has
     // drawn its view and the start has settled.
     const auto check = Database::DamageCheck::Later;
+    // Off the window's thread, the prepared files named as out of reach are asked again.
+    const auto named = NamedFiles::Asked;
     if (!last.isEmpty())
-        opened = AppController::openCompanyFile(last, false, check);
+        opened = AppController::openCompanyFile(last, false, check, named);
     if (!opened.db)
-        opened = AppController::openCompanyFile(QDir(companiesFolder).filePath(DemoCompanyFile), true, check);
+        opened = AppController::openCompanyFile(QDir(companiesFolder).filePath(DemoCompanyFile), true, check, named);
     if (opened.db)
         opened.db->moveToThread(receiver);
     return opened;

@@ -328,13 +328,16 @@ QStringList removePreparedFiles(const Database &db, const QString &user, const Q
     return removeFiles(db, user, files, Removing::ForErasure);
 }
 
-QStringList removeErasedPreparedFiles(const Database &db)
+QStringList removeErasedPreparedFiles(const Database &db, NamedFiles named)
 {
     QList<PreparedFile> taken;
     try {
-        db.each(QStringLiteral("SELECT DISTINCT path, sha256 FROM prepared_files WHERE removal <> ? ORDER BY path, "
-                               "sha256"),
-                {code(Removal::None)}, [&](const SqlRow &r) { taken.append({r.text(0), r.text(1)}); });
+        // Left, a named file is still asked where another erasure killed before its removal took it since.
+        const bool asked = named == NamedFiles::Asked;
+        db.each(QStringLiteral("SELECT DISTINCT path, sha256 FROM prepared_files WHERE removal IN (?, ?) ORDER BY "
+                               "path, sha256"),
+                {code(Removal::Due), code(asked ? Removal::Named : Removal::Due)},
+                [&](const SqlRow &r) { taken.append({r.text(0), r.text(1)}); });
     } catch (const DbError &e) {
         qWarning("Cannot read the files prepared for erased persons: %s", qUtf8Printable(e.message));
         return {};

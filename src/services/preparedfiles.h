@@ -74,9 +74,13 @@ bool recordCarriedPreparedFile(const Database &db, const PreparedFile &file, con
 // write that drops the records, each folder once.
 QStringList removePreparedFiles(const Database &db, const QString &user, const QList<PreparedFile> &files);
 
-// At an opening: the files an erasure took and a run killed before it removed them left, or that could not be
-// removed before; those that cannot be removed come back.
-QStringList removeErasedPreparedFiles(const Database &db);
+// Whether an opening asks again the files named before as ones that cannot go: an opening on the interface's thread
+// leaves them to one off it, as a share offline or a hard mount may keep the asker waiting long.
+enum class NamedFiles { Asked, Left };
+
+// At an opening: the files an erasure took and a run killed before it removed them left, and, when asked, those that
+// could not be removed before; those asked that cannot be removed come back.
+QStringList removeErasedPreparedFiles(const Database &db, NamedFiles named = NamedFiles::Asked);
 
 // "Файловете … остават: …" of the paths that stay; empty for none.
 QString preparedFilesLeft(const QStringList &paths);

@@ -456,7 +456,8 @@ void TestGdprErased::openingRemovesWhatAnErasureTook()
                                   "VALUES ('partner', ?, 9, '2026-03-05T09:00:00', '2026-03-10T10:00:00', 1)"),
                    {b.partner});
     }
-    QCOMPARE(removeErasedPreparedFiles(*b.db), QStringList());
+    // Also on the interface's thread: these are no files named before.
+    QCOMPARE(removeErasedPreparedFiles(*b.db, NamedFiles::Left), QStringList());
     QCOMPARE(QFile::exists(letters), !removed);
     QVERIFY(QFile::exists(theirs));
     // A partner erased before is named by no file made since; another's record of a removed file stays for its own.
@@ -676,7 +677,11 @@ void TestGdprErased::unreachableFolderWaits()
         QVERIFY(QDir().rename(offline, share));
     else
         return;
-    QCOMPARE(removeErasedPreparedFiles(*b.db), QStringList());
+    // An opening on the interface's thread does not ask it again: it stays for the start's opening.
+    QCOMPARE(removeErasedPreparedFiles(*b.db, NamedFiles::Left), QStringList());
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(b.count(rows), 1);
+    QCOMPARE(removeErasedPreparedFiles(*b.db, NamedFiles::Asked), QStringList());
     QVERIFY(!QFile::exists(path));
     QCOMPARE(b.count(rows), 0);
 }
