@@ -162,7 +162,13 @@ QStringList removeFiles(const Database &db, const QString &user, const QList<Pre
     QList<PreparedFile> left;
     // Asked before the write, each folder once.
     PreparedFileChecks checks;
+    QList<PreparedFile> asked;
     for (const PreparedFile &file : files) {
+        // A file recorded for two persons erased together is removed once: asked again by its path alone, after its
+        // removal, it would stand as one that cannot go, or take another file placed there since.
+        if (asked.contains(file))
+            continue;
+        asked << file;
         // The bytes are read again: the user may have written into the file since the erasure took it. One that
         // cannot be read stays, as one that cannot be removed.
         const Held held = heldAt(db, file.path, file.sha256, checks);
@@ -179,7 +185,7 @@ QStringList removeFiles(const Database &db, const QString &user, const QList<Pre
     const OpResult recorded = transact(db, [&]() -> OpResult {
         qsizetype broken = 0;
         if (removing == Removing::AtOpening) {
-            for (const PreparedFile &file : files)
+            for (const PreparedFile &file : std::as_const(asked))
                 broken += recordedAs(db, file, Removal::Due) ? 1 : 0;
         }
         // Another person's record of a shared file stays for that person's own erasure.

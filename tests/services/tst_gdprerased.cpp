@@ -127,6 +127,7 @@ private slots:
     void unreadableFileWaits();
     void unreachableFolderWaits_data();
     void unreachableFolderWaits();
+    void lettersForTwoGoOnce();
     void unrecordedFileGoesOnce_data();
     void unrecordedFileGoesOnce();
 };
@@ -684,6 +685,34 @@ void TestGdprErased::unreachableFolderWaits()
     QCOMPARE(removeErasedPreparedFiles(*b.db, NamedFiles::Asked), QStringList());
     QVERIFY(!QFile::exists(path));
     QCOMPARE(b.count(rows), 0);
+}
+
+// The letters to him and to Алфа ООД, both erased together: the PDF goes once, and is not told as one that stays.
+void TestGdprErased::lettersForTwoGoOnce()
+{
+    ErasedPeople b;
+    const qint64 other = b.db->exec(QStringLiteral("INSERT INTO partners (name, eik) VALUES ('Алфа ООД', '121212123')"))
+                             .lastInsertId()
+                             .toLongLong();
+    const QString him = QStringLiteral("partner-%1").arg(b.partner);
+    const QString them = QStringLiteral("partner-%1").arg(other);
+    QTemporaryDir folder;
+    const QString letters = folder.filePath(QStringLiteral("Напомняния за плащане.pdf"));
+    const QByteArray bytes("%PDF-1.4 %%EOF");
+    QVERIFY(writeWholeFile(letters, bytes));
+    QVERIFY(recordPreparedFile(*b.db, letters, bytes, {them, him}, QDateTime::currentDateTime()).ok());
+    QList<PreparedFile> taken;
+    QVERIFY(transact(b.d(), [&]() -> OpResult {
+                taken << takePreparedFiles(b.d(), him) << takePreparedFiles(b.d(), them);
+                return {};
+            }).ok());
+    QCOMPARE(taken.size(), 2);
+    QCOMPARE(removePreparedFiles(b.d(), access::System, taken), QStringList());
+    QVERIFY(!QFile::exists(letters));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM prepared_files")), 0);
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action = ?"),
+                     {QStringLiteral("Изтрити файлове, подготвени за лице със заличени данни: 1")}),
+             1);
 }
 
 void TestGdprErased::unrecordedFileGoesOnce_data()
