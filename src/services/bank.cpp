@@ -321,6 +321,18 @@ private:
             for (qsizetype n = numbers.size(); n-- > 0;)
                 named.marked.insert(k, numbers.at(n));
         }
+        // A range among a list's numbers ("ф-ри 300 101-102") is each number in it on the same terms, else its ends.
+        for (qsizetype k = named.listed.size(); k-- > 0;) {
+            const QString token = named.listed.at(k);
+            QStringList numbers = rangeOf(token);
+            if (numbers.isEmpty() || oneOwner({token}, receivable, partner))
+                continue;
+            if (!oneOwner(numbers, receivable, partner))
+                numbers = token.split(QLatin1Char('-'));
+            named.listed.removeAt(k);
+            for (qsizetype n = numbers.size(); n-- > 0;)
+                named.listed.insert(k, numbers.at(n));
+        }
         return named;
     }
 

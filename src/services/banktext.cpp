@@ -216,7 +216,7 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     // The next number of a list, after "№" or a short form of "фактура" ("и факт.№102", "и No.102": 102).
     static const QRegularExpression more(
-        QStringLiteral("(?:\\s*[,;&+]\\s*|\\s+и\\s+)"
+        QStringLiteral("(?:\\s*[,;&+]\\s*|\\s+(?i:и)\\s+)"
                        "(?:(?i:ф|фа|фак|факт|ф-ра|ф-ри|фактура|фактури|no|nr)(?=[.:#№])[.:#№\\s]*+|№\\s*)?"
                        "([^\\s,;\\d]*\\d[^\\s,;]*)"),
         QRegularExpression::UseUnicodePropertiesOption);
@@ -283,31 +283,33 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
     };
     // "ф-ри 101-103", "ф-ри 101 - 103": a range of numbers, as the one token "101-103".
     static const QRegularExpression range(QStringLiteral("(\\d+)\\s*[-\\x{2013}]\\s*(\\d+)(?![\\p{L}\\p{N}])"));
-    // "и дог.№5", "и сч.5": a word cut short or a "№" after letters is another document's, and ends the list; a
-    // short form of "фактура" or a number's mark ("и факт.№102", "и ф.102", "и No.102") goes on with it.
-    static const QRegularExpression markOn(
-        QStringLiteral("^(?:ф|фа|фак|факт|ф-ра|ф-ри|фактура|фактури|no|nr)[.:#№]*$"),
+    // The words of other documents a number follows: "и дог.№5", "и сч.5", "по дог. №5" end a list or mark no
+    // invoice; any other word ("и факт.№102", "и INV.102", "Д.И.№105", the "г." of a date) goes on with it.
+    static const QRegularExpression othersWord(
+        QStringLiteral("^(?:дог|договор|договора|сч|сметка|сметки|с-ка|кл|клиент|клиентски|аб|абонат|абонатен|"
+                       "парт|партида|пор|поръчка|заявка|прот|протокол|ордер|оферта|тел|еик|булстат|егн|ин|ддс|iban)$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    const auto otherDocument = [](QStringView token) {
+    const auto wordChar = [](QChar c) { return c.isLetter() || c == u'-'; };
+    const auto otherDocument = [&wordChar](QStringView token) {
         const QStringView before = token.first(std::find_if(token.cbegin(), token.cend(), isDigit) - token.cbegin());
-        return std::any_of(before.cbegin(), before.cend(), [](QChar c) { return c.isLetter(); })
-               && (before.contains(u'.') || before.contains(u'№')) && !markOn.match(before).hasMatch();
+        const qsizetype word = std::find_if_not(before.cbegin(), before.cend(), wordChar) - before.cbegin();
+        return othersWord.match(before.first(word)).hasMatch();
     };
-    // "по дог. №5", "дог.№5": a "№" after a word cut short other than a short form of "фактура" is no invoice's.
-    const auto othersMark = [&rest](const QRegularExpressionMatch &m) {
+    // The word just before a "№", its point and spaces aside; a word this long is no short one, nor read further.
+    constexpr qsizetype LongestWord = 12;
+    const auto othersMark = [&rest, &wordChar](const QRegularExpressionMatch &m) {
         if (!m.capturedView(0).startsWith(u'№'))
             return false;
         qsizetype at = m.capturedStart();
-        while (at > 0 && rest.at(at - 1).isSpace())
+        for (qsizetype spaces = 0; at > 0 && rest.at(at - 1).isSpace() && spaces < LongestWord; ++spaces)
             --at;
-        if (at == 0 || rest.at(at - 1) != u'.')
-            return false;
-        const qsizetype end = at--;
-        while (at > 0 && (rest.at(at - 1).isLetter() || rest.at(at - 1) == u'-'))
+        if (at > 0 && rest.at(at - 1) == u'.')
             --at;
-        while (at < end && !rest.at(at).isLetter())
-            ++at;
-        return at < end - 1 && !markOn.match(QStringView(rest).sliced(at, end - at)).hasMatch();
+        const qsizetype end = at;
+        while (at > 0 && wordChar(rest.at(at - 1)) && end - at <= LongestWord)
+            --at;
+        return (at == 0 || !wordChar(rest.at(at - 1)))
+               && othersWord.match(QStringView(rest).sliced(at, end - at)).hasMatch();
     };
     Named named;
     QList<std::pair<qsizetype, qsizetype>> blanks; // the places [start, end) of `rest` out of `named.rest`
@@ -398,13 +400,17 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
     }
     named.rest += QStringView(rest).sliced(kept);
     // A plural mark's numbers apart by "/" or spaces, up to a figure with decimals or a currency: "ф-ри 101 102"
-    // reads as no amount of 101 102 here, "ф-ри 101/102, 900,00 лв." names 101 and 102.
+    // reads as no amount of 101 102 here, "ф-ри 101/102, 900,00 лв." names 101 and 102. A range among them
+    // ("ф-ри 100 101-102") is listed as one token, unless a mark named it; a dash before an amount or a date
+    // ("ф-ри 101 102 - 900,00", "ф-ри 101 - 01.2026") ends the list after the number before it.
     static const QRegularExpression plural(
         QStringLiteral("(?<![\\p{L}\\p{N}])(?:ф-ри|фактури)(?:[\\s.:#№]+|(?=\\p{N}))"
-                       "(\\d+(?![\\p{L}\\p{N}]|\\s*[-\\x{2013}]\\s*\\d)(?:(?:\\s*[,;&+/]\\s*|\\s+и\\s+|\\s+)(?:№\\s*)?"
-                       "\\d+(?![\\p{L}\\p{N}]|\\.\\d|\\s*[-\\x{2013}]\\s*\\d))*)"),
+                       "(\\d++(?:\\s*+[-\\x{2013}]\\s*+\\d++)?(?![\\p{L}\\p{N}])"
+                       "(?:(?:\\s*[,;&+/]\\s*|\\s+и\\s+|\\s+)(?:№\\s*)?"
+                       "\\d++(?:\\s*+[-\\x{2013}]\\s*+\\d++)?(?![\\p{L}\\p{N}]|\\.\\d))*)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression figure(QStringLiteral("\\d+"));
+    static const QRegularExpression dash(QStringLiteral("\\s*[-\\x{2013}]\\s*"));
     for (auto it = plural.globalMatch(rest); it.hasNext();) {
         const QRegularExpressionMatch list = it.next();
         for (auto n = figure.globalMatch(rest, list.capturedStart(1)); n.hasNext();) {
@@ -415,6 +421,24 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
             if (at > 1 && rest.at(at - 1) == u'/'
                 && yearOf(QStringView(rest).first(at - 1), number.capturedView(), movedOn))
                 continue;
+            const QRegularExpressionMatch to = dash.match(rest, number.capturedEnd(), QRegularExpression::NormalMatch,
+                                                          QRegularExpression::AnchorAtOffsetMatchOption);
+            if (to.hasMatch() && to.capturedEnd() < list.capturedEnd(1)) {
+                const QRegularExpressionMatch last = n.peekNext();
+                const QString span = number.captured() + QLatin1Char('-') + last.captured();
+                const qsizetype past = last.capturedEnd();
+                const bool dated = past + 1 < rest.size() && (rest.at(past) == u'.' || rest.at(past) == u',')
+                                   && isDigit(rest.at(past + 1));
+                if (last.capturedStart() != to.capturedEnd() || past > list.capturedEnd(1) || dated
+                    || within(last.capturedStart(), past, false) || rangeOf(span).isEmpty()) {
+                    named.listed << number.captured();
+                    break;
+                }
+                n.next();
+                if (!named.marked.contains(span))
+                    named.listed << span;
+                continue;
+            }
             named.listed << number.captured();
         }
     }

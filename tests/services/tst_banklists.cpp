@@ -111,14 +111,38 @@ private slots:
         QTest::newRow("amount after от and a day without its year")
             << QStringLiteral("ф-ри 101 от 24.02. 500,00 и 102") << QStringList{"101 900,00 +"} << alfa << false;
         QTest::newRow("amount after a list") << QStringLiteral("ф-ри 101 102, 900,00 и 24") << both << alfa << false;
+        // A dash before an amount or a date ends a list apart by spaces after the number before it; a range in it
+        // is named as one.
+        QTest::newRow("dash, amount") << QStringLiteral("ф-ри 101 102 - 900,00 лв.") << both << alfa << false;
+        QTest::newRow("en dash, amount of thousands")
+            << QStringLiteral("ф-ри 300 101 102 \u2013 1 500,00") << QStringList{"300 50,00", "101 600,00", "102 250,00"}
+            << alfa << false;
+        QTest::newRow("dash, a month") << QStringLiteral("ф-ри 101 102 - 01.2026") << both << alfa << false;
+        QTest::newRow("one, dash, a month")
+            << QStringLiteral("ф-ри 101 - 01.2026") << QStringList{"101 900,00 +"} << alfa << false;
+        QTest::newRow("a range after spaces")
+            << QStringLiteral("ф-ри 300 101-102") << QStringList{"300 50,00", "101 600,00", "102 250,00"} << alfa
+            << false;
         // Another document's number ends the list.
         QTest::newRow("a contract after a date")
             << QStringLiteral("ф-ри 101 от 24.02.2026 и дог.№24") << QStringList{"101 900,00 +"} << alfa << false;
         QTest::newRow("a contract") << QStringLiteral("ф-ри 101 и дог.24") << QStringList{"101 900,00 +"} << alfa
                                     << false;
+        QTest::newRow("a contract, №") << QStringLiteral("ф-ри 101 по договор №24") << QStringList{"101 900,00 +"}
+                                       << alfa << false;
+        QTest::newRow("a client's number") << QStringLiteral("ф-ри 101, кл.№24") << QStringList{"101 900,00 +"} << alfa
+                                           << false;
+        QTest::newRow("an account") << QStringLiteral("ф-ри 101 и сч.24") << QStringList{"101 900,00 +"} << alfa
+                                    << false;
+        // The "г." of a date is no other document's word; "И" joins as "и" does.
+        QTest::newRow("№ after a date's г.") << QStringLiteral("ФАКТУРА №101 ОТ 24.02.2026 Г. №102 ОТ 25.02.2026 Г.")
+                                             << both << alfa << false;
+        QTest::newRow("capital И") << QStringLiteral("Ф-РА 101 И 102") << both << alfa << false;
+        QTest::newRow("a comma, INV.") << QStringLiteral("ф-ри 101, INV.102") << both << alfa << false;
         // An invoice's number in a list may follow a short form of "фактура" or a number's mark.
         for (const char *written :
-             {"факт.№102", "фак.102", "ф.№102", "Ф.102", "фа.102", "No.102", "Nr.102", "ФАКТ. №102"}) {
+             {"факт.№102", "фак.102", "ф.№102", "Ф.102", "фа.102", "No.102", "Nr.102", "ФАКТ. №102", "INV.102", "FAKT.102",
+              "F.102", "FA.102", "деб.изв.№102", "Д.И.№102"}) {
             const QString text = QStringLiteral("Плащане по ф-ри 101 и ") + QString::fromUtf8(written);
             QTest::newRow(qPrintable(text)) << text << both << alfa << false;
             QTest::newRow(qPrintable(QStringLiteral("unknown, ") + text)) << text << both << stranger << false;
