@@ -1,9 +1,8 @@
 #pragma once
 
 // Whether a document may be cloned, and so be a template: a storno or a credit note, of a whole invoice or of its
-// lines, takes back what one document did; a received note is to one supplier's invoice; a cash-VAT protocol, the
-// year's close, a customs declaration, a payroll and a stock receipt are made by their own operation, with what it
-// records beside the entries, and a copy would post their tax or move a second time.
+// lines, takes back what one document did; a received note is to one supplier's invoice; a cash-VAT protocol and the
+// year's close are made by their own operation, and a copy would charge the tax or close the year a second time.
 
 #include "core/doctypes.h"
 
@@ -11,7 +10,7 @@
 
 namespace tuvel {
 
-enum class CloneBar { None, Storno, CreditNote, ReceivedNote, CashVatProtocol, Closing, Customs, Payroll, Stock };
+enum class CloneBar { None, Storno, CreditNote, ReceivedNote, CashVatProtocol, Closing };
 
 inline CloneBar cloneBar(const QString &typeCode, qint64 stornoOf)
 {
@@ -25,12 +24,6 @@ inline CloneBar cloneBar(const QString &typeCode, qint64 stornoOf)
         return CloneBar::CashVatProtocol;
     if (typeCode == doctype::Closing)
         return CloneBar::Closing;
-    if (typeCode == doctype::CustomsDeclaration)
-        return CloneBar::Customs;
-    if (typeCode == doctype::Payroll)
-        return CloneBar::Payroll;
-    if (typeCode == doctype::StockReceipt)
-        return CloneBar::Stock;
     return CloneBar::None;
 }
 
@@ -62,15 +55,6 @@ inline QString cloneRefusal(CloneBar bar, bool asTemplate)
     case CloneBar::Closing:
         return QStringLiteral("Приключването на годината се прави от приключването и не може да бъде %1.")
             .arg(asTemplate ? QStringLiteral("шаблон") : QStringLiteral("клонирано"));
-    case CloneBar::Customs:
-        return QStringLiteral("Митническата декларация се въвежда с номера си и не може да бъде %1.")
-            .arg(asTemplate ? QStringLiteral("шаблон") : QStringLiteral("клонирана"));
-    case CloneBar::Payroll:
-        return QStringLiteral("Ведомостта за заплати се изчислява за месеца и не може да бъде %1.")
-            .arg(asTemplate ? QStringLiteral("шаблон") : QStringLiteral("клонирана"));
-    case CloneBar::Stock:
-        return QStringLiteral("Складовият документ се създава от складовата операция и не може да бъде %1.")
-            .arg(asTemplate ? QStringLiteral("шаблон") : QStringLiteral("клониран"));
     }
     return {};
 }

@@ -406,14 +406,10 @@ void TestTemplates::notCopied_data()
     QTest::newRow("year's close") << "ПС"
                                   << "Приключването на годината се прави от приключването и не може да бъде клонирано."
                                   << "Приключването на годината се прави от приключването и не може да бъде шаблон.";
-    QTest::newRow("customs declaration")
-        << "МД" << "Митническата декларация се въвежда с номера си и не може да бъде клонирана."
-        << "Митническата декларация се въвежда с номера си и не може да бъде шаблон.";
-    QTest::newRow("payroll") << "ВЗ" << "Ведомостта за заплати се изчислява за месеца и не може да бъде клонирана."
-                             << "Ведомостта за заплати се изчислява за месеца и не може да бъде шаблон.";
-    QTest::newRow("stock receipt")
-        << "СР" << "Складовият документ се създава от складовата операция и не може да бъде клониран."
-        << "Складовият документ се създава от складовата операция и не може да бъде шаблон.";
+    // Documents of lines alone are copied as drafts, whatever their type.
+    QTest::newRow("customs declaration") << "МД" << "" << "";
+    QTest::newRow("payroll") << "ВЗ" << "" << "";
+    QTest::newRow("stock receipt") << "СР" << "" << "";
 }
 
 void TestTemplates::notCopied()
@@ -432,13 +428,30 @@ void TestTemplates::notCopied()
     } else {
         DocumentInput in = invoice(b.bgWithVat, {goodsLine(QStringLiteral("Наем"), 2'000'000, 50'000'000)});
         in.typeCode = QStringLiteral("ФА");
+        if (cloneError.isEmpty()) {
+            in = DocumentInput{};
+            in.typeCode = QStringLiteral("МО");
+            in.date = QDate(2025, 3, 10);
+            in.posting.debit = QStringLiteral("411");
+            in.posting.credit = QStringLiteral("703");
+            in.posting.amount = Money{500'000};
+        }
         document = b.service(User).save(in, false).id;
         b.db->exec(QStringLiteral("UPDATE documents SET type_code = ?, number = '7', status = 'posted' WHERE id = ?"),
                    {source, document});
     }
     QVERIFY(document > 0);
     const QString before = snapshotBesideRefusals(b.d());
-    QCOMPARE(b.service(User).clone(document, QDate(2025, 4, 15)).error, cloneError);
+    const OpResult copy = b.service(User).clone(document, QDate(2025, 4, 15));
+    QCOMPARE(copy.error, cloneError);
+    if (cloneError.isEmpty()) {
+        QVERIFY(copy.id > 0);
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT type_code FROM documents WHERE id = ?"), {copy.id}).toString(),
+                 source);
+        DocTemplate t = b.fresh(QStringLiteral("Копие"), document);
+        QVERIFY2(b.templates().save(t).ok(), "a document of lines alone is a template");
+        return;
+    }
     DocTemplate t = b.fresh(QStringLiteral("Отстъпка"), document);
     t.monthly = true;
     t.day = 15;
