@@ -12,10 +12,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const qsizetype newline = text.indexOf(QLatin1Char('\n'));
     const QStringList names = newline < 0 ? QStringList{} : text.left(newline).split(QLatin1Char('|'));
     const tuvel::banktext::Named named = tuvel::banktext::namedIn(text.mid(newline + 1), names, QDate(2026, 3, 10));
-    // Every number listed after a plural mark is a whole number.
+    // Every token listed after a plural mark is a whole number or a short range of them.
     for (const QString &number : named.listed) {
-        if (number.isEmpty() || !tuvel::banktext::allDigits(number))
+        if (number.isEmpty())
             __builtin_trap();
+        if (!tuvel::banktext::allDigits(number)) {
+            const qsizetype count = tuvel::banktext::rangeOf(number).size();
+            if (count == 0 || count > tuvel::banktext::MaxRange)
+                __builtin_trap();
+        }
     }
     for (const QString &number : named.marked) {
         (void)tuvel::banktext::holdsNumber(named.rest, number);
