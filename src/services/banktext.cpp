@@ -287,7 +287,8 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
     // invoice; any other word ("и факт.№102", "и INV.102", "Д.И.№105", the "г." of a date) goes on with it.
     static const QRegularExpression othersWord(
         QStringLiteral("^(?:дог|договор|договора|сч|сметка|сметки|с-ка|кл|клиент|клиентски|аб|абонат|абонатен|"
-                       "парт|партида|пор|поръчка|заявка|прот|протокол|ордер|оферта|тел|еик|булстат|егн|ин|ддс|iban)$"),
+                       "парт|партида|пор|поръчка|заявка|пр|прот|протокол|ордер|оферта|тел|еик|булстат|егн|ин|ддс|iban|изх|вх|рег|"
+                       "ид|кв|зап|нар|акт)$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     const auto wordChar = [](QChar c) { return c.isLetter() || c == u'-'; };
     const auto otherDocument = [&wordChar](QStringView token) {
@@ -430,10 +431,13 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                 const bool dated = past + 1 < rest.size() && (rest.at(past) == u'.' || rest.at(past) == u',')
                                    && isDigit(rest.at(past + 1));
                 if (last.capturedStart() != to.capturedEnd() || past > list.capturedEnd(1) || dated
-                    || within(last.capturedStart(), past, false) || rangeOf(span).isEmpty()) {
+                    || within(last.capturedStart(), past, false)) {
                     named.listed << number.captured();
                     break;
                 }
+                // Two figures joined by a dash and no range of numbers ("24-02-2026", "2026-1187") name none.
+                if (rangeOf(span).isEmpty())
+                    break;
                 n.next();
                 if (!named.marked.contains(span))
                     named.listed << span;

@@ -120,6 +120,10 @@ private slots:
         QTest::newRow("dash, a month") << QStringLiteral("ф-ри 101 102 - 01.2026") << both << alfa << false;
         QTest::newRow("one, dash, a month")
             << QStringLiteral("ф-ри 101 - 01.2026") << QStringList{"101 900,00 +"} << alfa << false;
+        QTest::newRow("a date with dashes after a list")
+            << QStringLiteral("ф-ри 101 102 24-02-2026") << both << alfa << false;
+        QTest::newRow("unknown, a date with dashes after a list")
+            << QStringLiteral("ф-ри 101 102 24-02-2026") << both << stranger << false;
         QTest::newRow("a range after spaces")
             << QStringLiteral("ф-ри 300 101-102") << QStringList{"300 50,00", "101 600,00", "102 250,00"} << alfa
             << false;
@@ -130,6 +134,10 @@ private slots:
                                     << false;
         QTest::newRow("a contract, №") << QStringLiteral("ф-ри 101 по договор №24") << QStringList{"101 900,00 +"}
                                        << alfa << false;
+        QTest::newRow("a protocol") << QStringLiteral("ф-ри 101 и пр.№24") << QStringList{"101 900,00 +"} << alfa
+                                    << false;
+        QTest::newRow("a registration before the invoice")
+            << QStringLiteral("Застраховка рег.№ СА24ВВ ф-ра 101") << QStringList{"101 900,00 +"} << alfa << false;
         QTest::newRow("a client's number") << QStringLiteral("ф-ри 101, кл.№24") << QStringList{"101 900,00 +"} << alfa
                                            << false;
         QTest::newRow("an account") << QStringLiteral("ф-ри 101 и сч.24") << QStringList{"101 900,00 +"} << alfa
