@@ -198,4 +198,32 @@ inline void runStockScript(const QString &method, const QString &script, const Q
     QCOMPARE(s.order > 0 ? s.unitValues() : QList<qint64>(), numbers(units));
 }
 
+// The columns of a table of script cases, and the run of its current row.
+inline void addStockScriptColumns()
+{
+    QTest::addColumn<QString>("method"); // of A and P
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("costs");  // what each sale or issue took out of the stock, cents
+    QTest::addColumn<qint64>("value");   // the stock of A or P left at the end
+    QTest::addColumn<QString>("held");   // its quantity
+    QTest::addColumn<qint64>("sold");    // everything the stock accounts gave to the cost of sales
+    QTest::addColumn<qint64>("profit");  // income less expenses: the sales at 1,00 each less their cost
+    QTest::addColumn<QString>("units");  // the value of one unit of each receipt of P, cents
+    QTest::addColumn<QString>("refusal");
+}
+
+inline void runStockScriptRow()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, script);
+    QFETCH(QString, costs);
+    QFETCH(qint64, value);
+    QFETCH(QString, held);
+    QFETCH(qint64, sold);
+    QFETCH(qint64, profit);
+    QFETCH(QString, units);
+    QFETCH(QString, refusal);
+    runStockScript(method, script, costs, value, held, sold, profit, units, refusal);
+}
+
 } // namespace tuvel::test::shop

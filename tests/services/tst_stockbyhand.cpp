@@ -23,15 +23,7 @@ private slots:
 // Each case worked out by hand, its steps as runStockScript reads them.
 void TestStockByHand::cases_data()
 {
-    QTest::addColumn<QString>("method"); // of A and P
-    QTest::addColumn<QString>("script");
-    QTest::addColumn<QString>("costs");  // what each sale or issue took out of the stock, cents
-    QTest::addColumn<qint64>("value");   // the stock of A or P left at the end
-    QTest::addColumn<QString>("held");   // its quantity
-    QTest::addColumn<qint64>("sold");    // everything the stock accounts gave to the cost of sales
-    QTest::addColumn<qint64>("profit");  // income less expenses: the sales at 1,00 each less their cost
-    QTest::addColumn<QString>("units");  // the value of one unit of each receipt of P, cents
-    QTest::addColumn<QString>("refusal");
+    addStockScriptColumns();
 
     // 10 @ 2,00 and 10 @ 3,00; the sale of 10 takes the first delivery, 20,00. Its 5,00 of transport comes when
     // none of it is left: all 5,00 goes to the cost of sales. The sale of 5 takes 5 @ 3,00 = 15,00 of the second;
@@ -484,16 +476,7 @@ void TestStockByHand::cases_data()
 
 void TestStockByHand::cases()
 {
-    QFETCH(QString, method);
-    QFETCH(QString, script);
-    QFETCH(QString, costs);
-    QFETCH(qint64, value);
-    QFETCH(QString, held);
-    QFETCH(qint64, sold);
-    QFETCH(qint64, profit);
-    QFETCH(QString, units);
-    QFETCH(QString, refusal);
-    runStockScript(method, script, costs, value, held, sold, profit, units, refusal);
+    runStockScriptRow();
 }
 
 // A sale reversed after a correction of the delivery its goods came from: the reversed sale never took the goods,

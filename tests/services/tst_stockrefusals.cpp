@@ -15,15 +15,7 @@ private slots:
 // steps as runStockScript reads them.
 void TestStockRefusals::cases_data()
 {
-    QTest::addColumn<QString>("method"); // of A and P
-    QTest::addColumn<QString>("script");
-    QTest::addColumn<QString>("costs");  // what each sale or issue took out of the stock, cents
-    QTest::addColumn<qint64>("value");   // the stock of P left at the end
-    QTest::addColumn<QString>("held");   // its quantity
-    QTest::addColumn<qint64>("sold");    // everything the stock accounts gave to the cost of sales
-    QTest::addColumn<qint64>("profit");  // income less expenses: the sales at 1,00 each less their cost
-    QTest::addColumn<QString>("units");  // the value of one unit of each receipt of P, cents
-    QTest::addColumn<QString>("refusal");
+    addStockScriptColumns();
 
     const QString stays = QStringLiteral("СР 1 е документ на производствена поръчка ПП-2025-0001 и не се сторнира.");
     // 10 A @ 10,00 on the 11th, sold on the 12th at 100,00; 10 @ 20,00 on the 13th, of which the order's issue on
@@ -108,16 +100,7 @@ void TestStockRefusals::cases_data()
 
 void TestStockRefusals::cases()
 {
-    QFETCH(QString, method);
-    QFETCH(QString, script);
-    QFETCH(QString, costs);
-    QFETCH(qint64, value);
-    QFETCH(QString, held);
-    QFETCH(qint64, sold);
-    QFETCH(qint64, profit);
-    QFETCH(QString, units);
-    QFETCH(QString, refusal);
-    runStockScript(method, script, costs, value, held, sold, profit, units, refusal);
+    runStockScriptRow();
 }
 
 QTEST_GUILESS_MAIN(TestStockRefusals)
