@@ -285,13 +285,11 @@ QString EInvoiceService::documentRefusal(const Document &doc) const
         return QStringLiteral("Електронна фактура се прави от издадена фактура, дебитно или кредитно известие.");
     if (!doc.isStorno())
         return {};
-    // The storno of a credit note gives the invoice back its amount: towards the recipient that is charged again.
-    const std::optional<Document> reversed = DocumentRepository(db_).load(doc.stornoOf);
-    const bool creditNote = reversed && reversed->typeCode == doctype::CreditNote;
+    // The storno has already taken the document back in the books: a new invoice, debit or credit note issued
+    // towards the recipient would book it a second time, or is refused to a stornoed invoice.
     return QStringLiteral("Сторното не се изпраща като електронна фактура: то носи номера на документа, който "
-                          "отменя. За корекция към получателя издайте %1.")
-        .arg(creditNote ? QStringLiteral("нова фактура или дебитно известие към фактурата")
-                        : QStringLiteral("кредитно известие"));
+                          "отменя, и вече го отменя в книгите. Уведомете получателя за отмяната с отпечатаното "
+                          "сторно.");
 }
 
 EInvoiceBuild EInvoiceService::build(qint64 documentId) const

@@ -460,21 +460,22 @@ void TestEInvoice::refusals()
     QVERIFY(!gr.dueDate.isValid());
     QCOMPARE(gr.paymentTerms, QStringLiteral("по банков път"));
 
-    // A storno carries the number of what it reverses: it gives no e-invoice, and no file is written. Towards the
-    // recipient, an invoice is corrected by a credit note; a whole credit note's storno charges the invoice again.
+    // A storno carries the number of what it reverses: it gives no e-invoice, and no file is written. It has
+    // already taken the document back in the books, so no new document towards the recipient is advised: a credit
+    // note to a stornoed invoice is refused, and a debit note after a whole credit note's storno would charge the
+    // sale twice.
     const qint64 reversed = d.sale(d.office, mixedLines(d.chair));
     const OpResult storno = d.documents().storno(reversed, QDate(2026, 11, 21));
     QVERIFY2(storno.ok(), qPrintable(storno.error));
     const QString noStorno = QStringLiteral("Сторното не се изпраща като електронна фактура: то носи номера на "
-                                            "документа, който отменя. За корекция към получателя издайте кредитно "
-                                            "известие.");
+                                            "документа, който отменя, и вече го отменя в книгите. Уведомете "
+                                            "получателя за отмяната с отпечатаното сторно.");
     QCOMPARE(d.einvoices().build(storno.id).problems, QStringList{noStorno});
     const qint64 credited = d.sale(d.office, mixedLines(d.chair));
     const OpResult note = d.documents().creditNote(credited, QDate(2026, 11, 25), QStringLiteral("Грешка"));
     const OpResult back = d.documents().storno(note.id, QDate(2026, 11, 26));
     QVERIFY2(back.ok(), qPrintable(note.error + back.error));
-    QCOMPARE(d.einvoices().build(back.id).problems.value(0).section(QStringLiteral(". "), 1),
-             QStringLiteral("За корекция към получателя издайте нова фактура или дебитно известие към фактурата."));
+    QCOMPARE(d.einvoices().build(back.id).problems, QStringList{noStorno});
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("storno.xml"));
     QCOMPARE(d.einvoices().exportTo(storno.id, path).error, noStorno);
