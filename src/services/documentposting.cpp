@@ -8,6 +8,7 @@
 #include "services/analytics.h"
 #include "services/closing.h"
 #include "services/documentparts.h"
+#include "services/openings.h"
 #include "services/settlements.h"
 #include "services/settingvalues.h"
 #include "services/support.h"
@@ -45,12 +46,23 @@ QString stornoProblem(const DocumentService &service, qint64 documentId, std::op
         return source->isWholeCreditNote() ? QStringLiteral("Кредитното известие вече е сторнирано.")
                                            : QStringLiteral("Документът вече е сторниран.");
     }
-    // A closed next year stands on the openings carried from this close: its close is reversed first.
+    // A closed next year stands on the openings carried from this close: its close is reversed first. Openings of a
+    // next year with a closed month could not be carried again after the year is closed anew.
     if (source->typeCode == doctype::Closing) {
         const int year = source->date.year();
         if (PeriodService(service.database, service.user).yearClosed(year + 1))
             return QStringLiteral("Приключването на %1 г. не може да бъде сторнирано, докато %2 г. е приключена. "
                                   "Първо сторнирайте приключването на %2 г.")
+                .arg(year)
+                .arg(year + 1);
+        if (OpeningBalanceService{service.database, service.user}.locked(year + 1)
+            && service.database
+                   .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM opening_balances WHERE fiscal_year = ?)"),
+                           {year + 1})
+                   .toBool())
+            return QStringLiteral("Приключването на %1 г. не може да бъде сторнирано, докато в %2 г. има приключени "
+                                  "периоди: началните салда на %2 г. не биха могли да се прехвърлят отново. Първо "
+                                  "отключете периодите на %2 г.")
                 .arg(year)
                 .arg(year + 1);
     }

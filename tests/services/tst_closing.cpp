@@ -277,7 +277,12 @@ void TestClosing::stornoOfTheCloseFallsInItsYear_data()
     const QString inItsYear = QStringLiteral("Сторното на приключването на 2025 г. се датира в годината, която отваря "
                                              "отново: сторнирайте с дата 31.12.2025.");
     QTest::newRow("in the next year") << QDate(2026, 1, 15) << 0 << inItsYear;
-    QTest::newRow("in a locked month of the next year") << QDate(2026, 1, 15) << 1 << inItsYear;
+    // The openings carried into 2026 could not be carried again after a second close.
+    QTest::newRow("in a locked month of the next year")
+        << QDate(2026, 1, 15) << 1
+        << QStringLiteral("Приключването на 2025 г. не може да бъде сторнирано, докато в 2026 г. има приключени "
+                          "периоди: началните салда на 2026 г. не биха могли да се прехвърлят отново. Първо отключете "
+                          "периодите на 2026 г.");
     QTest::newRow("before the close") << QDate(2025, 12, 30) << 0 << inItsYear;
     QTest::newRow("on the close's day, December locked")
         << QDate(2025, 12, 31) << 12 << QStringLiteral("Период 12.2025 е приключен. Отключете го от Файл › Периоди.");

@@ -352,13 +352,18 @@ void TestClosingStorno::stornoOfACloseTakesTheCloseRightAndGoesLatestFirst_data(
     QTest::addColumn<bool>("accountant"); // by the built-in accountant, who lacks fs.close
     QTest::addColumn<bool>("laterFirst"); // the storno of the 2026 close first
     QTest::addColumn<QString>("refusal"); // "right": the refusal of fs.close
+    QTest::addColumn<bool>("lockedMonth"); // 03.2026 locked after the carry into 2026
     const QString later = QStringLiteral("Приключването на 2025 г. не може да бъде сторнирано, докато 2026 г. е "
                                          "приключена. Първо сторнирайте приключването на 2026 г.");
-    QTest::newRow("the latest close, by the accountant") << 2026 << true << false << "right";
-    QTest::newRow("an earlier close, by the accountant") << 2025 << true << true << "right";
-    QTest::newRow("an earlier close while the later stands") << 2025 << false << false << later;
-    QTest::newRow("the latest close") << 2026 << false << false << "";
-    QTest::newRow("an earlier close after the later's storno") << 2025 << false << true << "";
+    const QString locked = QStringLiteral("Приключването на 2025 г. не може да бъде сторнирано, докато в 2026 г. има "
+                                          "приключени периоди: началните салда на 2026 г. не биха могли да се "
+                                          "прехвърлят отново. Първо отключете периодите на 2026 г.");
+    QTest::newRow("the latest close, by the accountant") << 2026 << true << false << "right" << false;
+    QTest::newRow("an earlier close, by the accountant") << 2025 << true << true << "right" << false;
+    QTest::newRow("an earlier close while the later stands") << 2025 << false << false << later << false;
+    QTest::newRow("the latest close") << 2026 << false << false << "" << false;
+    QTest::newRow("an earlier close after the later's storno") << 2025 << false << true << "" << false;
+    QTest::newRow("an earlier close while a month it opened is locked") << 2025 << false << true << locked << true;
 }
 
 // 2025 and 2026 closed and carried. The storno of a close asks the right of closing the year, as the window's
@@ -369,12 +374,17 @@ void TestClosingStorno::stornoOfACloseTakesTheCloseRightAndGoesLatestFirst()
     QFETCH(bool, accountant);
     QFETCH(bool, laterFirst);
     QFETCH(QString, refusal);
+    QFETCH(bool, lockedMonth);
     TwoYears b;
     const qint64 close2026 = b.close(2026);
     b.carry(2026, false);
     QCOMPARE(b.openings(2027), (QStringList{"123 -50000", "401 -50000", "411 100000"}));
     if (laterFirst)
         QVERIFY(b.reverse(close2026).ok());
+    if (lockedMonth)
+        b.db->exec(QStringLiteral("INSERT INTO periods (year, month, status) VALUES (2026, 3, ?) "
+                                  "ON CONFLICT (year, month) DO UPDATE SET status = excluded.status"),
+                   {periodstatus::Closed});
     const qint64 closing = year == 2025 ? b.close2025 : close2026;
     const QString user = accountant ? b.accountant() : Actor;
     const DocumentService documents(b.d(), user, PostingAccounts{});
