@@ -4,6 +4,7 @@
 #include "dockinds.h"
 #include "doctypes.h"
 #include "issuedparties.h"
+#include "postingorder.h"
 #include "reversals.h"
 #include "sqlvalues.h"
 #include "statementcache.h"
@@ -600,10 +601,12 @@ void DocumentRepository::markPosted(const Document &doc, const QString &number, 
                                     const QString &user, std::optional<bool> holdsVat) const
 {
     // Run at every posting: bound value by value.
-    RowWriter post = db_.writer(QStringLiteral("UPDATE documents SET number = ?, number_seq = COALESCE(?, number_seq), "
-                                               "status = ?, posted_by = ?, "
-                                               "posted_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') "
-                                               "WHERE id = ? AND status = ?"));
+    static const QString sql = QStringLiteral("UPDATE documents SET number = ?, number_seq = COALESCE(?, number_seq), "
+                                              "status = ?, posted_by = ?, "
+                                              "posted_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime'), "
+                                              "posting_seq = ")
+        + postingorder::next() + QStringLiteral(" WHERE id = ? AND status = ?");
+    RowWriter post = db_.writer(sql);
     RowValues values(post, 1);
     values.text(number);
     bindOptional(values, numberSeq);

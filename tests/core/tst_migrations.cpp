@@ -775,6 +775,23 @@ void TestMigrations::upgradeKeepsData_data()
         << QStringLiteral("SELECT group_concat(path || ' ' || removal, ', ') FROM (SELECT * FROM prepared_files "
                           "ORDER BY id)")
         << QStringLiteral("/f/1.pdf 1, /f/2.pdf 0, /f/3.pdf 0, /f/4.pdf 1, /f/5.pdf 0");
+    // The documents posted before are numbered in the order of their posting stamps, then ids, in a closed month
+    // too; a draft takes none. Documents 2 and 4 were posted after the clock went back, within one second.
+    int beforeOrder = 0;
+    while (beforeOrder < Database::migrationScripts().size()
+           && !Database::migrationScripts().at(beforeOrder).endsWith(QLatin1String("_posting_order.sql")))
+        ++beforeOrder;
+    QTest::newRow("the documents posted before are numbered in their order") << beforeOrder
+        << QStringList{QStringLiteral("INSERT INTO documents (id, type_code, kind, number, doc_date, status, posted_at) "
+                                      "VALUES (1, 'МО', 'order', '1', '2026-02-10', 'posted', '2026-10-25T03:30:00'), "
+                                      "(2, 'МО', 'order', '2', '2026-03-10', 'posted', '2026-10-25T03:10:00'), "
+                                      "(3, 'МО', 'order', NULL, '2026-03-10', 'draft', NULL), "
+                                      "(4, 'МО', 'order', '3', '2026-03-10', 'posted', '2026-10-25T03:10:00')"),
+                       QStringLiteral("INSERT INTO periods (year, month, status) VALUES (2026, 2, 'closed')")}
+        << QStringLiteral("SELECT group_concat(id || ' ' || IFNULL(posting_seq, 'none'), ', ') || ' | ' || (SELECT "
+                          "COUNT(*) FROM sqlite_master WHERE name = 'documents_closed_period_update') FROM (SELECT * "
+                          "FROM documents ORDER BY id)")
+        << QStringLiteral("1 3, 2 1, 3 none, 4 2 | 1");
 }
 
 void TestMigrations::upgradeKeepsData()

@@ -276,6 +276,13 @@ void TestSchemaCore::integrity_data()
     QTest::newRow("VAT rate of posted document") << none
                                                  << QStringLiteral("UPDATE documents SET vat_rate_micros = 9000000 WHERE id = 2")
                                                  << postedDoc;
+    QTest::newRow("posting order of posted document")
+        << none << QStringLiteral("UPDATE documents SET posting_seq = 7 WHERE id = 2") << postedDoc;
+    QTest::newRow("posting order taken twice")
+        << QStringList{QStringLiteral("UPDATE documents SET posting_seq = 7 WHERE id = 1")}
+        << QStringLiteral("INSERT INTO documents (type_code, kind, doc_date, posting_seq) VALUES ('МО', 'order', "
+                          "'2025-03-10', 7)")
+        << unique;
     QTest::newRow("place of posted invoice") << none << QStringLiteral("UPDATE documents SET place = 'Варна' WHERE id = 2") << postedDoc;
     QTest::newRow("related invoice of posted note") << none
                                                     << QStringLiteral("UPDATE documents SET related_doc_id = 4 WHERE id = 2")
