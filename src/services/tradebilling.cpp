@@ -4,6 +4,7 @@
 
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
+#include "core/postingorder.h"
 #include "core/reversals.h"
 
 #include <QSqlQuery>
@@ -166,10 +167,8 @@ void giveBack(const PostingContext &context, const Document &note, qint64 invoic
 
 QString billedAfter(const QString &alias, const QString &noteId, const QString &draft)
 {
-    const QString stamp = QStringLiteral("(SELECT COALESCE(posted_at, '') FROM documents WHERE id = %1)").arg(noteId);
-    return QStringLiteral("(%1.status = %3 OR COALESCE(%1.posted_at, '') > %4 OR (COALESCE(%1.posted_at, '') = %4 "
-                          "AND %1.id > %2))")
-        .arg(alias, noteId, draft, stamp);
+    return QStringLiteral("(%1.status = %2 OR ").arg(alias, draft) + postingorder::postedAfter(alias, noteId)
+        + QLatin1Char(')');
 }
 
 QString noteStornoRefusal(const Database &db, const Document &note)
@@ -199,7 +198,7 @@ QString noteStornoRefusal(const Database &db, const Document &note)
                            "o.quantity_micros > 0 AND ")
                 + billedAfter(QStringLiteral("d"), QStringLiteral("?2"), QStringLiteral("?4")) + QStringLiteral(" AND ")
                 + reversal::notReversed(QStringLiteral("o.document_id"))
-                + QStringLiteral(" ORDER BY d.status = ?4 DESC, d.posted_at DESC, d.id DESC"),
+                + QStringLiteral(" ORDER BY d.status = ?4 DESC, d.posting_seq DESC, d.id DESC"),
             {over.value(0), note.id, invoice, docstatus::Draft});
         while (past > 0 && later.next()) {
             ids << later.value(0).toLongLong();

@@ -16,7 +16,7 @@ namespace tuvel::tradebilling {
 QString billedBy(const QString &alias);
 
 // Whether the row `alias` of documents was billed after the note `noteId` (SQL expressions; `draft` stands for the
-// draft status): still a draft, or posted after the note, by the posting stamp, then the id.
+// draft status): still a draft, or posted after the note, as `postingorder` tells.
 QString billedAfter(const QString &alias, const QString &noteId, const QString &draft);
 
 // Writes what the posted final invoice bills of its order.

@@ -26,6 +26,27 @@ inline DocLine tradeLine(const QString &description, qint64 quantity, qint64 pri
     return l;
 }
 
+// The wall clock the posting stamps are written by, as the documents of a test are all posted within one second: a
+// minute on at each posting. Turned before a posting, it stamps that one in the same second as the one before, or an
+// hour before it, as a clock does that goes back at the end of summer time or is set right.
+struct PostingClock {
+    enum class Turn { On, SameSecond, Back };
+    const Database &db;
+    QTime at{9, 0};
+
+    void stamp(qint64 id)
+    {
+        db.exec(QStringLiteral("UPDATE documents SET posted_at = ? WHERE id = ?"),
+                {QStringLiteral("2026-03-10T") + at.toString(QStringLiteral("HH:mm:ss")), id});
+        at = at.addSecs(60);
+    }
+    void turn(Turn how)
+    {
+        if (how != Turn::On)
+            at = at.addSecs(how == Turn::SameSecond ? -60 : -3660);
+    }
+};
+
 struct TradeBooks : DocBooks {
     qint64 customer = 0;
 
@@ -136,3 +157,5 @@ struct TradeBooks : DocBooks {
 };
 
 } // namespace tuvel::test::trade
+
+Q_DECLARE_METATYPE(tuvel::test::trade::PostingClock::Turn)

@@ -474,12 +474,18 @@ private slots:
         QTest::addColumn<bool>("deducts"); // ФА 3 deducts the advance, by a line keyed by hand on the older draft
         QTest::addColumn<bool>("refused"); // the note's storno
         QTest::addColumn<qint64>("owed");  // 411 after the storno, or as it stood where refused
+        QTest::addColumn<PostingClock::Turn>("clock"); // the clock as ФА 3 is posted after the note
+        const auto on = PostingClock::Turn::On;
         // ФА 1 360,00, ФА 3 500,00 − 300,00 = 200,00 + 40,00: brought back, ФА 2's 240,00 would deduct the 300,00
         // again, 840,00 owed for the order's 1 200,00.
-        QTest::newRow("ФА 3's draft older than the note") << "before" << true << true << qint64(60'000);
-        QTest::newRow("ФА 3 made after the note") << "after" << true << true << qint64(60'000);
+        QTest::newRow("ФА 3's draft older than the note") << "before" << true << true << qint64(60'000) << on;
+        QTest::newRow("ФА 3 made after the note") << "after" << true << true << qint64(60'000) << on;
+        QTest::newRow("ФА 3's older draft posted in the note's second")
+            << "before" << true << true << qint64(60'000) << PostingClock::Turn::SameSecond;
+        QTest::newRow("ФА 3 posted after the clock went back")
+            << "after" << true << true << qint64(60'000) << PostingClock::Turn::Back;
         // 360,00 + 600,00 + 240,00 = 1 200,00.
-        QTest::newRow("ФА 3 deducts nothing") << "before" << false << false << qint64(120'000);
+        QTest::newRow("ФА 3 deducts nothing") << "before" << false << false << qint64(120'000) << on;
     }
 
     // An order of 10 × 100,00, its advance ФА 1 of 300,00 + 60,00, ФА 2 of 5 units deducting it, credited whole by
@@ -491,22 +497,18 @@ private slots:
         QFETCH(bool, deducts);
         QFETCH(bool, refused);
         QFETCH(qint64, owed);
+        QFETCH(PostingClock::Turn, clock);
         TradeBooks b;
         const qint64 order =
             b.saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("Маса"), 10 * One, 100 * One)});
-        // Posted within one second, the documents bear stamps a minute apart in the order they are posted.
-        int minute = 0;
-        const auto stamp = [&](qint64 id) {
-            b.db->exec(QStringLiteral("UPDATE documents SET posted_at = ? WHERE id = ?"),
-                       {QStringLiteral("2026-03-10T09:%1:00").arg(minute++, 2, 10, QLatin1Char('0')), id});
-        };
+        PostingClock stamps{*b.db};
         const OpResult advance = b.trade().invoiceAdvance(order, Day, Money{30'000}, QString());
         QVERIFY(advance.ok() && b.service().post(advance.id).ok());
-        stamp(advance.id);
+        stamps.stamp(advance.id);
         const OpResult second = b.trade().invoice(order, Day.addDays(1), QString());
         QVERIFY2(second.ok(), qPrintable(second.error));
         QVERIFY2(b.postEdited(second.id, TradeBooks::Deduction::Retold, {}, Decimal{5 * One}).ok(), "ФА 2");
-        stamp(second.id);
+        stamps.stamp(second.id);
         QCOMPARE(b.balance(QStringLiteral("411")), qint64(60'000)); // 360,00 + 240,00
         OpResult third;
         if (made == QLatin1String("before")) {
@@ -518,7 +520,8 @@ private slots:
         }
         const OpResult note = b.service().creditNote(second.id, Day.addDays(3), QStringLiteral("Грешка"));
         QVERIFY2(note.ok(), qPrintable(note.error));
-        stamp(note.id);
+        stamps.stamp(note.id);
+        stamps.turn(clock);
         if (made == QLatin1String("after")) {
             third = b.trade().invoice(order, Day.addDays(4), QString());
             QVERIFY2(third.ok(), qPrintable(third.error));
@@ -531,7 +534,7 @@ private slots:
                                                  deducts ? QList<DocLine>{keyed} : QList<DocLine>{});
             QVERIFY2(posted.ok(), qPrintable(posted.error));
         }
-        stamp(third.id);
+        stamps.stamp(third.id);
         QCOMPARE(b.balance(QStringLiteral("411")), deducts ? qint64(60'000) : qint64(96'000));
         const DocumentRepository repository(*b.db);
         const QString before = snapshotBesideRefusals(*b.db);

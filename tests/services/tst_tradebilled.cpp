@@ -223,17 +223,27 @@ private slots:
         QTest::addColumn<qint64>("given");  // what the note gives back
         QTest::addColumn<bool>("refused");  // the note's storno refused while ФА 2 stands
         QTest::addColumn<QString>("left");  // the order's line once the note (ФА 2 before it, if refused) is stornoed
+        QTest::addColumn<PostingClock::Turn>("clock"); // the clock as ФА 2 is posted after the note
+        const auto on = PostingClock::Turn::On;
         // ФА 1 of 10 × 50,00; the note of 2 × 50,00; ФА 2 then bills the 2 (100,00).
         QTest::newRow("ФА 2 made after the note")
-            << 10 * One << "after" << qint64(10'000) << 2 * One << true << QString();
+            << 10 * One << "after" << qint64(10'000) << 2 * One << true << QString() << on;
         // ФА 1 of 8 × 50,00 = 400,00 and the draft ФА 2 of the other 2 before the note; ФА 2 posted for 4 × 50,00 =
         // 200,00 bills the 2 the note gives back: the note's storno would bill 12 of 10, 600,00 of 500,00.
         QTest::newRow("ФА 2's draft older than the note")
-            << 8 * One << "draft" << qint64(20'000) << 2 * One << true << "остава за фактуриране 2";
+            << 8 * One << "draft" << qint64(20'000) << 2 * One << true << "остава за фактуриране 2" << on;
+        // The same, ФА 2 posted in the same second as the note: 12 of 10 all the same.
+        QTest::newRow("ФА 2's older draft posted in the note's second") << 8 * One << "draft" << qint64(20'000)
+                                                                        << 2 * One << true << "остава за фактуриране 2"
+                                                                        << PostingClock::Turn::SameSecond;
+        // ФА 1 of all 10; the note gives back 4 (6 billed); ФА 2 bills the 4 (200,00) again, 10 of 10, posted after
+        // the clock went back an hour: the note's storno would bill 14 of 10. ФА 2 stornoed, the 10 of ФА 1 stand.
+        QTest::newRow("ФА 2 posted after the clock went back")
+            << 10 * One << "after" << qint64(20'000) << 4 * One << true << QString() << PostingClock::Turn::Back;
         // ФА 1 of 8 and ФА 2 of 4 posted before the note, 12 of 10; the note gives back 1 (11). Its storno only
         // brings back the 12 that stood before it: ФА 2 billed nothing the note gave back.
         QTest::newRow("ФА 2 posted before the note")
-            << 8 * One << "before" << qint64(20'000) << One << false << "фактурирани 12, поръчани 10";
+            << 8 * One << "before" << qint64(20'000) << One << false << "фактурирани 12, поръчани 10" << on;
     }
 
     // The order of 10 × 50,00, the note to ФА 1 and ФА 2 beside it. Where ФА 2 billed again what the note gave back,
@@ -247,6 +257,7 @@ private slots:
         QFETCH(qint64, given);
         QFETCH(bool, refused);
         QFETCH(QString, left);
+        QFETCH(PostingClock::Turn, clock);
         Books b;
         const qint64 order =
             b.saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("Маса"), 10 * One, 50 * One, 0, b.table)});
@@ -257,22 +268,17 @@ private slots:
                 return lines;
             };
         };
-        // Posted within one second, the documents bear stamps a minute apart in the order they are posted.
-        int minute = 0;
-        const auto stamp = [&](qint64 id) {
-            b.db->exec(QStringLiteral("UPDATE documents SET posted_at = ? WHERE id = ?"),
-                       {QStringLiteral("2026-03-10T09:%1:00").arg(minute++, 2, 10, QLatin1Char('0')), id});
-        };
+        PostingClock stamps{*b.db};
         const OpResult final = b.trade().invoice(order, Day, QString());
         QVERIFY2(final.ok(), qPrintable(final.error));
         QVERIFY2(b.postLines(final.id, quantity(first)).ok(), "ФА 1");
-        stamp(final.id);
+        stamps.stamp(final.id);
         QCOMPARE(b.base(final.id), first / One * 5'000);
         OpResult again;
         const auto postSecond = [&] {
             QVERIFY2(again.ok(), qPrintable(again.error));
             QVERIFY2(b.postLines(again.id, quantity(second / 5'000 * One)).ok(), "ФА 2");
-            stamp(again.id);
+            stamps.stamp(again.id);
             QCOMPARE(b.base(again.id), second);
             QCOMPARE(b.state(order), when == QLatin1String("before") ? QStringLiteral("фактурирани 12, поръчани 10")
                                                                       : QString());
@@ -288,11 +294,14 @@ private slots:
         const OpResult note =
             b.service().creditNoteLines(final.id, Day.addDays(2), {returned}, QStringLiteral("върнати"));
         QVERIFY2(note.ok(), qPrintable(note.error));
-        stamp(note.id);
+        stamps.stamp(note.id);
         if (when != QLatin1String("before")) {
-            QCOMPARE(b.state(order), QStringLiteral("остава за фактуриране 2"));
+            // Of the 10, what ФА 1 and the note leave, and ФА 2's older draft the rest.
+            const qint64 open = (when == QLatin1String("draft") ? 0 : 10 * One - first) + given;
+            QCOMPARE(b.state(order), QStringLiteral("остава за фактуриране %1").arg(open / One));
             if (when == QLatin1String("after"))
                 again = b.trade().invoice(order, Day.addDays(5), QString());
+            stamps.turn(clock);
             postSecond();
         } else {
             QCOMPARE(b.state(order), QStringLiteral("фактурирани 11, поръчани 10"));
@@ -322,12 +331,18 @@ private slots:
         QTest::addColumn<QString>("when"); // when ФА 2's draft is made and posted beside the note
         QTest::addColumn<bool>("refused"); // the note's storno refused while ФА 2 stands
         QTest::addColumn<QString>("left"); // the order's line once the note (ФА 2 before it, if refused) is stornoed
+        QTest::addColumn<PostingClock::Turn>("clock"); // the clock as ФА 2 is posted after the note
+        const auto on = PostingClock::Turn::On;
         // ФА 1 of 8 × 50,00 = 400,00, credited whole; ФА 2 then posted for 10 × 10,00 = 100,00. The note's storno
         // would bill 18 of 10, though 400,00 + 100,00 stay within the order's 500,00.
-        QTest::newRow("ФА 2's draft older than the note") << "draft" << true << "остава за фактуриране 2";
-        QTest::newRow("ФА 2 made after the note") << "after" << true << "остава за фактуриране 2";
+        QTest::newRow("ФА 2's draft older than the note") << "draft" << true << "остава за фактуриране 2" << on;
+        QTest::newRow("ФА 2 made after the note") << "after" << true << "остава за фактуриране 2" << on;
+        QTest::newRow("ФА 2's older draft posted in the note's second")
+            << "draft" << true << "остава за фактуриране 2" << PostingClock::Turn::SameSecond;
+        QTest::newRow("ФА 2 posted after the clock went back")
+            << "after" << true << "остава за фактуриране 2" << PostingClock::Turn::Back;
         // ФА 2 posted for the other 2 × 50,00 before the note: its storno brings back the 10 that stood before it.
-        QTest::newRow("ФА 2 posted before the note") << "before" << false << QString();
+        QTest::newRow("ФА 2 posted before the note") << "before" << false << QString() << on;
     }
 
     // The order of 10 × 50,00, ФА 1 for 8 credited whole and ФА 2 beside the note: where ФА 2 was posted after the
@@ -337,6 +352,7 @@ private slots:
         QFETCH(QString, when);
         QFETCH(bool, refused);
         QFETCH(QString, left);
+        QFETCH(PostingClock::Turn, clock);
         Books b;
         const qint64 order =
             b.saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("Маса"), 10 * One, 50 * One, 0, b.table)});
@@ -348,33 +364,29 @@ private slots:
                 return lines;
             };
         };
-        // Posted within one second, the documents bear stamps a minute apart in the order they are posted.
-        int minute = 0;
-        const auto stamp = [&](qint64 id) {
-            b.db->exec(QStringLiteral("UPDATE documents SET posted_at = ? WHERE id = ?"),
-                       {QStringLiteral("2026-03-10T09:%1:00").arg(minute++, 2, 10, QLatin1Char('0')), id});
-        };
+        PostingClock stamps{*b.db};
         const OpResult final = b.trade().invoice(order, Day, QString());
         QVERIFY2(final.ok(), qPrintable(final.error));
         QVERIFY2(b.postLines(final.id, billing(8 * One, 50 * One)).ok(), "ФА 1");
-        stamp(final.id);
+        stamps.stamp(final.id);
         QCOMPARE(b.base(final.id), qint64(40'000));
         OpResult again;
         if (when != QLatin1String("after"))
             again = b.trade().invoice(order, Day.addDays(1), QString());
         if (when == QLatin1String("before")) {
             QVERIFY2(b.postLines(again.id, billing(2 * One, 50 * One)).ok(), "ФА 2");
-            stamp(again.id);
+            stamps.stamp(again.id);
         }
         const OpResult note = b.service().creditNote(final.id, Day.addDays(2), QStringLiteral("Грешка"));
         QVERIFY2(note.ok(), qPrintable(note.error));
-        stamp(note.id);
+        stamps.stamp(note.id);
         if (when != QLatin1String("before")) {
             if (when == QLatin1String("after"))
                 again = b.trade().invoice(order, Day.addDays(5), QString());
             QVERIFY2(again.ok(), qPrintable(again.error));
+            stamps.turn(clock);
             QVERIFY2(b.postLines(again.id, billing(10 * One, 10 * One)).ok(), "ФА 2");
-            stamp(again.id);
+            stamps.stamp(again.id);
             QCOMPARE(b.base(again.id), qint64(10'000));
             QCOMPARE(b.state(order), QStringLiteral("цена по фактура 10, по поръчка 50"));
         } else {
