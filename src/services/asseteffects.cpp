@@ -11,6 +11,7 @@
 #include "core/document.h"
 #include "core/documentrepository.h"
 #include "core/periods.h"
+#include "core/postingorder.h"
 #include "core/reversals.h"
 #include "core/statementcache.h"
 #include "postingeffects.h"
@@ -113,9 +114,10 @@ QString disposalReversal(const Database &db, const Document &source, const Dispo
     // the asset's cost (one posted while the asset was in use changed that cost as an event of its own).
     QSqlQuery note = db.exec(QStringLiteral("SELECT n.id FROM documents n JOIN asset_purchases p ON p.document_id = "
                                             "n.related_doc_id WHERE p.asset_id = ? AND n.type_code IN (?, ?) AND "
-                                            "n.status = ? AND COALESCE(n.posted_at, '') >= COALESCE((SELECT "
-                                            "posted_at FROM documents WHERE id = ?), '') AND NOT EXISTS (SELECT 1 "
-                                            "FROM asset_events v WHERE v.document_id = n.id) AND ")
+                                            "n.status = ? AND ")
+                                 + postingorder::postedAfter(QStringLiteral("n"), QStringLiteral("?"))
+                                 + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM asset_events v WHERE v.document_id "
+                                                  "= n.id) AND ")
                                  + reversal::notReversed(QStringLiteral("n.id")) + QStringLiteral(" ORDER BY n.id LIMIT 1"),
                              {e.assetId, doctype::ReceivedCreditNote, doctype::ReceivedDebitNote, docstatus::Posted,
                               source.id});

@@ -101,6 +101,7 @@ private slots:
     void disposals_data();
     void disposals();
     void noteOnASoldAsset();
+    void noteDatedBeforeTheDisposal_data();
     void noteDatedBeforeTheDisposal();
     void noteBeforeAnAccruedMonth();
     void noteAfterASecondDisposal();
@@ -307,17 +308,29 @@ void TestAssetNotes::noteOnASoldAsset()
     QCOMPARE(ledger.balance(QStringLiteral("204"), end).cents, qint64(50000));
 }
 
+void TestAssetNotes::noteDatedBeforeTheDisposal_data()
+{
+    QTest::addColumn<QString>("noteStamp"); // the note's posting stamp; the disposal's is 09:00:00 that day
+    QTest::newRow("posted a minute after the disposal") << QStringLiteral("2026-04-20T09:01:00");
+    QTest::newRow("posted in the disposal's second") << QStringLiteral("2026-04-20T09:00:00");
+    QTest::newRow("posted after the clock went back") << QStringLiteral("2026-04-20T08:10:00");
+}
+
 // A credit note dated 15.04, before the disposal of 20.04 but entered after it, went to the disposal's result (609):
 // the disposal's storno would bring the machine back at 1 200,00 with the note's 240,00 left on 609, so it waits
-// for the note's storno.
+// for the note's storno, whatever the clock said as the note was posted.
 void TestAssetNotes::noteDatedBeforeTheDisposal()
 {
+    QFETCH(QString, noteStamp);
     AssetNotes b;
     const OpResult disposed =
         AssetLife(b.d(), Keeper).dispose(b.machine, QDate(2026, 4, 20), QStringLiteral("sale"), QStringLiteral("609"), true);
     QVERIFY2(disposed.ok(), qPrintable(disposed.error));
     const OpResult credit = b.note(true, 24000, QDate(2026, 4, 15), b.machine);
     QVERIFY2(credit.ok(), qPrintable(credit.error));
+    const QString stamp = QStringLiteral("UPDATE documents SET posted_at = ? WHERE id = ?");
+    b.db->exec(stamp, {QStringLiteral("2026-04-20T09:00:00"), disposed.id});
+    b.db->exec(stamp, {noteStamp, credit.id});
     QCOMPARE(Ledger(*b.db).balance(QStringLiteral("609"), QDate(2026, 4, 30)).cents, qint64(96000));
     const QString before = b.content();
     const QString refusal = b.service().storno(disposed.id, QDate(2026, 4, 25)).error;
