@@ -166,6 +166,9 @@ struct StatementForms {
     // `user`. A row the company removed stays removed while the name stays a deferred tax's.
     static void renameDeferredTax(const Database &db, const QString &user, const QString &account,
                                   const QString &before);
+    // Whether an account's name says it is of deferred taxes, a cost or an income of them („Разходи за отсрочени
+    // данъци“, „Отсрочен данък“), not another cost that names them („Глоби за отсрочени данъци“).
+    static bool deferredTaxName(const QString &name);
     // How the audit log's record of a row of the mapping added by the user begins.
     static const QString RowAddedAction;
     // The income statement's profit-tax row, "Разходи за данъци от печалбата".

@@ -9,6 +9,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace tuvel {
 
 const QString StatementForms::ProfitTaxRow = QStringLiteral("14200");
@@ -31,20 +33,32 @@ bool deferredTaxAccount(const QString &account)
     return account.startsWith(QLatin1Char('6')) && account != QLatin1String("691");
 }
 
-// A deferred tax's own name, in any case („Отсрочени данъци“, „Разходи за отсрочен данък“, „Разходи - отсрочени
-// данъци“, „Разходи за текущи и отсрочени данъци“, „Разходи/приходи от отсрочени данъчни активи“): „отсрочен…“, the
-// word after it beginning „дан…“ or „корпоративн… дан…“ (not „Разходи по отсрочване на данъци“), and no interest
-// before it („Лихви по отсрочено плащане на данъци“, „Лихви по отсрочени данъчни задължения“); the names the upgrades
-// kept on the profit tax's row are read so. Read here, not by LIKE, which folds the case of Latin letters only.
-bool deferredTaxName(const QString &name)
+} // namespace
+
+// „отсрочен…“, the word after it beginning „дан…“ or „корпоративн… дан…“ (not „Разходи по отсрочване на данъци“), and
+// before it only what the tax is a cost or an income of: words beginning „разход“, „приход“, „текущ“, „дан“ or
+// „корпоративн“, and „за“, „от“, „по“, „и“, apart by blanks, „/“, „-“, „–“, „—“, „,“ or brackets (not „Лихви по
+// отсрочени данъчни задължения“, „Глоби за отсрочени данъци“, „Такси по отсрочени данъци“). The upgrades read names
+// so. Read here, not by LIKE, which folds the case of Latin letters only.
+bool StatementForms::deferredTaxName(const QString &name)
 {
-    const QString folded = name.toLower();
+    QString folded = name.toLower();
+    for (const QChar apart : {QChar(u'\t'), QChar(0xa0), QChar(u'/'), QChar(u'-'), QChar(0x2013), QChar(0x2014),
+                              QChar(u','), QChar(u'('), QChar(u')')})
+        folded.replace(apart, QLatin1Char(' '));
     const QString deferred = QStringLiteral("отсрочен");
     const qsizetype at = folded.indexOf(deferred);
-    if (at < 0 || folded.left(at).contains(QStringLiteral("лихв")))
+    if (at < 0)
         return false;
-    QString tail = folded.mid(at + deferred.size());
-    tail.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QChar(0xa0), QLatin1Char(' '));
+    static const QStringList stems{QStringLiteral("разход"), QStringLiteral("приход"), QStringLiteral("текущ"),
+                                   QStringLiteral("дан"), QStringLiteral("корпоративн")};
+    static const QStringList small{QStringLiteral("за"), QStringLiteral("от"), QStringLiteral("по"), QStringLiteral("и")};
+    for (const QString &word : folded.left(at).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!small.contains(word)
+            && std::none_of(stems.cbegin(), stems.cend(), [&](const QString &stem) { return word.startsWith(stem); }))
+            return false;
+    }
+    const QString tail = folded.mid(at + deferred.size());
     qsizetype word = tail.indexOf(QLatin1Char(' '));
     if (word < 0)
         return false;
@@ -53,8 +67,6 @@ bool deferredTaxName(const QString &name)
     static const QRegularExpression tax(QStringLiteral("^(?:дан|корпоративн.* дан)"));
     return tax.match(QStringView(tail).mid(word)).hasMatch();
 }
-
-} // namespace
 
 const QString StatementForms::RowAddedAction = QStringLiteral("Връзка сметки–редове: ");
 
@@ -78,7 +90,7 @@ bool StatementForms::mapAllowance(const Database &db, const QString &account)
 bool StatementForms::mapDeferredTax(const Database &db, const QString &user, const QString &account)
 {
     if (!deferredTaxAccount(account)
-        || !deferredTaxName(
+        || !StatementForms::deferredTaxName(
             db.scalar(QStringLiteral("SELECT name FROM accounts WHERE code = ?"), {account}).toString()))
         return false;
     const bool added = db.exec(QStringLiteral("INSERT OR IGNORE INTO form_map (form, prefix, measure, line_code) "

@@ -422,9 +422,9 @@ void TestStatementRows::profitTaxLeavesTheTaxRowsOut()
 
 // An account added under its name (or, in a file upgraded from before the program read names, given 14200 by the
 // upgrade), then Дт it Кт 401 120,00 in the trading year: a deferred tax's own name, in any case and with the current
-// tax beside it, puts it on 14200 and the base stays 5 500,00 (tax 550,00); interest or another cost that names a
-// deferral of tax is a cost of its own row, 5 380,00 and 538,00, and so is a deferred tax renamed to a cost, the row
-// its name gave taken off.
+// tax beside it, or as their cost or income, puts it on 14200 and the base stays 5 500,00 (tax 550,00); interest, a
+// fine, a fee or another cost that names a deferral of tax or deferred taxes is a cost of its own row, 5 380,00 and
+// 538,00, and so is a deferred tax renamed to a cost, the row its name gave taken off.
 void TestStatementRows::deferredTaxByName_data()
 {
     QTest::addColumn<QString>("code");
@@ -447,6 +447,16 @@ void TestStatementRows::deferredTaxByName_data()
         << "623" << "ЛИХВИ ПО ОТСРОЧЕНИ ДАНЪЧНИ ЗАДЪЛЖЕНИЯ" << false << qint64(53800) << false << "";
     QTest::newRow("costs of a tax deferral")
         << "699" << "Разходи по отсрочване на данъци" << false << qint64(53800) << false << "";
+    QTest::newRow("income of deferred taxes") << "692" << "Приходи от отсрочени данъци" << true << qint64(55000) << false
+                                              << "";
+    QTest::newRow("costs by deferred taxes, a dash and brackets")
+        << "692" << "РАЗХОДИ (ПРИХОДИ) ПО ОТСРОЧЕНИ ДАНЪЦИ – КОРПОРАТИВЕН" << true << qint64(55000) << false << "";
+    QTest::newRow("fines for deferred taxes")
+        << "695" << "Глоби за отсрочени данъци" << false << qint64(53800) << false << "";
+    QTest::newRow("fees on deferred taxes, in capitals")
+        << "696" << "ТАКСИ ПО ОТСРОЧЕНИ ДАНЪЦИ" << false << qint64(53800) << false << "";
+    QTest::newRow("costs of fines for deferred taxes")
+        << "695" << "Разходи за глоби по отсрочени данъци" << false << qint64(53800) << false << "";
     QTest::newRow("upgraded, renamed to a cost")
         << "698" << "Разходи - отсрочени данъци" << false << qint64(53800) << true << "Разходи за реклама";
     QTest::newRow("upgraded current and deferred, renamed to a cost")
