@@ -110,9 +110,9 @@ struct OnTaxRow {
     QList<QPair<QString, Money>> taxRows;
 };
 
-// The accounts the profit tax of the year is accrued on and to: 691, the expense accounts of its accruals, `expense`
-// and the last accrual's, and the payables of the year's accruals with `payable`; else the last accrual's payable,
-// else the program's own.
+// The accounts the profit tax of the year is accrued on and to: 691, and the expense accounts of its accruals and
+// `expense` but one named as of deferred taxes (a line there beside the accruals is a deferred tax); the payables of
+// the year's accruals with `payable`, else the last accrual's, else the program's own.
 struct AccrualAccounts {
     QStringList expenses{QStringLiteral("691")};
     QStringList payables;
@@ -125,22 +125,28 @@ AccrualAccounts accrualAccounts(const Database &db, int year, const QString &pay
         if (!code.isEmpty() && !list.contains(code))
             list << code;
     };
+    QStringList expenses{expense};
     for (const TaxLine &line : taxLines(db, year, ProfitTaxService::basisStart())) {
         if (line.note == ProfitTaxService::accruedNote()) {
-            add(codes.expenses, line.debit);
+            expenses << line.debit;
             add(codes.payables, line.credit);
         } else if (line.note == ProfitTaxService::reducedNote()) {
-            add(codes.expenses, line.credit);
+            expenses << line.credit;
             add(codes.payables, line.debit);
         }
     }
-    add(codes.expenses, expense);
+    for (const QString &code : std::as_const(expenses)) {
+        if (!StatementForms::deferredTaxName(
+                db.scalar(QStringLiteral("SELECT name FROM accounts WHERE code = ?"), {code}).toString()))
+            add(codes.expenses, code);
+    }
     add(codes.payables, payable);
-    const auto [lastExpense, lastPayable] =
-        ProfitTaxService(db, QString()).lastAccrualAccounts(ProfitTaxService::basisStart() + QLatin1Char('%'));
-    add(codes.expenses, lastExpense);
-    if (codes.payables.isEmpty())
-        codes.payables << (lastPayable.isEmpty() ? ProfitTaxService::payableAccount() : lastPayable);
+    if (codes.payables.isEmpty()) {
+        const QString last = ProfitTaxService(db, QString())
+                                 .lastAccrualAccounts(ProfitTaxService::basisStart() + QLatin1Char('%'))
+                                 .second;
+        codes.payables << (last.isEmpty() ? ProfitTaxService::payableAccount() : last);
+    }
     return codes;
 }
 

@@ -48,7 +48,8 @@ struct ProfitTaxComputation {
     Money taxResult; // profit above zero, loss at or below
     Decimal rate;    // valid on 31 December
     Money tax;
-    // Net tax already posted for the year, by the accruals and by hand on their expense account against their payable.
+    // Net tax already posted for the year, by the accruals and by hand on their expense account against their payable
+    // (on 691, or on another but one named as of deferred taxes).
     Money posted;
     Money outside;      // net on 691 beside that, the tax on expenses and a close into 12x: read by no figure
     // The accounts but 691 that the income statement puts on its profit-tax row, each with its net debit of the

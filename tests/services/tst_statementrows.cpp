@@ -280,12 +280,13 @@ void TestStatementRows::linesByHand()
 //   deferred tax expense Дт 692 Кт 4520 200,00: the base 5 500,00, the tax 550,00 (not 5 300,00 and 530,00);
 //   deferred tax income Кт 692 or Кт 792 100,00: the base 5 500,00, not 5 600,00;
 //   nothing on 692, or the accrual itself booked to 692 (550,00, added back as on 691): the base 5 500,00;
-//   that accrual topped up by hand Дт 692 Кт 4541 50,00, or reduced Кт 692 Дт 4541 50,00: accrued 600,00 or 500,00
-//     against 550,00 due, the base 5 500,00 and nothing left out;
+//   that accrual beside Дт 692 Кт 4541 50,00 by hand, or Кт 692 Дт 4541 50,00: no accrual on the deferred tax's
+//     account, so a deferred tax of 50,00 or −50,00 left out, accrued 550,00 as due and the base 5 500,00;
 //   the deferred tax Дт 692 Кт 4520 200,00 on the payable the current tax is then accrued to (Дт 691 Кт 4520): no
 //     current tax, the accrual books the whole 550,00;
-//   2025's tax of 100,00 (sales 1 000,00) accrued by the program Дт 692 Кт 4541, and 2026's 550,00 booked by hand
-//     Дт 692 Кт 4541: accrued 550,00, so the accrual of 2026 to those accounts is refused and books nothing more;
+//   2025's tax of 100,00 (sales 1 000,00) accrued by the program Дт 692 Кт 4520, and 2026's deferred tax Дт 692
+//     Кт 4520 200,00: no current tax, also for the accrual form offering 692 and 4520 again, so the accrual of 2026
+//     to 691 and 4520 books the whole 550,00 (650,00 accrued in all) and 200,00 is left out;
 //   692 an ordinary cost: Дт 692 200,00 lowers the base to 5 300,00, the tax 530,00; so too once renamed from the
 //     deferred tax to „Консултантски услуги“, or renamed in capitals after the company took its row 14200 off;
 //   the company's own row 14200 of 692 stays when 692 is renamed „Консултантски услуги“, whether its name was
@@ -308,14 +309,14 @@ void TestStatementRows::profitTaxLeavesTheTaxRowsOut_data()
                                                  << "";
     QTest::newRow("the accrual booked to 692")
         << "accrual" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(55000) << "";
-    QTest::newRow("the accrual to 692 topped up by hand")
-        << "top-up" << qint64(550000) << qint64(55000) << qint64(60000) << qint64(55000) << "";
-    QTest::newRow("the accrual to 692 reduced by hand")
-        << "reduction" << qint64(550000) << qint64(55000) << qint64(50000) << qint64(55000) << "";
+    QTest::newRow("the accrual to 692 beside a deferred tax expense by hand")
+        << "top-up" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(55000) << "692 50,00";
+    QTest::newRow("the accrual to 692 beside a deferred tax income by hand")
+        << "reduction" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(55000) << "692 −50,00";
     QTest::newRow("deferred and current tax on one payable")
         << "one payable" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(55000) << "692 200,00";
-    QTest::newRow("by hand on last year's accrual accounts")
-        << "last year's" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(10000) << "";
+    QTest::newRow("a deferred tax on last year's accrual accounts")
+        << "last year's" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(65000) << "692 200,00";
     QTest::newRow("692 an ordinary cost") << "cost" << qint64(530000) << qint64(53000) << qint64(0) << qint64(0) << "";
     QTest::newRow("renamed from the deferred tax")
         << "renamed away" << qint64(530000) << qint64(53000) << qint64(0) << qint64(0) << "";
@@ -398,12 +399,13 @@ void TestStatementRows::profitTaxLeavesTheTaxRowsOut()
         QVERIFY2(accrual.ok(), qPrintable(accrual.error));
     } else if (steps == QLatin1String("last year's")) {
         b.order(QStringLiteral("411"), QStringLiteral("702"), 100000, {}, {}, QDate(2025, 12, 31));
-        const OpResult accrual = service.accrue(2025, QStringLiteral("692"), QStringLiteral("4541"), true);
+        const OpResult accrual = service.accrue(2025, QStringLiteral("692"), QStringLiteral("4520"), true);
         QVERIFY2(accrual.ok(), qPrintable(accrual.error));
-        b.order(QStringLiteral("692"), QStringLiteral("4541"), 55000);
-        QCOMPARE(service.compute(2026, QStringLiteral("4541"), QStringLiteral("692")).posted.cents, posted);
-        QCOMPARE(service.accrue(2026, QStringLiteral("692"), QStringLiteral("4541"), true).error,
-                 QStringLiteral("Корпоративният данък за 2026 г. вече е начислен."));
+        b.order(QStringLiteral("692"), QStringLiteral("4520"), 20000);
+        QCOMPARE(service.compute(2026).posted.cents, 0);
+        QCOMPARE(service.compute(2026, QStringLiteral("4520"), QStringLiteral("692")).posted.cents, 0);
+        const OpResult current = service.accrue(2026, QStringLiteral("691"), QStringLiteral("4520"), true);
+        QVERIFY2(current.ok(), qPrintable(current.error));
     }
     const ProfitTaxComputation c = service.compute(2026);
     QCOMPARE(c.accountingResult.cents, base);
