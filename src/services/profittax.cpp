@@ -112,7 +112,7 @@ struct OnTaxRow {
 
 // The accounts the profit tax of the year is accrued on and to: 691, and the expense accounts of its accruals and
 // `expense` but one named as of deferred taxes (a line there beside the accruals is a deferred tax); the payables of
-// the year's accruals with `payable`, else the last accrual's, else the program's own.
+// the year's accruals with `payable`, else that of the accrual before the year's end, else the program's own.
 struct AccrualAccounts {
     QStringList expenses{QStringLiteral("691")};
     QStringList payables;
@@ -143,7 +143,7 @@ AccrualAccounts accrualAccounts(const Database &db, int year, const QString &pay
     add(codes.payables, payable);
     if (codes.payables.isEmpty()) {
         const QString last = ProfitTaxService(db, QString())
-                                 .lastAccrualAccounts(ProfitTaxService::basisStart() + QLatin1Char('%'))
+                                 .lastAccrualAccounts(ProfitTaxService::basisStart() + QLatin1Char('%'), year)
                                  .second;
         codes.payables << (last.isEmpty() ? ProfitTaxService::payableAccount() : last);
     }
@@ -669,12 +669,12 @@ const QString &ProfitTaxService::reducedNote()
     return text;
 }
 
-std::pair<QString, QString> ProfitTaxService::lastAccrualAccounts(const QString &basisPattern) const
+std::pair<QString, QString> ProfitTaxService::lastAccrualAccounts(const QString &basisPattern, int year) const
 {
     QSqlQuery q = db_.exec(QStringLiteral("SELECT e.debit_code, e.credit_code FROM entries e JOIN documents d ON d.id = "
-                                          "e.document_id WHERE d.basis LIKE ? AND e.note NOT LIKE 'Намален%' ORDER BY "
-                                          "e.id DESC LIMIT 1"),
-                           {basisPattern});
+                                          "e.document_id WHERE d.basis LIKE ? AND e.note NOT LIKE 'Намален%' AND "
+                                          "d.doc_date <= ? ORDER BY d.doc_date DESC, e.id DESC LIMIT 1"),
+                           {basisPattern, QDate(year, 12, 31).toString(Qt::ISODate)});
     if (!q.next())
         return {};
     return {q.value(0).toString(), q.value(1).toString()};

@@ -492,6 +492,8 @@ void TestProfitTax::postedTaxFollowsReversal()
     const OpResult accrued = b.tax().accrue(2026, QStringLiteral("691"), QStringLiteral("4541"), true);
     QVERIFY2(accrued.ok(), qPrintable(accrued.error));
     QCOMPARE(b.tax().compute(2026).posted, Money{50000});
+    // The 500,00 on 691, of class 6, is added back: the result before the tax stays 5 000,00.
+    QCOMPARE(b.tax().compute(2026).accountingResult, Money{500000});
     const OpResult reversed = b.service().storno(accrued.id, QDate(2026, 12, 31));
     QVERIFY2(reversed.ok(), qPrintable(reversed.error));
     const ProfitTaxComputation c = b.tax().compute(2026);

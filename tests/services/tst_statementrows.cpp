@@ -287,6 +287,9 @@ void TestStatementRows::linesByHand()
 //   2025's tax of 100,00 (sales 1 000,00) accrued by the program Дт 692 Кт 4520, and 2026's deferred tax Дт 692
 //     Кт 4520 200,00: no current tax, also for the accrual form offering 692 and 4520 again, so the accrual of 2026
 //     to 691 and 4520 books the whole 550,00 (650,00 accrued in all) and 200,00 is left out;
+//   2025's tax of 100,00 accrued Дт 691 Кт 4520, 2026's 550,00 booked by hand Дт 691 Кт 4520, and 2027's 200,00
+//     (sales 2 000,00) accrued Дт 691 Кт 4541: 2026 is read by the payable accrued to before its end, so its 550,00
+//     counts as accrued and the base stays 5 500,00 (not 4 950,00 and a tax of 495,00 for nothing accrued);
 //   692 an ordinary cost: Дт 692 200,00 lowers the base to 5 300,00, the tax 530,00; so too once renamed from the
 //     deferred tax to „Консултантски услуги“, or renamed in capitals after the company took its row 14200 off;
 //   the company's own row 14200 of 692 stays when 692 is renamed „Консултантски услуги“, whether its name was
@@ -317,6 +320,8 @@ void TestStatementRows::profitTaxLeavesTheTaxRowsOut_data()
         << "one payable" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(55000) << "692 200,00";
     QTest::newRow("a deferred tax on last year's accrual accounts")
         << "last year's" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(65000) << "692 200,00";
+    QTest::newRow("by hand against the payable accrued to before, a later year accrued to another")
+        << "earlier payable" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(30000) << "";
     QTest::newRow("692 an ordinary cost") << "cost" << qint64(530000) << qint64(53000) << qint64(0) << qint64(0) << "";
     QTest::newRow("renamed from the deferred tax")
         << "renamed away" << qint64(530000) << qint64(53000) << qint64(0) << qint64(0) << "";
@@ -406,6 +411,12 @@ void TestStatementRows::profitTaxLeavesTheTaxRowsOut()
         QCOMPARE(service.compute(2026, QStringLiteral("4520"), QStringLiteral("692")).posted.cents, 0);
         const OpResult current = service.accrue(2026, QStringLiteral("691"), QStringLiteral("4520"), true);
         QVERIFY2(current.ok(), qPrintable(current.error));
+    } else if (steps == QLatin1String("earlier payable")) {
+        b.order(QStringLiteral("411"), QStringLiteral("702"), 100000, {}, {}, QDate(2025, 12, 31));
+        QVERIFY(service.accrue(2025, QStringLiteral("691"), QStringLiteral("4520"), true).ok());
+        b.order(QStringLiteral("691"), QStringLiteral("4520"), 55000);
+        b.order(QStringLiteral("411"), QStringLiteral("702"), 200000, {}, {}, QDate(2027, 12, 31));
+        QVERIFY(service.accrue(2027, QStringLiteral("691"), QStringLiteral("4541"), true).ok());
     }
     const ProfitTaxComputation c = service.compute(2026);
     QCOMPARE(c.accountingResult.cents, base);

@@ -72,10 +72,10 @@ QVariantMap taxAdjustmentSubmit(const Env &env, const QString &arg, const QVaria
                 QStringLiteral("fs.tx"));
 }
 
-// The accounts of the latest accrual of the kind, whatever its year: (expense, payable).
-std::pair<QString, QString> lastAccrual(const Database &db, const QString &pattern)
+// The accounts of the year's accrual of the kind, else of the latest before the year's end: (expense, payable).
+std::pair<QString, QString> lastAccrual(const Database &db, const QString &pattern, int year)
 {
-    return ProfitTaxService(db, QString()).lastAccrualAccounts(pattern);
+    return ProfitTaxService(db, QString()).lastAccrualAccounts(pattern, year);
 }
 
 // The profit tax's accounts, opened with the agency's accounts of its list when the chart lacks them: its 691 writes
@@ -98,7 +98,8 @@ QVariantMap accrualForm(const Env &env, const QString &arg, bool profit)
     const ProfitTaxService service(env.db, QString());
     const auto [lastExpense, lastPayable] =
         lastAccrual(env.db, profit ? ProfitTaxService::basisStart() + QLatin1Char('%')
-                                   : QStringLiteral("Данък върху разходите за %"));
+                                   : QStringLiteral("Данък върху разходите за %"),
+                    year);
     QString missing;
     const QString expense = profit ? suggestedAccount(env.db, lastExpense, taxExpenseAccount(), &missing) : lastExpense;
     const QString payable = profit ? suggestedAccount(env.db, lastPayable, taxPayableAccount(), &missing) : lastPayable;

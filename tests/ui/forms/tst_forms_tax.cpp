@@ -107,9 +107,12 @@ void TestFormsTax::accrual()
     QVERIFY2(r.value(QStringLiteral("ok")).toBool(), qPrintable(r.value(QStringLiteral("error")).toString()));
     QCOMPARE(r.value(QStringLiteral("message")).toString(), QStringLiteral("Мемориалният ордер за данъка е чернова в „Операции“."));
     QCOMPARE(r.value(QStringLiteral("go")).toString(), QStringLiteral("fs.tx"));
-    // The draft's accounts are proposed next time, for any year.
+    // The draft's accounts are proposed next time, for its year and the later ones; an earlier year, accrued to none
+    // by its end, is offered the tax's own.
     QCOMPARE(value(c.field(QStringLiteral("taxaccrue:2027"), QStringLiteral("expense"))), QStringLiteral("605"));
     QCOMPARE(value(c.field(QStringLiteral("taxaccrue:2027"), QStringLiteral("payable"))), QStringLiteral("454"));
+    QCOMPARE(value(c.field(QStringLiteral("taxaccrue:2025"), QStringLiteral("expense"))), QStringLiteral("691"));
+    QCOMPARE(value(c.field(QStringLiteral("taxaccrue:2025"), QStringLiteral("payable"))), QStringLiteral("4541"));
     QVariantMap posted = values;
     posted.insert(QStringLiteral("post"), true);
     r = c.submit(QStringLiteral("taxaccrue:2026"), posted);
