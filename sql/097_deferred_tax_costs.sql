@@ -1,6 +1,6 @@
 -- A cost account keeps the profit tax's row "Разходи за данъци от печалбата" by its name only where the name says the
 -- account is of deferred taxes, a cost or an income of them: before „отсрочен…“ only words beginning „разход“,
--- „приход“, „текущ“, „дан“ or „корпоративн“ and „за“, „от“, „по“, „и“ („Разходи за отсрочени данъци“, „Разходи/приходи
+-- „приход“, „текущ“, „дан“, „корпоративн“ or „печалб“ and „за“, „от“, „по“, „и“, „върху“ („Разходи за отсрочени данъци“, „Разходи/приходи
 -- от отсрочени данъчни активи“), not a fine or a fee („Глоби за отсрочени данъци“, „Такси по отсрочени данъци“), which
 -- stays a cost of the result before the tax. The rows the earlier upgrades or the program gave such names are taken
 -- off: the company's own rows only, as added (net debit on 14200, of the account's own code), and not one the company
@@ -17,9 +17,11 @@ fold2 AS (
 fold3 AS (
     SELECT code, replace(replace(replace(replace(replace(replace(f, 'И', 'и'), 'К', 'к'), 'У', 'у'), 'Щ', 'щ'),
                                  'Ъ', 'ъ'), 'В', 'в') AS f FROM fold2),
+fold4 AS (
+    SELECT code, replace(replace(f, 'Л', 'л'), 'Б', 'б') AS f FROM fold3),
 apart1 AS (
     SELECT code, replace(replace(replace(replace(replace(f, char(9), ' '), char(160), ' '), '/', ' '), '-', ' '),
-                         char(8211), ' ') AS f FROM fold3),
+                         char(8211), ' ') AS f FROM fold4),
 named AS (
     SELECT code, replace(replace(replace(replace(f, char(8212), ' '), ',', ' '), '(', ' '), ')', ' ') AS f FROM apart1),
 split AS (
@@ -30,8 +32,9 @@ heads (code, word, rest) AS (
     SELECT code, substr(rest, 1, instr(rest, ' ') - 1), substr(rest, instr(rest, ' ') + 1) FROM heads WHERE rest <> ''),
 strange AS (
     SELECT DISTINCT code FROM heads
-    WHERE word <> '' AND word NOT IN ('за', 'от', 'по', 'и') AND word NOT LIKE 'разход%' AND word NOT LIKE 'приход%'
-      AND word NOT LIKE 'текущ%' AND word NOT LIKE 'дан%' AND word NOT LIKE 'корпоративн%'),
+    WHERE word <> '' AND word NOT IN ('за', 'от', 'по', 'и', 'върху') AND word NOT LIKE 'разход%'
+      AND word NOT LIKE 'приход%' AND word NOT LIKE 'текущ%' AND word NOT LIKE 'дан%' AND word NOT LIKE 'корпоративн%'
+      AND word NOT LIKE 'печалб%'),
 tails AS (
     SELECT code, substr(f, p + 8) AS tail FROM split WHERE p > 0 AND code NOT IN (SELECT code FROM strange)),
 kept AS (

@@ -51,8 +51,9 @@ bool StatementForms::deferredTaxName(const QString &name)
     if (at < 0)
         return false;
     static const QStringList stems{QStringLiteral("разход"), QStringLiteral("приход"), QStringLiteral("текущ"),
-                                   QStringLiteral("дан"), QStringLiteral("корпоративн")};
-    static const QStringList small{QStringLiteral("за"), QStringLiteral("от"), QStringLiteral("по"), QStringLiteral("и")};
+                                   QStringLiteral("дан"), QStringLiteral("корпоративн"), QStringLiteral("печалб")};
+    static const QStringList small{QStringLiteral("за"), QStringLiteral("от"), QStringLiteral("по"), QStringLiteral("и"),
+                                   QStringLiteral("върху")};
     for (const QString &word : folded.left(at).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         if (!small.contains(word)
             && std::none_of(stems.cbegin(), stems.cend(), [&](const QString &stem) { return word.startsWith(stem); }))

@@ -464,6 +464,8 @@ void TestStatementRows::deferredTaxByName_data()
                                               << "";
     QTest::newRow("costs by deferred taxes, a dash and brackets")
         << "692" << "РАЗХОДИ (ПРИХОДИ) ПО ОТСРОЧЕНИ ДАНЪЦИ – КОРПОРАТИВЕН" << true << qint64(55000) << false << "";
+    QTest::newRow("the tax on profit, deferred")
+        << "692" << "РАЗХОДИ ЗА ДАНЪК ВЪРХУ ПЕЧАЛБАТА – ОТСРОЧЕН ДАНЪК" << true << qint64(55000) << false << "";
     QTest::newRow("fines for deferred taxes")
         << "695" << "Глоби за отсрочени данъци" << false << qint64(53800) << false << "";
     QTest::newRow("fees on deferred taxes, in capitals")
