@@ -395,8 +395,7 @@ private:
             for (const qsizetype i : items.byText.value(foldedName(number)))
                 add(i);
             // A number with its date after a slash: "1187/24.11.2026"; after "ф-ри" the parts follow as numbers.
-            const qsizetype slash = number.indexOf(QLatin1Char('/'));
-            heldIn(slash > 0 ? QStringView(number).first(slash) : QStringView(number));
+            heldIn(sought(number));
         }
         for (const QString &number : named.listed) {
             for (const qsizetype i : items.byText.value(foldedName(number)))

@@ -80,6 +80,17 @@ QStringList rangeOf(QStringView token)
     return numbers;
 }
 
+QStringView sought(QStringView number)
+{
+    const qsizetype slash = number.indexOf(u'/');
+    if (slash > 0)
+        number = number.first(slash);
+    const qsizetype dash = number.indexOf(u'-');
+    if (dash > 0 && allDigits(number.first(dash)) && allDigits(number.sliced(dash + 1)) && rangeOf(number).isEmpty())
+        return {};
+    return number;
+}
+
 QStringView lastRun(QStringView number)
 {
     if (number.isEmpty() || !isDigit(number.back()))
@@ -167,17 +178,34 @@ QList<Amount> amountsIn(const QString &text)
     return spans;
 }
 
-// A year of the number before it: four figures directly after the number's slash, of the movement's year or one next
-// to it ("101/2026" paid in 2026 or 2027). Other four figures there ("2049/2050") are an invoice's number.
+// Four figures that read as the year of a number the movement pays: the movement's year or one next to it.
+bool nearYear(QStringView figures, const QDate &day)
+{
+    if (figures.size() != 4 || !allDigits(figures) || !day.isValid())
+        return false;
+    const int year = figures.toInt();
+    return year >= day.year() - 1 && year <= day.year() + 1;
+}
+
+// A year of the number before it: four figures directly after the number's slash, a near year ("101/2026" paid in
+// 2026 or 2027). Other four figures there ("2049/2050") are an invoice's number.
 bool yearOf(QStringView before, QStringView part, const QDate &day)
 {
     // "101/2026г.": the year with its mark glued on.
     if (part.size() == 5 && (part.back() == u'г' || part.back() == u'Г'))
         part.chop(1);
-    if (before.isEmpty() || !isDigit(before.back()) || part.size() != 4 || !allDigits(part) || !day.isValid())
-        return false;
-    const int year = part.toInt();
-    return year >= day.year() - 1 && year <= day.year() + 1;
+    return !before.isEmpty() && isDigit(before.back()) && nearYear(part, day);
+}
+
+// The words a number after "№" is an invoice's by ("фактурата №12", "INVOICE №12", "ДИ №12"), and the short words
+// that join it to the text before ("по №12"); any other whole word before a "№" is another document's.
+bool invoicesWord(QStringView word)
+{
+    static const QRegularExpression invoices(
+        QStringLiteral("^(?:ф|фа|фак|факт|ф-ра|ф-ри|фактура|фактури|фактурата|фактурите|ди|ки|известие|известия|"
+                       "inv\\p{L}*|f|fa|fakt|faktura|fakturi|no|nr|и|по|за|на|към|от|с|със|срещу)$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    return invoices.match(word).hasMatch();
 }
 
 } // namespace
@@ -281,8 +309,10 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
         const bool day = d.hasMatch() && QDate(2000, d.captured(3).toInt(), d.captured(2).toInt()).isValid();
         return day ? d.captured(1) : number;
     };
-    // "ф-ри 101-103", "ф-ри 101 - 103": a range of numbers, as the one token "101-103".
-    static const QRegularExpression range(QStringLiteral("(\\d+)\\s*[-\\x{2013}]\\s*(\\d+)(?![\\p{L}\\p{N}])"));
+    // "ф-ри 101-103", "ф-ри 101 - 103": a range of numbers, as the one token "101-103"; not a dash before a month
+    // or an amount ("ф-ри 101 - 01.2026"), nor one of three figures or more ("12 - 101 - 103").
+    static const QRegularExpression range(QStringLiteral(
+        "(\\d+)\\s*[-\\x{2013}]\\s*(\\d+)(?![\\p{L}\\p{N}]|[.,]\\d|\\s*[-\\x{2013}]\\s*\\d)"));
     // The words of other documents a number follows: "и дог.№5", "и сч.5", "по дог. №5" end a list or mark no
     // invoice; any other word ("и факт.№102", "и INV.102", "Д.И.№105", the "г." of a date) goes on with it.
     static const QRegularExpression othersWord(
@@ -291,26 +321,38 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                        "ид|кв|зап|нар|акт)$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     const auto wordChar = [](QChar c) { return c.isLetter() || c == u'-'; };
-    const auto otherDocument = [&wordChar](QStringView token) {
-        const QStringView before = token.first(std::find_if(token.cbegin(), token.cend(), isDigit) - token.cbegin());
-        const qsizetype word = std::find_if_not(before.cbegin(), before.cend(), wordChar) - before.cbegin();
-        return othersWord.match(before.first(word)).hasMatch();
-    };
-    // The word just before a "№", its point and spaces aside; a word this long is no short one, nor read further.
+    // Whether the text before a "№" ends in another document's word, read back from the "№" alone, its point and
+    // spaces aside: a short one cut by a point on the list above ("по дог. №5", "рег.№"), or a whole word but an
+    // invoice's ("поръчката №12", "по договор №5"; "фактурата №12", "по №12" mark theirs). A word this long is no
+    // short one nor an invoice's, and is not read further.
     constexpr qsizetype LongestWord = 12;
-    const auto othersMark = [&rest, &wordChar](const QRegularExpressionMatch &m) {
-        if (!m.capturedView(0).startsWith(u'№'))
-            return false;
-        qsizetype at = m.capturedStart();
-        for (qsizetype spaces = 0; at > 0 && rest.at(at - 1).isSpace() && spaces < LongestWord; ++spaces)
+    const auto othersBefore = [&wordChar](QStringView text) {
+        qsizetype at = text.size();
+        for (qsizetype spaces = 0; at > 0 && text.at(at - 1).isSpace() && spaces < LongestWord; ++spaces)
             --at;
-        if (at > 0 && rest.at(at - 1) == u'.')
+        const bool cut = at > 0 && text.at(at - 1) == u'.';
+        if (cut)
             --at;
         const qsizetype end = at;
-        while (at > 0 && wordChar(rest.at(at - 1)) && end - at <= LongestWord)
+        while (at > 0 && wordChar(text.at(at - 1)) && end - at <= LongestWord)
             --at;
-        return (at == 0 || !wordChar(rest.at(at - 1)))
-               && othersWord.match(QStringView(rest).sliced(at, end - at)).hasMatch();
+        const QStringView word = text.sliced(at, end - at);
+        if (std::none_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetter(); }))
+            return false;
+        if (at > 0 && wordChar(text.at(at - 1)))
+            return true;
+        return cut ? othersWord.match(word).hasMatch() : !invoicesWord(word);
+    };
+    // A list's next token of another document: after its word ("дог.№5", "сч.5") or a "№" after a whole word
+    // ("заявката№12").
+    const auto otherDocument = [&wordChar, &othersBefore](QStringView token) {
+        const QStringView before = token.first(std::find_if(token.cbegin(), token.cend(), isDigit) - token.cbegin());
+        const qsizetype word = std::find_if_not(before.cbegin(), before.cend(), wordChar) - before.cbegin();
+        const qsizetype mark = before.indexOf(u'№');
+        return othersWord.match(before.first(word)).hasMatch() || (mark > 0 && othersBefore(before.first(mark)));
+    };
+    const auto othersMark = [&rest, &othersBefore](const QRegularExpressionMatch &m) {
+        return m.capturedView(0).startsWith(u'№') && othersBefore(QStringView(rest).first(m.capturedStart()));
     };
     Named named;
     QList<std::pair<qsizetype, qsizetype>> blanks; // the places [start, end) of `rest` out of `named.rest`
@@ -334,26 +376,34 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
             const QRegularExpressionMatch r = range.match(rest, m.capturedStart(1), QRegularExpression::NormalMatch,
                                                           QRegularExpression::AnchorAtOffsetMatchOption);
             // The whole token, its closing punctuation or its year ("101-103/2026") aside, or the number and what
-            // follows it.
-            const QString after = r.hasMatch() && r.capturedEnd() < end
-                                      ? trimmed(rest.sliced(r.capturedEnd(), end - r.capturedEnd()))
-                                      : QString();
-            const bool whole = r.hasMatch()
-                               && (after.isEmpty()
-                                   || (after.startsWith(u'/') && yearOf(r.capturedView(2), after.sliced(1), movedOn)));
-            if (whole && !within(r.capturedStart(), r.capturedEnd(), true)) {
-                const QString span = r.captured(1) + QLatin1Char('-') + r.captured(2);
-                if (!rangeOf(span).isEmpty()) {
-                    written = span;
-                    end = std::max(end, r.capturedEnd());
-                    blanks.append({r.capturedStart(), r.capturedEnd()});
-                }
+            // follows it; a range written with spaces ("101 - 103/2026") takes its year along.
+            qsizetype tokenEnd = r.hasMatch() ? r.capturedEnd() : end;
+            while (tokenEnd < rest.size() && !rest.at(tokenEnd).isSpace() && rest.at(tokenEnd) != u','
+                   && rest.at(tokenEnd) != u';')
+                ++tokenEnd;
+            const QString after = r.hasMatch() ? trimmed(rest.sliced(r.capturedEnd(), tokenEnd - r.capturedEnd()))
+                                               : QString();
+            const bool ofYear = after.startsWith(u'/') && yearOf(r.capturedView(2), after.sliced(1), movedOn);
+            bool rangeYear = false; // a year after the range's slash, its "г." skipped with it
+            QString ofTheYear; // the number after a year and its dash
+            if (r.hasMatch() && (after.isEmpty() || ofYear || r.capturedEnd() > end)
+                && !within(r.capturedStart(), r.capturedEnd(), true)) {
+                // A range, or two figures that make none: the year of a number ("2026-1187", its number 1187
+                // named too) or a dash pair naming neither end ("103-101", "101-125"). None is read in `rest`.
+                written = r.captured(1) + QLatin1Char('-') + r.captured(2);
+                end = std::max(end, ofYear ? tokenEnd : r.capturedEnd());
+                rangeYear = ofYear;
+                blanks.append({r.capturedStart(), r.capturedEnd()});
+                if (rangeOf(written).isEmpty() && nearYear(r.capturedView(1), movedOn))
+                    ofTheYear = r.captured(2);
             }
             if (!first)
                 read = std::max(read, end);
             const QString number = trimmed(written);
             if (!number.isEmpty())
                 named.marked << number;
+            if (!ofTheYear.isEmpty())
+                named.marked << ofTheYear;
             QString statedOf = number; // the number an amount in brackets after it pays
             bool years = false; // the parts after its slashes are years
             // After "ф-ри" the numbers apart by "/" are invoices each ("ф-ри 101/№102"); the whole stays first, as
@@ -378,7 +428,7 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                     statedOf = parts.first();
             }
             QList<qint64> stated;
-            const qsizetype next = plural ? pastTail(end, years, stated) : end;
+            const qsizetype next = plural ? pastTail(end, years || rangeYear, stated) : end;
             if (stated.size() == 1 && stated.first() > 0 && !number.isEmpty())
                 named.stated.append({statedOf, stated.first()});
             else if (!number.isEmpty())

@@ -22,6 +22,10 @@ QList<QStringView> digitRuns(QStringView text);
 // at most MaxRange numbers in it, else none.
 inline constexpr qint64 MaxRange = 20;
 QStringList rangeOf(QStringView token);
+// What of a marked number its whole numbers are sought in: the part before its slash ("1187/24.11.2026": 1187);
+// nothing of two figures joined by a dash that make no range ("103-101", "101-125"), which name an item numbered
+// so as written alone, neither end.
+QStringView sought(QStringView number);
 // The last whole number of a number with letters ("RE-2026-1187": 1187), or empty. Where the details hold the
 // number, they hold this one as a whole number too, written as here.
 QStringView lastRun(QStringView number);
@@ -35,14 +39,18 @@ QString foldedName(const QString &name);
 // skipped, "от" and its date (its year may be left out: "от 24.02."), an amount in brackets, a day after its slash,
 // the "г." after its year: "ф-ри 101 от 24.02.2026 и 102 (400,00)", "ф-ри 101/24.11 и 102/25.11" and
 // "ф-ри 101/2026 г. и 102/2026 г." mark 101 and 102. Four figures after a slash of the year `movedOn` falls in or of
-// one next to it ("101/2026", "101/2026г." of a movement of 2026) are the number's year and name no invoice; others
-// ("2049/2050") are numbers. After "ф-ри" or "фактури", the numbers apart by "/" or spaces ("ф-ри 101/102",
-// "ф-ри 101 102"), up to an amount, are `listed`: they name the items numbered so (an unknown payer's only when each
-// of them names one). A range after a mark ("ф-ри 101-103", "ф-ри 101 - 103") is marked as
-// one token "101-103" and is out of `rest`. A word cut short or a "№" after letters ("и дог.№5"), or a "№" after
-// a word cut short ("по дог. №5"), is another document's: it marks nothing and ends a list; a short form of
-// "фактура" or "фактури" ("ф.", "фа.", "фак.", "факт.") or "No."/"Nr." is an invoice's mark and the list goes on
-// with it ("ф-ри 101 и факт.№102" marks 101 and 102).
+// one next to it ("101/2026", "101/2026г." of a movement of 2026) are the number's year and name no invoice;
+// others ("2049/2050") are numbers. After "ф-ри" or
+// "фактури", the numbers apart by "/" or spaces ("ф-ри 101/102", "ф-ри 101 102"), up to an amount, are `listed`:
+// they name the items numbered so (an unknown payer's only when each of them names one). Two figures joined by a
+// dash after a mark ("ф-ри 101-103", "ф-ри 101 - 103/2026") are marked as one token "101-103", out of `rest`, and
+// the list goes on after them: a short range names its numbers, two that make none ("103-101", "101-125") an item
+// numbered so as written alone, neither end (`sought`), and a year and a number ("2026-1187") the token and the
+// number after the year ("1187"). A word cut short or a "№" after letters ("и дог.№5"), or a "№" after a word cut
+// short ("по дог. №5") or after any whole word but an invoice's ("по поръчката №12"), is another document's: it
+// marks nothing and ends a list; a short form of "фактура" or "фактури" ("ф.", "фа.", "фак.", "факт.") or
+// "No."/"Nr." is an invoice's mark and the list goes on with it ("ф-ри 101 и факт.№102" marks 101 and 102), as
+// "фактурата №12", "INVOICE №12" or "по №12" mark 12.
 // `stated`: what each marked number is said to pay in brackets after it, in euro cents, when every number marked
 // has one ("ф-ри 101 (500,00) и 102 (400,00)"); else empty.
 struct Stated {

@@ -11,12 +11,13 @@ namespace {
 
 const QString Actor = QStringLiteral("Иван Петров");
 
-// The settlements of one movement of `amount` from `payer` (or to it, `out`) on 10.03.2026: each item's number, the
-// amount and "+" for an excess; "кредит" for the partner's credit.
-QStringList settledBy(LedgerBooks &b, const QString &amount, const QString &payer, const QString &details, bool out)
+// The settlements of one movement of `amount` from `payer` (or to it, `out`) on `date`: each item's number (of
+// figures alone without its zeros), the amount and "+" for an excess; "кредит" for the partner's credit.
+QStringList settledBy(LedgerBooks &b, const QString &amount, const QString &payer, const QString &details, bool out,
+                      const QString &date = QStringLiteral("10.03.2026"))
 {
-    const QByteArray file = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n10.03.2026;%1%2;%3;;%4\n")
-                                .arg(out ? QStringLiteral("-") : QString(), amount, payer, details)
+    const QByteArray file = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n%5;%1%2;%3;;%4\n")
+                                .arg(out ? QStringLiteral("-") : QString(), amount, payer, details, date)
                                 .toUtf8();
     const OpResult r = BankService{b.d(), Actor}.importStatement(file, QStringLiteral("a.csv"), 0);
     if (!r.error.isEmpty())
@@ -24,8 +25,12 @@ QStringList settledBy(LedgerBooks &b, const QString &amount, const QString &paye
     QStringList got;
     for (const SettlementInput &row : b.settlements().forDocument(r.id)) {
         const OpenItem item = *b.settlements().item(row.key);
+        bool figures = false;
+        const qint64 number = item.number.toLongLong(&figures);
         got << QStringLiteral("%1 %2%3")
-                   .arg(item.paymentCredit() ? QStringLiteral("кредит") : QString::number(item.number.toLongLong()),
+                   .arg(item.paymentCredit() ? QStringLiteral("кредит")
+                        : figures            ? QString::number(number)
+                                             : item.number,
                         row.amount.toString(), row.excess ? QStringLiteral(" +") : QString());
     }
     return got;
@@ -312,6 +317,81 @@ private slots:
                        QStringLiteral("2026-02-01"), {}, 50000);
         b.openItem(beta, QStringLiteral("411"), QStringLiteral("0000000104"), QStringLiteral("2026-02-01"), {}, 50000);
         QCOMPARE(settledBy(b, QStringLiteral("1500.00"), payer, details, false), rows);
+    }
+
+    // A payment lands only on the invoices its text names, no further than the text supports. Алфа owes 3, 5, 12,
+    // 101 … 104, 125, 1187, 2023, 2025, 2026, 2028 and 2026-0042 of 300,00 each; 900,00 come from Алфа (or from
+    // "ALFA LTD", known by no name nor IBAN) on 10.03.2026 unless said, each invoice named paid up to 300,00 in turn,
+    // the excess on the last; the partner's credit when none is named.
+    void namesWhatTheTextSupports_data()
+    {
+        QTest::addColumn<QString>("details");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("payer");
+        QTest::addColumn<QStringList>("rows");
+        const QString day = QStringLiteral("10.03.2026");
+        const QString alfa = QStringLiteral("Алфа ЕООД");
+        const QStringList only101{"101 900,00 +"};
+        const QStringList credit{"кредит 900,00 +"};
+        // A "№" after a whole word of another document marks none; an invoice's word or a joining one marks it.
+        QTest::newRow("договор №") << QStringLiteral("ф-ра 101 по договор №5") << day << "900.00" << alfa << only101;
+        QTest::newRow("поръчка №") << QStringLiteral("ф-ра 101, поръчка №12") << day << "900.00" << alfa << only101;
+        QTest::newRow("заявка №") << QStringLiteral("ф-ра 101 и заявка №3") << day << "900.00" << alfa << only101;
+        QTest::newRow("поръчката №") << QStringLiteral("ф-ра 101 по поръчката №12") << day << "900.00" << alfa
+                                     << only101;
+        QTest::newRow("разписка №") << QStringLiteral("ф-ра 101, разписка №3") << day << "900.00" << alfa << only101;
+        QTest::newRow("a long word before №")
+            << QStringLiteral("ф-ри 101 и 102, споразумение №5") << day << "900.00" << alfa
+            << QStringList{"101 300,00", "102 600,00 +"};
+        QTest::newRow("a word glued to № in a list")
+            << QStringLiteral("ф-ри 101, заявката№12") << day << "900.00" << alfa << only101;
+        QTest::newRow("фактурата №") << QStringLiteral("по фактурата №12 и ф-ра 101") << day << "900.00" << alfa
+                                     << QStringList{"12 300,00", "101 600,00 +"};
+        QTest::newRow("INVOICE №") << QStringLiteral("INVOICE №12 и ф-ра 101") << day << "900.00" << alfa
+                                   << QStringList{"12 300,00", "101 600,00 +"};
+        QTest::newRow("по №") << QStringLiteral("ф-ра 101 и по №12") << day << "900.00" << alfa
+                              << QStringList{"101 300,00", "12 600,00 +"};
+        // Two figures joined by a dash that make no short range name neither end; a short range names each of its
+        // numbers; a year and a number name the number of that year, and the item numbered so as written.
+        QTest::newRow("descending") << QStringLiteral("ф-ри 103-101") << day << "900.00" << alfa << credit;
+        QTest::newRow("descending, spaces") << QStringLiteral("ф-ри 103 - 101") << day << "900.00" << alfa << credit;
+        QTest::newRow("long") << QStringLiteral("ф-ри 101-125") << day << "900.00" << alfa << credit;
+        QTest::newRow("long, unknown payer") << QStringLiteral("ф-ри 101-125") << day << "900.00"
+                                             << QStringLiteral("ALFA LTD") << QStringList();
+        QTest::newRow("long, spaces, then a number")
+            << QStringLiteral("ф-ри 101 - 125 и 104") << day << "900.00" << alfa << QStringList{"104 900,00 +"};
+        QTest::newRow("short") << QStringLiteral("ф-ри 101-103") << day << "900.00" << alfa
+                               << QStringList{"101 300,00", "102 300,00", "103 300,00"};
+        QTest::newRow("a year and a number") << QStringLiteral("ф-ра 2026-1187") << day << "900.00" << alfa
+                                             << QStringList{"1187 900,00 +"};
+        QTest::newRow("a number with its year before")
+            << QStringLiteral("ф-ра 2026-0042") << day << "900.00" << alfa << QStringList{"2026-0042 900,00 +"};
+        QTest::newRow("a far year before a number") << QStringLiteral("ф-ра 2040-1187") << day << "900.00" << alfa
+                                                    << credit;
+        QTest::newRow("the movement's year") << QStringLiteral("ф-ри 101/2026") << day << "900.00" << alfa << only101;
+        // The list goes on after a range and its year.
+        const QStringList four{"101 300,00", "102 300,00", "103 300,00", "104 300,00"};
+        QTest::newRow("range with spaces and a year, then a number")
+            << QStringLiteral("ф-ри 101 - 103/2026 и 104") << day << "1200.00" << alfa << four;
+        QTest::newRow("range, a year and its г., then a number")
+            << QStringLiteral("ф-ри 101-103/2026 г. и 104") << day << "1200.00" << alfa << four;
+    }
+    void namesWhatTheTextSupports()
+    {
+        QFETCH(QString, details);
+        QFETCH(QString, date);
+        QFETCH(QString, amount);
+        QFETCH(QString, payer);
+        QFETCH(QStringList, rows);
+        LedgerBooks b;
+        PostingRuleService::insertDefaults(*b.db);
+        const qint64 alfa = b.partner(QStringLiteral("Алфа ЕООД"));
+        QVERIFY(b.defaultBank(Actor, QStringLiteral("BG80BNBG96611020345678")) > 0);
+        for (const char *number : {"3", "5", "12", "101", "102", "103", "104", "125", "1187", "2023", "2025", "2026",
+                                   "2028", "2026-0042"})
+            b.openItem(alfa, QStringLiteral("411"), QString::fromUtf8(number), QStringLiteral("2026-02-01"), {}, 30000);
+        QCOMPARE(settledBy(b, amount, payer, details, false, date), rows);
     }
 
     // A range not wholly the payer's names its ends: Алфа owes 101 of 300,00 and 103 of 200,00, Бета 102 of 100,00;
