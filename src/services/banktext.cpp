@@ -178,17 +178,19 @@ QList<Amount> amountsIn(const QString &text)
     return spans;
 }
 
-// Four figures that read as the year of a number the movement pays: the movement's year or one next to it.
+// Four figures that read as the year of a number the movement pays: its own year or one of the three before it. A
+// later year, or an older one, is an invoice's number rather ("2049/2050", "101/2028" paid in 2027).
+constexpr int YearsBack = 3;
 bool nearYear(QStringView figures, const QDate &day)
 {
     if (figures.size() != 4 || !allDigits(figures) || !day.isValid())
         return false;
     const int year = figures.toInt();
-    return year >= day.year() - 1 && year <= day.year() + 1;
+    return year >= day.year() - YearsBack && year <= day.year();
 }
 
-// A year of the number before it: four figures directly after the number's slash, a near year ("101/2026" paid in
-// 2026 or 2027). Other four figures there ("2049/2050") are an invoice's number.
+// A year of the number before it: four figures directly after the number's slash, a near year ("101/2025" paid in
+// 2027).
 bool yearOf(QStringView before, QStringView part, const QDate &day)
 {
     // "101/2026г.": the year with its mark glued on.

@@ -39,8 +39,8 @@ QString foldedName(const QString &name);
 // skipped, "от" and its date (its year may be left out: "от 24.02."), an amount in brackets, a day after its slash,
 // the "г." after its year: "ф-ри 101 от 24.02.2026 и 102 (400,00)", "ф-ри 101/24.11 и 102/25.11" and
 // "ф-ри 101/2026 г. и 102/2026 г." mark 101 and 102. Four figures after a slash of the year `movedOn` falls in or of
-// one next to it ("101/2026", "101/2026г." of a movement of 2026) are the number's year and name no invoice;
-// others ("2049/2050") are numbers. After "ф-ри" or
+// one of the three before it ("101/2026", "101/2026г." of a movement of 2026, "101/2025" of one of 2027) are the
+// number's year and name no invoice; others ("2049/2050", "101/2028" of 2027) are numbers. After "ф-ри" or
 // "фактури", the numbers apart by "/" or spaces ("ф-ри 101/102", "ф-ри 101 102"), up to an amount, are `listed`:
 // they name the items numbered so (an unknown payer's only when each of them names one). Two figures joined by a
 // dash after a mark ("ф-ри 101-103", "ф-ри 101 - 103/2026") are marked as one token "101-103", out of `rest`, and

@@ -83,8 +83,8 @@ private slots:
             << false;
         QTest::newRow("a date after them") << QStringLiteral("ф-ри 101 102 от 05.03.2026") << both << alfa << false;
         // A number's own tail in a list, "от" and its date, an amount in brackets or a day after a slash, is skipped:
-        // the list goes on at the next separator. A year after a slash, of the movement's or next to it, is the
-        // number's, not an invoice (Бета's 2026); a date after "от" may leave out its year.
+        // the list goes on at the next separator. A year after a slash, of the movement's or of the three before it,
+        // is the number's, not an invoice (Бета's 2026); a date after "от" may leave out its year.
         const QStringList tails{QStringLiteral("Плащане по ф-ри 101 от 24.02.2026 и 102 от 25.02.2026"),
                                 QStringLiteral("ф-ри 101 (600,00) и 102 (300,00 лв.)"),
                                 QStringLiteral("ф-ри 101 от 24.02.2026 г., 102 от 25.02.2026 г."),
@@ -104,7 +104,7 @@ private slots:
             QTest::newRow(qPrintable(QStringLiteral("unknown, ") + text)) << text << both << stranger << false;
             QTest::newRow(qPrintable(QStringLiteral("unknown, out, ") + text)) << text << both << stranger << true;
         }
-        // Four figures after a slash far from the movement's year are an invoice of their own.
+        // Four figures after a slash after the movement's year are an invoice of their own.
         const QStringList past{"2049 600,00", "2050 300,00"};
         QTest::newRow("ф-ри 2049/2050") << QStringLiteral("по ф-ри 2049/2050") << past << alfa << false;
         QTest::newRow("unknown, ф-ри 2049/2050") << QStringLiteral("по ф-ри 2049/2050") << past << stranger << false;
@@ -369,7 +369,16 @@ private slots:
             << QStringLiteral("ф-ра 2026-0042") << day << "900.00" << alfa << QStringList{"2026-0042 900,00 +"};
         QTest::newRow("a far year before a number") << QStringLiteral("ф-ра 2040-1187") << day << "900.00" << alfa
                                                     << credit;
+        // Four figures after a slash of the movement's year or of the three before it are the number's year.
+        const QString later = QStringLiteral("10.03.2027");
+        QTest::newRow("two years before") << QStringLiteral("ф-ри 101/2025") << later << "900.00" << alfa << only101;
+        QTest::newRow("two years before, unknown payer")
+            << QStringLiteral("ф-ри 101/2025") << later << "900.00" << QStringLiteral("ALFA LTD") << only101;
         QTest::newRow("the movement's year") << QStringLiteral("ф-ри 101/2026") << day << "900.00" << alfa << only101;
+        QTest::newRow("four years before") << QStringLiteral("ф-ри 101/2023") << later << "900.00" << alfa
+                                           << QStringList{"101 300,00", "2023 600,00 +"};
+        QTest::newRow("a year after") << QStringLiteral("ф-ри 101/2028") << later << "900.00" << alfa
+                                      << QStringList{"101 300,00", "2028 600,00 +"};
         // The list goes on after a range and its year.
         const QStringList four{"101 300,00", "102 300,00", "103 300,00", "104 300,00"};
         QTest::newRow("range with spaces and a year, then a number")
