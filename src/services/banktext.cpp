@@ -267,8 +267,11 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
         QStringLiteral("\\s+от\\s+(\\d{1,2})\\.(\\d{1,2})"
                        "(?:\\.(?!\\d)(?:\\s*г\\.?(?![\\p{L}\\p{N}]))?|\\s*г\\.?(?![\\p{L}\\p{N}]))"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    static const QRegularExpression bracketed(QStringLiteral("\\s*\\(\\s*([^()]*?)\\s*\\)"),
-                                              QRegularExpression::UseUnicodePropertiesOption);
+    const auto pastSpaces = [&rest](qsizetype from) {
+        while (from < rest.size() && rest.at(from).isSpace())
+            ++from;
+        return from;
+    };
     // `stated`: the euro cents of each amount in brackets skipped, -1 for one in another currency. After a number's
     // year (`year`: "101/2026 г.") its "г." is skipped too.
     const auto pastTail = [&](qsizetype at, bool year, QList<qint64> &stated) {
@@ -292,14 +295,18 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                 at = d.capturedEnd();
                 skipped = true;
             }
-            const QRegularExpressionMatch b = anchored(bracketed);
-            const auto a = std::find_if(amounts.cbegin(), amounts.cend(), [&b](const Amount &a) {
-                return a.start == b.capturedStart(1) && a.end == b.capturedEnd(1);
-            });
-            if (b.hasMatch() && a != amounts.cend()) {
-                stated << a->euroCents;
-                at = b.capturedEnd();
-                skipped = true;
+            // An amount in brackets, spaces around it perhaps: " (500,00 лв.)".
+            const qsizetype open = pastSpaces(at);
+            if (open < rest.size() && rest.at(open) == u'(') {
+                const qsizetype inner = pastSpaces(open + 1);
+                const auto a = std::lower_bound(amounts.cbegin(), amounts.cend(), inner,
+                                                [](const Amount &a, qsizetype start) { return a.start < start; });
+                const qsizetype close = a != amounts.cend() && a->start == inner ? pastSpaces(a->end) : rest.size();
+                if (close < rest.size() && rest.at(close) == u')') {
+                    stated << a->euroCents;
+                    at = close + 1;
+                    skipped = true;
+                }
             }
         }
         return at;

@@ -385,6 +385,9 @@ private slots:
             << QStringLiteral("ф-ри 101 - 103/2026 и 104") << day << "1200.00" << alfa << four;
         QTest::newRow("range, a year and its г., then a number")
             << QStringLiteral("ф-ри 101-103/2026 г. и 104") << day << "1200.00" << alfa << four;
+        // Long runs of spaces and brackets are read through: the invoice before them is paid.
+        QTest::newRow("spaces after a bracket")
+            << QStringLiteral("ф-ри 101 (") + QString(1900, u' ') + u'x' << day << "900.00" << alfa << only101;
     }
     void namesWhatTheTextSupports()
     {
