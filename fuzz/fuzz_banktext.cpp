@@ -23,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
     for (const QString &number : named.marked) {
+        // What of a marked number is sought as whole numbers is its beginning.
+        if (!QStringView(number).startsWith(tuvel::banktext::sought(number)))
+            __builtin_trap();
         (void)tuvel::banktext::holdsNumber(named.rest, number);
         (void)tuvel::banktext::lastRun(number);
         if (tuvel::banktext::rangeOf(number).size() > tuvel::banktext::MaxRange)
