@@ -134,6 +134,13 @@ std::vector<ChargedSpan> chargedSpans(const Database &db, const QString &key)
     return spans;
 }
 
+// The last day any interest note of the item charged, whether or not its memorial order stands; invalid when none.
+QDate lastChargedDay(const Database &db, const QString &key)
+{
+    return fromIsoDate(
+        db.scalar(QStringLiteral("SELECT MAX(to_date) FROM interest_notes WHERE item_key = ?"), {key}).toString());
+}
+
 // What posted interest notes that stand hold on the item's span, by the income account their memorial order booked
 // them to, the latest order first. A note's account is that of the order's line of the item (its partner, naming the
 // item, on the side of the note's sign), the one of the note's amount first; where none is found, of the order's
@@ -266,8 +273,6 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
         const std::vector<ChargedSpan> spans = chargedSpans(db, item.key);
         const bool givenBack =
             std::any_of(spans.begin(), spans.end(), [](const ChargedSpan &span) { return span.givenBack; });
-        if (!owing && inCurrency && !givenBack)
-            continue;
         const std::map<QDate, Money> payments = takenBack ? std::map<QDate, Money>{} : paymentsByDate(db, item.key);
         const Money amount = takenBack ? Money{} : item.amount;
         const auto interestOf = [&](const ChargedSpan &span) {
@@ -282,13 +287,20 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
         // Charged through the last day of a memorial order that stands; a reversed one charged nothing.
         if (!spans.empty() && line.from <= spans.back().to)
             line.from = spans.back().to.addDays(1);
-        const QDate newFrom = owing ? line.from : QDate();
+        // New days run to the date on an item left to pay; on one paid since, only over the days charges that no
+        // longer stand had charged, as they were owed while it was open.
+        const QDate newTo = owing ? asOf : std::min(asOf, lastChargedDay(db, item.key));
+        const QDate newFrom = newTo.isValid() && line.from <= newTo ? line.from : QDate();
+        // A paid item in a currency is counted again only where it was given back.
+        const bool recounts = owing || givenBack;
+        if (inCurrency && !recounts && !newFrom.isValid())
+            continue;
         if (inCurrency) {
             // A payment reversed since took back what charged spans were worked out on, and a reversal of the item
             // gave back what spans last given back owe again now that it no longer stands: from the first of them
             // that owes more now, the spans are charged again at what they owe less what was charged on them.
             const QDate reversedFrom = reversedPaymentFrom(db, item.key);
-            if (reversedFrom.isValid() || givenBack) {
+            if (recounts && (reversedFrom.isValid() || givenBack)) {
                 std::vector<Money> due;
                 for (const ChargedSpan &span : spans)
                     due.push_back(interestOf(span) - span.charged);
@@ -315,9 +327,22 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
             // A payment keyed or reversed since, or a reversal of the item, changed what charged spans were worked
             // out on: from the first span that owes another sum now, each is charged again at what it owes less what
             // was charged on it, which may give back what was charged too much. A draft's charge counts as charged,
-            // but only what is posted is given back.
+            // but only what is posted is given back. Days between charges that stand, left by one reversed since,
+            // are charged again at what they owe.
             bool recounted = false;
+            QDate uncharged = item.dueDate.addDays(1);
             for (const ChargedSpan &span : spans) {
+                const QDate gapTo = std::min(span.from.addDays(-1), asOf);
+                if (uncharged <= gapTo) {
+                    const Money owed = interestOf(ChargedSpan{uncharged, gapTo, {}, {}});
+                    if (owed.cents != 0) {
+                        if (!recounted)
+                            line.from = uncharged;
+                        recounted = true;
+                        line.parts.append(InterestPart{uncharged, gapTo, owed});
+                    }
+                }
+                uncharged = std::max(uncharged, span.to.addDays(1));
                 if (span.to > asOf)
                     continue;
                 Money due = interestOf(span) - span.charged;
@@ -332,7 +357,7 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
                     line.parts.append(InterestPart{span.from, span.to, due});
                 line.charged += span.charged;
             }
-            if (line.parts.isEmpty() && (!newFrom.isValid() || newFrom > asOf))
+            if (line.parts.isEmpty() && !newFrom.isValid())
                 continue;
         }
 
@@ -347,8 +372,8 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
             line.base -= p->second;
         if (line.base.cents < 0)
             line.base = Money{};
-        if (newFrom.isValid() && newFrom <= asOf)
-            line.parts.append(InterestPart{newFrom, asOf, interestOf(ChargedSpan{newFrom, asOf, {}, {}})});
+        if (newFrom.isValid())
+            line.parts.append(InterestPart{newFrom, newTo, interestOf(ChargedSpan{newFrom, newTo, {}, {}})});
         for (const InterestPart &part : std::as_const(line.parts))
             line.amount += part.amount;
         if (line.amount.cents != 0)

@@ -59,6 +59,8 @@ private slots:
     void paymentKeyedAgain();
     void givenBack_data();
     void givenBack();
+    void chargeStornoed_data();
+    void chargeStornoed();
     void givenBackOffEachItemsAccount();
     void givenBackOffEachSpansAccount();
     void chargedAgainAfterNoteStornoed_data();
@@ -601,7 +603,101 @@ void TestLateInterest::givenBack()
     QVERIFY(b.service().interest(QDate(2026, 7, 31), 0, &problem).isEmpty());
     QCOMPARE(documents.storno(back.id, QDate(2026, 7, 10)).error, QString());
     QCOMPARE(documents.storno(charge.id, QDate(2026, 7, 10)).error, QString());
-    QVERIFY(b.service().interest(QDate(2026, 7, 31), 0, &problem).isEmpty());
+    // Neither stands: the 30 days 02.03–31.03 the paid invoice owes are charged again, 8,22, and once.
+    const QList<InterestLine> again = b.service().interest(QDate(2026, 7, 31), 0, &problem);
+    QCOMPARE(again.size(), 1);
+    QCOMPARE(again[0].from, QDate(2026, 3, 2));
+    QCOMPARE(again[0].amount.cents, qint64(822));
+    QCOMPARE(b.service().chargeInterest(0, QDate(2026, 7, 31), QStringLiteral("702"), true).error, QString());
+    QVERIFY(b.service().interest(QDate(2026, 8, 31), 0, &problem).isEmpty());
+}
+
+void TestLateInterest::chargeStornoed_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QDate>("from");       // of the run on 30.04.2026, invalid when it finds nothing
+    QTest::addColumn<qint64>("cents");
+    QTest::addColumn<qint64>("charged");
+    // ФА 1 000,00 due 31.01.2026 at 10 % / 365; 28.02 charged 28 days: 7,67. Paid whole on 10.02, keyed after: the
+    // base is 0 from the payment's day, so 9 days (01.02–09.02) are owed: 2,465753 = 2,47; the run of 31.03 gives
+    // back 5,20. Both orders stornoed, the give-back first: 2,47 is charged again.
+    QTest::newRow("charge and give-back stornoed") << QStringLiteral("both") << QDate(2026, 2, 1) << qint64(247)
+                                                   << qint64(0);
+    // The charge stornoed before any give-back: the same 2,47.
+    QTest::newRow("charge stornoed, nothing given back") << QStringLiteral("charge") << QDate(2026, 2, 1) << qint64(247)
+                                                  << qint64(0);
+    // The charge stands and the invoice is paid whole on 31.03, after the days it charged: a paid invoice earns no
+    // more.
+    QTest::newRow("paid after the days charged") << QStringLiteral("paid later") << QDate() << qint64(0) << qint64(0);
+    // Unpaid; 31.03 charged March's 31 days: 8,49, then the order of 28.02 is stornoed: February's 7,67 again and
+    // April's 30 days, 8,22: 15,89 from 01.02, less the 8,49 charged on March.
+    QTest::newRow("earlier charge stornoed") << QStringLiteral("earlier") << QDate(2026, 2, 1) << qint64(1589)
+                                             << qint64(849);
+}
+
+// Days whose charge no longer stands are charged again at what they owe, on a paid invoice too, and once.
+void TestLateInterest::chargeStornoed()
+{
+    QFETCH(QString, way);
+    QFETCH(QDate, from);
+    QFETCH(qint64, cents);
+    QFETCH(qint64, charged);
+    Interest b;
+    b.param(QStringLiteral("interest.late_rate"), QStringLiteral("2026-01-01"), QStringLiteral("10"));
+    b.param(QStringLiteral("interest.day_basis"), QStringLiteral("2026-01-01"), QStringLiteral("365"));
+    const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2026, 1, 1), 100000, 0, QDate(2026, 1, 31)));
+    DocumentService documents(b.d(), Actor, PostingAccounts{});
+    const auto entriesOf = [&](const OpResult &r) {
+        return r.ok() ? b.db->scalar(QStringLiteral("SELECT group_concat(debit_code || '/' || credit_code || ' ' || "
+                                                    "amount_cents, '; ') FROM entries WHERE document_id = ?"),
+                                     {r.id})
+                            .toString()
+                      : r.error;
+    };
+    const auto run = [&](const QDate &asOf) {
+        return b.service().chargeInterest(0, asOf, QStringLiteral("702"), true);
+    };
+    const OpResult february = run(QDate(2026, 2, 28));
+    QCOMPARE(entriesOf(february), QStringLiteral("411/702 767"));
+    if (way == QLatin1String("both") || way == QLatin1String("charge"))
+        b.payOn(key, QDate(2026, 2, 10), 100000);
+    else if (way == QLatin1String("paid later"))
+        b.payOn(key, QDate(2026, 3, 31), 100000);
+    if (way == QLatin1String("both")) {
+        const OpResult back = run(QDate(2026, 3, 31));
+        QCOMPARE(entriesOf(back), QStringLiteral("702/411 520"));
+        QCOMPARE(documents.storno(back.id, QDate(2026, 4, 10)).error, QString());
+    } else if (way == QLatin1String("earlier")) {
+        QCOMPARE(entriesOf(run(QDate(2026, 3, 31))), QStringLiteral("411/702 849"));
+    }
+    if (way != QLatin1String("paid later"))
+        QCOMPARE(documents.storno(february.id, QDate(2026, 4, 10)).error, QString());
+
+    const QDate april30(2026, 4, 30);
+    QString problem;
+    const QList<InterestLine> due = b.service().interest(april30, 0, &problem);
+    QCOMPARE(problem, QString());
+    if (!from.isValid()) {
+        QVERIFY(due.isEmpty());
+        return;
+    }
+    QCOMPARE(due.size(), 1);
+    QCOMPARE(due[0].from, from);
+    QCOMPARE(due[0].amount.cents, cents);
+    QCOMPARE(due[0].charged.cents, charged);
+    const OpResult again = run(april30);
+    QCOMPARE(entriesOf(again), QStringLiteral("411/702 %1").arg(cents));
+    // Once: nothing is left on the date, and the paid invoice owes nothing later either.
+    QVERIFY(b.service().interest(april30, 0, &problem).isEmpty());
+    const QList<InterestLine> may = b.service().interest(QDate(2026, 5, 31), 0, &problem);
+    QCOMPARE(may.size(), way == QLatin1String("earlier") ? 1 : 0);
+    if (!may.isEmpty())
+        QCOMPARE(may[0].amount.cents, qint64(849)); // May's 31 days on 1 000,00
+    // Its storno takes the charge back, and the days are offered again.
+    QCOMPARE(documents.storno(again.id, QDate(2026, 4, 30)).error, QString());
+    const QList<InterestLine> back = b.service().interest(april30, 0, &problem);
+    QCOMPARE(back.size(), 1);
+    QCOMPARE(back[0].amount.cents, cents);
 }
 
 // A memorial order whose first line gives back one item's charge off the old account and whose later line charges
