@@ -142,9 +142,9 @@ QDate lastChargedDay(const Database &db, const QString &key)
 }
 
 // What posted interest notes that stand hold on the item's span, by the income account their memorial order booked
-// them to, the latest order first. A note's account is that of the order's line of the item (its partner, naming the
-// item, on the side of the note's sign), the one of the note's amount first; where none is found, of the order's
-// first line on 411.
+// them to, the latest order first. A note names its account; one of an older file that names none takes that of the
+// order's line of the item (its partner, naming the item, on the side of the note's sign), the one of the note's
+// amount first; where none is found, of the order's first line on 411.
 struct BookedCharge {
     QString account;
     Money amount;
@@ -160,12 +160,12 @@ QList<BookedCharge> bookedCharges(const Database &db, const QString &key, const 
         "e.document_id = n.document_id AND e.partner_id = n.partner_id AND (e.debit_code = '411') = "
         "(n.amount_cents > 0) AND (e.credit_code = '411') = (n.amount_cents < 0) AND instr(e.note, ?1) > 0%1 ORDER BY "
         "e.line_no LIMIT 1)");
-    db.each(QStringLiteral("SELECT COALESCE(%2, %3, (SELECT CASE WHEN e.debit_code = '411' THEN e.credit_code ELSE "
-                           "e.debit_code END FROM entries e WHERE e.document_id = n.document_id AND (e.debit_code = "
-                           "'411') <> (e.credit_code = '411') ORDER BY e.line_no LIMIT 1)) AS account, "
+    db.each(QStringLiteral("SELECT COALESCE(n.account, %2, %3, (SELECT CASE WHEN e.debit_code = '411' THEN "
+                           "e.credit_code ELSE e.debit_code END FROM entries e WHERE e.document_id = n.document_id AND "
+                           "(e.debit_code = '411') <> (e.credit_code = '411') ORDER BY e.line_no LIMIT 1)) AS booked, "
                            "SUM(n.amount_cents) FROM interest_notes n JOIN documents d ON d.id = n.document_id WHERE "
                            "n.item_key = ?2 AND n.from_date = ?3 AND n.to_date = ?4 AND d.status = ?5 AND %1 GROUP BY "
-                           "account ORDER BY MAX(n.document_id) DESC")
+                           "booked ORDER BY MAX(n.document_id) DESC")
                 .arg(reversal::notReversed(QStringLiteral("n.document_id")),
                      itemLine.arg(QStringLiteral(" AND e.amount_cents = abs(n.amount_cents)")), itemLine.arg(QString())),
             {QStringLiteral("по %1 за ").arg(reference), key, isoDate(span.from), isoDate(span.to), docstatus::Posted},
@@ -400,7 +400,14 @@ OpResult ReceivablesService::chargeInterest(qint64 partnerId, const QDate &asOf,
                             .arg(dateText(asOf)));
 
         QList<EntryLine> entries;
+        // The notes of each line's parts, one an account a part was booked to.
+        struct Note {
+            InterestPart part;
+            QString account;
+        };
+        QList<QList<Note>> notes;
         for (const InterestLine &l : lines) {
+            QList<Note> &lineNotes = notes.emplace_back();
             // Charged now on the run's account; given back off the accounts the charges of its days were booked to.
             QList<BookedCharge> byAccount{BookedCharge{incomeAccount, {}}};
             const auto add = [&](const QString &account, Money amount) {
@@ -419,11 +426,14 @@ OpResult ReceivablesService::chargeInterest(qint64 partnerId, const QDate &asOf,
                         const qint64 taken = std::min(-left.cents, booked.amount.cents);
                         if (taken > 0) {
                             add(booked.account, Money{-taken});
+                            lineNotes.append(Note{InterestPart{part.from, part.to, Money{-taken}}, booked.account});
                             left.cents += taken;
                         }
                     }
                 }
                 add(incomeAccount, left);
+                if (left.cents != 0 || part.amount.cents == 0)
+                    lineNotes.append(Note{InterestPart{part.from, part.to, left}, incomeAccount});
             }
             const QString days = countOf(l.days, QStringLiteral("ден"), QStringLiteral("дни"));
             for (const BookedCharge &booked : std::as_const(byAccount)) {
@@ -462,12 +472,13 @@ OpResult ReceivablesService::chargeInterest(qint64 partnerId, const QDate &asOf,
         const OpResult saved = documents.saveLines(input, entries, post);
         if (!saved.ok())
             return saved;
-        for (const InterestLine &l : lines) {
-            for (const InterestPart &part : l.parts) {
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const InterestLine &l = lines[i];
+            for (const Note &note : std::as_const(notes[i])) {
                 db.exec(QStringLiteral("INSERT INTO interest_notes (item_key, partner_id, from_date, to_date, "
-                                       "base_cents, amount_cents, document_id) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                        {l.key, l.partnerId, isoDate(part.from), isoDate(part.to), l.base.cents, part.amount.cents,
-                         saved.id});
+                                       "base_cents, amount_cents, document_id, account) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                        {l.key, l.partnerId, isoDate(note.part.from), isoDate(note.part.to), l.base.cents,
+                         note.part.amount.cents, saved.id, note.account});
             }
         }
         return saved;

@@ -62,6 +62,7 @@ private slots:
     void chargeStornoed_data();
     void chargeStornoed();
     void givenBackOffEachItemsAccount();
+    void givenBackOffEachSpansAccount_data();
     void givenBackOffEachSpansAccount();
     void chargedAgainAfterNoteStornoed_data();
     void chargedAgainAfterNoteStornoed();
@@ -739,10 +740,40 @@ void TestLateInterest::givenBackOffEachItemsAccount()
              qint64(0));
 }
 
-// A memorial order that gives back one invoice's charges of two spans off two accounts: each span's give-back is
-// read off the line of its own amount, so a later give-back of the same span takes what its charges still hold.
+void TestLateInterest::givenBackOffEachSpansAccount_data()
+{
+    QTest::addColumn<qint64>("first");  // paid on 01.02, keyed after the runs of March
+    QTest::addColumn<qint64>("second"); // the rest, paid on 01.02 too
+    QTest::addColumn<bool>("older");    // the notes name no account, as in a file from before they did
+    QTest::addColumn<QString>("april"); // the run of 30.04 on 7211
+    QTest::addColumn<QString>("may");   // the run of 31.05 on 7211
+    // February's 28 days on 1 000,00 = 7,67 on 721; March's 31 days charged 4,25 on 722 and 4,24 on 709 (below).
+    // 500,00 paid on 01.02: February owes 3,84, 3,83 back off 721; March 4,25, 4,24 back off 709, its latest charge;
+    // April's 30 days on 500,00 = 4,11 on 7211. The other 500,00: nothing was owed. February's 3,84 goes back off 721,
+    // March's 4,25 off 722 (709 gave back all it charged), April's 4,11 off 7211.
+    const QString april = QStringLiteral("411/7211 411; 721/411 383; 709/411 424");
+    const QString may = QStringLiteral("7211/411 411; 721/411 384; 722/411 425");
+    QTest::newRow("each span's line of its own amount") << qint64(50000) << qint64(50000) << false << april << may;
+    // Read off the order's lines of the item alike.
+    QTest::newRow("older file") << qint64(50000) << qint64(50000) << true << april << may;
+    // 600,00 first: February owes 28 days on 400,00 = 3,07, 4,60 back off 721; March 3,40, 5,09 back: 4,24 off 709
+    // and 0,85 off 722, a sum no line of the order holds; April's 30 days on 400,00 = 3,29 on 7211. The other 400,00:
+    // February's 3,07 off 721, March's 3,40 off 722, what it still holds, April's 3,29 off 7211.
+    QTest::newRow("a span given back off two accounts")
+        << qint64(60000) << qint64(40000) << false << QStringLiteral("411/7211 329; 721/411 460; 709/411 424; 722/411 85")
+        << QStringLiteral("7211/411 329; 721/411 307; 722/411 340");
+}
+
+// A memorial order that gives back one invoice's charges of several spans off several accounts: each span's
+// give-back is booked to the accounts it was taken off, so a later give-back of the same span takes what its charges
+// still hold.
 void TestLateInterest::givenBackOffEachSpansAccount()
 {
+    QFETCH(qint64, first);
+    QFETCH(qint64, second);
+    QFETCH(bool, older);
+    QFETCH(QString, april);
+    QFETCH(QString, may);
     Interest b;
     b.param(QStringLiteral("interest.late_rate"), QStringLiteral("2026-01-01"), QStringLiteral("10"));
     b.param(QStringLiteral("interest.day_basis"), QStringLiteral("2026-01-01"), QStringLiteral("365"));
@@ -757,6 +788,8 @@ void TestLateInterest::givenBackOffEachSpansAccount()
     };
     const auto run = [&](const QDate &asOf, const QString &account) {
         const OpResult r = b.service().chargeInterest(0, asOf, account, true);
+        if (older)
+            b.db->exec(QStringLiteral("UPDATE interest_notes SET account = NULL"));
         return r.ok() ? entriesOf(r.id) : r.error;
     };
     // February's 28 days on 1 000,00 = 7,67 on 721; 500,00 paid on 01.03: March's 31 days on 500,00 = 4,25 on 722.
@@ -767,14 +800,10 @@ void TestLateInterest::givenBackOffEachSpansAccount()
     DocumentService documents(b.d(), Actor, PostingAccounts{});
     QCOMPARE(documents.storno(paid, QDate(2026, 3, 31)).error, QString());
     QCOMPARE(run(QDate(2026, 3, 31), QStringLiteral("709")), QStringLiteral("411/709 424"));
-    // 500,00 paid on 01.02, keyed after: February owes 3,84, 3,83 back off 721; March 4,25, 4,24 back off 709, its
-    // latest charge; April's 30 days on 500,00 = 4,11 on 7211.
-    b.payOn(key, QDate(2026, 2, 1), 50000);
-    QCOMPARE(run(QDate(2026, 4, 30), QStringLiteral("7211")), QStringLiteral("411/7211 411; 721/411 383; 709/411 424"));
-    // The other 500,00 paid on 01.02 too: nothing was owed. February's 3,84 goes back off 721, March's 4,25 off 722
-    // (709 gave back all it charged), April's 4,11 off 7211.
-    b.payOn(key, QDate(2026, 2, 1), 50000);
-    QCOMPARE(run(QDate(2026, 5, 31), QStringLiteral("7211")), QStringLiteral("7211/411 411; 721/411 384; 722/411 425"));
+    b.payOn(key, QDate(2026, 2, 1), first);
+    QCOMPARE(run(QDate(2026, 4, 30), QStringLiteral("7211")), april);
+    b.payOn(key, QDate(2026, 2, 1), second);
+    QCOMPARE(run(QDate(2026, 5, 31), QStringLiteral("7211")), may);
     for (const QString &code : {QStringLiteral("721"), QStringLiteral("722"), QStringLiteral("709"), QStringLiteral("7211")})
         QCOMPARE(b.db->scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN credit_code = ?1 THEN amount_cents ELSE 0 "
                                              "END - CASE WHEN debit_code = ?1 THEN amount_cents ELSE 0 END), 0) FROM "
