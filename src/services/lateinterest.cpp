@@ -372,6 +372,23 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
             line.base -= p->second;
         if (line.base.cents < 0)
             line.base = Money{};
+        if (!owing && newFrom.isValid()) {
+            // A paid item owes the days up to the one it was paid in full, on what was unpaid when they began.
+            Money unpaid = amount;
+            Money before = amount;
+            for (auto p = payments.begin(); p != payments.end(); ++p) {
+                if (p->first < line.from)
+                    before -= p->second;
+                unpaid -= p->second;
+                if (unpaid.cents <= 0) {
+                    line.to = std::max(line.from, std::min(newTo, p->first.addDays(-1)));
+                    break;
+                }
+            }
+            line.to = std::min(line.to, newTo);
+            line.days = static_cast<qint32>(line.from.daysTo(line.to) + 1);
+            line.base = before.cents > 0 ? before : Money{};
+        }
         if (newFrom.isValid())
             line.parts.append(InterestPart{newFrom, newTo, interestOf(ChargedSpan{newFrom, newTo, {}, {}})});
         for (const InterestPart &part : std::as_const(line.parts))

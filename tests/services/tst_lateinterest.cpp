@@ -686,8 +686,16 @@ void TestLateInterest::chargeStornoed()
     QCOMPARE(due[0].from, from);
     QCOMPARE(due[0].amount.cents, cents);
     QCOMPARE(due[0].charged.cents, charged);
+    // The paid invoice's days run to the day before its payment, on the 1 000,00 then unpaid.
+    const bool paid = way != QLatin1String("earlier");
+    QCOMPARE(due[0].to, paid ? QDate(2026, 2, 9) : april30);
+    QCOMPARE(due[0].days, paid ? 9 : 89);
+    QCOMPARE(due[0].base.cents, qint64(100000));
     const OpResult again = run(april30);
     QCOMPARE(entriesOf(again), QStringLiteral("411/702 %1").arg(cents));
+    QVERIFY(b.db->scalar(QStringLiteral("SELECT note FROM entries WHERE document_id = ?"), {again.id})
+                .toString()
+                .contains(paid ? QStringLiteral(" за 9 дни върху 1") : QStringLiteral(" за 89 дни върху 1")));
     // Once: nothing is left on the date, and the paid invoice owes nothing later either.
     QVERIFY(b.service().interest(april30, 0, &problem).isEmpty());
     const QList<InterestLine> may = b.service().interest(QDate(2026, 5, 31), 0, &problem);
