@@ -191,12 +191,20 @@ QString wholeNoteRefusal(const DocumentService &service, qint64 invoiceId, const
 
 } // namespace
 
+qint64 documentparts::notedInvoice(const Document &doc)
+{
+    if (doc.typeCode != CreditType && doc.typeCode != DebitType)
+        return 0;
+    return doc.extras.relatedDocId > 0 ? doc.extras.relatedDocId : 0;
+}
+
 QString documentparts::relatedNoteRefusal(const DocumentService &service, const Document &note)
 {
-    if ((note.typeCode != CreditType && note.typeCode != DebitType) || note.extras.relatedDocId <= 0)
+    const qint64 invoiceId = notedInvoice(note);
+    if (invoiceId == 0)
         return {};
     std::optional<Document> invoice;
-    return noteLinesRefusal(service, note.typeCode, note.extras.relatedDocId, note.date, invoice);
+    return noteLinesRefusal(service, note.typeCode, invoiceId, note.date, invoice);
 }
 
 QString DocumentService::creditNoteRefusal(qint64 invoiceId, const QDate &date) const

@@ -59,8 +59,12 @@ QString loadFor(const DocumentService &service, qint64 documentId, rights::Docum
 QString loadDraftFor(const DocumentService &service, qint64 documentId, rights::DocumentOp operation,
                      std::optional<Document> &doc, const QString &postedRefusal);
 
-// What refuses the posting of a credit or debit note that names its invoice by `related_doc_id` (a copy of one): the
-// checks of a note issued from the invoice. Empty for any other document.
+// The sales invoice a credit or debit note of lines names by `related_doc_id` (a copy of one among them); 0 for any
+// other document.
+qint64 notedInvoice(const Document &doc);
+
+// What refuses the posting of a note that names its invoice (notedInvoice): the checks of a note issued from the
+// invoice. Empty for any other document.
 QString relatedNoteRefusal(const DocumentService &service, const Document &note);
 
 } // namespace tuvel::documentparts

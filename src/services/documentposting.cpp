@@ -187,12 +187,20 @@ QString DocumentService::postInTransaction(const Document &doc, const DocType &t
             database.exec(QStringLiteral("UPDATE vat_entries SET period = ? WHERE document_id = ?"), {period, doc.id});
     }
 
+    // A note to its invoice (a copy of one) writes what a note issued from the invoice writes, and is numbered in
+    // the invoice's range unless it names one of its own.
+    const qint64 noted = notedInvoice(doc);
+    if (noted > 0)
+        postingeffects::note(context, doc.id, noted);
     postingeffects::post(context, doc);
 
     QString number = doc.number;
     std::optional<qint64> sequence;
     if (type.isAuto()) {
-        sequence = repository.takeNextNumber(type.code, saved.rangeId ? *saved.rangeId : repository.rangeOf(doc.id));
+        qint64 range = saved.rangeId ? *saved.rangeId : repository.rangeOf(doc.id);
+        if (range < 1 && noted > 0)
+            range = repository.rangeOf(noted);
+        sequence = repository.takeNextNumber(type.code, range);
         number = paddedNumber(*sequence, type.padWidth);
     }
     repository.markPosted(doc, number, sequence, user, doc.vatBase.has_value() || !entries.isEmpty());

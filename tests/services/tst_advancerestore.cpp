@@ -16,7 +16,7 @@ class TestAdvanceRestore : public QObject {
         // One step: "A" and "F" are made and posted; "nA", "nF" credit them wholly, "sA" stornoes the advance and
         // "back nA", "back nF" storno the notes; "lA" credits the advance's 500,00 + 100,00 by a note of lines, "l200"
         // credits 200,00 + 40,00 of it, "dA" raises it by a debit note of 100,00 + 20,00, and "back lA", "back l200",
-        // "back dA" storno those notes. "H" bills 2 of the 4 units, its deduction taken out, "HT" with them a line of
+        // "back dA" storno those notes, "cdA" copies dA as the journal clones and posts the copy. "H" bills 2 of the 4 units, its deduction taken out, "HT" with them a line of
         // transport of 100,00 the order does not hold; "P" bills the rest, its deduction lowered to 300,00, "P550" to
         // 550,00; "G" bills the rest with its deduction taken out. "Ad" makes the advance as a draft, "pA" posts it;
         // "A1000" is an advance of 1 000,00.
@@ -67,6 +67,8 @@ class TestAdvanceRestore : public QObject {
                 r = service().debitNoteLines(ids.value(QStringLiteral("A")), date, {line}, QStringLiteral("доплащане"));
                 ids.insert(step, r.id);
                 return r;
+            } else if (step == QLatin1String("cdA")) {
+                r = service().clone(ids.value(QStringLiteral("dA")), date);
             } else {
                 const qint64 of = ids.value(step.right(1));
                 r = step.startsWith(QLatin1Char('n')) ? service().creditNote(of, date, QStringLiteral("Грешка"))
@@ -127,6 +129,13 @@ private slots:
             << "Авансовата фактура {A} е приспадната във {F}. Първо сторнирайте, кредитирайте или изтрийте {F}."
             << qint64(240'000);
         QTest::newRow("debit note of the advance before the final invoice") << "A;dA" << QString() << qint64(72'000);
+        // A copy of the debit note is refused as the note is once the advance is deducted; its draft stays, and 411
+        // counts it: 600,00 + 120,00 + 1 680,00 + 120,00. Before the final invoice it raises the advance again.
+        QTest::newRow("debit note's copy after the final invoice deducted the advance")
+            << "A;dA;F;cdA"
+            << "Авансовата фактура {A} е приспадната във {F}. Първо сторнирайте, кредитирайте или изтрийте {F}."
+            << qint64(252'000);
+        QTest::newRow("debit note's copy before the final invoice") << "A;dA;cdA" << QString() << qint64(84'000);
         QTest::newRow("both notes stornoed, the advance's first") << "A;F;nF;nA;back nA;back nF" << QString()
                                                                  << qint64(240'000); // 600,00 + 1 800,00
         // Noted before the final invoice, the advance is deducted as it stands: 600,00 + 120,00 raised, the final
@@ -242,8 +251,8 @@ private slots:
             for (auto it = b.ids.cbegin(); it != b.ids.cend(); ++it)
                 refusal.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), repository.reference(it.value()));
             QCOMPARE(last.error, refusal);
-            // A final invoice refused at posting stays the draft it was made as, its deduction kept.
-            const bool draftStays = list.last() == QLatin1String("G");
+            // A final invoice or a copy refused at posting stays the draft it was made as, a deduction kept.
+            const bool draftStays = list.last() == QLatin1String("G") || list.last() == QLatin1String("cdA");
             QCOMPARE(b.count(QStringLiteral("documents")), documents + (draftStays ? 1 : 0));
             if (!draftStays)
                 QCOMPARE(b.balance(QStringLiteral("411")), before);

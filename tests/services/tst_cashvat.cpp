@@ -24,6 +24,7 @@ private slots:
     void cashVatPurchaseNotes();
     void cashVatNoteLines_data();
     void cashVatNoteLines();
+    void cashVatDebitNoteCopy();
     void cashVatNoteTrueUp_data();
     void cashVatNoteTrueUp();
     void cashVatCreditedUnpaid();
@@ -362,6 +363,46 @@ void TestCashVat::cashVatNoteLines()
     for (const CashVatItem &item : cash.items(true))
         open += item.vat - item.issued;
     QCOMPARE(open.cents, sale ? -deferred : deferred);
+}
+
+// A sale of 1 000,00 + 200,00 under the regime on 10.03 and a debit note of 300,00 + 60,00 to it on 05.04, cloned and
+// the copy posted on 06.04: the copy waits for its own payment as the note does, its 60,00 on 4539 and out of April's
+// return. Paid 360,00 on 20.04, its protocol declares its 60,00 alone; the note's 60,00 still waits.
+void TestCashVat::cashVatDebitNoteCopy()
+{
+    CashBooks b;
+    const OpResult invoice = b.invoice(true, 100000);
+    QCOMPARE(invoice.error, QString());
+    DocLine line = goodsLine(QStringLiteral("Доплащане"), 1'000'000, 300'000'000);
+    line.account = QStringLiteral("702");
+    const OpResult note =
+        b.service().debitNoteLines(invoice.id, QDate(2026, 4, 5), {line}, QStringLiteral("доплащане"));
+    QCOMPARE(note.error, QString());
+    const OpResult copy = b.service().clone(note.id, QDate(2026, 4, 6));
+    QCOMPARE(copy.error, QString());
+    QCOMPARE(b.service().post(copy.id).error, QString());
+
+    const QStringList lines{QStringLiteral("411/702 30000"), QStringLiteral("411/4539 6000")};
+    QCOMPARE(b.codes(note.id), lines);
+    QCOMPARE(b.codes(copy.id), lines);
+    QCOMPARE(b.field(QStringLiteral("cash_vat"), copy.id), QStringLiteral("1"));
+    const VatService vat = b.vat();
+    const VatLedger ledger = vat.salesLedger(2026, 4);
+    QCOMPARE(ledger.rows.size(), 2);
+    for (const VatLedgerRow &row : ledger.rows) {
+        QCOMPARE(row.docCode, QStringLiteral("12"));
+        QVERIFY(!row.inReturn);
+    }
+    QCOMPARE(vat.vatReturn(2026, 4).cell(QStringLiteral("21")), Money{});
+    QCOMPARE(b.ledger(QStringLiteral("4539")), qint64(-32000));
+
+    b.payment(copy.id, 36000, QStringLiteral("2026-04-20"));
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    QCOMPARE(cash.issueProtocols(2026, 4).error, QString());
+    QCOMPARE(vat.vatReturn(2026, 4).cell(QStringLiteral("21")), Money{6000});
+    QCOMPARE(b.ledger(QStringLiteral("4539")), qint64(-26000));
+    QCOMPARE(vat.check(2026, 4).message(),
+             QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
 }
 
 // A sale of 1 000,00 + 200,00 under the regime on 10.03, paid on 20.03 (600,00 or all) and protocolled, credited

@@ -70,6 +70,7 @@ private slots:
     void clone();
     void clonedDebitNote_data();
     void clonedDebitNote();
+    void copiedDebitNote();
     void creditNote();
     void noteBalance();
     void noteRefusals();
@@ -457,6 +458,67 @@ void TestDocumentReversal::clonedDebitNote()
     QCOMPARE(b.service().post(copy.id).error, refusal);
     if (!refusal.isEmpty())
         QCOMPARE(snapshot(b.d()), before);
+}
+
+// ФА 1 000,00 + 200,00 of 10.03 from the range „Бургас“ (2000015), a debit note of 100,00 + 20,00 to it of 12.03 and
+// the note's copy, made as the journal clones and posted on 15.03: the copy writes what the note wrote. 411 stands at
+// 1 200,00 + 120,00 + 120,00; the copy is numbered next in the invoice's range, goes to the sales ledger as a debit
+// note to the invoice and is an item of its own, due in 30 days as the note; the invoice stays unreversed while it
+// stands, after the note's storno as well.
+void TestDocumentReversal::copiedDebitNote()
+{
+    ReversalBooks b;
+    b.db->exec(QStringLiteral("INSERT INTO doc_number_ranges (id, type_code, name, first_no, next_no, last_no) "
+                              "VALUES (5, 'ФА', 'Бургас', 2000015, 2000015, 2999999)"));
+    DocumentInput ranged = ReversalBooks::single(QStringLiteral("ФА"), b.bgPlain, QStringLiteral("702"), 100000);
+    ranged.rangeId = 5;
+    const OpResult sale = b.service().save(ranged, true);
+    QCOMPARE(sale.error, QString());
+    const OpResult note = b.service().debitNoteLines(
+        sale.id, QDate(2026, 3, 12), {goodsLine(QStringLiteral("Доплащане"), 1'000'000, 100'000'000)},
+        QStringLiteral("доплащане"));
+    QCOMPARE(note.error, QString());
+    const OpResult copy = b.service().clone(note.id, QDate(2026, 3, 15));
+    QCOMPARE(copy.error, QString());
+    QCOMPARE(b.service().post(copy.id).error, QString());
+
+    QCOMPARE(b.field(QStringLiteral("number"), note.id), QStringLiteral("0002000016"));
+    QCOMPARE(b.field(QStringLiteral("number"), copy.id), QStringLiteral("0002000017"));
+    QCOMPARE(b.field(QStringLiteral("related_doc_id"), copy.id), QString::number(sale.id));
+    QCOMPARE(b.codes(copy.id), (QStringList{QStringLiteral("411/702 10000"), QStringLiteral("411/4532 2000")}));
+    QCOMPARE(b.lines(copy.id), b.lines(note.id));
+    QCOMPARE(b.ledger(QStringLiteral("411")), qint64(144000));
+    QCOMPARE(b.vat(copy.id), QStringList{QStringLiteral("20 2026-03 10000 2000")});
+    QCOMPARE(b.service().invoiceBalance(sale.id), Money{144000});
+
+    const VatLedger ledger = VatService(b.d(), {}).salesLedger(2026, 3);
+    QList<VatLedgerRow> rows;
+    for (const VatLedgerRow &row : ledger.rows) {
+        if (row.documentId == note.id || row.documentId == copy.id)
+            rows << row;
+    }
+    QCOMPARE(rows.size(), 2);
+    for (const VatLedgerRow &row : std::as_const(rows)) {
+        QCOMPARE(row.docCode, QStringLiteral("02"));
+        QCOMPARE(row.basis, QStringLiteral("Към ф-ра 0002000015/10.03.2026"));
+        QVERIFY(row.inReturn);
+    }
+    // 1 000,00 + 100,00 + 100,00 at 20 %.
+    QCOMPARE(ledger.total(9), Money{120000});
+    QCOMPARE(ledger.total(12), Money{24000});
+
+    const SettlementService settlements{b.d()};
+    const std::optional<OpenItem> item = settlements.item(QStringLiteral("doc:%1").arg(copy.id));
+    QVERIFY(item.has_value());
+    QCOMPARE(item->amount, Money{12000});
+    QCOMPARE(item->dueDate, QDate(2026, 4, 14));
+    QCOMPARE(settlements.item(QStringLiteral("doc:%1").arg(sale.id))->amount, Money{120000});
+
+    QCOMPARE(b.service().storno(sale.id, QDate(2026, 3, 20)).error,
+             QStringLiteral("Към ФА 2000015 има ДИ 2000016. Сторнирайте първо известието, после документа."));
+    QCOMPARE(b.service().storno(note.id, QDate(2026, 3, 20)).error, QString());
+    QCOMPARE(b.service().storno(sale.id, QDate(2026, 3, 20)).error,
+             QStringLiteral("Към ФА 2000015 има ДИ 2000017. Сторнирайте първо известието, после документа."));
 }
 
 void TestDocumentReversal::creditNote()
