@@ -1,8 +1,10 @@
 #pragma once
 
 // Whether a document may be cloned, and so be a template: a storno or a credit note, of a whole invoice or of its
-// lines, takes back what one document did; a received note is to one supplier's invoice; a cash-VAT protocol and the
-// year's close are made by their own operation, and a copy would charge the tax or close the year a second time.
+// lines, takes back what one document did; a received note is to one supplier's invoice, and so is the protocol of a
+// note to a protocol, which names it (`related`: the document names another by `related_doc_id`); a cash-VAT
+// protocol and the year's close are made by their own operation, and a copy would charge the tax or close the year a
+// second time.
 
 #include "core/doctypes.h"
 
@@ -12,13 +14,14 @@ namespace tuvel {
 
 enum class CloneBar { None, Storno, CreditNote, ReceivedNote, CashVatProtocol, Closing };
 
-inline CloneBar cloneBar(const QString &typeCode, qint64 stornoOf)
+inline CloneBar cloneBar(const QString &typeCode, qint64 stornoOf, bool related)
 {
     if (typeCode == doctype::CreditNote)
         return CloneBar::CreditNote;
     if (stornoOf != 0)
         return CloneBar::Storno;
-    if (typeCode == doctype::ReceivedCreditNote || typeCode == doctype::ReceivedDebitNote)
+    if (typeCode == doctype::ReceivedCreditNote || typeCode == doctype::ReceivedDebitNote
+        || (typeCode == doctype::ReverseCharge && related))
         return CloneBar::ReceivedNote;
     if (typeCode == doctype::CashVatProtocol)
         return CloneBar::CashVatProtocol;
@@ -27,9 +30,9 @@ inline CloneBar cloneBar(const QString &typeCode, qint64 stornoOf)
     return CloneBar::None;
 }
 
-inline bool clonable(const QString &typeCode, qint64 stornoOf)
+inline bool clonable(const QString &typeCode, qint64 stornoOf, bool related)
 {
-    return cloneBar(typeCode, stornoOf) == CloneBar::None;
+    return cloneBar(typeCode, stornoOf, related) == CloneBar::None;
 }
 
 // The refusal of a copy, or of a template when `asTemplate`, of a document so barred; empty for CloneBar::None.

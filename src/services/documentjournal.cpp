@@ -27,7 +27,8 @@ const QString &documentColumns()
                          "a.spread_id = d.id AND %4) OR EXISTS (SELECT 1 FROM stock_adjustments c WHERE "
                          "c.document_id = d.id AND c.carrier_id IS NOT NULL AND c.carrier_id <> d.id AND %5)) "
                          "THEN 1 ELSE 0 END ELSE 1 END, "
-                         "d.vat_base_cents, d.vat_amount_cents, COALESCE(d.created_by, ''), COALESCE(d.posted_by, '') "
+                         "d.vat_base_cents, d.vat_amount_cents, COALESCE(d.created_by, ''), COALESCE(d.posted_by, ''), "
+                         "d.related_doc_id IS NOT NULL "
                          "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id")
               .arg(reversal::standingType(QStringLiteral("d.id")), doctype::CreditNote, doctype::StockReceipt,
                    reversal::reversed(QStringLiteral("a.document_id")),
@@ -99,6 +100,7 @@ void DocumentService::journalDocuments(const JournalStep &step, int limit,
                           d.total = row.integer(10) + (selfCharged.contains(row.utf8(2)) ? 0 : row.integer(11));
                       d.createdBy = row.utf8(12);
                       d.postedBy = row.utf8(13);
+                      d.related = row.integer(14) != 0;
                       document(d);
                   });
 }

@@ -183,7 +183,7 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date)
         QString refusal = loadFor(*this, documentId, rights::DocumentOp::Enter, source);
         if (!refusal.isEmpty())
             return fail(refusal);
-        refusal = cloneRefusal(cloneBar(source->typeCode, source->stornoOf), false);
+        refusal = cloneRefusal(cloneBar(source->typeCode, source->stornoOf, source->extras.relatedDocId > 0), false);
         if (!refusal.isEmpty())
             return fail(refusal);
         refusal = checkDate(date);

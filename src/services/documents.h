@@ -235,6 +235,7 @@ public:
         qint64 stornoOf = 0;
         bool hasStorno = false; // a document reverses it
         bool credited = false;  // the document that reverses it is a credit note of the whole
+        bool related = false;   // it names another document by related_doc_id (a note its invoice)
         std::optional<qint64> total; // in cents, VAT included; none: the sum of its lines
         QByteArrayView createdBy;
         QByteArrayView postedBy;

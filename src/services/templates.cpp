@@ -142,7 +142,7 @@ OpResult TemplateService::save(const DocTemplate &t) const
         if (!source || !source->posted)
             return fail(QStringLiteral("Шаблонът се прави от осчетоводен документ."));
         // What is not cloned is no template: its every run would be refused.
-        const QString unclonable = cloneRefusal(cloneBar(source->typeCode, source->stornoOf), true);
+        const QString unclonable = cloneRefusal(cloneBar(source->typeCode, source->stornoOf, source->extras.relatedDocId > 0), true);
         if (!unclonable.isEmpty())
             return fail(unclonable);
         const bool isNew = t.id < 1;

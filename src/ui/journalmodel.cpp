@@ -236,7 +236,10 @@ bool JournalModel::selectionCanStorno() const
 bool JournalModel::selectionCanClone() const
 {
     const int at = selectedDocument();
-    return at >= 0 && clonable(shared_.at(docs_[size_t(at)].type), docs_[size_t(at)].stornoOf);
+    if (at < 0)
+        return false;
+    const Doc &doc = docs_[size_t(at)];
+    return clonable(shared_.at(doc.type), doc.stornoOf, doc.related);
 }
 
 QString JournalModel::selectionReference() const

@@ -180,6 +180,7 @@ private:
         bool posted = false;
         bool hasStorno = false;
         bool credited = false; // reversed by a credit note of the whole
+        bool related = false;  // names another document by related_doc_id
     };
     struct Line {
         qint64 amount = 0; // cents

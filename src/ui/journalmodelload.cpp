@@ -230,6 +230,7 @@ void JournalModel::loadStep(const Database &db)
             d.stornoOf = row.stornoOf;
             d.hasStorno = row.hasStorno;
             d.credited = row.credited;
+            d.related = row.related;
             totalOfLines.push_back(!row.total);
             if (row.total)
                 d.total = *row.total;

@@ -20,7 +20,7 @@ SelectionFacts selectionFacts(const Database &db, qint64 documentId)
         facts.draft = !doc->posted;
         // A credit note of a whole invoice is reversed as any document is; a storno never is.
         facts.canStorno = doc->posted && !doc->isStorno() && !doc->hasStorno;
-        facts.canClone = clonable(doc->typeCode, doc->stornoOf);
+        facts.canClone = clonable(doc->typeCode, doc->stornoOf, doc->extras.relatedDocId > 0);
         facts.sale = kindHas(doc->kind, &DocumentKind::isSale);
         // An invoice credited whole stays issued, and so does its note; a storno and what it reverses do not.
         const bool stornoed = doc->hasStorno && repository.reversalType(doc->id) == doctype::Storno;

@@ -400,6 +400,10 @@ void TestTemplates::notCopied_data()
     QTest::newRow("received credit note")
         << "ПКИ" << "Полученото известие не се клонира: въведете следващото от фактурата, към която е."
         << "Полученото известие не може да бъде шаблон: то е към една фактура.";
+    // A supplier's note to a protocol is booked as a protocol naming that protocol.
+    QTest::newRow("protocol of a supplier's note")
+        << "ПР to the rent" << "Полученото известие не се клонира: въведете следващото от фактурата, към която е."
+        << "Полученото известие не може да бъде шаблон: то е към една фактура.";
     QTest::newRow("cash-VAT protocol")
         << "ПК" << "Протокол по касова отчетност на ДДС се създава от плащането и не може да бъде клониран."
         << "Протокол по касова отчетност на ДДС се създава от плащането и не може да бъде шаблон.";
@@ -410,6 +414,7 @@ void TestTemplates::notCopied_data()
     QTest::newRow("customs declaration") << "МД" << "" << "";
     QTest::newRow("payroll") << "ВЗ" << "" << "";
     QTest::newRow("stock receipt") << "СР" << "" << "";
+    QTest::newRow("reverse-charge protocol") << "ПР" << "" << "";
 }
 
 void TestTemplates::notCopied()
@@ -437,8 +442,10 @@ void TestTemplates::notCopied()
             in.posting.amount = Money{500'000};
         }
         document = b.service(User).save(in, false).id;
-        b.db->exec(QStringLiteral("UPDATE documents SET type_code = ?, number = '7', status = 'posted' WHERE id = ?"),
-                   {source, document});
+        const bool noted = source.endsWith(QLatin1String(" to the rent"));
+        b.db->exec(QStringLiteral("UPDATE documents SET type_code = ?, number = '7', status = 'posted', "
+                                  "related_doc_id = ? WHERE id = ?"),
+                   {source.section(QLatin1Char(' '), 0, 0), noted ? QVariant(b.rent) : QVariant(), document});
     }
     QVERIFY(document > 0);
     const QString before = snapshotBesideRefusals(b.d());

@@ -407,6 +407,9 @@ void TestJournalModel::ribbonConditions_data()
     QTest::newRow("note of lines") << "lines" << "Осчетоводен" << false << true << false << "КИ 5";
     // A cash-VAT protocol comes from its payment and is not copied.
     QTest::newRow("cash-VAT protocol") << "protocol" << "Осчетоводен" << false << true << false << "ПК 5";
+    // The protocol of a supplier's note to a protocol is that note, to one protocol: not copied; a protocol is.
+    QTest::newRow("protocol of a supplier's note") << "noted" << "Осчетоводен" << false << true << false << "ПР 6";
+    QTest::newRow("reverse-charge protocol") << "charged" << "Осчетоводен" << false << true << true << "ПР 7";
 }
 
 void TestJournalModel::ribbonConditions()
@@ -437,9 +440,17 @@ void TestJournalModel::ribbonConditions()
     const qint64 protocol = s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 200));
     s.db->exec(QStringLiteral("UPDATE documents SET type_code = 'ПК', number = '5', status = 'posted' WHERE id = ?"),
                {protocol});
+    const qint64 charged = s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 400));
+    const qint64 noted = s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 50));
+    s.db->exec(QStringLiteral("UPDATE documents SET type_code = 'ПР', number = '7', status = 'posted' WHERE id = ?"),
+               {charged});
+    s.db->exec(QStringLiteral("UPDATE documents SET type_code = 'ПР', number = '6', status = 'posted', "
+                              "related_doc_id = ? WHERE id = ?"),
+               {charged, noted});
     const QHash<QString, qint64> ids{{"draft", drafted},    {"posted", posted},     {"reversed", reversed},
                                      {"storno", storno.id}, {"note", note},         {"credited", credited},
-                                     {"lines", lineNote.id}, {"protocol", protocol}};
+                                     {"lines", lineNote.id}, {"protocol", protocol}, {"charged", charged},
+                                     {"noted", noted}};
 
     JournalModel m;
     m.reload();
