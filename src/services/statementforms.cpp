@@ -149,13 +149,16 @@ struct IncomeTurnovers {
     QHash<QString, Money> invoiced;
     // A cost account's debit against an asset account in the disposal of an asset sold.
     QHash<QString, Money> soldAssets;
-    // What each asset account took from the products and work in progress, less what it gave back to them.
+    // What each asset account the company makes took from the products and work in progress, from a cost account
+    // or from an account whose consumption a row shows, less what it gave back to them.
     QHash<QString, Money> madeAssets;
-    // An account of products or work in progress, whose rows take the change of its balance, or an asset the
-    // company makes of them, whose rows take what it took of them; by account, as its rows say.
+    // An account of products or work in progress, whose rows take the change of its balance, an asset the company
+    // makes, whose rows take what it was made of, and an account whose rows show what it gave them as a cost of its
+    // nature; by account, as its rows say.
     struct Role {
         bool stock = false;
         bool made = false;
+        bool shown = false;
     };
     QHash<QString, Role> roles;
 
@@ -168,6 +171,7 @@ struct IncomeTurnovers {
         for (const MapRow &r : rowsFor(rows, code)) {
             role.stock = role.stock || r.measure == stmtmeasure::StockGrowth || r.measure == stmtmeasure::StockFall;
             role.made = role.made || r.measure == stmtmeasure::MadeAssets;
+            role.shown = role.shown || r.measure == stmtmeasure::Consumed;
         }
         return *roles.insert(code, role);
     }
@@ -176,31 +180,49 @@ struct IncomeTurnovers {
     // Adds a line to the turnovers of its accounts. Products and work in progress stand by the change of their
     // balances: a line between them and a cost or income account is inside that change (a cost moved into them, a
     // product's cost when sold), what an asset made of them takes from them is made by the company's own means, and
-    // what they take from any other account is consumed for them. An income account's (class 7) debit against
+    // what they take from any other account is consumed for them. The change counts what that account gave only
+    // where a row shows it as a cost of its nature: what no row shows, as a supplier's service or depreciation put
+    // straight into them, is no cost in the books either. An asset the company makes takes alike, by its own means,
+    // what a cost account moves into it and what it consumes of an account whose rows show that; its other lines (a
+    // purchase, its use, its disposal) are none of the statement's. An income account's (class 7) debit against
     // another asset or stock account (classes 2 and 3) is the book value of what it sold and the rest of its lines
-    // its revenue, each side read net: its credit against those accounts takes back from that cost (a supplier's
-    // note on goods sold, a landed cost coming back with the goods), its debit against any other takes back from the
+    // its revenue, each side read net: its credit against those accounts takes back from that cost (a supplier's note
+    // on goods sold, a landed cost coming back with the goods), its debit against any other takes back from the
     // revenue (a sale reversed by the opposite entry).
     void add(const QString &debit, const QString &credit, Money amount, bool sale, bool assetSold)
     {
         const bool debitStock = isStock(debit);
         const bool creditStock = isStock(credit);
         if (debitStock || creditStock) {
-            if (debitStock)
-                accounts[debit].debit += amount;
-            if (creditStock)
-                accounts[credit].credit += amount;
-            // What the other account gave them, negative when it took from them.
+            // What the other account gave them, negative when it took from them; whether the change counts it.
             const auto gave = [&](const QString &code, Money given) {
-                if (roleOf(code).made)
+                if (accclass::result(code))
+                    return true;
+                const Role &role = roleOf(code);
+                if (role.made)
                     madeAssets[code] -= given;
                 else
                     consumed[code] += given;
+                return role.made || role.shown;
             };
-            if (debitStock && !creditStock && !accclass::result(credit))
-                gave(credit, amount);
-            if (creditStock && !debitStock && !accclass::result(debit))
-                gave(debit, -amount);
+            if (debitStock && (creditStock || gave(credit, amount)))
+                accounts[debit].debit += amount;
+            if (creditStock && (debitStock || gave(debit, -amount)))
+                accounts[credit].credit += amount;
+            return;
+        }
+        const Role debitRole = roleOf(debit);
+        const Role creditRole = roleOf(credit);
+        const auto moved = [](const QString &code) { return code.startsWith(QLatin1Char('6')); };
+        if (debitRole.made && !creditRole.made && (moved(credit) || creditRole.shown)) {
+            madeAssets[debit] += amount;
+            if (creditRole.shown)
+                consumed[credit] += amount;
+            return;
+        }
+        if (creditRole.made && !debitRole.made && debitRole.shown) {
+            madeAssets[credit] -= amount;
+            consumed[debit] -= amount;
             return;
         }
         const auto income = [](const QString &code) { return code.startsWith(QLatin1Char('7')); };

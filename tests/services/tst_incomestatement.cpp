@@ -12,6 +12,7 @@
 #include "services/documents.h"
 #include "services/receivables.h"
 #include "services/settingvalues.h"
+#include "services/stock.h"
 #include "services/statementforms.h"
 #include "services/warehousing.h"
 
@@ -168,6 +169,8 @@ private slots:
     void cashOfLastYearWithItsBooks();
     void impairmentsByHand_data();
     void impairmentsByHand();
+    void costsOfTheirNature_data();
+    void costsOfTheirNature();
     void impairmentReversedNextYear_data();
     void impairmentReversedNextYear();
     void salesAccountOfAnItem_data();
@@ -365,6 +368,82 @@ void TestIncomeStatement::impairmentsByHand()
             shown.insert(l.code, l.current.cents);
     }
     QCOMPARE(shown, linesOf(lines));
+}
+
+// The costs that reach the products, their work in progress or an asset made by the company straight from an
+// account that is no cost: the result ties to the books' (classes 6 and 7, the balance sheet's 05600) and the costs
+// stand by their nature beside the change of the stocks, as far as a row of the mapping names their nature.
+//   subcontractor: 4 M × 4,00 bought (302/401 16,00) and issued to the order on 310 (310/302 16,00), a
+//     subcontractor's 10,00 charged to it (310/401), 2 P made (303/310 26,00) and held. The books' result 0. No row
+//     says what 401 gave: it stays out of the change as out of the costs, 10210 16,00, 15200 16,00, and 401 is
+//     named unmapped; with a row "401 consumed 10220": 10220 10,00 and 15200 26,00.
+//   depreciation: the same with 4,00 of depreciation charged from 241 (310/241) instead: 15200 16,00 with 241
+//     unmapped; with a row "241 consumed 10411": 10411 4,00 and 15200 20,00.
+//   asset: 10 M × 4,00 bought (302/401 40,00) and issued to the asset under construction (207/302 40,00), labour
+//     of 50,00 booked (604/421) and moved onto it (207/604), a contractor's 300,00 for it (207/401) and the asset
+//     put into use (204/207 390,00): 10210 40,00, 10310 50,00, 15300 90,00, result 0.
+void TestIncomeStatement::costsOfTheirNature_data()
+{
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<QString>("rows"); // "account line" of rows of the measure "consumed" added to the mapping
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<QStringList>("unmapped");
+    QTest::newRow("a subcontractor's service put into the products")
+        << "subcontractor" << "" << "10210 16,00; 10200 16,00; 15200 16,00" << QStringList{QStringLiteral("401")};
+    QTest::newRow("a subcontractor's service, its nature mapped")
+        << "subcontractor" << "401 10220" << "10210 16,00; 10220 10,00; 10200 26,00; 15200 26,00" << QStringList{};
+    QTest::newRow("depreciation put into the products")
+        << "depreciation" << "" << "10210 16,00; 10200 16,00; 15200 16,00" << QStringList{QStringLiteral("241")};
+    QTest::newRow("depreciation, its nature mapped")
+        << "depreciation" << "241 10411"
+        << "10210 16,00; 10200 16,00; 10411 4,00; 10410 4,00; 10400 4,00; 15200 20,00" << QStringList{};
+    QTest::newRow("materials and labour put into an asset under construction")
+        << "asset" << "" << "10210 40,00; 10200 40,00; 10310 50,00; 10300 50,00; 15300 90,00" << QStringList{};
+}
+
+void TestIncomeStatement::costsOfTheirNature()
+{
+    QFETCH(QString, company);
+    QFETCH(QString, rows);
+    QFETCH(QString, lines);
+    QFETCH(QStringList, unmapped);
+    Works w;
+    for (const QString &row : rows.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        w.db->exec(QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) "
+                                  "VALUES ('PL', ?, 'consumed', ?)"),
+                   {row.trimmed().section(QLatin1Char(' '), 0, 0), row.trimmed().section(QLatin1Char(' '), 1, 1)});
+    if (company == QLatin1String("asset")) {
+        w.account(QStringLiteral("207"), QStringLiteral("active"), QStringLiteral("2"));
+        w.buy(w.m, 10'000, 400);
+        check(StockService{w.d(), User}.issue(Day.addDays(1), w.m, 10'000, {}, QStringLiteral("207")));
+        w.journal(Day.addDays(1), QStringLiteral("604"), QStringLiteral("421"), 5000);
+        w.journal(Day.addDays(1), QStringLiteral("207"), QStringLiteral("604"), 5000);
+        w.journal(Day.addDays(2), QStringLiteral("207"), QStringLiteral("401"), 30000, true);
+        w.journal(Day.addDays(3), QStringLiteral("204"), QStringLiteral("207"), 39000);
+    } else {
+        w.buy(w.m, 4'000, 400);
+        const qint64 order = w.open(w.recipe(w.p, 1000, {{w.m, 2000, 0}}), 2000, Day.addDays(1), QStringLiteral("310"));
+        check(w.prod().issueMaterials(order, Day.addDays(1), {}));
+        if (company == QLatin1String("subcontractor"))
+            check(w.prod().chargeCost(order, Day.addDays(1), QStringLiteral("Ишлеме"), Money{1000},
+                                      QStringLiteral("401")));
+        if (company == QLatin1String("depreciation"))
+            check(w.prod().chargeCost(order, Day.addDays(1), QStringLiteral("Амортизация"), Money{400},
+                                      QStringLiteral("241")));
+        check(w.prod().complete(order, Day.addDays(2), 2000, true, {}, {}));
+    }
+
+    const StatementForms forms{w.d(), User, false};
+    const FormStatement pl = forms.incomeStatement(Year2025);
+    QCOMPARE(pl.unmapped, unmapped);
+    Lines shown;
+    for (const FormLine &l : pl.lines) {
+        const bool result = l.code == QLatin1String("14400") || l.code == QLatin1String("19200");
+        if ((l.kind == QLatin1String("line") || l.kind == QLatin1String("detail") || result) && l.current.cents != 0)
+            shown.insert(l.code, l.current.cents);
+    }
+    QCOMPARE(shown, linesOf(lines));
+    QCOMPARE(forms.balanceSheet(Year2025).amount(QStringLiteral("05600")), forms.netResult(pl, false));
 }
 
 void TestIncomeStatement::impairmentReversedNextYear_data()
