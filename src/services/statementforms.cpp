@@ -184,15 +184,24 @@ struct IncomeTurnovers {
     // where a row shows it as a cost of its nature: what no row shows, as a supplier's service or depreciation put
     // straight into them, is no cost in the books either. An asset the company makes takes alike, by its own means,
     // what a cost account moves into it and what it consumes of an account whose rows show that; its other lines (a
-    // purchase, its use, its disposal) are none of the statement's. An income account's (class 7) debit against
-    // another asset or stock account (classes 2 and 3) is the book value of what it sold and the rest of its lines
-    // its revenue, each side read net: its credit against those accounts takes back from that cost (a supplier's note
-    // on goods sold, a landed cost coming back with the goods), its debit against any other takes back from the
-    // revenue (a sale reversed by the opposite entry).
-    void add(const QString &debit, const QString &credit, Money amount, bool sale, bool assetSold)
+    // purchase, its use, its disposal) are none of the statement's. A write-down of products or work in progress
+    // (`impaired`) stays on its cost account, out of the change. An income account's (class 7) debit against another
+    // asset or stock account (classes 2 and 3) is the book value of what it sold and the rest of its lines its
+    // revenue, each side read net: its credit against those accounts takes back from that cost (a supplier's note on
+    // goods sold, a landed cost coming back with the goods), its debit against any other takes back from the revenue
+    // (a sale reversed by the opposite entry).
+    void add(const QString &debit, const QString &credit, Money amount, bool sale, bool assetSold,
+             bool impaired = false)
     {
         const bool debitStock = isStock(debit);
         const bool creditStock = isStock(credit);
+        if (impaired && (debitStock || creditStock)) {
+            if (!debitStock)
+                accounts[debit].debit += amount;
+            if (!creditStock)
+                accounts[credit].credit += amount;
+            return;
+        }
         if (debitStock || creditStock) {
             // What the other account gave them, negative when it took from them; whether the change counts it.
             const auto gave = [&](const QString &code, Money given) {
@@ -315,9 +324,10 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
                 const QString countedCredit = q.text(9);
                 const Money countedAmount{q.integer(10)};
                 if (q.integer(2) != 0) {
-                    turnovers.add(countedDebit, countedCredit, countedAmount, q.integer(5) != 0, q.integer(6) != 0);
                     const qint64 impairment = q.integer(7);
-                    if (impairment != 0 && !turnovers.isStock(countedDebit) && !turnovers.isStock(countedCredit)) {
+                    turnovers.add(countedDebit, countedCredit, countedAmount, q.integer(5) != 0, q.integer(6) != 0,
+                                  impairment != 0);
+                    if (impairment != 0) {
                         const bool onDebit = accclass::result(countedDebit);
                         const QString &account = onDebit ? countedDebit : countedCredit;
                         if (accclass::result(account)) {

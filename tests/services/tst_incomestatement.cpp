@@ -382,6 +382,8 @@ void TestIncomeStatement::impairmentsByHand()
 //   asset: 10 M × 4,00 bought (302/401 40,00) and issued to the asset under construction (207/302 40,00), labour
 //     of 50,00 booked (604/421) and moved onto it (207/604), a contractor's 300,00 for it (207/401) and the asset
 //     put into use (204/207 390,00): 10210 40,00, 10310 50,00, 15300 90,00, result 0.
+//   written down: the 2 P of the order of 4 M (16,00) written down by 6,00 (609/303): 10210 16,00, 15200 16,00,
+//     10420 6,00, loss 6,00; the write-down reversed by a storno in the year: 10210 16,00, 15200 16,00, result 0.
 void TestIncomeStatement::costsOfTheirNature_data()
 {
     QTest::addColumn<QString>("company");
@@ -399,6 +401,11 @@ void TestIncomeStatement::costsOfTheirNature_data()
         << "10210 16,00; 10200 16,00; 10411 4,00; 10410 4,00; 10400 4,00; 15200 20,00" << QStringList{};
     QTest::newRow("materials and labour put into an asset under construction")
         << "asset" << "" << "10210 40,00; 10200 40,00; 10310 50,00; 10300 50,00; 15300 90,00" << QStringList{};
+    QTest::newRow("products written down")
+        << "written down" << "" << "10210 16,00; 10200 16,00; 10420 6,00; 10400 6,00; 15200 16,00; 19200 6,00"
+        << QStringList{};
+    QTest::newRow("products written down and the write-down reversed")
+        << "written down and reversed" << "" << "10210 16,00; 10200 16,00; 15200 16,00" << QStringList{};
 }
 
 void TestIncomeStatement::costsOfTheirNature()
@@ -431,6 +438,13 @@ void TestIncomeStatement::costsOfTheirNature()
             check(w.prod().chargeCost(order, Day.addDays(1), QStringLiteral("Амортизация"), Money{400},
                                       QStringLiteral("241")));
         check(w.prod().complete(order, Day.addDays(2), 2000, true, {}, {}));
+        if (company.startsWith(QLatin1String("written down"))) {
+            const OpResult down =
+                Warehousing{w.d(), User}.writeDown(Day.addDays(3), w.p, Money{600}, QStringLiteral("609"), true);
+            check(down);
+            if (company.endsWith(QLatin1String("reversed")))
+                check(DocumentService(w.d(), User, PostingAccounts{}).storno(down.id, Day.addDays(4)));
+        }
     }
 
     const StatementForms forms{w.d(), User, false};
