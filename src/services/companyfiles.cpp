@@ -1,7 +1,6 @@
 #include "companyfiles.h"
 
 #include "attachmentstore.h"
-#include "core/database.h"
 #include "core/tempfiles.h"
 #include "core/wholefile.h"
 
@@ -25,7 +24,6 @@ namespace {
 
 const QString Wal = QStringLiteral("-wal");
 const QString Shm = QStringLiteral("-shm");
-const QString Old = QStringLiteral(".old");
 const QString Journal = QStringLiteral("-journal");
 const QByteArray WithFiles = QByteArrayLiteral("files");
 const QByteArray WithoutFiles = QByteArrayLiteral("none");
@@ -33,23 +31,6 @@ const QByteArray WithoutFiles = QByteArrayLiteral("none");
 std::filesystem::path native(const QString &path)
 {
     return std::filesystem::path(QDir::toNativeSeparators(path).toStdU16String());
-}
-
-// Whether the company file opens and holds a company; reads only.
-bool whole(const QString &path)
-{
-    if (!QFileInfo(path).isFile())
-        return false;
-    try {
-        const auto db = Database::openReadOnly(path);
-        return db->scalar(QStringLiteral("PRAGMA quick_check")).toString() == QLatin1String("ok")
-            && db->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'company'"))
-                       .toInt()
-                   == 1
-            && db->scalar(QStringLiteral("SELECT COUNT(*) FROM company")).toInt() > 0;
-    } catch (const DbError &) {
-        return false;
-    }
 }
 
 // The files whose names end in one of the suffixes, in any case, as a name filter "*suffix" picks them; compared
@@ -314,8 +295,12 @@ QStringList recover(const QString &folder)
     const QString markSuffix = restoreMark(QString());
     const QFileInfoList marks = withSuffix(dir.entryInfoList(QDir::Files | QDir::Hidden), {QStringLiteral(".orx") + markSuffix});
     // A restore that a live run is placing is left to it (finishPlacing).
-    for (const QFileInfo &mark : marks)
-        finishPlacing(mark.absoluteFilePath().chopped(markSuffix.size()));
+    QStringList placed;
+    for (const QFileInfo &mark : marks) {
+        const QString company = mark.absoluteFilePath().chopped(markSuffix.size());
+        if (finishPlacing(company))
+            placed << company;
+    }
     for (const QFileInfo &temp : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         const std::optional<Prepared> prepared = preparedFileOf(temp.fileName());
         // A live run's stay, and so do those of a restore whose placing failed, for the next start.
@@ -327,25 +312,8 @@ QStringList recover(const QString &folder)
         removeWithCompanions(temp.absoluteFilePath());
     }
 
-    QStringList recovered;
-    const QFileInfoList olds = withSuffix(dir.entryInfoList(QDir::Files | QDir::Hidden), {QStringLiteral(".orx.old")});
-    for (const QFileInfo &old : olds) {
-        const QString company = old.absoluteFilePath().chopped(Old.size());
-        if (whole(company)) {
-            removeWithCompanions(old.absoluteFilePath());
-            continue;
-        }
-        // The file first, then its log: a log never stands beside a file it does not belong to.
-        removeWithCompanions(company);
-        QFile::remove(old.absoluteFilePath() + Shm);
-        if (!replace(old.absoluteFilePath(), company))
-            continue;
-        if (QFileInfo::exists(old.absoluteFilePath() + Wal))
-            replace(old.absoluteFilePath() + Wal, company + Wal);
-        recovered << company;
-    }
     removeOrphanLogs(folder);
-    return recovered;
+    return placed;
 }
 
 void removeOrphanLogs(const QString &folder)

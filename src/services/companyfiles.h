@@ -50,9 +50,9 @@ bool copyInto(const QString &source, const QString &part);
 bool copyWhole(const QString &source, const QString &target);
 
 // Cleans up after interrupted operations in the folder: a marked restore is placed to its end, other temporary
-// files are removed (the company files beside them are whole) but those of a run that lives, and a company file set aside as ".old" by an interrupted restore of an earlier version comes
-// back when its company file is missing or cannot be read, else it is removed; last the logs that belong to no
-// file go (removeOrphanLogs). Returns the company files brought back.
+// files are removed (the company files beside them are whole) but those of a run that lives; last the logs that
+// belong to no file go (removeOrphanLogs). A file of another name is the user's and stays, a copy "<name>.orx.old"
+// too: no mark of the program's tells that it set it aside. Returns the company files whose restore it placed.
 QStringList recover(const QString &folder);
 // Removes the logs SQLite keeps beside a file ("-journal", "-wal", "-shm") whose file is gone, as an interrupted
 // copy or restore leaves them; a log beside its file stays.

@@ -505,24 +505,26 @@ private slots:
         QCOMPARE(f.entries(), (QStringList{QStringLiteral("alfa.orx"), QStringLiteral("alfa.orx-files")}));
     }
 
-    void leftoverOfAnEarlierRestore_data()
+    void copyNamedOldStays_data()
     {
         QTest::addColumn<QString>("company");
-        QTest::addColumn<bool>("previousBack");
-        QTest::newRow("company file missing") << QStringLiteral("missing") << true;
-        QTest::newRow("company file cut off") << QStringLiteral("cut") << true;
-        QTest::newRow("company file whole") << QStringLiteral("whole") << false;
+        QTest::newRow("company file missing") << QStringLiteral("missing");
+        QTest::newRow("company file cut off") << QStringLiteral("cut");
+        QTest::newRow("company file whole") << QStringLiteral("whole");
     }
 
-    // A restore of an earlier version set the file aside as ".old" and copied the archive in its place.
-    void leftoverOfAnEarlierRestore()
+    // The user's own copy "alfa.orx.old" beside the company file, with its log: no mark of the program's tells that
+    // it set the copy aside, so the start neither removes it nor puts it in the company file's place, whatever the
+    // company file is.
+    void copyNamedOldStays()
     {
         QFETCH(QString, company);
-        QFETCH(bool, previousBack);
         Folder f;
         QString backup;
         const QString path = f.companyWithBackup(&backup);
-        QVERIFY(QFile::rename(path, path + QStringLiteral(".old")));
+        const QString old = path + QStringLiteral(".old");
+        QVERIFY(QFile::rename(path, old));
+        QVERIFY(QFile::copy(old, old + QStringLiteral("-wal")));
         if (company == QLatin1String("cut")) {
             QFile cut(path);
             QVERIFY(cut.open(QIODevice::WriteOnly));
@@ -530,9 +532,16 @@ private slots:
         } else if (company == QLatin1String("whole")) {
             QVERIFY(QFile::copy(backup, path));
         }
-        QCOMPARE(f.registry.recoverInterrupted(), previousBack ? QStringList{path} : QStringList{});
-        QCOMPARE(f.entries(), (QStringList{QStringLiteral("alfa.orx"), QStringLiteral("alfa.orx-files")}));
-        QCOMPARE(hasPartner(path, QStringLiteral("След")), previousBack);
+        const QByteArray copy = bytesOf(old);
+        const QByteArray copyLog = bytesOf(old + QStringLiteral("-wal"));
+        const QByteArray file = bytesOf(path);
+        const QStringList before = f.entries();
+        QCOMPARE(f.registry.recoverInterrupted(), QStringList{});
+        QCOMPARE(f.entries(), before);
+        QCOMPARE(bytesOf(old), copy);
+        QCOMPARE(bytesOf(old + QStringLiteral("-wal")), copyLog);
+        QCOMPARE(bytesOf(path), file);
+        QCOMPARE(QFileInfo::exists(path), company != QLatin1String("missing"));
     }
 
     void preparedFilesOfGoneRuns_data()
