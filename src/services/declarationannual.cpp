@@ -17,6 +17,7 @@
 #include "services/declarationparts.h"
 #include "services/declarations.h"
 #include "services/documents.h"
+#include "services/gdpr.h"
 #include "services/postingeffects.h"
 #include "services/support.h"
 #include "services/vatfiles.h"
@@ -544,6 +545,8 @@ OpResult DeclarationService::exportCertificates(int year, const QString &path,
         // They hold the staff's personal data.
         if (const QString refusal = access::denied(db_, login_, rights::HrView); !refusal.isEmpty())
             return fail(refusal);
+        // Taken before the staff is read: an erasure committed from here on refuses the file.
+        const ErasureWatch watch(db_, PersonTable::Employees);
         int count = 0;
         const QByteArray pdf = make(&count);
         if (count <= 0)
@@ -554,6 +557,8 @@ OpResult DeclarationService::exportCertificates(int year, const QString &path,
         if (!file.write(path, pdf))
             return fail(file.failure());
         return transactPlacing(db_, file, [&] {
+            if (const QString erased = watch.erasedSince(); !erased.isEmpty())
+                return fail(erased);
             writeAudit(db_, login_,
                        QStringLiteral("Записани служебни бележки за доходите за %1 г. (%2): %3")
                            .arg(year)

@@ -179,6 +179,9 @@ QByteArray GdprService::subjectData(const QString &reference) const
 OpResult GdprService::exportSubject(const QString &reference, const QString &folder, QString *path) const
 {
     try {
+        // Taken before the person is read: an erasure committed from here on refuses the file.
+        const ErasureWatch watch(db, reference.startsWith(Employee + QLatin1Char('-')) ? PersonTable::Employees
+                                                                                      : PersonTable::Partners);
         const std::optional<PersonRef> found = person(reference);
         if (!found)
             return fail(QStringLiteral("Няма такова лице."));
@@ -190,6 +193,8 @@ OpResult GdprService::exportSubject(const QString &reference, const QString &fol
         if (!file.write(target, subjectData(reference)))
             return fail(file.failure());
         const OpResult recorded = transactPlacing(db, file, [&] {
+            if (const QString erased = watch.erasedSince(found->id); !erased.isEmpty())
+                return fail(erased);
             writeAudit(db, user,
                        QStringLiteral("Изведени лични данни (%1 № %2)")
                            .arg(found->kind == QLatin1String("employee") ? QStringLiteral("служител")

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +50,24 @@ enum class PersonTable { Employees, Partners };
 // Empty while the person's row may be written; the refusal once its personal data are erased: a card still open
 // elsewhere saves nothing back into the erased row. Asked inside the write's transaction.
 QString erasedRefusal(const Database &db, PersonTable table, qint64 id);
+
+// The persons of a table whose data stood when a file for the user began to be read from them: taken before the
+// first read, asked again inside the write that places the file, so that a file read while another window erased
+// one of them is refused and nothing is placed.
+class ErasureWatch {
+public:
+    ErasureWatch(const Database &db, PersonTable table);
+    // Inside the write: the refusal when the person `id` (0: any of the table) has had its data erased since the
+    // watch was taken; empty otherwise.
+    QString erasedSince(qint64 id = 0) const;
+
+private:
+    QSet<qint64> erased() const;
+
+    const Database &db_;
+    PersonTable table_;
+    QSet<qint64> before_;
+};
 
 // The clock whose time an erasure keeps as its own (`erasures.erased_at`); tests set another, nothing else does.
 extern std::function<QDateTime()> erasureClock;

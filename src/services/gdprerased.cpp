@@ -1,5 +1,6 @@
-// The refusal of a write to a person whose data are erased, apart from the rest of the personal data's service: the
-// partner service, which the readers of outside files link, asks it too.
+// The refusal of a write to a person whose data are erased, and the watch over an erasure while a file is read from
+// persons' data, apart from the rest of the personal data's service: the partner service, which the readers of
+// outside files link, asks it too.
 
 #include "gdpr.h"
 
@@ -15,6 +16,37 @@ QString erasedRefusal(const Database &db, PersonTable table, qint64 id)
     if (id <= 0 || !db.scalar(sql, {id}).toBool())
         return {};
     return QStringLiteral("Личните данни на лицето са заличени и не могат да се променят.");
+}
+
+ErasureWatch::ErasureWatch(const Database &db, PersonTable table)
+    : db_(db)
+    , table_(table)
+    , before_(erased())
+{
+}
+
+QSet<qint64> ErasureWatch::erased() const
+{
+    QSqlQuery q = db_.exec(table_ == PersonTable::Employees
+                               ? QStringLiteral("SELECT id FROM employees WHERE anonymised <> 0")
+                               : QStringLiteral("SELECT id FROM partners WHERE anonymised <> 0"));
+    QSet<qint64> ids;
+    while (q.next())
+        ids.insert(q.value(0).toLongLong());
+    return ids;
+}
+
+QString ErasureWatch::erasedSince(qint64 id) const
+{
+    const QSet<qint64> now = erased();
+    const bool erasedMeanwhile = id > 0 ? now.contains(id) && !before_.contains(id) : !(now - before_).isEmpty();
+    if (!erasedMeanwhile)
+        return {};
+    if (id > 0)
+        return QStringLiteral("Личните данни на лицето бяха заличени, докато файлът се подготвяше. Файлът не е записан.");
+    return QStringLiteral("Личните данни на %1 бяха заличени, докато файлът се подготвяше. Файлът не е записан: "
+                          "запишете го отново.")
+        .arg(table_ == PersonTable::Employees ? QStringLiteral("служител") : QStringLiteral("контрагент"));
 }
 
 } // namespace tuvel

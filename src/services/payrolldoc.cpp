@@ -17,6 +17,7 @@
 #include "cashaccounts.h"
 #include "company.h"
 #include "documents.h"
+#include "gdpr.h"
 #include "postingeffects.h"
 #include "sepa.h"
 #include "support.h"
@@ -459,6 +460,8 @@ OpResult PayrollService::exportPayslips(int year, int month, const QString &path
         // They carry the staff's pay.
         if (const QString refusal = access::denied(db, user, rights::HrView); !refusal.isEmpty())
             return fail(refusal);
+        // Taken before the staff is read: an erasure committed from here on refuses the file.
+        const ErasureWatch watch(db, PersonTable::Employees);
         const Payroll p = payroll(year, month);
         int count = 0;
         const QByteArray pdf = make(p, &count);
@@ -473,6 +476,8 @@ OpResult PayrollService::exportPayslips(int year, int month, const QString &path
         return transactPlacing(db, file, [&] {
             if (const QString refusal = access::denied(db, user, rights::HrView); !refusal.isEmpty())
                 return fail(refusal);
+            if (const QString erased = watch.erasedSince(); !erased.isEmpty())
+                return fail(erased);
             writeAudit(db, user,
                        QStringLiteral("Записани фишове за заплати за %1 (%2): %3")
                            .arg(monthLabel(year, month),

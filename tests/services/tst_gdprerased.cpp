@@ -130,6 +130,8 @@ private slots:
     void lettersForTwoGoOnce();
     void unrecordedFileGoesOnce_data();
     void unrecordedFileGoesOnce();
+    void fileReadWhileErased_data();
+    void fileReadWhileErased();
 };
 
 // A card still open in another window when its person was erased writes nothing back into the erased row.
@@ -763,6 +765,71 @@ void TestGdprErased::unrecordedFileGoesOnce()
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), left ? QStringList{name} : QStringList());
     if (left)
         QCOMPARE(test::bytesOf(path), theirs);
+}
+
+void TestGdprErased::fileReadWhileErased_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("kind"); // of the person another window erases meanwhile
+    QTest::addColumn<QString>("refusal");
+    const QString one =
+        QStringLiteral("Личните данни на лицето бяха заличени, докато файлът се подготвяше. Файлът не е записан.");
+    const QString staff = QStringLiteral("Личните данни на служител бяха заличени, докато файлът се подготвяше. Файлът "
+                                         "не е записан: запишете го отново.");
+    QTest::newRow("an employee's own data") << "subject" << "employee" << one;
+    QTest::newRow("a partner's own data") << "subject" << "partner" << one;
+    QTest::newRow("payslips") << "payslips" << "employee" << staff;
+    QTest::newRow("income certificates") << "certificates" << "employee" << staff;
+}
+
+// The file with a person's data read in one window while another erases the person and commits, before the file is
+// placed: the write refuses it, and neither the file, a part of it nor its record stays.
+void TestGdprErased::fileReadWhileErased()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, kind);
+    QFETCH(QString, refusal);
+    ErasedPeople b;
+    QVERIFY(b.gdpr().setKeepYears(1).ok());
+    const qint64 id = kind == QLatin1String("employee") ? b.employee : b.partner;
+    const QString reference = QStringLiteral("%1-%2").arg(kind).arg(id);
+    const auto other = Database::open(b.path(), Database::DamageCheck::Later);
+    std::function<void()> eraseThere = [&] {
+        const OpResult erased = GdprService{*other, access::System}.erase(reference, QDate(2030, 1, 2));
+        QVERIFY2(erased.id == id, qPrintable(erased.error));
+    };
+    const auto painted = [&](int *count) {
+        if (eraseThere)
+            std::exchange(eraseThere, nullptr)();
+        *count = 1;
+        return QByteArrayLiteral("%PDF-1.4 Гергана Петкова 8501011234 %%EOF");
+    };
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("файл.pdf"));
+    OpResult r;
+    if (file == QLatin1String("subject")) {
+        // Between the reading and the write the file is first named: the other window erases then.
+        setTargetGuard([&](const QString &) {
+            int count = 0;
+            painted(&count);
+            return QString();
+        });
+        const auto unguarded = qScopeGuard([] { setTargetGuard(nullptr); });
+        r = b.gdpr().exportSubject(reference, folder.path());
+    } else if (file == QLatin1String("payslips")) {
+        r = PayrollService{b.d(), access::System}.exportPayslips(
+            2026, 6, path, [&](const Payroll &, int *count) { return painted(count); });
+    } else {
+        r = DeclarationService{b.d(), access::System}.exportCertificates(2018, path, painted);
+    }
+    QCOMPARE(r.error, refusal);
+    QVERIFY(!eraseThere);
+    QVERIFY(b.db->scalar(QStringLiteral("SELECT anonymised FROM %1s WHERE id = ?").arg(kind), {id}).toBool());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList());
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'Изведени лични данни%' OR "
+                                    "action LIKE 'Записани %'")),
+             0);
 }
 
 QTEST_GUILESS_MAIN(TestGdprErased)
