@@ -3,12 +3,14 @@
 #include "core/access.h"
 #include "core/ledgersets.h"
 #include "core/mailsets.h"
+#include "core/tempfiles.h"
 #include "services/analysis.h"
 #include "services/company.h"
 #include "services/mail.h"
 #include "views/export.h"
 #include "views/registry.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -90,7 +92,12 @@ std::optional<Built> build(const Database &db, const QString &user, const Report
     Built built;
     if (schedule.format == reportformat::Pdf) {
         const QString refusal = QStringLiteral("Справката не може да бъде записана като PDF.");
-        QTemporaryDir dir;
+        // In this run's own folder, which the user alone may read: after a kill the next start removes the folder
+        // of the run that is gone, and a start beside this run leaves it.
+        const QString runFolder = privateTempFolder();
+        if (runFolder.isEmpty())
+            return failed(refusal);
+        QTemporaryDir dir(QDir(runFolder).filePath(QStringLiteral("report-XXXXXX")));
         if (!dir.isValid())
             return failed(refusal);
         const QString path = dir.filePath(QStringLiteral("report.pdf"));

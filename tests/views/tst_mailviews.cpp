@@ -3,6 +3,8 @@
 #include "views/viewfixture.h"
 
 #include "core/access.h"
+#include "core/tempfiles.h"
+#include "core/wholefile.h"
 #include "services/company.h"
 #include "services/mail.h"
 #include "views/export.h"
@@ -78,10 +80,25 @@ private slots:
         QCOMPARE(csv->data, toCsv(b.march(), CompanyService(*b.db).info().name));
         QVERIFY(QString::fromUtf8(csv->data).contains(QStringLiteral("6011")));
 
+        // The PDF, with the partners' figures, is written in a folder inside this run's own, which the next start
+        // removes when the run was killed and leaves while it lives; nothing of it stays after the call.
+        const QString run = privateTempFolder();
+        QVERIFY(!run.isEmpty());
+        const QStringList before = QDir(run).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QStringList named;
+        setTargetGuard([&](const QString &path) {
+            named << path;
+            return QString();
+        });
         const std::optional<reports::Built> pdf =
             reports::build(*b.db, User, b.schedule(QStringLiteral("pdf")), QDate(2026, 4, 5));
+        setTargetGuard(nullptr);
         QVERIFY(pdf && pdf->data.startsWith("%PDF"));
         QCOMPARE(pdf->mimeType, QStringLiteral("application/pdf"));
+        QCOMPARE(named.size(), 1);
+        QVERIFY2(named.first().startsWith(run + QLatin1Char('/')) && named.first().endsWith(QLatin1String("/report.pdf")),
+                 qPrintable(named.first()));
+        QCOMPARE(QDir(run).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
 
         ReportSchedule gone = b.schedule(QStringLiteral("xlsx"));
         gone.viewKey = QStringLiteral("rep.q:99");
