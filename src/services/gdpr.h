@@ -93,7 +93,9 @@ struct GdprService {
     // Overwrites the person's personal data, also where the notes of the journal lines and the bases of the
     // documents tied to the person name it; the id of the result is the person's id. The erasure is kept
     // (`takeErasuresFrom`), and the log of the file is emptied of the values as `emptyLog` does, waiting a moment
-    // for other readers; when they keep it, the answer says so and the log waits for a later `emptyLog`.
+    // for other readers; when they keep it, the answer says so and the log waits for a later `emptyLog`. An erasure
+    // that stands answers the person's id, with that remark, or one naming the files that stay, as its text; a
+    // refusal answers 0.
     OpResult erase(const QString &reference, const QDate &today) const;
     // Whether an erasure's values may still be in the log of the file: `emptyLog` has not yet emptied it since.
     bool logPending() const;

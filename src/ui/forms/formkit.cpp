@@ -514,4 +514,13 @@ QVariantMap done(const Env &env, const OpResult &r, const QString &message, cons
     return answer;
 }
 
+QVariantMap doneWithRemark(const Env &env, const QString &remark)
+{
+    if (env.app) {
+        env.app->documentsModified();
+        env.app->notifyNotice(remark);
+    }
+    return result(OpResult{}, remark);
+}
+
 } // namespace tuvel::forms

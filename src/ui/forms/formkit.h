@@ -171,5 +171,8 @@ QVariantMap error(const QString &text);
 QVariantMap result(const OpResult &r, const QString &message);
 // The usual end: on success the controller reloads the views and shows the message.
 QVariantMap done(const Env &env, const OpResult &r, const QString &message, const QString &go = {});
+// The end of an operation that stands but left something for later, which `remark` tells: the views reload, the
+// dialog closes as on success and the remark shows as a notice, not as a failure.
+QVariantMap doneWithRemark(const Env &env, const QString &remark);
 
 } // namespace tuvel::forms

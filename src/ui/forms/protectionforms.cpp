@@ -274,6 +274,9 @@ QVariantMap gdpreraseSubmit(const Env &env, const QString &, const QVariantMap &
     // A log that other work still reads is emptied as soon as it is let go.
     if (env.app)
         env.app->emptyErasedLog();
+    // An erasure that stands answers the person's id, with a remark when files or the log are left for later.
+    if (erased.id > 0 && !erased.ok())
+        return doneWithRemark(env, erased.error);
     return done(env, erased, QStringLiteral("Личните данни на лицето са заличени."));
 }
 

@@ -1,5 +1,6 @@
 #include "ui/forms/formfixture.h"
 
+#include "core/access.h"
 #include "core/tempfiles.h"
 #include "core/xlsxwriter.h"
 #include "services/attachments.h"
@@ -100,6 +101,7 @@ private slots:
     void legalParameters();
     void sealedArchives();
     void personalData();
+    void erasureBesideAReader();
     void logo();
     void exchangeImport();
     void importBesideWindow();
@@ -332,6 +334,39 @@ void TestFormsFiles::personalData()
     c.accepted(erase, c.filled(erase, {{QStringLiteral("sure"), true}}), QStringLiteral("Личните данни на лицето са заличени."));
     QVERIFY(c.db().scalar(QStringLiteral("SELECT name FROM partners WHERE id = ?"), {partner}).toString().startsWith(
         QStringLiteral("Заличено лице")));
+}
+
+// Another connection reads the file while a partner is erased: the erasure stands, but the log keeps her values
+// until the reader ends. The form closes as done, the views reload, and the remark shows as a notice, not a failure.
+void TestFormsFiles::erasureBesideAReader()
+{
+    FormCompany c;
+    QVERIFY((GdprService{c.db(), access::System}.setKeepYears(10).ok()));
+    c.db().exec(QStringLiteral("INSERT INTO partners (name, eik, country) VALUES ('Петър Петров', '7501020018', 'BG')"));
+    const qint64 partner = c.db().scalar(QStringLiteral("SELECT id FROM partners WHERE name = 'Петър Петров'")).toLongLong();
+    c.db().damageCheck().waitForFinished();
+    auto reader = Database::openReadOnly(c.path);
+    QSqlQuery reading(reader->handle());
+    QVERIFY(reading.exec(QStringLiteral("BEGIN")));
+    QVERIFY(reading.exec(QStringLiteral("SELECT COUNT(*) FROM partners")) && reading.next());
+    QSignalSpy reloaded(&c.app, &AppController::documentsChanged);
+    QSignalSpy notices(&c.app, &AppController::noticeRequested);
+
+    const QString erase = QStringLiteral("gdprerase:0");
+    const QVariantMap r = c.submit(erase, c.filled(erase, {{QStringLiteral("sure"), true}}));
+    QVERIFY(c.db().scalar(QStringLiteral("SELECT anonymised FROM partners WHERE id = ?"), {partner}).toBool());
+    QCOMPARE(r.value(QStringLiteral("ok")).toBool(), true);
+    QCOMPARE(r.value(QStringLiteral("error")).toString(), QString());
+    const QString remark = r.value(QStringLiteral("message")).toString();
+    QVERIFY2(remark.startsWith(QStringLiteral("Личните данни на лицето са заличени, но журналът на файла (WAL) още ги "
+                                              "пази")),
+             qPrintable(remark));
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.first().at(0).toString(), remark);
+    QCOMPARE(c.toasts.size(), 0);
+    QVERIFY(!reloaded.isEmpty());
+    reading.finish();
+    QVERIFY(reading.exec(QStringLiteral("COMMIT")));
 }
 
 void TestFormsFiles::logo()
