@@ -156,6 +156,12 @@ public:
     static OpResult setBackupIntervalHours(const Database &db, const QString &user, int hours);
 
 private:
+    // A compacted copy of the open database as a new backup of the folder, beside the backups there are, with its
+    // attached files; its path goes to *written, and whether it placed the attached files beside it to
+    // *writtenFiles. A copy of the attached files that fails is told in *filesProblem, or, without it, refuses the
+    // backup.
+    static OpResult writeBackup(const Database &db, const QString &dir, const QList<BackupEntry> &existing,
+                                QString *written, QString *filesProblem = nullptr, bool *writtenFiles = nullptr);
     static OpResult carryIntoOpen(const Database &from, const Database &open, const QString &user,
                                   QStringList *erased);
     static OpResult prepareRestoredFiles(const QString &archive, const QString &companyFile, QStringList *lacking);
