@@ -35,6 +35,15 @@ const QString RestoringBeside =
                    "възстановяването там приключи.");
 
 const QString OpenElsewhere = QStringLiteral("Файлът на фирмата е отворен от друга програма.");
+const QString WrittenMeanwhile =
+    QStringLiteral("Докато се архивираше текущото състояние, във фирмата беше записано от друг прозорец на програмата "
+                   "или от друга програма. Нищо не е заменено; опитайте отново, когато записването там приключи.");
+
+// The file's data version on the connection: it changes whenever another connection commits to the file.
+qint64 dataVersion(const Database &db)
+{
+    return db.scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+}
 const QString PlacingPending =
     QStringLiteral("прикачените файлове на фирмата не могат да бъдат заменени с тези от архива. Докато "
                    "възстановяването не бъде довършено, фирмата остава затворена, за да не се загуби нищо, прикачено "
@@ -221,16 +230,25 @@ OpResult CompanyRegistry::finishRestore(std::unique_ptr<Database> db, const QStr
         return fail(ArchiveMissing);
     }
 
-    // An erasure made while the copy was prepared goes into it as well.
-    if (const OpResult carried = carryErasures(*db, temp, user, erased); !carried.ok()) {
-        dropRestore(file);
-        return carried;
-    }
     // The placings of killed runs that the file records are settled first; one of a live run refuses the restore
     // before anything is written of it.
     if (const QString refusal = placingsRefusal(settlePlacingsBeforeReplacing(file, {})); !refusal.isEmpty()) {
         dropRestore(file);
         return fail(refusal);
+    }
+    // From here on the erasures carried and the backup are of the state this version stands for: what another
+    // connection commits later changes it.
+    qint64 version = 0;
+    try {
+        version = dataVersion(*db);
+    } catch (const DbError &e) {
+        dropRestore(file);
+        return fail(e.message);
+    }
+    // An erasure made while the copy was prepared goes into it as well.
+    if (const OpResult carried = carryErasures(*db, temp, user, erased); !carried.ok()) {
+        dropRestore(file);
+        return carried;
     }
     // The current state as one more backup, under a name of its own: never the archive's or another backup's; it
     // keeps its attached files beside it as every backup does.
@@ -252,6 +270,19 @@ OpResult CompanyRegistry::finishRestore(std::unique_ptr<Database> db, const QStr
             QFile::remove(AttachmentStore::pathFor(current));
         return fail(refusal);
     };
+    // Under the write lock, which the closing ends: what another window or program wrote meanwhile (a document, an
+    // erasure) is in neither the backup nor the copy, and would be lost.
+    try {
+        db->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        if (dataVersion(*db) != version) {
+            db->exec(QStringLiteral("ROLLBACK"));
+            // A placing that a run beside recorded meanwhile is told with its folders.
+            const QString placings = placingsRefusal(settlePlacingsBeforeReplacing(file, {}));
+            return refuse(placings.isEmpty() ? WrittenMeanwhile : placings);
+        }
+    } catch (const DbError &e) {
+        return refuse(e.message);
+    }
     db.reset();
     // Closing wrote the log into the file; a log still there belongs to another program's open connection.
     const QString log = file + QStringLiteral("-wal");

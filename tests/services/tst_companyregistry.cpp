@@ -650,6 +650,45 @@ private slots:
         QVERIFY(Opened::hasPartner(*reopened, QStringLiteral("Между")));
     }
 
+    // A second connection that saves a partner while the restore keeps the current state as a backup, and closes
+    // before the restore closes its own: the saving is in neither the backup nor the archive, so the restore refuses
+    // and the company keeps it, with nothing of the restore left.
+    void restoreRefusesWhatWasWrittenBeside_data()
+    {
+        QTest::addColumn<QByteArray>("step");
+        QTest::newRow("while the backup is copied") << QByteArrayLiteral("backup files copied");
+        QTest::newRow("once the backup has its name") << QByteArrayLiteral("saved");
+    }
+    void restoreRefusesWhatWasWrittenBeside()
+    {
+        QFETCH(QByteArray, step);
+        Opened o;
+        o.partner(QStringLiteral("Преди"));
+        const QString archive = o.backupNow();
+        o.partner(QStringLiteral("След"));
+        QVERIFY(o.registry.prepareRestore(o.path, User, archive).ok());
+        companyfiles::stepDone = [&](const char *done) {
+            if (QByteArray(done) != step)
+                return;
+            const auto beside = Database::open(o.path);
+            Transaction tx(*beside);
+            beside->exec(QStringLiteral("INSERT INTO partners (name) VALUES ('Между')"));
+            writeAudit(*beside, QStringLiteral("Тест"), QStringLiteral("Нов контрагент"));
+            tx.commit();
+        };
+        const OpResult r = o.registry.finishRestore(std::move(o.db), User, archive);
+        companyfiles::stepDone = nullptr;
+        QCOMPARE(r.error, QStringLiteral("Докато се архивираше текущото състояние, във фирмата беше записано от друг "
+                                         "прозорец на програмата или от друга програма. Нищо не е заменено; опитайте "
+                                         "отново, когато записването там приключи."));
+        QVERIFY(!CompanyRegistry::restorePending(o.path));
+        QVERIFY(!CompanyRegistry::restorePrepared(o.path));
+        QCOMPARE(o.backupFiles(), QStringList{QFileInfo(archive).fileName()});
+        const auto kept = Database::openReadOnly(o.path);
+        QVERIFY(Opened::hasPartner(*kept, QStringLiteral("След")));
+        QVERIFY(Opened::hasPartner(*kept, QStringLiteral("Между")));
+    }
+
     // A program that looked at the company file before a restore beside it and opened the file at one of its steps
     // (after its mark, after the file was replaced, after the end) works on nothing the restore puts away.
     void openingBesideARestoreGivesWay_data()

@@ -83,7 +83,8 @@ struct Erased {
     qint64 invoice = 0;
     qint64 bill = 0;
 
-    Erased()
+    // Without `erase`, she is only kept in the backup, her erasure left to the test.
+    explicit Erased(bool erase = true)
     {
         CompanyInfo company;
         company.name = QStringLiteral("Алфа");
@@ -106,10 +107,14 @@ struct Erased {
             qFatal("before the backup");
         backup = registry.backups(path).first().path;
         const GdprService gdpr{*db, User};
-        if (!gdpr.setKeepYears(1).ok() || !gdpr.erase(QStringLiteral("partner-%1").arg(partner), QDate(2030, 1, 1)).ok())
+        if (!gdpr.setKeepYears(1).ok() || (erase && !this->erase(*db)))
             qFatal("erase");
     }
 
+    bool erase(const Database &db) const
+    {
+        return GdprService{db, User}.erase(QStringLiteral("partner-%1").arg(partner), QDate(2030, 1, 1)).ok();
+    }
     bool attachBill(const Database &db)
     {
         invoice = db.exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date, partner_id) VALUES "
@@ -165,6 +170,7 @@ private slots:
     void restoreKeepsTheErasure();
     void killedRestoreKeepsIt_data();
     void killedRestoreKeepsIt();
+    void erasureBesideTheRestoreStopsIt();
     void openedArchiveKeepsTheErasure_data();
     void openedArchiveKeepsTheErasure();
     void restoreKeepsPreparedFiles_data();
@@ -261,6 +267,31 @@ void TestErasureRestore::killedRestoreKeepsIt()
     QVERIFY(stopped);
     e.registry.recoverInterrupted();
     QCOMPARE(e.found(), QStringList());
+}
+
+// She is erased in another window while the restore keeps the current state as a backup, and that window closes
+// before the restore closes its own: her erasure is in neither the backup nor the restored copy, so the restore
+// refuses and the company keeps her erased.
+void TestErasureRestore::erasureBesideTheRestoreStopsIt()
+{
+    Erased e(false);
+    QVERIFY(e.registry.prepareRestore(e.path, User, e.backup).ok());
+    bool erased = false;
+    companyfiles::stepDone = [&](const char *done) {
+        if (QByteArray(done) == "backup files copied" && !erased) {
+            const auto beside = Database::open(e.path);
+            beside->damageCheck().waitForFinished();
+            erased = e.erase(*beside);
+        }
+    };
+    const OpResult r = e.registry.finishRestore(Database::open(e.path), User, e.backup);
+    companyfiles::stepDone = nullptr;
+    QVERIFY(erased);
+    QVERIFY2(r.error.startsWith(QStringLiteral("Докато се архивираше текущото състояние")), qPrintable(r.error));
+    QVERIFY(!CompanyRegistry::restorePrepared(e.path));
+    QCOMPARE(e.registry.backups(e.path).size(), 1);
+    const auto db = Database::openReadOnly(e.path);
+    QVERIFY(db->scalar(QStringLiteral("SELECT anonymised FROM partners WHERE id = ?"), {e.partner}).toBool());
 }
 
 void TestErasureRestore::openedArchiveKeepsTheErasure_data()
