@@ -240,7 +240,7 @@ bool AppController::verifyBackups()
 }
 
 // The archive is copied and checked (and upgraded when older) on a thread of its own while the window paints but
-// takes no input; the company file is swapped and reopened on this thread at the end.
+// takes no input; then the company file is swapped on that thread too and reopened on this one.
 bool AppController::restoreBackup(const QString &backupPath, bool withoutContent)
 {
     if (!db_ || companiesFolder.isEmpty())
@@ -282,30 +282,36 @@ bool AppController::restoreBackup(const QString &backupPath, bool withoutContent
         if (!kept)
             *prepared = CompanyRegistry(folder).prepareRestore(file, user, backupPath, lacking.get(), erased.get());
     }, [this, prepared, lacking, erased, file, backupPath, counting, withoutContent] {
-        const bool restored = finishRestore(file, backupPath, *prepared, *lacking, withoutContent, *erased);
-        restoring_ = false;
-        if (jobText_ == RestoreText)
-            setJobText(QString());
-        if (counting && signedIn_)
-            idleTimer_.start();
-        emit restoringChanged();
-        emit documentsChanged();
-        emit restoreFinished(restored);
+        finishRestore(file, backupPath, *prepared, *lacking, withoutContent, *erased, [this, counting](bool restored) {
+            restoring_ = false;
+            if (jobText_ == RestoreText)
+                setJobText(QString());
+            if (counting && signedIn_)
+                idleTimer_.start();
+            emit restoringChanged();
+            emit documentsChanged();
+            emit restoreFinished(restored);
+        });
     });
     return true;
 }
 
-bool AppController::finishRestore(const QString &file, const QString &backupPath, const OpResult &prepared,
-                                  const QStringList &withoutContent, bool consented, QStringList erased)
+// The backup of the current state, the checks and the swap of the company file run on the restore's thread with
+// the company's connection, while the window still takes no input and holds no connection to write through.
+void AppController::finishRestore(const QString &file, const QString &backupPath, const OpResult &prepared,
+                                  const QStringList &withoutContent, bool consented, const QStringList &erased,
+                                  const std::function<void(bool)> &ended)
 {
     if (!prepared.ok()) {
         // Nothing of the open company was touched.
         notifyError(QStringLiteral("Възстановяването не е извършено: %1").arg(prepared.error));
-        return false;
+        ended(false);
+        return;
     }
     if (!db_ || db_->path() != file) {
         CompanyRegistry::dropRestore(file);
-        return false;
+        ended(false);
+        return;
     }
     if (!withoutContent.isEmpty() && !consented) {
         // The prepared copy waits for the answer.
@@ -313,20 +319,39 @@ bool AppController::finishRestore(const QString &file, const QString &backupPath
         preparedBackup_ = backupPath;
         preparedErased_ = erased;
         emit restoreConsentNeeded(backupPath, withoutContentQuestion(withoutContent));
-        return false;
+        ended(false);
+        return;
     }
     // A work that began meanwhile holds the file open.
     if (const QString working = workBesideRestore(); !working.isEmpty()) {
         CompanyRegistry::dropRestore(file);
         notifyError(QStringLiteral("Възстановяването не е извършено: %1").arg(working));
-        return false;
+        ended(false);
+        return;
     }
-    const CompanyRegistry registry(companiesFolder);
     // The count of the notices reads the file over a connection of its own.
     if (noticesWorker_)
         noticesWorker_->wait();
+    struct Swap {
+        std::unique_ptr<Database> db;
+        OpResult result;
+        QStringList erased;
+    };
+    const auto swap = std::make_shared<Swap>();
+    swap->db = std::move(db_);
+    swap->erased = erased;
     const QString user = userName_;
-    const OpResult restored = registry.finishRestore(std::move(db_), user, backupPath, &erased);
+    const QString folder = companiesFolder;
+    runBeside(restoreWorker_, [swap, folder, user, backupPath] {
+        swap->result = CompanyRegistry(folder).finishRestore(std::move(swap->db), user, backupPath, &swap->erased);
+    }, [this, swap, file, backupPath, user, ended] {
+        ended(reopenRestored(file, backupPath, user, swap->result, swap->erased));
+    }, [swap](QThread *thread) { swap->db->moveToThread(thread); });
+}
+
+bool AppController::reopenRestored(const QString &file, const QString &backupPath, const QString &user,
+                                   const OpResult &restored, const QStringList &erased)
+{
     // A restore whose side file could not be placed stays marked: the opening places it first, or keeps the
     // company closed and says why.
     const bool pending = !restored.ok() && CompanyRegistry::restorePending(file);

@@ -283,8 +283,9 @@ private:
     // The status figures, the counts among them when asked for; they are pending otherwise.
     void readFigures(Counting counting);
     // Runs `work` on a thread of its own, held in `slot` until it ends; `done` then runs on this thread, with
-    // `slot` cleared first.
-    void runBeside(QThread *&slot, std::function<void()> work, std::function<void()> done);
+    // `slot` cleared first. `handOver` is given the thread before it starts (to hand it a connection).
+    void runBeside(QThread *&slot, std::function<void()> work, std::function<void()> done,
+                   const std::function<void(QThread *)> &handOver = {});
     // Starts the count of the notices on a thread of its own over a read-only connection; the status bar has it
     // when it comes. A company in memory is counted at once.
     void countNotices(const QDateTime &now);
@@ -295,10 +296,15 @@ private:
     // Why the backups cannot be written, checked or restored now: a backup, a check or a restore runs. Empty
     // when they can.
     QString backupsBusy() const;
-    // The end of a restore on this thread, the archive's copy prepared: the swap and the reopening, the outcome
-    // shown; true when the company is the backup's now.
-    bool finishRestore(const QString &file, const QString &backupPath, const tuvel::OpResult &prepared,
-                       const QStringList &withoutContent, bool consented, QStringList erased);
+    // The end of a restore, the archive's copy prepared: the swap on the restore's thread with the company's
+    // connection handed to it, then the reopening on this thread, the outcome shown. `ended` is told on this thread
+    // whether the company is the backup's now.
+    void finishRestore(const QString &file, const QString &backupPath, const tuvel::OpResult &prepared,
+                       const QStringList &withoutContent, bool consented, const QStringList &erased,
+                       const std::function<void(bool)> &ended);
+    // The reopening after the swap and its outcome shown: true when the company is the backup's now.
+    bool reopenRestored(const QString &file, const QString &backupPath, const QString &user,
+                        const tuvel::OpResult &restored, const QStringList &erased);
     // Why a restore cannot swap the company file now: the work beside the window that still runs, named; empty when
     // none does. The brief ones are waited for.
     QString workBesideRestore();
@@ -316,7 +322,8 @@ private:
     QThread *backupWorker_ = nullptr;
     // The check of the backups while it runs on a thread of its own.
     QThread *verifyWorker_ = nullptr;
-    // The copy and check of the archive being restored while they run on a thread of their own.
+    // The copy and check of the archive being restored, then the swap of the company file, while they run on a
+    // thread of their own.
     QThread *restoreWorker_ = nullptr;
     bool restoring_ = false;
     // The company file and the backup whose prepared copy waits for the answer to the question before the restore.

@@ -159,10 +159,13 @@ bool AppController::scanWatchedFolder()
     return true;
 }
 
-void AppController::runBeside(QThread *&slot, std::function<void()> work, std::function<void()> done)
+void AppController::runBeside(QThread *&slot, std::function<void()> work, std::function<void()> done,
+                              const std::function<void(QThread *)> &handOver)
 {
     slot = QThread::create(std::move(work));
     QThread *thread = slot;
+    if (handOver)
+        handOver(thread);
     // The slot is cleared before the thread goes, in one step on this thread: a wait for the slot's thread never
     // meets one deleted meanwhile.
     connect(thread, &QThread::finished, this, [&slot, thread, done = std::move(done)] {

@@ -6,6 +6,10 @@
 #include "services/gdpr.h"
 #include "services/partners.h"
 
+#include <QSemaphore>
+
+#include <atomic>
+
 using namespace tuvel;
 using namespace tuvel::test;
 
@@ -37,6 +41,7 @@ private slots:
     void restoreRefusedWithoutRight();
     void restore();
     void restoreRunsBesideTheWindow();
+    void restoreSwapsBesideTheWindow();
     void restoreTakesTheErasuresAlong();
     void openedCopyTakesTheErasuresAlong();
     void erasedLogGoesWhenTheCompanyCloses();
@@ -242,6 +247,57 @@ void TestAppBackups::restoreRunsBesideTheWindow()
     QCOMPARE(b.rowsOf(QStringLiteral("documents")), 0);
     QVERIFY(!QFileInfo::exists(temp));
     QCOMPARE(b.backups().size(), 3);
+}
+
+// The backup of the current state and the swap of the file run beside the window too, with the company's
+// connection handed to them: meanwhile the window takes no input and holds no connection to write through; it opens
+// the restored company once they end.
+void TestAppBackups::restoreSwapsBesideTheWindow()
+{
+    Opened b;
+    const QString backup = b.backupThenDocument();
+    QVERIFY(!backup.isEmpty());
+    QThread *window = QThread::currentThread();
+    std::atomic<bool> onWindow{false};
+    QSemaphore reached;
+    QSemaphore go;
+    companyfiles::stepDone = [&](const char *done) {
+        if (QByteArray(done) != "saved")
+            return;
+        if (QThread::currentThread() == window) {
+            onWindow = true;
+            return;
+        }
+        reached.release();
+        go.acquire();
+    };
+    struct Release {
+        QSemaphore &go;
+        ~Release()
+        {
+            companyfiles::stepDone = nullptr;
+            go.release();
+        }
+    } release{go};
+    QSignalSpy finished(&b.app, &AppController::restoreFinished);
+    QVERIFY(b.app.restoreBackup(backup));
+    QTRY_VERIFY_WITH_TIMEOUT(reached.available() > 0 || onWindow || !finished.isEmpty(), 60000);
+    QVERIFY(!onWindow);
+    QVERIFY(reached.tryAcquire());
+    QVERIFY(b.app.restoring());
+    QCOMPARE(b.app.jobText(), QStringLiteral("Възстановяване от архив…"));
+    QVERIFY(!b.app.database());
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    QVERIFY(b.app.eventFilter(&b.app, &key));
+    QVERIFY(!b.app.backupNow());
+    QVERIFY(!b.app.restoreBackup(backup));
+    go.release();
+    QVERIFY(finished.wait());
+    QVERIFY(finished.first().first().toBool());
+    QVERIFY(!b.app.restoring());
+    QVERIFY(b.app.database());
+    QCOMPARE(b.rowsOf(QStringLiteral("documents")), 0);
+    QCOMPARE(b.backups().size(), 2);
 }
 
 // A partner erased after the backup stays erased when it is restored, and the restore says so.
