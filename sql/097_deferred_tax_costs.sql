@@ -1,10 +1,10 @@
 -- A cost account keeps the profit tax's row "Разходи за данъци от печалбата" by its name only where the name says the
--- account is of deferred taxes, a cost or an income of them: before „отсрочен…“ only words beginning „разход“,
--- „приход“, „текущ“, „дан“, „корпоративн“ or „печалб“ and „за“, „от“, „по“, „и“, „върху“ („Разходи за отсрочени данъци“, „Разходи/приходи
--- от отсрочени данъчни активи“), not a fine or a fee („Глоби за отсрочени данъци“, „Такси по отсрочени данъци“), which
--- stays a cost of the result before the tax. The rows the earlier upgrades or the program gave such names are taken
--- off: the company's own rows only, as added (net debit on 14200, of the account's own code), and not one the company
--- added itself. The program reads names the same way.
+-- account is of deferred taxes: „отсрочен…“ followed by a word of tax („Разходи за отсрочени данъци“, „Разходи/приходи
+-- от отсрочени данъчни активи“, „Разходи за данък върху дохода – отсрочен данък“), and no fine, fee, penalty or
+-- interest before it („Глоби за отсрочени данъци“, „Такси по отсрочени данъци“), which stays a cost of the result
+-- before the tax. The rows the earlier upgrades or the program gave such names are taken off: the company's own rows
+-- only, as added (net debit on 14200, of the account's own code), and not one the company added itself. The program
+-- reads names the same way.
 -- The name with the capitals of the letters looked for folded, a few at a time (LIKE folds the Latin ones only), and
 -- the marks that part words made blanks.
 WITH RECURSIVE fold1 AS (
@@ -18,7 +18,8 @@ fold3 AS (
     SELECT code, replace(replace(replace(replace(replace(replace(f, 'И', 'и'), 'К', 'к'), 'У', 'у'), 'Щ', 'щ'),
                                  'Ъ', 'ъ'), 'В', 'в') AS f FROM fold2),
 fold4 AS (
-    SELECT code, replace(replace(f, 'Л', 'л'), 'Б', 'б') AS f FROM fold3),
+    SELECT code, replace(replace(replace(replace(replace(f, 'Л', 'л'), 'Б', 'б'), 'Г', 'г'), 'Й', 'й'), 'Ц', 'ц') AS f
+    FROM fold3),
 apart1 AS (
     SELECT code, replace(replace(replace(replace(replace(f, char(9), ' '), char(160), ' '), '/', ' '), '-', ' '),
                          char(8211), ' ') AS f FROM fold4),
@@ -32,9 +33,8 @@ heads (code, word, rest) AS (
     SELECT code, substr(rest, 1, instr(rest, ' ') - 1), substr(rest, instr(rest, ' ') + 1) FROM heads WHERE rest <> ''),
 strange AS (
     SELECT DISTINCT code FROM heads
-    WHERE word <> '' AND word NOT IN ('за', 'от', 'по', 'и', 'върху') AND word NOT LIKE 'разход%'
-      AND word NOT LIKE 'приход%' AND word NOT LIKE 'текущ%' AND word NOT LIKE 'дан%' AND word NOT LIKE 'корпоративн%'
-      AND word NOT LIKE 'печалб%'),
+    WHERE word LIKE 'лихв%' OR word LIKE 'глоб%' OR word LIKE 'такс%' OR word LIKE 'неустойк%' OR word LIKE 'санкци%'
+      OR word LIKE 'наказ%'),
 tails AS (
     SELECT code, substr(f, p + 8) AS tail FROM split WHERE p > 0 AND code NOT IN (SELECT code FROM strange)),
 kept AS (

@@ -110,9 +110,10 @@ struct OnTaxRow {
     QList<QPair<QString, Money>> taxRows;
 };
 
-// The accounts the profit tax of the year is accrued on and to: 691, and the expense accounts of its accruals and
-// `expense` but one named as of deferred taxes (a line there beside the accruals is a deferred tax); the payables of
-// the year's accruals with `payable`, else that of the accrual before the year's end, else the program's own.
+// The accounts the profit tax of the year is accrued on and to: 691, the expense accounts of its accruals, and those
+// of the accrual before the year's end and `expense` but one named as of deferred taxes (a line there beside the
+// accruals is a deferred tax); the payables of the year's accruals with `payable`, else that of the accrual before
+// the year's end, else the program's own.
 struct AccrualAccounts {
     QStringList expenses{QStringLiteral("691")};
     QStringList payables;
@@ -125,28 +126,28 @@ AccrualAccounts accrualAccounts(const Database &db, int year, const QString &pay
         if (!code.isEmpty() && !list.contains(code))
             list << code;
     };
-    QStringList expenses{expense};
+    // The year's own accruals show their accounts hold the current tax, whatever their names.
     for (const TaxLine &line : taxLines(db, year, ProfitTaxService::basisStart())) {
         if (line.note == ProfitTaxService::accruedNote()) {
-            expenses << line.debit;
+            add(codes.expenses, line.debit);
             add(codes.payables, line.credit);
         } else if (line.note == ProfitTaxService::reducedNote()) {
-            expenses << line.credit;
+            add(codes.expenses, line.credit);
             add(codes.payables, line.debit);
         }
     }
-    for (const QString &code : std::as_const(expenses)) {
-        if (!StatementForms::deferredTaxName(
+    // The accrual before the year's end, which the accrual form proposes, and the form's own account.
+    const auto [lastExpense, lastPayable] =
+        ProfitTaxService(db, QString()).lastAccrualAccounts(ProfitTaxService::basisStart() + QLatin1Char('%'), year);
+    for (const QString &code : {expense, lastExpense}) {
+        if (!code.isEmpty() && !codes.expenses.contains(code)
+            && !StatementForms::deferredTaxName(
                 db.scalar(QStringLiteral("SELECT name FROM accounts WHERE code = ?"), {code}).toString()))
             add(codes.expenses, code);
     }
     add(codes.payables, payable);
-    if (codes.payables.isEmpty()) {
-        const QString last = ProfitTaxService(db, QString())
-                                 .lastAccrualAccounts(ProfitTaxService::basisStart() + QLatin1Char('%'), year)
-                                 .second;
-        codes.payables << (last.isEmpty() ? ProfitTaxService::payableAccount() : last);
-    }
+    if (codes.payables.isEmpty())
+        codes.payables << (lastPayable.isEmpty() ? ProfitTaxService::payableAccount() : lastPayable);
     return codes;
 }
 

@@ -36,10 +36,9 @@ bool deferredTaxAccount(const QString &account)
 } // namespace
 
 // „отсрочен…“, the word after it beginning „дан…“ or „корпоративн… дан…“ (not „Разходи по отсрочване на данъци“), and
-// before it only what the tax is a cost or an income of: words beginning „разход“, „приход“, „текущ“, „дан“ or
-// „корпоративн“, and „за“, „от“, „по“, „и“, apart by blanks, „/“, „-“, „–“, „—“, „,“ or brackets (not „Лихви по
-// отсрочени данъчни задължения“, „Глоби за отсрочени данъци“, „Такси по отсрочени данъци“). The upgrades read names
-// so. Read here, not by LIKE, which folds the case of Latin letters only.
+// no fine, fee, penalty or interest before it (not „Лихви по отсрочени данъчни задължения“, „Глоби за отсрочени
+// данъци“, „Такси по отсрочени данъци“), words apart by blanks, „/“, „-“, „–“, „—“, „,“ or brackets. The upgrades read
+// names so. Read here, not by LIKE, which folds the case of Latin letters only.
 bool StatementForms::deferredTaxName(const QString &name)
 {
     QString folded = name.toLower();
@@ -50,13 +49,11 @@ bool StatementForms::deferredTaxName(const QString &name)
     const qsizetype at = folded.indexOf(deferred);
     if (at < 0)
         return false;
-    static const QStringList stems{QStringLiteral("разход"), QStringLiteral("приход"), QStringLiteral("текущ"),
-                                   QStringLiteral("дан"), QStringLiteral("корпоративн"), QStringLiteral("печалб")};
-    static const QStringList small{QStringLiteral("за"), QStringLiteral("от"), QStringLiteral("по"), QStringLiteral("и"),
-                                   QStringLiteral("върху")};
+    // A fine, a fee, a penalty or interest named after deferred taxes is a cost of its own.
+    static const QStringList costs{QStringLiteral("лихв"), QStringLiteral("глоб"), QStringLiteral("такс"),
+                                   QStringLiteral("неустойк"), QStringLiteral("санкци"), QStringLiteral("наказ")};
     for (const QString &word : folded.left(at).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (!small.contains(word)
-            && std::none_of(stems.cbegin(), stems.cend(), [&](const QString &stem) { return word.startsWith(stem); }))
+        if (std::any_of(costs.cbegin(), costs.cend(), [&](const QString &stem) { return word.startsWith(stem); }))
             return false;
     }
     const QString tail = folded.mid(at + deferred.size());

@@ -408,13 +408,15 @@ void TestUpgradeData::upgradeKeepsData_data()
                           "form = 'PL' AND prefix IN ('623', '6231', '692', '694', '699') ORDER BY prefix)")
         << QStringLiteral("692 14200, 694 14200");
     // A fine or a fee named after deferred taxes loses the row the upgrade (695, 696) or the program (693) gave it;
-    // a deferred tax's cost or income keeps its own (692, 694, 698, 699), and so does a row the company added itself
-    // (697).
+    // a deferred tax's cost or income keeps its own (692, 694, 6941, 698, 699), and so does a row the company added
+    // itself (697); a penalty loses its own (6951).
     QTest::newRow("fines and fees named after deferred taxes lose the profit tax's row") << beforeNames
         << QStringList{QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES "
                                       "('692', 'РАЗХОДИ ПО ОТСРОЧЕНИ ДАНЪЦИ', 'expense'), "
                                       "('693', 'Такси по отсрочени данъци', 'expense'), "
                                       "('694', 'РАЗХОДИ ЗА ДАНЪК ВЪРХУ ПЕЧАЛБАТА – ОТСРОЧЕН ДАНЪК', 'expense'), "
+                                      "('6941', 'Изменение на отсрочените данъци', 'expense'), "
+                                      "('6951', 'НЕУСТОЙКИ ЗА ОТСРОЧЕНИ ДАНЪЦИ', 'expense'), "
                                       "('695', 'Глоби за отсрочени данъци', 'expense'), "
                                       "('696', 'ТАКСИ ПО ОТСРОЧЕНИ ДАНЪЦИ', 'expense'), "
                                       "('697', 'Глоби за отсрочени данъци', 'expense'), "
@@ -429,8 +431,8 @@ void TestUpgradeData::upgradeKeepsData_data()
                                       "„Разходи за данъци от печалбата“ в отчета за приходите и разходите', "
                                       "'form_map', 0)")}
         << QStringLiteral("SELECT group_concat(prefix || ' ' || line_code, ', ') FROM (SELECT * FROM form_map WHERE "
-                          "form = 'PL' AND prefix LIKE '69_' AND prefix <> '691' ORDER BY prefix)")
-        << QStringLiteral("692 14200, 694 14200, 697 14200, 698 14200, 699 14200");
+                          "form = 'PL' AND prefix LIKE '69%' AND prefix <> '691' ORDER BY prefix)")
+        << QStringLiteral("692 14200, 694 14200, 6941 14200, 697 14200, 698 14200, 699 14200");
     // The sales of long-term assets (705) on the other incomes and their detail, the invoiced revenue of the other
     // incomes no longer there: rows where the account's deciding rows are as shipped, the company's own kept, and
     // the invoiced row with them where 705 gains none.

@@ -280,8 +280,9 @@ void TestStatementRows::linesByHand()
 //   deferred tax expense Дт 692 Кт 4520 200,00: the base 5 500,00, the tax 550,00 (not 5 300,00 and 530,00);
 //   deferred tax income Кт 692 or Кт 792 100,00: the base 5 500,00, not 5 600,00;
 //   nothing on 692, or the accrual itself booked to 692 (550,00, added back as on 691): the base 5 500,00;
-//   that accrual beside Дт 692 Кт 4541 50,00 by hand, or Кт 692 Дт 4541 50,00: no accrual on the deferred tax's
-//     account, so a deferred tax of 50,00 or −50,00 left out, accrued 550,00 as due and the base 5 500,00;
+//   that accrual topped up by hand Дт 692 Кт 4541 50,00, or reduced Кт 692 Дт 4541 50,00: the year's own accrual
+//     shows 692 holds its current tax, so accrued 600,00 or 500,00 against 550,00 due, the base 5 500,00 and nothing
+//     left out;
 //   the deferred tax Дт 692 Кт 4520 200,00 on the payable the current tax is then accrued to (Дт 691 Кт 4520): no
 //     current tax, the accrual books the whole 550,00;
 //   2025's tax of 100,00 (sales 1 000,00) accrued by the program Дт 692 Кт 4520, and 2026's deferred tax Дт 692
@@ -290,6 +291,8 @@ void TestStatementRows::linesByHand()
 //   2025's tax of 100,00 accrued Дт 691 Кт 4520, 2026's 550,00 booked by hand Дт 691 Кт 4520, and 2027's 200,00
 //     (sales 2 000,00) accrued Дт 691 Кт 4541: 2026 is read by the payable accrued to before its end, so its 550,00
 //     counts as accrued and the base stays 5 500,00 (not 4 950,00 and a tax of 495,00 for nothing accrued);
+//   692 „Други разходи“ on the company's own row 14200, 2025's tax of 100,00 accrued there Дт 692 Кт 4541 and
+//     2026's 550,00 booked by hand Дт 692 Кт 4541: accrued 550,00, so the accrual of 2026 is refused;
 //   692 an ordinary cost: Дт 692 200,00 lowers the base to 5 300,00, the tax 530,00; so too once renamed from the
 //     deferred tax to „Консултантски услуги“, or renamed in capitals after the company took its row 14200 off;
 //   the company's own row 14200 of 692 stays when 692 is renamed „Консултантски услуги“, whether its name was
@@ -312,14 +315,16 @@ void TestStatementRows::profitTaxLeavesTheTaxRowsOut_data()
                                                  << "";
     QTest::newRow("the accrual booked to 692")
         << "accrual" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(55000) << "";
-    QTest::newRow("the accrual to 692 beside a deferred tax expense by hand")
-        << "top-up" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(55000) << "692 50,00";
-    QTest::newRow("the accrual to 692 beside a deferred tax income by hand")
-        << "reduction" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(55000) << "692 −50,00";
+    QTest::newRow("the accrual to 692 topped up by hand")
+        << "top-up" << qint64(550000) << qint64(55000) << qint64(60000) << qint64(55000) << "";
+    QTest::newRow("the accrual to 692 reduced by hand")
+        << "reduction" << qint64(550000) << qint64(55000) << qint64(50000) << qint64(55000) << "";
     QTest::newRow("deferred and current tax on one payable")
         << "one payable" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(55000) << "692 200,00";
     QTest::newRow("a deferred tax on last year's accrual accounts")
         << "last year's" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(65000) << "692 200,00";
+    QTest::newRow("by hand on last year's accrual account of a plain name")
+        << "plain last year's" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(10000) << "";
     QTest::newRow("by hand against the payable accrued to before, a later year accrued to another")
         << "earlier payable" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(30000) << "";
     QTest::newRow("692 an ordinary cost") << "cost" << qint64(530000) << qint64(53000) << qint64(0) << qint64(0) << "";
@@ -355,7 +360,7 @@ void TestStatementRows::profitTaxLeavesTheTaxRowsOut()
         if (row > 0)
             QVERIFY(forms.removeMap(row).ok());
     };
-    if (steps == QLatin1String("own row")) {
+    if (steps == QLatin1String("own row") || steps == QLatin1String("plain last year's")) {
         QVERIFY(forms.addMap(stmtform::IncomeStatement, QStringLiteral("692"), stmtmeasure::NetDebit,
                              QStringLiteral("14200"))
                     .ok());
@@ -411,6 +416,15 @@ void TestStatementRows::profitTaxLeavesTheTaxRowsOut()
         QCOMPARE(service.compute(2026, QStringLiteral("4520"), QStringLiteral("692")).posted.cents, 0);
         const OpResult current = service.accrue(2026, QStringLiteral("691"), QStringLiteral("4520"), true);
         QVERIFY2(current.ok(), qPrintable(current.error));
+    } else if (steps == QLatin1String("plain last year's")) {
+        // The view, the close's check and the accrual form alike see the tax booked by hand.
+        b.order(QStringLiteral("411"), QStringLiteral("702"), 100000, {}, {}, QDate(2025, 12, 31));
+        QVERIFY(service.accrue(2025, QStringLiteral("692"), QStringLiteral("4541"), true).ok());
+        b.order(QStringLiteral("692"), QStringLiteral("4541"), 55000);
+        QCOMPARE(service.compute(2026).posted.cents, 55000);
+        QCOMPARE(service.compute(2026, QStringLiteral("4541"), QStringLiteral("691")).posted.cents, 55000);
+        QCOMPARE(service.accrue(2026, QStringLiteral("691"), QStringLiteral("4541"), true).error,
+                 QStringLiteral("Корпоративният данък за 2026 г. вече е начислен."));
     } else if (steps == QLatin1String("earlier payable")) {
         b.order(QStringLiteral("411"), QStringLiteral("702"), 100000, {}, {}, QDate(2025, 12, 31));
         QVERIFY(service.accrue(2025, QStringLiteral("691"), QStringLiteral("4520"), true).ok());
@@ -466,6 +480,14 @@ void TestStatementRows::deferredTaxByName_data()
         << "692" << "РАЗХОДИ (ПРИХОДИ) ПО ОТСРОЧЕНИ ДАНЪЦИ – КОРПОРАТИВЕН" << true << qint64(55000) << false << "";
     QTest::newRow("the tax on profit, deferred")
         << "692" << "РАЗХОДИ ЗА ДАНЪК ВЪРХУ ПЕЧАЛБАТА – ОТСРОЧЕН ДАНЪК" << true << qint64(55000) << false << "";
+    QTest::newRow("the tax on income, deferred")
+        << "692" << "Разходи за данък върху дохода – отсрочен данък" << true << qint64(55000) << false << "";
+    QTest::newRow("a shortened cost of deferred taxes")
+        << "692" << "Разх. за отсрочени данъци" << true << qint64(55000) << false << "";
+    QTest::newRow("a change of deferred taxes")
+        << "692" << "Изменение на отсрочените данъци" << true << qint64(55000) << false << "";
+    QTest::newRow("penalties for deferred taxes, in capitals")
+        << "695" << "НЕУСТОЙКИ ЗА ОТСРОЧЕНИ ДАНЪЦИ" << false << qint64(53800) << false << "";
     QTest::newRow("fines for deferred taxes")
         << "695" << "Глоби за отсрочени данъци" << false << qint64(53800) << false << "";
     QTest::newRow("fees on deferred taxes, in capitals")
