@@ -29,6 +29,17 @@ struct Interest : LedgerBooks {
             param(key, entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
     }
 
+    // A document's lines as "debit/credit cents; …" in their order.
+    QString entries(qint64 id) const
+    {
+        return db->scalar(QStringLiteral("SELECT group_concat(debit_code || '/' || credit_code || ' ' || amount_cents, "
+                                         "'; ') FROM (SELECT * FROM entries WHERE document_id = ? ORDER BY line_no)"),
+                          {id})
+            .toString();
+    }
+    // The lines of what a run made, or its refusal.
+    QString entries(const OpResult &r) const { return r.ok() ? entries(r.id) : r.error; }
+
     // A posted bank payment of part of the item on the date.
     qint64 payOn(const QString &key, const QDate &date, qint64 cents)
     {
@@ -577,18 +588,12 @@ void TestLateInterest::givenBack()
     const QDate run = takenBack ? QDate(2026, 3, 31) : QDate(2026, 6, 30);
     const OpResult back = b.service().chargeInterest(
         0, run, way == QLatin1String("other account") ? QStringLiteral("709") : QStringLiteral("702"), true);
-    const auto entriesOf = [&](qint64 id) {
-        return b.db->scalar(QStringLiteral("SELECT group_concat(debit_code || '/' || credit_code || ' ' || amount_cents, "
-                                           "'; ') FROM entries WHERE document_id = ?"),
-                            {id})
-            .toString();
-    };
     if (entries.isEmpty()) {
         QCOMPARE(back.error, QStringLiteral("Няма просрочени вземания с неначислена лихва към 30.06.2026."));
         return;
     }
     QCOMPARE(back.error, QString());
-    QCOMPARE(entriesOf(back.id), entries);
+    QCOMPARE(b.entries(back.id), entries);
     QString problem;
     QVERIFY(b.service().interest(run, 0, &problem).isEmpty());
     if (way != QLatin1String("storno charge"))
@@ -648,28 +653,21 @@ void TestLateInterest::chargeStornoed()
     b.param(QStringLiteral("interest.day_basis"), QStringLiteral("2026-01-01"), QStringLiteral("365"));
     const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2026, 1, 1), 100000, 0, QDate(2026, 1, 31)));
     DocumentService documents(b.d(), Actor, PostingAccounts{});
-    const auto entriesOf = [&](const OpResult &r) {
-        return r.ok() ? b.db->scalar(QStringLiteral("SELECT group_concat(debit_code || '/' || credit_code || ' ' || "
-                                                    "amount_cents, '; ') FROM entries WHERE document_id = ?"),
-                                     {r.id})
-                            .toString()
-                      : r.error;
-    };
     const auto run = [&](const QDate &asOf) {
         return b.service().chargeInterest(0, asOf, QStringLiteral("702"), true);
     };
     const OpResult february = run(QDate(2026, 2, 28));
-    QCOMPARE(entriesOf(february), QStringLiteral("411/702 767"));
+    QCOMPARE(b.entries(february), QStringLiteral("411/702 767"));
     if (way == QLatin1String("both") || way == QLatin1String("charge"))
         b.payOn(key, QDate(2026, 2, 10), 100000);
     else if (way == QLatin1String("paid later"))
         b.payOn(key, QDate(2026, 3, 31), 100000);
     if (way == QLatin1String("both")) {
         const OpResult back = run(QDate(2026, 3, 31));
-        QCOMPARE(entriesOf(back), QStringLiteral("702/411 520"));
+        QCOMPARE(b.entries(back), QStringLiteral("702/411 520"));
         QCOMPARE(documents.storno(back.id, QDate(2026, 4, 10)).error, QString());
     } else if (way == QLatin1String("earlier")) {
-        QCOMPARE(entriesOf(run(QDate(2026, 3, 31))), QStringLiteral("411/702 849"));
+        QCOMPARE(b.entries(run(QDate(2026, 3, 31))), QStringLiteral("411/702 849"));
     }
     if (way != QLatin1String("paid later"))
         QCOMPARE(documents.storno(february.id, QDate(2026, 4, 10)).error, QString());
@@ -692,7 +690,7 @@ void TestLateInterest::chargeStornoed()
     QCOMPARE(due[0].days, paid ? 9 : 89);
     QCOMPARE(due[0].base.cents, qint64(100000));
     const OpResult again = run(april30);
-    QCOMPARE(entriesOf(again), QStringLiteral("411/702 %1").arg(cents));
+    QCOMPARE(b.entries(again), QStringLiteral("411/702 %1").arg(cents));
     QVERIFY(b.db->scalar(QStringLiteral("SELECT note FROM entries WHERE document_id = ?"), {again.id})
                 .toString()
                 .contains(paid ? QStringLiteral(" за 9 дни върху 1") : QStringLiteral(" за 89 дни върху 1")));
@@ -720,28 +718,22 @@ void TestLateInterest::givenBackOffEachItemsAccount()
     b.account(QStringLiteral("7211"), QStringLiteral("active_passive"), QStringLiteral("7"));
     const QString first = LedgerBooks::docKey(b.sale(b.alfa, QDate(2026, 1, 1), 100000, 0, QDate(2026, 1, 31)));
     const QString second = LedgerBooks::docKey(b.sale(b.alfa, QDate(2026, 2, 1), 100000, 0, QDate(2026, 2, 28)));
-    const auto entriesOf = [&](qint64 id) {
-        return b.db->scalar(QStringLiteral("SELECT group_concat(debit_code || '/' || credit_code || ' ' || amount_cents, "
-                                           "'; ') FROM (SELECT * FROM entries WHERE document_id = ? ORDER BY line_no)"),
-                            {id})
-            .toString();
-    };
     // 31.03 on 721: the first 59 days on 1 000,00 = 16,16, the second 31 days = 8,49.
     const OpResult march = b.service().chargeInterest(0, QDate(2026, 3, 31), QStringLiteral("721"), true);
     QCOMPARE(march.error, QString());
-    QCOMPARE(entriesOf(march.id), QStringLiteral("411/721 1616; 411/721 849"));
+    QCOMPARE(b.entries(march.id), QStringLiteral("411/721 1616; 411/721 849"));
     // The first paid on 01.03, keyed after: it owes 28 days = 7,67, 8,49 goes back off 721; the second's 30 days of
     // April = 8,22 are charged on 7211.
     b.payOn(first, QDate(2026, 3, 1), 100000);
     const OpResult april = b.service().chargeInterest(0, QDate(2026, 4, 30), QStringLiteral("7211"), true);
     QCOMPARE(april.error, QString());
-    QCOMPARE(entriesOf(april.id), QStringLiteral("721/411 849; 411/7211 822"));
+    QCOMPARE(b.entries(april.id), QStringLiteral("721/411 849; 411/7211 822"));
     // The second paid on 31.03, keyed after: March owes 30 days = 8,22, 0,27 goes back off 721, and April's 8,22 off
     // 7211.
     b.payOn(second, QDate(2026, 3, 31), 100000);
     const OpResult may = b.service().chargeInterest(0, QDate(2026, 5, 31), QStringLiteral("7211"), true);
     QCOMPARE(may.error, QString());
-    QCOMPARE(entriesOf(may.id), QStringLiteral("7211/411 822; 721/411 27"));
+    QCOMPARE(b.entries(may.id), QStringLiteral("7211/411 822; 721/411 27"));
     QCOMPARE(b.db->scalar(QStringLiteral("SELECT SUM(CASE WHEN credit_code = '7211' THEN amount_cents ELSE 0 END) - "
                                          "SUM(CASE WHEN debit_code = '7211' THEN amount_cents ELSE 0 END) FROM entries"))
                  .toLongLong(),
@@ -788,17 +780,11 @@ void TestLateInterest::givenBackOffEachSpansAccount()
     for (const QString &code : {QStringLiteral("721"), QStringLiteral("722"), QStringLiteral("709"), QStringLiteral("7211")})
         b.account(code, QStringLiteral("active_passive"), QStringLiteral("7"));
     const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2026, 1, 1), 100000, 0, QDate(2026, 1, 31)));
-    const auto entriesOf = [&](qint64 id) {
-        return b.db->scalar(QStringLiteral("SELECT group_concat(debit_code || '/' || credit_code || ' ' || amount_cents, "
-                                           "'; ') FROM (SELECT * FROM entries WHERE document_id = ? ORDER BY line_no)"),
-                            {id})
-            .toString();
-    };
     const auto run = [&](const QDate &asOf, const QString &account) {
         const OpResult r = b.service().chargeInterest(0, asOf, account, true);
         if (older)
             b.db->exec(QStringLiteral("UPDATE interest_notes SET account = NULL"));
-        return r.ok() ? entriesOf(r.id) : r.error;
+        return r.ok() ? b.entries(r.id) : r.error;
     };
     // February's 28 days on 1 000,00 = 7,67 on 721; 500,00 paid on 01.03: March's 31 days on 500,00 = 4,25 on 722.
     QCOMPARE(run(QDate(2026, 2, 28), QStringLiteral("721")), QStringLiteral("411/721 767"));
@@ -851,14 +837,7 @@ void TestLateInterest::chargedAgainAfterNoteStornoed()
                                   QDate(2026, 1, 31), 0, false);
     b.inCurrency(sale, QStringLiteral("USD"), 200000, 0);
     b.post(sale);
-    const auto entriesOf = [&](const OpResult &r) {
-        return r.ok() ? b.db->scalar(QStringLiteral("SELECT group_concat(debit_code || '/' || credit_code || ' ' || "
-                                                    "amount_cents, '; ') FROM entries WHERE document_id = ?"),
-                                     {r.id})
-                            .toString()
-                      : r.error;
-    };
-    QCOMPARE(entriesOf(b.service().chargeInterest(0, QDate(2026, 2, 28), QStringLiteral("702"), true)),
+    QCOMPARE(b.entries(b.service().chargeInterest(0, QDate(2026, 2, 28), QStringLiteral("702"), true)),
              QStringLiteral("411/702 1381"));
     if (paid > 0) {
         SettlementInput in;
@@ -872,7 +851,7 @@ void TestLateInterest::chargedAgainAfterNoteStornoed()
     const OpResult note = documents.creditNote(sale, QDate(2026, 3, 10), QStringLiteral("Грешка във фактурата"));
     QCOMPARE(note.error, QString());
     const OpResult back = b.service().chargeInterest(0, QDate(2026, 3, 31), QStringLiteral("702"), true);
-    QCOMPARE(entriesOf(back), QStringLiteral("702/411 1381"));
+    QCOMPARE(b.entries(back), QStringLiteral("702/411 1381"));
     QCOMPARE(documents.storno(note.id, QDate(2026, 4, 15)).error, QString());
 
     const QDate april30(2026, 4, 30);
@@ -886,7 +865,7 @@ void TestLateInterest::chargedAgainAfterNoteStornoed()
     QCOMPARE(due[0].charged.cents, qint64(0));
     QCOMPARE(due[0].amount.cents, cents);
     const OpResult again = b.service().chargeInterest(0, april30, QStringLiteral("702"), true);
-    QCOMPARE(entriesOf(again), QStringLiteral("411/702 %1").arg(cents));
+    QCOMPARE(b.entries(again), QStringLiteral("411/702 %1").arg(cents));
     QVERIFY(b.service().interest(april30, 0, &problem).isEmpty());
     // The give-back goes only after what charged its days again: February would stay charged twice.
     QCOMPARE(documents.storno(back.id, QDate(2026, 4, 30)).error,
