@@ -43,6 +43,9 @@ QString iso(const QDate &day)
 // The income statement's lines of the impairments: of the assets held for long, and of the current ones.
 const QString FixedImpairmentLine = QStringLiteral("10412");
 const QString CurrentImpairmentLine = QStringLiteral("10420");
+// The balance sheet's lines of the intangible and tangible assets under construction.
+const QString IntangibleBuildingLine = QStringLiteral("02140");
+const QString TangibleBuildingLine = QStringLiteral("02240");
 
 // Of the ledger line `l`, the impairment its entry books or, of a reversal, takes back, by the documents that made
 // it (1 an asset's, 2 a receivable's or goods' write-down, 0 none): the line of the cost account against the asset,
@@ -142,6 +145,8 @@ void noteEarlierResult(Values &values, const QList<MapRow> &found, const QString
 // The turnovers of the range by account and what the income statement's own rows read beside them.
 struct IncomeTurnovers {
     const QList<MapRow> &rows;
+    // The balance sheet's rows, which tell an asset under construction by its line.
+    const QList<MapRow> &balanceRows;
     QMap<QString, Amounts> accounts; // opening stays 0
     // What each account gave the products and work in progress, less what it took back from them.
     QHash<QString, Money> consumed;
@@ -150,7 +155,7 @@ struct IncomeTurnovers {
     // A cost account's debit against an asset account in the disposal of an asset sold.
     QHash<QString, Money> soldAssets;
     // What each asset account the company makes took from the products and work in progress, from a cost account
-    // or from an account whose consumption a row shows, less what it gave back to them.
+    // or from the materials, less what it gave back to the products and work in progress.
     QHash<QString, Money> madeAssets;
     // An account of products or work in progress, whose rows take the change of its balance, an asset the company
     // makes, whose rows take what it was made of, and an account whose rows show what it gave them as a cost of its
@@ -159,6 +164,7 @@ struct IncomeTurnovers {
         bool stock = false;
         bool made = false;
         bool shown = false;
+        bool building = false;
     };
     QHash<QString, Role> roles;
 
@@ -173,6 +179,10 @@ struct IncomeTurnovers {
             role.made = role.made || r.measure == stmtmeasure::MadeAssets;
             role.shown = role.shown || r.measure == stmtmeasure::Consumed;
         }
+        const QList<MapRow> balance = rowsFor(balanceRows, code, balanceRow);
+        role.building = std::any_of(balance.cbegin(), balance.cend(), [](const MapRow &r) {
+            return r.lineCode == IntangibleBuildingLine || r.lineCode == TangibleBuildingLine;
+        });
         return *roles.insert(code, role);
     }
     bool isStock(const QString &code) { return roleOf(code).stock; }
@@ -183,13 +193,14 @@ struct IncomeTurnovers {
     // what they take from any other account is consumed for them. The change counts what that account gave only
     // where a row shows it as a cost of its nature: what no row shows, as a supplier's service or depreciation put
     // straight into them, is no cost in the books either. An asset the company makes takes alike, by its own means,
-    // what a cost account moves into it and what it consumes of an account whose rows show that; its other lines (a
-    // purchase, its use, its disposal) are none of the statement's. A write-down of products or work in progress
-    // (`impaired`) stays on its cost account, out of the change. An income account's (class 7) debit against another
-    // asset or stock account (classes 2 and 3) is the book value of what it sold and the rest of its lines its
-    // revenue, each side read net: its credit against those accounts takes back from that cost (a supplier's note on
-    // goods sold, a landed cost coming back with the goods), its debit against any other takes back from the revenue
-    // (a sale reversed by the opposite entry).
+    // the materials (not goods) it consumes where a row shows their consumption and, while under construction (its
+    // balance sheet's line says so), what a cost account moves into it; its other lines (a purchase, a depreciation
+    // or a supplier's note cleared, its use, a revaluation, its disposal, a return) are none of the statement's. A
+    // write-down of products or work in progress (`impaired`) stays on its cost account, out of the change. An
+    // income account's (class 7) debit against another asset or stock account (classes 2 and 3) is the book value
+    // of what it sold and the rest of its lines its revenue, each side read net: its credit against those accounts
+    // takes back from that cost (a supplier's note on goods sold, a landed cost coming back with the goods), its
+    // debit against any other takes back from the revenue (a sale reversed by the opposite entry).
     void add(const QString &debit, const QString &credit, Money amount, bool sale, bool assetSold,
              bool impaired = false)
     {
@@ -222,16 +233,15 @@ struct IncomeTurnovers {
         }
         const Role debitRole = roleOf(debit);
         const Role creditRole = roleOf(credit);
-        const auto moved = [](const QString &code) { return code.startsWith(QLatin1Char('6')); };
-        if (debitRole.made && !creditRole.made && (moved(credit) || creditRole.shown)) {
+        // A cost moved onto an asset under construction, or materials (not goods) issued to an asset the company
+        // makes, whose consumption a row shows.
+        const bool moved = debitRole.building && accclass::result(credit) && credit.startsWith(QLatin1Char('6'));
+        const bool materials = creditRole.shown && credit.startsWith(QLatin1Char('3'))
+                               && !credit.startsWith(QLatin1String("304"));
+        if (debitRole.made && !creditRole.made && (moved || materials)) {
             madeAssets[debit] += amount;
-            if (creditRole.shown)
+            if (materials)
                 consumed[credit] += amount;
-            return;
-        }
-        if (creditRole.made && !debitRole.made && debitRole.shown) {
-            madeAssets[credit] -= amount;
-            consumed[debit] -= amount;
             return;
         }
         const auto income = [](const QString &code) { return code.startsWith(QLatin1Char('7')); };
@@ -279,7 +289,8 @@ void addStockChanges(Values &values, const StockParts &parts)
 // own line.
 Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportRange &range, bool secondBook)
 {
-    IncomeTurnovers turnovers{rows, {}, {}, {}, {}, {}, {}};
+    const QList<MapRow> balanceRows = mapRows(db, stmtform::BalanceSheet);
+    IncomeTurnovers turnovers{rows, balanceRows, {}, {}, {}, {}, {}, {}};
     const QVariantList dates{iso(range.from), iso(range.to)};
     Values values;
     const QString taxLine = QStringLiteral("14200");

@@ -382,6 +382,15 @@ void TestIncomeStatement::impairmentsByHand()
 //   asset: 10 M × 4,00 bought (302/401 40,00) and issued to the asset under construction (207/302 40,00), labour
 //     of 50,00 booked (604/421) and moved onto it (207/604), a contractor's 300,00 for it (207/401) and the asset
 //     put into use (204/207 390,00): 10210 40,00, 10310 50,00, 15300 90,00, result 0.
+//   deferred: 120,00 of deferred costs (651/401) moved onto the asset under construction (207/651): 651 is no cost,
+//     nothing on the lines, result 0.
+//   on credit: with a row "401 consumed 10220", an asset bought on credit (204/401 1 000,00) and a contractor's
+//     300,00 on 207 (207/401): purchases, nothing on the lines.
+//   clearing: with rows for 241 and 401, the register's asset's 600,00 of depreciation cleared (241/204) and a
+//     supplier's note of 200,00 on it (401/204): nothing on the lines.
+//   goods: 10 A × 70,00 bought (304/401) and put into use as an asset (204/304 700,00): nothing on the lines.
+//   revalued: the asset revalued by 500,00 against the other costs (204/609): 10500 −500,00, profit 500,00.
+//   recovered: materials of 150,00 taken from the asset (302/204): nothing on the lines.
 //   written down: the 2 P of the order of 4 M (16,00) written down by 6,00 (609/303): 10210 16,00, 15200 16,00,
 //     10420 6,00, loss 6,00; the write-down reversed by a storno in the year: 10210 16,00, 15200 16,00, result 0.
 void TestIncomeStatement::costsOfTheirNature_data()
@@ -406,6 +415,16 @@ void TestIncomeStatement::costsOfTheirNature_data()
         << QStringList{};
     QTest::newRow("products written down and the write-down reversed")
         << "written down and reversed" << "" << "10210 16,00; 10200 16,00; 15200 16,00" << QStringList{};
+    QTest::newRow("deferred costs moved onto an asset under construction")
+        << "deferred" << "" << "" << QStringList{};
+    QTest::newRow("assets bought on credit, the supplier's consumption mapped")
+        << "on credit" << "401 10220" << "" << QStringList{};
+    QTest::newRow("depreciation and a supplier's note cleared on an asset")
+        << "clearing" << "241 10411; 401 10220" << "" << QStringList{};
+    QTest::newRow("goods put into use as an asset") << "goods" << "" << "" << QStringList{};
+    QTest::newRow("an asset revalued against a cost account")
+        << "revalued" << "" << "10500 -500,00; 14400 500,00" << QStringList{};
+    QTest::newRow("materials taken from an asset") << "recovered" << "" << "" << QStringList{};
 }
 
 void TestIncomeStatement::costsOfTheirNature()
@@ -427,6 +446,29 @@ void TestIncomeStatement::costsOfTheirNature()
         w.journal(Day.addDays(1), QStringLiteral("207"), QStringLiteral("604"), 5000);
         w.journal(Day.addDays(2), QStringLiteral("207"), QStringLiteral("401"), 30000, true);
         w.journal(Day.addDays(3), QStringLiteral("204"), QStringLiteral("207"), 39000);
+    } else if (company == QLatin1String("deferred")) {
+        w.account(QStringLiteral("207"), QStringLiteral("active"), QStringLiteral("2"));
+        w.account(QStringLiteral("651"), QStringLiteral("active"), QStringLiteral("6"));
+        w.journal(Day, QStringLiteral("651"), QStringLiteral("401"), 12000, true);
+        w.journal(Day.addDays(1), QStringLiteral("207"), QStringLiteral("651"), 12000);
+    } else if (company == QLatin1String("on credit")) {
+        w.account(QStringLiteral("207"), QStringLiteral("active"), QStringLiteral("2"));
+        w.journal(Day, QStringLiteral("204"), QStringLiteral("401"), 100000, true);
+        w.journal(Day, QStringLiteral("207"), QStringLiteral("401"), 30000, true);
+    } else if (company == QLatin1String("goods")) {
+        w.buy(w.a, 10'000, 7000);
+        w.journal(Day.addDays(1), QStringLiteral("204"), QStringLiteral("304"), 70000);
+    } else if (company == QLatin1String("clearing") || company == QLatin1String("revalued")
+               || company == QLatin1String("recovered")) {
+        w.asset();
+        if (company == QLatin1String("clearing")) {
+            w.journal(Day, QStringLiteral("241"), QStringLiteral("204"), 60000);
+            w.journal(Day, QStringLiteral("401"), QStringLiteral("204"), 20000, true);
+        } else if (company == QLatin1String("revalued")) {
+            w.journal(Day, QStringLiteral("204"), QStringLiteral("609"), 50000);
+        } else {
+            w.journal(Day, QStringLiteral("302"), QStringLiteral("204"), 15000);
+        }
     } else {
         w.buy(w.m, 4'000, 400);
         const qint64 order = w.open(w.recipe(w.p, 1000, {{w.m, 2000, 0}}), 2000, Day.addDays(1), QStringLiteral("310"));
