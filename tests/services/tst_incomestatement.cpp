@@ -158,6 +158,18 @@ struct Works : Plant {
 using Lines = test::StatementLines;
 using test::linesOf;
 
+// The lines and details, and the profit or loss, that are not 0.
+Lines shownLines(const FormStatement &pl)
+{
+    Lines shown;
+    for (const FormLine &l : pl.lines) {
+        const bool result = l.code == QLatin1String("14400") || l.code == QLatin1String("19200");
+        if ((l.kind == QLatin1String("line") || l.kind == QLatin1String("detail") || result) && l.current.cents != 0)
+            shown.insert(l.code, l.current.cents);
+    }
+    return shown;
+}
+
 } // namespace
 
 class TestIncomeStatement : public QObject {
@@ -296,13 +308,9 @@ void TestIncomeStatement::companiesByHand()
     const StatementForms forms{w.d(), User, false};
     const FormStatement pl = forms.incomeStatement(Year2025);
     QCOMPARE(pl.unmapped, QStringList());
-    Lines shown; // the lines and details, and the profit or loss, that are not 0
-    for (const FormLine &l : pl.lines) {
+    for (const FormLine &l : pl.lines)
         QCOMPARE(l.previous.cents, qint64(0));
-        const bool result = l.code == QLatin1String("14400") || l.code == QLatin1String("19200");
-        if ((l.kind == QLatin1String("line") || l.kind == QLatin1String("detail") || result) && l.current.cents != 0)
-            shown.insert(l.code, l.current.cents);
-    }
+    const Lines shown = shownLines(pl);
     QCOMPARE(shown, linesOf(lines));
 
     const FormStatement bs = forms.balanceSheet(Year2025);
@@ -361,12 +369,7 @@ void TestIncomeStatement::impairmentsByHand()
     const StatementForms forms{w.d(), User, false};
     const FormStatement pl = forms.incomeStatement(Year2025);
     QCOMPARE(pl.unmapped, QStringList());
-    Lines shown;
-    for (const FormLine &l : pl.lines) {
-        const bool result = l.code == QLatin1String("14400") || l.code == QLatin1String("19200");
-        if ((l.kind == QLatin1String("line") || l.kind == QLatin1String("detail") || result) && l.current.cents != 0)
-            shown.insert(l.code, l.current.cents);
-    }
+    const Lines shown = shownLines(pl);
     QCOMPARE(shown, linesOf(lines));
 }
 
@@ -492,12 +495,7 @@ void TestIncomeStatement::costsOfTheirNature()
     const StatementForms forms{w.d(), User, false};
     const FormStatement pl = forms.incomeStatement(Year2025);
     QCOMPARE(pl.unmapped, unmapped);
-    Lines shown;
-    for (const FormLine &l : pl.lines) {
-        const bool result = l.code == QLatin1String("14400") || l.code == QLatin1String("19200");
-        if ((l.kind == QLatin1String("line") || l.kind == QLatin1String("detail") || result) && l.current.cents != 0)
-            shown.insert(l.code, l.current.cents);
-    }
+    const Lines shown = shownLines(pl);
     QCOMPARE(shown, linesOf(lines));
     QCOMPARE(forms.balanceSheet(Year2025).amount(QStringLiteral("05600")), forms.netResult(pl, false));
 }
