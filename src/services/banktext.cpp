@@ -190,24 +190,24 @@ bool nearYear(QStringView figures, const QDate &day)
 }
 
 // A year of the number before it: four figures directly after the number's slash, a near year ("101/2025" paid in
-// 2027).
+// 2027), unless the number before is four figures of such a year too ("ф-ри 2023/2024": two invoices).
 bool yearOf(QStringView before, QStringView part, const QDate &day)
 {
     // "101/2026г.": the year with its mark glued on.
     if (part.size() == 5 && (part.back() == u'г' || part.back() == u'Г'))
         part.chop(1);
-    return !before.isEmpty() && isDigit(before.back()) && nearYear(part, day);
+    return !before.isEmpty() && isDigit(before.back()) && !nearYear(lastRun(before), day) && nearYear(part, day);
 }
 
-// The words a number after "№" is an invoice's by ("фактурата №12", "INVOICE №12", "ДИ №12"), and the short words
-// that join it to the text before ("по №12"); any other whole word before a "№" is another document's.
-bool invoicesWord(QStringView word)
+// The year of a number written after it and a dash ("1187-2026", "1187-26"): a near year, in full or its last two
+// figures.
+bool yearAfterDash(QStringView figures, const QDate &day)
 {
-    static const QRegularExpression invoices(
-        QStringLiteral("^(?:ф|фа|фак|факт|ф-ра|ф-ри|фактура|фактури|фактурата|фактурите|ди|ки|известие|известия|"
-                       "inv\\p{L}*|f|fa|fakt|faktura|fakturi|no|nr|и|по|за|на|към|от|с|със|срещу)$"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    return invoices.match(word).hasMatch();
+    if (figures.size() != 2 || !allDigits(figures))
+        return nearYear(figures, day);
+    QString year = QStringLiteral("20");
+    year += figures;
+    return nearYear(year, day);
 }
 
 } // namespace
@@ -322,35 +322,51 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
     // or an amount ("ф-ри 101 - 01.2026"), nor one of three figures or more ("12 - 101 - 103").
     static const QRegularExpression range(QStringLiteral(
         "(\\d+)\\s*[-\\x{2013}]\\s*(\\d+)(?![\\p{L}\\p{N}]|[.,]\\d|\\s*[-\\x{2013}]\\s*\\d)"));
-    // The words of other documents a number follows: "и дог.№5", "и сч.5", "по дог. №5" end a list or mark no
-    // invoice; any other word ("и факт.№102", "и INV.102", "Д.И.№105", the "г." of a date) goes on with it.
+    // What follows the second figure of a pair apart by spaces: a "%" or a word, "и" or "от" aside, makes it a share,
+    // a count or an instalment of the number before the dash ("1234 - 50% аванс", "101 - 2 бр.", "1234 - 1 вноска").
+    static const QRegularExpression countAfter(QStringLiteral("\\s*(?:%|(\\p{L}+))"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
+    // Whether a pair apart by spaces, `first` - `second` and `past` where the second ends, names its first figure
+    // alone: one before a share, a count or an instalment, or a year ("101 - 2026"), or the figures of a year before
+    // a figure that makes no range with them ("2026 - 3"). A year and its number are written joined: "2026-1187".
+    const auto firstAlone = [&rest, &movedOn](QStringView first, QStringView second, qsizetype past) {
+        QString pair = first.toString();
+        pair += u'-';
+        pair += second;
+        if (nearYear(second, movedOn) || (rangeOf(pair).isEmpty() && nearYear(first, movedOn)))
+            return true;
+        const QRegularExpressionMatch w = countAfter.match(rest, past, QRegularExpression::NormalMatch,
+                                                           QRegularExpression::AnchorAtOffsetMatchOption);
+        return w.hasMatch()
+               && !(w.hasCaptured(1)
+                    && (w.capturedView(1).compare(u"и", Qt::CaseInsensitive) == 0
+                        || w.capturedView(1).compare(u"от", Qt::CaseInsensitive) == 0));
+    };
+    // The words of other documents a number follows: "и дог.№5", "и сч.5", "по дог. №5", "по договор №5" end a list
+    // or mark no invoice; any other word ("и факт.№102", "и INV.102", "Д.И.№105", the "г." of a date) goes on with it.
     static const QRegularExpression othersWord(
-        QStringLiteral("^(?:дог|договор|договора|сч|сметка|сметки|с-ка|кл|клиент|клиентски|аб|абонат|абонатен|"
-                       "парт|партида|пор|поръчка|заявка|пр|прот|протокол|ордер|оферта|тел|еик|булстат|егн|ин|ддс|iban|изх|вх|рег|"
-                       "ид|кв|зап|нар|акт)$"),
+        QStringLiteral("^(?:дог|договор(?:а|ът|и|ите)?|сч|сметк(?:а|ата|и|ите)|с-ка|кл|клиент(?:а|ът)?|"
+                       "клиентски(?:я|ят)?|аб|абонат(?:а|ът)?|абонатен|абонатния|абонатният|парт|партид(?:а|ата|и)|"
+                       "пор|поръчк(?:а|ата|и|ите)|заявк(?:а|ата|и|ите)|споразумени(?:е|ето|я)|разписк(?:а|ата)|"
+                       "квитанци(?:я|ята)|полиц(?:а|ата)|пр|прот|протокол(?:а|ът|и)?|ордер(?:а|ът)?|офер(?:та|тата)|"
+                       "тел|еик|булстат|егн|ин|ддс|iban|изх|вх|рег|ид|кв|зап|нар|акт|dog|dogovor|contract|order)$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     const auto wordChar = [](QChar c) { return c.isLetter() || c == u'-'; };
-    // Whether the text before a "№" ends in another document's word, read back from the "№" alone, its point and
-    // spaces aside: a short one cut by a point on the list above ("по дог. №5", "рег.№"), or a whole word but an
-    // invoice's ("поръчката №12", "по договор №5"; "фактурата №12", "по №12" mark theirs). A word this long is no
-    // short one nor an invoice's, and is not read further.
-    constexpr qsizetype LongestWord = 12;
+    // Whether the text before a "№" ends in another document's word on the list above, read back from the "№"
+    // alone, its point and spaces aside: "по дог. №5", "рег.№", "поръчката №12", "по договор №5". Any other word
+    // marks an invoice, as a payer writes it ("ф/ра №12", "ДФ №12", "F-RA №12", "номер №12", "фактурата №12",
+    // "по №12"). A word this long is none of the list, and is not read further.
+    constexpr qsizetype LongestWord = 16;
     const auto othersBefore = [&wordChar](QStringView text) {
         qsizetype at = text.size();
         for (qsizetype spaces = 0; at > 0 && text.at(at - 1).isSpace() && spaces < LongestWord; ++spaces)
             --at;
-        const bool cut = at > 0 && text.at(at - 1) == u'.';
-        if (cut)
+        if (at > 0 && text.at(at - 1) == u'.')
             --at;
         const qsizetype end = at;
         while (at > 0 && wordChar(text.at(at - 1)) && end - at <= LongestWord)
             --at;
-        const QStringView word = text.sliced(at, end - at);
-        if (std::none_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetter(); }))
-            return false;
-        if (at > 0 && wordChar(text.at(at - 1)))
-            return true;
-        return cut ? othersWord.match(word).hasMatch() : !invoicesWord(word);
+        return (at == 0 || !wordChar(text.at(at - 1))) && othersWord.match(text.sliced(at, end - at)).hasMatch();
     };
     // A list's next token of another document: after its word ("дог.№5", "сч.5") or a "№" after a whole word
     // ("заявката№12").
@@ -393,26 +409,31 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
             const QString after = r.hasMatch() ? trimmed(rest.sliced(r.capturedEnd(), tokenEnd - r.capturedEnd()))
                                                : QString();
             const bool ofYear = after.startsWith(u'/') && yearOf(r.capturedView(2), after.sliced(1), movedOn);
+            const bool spaced = r.hasMatch() && r.capturedLength() > r.capturedLength(1) + 1 + r.capturedLength(2);
             bool rangeYear = false; // a year after the range's slash, its "г." skipped with it
-            QString ofTheYear; // the number after a year and its dash
+            QString ofYearToo; // the number of a year and a number ("2026-1187"), or of a number and its year
             if (r.hasMatch() && (after.isEmpty() || ofYear || r.capturedEnd() > end)
-                && !within(r.capturedStart(), r.capturedEnd(), true)) {
-                // A range, or two figures that make none: the year of a number ("2026-1187", its number 1187
-                // named too) or a dash pair naming neither end ("103-101", "101-125"). None is read in `rest`.
+                && !within(r.capturedStart(), r.capturedEnd(), true)
+                && !(spaced && firstAlone(r.capturedView(1), r.capturedView(2), r.capturedEnd()))) {
+                // A range, or two figures that make none: the year of a number and the number ("2026-1187",
+                // "1187-2026": its number 1187 named too) or a dash pair naming neither end ("103-101", "101-125").
+                // None is read in `rest`.
                 written = r.captured(1) + QLatin1Char('-') + r.captured(2);
                 end = std::max(end, ofYear ? tokenEnd : r.capturedEnd());
                 rangeYear = ofYear;
                 blanks.append({r.capturedStart(), r.capturedEnd()});
                 if (rangeOf(written).isEmpty() && nearYear(r.capturedView(1), movedOn))
-                    ofTheYear = r.captured(2);
+                    ofYearToo = r.captured(2);
+                else if (rangeOf(written).isEmpty() && !spaced && yearAfterDash(r.capturedView(2), movedOn))
+                    ofYearToo = r.captured(1);
             }
             if (!first)
                 read = std::max(read, end);
             const QString number = trimmed(written);
             if (!number.isEmpty())
                 named.marked << number;
-            if (!ofTheYear.isEmpty())
-                named.marked << ofTheYear;
+            if (!ofYearToo.isEmpty())
+                named.marked << ofYearToo;
             QString statedOf = number; // the number an amount in brackets after it pays
             bool years = false; // the parts after its slashes are years
             // After "ф-ри" the numbers apart by "/" are invoices each ("ф-ри 101/№102"); the whole stays first, as
@@ -489,8 +510,10 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                 const qsizetype past = last.capturedEnd();
                 const bool dated = past + 1 < rest.size() && (rest.at(past) == u'.' || rest.at(past) == u',')
                                    && isDigit(rest.at(past + 1));
+                const bool spaced = to.capturedLength() > 1;
                 if (last.capturedStart() != to.capturedEnd() || past > list.capturedEnd(1) || dated
-                    || within(last.capturedStart(), past, false)) {
+                    || within(last.capturedStart(), past, false)
+                    || (spaced && firstAlone(number.capturedView(), last.capturedView(), past))) {
                     named.listed << number.captured();
                     break;
                 }

@@ -319,10 +319,10 @@ private slots:
         QCOMPARE(settledBy(b, QStringLiteral("1500.00"), payer, details, false), rows);
     }
 
-    // A payment lands only on the invoices its text names, no further than the text supports. Алфа owes 3, 5, 12,
-    // 101 … 104, 125, 1187, 2023, 2025, 2026, 2028 and 2026-0042 of 300,00 each; 900,00 come from Алфа (or from
-    // "ALFA LTD", known by no name nor IBAN) on 10.03.2026 unless said, each invoice named paid up to 300,00 in turn,
-    // the excess on the last; the partner's credit when none is named.
+    // A payment lands only on the invoices its text names, no further than the text supports. Алфа owes 2, 3, 5, 12,
+    // 45, 101 … 104, 123, 125, 456, 1187, 1234, 2023 … 2026, 2028 and 2026-0042 of 300,00 each; 900,00 come from Алфа
+    // (or from "ALFA LTD", known by no name nor IBAN) on 10.03.2026 unless said, each invoice named paid up to 300,00
+    // in turn, the excess on the last; the partner's credit when none is named.
     void namesWhatTheTextSupports_data()
     {
         QTest::addColumn<QString>("details");
@@ -352,6 +352,13 @@ private slots:
                                    << QStringList{"12 300,00", "101 600,00 +"};
         QTest::newRow("по №") << QStringLiteral("ф-ра 101 и по №12") << day << "900.00" << alfa
                               << QStringList{"101 300,00", "12 600,00 +"};
+        // Any other word before a "№", of an invoice a payer writes in its own way, marks it: the other numbers of
+        // the text ("м.03.2026", "Дог. 45", "клиентски № 456", "сч. 45") are then none of its invoices.
+        const QStringList only123{"123 900,00 +"};
+        for (const char *text : {"по ф/ра №123 за м.03.2026", "за м.03.2026 по ф/ра №123", "Дог. 45, ДФ №123",
+                                 "F-RA №123 DOG 45", "ф/ра №123 клиентски № 456", "по ф-ра номер №123 сч. 45",
+                                 "по фра №123, абонатен №45"})
+            QTest::newRow(text) << QString::fromUtf8(text) << day << "900.00" << alfa << only123;
         // Two figures joined by a dash that make no short range name neither end; a short range names each of its
         // numbers; a year and a number name the number of that year, and the item numbered so as written.
         QTest::newRow("descending") << QStringLiteral("ф-ри 103-101") << day << "900.00" << alfa << credit;
@@ -369,6 +376,27 @@ private slots:
             << QStringLiteral("ф-ра 2026-0042") << day << "900.00" << alfa << QStringList{"2026-0042 900,00 +"};
         QTest::newRow("a far year before a number") << QStringLiteral("ф-ра 2040-1187") << day << "900.00" << alfa
                                                     << credit;
+        QTest::newRow("a number and its year") << QStringLiteral("ф-ра 1187-2026") << day << "900.00" << alfa
+                                               << QStringList{"1187 900,00 +"};
+        QTest::newRow("a number and its year of two figures")
+            << QStringLiteral("ф-ра 1187-26") << day << "900.00" << alfa << QStringList{"1187 900,00 +"};
+        // Apart by spaces, a figure after a dash followed by a word or "%", or a year, or one after a year, is no
+        // second number of a pair: a share, a count or an instalment of the invoice before it.
+        QTest::newRow("a share") << QStringLiteral("ф-ра 1234 - 50% аванс") << day << "900.00" << alfa
+                                 << QStringList{"1234 900,00 +"};
+        QTest::newRow("an instalment") << QStringLiteral("ф-ра 1234 - 1 вноска") << day << "900.00" << alfa
+                                       << QStringList{"1234 900,00 +"};
+        QTest::newRow("a count") << QStringLiteral("Плащане ф-ра 101 - 2 бр.") << day << "900.00" << alfa << only101;
+        QTest::newRow("a year after a spaced dash") << QStringLiteral("ф-ра 101 - 2026") << day << "900.00" << alfa
+                                                    << only101;
+        QTest::newRow("a count in a list") << QStringLiteral("ф-ри 101, 102 - 2 бр.") << day << "900.00" << alfa
+                                           << QStringList{"101 300,00", "102 600,00 +"};
+        QTest::newRow("a year's figures, an instalment")
+            << QStringLiteral("ф-ра 2025 - 2 вноска") << day << "900.00" << alfa << QStringList{"2025 900,00 +"};
+        QTest::newRow("a year's figures, a spaced dash")
+            << QStringLiteral("ф-ра 2026 - 3") << day << "900.00" << alfa << QStringList{"2026 900,00 +"};
+        QTest::newRow("a short range, a count") << QStringLiteral("ф-ра 3 - 5 вноски") << day << "900.00" << alfa
+                                                << QStringList{"3 900,00 +"};
         // Four figures after a slash of the movement's year or of the three before it are the number's year.
         const QString later = QStringLiteral("10.03.2027");
         QTest::newRow("two years before") << QStringLiteral("ф-ри 101/2025") << later << "900.00" << alfa << only101;
@@ -379,6 +407,12 @@ private slots:
                                            << QStringList{"101 300,00", "2023 600,00 +"};
         QTest::newRow("a year after") << QStringLiteral("ф-ри 101/2028") << later << "900.00" << alfa
                                       << QStringList{"101 300,00", "2028 600,00 +"};
+        // Four figures of such a year before the slash make both invoices.
+        QTest::newRow("two years' figures") << QStringLiteral("ф-ри 2023/2024") << day << "900.00" << alfa
+                                            << QStringList{"2023 300,00", "2024 600,00 +"};
+        QTest::newRow("two years' figures, unknown payer")
+            << QStringLiteral("ф-ри 2024/2025") << day << "900.00" << QStringLiteral("ALFA LTD")
+            << QStringList{"2024 300,00", "2025 600,00 +"};
         // The list goes on after a range and its year.
         const QStringList four{"101 300,00", "102 300,00", "103 300,00", "104 300,00"};
         QTest::newRow("range with spaces and a year, then a number")
@@ -400,8 +434,8 @@ private slots:
         PostingRuleService::insertDefaults(*b.db);
         const qint64 alfa = b.partner(QStringLiteral("Алфа ЕООД"));
         QVERIFY(b.defaultBank(Actor, QStringLiteral("BG80BNBG96611020345678")) > 0);
-        for (const char *number : {"3", "5", "12", "101", "102", "103", "104", "125", "1187", "2023", "2025", "2026",
-                                   "2028", "2026-0042"})
+        for (const char *number : {"2", "3", "5", "12", "45", "101", "102", "103", "104", "123", "125", "456", "1187",
+                                   "1234", "2023", "2024", "2025", "2026", "2028", "2026-0042"})
             b.openItem(alfa, QStringLiteral("411"), QString::fromUtf8(number), QStringLiteral("2026-02-01"), {}, 30000);
         QCOMPARE(settledBy(b, amount, payer, details, false, date), rows);
     }
