@@ -329,18 +329,28 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
     // Whether a pair apart by spaces, `first` - `second` and `past` where the second ends, names its first figure
     // alone: one before a share, a count or an instalment, or a year ("101 - 2026"), or the figures of a year before
     // a figure that makes no range with them ("2026 - 3"). A year and its number are written joined: "2026-1187".
+    // A short range before a word stays a range ("101 - 103 за март") unless the word counts or prices its second
+    // figure ("3 - 5 вноски", "101 - 103 лв.").
+    static const QRegularExpression countWord(
+        QStringLiteral("^(?:вноск|бр|брой|част|месец|мес|дн|ден|пъти|лв|лева|евро|eur|bgn)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     const auto firstAlone = [&rest, &movedOn](QStringView first, QStringView second, qsizetype past) {
         QString pair = first.toString();
         pair += u'-';
         pair += second;
-        if (nearYear(second, movedOn) || (rangeOf(pair).isEmpty() && nearYear(first, movedOn)))
+        const bool isRange = !rangeOf(pair).isEmpty();
+        if (nearYear(second, movedOn) || (!isRange && nearYear(first, movedOn)))
             return true;
         const QRegularExpressionMatch w = countAfter.match(rest, past, QRegularExpression::NormalMatch,
                                                            QRegularExpression::AnchorAtOffsetMatchOption);
-        return w.hasMatch()
-               && !(w.hasCaptured(1)
-                    && (w.capturedView(1).compare(u"и", Qt::CaseInsensitive) == 0
-                        || w.capturedView(1).compare(u"от", Qt::CaseInsensitive) == 0));
+        if (!w.hasMatch())
+            return false;
+        if (!w.hasCaptured(1))
+            return true;
+        const QStringView word = w.capturedView(1);
+        if (word.compare(u"и", Qt::CaseInsensitive) == 0 || word.compare(u"от", Qt::CaseInsensitive) == 0)
+            return false;
+        return !isRange || countWord.match(word).hasMatch();
     };
     // The words of other documents a number follows: "и дог.№5", "и сч.5", "по дог. №5", "по договор №5" end a list
     // or mark no invoice; any other word ("и факт.№102", "и INV.102", "Д.И.№105", the "г." of a date) goes on with it.

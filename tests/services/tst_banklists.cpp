@@ -294,6 +294,9 @@ private slots:
         QTest::newRow("hyphen") << QStringLiteral("ф-ри 101-103") << each << alfa;
         QTest::newRow("zeros") << QStringLiteral("по фактури 0000000101-0000000103") << each << alfa;
         QTest::newRow("spaces, a date after") << QStringLiteral("ф-ри 101 - 103 от 24.02.2026") << each << alfa;
+        QTest::newRow("spaces, a month after") << QStringLiteral("ф-ри 101 - 103 за март") << each << alfa;
+        QTest::newRow("spaces, more words after") << QStringLiteral("Плащане ф-ри 101 - 103 наем офис") << each
+                                                  << alfa;
         QTest::newRow("unknown, en dash") << QStringLiteral("ф-ри 101\u2013103") << each << stranger;
         QTest::newRow("in a list") << QStringLiteral("ф-ри 101 и 102-103") << each << alfa;
         // Else its ends are named, as written.
@@ -396,6 +399,8 @@ private slots:
         QTest::newRow("a year's figures, a spaced dash")
             << QStringLiteral("ф-ра 2026 - 3") << day << "900.00" << alfa << QStringList{"2026 900,00 +"};
         QTest::newRow("a short range, a count") << QStringLiteral("ф-ра 3 - 5 вноски") << day << "900.00" << alfa
+                                                << QStringList{"3 900,00 +"};
+        QTest::newRow("a short range, a price") << QStringLiteral("ф-ра 3 - 5 лв.") << day << "900.00" << alfa
                                                 << QStringList{"3 900,00 +"};
         // Four figures after a slash of the movement's year or of the three before it are the number's year.
         const QString later = QStringLiteral("10.03.2027");
