@@ -210,6 +210,17 @@ bool yearAfterDash(QStringView figures, const QDate &day)
     return nearYear(year, day);
 }
 
+// Whether a whole word before a "№" is an invoice's, or a short one that joins it to the number.
+bool invoicesWord(QStringView word)
+{
+    static const QRegularExpression invoices(
+        QStringLiteral("^(?:ф|фа|фак|факт|ф-ра|ф-ри|фра|ра|дф|фактура|фактури|фактурата|фактурите|ди|ки|известие|"
+                       "известия|номер|номера|inv\\p{L}*|f|fa|f-ra|fra|fakt|faktura|fakturi|no|nr|и|по|за|на|към|от|с|"
+                       "със|срещу)$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    return invoices.match(word).hasMatch();
+}
+
 } // namespace
 
 Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
@@ -332,14 +343,16 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
     // A short range before a word stays a range ("101 - 103 за март") unless the word counts or prices its second
     // figure ("3 - 5 вноски", "101 - 103 лв.").
     static const QRegularExpression countWord(
-        QStringLiteral("^(?:вноск|бр|брой|част|месец|мес|дн|ден|пъти|лв|лева|евро|eur|bgn)"),
+        QStringLiteral("^(?:вноск[аи]|бр|брой|броя|част|части|месец|месеца|мес|ден|дни|пъти|лв|лева|евро|eur|bgn)$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     const auto firstAlone = [&rest, &movedOn](QStringView first, QStringView second, qsizetype past) {
         QString pair = first.toString();
         pair += u'-';
         pair += second;
         const bool isRange = !rangeOf(pair).isEmpty();
-        if (nearYear(second, movedOn) || (!isRange && nearYear(first, movedOn)))
+        // A year then a number of four figures or with its zeros is that year's invoice ("2026 - 0042").
+        const bool yearsNumber = second.size() >= 4 || second.startsWith(u'0');
+        if (nearYear(second, movedOn) || (!isRange && nearYear(first, movedOn) && !yearsNumber))
             return true;
         const QRegularExpressionMatch w = countAfter.match(rest, past, QRegularExpression::NormalMatch,
                                                            QRegularExpression::AnchorAtOffsetMatchOption);
@@ -362,21 +375,27 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                        "тел|еик|булстат|егн|ин|ддс|iban|изх|вх|рег|ид|кв|зап|нар|акт|dog|dogovor|contract|order)$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     const auto wordChar = [](QChar c) { return c.isLetter() || c == u'-'; };
-    // Whether the text before a "№" ends in another document's word on the list above, read back from the "№"
-    // alone, its point and spaces aside: "по дог. №5", "рег.№", "поръчката №12", "по договор №5". Any other word
-    // marks an invoice, as a payer writes it ("ф/ра №12", "ДФ №12", "F-RA №12", "номер №12", "фактурата №12",
-    // "по №12"). A word this long is none of the list, and is not read further.
+    // Whether the text before a "№" ends in another document's word, read back from the "№" alone, its point and
+    // spaces aside: a short one cut by a point on the list above ("по дог. №5", "рег.№"), or a whole word but an
+    // invoice's ("поръчката №12", "по договор №5", "гараж №2"; "фактурата №12", "ф/ра №12", "ДФ №12", "F-RA №12",
+    // "номер №12", "по №12" mark theirs). A word this long is no short one nor an invoice's, and is not read further.
     constexpr qsizetype LongestWord = 16;
     const auto othersBefore = [&wordChar](QStringView text) {
         qsizetype at = text.size();
         for (qsizetype spaces = 0; at > 0 && text.at(at - 1).isSpace() && spaces < LongestWord; ++spaces)
             --at;
-        if (at > 0 && text.at(at - 1) == u'.')
+        const bool cut = at > 0 && text.at(at - 1) == u'.';
+        if (cut)
             --at;
         const qsizetype end = at;
         while (at > 0 && wordChar(text.at(at - 1)) && end - at <= LongestWord)
             --at;
-        return (at == 0 || !wordChar(text.at(at - 1))) && othersWord.match(text.sliced(at, end - at)).hasMatch();
+        const QStringView word = text.sliced(at, end - at);
+        if (std::none_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetter(); }))
+            return false;
+        if (at > 0 && wordChar(text.at(at - 1)))
+            return true;
+        return cut ? othersWord.match(word).hasMatch() : !invoicesWord(word);
     };
     // A list's next token of another document: after its word ("дог.№5", "сч.5") or a "№" after a whole word
     // ("заявката№12").

@@ -360,7 +360,7 @@ private slots:
         const QStringList only123{"123 900,00 +"};
         for (const char *text : {"по ф/ра №123 за м.03.2026", "за м.03.2026 по ф/ра №123", "Дог. 45, ДФ №123",
                                  "F-RA №123 DOG 45", "ф/ра №123 клиентски № 456", "по ф-ра номер №123 сч. 45",
-                                 "по фра №123, абонатен №45"})
+                                 "по фра №123, абонатен №45", "Наем гараж №2 ф-ра 123", "ф-ра 123 по решение №12"})
             QTest::newRow(text) << QString::fromUtf8(text) << day << "900.00" << alfa << only123;
         // Two figures joined by a dash that make no short range name neither end; a short range names each of its
         // numbers; a year and a number name the number of that year, and the item numbered so as written.
@@ -377,6 +377,11 @@ private slots:
                                              << QStringList{"1187 900,00 +"};
         QTest::newRow("a number with its year before")
             << QStringLiteral("ф-ра 2026-0042") << day << "900.00" << alfa << QStringList{"2026-0042 900,00 +"};
+        QTest::newRow("a number with its year before, spaces")
+            << QStringLiteral("ф-ра 2026 - 0042") << day << "900.00" << alfa << QStringList{"2026-0042 900,00 +"};
+        QTest::newRow("a short range before a word of its months")
+            << QStringLiteral("ф-ри 101 - 103 месечни такси") << day << "900.00" << alfa
+            << QStringList{"101 300,00", "102 300,00", "103 300,00"};
         QTest::newRow("a far year before a number") << QStringLiteral("ф-ра 2040-1187") << day << "900.00" << alfa
                                                     << credit;
         QTest::newRow("a number and its year") << QStringLiteral("ф-ра 1187-2026") << day << "900.00" << alfa
