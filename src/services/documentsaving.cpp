@@ -103,8 +103,16 @@ QString writeDraft(const DocumentService &service, Document &doc, const DraftSta
     if (status.toString() == docstatus::Posted)
         return PostedUnchangeable;
     service.repository.updateDraft(doc, lineSources);
-    if (stamp.extras)
-        service.repository.saveExtras(doc.id, *stamp.extras);
+    if (stamp.extras) {
+        // The form shows neither the invoice a note is to nor its reason: a note's draft keeps them.
+        DocExtras extras = *stamp.extras;
+        const DocExtras stored = service.repository.loadExtras(doc.id);
+        if (extras.relatedDocId < 1)
+            extras.relatedDocId = stored.relatedDocId;
+        if (extras.noteReason.trimmed().isEmpty())
+            extras.noteReason = stored.noteReason;
+        service.repository.saveExtras(doc.id, extras);
+    }
     service.stampCreator(doc.id);
     if (stamp.extras)
         service.repository.setRange(doc.id, stamp.rangeId);

@@ -480,6 +480,18 @@ void TestDocumentReversal::copiedDebitNote()
     QCOMPARE(note.error, QString());
     const OpResult copy = b.service().clone(note.id, QDate(2026, 3, 15));
     QCOMPARE(copy.error, QString());
+    // Saved again as the form saves it, with its requisites but neither the invoice nor the reason.
+    const Document draft = *b.service().repository.load(copy.id);
+    DocumentInput edited = ReversalBooks::single(QStringLiteral("ДИ"), b.bgPlain, QStringLiteral("702"), 10000);
+    edited.id = copy.id;
+    edited.date = draft.date;
+    edited.dueDate = draft.dueDate;
+    edited.extras.composer = b.service().user;
+    edited.lines = {goodsLine(QStringLiteral("Доплащане"), 1'000'000, 100'000'000)};
+    const OpResult resaved = b.service().save(edited, false);
+    QCOMPARE(resaved.error, QString());
+    QCOMPARE(b.field(QStringLiteral("related_doc_id"), copy.id), QString::number(sale.id));
+    QCOMPARE(b.field(QStringLiteral("note_reason"), copy.id), QStringLiteral("доплащане"));
     QCOMPARE(b.service().post(copy.id).error, QString());
 
     QCOMPARE(b.field(QStringLiteral("number"), note.id), QStringLiteral("0002000016"));
