@@ -53,6 +53,14 @@ struct ErasedPeople : AdminBooks {
                       .lastInsertId()
                       .toLongLong();
     }
+
+    // A second partner, Алфа ООД, whose letters go with his.
+    qint64 alfa() const
+    {
+        return db->exec(QStringLiteral("INSERT INTO partners (name, eik) VALUES ('Алфа ООД', '121212123')"))
+            .lastInsertId()
+            .toLongLong();
+    }
     GdprService gdpr() const { return GdprService{d(), access::System}; }
     // A posted document of the given partner with its lines (debit, credit, cents, note, partner of the line).
     qint64 posted(qint64 partnerId, const QString &date, const QString &basis,
@@ -375,9 +383,7 @@ void TestGdprErased::erasureRemovesPreparedFiles()
     QFETCH(bool, changed);
     QFETCH(bool, removed);
     ErasedPeople b;
-    const qint64 other = b.db->exec(QStringLiteral("INSERT INTO partners (name, eik) VALUES ('Алфа ООД', '121212123')"))
-                             .lastInsertId()
-                             .toLongLong();
+    const qint64 other = b.alfa();
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("ФА 0000000001.pdf"));
     const QByteArray bytes("%PDF-1.4 Фактура 0000000001 Иван Петров Иванов ЕГН 7501010010 %%EOF");
@@ -426,9 +432,7 @@ void TestGdprErased::openingRemovesWhatAnErasureTook()
     QFETCH(Opening, opening);
     QFETCH(bool, removed);
     ErasedPeople b;
-    const qint64 other = b.db->exec(QStringLiteral("INSERT INTO partners (name, eik) VALUES ('Алфа ООД', '121212123')"))
-                             .lastInsertId()
-                             .toLongLong();
+    const qint64 other = b.alfa();
     const QString him = QStringLiteral("partner-%1").arg(b.partner);
     const QString them = QStringLiteral("partner-%1").arg(other);
     QTemporaryDir folder;
@@ -693,9 +697,7 @@ void TestGdprErased::unreachableFolderWaits()
 void TestGdprErased::lettersForTwoGoOnce()
 {
     ErasedPeople b;
-    const qint64 other = b.db->exec(QStringLiteral("INSERT INTO partners (name, eik) VALUES ('Алфа ООД', '121212123')"))
-                             .lastInsertId()
-                             .toLongLong();
+    const qint64 other = b.alfa();
     const QString him = QStringLiteral("partner-%1").arg(b.partner);
     const QString them = QStringLiteral("partner-%1").arg(other);
     QTemporaryDir folder;

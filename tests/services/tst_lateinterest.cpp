@@ -40,6 +40,14 @@ struct Interest : LedgerBooks {
     // The lines of what a run made, or its refusal.
     QString entries(const OpResult &r) const { return r.ok() ? entries(r.id) : r.error; }
 
+    // 10 % a year on 365 days from 2026, and ФА 1 000,00 of 01.01.2026 to Алфа due 31.01: its item's key.
+    QString overdueAtTenPercent()
+    {
+        param(QStringLiteral("interest.late_rate"), QStringLiteral("2026-01-01"), QStringLiteral("10"));
+        param(QStringLiteral("interest.day_basis"), QStringLiteral("2026-01-01"), QStringLiteral("365"));
+        return docKey(sale(alfa, QDate(2026, 1, 1), 100000, 0, QDate(2026, 1, 31)));
+    }
+
     // A posted bank payment of part of the item on the date.
     qint64 payOn(const QString &key, const QDate &date, qint64 cents)
     {
@@ -186,9 +194,7 @@ void TestLateInterest::missingParameters()
 void TestLateInterest::chargeOnce()
 {
     Interest b;
-    b.param(QStringLiteral("interest.late_rate"), QStringLiteral("2026-01-01"), QStringLiteral("10"));
-    b.param(QStringLiteral("interest.day_basis"), QStringLiteral("2026-01-01"), QStringLiteral("365"));
-    const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2026, 1, 1), 100000, 0, QDate(2026, 1, 31)));
+    const QString key = b.overdueAtTenPercent();
     const QDate march2(2026, 3, 2);
 
     QCOMPARE(b.service().chargeInterest(0, march2, QStringLiteral("9999"), true).error,
@@ -372,9 +378,7 @@ void TestLateInterest::paymentReversed()
     QFETCH(qint64, cents);
     QFETCH(qint64, charged);
     Interest b;
-    b.param(QStringLiteral("interest.late_rate"), QStringLiteral("2026-01-01"), QStringLiteral("10"));
-    b.param(QStringLiteral("interest.day_basis"), QStringLiteral("2026-01-01"), QStringLiteral("365"));
-    const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2026, 1, 1), 100000, 0, QDate(2026, 1, 31)));
+    const QString key = b.overdueAtTenPercent();
     const auto chargedBy = [&](qint64 id) {
         return b.db->scalar(QStringLiteral("SELECT SUM(amount_cents) FROM entries WHERE document_id = ? "
                                            "AND debit_code = '411' AND credit_code = '702'"),
@@ -493,9 +497,7 @@ void TestLateInterest::chargedTooMuch()
 void TestLateInterest::paymentKeyedAgain()
 {
     Interest b;
-    b.param(QStringLiteral("interest.late_rate"), QStringLiteral("2026-01-01"), QStringLiteral("10"));
-    b.param(QStringLiteral("interest.day_basis"), QStringLiteral("2026-01-01"), QStringLiteral("365"));
-    const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2026, 1, 1), 100000, 0, QDate(2026, 1, 31)));
+    const QString key = b.overdueAtTenPercent();
     const qint64 paid = b.payOn(key, QDate(2026, 2, 15), 60000);
     QCOMPARE(b.service().chargeInterest(0, QDate(2026, 2, 28), QStringLiteral("702"), true).error, QString());
     DocumentService documents(b.d(), Actor, PostingAccounts{});
@@ -649,9 +651,7 @@ void TestLateInterest::chargeStornoed()
     QFETCH(qint64, cents);
     QFETCH(qint64, charged);
     Interest b;
-    b.param(QStringLiteral("interest.late_rate"), QStringLiteral("2026-01-01"), QStringLiteral("10"));
-    b.param(QStringLiteral("interest.day_basis"), QStringLiteral("2026-01-01"), QStringLiteral("365"));
-    const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2026, 1, 1), 100000, 0, QDate(2026, 1, 31)));
+    const QString key = b.overdueAtTenPercent();
     DocumentService documents(b.d(), Actor, PostingAccounts{});
     const auto run = [&](const QDate &asOf) {
         return b.service().chargeInterest(0, asOf, QStringLiteral("702"), true);
