@@ -190,17 +190,18 @@ struct IncomeTurnovers {
     // Adds a line to the turnovers of its accounts. Products and work in progress stand by the change of their
     // balances: a line between them and a cost or income account is inside that change (a cost moved into them, a
     // product's cost when sold), what an asset made of them takes from them is made by the company's own means, and
-    // what they take from any other account is consumed for them. The change counts what that account gave only
-    // where a row shows it as a cost of its nature: what no row shows, as a supplier's service or depreciation put
-    // straight into them, is no cost in the books either. An asset the company makes takes alike, by its own means,
-    // the materials (not goods) it consumes where a row shows their consumption and, while under construction (its
-    // balance sheet's line says so), what a cost account moves into it; its other lines (a purchase, a depreciation
-    // or a supplier's note cleared, its use, a revaluation, its disposal, a return) are none of the statement's. A
-    // write-down of products or work in progress (`impaired`) stays on its cost account, out of the change. An
-    // income account's (class 7) debit against another asset or stock account (classes 2 and 3) is the book value
-    // of what it sold and the rest of its lines its revenue, each side read net: its credit against those accounts
-    // takes back from that cost (a supplier's note on goods sold, a landed cost coming back with the goods), its
-    // debit against any other takes back from the revenue (a sale reversed by the opposite entry).
+    // what they take from any other account is consumed for them. The change counts what that account gave only where a
+    // row shows it as a cost of its nature: what no row shows, as a supplier's service or depreciation put straight
+    // into them, is no cost in the books either. An asset the company makes takes alike, by its own means, the
+    // materials (not goods) it consumes where a row shows their consumption, less those it returns unused while under
+    // construction (its balance sheet's line says so), and what a cost account moves into it while under construction;
+    // its other lines (a purchase, a depreciation or a supplier's note cleared, its use, a revaluation, its disposal,
+    // materials taken from it in use) are none of the statement's. A write-down of products or work in progress
+    // (`impaired`) stays on its cost account, out of the change. An income account's (class 7) debit against another
+    // asset or stock account (classes 2 and 3) is the book value of what it sold and the rest of its lines its revenue,
+    // each side read net: its credit against those accounts takes back from that cost (a supplier's note on goods sold,
+    // a landed cost coming back with the goods), its debit against any other takes back from the revenue (a sale
+    // reversed by the opposite entry).
     void add(const QString &debit, const QString &credit, Money amount, bool sale, bool assetSold,
              bool impaired = false)
     {
@@ -233,15 +234,22 @@ struct IncomeTurnovers {
         }
         const Role debitRole = roleOf(debit);
         const Role creditRole = roleOf(credit);
-        // A cost moved onto an asset under construction, or materials (not goods) issued to an asset the company
-        // makes, whose consumption a row shows.
+        // A cost moved onto an asset under construction, materials (not goods) issued to an asset the company makes,
+        // whose consumption a row shows, and those returned unused from an asset under construction.
         const bool moved = debitRole.building && accclass::result(credit) && credit.startsWith(QLatin1Char('6'));
-        const bool materials = creditRole.shown && credit.startsWith(QLatin1Char('3'))
-                               && !credit.startsWith(QLatin1String("304"));
-        if (debitRole.made && !creditRole.made && (moved || materials)) {
+        const auto materials = [](const QString &code, const Role &role) {
+            return role.shown && code.startsWith(QLatin1Char('3')) && !code.startsWith(QLatin1String("304"));
+        };
+        const bool issued = materials(credit, creditRole);
+        if (debitRole.made && !creditRole.made && (moved || issued)) {
             madeAssets[debit] += amount;
-            if (materials)
+            if (issued)
                 consumed[credit] += amount;
+            return;
+        }
+        if (creditRole.made && creditRole.building && !debitRole.made && materials(debit, debitRole)) {
+            madeAssets[credit] -= amount;
+            consumed[debit] -= amount;
             return;
         }
         const auto income = [](const QString &code) { return code.startsWith(QLatin1Char('7')); };

@@ -385,6 +385,8 @@ void TestIncomeStatement::impairmentsByHand()
 //   asset: 10 M × 4,00 bought (302/401 40,00) and issued to the asset under construction (207/302 40,00), labour
 //     of 50,00 booked (604/421) and moved onto it (207/604), a contractor's 300,00 for it (207/401) and the asset
 //     put into use (204/207 390,00): 10210 40,00, 10310 50,00, 15300 90,00, result 0.
+//   returned: the 10 M (40,00) issued to the asset under construction (207/302) and 10,00 of them returned unused
+//     (302/207): 10210 and 15300 30,00, result 0.
 //   deferred: 120,00 of deferred costs (651/401) moved onto the asset under construction (207/651): 651 is no cost,
 //     nothing on the lines, result 0.
 //   on credit: with a row "401 consumed 10220", an asset bought on credit (204/401 1 000,00) and a contractor's
@@ -413,6 +415,8 @@ void TestIncomeStatement::costsOfTheirNature_data()
         << "10210 16,00; 10200 16,00; 10411 4,00; 10410 4,00; 10400 4,00; 15200 20,00" << QStringList{};
     QTest::newRow("materials and labour put into an asset under construction")
         << "asset" << "" << "10210 40,00; 10200 40,00; 10310 50,00; 10300 50,00; 15300 90,00" << QStringList{};
+    QTest::newRow("materials returned unused from an asset under construction")
+        << "returned" << "" << "10210 30,00; 10200 30,00; 15300 30,00" << QStringList{};
     QTest::newRow("products written down")
         << "written down" << "" << "10210 16,00; 10200 16,00; 10420 6,00; 10400 6,00; 15200 16,00; 19200 6,00"
         << QStringList{};
@@ -449,6 +453,11 @@ void TestIncomeStatement::costsOfTheirNature()
         w.journal(Day.addDays(1), QStringLiteral("207"), QStringLiteral("604"), 5000);
         w.journal(Day.addDays(2), QStringLiteral("207"), QStringLiteral("401"), 30000, true);
         w.journal(Day.addDays(3), QStringLiteral("204"), QStringLiteral("207"), 39000);
+    } else if (company == QLatin1String("returned")) {
+        w.account(QStringLiteral("207"), QStringLiteral("active"), QStringLiteral("2"));
+        w.buy(w.m, 10'000, 400);
+        check(StockService{w.d(), User}.issue(Day.addDays(1), w.m, 10'000, {}, QStringLiteral("207")));
+        w.journal(Day.addDays(2), QStringLiteral("302"), QStringLiteral("207"), 1000);
     } else if (company == QLatin1String("deferred")) {
         w.account(QStringLiteral("207"), QStringLiteral("active"), QStringLiteral("2"));
         w.account(QStringLiteral("651"), QStringLiteral("active"), QStringLiteral("6"));
