@@ -194,14 +194,14 @@ struct IncomeTurnovers {
     // row shows it as a cost of its nature: what no row shows, as a supplier's service or depreciation put straight
     // into them, is no cost in the books either. An asset the company makes takes alike, by its own means, the
     // materials (not goods) it consumes where a row shows their consumption, less those it returns unused while under
-    // construction (its balance sheet's line says so), and what a cost account moves into it while under construction;
-    // its other lines (a purchase, a depreciation or a supplier's note cleared, its use, a revaluation, its disposal,
-    // materials taken from it in use) are none of the statement's. A write-down of products or work in progress
-    // (`impaired`) stays on its cost account, out of the change. An income account's (class 7) debit against another
-    // asset or stock account (classes 2 and 3) is the book value of what it sold and the rest of its lines its revenue,
-    // each side read net: its credit against those accounts takes back from that cost (a supplier's note on goods sold,
-    // a landed cost coming back with the goods), its debit against any other takes back from the revenue (a sale
-    // reversed by the opposite entry).
+    // construction (its balance sheet's line says so), and what a cost account moves into it, once in use only of the
+    // costs by their elements but the other costs; its other lines (a purchase, a depreciation or a supplier's note
+    // cleared, its use, a revaluation, its disposal, materials taken from it in use) are none of the statement's. A
+    // write-down of products or work in progress (`impaired`) stays on its cost account, out of the change. An income
+    // account's (class 7) debit against another asset or stock account (classes 2 and 3) is the book value of what it
+    // sold and the rest of its lines its revenue, each side read net: its credit against those accounts takes back from
+    // that cost (a supplier's note on goods sold, a landed cost coming back with the goods), its debit against any
+    // other takes back from the revenue (a sale reversed by the opposite entry).
     void add(const QString &debit, const QString &credit, Money amount, bool sale, bool assetSold,
              bool impaired = false)
     {
@@ -234,9 +234,13 @@ struct IncomeTurnovers {
         }
         const Role debitRole = roleOf(debit);
         const Role creditRole = roleOf(credit);
-        // A cost moved onto an asset under construction, materials (not goods) issued to an asset the company makes,
-        // whose consumption a row shows, and those returned unused from an asset under construction.
-        const bool moved = debitRole.building && accclass::result(credit) && credit.startsWith(QLatin1Char('6'));
+        // A cost moved onto an asset under construction or, of the costs by their elements (group 60), onto one in
+        // use; the other costs (609) an asset in use takes back are a revaluation making good a write-down. Materials
+        // (not goods) issued to an asset the company makes, whose consumption a row shows, and those returned unused
+        // from an asset under construction.
+        const bool moved = accclass::result(credit) && credit.startsWith(QLatin1Char('6'))
+                           && (debitRole.building
+                               || (credit.startsWith(QLatin1String("60")) && !credit.startsWith(QLatin1String("609"))));
         const auto materials = [](const QString &code, const Role &role) {
             return role.shown && code.startsWith(QLatin1Char('3')) && !code.startsWith(QLatin1String("304"));
         };

@@ -387,6 +387,8 @@ void TestIncomeStatement::impairmentsByHand()
 //     put into use (204/207 390,00): 10210 40,00, 10310 50,00, 15300 90,00, result 0.
 //   returned: the 10 M (40,00) issued to the asset under construction (207/302) and 10,00 of them returned unused
 //     (302/207): 10210 and 15300 30,00, result 0.
+//   improved: the register's asset improved by labour of 50,00 booked (604/421) and moved onto it (204/604): 10310
+//     and 15300 50,00, result 0.
 //   deferred: 120,00 of deferred costs (651/401) moved onto the asset under construction (207/651): 651 is no cost,
 //     nothing on the lines, result 0.
 //   on credit: with a row "401 consumed 10220", an asset bought on credit (204/401 1 000,00) and a contractor's
@@ -417,6 +419,8 @@ void TestIncomeStatement::costsOfTheirNature_data()
         << "asset" << "" << "10210 40,00; 10200 40,00; 10310 50,00; 10300 50,00; 15300 90,00" << QStringList{};
     QTest::newRow("materials returned unused from an asset under construction")
         << "returned" << "" << "10210 30,00; 10200 30,00; 15300 30,00" << QStringList{};
+    QTest::newRow("labour moved onto an asset in use")
+        << "improved" << "" << "10310 50,00; 10300 50,00; 15300 50,00" << QStringList{};
     QTest::newRow("products written down")
         << "written down" << "" << "10210 16,00; 10200 16,00; 10420 6,00; 10400 6,00; 15200 16,00; 19200 6,00"
         << QStringList{};
@@ -471,9 +475,12 @@ void TestIncomeStatement::costsOfTheirNature()
         w.buy(w.a, 10'000, 7000);
         w.journal(Day.addDays(1), QStringLiteral("204"), QStringLiteral("304"), 70000);
     } else if (company == QLatin1String("clearing") || company == QLatin1String("revalued")
-               || company == QLatin1String("recovered")) {
+               || company == QLatin1String("recovered") || company == QLatin1String("improved")) {
         w.asset();
-        if (company == QLatin1String("clearing")) {
+        if (company == QLatin1String("improved")) {
+            w.journal(Day, QStringLiteral("604"), QStringLiteral("421"), 5000);
+            w.journal(Day, QStringLiteral("204"), QStringLiteral("604"), 5000);
+        } else if (company == QLatin1String("clearing")) {
             w.journal(Day, QStringLiteral("241"), QStringLiteral("204"), 60000);
             w.journal(Day, QStringLiteral("401"), QStringLiteral("204"), 20000, true);
         } else if (company == QLatin1String("revalued")) {
