@@ -12,6 +12,7 @@
 #include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/ledgersets.h"
+#include "core/postingorder.h"
 #include "core/reversals.h"
 #include "core/statementcache.h"
 #include "core/stocksets.h"
@@ -142,6 +143,11 @@ void noteEarlierResult(Values &values, const QList<MapRow> &found, const QString
                   .arg(account, (-earlier).toString()));
 }
 
+// What a line books of the book value of an asset sold: the disposal's (or its storno's) lines against the asset's
+// account, or a line of a supplier's note to the asset's purchase on the disposal's result account, which corrects
+// that book value.
+enum class SoldPart { None = 0, Disposal = 1, Note = 2 };
+
 // The turnovers of the range by account and what the income statement's own rows read beside them.
 struct IncomeTurnovers {
     const QList<MapRow> &rows;
@@ -152,7 +158,8 @@ struct IncomeTurnovers {
     QHash<QString, Money> consumed;
     // An income account's revenue by the sales documents (invoices, their notes and stornos).
     QHash<QString, Money> invoiced;
-    // A cost account's debit against an asset account in the disposal of an asset sold.
+    // A cost account's debit against an asset account in the disposal of an asset sold, with what the supplier's
+    // notes to its purchase put on it since.
     QHash<QString, Money> soldAssets;
     // What each asset account the company makes took from the products and work in progress, from a cost account
     // or from the materials, less what it gave back to the products and work in progress.
@@ -201,8 +208,10 @@ struct IncomeTurnovers {
     // account's (class 7) debit against another asset or stock account (classes 2 and 3) is the book value of what it
     // sold and the rest of its lines its revenue, each side read net: its credit against those accounts takes back from
     // that cost (a supplier's note on goods sold, a landed cost coming back with the goods), its debit against any
-    // other takes back from the revenue (a sale reversed by the opposite entry).
-    void add(const QString &debit, const QString &credit, Money amount, bool sale, bool assetSold,
+    // other takes back from the revenue (a sale reversed by the opposite entry). The book value of an asset sold is
+    // what its disposal put on a cost account against the asset, changed by the supplier's notes to its purchase that
+    // went to that cost account after it.
+    void add(const QString &debit, const QString &credit, Money amount, bool sale, SoldPart sold,
              bool impaired = false)
     {
         const bool debitStock = isStock(debit);
@@ -271,9 +280,12 @@ struct IncomeTurnovers {
             invoiced[credit] += amount;
         if (sale && income(debit) && !held(credit))
             invoiced[debit] -= amount;
-        if (assetSold && debit.startsWith(QLatin1Char('6')) && asset(credit))
+        const auto cost = [](const QString &code) { return code.startsWith(QLatin1Char('6')); };
+        const bool disposal = sold == SoldPart::Disposal;
+        const bool note = sold == SoldPart::Note;
+        if ((disposal && cost(debit) && asset(credit)) || (note && cost(debit)))
             soldAssets[debit] += amount;
-        if (assetSold && credit.startsWith(QLatin1Char('6')) && asset(debit))
+        else if ((disposal && cost(credit) && asset(debit)) || (note && cost(credit)))
             soldAssets[credit] -= amount;
     }
 };
@@ -332,15 +344,25 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
                 + reversal::takenBackEntry(QStringLiteral("l"))
                 + QStringLiteral(" AND s.note IN (?3, ?4) AND s.basis LIKE ?5), 0) ELSE 0 END, SUM(amount_cents), ")
                 + kindsIn(QStringLiteral("kind"), sales)
-                + QStringLiteral(", document_id IN (SELECT d.id FROM documents d JOIN asset_events e "
+                + QStringLiteral(", CASE WHEN document_id IN (SELECT d.id FROM documents d JOIN asset_events e "
                                  "ON e.document_id = COALESCE(d.storno_of, d.id) WHERE e.kind = ? "
-                                 "AND e.disposal_kind = ?), ")
+                                 "AND e.disposal_kind = ?) THEN 1 WHEN EXISTS (SELECT 1 FROM documents d JOIN "
+                                 "documents n ON n.id = COALESCE(d.storno_of, d.id) JOIN asset_purchases p ON "
+                                 "p.document_id = n.related_doc_id JOIN asset_events v ON v.asset_id = p.asset_id "
+                                 "AND v.kind = ? AND v.disposal_kind = ? JOIN fixed_assets a ON a.id = v.asset_id "
+                                 "JOIN entries e ON e.document_id = v.document_id AND e.credit_code = "
+                                 "a.account_code AND e.debit_code <> a.depreciation_code WHERE d.id = l.document_id "
+                                 "AND n.type_code IN (?, ?) AND e.debit_code IN (l.debit_code, l.credit_code) AND ")
+                + postingorder::postedAfter(QStringLiteral("n"), QStringLiteral("v.document_id"))
+                + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM asset_events x WHERE x.document_id = n.id)) THEN 2 "
+                                 "ELSE 0 END, ")
                 + impairmentKind()
                 + QStringLiteral(", %1, %2, SUM(%3)").arg(counted.debit, counted.credit, counted.amount)
                 + QStringLiteral(" FROM ledger_lines l WHERE doc_date BETWEEN ?1 AND ?2 "
                                  "GROUP BY 1, 2, 3, 4, 6, 7, 8, 9, 10"),
             dates + taxMarks() + QVariantList{doctype::Storno} + sales
-                + QVariantList{assetevent::Disposal, assetdisposal::Sale, assetevent::Impairment,
+                + QVariantList{assetevent::Disposal, assetdisposal::Sale, assetevent::Disposal, assetdisposal::Sale,
+                               doctype::ReceivedCreditNote, doctype::ReceivedDebitNote, assetevent::Impairment,
                                impairkind::Impairment, stockadjust::Impairment},
             [&](const SqlRow &q) {
                 const QString countedDebit = q.text(8);
@@ -348,8 +370,8 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
                 const Money countedAmount{q.integer(10)};
                 if (q.integer(2) != 0) {
                     const qint64 impairment = q.integer(7);
-                    turnovers.add(countedDebit, countedCredit, countedAmount, q.integer(5) != 0, q.integer(6) != 0,
-                                  impairment != 0);
+                    turnovers.add(countedDebit, countedCredit, countedAmount, q.integer(5) != 0,
+                                  static_cast<SoldPart>(q.integer(6)), impairment != 0);
                     if (impairment != 0) {
                         const bool onDebit = accclass::result(countedDebit);
                         const QString &account = onDebit ? countedDebit : countedCredit;
@@ -369,7 +391,7 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
                     + bookadjust::kindIs(bookadjust::Adjust)
                     + QStringLiteral(" AND doc_date BETWEEN ? AND ? GROUP BY debit_code, credit_code"),
                 dates,
-                [&](const SqlRow &q) { turnovers.add(q.text(0), q.text(1), Money{q.integer(2)}, false, false); });
+                [&](const SqlRow &q) { turnovers.add(q.text(0), q.text(1), Money{q.integer(2)}, false, SoldPart::None); });
     }
     // The tax lines in the order of their entries.
     std::sort(taxLines.begin(), taxLines.end(),

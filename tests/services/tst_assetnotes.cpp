@@ -7,6 +7,8 @@
 #include "services/assetlife.h"
 #include "services/assets.h"
 #include "services/closing.h"
+#include "services/settingvalues.h"
+#include "services/statementforms.h"
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -101,6 +103,8 @@ private slots:
     void disposals_data();
     void disposals();
     void noteOnASoldAsset();
+    void soldAssetOnTheIncomeStatement_data();
+    void soldAssetOnTheIncomeStatement();
     void noteDatedBeforeTheDisposal_data();
     void noteDatedBeforeTheDisposal();
     void noteBeforeAnAccruedMonth();
@@ -306,6 +310,47 @@ void TestAssetNotes::noteOnASoldAsset()
              QStringLiteral("Актив ДА-1 по сметка 204 е отписан на 20.04.2026 и е активът по ФП Д-1: изберете го, за "
                             "да отиде известието в резултата от отписването му, а не да остане по сметката без актив."));
     QCOMPARE(ledger.balance(QStringLiteral("204"), end).cents, qint64(50000));
+}
+
+void TestAssetNotes::soldAssetOnTheIncomeStatement_data()
+{
+    QTest::addColumn<bool>("credit");
+    QTest::addColumn<qint64>("base");
+    QTest::addColumn<QString>("storno"); // "", "red" or "reverse": the note taken back on 30.05
+    QTest::addColumn<qint64>("bookValue");
+    QTest::newRow("a credit note") << true << qint64(24000) << "" << qint64(96000);
+    QTest::newRow("a debit note") << false << qint64(12000) << "" << qint64(132000);
+    QTest::newRow("a credit note, red storno") << true << qint64(24000) << "red" << qint64(120000);
+    QTest::newRow("a credit note, reverse entry") << true << qint64(24000) << "reverse" << qint64(120000);
+}
+
+// The machine sold on 20.04 at its book value of 1 200,00 (609/204, nothing depreciated yet); the supplier's note of
+// 10.05 to its purchase goes to 609 (a credit note of 240,00: 609 -240,00; a debit note of 120,00: +120,00). The
+// book value of what was sold (10510) is the note's corrected one, all of 609 (10500): 960,00, or 1 320,00, and the
+// year's loss the same; the note's storno brings back 1 200,00.
+void TestAssetNotes::soldAssetOnTheIncomeStatement()
+{
+    QFETCH(bool, credit);
+    QFETCH(qint64, base);
+    QFETCH(QString, storno);
+    QFETCH(qint64, bookValue);
+    AssetNotes b;
+    QVERIFY(AssetLife(b.d(), Keeper).dispose(b.machine, QDate(2026, 4, 20), QStringLiteral("sale"), QStringLiteral("609"),
+                                             true)
+                .ok());
+    const OpResult note = b.note(credit, base, QDate(2026, 5, 10), b.machine);
+    QVERIFY2(note.ok(), qPrintable(note.error));
+    if (!storno.isEmpty()) {
+        setSetting(b.d(), QStringLiteral("storno_reverse"),
+                   storno == QLatin1String("reverse") ? QStringLiteral("1") : QStringLiteral("0"));
+        const OpResult back = b.service().storno(note.id, QDate(2026, 5, 30));
+        QVERIFY2(back.ok(), qPrintable(back.error));
+    }
+    const FormStatement pl =
+        StatementForms{b.d(), Keeper, false}.incomeStatement({QDate(2026, 1, 1), QDate(2026, 12, 31)});
+    QCOMPARE(pl.amount(QStringLiteral("10500")).cents, bookValue);
+    QCOMPARE(pl.amount(QStringLiteral("10510")).cents, bookValue);
+    QCOMPARE(pl.amount(QStringLiteral("19200")).cents, bookValue);
 }
 
 void TestAssetNotes::noteDatedBeforeTheDisposal_data()
