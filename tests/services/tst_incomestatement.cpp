@@ -386,7 +386,8 @@ void TestIncomeStatement::impairmentsByHand()
 //     of 50,00 booked (604/421) and moved onto it (207/604), a contractor's 300,00 for it (207/401) and the asset
 //     put into use (204/207 390,00): 10210 40,00, 10310 50,00, 15300 90,00, result 0.
 //   returned: the 10 M (40,00) issued to the asset under construction (207/302) and 10,00 of them returned unused
-//     (302/207): 10210 and 15300 30,00, result 0.
+//     (302/207): 10210 and 15300 30,00, result 0. A supplier's credit note of 10,00 to their purchase instead
+//     (302/401 -10,00, then 302/207 10,00 for the materials gone to the asset): the same, 207 holding 30,00.
 //   improved: the register's asset improved by labour of 50,00 booked (604/421) and moved onto it (204/604): 10310
 //     and 15300 50,00, result 0.
 //   deferred: 120,00 of deferred costs (651/401) moved onto the asset under construction (207/651): 651 is no cost,
@@ -419,6 +420,8 @@ void TestIncomeStatement::costsOfTheirNature_data()
         << "asset" << "" << "10210 40,00; 10200 40,00; 10310 50,00; 10300 50,00; 15300 90,00" << QStringList{};
     QTest::newRow("materials returned unused from an asset under construction")
         << "returned" << "" << "10210 30,00; 10200 30,00; 15300 30,00" << QStringList{};
+    QTest::newRow("a supplier's credit note on materials issued to an asset under construction")
+        << "noted" << "" << "10210 30,00; 10200 30,00; 15300 30,00" << QStringList{};
     QTest::newRow("labour moved onto an asset in use")
         << "improved" << "" << "10310 50,00; 10300 50,00; 15300 50,00" << QStringList{};
     QTest::newRow("products written down")
@@ -457,11 +460,24 @@ void TestIncomeStatement::costsOfTheirNature()
         w.journal(Day.addDays(1), QStringLiteral("207"), QStringLiteral("604"), 5000);
         w.journal(Day.addDays(2), QStringLiteral("207"), QStringLiteral("401"), 30000, true);
         w.journal(Day.addDays(3), QStringLiteral("204"), QStringLiteral("207"), 39000);
-    } else if (company == QLatin1String("returned")) {
+    } else if (company == QLatin1String("returned") || company == QLatin1String("noted")) {
         w.account(QStringLiteral("207"), QStringLiteral("active"), QStringLiteral("2"));
-        w.buy(w.m, 10'000, 400);
+        const qint64 delivery = w.buy(w.m, 10'000, 400);
         check(StockService{w.d(), User}.issue(Day.addDays(1), w.m, 10'000, {}, QStringLiteral("207")));
-        w.journal(Day.addDays(2), QStringLiteral("302"), QStringLiteral("207"), 1000);
+        if (company == QLatin1String("returned")) {
+            w.journal(Day.addDays(2), QStringLiteral("302"), QStringLiteral("207"), 1000);
+        } else {
+            ReceivedNote n;
+            n.number = QStringLiteral("КИ-1");
+            n.issued = n.received = Day.addDays(2);
+            n.base = Money{1000};
+            n.reason = QStringLiteral("отстъпка");
+            check(DocumentService(w.d(), User, PostingAccounts{}).receivedNote(delivery, n));
+            QCOMPARE(w.db->scalar(QStringLiteral("SELECT SUM(amount_cents) FROM ledger_lines WHERE debit_code = "
+                                                 "'302' AND credit_code = '207'"))
+                         .toLongLong(),
+                     qint64(1000));
+        }
     } else if (company == QLatin1String("deferred")) {
         w.account(QStringLiteral("207"), QStringLiteral("active"), QStringLiteral("2"));
         w.account(QStringLiteral("651"), QStringLiteral("active"), QStringLiteral("6"));
@@ -513,7 +529,10 @@ void TestIncomeStatement::costsOfTheirNature()
     QCOMPARE(pl.unmapped, unmapped);
     const Lines shown = shownLines(pl);
     QCOMPARE(shown, linesOf(lines));
-    QCOMPARE(forms.balanceSheet(Year2025).amount(QStringLiteral("05600")), forms.netResult(pl, false));
+    const FormStatement bs = forms.balanceSheet(Year2025);
+    QCOMPARE(bs.amount(QStringLiteral("05600")), forms.netResult(pl, false));
+    if (company == QLatin1String("returned") || company == QLatin1String("noted"))
+        QCOMPARE(bs.amount(QStringLiteral("02240")).cents, qint64(3000));
 }
 
 void TestIncomeStatement::impairmentReversedNextYear_data()
