@@ -48,13 +48,23 @@ struct Interest : LedgerBooks {
         return docKey(sale(alfa, QDate(2026, 1, 1), 100000, 0, QDate(2026, 1, 31)));
     }
 
-    // A posted bank payment of part of the item on the date.
-    qint64 payOn(const QString &key, const QDate &date, qint64 cents)
+    // A posted bank payment of part of the item on the date, in euro and in the item's currency.
+    qint64 payOn(const QString &key, const QDate &date, qint64 cents, qint64 fxCents = 0)
     {
         SettlementInput in;
         in.key = key;
         in.amount = Money{cents};
+        in.fxAmount = Money{fxCents};
         return payment(date, {line(QStringLiteral("503"), QStringLiteral("411"), cents, alfa)}, {in});
+    }
+
+    // A posted revaluation of an item in a currency on the date, by the euro it adds.
+    void revalue(const QString &key, const QDate &date, qint64 cents)
+    {
+        const qint64 id = document(date, {line(QStringLiteral("411"), QStringLiteral("702"), cents, alfa)});
+        db->exec(QStringLiteral("INSERT INTO fx_revaluations (document_id, item_key, as_of, rate_micros, amount_cents) "
+                                "VALUES (?, ?, ?, 1000000, ?)"),
+                 {id, key, isoDate(date), cents});
     }
 };
 
@@ -874,11 +884,7 @@ void TestLateInterest::chargedAgainAfterNoteStornoed()
                  .arg(b.repo().reference(again.id), b.repo().reference(sale), b.repo().reference(back.id)));
 
     // Charged again once: a revaluation of +50,00 on 31.05 counts on May's 31 days alone.
-    const qint64 revalued =
-        b.document(QDate(2026, 5, 31), {LedgerBooks::line(QStringLiteral("411"), QStringLiteral("702"), 5000, b.alfa)});
-    b.db->exec(QStringLiteral("INSERT INTO fx_revaluations (document_id, item_key, as_of, rate_micros, amount_cents) "
-                              "VALUES (?, ?, '2026-05-31', 1000000, 5000)"),
-               {revalued, LedgerBooks::docKey(sale)});
+    b.revalue(LedgerBooks::docKey(sale), QDate(2026, 5, 31), 5000);
     const QList<InterestLine> may = b.service().interest(QDate(2026, 5, 31), 0, &problem);
     QCOMPARE(may.size(), 1);
     QCOMPARE(may[0].from, QDate(2026, 5, 1));
@@ -912,24 +918,11 @@ void TestLateInterest::currencyItem()
     b.inCurrency(sale, QStringLiteral("USD"), 110000, 0);
     b.post(sale);
     const QString key = LedgerBooks::docKey(sale);
-    const auto payUsd = [&](const QDate &date, qint64 cents, qint64 fxCents) {
-        SettlementInput in;
-        in.key = key;
-        in.amount = Money{cents};
-        in.fxAmount = Money{fxCents};
-        return b.payment(date, {LedgerBooks::line(QStringLiteral("503"), QStringLiteral("411"), cents, b.alfa)}, {in});
-    };
-    const auto revalue = [&](const QDate &date, qint64 cents) {
-        const qint64 id = b.document(date, {LedgerBooks::line(QStringLiteral("411"), QStringLiteral("702"), cents, b.alfa)});
-        b.db->exec(QStringLiteral("INSERT INTO fx_revaluations (document_id, item_key, as_of, rate_micros, amount_cents) "
-                                  "VALUES (?, ?, ?, 1000000, ?)"),
-                   {id, key, isoDate(date), cents});
-    };
-    const qint64 paid = payUsd(QDate(2026, 2, 15), 50000, 55000);
+    const qint64 paid = b.payOn(key, QDate(2026, 2, 15), 50000, 55000);
     QCOMPARE(b.service().chargeInterest(0, QDate(2026, 2, 28), QStringLiteral("702"), true).error, QString());
     DocumentService documents(b.d(), Actor, PostingAccounts{});
     QCOMPARE(documents.storno(paid, QDate(2026, 3, 10)).error, QString());
-    revalue(QDate(2026, 3, 31), 5000);
+    b.revalue(key, QDate(2026, 3, 31), 5000);
     QString problem;
     const QList<InterestLine> march = b.service().interest(QDate(2026, 3, 31), 0, &problem);
     QCOMPARE(problem, QString());
@@ -939,9 +932,9 @@ void TestLateInterest::currencyItem()
     QCOMPARE(b.service().chargeInterest(0, QDate(2026, 3, 31), QStringLiteral("702"), true).error, QString());
 
     if (then == QLatin1String("revalued"))
-        revalue(QDate(2026, 4, 30), -5000);
+        b.revalue(key, QDate(2026, 4, 30), -5000);
     else
-        payUsd(QDate(2026, 3, 15), 105000, 110000);
+        b.payOn(key, QDate(2026, 3, 15), 105000, 110000);
     const QList<InterestLine> april = b.service().interest(QDate(2026, 4, 30), 0, &problem);
     QCOMPARE(april.size(), cents > 0 ? 1 : 0);
     if (cents > 0) {
