@@ -134,6 +134,19 @@ std::vector<ChargedSpan> chargedSpans(const Database &db, const QString &key)
     return spans;
 }
 
+// The days from `first` through `asOf` that no span covers, those ahead of each span (none where its from is invalid).
+std::vector<InterestPart> unchargedBefore(const std::vector<ChargedSpan> &spans, const QDate &first, const QDate &asOf)
+{
+    std::vector<InterestPart> days;
+    QDate uncharged = first;
+    for (const ChargedSpan &span : spans) {
+        const QDate to = std::min(span.from.addDays(-1), asOf);
+        days.push_back(uncharged <= to ? InterestPart{uncharged, to, {}} : InterestPart{});
+        uncharged = std::max(uncharged, span.to.addDays(1));
+    }
+    return days;
+}
+
 // The last day any interest note of the item charged, whether or not its memorial order stands; invalid when none.
 QDate lastChargedDay(const Database &db, const QString &key)
 {
@@ -291,10 +304,23 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
         // longer stand had charged, as they were owed while it was open.
         const QDate newTo = owing ? asOf : std::min(asOf, lastChargedDay(db, item.key));
         const QDate newFrom = newTo.isValid() && line.from <= newTo ? line.from : QDate();
-        // A paid item in a currency is counted again only where it was given back.
+        // A paid item in a currency is counted again only where it was given back or left uncharged.
         const bool recounts = owing || givenBack;
-        if (inCurrency && !recounts && !newFrom.isValid())
+        // Days between charges that stand, left by one reversed since, owe again what they owe: on an item in a
+        // currency, on its euro amount as new days do.
+        const std::vector<InterestPart> uncharged = unchargedBefore(spans, item.dueDate.addDays(1), asOf);
+        std::vector<InterestPart> gaps;
+        for (const InterestPart &days : uncharged) {
+            if (!inCurrency || !days.from.isValid())
+                continue;
+            const Money owed = interestOf(ChargedSpan{days.from, days.to, {}, {}});
+            if (owed.cents != 0)
+                gaps.push_back(InterestPart{days.from, days.to, owed});
+        }
+        if (inCurrency && !recounts && !newFrom.isValid() && gaps.empty())
             continue;
+        // The spans from this one on are charged again whole.
+        std::size_t recountedFrom = spans.size();
         if (inCurrency) {
             // A payment reversed since took back what charged spans were worked out on, and a reversal of the item
             // gave back what spans last given back owe again now that it no longer stands: from the first of them
@@ -318,8 +344,16 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
                         line.charged += spans[i].charged;
                     }
                     line.from = spans[first].from;
+                    recountedFrom = first;
                     break;
                 }
+            }
+            if (!gaps.empty()) {
+                line.from = std::min(line.from, gaps.front().from);
+                for (const InterestPart &gap : gaps)
+                    line.parts.append(gap);
+                std::sort(line.parts.begin(), line.parts.end(),
+                          [](const InterestPart &a, const InterestPart &b) { return a.from < b.from; });
             }
             if (line.from > asOf || (line.parts.isEmpty() && !newFrom.isValid()))
                 continue;
@@ -330,19 +364,18 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
             // but only what is posted is given back. Days between charges that stand, left by one reversed since,
             // are charged again at what they owe.
             bool recounted = false;
-            QDate uncharged = item.dueDate.addDays(1);
-            for (const ChargedSpan &span : spans) {
-                const QDate gapTo = std::min(span.from.addDays(-1), asOf);
-                if (uncharged <= gapTo) {
-                    const Money owed = interestOf(ChargedSpan{uncharged, gapTo, {}, {}});
+            for (std::size_t i = 0; i < spans.size(); ++i) {
+                const ChargedSpan &span = spans[i];
+                const InterestPart &days = uncharged[i];
+                if (days.from.isValid()) {
+                    const Money owed = interestOf(ChargedSpan{days.from, days.to, {}, {}});
                     if (owed.cents != 0) {
                         if (!recounted)
-                            line.from = uncharged;
+                            line.from = days.from;
                         recounted = true;
-                        line.parts.append(InterestPart{uncharged, gapTo, owed});
+                        line.parts.append(InterestPart{days.from, days.to, owed});
                     }
                 }
-                uncharged = std::max(uncharged, span.to.addDays(1));
                 if (span.to > asOf)
                     continue;
                 Money due = interestOf(span) - span.charged;
@@ -372,7 +405,7 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
             line.base -= p->second;
         if (line.base.cents < 0)
             line.base = Money{};
-        if (!owing && newFrom.isValid()) {
+        if (!owing && (newFrom.isValid() || !gaps.empty())) {
             // A paid item owes the days up to the one it was paid in full, on what was unpaid when they began.
             Money unpaid = amount;
             Money before = amount;
@@ -388,6 +421,16 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
             line.to = std::min(line.to, newTo);
             line.days = static_cast<qint32>(line.from.daysTo(line.to) + 1);
             line.base = before.cents > 0 ? before : Money{};
+        }
+        if (!gaps.empty()) {
+            // Charges that stand on the line's days count as charged, and the line of a paid item runs to their end.
+            for (std::size_t i = 0; i < recountedFrom; ++i) {
+                if (spans[i].from < line.from || spans[i].from > line.to || spans[i].to > asOf)
+                    continue;
+                line.charged += spans[i].charged;
+                line.to = std::max(line.to, spans[i].to);
+            }
+            line.days = static_cast<qint32>(line.from.daysTo(line.to) + 1);
         }
         if (newFrom.isValid())
             line.parts.append(InterestPart{newFrom, newTo, interestOf(ChargedSpan{newFrom, newTo, {}, {}})});

@@ -40,12 +40,19 @@ struct Interest : LedgerBooks {
     // The lines of what a run made, or its refusal.
     QString entries(const OpResult &r) const { return r.ok() ? entries(r.id) : r.error; }
 
-    // 10 % a year on 365 days from 2026, and ФА 1 000,00 of 01.01.2026 to Алфа due 31.01: its item's key.
-    QString overdueAtTenPercent()
+    // 10 % a year on 365 days from 2026, and ФА 1 000,00 (or USD at 1,25 for 1 €) of 01.01.2026 to Алфа due 31.01.
+    QString overdueAtTenPercent(bool dollars = false)
     {
         param(QStringLiteral("interest.late_rate"), QStringLiteral("2026-01-01"), QStringLiteral("10"));
         param(QStringLiteral("interest.day_basis"), QStringLiteral("2026-01-01"), QStringLiteral("365"));
-        return docKey(sale(alfa, QDate(2026, 1, 1), 100000, 0, QDate(2026, 1, 31)));
+        if (!dollars)
+            return docKey(sale(alfa, QDate(2026, 1, 1), 100000, 0, QDate(2026, 1, 31)));
+        const qint64 id = invoice(QStringLiteral("ФА"), DocKind::Sell, alfa, QDate(2026, 1, 1), 80000, 0,
+                                  QDate(2026, 1, 31), 0, false);
+        inCurrency(id, QStringLiteral("USD"), 100000, 0);
+        db->exec(QStringLiteral("UPDATE documents SET fx_rate_micros = 1250000 WHERE id = ?"), {id});
+        post(id);
+        return docKey(id);
     }
 
     // A posted bank payment of part of the item on the date, in euro and in the item's currency.
@@ -633,41 +640,77 @@ void TestLateInterest::givenBack()
 void TestLateInterest::chargeStornoed_data()
 {
     QTest::addColumn<QString>("way");
-    QTest::addColumn<QDate>("from");       // of the run on 30.04.2026, invalid when it finds nothing
+    QTest::addColumn<QDate>("from"); // of the run on 30.04.2026, invalid when it finds nothing
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<qint64>("base");
     QTest::addColumn<qint64>("cents");
     QTest::addColumn<qint64>("charged");
+    QTest::addColumn<QString>("note"); // a part of its memorial order's line
+    QTest::addColumn<qint64>("may");   // of the run on 31.05 after it, 0 when it finds nothing
+    const QDate feb1(2026, 2, 1);
+    const QDate feb9(2026, 2, 9);
+    const QDate april30(2026, 4, 30);
     // ФА 1 000,00 due 31.01.2026 at 10 % / 365; 28.02 charged 28 days: 7,67. Paid whole on 10.02, keyed after: the
     // base is 0 from the payment's day, so 9 days (01.02–09.02) are owed: 2,465753 = 2,47; the run of 31.03 gives
     // back 5,20. Both orders stornoed, the give-back first: 2,47 is charged again.
-    QTest::newRow("charge and give-back stornoed") << QStringLiteral("both") << QDate(2026, 2, 1) << qint64(247)
+    QTest::newRow("charge and give-back stornoed") << QStringLiteral("both") << feb1 << feb9 << qint64(100000)
+                                                   << qint64(247) << qint64(0) << QStringLiteral(" за 9 дни върху 1")
                                                    << qint64(0);
     // The charge stornoed before any give-back: the same 2,47.
-    QTest::newRow("charge stornoed, nothing given back") << QStringLiteral("charge") << QDate(2026, 2, 1) << qint64(247)
-                                                  << qint64(0);
-    // The charge stands and the invoice is paid whole on 31.03, after the days it charged: a paid invoice earns no
-    // more.
-    QTest::newRow("paid after the days charged") << QStringLiteral("paid later") << QDate() << qint64(0) << qint64(0);
+    QTest::newRow("charge stornoed, nothing given back")
+        << QStringLiteral("charge") << feb1 << feb9 << qint64(100000) << qint64(247) << qint64(0)
+        << QStringLiteral(" за 9 дни върху 1") << qint64(0);
+    // The charge stands and the invoice is paid whole on 31.03, after the days it charged: a paid invoice earns none.
+    QTest::newRow("paid after the days charged") << QStringLiteral("paid later") << QDate() << QDate() << qint64(0)
+                                                 << qint64(0) << qint64(0) << QString() << qint64(0);
     // Unpaid; 31.03 charged March's 31 days: 8,49, then the order of 28.02 is stornoed: February's 7,67 again and
-    // April's 30 days, 8,22: 15,89 from 01.02, less the 8,49 charged on March.
-    QTest::newRow("earlier charge stornoed") << QStringLiteral("earlier") << QDate(2026, 2, 1) << qint64(1589)
+    // April's 30 days, 8,22: 15,89 from 01.02, less the 8,49 charged on March. May's 31 days: 8,49.
+    QTest::newRow("earlier charge stornoed") << QStringLiteral("earlier") << feb1 << april30 << qint64(100000)
+                                             << qint64(1589) << qint64(849) << QStringLiteral(" за 89 дни върху 1")
                                              << qint64(849);
+    // 1 000,00 USD at 1,25 USD for 1 €: 800,00 due 31.01.2026; 28.02 charged 28 days: 6,136986 = 6,14, 31.03 March's
+    // 31: 6,794521 = 6,79. The order of 28.02 stornoed: February's 6,14 again and April's 30 days, 6,575342 = 6,58:
+    // 12,72 from 01.02, less the 6,79 charged on March. May's 31 days: 6,79.
+    QTest::newRow("earlier charge stornoed, in a currency")
+        << QStringLiteral("usd") << feb1 << april30 << qint64(80000) << qint64(614 + 658) << qint64(679)
+        << QStringLiteral(" за 89 дни върху 800,00, без начислените досега 6,79") << qint64(679);
+    // Revalued by +40,00 on 15.04: February and April on 840,00 as new days are, 6,443836 = 6,44 and 6,904110 =
+    // 6,90; May's 31 days: 7,134247 = 7,13.
+    QTest::newRow("revalued before the run, in a currency")
+        << QStringLiteral("usd revalued") << feb1 << april30 << qint64(84000) << qint64(644 + 690) << qint64(679)
+        << QStringLiteral(" за 89 дни върху 840,00, без начислените досега 6,79") << qint64(713);
+    // Paid whole on 10.02, keyed after the run of 31.03, whose 6,79 stays (an item in a currency is counted again
+    // only upwards): 01.02–09.02 owe 1,972603 = 1,97.
+    QTest::newRow("paid in the days left, in a currency")
+        << QStringLiteral("usd paid 10.02") << feb1 << feb9 << qint64(80000) << qint64(197) << qint64(0)
+        << QStringLiteral(" за 9 дни върху 800,00") << qint64(0);
+    // Paid whole on 15.03, keyed after: February's 28 days, 6,14, again; the line runs through the 6,79 of March.
+    QTest::newRow("paid after the days left, in a currency")
+        << QStringLiteral("usd paid 15.03") << feb1 << QDate(2026, 3, 31) << qint64(80000) << qint64(614) << qint64(679)
+        << QStringLiteral(" за 59 дни върху 800,00, без начислените досега 6,79") << qint64(0);
 }
 
-// Days whose charge no longer stands are charged again at what they owe, on a paid invoice too, and once.
+// Days whose charge no longer stands are charged again at what they owe, on a paid invoice and on one in a currency
+// too, and once.
 void TestLateInterest::chargeStornoed()
 {
     QFETCH(QString, way);
     QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(qint64, base);
     QFETCH(qint64, cents);
     QFETCH(qint64, charged);
+    QFETCH(QString, note);
+    QFETCH(qint64, may);
+    const bool usd = way.startsWith(QLatin1String("usd"));
     Interest b;
-    const QString key = b.overdueAtTenPercent();
+    const QString key = b.overdueAtTenPercent(usd);
     DocumentService documents(b.d(), Actor, PostingAccounts{});
     const auto run = [&](const QDate &asOf) {
         return b.service().chargeInterest(0, asOf, QStringLiteral("702"), true);
     };
     const OpResult february = run(QDate(2026, 2, 28));
-    QCOMPARE(b.entries(february), QStringLiteral("411/702 767"));
+    QCOMPARE(b.entries(february), usd ? QStringLiteral("411/702 614") : QStringLiteral("411/702 767"));
     if (way == QLatin1String("both") || way == QLatin1String("charge"))
         b.payOn(key, QDate(2026, 2, 10), 100000);
     else if (way == QLatin1String("paid later"))
@@ -676,9 +719,13 @@ void TestLateInterest::chargeStornoed()
         const OpResult back = run(QDate(2026, 3, 31));
         QCOMPARE(b.entries(back), QStringLiteral("702/411 520"));
         QCOMPARE(documents.storno(back.id, QDate(2026, 4, 10)).error, QString());
-    } else if (way == QLatin1String("earlier")) {
-        QCOMPARE(b.entries(run(QDate(2026, 3, 31))), QStringLiteral("411/702 849"));
+    } else if (way == QLatin1String("earlier") || usd) {
+        QCOMPARE(b.entries(run(QDate(2026, 3, 31))), QStringLiteral("411/702 %1").arg(usd ? 679 : 849));
     }
+    if (way.startsWith(QLatin1String("usd paid ")))
+        b.payOn(key, way.endsWith(QLatin1String("10.02")) ? QDate(2026, 2, 10) : QDate(2026, 3, 15), 80000, 100000);
+    if (way == QLatin1String("usd revalued"))
+        b.revalue(key, QDate(2026, 4, 15), 4000);
     if (way != QLatin1String("paid later"))
         QCOMPARE(documents.storno(february.id, QDate(2026, 4, 10)).error, QString());
 
@@ -692,24 +739,23 @@ void TestLateInterest::chargeStornoed()
     }
     QCOMPARE(due.size(), 1);
     QCOMPARE(due[0].from, from);
+    QCOMPARE(due[0].to, to);
+    QCOMPARE(due[0].days, qint32(from.daysTo(to) + 1));
+    QCOMPARE(due[0].base.cents, base);
     QCOMPARE(due[0].amount.cents, cents);
     QCOMPARE(due[0].charged.cents, charged);
-    // The paid invoice's days run to the day before its payment, on the 1 000,00 then unpaid.
-    const bool paid = way != QLatin1String("earlier");
-    QCOMPARE(due[0].to, paid ? QDate(2026, 2, 9) : april30);
-    QCOMPARE(due[0].days, paid ? 9 : 89);
-    QCOMPARE(due[0].base.cents, qint64(100000));
     const OpResult again = run(april30);
     QCOMPARE(b.entries(again), QStringLiteral("411/702 %1").arg(cents));
+    // A paid invoice's days run to the day before its payment, on what was then unpaid.
     QVERIFY(b.db->scalar(QStringLiteral("SELECT note FROM entries WHERE document_id = ?"), {again.id})
                 .toString()
-                .contains(paid ? QStringLiteral(" за 9 дни върху 1") : QStringLiteral(" за 89 дни върху 1")));
-    // Once: nothing is left on the date, and the paid invoice owes nothing later either.
+                .contains(note));
+    // Once: nothing is left on the date, and a paid invoice owes nothing later either.
     QVERIFY(b.service().interest(april30, 0, &problem).isEmpty());
-    const QList<InterestLine> may = b.service().interest(QDate(2026, 5, 31), 0, &problem);
-    QCOMPARE(may.size(), way == QLatin1String("earlier") ? 1 : 0);
-    if (!may.isEmpty())
-        QCOMPARE(may[0].amount.cents, qint64(849)); // May's 31 days on 1 000,00
+    const QList<InterestLine> next = b.service().interest(QDate(2026, 5, 31), 0, &problem);
+    QCOMPARE(next.size(), may > 0 ? 1 : 0);
+    QCOMPARE(next.isEmpty() ? QDate(2026, 5, 1) : next[0].from, QDate(2026, 5, 1));
+    QCOMPARE(next.isEmpty() ? qint64(0) : next[0].amount.cents, may);
     // Its storno takes the charge back, and the days are offered again.
     QCOMPARE(documents.storno(again.id, QDate(2026, 4, 30)).error, QString());
     const QList<InterestLine> back = b.service().interest(april30, 0, &problem);
