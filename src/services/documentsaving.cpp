@@ -102,6 +102,9 @@ QString writeDraft(const DocumentService &service, Document &doc, const DraftSta
         return NoDocument;
     if (status.toString() == docstatus::Posted)
         return PostedUnchangeable;
+    const QString refusal = postingeffects::rewrite(contextOf(service), doc, lineSources);
+    if (!refusal.isEmpty())
+        return refusal;
     service.repository.updateDraft(doc, lineSources);
     if (stamp.extras) {
         // The form shows neither the invoice a note is to nor its reason: a note's draft keeps them.

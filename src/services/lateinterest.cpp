@@ -248,10 +248,99 @@ QString interestReversal(const PostingContext &context, const Document &source)
     return {};
 }
 
+// A stored draft of interest saved again. Each line its notes were booked on (the item's partner, 411 on the side of
+// their sign, their income account and their sum) keeps its partner, side and sum, and the notes take the income
+// account it names now, which a give-back of their days goes off. A line changed otherwise or left out is refused:
+// its notes would count days as charged by what it no longer books.
+QString interestRewrite(const PostingContext &context, const Document &draft, const QList<int> &lineSources)
+{
+    const Database &db = context.database;
+    struct Booked {
+        QString key;
+        qint64 partnerId = 0;
+        QString account; // none in notes of an older file
+        Money amount;
+        QList<qint64> notes;
+    };
+    std::vector<Booked> booked;
+    db.each(QStringLiteral("SELECT item_key, partner_id, account, SUM(amount_cents), group_concat(id) FROM "
+                           "interest_notes WHERE document_id = ? GROUP BY item_key, partner_id, account HAVING "
+                           "SUM(amount_cents) <> 0 ORDER BY MIN(id)"),
+            {draft.id}, [&](const SqlRow &q) {
+                Booked b{q.text(0), q.integer(1), q.text(2), Money{q.integer(3)}, {}};
+                for (const QString &id : q.text(4).split(QLatin1Char(',')))
+                    b.notes.append(id.toLongLong());
+                booked.push_back(std::move(b));
+            });
+    if (booked.empty())
+        return {};
+    struct StoredLine {
+        qint32 lineNo = 0;
+        QString debit;
+        QString credit;
+        qint64 cents = 0;
+        qint64 partnerId = 0;
+        QString note;
+        bool taken = false;
+    };
+    std::vector<StoredLine> stored;
+    db.each(QStringLiteral("SELECT line_no, debit_code, credit_code, amount_cents, COALESCE(partner_id, 0), note FROM "
+                           "entries WHERE document_id = ? ORDER BY line_no"),
+            {draft.id}, [&](const SqlRow &q) {
+                stored.push_back(StoredLine{static_cast<qint32>(q.integer(0)), q.text(1), q.text(2), q.integer(3),
+                                            q.integer(4), q.text(5)});
+            });
+    const QString receivable = QStringLiteral("411");
+    const SettlementService settlements{db};
+    std::vector<std::pair<const Booked *, QString>> accounts;
+    for (const Booked &b : booked) {
+        const bool charge = b.amount.cents > 0;
+        const qint64 cents = charge ? b.amount.cents : -b.amount.cents;
+        const std::optional<OpenItem> item = settlements.item(b.key);
+        const QString reference = item ? item->reference() : b.key;
+        // The line of the notes, the one naming the item first.
+        const QString named = QStringLiteral("по %1 за ").arg(reference);
+        StoredLine *line = nullptr;
+        for (StoredLine &s : stored) {
+            const QString &other = charge ? s.credit : s.debit;
+            if (s.taken || s.partnerId != b.partnerId || s.cents != cents || (charge ? s.debit : s.credit) != receivable
+                || other == receivable || (!b.account.isEmpty() && other != b.account))
+                continue;
+            if (!line || (!line->note.contains(named) && s.note.contains(named)))
+                line = &s;
+        }
+        if (!line)
+            continue;
+        line->taken = true;
+        const qint32 now = lineSources.isEmpty() ? line->lineNo : followedLine(lineSources, line->lineNo);
+        const QString what = QStringLiteral("%1 (%2)").arg(reference, Money{cents}.toString());
+        if (now < 1 || now > draft.lines.size())
+            return QStringLiteral("Редът с лихвата за забава по %1 не може да се премахне от черновата. За друго "
+                                  "начисляване изтрийте черновата и начислете лихвата отново.")
+                .arg(what);
+        const EntryLine &e = draft.lines.at(now - 1);
+        const qint64 partner = e.partnerId >= 1 ? e.partnerId : draft.partnerId;
+        if (partner != b.partnerId || e.amount.cents != cents || (charge ? e.debit : e.credit) != receivable)
+            return QStringLiteral("Ред %1 е лихвата за забава по %2: на него може да се смени само сметката на "
+                                  "прихода. За друга сума или друг партньор изтрийте черновата и начислете лихвата "
+                                  "отново.")
+                .arg(now)
+                .arg(what);
+        accounts.emplace_back(&b, charge ? e.credit : e.debit);
+    }
+    for (const auto &[b, account] : accounts) {
+        if (account == b->account)
+            continue;
+        for (const qint64 id : b->notes)
+            db.exec(QStringLiteral("UPDATE interest_notes SET account = ? WHERE id = ?"), {account, id});
+    }
+    return {};
+}
+
 } // namespace
 
 extern const PostingEffect interestEffect;
-const PostingEffect interestEffect{.reversalCheck = &interestReversal};
+const PostingEffect interestEffect{.rewrite = &interestRewrite, .reversalCheck = &interestReversal};
 
 QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partnerId, QString *problem) const
 {

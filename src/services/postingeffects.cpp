@@ -81,6 +81,18 @@ QString draft(const PostingContext &context, DraftChange &change)
     return {};
 }
 
+QString rewrite(const PostingContext &context, const Document &draft, const QList<int> &lineSources)
+{
+    for (const PostingEffect *effect : effects) {
+        if (!effect->rewrite)
+            continue;
+        const QString refusal = effect->rewrite(context, draft, lineSources);
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+    return {};
+}
+
 QString check(const PostingContext &context, const Document &doc)
 {
     return firstRefusal(&PostingEffect::check, context, doc);

@@ -58,6 +58,10 @@ struct PostingEffect {
     std::optional<Decimal> (*creditShare)(const PostingContext &, int year) = nullptr;
     // Changes the journal lines and VAT entries of a draft before it is written; empty, or the refusal.
     QString (*draft)(const PostingContext &, DraftChange &) = nullptr;
+    // Checks the journal lines a stored draft is saved with again, before they replace its stored lines, and keeps
+    // what the effect wrote of those lines in step; `lineSources` names the stored line each new one stands for
+    // (none: the line of its number). Empty, or the refusal.
+    QString (*rewrite)(const PostingContext &, const Document &draft, const QList<int> &lineSources) = nullptr;
     // The refusal of posting the document; empty when the effect allows it.
     QString (*check)(const PostingContext &, const Document &) = nullptr;
     // Writes what posting the document means for the effect.
@@ -81,6 +85,7 @@ namespace postingeffects {
 QString defaultDeal(const PostingContext &context, const DealChoice &choice, const QString &code);
 std::optional<Decimal> creditShare(const PostingContext &context, int year);
 QString draft(const PostingContext &context, DraftChange &change);
+QString rewrite(const PostingContext &context, const Document &draft, const QList<int> &lineSources);
 QString check(const PostingContext &context, const Document &doc);
 void post(const PostingContext &context, const Document &doc);
 QString reversalCheck(const PostingContext &context, const Document &source);

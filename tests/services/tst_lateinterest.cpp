@@ -1,5 +1,6 @@
 #include "interestfixture.h"
 
+#include "core/doctypes.h"
 #include "services/documents.h"
 #include "testsupport.h"
 
@@ -474,22 +475,43 @@ void TestLateInterest::givenBack_data()
 {
     QTest::addColumn<QString>("way");
     QTest::addColumn<QString>("entries"); // of the give-back run, empty when it is refused
+    QTest::addColumn<QString>("redraft"); // the line the charge's draft is saved again and posted with, if any
+    QTest::addColumn<int>("source");      // the draft's stored line it stands for, 0 for a new line
+    QTest::addColumn<QString>("refusal"); // of that save, after which the draft is posted as it was
     // ФА 1 000,00 due 01.03.2026 at 10 % / 365; 31.05 charged 91 days: 24,93; paid whole on 01.04, keyed after: the
     // 30.06 run gives back 16,71 (61 days).
     QTest::newRow("charge stornoed under its give-back") << QStringLiteral("storno charge")
-                                                         << QStringLiteral("702/411 1671");
+                                                         << QStringLiteral("702/411 1671") << QString() << 0
+                                                         << QString();
     // Charged to 721, given back by a run on 709: off 721.
-    QTest::newRow("charged to another account") << QStringLiteral("other account") << QStringLiteral("721/411 1671");
+    QTest::newRow("charged to another account") << QStringLiteral("other account") << QStringLiteral("721/411 1671")
+                                                << QString() << 0 << QString();
     // The charge of 31.05 still a draft: nothing booked to give back.
-    QTest::newRow("charge a draft") << QStringLiteral("draft") << QString();
+    QTest::newRow("charge a draft") << QStringLiteral("draft") << QString() << QString() << 0 << QString();
     // ФА 1 000,00 due 31.01.2026, 28.02 charged 28 days: 7,67; taken back whole on 10.03, nothing paid: 7,67 back.
-    QTest::newRow("whole credit note") << QStringLiteral("credit note") << QStringLiteral("702/411 767");
-    QTest::newRow("storno of the invoice") << QStringLiteral("storno") << QStringLiteral("702/411 767");
+    QTest::newRow("whole credit note") << QStringLiteral("credit note") << QStringLiteral("702/411 767") << QString()
+                                       << 0 << QString();
+    QTest::newRow("storno of the invoice") << QStringLiteral("storno") << QStringLiteral("702/411 767") << QString()
+                                           << 0 << QString();
     // 2 000,00 USD = 1 800,00 EUR due 31.01.2026, 28.02 charged 28 days: 1 800,00 × 10 % × 28 / 365 = 13,81; 500,00
     // USD (450,00) paid on 05.03, then taken back whole on 10.03: the payment stays the customer's credit, the 13,81
     // goes back.
     QTest::newRow("whole credit note of a part paid currency invoice") << QStringLiteral("currency")
-                                                                       << QStringLiteral("702/411 1381");
+                                                                       << QStringLiteral("702/411 1381") << QString()
+                                                                       << 0 << QString();
+    // The charge of 31.05 a draft on 702, saved again with its line on 721 and posted: the 16,71 goes back off 721,
+    // the account its line booked.
+    QTest::newRow("draft saved again on another account") << QStringLiteral("redraft") << QStringLiteral("721/411 1671")
+                                                          << QStringLiteral("411/721 2493") << 1 << QString();
+    // Another sum, or the line left out for another one, would leave its 91 days counted at 24,93: refused.
+    QTest::newRow("draft saved again with another sum")
+        << QStringLiteral("redraft") << QStringLiteral("702/411 1671") << QStringLiteral("411/702 2000") << 1
+        << QStringLiteral("Ред 1 е лихвата за забава по %1 (24,93): на него може да се смени само сметката на прихода. "
+                          "За друга сума или друг партньор изтрийте черновата и начислете лихвата отново.");
+    QTest::newRow("draft saved again without its line")
+        << QStringLiteral("redraft") << QStringLiteral("702/411 1671") << QStringLiteral("503/702 2493") << 0
+        << QStringLiteral("Редът с лихвата за забава по %1 (24,93) не може да се премахне от черновата. За друго "
+                          "начисляване изтрийте черновата и начислете лихвата отново.");
 }
 
 // What was charged too much goes back off the account it was charged to, only as far as it was booked, and stays
@@ -498,6 +520,9 @@ void TestLateInterest::givenBack()
 {
     QFETCH(QString, way);
     QFETCH(QString, entries);
+    QFETCH(QString, redraft);
+    QFETCH(int, source);
+    QFETCH(QString, refusal);
     Interest b;
     b.param(QStringLiteral("interest.late_rate"), QStringLiteral("2026-01-01"), QStringLiteral("10"));
     b.param(QStringLiteral("interest.day_basis"), QStringLiteral("2026-01-01"), QStringLiteral("365"));
@@ -514,8 +539,27 @@ void TestLateInterest::givenBack()
     b.post(sale);
     const QString charged = way == QLatin1String("other account") ? QStringLiteral("721") : QStringLiteral("702");
     const OpResult charge = b.service().chargeInterest(0, takenBack ? QDate(2026, 2, 28) : QDate(2026, 5, 31), charged,
-                                                       way != QLatin1String("draft"));
+                                                       way != QLatin1String("draft") && redraft.isEmpty());
     QCOMPARE(charge.error, QString());
+    if (!redraft.isEmpty()) {
+        DocumentInput input;
+        input.id = charge.id;
+        input.typeCode = doctype::Memorial;
+        input.date = QDate(2026, 5, 31);
+        input.basis = QStringLiteral("Лихва за забава");
+        input.lineSources = {source};
+        EntryLine line = LedgerBooks::line(redraft.section(QLatin1Char('/'), 0, 0),
+                                           redraft.section(QLatin1Char('/'), 1).section(QLatin1Char(' '), 0, 0),
+                                           redraft.section(QLatin1Char(' '), 1).toLongLong(), b.alfa);
+        line.note = QStringLiteral("Лихва за забава");
+        const QString before = test::snapshotBesideRefusals(b.d());
+        QCOMPARE(documents.saveLines(input, {line}, true).error,
+                 refusal.isEmpty() ? QString() : refusal.arg(b.repo().reference(sale)));
+        if (!refusal.isEmpty()) {
+            QCOMPARE(test::snapshotBesideRefusals(b.d()), before);
+            QCOMPARE(documents.post(charge.id).error, QString());
+        }
+    }
     if (inCurrency) {
         SettlementInput in;
         in.key = LedgerBooks::docKey(sale);
