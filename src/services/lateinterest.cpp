@@ -408,8 +408,10 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
         }
         if (inCurrency && !recounts && !newFrom.isValid() && gaps.empty())
             continue;
-        // The spans from this one on are charged again whole.
+        // The spans from this one on are charged again whole; whether the line charges again days between charges that
+        // stand.
         std::size_t recountedFrom = spans.size();
+        bool regapped = !gaps.empty();
         if (inCurrency) {
             // A payment reversed since took back what charged spans were worked out on, and a reversal of the item
             // gave back what spans last given back owe again now that it no longer stands: from the first of them
@@ -459,9 +461,12 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
                 if (days.from.isValid()) {
                     const Money owed = interestOf(ChargedSpan{days.from, days.to, {}, {}});
                     if (owed.cents != 0) {
-                        if (!recounted)
+                        if (!recounted) {
                             line.from = days.from;
+                            recountedFrom = i;
+                        }
                         recounted = true;
+                        regapped = true;
                         line.parts.append(InterestPart{days.from, days.to, owed});
                     }
                 }
@@ -472,8 +477,10 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
                     due.cents = std::max(due.cents, -std::max<qint64>(span.posted.cents, 0));
                 if (due.cents == 0 && !recounted)
                     continue;
-                if (!recounted)
+                if (!recounted) {
                     line.from = span.from;
+                    recountedFrom = i;
+                }
                 recounted = true;
                 if (due.cents != 0)
                     line.parts.append(InterestPart{span.from, span.to, due});
@@ -494,7 +501,7 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
             line.base -= p->second;
         if (line.base.cents < 0)
             line.base = Money{};
-        if (!owing && (newFrom.isValid() || !gaps.empty())) {
+        if (!owing && (newFrom.isValid() || regapped)) {
             // A paid item owes the days up to the one it was paid in full, on what was unpaid when they began.
             Money unpaid = amount;
             Money before = amount;
@@ -511,12 +518,17 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
             line.days = static_cast<qint32>(line.from.daysTo(line.to) + 1);
             line.base = before.cents > 0 ? before : Money{};
         }
-        if (!gaps.empty()) {
-            // Charges that stand on the line's days count as charged, and the line of a paid item runs to their end.
-            for (std::size_t i = 0; i < recountedFrom; ++i) {
-                if (spans[i].from < line.from || spans[i].from > line.to || spans[i].to > asOf)
+        if (regapped) {
+            // Charges that stand on the line's days count as charged, as those charged again do, and the line of a
+            // paid item runs to their end.
+            for (std::size_t i = 0; i < spans.size(); ++i) {
+                if (spans[i].to > asOf)
                     continue;
-                line.charged += spans[i].charged;
+                if (i < recountedFrom) {
+                    if (spans[i].from < line.from || spans[i].from > line.to)
+                        continue;
+                    line.charged += spans[i].charged;
+                }
                 line.to = std::max(line.to, spans[i].to);
             }
             line.days = static_cast<qint32>(line.from.daysTo(line.to) + 1);

@@ -639,6 +639,12 @@ void TestLateInterest::chargeStornoed_data()
     QTest::newRow("earlier charge stornoed") << QStringLiteral("earlier") << feb1 << april30 << qint64(100000)
                                              << qint64(1589) << qint64(849) << QStringLiteral(" за 89 дни върху 1")
                                              << qint64(849);
+    // 31.03 charged March's 8,49 and the invoice is paid whole on 15.04, after the days charged; the order of 28.02
+    // stornoed: February's 7,67 again, on 1 000,00 unpaid then, and the line runs through the 8,49 of March, 59 days.
+    QTest::newRow("earlier charge stornoed, paid after the days charged")
+        << QStringLiteral("paid 15.04") << feb1 << QDate(2026, 3, 31) << qint64(100000) << qint64(767) << qint64(849)
+        << QStringLiteral(" за 59 дни върху %1, без начислените досега 8,49").arg(Money{100000}.toString())
+        << qint64(0);
     // 1 000,00 USD at 1,25 USD for 1 €: 800,00 due 31.01.2026; 28.02 charged 28 days: 6,136986 = 6,14, 31.03 March's
     // 31: 6,794521 = 6,79. The order of 28.02 stornoed: February's 6,14 again and April's 30 days, 6,575342 = 6,58:
     // 12,72 from 01.02, less the 6,79 charged on March. May's 31 days: 6,79.
@@ -690,10 +696,12 @@ void TestLateInterest::chargeStornoed()
         const OpResult back = run(QDate(2026, 3, 31));
         QCOMPARE(b.entries(back), QStringLiteral("702/411 520"));
         QCOMPARE(documents.storno(back.id, QDate(2026, 4, 10)).error, QString());
-    } else if (way == QLatin1String("earlier") || usd) {
+    } else if (way == QLatin1String("earlier") || way == QLatin1String("paid 15.04") || usd) {
         QCOMPARE(b.entries(run(QDate(2026, 3, 31))), QStringLiteral("411/702 %1").arg(usd ? 679 : 849));
     }
-    if (way.startsWith(QLatin1String("usd paid ")))
+    if (way == QLatin1String("paid 15.04"))
+        b.payOn(key, QDate(2026, 4, 15), 100000);
+    else if (way.startsWith(QLatin1String("usd paid ")))
         b.payOn(key, way.endsWith(QLatin1String("10.02")) ? QDate(2026, 2, 10) : QDate(2026, 3, 15), 80000, 100000);
     if (way == QLatin1String("usd revalued"))
         b.revalue(key, QDate(2026, 4, 15), 4000);
