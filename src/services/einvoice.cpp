@@ -283,13 +283,20 @@ QString EInvoiceService::documentRefusal(const Document &doc) const
 {
     if (!kindHas(doc.kind, &DocumentKind::isSale) || !doc.vatBase)
         return QStringLiteral("Електронна фактура се прави от издадена фактура, дебитно или кредитно известие.");
-    if (!doc.isStorno())
-        return {};
     // The storno has already taken the document back in the books: a new invoice, debit or credit note issued
     // towards the recipient would book it a second time, or is refused to a stornoed invoice.
-    return QStringLiteral("Сторното не се изпраща като електронна фактура: то носи номера на документа, който "
-                          "отменя, и вече го отменя в книгите. Уведомете получателя за отмяната с отпечатаното "
-                          "сторно.");
+    if (doc.isStorno())
+        return QStringLiteral("Сторното не се изпраща като електронна фактура: то носи номера на документа, който "
+                              "отменя, и вече го отменя в книгите. Уведомете получателя за отмяната с отпечатаното "
+                              "сторно.");
+    // What a standing storno cancelled is no longer issued; an invoice credited whole, and its note, still are.
+    if (!doc.hasStorno || DocumentRepository(db_).reversalType(doc.id) != doctype::Storno)
+        return {};
+    if (doc.typeCode == doctype::CreditNote || doc.typeCode == doctype::DebitNote)
+        return QStringLiteral("Известието е сторнирано: не се изпраща като електронна фактура, сторното вече го "
+                              "отменя в книгите. Уведомете получателя за отмяната с отпечатаното сторно.");
+    return QStringLiteral("Фактурата е сторнирана: не се изпраща като електронна фактура, сторното вече я отменя "
+                          "в книгите. Уведомете получателя за отмяната с отпечатаното сторно.");
 }
 
 EInvoiceBuild EInvoiceService::build(qint64 documentId) const

@@ -29,8 +29,8 @@ public:
     EInvoiceService(const Database &db, QString user);
 
     // Why a document gives no e-invoice at all (not an issued invoice or note; a storno, which carries the number of
-    // what it reverses, with the document that corrects towards the recipient instead); empty when it may, its other
-    // checks aside.
+    // what it reverses, with the document that corrects towards the recipient instead; a document a standing storno
+    // cancelled); empty when it may, its other checks aside.
     QString documentRefusal(const Document &doc) const;
     // The filled record of a posted sales document and what stops it from being written; never fails.
     EInvoiceBuild build(qint64 documentId) const;

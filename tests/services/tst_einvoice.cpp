@@ -360,26 +360,36 @@ void TestEInvoice::refusals()
     QVERIFY(!gr.dueDate.isValid());
     QCOMPARE(gr.paymentTerms, QStringLiteral("по банков път"));
 
-    // A storno carries the number of what it reverses: it gives no e-invoice, and no file is written. It has
-    // already taken the document back in the books, so no new document towards the recipient is advised: a credit
-    // note to a stornoed invoice is refused, and a debit note after a whole credit note's storno would charge the
-    // sale twice.
+    // A storno carries the number of what it reverses, and what it cancelled is no longer issued: neither gives an
+    // e-invoice, and no file is written. The storno has already taken the document back in the books, so no new
+    // document towards the recipient is advised: a credit note to a stornoed invoice is refused, and a debit note
+    // after a whole credit note's storno would charge the sale twice. That invoice stands again.
     const qint64 reversed = d.sale(d.office, mixedLines(d.chair));
     const OpResult storno = d.documents().storno(reversed, QDate(2026, 11, 21));
-    QVERIFY2(storno.ok(), qPrintable(storno.error));
-    const QString noStorno = QStringLiteral("Сторното не се изпраща като електронна фактура: то носи номера на "
-                                            "документа, който отменя, и вече го отменя в книгите. Уведомете "
-                                            "получателя за отмяната с отпечатаното сторно.");
-    QCOMPARE(d.einvoices().build(storno.id).problems, QStringList{noStorno});
     const qint64 credited = d.sale(d.office, mixedLines(d.chair));
     const OpResult note = d.documents().creditNote(credited, QDate(2026, 11, 25), QStringLiteral("Грешка"));
     const OpResult back = d.documents().storno(note.id, QDate(2026, 11, 26));
-    QVERIFY2(back.ok(), qPrintable(note.error + back.error));
-    QCOMPARE(d.einvoices().build(back.id).problems, QStringList{noStorno});
+    QVERIFY2(storno.ok() && back.ok(), qPrintable(storno.error + note.error + back.error));
+    const QString noStorno = QStringLiteral("Сторното не се изпраща като електронна фактура: то носи номера на "
+                                            "документа, който отменя, и вече го отменя в книгите. Уведомете "
+                                            "получателя за отмяната с отпечатаното сторно.");
+    const QString invoiceGone = QStringLiteral("Фактурата е сторнирана: не се изпраща като електронна фактура, "
+                                               "сторното вече я отменя в книгите. Уведомете получателя за отмяната "
+                                               "с отпечатаното сторно.");
+    const QString noteGone = QStringLiteral("Известието е сторнирано: не се изпраща като електронна фактура, сторното "
+                                            "вече го отменя в книгите. Уведомете получателя за отмяната с "
+                                            "отпечатаното сторно.");
+    const std::pair<qint64, QString> refused[] = {
+        {storno.id, noStorno}, {back.id, noStorno}, {reversed, invoiceGone}, {note.id, noteGone}};
+    for (const auto &[id, why] : refused)
+        QCOMPARE(d.einvoices().build(id).problems, QStringList{why});
+    QCOMPARE(d.einvoices().build(credited).problems, QStringList());
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("storno.xml"));
-    QCOMPARE(d.einvoices().exportTo(storno.id, path).error, noStorno);
-    QVERIFY(!QFile::exists(path));
+    for (const auto &[id, why] : {refused[0], refused[2]}) {
+        const QString path = dir.filePath(QStringLiteral("%1.xml").arg(id));
+        QCOMPARE(d.einvoices().exportTo(id, path).error, why);
+        QVERIFY(!QFile::exists(path));
+    }
 }
 
 // The OSS sale is taxed at the rate of the member state of consumption: category S at 19 %, 28,50 of tax on 150,00.

@@ -602,6 +602,23 @@ void TestDocumentPdf::asIssued()
                {b.bgWithVat});
     b.db->exec(QStringLiteral("UPDATE company SET name = 'Вурузур Нова ООД', address = 'Варна, ул. Морска 2', "
                               "representative = 'Нов Управител' WHERE id = 1"));
+    // Its e-invoice, written again now, names the buyer and the seller as issued (before its storno, after which
+    // it gives none).
+    const EInvoiceService einvoices(b.d(), QString());
+    const EInvoiceBuild first = einvoices.build(issued);
+    QCOMPARE(first.problems, QStringList());
+    QCOMPARE(first.invoice.buyer.name, QStringLiteral("Офис Проба ЕООД"));
+    QCOMPARE(first.invoice.buyer.street, QStringLiteral("бул. Руски 5"));
+    QCOMPARE(first.invoice.buyer.city, QStringLiteral("Пловдив"));
+    QCOMPARE(first.invoice.buyer.companyId, QStringLiteral("131468980"));
+    QCOMPARE(first.invoice.buyer.vatId, QStringLiteral("BG175074752"));
+    QCOMPARE(first.invoice.buyer.email, QStringLiteral("office@proba.bg"));
+    QCOMPARE(first.invoice.buyerReference, QStringLiteral("131468980"));
+    QCOMPARE(first.invoice.seller.name, QStringLiteral("Вурузур ООД"));
+    QCOMPARE(first.invoice.seller.street, QStringLiteral("София, ул. Шипка 3"));
+    const QString xml = QString::fromUtf8(einvoices.xml(issued));
+    QVERIFY(xml.contains(QStringLiteral("<cbc:Name>Офис Проба ЕООД</cbc:Name>")));
+    QVERIFY(!xml.contains(QStringLiteral("Нова")));
     const OpResult storno = b.service(Issuer).storno(issued, Day);
     QCOMPARE(storno.error, QString());
     const qint64 fresh = b.sale();
@@ -629,22 +646,6 @@ void TestDocumentPdf::asIssued()
         QCOMPARE(flat.contains(QStringLiteral("ПОЛУЧАТЕЛ")), true);
     }
 
-    // Its e-invoice, written again now, names the buyer and the seller as issued.
-    const EInvoiceService einvoices(b.d(), QString());
-    const EInvoiceBuild first = einvoices.build(issued);
-    QCOMPARE(first.problems, QStringList());
-    QCOMPARE(first.invoice.buyer.name, QStringLiteral("Офис Проба ЕООД"));
-    QCOMPARE(first.invoice.buyer.street, QStringLiteral("бул. Руски 5"));
-    QCOMPARE(first.invoice.buyer.city, QStringLiteral("Пловдив"));
-    QCOMPARE(first.invoice.buyer.companyId, QStringLiteral("131468980"));
-    QCOMPARE(first.invoice.buyer.vatId, QStringLiteral("BG175074752"));
-    QCOMPARE(first.invoice.buyer.email, QStringLiteral("office@proba.bg"));
-    QCOMPARE(first.invoice.buyerReference, QStringLiteral("131468980"));
-    QCOMPARE(first.invoice.seller.name, QStringLiteral("Вурузур ООД"));
-    QCOMPARE(first.invoice.seller.street, QStringLiteral("София, ул. Шипка 3"));
-    const QString xml = QString::fromUtf8(einvoices.xml(issued));
-    QVERIFY(xml.contains(QStringLiteral("<cbc:Name>Офис Проба ЕООД</cbc:Name>")));
-    QVERIFY(!xml.contains(QStringLiteral("Нова")));
     const EInvoiceBuild second = einvoices.build(fresh);
     QCOMPARE(second.invoice.buyer.name, QStringLiteral("Офис Проба Нова ЕООД"));
     QCOMPARE(second.invoice.buyer.street, QStringLiteral("ул. Нова 1"));

@@ -322,6 +322,35 @@ private slots:
                      .value("error")
                      .toString(),
                  QStringLiteral("Електронната фактура не може да бъде направена: ") + reason);
+
+        // What a storno cancelled is not issued any more: the stornoed invoice, and a whole credit note stornoed.
+        // The invoice that note credited stands again, and an invoice credited whole goes out with its note.
+        const qint64 credited = s.post(MailSession::coffee(s.bgWithVat, 1'000'000));
+        const OpResult note = s.service().creditNote(credited, QDate(2026, 3, 13), QStringLiteral("Грешка"));
+        const OpResult back = s.service().storno(note.id, QDate(2026, 3, 14));
+        QVERIFY2(note.ok() && back.ok(), qPrintable(note.error + back.error));
+        const qint64 kept = s.post(MailSession::coffee(s.bgWithVat, 1'000'000));
+        const OpResult keptNote = s.service().creditNote(kept, QDate(2026, 3, 15), QStringLiteral("Грешка"));
+        QVERIFY2(keptNote.ok(), qPrintable(keptNote.error));
+        const QString after = QStringLiteral(": не се изпраща като електронна фактура, сторното вече %1 отменя в "
+                                             "книгите. Уведомете получателя за отмяната с отпечатаното сторно.");
+        const QList<std::pair<qint64, QString>> refused{
+            {posted, QStringLiteral("Фактурата е сторнирана") + after.arg(QStringLiteral("я"))},
+            {note.id, QStringLiteral("Известието е сторнирано") + after.arg(QStringLiteral("го"))}};
+        for (const auto &[id, why] : refused) {
+            const QString form = QStringLiteral("mail:%1").arg(id);
+            QCOMPARE(s.fieldKeys(form), (QStringList{"to", "subject", "note", "pdf"}));
+            QCOMPARE(EInvoiceService(*s.db, Actor).build(id).problems, QStringList{why});
+            QCOMPARE(s.forms.submit(form, {{"to", "alfa@example.com"}, {"pdf", false}, {"ubl", true}})
+                         .value("error")
+                         .toString(),
+                     QStringLiteral("Електронната фактура не може да бъде направена: ") + why);
+        }
+        for (const qint64 id : {credited, kept, keptNote.id}) {
+            QCOMPARE(s.fieldKeys(QStringLiteral("mail:%1").arg(id)),
+                     (QStringList{"to", "subject", "note", "pdf", "ubl"}));
+            QCOMPARE(EInvoiceService(*s.db, Actor).build(id).problems, QStringList());
+        }
     }
 
     void payslipsOnePerEmployee()
