@@ -4,6 +4,7 @@
 #include "core/dockinds.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/postingorder.h"
 #include "core/reversals.h"
 #include "core/statementcache.h"
 #include "settlementsql.h"
@@ -122,21 +123,23 @@ namespace {
 QString revaluationReversal(const SettlementService &service, qint64 documentId)
 {
     const QString standing = QStringLiteral("d.status = ? AND ") + reversal::notReversed(QStringLiteral("d.id"));
+    // What counted the revalued value is what was posted after the revaluation, whenever it was made.
+    const QString after = postingorder::postedAfter(QStringLiteral("d"), QStringLiteral("v.document_id"));
     const QString settled = QStringLiteral(
-        "SELECT v.item_key, d.id, d.type_code, COALESCE(d.number, ''), d.doc_date FROM fx_revaluations v "
-        "JOIN settlements s ON %1 JOIN documents d ON d.id = s.payment_doc_id "
-        "WHERE v.document_id = ? AND d.id > v.document_id AND ") + standing;
+        "SELECT v.item_key, d.posting_seq, d.type_code, COALESCE(d.number, ''), d.doc_date FROM fx_revaluations v "
+        "JOIN settlements s ON %1 JOIN documents d ON d.id = s.payment_doc_id WHERE v.document_id = ? AND ")
+        + after + QStringLiteral(" AND ") + standing;
     QSqlQuery q = service.db.exec(
         settled.arg(QStringLiteral("substr(v.item_key, 1, 4) = 'doc:' "
                                    "AND s.invoice_doc_id = CAST(substr(v.item_key, 5) AS INTEGER)"))
             + QStringLiteral(" UNION ALL ")
             + settled.arg(QStringLiteral("substr(v.item_key, 1, 5) = 'item:' AND s.invoice_doc_id IS NULL "
                                          "AND s.open_item_id = CAST(substr(v.item_key, 6) AS INTEGER)"))
-            + QStringLiteral(" UNION ALL SELECT v.item_key, d.id, d.type_code, COALESCE(d.number, ''), d.doc_date "
-                             "FROM fx_revaluations v JOIN fx_revaluations w ON w.item_key = v.item_key "
-                             "AND w.document_id > v.document_id JOIN documents d ON d.id = w.document_id "
+            + QStringLiteral(" UNION ALL SELECT v.item_key, d.posting_seq, d.type_code, COALESCE(d.number, ''), "
+                             "d.doc_date FROM fx_revaluations v JOIN fx_revaluations w ON w.item_key = v.item_key "
+                             "AND w.document_id <> v.document_id JOIN documents d ON d.id = w.document_id "
                              "WHERE v.document_id = ? AND ")
-            + standing + QStringLiteral(" ORDER BY 2 DESC LIMIT 1"),
+            + after + QStringLiteral(" AND ") + standing + QStringLiteral(" ORDER BY 2 DESC LIMIT 1"),
         {documentId, docstatus::Posted, documentId, docstatus::Posted, documentId, docstatus::Posted});
     if (!q.next())
         return {};

@@ -64,11 +64,11 @@ struct OpenBooks : PostBooks {
         in.extras.fxRate = Decimal{rate};
         return service().save(in, true);
     }
-    // A revaluation of the currency positions posted at the rate of the day.
-    OpResult revalue(const QDate &date, qint64 rate)
+    // A revaluation of the currency positions at the rate of the day, posted or saved as a draft.
+    OpResult revalue(const QDate &date, qint64 rate, bool post = true)
     {
         const OpResult set = currencies().setRate(QStringLiteral("USD"), date, Decimal{rate});
-        return set.ok() ? currencies().revalue(date, true) : set;
+        return set.ok() ? currencies().revalue(date, post) : set;
     }
     // A purchase of a fixed asset on 204 for the base in cents, and the asset registered from it at 50 % a year.
     OpResult assetPurchase(qint64 base, const QString &number, const QDate &date)

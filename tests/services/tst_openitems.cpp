@@ -305,6 +305,15 @@ void TestOpenItems::reversals_data()
     QTest::newRow("storno of a revaluation whose item was partly paid after it")
         << "revaluation part paid" << paidAfter
         << QStringList{"before 411=53571 724=-4579 624=1398 504=52174", "after 411=102564 724=0 624=0 504=0"};
+    // The payment saved before the revaluation as a draft that paid nothing, and matched to ФА 1 only after it, was
+    // posted after it: at 1,15 it takes the 1 071,43 carried, as above.
+    QTest::newRow("storno of a revaluation whose item an older draft paid after it")
+        << "revaluation paid by draft" << paidAfter
+        << QStringList{"before 411=0 724=-4579 624=2795 504=104348", "after 411=102564 724=0 624=0 504=0"};
+    // A revaluation posted after the payment was made before it: paid at 1,15 against the 1 025,64 carried then,
+    // a gain of 17,84; the storno takes back the 45,79 of the revaluation alone.
+    QTest::newRow("storno of a revaluation posted after the payment")
+        << "revaluation posted late" << "" << QStringList{"after 411=0 724=-1784 504=104348"};
     QTest::newRow("storno of a revaluation revalued again")
         << "revaluation revalued"
         << "След преоценката МО 2 от 31.12.2026 отчита ФА 1 по преоценената стойност. Сторнирайте първо МО 2, после "
@@ -447,17 +456,38 @@ void TestOpenItems::reversals()
         const bool purchase = scenario.endsWith(QLatin1String("purchase"));
         const qint64 invoice =
             ok(purchase ? b.fxPurchase(100000, 1'170'000, november) : b.fxSale(100000, 1'170'000, november));
-        const qint64 revaluation = ok(b.revalue(end, 1'120'000));
+        // 1 200,00 USD received at 1,15: 1 043,48 EUR.
+        EntryLine received = OpenBooks::line("504", "411", 104348);
+        received.currency = QStringLiteral("USD");
+        received.fxAmount = Money{120000};
+        received.fxRate = Decimal{1'150'000};
+        received.partnerId = b.bgPlain;
+        EntryLine loss = OpenBooks::line("624", "411", 2795);
+        loss.partnerId = b.bgPlain;
+        const bool drafted = scenario == QLatin1String("revaluation paid by draft");
+        const qint64 older = drafted ? ok(b.bank({received}, {}, false, december)) : 0;
+        const bool late = scenario == QLatin1String("revaluation posted late");
+        const qint64 revaluation = ok(b.revalue(end, 1'120'000, !late));
         const qint64 usd = b.count(QStringLiteral("SELECT id FROM cash_accounts WHERE currency = 'USD'"));
         const qint64 paidUsd = scenario.endsWith(QLatin1String("part paid")) ? 60000
-                               : scenario.endsWith(QLatin1String("paid"))    ? 120000
-                                                                             : 0;
+                               : scenario.endsWith(QLatin1String("paid")) || late ? 120000
+                                                                                  : 0;
         qint64 later = 0;
-        if (paidUsd > 0)
+        if (drafted) {
+            DocumentInput in;
+            in.id = older;
+            in.typeCode = QStringLiteral("БИ");
+            in.date = december;
+            in.settlements = {SettlementInput{1, QStringLiteral("doc:%1").arg(invoice), Money{107143}, Money{120000}}};
+            later = ok(s.saveLines(in, {received, loss}, true));
+        } else if (paidUsd > 0) {
             later = ok(b.currencies().pay(QStringLiteral("doc:%1").arg(invoice), december, usd, Money{paidUsd},
                                           Decimal{1'150'000}, true, std::nullopt));
-        else if (scenario == QLatin1String("revaluation revalued"))
+        } else if (scenario == QLatin1String("revaluation revalued")) {
             later = ok(b.revalue(QDate(2026, 12, 31), 1'150'000));
+        }
+        if (late)
+            ok(s.post(revaluation));
         const QDate day(2026, 12, 31);
         if (scenario.startsWith(QLatin1String("revaluation "))) {
             step = [&, revaluation, day] { return s.storno(revaluation, day); };
