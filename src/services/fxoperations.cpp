@@ -7,8 +7,10 @@
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/ledger.h"
+#include "core/statementcache.h"
 #include "services/cashaccounts.h"
 #include "services/documents.h"
+#include "services/postingeffects.h"
 #include "services/settlements.h"
 #include "services/support.h"
 
@@ -111,7 +113,43 @@ EntryLine revaluationLine(const FxPosition &pos, Money difference, const QString
     return line;
 }
 
+// A revaluation's draft keeps the differences worked out when it was made. Once a payment, a note or a storno has
+// changed an item it revalues, the difference would be booked on what the item no longer holds: the posting is
+// refused unless each item's difference is still what a revaluation made now would give.
+QString staleRevaluation(const PostingContext &context, const Document &doc)
+{
+    if (doc.typeCode != doctype::Memorial)
+        return {};
+    struct Record {
+        QString key;
+        Decimal rate;
+        Money amount;
+    };
+    QList<Record> records;
+    context.database.each(QStringLiteral("SELECT item_key, rate_micros, amount_cents FROM fx_revaluations "
+                                         "WHERE document_id = ? ORDER BY id"),
+                          {doc.id}, [&](const SqlRow &q) {
+                              records.append({q.text(0), Decimal{q.integer(1)}, Money{q.integer(2)}});
+                          });
+    const SettlementService settlements{context.database};
+    for (const Record &r : std::as_const(records)) {
+        const std::optional<OpenItem> item = settlements.item(r.key);
+        const bool open = item && !item->reversed;
+        const Money now =
+            open ? eurFromCurrency(item->fxAmount - item->fxPaid, r.rate) - (item->amount - item->paid) : Money{};
+        if (now != r.amount)
+            return QStringLiteral("След като преоценката е направена, %1 се промени (плащане, известие или сторно): "
+                                  "разликата в черновата вече не е вярна. Изтрийте черновата от „Операции“ и "
+                                  "направете преоценката отново.")
+                .arg(item ? item->reference() : r.key);
+    }
+    return {};
+}
+
 } // namespace
+
+extern const PostingEffect revaluationEffect;
+const PostingEffect revaluationEffect{.check = &staleRevaluation};
 
 OpResult CurrencyService::pay(const QString &itemKey, const QDate &date, qint64 accountId, Money amount,
                               Decimal rate, bool post, std::optional<Money> euroAmount) const

@@ -8,6 +8,7 @@ namespace tuvel {
     X(cashLimitEffect)                                                                                                \
     X(assetEffect)                                                                                                    \
     X(settlementEffect)                                                                                               \
+    X(revaluationEffect)                                                                                              \
     X(creditLimitEffect)                                                                                              \
     X(ossEffect)                                                                                                      \
     X(cashVatEffect)                                                                                                  \

@@ -310,10 +310,14 @@ void TestOpenItems::reversals_data()
     QTest::newRow("storno of a revaluation whose item an older draft paid after it")
         << "revaluation paid by draft" << paidAfter
         << QStringList{"before 411=0 724=-4579 624=2795 504=104348", "after 411=102564 724=0 624=0 504=0"};
-    // A revaluation posted after the payment was made before it: paid at 1,15 against the 1 025,64 carried then,
-    // a gain of 17,84; the storno takes back the 45,79 of the revaluation alone.
-    QTest::newRow("storno of a revaluation posted after the payment")
-        << "revaluation posted late" << "" << QStringList{"after 411=0 724=-1784 504=104348"};
+    // The draft of the revaluation keeps 45,79 on the 1 200,00 USD open when it was made. Half paid after that at
+    // 1,15: 521,74 against the 512,82 carried, a gain of 8,92. Made again, the revaluation gives the 600,00 USD left
+    // 535,71 at 1,12 against the 512,82 carried: 22,89.
+    QTest::newRow("posting of a revaluation's draft whose item was paid after it was made")
+        << "revaluation posted late"
+        << "След като преоценката е направена, ФА 1 се промени (плащане, известие или сторно): разликата в черновата "
+           "вече не е вярна. Изтрийте черновата от „Операции“ и направете преоценката отново."
+        << QStringList{"before 411=51282 724=-892 504=52174", "after 411=53571 724=-3181 504=52174"};
     QTest::newRow("storno of a revaluation revalued again")
         << "revaluation revalued"
         << "След преоценката МО 2 от 31.12.2026 отчита ФА 1 по преоценената стойност. Сторнирайте първо МО 2, после "
@@ -470,8 +474,9 @@ void TestOpenItems::reversals()
         const qint64 revaluation = ok(b.revalue(end, 1'120'000, !late));
         const qint64 usd = b.count(QStringLiteral("SELECT id FROM cash_accounts WHERE currency = 'USD'"));
         const qint64 paidUsd = scenario.endsWith(QLatin1String("part paid")) ? 60000
-                               : scenario.endsWith(QLatin1String("paid")) || late ? 120000
-                                                                                  : 0;
+                               : scenario.endsWith(QLatin1String("paid")) ? 120000
+                               : late                                      ? 60000
+                                                                           : 0;
         qint64 later = 0;
         if (drafted) {
             DocumentInput in;
@@ -486,10 +491,14 @@ void TestOpenItems::reversals()
         } else if (scenario == QLatin1String("revaluation revalued")) {
             later = ok(b.revalue(QDate(2026, 12, 31), 1'150'000));
         }
-        if (late)
-            ok(s.post(revaluation));
         const QDate day(2026, 12, 31);
-        if (scenario.startsWith(QLatin1String("revaluation "))) {
+        if (late) {
+            step = [&, revaluation] { return s.post(revaluation); };
+            wayOut = [&, revaluation, end] {
+                ok(s.deleteDraft(revaluation));
+                return b.revalue(end, 1'120'000);
+            };
+        } else if (scenario.startsWith(QLatin1String("revaluation "))) {
             step = [&, revaluation, day] { return s.storno(revaluation, day); };
             wayOut = [&, revaluation, later, day] {
                 ok(s.storno(later, day));
