@@ -110,10 +110,10 @@ struct OnTaxRow {
     QList<QPair<QString, Money>> taxRows;
 };
 
-// The accounts the profit tax of the year is accrued on and to: 691, the expense accounts of its accruals, and those
-// of the accrual before the year's end and `expense` but one named as of deferred taxes (a line there beside the
-// accruals is a deferred tax); the payables of the year's accruals with `payable`, else that of the accrual before
-// the year's end, else the program's own.
+// The accounts the profit tax of the year is accrued on and to: 691, and the expense accounts of its accruals, of the
+// accrual before the year's end and `expense`, each but one named as of deferred taxes alone (a line there beside the
+// accruals is a deferred tax, before the accrual and after it alike); the payables of the year's accruals with
+// `payable`, else that of the accrual before the year's end, else the program's own.
 struct AccrualAccounts {
     QStringList expenses{QStringLiteral("691")};
     QStringList payables;
@@ -126,22 +126,23 @@ AccrualAccounts accrualAccounts(const Database &db, int year, const QString &pay
         if (!code.isEmpty() && !list.contains(code))
             list << code;
     };
-    // The year's own accruals show their accounts hold the current tax, whatever their names.
+    QStringList expenses;
     for (const TaxLine &line : taxLines(db, year, ProfitTaxService::basisStart())) {
         if (line.note == ProfitTaxService::accruedNote()) {
-            add(codes.expenses, line.debit);
+            add(expenses, line.debit);
             add(codes.payables, line.credit);
         } else if (line.note == ProfitTaxService::reducedNote()) {
-            add(codes.expenses, line.credit);
+            add(expenses, line.credit);
             add(codes.payables, line.debit);
         }
     }
     // The accrual before the year's end, which the accrual form proposes, and the form's own account.
     const auto [lastExpense, lastPayable] =
         ProfitTaxService(db, QString()).lastAccrualAccounts(ProfitTaxService::basisStart() + QLatin1Char('%'), year);
-    for (const QString &code : {expense, lastExpense}) {
-        if (!code.isEmpty() && !codes.expenses.contains(code)
-            && !StatementForms::deferredTaxName(
+    add(expenses, lastExpense);
+    add(expenses, expense);
+    for (const QString &code : std::as_const(expenses)) {
+        if (!StatementForms::deferredTaxOnlyName(
                 db.scalar(QStringLiteral("SELECT name FROM accounts WHERE code = ?"), {code}).toString()))
             add(codes.expenses, code);
     }

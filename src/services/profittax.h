@@ -49,7 +49,7 @@ struct ProfitTaxComputation {
     Decimal rate;    // valid on 31 December
     Money tax;
     // Net tax already posted for the year, by the accruals and by hand on their expense account against their payable
-    // (on 691, or on another but one named as of deferred taxes).
+    // (on 691, or on another but one named as of deferred taxes alone).
     Money posted;
     Money outside;      // net on 691 beside that, the tax on expenses and a close into 12x: read by no figure
     // The accounts but 691 that the income statement puts on its profit-tax row, each with its net debit of the

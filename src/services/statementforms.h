@@ -169,6 +169,9 @@ struct StatementForms {
     // Whether an account's name says it is of deferred taxes, a cost or an income of them („Разходи за отсрочени
     // данъци“, „Отсрочен данък“), not another cost that names them („Глоби за отсрочени данъци“).
     static bool deferredTaxName(const QString &name);
+    // Whether it says so of deferred taxes alone, not of the current tax beside them („Разходи за текущи и отсрочени
+    // данъци“).
+    static bool deferredTaxOnlyName(const QString &name);
     // How the audit log's record of a row of the mapping added by the user begins.
     static const QString RowAddedAction;
     // The income statement's profit-tax row, "Разходи за данъци от печалбата".

@@ -33,6 +33,16 @@ bool deferredTaxAccount(const QString &account)
     return account.startsWith(QLatin1Char('6')) && account != QLatin1String("691");
 }
 
+// The name in small letters, with the marks that part its words made blanks.
+QString foldedName(const QString &name)
+{
+    QString folded = name.toLower();
+    for (const QChar apart : {QChar(u'\t'), QChar(0xa0), QChar(u'/'), QChar(u'-'), QChar(0x2013), QChar(0x2014),
+                              QChar(u','), QChar(u'('), QChar(u')')})
+        folded.replace(apart, QLatin1Char(' '));
+    return folded;
+}
+
 } // namespace
 
 // „отсрочен…“, the word after it beginning „дан…“ or „корпоративн… дан…“ (not „Разходи по отсрочване на данъци“), and
@@ -41,10 +51,7 @@ bool deferredTaxAccount(const QString &account)
 // names so. Read here, not by LIKE, which folds the case of Latin letters only.
 bool StatementForms::deferredTaxName(const QString &name)
 {
-    QString folded = name.toLower();
-    for (const QChar apart : {QChar(u'\t'), QChar(0xa0), QChar(u'/'), QChar(u'-'), QChar(0x2013), QChar(0x2014),
-                              QChar(u','), QChar(u'('), QChar(u')')})
-        folded.replace(apart, QLatin1Char(' '));
+    const QString folded = foldedName(name);
     const QString deferred = QStringLiteral("отсрочен");
     const qsizetype at = folded.indexOf(deferred);
     if (at < 0)
@@ -64,6 +71,16 @@ bool StatementForms::deferredTaxName(const QString &name)
         ++word;
     static const QRegularExpression tax(QStringLiteral("^(?:дан|корпоративн.* дан)"));
     return tax.match(QStringView(tail).mid(word)).hasMatch();
+}
+
+// A word beginning „текущ…“ names the current tax beside the deferred ones.
+bool StatementForms::deferredTaxOnlyName(const QString &name)
+{
+    if (!deferredTaxName(name))
+        return false;
+    const QStringList words = foldedName(name).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return std::none_of(words.cbegin(), words.cend(),
+                        [](const QString &word) { return word.startsWith(QStringLiteral("текущ")); });
 }
 
 const QString StatementForms::RowAddedAction = QStringLiteral("Връзка сметки–редове: ");

@@ -280,9 +280,10 @@ void TestStatementRows::linesByHand()
 //   deferred tax expense Дт 692 Кт 4520 200,00: the base 5 500,00, the tax 550,00 (not 5 300,00 and 530,00);
 //   deferred tax income Кт 692 or Кт 792 100,00: the base 5 500,00, not 5 600,00;
 //   nothing on 692, or the accrual itself booked to 692 (550,00, added back as on 691): the base 5 500,00;
-//   that accrual topped up by hand Дт 692 Кт 4541 50,00, or reduced Кт 692 Дт 4541 50,00: the year's own accrual
-//     shows 692 holds its current tax, so accrued 600,00 or 500,00 against 550,00 due, the base 5 500,00 and nothing
-//     left out;
+//   that accrual topped up by hand Дт 692 Кт 4541 50,00, or reduced Кт 692 Дт 4541 50,00, 692 named „Разходи за
+//     текущи и отсрочени данъци“: 692 holds the current tax, so accrued 600,00 or 500,00 against 550,00 due, the
+//     base 5 500,00 and nothing left out; 692 named of deferred taxes alone: a deferred tax of 50,00 or −50,00 left
+//     out, accrued 550,00 as due and the base 5 500,00, read so before the accrual too;
 //   the deferred tax Дт 692 Кт 4520 200,00 on the payable the current tax is then accrued to (Дт 691 Кт 4520): no
 //     current tax, the accrual books the whole 550,00;
 //   2025's tax of 100,00 (sales 1 000,00) accrued by the program Дт 692 Кт 4520, and 2026's deferred tax Дт 692
@@ -293,6 +294,10 @@ void TestStatementRows::linesByHand()
 //     counts as accrued and the base stays 5 500,00 (not 4 950,00 and a tax of 495,00 for nothing accrued);
 //   692 „Други разходи“ on the company's own row 14200, 2025's tax of 100,00 accrued there Дт 692 Кт 4541 and
 //     2026's 550,00 booked by hand Дт 692 Кт 4541: accrued 550,00, so the accrual of 2026 is refused;
+//   2025's tax of 100,00 accrued Дт 692 Кт 4541 and 2026's 200,00 booked by hand Дт 692 Кт 4541, 692 named
+//     „Разходи за текущ и отсрочен данък“ (on 14200 by its name): accrued 200,00 before the accrual of 2026, which
+//     books 350,00, and 550,00 after it (450,00 accrued in all), the base 5 500,00 and nothing left out (not 750,00
+//     accrued after);
 //   692 an ordinary cost: Дт 692 200,00 lowers the base to 5 300,00, the tax 530,00; so too once renamed from the
 //     deferred tax to „Консултантски услуги“, or renamed in capitals after the company took its row 14200 off;
 //   the company's own row 14200 of 692 stays when 692 is renamed „Консултантски услуги“, whether its name was
@@ -315,16 +320,22 @@ void TestStatementRows::profitTaxLeavesTheTaxRowsOut_data()
                                                  << "";
     QTest::newRow("the accrual booked to 692")
         << "accrual" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(55000) << "";
-    QTest::newRow("the accrual to 692 topped up by hand")
+    QTest::newRow("the accrual to 692 of current and deferred taxes topped up by hand")
         << "top-up" << qint64(550000) << qint64(55000) << qint64(60000) << qint64(55000) << "";
-    QTest::newRow("the accrual to 692 reduced by hand")
+    QTest::newRow("the accrual to 692 of current and deferred taxes reduced by hand")
         << "reduction" << qint64(550000) << qint64(55000) << qint64(50000) << qint64(55000) << "";
+    QTest::newRow("the accrual to 692 of deferred taxes beside a deferred tax expense by hand")
+        << "deferred top-up" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(55000) << "692 50,00";
+    QTest::newRow("the accrual to 692 of deferred taxes beside a deferred tax income by hand")
+        << "deferred reduction" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(55000) << "692 −50,00";
     QTest::newRow("deferred and current tax on one payable")
         << "one payable" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(55000) << "692 200,00";
     QTest::newRow("a deferred tax on last year's accrual accounts")
         << "last year's" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(65000) << "692 200,00";
     QTest::newRow("by hand on last year's accrual account of a plain name")
         << "plain last year's" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(10000) << "";
+    QTest::newRow("by hand on last year's accrual account of current and deferred tax")
+        << "current last year's" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(45000) << "";
     QTest::newRow("by hand against the payable accrued to before, a later year accrued to another")
         << "earlier payable" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(30000) << "";
     QTest::newRow("692 an ordinary cost") << "cost" << qint64(530000) << qint64(53000) << qint64(0) << qint64(0) << "";
@@ -360,12 +371,17 @@ void TestStatementRows::profitTaxLeavesTheTaxRowsOut()
         if (row > 0)
             QVERIFY(forms.removeMap(row).ok());
     };
-    if (steps == QLatin1String("own row") || steps == QLatin1String("plain last year's")) {
+    if (steps == QLatin1String("own row") || steps.startsWith(QLatin1String("plain"))) {
         QVERIFY(forms.addMap(stmtform::IncomeStatement, QStringLiteral("692"), stmtmeasure::NetDebit,
                              QStringLiteral("14200"))
                     .ok());
     } else if (steps != QLatin1String("cost")) {
-        account.name = QStringLiteral("Разходи за отсрочени данъци");
+        if (steps == QLatin1String("top-up") || steps == QLatin1String("reduction"))
+            account.name = QStringLiteral("Разходи за текущи и отсрочени данъци");
+        else if (steps == QLatin1String("current last year's"))
+            account.name = QStringLiteral("Разходи за текущ и отсрочен данък");
+        else
+            account.name = QStringLiteral("Разходи за отсрочени данъци");
         QVERIFY(chart.save(account, false).ok());
     }
     if (steps == QLatin1String("own deferred row")) {
@@ -395,14 +411,28 @@ void TestStatementRows::profitTaxLeavesTheTaxRowsOut()
                              QStringLiteral("14200"))
                     .ok());
         b.order(QStringLiteral("4520"), QStringLiteral("792"), 10000);
-    } else if (steps == QLatin1String("accrual") || steps == QLatin1String("top-up")
-               || steps == QLatin1String("reduction")) {
+    } else if (steps == QLatin1String("accrual") || steps.endsWith(QLatin1String("top-up"))
+               || steps.endsWith(QLatin1String("reduction"))) {
+        // Of deferred taxes alone, the line by hand goes first and reads the same before the accrual and after it.
+        const bool deferred = steps.startsWith(QLatin1String("deferred"));
+        const auto byHand = [&] {
+            if (steps.endsWith(QLatin1String("top-up")))
+                b.order(QStringLiteral("692"), QStringLiteral("4541"), 5000);
+            else if (steps.endsWith(QLatin1String("reduction")))
+                b.order(QStringLiteral("4541"), QStringLiteral("692"), 5000);
+        };
+        if (deferred) {
+            byHand();
+            QCOMPARE(service.compute(2026).posted.cents, 0);
+            QCOMPARE(service.compute(2026, QStringLiteral("4541"), QStringLiteral("692")).posted.cents, 0);
+        }
         const OpResult accrual = service.accrue(2026, QStringLiteral("692"), QStringLiteral("4541"), true);
         QVERIFY2(accrual.ok(), qPrintable(accrual.error));
-        if (steps == QLatin1String("top-up"))
-            b.order(QStringLiteral("692"), QStringLiteral("4541"), 5000);
-        else if (steps == QLatin1String("reduction"))
-            b.order(QStringLiteral("4541"), QStringLiteral("692"), 5000);
+        if (deferred)
+            QCOMPARE(service.accrue(2026, QStringLiteral("692"), QStringLiteral("4541"), true).error,
+                     QStringLiteral("Корпоративният данък за 2026 г. вече е начислен."));
+        else
+            byHand();
     } else if (steps == QLatin1String("one payable")) {
         b.order(QStringLiteral("692"), QStringLiteral("4520"), 20000);
         const OpResult accrual = service.accrue(2026, QStringLiteral("691"), QStringLiteral("4520"), true);
@@ -424,6 +454,17 @@ void TestStatementRows::profitTaxLeavesTheTaxRowsOut()
         QCOMPARE(service.compute(2026).posted.cents, 55000);
         QCOMPARE(service.compute(2026, QStringLiteral("4541"), QStringLiteral("691")).posted.cents, 55000);
         QCOMPARE(service.accrue(2026, QStringLiteral("691"), QStringLiteral("4541"), true).error,
+                 QStringLiteral("Корпоративният данък за 2026 г. вече е начислен."));
+    } else if (steps == QLatin1String("current last year's")) {
+        // The form books what is left of the tax, and the view then reads the line by hand as before.
+        b.order(QStringLiteral("411"), QStringLiteral("702"), 100000, {}, {}, QDate(2025, 12, 31));
+        QVERIFY(service.accrue(2025, QStringLiteral("692"), QStringLiteral("4541"), true).ok());
+        b.order(QStringLiteral("692"), QStringLiteral("4541"), 20000);
+        QCOMPARE(service.compute(2026).posted.cents, 20000);
+        QCOMPARE(service.compute(2026).taxRowAccounts.size(), 0);
+        QCOMPARE(service.compute(2026, QStringLiteral("4541"), QStringLiteral("692")).posted.cents, 20000);
+        QVERIFY(service.accrue(2026, QStringLiteral("692"), QStringLiteral("4541"), true).ok());
+        QCOMPARE(service.accrue(2026, QStringLiteral("692"), QStringLiteral("4541"), true).error,
                  QStringLiteral("Корпоративният данък за 2026 г. вече е начислен."));
     } else if (steps == QLatin1String("earlier payable")) {
         b.order(QStringLiteral("411"), QStringLiteral("702"), 100000, {}, {}, QDate(2025, 12, 31));
