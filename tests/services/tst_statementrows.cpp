@@ -295,9 +295,10 @@ void TestStatementRows::linesByHand()
 //   692 „Други разходи“ on the company's own row 14200, 2025's tax of 100,00 accrued there Дт 692 Кт 4541 and
 //     2026's 550,00 booked by hand Дт 692 Кт 4541: accrued 550,00, so the accrual of 2026 is refused;
 //   2025's tax of 100,00 accrued Дт 692 Кт 4541 and 2026's 200,00 booked by hand Дт 692 Кт 4541, 692 named
-//     „Разходи за текущ и отсрочен данък“ (on 14200 by its name): accrued 200,00 before the accrual of 2026, which
-//     books 350,00, and 550,00 after it (450,00 accrued in all), the base 5 500,00 and nothing left out (not 750,00
-//     accrued after);
+//     „Разходи за текущ и отсрочен данък“ (on 14200 by its name), or „Други разходи“ on the company's own row 14200
+//     and 2026 accrued to 691: accrued 200,00 before the accrual of 2026, which books 350,00, and 550,00 after it
+//     (450,00 accrued in all), the base 5 500,00 and nothing left out (not 750,00 accrued after, or 350,00 with
+//     the 200,00 left out);
 //   692 an ordinary cost: Дт 692 200,00 lowers the base to 5 300,00, the tax 530,00; so too once renamed from the
 //     deferred tax to „Консултантски услуги“, or renamed in capitals after the company took its row 14200 off;
 //   the company's own row 14200 of 692 stays when 692 is renamed „Консултантски услуги“, whether its name was
@@ -336,6 +337,8 @@ void TestStatementRows::profitTaxLeavesTheTaxRowsOut_data()
         << "plain last year's" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(10000) << "";
     QTest::newRow("by hand on last year's accrual account of current and deferred tax")
         << "current last year's" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(45000) << "";
+    QTest::newRow("by hand on last year's accrual account, the year accrued to another")
+        << "plain to another" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(45000) << "";
     QTest::newRow("by hand against the payable accrued to before, a later year accrued to another")
         << "earlier payable" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(30000) << "";
     QTest::newRow("692 an ordinary cost") << "cost" << qint64(530000) << qint64(53000) << qint64(0) << qint64(0) << "";
@@ -455,16 +458,18 @@ void TestStatementRows::profitTaxLeavesTheTaxRowsOut()
         QCOMPARE(service.compute(2026, QStringLiteral("4541"), QStringLiteral("691")).posted.cents, 55000);
         QCOMPARE(service.accrue(2026, QStringLiteral("691"), QStringLiteral("4541"), true).error,
                  QStringLiteral("Корпоративният данък за 2026 г. вече е начислен."));
-    } else if (steps == QLatin1String("current last year's")) {
+    } else if (steps == QLatin1String("current last year's") || steps == QLatin1String("plain to another")) {
         // The form books what is left of the tax, and the view then reads the line by hand as before.
         b.order(QStringLiteral("411"), QStringLiteral("702"), 100000, {}, {}, QDate(2025, 12, 31));
         QVERIFY(service.accrue(2025, QStringLiteral("692"), QStringLiteral("4541"), true).ok());
         b.order(QStringLiteral("692"), QStringLiteral("4541"), 20000);
+        const QString expense =
+            steps == QLatin1String("plain to another") ? QStringLiteral("691") : QStringLiteral("692");
         QCOMPARE(service.compute(2026).posted.cents, 20000);
         QCOMPARE(service.compute(2026).taxRowAccounts.size(), 0);
-        QCOMPARE(service.compute(2026, QStringLiteral("4541"), QStringLiteral("692")).posted.cents, 20000);
-        QVERIFY(service.accrue(2026, QStringLiteral("692"), QStringLiteral("4541"), true).ok());
-        QCOMPARE(service.accrue(2026, QStringLiteral("692"), QStringLiteral("4541"), true).error,
+        QCOMPARE(service.compute(2026, QStringLiteral("4541"), expense).posted.cents, 20000);
+        QVERIFY(service.accrue(2026, expense, QStringLiteral("4541"), true).ok());
+        QCOMPARE(service.accrue(2026, expense, QStringLiteral("4541"), true).error,
                  QStringLiteral("Корпоративният данък за 2026 г. вече е начислен."));
     } else if (steps == QLatin1String("earlier payable")) {
         b.order(QStringLiteral("411"), QStringLiteral("702"), 100000, {}, {}, QDate(2025, 12, 31));
