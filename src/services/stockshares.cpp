@@ -79,9 +79,9 @@ Money unbookedSince(const Database &db, qint64 assetId)
 // The refusal of a booking that moves an account of assets in use in the register past their value: the goods issued
 // to it that take the change are then in an asset's cost, which the register keeps and the change would not follow.
 // What the account holds beyond its register is of assets not registered yet, which take the change. `draftId`'s
-// own lines count as held. A change that lowers the account is refused only while the assets' cards may still be
-// lowered (no depreciation accrued): a supplier's credit note, a tax document, is not held back by a cost the
-// register no longer changes.
+// own lines count as held. A change that lowers the account of the assets is refused only while their cards may
+// still be lowered (no depreciation accrued): a supplier's credit note is not held back by a cost the register no
+// longer changes. An account an asset was commissioned off has no asset left to take the fall: there it is refused.
 QString registerRefusal(const Database &db, const QString &user, const ValueBooking &booking, qint64 draftId)
 {
     QMap<QString, qint64> moved; // debit positive
@@ -118,7 +118,7 @@ QString registerRefusal(const Database &db, const QString &user, const ValueBook
             }
             depreciated = depreciated || assets.hasDepreciation(a.id);
         }
-        if (numbers.isEmpty() || (it.value() < 0 && depreciated))
+        if (numbers.isEmpty() || (it.value() < 0 && depreciated && heldOn.isEmpty()))
             continue;
         const Money held =
             assets.heldOn(it.key()) + away

@@ -2,6 +2,7 @@
 
 #include "shopfixture.h"
 
+#include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "services/assetlife.h"
 #include "services/assets.h"
@@ -198,11 +199,15 @@ void TestStockAssets::registeredAsset()
 // issued to it are in the asset on 204: the storno on 20.04 would bring 100,00 back to 304 for the 10 with
 // 207 at −40,00 and the asset still 40,00, and the freight of 20,00 spread on 14.04 would put 8,00 on 207 with no asset
 // there. Both are refused as they are before the commissioning; the freight is booked once the card took the 8,00.
+// The supplier's credit note of 10,00 on 05.05 (1,00 a unit) would take 4,00 off 207, leaving it at −4,00 with no
+// asset there and 204 and the card at 40,00: refused too, though April is accrued. With the 4,00 carried to 204
+// first (Дт 207 Кт 204) it is booked: 207 0,00, 204 36,00, 304 54,00, the card 40,00 as for an asset bought onto 204.
 void TestStockAssets::commissionedAsset_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("commissioned");
-    QTest::addColumn<QString>("refusal"); // empty: booked, the card improved by 8,00 first
+    QTest::addColumn<QString>("refusal"); // empty: booked, the card improved by 8,00 first, or the 4,00 carried
+    QTest::addColumn<QString>("booked");  // then 207/204/304/the card, cents
     const QString storno = QStringLiteral("След сторното по сметка 207 остават 0,00 EUR, а активите по нея в регистъра "
                                           "(ДА-1) са за 40,00 EUR. Активът остава, докато е в регистъра: осчетоводете "
                                           "първо покупката, която го заменя, после сторнирайте %1.");
@@ -210,13 +215,23 @@ void TestStockAssets::commissionedAsset_data()
                                            "стоките, изписани по нея, а те са в стойността на активите по нея в "
                                            "регистъра (ДА-1) за 40,00 EUR, която не следва промяната. Увеличете първо "
                                            "стойността на актива в регистъра с 8,00 EUR, после повторете.");
-    QTest::newRow("the issue's storno before the commissioning") << "storno" << false << storno;
-    QTest::newRow("the issue's storno") << "storno" << true << storno;
-    QTest::newRow("freight before the commissioning") << "freight" << false << freight;
+    QTest::newRow("the issue's storno before the commissioning") << "storno" << false << storno << QString();
+    QTest::newRow("the issue's storno") << "storno" << true << storno << QString();
+    QTest::newRow("freight before the commissioning") << "freight" << false << freight << QString();
     QTest::newRow("freight") << "freight" << true
                              << freight + QStringLiteral(" След това прехвърлете промяната от сметка 207 по сметка "
-                                                         "204, по която е активът.");
-    QTest::newRow("freight after the card's improvement") << "freight" << true << QString();
+                                                         "204, по която е активът.")
+                             << QString();
+    QTest::newRow("freight after the card's improvement") << "freight" << true << QString() << "800/4000/7200/4800";
+    QTest::newRow("the supplier's credit note after depreciation")
+        << "credit note" << true
+        << QStringLiteral("Промяната на стойността на стоките отнема 4,00 EUR по сметка 207 със стоките, изписани по "
+                          "нея, а те са в стойността на активите по нея в регистъра (ДА-1) за 40,00 EUR, която не "
+                          "следва промяната. Намалете първо стойността на актива в регистъра с 4,00 EUR, после "
+                          "повторете. След това прехвърлете промяната от сметка 207 по сметка 204, по която е активът.")
+        << QString();
+    QTest::newRow("the supplier's credit note once carried to 204") << "credit note" << true << QString()
+                                                                     << "0/3600/5400/4000";
 }
 
 void TestStockAssets::commissionedAsset()
@@ -224,6 +239,7 @@ void TestStockAssets::commissionedAsset()
     QFETCH(QString, change);
     QFETCH(bool, commissioned);
     QFETCH(QString, refusal);
+    QFETCH(QString, booked);
     Shop s(QStringLiteral("average"));
     s.account(QStringLiteral("20"), QStringLiteral("group"), QStringLiteral("2"));
     s.account(QStringLiteral("204"), QStringLiteral("active"), QStringLiteral("20"));
@@ -256,14 +272,31 @@ void TestStockAssets::commissionedAsset()
         QCOMPARE(s.ledger(QStringLiteral("204"), Far), qint64(4000));
     }
     const qint64 freight = change == QLatin1String("freight") ? s.freight(2000, QDate(2025, 4, 14)) : 0;
-    if (refusal.isEmpty()) {
+    DocumentService documents(s.d(), User, PostingAccounts{});
+    if (refusal.isEmpty() && change == QLatin1String("freight")) {
         const OpResult better = AssetLife(s.d(), User).improve(card.id, QDate(2025, 4, 14), Money{800}, {});
         QVERIFY2(better.ok(), qPrintable(better.error));
+    } else if (refusal.isEmpty()) {
+        DocumentInput carry;
+        carry.typeCode = doctype::Memorial;
+        carry.date = QDate(2025, 5, 5);
+        carry.basis = QStringLiteral("Отстъпка по К-1 към ДА-1");
+        EntryLine line;
+        line.debit = QStringLiteral("207");
+        line.credit = QStringLiteral("204");
+        line.amount = Money{400};
+        const OpResult carried = documents.saveLines(carry, {line}, true);
+        QVERIFY2(carried.ok(), qPrintable(carried.error));
     }
     const QString before = snapshot(s.d());
-    const OpResult r = change == QLatin1String("freight")
-                           ? s.wh().spreadCosts(freight, delivery, false)
-                           : DocumentService(s.d(), User, PostingAccounts{}).storno(out.id, QDate(2025, 4, 20));
+    ReceivedNote note;
+    note.number = QStringLiteral("К-1");
+    note.issued = note.received = QDate(2025, 5, 5);
+    note.base = Money{1000};
+    note.reason = QStringLiteral("отстъпка");
+    const OpResult r = change == QLatin1String("freight")  ? s.wh().spreadCosts(freight, delivery, false)
+                       : change == QLatin1String("storno") ? documents.storno(out.id, QDate(2025, 4, 20))
+                                                           : documents.receivedNote(delivery, note);
     QCOMPARE(r.error, refusal.contains(QLatin1String("%1"))
                           ? refusal.arg(DocumentRepository(s.d()).reference(out.id))
                           : refusal);
@@ -271,10 +304,13 @@ void TestStockAssets::commissionedAsset()
         QCOMPARE(snapshot(s.d()), before);
         return;
     }
-    // The 8,00 lands on 207, to be moved to 204 as the refusal said.
-    QCOMPARE(s.ledger(QStringLiteral("207"), Far), qint64(800));
-    QCOMPARE(s.ledger(QStringLiteral("304"), Far), qint64(7200));
-    QCOMPARE(assets.costAt(*assets.asset(card.id), 2025, 5, false).cents, qint64(4800));
+    // The freight's 8,00 lands on 207, to be moved to 204 as the refusal said.
+    QCOMPARE(QStringLiteral("%1/%2/%3/%4")
+                 .arg(s.ledger(QStringLiteral("207"), Far))
+                 .arg(s.ledger(QStringLiteral("204"), Far))
+                 .arg(s.ledger(QStringLiteral("304"), Far))
+                 .arg(assets.costAt(*assets.asset(card.id), 2025, 6, false).cents),
+             booked);
 }
 
 QTEST_GUILESS_MAIN(TestStockAssets)
