@@ -141,6 +141,15 @@ struct ValueBooking {
 QString addSoldParts(const Database &db, const QList<SoldPart> &parts, ValueBooking &booking,
                      const QString &what = QStringLiteral("Към изписаното"));
 
+// The refusal of a booking that moves an account of assets in use in the register past their value: the goods issued
+// to it that take the change are then in an asset's cost, which the register keeps and the change would not follow.
+// What the account holds beyond its register is of assets not registered yet, which take the change. `draftId`'s
+// own lines count as held. A change that lowers the account of the assets is refused only while their cards may
+// still be lowered (no depreciation accrued): a supplier's credit note is not held back by a cost the register no
+// longer changes. An account an asset was commissioned off has no asset left to take the fall: there it is refused.
+// Inside the caller's transaction; empty, or the refusal.
+QString registerRefusal(const Database &db, const QString &user, const ValueBooking &booking, qint64 draftId);
+
 // Writes the booking: its lines added to the draft when one is given, else as one posted stock document of the date,
 // which asks for the right to post stock, its changes naming the posted cost they spread (`carrierId`, 0 for none);
 // its changes and the orders' shares tied to that document, with the basis. Inside the caller's transaction; empty,

@@ -1,8 +1,10 @@
 // The refusals of reversals and returns of goods that issues of the stock since stand on: goods brought back before
-// later issues, goods whose cost issues drew on, and goods issued to production orders, whose documents stay.
+// later issues, goods whose cost issues drew on, and goods issued to production orders, whose documents stay; and of
+// changes of value that the register of assets in use would not follow.
 
 #include "stocklayers.h"
 
+#include "core/assetsets.h"
 #include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
@@ -10,6 +12,7 @@
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
 #include "core/stocksets.h"
+#include "assets.h"
 #include "production.h"
 #include "stock.h"
 
@@ -29,6 +32,18 @@ bool isPurchase(const Database &db, qint64 documentId)
                                "(type_code = ? OR (type_code = ? AND related_doc_id IS NULL)))"),
                 {documentId, doctype::PurchaseInvoice, doctype::ReverseCharge})
         .toBool();
+}
+
+// The changes of an asset's cost made on its card since its commissioning, with no document of their own.
+Money unbookedSince(const Database &db, qint64 assetId)
+{
+    return Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(e.amount_cents), 0) FROM asset_events e WHERE "
+                                          "e.asset_id = ?1 AND e.document_id IS NULL AND ")
+                               + assetevent::changesCost(QStringLiteral("e"))
+                               + QStringLiteral(" AND e.event_date >= (SELECT MIN(c.event_date) FROM asset_events c "
+                                                "WHERE c.asset_id = ?1 AND c.kind = ?2)"),
+                           {assetId, assetevent::Commission})
+                     .toLongLong()};
 }
 
 } // namespace
@@ -269,5 +284,66 @@ QString drawnOnRefusal(const Database &db, const QString &user, qint64 sourceId,
     return {};
 }
 
+QString registerRefusal(const Database &db, const QString &user, const ValueBooking &booking, qint64 draftId)
+{
+    QMap<QString, qint64> moved; // debit positive
+    for (const EntryLine &line : booking.lines) {
+        moved[line.debit] += line.amount.cents;
+        moved[line.credit] -= line.amount.cents;
+    }
+    const AssetService assets{db, user};
+    // An asset commissioned off an account holds there what its commissioning carried away, and what its card took
+    // since without a document of its own.
+    const QHash<qint64, AssetService::Carried> carried = assets.carriedOff();
+    QList<FixedAsset> live;
+    for (const FixedAsset &a : assets.assets()) {
+        if (!a.disposedOn.isValid() && (moved.value(a.accountCode) != 0 || moved.value(carried.value(a.id).from) != 0))
+            live << a;
+    }
+    for (auto it = moved.cbegin(); it != moved.cend(); ++it) {
+        QStringList numbers;
+        Money gross;
+        Money away;
+        QString heldOn; // where an asset commissioned off the account is held
+        bool depreciated = false;
+        for (const FixedAsset &a : std::as_const(live)) {
+            const bool built = carried.contains(a.id) && carried.value(a.id).from == it.key();
+            if (a.accountCode != it.key() && !built)
+                continue;
+            numbers << a.inventoryNo;
+            if (built) {
+                gross += carried.value(a.id).amount + unbookedSince(db, a.id);
+                away += carried.value(a.id).posted;
+                heldOn = a.accountCode;
+            } else {
+                gross += assets.costAt(a, 9999, 12, false);
+            }
+            depreciated = depreciated || assets.hasDepreciation(a.id);
+        }
+        if (numbers.isEmpty() || (it.value() < 0 && depreciated && heldOn.isEmpty()))
+            continue;
+        const Money held =
+            assets.heldOn(it.key()) + away
+            + Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN debit_code = ?2 THEN amount_cents ELSE "
+                                             "-amount_cents END), 0) FROM entries WHERE document_id = ?1 AND "
+                                             "(debit_code = ?2 OR credit_code = ?2)"),
+                              {draftId, it.key()})
+                        .toLongLong()};
+        const Money change{it.value()};
+        const Money after = held + change;
+        if ((change.cents < 0 && after < gross) || (change.cents > 0 && held <= gross && after > gross))
+            return QStringLiteral("Промяната на стойността на стоките %1 %2 EUR по сметка %3 със стоките, изписани по "
+                                  "нея, а те са в стойността на активите по нея в регистъра (%4) за %5 EUR, която не "
+                                  "следва промяната. %6 първо стойността на актива в регистъра с %2 EUR, после "
+                                  "повторете.%7")
+                .arg(change.cents > 0 ? QStringLiteral("добавя") : QStringLiteral("отнема"),
+                     Money{std::abs(change.cents)}.toString(), it.key(), numbers.join(QStringLiteral(", ")),
+                     gross.toString(), change.cents > 0 ? QStringLiteral("Увеличете") : QStringLiteral("Намалете"),
+                     heldOn.isEmpty() ? QString()
+                                      : QStringLiteral(" След това прехвърлете промяната от сметка %1 по сметка %2, "
+                                                       "по която е активът.").arg(it.key(), heldOn));
+    }
+    return {};
+}
 
 } // namespace tuvel
