@@ -146,8 +146,9 @@ QString addSoldParts(const Database &db, const QList<SoldPart> &parts, ValueBook
 // What the account holds beyond its register is of assets not registered yet, which take the change. `draftId`'s
 // own lines count as held. A change that lowers the account of the assets is refused only while their cards may
 // still be lowered (no depreciation accrued): a supplier's credit note is not held back by a cost the register no
-// longer changes. An account an asset was commissioned off has no asset left to take the fall: there it is refused.
-// Inside the caller's transaction; empty, or the refusal.
+// longer changes. An account an asset was commissioned off has no asset left to take the fall: there it is refused,
+// and once the asset is depreciated the fall is to be carried back first from the account the asset is on. Inside
+// the caller's transaction; empty, or the refusal.
 QString registerRefusal(const Database &db, const QString &user, const ValueBooking &booking, qint64 draftId);
 
 // Writes the booking: its lines added to the draft when one is given, else as one posted stock document of the date,

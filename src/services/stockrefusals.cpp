@@ -331,17 +331,24 @@ QString registerRefusal(const Database &db, const QString &user, const ValueBook
                         .toLongLong()};
         const Money change{it.value()};
         const Money after = held + change;
-        if ((change.cents < 0 && after < gross) || (change.cents > 0 && held <= gross && after > gross))
-            return QStringLiteral("Промяната на стойността на стоките %1 %2 EUR по сметка %3 със стоките, изписани по "
-                                  "нея, а те са в стойността на активите по нея в регистъра (%4) за %5 EUR, която не "
-                                  "следва промяната. %6 първо стойността на актива в регистъра с %2 EUR, после "
-                                  "повторете.%7")
-                .arg(change.cents > 0 ? QStringLiteral("добавя") : QStringLiteral("отнема"),
-                     Money{std::abs(change.cents)}.toString(), it.key(), numbers.join(QStringLiteral(", ")),
-                     gross.toString(), change.cents > 0 ? QStringLiteral("Увеличете") : QStringLiteral("Намалете"),
-                     heldOn.isEmpty() ? QString()
-                                      : QStringLiteral(" След това прехвърлете промяната от сметка %1 по сметка %2, "
-                                                       "по която е активът.").arg(it.key(), heldOn));
+        if ((change.cents >= 0 || after >= gross) && (change.cents <= 0 || held > gross || after <= gross))
+            continue;
+        const QString amount = Money{std::abs(change.cents)}.toString();
+        // A depreciated card is not lowered: the fall comes back here first from the asset's account.
+        const QString advice =
+            change.cents < 0 && depreciated
+                ? QStringLiteral("Първо прехвърлете %1 EUR от сметка %2 по сметка %3 (Дт %3 Кт %2), после повторете.")
+                      .arg(amount, heldOn, it.key())
+                : QStringLiteral("%1 първо стойността на актива в регистъра с %2 EUR, после повторете.%3")
+                      .arg(change.cents > 0 ? QStringLiteral("Увеличете") : QStringLiteral("Намалете"), amount,
+                           heldOn.isEmpty() ? QString()
+                                            : QStringLiteral(" След това прехвърлете промяната от сметка %1 по сметка "
+                                                             "%2, по която е активът.").arg(it.key(), heldOn));
+        return QStringLiteral("Промяната на стойността на стоките %1 %2 EUR по сметка %3 със стоките, изписани по нея, "
+                              "а те са в стойността на активите по нея в регистъра (%4) за %5 EUR, която не следва "
+                              "промяната. %6")
+            .arg(change.cents > 0 ? QStringLiteral("добавя") : QStringLiteral("отнема"), amount, it.key(),
+                 numbers.join(QStringLiteral(", ")), gross.toString(), advice);
     }
     return {};
 }

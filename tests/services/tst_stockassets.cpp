@@ -200,8 +200,9 @@ void TestStockAssets::registeredAsset()
 // 207 at −40,00 and the asset still 40,00, and the freight of 20,00 spread on 14.04 would put 8,00 on 207 with no asset
 // there. Both are refused as they are before the commissioning; the freight is booked once the card took the 8,00.
 // The supplier's credit note of 10,00 on 05.05 (1,00 a unit) would take 4,00 off 207, leaving it at −4,00 with no
-// asset there and 204 and the card at 40,00: refused too, though April is accrued. With the 4,00 carried to 204
-// first (Дт 207 Кт 204) it is booked: 207 0,00, 204 36,00, 304 54,00, the card 40,00 as for an asset bought onto 204.
+// asset there and 204 and the card at 40,00: refused too, though April is accrued, and the card's cost no longer
+// falls, so the refusal asks for the 4,00 to be carried from 204 to 207 first (Дт 207 Кт 204). With that done it is
+// booked: 207 0,00, 204 36,00, 304 54,00, the card 40,00 as for an asset bought onto 204.
 void TestStockAssets::commissionedAsset_data()
 {
     QTest::addColumn<QString>("change");
@@ -227,8 +228,8 @@ void TestStockAssets::commissionedAsset_data()
         << "credit note" << true
         << QStringLiteral("Промяната на стойността на стоките отнема 4,00 EUR по сметка 207 със стоките, изписани по "
                           "нея, а те са в стойността на активите по нея в регистъра (ДА-1) за 40,00 EUR, която не "
-                          "следва промяната. Намалете първо стойността на актива в регистъра с 4,00 EUR, после "
-                          "повторете. След това прехвърлете промяната от сметка 207 по сметка 204, по която е активът.")
+                          "следва промяната. Първо прехвърлете 4,00 EUR от сметка 204 по сметка 207 (Дт 207 Кт 204), "
+                          "после повторете.")
         << QString();
     QTest::newRow("the supplier's credit note once carried to 204") << "credit note" << true << QString()
                                                                      << "0/3600/5400/4000";
