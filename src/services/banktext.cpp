@@ -329,10 +329,11 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
         const bool day = d.hasMatch() && QDate(2000, d.captured(3).toInt(), d.captured(2).toInt()).isValid();
         return day ? d.captured(1) : number;
     };
-    // "ф-ри 101-103", "ф-ри 101 - 103": a range of numbers, as the one token "101-103"; not a dash before a month
-    // or an amount ("ф-ри 101 - 01.2026"), nor one of three figures or more ("12 - 101 - 103").
+    // "ф-ри 101-103", "ф-ри 101 - 103": a range of numbers, as the one token "101-103", a list going on after its
+    // comma ("ф-ри 101 - 103,105"); not a dash before a month ("ф-ри 101 - 01.2026") or an amount, nor one of three
+    // figures or more ("12 - 101 - 103").
     static const QRegularExpression range(QStringLiteral(
-        "(\\d+)\\s*[-\\x{2013}]\\s*(\\d+)(?![\\p{L}\\p{N}]|[.,]\\d|\\s*[-\\x{2013}]\\s*\\d)"));
+        "(\\d+)\\s*[-\\x{2013}]\\s*(\\d+)(?![\\p{L}\\p{N}]|\\.\\d|\\s*[-\\x{2013}]\\s*\\d)"));
     // What follows the second figure of a pair apart by spaces: a "%" or a word, "и" or "от" aside, makes it a share,
     // a count or an instalment of the number before the dash ("1234 - 50% аванс", "101 - 2 бр.", "1234 - 1 вноска").
     static const QRegularExpression countAfter(QStringLiteral("\\s*(?:%|(\\p{L}+))"),
@@ -537,8 +538,7 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                 const QRegularExpressionMatch last = n.peekNext();
                 const QString span = number.captured() + QLatin1Char('-') + last.captured();
                 const qsizetype past = last.capturedEnd();
-                const bool dated = past + 1 < rest.size() && (rest.at(past) == u'.' || rest.at(past) == u',')
-                                   && isDigit(rest.at(past + 1));
+                const bool dated = past + 1 < rest.size() && rest.at(past) == u'.' && isDigit(rest.at(past + 1));
                 const bool spaced = to.capturedLength() > 1;
                 if (last.capturedStart() != to.capturedEnd() || past > list.capturedEnd(1) || dated
                     || within(last.capturedStart(), past, false)

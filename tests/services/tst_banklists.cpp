@@ -323,9 +323,9 @@ private slots:
     }
 
     // A payment lands only on the invoices its text names, no further than the text supports. Алфа owes 2, 3, 5, 12,
-    // 45, 101 … 104, 123, 125, 456, 1187, 1234, 2023 … 2026, 2028 and 2026-0042 of 300,00 each; 900,00 come from Алфа
-    // (or from "ALFA LTD", known by no name nor IBAN) on 10.03.2026 unless said, each invoice named paid up to 300,00
-    // in turn, the excess on the last; the partner's credit when none is named.
+    // 13, 14, 45, 101 … 105, 107, 123, 125, 245 … 247, 456, 1001, 1002, 1187, 1234, 2023 … 2026, 2028 and 2026-0042 of
+    // 300,00 each; 900,00 come from Алфа (or from "ALFA LTD", known by no name nor IBAN) on 10.03.2026 unless said,
+    // each invoice named paid up to 300,00 in turn, the excess on the last; the partner's credit when none is named.
     void namesWhatTheTextSupports_data()
     {
         QTest::addColumn<QString>("details");
@@ -407,6 +407,11 @@ private slots:
                                                 << QStringList{"3 900,00 +"};
         QTest::newRow("a short range, a price") << QStringLiteral("ф-ра 3 - 5 лв.") << day << "900.00" << alfa
                                                 << QStringList{"3 900,00 +"};
+        // A short range apart by spaces goes on with a list glued by commas, and a month or a share after it dates
+        // or describes the range: each of its numbers is paid.
+        const QStringList fourOf105{"101 300,00", "102 300,00", "103 300,00", "105 300,00"};
+        for (const char *text : {"ф-ри 101 - 103,105", "ф-ри 101 \u2013 103,105", "ф-ри 101 - 103,105,107"})
+            QTest::newRow(text) << QString::fromUtf8(text) << day << "1200.00" << alfa << fourOf105;
         // Four figures after a slash of the movement's year or of the three before it are the number's year.
         const QString later = QStringLiteral("10.03.2027");
         QTest::newRow("two years before") << QStringLiteral("ф-ри 101/2025") << later << "900.00" << alfa << only101;
@@ -445,7 +450,8 @@ private slots:
         const qint64 alfa = b.partner(QStringLiteral("Алфа ЕООД"));
         QVERIFY(b.defaultBank(Actor, QStringLiteral("BG80BNBG96611020345678")) > 0);
         for (const char *number : {"2", "3", "5", "12", "45", "101", "102", "103", "104", "123", "125", "456", "1187",
-                                   "1234", "2023", "2024", "2025", "2026", "2028", "2026-0042"})
+                                   "1234", "2023", "2024", "2025", "2026", "2028", "2026-0042", "13", "14", "105",
+                                   "107", "245", "246", "247", "1001", "1002"})
             b.openItem(alfa, QStringLiteral("411"), QString::fromUtf8(number), QStringLiteral("2026-02-01"), {}, 30000);
         QCOMPARE(settledBy(b, amount, payer, details, false, date), rows);
     }
