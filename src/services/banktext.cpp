@@ -341,10 +341,10 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
     // Whether a pair apart by spaces, `first` - `second` and `past` where the second ends, names its first figure
     // alone: one before a share, a count or an instalment, or a year ("101 - 2026"), or the figures of a year before
     // a figure that makes no range with them ("2026 - 3"). A year and its number are written joined: "2026-1187".
-    // A short range before a word stays a range ("101 - 103 за март") unless the word counts or prices its second
-    // figure ("3 - 5 вноски", "101 - 103 лв.").
+    // A short range before a word stays a range ("101 - 103 за март", "245 - 247 месец януари", "101 - 103 част от
+    // задължение") unless the word counts or prices its second figure ("3 - 5 вноски", "101 - 103 лв.").
     static const QRegularExpression countWord(
-        QStringLiteral("^(?:вноск[аи]|бр|брой|броя|част|части|месец|месеца|мес|ден|дни|пъти|лв|лева|евро|eur|bgn)$"),
+        QStringLiteral("^(?:вноск[аи]|бр|брой|броя|части|ден|дни|пъти|лв|лева|евро|eur|bgn)$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     const auto firstAlone = [&rest, &movedOn](QStringView first, QStringView second, qsizetype past) {
         QString pair = first.toString();

@@ -412,6 +412,14 @@ private slots:
         const QStringList fourOf105{"101 300,00", "102 300,00", "103 300,00", "105 300,00"};
         for (const char *text : {"ф-ри 101 - 103,105", "ф-ри 101 \u2013 103,105", "ф-ри 101 - 103,105,107"})
             QTest::newRow(text) << QString::fromUtf8(text) << day << "1200.00" << alfa << fourOf105;
+        const QStringList months{"245 300,00", "246 300,00", "247 300,00"};
+        QTest::newRow("a range, a month") << QStringLiteral("Ф-РИ 245 - 247 МЕСЕЦ ЯНУАРИ") << day << "900.00" << alfa
+                                          << months;
+        QTest::newRow("a range, мес.") << QStringLiteral("ф-ри 245 - 247 мес.01") << day << "900.00" << alfa << months;
+        QTest::newRow("a range, months") << QStringLiteral("наем ф-ри 12 - 14 месеца 01-03") << day << "900.00" << alfa
+                                         << QStringList{"12 300,00", "13 300,00", "14 300,00"};
+        QTest::newRow("a range, част") << QStringLiteral("ф-ри 101 - 103 част от задължение") << day << "900.00"
+                                       << alfa << QStringList{"101 300,00", "102 300,00", "103 300,00"};
         // Four figures after a slash of the movement's year or of the three before it are the number's year.
         const QString later = QStringLiteral("10.03.2027");
         QTest::newRow("two years before") << QStringLiteral("ф-ри 101/2025") << later << "900.00" << alfa << only101;
