@@ -373,6 +373,7 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                        "клиентски(?:я|ят)?|аб|абонат(?:а|ът)?|абонатен|абонатния|абонатният|парт|партид(?:а|ата|и)|"
                        "пор|поръчк(?:а|ата|и|ите)|заявк(?:а|ата|и|ите)|споразумени(?:е|ето|я)|разписк(?:а|ата)|"
                        "квитанци(?:я|ята)|полиц(?:а|ата)|пр|прот|протокол(?:а|ът|и)?|ордер(?:а|ът)?|офер(?:та|тата)|"
+                       "решени(?:е|ето|я)|гараж(?:а|ът|и)?|"
                        "тел|еик|булстат|егн|ин|ддс|iban|изх|вх|рег|ид|кв|зап|нар|акт|dog|dogovor|contract|order)$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     const auto wordChar = [](QChar c) { return c.isLetter() || c == u'-'; };
@@ -406,8 +407,40 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
         const qsizetype mark = before.indexOf(u'№');
         return othersWord.match(before.first(word)).hasMatch() || (mark > 0 && othersBefore(before.first(mark)));
     };
-    const auto othersMark = [&rest, &othersBefore](const QRegularExpressionMatch &m) {
-        return m.capturedView(0).startsWith(u'№') && othersBefore(QStringView(rest).first(m.capturedStart()));
+    // Whether the text before a "№" ends in an invoice's mark and a few words after it, none of another document
+    // ("ф-ра за ел.енергия №1002"; not "ф-ра 123 по решение №12"). A word this long is none of them.
+    constexpr int FewWords = 3;
+    constexpr qsizetype LongestToken = 32;
+    static const QRegularExpression invoiceMark(QStringLiteral("^(?:ф-ра|ф-ри|фактур(?:а|и|ата|ите))[.:#]*$"),
+                                                QRegularExpression::CaseInsensitiveOption
+                                                    | QRegularExpression::UseUnicodePropertiesOption);
+    const auto afterInvoiceMark = [&wordChar](QStringView text) {
+        qsizetype at = text.size();
+        for (int words = 0; words <= FewWords; ++words) {
+            while (at > 0 && text.at(at - 1).isSpace())
+                --at;
+            const qsizetype end = at;
+            while (at > 0 && !text.at(at - 1).isSpace() && end - at <= LongestToken)
+                --at;
+            if (at == end || (at > 0 && !text.at(at - 1).isSpace()))
+                return false;
+            const QStringView token = text.sliced(at, end - at);
+            if (invoiceMark.match(token).hasMatch())
+                return true;
+            for (qsizetype k = 0; k < token.size();) {
+                qsizetype to = k;
+                while (to < token.size() && wordChar(token.at(to)))
+                    ++to;
+                if (to > k && othersWord.match(token.sliced(k, to - k)).hasMatch())
+                    return false;
+                k = std::max(to, k + 1);
+            }
+        }
+        return false;
+    };
+    const auto othersMark = [&rest, &othersBefore, &afterInvoiceMark](const QRegularExpressionMatch &m) {
+        const QStringView before = QStringView(rest).first(m.capturedStart());
+        return m.capturedView(0).startsWith(u'№') && othersBefore(before) && !afterInvoiceMark(before);
     };
     Named named;
     QList<std::pair<qsizetype, qsizetype>> blanks; // the places [start, end) of `rest` out of `named.rest`

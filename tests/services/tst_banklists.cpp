@@ -420,6 +420,12 @@ private slots:
                                          << QStringList{"12 300,00", "13 300,00", "14 300,00"};
         QTest::newRow("a range, част") << QStringLiteral("ф-ри 101 - 103 част от задължение") << day << "900.00"
                                        << alfa << QStringList{"101 300,00", "102 300,00", "103 300,00"};
+        // A "№" a few words after an invoice's mark is that invoice's.
+        const QStringList twoInvoices{"1001 300,00", "1002 300,00"};
+        QTest::newRow("№ after ф-ра and words") << QStringLiteral("ф-ра 1001 за наем, ф-ра за ел.енергия №1002") << day
+                                                << "600.00" << alfa << twoInvoices;
+        QTest::newRow("№ after Ф-РА and words, capitals")
+            << QStringLiteral("Ф-РА 1001 НАЕМ И Ф-РА ЗА ТОК №1002") << day << "600.00" << alfa << twoInvoices;
         // Four figures after a slash of the movement's year or of the three before it are the number's year.
         const QString later = QStringLiteral("10.03.2027");
         QTest::newRow("two years before") << QStringLiteral("ф-ри 101/2025") << later << "900.00" << alfa << only101;
