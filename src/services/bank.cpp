@@ -336,8 +336,8 @@ private:
         return named;
     }
 
-    // The amounts `stated` says the items pay, in their order, when each item is one stated number's and each
-    // stated number names one item; else none.
+    // The amounts `stated` says the items pay, in their order, when each item is one stated number's (as written, or
+    // without its year) and each stated number names one item; else none.
     static QList<Money> statedFor(const QList<Stated> &stated, const QList<const OpenItem *> &items)
     {
         if (stated.size() != items.size())
@@ -346,11 +346,13 @@ private:
         QSet<qsizetype> used;
         for (const OpenItem *item : items) {
             qsizetype of = -1;
+            const auto names = [item](const QString &number) {
+                return !number.isEmpty()
+                       && (foldedName(number) == foldedName(item->number)
+                           || (allDigits(number) && withoutZeros(number) == withoutZeros(item->number)));
+            };
             for (qsizetype k = 0; k < stated.size(); ++k) {
-                const QString &number = stated.at(k).number;
-                const bool names = foldedName(number) == foldedName(item->number)
-                                   || (allDigits(number) && withoutZeros(number) == withoutZeros(item->number));
-                if (!names)
+                if (!names(stated.at(k).number) && !names(stated.at(k).withoutYear))
                     continue;
                 if (of >= 0 || used.contains(k))
                     return {};

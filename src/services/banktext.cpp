@@ -523,7 +523,7 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
             QList<qint64> stated;
             const qsizetype next = plural ? pastTail(end, years || rangeYear, stated) : end;
             if (stated.size() == 1 && stated.first() > 0 && !number.isEmpty())
-                named.stated.append({statedOf, stated.first()});
+                named.stated.append({statedOf, stated.first(), ofYearToo});
             else if (!number.isEmpty())
                 allStated = false;
             m = more.match(rest, next, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);

@@ -56,10 +56,12 @@ QString foldedName(const QString &name);
 // or "фактури" ("ф.", "фа.", "фак.", "факт.") or "No."/"Nr." is an invoice's mark and the list goes on with it ("ф-ри
 // 101 и факт.№102" marks 101 and 102), as "фактурата №12", "INVOICE №12" or "по №12" mark 12.
 // `stated`: what each marked number is said to pay in brackets after it, in euro cents, when every number marked has
-// one ("ф-ри 101 (500,00) и 102 (400,00)"); else empty.
+// one ("ф-ри 101 (500,00) и 102 (400,00)"); else empty. Of a number joined to its year the number alone ("1187-2026":
+// 1187) is `withoutYear`.
 struct Stated {
     QString number;
     qint64 cents = 0;
+    QString withoutYear;
 };
 struct Named {
     QStringList marked;

@@ -36,8 +36,8 @@ QStringList settledBy(LedgerBooks &b, const QString &amount, const QString &paye
     return got;
 }
 
-// Алфа owes 101 of 600,00, 102 of 400,00, 300 of 50,00, 24 of 100,00, 2049 of 600,00 and 2050 of 400,00; Бета
-// owes 103 and 2026 of 100,00 (or, paying out, is owed them).
+// Алфа owes 101 of 600,00, 102 of 400,00, 300 of 50,00, 24 of 100,00, 2049 of 600,00, 2050 of 400,00 and 1187 and
+// 1188 of 800,00; Бета owes 103 and 2026 of 100,00 (or, paying out, is owed them).
 void alfaAndBeta(LedgerBooks &b, bool out)
 {
     PostingRuleService::insertDefaults(*b.db);
@@ -53,6 +53,8 @@ void alfaAndBeta(LedgerBooks &b, bool out)
     b.openItem(beta, account, QStringLiteral("0000002026"), QStringLiteral("2026-02-06"), {}, 10000);
     b.openItem(alfa, account, QStringLiteral("0000002049"), QStringLiteral("2026-02-07"), {}, 60000);
     b.openItem(alfa, account, QStringLiteral("0000002050"), QStringLiteral("2026-02-08"), {}, 40000);
+    b.openItem(alfa, account, QStringLiteral("1187"), QStringLiteral("2026-02-09"), {}, 80000);
+    b.openItem(alfa, account, QStringLiteral("1188"), QStringLiteral("2026-02-10"), {}, 80000);
 }
 
 } // namespace
@@ -268,6 +270,12 @@ private slots:
         QTest::newRow("a short form of фактура") << "900.00"
                                                  << QStringLiteral("ф-ри 101 (500,00) и факт.№102 (400,00)")
                                                  << asStated << alfa << false;
+        // A number with its year, joined by a dash, is paid what is stated after it.
+        for (const char *text :
+             {"ф-ри 1187-2026 (500,00), 1188-2026 (400,00)", "ф-ри 1187-26 (500,00), 1188-26 (400,00)",
+              "ф-ри 2026-1187 (500,00), 2026-1188 (400,00)"})
+            QTest::newRow(text) << "900.00" << QString::fromUtf8(text) << QStringList{"1187 500,00", "1188 400,00"}
+                                << alfa << false;
     }
     void statedAmounts()
     {
