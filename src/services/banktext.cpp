@@ -253,13 +253,13 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
 
     static const QRegularExpression mark(
         QStringLiteral(
-            "(?<![\\p{L}\\p{N}])(?:ф-ра|ф-ри|фактура|фактури|№)(?:[\\s.:#№]+|(?=\\p{N}))([^\\s,;]+)"),
+            "(?<![\\p{L}\\p{N}])(?:ф-ра|ф-ри|фактура|фактури|№)(?:[\\s.:#№]+|(?=\\p{N}))(\\(?[^\\s,;(]+)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     // The next number of a list, after "№" or a short form of "фактура" ("и факт.№102", "и No.102": 102).
     static const QRegularExpression more(
         QStringLiteral("(?:\\s*[,;&+]\\s*|\\s+(?i:и)\\s+)"
                        "(?:(?i:ф|фа|фак|факт|ф-ра|ф-ри|фактура|фактури|no|nr)(?=[.:#№])[.:#№\\s]*+|№\\s*)?"
-                       "([^\\s,;\\d]*\\d[^\\s,;]*)"),
+                       "([^\\s,;\\d]*\\d[^\\s,;(]*)"),
         QRegularExpression::UseUnicodePropertiesOption);
     // An amount is no number, after a marked one ("ф-ра 101, 500,00 лв.") or bare: the list after a mark ends at one.
     const QList<Amount> amounts = amountsIn(rest);
@@ -273,10 +273,13 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
     static const QRegularExpression since(
         QStringLiteral("(?:\\s+от)?(\\s+)(г\\.?(?![\\p{L}\\p{N}]))?"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    // "от 24.02." or "от 24.02 г.": the number's day without its year.
+    // "от 24.02.", "от 24.02 г." or "от 24.02": the number's day without its year; "от 24-02-2026": its day with
+    // dashes.
     static const QRegularExpression sinceDay(
-        QStringLiteral("\\s+от\\s+(\\d{1,2})\\.(\\d{1,2})"
-                       "(?:\\.(?!\\d)(?:\\s*г\\.?(?![\\p{L}\\p{N}]))?|\\s*г\\.?(?![\\p{L}\\p{N}]))"),
+        QStringLiteral("\\s+от\\s+(\\d{1,2})(?:\\.(\\d{1,2})"
+                       "(?:\\.(?!\\d)(?:\\s*г\\.?(?![\\p{L}\\p{N}]))?|\\s*г\\.?(?![\\p{L}\\p{N}])"
+                       "|(?!\\p{N}|[.,]\\p{N}))"
+                       "|-(\\d{1,2})-(\\d{4}|\\d{2})(?!\\p{N})(?:\\s*г\\.?(?![\\p{L}\\p{N}]))?)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     const auto pastSpaces = [&rest](qsizetype from) {
         while (from < rest.size() && rest.at(from).isSpace())
@@ -302,7 +305,11 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                 skipped = true;
             }
             const QRegularExpressionMatch d = anchored(sinceDay);
-            if (d.hasMatch() && QDate(2000, d.captured(2).toInt(), d.captured(1).toInt()).isValid()) {
+            const bool dashes = d.hasCaptured(3);
+            const int year = dashes ? d.captured(4).toInt() : 2000;
+            if (d.hasMatch()
+                && QDate(year < 100 ? 2000 + year : year, d.captured(dashes ? 3 : 2).toInt(), d.captured(1).toInt())
+                       .isValid()) {
                 at = d.capturedEnd();
                 skipped = true;
             }
@@ -467,7 +474,7 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
             // follows it; a range written with spaces ("101 - 103/2026") takes its year along.
             qsizetype tokenEnd = r.hasMatch() ? r.capturedEnd() : end;
             while (tokenEnd < rest.size() && !rest.at(tokenEnd).isSpace() && rest.at(tokenEnd) != u','
-                   && rest.at(tokenEnd) != u';')
+                   && rest.at(tokenEnd) != u';' && rest.at(tokenEnd) != u'(')
                 ++tokenEnd;
             const QString after = r.hasMatch() ? trimmed(rest.sliced(r.capturedEnd(), tokenEnd - r.capturedEnd()))
                                                : QString();

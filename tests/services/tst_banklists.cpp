@@ -270,6 +270,8 @@ private slots:
         QTest::newRow("a short form of фактура") << "900.00"
                                                  << QStringLiteral("ф-ри 101 (500,00) и факт.№102 (400,00)")
                                                  << asStated << alfa << false;
+        QTest::newRow("no spaces") << "900.00" << QStringLiteral("ф-ри 101(500,00),102(400,00)") << asStated << alfa
+                                   << false;
         // A number with its year, joined by a dash, is paid what is stated after it.
         for (const char *text :
              {"ф-ри 1187-2026 (500,00), 1188-2026 (400,00)", "ф-ри 1187-26 (500,00), 1188-26 (400,00)",
@@ -434,6 +436,12 @@ private slots:
                                                 << "600.00" << alfa << twoInvoices;
         QTest::newRow("№ after Ф-РА and words, capitals")
             << QStringLiteral("Ф-РА 1001 НАЕМ И Ф-РА ЗА ТОК №1002") << day << "600.00" << alfa << twoInvoices;
+        // A day without its year, or one written with dashes, after "от" is the number's own: the list goes on.
+        const QStringList both{"101 300,00", "102 300,00"};
+        QTest::newRow("от and a day without its year, nothing after")
+            << QStringLiteral("ф-ри 101 от 15.03 и 102 от 16.03") << day << "600.00" << alfa << both;
+        QTest::newRow("от and a date with dashes")
+            << QStringLiteral("ф-ри 101 от 15-03-2026 и 102 от 16-03-2026") << day << "600.00" << alfa << both;
         // Four figures after a slash of the movement's year or of the three before it are the number's year.
         const QString later = QStringLiteral("10.03.2027");
         QTest::newRow("two years before") << QStringLiteral("ф-ри 101/2025") << later << "900.00" << alfa << only101;
