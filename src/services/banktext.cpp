@@ -415,7 +415,8 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
         return othersWord.match(before.first(word)).hasMatch() || (mark > 0 && othersBefore(before.first(mark)));
     };
     // Whether the text before a "№" ends in an invoice's mark and a few words after it, none of another document
-    // ("ф-ра за ел.енергия №1002"; not "ф-ра 123 по решение №12"). A word this long is none of them.
+    // nor a number: the mark's own ("ф-ра за ел.енергия №1002"; not "ф-ра 123 по решение №12", nor "ф-ра 101 за
+    // апартамент №5", of what 101 is for). A word this long is none of them.
     constexpr int FewWords = 3;
     constexpr qsizetype LongestToken = 32;
     static const QRegularExpression invoiceMark(QStringLiteral("^(?:ф-ра|ф-ри|фактур(?:а|и|ата|ите))[.:#]*$"),
@@ -434,6 +435,8 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
             const QStringView token = text.sliced(at, end - at);
             if (invoiceMark.match(token).hasMatch())
                 return true;
+            if (std::any_of(token.cbegin(), token.cend(), isDigit))
+                return false;
             for (qsizetype k = 0; k < token.size();) {
                 qsizetype to = k;
                 while (to < token.size() && wordChar(token.at(to)))

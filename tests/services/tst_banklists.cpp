@@ -436,6 +436,12 @@ private slots:
                                                 << "600.00" << alfa << twoInvoices;
         QTest::newRow("№ after Ф-РА and words, capitals")
             << QStringLiteral("Ф-РА 1001 НАЕМ И Ф-РА ЗА ТОК №1002") << day << "600.00" << alfa << twoInvoices;
+        // Not once the mark has its number: the "№" is then of what the invoice is for.
+        for (const char *text : {"Наем ф-ра 101 за апартамент №5", "ф-ра 101 за офис №3", "ф-ра 101 за гараж №2",
+                                 "ФАКТУРА 101 ЗА АПАРТАМЕНТ №5"})
+            QTest::newRow(text) << QString::fromUtf8(text) << day << "900.00" << alfa << only101;
+        QTest::newRow("№ after Ф-РА ЗА ТОК alone") << QStringLiteral("Ф-РА ЗА ТОК №1002") << day << "300.00" << alfa
+                                                  << QStringList{"1002 300,00"};
         // A day without its year, or one written with dashes, after "от" is the number's own: the list goes on.
         const QStringList both{"101 300,00", "102 300,00"};
         QTest::newRow("от and a day without its year, nothing after")
