@@ -539,7 +539,7 @@ QByteArray DeclarationService::report73(int year, QString *error, int *count) co
 }
 
 OpResult DeclarationService::exportCertificates(int year, const QString &path,
-                                               const std::function<QByteArray(int *count)> &make) const
+                                               const std::function<QByteArray(QList<qint64> *persons)> &make) const
 {
     try {
         // They hold the staff's personal data.
@@ -547,8 +547,9 @@ OpResult DeclarationService::exportCertificates(int year, const QString &path,
             return fail(refusal);
         // Taken before the staff is read: an erasure committed from here on refuses the file.
         const ErasureWatch watch(db_, PersonTable::Employees);
-        int count = 0;
-        const QByteArray pdf = make(&count);
+        QList<qint64> persons;
+        const QByteArray pdf = make(&persons);
+        const qsizetype count = persons.size();
         if (count <= 0)
             return {};
         if (pdf.isEmpty())
@@ -557,7 +558,8 @@ OpResult DeclarationService::exportCertificates(int year, const QString &path,
         if (!file.write(path, pdf))
             return fail(file.failure());
         return transactPlacing(db_, file, [&] {
-            if (const QString erased = watch.erasedSince(); !erased.isEmpty())
+            if (const QString erased = watch.erasedSince(QSet<qint64>(persons.cbegin(), persons.cend()));
+                !erased.isEmpty())
                 return fail(erased);
             writeAudit(db_, login_,
                        QStringLiteral("Записани служебни бележки за доходите за %1 г. (%2): %3")

@@ -313,10 +313,11 @@ public:
     OpResult addRelief(const TaxRelief &relief) const;
     OpResult removeRelief(qint64 id) const;
     QList<AnnualTaxRow> annualTax(int year) const;
-    // The income certificates of the year painted by `make` (the number of persons into its argument) once the
-    // staff's view right is held, written to the path and recorded; the id is that number, 0 when there is none
-    // (nothing is written then). A failure leaves an earlier file of that name as it was.
-    OpResult exportCertificates(int year, const QString &path, const std::function<QByteArray(int *count)> &make) const;
+    // The income certificates of the year painted by `make` (the person of each page into its argument) once the
+    // staff's view right is held, written to the path and recorded; the id is the number of pages, 0 when there is
+    // none (nothing is written then). A failure leaves an earlier file of that name as it was.
+    OpResult exportCertificates(int year, const QString &path,
+                                const std::function<QByteArray(QList<qint64> *persons)> &make) const;
     OpResult settleAnnualTax(int year, const QDate &date, bool post) const;
     // The art. 73 report of the year as the bytes of its XML file; empty with the error on a refusal.
     QByteArray report73(int year, QString *error, int *count) const;

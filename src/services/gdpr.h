@@ -57,12 +57,17 @@ QString erasedRefusal(const Database &db, PersonTable table, qint64 id);
 class ErasureWatch {
 public:
     ErasureWatch(const Database &db, PersonTable table);
-    // Inside the write: the refusal when the person `id` (0: any of the table) has had its data erased since the
+    // Inside the write: the refusal when the person `id`, whose own file it is, has had its data erased since the
     // watch was taken; empty otherwise.
-    QString erasedSince(qint64 id = 0) const;
+    QString erasedSince(qint64 id) const;
+    // The same for a file of several persons: the refusal when one of those erased since is in the file, as `holds`
+    // tells of each of them (a file without one of them is written, and shows them as the erasure left them).
+    QString erasedSince(const std::function<bool(qint64 id)> &holds) const;
+    QString erasedSince(const QSet<qint64> &persons) const;
 
 private:
     QSet<qint64> erased() const;
+    QSet<qint64> erasedMeanwhile() const;
 
     const Database &db_;
     PersonTable table_;

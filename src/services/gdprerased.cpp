@@ -6,6 +6,8 @@
 
 #include "core/database.h"
 
+#include <algorithm>
+
 namespace tuvel {
 
 QString erasedRefusal(const Database &db, PersonTable table, qint64 id)
@@ -36,17 +38,31 @@ QSet<qint64> ErasureWatch::erased() const
     return ids;
 }
 
+QSet<qint64> ErasureWatch::erasedMeanwhile() const
+{
+    return erased() - before_;
+}
+
 QString ErasureWatch::erasedSince(qint64 id) const
 {
-    const QSet<qint64> now = erased();
-    const bool erasedMeanwhile = id > 0 ? now.contains(id) && !before_.contains(id) : !(now - before_).isEmpty();
-    if (!erasedMeanwhile)
+    if (id <= 0 || !erasedMeanwhile().contains(id))
         return {};
-    if (id > 0)
-        return QStringLiteral("Личните данни на лицето бяха заличени, докато файлът се подготвяше. Файлът не е записан.");
+    return QStringLiteral("Личните данни на лицето бяха заличени, докато файлът се подготвяше. Файлът не е записан.");
+}
+
+QString ErasureWatch::erasedSince(const std::function<bool(qint64 id)> &holds) const
+{
+    const QSet<qint64> meanwhile = erasedMeanwhile();
+    if (std::none_of(meanwhile.cbegin(), meanwhile.cend(), holds))
+        return {};
     return QStringLiteral("Личните данни на %1 бяха заличени, докато файлът се подготвяше. Файлът не е записан: "
                           "запишете го отново.")
         .arg(table_ == PersonTable::Employees ? QStringLiteral("служител") : QStringLiteral("контрагент"));
+}
+
+QString ErasureWatch::erasedSince(const QSet<qint64> &persons) const
+{
+    return erasedSince([&](qint64 id) { return persons.contains(id); });
 }
 
 } // namespace tuvel

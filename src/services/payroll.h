@@ -177,11 +177,11 @@ struct PayrollService {
     // What keeps that file from being written (no posted payroll, no bank account with an IBAN, the employees
     // without one, nothing to pay), or empty when it can be. Throws DbError.
     QString salaryFileMissing(int year, int month) const;
-    // The payslips of the month painted by `make` from its payroll (the number of employees into its argument) once
-    // the staff's view right is held, written to the path and recorded; the id is that number, 0 when there is none
-    // (nothing is written then). A failure leaves an earlier file of that name as it was.
+    // The payslips of the month painted by `make` from its payroll (the employee of each page into its argument)
+    // once the staff's view right is held, written to the path and recorded; the id is the number of pages, 0 when
+    // there is none (nothing is written then). A failure leaves an earlier file of that name as it was.
     OpResult exportPayslips(int year, int month, const QString &path,
-                            const std::function<QByteArray(const Payroll &payroll, int *count)> &make) const;
+                            const std::function<QByteArray(const Payroll &payroll, QList<qint64> *persons)> &make) const;
     // The company's rate for the work-accident fund; throws DbError when it is not set.
     Decimal tzpbRate() const;
     OpResult setTzpbRate(const QString &text) const;

@@ -454,7 +454,7 @@ OpResult PayrollService::salaryFile(int year, int month, const QString &path) co
 }
 
 OpResult PayrollService::exportPayslips(int year, int month, const QString &path,
-                                       const std::function<QByteArray(const Payroll &payroll, int *count)> &make) const
+                                       const std::function<QByteArray(const Payroll &payroll, QList<qint64> *persons)> &make) const
 {
     try {
         // They carry the staff's pay.
@@ -463,8 +463,9 @@ OpResult PayrollService::exportPayslips(int year, int month, const QString &path
         // Taken before the staff is read: an erasure committed from here on refuses the file.
         const ErasureWatch watch(db, PersonTable::Employees);
         const Payroll p = payroll(year, month);
-        int count = 0;
-        const QByteArray pdf = make(p, &count);
+        QList<qint64> persons;
+        const QByteArray pdf = make(p, &persons);
+        const qsizetype count = persons.size();
         if (count <= 0)
             return {};
         if (pdf.isEmpty())
@@ -476,7 +477,8 @@ OpResult PayrollService::exportPayslips(int year, int month, const QString &path
         return transactPlacing(db, file, [&] {
             if (const QString refusal = access::denied(db, user, rights::HrView); !refusal.isEmpty())
                 return fail(refusal);
-            if (const QString erased = watch.erasedSince(); !erased.isEmpty())
+            if (const QString erased = watch.erasedSince(QSet<qint64>(persons.cbegin(), persons.cend()));
+                !erased.isEmpty())
                 return fail(erased);
             writeAudit(db, user,
                        QStringLiteral("Записани фишове за заплати за %1 (%2): %3")

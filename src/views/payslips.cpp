@@ -159,7 +159,12 @@ int writePayslips(const Database &db, const QString &user, int year, int month, 
 {
     // Painted once the service holds the right, written and recorded by it.
     const OpResult r = PayrollService{db, user}.exportPayslips(
-        year, month, path, [&](const Payroll &p, int *count) { return payslipsPdf(db, p, 0, count); });
+        year, month, path, [&](const Payroll &p, QList<qint64> *persons) {
+            for (const PayrollRow &row : p.rows)
+                persons->append(row.employee_id);
+            int count = 0;
+            return payslipsPdf(db, p, 0, &count);
+        });
     if (!r.ok()) {
         if (error)
             *error = r.error;
@@ -172,13 +177,14 @@ int writeIncomeCertificates(const Database &db, const QString &user, int year, c
                             qint64 employeeId, QString *error)
 {
     // Painted once the service holds the right, written and recorded by it.
-    const OpResult r = DeclarationService{db, user}.exportCertificates(year, path, [&](int *count) {
+    const OpResult r = DeclarationService{db, user}.exportCertificates(year, path, [&](QList<qint64> *persons) {
         QList<AnnualTaxRow> rows;
         for (const AnnualTaxRow &row : DeclarationService{db, {}}.annualTax(year)) {
-            if (employeeId <= 0 || row.employee_id == employeeId)
+            if (employeeId <= 0 || row.employee_id == employeeId) {
                 rows << row;
+                persons->append(row.employee_id);
+            }
         }
-        *count = int(rows.size());
         if (rows.isEmpty())
             return QByteArray();
         const CompanyInfo company = CompanyService(db).info();

@@ -800,10 +800,10 @@ void TestGdprErased::fileReadWhileErased()
         const OpResult erased = GdprService{*other, access::System}.erase(reference, QDate(2030, 1, 2));
         QVERIFY2(erased.id == id, qPrintable(erased.error));
     };
-    const auto painted = [&](int *count) {
+    const auto painted = [&](QList<qint64> *persons) {
         if (eraseThere)
             std::exchange(eraseThere, nullptr)();
-        *count = 1;
+        persons->append(id);
         return QByteArrayLiteral("%PDF-1.4 Гергана Петкова 8501011234 %%EOF");
     };
     QTemporaryDir folder;
@@ -812,15 +812,15 @@ void TestGdprErased::fileReadWhileErased()
     if (file == QLatin1String("subject")) {
         // Between the reading and the write the file is first named: the other window erases then.
         setTargetGuard([&](const QString &) {
-            int count = 0;
-            painted(&count);
+            QList<qint64> persons;
+            painted(&persons);
             return QString();
         });
         const auto unguarded = qScopeGuard([] { setTargetGuard(nullptr); });
         r = b.gdpr().exportSubject(reference, folder.path());
     } else if (file == QLatin1String("payslips")) {
         r = PayrollService{b.d(), access::System}.exportPayslips(
-            2026, 6, path, [&](const Payroll &, int *count) { return painted(count); });
+            2026, 6, path, [&](const Payroll &, QList<qint64> *persons) { return painted(persons); });
     } else {
         r = DeclarationService{b.d(), access::System}.exportCertificates(2018, path, painted);
     }

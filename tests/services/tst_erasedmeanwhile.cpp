@@ -1,0 +1,200 @@
+#include "saftfixture.h"
+
+#include "core/access.h"
+#include "core/wholefile.h"
+#include "services/declarations.h"
+#include "services/gdpr.h"
+#include "services/payroll.h"
+
+#include <QDirIterator>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <utility>
+
+using namespace tuvel;
+using tuvel::test::SaftBooks;
+
+namespace {
+
+// A month of the SAF-T file (March 2026) with a natural person on one of its lines, and staff: Гергана, who left in
+// February 2026 and is in the posted February payroll (its Declaration 1), the year's income, the employment records
+// still to be sent and a line of March; Борис, who left in 2018 and is in none of them. Another natural person has a line only in May.
+struct Staffed : SaftBooks {
+    qint64 gergana = 0;
+    qint64 boris = 0;
+    qint64 person = 0; // a partner that is a natural person, on a line of March
+    qint64 other = 0;  // one on a line of May only
+
+    Staffed()
+    {
+        month();
+        DeclarationSettings s;
+        s.kid = QStringLiteral("6201");
+        s.activity_row = 1;
+        if (const QString error = declarations().saveSettings(s).error; !error.isEmpty())
+            qWarning("%s", qPrintable(error));
+        const QString staff =
+            QStringLiteral("INSERT INTO employees (name, egn, hired_on, left_on, salary_cents, nkpd, ekatte, "
+                           "contract_basis, end_reason, qual_group) VALUES (?, ?, ?, ?, 150000, '25121001', '68134', '001', '325', 2)");
+        gergana = db->exec(staff, {QStringLiteral("Гергана Иванова Петкова"), QStringLiteral("8501011234"),
+                                   QStringLiteral("2025-07-01"), QStringLiteral("2026-02-28")})
+                      .lastInsertId()
+                      .toLongLong();
+        boris = db->exec(staff, {QStringLiteral("Борис Колев Стоянов"), QStringLiteral("7001011234"),
+                                 QStringLiteral("2010-01-01"), QStringLiteral("2018-06-30")})
+                    .lastInsertId()
+                    .toLongLong();
+        const qint64 payroll = oneLineDocument(QStringLiteral("ВЗ"), QStringLiteral("payroll"),
+                                               QStringLiteral("2026-02-28"), QStringLiteral("604"),
+                                               QStringLiteral("421"), true);
+        db->exec(QStringLiteral("INSERT INTO payroll_lines (document_id, employee_id, gross_cents, insurable_cents, "
+                                "employee_cents, tax_cents, net_cents, employer_cents, profile) "
+                                "VALUES (?, ?, 150000, 150000, 20670, 12933, 116397, 0, 'T3')"),
+                 {payroll, gergana});
+        person = db->exec(QStringLiteral("INSERT INTO partners (name, eik, city) VALUES ('Иван Петров Иванов', "
+                                         "'7501010010', 'Пловдив')"))
+                     .lastInsertId()
+                     .toLongLong();
+        other = db->exec(QStringLiteral("INSERT INTO partners (name, eik, city) VALUES ('Петър Стоянов Петров', "
+                                        "'6901010010', 'Варна')"))
+                    .lastInsertId()
+                    .toLongLong();
+        EntryLine repair = tuvel::test::posted(QStringLiteral("602"), QStringLiteral("401"), 10000,
+                                               QStringLiteral("Ремонт"));
+        repair.partnerId = person;
+        lines(QStringLiteral("МО"), QDate(2026, 3, 15), {repair});
+        EntryLine bonus = tuvel::test::posted(QStringLiteral("604"), QStringLiteral("421"), 5000,
+                                              QStringLiteral("Премия на Гергана Иванова Петкова"));
+        bonus.employeeId = gergana;
+        lines(QStringLiteral("МО"), QDate(2026, 3, 20), {bonus});
+        EntryLine later = tuvel::test::posted(QStringLiteral("602"), QStringLiteral("401"), 7000,
+                                              QStringLiteral("Ремонт"));
+        later.partnerId = other;
+        lines(QStringLiteral("МО"), QDate(2026, 5, 5), {later});
+    }
+
+    DeclarationService declarations() const { return DeclarationService(d(), access::System); }
+};
+
+// Every file under the folder, as its path there.
+QStringList filesIn(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+class TestErasedMeanwhile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fileOfSeveral_data();
+    void fileOfSeveral();
+};
+
+void TestErasedMeanwhile::fileOfSeveral_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("erased"); // the person another window erases meanwhile
+    QTest::addColumn<QString>("refusal"); // empty: the file is written
+    const QString staff = QStringLiteral("Личните данни на служител бяха заличени, докато файлът се подготвяше. Файлът "
+                                         "не е записан: запишете го отново.");
+    QTest::newRow("payslips, one of them") << "payslips" << "gergana" << staff;
+    QTest::newRow("payslips, another") << "payslips" << "boris" << QString();
+    QTest::newRow("income certificates, one of them") << "certificates" << "gergana" << staff;
+    QTest::newRow("income certificates, another") << "certificates" << "boris" << QString();
+}
+
+// A file of several persons read in one window while another erases a person and commits, before the file is placed:
+// refused when the person is in it, and then neither the file, a part of it, its folder nor its record stays, and an
+// earlier file of its name is as it was; written when the person is not.
+void TestErasedMeanwhile::fileOfSeveral()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, erased);
+    QFETCH(QString, refusal);
+    Staffed b;
+    const GdprService gdpr{b.d(), access::System};
+    QVERIFY(gdpr.setKeepYears(1).ok());
+    const QHash<QString, QString> references{
+        {QStringLiteral("gergana"), QStringLiteral("employee-%1").arg(b.gergana)},
+        {QStringLiteral("boris"), QStringLiteral("employee-%1").arg(b.boris)},
+        {QStringLiteral("person"), QStringLiteral("partner-%1").arg(b.person)},
+        {QStringLiteral("other"), QStringLiteral("partner-%1").arg(b.other)}};
+    const QString reference = references.value(erased);
+    const auto other = Database::open(b.path(), Database::DamageCheck::Later);
+    std::function<void()> eraseThere = [&] {
+        const OpResult r = GdprService{*other, access::System}.erase(reference, QDate(2030, 1, 2));
+        QVERIFY2(r.id > 0, qPrintable(r.error));
+    };
+    // Between the reading and the write the file is first named: the other window erases then.
+    setTargetGuard([&](const QString &) {
+        if (eraseThere)
+            std::exchange(eraseThere, nullptr)();
+        return QString();
+    });
+    const auto unguarded = qScopeGuard([] { setTargetGuard(nullptr); });
+
+    QTemporaryDir folder;
+    const QHash<QString, QString> names{
+        {QStringLiteral("payslips"), QStringLiteral("Фишове.pdf")},
+        {QStringLiteral("certificates"), QStringLiteral("Бележки.pdf")}};
+    const QString name = names.value(file);
+    const QString path = folder.filePath(name);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier") == 7);
+    }
+
+    // The painters name the persons of their pages as the program's do.
+    const QByteArray pdf = QByteArrayLiteral("%PDF-1.4 Гергана Иванова Петкова 8501011234 %%EOF");
+    QString error;
+    if (file == QLatin1String("payslips")) {
+        error = PayrollService{b.d(), access::System}
+                    .exportPayslips(2026, 2, path,
+                                    [&](const Payroll &p, QList<qint64> *persons) {
+                                        for (const PayrollRow &row : p.rows)
+                                            persons->append(row.employee_id);
+                                        return pdf;
+                                    })
+                    .error;
+    } else if (file == QLatin1String("certificates")) {
+        error = b.declarations()
+                    .exportCertificates(2026, path,
+                                        [&](QList<qint64> *persons) {
+                                            for (const AnnualTaxRow &row : b.declarations().annualTax(2026))
+                                                persons->append(row.employee_id);
+                                            return pdf;
+                                        })
+                    .error;
+    }
+    QCOMPARE(error, refusal);
+    QVERIFY(!eraseThere);
+    QVERIFY(b.db->scalar(QStringLiteral("SELECT anonymised FROM %1 WHERE id = ?")
+                             .arg(reference.startsWith(QLatin1String("employee")) ? QStringLiteral("employees")
+                                                                                 : QStringLiteral("partners")),
+                         {reference.section(QLatin1Char('-'), 1).toLongLong()})
+                .toBool());
+    QCOMPARE(filesIn(folder.path()), QStringList{name});
+    const int records = b.count(QStringLiteral("SELECT COUNT(*) FROM declaration_log"))
+                        + b.count(QStringLiteral("SELECT COUNT(*) FROM employment_records_sent"))
+                        + b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'Записани %'"));
+    if (!refusal.isEmpty()) {
+        QCOMPARE(test::bytesOf(path), QByteArrayLiteral("earlier"));
+        QCOMPARE(records, 0);
+    } else {
+        QVERIFY(test::bytesOf(path) != QByteArrayLiteral("earlier"));
+        QVERIFY(records > 0);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestErasedMeanwhile)
+#include "tst_erasedmeanwhile.moc"
