@@ -490,7 +490,7 @@ OpResult DeclarationService::settleAnnualTax(int year, const QDate &date, bool p
     });
 }
 
-QByteArray DeclarationService::report73(int year, QString *error, int *count) const
+QByteArray DeclarationService::report73(int year, QString *error, int *count, QSet<qint64> *named) const
 {
     const auto refuse = [&](const QString &text) {
         if (error)
@@ -533,6 +533,10 @@ QByteArray DeclarationService::report73(int year, QString *error, int *count) co
         employer += xml(QStringLiteral("reprname"), company.representative);
     if (count)
         *count = int(rows.size());
+    if (named) {
+        for (const AnnualTaxRow &r : rows)
+            named->insert(r.employee_id);
+    }
     return xmlFile(QStringLiteral("<dec736>") + xml(QStringLiteral("year"), QString::number(year))
                    + QStringLiteral("<part1>") + employer + QStringLiteral("</part1><part2>") + persons
                    + QStringLiteral("</part2></dec736>"));

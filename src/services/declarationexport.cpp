@@ -4,6 +4,7 @@
 #include "core/audit.h"
 #include "core/wholefile.h"
 #include "services/declarations.h"
+#include "services/gdpr.h"
 #include "services/saft.h"
 #include "services/support.h"
 
@@ -72,8 +73,11 @@ DeclarationExport DeclarationService::exportTo(const QString &kind, const QStrin
     QString subfolder;
     QString logKind;
     QList<EmploymentRecord> ready;
+    // Taken before the staff is read: an erasure committed from here on of an employee the file names refuses it.
+    const ErasureWatch watch(db_, PersonTable::Employees);
+    QSet<qint64> persons;
     if (kind == QLatin1String("d1")) {
-        bytes = form1File(year, month, &out.error, &out.records);
+        bytes = form1File(year, month, &out.error, &out.records, &persons);
         fileName = QStringLiteral("EMPL2021.TXT");
         subfolder = QStringLiteral("Декларация 1 за %1").arg(periodText);
         logKind = QStringLiteral("D1");
@@ -88,8 +92,10 @@ DeclarationExport DeclarationService::exportTo(const QString &kind, const QStrin
         logKind = tax ? QStringLiteral("D6TAX") : QStringLiteral("D6");
     } else if (kind == QLatin1String("etz")) {
         for (const EmploymentRecord &r : employmentRecords(true)) {
-            if (r.problems.isEmpty())
+            if (r.problems.isEmpty()) {
                 ready.append(r);
+                persons.insert(r.employeeId);
+            }
         }
         bytes = employmentFile(ready, &out.error);
         out.records = int(ready.size());
@@ -97,7 +103,7 @@ DeclarationExport DeclarationService::exportTo(const QString &kind, const QStrin
         subfolder = QStringLiteral("Трудови записи от %1").arg(date.toString(QStringLiteral("dd-MM-yyyy")));
         logKind = QStringLiteral("ETZ");
     } else if (kind == QLatin1String("spr73")) {
-        bytes = report73(year, &out.error, &out.records);
+        bytes = report73(year, &out.error, &out.records, &persons);
         fileName = QStringLiteral("SPR73_6.xml");
         subfolder = QStringLiteral("Справка по чл. 73 за %1").arg(year);
         logKind = QStringLiteral("SPR73");
@@ -126,6 +132,8 @@ DeclarationExport DeclarationService::exportTo(const QString &kind, const QStrin
         return out;
     }
     const OpResult logged = transactPlacing(db_, file, [&]() -> OpResult {
+        if (const QString erased = watch.erasedSince(persons); !erased.isEmpty())
+            return fail(erased);
         if (!ready.isEmpty()) {
             if (const OpResult marked = markSent(ready, date); !marked.ok())
                 return marked;

@@ -263,7 +263,7 @@ QString DeclarationService::form1Refusal(int year, int month, QList<Form1Record>
                                  + lacks.join(QLatin1Char(' '));
 }
 
-QByteArray DeclarationService::form1File(int year, int month, QString *error, int *count) const
+QByteArray DeclarationService::form1File(int year, int month, QString *error, int *count, QSet<qint64> *persons) const
 {
     QList<Form1Record> records;
     if (const QString refusal = form1Refusal(year, month, &records); !refusal.isEmpty()) {
@@ -275,8 +275,11 @@ QByteArray DeclarationService::form1File(int year, int month, QString *error, in
     const QString stored = settings().source_eik;
     const QString source = stored.isEmpty() ? eik : stored;
     QStringList lines;
-    for (const Form1Record &r : std::as_const(records))
+    for (const Form1Record &r : std::as_const(records)) {
         lines << form1Fields(r, year, month, eik, source).join(QLatin1Char(','));
+        if (persons)
+            persons->insert(r.employee_id);
+    }
     if (count)
         *count = int(lines.size());
     return textFile(lines);

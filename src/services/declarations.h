@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -248,7 +249,8 @@ public:
     // person, or what the records lack (the company's data once, then each person by name); empty when it can, the
     // records then into `records`.
     QString form1Refusal(int year, int month, QList<Form1Record> *records = nullptr) const;
-    QByteArray form1File(int year, int month, QString *error, int *count) const;
+    // The file of Declaration 1, the employees it names into *persons; empty with the error on a refusal.
+    QByteArray form1File(int year, int month, QString *error, int *count, QSet<qint64> *persons = nullptr) const;
     QList<Form6Group> form6(int year, int month) const;
     QList<Form6Group> form6Tax(int year, int month) const;
     // The advance tax of the civil contracts withheld in the quarter that ends with the month: of the posted
@@ -319,8 +321,9 @@ public:
     OpResult exportCertificates(int year, const QString &path,
                                 const std::function<QByteArray(QList<qint64> *persons)> &make) const;
     OpResult settleAnnualTax(int year, const QDate &date, bool post) const;
-    // The art. 73 report of the year as the bytes of its XML file; empty with the error on a refusal.
-    QByteArray report73(int year, QString *error, int *count) const;
+    // The art. 73 report of the year as the bytes of its XML file, the employees it names into *named; empty with
+    // the error on a refusal.
+    QByteArray report73(int year, QString *error, int *count, QSet<qint64> *named = nullptr) const;
 
 private:
     const Database &db_;

@@ -106,6 +106,12 @@ void TestErasedMeanwhile::fileOfSeveral_data()
     QTest::addColumn<QString>("refusal"); // empty: the file is written
     const QString staff = QStringLiteral("Личните данни на служител бяха заличени, докато файлът се подготвяше. Файлът "
                                          "не е записан: запишете го отново.");
+    QTest::newRow("employment records, one of them") << "etz" << "gergana" << staff;
+    QTest::newRow("employment records, another") << "etz" << "boris" << QString();
+    QTest::newRow("Declaration 1, one of them") << "d1" << "gergana" << staff;
+    QTest::newRow("Declaration 1, another") << "d1" << "boris" << QString();
+    QTest::newRow("income report, one of them") << "spr73" << "gergana" << staff;
+    QTest::newRow("income report, another") << "spr73" << "boris" << QString();
     QTest::newRow("payslips, one of them") << "payslips" << "gergana" << staff;
     QTest::newRow("payslips, another") << "payslips" << "boris" << QString();
     QTest::newRow("income certificates, one of them") << "certificates" << "gergana" << staff;
@@ -143,7 +149,11 @@ void TestErasedMeanwhile::fileOfSeveral()
     const auto unguarded = qScopeGuard([] { setTargetGuard(nullptr); });
 
     QTemporaryDir folder;
+    const QDate day(2026, 4, 10);
     const QHash<QString, QString> names{
+        {QStringLiteral("etz"), QStringLiteral("Трудови записи от 10-04-2026/ETZ175074752.XML")},
+        {QStringLiteral("d1"), QStringLiteral("Декларация 1 за 02-2026/EMPL2021.TXT")},
+        {QStringLiteral("spr73"), QStringLiteral("Справка по чл. 73 за 2026/SPR73_6.xml")},
         {QStringLiteral("payslips"), QStringLiteral("Фишове.pdf")},
         {QStringLiteral("certificates"), QStringLiteral("Бележки.pdf")}};
     const QString name = names.value(file);
@@ -175,6 +185,11 @@ void TestErasedMeanwhile::fileOfSeveral()
                                             return pdf;
                                         })
                     .error;
+    } else {
+        const QHash<QString, QString> periods{{QStringLiteral("etz"), QStringLiteral("0")},
+                                              {QStringLiteral("d1"), QStringLiteral("2026-2")},
+                                              {QStringLiteral("spr73"), QStringLiteral("2026")}};
+        error = b.declarations().exportTo(file, periods.value(file), folder.path(), day).error;
     }
     QCOMPARE(error, refusal);
     QVERIFY(!eraseThere);
