@@ -164,6 +164,9 @@ DeclarationExport DeclarationService::exportSaft(const SaftService &saft, int ye
 {
     DeclarationExport out;
     try {
+        // Taken before the books are read: an erasure committed from here on of a person the file names refuses it.
+        const ErasureWatch partners(db_, PersonTable::Partners);
+        const ErasureWatch staff(db_, PersonTable::Employees);
         SaftStats stats;
         const QByteArray bytes = saft.monthly(year, month, &out.error, &stats);
         if (bytes.isEmpty()) {
@@ -178,7 +181,19 @@ DeclarationExport DeclarationService::exportSaft(const SaftService &saft, int ye
             out.error = file.failure();
             return out;
         }
+        const QDate first(year, month, 1);
+        const QDate last = first.addMonths(1).addDays(-1);
         const OpResult logged = transactPlacing(db_, file, [&] {
+            if (const QString erased = partners.erasedSince([&](qint64 id) {
+                    return stats.partners.contains(id) || namedInBooks(db_, PersonTable::Partners, id, first, last);
+                });
+                !erased.isEmpty())
+                return fail(erased);
+            if (const QString erased = staff.erasedSince([&](qint64 id) {
+                    return namedInBooks(db_, PersonTable::Employees, id, first, last);
+                });
+                !erased.isEmpty())
+                return fail(erased);
             return logFile(QStringLiteral("SAFTM"), year, month, fileName, stats.documents);
         });
         if (!logged.ok()) {

@@ -74,6 +74,10 @@ private:
     QSet<qint64> before_;
 };
 
+// Whether the posted books dated from `from` to `to` hold a text an erasure of the person rewrites: a line's note or
+// a document's basis or label tied to the person.
+bool namedInBooks(const Database &db, PersonTable table, qint64 id, const QDate &from, const QDate &to);
+
 // The clock whose time an erasure keeps as its own (`erasures.erased_at`); tests set another, nothing else does.
 extern std::function<QDateTime()> erasureClock;
 

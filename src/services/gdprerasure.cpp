@@ -6,6 +6,8 @@
 #include "attachments.h"
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
+#include "core/document.h"
 #include "core/statementcache.h"
 #include "preparedfiles.h"
 #include "support.h"
@@ -795,6 +797,23 @@ OpResult GdprService::erase(const QString &reference, const QDate &today) const
         return OpResult{erased.id, left.isEmpty() ? LogStillHolds : LogStillHolds + QLatin1Char(' ')
                                                                           + preparedFilesLeft(left)};
     return OpResult{erased.id, filesLeft};
+}
+
+bool namedInBooks(const Database &db, PersonTable table, qint64 id, const QDate &from, const QDate &to)
+{
+    const ErasedKind *kind =
+        erasedKind(table == PersonTable::Employees ? QStringLiteral("employee") : QStringLiteral("partner"));
+    if (!kind || id <= 0)
+        return false;
+    const QString posted = QStringLiteral(" AND d.status = ?2 AND d.doc_date BETWEEN ?3 AND ?4)");
+    return db
+        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM entries l JOIN documents d ON d.id = l.document_id WHERE "
+                               "l.id IN (SELECT id FROM (")
+                    + kind->lines + QStringLiteral("))") + posted
+                    + QStringLiteral(" OR EXISTS (SELECT 1 FROM documents d WHERE d.id IN (SELECT id FROM (")
+                    + kind->documents + QStringLiteral("))") + posted,
+                {id, docstatus::Posted, isoDate(from), isoDate(to)})
+        .toBool();
 }
 
 } // namespace tuvel

@@ -57,6 +57,7 @@ struct SaftStats {
     qint32 payments = 0;
     Money totalDebit;
     Money totalCredit;
+    QSet<qint64> partners; // those the file names, as `monthly` gives them
 };
 
 // One account of the company with the agency account it is reported as.
@@ -270,6 +271,8 @@ public:
     // ASCII digits only, at least `min` and at most `max` of them.
     static bool digits(const QString &text, int min, int max);
 
+    // The partners the month's data name: with a balance, or on a line of its documents.
+    static QSet<qint64> namedPartners(const Data &data);
     QList<SaftProblem> problems(int year, int month) const;
     SaftStats stats(int year, int month) const;
 

@@ -411,6 +411,22 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
     return true;
 }
 
+QSet<qint64> SaftService::namedPartners(const Data &data)
+{
+    QSet<qint64> named;
+    for (auto it = data.customerBalances.keyBegin(); it != data.customerBalances.keyEnd(); ++it)
+        named.insert(it->first);
+    for (auto it = data.supplierBalances.keyBegin(); it != data.supplierBalances.keyEnd(); ++it)
+        named.insert(it->first);
+    for (const Data::Doc &d : data.documents) {
+        for (const Data::Line &line : d.lines) {
+            if (line.partnerId > 0)
+                named.insert(line.partnerId);
+        }
+    }
+    return named;
+}
+
 QList<SaftProblem> SaftService::problemsOf(const Data &data, const Lookups &maps, int year, int month) const
 {
     QList<SaftProblem> out;
@@ -436,17 +452,7 @@ QList<SaftProblem> SaftService::problemsOf(const Data &data, const Lookups &maps
                     QStringLiteral("go:fs.c"), false});
 
     // Partners in the order of their ids, so that the list reads the same on every build.
-    QSet<qint64> named;
-    for (auto it = data.customerBalances.keyBegin(); it != data.customerBalances.keyEnd(); ++it)
-        named.insert(it->first);
-    for (auto it = data.supplierBalances.keyBegin(); it != data.supplierBalances.keyEnd(); ++it)
-        named.insert(it->first);
-    for (const Data::Doc &d : data.documents) {
-        for (const Data::Line &line : d.lines) {
-            if (line.partnerId > 0)
-                named.insert(line.partnerId);
-        }
-    }
+    const QSet<qint64> named = namedPartners(data);
     QList<qint64> ids(named.cbegin(), named.cend());
     std::sort(ids.begin(), ids.end());
     for (const qint64 id : std::as_const(ids)) {

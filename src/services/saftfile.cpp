@@ -981,6 +981,7 @@ QByteArray SaftService::monthly(int year, int month, QString *error, SaftStats *
     }
     SaftStats counted;
     const QByteArray bytes = write(data, maps, year, month, counted);
+    counted.partners = namedPartners(data);
     if (stats)
         *stats = counted;
     return bytes;

@@ -106,12 +106,18 @@ void TestErasedMeanwhile::fileOfSeveral_data()
     QTest::addColumn<QString>("refusal"); // empty: the file is written
     const QString staff = QStringLiteral("Личните данни на служител бяха заличени, докато файлът се подготвяше. Файлът "
                                          "не е записан: запишете го отново.");
+    const QString partner = QStringLiteral("Личните данни на контрагент бяха заличени, докато файлът се подготвяше. "
+                                           "Файлът не е записан: запишете го отново.");
     QTest::newRow("employment records, one of them") << "etz" << "gergana" << staff;
     QTest::newRow("employment records, another") << "etz" << "boris" << QString();
     QTest::newRow("Declaration 1, one of them") << "d1" << "gergana" << staff;
     QTest::newRow("Declaration 1, another") << "d1" << "boris" << QString();
     QTest::newRow("income report, one of them") << "spr73" << "gergana" << staff;
     QTest::newRow("income report, another") << "spr73" << "boris" << QString();
+    QTest::newRow("SAF-T, a partner of its lines") << "saft" << "person" << partner;
+    QTest::newRow("SAF-T, a partner of another month") << "saft" << "other" << QString();
+    QTest::newRow("SAF-T, an employee its line names") << "saft" << "gergana" << staff;
+    QTest::newRow("SAF-T, another employee") << "saft" << "boris" << QString();
     QTest::newRow("payslips, one of them") << "payslips" << "gergana" << staff;
     QTest::newRow("payslips, another") << "payslips" << "boris" << QString();
     QTest::newRow("income certificates, one of them") << "certificates" << "gergana" << staff;
@@ -154,6 +160,7 @@ void TestErasedMeanwhile::fileOfSeveral()
         {QStringLiteral("etz"), QStringLiteral("Трудови записи от 10-04-2026/ETZ175074752.XML")},
         {QStringLiteral("d1"), QStringLiteral("Декларация 1 за 02-2026/EMPL2021.TXT")},
         {QStringLiteral("spr73"), QStringLiteral("Справка по чл. 73 за 2026/SPR73_6.xml")},
+        {QStringLiteral("saft"), QStringLiteral("175074752_03_2026.xml")},
         {QStringLiteral("payslips"), QStringLiteral("Фишове.pdf")},
         {QStringLiteral("certificates"), QStringLiteral("Бележки.pdf")}};
     const QString name = names.value(file);
@@ -185,6 +192,8 @@ void TestErasedMeanwhile::fileOfSeveral()
                                             return pdf;
                                         })
                     .error;
+    } else if (file == QLatin1String("saft")) {
+        error = b.declarations().exportSaft(SaftService(b.d(), access::System), 2026, 3, folder.path()).error;
     } else {
         const QHash<QString, QString> periods{{QStringLiteral("etz"), QStringLiteral("0")},
                                               {QStringLiteral("d1"), QStringLiteral("2026-2")},
