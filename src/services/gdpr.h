@@ -77,6 +77,9 @@ private:
 // Whether the posted books dated from `from` to `to` hold a text an erasure of the person rewrites: a line's note or
 // a document's basis or label tied to the person.
 bool namedInBooks(const Database &db, PersonTable table, qint64 id, const QDate &from, const QDate &to);
+// Whether one of the documents is tied to the person so that an erasure rewrites what a file shows of it: the
+// partner they are issued to, or a basis or label of theirs.
+bool namedInDocuments(const Database &db, PersonTable table, qint64 id, const QSet<qint64> &documents);
 
 // The clock whose time an erasure keeps as its own (`erasures.erased_at`); tests set another, nothing else does.
 extern std::function<QDateTime()> erasureClock;

@@ -816,4 +816,16 @@ bool namedInBooks(const Database &db, PersonTable table, qint64 id, const QDate 
         .toBool();
 }
 
+bool namedInDocuments(const Database &db, PersonTable table, qint64 id, const QSet<qint64> &documents)
+{
+    const ErasedKind *kind =
+        erasedKind(table == PersonTable::Employees ? QStringLiteral("employee") : QStringLiteral("partner"));
+    if (!kind || id <= 0 || documents.isEmpty())
+        return false;
+    bool named = false;
+    db.each(QStringLiteral("SELECT id FROM (") + kind->documents + QStringLiteral(")"), {id},
+            [&](const SqlRow &q) { named = named || documents.contains(q.integer(0)); });
+    return named;
+}
+
 } // namespace tuvel

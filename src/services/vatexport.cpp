@@ -7,11 +7,15 @@
 #include "core/wholefile.h"
 #include "services/company.h"
 #include "services/companyadmin.h"
+#include "services/gdpr.h"
 #include "services/support.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
+
+#include <utility>
 
 namespace tuvel {
 
@@ -53,6 +57,9 @@ NapExport writeNapFiles(const VatService &vat, int year, int month, const QStrin
         return refused(no);
     if (!QDate(year, month, 1).isValid())
         return refused(QStringLiteral("Невалиден период."));
+    // Taken before the books are read: an erasure committed from here on of a person the files name refuses them.
+    const ErasureWatch partners(db, PersonTable::Partners);
+    const ErasureWatch staff(db, PersonTable::Employees);
     const CompanyInfo company = CompanyService(db).info();
     if (company.vatNumber.trimmed().isEmpty())
         return refused(QStringLiteral("Фирмата няма ИН по ДДС."));
@@ -71,6 +78,12 @@ NapExport writeNapFiles(const VatService &vat, int year, int month, const QStrin
     const NapFiles files = buildNapFiles(header, books.vatReturn, books.sales, books.purchases, vies);
     if (!files.problem.isEmpty())
         return refused(files.problem);
+    // The documents whose partners and bases the files show; every VIES deal has a column of the sales ledger.
+    QSet<qint64> documents;
+    for (const VatLedger *ledger : {&books.sales, &books.purchases}) {
+        for (const VatLedgerRow &row : ledger->rows)
+            documents.insert(row.documentId);
+    }
 
     const std::pair<QString, QByteArray> outputs[] = {
         {QStringLiteral("DEKLAR.TXT"), files.deklar},
@@ -95,6 +108,14 @@ NapExport writeNapFiles(const VatService &vat, int year, int month, const QStrin
     }
     const QString label = QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
     const OpResult recorded = transactPlacing(db, together, [&]() -> OpResult {
+        for (const auto &[watch, table] :
+             {std::pair{&partners, PersonTable::Partners}, std::pair{&staff, PersonTable::Employees}}) {
+            if (const QString erased = watch->erasedSince([&](qint64 id) {
+                    return namedInDocuments(db, table, id, documents);
+                });
+                !erased.isEmpty())
+                return fail(erased);
+        }
         QString action = QStringLiteral("Създадени файлове за НАП за период %1: %2")
                              .arg(label, out.written.join(QStringLiteral(", ")));
         if (!out.removed.isEmpty())

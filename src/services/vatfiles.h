@@ -54,7 +54,8 @@ struct NapExport {
 
 // Builds the month's files for the company and its submitter, writes them into the folder all or none (VIES.TXT
 // only when there are VIES rows, an earlier one removed with them otherwise) and records them; refused without the
-// VAT view's right, a VAT number, the submitter VIES needs, or with a split of the result made for another result
+// VAT view's right, a VAT number, the submitter VIES needs, with a split of the result made for another result, or
+// when a partner or an employee whose documents they show was erased in another window while they were read
 // (vatexport.cpp).
 NapExport writeNapFiles(const VatService &vat, int year, int month, const QString &folder);
 // One byte per UTF-16 code unit: ASCII, the Bulgarian letters and a few signs of Windows-1251; "?" for the rest.

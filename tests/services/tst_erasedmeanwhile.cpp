@@ -2,9 +2,11 @@
 
 #include "core/access.h"
 #include "core/wholefile.h"
+#include "services/companyadmin.h"
 #include "services/declarations.h"
 #include "services/gdpr.h"
 #include "services/payroll.h"
+#include "services/vatfiles.h"
 
 #include <QDirIterator>
 #include <QScopeGuard>
@@ -20,7 +22,8 @@ namespace {
 
 // A month of the SAF-T file (March 2026) with a natural person on one of its lines, and staff: Гергана, who left in
 // February 2026 and is in the posted February payroll (its Declaration 1), the year's income, the employment records
-// still to be sent and a line of March; Борис, who left in 2018 and is in none of them. Another natural person has a line only in May.
+// still to be sent, a line of March and the expense of a purchase of March; Борис, who left in 2018 and is in none of
+// them. The natural person is also sold to in March; another natural person has a line only in May.
 struct Staffed : SaftBooks {
     qint64 gergana = 0;
     qint64 boris = 0;
@@ -69,6 +72,21 @@ struct Staffed : SaftBooks {
                                               QStringLiteral("Премия на Гергана Иванова Петкова"));
         bonus.employeeId = gergana;
         lines(QStringLiteral("МО"), QDate(2026, 3, 20), {bonus});
+        DocumentInput sale = tuvel::test::invoice(person, {tuvel::test::goodsLine(QStringLiteral("Ремонт"), 1'000'000,
+                                                                                  20'000'000)},
+                                                  QDate(2026, 3, 16));
+        sale.typeCode = QStringLiteral("ФА");
+        save(sale);
+        // Fuel for the car she drives: its expense is kept by employee.
+        db->exec(QStringLiteral("INSERT INTO account_features (account_code, feature, required) "
+                                "VALUES ('602', 'employee', 0)"));
+        DocLine fuel = tuvel::test::goodsLine(QStringLiteral("Гориво"), 1'000'000, 10'000'000);
+        fuel.account = QStringLiteral("602");
+        DocumentInput paid = tuvel::test::invoice(bgWithVat, {fuel}, QDate(2026, 3, 21));
+        paid.typeCode = QStringLiteral("ФП");
+        paid.number = QStringLiteral("0000000456");
+        paid.line.employeeId = gergana;
+        save(paid);
         EntryLine later = tuvel::test::posted(QStringLiteral("602"), QStringLiteral("401"), 7000,
                                               QStringLiteral("Ремонт"));
         later.partnerId = other;
@@ -118,6 +136,10 @@ void TestErasedMeanwhile::fileOfSeveral_data()
     QTest::newRow("SAF-T, a partner of another month") << "saft" << "other" << QString();
     QTest::newRow("SAF-T, an employee its line names") << "saft" << "gergana" << staff;
     QTest::newRow("SAF-T, another employee") << "saft" << "boris" << QString();
+    QTest::newRow("VAT files, a partner of their sales") << "vat" << "person" << partner;
+    QTest::newRow("VAT files, a partner of another month") << "vat" << "other" << QString();
+    QTest::newRow("VAT files, an employee of their purchase") << "vat" << "gergana" << staff;
+    QTest::newRow("VAT files, another employee") << "vat" << "boris" << QString();
     QTest::newRow("payslips, one of them") << "payslips" << "gergana" << staff;
     QTest::newRow("payslips, another") << "payslips" << "boris" << QString();
     QTest::newRow("income certificates, one of them") << "certificates" << "gergana" << staff;
@@ -125,8 +147,8 @@ void TestErasedMeanwhile::fileOfSeveral_data()
 }
 
 // A file of several persons read in one window while another erases a person and commits, before the file is placed:
-// refused when the person is in it, and then neither the file, a part of it, its folder nor its record stays, and an
-// earlier file of its name is as it was; written when the person is not.
+// refused when the person is in it, and then neither the file, a part of it, its folder nor its record stays, and the
+// earlier files of its names are as they were; written when the person is not.
 void TestErasedMeanwhile::fileOfSeveral()
 {
     QFETCH(QString, file);
@@ -156,18 +178,23 @@ void TestErasedMeanwhile::fileOfSeveral()
 
     QTemporaryDir folder;
     const QDate day(2026, 4, 10);
-    const QHash<QString, QString> names{
-        {QStringLiteral("etz"), QStringLiteral("Трудови записи от 10-04-2026/ETZ175074752.XML")},
-        {QStringLiteral("d1"), QStringLiteral("Декларация 1 за 02-2026/EMPL2021.TXT")},
-        {QStringLiteral("spr73"), QStringLiteral("Справка по чл. 73 за 2026/SPR73_6.xml")},
-        {QStringLiteral("saft"), QStringLiteral("175074752_03_2026.xml")},
-        {QStringLiteral("payslips"), QStringLiteral("Фишове.pdf")},
-        {QStringLiteral("certificates"), QStringLiteral("Бележки.pdf")}};
-    const QString name = names.value(file);
-    const QString path = folder.filePath(name);
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    {
-        QFile earlier(path);
+    // The files of each, as `filesIn` lists them.
+    const QHash<QString, QStringList> names{
+        {QStringLiteral("etz"), {QStringLiteral("Трудови записи от 10-04-2026/ETZ175074752.XML")}},
+        {QStringLiteral("d1"), {QStringLiteral("Декларация 1 за 02-2026/EMPL2021.TXT")}},
+        {QStringLiteral("spr73"), {QStringLiteral("Справка по чл. 73 за 2026/SPR73_6.xml")}},
+        {QStringLiteral("saft"), {QStringLiteral("175074752_03_2026.xml")}},
+        {QStringLiteral("vat"),
+         {QStringLiteral("DEKLAR.TXT"), QStringLiteral("POKUPKI.TXT"), QStringLiteral("PRODAGBI.TXT"),
+          QStringLiteral("VIES.TXT")}},
+        {QStringLiteral("payslips"), {QStringLiteral("Фишове.pdf")}},
+        {QStringLiteral("certificates"), {QStringLiteral("Бележки.pdf")}}};
+    const QStringList written = names.value(file);
+    QVERIFY(!written.isEmpty());
+    const QString path = folder.filePath(written.first());
+    for (const QString &name : written) {
+        QVERIFY(QDir().mkpath(QFileInfo(folder.filePath(name)).absolutePath()));
+        QFile earlier(folder.filePath(name));
         QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier") == 7);
     }
 
@@ -194,6 +221,15 @@ void TestErasedMeanwhile::fileOfSeveral()
                     .error;
     } else if (file == QLatin1String("saft")) {
         error = b.declarations().exportSaft(SaftService(b.d(), access::System), 2026, 3, folder.path()).error;
+    } else if (file == QLatin1String("vat")) {
+        NapSubmitter submitter; // the month sells a service to another member state: VIES asks the submitter's address
+        submitter.name = QStringLiteral("Иван Петров");
+        submitter.personalId = QStringLiteral("8001011234");
+        submitter.city = QStringLiteral("София");
+        submitter.postCode = QStringLiteral("1000");
+        submitter.address = QStringLiteral("ул. Шипка 6");
+        QCOMPARE(CompanyAdmin(b.d(), access::System).setSubmitter(submitter).error, QString());
+        error = writeNapFiles(VatService{b.d(), access::System}, 2026, 3, folder.path()).error;
     } else {
         const QHash<QString, QString> periods{{QStringLiteral("etz"), QStringLiteral("0")},
                                               {QStringLiteral("d1"), QStringLiteral("2026-2")},
@@ -207,17 +243,19 @@ void TestErasedMeanwhile::fileOfSeveral()
                                                                                  : QStringLiteral("partners")),
                          {reference.section(QLatin1Char('-'), 1).toLongLong()})
                 .toBool());
-    QCOMPARE(filesIn(folder.path()), QStringList{name});
-    const int records = b.count(QStringLiteral("SELECT COUNT(*) FROM declaration_log"))
-                        + b.count(QStringLiteral("SELECT COUNT(*) FROM employment_records_sent"))
-                        + b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'Записани %'"));
-    if (!refusal.isEmpty()) {
-        QCOMPARE(test::bytesOf(path), QByteArrayLiteral("earlier"));
-        QCOMPARE(records, 0);
-    } else {
-        QVERIFY(test::bytesOf(path) != QByteArrayLiteral("earlier"));
-        QVERIFY(records > 0);
+    QCOMPARE(filesIn(folder.path()), written);
+    const int records =
+        b.count(QStringLiteral("SELECT COUNT(*) FROM declaration_log"))
+        + b.count(QStringLiteral("SELECT COUNT(*) FROM employment_records_sent"))
+        + b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'Записани %' "
+                                 "OR action LIKE 'Създадени файлове за НАП %'"));
+    for (const QString &name : written) {
+        if (!refusal.isEmpty())
+            QCOMPARE(test::bytesOf(folder.filePath(name)), QByteArrayLiteral("earlier"));
+        else
+            QVERIFY2(test::bytesOf(folder.filePath(name)) != QByteArrayLiteral("earlier"), qPrintable(name));
     }
+    QCOMPARE(records > 0, refusal.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestErasedMeanwhile)
