@@ -144,8 +144,8 @@ void noteEarlierResult(Values &values, const QList<MapRow> &found, const QString
 }
 
 // What a line books of the book value of an asset sold: the disposal's (or its storno's) lines against the asset's
-// account, or a line of a supplier's note to the asset's purchase on the disposal's result account, which corrects
-// that book value.
+// account, or a line of a supplier's note to the asset's purchase on the result account of a disposal that stands
+// at the range's end, which corrects that book value.
 enum class SoldPart { None = 0, Disposal = 1, Note = 2 };
 
 // The turnovers of the range by account and what the income statement's own rows read beside them.
@@ -353,6 +353,8 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
                                  "JOIN entries e ON e.document_id = v.document_id AND e.credit_code = "
                                  "a.account_code AND e.debit_code <> a.depreciation_code WHERE d.id = l.document_id "
                                  "AND n.type_code IN (?, ?) AND e.debit_code IN (l.debit_code, l.credit_code) AND ")
+                + reversal::notReversedBy(QStringLiteral("v.document_id"), QStringLiteral("?2"))
+                + QStringLiteral(" AND ")
                 + postingorder::postedAfter(QStringLiteral("n"), QStringLiteral("v.document_id"))
                 + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM asset_events x WHERE x.document_id = n.id)) THEN 2 "
                                  "ELSE 0 END, ")

@@ -317,27 +317,43 @@ void TestAssetNotes::soldAssetOnTheIncomeStatement_data()
     QTest::addColumn<bool>("credit");
     QTest::addColumn<qint64>("base");
     QTest::addColumn<QString>("storno"); // "", "red" or "reverse": the note taken back on 30.05
+    QTest::addColumn<bool>("scrapped");  // the sale stornoed on 25.04 and the machine scrapped on 28.04 instead
     QTest::addColumn<qint64>("bookValue");
-    QTest::newRow("a credit note") << true << qint64(24000) << "" << qint64(96000);
-    QTest::newRow("a debit note") << false << qint64(12000) << "" << qint64(132000);
-    QTest::newRow("a credit note, red storno") << true << qint64(24000) << "red" << qint64(120000);
-    QTest::newRow("a credit note, reverse entry") << true << qint64(24000) << "reverse" << qint64(120000);
+    QTest::addColumn<qint64>("sold"); // 10510
+    QTest::newRow("a credit note") << true << qint64(24000) << "" << false << qint64(96000) << qint64(96000);
+    QTest::newRow("a debit note") << false << qint64(12000) << "" << false << qint64(132000) << qint64(132000);
+    QTest::newRow("a credit note, red storno")
+        << true << qint64(24000) << "red" << false << qint64(120000) << qint64(120000);
+    QTest::newRow("a credit note, reverse entry")
+        << true << qint64(24000) << "reverse" << false << qint64(120000) << qint64(120000);
+    QTest::newRow("a credit note after the sale's storno and a scrapping")
+        << true << qint64(24000) << "" << true << qint64(96000) << qint64(0);
 }
 
 // The machine sold on 20.04 at its book value of 1 200,00 (609/204, nothing depreciated yet); the supplier's note of
 // 10.05 to its purchase goes to 609 (a credit note of 240,00: 609 -240,00; a debit note of 120,00: +120,00). The
 // book value of what was sold (10510) is the note's corrected one, all of 609 (10500): 960,00, or 1 320,00, and the
-// year's loss the same; the note's storno brings back 1 200,00.
+// year's loss the same; the note's storno brings back 1 200,00. With the sale stornoed (609 -1 200,00) and the
+// machine scrapped to 609 instead (609/204 1 200,00), 609 holds 960,00 again but nothing was sold: 10510 0,00.
 void TestAssetNotes::soldAssetOnTheIncomeStatement()
 {
     QFETCH(bool, credit);
     QFETCH(qint64, base);
     QFETCH(QString, storno);
+    QFETCH(bool, scrapped);
     QFETCH(qint64, bookValue);
+    QFETCH(qint64, sold);
     AssetNotes b;
-    QVERIFY(AssetLife(b.d(), Keeper).dispose(b.machine, QDate(2026, 4, 20), QStringLiteral("sale"), QStringLiteral("609"),
-                                             true)
-                .ok());
+    const AssetLife life(b.d(), Keeper);
+    const OpResult sale =
+        life.dispose(b.machine, QDate(2026, 4, 20), QStringLiteral("sale"), QStringLiteral("609"), true);
+    QVERIFY2(sale.ok(), qPrintable(sale.error));
+    if (scrapped) {
+        QVERIFY(b.service().storno(sale.id, QDate(2026, 4, 25)).ok());
+        const OpResult scrap =
+            life.dispose(b.machine, QDate(2026, 4, 28), QStringLiteral("scrap"), QStringLiteral("609"), true);
+        QVERIFY2(scrap.ok(), qPrintable(scrap.error));
+    }
     const OpResult note = b.note(credit, base, QDate(2026, 5, 10), b.machine);
     QVERIFY2(note.ok(), qPrintable(note.error));
     if (!storno.isEmpty()) {
@@ -349,7 +365,7 @@ void TestAssetNotes::soldAssetOnTheIncomeStatement()
     const FormStatement pl =
         StatementForms{b.d(), Keeper, false}.incomeStatement({QDate(2026, 1, 1), QDate(2026, 12, 31)});
     QCOMPARE(pl.amount(QStringLiteral("10500")).cents, bookValue);
-    QCOMPARE(pl.amount(QStringLiteral("10510")).cents, bookValue);
+    QCOMPARE(pl.amount(QStringLiteral("10510")).cents, sold);
     QCOMPARE(pl.amount(QStringLiteral("19200")).cents, bookValue);
 }
 
