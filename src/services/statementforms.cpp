@@ -164,6 +164,13 @@ struct IncomeTurnovers {
     // What each asset account the company makes took from the products and work in progress, from a cost account
     // or from the materials, less what it gave back to the products and work in progress.
     QHash<QString, Money> madeAssets;
+    // The lines between an asset under construction and the materials, by the pair (asset, materials): what went onto
+    // the asset and what came off it back.
+    struct Moves {
+        Money onto;
+        Money off;
+    };
+    QMap<QPair<QString, QString>, Moves> movedMaterials;
     // An account of products or work in progress, whose rows take the change of its balance, an asset the company
     // makes, whose rows take what it was made of, and an account whose rows show what it gave them as a cost of its
     // nature; by account, as its rows say.
@@ -201,16 +208,16 @@ struct IncomeTurnovers {
     // row shows it as a cost of its nature: what no row shows, as a supplier's service or depreciation put straight
     // into them, is no cost in the books either. An asset the company makes takes alike, by its own means, the
     // materials (not goods) it consumes where a row shows their consumption, less those it returns unused while under
-    // construction (its balance sheet's line says so), and what a cost account moves into it, once in use only of the
-    // costs by their elements but the other costs; its other lines (a purchase, a depreciation or a supplier's note
-    // cleared, its use, a revaluation, its disposal, materials taken from it in use) are none of the statement's. A
-    // write-down of products or work in progress (`impaired`) stays on its cost account, out of the change. An income
-    // account's (class 7) debit against another asset or stock account (classes 2 and 3) is the book value of what it
-    // sold and the rest of its lines its revenue, each side read net: its credit against those accounts takes back from
-    // that cost (a supplier's note on goods sold, a landed cost coming back with the goods), its debit against any
-    // other takes back from the revenue (a sale reversed by the opposite entry). The book value of an asset sold is
-    // what its disposal put on a cost account against the asset, changed by the supplier's notes to its purchase that
-    // went to that cost account after it.
+    // construction (its balance sheet's line says so) as far as their issues put them on, and what a cost account moves
+    // into it, once in use only of the costs by their elements but the other costs; its other lines (a purchase, a
+    // depreciation or a supplier's note cleared, its use, a revaluation, its disposal, materials taken from it in use)
+    // are none of the statement's. A write-down of products or work in progress (`impaired`) stays on its cost account,
+    // out of the change. An income account's (class 7) debit against another asset or stock account (classes 2 and 3)
+    // is the book value of what it sold and the rest of its lines its revenue, each side read net: its credit against
+    // those accounts takes back from that cost (a supplier's note on goods sold, a landed cost coming back with the
+    // goods), its debit against any other takes back from the revenue (a sale reversed by the opposite entry). The book
+    // value of an asset sold is what its disposal put on a cost account against the asset, changed by the supplier's
+    // notes to its purchase that went to that cost account after it.
     void add(const QString &debit, const QString &credit, Money amount, bool sale, SoldPart sold,
              bool impaired = false)
     {
@@ -246,23 +253,26 @@ struct IncomeTurnovers {
         // A cost moved onto an asset under construction or, of the costs by their elements (group 60), onto one in
         // use; the other costs (609) an asset in use takes back are a revaluation making good a write-down. Materials
         // (not goods) issued to an asset the company makes, whose consumption a row shows, and those returned unused
-        // from an asset under construction.
+        // from an asset under construction, netted by pair in `settle`.
         const bool moved = accclass::result(credit) && credit.startsWith(QLatin1Char('6'))
                            && (debitRole.building
                                || (credit.startsWith(QLatin1String("60")) && !credit.startsWith(QLatin1String("609"))));
+        if (debitRole.made && !creditRole.made && moved) {
+            madeAssets[debit] += amount;
+            return;
+        }
         const auto materials = [](const QString &code, const Role &role) {
             return role.shown && code.startsWith(QLatin1Char('3')) && !code.startsWith(QLatin1String("304"));
         };
-        const bool issued = materials(credit, creditRole);
-        if (debitRole.made && !creditRole.made && (moved || issued)) {
+        if (debitRole.made && !creditRole.made && materials(credit, creditRole)) {
             madeAssets[debit] += amount;
-            if (issued)
-                consumed[credit] += amount;
+            consumed[credit] += amount;
+            if (debitRole.building)
+                movedMaterials[{debit, credit}].onto += amount;
             return;
         }
         if (creditRole.made && creditRole.building && !debitRole.made && materials(debit, debitRole)) {
-            madeAssets[credit] -= amount;
-            consumed[debit] -= amount;
+            movedMaterials[{credit, debit}].off += amount;
             return;
         }
         const auto income = [](const QString &code) { return code.startsWith(QLatin1Char('7')); };
@@ -287,6 +297,17 @@ struct IncomeTurnovers {
             soldAssets[debit] += amount;
         else if ((disposal && cost(credit) && asset(debit)) || (note && cost(credit)))
             soldAssets[credit] -= amount;
+    }
+
+    // Once all lines are in: materials returned unused take back from both lines what the issues of the pair put on
+    // them, at most: a surplus found on the site and taken to the store came from no issue.
+    void settle()
+    {
+        for (auto it = movedMaterials.cbegin(); it != movedMaterials.cend(); ++it) {
+            const Money back{std::clamp(it->off.cents, qint64(0), std::max(it->onto.cents, qint64(0)))};
+            madeAssets[it.key().first] -= back;
+            consumed[it.key().second] -= back;
+        }
     }
 };
 
@@ -314,7 +335,7 @@ void addStockChanges(Values &values, const StockParts &parts)
 Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportRange &range, bool secondBook)
 {
     const QList<MapRow> balanceRows = mapRows(db, stmtform::BalanceSheet);
-    IncomeTurnovers turnovers{rows, balanceRows, {}, {}, {}, {}, {}, {}};
+    IncomeTurnovers turnovers{rows, balanceRows, {}, {}, {}, {}, {}, {}, {}};
     const QVariantList dates{iso(range.from), iso(range.to)};
     Values values;
     const QString taxLine = QStringLiteral("14200");
@@ -395,6 +416,7 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
                 dates,
                 [&](const SqlRow &q) { turnovers.add(q.text(0), q.text(1), Money{q.integer(2)}, false, SoldPart::None); });
     }
+    turnovers.settle();
     // The tax lines in the order of their entries.
     std::sort(taxLines.begin(), taxLines.end(),
               [](const TaxLine &a, const TaxLine &b) { return std::abs(a.entry) < std::abs(b.entry); });

@@ -388,6 +388,9 @@ void TestIncomeStatement::impairmentsByHand()
 //   returned: the 10 M (40,00) issued to the asset under construction (207/302) and 10,00 of them returned unused
 //     (302/207): 10210 and 15300 30,00, result 0. A supplier's credit note of 10,00 to their purchase instead
 //     (302/401 -10,00, then 302/207 10,00 for the materials gone to the asset): the same, 207 holding 30,00.
+//   surplus: building materials bought straight onto the site (207/401 100,00) and a surplus of 20,00 taken to the
+//     store (302/207): no issue put them on, nothing on the lines. With the 10 M (40,00) issued to the site as well
+//     and 50,00 taken to the store: the return takes back the 40,00 issued at most, nothing on the lines.
 //   improved: the register's asset improved by labour of 50,00 booked (604/421) and moved onto it (204/604): 10310
 //     and 15300 50,00, result 0.
 //   deferred: 120,00 of deferred costs (651/401) moved onto the asset under construction (207/651): 651 is no cost,
@@ -422,6 +425,10 @@ void TestIncomeStatement::costsOfTheirNature_data()
         << "returned" << "" << "10210 30,00; 10200 30,00; 15300 30,00" << QStringList{};
     QTest::newRow("a supplier's credit note on materials issued to an asset under construction")
         << "noted" << "" << "10210 30,00; 10200 30,00; 15300 30,00" << QStringList{};
+    QTest::newRow("a surplus of materials bought onto the site taken to the store")
+        << "surplus" << "" << "" << QStringList{};
+    QTest::newRow("materials issued to the site taken back with a surplus")
+        << "surplus and issued" << "" << "" << QStringList{};
     QTest::newRow("labour moved onto an asset in use")
         << "improved" << "" << "10310 50,00; 10300 50,00; 15300 50,00" << QStringList{};
     QTest::newRow("products written down")
@@ -478,6 +485,16 @@ void TestIncomeStatement::costsOfTheirNature()
                          .toLongLong(),
                      qint64(1000));
         }
+    } else if (company.startsWith(QLatin1String("surplus"))) {
+        w.account(QStringLiteral("207"), QStringLiteral("active"), QStringLiteral("2"));
+        w.journal(Day, QStringLiteral("207"), QStringLiteral("401"), 10000, true);
+        qint64 back = 2000;
+        if (company.endsWith(QLatin1String("issued"))) {
+            w.buy(w.m, 10'000, 400);
+            check(StockService{w.d(), User}.issue(Day.addDays(1), w.m, 10'000, {}, QStringLiteral("207")));
+            back = 5000;
+        }
+        w.journal(Day.addDays(2), QStringLiteral("302"), QStringLiteral("207"), back);
     } else if (company == QLatin1String("deferred")) {
         w.account(QStringLiteral("207"), QStringLiteral("active"), QStringLiteral("2"));
         w.account(QStringLiteral("651"), QStringLiteral("active"), QStringLiteral("6"));
