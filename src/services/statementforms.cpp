@@ -164,12 +164,13 @@ struct IncomeTurnovers {
     // What each asset account the company makes took from the products and work in progress, from a cost account
     // or from the materials, less what it gave back to the products and work in progress.
     QHash<QString, Money> madeAssets;
-    // The lines between an asset under construction and the materials, by the pair (asset, materials): what went onto
-    // the asset and what came off it back.
+    // The lines between an asset the company makes and a cost account, and between an asset under construction and
+    // the materials, by the pair (asset, other account): what went onto the asset and what came off it back.
     struct Moves {
         Money onto;
         Money off;
     };
+    QMap<QPair<QString, QString>, Moves> movedCosts;
     QMap<QPair<QString, QString>, Moves> movedMaterials;
     // An account of products or work in progress, whose rows take the change of its balance, an asset the company
     // makes, whose rows take what it was made of, and an account whose rows show what it gave them as a cost of its
@@ -209,15 +210,15 @@ struct IncomeTurnovers {
     // into them, is no cost in the books either. An asset the company makes takes alike, by its own means, the
     // materials (not goods) it consumes where a row shows their consumption, less those it returns unused while under
     // construction (its balance sheet's line says so) as far as their issues put them on, and what a cost account moves
-    // into it, once in use only of the costs by their elements but the other costs; its other lines (a purchase, a
-    // depreciation or a supplier's note cleared, its use, a revaluation, its disposal, materials taken from it in use)
-    // are none of the statement's. A write-down of products or work in progress (`impaired`) stays on its cost account,
-    // out of the change. An income account's (class 7) debit against another asset or stock account (classes 2 and 3)
-    // is the book value of what it sold and the rest of its lines its revenue, each side read net: its credit against
-    // those accounts takes back from that cost (a supplier's note on goods sold, a landed cost coming back with the
-    // goods), its debit against any other takes back from the revenue (a sale reversed by the opposite entry). The book
-    // value of an asset sold is what its disposal put on a cost account against the asset, changed by the supplier's
-    // notes to its purchase that went to that cost account after it.
+    // into it net of what it gives back, once in use only of the costs by their elements but depreciation and the other
+    // costs; its other lines (a purchase, a depreciation or a supplier's note cleared, its use, a revaluation, its
+    // disposal, materials taken from it in use) are none of the statement's. A write-down of products or work in
+    // progress (`impaired`) stays on its cost account, out of the change. An income account's (class 7) debit against
+    // another asset or stock account (classes 2 and 3) is the book value of what it sold and the rest of its lines its
+    // revenue, each side read net: its credit against those accounts takes back from that cost (a supplier's note on
+    // goods sold, a landed cost coming back with the goods), its debit against any other takes back from the revenue (a
+    // sale reversed by the opposite entry). The book value of an asset sold is what its disposal put on a cost account
+    // against the asset, changed by the supplier's notes to its purchase that went to that cost account after it.
     void add(const QString &debit, const QString &credit, Money amount, bool sale, SoldPart sold,
              bool impaired = false)
     {
@@ -250,15 +251,25 @@ struct IncomeTurnovers {
         }
         const Role debitRole = roleOf(debit);
         const Role creditRole = roleOf(credit);
-        // A cost moved onto an asset under construction or, of the costs by their elements (group 60), onto one in
-        // use; the other costs (609) an asset in use takes back are a revaluation making good a write-down. Materials
-        // (not goods) issued to an asset the company makes, whose consumption a row shows, and those returned unused
-        // from an asset under construction, netted by pair in `settle`.
-        const bool moved = accclass::result(credit) && credit.startsWith(QLatin1Char('6'))
-                           && (debitRole.building
-                               || (credit.startsWith(QLatin1String("60")) && !credit.startsWith(QLatin1String("609"))));
-        if (debitRole.made && !creditRole.made && moved) {
-            madeAssets[debit] += amount;
+        // A cost an asset takes by the company's own means: any while under construction, once in use only of the
+        // costs by their elements (group 60) but depreciation (603), where it corrects an accrual, and the other costs
+        // (609), where a revaluation makes good a write-down. Its lines both ways are netted by pair in `settle`, but
+        // a disposal's or an impairment's, which take the cost off the asset on their own. Materials (not goods)
+        // issued to an asset the company makes, whose consumption a row shows, and those returned unused from an
+        // asset under construction.
+        const auto movable = [](const QString &code, const Role &asset) {
+            return accclass::result(code) && code.startsWith(QLatin1Char('6'))
+                   && (asset.building
+                       || (code.startsWith(QLatin1String("60")) && !code.startsWith(QLatin1String("603"))
+                           && !code.startsWith(QLatin1String("609"))));
+        };
+        if (debitRole.made && !creditRole.made && movable(credit, debitRole)) {
+            movedCosts[{debit, credit}].onto += amount;
+            return;
+        }
+        if (creditRole.made && !debitRole.made && movable(debit, creditRole) && sold == SoldPart::None
+            && !impaired) {
+            movedCosts[{credit, debit}].off += amount;
             return;
         }
         const auto materials = [](const QString &code, const Role &role) {
@@ -299,10 +310,21 @@ struct IncomeTurnovers {
             soldAssets[credit] -= amount;
     }
 
-    // Once all lines are in: materials returned unused take back from both lines what the issues of the pair put on
-    // them, at most: a surplus found on the site and taken to the store came from no issue.
+    // Once all lines are in: what a cost account moved onto an asset, less what the asset gave back to it, is made by
+    // the company's own means and stays on the cost; what it gave back more is a cost. Materials returned unused
+    // take back from both lines what the issues of the pair put on them, at most: a surplus found on the site and
+    // taken to the store came from no issue.
     void settle()
     {
+        for (auto it = movedCosts.cbegin(); it != movedCosts.cend(); ++it) {
+            const Money net = it->onto - it->off;
+            if (net.cents > 0) {
+                madeAssets[it.key().first] += net;
+            } else if (net.cents < 0) {
+                accounts[it.key().second].debit -= net;
+                accounts[it.key().first].credit -= net;
+            }
+        }
         for (auto it = movedMaterials.cbegin(); it != movedMaterials.cend(); ++it) {
             const Money back{std::clamp(it->off.cents, qint64(0), std::max(it->onto.cents, qint64(0)))};
             madeAssets[it.key().first] -= back;
@@ -335,7 +357,7 @@ void addStockChanges(Values &values, const StockParts &parts)
 Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportRange &range, bool secondBook)
 {
     const QList<MapRow> balanceRows = mapRows(db, stmtform::BalanceSheet);
-    IncomeTurnovers turnovers{rows, balanceRows, {}, {}, {}, {}, {}, {}, {}};
+    IncomeTurnovers turnovers{rows, balanceRows, {}, {}, {}, {}, {}, {}, {}, {}};
     const QVariantList dates{iso(range.from), iso(range.to)};
     Values values;
     const QString taxLine = QStringLiteral("14200");

@@ -391,8 +391,12 @@ void TestIncomeStatement::impairmentsByHand()
 //   surplus: building materials bought straight onto the site (207/401 100,00) and a surplus of 20,00 taken to the
 //     store (302/207): no issue put them on, nothing on the lines. With the 10 M (40,00) issued to the site as well
 //     and 50,00 taken to the store: the return takes back the 40,00 issued at most, nothing on the lines.
+//   moved back: labour of 50,00 (604/421) moved onto the asset under construction (207/604) and 20,00 of it back
+//     (604/207): 10310 50,00, 15300 30,00, loss 20,00.
 //   improved: the register's asset improved by labour of 50,00 booked (604/421) and moved onto it (204/604): 10310
-//     and 15300 50,00, result 0.
+//     and 15300 50,00, result 0. Labour paid in cash (604/501 50,00), moved onto it and back (204/604, 604/204
+//     50,00): 10310 50,00, loss 50,00. Its depreciation booked against it (603/204 100,00) and corrected
+//     (204/603 100,00): nothing on the lines.
 //   deferred: 120,00 of deferred costs (651/401) moved onto the asset under construction (207/651): 651 is no cost,
 //     nothing on the lines, result 0.
 //   on credit: with a row "401 consumed 10220", an asset bought on credit (204/401 1 000,00) and a contractor's
@@ -429,8 +433,14 @@ void TestIncomeStatement::costsOfTheirNature_data()
         << "surplus" << "" << "" << QStringList{};
     QTest::newRow("materials issued to the site taken back with a surplus")
         << "surplus and issued" << "" << "" << QStringList{};
+    QTest::newRow("labour moved onto an asset under construction and partly back")
+        << "moved back" << "" << "10310 50,00; 10300 50,00; 15300 30,00; 19200 20,00" << QStringList{};
     QTest::newRow("labour moved onto an asset in use")
         << "improved" << "" << "10310 50,00; 10300 50,00; 15300 50,00" << QStringList{};
+    QTest::newRow("labour moved onto an asset in use and back")
+        << "improved and back" << "" << "10310 50,00; 10300 50,00; 19200 50,00" << QStringList{};
+    QTest::newRow("depreciation booked against an asset in use and corrected")
+        << "depreciation corrected" << "" << "" << QStringList{};
     QTest::newRow("products written down")
         << "written down" << "" << "10210 16,00; 10200 16,00; 10420 6,00; 10400 6,00; 15200 16,00; 19200 6,00"
         << QStringList{};
@@ -495,6 +505,11 @@ void TestIncomeStatement::costsOfTheirNature()
             back = 5000;
         }
         w.journal(Day.addDays(2), QStringLiteral("302"), QStringLiteral("207"), back);
+    } else if (company == QLatin1String("moved back")) {
+        w.account(QStringLiteral("207"), QStringLiteral("active"), QStringLiteral("2"));
+        w.journal(Day, QStringLiteral("604"), QStringLiteral("421"), 5000);
+        w.journal(Day, QStringLiteral("207"), QStringLiteral("604"), 5000);
+        w.journal(Day.addDays(1), QStringLiteral("604"), QStringLiteral("207"), 2000);
     } else if (company == QLatin1String("deferred")) {
         w.account(QStringLiteral("207"), QStringLiteral("active"), QStringLiteral("2"));
         w.account(QStringLiteral("651"), QStringLiteral("active"), QStringLiteral("6"));
@@ -508,11 +523,19 @@ void TestIncomeStatement::costsOfTheirNature()
         w.buy(w.a, 10'000, 7000);
         w.journal(Day.addDays(1), QStringLiteral("204"), QStringLiteral("304"), 70000);
     } else if (company == QLatin1String("clearing") || company == QLatin1String("revalued")
-               || company == QLatin1String("recovered") || company == QLatin1String("improved")) {
+               || company == QLatin1String("recovered") || company.startsWith(QLatin1String("improved"))
+               || company == QLatin1String("depreciation corrected")) {
         w.asset();
         if (company == QLatin1String("improved")) {
             w.journal(Day, QStringLiteral("604"), QStringLiteral("421"), 5000);
             w.journal(Day, QStringLiteral("204"), QStringLiteral("604"), 5000);
+        } else if (company == QLatin1String("improved and back")) {
+            w.journal(Day, QStringLiteral("604"), QStringLiteral("501"), 5000);
+            w.journal(Day, QStringLiteral("204"), QStringLiteral("604"), 5000);
+            w.journal(Day.addDays(1), QStringLiteral("604"), QStringLiteral("204"), 5000);
+        } else if (company == QLatin1String("depreciation corrected")) {
+            w.journal(Day, QStringLiteral("603"), QStringLiteral("204"), 10000);
+            w.journal(Day.addDays(1), QStringLiteral("204"), QStringLiteral("603"), 10000);
         } else if (company == QLatin1String("clearing")) {
             w.journal(Day, QStringLiteral("241"), QStringLiteral("204"), 60000);
             w.journal(Day, QStringLiteral("401"), QStringLiteral("204"), 20000, true);
