@@ -250,8 +250,9 @@ QString interestReversal(const PostingContext &context, const Document &source)
 
 // A stored draft of interest saved again. Each line its notes were booked on (the item's partner, 411 on the side of
 // their sign, their income account and their sum) keeps its partner, side and sum, and the notes take the income
-// account it names now, which a give-back of their days goes off. A line changed otherwise or left out is refused:
-// its notes would count days as charged by what it no longer books.
+// account it names now, which a give-back of their days goes off. A line changed otherwise is refused: its notes
+// would count days as charged by what it no longer books. A line left out takes its notes with it, so its days stay
+// uncharged for a later run.
 QString interestRewrite(const PostingContext &context, const Document &draft, const QList<int> &lineSources)
 {
     const Database &db = context.database;
@@ -293,6 +294,7 @@ QString interestRewrite(const PostingContext &context, const Document &draft, co
     const QString receivable = QStringLiteral("411");
     const SettlementService settlements{db};
     std::vector<std::pair<const Booked *, QString>> accounts;
+    QList<qint64> dropped;
     for (const Booked &b : booked) {
         const bool charge = b.amount.cents > 0;
         const qint64 cents = charge ? b.amount.cents : -b.amount.cents;
@@ -313,11 +315,11 @@ QString interestRewrite(const PostingContext &context, const Document &draft, co
             continue;
         line->taken = true;
         const qint32 now = lineSources.isEmpty() ? line->lineNo : followedLine(lineSources, line->lineNo);
+        if (now < 1 || now > draft.lines.size()) {
+            dropped.append(b.notes);
+            continue;
+        }
         const QString what = QStringLiteral("%1 (%2)").arg(reference, Money{cents}.toString());
-        if (now < 1 || now > draft.lines.size())
-            return QStringLiteral("Редът с лихвата за забава по %1 не може да се премахне от черновата. За друго "
-                                  "начисляване изтрийте черновата и начислете лихвата отново.")
-                .arg(what);
         const EntryLine &e = draft.lines.at(now - 1);
         const qint64 partner = e.partnerId >= 1 ? e.partnerId : draft.partnerId;
         if (partner != b.partnerId || e.amount.cents != cents || (charge ? e.debit : e.credit) != receivable)
@@ -334,6 +336,8 @@ QString interestRewrite(const PostingContext &context, const Document &draft, co
         for (const qint64 id : b->notes)
             db.exec(QStringLiteral("UPDATE interest_notes SET account = ? WHERE id = ?"), {account, id});
     }
+    for (const qint64 id : dropped)
+        db.exec(QStringLiteral("DELETE FROM interest_notes WHERE id = ?"), {id});
     return {};
 }
 

@@ -27,6 +27,8 @@ private slots:
     void paymentKeyedAgain();
     void givenBack_data();
     void givenBack();
+    void draftLineLeftOut_data();
+    void draftLineLeftOut();
     void chargeStornoed_data();
     void chargeStornoed();
     void givenBackOffEachItemsAccount();
@@ -503,15 +505,88 @@ void TestLateInterest::givenBack_data()
     // the account its line booked.
     QTest::newRow("draft saved again on another account") << QStringLiteral("redraft") << QStringLiteral("721/411 1671")
                                                           << QStringLiteral("411/721 2493") << 1 << QString();
-    // Another sum, or the line left out for another one, would leave its 91 days counted at 24,93: refused.
+    // Another sum would leave its 91 days counted at 24,93: refused.
     QTest::newRow("draft saved again with another sum")
         << QStringLiteral("redraft") << QStringLiteral("702/411 1671") << QStringLiteral("411/702 2000") << 1
         << QStringLiteral("Ред 1 е лихвата за забава по %1 (24,93): на него може да се смени само сметката на прихода. "
                           "За друга сума или друг партньор изтрийте черновата и начислете лихвата отново.");
+    // The line left out for another one takes its 91 days with it: no interest booked on them, none to give back.
     QTest::newRow("draft saved again without its line")
-        << QStringLiteral("redraft") << QStringLiteral("702/411 1671") << QStringLiteral("503/702 2493") << 0
-        << QStringLiteral("Редът с лихвата за забава по %1 (24,93) не може да се премахне от черновата. За друго "
-                          "начисляване изтрийте черновата и начислете лихвата отново.");
+        << QStringLiteral("redraft") << QString() << QStringLiteral("503/702 2493") << 0 << QString();
+}
+
+void TestLateInterest::draftLineLeftOut_data()
+{
+    QTest::addColumn<int>("kept");        // the stored line the draft is saved again with
+    QTest::addColumn<qint64>("cents");    // of that line
+    QTest::addColumn<bool>("post");       // saved and posted at once, or saved and posted after
+    QTest::addColumn<QString>("refusal"); // of that save, after which the draft is posted as it was
+    QTest::addColumn<QString>("booked");  // the lines of the posted order
+    QTest::addColumn<QString>("march");   // of the run to 31.03
+    QTest::addColumn<QString>("note");    // a part of that run's notes
+    // At 10 % / 365 ФА 1 1 000,00 and ФА 2 500,00 due 31.01.2026; the draft to 28.02 charges 28 days: 7,67 and 3,84.
+    // ФА 2 left out: March's 31 days on ФА 1, 8,49, and 59 days from 01.02 on ФА 2, 500,00 × 10 % × 59 / 365 = 8,08.
+    QTest::newRow("second item left out") << 1 << qint64(767) << true << QString() << QStringLiteral("411/702 767")
+                                          << QStringLiteral("411/702 849; 411/702 808")
+                                          << QStringLiteral(" за 59 дни върху %1").arg(Money{50000}.toString());
+    // ФА 1 left out: its 59 days, 1 000,00 × 10 % × 59 / 365 = 16,16, and March's 31 on ФА 2, 4,25.
+    QTest::newRow("first item left out, posted after")
+        << 2 << qint64(384) << false << QString() << QStringLiteral("411/702 384")
+        << QStringLiteral("411/702 1616; 411/702 425")
+        << QStringLiteral(" за 59 дни върху %1").arg(Money{100000}.toString());
+    // ФА 1 left out and ФА 2's sum changed: refused whole, ФА 1 keeps its days.
+    QTest::newRow("one left out, the other's sum changed")
+        << 2 << qint64(400) << true
+        << QStringLiteral("Ред 1 е лихвата за забава по %1 (3,84): на него може да се смени само сметката на прихода. "
+                          "За друга сума или друг партньор изтрийте черновата и начислете лихвата отново.")
+        << QStringLiteral("411/702 767; 411/702 384") << QStringLiteral("411/702 849; 411/702 425")
+        << QStringLiteral(" за 31 дни върху %1").arg(Money{50000}.toString());
+}
+
+// An item's line left out of a draft of interest leaves its days uncharged, for a later run to charge.
+void TestLateInterest::draftLineLeftOut()
+{
+    QFETCH(int, kept);
+    QFETCH(qint64, cents);
+    QFETCH(bool, post);
+    QFETCH(QString, refusal);
+    QFETCH(QString, booked);
+    QFETCH(QString, march);
+    QFETCH(QString, note);
+    Interest b;
+    b.param(QStringLiteral("interest.late_rate"), QStringLiteral("2026-01-01"), QStringLiteral("10"));
+    b.param(QStringLiteral("interest.day_basis"), QStringLiteral("2026-01-01"), QStringLiteral("365"));
+    DocumentService documents(b.d(), Actor, PostingAccounts{});
+    b.sale(b.alfa, QDate(2026, 1, 1), 100000, 0, QDate(2026, 1, 31));
+    const qint64 second = b.sale(b.alfa, QDate(2026, 1, 1), 50000, 0, QDate(2026, 1, 31));
+    const OpResult charge = b.service().chargeInterest(0, QDate(2026, 2, 28), QStringLiteral("702"), false);
+    QCOMPARE(b.entries(charge), QStringLiteral("411/702 767; 411/702 384"));
+
+    DocumentInput input;
+    input.id = charge.id;
+    input.typeCode = doctype::Memorial;
+    input.date = QDate(2026, 2, 28);
+    input.basis = QStringLiteral("Лихва за забава");
+    input.lineSources = {kept};
+    EntryLine line = LedgerBooks::line(QStringLiteral("411"), QStringLiteral("702"), cents, b.alfa);
+    line.note = QStringLiteral("Лихва за забава");
+    const QString before = test::snapshotBesideRefusals(b.d());
+    QCOMPARE(documents.saveLines(input, {line}, post).error,
+             refusal.isEmpty() ? QString() : refusal.arg(b.repo().reference(second)));
+    if (!refusal.isEmpty())
+        QCOMPARE(test::snapshotBesideRefusals(b.d()), before);
+    if (!post || !refusal.isEmpty())
+        QCOMPARE(documents.post(charge.id).error, QString());
+    QCOMPARE(b.entries(charge.id), booked);
+
+    const OpResult run = b.service().chargeInterest(0, QDate(2026, 3, 31), QStringLiteral("702"), true);
+    QCOMPARE(b.entries(run), march);
+    QVERIFY(b.d()
+                .scalar(QStringLiteral("SELECT group_concat(note, '; ') FROM entries WHERE document_id = ?"), {run.id})
+                .toString()
+                .contains(note));
+    QString problem;
+    QVERIFY(b.service().interest(QDate(2026, 3, 31), 0, &problem).isEmpty());
 }
 
 // What was charged too much goes back off the account it was charged to, only as far as it was booked, and stays
