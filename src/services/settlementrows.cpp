@@ -274,6 +274,32 @@ struct Settled {
 QString lineProblemOf(const SettlementService &service, const Document &payment,
                       const QList<SettlementInput> &rows, ItemsOf &items);
 
+// A payment in a currency closes the item's value in euro as it stands when it is posted, its share of it when it
+// pays part. A draft saved before a revaluation of the item was posted (or reversed) keeps the value of before, and
+// the difference would stay on an item settled in its currency. `remaining` and `fxRemaining` are what other posted
+// payments left, `sum` what the draft's rows pay of it.
+QString staleBookValue(const SettlementService &service, const OpenItem &item, const Settled &sum, Money remaining,
+                       Money fxRemaining, bool writeOff)
+{
+    if (item.currency.isEmpty() || sum.fxAmount.cents <= 0 || fxRemaining.cents <= 0)
+        return {};
+    const Money book = sum.fxAmount == fxRemaining
+        ? remaining
+        : Money{mulDivRound(remaining.cents, sum.fxAmount.cents, fxRemaining.cents)};
+    if (book == sum.amount
+        || !service.db
+                .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM fx_revaluations v JOIN documents d "
+                                       "ON d.id = v.document_id WHERE v.item_key = ? AND d.status = ?)"),
+                        {item.key, docstatus::Posted})
+                .toBool())
+        return {};
+    const QString what = writeOff ? QStringLiteral("отписването") : QStringLiteral("плащането");
+    return QStringLiteral("Преоценката на %1 се промени, след като %2 е записано: за %3 %4 то закрива %5 EUR, а по "
+                          "преоценената стойност те са %6 EUR. Изтрийте черновата от „Операции“ и направете %2 "
+                          "отново, за да вземе преоценената стойност.")
+        .arg(item.reference(), what, sum.fxAmount.toString(), item.currency, sum.amount.toString(), book.toString());
+}
+
 } // namespace
 
 QList<SettlementInput> SettlementService::replaceForDraft(const Document &payment,
@@ -356,6 +382,7 @@ QString SettlementService::postingProblem(const Document &payment, const QList<S
     QStringList keys;
     QHash<QString, Settled> byItem;
     QSet<QString> excess; // items a statement's movement pays past their remainder
+    QSet<QString> writtenOff;
     for (const SettlementInput &row : rows) {
         if (!byItem.contains(row.key))
             keys << row.key;
@@ -364,6 +391,8 @@ QString SettlementService::postingProblem(const Document &payment, const QList<S
         sum.fxAmount += row.fxAmount;
         if (row.excess)
             excess.insert(row.key);
+        if (row.writeOff)
+            writtenOff.insert(row.key);
     }
     for (const QString &key : std::as_const(keys)) {
         const std::optional<OpenItem> &found = itemOf(*this, items, key);
@@ -394,6 +423,10 @@ QString SettlementService::postingProblem(const Document &payment, const QList<S
             return QStringLiteral("Сумата %1 %2 е по-голяма от остатъка по %3 (%4 %2).")
                 .arg(sum.fxAmount.toString(), found->currency, found->reference(), fxRemaining.toString());
         }
+        if (const QString stale =
+                staleBookValue(*this, *found, sum, remaining, fxRemaining, writtenOff.contains(key));
+            !stale.isEmpty())
+            return stale;
     }
     return {};
 }

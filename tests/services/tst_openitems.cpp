@@ -318,6 +318,21 @@ void TestOpenItems::reversals_data()
         << "След като преоценката е направена, ФА 1 се промени (плащане, известие или сторно): разликата в черновата "
            "вече не е вярна. Изтрийте черновата от „Операции“ и направете преоценката отново."
         << QStringList{"before 411=51282 724=-892 504=52174", "after 411=53571 724=-3181 504=52174"};
+    // A payment saved as a draft while the revaluation was one keeps the 1 025,64 carried then; posted after the
+    // revaluation it would leave the 45,79 on an item settled in USD. Made again it takes the 1 071,43 (535,72 for
+    // half), as above.
+    QTest::newRow("posting of a payment drafted before the revaluation was posted")
+        << "revaluation before a draft payment"
+        << "Преоценката на ФА 1 се промени, след като плащането е записано: за 1\u00A0200,00 USD то закрива "
+           "1\u00A0025,64 EUR, а по преоценената стойност те са 1\u00A0071,43 EUR. Изтрийте черновата от „Операции“ и "
+           "направете плащането отново, за да вземе преоценената стойност."
+        << QStringList{"before 411=107143 724=-4579 504=0", "after 411=0 724=-4579 624=2795 504=104348"};
+    QTest::newRow("posting of a part payment drafted before the revaluation was posted")
+        << "revaluation before a draft part payment"
+        << "Преоценката на ФА 1 се промени, след като плащането е записано: за 600,00 USD то закрива 512,82 EUR, а по "
+           "преоценената стойност те са 535,72 EUR. Изтрийте черновата от „Операции“ и направете плащането отново, "
+           "за да вземе преоценената стойност."
+        << QStringList{"before 411=107143 724=-4579 504=0", "after 411=53571 724=-4579 624=1398 504=52174"};
     QTest::newRow("storno of a revaluation revalued again")
         << "revaluation revalued"
         << "След преоценката МО 2 от 31.12.2026 отчита ФА 1 по преоценената стойност. Сторнирайте първо МО 2, после "
@@ -471,14 +486,23 @@ void TestOpenItems::reversals()
         const bool drafted = scenario == QLatin1String("revaluation paid by draft");
         const qint64 older = drafted ? ok(b.bank({received}, {}, false, december)) : 0;
         const bool late = scenario == QLatin1String("revaluation posted late");
-        const qint64 revaluation = ok(b.revalue(end, 1'120'000, !late));
+        const bool draftPaid = scenario.startsWith(QLatin1String("revaluation before a draft"));
+        const qint64 revaluation = ok(b.revalue(end, 1'120'000, !late && !draftPaid));
         const qint64 usd = b.count(QStringLiteral("SELECT id FROM cash_accounts WHERE currency = 'USD'"));
         const qint64 paidUsd = scenario.endsWith(QLatin1String("part paid")) ? 60000
                                : scenario.endsWith(QLatin1String("paid")) ? 120000
-                               : late                                      ? 60000
-                                                                           : 0;
+                               : late || scenario.endsWith(QLatin1String("part payment")) ? 60000
+                               : draftPaid                                                 ? 120000
+                                                                                           : 0;
+        const auto pay = [&, invoice, usd, paidUsd](bool post) {
+            return b.currencies().pay(QStringLiteral("doc:%1").arg(invoice), december, usd, Money{paidUsd},
+                                      Decimal{1'150'000}, post, std::nullopt);
+        };
         qint64 later = 0;
-        if (drafted) {
+        if (draftPaid) {
+            later = ok(pay(false));
+            ok(s.post(revaluation));
+        } else if (drafted) {
             DocumentInput in;
             in.id = older;
             in.typeCode = QStringLiteral("БИ");
@@ -486,13 +510,18 @@ void TestOpenItems::reversals()
             in.settlements = {SettlementInput{1, QStringLiteral("doc:%1").arg(invoice), Money{107143}, Money{120000}}};
             later = ok(s.saveLines(in, {received, loss}, true));
         } else if (paidUsd > 0) {
-            later = ok(b.currencies().pay(QStringLiteral("doc:%1").arg(invoice), december, usd, Money{paidUsd},
-                                          Decimal{1'150'000}, true, std::nullopt));
+            later = ok(pay(true));
         } else if (scenario == QLatin1String("revaluation revalued")) {
             later = ok(b.revalue(QDate(2026, 12, 31), 1'150'000));
         }
         const QDate day(2026, 12, 31);
-        if (late) {
+        if (draftPaid) {
+            step = [&, later] { return s.post(later); };
+            wayOut = [&, later, pay] {
+                ok(s.deleteDraft(later));
+                return pay(true);
+            };
+        } else if (late) {
             step = [&, revaluation] { return s.post(revaluation); };
             wayOut = [&, revaluation, end] {
                 ok(s.deleteDraft(revaluation));
