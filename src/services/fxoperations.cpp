@@ -7,6 +7,7 @@
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/ledger.h"
+#include "core/reversals.h"
 #include "core/statementcache.h"
 #include "services/cashaccounts.h"
 #include "services/documents.h"
@@ -113,9 +114,36 @@ EntryLine revaluationLine(const FxPosition &pos, Money difference, const QString
     return line;
 }
 
+// The latest standing payment of the item dated after the revaluation's day and made after its draft: a
+// revaluation made again would count it as paid on that day and revalue only what it left. Empty if none.
+QString paidAfterDay(const Database &db, const Document &revaluation, const OpenItem &item)
+{
+    const QString ofItem = item.docId > 0 ? QStringLiteral("s.invoice_doc_id = ?")
+                                          : QStringLiteral("s.invoice_doc_id IS NULL AND s.open_item_id = ?");
+    // A note is no payment: it is issued on a revalued item only once the revaluation is reversed.
+    QSqlQuery q = db.exec(QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), d.doc_date FROM settlements s "
+                                         "JOIN documents d ON d.id = s.payment_doc_id WHERE ")
+                              + ofItem
+                              + QStringLiteral(" AND d.status = ? AND d.storno_of IS NULL AND d.related_doc_id IS NULL "
+                                               "AND d.doc_date > ? AND d.id > ? AND ")
+                              + reversal::notReversed(QStringLiteral("d.id"))
+                              + QStringLiteral(" ORDER BY d.posting_seq DESC LIMIT 1"),
+                          {item.docId > 0 ? item.docId : item.itemId, docstatus::Posted, isoDate(revaluation.date),
+                           revaluation.id});
+    if (!q.next())
+        return {};
+    Document payment;
+    payment.typeCode = q.value(0).toString();
+    payment.number = q.value(1).toString();
+    return QStringLiteral("След като преоценката е направена, %1 се промени с %2 от %3, след датата на преоценката. "
+                          "Сторнирайте първо %2, осчетоводете преоценката и въведете %2 отново.")
+        .arg(item.reference(), payment.reference(), dateText(fromIsoDate(q.value(2).toString())));
+}
+
 // A revaluation's draft keeps the differences worked out when it was made. Once a payment, a note or a storno has
 // changed an item it revalues, the difference would be booked on what the item no longer holds: the posting is
-// refused unless each item's difference is still what a revaluation made now would give.
+// refused unless each item's difference is still what a revaluation made now would give. A payment dated after the
+// revaluation's day is reversed first and entered again once the revaluation is posted.
 QString staleRevaluation(const PostingContext &context, const Document &doc)
 {
     if (doc.typeCode != doctype::Memorial)
@@ -137,11 +165,14 @@ QString staleRevaluation(const PostingContext &context, const Document &doc)
         const bool open = item && !item->reversed;
         const Money now =
             open ? eurFromCurrency(item->fxAmount - item->fxPaid, r.rate) - (item->amount - item->paid) : Money{};
-        if (now != r.amount)
-            return QStringLiteral("След като преоценката е направена, %1 се промени (плащане, известие или сторно): "
-                                  "разликата в черновата вече не е вярна. Изтрийте черновата от „Операции“ и "
-                                  "направете преоценката отново.")
-                .arg(item ? item->reference() : r.key);
+        if (now == r.amount)
+            continue;
+        if (const QString later = item ? paidAfterDay(context.database, doc, *item) : QString(); !later.isEmpty())
+            return later;
+        return QStringLiteral("След като преоценката е направена, %1 се промени (плащане, известие или сторно): "
+                              "разликата в черновата вече не е вярна. Изтрийте черновата от „Операции“ и направете "
+                              "преоценката отново.")
+            .arg(item ? item->reference() : r.key);
     }
     return {};
 }

@@ -311,13 +311,20 @@ void TestOpenItems::reversals_data()
         << "revaluation paid by draft" << paidAfter
         << QStringList{"before 411=0 724=-4579 624=2795 504=104348", "after 411=102564 724=0 624=0 504=0"};
     // The draft of the revaluation keeps 45,79 on the 1 200,00 USD open when it was made. Half paid after that at
-    // 1,15: 521,74 against the 512,82 carried, a gain of 8,92. Made again, the revaluation gives the 600,00 USD left
-    // 535,71 at 1,12 against the 512,82 carried: 22,89.
-    QTest::newRow("posting of a revaluation's draft whose item was paid after it was made")
+    // 1,15: 521,74 against the 512,82 carried, a gain of 8,92. Paid on 02.12, after the revaluation's day, the payment
+    // is reversed, the revaluation posted and the half paid again against 535,72 carried, as above: a loss of 13,98.
+    QTest::newRow("posting of a revaluation's draft whose item was paid after its day")
         << "revaluation posted late"
+        << "След като преоценката е направена, ФА 1 се промени с БИ 1 от 02.12.2026, след датата на преоценката. "
+           "Сторнирайте първо БИ 1, осчетоводете преоценката и въведете БИ 1 отново."
+        << QStringList{"before 411=51282 724=-892 504=52174", "after 411=53571 724=-4579 624=1398 504=52174"};
+    // Paid on 30.11, the revaluation's day, it is made again: the 600,00 USD left are 535,71 at 1,12 against the
+    // 512,82 carried, 22,89; the 600,00 USD in the bank, 521,74 carried, are 535,71: 13,97.
+    QTest::newRow("posting of a revaluation's draft whose item was paid on its day after it was made")
+        << "revaluation posted late on its day"
         << "След като преоценката е направена, ФА 1 се промени (плащане, известие или сторно): разликата в черновата "
            "вече не е вярна. Изтрийте черновата от „Операции“ и направете преоценката отново."
-        << QStringList{"before 411=51282 724=-892 504=52174", "after 411=53571 724=-3181 504=52174"};
+        << QStringList{"before 411=51282 724=-892 504=52174", "after 411=53571 724=-4578 504=53571"};
     // A payment saved as a draft while the revaluation was one keeps the 1 025,64 carried then; posted after the
     // revaluation it would leave the 45,79 on an item settled in USD. Made again it takes the 1 071,43 (535,72 for
     // half), as above.
@@ -485,7 +492,7 @@ void TestOpenItems::reversals()
         loss.partnerId = b.bgPlain;
         const bool drafted = scenario == QLatin1String("revaluation paid by draft");
         const qint64 older = drafted ? ok(b.bank({received}, {}, false, december)) : 0;
-        const bool late = scenario == QLatin1String("revaluation posted late");
+        const bool late = scenario.startsWith(QLatin1String("revaluation posted late"));
         const bool draftPaid = scenario.startsWith(QLatin1String("revaluation before a draft"));
         const qint64 revaluation = ok(b.revalue(end, 1'120'000, !late && !draftPaid));
         const qint64 usd = b.count(QStringLiteral("SELECT id FROM cash_accounts WHERE currency = 'USD'"));
@@ -494,8 +501,9 @@ void TestOpenItems::reversals()
                                : late || scenario.endsWith(QLatin1String("part payment")) ? 60000
                                : draftPaid                                                 ? 120000
                                                                                            : 0;
-        const auto pay = [&, invoice, usd, paidUsd](bool post) {
-            return b.currencies().pay(QStringLiteral("doc:%1").arg(invoice), december, usd, Money{paidUsd},
+        const QDate paidOn = scenario.endsWith(QLatin1String("on its day")) ? end : december;
+        const auto pay = [&, invoice, usd, paidUsd, paidOn](bool post) {
+            return b.currencies().pay(QStringLiteral("doc:%1").arg(invoice), paidOn, usd, Money{paidUsd},
                                       Decimal{1'150'000}, post, std::nullopt);
         };
         qint64 later = 0;
@@ -521,11 +529,18 @@ void TestOpenItems::reversals()
                 ok(s.deleteDraft(later));
                 return pay(true);
             };
-        } else if (late) {
+        } else if (late && paidOn == end) {
             step = [&, revaluation] { return s.post(revaluation); };
             wayOut = [&, revaluation, end] {
                 ok(s.deleteDraft(revaluation));
                 return b.revalue(end, 1'120'000);
+            };
+        } else if (late) {
+            step = [&, revaluation] { return s.post(revaluation); };
+            wayOut = [&, revaluation, later, pay] {
+                ok(s.storno(later, december));
+                ok(s.post(revaluation));
+                return pay(true);
             };
         } else if (scenario.startsWith(QLatin1String("revaluation "))) {
             step = [&, revaluation, day] { return s.storno(revaluation, day); };
