@@ -144,8 +144,8 @@ void noteEarlierResult(Values &values, const QList<MapRow> &found, const QString
 }
 
 // What a line books of the book value of an asset sold: the disposal's (or its storno's) lines against the asset's
-// account, or a line of a supplier's note to the asset's purchase on the result account of a disposal that stands
-// at the range's end, which corrects that book value.
+// account, or a line of a supplier's note to the asset's purchase on the result account of a disposal dated in the
+// range that stands at its end, which corrects that book value.
 enum class SoldPart { None = 0, Disposal = 1, Note = 2 };
 
 // The turnovers of the range by account and what the income statement's own rows read beside them.
@@ -392,7 +392,8 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
                                  "AND e.disposal_kind = ?) THEN 1 WHEN EXISTS (SELECT 1 FROM documents d JOIN "
                                  "documents n ON n.id = COALESCE(d.storno_of, d.id) JOIN asset_purchases p ON "
                                  "p.document_id = n.related_doc_id JOIN asset_events v ON v.asset_id = p.asset_id "
-                                 "AND v.kind = ? AND v.disposal_kind = ? JOIN fixed_assets a ON a.id = v.asset_id "
+                                 "AND v.kind = ? AND v.disposal_kind = ? JOIN documents dv ON dv.id = v.document_id AND "
+                                 "dv.doc_date BETWEEN ?1 AND ?2 JOIN fixed_assets a ON a.id = v.asset_id "
                                  "JOIN entries e ON e.document_id = v.document_id AND e.credit_code = "
                                  "a.account_code AND e.debit_code <> a.depreciation_code WHERE d.id = l.document_id "
                                  "AND n.type_code IN (?, ?) AND e.debit_code IN (l.debit_code, l.credit_code) AND ")

@@ -105,6 +105,8 @@ private slots:
     void noteOnASoldAsset();
     void soldAssetOnTheIncomeStatement_data();
     void soldAssetOnTheIncomeStatement();
+    void noteToASaleOfAnotherYear_data();
+    void noteToASaleOfAnotherYear();
     void noteDatedBeforeTheDisposal_data();
     void noteDatedBeforeTheDisposal();
     void noteBeforeAnAccruedMonth();
@@ -367,6 +369,49 @@ void TestAssetNotes::soldAssetOnTheIncomeStatement()
     QCOMPARE(pl.amount(QStringLiteral("10500")).cents, bookValue);
     QCOMPARE(pl.amount(QStringLiteral("10510")).cents, sold);
     QCOMPARE(pl.amount(QStringLiteral("19200")).cents, bookValue);
+}
+
+void TestAssetNotes::noteToASaleOfAnotherYear_data()
+{
+    QTest::addColumn<QDate>("saleDate");
+    QTest::addColumn<QDate>("noteDate");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<qint64>("costs"); // 10500
+    QTest::addColumn<qint64>("sold");  // 10510
+    QTest::newRow("sold in 2026, the note of 2027: 2026")
+        << QDate(2026, 4, 20) << QDate(2027, 1, 15) << 2026 << qint64(120000) << qint64(120000);
+    QTest::newRow("sold in 2026, the note of 2027: 2027")
+        << QDate(2026, 4, 20) << QDate(2027, 1, 15) << 2027 << qint64(-24000) << qint64(0);
+    QTest::newRow("sold in 2027, the note dated 2026: 2026")
+        << QDate(2027, 1, 5) << QDate(2026, 12, 20) << 2026 << qint64(-24000) << qint64(0);
+    QTest::newRow("sold in 2027, the note dated 2026: 2027")
+        << QDate(2027, 1, 5) << QDate(2026, 12, 20) << 2027 << qint64(111000) << qint64(111000);
+}
+
+// The machine sold (609/204 at its book value: 1 200,00 on 20.04.2026; 1 110,00 on 05.01.2027, after April to
+// December took 9 × 10,00), a supplier's credit note of 240,00 to its purchase posted after the sale to 609
+// (609 -240,00). A year's 10510 holds the note only where it holds the sale: the note of 2027 to the sale of 2026 is
+// on 2027's other costs alone (10500 -240,00, 10510 0,00); the note dated 20.12.2026 is 2026's (10500 -240,00,
+// 10510 0,00), and 2027 holds the sale's 1 110,00 alone.
+void TestAssetNotes::noteToASaleOfAnotherYear()
+{
+    QFETCH(QDate, saleDate);
+    QFETCH(QDate, noteDate);
+    QFETCH(int, year);
+    QFETCH(qint64, costs);
+    QFETCH(qint64, sold);
+    AssetNotes b;
+    for (int month = 4; month <= 12 && saleDate.year() == 2027; ++month)
+        QCOMPARE(b.accrued(2026, month), QStringLiteral("1000/1500"));
+    const OpResult sale =
+        AssetLife(b.d(), Keeper).dispose(b.machine, saleDate, QStringLiteral("sale"), QStringLiteral("609"), true);
+    QVERIFY2(sale.ok(), qPrintable(sale.error));
+    const OpResult note = b.note(true, 24000, noteDate, b.machine);
+    QVERIFY2(note.ok(), qPrintable(note.error));
+    const FormStatement pl =
+        StatementForms{b.d(), Keeper, false}.incomeStatement({QDate(year, 1, 1), QDate(year, 12, 31)});
+    QCOMPARE(pl.amount(QStringLiteral("10500")).cents, costs);
+    QCOMPARE(pl.amount(QStringLiteral("10510")).cents, sold);
 }
 
 void TestAssetNotes::noteDatedBeforeTheDisposal_data()
