@@ -289,11 +289,15 @@ struct IncomeTurnovers {
         const auto income = [](const QString &code) { return code.startsWith(QLatin1Char('7')); };
         const auto asset = [](const QString &code) { return code.startsWith(QLatin1Char('2')); };
         const auto held = [&](const QString &code) { return asset(code) || code.startsWith(QLatin1Char('3')); };
-        if (income(credit) && held(debit))
+        // A supplier's note to an asset sold stands on its disposal's result account as the disposal did, against
+        // the asset: it changes the book value sold, whatever the account's class.
+        const bool note = sold == SoldPart::Note;
+        const auto against = [&](const QString &code) { return note || held(code); };
+        if (income(credit) && against(debit))
             accounts[credit].debit -= amount;
         else
             accounts[credit].credit += amount;
-        if (income(debit) && !held(credit))
+        if (income(debit) && !against(credit))
             accounts[debit].credit -= amount;
         else
             accounts[debit].debit += amount;
@@ -303,7 +307,6 @@ struct IncomeTurnovers {
             invoiced[debit] -= amount;
         const auto cost = [](const QString &code) { return code.startsWith(QLatin1Char('6')); };
         const bool disposal = sold == SoldPart::Disposal;
-        const bool note = sold == SoldPart::Note;
         if ((disposal && cost(debit) && asset(credit)) || (note && cost(debit)))
             soldAssets[debit] += amount;
         else if ((disposal && cost(credit) && asset(debit)) || (note && cost(credit)))

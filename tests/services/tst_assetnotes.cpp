@@ -322,14 +322,25 @@ void TestAssetNotes::soldAssetOnTheIncomeStatement_data()
     QTest::addColumn<bool>("scrapped");  // the sale stornoed on 25.04 and the machine scrapped on 28.04 instead
     QTest::addColumn<qint64>("bookValue");
     QTest::addColumn<qint64>("sold"); // 10510
-    QTest::newRow("a credit note") << true << qint64(24000) << "" << false << qint64(96000) << qint64(96000);
-    QTest::newRow("a debit note") << false << qint64(12000) << "" << false << qint64(132000) << qint64(132000);
+    QTest::addColumn<QString>("result"); // the account the sale takes the book value to
+    QTest::newRow("a credit note")
+        << true << qint64(24000) << "" << false << qint64(96000) << qint64(96000) << "609";
+    QTest::newRow("a debit note")
+        << false << qint64(12000) << "" << false << qint64(132000) << qint64(132000) << "609";
     QTest::newRow("a credit note, red storno")
-        << true << qint64(24000) << "red" << false << qint64(120000) << qint64(120000);
+        << true << qint64(24000) << "red" << false << qint64(120000) << qint64(120000) << "609";
     QTest::newRow("a credit note, reverse entry")
-        << true << qint64(24000) << "reverse" << false << qint64(120000) << qint64(120000);
+        << true << qint64(24000) << "reverse" << false << qint64(120000) << qint64(120000) << "609";
     QTest::newRow("a credit note after the sale's storno and a scrapping")
-        << true << qint64(24000) << "" << true << qint64(96000) << qint64(0);
+        << true << qint64(24000) << "" << true << qint64(96000) << qint64(0) << "609";
+    QTest::newRow("705, a credit note")
+        << true << qint64(24000) << "" << false << qint64(96000) << qint64(96000) << "705";
+    QTest::newRow("705, a debit note")
+        << false << qint64(12000) << "" << false << qint64(132000) << qint64(132000) << "705";
+    QTest::newRow("705, a credit note, red storno")
+        << true << qint64(24000) << "red" << false << qint64(120000) << qint64(120000) << "705";
+    QTest::newRow("705, a credit note, reverse entry")
+        << true << qint64(24000) << "reverse" << false << qint64(120000) << qint64(120000) << "705";
 }
 
 // The machine sold on 20.04 at its book value of 1 200,00 (609/204, nothing depreciated yet); the supplier's note of
@@ -337,6 +348,8 @@ void TestAssetNotes::soldAssetOnTheIncomeStatement_data()
 // book value of what was sold (10510) is the note's corrected one, all of 609 (10500): 960,00, or 1 320,00, and the
 // year's loss the same; the note's storno brings back 1 200,00. With the sale stornoed (609 -1 200,00) and the
 // machine scrapped to 609 instead (609/204 1 200,00), 609 holds 960,00 again but nothing was sold: 10510 0,00.
+// Sold to 705 (705/204 1 200,00, its debit on 10500 and 10510), the note's 705 -240,00 lowers that debit to 960,00
+// and puts nothing on the sales of long-term assets (15400, 15430).
 void TestAssetNotes::soldAssetOnTheIncomeStatement()
 {
     QFETCH(bool, credit);
@@ -345,10 +358,11 @@ void TestAssetNotes::soldAssetOnTheIncomeStatement()
     QFETCH(bool, scrapped);
     QFETCH(qint64, bookValue);
     QFETCH(qint64, sold);
+    QFETCH(QString, result);
     AssetNotes b;
+    b.account(QStringLiteral("705"), QStringLiteral("income"));
     const AssetLife life(b.d(), Keeper);
-    const OpResult sale =
-        life.dispose(b.machine, QDate(2026, 4, 20), QStringLiteral("sale"), QStringLiteral("609"), true);
+    const OpResult sale = life.dispose(b.machine, QDate(2026, 4, 20), QStringLiteral("sale"), result, true);
     QVERIFY2(sale.ok(), qPrintable(sale.error));
     if (scrapped) {
         QVERIFY(b.service().storno(sale.id, QDate(2026, 4, 25)).ok());
@@ -368,6 +382,8 @@ void TestAssetNotes::soldAssetOnTheIncomeStatement()
         StatementForms{b.d(), Keeper, false}.incomeStatement({QDate(2026, 1, 1), QDate(2026, 12, 31)});
     QCOMPARE(pl.amount(QStringLiteral("10500")).cents, bookValue);
     QCOMPARE(pl.amount(QStringLiteral("10510")).cents, sold);
+    QCOMPARE(pl.amount(QStringLiteral("15400")).cents, qint64(0));
+    QCOMPARE(pl.amount(QStringLiteral("15430")).cents, qint64(0));
     QCOMPARE(pl.amount(QStringLiteral("19200")).cents, bookValue);
 }
 
