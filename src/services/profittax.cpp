@@ -112,9 +112,9 @@ struct OnTaxRow {
 
 // The accounts the profit tax of the year is accrued on and to: 691, and the expense accounts of its accruals, of the
 // latest accrual of the years before and `expense`, each but one named as of deferred taxes alone (a line there
-// beside the accruals is a deferred tax); the payables of the year's accruals with `payable`, else that of the
-// accrual before the year's end, else the program's own. Booking the accrual to `expense` and `payable` leaves the
-// accounts read as they were, so a line booked by hand reads the same before and after it.
+// beside the accruals is a deferred tax); the payables of its accruals, `payable` and that of the latest accrual of
+// the years before, else the program's own. Booking the accrual to `expense` and `payable` leaves the accounts read
+// as they were, so a line booked by hand reads the same before and after it.
 struct AccrualAccounts {
     QStringList expenses{QStringLiteral("691")};
     QStringList payables;
@@ -137,9 +137,10 @@ AccrualAccounts accrualAccounts(const Database &db, int year, const QString &pay
             add(codes.payables, line.debit);
         }
     }
-    const ProfitTaxService service(db, QString());
-    const QString pattern = ProfitTaxService::basisStart() + QLatin1Char('%');
-    add(expenses, service.lastAccrualAccounts(pattern, year - 1).first);
+    const auto [lastExpense, lastPayable] = ProfitTaxService(db, QString())
+                                                .lastAccrualAccounts(ProfitTaxService::basisStart() + QLatin1Char('%'),
+                                                                     year - 1);
+    add(expenses, lastExpense);
     add(expenses, expense);
     for (const QString &code : std::as_const(expenses)) {
         if (!StatementForms::deferredTaxOnlyName(
@@ -147,10 +148,7 @@ AccrualAccounts accrualAccounts(const Database &db, int year, const QString &pay
             add(codes.expenses, code);
     }
     add(codes.payables, payable);
-    if (codes.payables.isEmpty()) {
-        const QString last = service.lastAccrualAccounts(pattern, year).second;
-        codes.payables << (last.isEmpty() ? ProfitTaxService::payableAccount() : last);
-    }
+    add(codes.payables, lastPayable.isEmpty() ? ProfitTaxService::payableAccount() : lastPayable);
     return codes;
 }
 

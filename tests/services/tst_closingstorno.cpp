@@ -531,10 +531,9 @@ void TestClosingStorno::checklistComparesTheProfitTaxWithTheBooks_data()
     // Дт 123 Кт 691 89,40 keyed as a plain memorial closes the accrual: it neither takes it back nor adds to the
     // result.
     QTest::newRow("the close keyed by hand") << "accrue handclose" << "ok|Начислен 89,40 ✓";
-    // The payable moved to 4520 by the accrual: the 50,00 by hand on 4541 is no longer its.
-    QTest::newRow("part by hand, the rest accrued to another payable")
-        << "part accrue4520"
-        << "warn|На сметка 691 има 50,00 данък извън начислението: сверете го с данъчната декларация";
+    // The accrual to 4520 leaves the 50,00 by hand on 4541, the payable when no accrual went before, counted as
+    // accrued: it books the 39,40 left (not 84,40 on a result of 844,00, with 50,00 outside it).
+    QTest::newRow("part by hand, the rest accrued to another payable") << "part accrue4520" << "ok|Начислен 89,40 ✓";
 }
 
 void TestClosingStorno::checklistComparesTheProfitTaxWithTheBooks()

@@ -299,6 +299,9 @@ void TestStatementRows::linesByHand()
 //     and 2026 accrued to 691: accrued 200,00 before the accrual of 2026, which books 350,00, and 550,00 after it
 //     (450,00 accrued in all), the base 5 500,00 and nothing left out (not 750,00 accrued after, or 350,00 with
 //     the 200,00 left out);
+//   2025's tax of 100,00 accrued Дт 691 Кт 4541 and 2026's 200,00 booked by hand Дт 691 Кт 4541, 2026 accrued to
+//     4520: accrued 200,00 before, so the form offers 350,00, and 550,00 after it (450,00 in all), the base
+//     5 500,00 and nothing outside the accrual (not 5 300,00, 530,00 and 530,00 with 200,00 outside);
 //   692 an ordinary cost: Дт 692 200,00 lowers the base to 5 300,00, the tax 530,00; so too once renamed from the
 //     deferred tax to „Консултантски услуги“, or renamed in capitals after the company took its row 14200 off;
 //   the company's own row 14200 of 692 stays when 692 is renamed „Консултантски услуги“, whether its name was
@@ -341,6 +344,8 @@ void TestStatementRows::profitTaxLeavesTheTaxRowsOut_data()
         << "plain to another" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(45000) << "";
     QTest::newRow("by hand against the payable accrued to before, a later year accrued to another")
         << "earlier payable" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(30000) << "";
+    QTest::newRow("by hand against last year's payable, the year accrued to another")
+        << "to another payable" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(45000) << "";
     QTest::newRow("692 an ordinary cost") << "cost" << qint64(530000) << qint64(53000) << qint64(0) << qint64(0) << "";
     QTest::newRow("renamed from the deferred tax")
         << "renamed away" << qint64(530000) << qint64(53000) << qint64(0) << qint64(0) << "";
@@ -471,6 +476,16 @@ void TestStatementRows::profitTaxLeavesTheTaxRowsOut()
         QVERIFY(service.accrue(2026, expense, QStringLiteral("4541"), true).ok());
         QCOMPARE(service.accrue(2026, expense, QStringLiteral("4541"), true).error,
                  QStringLiteral("Корпоративният данък за 2026 г. вече е начислен."));
+    } else if (steps == QLatin1String("to another payable")) {
+        b.order(QStringLiteral("411"), QStringLiteral("702"), 100000, {}, {}, QDate(2025, 12, 31));
+        QVERIFY(service.accrue(2025, QStringLiteral("691"), QStringLiteral("4541"), true).ok());
+        b.order(QStringLiteral("691"), QStringLiteral("4541"), 20000);
+        QCOMPARE(service.compute(2026).posted.cents, 20000);
+        const ProfitTaxComputation form = service.compute(2026, QStringLiteral("4520"), QStringLiteral("691"));
+        QCOMPARE(form.tax.cents - form.posted.cents, 35000);
+        QVERIFY(service.accrue(2026, QStringLiteral("691"), QStringLiteral("4520"), true).ok());
+        QCOMPARE(service.accrue(2026, QStringLiteral("691"), QStringLiteral("4520"), true).error,
+                 QStringLiteral("Корпоративният данък за 2026 г. вече е начислен."));
     } else if (steps == QLatin1String("earlier payable")) {
         b.order(QStringLiteral("411"), QStringLiteral("702"), 100000, {}, {}, QDate(2025, 12, 31));
         QVERIFY(service.accrue(2025, QStringLiteral("691"), QStringLiteral("4520"), true).ok());
@@ -483,6 +498,7 @@ void TestStatementRows::profitTaxLeavesTheTaxRowsOut()
     QCOMPARE(service.accountingResult(2026).cents, base);
     QCOMPARE(c.tax.cents, tax);
     QCOMPARE(c.posted.cents, posted);
+    QCOMPARE(c.outside.cents, 0);
     QCOMPARE(b.db->scalar(QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM entries WHERE note = ?"),
                           {ProfitTaxService::accruedNote()})
                  .toLongLong(),
