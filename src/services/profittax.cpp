@@ -673,10 +673,15 @@ const QString &ProfitTaxService::reducedNote()
 
 std::pair<QString, QString> ProfitTaxService::lastAccrualAccounts(const QString &basisPattern, int year) const
 {
+    // A line of the accrual's own note or an expense against a settlement: not a payment of the tax, nor a draft or a
+    // reversed accrual.
     QSqlQuery q = db_.exec(QStringLiteral("SELECT e.debit_code, e.credit_code FROM entries e JOIN documents d ON d.id = "
                                           "e.document_id WHERE d.basis LIKE ? AND e.note NOT LIKE 'Намален%' AND "
-                                          "d.doc_date <= ? ORDER BY d.doc_date DESC, e.id DESC LIMIT 1"),
-                           {basisPattern, QDate(year, 12, 31).toString(Qt::ISODate)});
+                                          "d.doc_date <= ? AND d.status = ? AND d.storno_of IS NULL AND %1 AND "
+                                          "(e.note = ? OR (e.debit_code LIKE '6%' AND e.credit_code LIKE '4%')) "
+                                          "ORDER BY d.doc_date DESC, e.id DESC LIMIT 1")
+                               .arg(reversal::notReversed(QStringLiteral("d.id"))),
+                           {basisPattern, QDate(year, 12, 31).toString(Qt::ISODate), docstatus::Posted, accruedNote()});
     if (!q.next())
         return {};
     return {q.value(0).toString(), q.value(1).toString()};

@@ -157,9 +157,10 @@ public:
     // The payable the profit tax is accrued to when no accrual chose one.
     static const QString &payableAccount();
 
-    // The accounts (debit, credit) of the latest journal line, by date and then entry, of a document whose basis is
-    // LIKE the pattern dated no later than the end of `year` (the year's own or an earlier year's), reductions left
-    // out; empty texts without one.
+    // The accounts (debit, credit) of the latest accrual line, by date and then entry, of a posted document that
+    // stands, whose basis is LIKE the pattern, dated no later than the end of `year` (the year's own or an earlier
+    // year's): a line of the profit tax's accrual note or debiting a cost (class 6) against a settlement (class 4),
+    // reductions and payments left out; empty texts without one.
     std::pair<QString, QString> lastAccrualAccounts(const QString &basisPattern, int year) const;
 
 private:

@@ -302,6 +302,11 @@ void TestStatementRows::linesByHand()
 //   2025's tax of 100,00 accrued Дт 691 Кт 4541 and 2026's 200,00 booked by hand Дт 691 Кт 4541, 2026 accrued to
 //     4520: accrued 200,00 before, so the form offers 350,00, and 550,00 after it (450,00 in all), the base
 //     5 500,00 and nothing outside the accrual (not 5 300,00, 530,00 and 530,00 with 200,00 outside);
+//   2025's tax of 100,00 accrued Дт 691 Кт 4541 and paid Дт 4541 Кт 503 by an order of 30.06.2026 under the
+//     accrual's basis, or accrued Дт 691 Кт 4520 as a draft only, or posted and then reversed, and 2026's 550,00
+//     booked by hand Дт 691 Кт 4541: the payment, the draft and the reversed accrual are no accrual, so the form
+//     proposes 691 and 4541 (the paid accrual's or the program's own) and 2026 reads accrued 550,00, the base
+//     5 500,00 and the tax 550,00 (not 4 950,00, 495,00 and 0 with 550,00 outside);
 //   692 an ordinary cost: Дт 692 200,00 lowers the base to 5 300,00, the tax 530,00; so too once renamed from the
 //     deferred tax to „Консултантски услуги“, or renamed in capitals after the company took its row 14200 off;
 //   the company's own row 14200 of 692 stays when 692 is renamed „Консултантски услуги“, whether its name was
@@ -346,6 +351,12 @@ void TestStatementRows::profitTaxLeavesTheTaxRowsOut_data()
         << "earlier payable" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(30000) << "";
     QTest::newRow("by hand against last year's payable, the year accrued to another")
         << "to another payable" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(45000) << "";
+    QTest::newRow("last year's tax paid under the accrual's basis")
+        << "paid" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(10000) << "";
+    QTest::newRow("last year's accrual a draft")
+        << "draft" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(10000) << "";
+    QTest::newRow("last year's accrual reversed")
+        << "reversed" << qint64(550000) << qint64(55000) << qint64(55000) << qint64(10000) << "";
     QTest::newRow("692 an ordinary cost") << "cost" << qint64(530000) << qint64(53000) << qint64(0) << qint64(0) << "";
     QTest::newRow("renamed from the deferred tax")
         << "renamed away" << qint64(530000) << qint64(53000) << qint64(0) << qint64(0) << "";
@@ -485,6 +496,28 @@ void TestStatementRows::profitTaxLeavesTheTaxRowsOut()
         QCOMPARE(form.tax.cents - form.posted.cents, 35000);
         QVERIFY(service.accrue(2026, QStringLiteral("691"), QStringLiteral("4520"), true).ok());
         QCOMPARE(service.accrue(2026, QStringLiteral("691"), QStringLiteral("4520"), true).error,
+                 QStringLiteral("Корпоративният данък за 2026 г. вече е начислен."));
+    } else if (steps == QLatin1String("paid") || steps == QLatin1String("draft")
+               || steps == QLatin1String("reversed")) {
+        b.order(QStringLiteral("411"), QStringLiteral("702"), 100000, {}, {}, QDate(2025, 12, 31));
+        if (steps == QLatin1String("paid")) {
+            QVERIFY(service.accrue(2025, QStringLiteral("691"), QStringLiteral("4541"), true).ok());
+            b.order(QStringLiteral("4541"), QStringLiteral("503"), 10000,
+                    ProfitTaxService::basisStart() + QStringLiteral("2025 г."), {}, QDate(2026, 6, 30));
+        } else {
+            const OpResult accrual =
+                service.accrue(2025, QStringLiteral("691"), QStringLiteral("4520"), steps == QLatin1String("reversed"));
+            QVERIFY(accrual.ok());
+            if (steps == QLatin1String("reversed"))
+                QVERIFY(DocumentService(b.d_(), Actor, PostingAccounts{}).storno(accrual.id, QDate(2025, 12, 31)).ok());
+        }
+        b.order(QStringLiteral("691"), QStringLiteral("4541"), 55000);
+        const auto proposed =
+            service.lastAccrualAccounts(ProfitTaxService::basisStart() + QLatin1Char('%'), 2026);
+        QCOMPARE(proposed.first, steps == QLatin1String("paid") ? QStringLiteral("691") : QString());
+        QCOMPARE(proposed.second, steps == QLatin1String("paid") ? QStringLiteral("4541") : QString());
+        QCOMPARE(service.compute(2026, QStringLiteral("4541"), QStringLiteral("691")).posted.cents, 55000);
+        QCOMPARE(service.accrue(2026, QStringLiteral("691"), QStringLiteral("4541"), true).error,
                  QStringLiteral("Корпоративният данък за 2026 г. вече е начислен."));
     } else if (steps == QLatin1String("earlier payable")) {
         b.order(QStringLiteral("411"), QStringLiteral("702"), 100000, {}, {}, QDate(2025, 12, 31));

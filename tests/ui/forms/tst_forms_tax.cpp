@@ -107,17 +107,20 @@ void TestFormsTax::accrual()
     QVERIFY2(r.value(QStringLiteral("ok")).toBool(), qPrintable(r.value(QStringLiteral("error")).toString()));
     QCOMPARE(r.value(QStringLiteral("message")).toString(), QStringLiteral("Мемориалният ордер за данъка е чернова в „Операции“."));
     QCOMPARE(r.value(QStringLiteral("go")).toString(), QStringLiteral("fs.tx"));
-    // The draft's accounts are proposed next time, for its year and the later ones; an earlier year, accrued to none
-    // by its end, is offered the tax's own.
-    QCOMPARE(value(c.field(QStringLiteral("taxaccrue:2027"), QStringLiteral("expense"))), QStringLiteral("605"));
-    QCOMPARE(value(c.field(QStringLiteral("taxaccrue:2027"), QStringLiteral("payable"))), QStringLiteral("454"));
-    QCOMPARE(value(c.field(QStringLiteral("taxaccrue:2025"), QStringLiteral("expense"))), QStringLiteral("691"));
-    QCOMPARE(value(c.field(QStringLiteral("taxaccrue:2025"), QStringLiteral("payable"))), QStringLiteral("4541"));
+    // A draft is no accrual yet: the tax's own accounts are still proposed.
+    QCOMPARE(value(c.field(QStringLiteral("taxaccrue:2027"), QStringLiteral("expense"))), QStringLiteral("691"));
+    QCOMPARE(value(c.field(QStringLiteral("taxaccrue:2027"), QStringLiteral("payable"))), QStringLiteral("4541"));
     QVariantMap posted = values;
     posted.insert(QStringLiteral("post"), true);
     r = c.submit(QStringLiteral("taxaccrue:2026"), posted);
     QVERIFY2(r.value(QStringLiteral("ok")).toBool(), qPrintable(r.value(QStringLiteral("error")).toString()));
     QCOMPARE(r.value(QStringLiteral("message")).toString(), QStringLiteral("Данъкът за 2026 г. е начислен."));
+    // The posted accrual's accounts are proposed next time, for its year and the later ones; an earlier year, accrued
+    // to none by its end, is offered the tax's own.
+    QCOMPARE(value(c.field(QStringLiteral("taxaccrue:2027"), QStringLiteral("expense"))), QStringLiteral("605"));
+    QCOMPARE(value(c.field(QStringLiteral("taxaccrue:2027"), QStringLiteral("payable"))), QStringLiteral("454"));
+    QCOMPARE(value(c.field(QStringLiteral("taxaccrue:2025"), QStringLiteral("expense"))), QStringLiteral("691"));
+    QCOMPARE(value(c.field(QStringLiteral("taxaccrue:2025"), QStringLiteral("payable"))), QStringLiteral("4541"));
     QVERIFY(c.forms.form(QStringLiteral("taxaccrue:2026")).value(QStringLiteral("subtitle")).toString().contains(
         QStringLiteral(" за 0,00: ")));
     c.refused(QStringLiteral("taxaccrue:2026"), posted, QStringLiteral("Корпоративният данък за 2026 г. вече е начислен."));
