@@ -336,11 +336,17 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
         const bool day = d.hasMatch() && QDate(2000, d.captured(3).toInt(), d.captured(2).toInt()).isValid();
         return day ? d.captured(1) : number;
     };
+    // A comma glued to figures that are no next number of a list: the decimals of a share or of an amount
+    // ("2,5%", "14,5 лв.", "1,200.00", "1,200,50"); "103,105,107" lists.
+    static const QString decimalComma = QStringLiteral(
+        ",(?=\\d)(?!\\d++(?![\\p{N}%]|\\.\\d|,\\d{1,2}(?!\\p{N})|\\s*+(?i:лв|bgn|eur|евро|usd|€)))");
+    static const QRegularExpression decimals(decimalComma);
     // "ф-ри 101-103", "ф-ри 101 - 103": a range of numbers, as the one token "101-103", a list going on after its
-    // comma ("ф-ри 101 - 103,105"); not a dash before a month ("ф-ри 101 - 01.2026") or an amount, nor one of three
-    // figures or more ("12 - 101 - 103").
-    static const QRegularExpression range(QStringLiteral(
-        "(\\d+)\\s*[-\\x{2013}]\\s*(\\d+)(?![\\p{L}\\p{N}]|\\.\\d|\\s*[-\\x{2013}]\\s*\\d)"));
+    // comma ("ф-ри 101 - 103,105"); not a dash before a month ("ф-ри 101 - 01.2026"), a share or an amount
+    // ("ф-ра 1234 - 2,5%", "ф-ра 12 - 14,5 лв."), nor one of three figures or more ("12 - 101 - 103").
+    static const QRegularExpression range(
+        QStringLiteral("(\\d+)\\s*[-\\x{2013}]\\s*(\\d+)(?![\\p{L}\\p{N}]|\\.\\d|") + decimalComma
+        + QStringLiteral("|\\s*[-\\x{2013}]\\s*\\d)"));
     // What follows the second figure of a pair apart by spaces: a "%" or a word, "и" or "от" aside, makes it a share,
     // a count or an instalment of the number before the dash ("1234 - 50% аванс", "101 - 2 бр.", "1234 - 1 вноска").
     static const QRegularExpression countAfter(QStringLiteral("\\s*(?:%|(\\p{L}+))"),
@@ -469,7 +475,9 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
         for (bool first = true;; first = false) {
             QString written = plural ? withoutDay(m.captured(1)) : m.captured(1);
             qsizetype end = m.capturedEnd(1);
-            if (within(m.capturedStart(1), m.capturedStart(1) + written.size(), true))
+            // "ф-ра 101, 5% отстъпка": a share is no number.
+            if (within(m.capturedStart(1), m.capturedStart(1) + written.size(), true)
+                || trimmed(written).endsWith(u'%'))
                 break;
             const QRegularExpressionMatch r = range.match(rest, m.capturedStart(1), QRegularExpression::NormalMatch,
                                                           QRegularExpression::AnchorAtOffsetMatchOption);
@@ -559,9 +567,9 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
     // ("ф-ри 101 102 - 900,00", "ф-ри 101 - 01.2026") ends the list after the number before it.
     static const QRegularExpression plural(
         QStringLiteral("(?<![\\p{L}\\p{N}])(?:ф-ри|фактури)(?:[\\s.:#№]+|(?=\\p{N}))"
-                       "(\\d++(?:\\s*+[-\\x{2013}]\\s*+\\d++)?(?![\\p{L}\\p{N}])"
+                       "(\\d++(?:\\s*+[-\\x{2013}]\\s*+\\d++)?(?![\\p{L}\\p{N}%])"
                        "(?:(?:\\s*[,;&+/]\\s*|\\s+и\\s+|\\s+)(?:№\\s*)?"
-                       "\\d++(?:\\s*+[-\\x{2013}]\\s*+\\d++)?(?![\\p{L}\\p{N}]|\\.\\d))*)"),
+                       "\\d++(?:\\s*+[-\\x{2013}]\\s*+\\d++)?(?![\\p{L}\\p{N}%]|\\.\\d))*)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression figure(QStringLiteral("\\d+"));
     static const QRegularExpression dash(QStringLiteral("\\s*[-\\x{2013}]\\s*"));
@@ -581,7 +589,11 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                 const QRegularExpressionMatch last = n.peekNext();
                 const QString span = number.captured() + QLatin1Char('-') + last.captured();
                 const qsizetype past = last.capturedEnd();
-                const bool dated = past + 1 < rest.size() && rest.at(past) == u'.' && isDigit(rest.at(past + 1));
+                const bool dated = (past + 1 < rest.size() && rest.at(past) == u'.' && isDigit(rest.at(past + 1)))
+                                   || decimals
+                                          .match(rest, past, QRegularExpression::NormalMatch,
+                                                 QRegularExpression::AnchorAtOffsetMatchOption)
+                                          .hasMatch();
                 const bool spaced = to.capturedLength() > 1;
                 if (last.capturedStart() != to.capturedEnd() || past > list.capturedEnd(1) || dated
                     || within(last.capturedStart(), past, false)

@@ -422,6 +422,13 @@ private slots:
         const QStringList fourOf105{"101 300,00", "102 300,00", "103 300,00", "105 300,00"};
         for (const char *text : {"ф-ри 101 - 103,105", "ф-ри 101 \u2013 103,105", "ф-ри 101 - 103,105,107"})
             QTest::newRow(text) << QString::fromUtf8(text) << day << "1200.00" << alfa << fourOf105;
+        // Not a comma of a share's or an amount's decimals: the figures after the dash are no list's.
+        QTest::newRow("a share with decimals") << QStringLiteral("ф-ра 1234 - 2,5% отстъпка") << day << "900.00"
+                                               << alfa << QStringList{"1234 900,00 +"};
+        for (const char *text : {"ф-ра 101 - 1,5% неустойка", "ф-ри 101 - 103,5%", "ф-ра 101 - 1,200.00 лв"})
+            QTest::newRow(text) << QString::fromUtf8(text) << day << "900.00" << alfa << only101;
+        QTest::newRow("an amount with decimals") << QStringLiteral("ф-ра 12 - 14,5 лв.") << day << "900.00" << alfa
+                                                 << QStringList{"12 900,00 +"};
         const QStringList months{"245 300,00", "246 300,00", "247 300,00"};
         QTest::newRow("a range, a month") << QStringLiteral("Ф-РИ 245 - 247 МЕСЕЦ ЯНУАРИ") << day << "900.00" << alfa
                                           << months;
