@@ -225,23 +225,29 @@ bool invoicesWord(QStringView word)
 
 Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
 {
-    // The figures of a name ("Електра 13 ЕАД") and of a day ("05.03.2026", "2026-03-05") are no invoice's number.
+    // The figures of a name ("Електра 13 ЕАД") and of a day ("05.03.2026", "2026-03-05", "05-03-2026") are no
+    // invoice's number.
     for (const QString &name : names) {
         if (!name.trimmed().isEmpty())
             details.replace(name, QStringLiteral(" "), Qt::CaseInsensitive);
     }
     static const QRegularExpression day(QStringLiteral(
-        "(?<!\\d)(?:(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4}|\\d{2})|(\\d{1,2})/(\\d{1,2})/(\\d{4})|(\\d{4})-(\\d{2})-(\\d{2}))(?!\\d)"));
+        "(?<!\\d)(?:(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4}|\\d{2})|(\\d{1,2})/(\\d{1,2})/(\\d{4})|(\\d{4})-(\\d{2})-(\\d{2})"
+        "|(\\d{1,2})-(\\d{1,2})-(\\d{4}))(?!\\d)"));
     QString rest;
     QList<qsizetype> days; // where in `rest` a day stood, now a space
     qsizetype from = 0;
     for (auto it = day.globalMatch(details); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         const auto part = [&m](int k) { return m.captured(k).toInt(); };
-        const int year = !m.captured(3).isEmpty() ? part(3) : !m.captured(6).isEmpty() ? part(6) : part(7);
-        const QDate date = !m.captured(1).isEmpty()   ? QDate(year < 100 ? 2000 + year : year, part(2), part(1))
-                           : !m.captured(4).isEmpty() ? QDate(year, part(5), part(4))
-                                                      : QDate(year, part(8), part(9));
+        const int year = m.hasCaptured(3)   ? part(3)
+                         : m.hasCaptured(6) ? part(6)
+                         : m.hasCaptured(7) ? part(7)
+                                            : part(12);
+        const QDate date = m.hasCaptured(1)   ? QDate(year < 100 ? 2000 + year : year, part(2), part(1))
+                           : m.hasCaptured(4) ? QDate(year, part(5), part(4))
+                           : m.hasCaptured(7) ? QDate(year, part(8), part(9))
+                                              : QDate(year, part(11), part(10));
         if (!date.isValid())
             continue;
         rest += QStringView(details).sliced(from, m.capturedStart() - from);

@@ -455,6 +455,9 @@ private slots:
             << QStringLiteral("ф-ри 101 от 15.03 и 102 от 16.03") << day << "600.00" << alfa << both;
         QTest::newRow("от and a date with dashes")
             << QStringLiteral("ф-ри 101 от 15-03-2026 и 102 от 16-03-2026") << day << "600.00" << alfa << both;
+        // A day with dashes is no number of the list, after "и" too.
+        QTest::newRow("two dates with dashes") << QStringLiteral("ф-ри 101 и 102 от 10-03-2026 и 13-03-2026") << day
+                                               << "900.00" << alfa << QStringList{"101 300,00", "102 600,00 +"};
         // Four figures after a slash of the movement's year or of the three before it are the number's year.
         const QString later = QStringLiteral("10.03.2027");
         QTest::newRow("two years before") << QStringLiteral("ф-ри 101/2025") << later << "900.00" << alfa << only101;
