@@ -361,11 +361,15 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
     // alone: one before a share, a count or an instalment, or a year ("101 - 2026"), or the figures of a year before
     // a figure that makes no range with them ("2026 - 3"). A year and its number are written joined: "2026-1187".
     // A short range before a word stays a range ("101 - 103 за март", "245 - 247 месец януари", "101 - 103 част от
-    // задължение") unless the word counts or prices its second figure ("3 - 5 вноски", "101 - 103 лв.").
+    // задължение") unless the word counts or prices its second figure ("3 - 5 вноски", "101 - 103 лв."). After one
+    // invoice's mark (not `plural`) months and parts count too: "ф-ра 2 - 3 месеца наем", "ф-ра 1 - 2 част".
     static const QRegularExpression countWord(
         QStringLiteral("^(?:вноск[аи]|бр|брой|броя|части|ден|дни|пъти|лв|лева|евро|eur|bgn)$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    const auto firstAlone = [&rest, &movedOn](QStringView first, QStringView second, qsizetype past) {
+    static const QRegularExpression singularCountWord(QStringLiteral("^(?:част|месец|месеца|мес)$"),
+                                                      QRegularExpression::CaseInsensitiveOption
+                                                          | QRegularExpression::UseUnicodePropertiesOption);
+    const auto firstAlone = [&rest, &movedOn](QStringView first, QStringView second, qsizetype past, bool plural) {
         QString pair = first.toString();
         pair += u'-';
         pair += second;
@@ -383,7 +387,7 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
         const QStringView word = w.capturedView(1);
         if (word.compare(u"и", Qt::CaseInsensitive) == 0 || word.compare(u"от", Qt::CaseInsensitive) == 0)
             return false;
-        return !isRange || countWord.match(word).hasMatch();
+        return !isRange || countWord.match(word).hasMatch() || (!plural && singularCountWord.match(word).hasMatch());
     };
     // The words of other documents a number follows: "и дог.№5", "и сч.5", "по дог. №5", "по договор №5" end a list
     // or mark no invoice; any other word ("и факт.№102", "и INV.102", "Д.И.№105", the "г." of a date) goes on with it.
@@ -501,7 +505,7 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
             QString ofYearToo; // the number of a year and a number ("2026-1187"), or of a number and its year
             if (r.hasMatch() && (after.isEmpty() || ofYear || r.capturedEnd() > end)
                 && !within(r.capturedStart(), r.capturedEnd(), true)
-                && !(spaced && firstAlone(r.capturedView(1), r.capturedView(2), r.capturedEnd()))) {
+                && !(spaced && firstAlone(r.capturedView(1), r.capturedView(2), r.capturedEnd(), plural))) {
                 // A range, or two figures that make none: the year of a number and the number ("2026-1187",
                 // "1187-2026": its number 1187 named too) or a dash pair naming neither end ("103-101", "101-125").
                 // None is read in `rest`.
@@ -603,7 +607,7 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                 const bool spaced = to.capturedLength() > 1;
                 if (last.capturedStart() != to.capturedEnd() || past > list.capturedEnd(1) || dated
                     || within(last.capturedStart(), past, false)
-                    || (spaced && firstAlone(number.capturedView(), last.capturedView(), past))) {
+                    || (spaced && firstAlone(number.capturedView(), last.capturedView(), past, true))) {
                     named.listed << number.captured();
                     break;
                 }

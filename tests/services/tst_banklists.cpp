@@ -332,7 +332,7 @@ private slots:
         QCOMPARE(settledBy(b, QStringLiteral("1500.00"), payer, details, false), rows);
     }
 
-    // A payment lands only on the invoices its text names, no further than the text supports. Алфа owes 2, 3, 5, 12,
+    // A payment lands only on the invoices its text names, no further than the text supports. Алфа owes 1, 2, 3, 5, 12,
     // 13, 14, 45, 101 … 105, 107, 123, 125, 245 … 247, 456, 1001, 1002, 1187, 1234, 2023 … 2026, 2028 and 2026-0042 of
     // 300,00 each; 900,00 come from Алфа (or from "ALFA LTD", known by no name nor IBAN) on 10.03.2026 unless said,
     // each invoice named paid up to 300,00 in turn, the excess on the last; the partner's credit when none is named.
@@ -437,6 +437,13 @@ private slots:
                                          << QStringList{"12 300,00", "13 300,00", "14 300,00"};
         QTest::newRow("a range, част") << QStringLiteral("ф-ри 101 - 103 част от задължение") << day << "900.00"
                                        << alfa << QStringList{"101 300,00", "102 300,00", "103 300,00"};
+        // After one invoice's mark they count: the invoice before the dash is paid.
+        QTest::newRow("one invoice, months") << QStringLiteral("ф-ра 2 - 3 месеца наем") << day << "900.00" << alfa
+                                             << QStringList{"2 900,00 +"};
+        QTest::newRow("one invoice, months after") << QStringLiteral("абонамент ф-ра 5 - 12 месеца") << day
+                                                   << "900.00" << alfa << QStringList{"5 900,00 +"};
+        QTest::newRow("one invoice, a part") << QStringLiteral("ф-ра 1 - 2 част") << day << "900.00" << alfa
+                                             << QStringList{"1 900,00 +"};
         // A "№" a few words after an invoice's mark is that invoice's.
         const QStringList twoInvoices{"1001 300,00", "1002 300,00"};
         QTest::newRow("№ after ф-ра and words") << QStringLiteral("ф-ра 1001 за наем, ф-ра за ел.енергия №1002") << day
@@ -495,7 +502,7 @@ private slots:
         PostingRuleService::insertDefaults(*b.db);
         const qint64 alfa = b.partner(QStringLiteral("Алфа ЕООД"));
         QVERIFY(b.defaultBank(Actor, QStringLiteral("BG80BNBG96611020345678")) > 0);
-        for (const char *number : {"2", "3", "5", "12", "45", "101", "102", "103", "104", "123", "125", "456", "1187",
+        for (const char *number : {"1", "2", "3", "5", "12", "45", "101", "102", "103", "104", "123", "125", "456", "1187",
                                    "1234", "2023", "2024", "2025", "2026", "2028", "2026-0042", "13", "14", "105",
                                    "107", "245", "246", "247", "1001", "1002"})
             b.openItem(alfa, QStringLiteral("411"), QString::fromUtf8(number), QStringLiteral("2026-02-01"), {}, 30000);
