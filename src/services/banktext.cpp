@@ -422,13 +422,18 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
             return true;
         return cut ? othersWord.match(word).hasMatch() : !invoicesWord(word);
     };
-    // A list's next token of another document: after its word ("дог.№5", "сч.5") or a "№" after a whole word
-    // ("заявката№12").
+    // A list's next token of another document: after its word ("дог.№5", "сч.5"), a "№" after a whole word
+    // ("заявката№12"), or a short word but an invoice's cut by a point, its figure glued ("м.03", "ап.12": a month,
+    // a flat).
+    constexpr qsizetype ShortWord = 4;
     const auto otherDocument = [&wordChar, &othersBefore](QStringView token) {
         const QStringView before = token.first(std::find_if(token.cbegin(), token.cend(), isDigit) - token.cbegin());
         const qsizetype word = std::find_if_not(before.cbegin(), before.cend(), wordChar) - before.cbegin();
         const qsizetype mark = before.indexOf(u'№');
-        return othersWord.match(before.first(word)).hasMatch() || (mark > 0 && othersBefore(before.first(mark)));
+        const bool cut = word > 0 && word <= ShortWord && before.size() == word + 1 && before.back() == u'.'
+                         && !invoicesWord(before.first(word));
+        return cut || othersWord.match(before.first(word)).hasMatch()
+               || (mark > 0 && othersBefore(before.first(mark)));
     };
     // Whether the text before a "№" ends in an invoice's mark and a few words after it, none of another document
     // nor a number: the mark's own ("ф-ра за ел.енергия №1002"; not "ф-ра 123 по решение №12", nor "ф-ра 101 за

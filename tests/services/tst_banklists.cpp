@@ -465,6 +465,10 @@ private slots:
         // A day with dashes is no number of the list, after "и" too.
         QTest::newRow("two dates with dashes") << QStringLiteral("ф-ри 101 и 102 от 10-03-2026 и 13-03-2026") << day
                                                << "900.00" << alfa << QStringList{"101 300,00", "102 600,00 +"};
+        // A short word cut by a point, its figure glued, ends the list: a month, a flat.
+        for (const char *text : {"ф-ри 101 от 10.03, м.03", "ф-ри 101 от 10.03, ап.12", "ф-ри 101 от 10-03-2026, м.03",
+                                 "ф-ри 101(500,00), м.03"})
+            QTest::newRow(text) << QString::fromUtf8(text) << day << "900.00" << alfa << only101;
         // Four figures after a slash of the movement's year or of the three before it are the number's year.
         const QString later = QStringLiteral("10.03.2027");
         QTest::newRow("two years before") << QStringLiteral("ф-ри 101/2025") << later << "900.00" << alfa << only101;
