@@ -292,6 +292,7 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
             ++from;
         return from;
     };
+    constexpr qsizetype LongestBracket = 32;
     // `stated`: the euro cents of each amount in brackets skipped, -1 for one in another currency. After a number's
     // year (`year`: "101/2026 г.") its "г." is skipped too.
     const auto pastTail = [&](qsizetype at, bool year, QList<qint64> &stated) {
@@ -330,6 +331,18 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                     stated << a->euroCents;
                     at = close + 1;
                     skipped = true;
+                } else if (open == at) {
+                    // A few words in brackets glued to the number, no amount nor an invoice's mark among them:
+                    // "101(м.03)", "101(10%)".
+                    qsizetype shut = open + 1;
+                    while (shut < rest.size() && shut - open <= LongestBracket && rest.at(shut) != u')'
+                           && rest.at(shut) != u'(')
+                        ++shut;
+                    if (shut > open + 1 && shut < rest.size() && rest.at(shut) == u')' && !within(open, shut, true)
+                        && !mark.match(rest.sliced(open + 1, shut - open - 1)).hasMatch()) {
+                        at = shut + 1;
+                        skipped = true;
+                    }
                 }
             }
         }

@@ -469,6 +469,10 @@ private slots:
         for (const char *text : {"ф-ри 101 от 10.03, м.03", "ф-ри 101 от 10.03, ап.12", "ф-ри 101 от 10-03-2026, м.03",
                                  "ф-ри 101(500,00), м.03"})
             QTest::newRow(text) << QString::fromUtf8(text) << day << "900.00" << alfa << only101;
+        // Brackets glued to a number that hold no amount are skipped: the list goes on.
+        for (const char *text : {"ф-ри 101(м.03),102(м.04)", "ф-ри 101(ап.12),102(ап.3)", "ф-ри 101(10%), 102"})
+            QTest::newRow(text) << QString::fromUtf8(text) << day << "900.00" << alfa
+                                << QStringList{"101 300,00", "102 600,00 +"};
         // Four figures after a slash of the movement's year or of the three before it are the number's year.
         const QString later = QStringLiteral("10.03.2027");
         QTest::newRow("two years before") << QStringLiteral("ф-ри 101/2025") << later << "900.00" << alfa << only101;
