@@ -457,6 +457,8 @@ OpResult DeclarationService::settleAnnualTax(int year, const QDate &date, bool p
             line.note = (withhold ? QStringLiteral("Удържан данък по чл. 49, ал. 5 ЗДДФЛ: %1")
                                   : QStringLiteral("Възстановен данък по чл. 49, ал. 6 ЗДДФЛ: %1"))
                             .arg(r.name);
+            // The line names the person: an erasure finds it by her id, its storno's too.
+            line.employeeId = r.employee_id;
             lines << line;
         }
         qint64 documentId = 0;

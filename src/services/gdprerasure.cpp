@@ -112,7 +112,8 @@ const QList<ErasedKind> &erasedKinds()
           {QStringLiteral("phone"), false}},
          {},
          overwriteEmployee,
-         // The annual tax's lines name each person without a column of its own.
+         // The annual tax's lines of older files may name the person without her id: those of a standing
+         // equalisation are found through its rows.
          QStringLiteral("SELECT id, note FROM entries WHERE note <> '' AND (employee_id = ?1 OR document_id IN "
                         "(SELECT document_id FROM annual_tax WHERE employee_id = ?1))"),
          QStringLiteral("SELECT id, basis, COALESCE(partner_label, '') FROM documents WHERE id IN "

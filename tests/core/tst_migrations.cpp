@@ -136,6 +136,7 @@ private slots:
     void racingOpenings_data();
     void racingOpenings();
     void changesOfTheUpgradeAreFiled();
+    void equalisationLinesTakeTheirPerson();
 };
 
 void TestMigrations::scriptList()
@@ -470,6 +471,62 @@ void TestMigrations::changesOfTheUpgradeAreFiled()
                                    .toArray();
     QCOMPARE(changes.size(), 1);
     QCOMPARE(changes.at(0).toObject().value(u"table").toString(), QStringLiteral("partners"));
+}
+
+// A file of version 98 with the equalisations of 2025 and 2026: 2025's order stands (its rows name Ана and Иво),
+// 2026's was stornoed and its rows went with the storno. Ана's lines take her id, so do the storno's; the two
+// Петър Колев share a name and their line takes neither; a line of another order keeps none.
+void TestMigrations::equalisationLinesTakeTheirPerson()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("company.orx"));
+    const QString withheld = QStringLiteral("Удържан данък по чл. 49, ал. 5 ЗДДФЛ: ");
+    const QString back = QStringLiteral("Възстановен данък по чл. 49, ал. 6 ЗДДФЛ: ");
+    const QString basis = QStringLiteral("Годишно изравняване на данъка по чл. 49 ЗДДФЛ за %1 г.");
+    const auto line = [](int document, int no, const char *debit, const char *credit, int cents, const QString &note) {
+        return QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, note) "
+                              "VALUES (%1, %2, '%3', '%4', %5, '%6')")
+            .arg(document)
+            .arg(no)
+            .arg(QLatin1String(debit), QLatin1String(credit))
+            .arg(cents)
+            .arg(note);
+    };
+    writeAtVersion(
+        path, 98,
+        {QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES ('421', 'Персонал', 'passive'), "
+                        "('454', 'Данъци', 'passive'), ('604', 'Заплати', 'expense')"),
+         QStringLiteral("INSERT INTO employees (id, name, hired_on, salary_cents) VALUES "
+                        "(1, 'Ана Стоева Колева', '2020-01-01', 100000), (2, 'Иво Колев', '2020-01-01', 100000), "
+                        "(3, 'Петър Колев', '2020-01-01', 100000), (4, 'Петър Колев', '2021-01-01', 100000)"),
+         QStringLiteral("INSERT INTO documents (id, type_code, kind, number, doc_date, basis) VALUES "
+                        "(1, 'МО', 'order', '1', '2026-01-20', '%1'), (2, 'МО', 'order', '2', '2027-01-20', '%2'), "
+                        "(3, 'МО', 'order', '3', '2027-02-10', 'Премия')")
+             .arg(basis.arg(2025), basis.arg(2026)),
+         QStringLiteral("INSERT INTO documents (id, type_code, kind, number, doc_date, basis, storno_of) VALUES "
+                        "(4, 'СТ', 'storno', '4', '2027-01-21', 'Сторно на МО 2', 2)"),
+         line(1, 1, "421", "454", 1622, withheld + QStringLiteral("Ана Стоева Колева")),
+         line(1, 2, "454", "421", 500, back + QStringLiteral("Иво Колев")),
+         line(2, 1, "421", "454", 1622, withheld + QStringLiteral("Ана Стоева Колева")),
+         line(2, 2, "421", "454", 300, withheld + QStringLiteral("Петър Колев")),
+         line(4, 1, "421", "454", -1622, QStringLiteral("Сторно: ") + withheld + QStringLiteral("Ана Стоева Колева")),
+         line(4, 2, "421", "454", -300, QStringLiteral("Сторно: ") + withheld + QStringLiteral("Петър Колев")),
+         line(3, 1, "604", "421", 1000, withheld + QStringLiteral("Ана Стоева Колева")),
+         QStringLiteral("INSERT INTO annual_tax (year, employee_id, settled_on, document_id) VALUES "
+                        "(2025, 1, '2026-01-20', 1), (2025, 2, '2026-01-20', 1)"),
+         QStringLiteral("UPDATE documents SET status = 'posted'")});
+    if (QTest::currentTestFailed())
+        return;
+
+    auto db = Database::open(path);
+    QSqlQuery q = db->exec(QStringLiteral("SELECT document_id, line_no, COALESCE(employee_id, 0) FROM entries "
+                                          "ORDER BY document_id, line_no"));
+    QStringList linked;
+    while (q.next())
+        linked << QStringLiteral("%1/%2: %3").arg(q.value(0).toInt()).arg(q.value(1).toInt()).arg(q.value(2).toInt());
+    QCOMPARE(linked, (QStringList{"1/1: 1", "1/2: 2", "2/1: 1", "2/2: 0", "3/1: 0", "4/1: 1", "4/2: 0"}));
+    // The posted lines stay frozen.
+    QVERIFY_THROWS_EXCEPTION(DbError, db->exec(QStringLiteral("UPDATE entries SET employee_id = 2 WHERE id = 1")));
 }
 
 QTEST_GUILESS_MAIN(TestMigrations)

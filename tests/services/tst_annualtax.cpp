@@ -3,6 +3,8 @@
 #include "core/documentrepository.h"
 #include "services/declarations.h"
 #include "services/documents.h"
+#include "core/access.h"
+#include "services/gdpr.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -144,6 +146,8 @@ private slots:
     void settledAgainAfterReversal();
     void equalisationUndone_data();
     void equalisationUndone();
+    void erasureRenamesTheEqualisation_data();
+    void erasureRenamesTheEqualisation();
     void payrollStornoAfterEqualisation_data();
     void payrollStornoAfterEqualisation();
     void payrollStornoedAfterItsEqualisation();
@@ -750,4 +754,53 @@ void TestAnnualTax::report73File()
 }
 
 QTEST_MAIN(TestAnnualTax)
+void TestAnnualTax::erasureRenamesTheEqualisation_data()
+{
+    QTest::addColumn<bool>("reversed");
+    QTest::newRow("the order stands") << false;
+    QTest::newRow("the order stornoed on 21.01.2027") << true;
+}
+
+// Ана Стоева Колева: 1,000.00 less own contributions 137.80, tax 10 % of 862.20 = 86.22 against 70.00 withheld:
+// 16.22 withheld by the order of 20.01.2027 (421/454), which names her. Erased on 02.01.2030 with a keep period of
+// one year, her name leaves its line and its storno's; Иво's line keeps his.
+void TestAnnualTax::erasureRenamesTheEqualisation()
+{
+    QFETCH(bool, reversed);
+    Firm f;
+    const qint64 ana = f.hire(QStringLiteral("Ана Стоева Колева"), QStringLiteral("8101011234"));
+    f.month(QStringLiteral("2026-10-31"), ana, 100000, 13780, 7000);
+    const qint64 ivo = f.hire(QStringLiteral("Иво Колев"), QStringLiteral("8201011234"));
+    f.month(QStringLiteral("2026-10-31"), ivo, 100000, 13780, 7500); // 11.22 still to withhold
+    const OpResult settled = f.service().settleAnnualTax(2026, QDate(2027, 1, 20), true);
+    QVERIFY2(settled.ok(), qPrintable(settled.error));
+    if (reversed) {
+        QVERIFY(documents(f).storno(settled.id, QDate(2027, 1, 21)).ok());
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM annual_tax")), 0);
+    }
+    const QDate from(2027, 1, 1);
+    const QDate to(2027, 1, 31);
+    QVERIFY(namedInBooks(f.d(), PersonTable::Employees, ana, from, to));
+    f.db->exec(QStringLiteral("UPDATE employees SET left_on = '2027-03-31' WHERE id IN (?, ?)"), {ana, ivo});
+
+    const GdprService gdpr(f.d(), access::System);
+    QVERIFY(gdpr.setKeepYears(1).ok());
+    const OpResult erased = gdpr.erase(QStringLiteral("employee-%1").arg(ana), QDate(2030, 1, 2));
+    QCOMPARE(erased.error, QString());
+    QSqlQuery q = f.db->exec(QStringLiteral("SELECT e.amount_cents, e.note FROM entries e JOIN documents d ON "
+                                            "d.id = e.document_id WHERE d.doc_date BETWEEN '2027-01-20' AND "
+                                            "'2027-01-21' ORDER BY d.doc_date, e.line_no"));
+    QStringList lines;
+    while (q.next())
+        lines << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString();
+    const QString withheld = QStringLiteral("Удържан данък по чл. 49, ал. 5 ЗДДФЛ: ");
+    const QString label = QStringLiteral("Заличено лице %1").arg(ana);
+    QStringList expected{QStringLiteral("1622 ") + withheld + label, QStringLiteral("1122 ") + withheld + "Иво Колев"};
+    if (reversed)
+        expected << QStringLiteral("-1622 Сторно: ") + withheld + label
+                 << QStringLiteral("-1122 Сторно: ") + withheld + "Иво Колев";
+    QCOMPARE(lines, expected);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM entries WHERE instr(note, 'Стоева') > 0")), 0);
+}
+
 #include "tst_annualtax.moc"
