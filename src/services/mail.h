@@ -52,8 +52,11 @@ public:
 
     // One SMTP dialogue with the settings' server between two audit records: "Изпращане по пощата…" before the
     // message leaves, "Изпратено по пощата…" or "Неизпратено по пощата…: why" after; checks no right. Nothing is
-    // sent when the first record cannot be written.
-    OpResult send(const MailMessage &message, const QString &password, const QString &note, qint64 documentId) const;
+    // sent when the first record cannot be written. `refusal`, asked inside each record's write, stops a message
+    // whose addressee can no longer be named (her data erased meanwhile): before the dialogue nothing is sent or
+    // recorded and its text comes back; after it, the outcome is recorded without the note and the addresses.
+    OpResult send(const MailMessage &message, const QString &password, const QString &note, qint64 documentId,
+                  const std::function<QString()> &refusal = {}) const;
     // The record of a document's message handed to the system's mail program ("Подготвено изпращане на <reference>
     // по имейл до <address>"): what leaves through it is not the program's to see.
     OpResult recordHandedOver(qint64 documentId, const QString &reference, const QString &address) const;

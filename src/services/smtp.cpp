@@ -262,37 +262,45 @@ OpResult MailService::sendVia(const MailSettings &settings, const MailMessage &m
 }
 
 OpResult MailService::send(const MailMessage &message, const QString &password, const QString &note,
-                           qint64 documentId) const
+                           qint64 documentId, const std::function<QString()> &refusal) const
 {
     try {
         const MailSettings s = settings();
         if (!s.configured())
             return fail(QStringLiteral("Изходящата поща не е настроена: „Файл › Настройки › Изходяща поща“."));
-        const QString what = QStringLiteral("%1 до %2 (%3)")
+        const QString attached = QStringLiteral(" (%1)").arg(countOf(
+            message.attachments.size(), QStringLiteral("прикачен файл"), QStringLiteral("прикачени файла")));
+        const QString what = QStringLiteral("%1 до %2")
                                  .arg(note.isEmpty() ? QString() : QStringLiteral(": ") + note,
-                                      message.to.join(QStringLiteral(", ")),
-                                      countOf(message.attachments.size(), QStringLiteral("прикачен файл"),
-                                              QStringLiteral("прикачени файла")));
+                                      message.to.join(QStringLiteral(", ")))
+                             + attached;
         const QString entity = documentId > 0 ? QStringLiteral("document") : QStringLiteral("mail");
         const qint64 entityId = documentId > 0 ? documentId : 0;
-        const auto record = [&](const QString &action) {
+        // `before` the dialogue a refusal records nothing; after it, the outcome goes without the addressee.
+        const auto record = [&](const QString &action, const QString &unnamed, bool before) {
             return transact(db_, [&] {
-                writeAudit(db_, user_, action, entity, entityId);
+                const QString no = refusal ? refusal() : QString();
+                if (!no.isEmpty() && before)
+                    return fail(no);
+                writeAudit(db_, user_, no.isEmpty() ? action : unnamed, entity, entityId);
                 return OpResult{};
             });
         };
         // On record before the message leaves: a message the server took is never missing from the trail, even
         // when the program ends before the outcome is written.
-        if (const OpResult r = record(QStringLiteral("Изпращане по пощата") + what); !r.ok())
+        if (const OpResult r = record(QStringLiteral("Изпращане по пощата") + what, {}, true); !r.ok())
             return r;
         const auto dialogue = [&] { return sendVia(s, message, password, TimeoutMs); };
         const OpResult sent = installedRunner() ? installedRunner()(dialogue) : dialogue();
         if (!sent.ok()) {
-            if (const OpResult r = record(QStringLiteral("Неизпратено по пощата%1: %2").arg(what, sent.error)); !r.ok())
+            if (const OpResult r = record(QStringLiteral("Неизпратено по пощата%1: %2").arg(what, sent.error),
+                                          QStringLiteral("Неизпратено по пощата%1").arg(attached), false);
+                !r.ok())
                 return r;
             return sent;
         }
-        return record(QStringLiteral("Изпратено по пощата") + what);
+        return record(QStringLiteral("Изпратено по пощата") + what, QStringLiteral("Изпратено по пощата") + attached,
+                      false);
     } catch (const DbError &e) {
         return fail(e.message);
     }

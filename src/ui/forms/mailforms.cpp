@@ -11,6 +11,7 @@
 #include "core/periods.h"
 #include "core/plural.h"
 #include "services/einvoice.h"
+#include "services/gdpr.h"
 #include "services/mail.h"
 #include "services/partners.h"
 #include "services/payroll.h"
@@ -383,15 +384,22 @@ QVariantMap payslipmailSubmit(const Env &env, const QString &arg, const QVariant
         return error(QStringLiteral("Въведете паролата за пощата."));
 
     const PayrollService payroll(env.db, env.user);
+    // Taken before the staff is read: a person erased from here on gets no payslip and no trail line naming her.
+    const ErasureWatch watch(env.db, PersonTable::Employees);
     QHash<qint64, Employee> employees;
     for (const Employee &e : payroll.employees())
         employees.insert(e.id, e);
     const QString label = month.label();
     const MailService mail(env.db, env.user);
     int sent = 0;
+    int erased = 0;
     QStringList withoutAddress;
     const Payroll slips = payroll.payroll(month.year, month.month);
     for (const PayrollRow &row : slips.rows) {
+        if (!watch.erasedSince(row.employee_id).isEmpty()) {
+            ++erased;
+            continue;
+        }
         const Employee employee = employees.value(row.employee_id);
         const QString name = employee.name.isEmpty() ? row.name : employee.name;
         QString bad;
@@ -417,8 +425,14 @@ QVariantMap payslipmailSubmit(const Env &env, const QString &arg, const QVariant
         message.body = rawText(values, QStringLiteral("note"));
         message.attachments << MailAttachment{QStringLiteral("Фиш %1.pdf").arg(label), QStringLiteral("application/pdf"),
                                               slip};
-        const OpResult result = mail.send(message, password, QStringLiteral("Фиш за %1 на %2").arg(label, name), 0);
+        const auto gone = [&] { return watch.erasedSince(row.employee_id); };
+        const OpResult result =
+            mail.send(message, password, QStringLiteral("Фиш за %1 на %2").arg(label, name), 0, gone);
         notePassword(env, result, password);
+        if (!result.ok() && !gone().isEmpty()) {
+            ++erased;
+            continue;
+        }
         if (!result.ok()) {
             if (sent > 0 && env.app)
                 env.app->documentsModified();
@@ -427,11 +441,18 @@ QVariantMap payslipmailSubmit(const Env &env, const QString &arg, const QVariant
         }
         ++sent;
     }
+    const QString passedOver =
+        erased == 0 ? QString()
+                    : QStringLiteral(" Не е изпратен фиш на служители, чиито лични данни бяха заличени междувременно: %1.")
+                          .arg(countOf(erased, QStringLiteral("служител"), QStringLiteral("служители")));
+    if (sent == 0 && erased > 0)
+        return error(QStringLiteral("Изпратени са 0 фиша.") + passedOver);
     if (sent == 0)
         return error(QStringLiteral("Никой от служителите във ведомостта няма имейл в досието."));
     QString message = QStringLiteral("Изпратени са %1 за %2.")
                           .arg(countOf(sent, QStringLiteral("фиш"), QStringLiteral("фиша")))
-                          .arg(label);
+                          .arg(label)
+                      + passedOver;
     // Nobody without an address is passed over silently.
     if (!withoutAddress.isEmpty())
         message += QStringLiteral(" Без имейл в досието: %1.").arg(withoutAddress.join(QStringLiteral(", ")));

@@ -1,9 +1,11 @@
 #include "services/mailfixture.h"
 #include "ui/journalsession.h"
 
+#include "core/access.h"
 #include "core/documentrepository.h"
 #include "core/statementcache.h"
 #include "services/einvoice.h"
+#include "services/gdpr.h"
 #include "services/mail.h"
 #include "services/reportschedules.h"
 #include "ui/documentactions.h"
@@ -397,6 +399,59 @@ private slots:
         QCOMPARE(s.forms.submit(key, {}).value("error").toString(),
                  QStringLiteral("Никой от служителите във ведомостта няма имейл в досието."));
         QCOMPARE(server.received(), 2);
+    }
+
+    void payslipOfOneErasedMeanwhile_data()
+    {
+        QTest::addColumn<int>("erasedIn"); // the dialogue after which another window erases Гергана
+        QTest::addColumn<int>("received");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("while Ана's payslip goes") << 1 << 1
+                                                  << "Изпратени са 1 фиш за 03.2026. Не е изпратен фиш на служители, "
+                                                     "чиито лични данни бяха заличени междувременно: 1 служител.";
+        QTest::newRow("while her own goes") << 2 << 2 << "Изпратени са 2 фиша за 03.2026.";
+    }
+
+    // Ана's and Гергана's payslips of 03.2026 are mailed while another window erases Гергана: after that no payslip
+    // goes to her old address, and no trail line names her or the address.
+    void payslipOfOneErasedMeanwhile()
+    {
+        QFETCH(int, erasedIn);
+        QFETCH(int, received);
+        QFETCH(QString, message);
+        SmtpServer server;
+        QVERIFY(server.port != 0);
+        MailSession s;
+        s.mailVia(server.port, QStringLiteral("none"));
+        const qint64 ana = s.employee(QStringLiteral("Ана Петрова"), QStringLiteral("ana@firma.bg"));
+        const qint64 gergana = s.employee(QStringLiteral("Гергана Иванова Петкова"), QStringLiteral("gergana@firma.bg"));
+        s.db->exec(QStringLiteral("UPDATE employees SET left_on = '2026-03-31' WHERE id = ?"), {gergana});
+        s.payroll({ana, gergana});
+        const GdprService gdpr(*s.db, access::System);
+        QVERIFY(gdpr.setKeepYears(1).ok());
+        int dialogues = 0;
+        QString erasure;
+        MailService::setRunner([&](const std::function<OpResult()> &dialogue) {
+            const OpResult r = dialogue();
+            if (++dialogues == erasedIn)
+                erasure = gdpr.erase(QStringLiteral("employee-%1").arg(gergana), QDate(2030, 1, 2)).error;
+            return r;
+        });
+        const auto plain = qScopeGuard([] { MailService::setRunner({}); });
+
+        const QVariantMap answer = s.forms.submit(QStringLiteral("payslipmail:2026-3"), {});
+        QCOMPARE(erasure, QString());
+        QVERIFY2(answer.value("ok").toBool(), qPrintable(answer.value("error").toString()));
+        QCOMPARE(answer.value("message").toString(), message);
+        QCOMPARE(server.received(), received);
+        QCOMPARE(s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE instr(action || ' ' || "
+                                             "COALESCE(details, ''), 'Гергана') > 0 OR instr(action || ' ' || "
+                                             "COALESCE(details, ''), 'gergana@') > 0"))
+                     .toInt(),
+                 0);
+        QCOMPARE(s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'Изпратено по пощата%'"))
+                     .toInt(),
+                 received);
     }
 
     // The window's event loop runs while a message is sent, and the controller says it is busy.
