@@ -564,6 +564,8 @@ OpResult DeclarationService::exportCertificates(int year, const QString &path,
         if (!file.write(path, pdf))
             return fail(file.failure());
         return transactPlacing(db_, file, [&] {
+            if (const QString refusal = access::denied(db_, login_, rights::HrView); !refusal.isEmpty())
+                return fail(refusal);
             if (const QString erased = watch.erasedSince(QSet<qint64>(persons.cbegin(), persons.cend()));
                 !erased.isEmpty())
                 return fail(erased);

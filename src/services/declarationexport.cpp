@@ -132,6 +132,8 @@ DeclarationExport DeclarationService::exportTo(const QString &kind, const QStrin
         return out;
     }
     const OpResult logged = transactPlacing(db_, file, [&]() -> OpResult {
+        if (const QString no = access::denied(db_, login_, rights::HrEnter); !no.isEmpty())
+            return fail(no);
         if (const QString erased = watch.erasedSince(persons); !erased.isEmpty())
             return fail(erased);
         if (!ready.isEmpty()) {
@@ -184,6 +186,8 @@ DeclarationExport DeclarationService::exportSaft(const SaftService &saft, int ye
         const QDate first(year, month, 1);
         const QDate last = first.addMonths(1).addDays(-1);
         const OpResult logged = transactPlacing(db_, file, [&] {
+            if (const QString no = access::denied(db_, login_, rights::AdminView); !no.isEmpty())
+                return fail(no);
             if (const QString erased = partners.erasedSince([&](qint64 id) {
                     return stats.partners.contains(id) || namedInBooks(db_, PersonTable::Partners, id, first, last);
                 });

@@ -108,6 +108,8 @@ NapExport writeNapFiles(const VatService &vat, int year, int month, const QStrin
     }
     const QString label = QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
     const OpResult recorded = transactPlacing(db, together, [&]() -> OpResult {
+        if (const QString no = access::denied(db, vat.user, rights::VatView); !no.isEmpty())
+            return fail(no);
         for (const auto &[watch, table] :
              {std::pair{&partners, PersonTable::Partners}, std::pair{&staff, PersonTable::Employees}}) {
             if (const QString erased = watch->erasedSince([&](qint64 id) {

@@ -107,6 +107,50 @@ QStringList filesIn(const QString &folder)
     return files;
 }
 
+// Writes the file of 2026 (SAF-T and VAT of March, Declaration 1 and payslips of February) into the folder as the
+// user does, on 10.04.2026; `path` is the PDF's. Its error.
+QString exported(const Staffed &b, const QString &file, const QString &user, const QString &folder, const QString &path)
+{
+    const DeclarationService declarations(b.d(), user);
+    // The painters name the persons of their pages as the program's do.
+    const QByteArray pdf = QByteArrayLiteral("%PDF-1.4 Гергана Иванова Петкова 8501011234 %%EOF");
+    if (file == QLatin1String("payslips"))
+        return PayrollService{b.d(), user}
+            .exportPayslips(2026, 2, path,
+                            [&](const Payroll &p, QList<qint64> *persons) {
+                                for (const PayrollRow &row : p.rows)
+                                    persons->append(row.employee_id);
+                                return pdf;
+                            })
+            .error;
+    if (file == QLatin1String("certificates"))
+        return declarations
+            .exportCertificates(2026, path,
+                                [&](QList<qint64> *persons) {
+                                    for (const AnnualTaxRow &row : b.declarations().annualTax(2026))
+                                        persons->append(row.employee_id);
+                                    return pdf;
+                                })
+            .error;
+    if (file == QLatin1String("saft"))
+        return declarations.exportSaft(SaftService(b.d(), user), 2026, 3, folder).error;
+    if (file == QLatin1String("vat")) {
+        NapSubmitter submitter; // the month sells a service to another member state: VIES asks the submitter's address
+        submitter.name = QStringLiteral("Иван Петров");
+        submitter.personalId = QStringLiteral("8001011234");
+        submitter.city = QStringLiteral("София");
+        submitter.postCode = QStringLiteral("1000");
+        submitter.address = QStringLiteral("ул. Шипка 6");
+        if (const QString error = CompanyAdmin(b.d(), access::System).setSubmitter(submitter).error; !error.isEmpty())
+            return error;
+        return writeNapFiles(VatService{b.d(), user}, 2026, 3, folder).error;
+    }
+    const QHash<QString, QString> periods{{QStringLiteral("etz"), QStringLiteral("0")},
+                                          {QStringLiteral("d1"), QStringLiteral("2026-2")},
+                                          {QStringLiteral("spr73"), QStringLiteral("2026")}};
+    return declarations.exportTo(file, periods.value(file), folder, QDate(2026, 4, 10)).error;
+}
+
 } // namespace
 
 class TestErasedMeanwhile : public QObject {
@@ -120,8 +164,8 @@ private slots:
 void TestErasedMeanwhile::fileOfSeveral_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("erased"); // the person another window erases meanwhile
-    QTest::addColumn<QString>("refusal"); // empty: the file is written
+    QTest::addColumn<QString>("erased"); // the person another window erases meanwhile, or the right it takes
+    QTest::addColumn<QString>("refusal"); // empty: the file is written; "right": the right's refusal
     const QString staff = QStringLiteral("Личните данни на служител бяха заличени, докато файлът се подготвяше. Файлът "
                                          "не е записан: запишете го отново.");
     const QString partner = QStringLiteral("Личните данни на контрагент бяха заличени, докато файлът се подготвяше. "
@@ -144,6 +188,12 @@ void TestErasedMeanwhile::fileOfSeveral_data()
     QTest::newRow("payslips, another") << "payslips" << "boris" << QString();
     QTest::newRow("income certificates, one of them") << "certificates" << "gergana" << staff;
     QTest::newRow("income certificates, another") << "certificates" << "boris" << QString();
+    // Another window takes the file's right from the clerk's role: refused the same, with the right's refusal.
+    QTest::newRow("payslips, their right taken") << "payslips" << "hr.view" << "right";
+    QTest::newRow("income certificates, their right taken") << "certificates" << "hr.view" << "right";
+    QTest::newRow("Declaration 1, its right taken") << "d1" << "hr.enter" << "right";
+    QTest::newRow("SAF-T, its right taken") << "saft" << "admin.view" << "right";
+    QTest::newRow("VAT files, their right taken") << "vat" << "vat.view" << "right";
 }
 
 // A file of several persons read in one window while another erases a person and commits, before the file is placed:
@@ -155,6 +205,16 @@ void TestErasedMeanwhile::fileOfSeveral()
     QFETCH(QString, erased);
     QFETCH(QString, refusal);
     Staffed b;
+    // A clerk of a role of every right; the program's own actor erases.
+    const QString clerk = QStringLiteral("Дора Стоянова");
+    b.db->exec(QStringLiteral("INSERT INTO roles (code, name) VALUES ('clerk', 'Деловодител')"));
+    for (const access::Right &r : access::catalogue())
+        b.db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('clerk', ?)"), {r.key});
+    b.db->exec(QStringLiteral("INSERT INTO users (login, full_name, role, active) VALUES ('dora', ?, 'clerk', 1)"),
+               {clerk});
+    const bool taken = refusal == QLatin1String("right");
+    if (taken)
+        refusal = access::refusal(*b.db, clerk, erased);
     const GdprService gdpr{b.d(), access::System};
     QVERIFY(gdpr.setKeepYears(1).ok());
     const QHash<QString, QString> references{
@@ -165,6 +225,10 @@ void TestErasedMeanwhile::fileOfSeveral()
     const QString reference = references.value(erased);
     const auto other = Database::open(b.path(), Database::DamageCheck::Later);
     std::function<void()> eraseThere = [&] {
+        if (taken) {
+            other->exec(QStringLiteral("DELETE FROM role_rights WHERE role_code = 'clerk' AND right_key = ?"), {erased});
+            return;
+        }
         const OpResult r = GdprService{*other, access::System}.erase(reference, QDate(2030, 1, 2));
         QVERIFY2(r.id > 0, qPrintable(r.error));
     };
@@ -177,7 +241,6 @@ void TestErasedMeanwhile::fileOfSeveral()
     const auto unguarded = qScopeGuard([] { setTargetGuard(nullptr); });
 
     QTemporaryDir folder;
-    const QDate day(2026, 4, 10);
     // The files of each, as `filesIn` lists them.
     const QHash<QString, QStringList> names{
         {QStringLiteral("etz"), {QStringLiteral("Трудови записи от 10-04-2026/ETZ175074752.XML")}},
@@ -198,47 +261,10 @@ void TestErasedMeanwhile::fileOfSeveral()
         QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier") == 7);
     }
 
-    // The painters name the persons of their pages as the program's do.
-    const QByteArray pdf = QByteArrayLiteral("%PDF-1.4 Гергана Иванова Петкова 8501011234 %%EOF");
-    QString error;
-    if (file == QLatin1String("payslips")) {
-        error = PayrollService{b.d(), access::System}
-                    .exportPayslips(2026, 2, path,
-                                    [&](const Payroll &p, QList<qint64> *persons) {
-                                        for (const PayrollRow &row : p.rows)
-                                            persons->append(row.employee_id);
-                                        return pdf;
-                                    })
-                    .error;
-    } else if (file == QLatin1String("certificates")) {
-        error = b.declarations()
-                    .exportCertificates(2026, path,
-                                        [&](QList<qint64> *persons) {
-                                            for (const AnnualTaxRow &row : b.declarations().annualTax(2026))
-                                                persons->append(row.employee_id);
-                                            return pdf;
-                                        })
-                    .error;
-    } else if (file == QLatin1String("saft")) {
-        error = b.declarations().exportSaft(SaftService(b.d(), access::System), 2026, 3, folder.path()).error;
-    } else if (file == QLatin1String("vat")) {
-        NapSubmitter submitter; // the month sells a service to another member state: VIES asks the submitter's address
-        submitter.name = QStringLiteral("Иван Петров");
-        submitter.personalId = QStringLiteral("8001011234");
-        submitter.city = QStringLiteral("София");
-        submitter.postCode = QStringLiteral("1000");
-        submitter.address = QStringLiteral("ул. Шипка 6");
-        QCOMPARE(CompanyAdmin(b.d(), access::System).setSubmitter(submitter).error, QString());
-        error = writeNapFiles(VatService{b.d(), access::System}, 2026, 3, folder.path()).error;
-    } else {
-        const QHash<QString, QString> periods{{QStringLiteral("etz"), QStringLiteral("0")},
-                                              {QStringLiteral("d1"), QStringLiteral("2026-2")},
-                                              {QStringLiteral("spr73"), QStringLiteral("2026")}};
-        error = b.declarations().exportTo(file, periods.value(file), folder.path(), day).error;
-    }
+    const QString error = exported(b, file, clerk, folder.path(), path);
     QCOMPARE(error, refusal);
     QVERIFY(!eraseThere);
-    QVERIFY(b.db->scalar(QStringLiteral("SELECT anonymised FROM %1 WHERE id = ?")
+    QVERIFY(taken || b.db->scalar(QStringLiteral("SELECT anonymised FROM %1 WHERE id = ?")
                              .arg(reference.startsWith(QLatin1String("employee")) ? QStringLiteral("employees")
                                                                                  : QStringLiteral("partners")),
                          {reference.section(QLatin1Char('-'), 1).toLongLong()})
