@@ -110,9 +110,10 @@ NapExport writeNapFiles(const VatService &vat, int year, int month, const QStrin
     const OpResult recorded = transactPlacing(db, together, [&]() -> OpResult {
         if (const QString no = access::denied(db, vat.user, rights::VatView); !no.isEmpty())
             return fail(no);
-        for (const auto &[watch, table] :
+        for (const auto &watched :
              {std::pair{&partners, PersonTable::Partners}, std::pair{&staff, PersonTable::Employees}}) {
-            if (const QString erased = watch->erasedSince([&](qint64 id) {
+            const PersonTable table = watched.second;
+            if (const QString erased = watched.first->erasedSince([&](qint64 id) {
                     return namedInDocuments(db, table, id, documents);
                 });
                 !erased.isEmpty())
