@@ -91,7 +91,7 @@ PaymentPlan planPayment(const Database &db, const QString &itemKey, qint64 accou
     }
     const Money euroLeft = item.amount - item.paid;
     p.euro = euroGiven ? *euroAmount : eurFromCurrency(amount, p.rate);
-    p.book = amount == fxLeft ? euroLeft : Money{mulDivRound(euroLeft.cents, amount.cents, fxLeft.cents)};
+    p.book = bookValueOf(euroLeft, amount, fxLeft);
     return p;
 }
 

@@ -283,9 +283,7 @@ QString staleBookValue(const SettlementService &service, const OpenItem &item, c
 {
     if (item.currency.isEmpty() || sum.fxAmount.cents <= 0 || fxRemaining.cents <= 0)
         return {};
-    const Money book = sum.fxAmount == fxRemaining
-        ? remaining
-        : Money{mulDivRound(remaining.cents, sum.fxAmount.cents, fxRemaining.cents)};
+    const Money book = bookValueOf(remaining, sum.fxAmount, fxRemaining);
     if (book == sum.amount
         || !service.db
                 .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM fx_revaluations v JOIN documents d "
@@ -301,6 +299,11 @@ QString staleBookValue(const SettlementService &service, const OpenItem &item, c
 }
 
 } // namespace
+
+Money bookValueOf(Money euroLeft, Money fxPaid, Money fxLeft)
+{
+    return fxPaid == fxLeft ? euroLeft : Money{mulDivRound(euroLeft.cents, fxPaid.cents, fxLeft.cents)};
+}
 
 QList<SettlementInput> SettlementService::replaceForDraft(const Document &payment,
                                                          const QList<SettlementInput> &inputs, bool fresh) const

@@ -183,4 +183,8 @@ struct SettlementService {
 // The payment status of a document in the invoice lists: a credit note's is its kind, of either side.
 QString paymentStatusText(const Document &doc, const OpenItem &item);
 
+// What a payment of `fxPaid` of an item in a currency closes of its value in euro: all of `euroLeft` when it pays
+// all of `fxLeft`, else its share.
+Money bookValueOf(Money euroLeft, Money fxPaid, Money fxLeft);
+
 } // namespace tuvel
