@@ -800,10 +800,18 @@ OpResult GdprService::erase(const QString &reference, const QDate &today) const
     return OpResult{erased.id, filesLeft};
 }
 
+namespace {
+
+const ErasedKind *kindOf(PersonTable table)
+{
+    return erasedKind(table == PersonTable::Employees ? QStringLiteral("employee") : QStringLiteral("partner"));
+}
+
+} // namespace
+
 bool namedInBooks(const Database &db, PersonTable table, qint64 id, const QDate &from, const QDate &to)
 {
-    const ErasedKind *kind =
-        erasedKind(table == PersonTable::Employees ? QStringLiteral("employee") : QStringLiteral("partner"));
+    const ErasedKind *kind = kindOf(table);
     if (!kind || id <= 0)
         return false;
     const QString posted = QStringLiteral(" AND d.status = ?2 AND d.doc_date BETWEEN ?3 AND ?4)");
@@ -819,8 +827,7 @@ bool namedInBooks(const Database &db, PersonTable table, qint64 id, const QDate 
 
 bool namedInDocuments(const Database &db, PersonTable table, qint64 id, const QSet<qint64> &documents)
 {
-    const ErasedKind *kind =
-        erasedKind(table == PersonTable::Employees ? QStringLiteral("employee") : QStringLiteral("partner"));
+    const ErasedKind *kind = kindOf(table);
     if (!kind || id <= 0 || documents.isEmpty())
         return false;
     bool named = false;
