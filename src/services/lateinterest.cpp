@@ -293,8 +293,17 @@ QString interestRewrite(const PostingContext &context, const Document &draft, co
             });
     const QString receivable = QStringLiteral("411");
     const SettlementService settlements{db};
-    std::vector<std::pair<const Booked *, QString>> accounts;
-    QList<qint64> dropped;
+    // The notes of a stored line, and the line of the save that stands for it (0: left out).
+    struct Kept {
+        const Booked *booked = nullptr;
+        const StoredLine *line = nullptr;
+        QString reference;
+        QString named; // how a line's text names the item
+        bool charge = false;
+        qint64 cents = 0;
+        qint32 now = 0;
+    };
+    std::vector<Kept> kept;
     for (const Booked &b : booked) {
         const bool charge = b.amount.cents > 0;
         const qint64 cents = charge ? b.amount.cents : -b.amount.cents;
@@ -314,21 +323,60 @@ QString interestRewrite(const PostingContext &context, const Document &draft, co
         if (!line)
             continue;
         line->taken = true;
-        const qint32 now = lineSources.isEmpty() ? line->lineNo : followedLine(lineSources, line->lineNo);
-        if (now < 1 || now > draft.lines.size()) {
-            dropped.append(b.notes);
+        kept.push_back(Kept{&b, line, reference, named, charge, cents, 0});
+    }
+    const auto partnerOf = [&](const EntryLine &e) { return e.partnerId >= 1 ? e.partnerId : draft.partnerId; };
+    const auto onSide = [&](const Kept &k, const EntryLine &e) {
+        return (k.charge ? e.debit : e.credit) == receivable && (k.charge ? e.credit : e.debit) != receivable;
+    };
+    if (!lineSources.isEmpty()) {
+        for (Kept &k : kept)
+            k.now = followedLine(lineSources, k.line->lineNo);
+    } else {
+        // Saved without the stored line each stands for: a line is known by its partner, side of 411 and sum, the
+        // one with the stored text first, then one naming the item. Else one naming the item, on its side for its
+        // partner, or on its side in its place is the line changed; with none the line was left out.
+        std::vector<bool> claimed(static_cast<std::size_t>(draft.lines.size()), false);
+        const auto claim = [&](const auto &fits) {
+            for (Kept &k : kept) {
+                for (qsizetype i = 0; k.now == 0 && i < draft.lines.size(); ++i) {
+                    if (claimed[static_cast<std::size_t>(i)] || !fits(k, draft.lines.at(i), i + 1))
+                        continue;
+                    claimed[static_cast<std::size_t>(i)] = true;
+                    k.now = static_cast<qint32>(i + 1);
+                }
+            }
+        };
+        const auto books = [&](const Kept &k, const EntryLine &e) {
+            return onSide(k, e) && partnerOf(e) == k.booked->partnerId && e.amount.cents == k.cents;
+        };
+        claim([&](const Kept &k, const EntryLine &e, qsizetype) { return books(k, e) && e.note == k.line->note; });
+        claim([&](const Kept &k, const EntryLine &e, qsizetype) { return books(k, e) && e.note.contains(k.named); });
+        claim([&](const Kept &k, const EntryLine &e, qsizetype) { return books(k, e); });
+        claim([&](const Kept &k, const EntryLine &e, qsizetype) { return e.note.contains(k.named); });
+        claim([&](const Kept &k, const EntryLine &e, qsizetype) {
+            return onSide(k, e) && partnerOf(e) == k.booked->partnerId;
+        });
+        claim([&](const Kept &k, const EntryLine &e, qsizetype no) {
+            return no == k.line->lineNo && (k.charge ? e.debit : e.credit) == receivable;
+        });
+    }
+    std::vector<std::pair<const Booked *, QString>> accounts;
+    QList<qint64> dropped;
+    for (const Kept &k : kept) {
+        if (k.now < 1 || k.now > draft.lines.size()) {
+            dropped.append(k.booked->notes);
             continue;
         }
-        const QString what = QStringLiteral("%1 (%2)").arg(reference, Money{cents}.toString());
-        const EntryLine &e = draft.lines.at(now - 1);
-        const qint64 partner = e.partnerId >= 1 ? e.partnerId : draft.partnerId;
-        if (partner != b.partnerId || e.amount.cents != cents || (charge ? e.debit : e.credit) != receivable)
+        const EntryLine &e = draft.lines.at(k.now - 1);
+        if (partnerOf(e) != k.booked->partnerId || e.amount.cents != k.cents
+            || (k.charge ? e.debit : e.credit) != receivable)
             return QStringLiteral("Ред %1 е лихвата за забава по %2: на него може да се смени само сметката на "
                                   "прихода. За друга сума или друг партньор изтрийте черновата и начислете лихвата "
                                   "отново.")
-                .arg(now)
-                .arg(what);
-        accounts.emplace_back(&b, charge ? e.credit : e.debit);
+                .arg(k.now)
+                .arg(QStringLiteral("%1 (%2)").arg(k.reference, Money{k.cents}.toString()));
+        accounts.emplace_back(k.booked, k.charge ? e.credit : e.debit);
     }
     for (const auto &[b, account] : accounts) {
         if (account == b->account)

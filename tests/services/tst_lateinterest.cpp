@@ -520,27 +520,36 @@ void TestLateInterest::draftLineLeftOut_data()
     QTest::addColumn<int>("kept");        // the stored line the draft is saved again with
     QTest::addColumn<qint64>("cents");    // of that line
     QTest::addColumn<bool>("post");       // saved and posted at once, or saved and posted after
+    QTest::addColumn<bool>("sourced");    // saved naming the stored line, or without, with the stored line's text
     QTest::addColumn<QString>("refusal"); // of that save, after which the draft is posted as it was
     QTest::addColumn<QString>("booked");  // the lines of the posted order
     QTest::addColumn<QString>("march");   // of the run to 31.03
     QTest::addColumn<QString>("note");    // a part of that run's notes
     // At 10 % / 365 ФА 1 1 000,00 and ФА 2 500,00 due 31.01.2026; the draft to 28.02 charges 28 days: 7,67 and 3,84.
     // ФА 2 left out: March's 31 days on ФА 1, 8,49, and 59 days from 01.02 on ФА 2, 500,00 × 10 % × 59 / 365 = 8,08.
-    QTest::newRow("second item left out") << 1 << qint64(767) << true << QString() << QStringLiteral("411/702 767")
-                                          << QStringLiteral("411/702 849; 411/702 808")
-                                          << QStringLiteral(" за 59 дни върху %1").arg(Money{50000}.toString());
+    QTest::newRow("second item left out")
+        << 1 << qint64(767) << true << true << QString() << QStringLiteral("411/702 767")
+        << QStringLiteral("411/702 849; 411/702 808") << QStringLiteral(" за 59 дни върху %1").arg(Money{50000}.toString());
     // ФА 1 left out: its 59 days, 1 000,00 × 10 % × 59 / 365 = 16,16, and March's 31 on ФА 2, 4,25.
     QTest::newRow("first item left out, posted after")
-        << 2 << qint64(384) << false << QString() << QStringLiteral("411/702 384")
+        << 2 << qint64(384) << false << true << QString() << QStringLiteral("411/702 384")
+        << QStringLiteral("411/702 1616; 411/702 425")
+        << QStringLiteral(" за 59 дни върху %1").arg(Money{100000}.toString());
+    // The same saved without the stored line it stands for: ФА 2's line is known by what it books and its text.
+    QTest::newRow("first item left out, without sources")
+        << 2 << qint64(384) << true << false << QString() << QStringLiteral("411/702 384")
         << QStringLiteral("411/702 1616; 411/702 425")
         << QStringLiteral(" за 59 дни върху %1").arg(Money{100000}.toString());
     // ФА 1 left out and ФА 2's sum changed: refused whole, ФА 1 keeps its days.
+    const QString changed =
+        QStringLiteral("Ред 1 е лихвата за забава по %1 (3,84): на него може да се смени само сметката на прихода. "
+                       "За друга сума или друг партньор изтрийте черновата и начислете лихвата отново.");
     QTest::newRow("one left out, the other's sum changed")
-        << 2 << qint64(400) << true
-        << QStringLiteral("Ред 1 е лихвата за забава по %1 (3,84): на него може да се смени само сметката на прихода. "
-                          "За друга сума или друг партньор изтрийте черновата и начислете лихвата отново.")
-        << QStringLiteral("411/702 767; 411/702 384") << QStringLiteral("411/702 849; 411/702 425")
-        << QStringLiteral(" за 31 дни върху %1").arg(Money{50000}.toString());
+        << 2 << qint64(400) << true << true << changed << QStringLiteral("411/702 767; 411/702 384")
+        << QStringLiteral("411/702 849; 411/702 425") << QStringLiteral(" за 31 дни върху %1").arg(Money{50000}.toString());
+    QTest::newRow("one left out, the other's sum changed, without sources")
+        << 2 << qint64(400) << true << false << changed << QStringLiteral("411/702 767; 411/702 384")
+        << QStringLiteral("411/702 849; 411/702 425") << QStringLiteral(" за 31 дни върху %1").arg(Money{50000}.toString());
 }
 
 // An item's line left out of a draft of interest leaves its days uncharged, for a later run to charge.
@@ -548,6 +557,7 @@ void TestLateInterest::draftLineLeftOut()
 {
     QFETCH(int, kept);
     QFETCH(qint64, cents);
+    QFETCH(bool, sourced);
     QFETCH(bool, post);
     QFETCH(QString, refusal);
     QFETCH(QString, booked);
@@ -567,9 +577,15 @@ void TestLateInterest::draftLineLeftOut()
     input.typeCode = doctype::Memorial;
     input.date = QDate(2026, 2, 28);
     input.basis = QStringLiteral("Лихва за забава");
-    input.lineSources = {kept};
     EntryLine line = LedgerBooks::line(QStringLiteral("411"), QStringLiteral("702"), cents, b.alfa);
     line.note = QStringLiteral("Лихва за забава");
+    if (sourced)
+        input.lineSources = {kept};
+    else
+        line.note = b.d()
+                        .scalar(QStringLiteral("SELECT note FROM entries WHERE document_id = ? AND line_no = ?"),
+                                {charge.id, kept})
+                        .toString();
     const QString before = test::snapshotBesideRefusals(b.d());
     QCOMPARE(documents.saveLines(input, {line}, post).error,
              refusal.isEmpty() ? QString() : refusal.arg(b.repo().reference(second)));
