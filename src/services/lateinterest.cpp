@@ -553,7 +553,9 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
             line.base -= p->second;
         if (line.base.cents < 0)
             line.base = Money{};
-        if (!owing && (newFrom.isValid() || regapped)) {
+        // Whether charged spans are charged again: a paid item's line then reads their days, as one of new days does.
+        const bool recharged = recountedFrom < spans.size();
+        if (!owing && (newFrom.isValid() || regapped || recharged)) {
             // A paid item owes the days up to the one it was paid in full, on what was unpaid when they began.
             Money unpaid = amount;
             Money before = amount;
@@ -570,7 +572,7 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
             line.days = static_cast<qint32>(line.from.daysTo(line.to) + 1);
             line.base = before.cents > 0 ? before : Money{};
         }
-        if (regapped) {
+        if (regapped || (!owing && recharged)) {
             // Charges that stand on the line's days count as charged, as those charged again do, and the line of a
             // paid item runs to their end.
             for (std::size_t i = 0; i < spans.size(); ++i) {

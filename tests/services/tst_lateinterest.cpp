@@ -376,14 +376,16 @@ void TestLateInterest::chargedTooMuch_data()
 {
     QTest::addColumn<qint64>("paid");  // on 01.04.2026, keyed after the memorial order of 31.05
     QTest::addColumn<qint64>("cents"); // of the run on 30.06, below zero given back
+    QTest::addColumn<qint32>("days");
     QTest::addColumn<qint64>("base");
     QTest::addColumn<qint64>("july");  // of the run on 31.07
     // ФА 1 000,00 due 01.03.2026 at 10 % / 365; 31.05 charged 91 days on 1 000,00: 24,93.
-    // Paid whole on 01.04: 02.03–31.03 owe 8,22, so 16,71 (61 days, 01.04–31.05) was charged too much.
-    QTest::newRow("paid whole") << qint64(100000) << qint64(-1671) << qint64(0) << qint64(0);
+    // Paid whole on 01.04: 02.03–31.03 owe 8,22, so 16,71 (61 days, 01.04–31.05) was charged too much. The line reads
+    // the 91 charged days on the 1 000,00 unpaid when they began, not through 30.06 on nothing.
+    QTest::newRow("paid whole") << qint64(100000) << qint64(-1671) << 91 << qint64(100000) << qint64(0);
     // 600,00 paid on 01.04: 8,219178 + 61 days on 400,00 (6,684932) = 14,90 owed, 10,03 too much; June's 30 days on
     // 400,00 owe 3,29: 6,74 given back. July's 31 days owe 3,40.
-    QTest::newRow("part paid") << qint64(60000) << qint64(-674) << qint64(40000) << qint64(340);
+    QTest::newRow("part paid") << qint64(60000) << qint64(-674) << 121 << qint64(40000) << qint64(340);
 }
 
 // A payment keyed after a memorial order of interest, dated within the days it charged: the next run gives back what
@@ -392,6 +394,7 @@ void TestLateInterest::chargedTooMuch()
 {
     QFETCH(qint64, paid);
     QFETCH(qint64, cents);
+    QFETCH(qint32, days);
     QFETCH(qint64, base);
     QFETCH(qint64, july);
     Interest b;
@@ -408,7 +411,7 @@ void TestLateInterest::chargedTooMuch()
     QCOMPARE(problem, QString());
     QCOMPARE(due.size(), 1);
     QCOMPARE(due[0].from, QDate(2026, 3, 2));
-    QCOMPARE(due[0].days, 121);
+    QCOMPARE(due[0].days, days);
     QCOMPARE(due[0].amount.cents, cents);
     QCOMPARE(due[0].charged.cents, qint64(2493));
     QCOMPARE(due[0].base.cents, base);
@@ -418,10 +421,17 @@ void TestLateInterest::chargedTooMuch()
                                          "FROM entries WHERE document_id = ?"),
                           {june.id})
                  .toString(),
-             QStringLiteral("702/411 %1 Начислена в повече лихва за забава по %2 за 121 дни: начислени 24,93, "
-                            "дължими %3")
+             QStringLiteral("702/411 %1 Начислена в повече лихва за забава по %2 за %3 дни: начислени 24,93, "
+                            "дължими %4")
                  .arg(-cents)
-                 .arg(due[0].reference, Money{2493 + cents}.toString()));
+                 .arg(due[0].reference)
+                 .arg(days)
+                 .arg(Money{2493 + cents}.toString()));
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT group_concat(DISTINCT base_cents) FROM interest_notes WHERE "
+                                         "document_id = ?"),
+                          {june.id})
+                 .toLongLong(),
+             base);
 
     // Given back once: the same day owes nothing, July only its own days.
     QVERIFY(b.service().interest(june30, 0, &problem).isEmpty());
