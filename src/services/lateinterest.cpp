@@ -55,21 +55,35 @@ qint32 dayBasis(const Database &db, const QDate &asOf)
     return ok ? days : 0;
 }
 
-// The euro paid on the item by effective payments, by payment date.
-std::map<QDate, Money> paymentsByDate(const Database &db, const QString &key)
+// The euro paid on the item by effective payments, by payment date. An item in a currency is settled on the day its
+// currency is paid in full: what revaluations leave of its euro amount then goes with that day's payments, so no
+// interest runs on it after.
+std::map<QDate, Money> paymentsByDate(const Database &db, const OpenItem &item)
 {
     std::map<QDate, Money> paid;
-    const bool invoice = key.startsWith(QStringLiteral("doc:"));
-    const qint64 id = key.mid(key.indexOf(QLatin1Char(':')) + 1).toLongLong();
-    QSqlQuery q = db.exec(
-        QStringLiteral("SELECT d.doc_date, SUM(s.amount_cents) FROM settlements s "
-                       "JOIN documents d ON d.id = s.payment_doc_id WHERE s.%1 = ? AND d.status = ? AND %2 "
-                       "GROUP BY d.doc_date")
-            .arg(invoice ? QStringLiteral("invoice_doc_id") : QStringLiteral("open_item_id"),
-                 reversal::notReversed(QStringLiteral("d.id"))),
-        {id, docstatus::Posted});
-    while (q.next())
-        paid[fromIsoDate(q.value(0).toString())] += Money{q.value(1).toLongLong()};
+    const bool invoice = item.key.startsWith(QStringLiteral("doc:"));
+    const qint64 id = item.key.mid(item.key.indexOf(QLatin1Char(':')) + 1).toLongLong();
+    const bool inCurrency = !item.currency.isEmpty() && item.fxAmount.cents > 0;
+    Money euro;
+    Money fx;
+    bool settled = false;
+    db.each(QStringLiteral("SELECT d.doc_date, SUM(s.amount_cents), SUM(COALESCE(s.fx_amount_cents, 0)) FROM "
+                           "settlements s JOIN documents d ON d.id = s.payment_doc_id WHERE s.%1 = ? AND d.status = ? "
+                           "AND %2 GROUP BY d.doc_date ORDER BY d.doc_date")
+                .arg(invoice ? QStringLiteral("invoice_doc_id") : QStringLiteral("open_item_id"),
+                     reversal::notReversed(QStringLiteral("d.id"))),
+            {id, docstatus::Posted}, [&](const SqlRow &q) {
+                Money &day = paid[fromIsoDate(q.text(0))];
+                day += Money{q.integer(1)};
+                if (!inCurrency || settled)
+                    return;
+                euro += Money{q.integer(1)};
+                fx += Money{q.integer(2)};
+                if (fx >= item.fxAmount) {
+                    day += item.amount - euro;
+                    settled = true;
+                }
+            });
     return paid;
 }
 
@@ -427,7 +441,7 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
         const std::vector<ChargedSpan> spans = chargedSpans(db, item.key);
         const bool givenBack =
             std::any_of(spans.begin(), spans.end(), [](const ChargedSpan &span) { return span.givenBack; });
-        const std::map<QDate, Money> payments = takenBack ? std::map<QDate, Money>{} : paymentsByDate(db, item.key);
+        const std::map<QDate, Money> payments = takenBack ? std::map<QDate, Money>{} : paymentsByDate(db, item);
         const Money amount = takenBack ? Money{} : item.amount;
         const auto interestOf = [&](const ChargedSpan &span) {
             // Each span at the day basis it was charged with.

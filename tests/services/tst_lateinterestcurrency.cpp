@@ -16,6 +16,7 @@ private slots:
     void chargedAgainAfterNoteStornoed();
     void currencyItem_data();
     void currencyItem();
+    void paidInItsCurrency();
 };
 
 void TestLateInterestCurrency::chargedAgainAfterNoteStornoed_data()
@@ -143,6 +144,38 @@ void TestLateInterestCurrency::currencyItem()
         QCOMPARE(april[0].amount.cents, cents);
         QCOMPARE(april[0].charged.cents, qint64(0));
     }
+}
+
+// An item paid whole in its currency owes nothing from the payment's day, whatever its revaluations left of its euro
+// amount.
+void TestLateInterestCurrency::paidInItsCurrency()
+{
+    Interest b;
+    // 1 000,00 USD at 1,25 = 800,00 EUR due 31.01.2026 at 10 % / 365, revalued +40,00 on 28.02: 840,00.
+    const QString key = b.overdueAtTenPercent(true);
+    b.revalue(key, QDate(2026, 2, 28), 4000);
+    // 31.03 charges 59 days on 840,00: 13,578082; the 1 000,00 USD paid on 15.03 for 800,00 EUR are keyed after,
+    // and the charge is stornoed.
+    const OpResult march = b.service().chargeInterest(0, QDate(2026, 3, 31), QStringLiteral("702"), true);
+    QCOMPARE(b.entries(march), QStringLiteral("411/702 1358"));
+    b.payOn(key, QDate(2026, 3, 15), 80000, 100000);
+    QCOMPARE(DocumentService(b.d(), Actor, PostingAccounts{}).storno(march.id, QDate(2026, 4, 10)).error, QString());
+
+    // Owed are the 42 days 01.02–14.03 on 840,00: 9,665753; nothing on the 40,00 left in euro after the payment.
+    QString problem;
+    const QList<InterestLine> due = b.service().interest(QDate(2026, 4, 30), 0, &problem);
+    QCOMPARE(problem, QString());
+    QCOMPARE(due.size(), 1);
+    QCOMPARE(due[0].from, QDate(2026, 2, 1));
+    QCOMPARE(due[0].to, QDate(2026, 3, 14));
+    QCOMPARE(due[0].days, 42);
+    QCOMPARE(due[0].base.cents, qint64(84000));
+    QCOMPARE(due[0].amount.cents, qint64(967));
+    const OpResult april = b.service().chargeInterest(0, QDate(2026, 4, 30), QStringLiteral("702"), true);
+    QCOMPARE(b.entries(april), QStringLiteral("411/702 967"));
+    QCOMPARE(b.d().scalar(QStringLiteral("SELECT note FROM entries WHERE document_id = ?"), {april.id}).toString(),
+             QStringLiteral("Лихва за забава по %1 за 42 дни върху %2").arg(due[0].reference, Money{84000}.toString()));
+    QVERIFY(b.service().interest(QDate(2026, 5, 31), 0, &problem).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestLateInterestCurrency)
