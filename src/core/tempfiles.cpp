@@ -471,6 +471,31 @@ void inTheWay(PlacingsInTheWay &found, const PlacingRow &row)
         folders.append(QString());
 }
 
+QSet<QString> &livePlacings()
+{
+    static QSet<QString> tokens;
+    return tokens;
+}
+
+// Whether the row's placing goes on: this run's while it places it; a live run beside's while its folder names the
+// placing (named before the row is written, unnamed before it is deleted), and always when that folder cannot be read
+// here (another user's run, another computer's): a row a restored backup brought back names none.
+bool placingGoesOn(const PlacingRow &row, const QString &marks)
+{
+    const QString own = privateTempFolder();
+    if (!own.isEmpty() && cleanFolder(own) == cleanFolder(row.run)) {
+        const QMutexLocker locker(&folderLock());
+        return livePlacings().contains(row.token);
+    }
+    if (!runLives(row.run, marks))
+        return false;
+    const QDir folder(row.run);
+    const QFileInfo lock(folder.filePath(LockName));
+    if (!lock.isFile() || lock.isSymLink() || !runfiles::ours(lock) || row.token.contains(QLatin1Char('/')))
+        return true;
+    return QFileInfo::exists(folder.filePath(PlacingPrefix + row.token));
+}
+
 // The placings of the company file whose runs no longer live (`deadRun` one that has just been found gone), settled;
 // `replacing`, when given, is told what keeps the file from being replaced, and takes the rows that wait.
 bool settlePlacingsIn(const QString &company, const QString &deadRun, Replacing *replacing = nullptr)
@@ -536,7 +561,7 @@ bool settlePlacingsIn(const QString &company, const QString &deadRun, Replacing 
     if (asked && sqlite3_prepare_v2(db, "DELETE FROM placed_files WHERE token = ?", -1, &stmt, nullptr) == SQLITE_OK) {
         for (const PlacingRow &row : std::as_const(rows)) {
             const bool dead = !deadRun.isEmpty() && cleanFolder(row.run) == cleanFolder(deadRun);
-            if (!dead && runLives(row.run, companyFolder)) {
+            if (!dead && placingGoesOn(row, companyFolder)) {
                 if (replacing)
                     inTheWay(replacing->found, row);
                 continue;
@@ -722,16 +747,18 @@ bool holdPlacing(const QString &token, const QString &company, const QList<Place
     return true;
 }
 
-void namePlacing(const QString &token, const QString &company)
+bool namePlacing(const QString &token, const QString &company)
 {
     const QString folder = privateTempFolder();
-    if (folder.isEmpty() || token.isEmpty() || token.contains(QLatin1Char('/')))
-        return;
+    if (token.isEmpty() || token.contains(QLatin1Char('/')))
+        return false;
+    // A run without its folder names its rows with no run: any start settles them.
+    if (folder.isEmpty())
+        return true;
     const QByteArray text = QJsonDocument(QJsonObject{{QStringLiteral("company"), QFileInfo(company).absoluteFilePath()}})
                                 .toJson(QJsonDocument::Compact);
     QSaveFile out(QDir(folder).filePath(PlacingPrefix + token));
-    if (out.open(QIODevice::WriteOnly) && out.write(text) == text.size())
-        out.commit();
+    return out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.commit();
 }
 
 void releasePlacing(const QString &token, const QList<PlacedFile> &files)
@@ -746,6 +773,18 @@ void releasePlacing(const QString &token, const QList<PlacedFile> &files)
     const QString folder = privateTempFolder();
     if (!folder.isEmpty())
         QFile::remove(QDir(folder).filePath(PlacingPrefix + token));
+}
+
+void placingBegun(const QString &token)
+{
+    const QMutexLocker locker(&folderLock());
+    livePlacings().insert(token);
+}
+
+void placingEnded(const QString &token)
+{
+    const QMutexLocker locker(&folderLock());
+    livePlacings().remove(token);
 }
 
 QString placingsMark(const QString &company)

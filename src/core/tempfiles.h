@@ -136,9 +136,10 @@ std::optional<PlacingPlaces> placesOf(const QByteArray &text);
 constexpr qsizetype MaxPlacingNote = 256 * 1024;
 std::optional<QList<PlacedFile>> placingNote(const QByteArray &bytes, const QString &folder, const QString &piece);
 
-// The run's folder names the company file of a placing once its row is written there, for a start that finds the run
-// killed and its folder still there (of a company file outside the companies folder).
-void namePlacing(const QString &token, const QString &company);
+// The run's folder names the company file of a placing before its row is written there, for a start that finds the
+// run killed and its folder still there (of a company file outside the companies folder), and for a start beside that
+// finds the run alive: a row its folder does not name is no placing that goes on. False when it cannot be named.
+bool namePlacing(const QString &token, const QString &company);
 // A group of files placed without a record (WholeFiles of core/wholefile.h) is named with its token and places in
 // the run's kept folder before its first part is made, and again as recorded once every file has its name; the start
 // settles the group of a killed run as a placing by it. False when it cannot be named.
@@ -148,6 +149,11 @@ void releaseGroup(const QString &token);
 // may move. `releasePlacing` removes them and the name in the run's folder.
 bool holdPlacing(const QString &token, const QString &company, const QList<PlacedFile> &files);
 void releasePlacing(const QString &token, const QList<PlacedFile> &files);
+
+// The placings of this run that go on, by token: from before their row is written until it is deleted. A row of this
+// run's that names none of them (a restored backup brought it back) is a leftover, settled as a killed run's.
+void placingBegun(const QString &token);
+void placingEnded(const QString &token);
 
 // The mark beside a company file ("<company>-placings") while it names placings, so that the start asks only the
 // company files of its folder that may name one: made with a placing's row, removed once the file names none.
@@ -163,7 +169,7 @@ bool restorePending(const QString &company);
 // not mounted) or a file of it cannot take its name back: it is settled whole once it can be.
 bool settlePlacings(const QString &company);
 // What keeps a company file from being replaced by another (a restore's copy) once the placings of killed runs it
-// names are settled: a placing of a run beside that lives, or of this run, with the folders it makes files in; or the
+// names are settled: a placing that goes on, of a run beside or of this run, with the folders it makes files in; or the
 // file itself, which could not be asked (busy past the wait) or written.
 struct PlacingsInTheWay {
     bool busy = false;

@@ -521,6 +521,9 @@ bool RecordedFiles::recordGroup()
 RecordedFiles::~RecordedFiles()
 {
     giveBack();
+    // A row kept inside a transaction is a leftover from here on.
+    if (db_ && rowWritten_)
+        placingEnded(token_);
 }
 
 bool RecordedFiles::failed(const QString &path, const QString &reason)
@@ -590,12 +593,23 @@ bool RecordedFiles::list(const QString &folder, const QString &path, const QStri
             db_->exec(QStringLiteral("UPDATE placed_files SET places = ? WHERE token = ?"), {places, token_});
         } else {
             const QString run = privateTempFolder();
-            // A start beside knows the run lives by its mark where it reads the row.
+            // A start beside knows the run lives by its mark where it reads the row, and that the placing goes on
+            // by its name in the run's folder, made first.
             markRunIn(QFileInfo(company_).absolutePath());
-            db_->exec(QStringLiteral("INSERT INTO placed_files (token, run, places, recorded) VALUES (?, ?, ?, 0)"),
-                     {token_, run.isNull() ? QStringLiteral("") : run, places});
+            placingBegun(token_);
+            if (!namePlacing(token_, company_)) {
+                placingEnded(token_);
+                return undone(QStringLiteral("файлът не може да бъде създаден"));
+            }
+            try {
+                db_->exec(QStringLiteral("INSERT INTO placed_files (token, run, places, recorded) VALUES (?, ?, ?, 0)"),
+                         {token_, run.isNull() ? QStringLiteral("") : run, places});
+            } catch (const DbError &) {
+                releasePlacing(token_, {});
+                placingEnded(token_);
+                throw;
+            }
             rowWritten_ = true;
-            namePlacing(token_, company_);
             // The start asks the company files of its folder with this mark beside them.
             QFile mark(placingsMark(company_));
             if (!mark.exists())
@@ -880,6 +894,7 @@ void RecordedFiles::forget()
         // The start settles it: nothing of it is left.
         qWarning("The placing %s stays named: %s", qPrintable(token_), qPrintable(e.message));
     }
+    placingEnded(token_);
     rowWritten_ = false;
     token_.clear();
 }

@@ -9,11 +9,14 @@
 #include "services/attachmentstore.h"
 #include "services/companyfiles.h"
 #include "services/companyregistry.h"
+#include "services/support.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 
 #include <optional>
@@ -403,6 +406,10 @@ private slots:
         std::optional<HeldMark> beside;
         if (run == QLatin1String("beside"))
             beside.emplace(f.registry.folder(), QStringLiteral("Lv5Rn8"));
+        // This run's placing goes on while the restore runs.
+        if (run == QLatin1String("this"))
+            placingBegun(token);
+        const auto ended = qScopeGuard([&] { placingEnded(token); });
 
         OpResult r;
         {
@@ -462,6 +469,84 @@ private slots:
         QCOMPARE(QDir(here).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList{QStringLiteral("отчет.csv")});
         QCOMPARE(row(), QString());
         QVERIFY(!QFileInfo::exists(placingsMark(path)));
+    }
+
+    void restoredPlacingRows_data()
+    {
+        QTest::addColumn<QString>("run");   // whose placing the backup caught: "this" or "beside"
+        QTest::addColumn<bool>("goesOn");   // the run beside still names it in its folder
+        QTest::newRow("this run's, placed since") << QStringLiteral("this") << false;
+        QTest::newRow("a live run beside's, placed since") << QStringLiteral("beside") << false;
+        QTest::newRow("a live run beside's that goes on") << QStringLiteral("beside") << true;
+    }
+
+    // A backup taken while „Отчети/отчет.csv“ was being placed holds the placing's unrecorded row; the placing then
+    // took its place. Restored, the row names a placing that no run makes any more: a later restore goes on, and the
+    // opening's settling deletes the row, the report keeping its bytes. A placing a live run beside still names in
+    // its folder keeps the file: the restore is refused naming the folder, and its part stays.
+    void restoredPlacingRows()
+    {
+        QFETCH(QString, run);
+        QFETCH(bool, goesOn);
+        Folder f;
+        QString path;
+        QVERIFY(f.registry.create(company(QStringLiteral("Алфа")), 2026, User, &path).ok());
+        const QString here = f.dir.filePath(QStringLiteral("Отчети"));
+        const QString report = QDir(here).filePath(QStringLiteral("отчет.csv"));
+        QVERIFY(QDir().mkpath(here));
+        QVERIFY(writeWholeFile(report, "earlier"));
+        QTemporaryDir besideRun(QDir(QDir::tempPath()).filePath(QStringLiteral("orvexa-XXXXXX")));
+        QLockFile besideLock(besideRun.filePath(QStringLiteral(".run.lock")));
+        QVERIFY(besideLock.tryLock(0));
+        const QString token = QStringLiteral("00112233445566778899aabbccddeeff");
+        const QString besidePart = QDir(here).filePath(QStringLiteral("отчет.csv-%1-1@Bs1Rn2.orx-part").arg(placingPiece(token)));
+        QString backup;
+        {
+            const auto db = Database::open(path);
+            std::optional<RecordedFiles> placing;
+            if (run == QLatin1String("this")) {
+                placing.emplace(*db);
+                QVERIFY(placing->write(report, "later"));
+            } else {
+                db->exec(QStringLiteral("INSERT INTO placed_files (token, run, places, recorded) VALUES (?, ?, ?, 0)"),
+                         {token, besideRun.path(), QString::fromUtf8(placesText({{here}, {}}))});
+                QVERIFY(writeWholeFile(besidePart, "part"));
+            }
+            QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM placed_files WHERE recorded = 0")).toInt(), 1);
+            QVERIFY(f.registry.autoBackup(*db, 10).ok());
+            backup = f.registry.backups(path).first().path;
+            if (placing) {
+                QVERIFY(transactPlacing(*db, *placing, [] { return OpResult{}; }).ok());
+            } else {
+                db->exec(QStringLiteral("DELETE FROM placed_files"));
+                if (goesOn)
+                    QVERIFY(writeWholeFile(besideRun.filePath(QStringLiteral(".placing-") + token), "{}"));
+                else
+                    QFile::remove(besidePart);
+            }
+            QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM placed_files")).toInt(), 0);
+        }
+        const QByteArray placed = run == QLatin1String("this") ? QByteArray("later") : QByteArray("earlier");
+        QCOMPARE(bytesOf(report), placed);
+
+        const OpResult first = f.registry.restore(Database::open(path), User, backup);
+        QVERIFY2(first.ok(), qPrintable(first.error));
+        QCOMPARE(Database::openReadOnly(path)->scalar(QStringLiteral("SELECT COUNT(*) FROM placed_files")).toInt(), 1);
+        const PlacingsWait wait(0);
+        const OpResult second = f.registry.restore(Database::open(path), User, backup);
+        if (goesOn) {
+            QVERIFY2(second.error.contains(QStringLiteral("друг прозорец на програмата ги записва в „%1“")
+                                               .arg(QDir::toNativeSeparators(here))),
+                     qPrintable(second.error));
+            QCOMPARE(bytesOf(besidePart), QByteArray("part"));
+        } else {
+            QVERIFY2(second.ok(), qPrintable(second.error));
+            QVERIFY(settlePlacings(path));
+            QCOMPARE(Database::openReadOnly(path)->scalar(QStringLiteral("SELECT COUNT(*) FROM placed_files")).toInt(),
+                     0);
+            QCOMPARE(QDir(here).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList{QStringLiteral("отчет.csv")});
+        }
+        QCOMPARE(bytesOf(report), placed);
     }
 
     void sideFileStepFails_data()
