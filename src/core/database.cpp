@@ -645,6 +645,18 @@ int Database::schemaVersion() const
     return query.next() ? query.value(0).toInt() : 0;
 }
 
+namespace {
+
+QString noLogMessage(const QString &path)
+{
+    return QStringLiteral("Файлът %1 не може да бъде отворен за работа: файловата система на папката му не позволява "
+                          "журнала на SQLite (WAL), без който програмата не чете и не записва безопасно в него. "
+                          "Преместете файла в папка на локален диск.")
+        .arg(path);
+}
+
+} // namespace
+
 void Database::configure()
 {
     exec(QStringLiteral("PRAGMA foreign_keys = ON"));
@@ -658,7 +670,16 @@ void Database::configure()
     QDeadlineTimer deadline(10000);
     for (;;) {
         try {
-            exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+            // The mode granted: a file system without the shared memory the log needs keeps the file's own. Readers
+            // beside a writer, the damage check, the restore's look for other connections and the emptying of the
+            // log after an erasure all stand on the log, so a file without it is not taken for work.
+            QSqlQuery granted = exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+            const QString mode = granted.next() ? granted.value(0).toString() : QString();
+            granted.finish();
+            // A file only to be read keeps its mode: nothing writes through the connection.
+            if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0
+                && sqlite3_db_readonly(sqliteHandle(handle()), "main") != 1)
+                throw DbError(noLogMessage(path_));
             break;
         } catch (const DbError &e) {
             if (!isBusyError(e.message) || deadline.hasExpired())

@@ -5,7 +5,10 @@
 #include "core/statementcache.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSqlDatabase>
+
+#include <sqlite3.h>
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -48,6 +51,7 @@ private slots:
     void olderFileWithItsOwnObjectsOpens();
     void endlessStatementIsStopped();
     void busyFileOnWrite();
+    void fileWithoutTheLogIsRefused();
     void idsAreNeverReused();
     void idsOfAMigratedFileAreNeverReused();
 };
@@ -173,6 +177,41 @@ void TestFileGuards::busyFileOnWrite()
         QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+// Where the file system gives no shared memory, SQLite keeps a file in its rollback journal whatever the program asks
+// (SQLite's "unix-none" files have none): a new file and a company file in that journal are refused with the reason,
+// and the company file stays byte for byte as it was; on a file system that has it, the file opens in the log.
+void TestFileGuards::fileWithoutTheLogIsRefused()
+{
+    TempCompany company;
+    company.db->exec(QStringLiteral("INSERT INTO partners (name) VALUES ('Алфа')"));
+    company.db.reset();
+    alter(company.path(), {QStringLiteral("PRAGMA journal_mode = DELETE")});
+    QFile file(company.path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    const QString fresh = company.dir.filePath(QStringLiteral("нова.orx"));
+    {
+        sqlite3_vfs *usual = sqlite3_vfs_find(nullptr);
+        QVERIFY(sqlite3_vfs_register(sqlite3_vfs_find("unix-none"), 1) == SQLITE_OK);
+        const auto back = qScopeGuard([&] { sqlite3_vfs_register(usual, 1); });
+        for (const QString &path : {company.path(), fresh}) {
+            const QString expected =
+                QStringLiteral("Файлът %1 не може да бъде отворен за работа: файловата система на папката му не "
+                               "позволява журнала на SQLite (WAL), без който програмата не чете и не записва безопасно "
+                               "в него. Преместете файла в папка на локален диск.")
+                    .arg(path);
+            QCOMPARE(errorOf([&] { Database::open(path); }), expected);
+        }
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    file.close();
+    const auto db = Database::open(company.path());
+    QCOMPARE(db->scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+    QCOMPARE(db->scalar(QStringLiteral("SELECT name FROM partners")).toString(), QStringLiteral("Алфа"));
 }
 
 void TestFileGuards::idsAreNeverReused()
