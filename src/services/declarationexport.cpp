@@ -188,15 +188,16 @@ DeclarationExport DeclarationService::exportSaft(const SaftService &saft, int ye
         const OpResult logged = transactPlacing(db_, file, [&] {
             if (const QString no = access::denied(db_, login_, rights::AdminView); !no.isEmpty())
                 return fail(no);
-            if (const QString erased = partners.erasedSince([&](qint64 id) {
-                    return stats.partners.contains(id) || namedInBooks(db_, PersonTable::Partners, id, first, last);
-                });
-                !erased.isEmpty())
-                return fail(erased);
-            if (const QString erased = staff.erasedSince([&](qint64 id) {
+            QString erased = partners.erasedSince([&](qint64 id) {
+                return stats.partners.contains(id) || namedInBooks(db_, PersonTable::Partners, id, first, last);
+            });
+            if (erased.isEmpty())
+                erased = staff.erasedSince([&](qint64 id) {
                     return namedInBooks(db_, PersonTable::Employees, id, first, last);
                 });
-                !erased.isEmpty())
+            // A person tied to the month's books whose data the file does not show: it is what the books now give,
+            // as a later try would write it.
+            if (!erased.isEmpty() && saft.monthly(year, month) != bytes)
                 return fail(erased);
             return logFile(QStringLiteral("SAFTM"), year, month, fileName, stats.documents);
         });

@@ -60,30 +60,41 @@ NapExport writeNapFiles(const VatService &vat, int year, int month, const QStrin
     // Taken before the books are read: an erasure committed from here on of a person the files name refuses them.
     const ErasureWatch partners(db, PersonTable::Partners);
     const ErasureWatch staff(db, PersonTable::Employees);
-    const CompanyInfo company = CompanyService(db).info();
-    if (company.vatNumber.trimmed().isEmpty())
-        return refused(QStringLiteral("Фирмата няма ИН по ДДС."));
-    const NapHeader header = napHeader(vat, company, year, month);
-    const QList<ViesRow> vies = vat.vies(year, month);
-    if (!vies.isEmpty()) {
-        if (const QString problem = viesHeaderProblem(header); !problem.isEmpty())
-            return refused(problem
-                           + QStringLiteral(" Попълнете ги във „Файл › Данни за фирмата › Подаващ декларациите“."));
-    }
-    const VatFiling books = vat.books(year, month);
-    // A split of the result made for another result is not filed in silence as the usual one.
-    if (!books.vatReturn.staleSplit.isEmpty())
-        return refused(books.vatReturn.staleSplit
-                       + QStringLiteral(" Отворете „ДДС › Справка-декларация › Разпредели резултата“."));
-    const NapFiles files = buildNapFiles(header, books.vatReturn, books.sales, books.purchases, vies);
+    // The month's files from the books as they stand, with the documents whose partners and bases they show (every
+    // VIES deal has a column of the sales ledger); the refusal in `problem`.
+    QSet<qint64> documents;
+    const auto build = [&](QSet<qint64> *shown) {
+        NapFiles refusal;
+        const CompanyInfo company = CompanyService(db).info();
+        if (company.vatNumber.trimmed().isEmpty()) {
+            refusal.problem = QStringLiteral("Фирмата няма ИН по ДДС.");
+            return refusal;
+        }
+        const NapHeader header = napHeader(vat, company, year, month);
+        const QList<ViesRow> vies = vat.vies(year, month);
+        if (!vies.isEmpty()) {
+            if (const QString problem = viesHeaderProblem(header); !problem.isEmpty()) {
+                refusal.problem =
+                    problem + QStringLiteral(" Попълнете ги във „Файл › Данни за фирмата › Подаващ декларациите“.");
+                return refusal;
+            }
+        }
+        const VatFiling books = vat.books(year, month);
+        // A split of the result made for another result is not filed in silence as the usual one.
+        if (!books.vatReturn.staleSplit.isEmpty()) {
+            refusal.problem = books.vatReturn.staleSplit
+                              + QStringLiteral(" Отворете „ДДС › Справка-декларация › Разпредели резултата“.");
+            return refusal;
+        }
+        for (const VatLedger *ledger : {&books.sales, &books.purchases}) {
+            for (const VatLedgerRow &row : ledger->rows)
+                shown->insert(row.documentId);
+        }
+        return buildNapFiles(header, books.vatReturn, books.sales, books.purchases, vies);
+    };
+    const NapFiles files = build(&documents);
     if (!files.problem.isEmpty())
         return refused(files.problem);
-    // The documents whose partners and bases the files show; every VIES deal has a column of the sales ledger.
-    QSet<qint64> documents;
-    for (const VatLedger *ledger : {&books.sales, &books.purchases}) {
-        for (const VatLedgerRow &row : ledger->rows)
-            documents.insert(row.documentId);
-    }
 
     const std::pair<QString, QByteArray> outputs[] = {
         {QStringLiteral("DEKLAR.TXT"), files.deklar},
@@ -110,13 +121,20 @@ NapExport writeNapFiles(const VatService &vat, int year, int month, const QStrin
     const OpResult recorded = transactPlacing(db, together, [&]() -> OpResult {
         if (const QString no = access::denied(db, vat.user, rights::VatView); !no.isEmpty())
             return fail(no);
-        for (const auto &watched :
-             {std::pair{&partners, PersonTable::Partners}, std::pair{&staff, PersonTable::Employees}}) {
-            const PersonTable table = watched.second;
-            if (const QString erased = watched.first->erasedSince([&](qint64 id) {
-                    return namedInDocuments(db, table, id, documents);
-                });
-                !erased.isEmpty())
+        QString erased = partners.erasedSince([&](qint64 id) {
+            return namedInDocuments(db, PersonTable::Partners, id, documents);
+        });
+        if (erased.isEmpty())
+            erased = staff.erasedSince([&](qint64 id) {
+                return namedInDocuments(db, PersonTable::Employees, id, documents);
+            });
+        // A person tied to the month's documents whose data the files do not show: they are what the books now
+        // give, as a later try would write them.
+        if (!erased.isEmpty()) {
+            QSet<qint64> shown;
+            const NapFiles now = build(&shown);
+            if (!now.problem.isEmpty() || now.deklar != files.deklar || now.sales != files.sales
+                || now.purchases != files.purchases || now.vies != files.vies)
                 return fail(erased);
         }
         QString action = QStringLiteral("Създадени файлове за НАП за период %1: %2")

@@ -23,10 +23,12 @@ namespace {
 // A month of the SAF-T file (March 2026) with a natural person on one of its lines, and staff: Гергана, who left in
 // February 2026 and is in the posted February payroll (its Declaration 1), the year's income, the employment records
 // still to be sent, a line of March and the expense of a purchase of March; Борис, who left in 2018 and is in none of
-// them. The natural person is also sold to in March; another natural person has a line only in May.
+// them; Цветан, who left in 2018 too, has a line of March that does not name him. The natural person is also sold
+// to in March; another natural person has a line only in May.
 struct Staffed : SaftBooks {
     qint64 gergana = 0;
     qint64 boris = 0;
+    qint64 tsvetan = 0;
     qint64 person = 0; // a partner that is a natural person, on a line of March
     qint64 other = 0;  // one on a line of May only
 
@@ -49,6 +51,10 @@ struct Staffed : SaftBooks {
                                  QStringLiteral("2010-01-01"), QStringLiteral("2018-06-30")})
                     .lastInsertId()
                     .toLongLong();
+        tsvetan = db->exec(staff, {QStringLiteral("Цветан Илиев Цветков"), QStringLiteral("7101011234"),
+                                   QStringLiteral("2010-01-01"), QStringLiteral("2018-06-30")})
+                      .lastInsertId()
+                      .toLongLong();
         const qint64 payroll = oneLineDocument(QStringLiteral("ВЗ"), QStringLiteral("payroll"),
                                                QStringLiteral("2026-02-28"), QStringLiteral("604"),
                                                QStringLiteral("421"), true);
@@ -72,6 +78,10 @@ struct Staffed : SaftBooks {
                                               QStringLiteral("Премия на Гергана Иванова Петкова"));
         bonus.employeeId = gergana;
         lines(QStringLiteral("МО"), QDate(2026, 3, 20), {bonus});
+        EntryLine trip = tuvel::test::posted(QStringLiteral("604"), QStringLiteral("421"), 3000,
+                                             QStringLiteral("Командировка"));
+        trip.employeeId = tsvetan;
+        lines(QStringLiteral("МО"), QDate(2026, 3, 22), {trip});
         DocumentInput sale = tuvel::test::invoice(person, {tuvel::test::goodsLine(QStringLiteral("Ремонт"), 1'000'000,
                                                                                   20'000'000)},
                                                   QDate(2026, 3, 16));
@@ -180,9 +190,11 @@ void TestErasedMeanwhile::fileOfSeveral_data()
     QTest::newRow("SAF-T, a partner of another month") << "saft" << "other" << QString();
     QTest::newRow("SAF-T, an employee its line names") << "saft" << "gergana" << staff;
     QTest::newRow("SAF-T, another employee") << "saft" << "boris" << QString();
+    // Tied to the month, but nothing of theirs is in the file: written as a later try writes it.
+    QTest::newRow("SAF-T, an employee of a line that does not name him") << "saft" << "tsvetan" << QString();
     QTest::newRow("VAT files, a partner of their sales") << "vat" << "person" << partner;
     QTest::newRow("VAT files, a partner of another month") << "vat" << "other" << QString();
-    QTest::newRow("VAT files, an employee of their purchase") << "vat" << "gergana" << staff;
+    QTest::newRow("VAT files, an employee of their purchase, not in them") << "vat" << "gergana" << QString();
     QTest::newRow("VAT files, another employee") << "vat" << "boris" << QString();
     QTest::newRow("payslips, one of them") << "payslips" << "gergana" << staff;
     QTest::newRow("payslips, another") << "payslips" << "boris" << QString();
@@ -198,7 +210,8 @@ void TestErasedMeanwhile::fileOfSeveral_data()
 
 // A file of several persons read in one window while another erases a person and commits, before the file is placed:
 // refused when the person is in it, and then neither the file, a part of it, its folder nor its record stays, and the
-// earlier files of its names are as they were; written when the person is not.
+// earlier files of its names are as they were; written when the person is not, also when tied to the books it shows
+// without a value of theirs in it.
 void TestErasedMeanwhile::fileOfSeveral()
 {
     QFETCH(QString, file);
@@ -220,6 +233,7 @@ void TestErasedMeanwhile::fileOfSeveral()
     const QHash<QString, QString> references{
         {QStringLiteral("gergana"), QStringLiteral("employee-%1").arg(b.gergana)},
         {QStringLiteral("boris"), QStringLiteral("employee-%1").arg(b.boris)},
+        {QStringLiteral("tsvetan"), QStringLiteral("employee-%1").arg(b.tsvetan)},
         {QStringLiteral("person"), QStringLiteral("partner-%1").arg(b.person)},
         {QStringLiteral("other"), QStringLiteral("partner-%1").arg(b.other)}};
     const QString reference = references.value(erased);
