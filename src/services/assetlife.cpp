@@ -415,31 +415,39 @@ QString AssetLife::noteOnPurchase(const Document &note, const Document &purchase
             return QStringLiteral("По сметка %1 в регистъра са активите %2: изберете актива, чиято стойност променя "
                                   "известието.")
                 .arg(it.key(), numbers.join(QStringLiteral(", ")));
-        if (const QString refusal = access::denied(db, user, rights::FaEnter); !refusal.isEmpty())
+        if (const QString refusal = noteOnCost(note, *a, amount); !refusal.isEmpty())
             return refusal;
-        // From the month after, in both books, what is left to depreciate is the new cost less what was.
-        const QDate next = note.date.addMonths(1);
-        const Money cost = assets.costAt(*a, next.year(), next.month(), false) + amount;
-        const Money taxCost = assets.costAt(*a, next.year(), next.month(), true) + amount;
-        const Money done = assets.accumulatedBefore(*a, next.year(), next.month(), false);
-        const Money taxDone = assets.accumulatedBefore(*a, next.year(), next.month(), true);
-        if (cost.cents <= 0 || taxCost.cents <= 0 || cost < done || taxCost < taxDone)
-            return QStringLiteral("%1 намалява стойността на актив %2 до %3 EUR (данъчната до %4 EUR), под "
-                                  "амортизацията му дотук, %5 EUR (данъчна %6 EUR).")
-                .arg(note.reference(), a->inventoryNo, cost.toString(), taxCost.toString(), done.toString(),
-                     taxDone.toString());
-        if (const QString past = costBoundRefusal(db, *a, amount); !past.isEmpty())
-            return past;
-        if (const QString accrued = accruedAfter(*a, note.date, assetevent::Improvement, note.reference());
-            !accrued.isEmpty())
-            return accrued;
-        addAssetEvent(db, user, a->id, note.date, assetevent::Improvement, amount,
-                      QStringLiteral("%1: %2").arg(note.reference(), note.basis), {}, {}, note.id);
         know(a->id);
         changes << QStringLiteral("стойността на актив %1 се променя с %2 EUR").arg(a->inventoryNo, amount.toString());
     }
     if (change)
         *change = changes.join(QStringLiteral(", "));
+    return {};
+}
+
+QString AssetLife::noteOnCost(const Document &note, const FixedAsset &a, Money amount) const
+{
+    if (const QString refusal = access::denied(db, user, rights::FaEnter); !refusal.isEmpty())
+        return refusal;
+    // From the month after, in both books, what is left to depreciate is the new cost less what was.
+    const AssetService assets{db, user};
+    const QDate next = note.date.addMonths(1);
+    const Money cost = assets.costAt(a, next.year(), next.month(), false) + amount;
+    const Money taxCost = assets.costAt(a, next.year(), next.month(), true) + amount;
+    const Money done = assets.accumulatedBefore(a, next.year(), next.month(), false);
+    const Money taxDone = assets.accumulatedBefore(a, next.year(), next.month(), true);
+    if (cost.cents <= 0 || taxCost.cents <= 0 || cost < done || taxCost < taxDone)
+        return QStringLiteral("%1 намалява стойността на актив %2 до %3 EUR (данъчната до %4 EUR), под "
+                              "амортизацията му дотук, %5 EUR (данъчна %6 EUR).")
+            .arg(note.reference(), a.inventoryNo, cost.toString(), taxCost.toString(), done.toString(),
+                 taxDone.toString());
+    if (const QString past = costBoundRefusal(db, a, amount); !past.isEmpty())
+        return past;
+    if (const QString accrued = accruedAfter(a, note.date, assetevent::Improvement, note.reference());
+        !accrued.isEmpty())
+        return accrued;
+    addAssetEvent(db, user, a.id, note.date, assetevent::Improvement, amount,
+                  QStringLiteral("%1: %2").arg(note.reference(), note.basis), {}, {}, note.id);
     return {};
 }
 

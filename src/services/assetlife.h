@@ -109,6 +109,10 @@ struct AssetLife {
     // caller's transaction, before the note is posted: empty, or the refusal; `change` tells what changed.
     QString noteOnPurchase(const Document &note, const Document &purchase, const NoteTarget &target,
                            QString *change) const;
+    // The change of the asset's cost a supplier's note makes, as above: from the month after the note's date, in both
+    // books, an improvement of either sign tied to the note; refused when it takes the cost below the depreciation
+    // so far or its month is accrued. Inside the caller's transaction: empty, or the refusal.
+    QString noteOnCost(const Document &note, const FixedAsset &asset, Money amount) const;
     // The assets the purchase is known to have brought.
     QList<qint64> assetsOfPurchase(qint64 documentId) const;
     // `until` may be invalid: a conservation without end.
