@@ -147,9 +147,17 @@ QString addSoldParts(const Database &db, const QList<SoldPart> &parts, ValueBook
 // own lines count as held. A change that lowers the account of the assets is refused only while their cards may
 // still be lowered (no depreciation accrued): a supplier's credit note is not held back by a cost the register no
 // longer changes. An account an asset was commissioned off has no asset left to take the fall: there it is refused,
-// and once the asset is depreciated the fall is to be carried back first from the account the asset is on. Inside
-// the caller's transaction; empty, or the refusal.
-QString registerRefusal(const Database &db, const QString &user, const ValueBooking &booking, qint64 draftId);
+// and once the asset is depreciated the fall on the goods issued there until its commissioning is to be carried
+// back first from the account the asset is on. A supplier's note (`draftId`) that lowers a depreciated asset's
+// goods changes its cost as a note to the purchase of the asset does: `costs` gets the asset and the change, for
+// the one asset on the account, or for each asset commissioned off it. Inside the caller's transaction; empty, or
+// the refusal.
+struct AssetCostChange {
+    qint64 assetId = 0;
+    Money amount;
+};
+QString registerRefusal(const Database &db, const QString &user, const ValueBooking &booking, qint64 draftId,
+                        QList<AssetCostChange> *costs = nullptr);
 
 // Writes the booking: its lines added to the draft when one is given, else as one posted stock document of the date,
 // which asks for the right to post stock, its changes naming the posted cost they spread (`carrierId`, 0 for none);

@@ -16,6 +16,8 @@
 #include "production.h"
 #include "stock.h"
 
+#include <algorithm>
+
 namespace tuvel {
 
 namespace {
@@ -284,7 +286,8 @@ QString drawnOnRefusal(const Database &db, const QString &user, qint64 sourceId,
     return {};
 }
 
-QString registerRefusal(const Database &db, const QString &user, const ValueBooking &booking, qint64 draftId)
+QString registerRefusal(const Database &db, const QString &user, const ValueBooking &booking, qint64 draftId,
+                        QList<AssetCostChange> *costs)
 {
     QMap<QString, qint64> moved; // debit positive
     for (const EntryLine &line : booking.lines) {
@@ -300,28 +303,71 @@ QString registerRefusal(const Database &db, const QString &user, const ValueBook
         if (!a.disposedOn.isValid() && (moved.value(a.accountCode) != 0 || moved.value(carried.value(a.id).from) != 0))
             live << a;
     }
+    // A supplier's note changes the cost of a depreciated asset whose goods it lowers, as its note to the asset's
+    // purchase would.
+    const bool note = draftId > 0
+        && db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents WHERE id = ? AND storno_of IS NULL AND "
+                                    "(type_code IN (?, ?) OR (type_code = ? AND related_doc_id IS NOT NULL)))"),
+                     {draftId, doctype::ReceivedCreditNote, doctype::ReceivedDebitNote, doctype::ReverseCharge})
+               .toBool();
     for (auto it = moved.cbegin(); it != moved.cend(); ++it) {
         QStringList numbers;
         Money gross;
         Money away;
         QString heldOn; // where an asset commissioned off the account is held
         bool depreciated = false;
+        QList<const FixedAsset *> built; // commissioned off the account, the earliest first
+        const FixedAsset *single = nullptr; // on the account, when one is
         for (const FixedAsset &a : std::as_const(live)) {
-            const bool built = carried.contains(a.id) && carried.value(a.id).from == it.key();
-            if (a.accountCode != it.key() && !built)
+            const bool off = carried.contains(a.id) && carried.value(a.id).from == it.key();
+            if (a.accountCode != it.key() && !off)
                 continue;
             numbers << a.inventoryNo;
-            if (built) {
+            if (off) {
                 gross += carried.value(a.id).amount + unbookedSince(db, a.id);
                 away += carried.value(a.id).posted;
                 heldOn = a.accountCode;
+                built << &a;
             } else {
                 gross += assets.costAt(a, 9999, 12, false);
+                single = &a;
             }
             depreciated = depreciated || assets.hasDepreciation(a.id);
         }
-        if (numbers.isEmpty() || (it.value() < 0 && depreciated && heldOn.isEmpty()))
+        if (numbers.isEmpty())
             continue;
+        std::sort(built.begin(), built.end(), [&](const FixedAsset *x, const FixedAsset *y) {
+            return carried.value(x->id).on < carried.value(y->id).on;
+        });
+        // The change on the goods issued to the account by each asset commissioned off it: those issued until its
+        // commissioning and after the one before are in it; those issued later are in what is still built there.
+        QMap<qint64, qint64> onBuilt;
+        for (const ValueBooking::Change &c : booking.changes) {
+            QString day;
+            db.each(QStringLiteral("SELECT m.move_date FROM stock_moves m WHERE m.id = ? AND m.qty_milli < 0 AND "
+                                   "EXISTS (SELECT 1 FROM entries e WHERE e.document_id = m.document_id AND "
+                                   "e.debit_code = ?)"),
+                    {c.moveId, it.key()}, [&](const SqlRow &q) { day = q.text(0); });
+            if (day.isEmpty())
+                continue;
+            for (const FixedAsset *a : std::as_const(built)) {
+                if (isoDate(carried.value(a->id).on) >= day) {
+                    onBuilt[a->id] -= c.cents;
+                    break;
+                }
+            }
+        }
+        // Of the fall, what is on goods in depreciated assets, whose cards no longer change by hand, and what is on
+        // the others commissioned off the account, which are still changed there first.
+        Money fixedFall;
+        Money carriedOther;
+        for (const FixedAsset *a : std::as_const(built)) {
+            const qint64 cents = onBuilt.value(a->id);
+            if (it.value() < 0 && assets.hasDepreciation(a->id))
+                fixedFall += Money{std::min<qint64>(cents, 0)};
+            else
+                carriedOther += Money{cents};
+        }
         const Money held =
             assets.heldOn(it.key()) + away
             + Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN debit_code = ?2 THEN amount_cents ELSE "
@@ -331,19 +377,41 @@ QString registerRefusal(const Database &db, const QString &user, const ValueBook
                         .toLongLong()};
         const Money change{it.value()};
         const Money after = held + change;
-        if ((change.cents >= 0 || after >= gross) && (change.cents <= 0 || held > gross || after <= gross))
+        if (change.cents < 0 && depreciated && heldOn.isEmpty()) {
+            // The one asset on the account takes what of the fall the account holds for the register.
+            const Money taken = std::min(-change, gross - after);
+            if (note && costs && single && numbers.size() == 1 && taken.cents > 0)
+                costs->append({single->id, -taken});
             continue;
+        }
+        if ((change.cents >= 0 || after >= gross) && (change.cents <= 0 || held > gross || after <= gross)) {
+            for (const FixedAsset *a : std::as_const(built)) {
+                const qint64 cents = onBuilt.value(a->id);
+                if (note && costs && change.cents < 0 && cents < 0 && assets.hasDepreciation(a->id))
+                    costs->append({a->id, Money{cents}});
+            }
+            continue;
+        }
         const QString amount = Money{std::abs(change.cents)}.toString();
-        // A depreciated card is not lowered: the fall comes back here first from the asset's account.
-        const QString advice =
-            change.cents < 0 && depreciated
-                ? QStringLiteral("Първо прехвърлете %1 EUR от сметка %2 по сметка %3 (Дт %3 Кт %2), после повторете.")
-                      .arg(amount, heldOn, it.key())
-                : QStringLiteral("%1 първо стойността на актива в регистъра с %2 EUR, после повторете.%3")
-                      .arg(change.cents > 0 ? QStringLiteral("Увеличете") : QStringLiteral("Намалете"), amount,
-                           heldOn.isEmpty() ? QString()
-                                            : QStringLiteral(" След това прехвърлете промяната от сметка %1 по сметка "
-                                                             "%2, по която е активът.").arg(it.key(), heldOn));
+        // A depreciated card is not lowered: its fall comes back here first from the asset's account.
+        const Money carry = std::min(-fixedFall, gross - after);
+        const Money lower = gross - after - carry;
+        const QString then = carriedOther.cents == 0
+            ? QString()
+            : QStringLiteral(" След това прехвърлете промяната от сметка %1 по сметка %2, по която е активът.")
+                  .arg(it.key(), heldOn);
+        QString advice;
+        if (change.cents < 0 && carry.cents > 0 && lower.cents > 0)
+            advice = QStringLiteral("Намалете първо стойността на актива в регистъра с %1 EUR и прехвърлете %2 EUR от "
+                                    "сметка %3 по сметка %4 (Дт %4 Кт %3), после повторете.")
+                         .arg(lower.toString(), carry.toString(), heldOn, it.key());
+        else if (change.cents < 0 && carry.cents > 0)
+            advice = QStringLiteral("Първо прехвърлете %1 EUR от сметка %2 по сметка %3 (Дт %3 Кт %2), после повторете.")
+                         .arg(carry.toString(), heldOn, it.key());
+        else
+            advice = QStringLiteral("%1 първо стойността на актива в регистъра с %2 EUR, после повторете.%3")
+                         .arg(change.cents > 0 ? QStringLiteral("Увеличете") : QStringLiteral("Намалете"), amount,
+                              then);
         return QStringLiteral("Промяната на стойността на стоките %1 %2 EUR по сметка %3 със стоките, изписани по нея, "
                               "а те са в стойността на активите по нея в регистъра (%4) за %5 EUR, която не следва "
                               "промяната. %6")

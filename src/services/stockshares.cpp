@@ -6,10 +6,13 @@
 #include "core/access.h"
 #include "core/datetext.h"
 #include "core/doctypes.h"
+#include "core/documentrepository.h"
 #include "core/reversals.h"
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
 #include "core/stocksets.h"
+#include "assetlife.h"
+#include "assets.h"
 #include "documents.h"
 #include "production.h"
 #include "stock.h"
@@ -338,7 +341,8 @@ QString writeBooking(const Database &db, const QString &user, const ValueBooking
 {
     if (booking.isEmpty())
         return {};
-    if (const QString refusal = registerRefusal(db, user, booking, draftId); !refusal.isEmpty())
+    QList<AssetCostChange> costs;
+    if (const QString refusal = registerRefusal(db, user, booking, draftId, &costs); !refusal.isEmpty())
         return refusal;
     qint64 documentId = draftId;
     if (draftId > 0) {
@@ -372,6 +376,17 @@ QString writeBooking(const Database &db, const QString &user, const ValueBooking
                                "value_cents, kind, note, carrier_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {c.itemId, idOrNull(c.lotId), c.moveId, idOrNull(documentId), isoDate(date), c.cents,
                  stockadjust::Landed, basis, documentId != draftId ? idOrNull(carrierId) : QVariant()});
+    }
+    // A supplier's note lowering goods in a depreciated asset changes the asset's cost with them.
+    if (!costs.isEmpty()) {
+        const std::optional<Document> note = DocumentRepository(db).load(draftId);
+        const AssetService assets{db, user};
+        for (const AssetCostChange &c : std::as_const(costs)) {
+            const std::optional<FixedAsset> a = assets.asset(c.assetId);
+            if (const QString refusal = note && a ? AssetLife{db, user}.noteOnCost(*note, *a, c.amount) : QString();
+                !refusal.isEmpty())
+                return refusal;
+        }
     }
     // An order's share of a change of value carries the change's basis as its title, which tells it from the
     // order's own entries.

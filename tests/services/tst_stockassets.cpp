@@ -69,6 +69,8 @@ private slots:
     void registeredAsset();
     void commissionedAsset_data();
     void commissionedAsset();
+    void twoBuiltOnOneAccount_data();
+    void twoBuiltOnOneAccount();
 };
 
 // 10 @ 10,00 bought on the 11th, 4 issued to 204 on the 13th. A freight of 20,00 spread on the 14th: 2,00 a unit,
@@ -119,8 +121,8 @@ void TestStockAssets::laterChange()
 // 40,00, which it does not follow: the freight of 20,00 spread on 02.05 (+8,00) and the write-down's storno (+12,00 on
 // 28,00) are refused and change nothing; with the machine improved by 8,00 first, the freight goes: 204 48,00, as the
 // register holds. The supplier's credit note of 10,00 (−4,00) is refused while the card's cost may still be lowered
-// (nothing accrued); once April is accrued the note is booked all the same (204 36,00, the card 40,00), a tax
-// document the register cannot follow.
+// (nothing accrued); once April is accrued the note is booked all the same, a tax document, and the card follows it
+// as it follows a note to the purchase of an asset: 204 36,00, the card 36,00 from June.
 void TestStockAssets::registeredAsset_data()
 {
     QTest::addColumn<QString>("change");
@@ -146,7 +148,7 @@ void TestStockAssets::registeredAsset_data()
     row("write-down undone", "write-down", true, true, "12,00", "28,00");
     row("the supplier's credit note before any depreciation", "credit note", false, false, "4,00", "40,00");
     QTest::newRow("the supplier's credit note after depreciation") << "credit note" << false << true << QString()
-                                                                    << qint64(3600) << qint64(4000);
+                                                                    << qint64(3600) << qint64(3600);
     QTest::newRow("freight after the machine's improvement") << "freight" << true << true << QString() << qint64(4800)
                                                              << qint64(4800);
 }
@@ -201,8 +203,10 @@ void TestStockAssets::registeredAsset()
 // there. Both are refused as they are before the commissioning; the freight is booked once the card took the 8,00.
 // The supplier's credit note of 10,00 on 05.05 (1,00 a unit) would take 4,00 off 207, leaving it at −4,00 with no
 // asset there and 204 and the card at 40,00: refused too, though April is accrued, and the card's cost no longer
-// falls, so the refusal asks for the 4,00 to be carried from 204 to 207 first (Дт 207 Кт 204). With that done it is
-// booked: 207 0,00, 204 36,00, 304 54,00, the card 40,00 as for an asset bought onto 204.
+// falls by hand, so the refusal asks for the 4,00 to be carried from 204 to 207 first (Дт 207 Кт 204). With that done
+// it is booked: 207 0,00, 204 36,00, 304 54,00, and the card 36,00 from June, as for a note to an asset's purchase.
+// Its disposal on 20.05 then takes 36,00 off 204 (0,33 to 241, 35,67 to 609), leaving 204 at 0,00; the note's storno
+// is refused, as it would bring 4,00 back onto 207 with the card staying at 36,00.
 void TestStockAssets::commissionedAsset_data()
 {
     QTest::addColumn<QString>("change");
@@ -232,7 +236,7 @@ void TestStockAssets::commissionedAsset_data()
                           "после повторете.")
         << QString();
     QTest::newRow("the supplier's credit note once carried to 204") << "credit note" << true << QString()
-                                                                     << "0/3600/5400/4000";
+                                                                     << "0/3600/5400/3600";
 }
 
 void TestStockAssets::commissionedAsset()
@@ -312,6 +316,111 @@ void TestStockAssets::commissionedAsset()
                  .arg(s.ledger(QStringLiteral("304"), Far))
                  .arg(assets.costAt(*assets.asset(card.id), 2025, 6, false).cents),
              booked);
+    if (change != QLatin1String("credit note"))
+        return;
+    const QString kept = snapshot(s.d());
+    QCOMPARE(documents.storno(r.id, QDate(2025, 5, 20)).error,
+             QStringLiteral("%1 промени стойността на актив ДА-1 в регистъра и не се сторнира: промяната остава в "
+                            "регистъра. Поправете я с дебитно известие на доставчика към %2 за актива ДА-1.")
+                 .arg(DocumentRepository(s.d()).reference(r.id), DocumentRepository(s.d()).reference(delivery)));
+    QCOMPARE(snapshot(s.d()), kept);
+    const OpResult gone =
+        AssetLife(s.d(), User).dispose(card.id, QDate(2025, 5, 20), QStringLiteral("scrap"), QStringLiteral("609"), true);
+    QVERIFY2(gone.ok(), qPrintable(gone.error));
+    QCOMPARE(s.ledger(QStringLiteral("204"), Far), qint64(0));
+    QCOMPARE(s.ledger(QStringLiteral("241"), Far), qint64(0));
+}
+
+// On 207 the 4 issued on the 13th built ДА-1 of 40,00, commissioned on 17.03 (Дт 204 Кт 207) and depreciated for
+// April; the 2 issued on 20.03, after it, are in ДА-2 of 20,00, still built there. The supplier's credit note of
+// 10,00 on 05.05 (1,00 a unit) takes 6,00 off 207: 4,00 of ДА-1's goods, whose card no longer falls by hand, and
+// 2,00 of ДА-2's, whose card does. 207 holds 60,00 with what went to 204 and the register 60,00, so the refusal asks
+// to lower ДА-2 by 2,00 and carry 4,00 from 204. Done (ДА-2 18,00, Дт 207 Кт 204 4,00: 207 24,00, 204 36,00) the note
+// is booked: 207 18,00 as ДА-2, 204 36,00 as ДА-1 from June, 304 36,00 for the 4 held.
+void TestStockAssets::twoBuiltOnOneAccount_data()
+{
+    QTest::addColumn<bool>("prepared");
+    QTest::newRow("refused") << false;
+    QTest::newRow("booked once ДА-2 is lowered and ДА-1's part carried") << true;
+}
+
+void TestStockAssets::twoBuiltOnOneAccount()
+{
+    QFETCH(bool, prepared);
+    Shop s(QStringLiteral("average"));
+    s.account(QStringLiteral("20"), QStringLiteral("group"), QStringLiteral("2"));
+    s.account(QStringLiteral("204"), QStringLiteral("active"), QStringLiteral("20"));
+    s.account(QStringLiteral("207"), QStringLiteral("active"), QStringLiteral("20"));
+    s.account(QStringLiteral("241"), QStringLiteral("passive"), QStringLiteral("2"));
+    s.account(QStringLiteral("603"), QStringLiteral("expense"), QStringLiteral("60"));
+    const qint64 delivery = s.purchase(s.a, 10'000'000, 10'000'000, Day.addDays(1));
+    QVERIFY(s.wh().issue(StockIssue{Day.addDays(3), s.a, 4000, 1, 0, QStringLiteral("207"), {}}).ok());
+    const AssetService assets{s.d(), User};
+    const AssetLife life(s.d(), User);
+    AssetPlace place;
+    place.kind = assetkind::Construction;
+    QList<qint64> cards;
+    for (const auto &[number, cost] : {std::pair{"ДА-1", 4000}, std::pair{"ДА-2", 2000}}) {
+        FixedAsset built;
+        built.inventoryNo = QString::fromUtf8(number);
+        built.name = QStringLiteral("Навес");
+        built.accountCode = QStringLiteral("207");
+        built.commissionedOn = QDate(2025, 3, 1);
+        built.cost = Money{cost};
+        built.rate = Decimal{10'000'000};
+        built.taxRate = Decimal{10'000'000};
+        const OpResult card = assets.save(built);
+        QVERIFY2(card.ok(), qPrintable(card.error));
+        QVERIFY(life.setPlace(card.id, place).ok());
+        cards << card.id;
+    }
+    const OpResult in = life.commission(cards[0], QDate(2025, 3, 17), QStringLiteral("204"), true);
+    QVERIFY2(in.ok(), qPrintable(in.error));
+    QVERIFY(s.wh().issue(StockIssue{QDate(2025, 3, 20), s.a, 2000, 1, 0, QStringLiteral("207"), {}}).ok());
+    const OpResult april = assets.accrue(2025, 4, true);
+    QVERIFY2(april.ok(), qPrintable(april.error));
+    QCOMPARE(s.ledger(QStringLiteral("207"), Far), qint64(2000));
+    DocumentService documents(s.d(), User, PostingAccounts{});
+    if (prepared) {
+        FixedAsset lowered = *assets.asset(cards[1]);
+        lowered.cost = Money{1800};
+        const OpResult saved = assets.save(lowered);
+        QVERIFY2(saved.ok(), qPrintable(saved.error));
+        DocumentInput carry;
+        carry.typeCode = doctype::Memorial;
+        carry.date = QDate(2025, 5, 5);
+        carry.basis = QStringLiteral("Отстъпка по К-1 към ДА-1");
+        EntryLine line;
+        line.debit = QStringLiteral("207");
+        line.credit = QStringLiteral("204");
+        line.amount = Money{400};
+        const OpResult carried = documents.saveLines(carry, {line}, true);
+        QVERIFY2(carried.ok(), qPrintable(carried.error));
+    }
+    const QString before = snapshot(s.d());
+    ReceivedNote note;
+    note.number = QStringLiteral("К-1");
+    note.issued = note.received = QDate(2025, 5, 5);
+    note.base = Money{1000};
+    note.reason = QStringLiteral("отстъпка");
+    const OpResult r = documents.receivedNote(delivery, note);
+    if (!prepared) {
+        QCOMPARE(r.error, QStringLiteral("Промяната на стойността на стоките отнема 6,00 EUR по сметка 207 със стоките, "
+                                         "изписани по нея, а те са в стойността на активите по нея в регистъра (ДА-1, "
+                                         "ДА-2) за 60,00 EUR, която не следва промяната. Намалете първо стойността на "
+                                         "актива в регистъра с 2,00 EUR и прехвърлете 4,00 EUR от сметка 204 по "
+                                         "сметка 207 (Дт 207 Кт 204), после повторете."));
+        QCOMPARE(snapshot(s.d()), before);
+        return;
+    }
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(QStringLiteral("%1/%2/%3/%4/%5")
+                 .arg(s.ledger(QStringLiteral("207"), Far))
+                 .arg(s.ledger(QStringLiteral("204"), Far))
+                 .arg(s.ledger(QStringLiteral("304"), Far))
+                 .arg(assets.costAt(*assets.asset(cards[0]), 2025, 6, false).cents)
+                 .arg(assets.costAt(*assets.asset(cards[1]), 2025, 6, false).cents),
+             QStringLiteral("1800/3600/3600/3600/1800"));
 }
 
 QTEST_GUILESS_MAIN(TestStockAssets)
