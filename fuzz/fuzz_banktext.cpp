@@ -31,6 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (tuvel::banktext::rangeOf(number).size() > tuvel::banktext::MaxRange)
             __builtin_trap();
     }
+    // A short range a marked token completes holds a few numbers.
+    for (auto it = named.completed.cbegin(); it != named.completed.cend(); ++it) {
+        const qsizetype count = tuvel::banktext::rangeOf(it.value()).size();
+        if (!named.marked.contains(it.key()) || count == 0 || count > tuvel::banktext::MaxRange)
+            __builtin_trap();
+    }
     // An amount stated for a number pays something.
     for (const tuvel::banktext::Stated &stated : named.stated) {
         if (stated.cents <= 0 || stated.number.isEmpty())

@@ -303,7 +303,8 @@ private:
 
     // What the entry's details name, its counterparty's and its partner's names left out. A range "101-103" that is
     // no number as written of the side's items (`receivable`), of the payer's when known, names each number in it
-    // when each is an item there of one partner, of the payer when known, paid or not; else its ends as written.
+    // when each is an item there of one partner, of the payer when known, paid or not; else its ends as written. So
+    // does the short range a plural's "1123-25" completes (1123 to 1125); else it names 1123 of 2025.
     Named namedOf(const StatementEntry &e, const Partner *partner) { return namedOf(e, partner, e.credit); }
     Named namedOf(const StatementEntry &e, const Partner *partner, bool receivable)
     {
@@ -314,7 +315,7 @@ private:
         Named named = namedIn(e.details.left(MaxSearched), names, e.date.isValid() ? e.date : day_);
         for (qsizetype k = named.marked.size(); k-- > 0;) {
             const QString token = named.marked.at(k);
-            const QStringList numbers = rangeOf(token);
+            const QStringList numbers = rangeOf(named.completed.value(token, token));
             if (numbers.isEmpty() || oneOwner({token}, receivable, partner) || !oneOwner(numbers, receivable, partner))
                 continue;
             named.marked.removeAt(k);

@@ -210,6 +210,21 @@ bool yearAfterDash(QStringView figures, const QDate &day)
     return nearYear(year, day);
 }
 
+// The short range two figures joined by a dash complete when the second is the shorter: the first's leading figures
+// before it ("1123-25": "1123-1125", "101-3": "101-103"), or empty when that makes no short range above the first or
+// the first is a year's figures ("2026-27": the number 27 of that year).
+QString completedRange(QStringView first, QStringView second, const QDate &day)
+{
+    const QString from = withoutZeros(first);
+    if (second.isEmpty() || second.size() >= from.size() || nearYear(from, day))
+        return {};
+    QString range = from;
+    range += u'-';
+    range += QStringView(from).first(from.size() - second.size());
+    range += second;
+    return rangeOf(range).isEmpty() ? QString() : range;
+}
+
 // Whether a whole word before a "№" is an invoice's, or a short one that joins it to the number.
 bool invoicesWord(QStringView word)
 {
@@ -535,6 +550,11 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                     ofYearToo = r.captured(2);
                 else if (rangeOf(written).isEmpty() && !spaced && yearAfterDash(r.capturedView(2), movedOn))
                     ofYearToo = r.captured(1);
+                if (const QString span = plural && rangeOf(written).isEmpty()
+                                             ? completedRange(r.capturedView(1), r.capturedView(2), movedOn)
+                                             : QString();
+                    !span.isEmpty())
+                    named.completed.insert(written, span);
             }
             if (!first)
                 read = std::max(read, end);

@@ -3,6 +3,7 @@
 // How the bank import reads the numbers and names in a movement's text. Pure functions, no database.
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -61,7 +62,10 @@ QString foldedName(const QString &name);
 // it ("ф-ри 101 и факт.№102" marks 101 and 102), as "фактурата №12", "INVOICE №12" or "по №12" mark 12.
 // `stated`: what each marked number is said to pay in brackets after it, in euro cents, when every number marked has
 // one ("ф-ри 101 (500,00) и 102 (400,00)"); else empty. Of a number joined to its year the number alone ("1187-2026":
-// 1187) is `withoutYear`.
+// 1187) is `withoutYear`. After "ф-ри" or "фактури" the shorter second of two figures joined by a dash may be the last
+// figures of a short range's end ("1123-25": 1123 to 1125, "101-3": 101 to 103; not after a year's figures, "2026-27"):
+// `completed` gives the token so marked that range ("1123-1125"), which names its numbers in place of the token when
+// they are all items there; else the token reads as written ("1123-25": 1123 of 2025).
 struct Stated {
     QString number;
     qint64 cents = 0;
@@ -72,6 +76,7 @@ struct Named {
     QStringList listed;
     QString rest;
     QList<Stated> stated;
+    QHash<QString, QString> completed;
 };
 
 Named namedIn(QString details, const QStringList &names, const QDate &movedOn);

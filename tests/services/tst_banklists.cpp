@@ -333,9 +333,10 @@ private slots:
     }
 
     // A payment lands only on the invoices its text names, no further than the text supports. Алфа owes 1, 2, 3, 5, 12,
-    // 13, 14, 45, 101 … 105, 107, 123, 125, 245 … 247, 456, 1001, 1002, 1187, 1234, 2023 … 2026, 2028 and 2026-0042 of
-    // 300,00 each; 900,00 come from Алфа (or from "ALFA LTD", known by no name nor IBAN) on 10.03.2026 unless said,
-    // each invoice named paid up to 300,00 in turn, the excess on the last; the partner's credit when none is named.
+    // 13, 14, 45, 101 … 105, 107, 123, 125, 245 … 247, 456, 1001, 1002, 1123 … 1125, 1187, 1234, 2023 … 2026, 2028 and
+    // 2026-0042 of 300,00 each; 900,00 come from Алфа (or from "ALFA LTD", known by no name nor IBAN) on 10.03.2026
+    // unless said, each invoice named paid up to 300,00 in turn, the excess on the last; the partner's credit when none
+    // is named.
     void namesWhatTheTextSupports_data()
     {
         QTest::addColumn<QString>("details");
@@ -498,6 +499,24 @@ private slots:
         // Long runs of spaces and brackets are read through: the invoice before them is paid.
         QTest::newRow("spaces after a bracket")
             << QStringLiteral("ф-ри 101 (") + QString(1900, u' ') + u'x' << day << "900.00" << alfa << only101;
+        // After "ф-ри" a dash's shorter second figure ends a short range (1123 to 1125) when each number in it is the
+        // payer's; else, as after "ф-ра", two figures of a year after a number are its year (Алфа owes no 124).
+        const QStringList from1123{"1123 300,00", "1124 300,00", "1125 300,00"};
+        for (const char *text : {"ф-ри 1123-25", "ф-ри 1123 - 25", "по фактури 1123-5"})
+            QTest::newRow(text) << QString::fromUtf8(text) << day << "900.00" << alfa << from1123;
+        QTest::newRow("a short range's end, unknown payer")
+            << QStringLiteral("ф-ри 1123-25") << day << "900.00" << QStringLiteral("ALFA LTD") << from1123;
+        QTest::newRow("a short range's end of one figure") << QStringLiteral("ф-ри 101-3") << day << "900.00" << alfa
+                                                           << QStringList{"101 300,00", "102 300,00", "103 300,00"};
+        QTest::newRow("a short range's end, then a number")
+            << QStringLiteral("ф-ри 1123-25, 101") << day << "1200.00" << alfa << from1123 + QStringList{"101 300,00"};
+        QTest::newRow("a short range's end after ф-ра") << QStringLiteral("ф-ра 1123-25") << day << "900.00" << alfa
+                                                        << QStringList{"1123 900,00 +"};
+        QTest::newRow("a short range's end, one not the payer's")
+            << QStringLiteral("ф-ри 123-25 и 101") << day << "900.00" << alfa
+            << QStringList{"123 300,00", "101 600,00 +"};
+        QTest::newRow("a year's two figures below the number")
+            << QStringLiteral("ф-ри 1187-26") << day << "900.00" << alfa << QStringList{"1187 900,00 +"};
     }
     void namesWhatTheTextSupports()
     {
@@ -512,7 +531,7 @@ private slots:
         QVERIFY(b.defaultBank(Actor, QStringLiteral("BG80BNBG96611020345678")) > 0);
         for (const char *number : {"1", "2", "3", "5", "12", "45", "101", "102", "103", "104", "123", "125", "456", "1187",
                                    "1234", "2023", "2024", "2025", "2026", "2028", "2026-0042", "13", "14", "105",
-                                   "107", "245", "246", "247", "1001", "1002"})
+                                   "107", "245", "246", "247", "1001", "1002", "1123", "1124", "1125"})
             b.openItem(alfa, QStringLiteral("411"), QString::fromUtf8(number), QStringLiteral("2026-02-01"), {}, 30000);
         QCOMPARE(settledBy(b, amount, payer, details, false, date), rows);
     }
