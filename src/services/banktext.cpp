@@ -471,6 +471,11 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
     static const QRegularExpression invoiceMark(QStringLiteral("^(?:ф-ра|ф-ри|фактур(?:а|и|ата|ите))[.:#]*$"),
                                                 QRegularExpression::CaseInsensitiveOption
                                                     | QRegularExpression::UseUnicodePropertiesOption);
+    // A month after an invoice's mark ("ф-ра м.03.2026 №1002", "ф-ра за м.03 наем №1002") is what the invoice is for,
+    // no number of it: the "№" after it is still the invoice's.
+    static const QRegularExpression monthMark(
+        QStringLiteral("^(?:м|мес)\\.\\d{1,2}(?:[./](?:\\d{4}|\\d{2}))?(?:г\\.?)?[.,:]*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     const auto afterInvoiceMark = [&wordChar](QStringView text) {
         qsizetype at = text.size();
         for (int words = 0; words <= FewWords; ++words) {
@@ -484,6 +489,8 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
             const QStringView token = text.sliced(at, end - at);
             if (invoiceMark.match(token).hasMatch())
                 return true;
+            if (monthMark.match(token).hasMatch())
+                continue;
             if (std::any_of(token.cbegin(), token.cend(), isDigit))
                 return false;
             for (qsizetype k = 0; k < token.size();) {
@@ -520,7 +527,7 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
             qsizetype end = m.capturedEnd(1);
             // "ф-ра 101, 5% отстъпка": a share is no number.
             if (within(m.capturedStart(1), m.capturedStart(1) + written.size(), true)
-                || trimmed(written).endsWith(u'%'))
+                || trimmed(written).endsWith(u'%') || monthMark.match(written).hasMatch())
                 break;
             const QRegularExpressionMatch r = range.match(rest, m.capturedStart(1), QRegularExpression::NormalMatch,
                                                           QRegularExpression::AnchorAtOffsetMatchOption);
