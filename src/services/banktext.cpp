@@ -419,12 +419,15 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
     };
     // The words of other documents a number follows: "и дог.№5", "и сч.5", "по дог. №5", "по договор №5" end a list
     // or mark no invoice; any other word ("и факт.№102", "и INV.102", "Д.И.№105", the "г." of a date) goes on with it.
+    // A place's or a subscription's number is no invoice's either: "за ап. №12", "ф-ра за апартамент №5".
     static const QRegularExpression othersWord(
         QStringLiteral("^(?:дог|договор(?:а|ът|и|ите)?|сч|сметк(?:а|ата|и|ите)|с-ка|кл|клиент(?:а|ът)?|"
                        "клиентски(?:я|ят)?|аб|абонат(?:а|ът)?|абонатен|абонатния|абонатният|парт|партид(?:а|ата|и)|"
                        "пор|поръчк(?:а|ата|и|ите)|заявк(?:а|ата|и|ите)|споразумени(?:е|ето|я)|разписк(?:а|ата)|"
                        "квитанци(?:я|ята)|полиц(?:а|ата)|пр|прот|протокол(?:а|ът|и)?|ордер(?:а|ът)?|офер(?:та|тата)|"
-                       "решени(?:е|ето|я)|гараж(?:а|ът|и)?|"
+                       "решени(?:е|ето|я)|гараж(?:а|ът|и)?|ап|апартамент(?:а|ът|и)?|бл|блок(?:а|ът)?|офис(?:а|ът|и)?|"
+                       "обект(?:а|ът|и)?|имот(?:а|ът|и)?|магазин(?:а|ът|и)?|склад(?:а|ът|ове)?|помещени(?:е|ето|я)|"
+                       "паркомяст(?:о|ото|а)|абонамент(?:а|ът|и)?|"
                        "тел|еик|булстат|егн|ин|ддс|iban|изх|вх|рег|ид|кв|зап|нар|акт|dog|dogovor|contract|order)$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     const auto wordChar = [](QChar c) { return c.isLetter() || c == u'-'; };

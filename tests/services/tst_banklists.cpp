@@ -455,6 +455,14 @@ private slots:
         for (const char *text : {"Наем ф-ра 101 за апартамент №5", "ф-ра 101 за офис №3", "ф-ра 101 за гараж №2",
                                  "ФАКТУРА 101 ЗА АПАРТАМЕНТ №5"})
             QTest::newRow(text) << QString::fromUtf8(text) << day << "900.00" << alfa << only101;
+        // A place's or a subscription's "№", cut short or whole, is none of an invoice's: the invoice named elsewhere
+        // is paid; alone it is still sought among the numbers.
+        for (const char *text : {"Наем ф-ра 101 за ап. №12", "ф-ра за апартамент №5 и ф-ра 101", "ф-ра 101, бл. №3",
+                                 "ф-ра за обект №12, ф-ра 101", "ф-ра за абонамент №12, ф-ра 101", "ф-ри 101 и ап. №3",
+                                 "ф-ра за наем на офис №3 по ф-ра 101"})
+            QTest::newRow(text) << QString::fromUtf8(text) << day << "900.00" << alfa << only101;
+        QTest::newRow("a place's № alone") << QStringLiteral("ф-ра за офис №3") << day << "900.00" << alfa
+                                           << QStringList{"3 900,00 +"};
         QTest::newRow("№ after Ф-РА ЗА ТОК alone") << QStringLiteral("Ф-РА ЗА ТОК №1002") << day << "300.00" << alfa
                                                   << QStringList{"1002 300,00"};
         // A month after the mark is what the invoice is for, no number of it: the "№" after it is the invoice's (Алфа
