@@ -164,14 +164,15 @@ struct IncomeTurnovers {
     // What each asset account the company makes took from the products and work in progress, from a cost account
     // or from the materials, less what it gave back to the products and work in progress.
     QHash<QString, Money> madeAssets;
-    // The lines between an asset the company makes and a cost account, and between an asset under construction and
-    // the materials, by the pair (asset, other account): what went onto the asset and what came off it back.
+    // The lines between an asset the company makes and a cost account, the materials or the products and work in
+    // progress, by the pair (asset, other account): what went onto the asset and what came off it back.
     struct Moves {
         Money onto;
         Money off;
     };
     QMap<QPair<QString, QString>, Moves> movedCosts;
     QMap<QPair<QString, QString>, Moves> movedMaterials;
+    QMap<QPair<QString, QString>, Moves> movedStocks;
     // An account of products or work in progress, whose rows take the change of its balance, an asset the company
     // makes, whose rows take what it was made of, and an account whose rows show what it gave them as a cost of its
     // nature; by account, as its rows say.
@@ -182,6 +183,23 @@ struct IncomeTurnovers {
         bool building = false;
     };
     QHash<QString, Role> roles;
+    // The assets the company makes that lines between them join, as an asset under construction put into use: each
+    // to another of its group, the group's least code to none. A group's pairs with an account are netted as one.
+    QHash<QString, QString> joined;
+
+    QString groupOf(QString code) const
+    {
+        for (auto it = joined.constFind(code); it != joined.constEnd(); it = joined.constFind(code))
+            code = *it;
+        return code;
+    }
+    void join(const QString &one, const QString &other)
+    {
+        const QString a = groupOf(one);
+        const QString b = groupOf(other);
+        if (a != b)
+            joined.insert(std::max(a, b), std::min(a, b));
+    }
 
     const Role &roleOf(const QString &code)
     {
@@ -204,21 +222,22 @@ struct IncomeTurnovers {
 
     // Adds a line to the turnovers of its accounts. Products and work in progress stand by the change of their
     // balances: a line between them and a cost or income account is inside that change (a cost moved into them, a
-    // product's cost when sold), what an asset made of them takes from them is made by the company's own means, and
-    // what they take from any other account is consumed for them. The change counts what that account gave only where a
-    // row shows it as a cost of its nature: what no row shows, as a supplier's service or depreciation put straight
-    // into them, is no cost in the books either. An asset the company makes takes alike, by its own means, the
-    // materials (not goods) it consumes where a row shows their consumption, less those it returns unused while under
-    // construction (its balance sheet's line says so) as far as their issues put them on, and what a cost account moves
-    // into it net of what it gives back, once in use only of the costs by their elements but depreciation and the other
-    // costs; its other lines (a purchase, a depreciation or a supplier's note cleared, its use, a revaluation, its
-    // disposal, materials taken from it in use) are none of the statement's. A write-down of products or work in
-    // progress (`impaired`) stays on its cost account, out of the change. An income account's (class 7) debit against
-    // another asset or stock account (classes 2 and 3) is the book value of what it sold and the rest of its lines its
-    // revenue, each side read net: its credit against those accounts takes back from that cost (a supplier's note on
-    // goods sold, a landed cost coming back with the goods), its debit against any other takes back from the revenue (a
-    // sale reversed by the opposite entry). The book value of an asset sold is what its disposal put on a cost account
-    // against the asset, changed by the supplier's notes to its purchase that went to that cost account after it.
+    // product's cost when sold), what an asset made of them takes from them, less what it gives back as far as that put
+    // on it, is made by the company's own means, and what they take from any other account is consumed for them. The
+    // change counts what that account gave only where a row shows it as a cost of its nature: what no row shows, as a
+    // supplier's service or depreciation put straight into them, is no cost in the books either. An asset the company
+    // makes takes alike, by its own means, the materials (not goods) it consumes where a row shows their consumption,
+    // less those it gives back as far as their issues put them on, and what a cost account moves into it net of what it
+    // gives back, once in use (its balance sheet's line tells one under construction) only of the costs by their
+    // elements but depreciation and the other costs; an asset under construction put into use carries both with it. Its
+    // other lines (a purchase, a depreciation or a supplier's note cleared, its use, a revaluation, its disposal) are
+    // none of the statement's. A write-down of products or work in progress (`impaired`) stays on its cost account, out
+    // of the change. An income account's (class 7) debit against another asset or stock account (classes 2 and 3) is
+    // the book value of what it sold and the rest of its lines its revenue, each side read net: its credit against
+    // those accounts takes back from that cost (a supplier's note on goods sold, a landed cost coming back with the
+    // goods), its debit against any other takes back from the revenue (a sale reversed by the opposite entry). The book
+    // value of an asset sold is what its disposal put on a cost account against the asset, changed by the supplier's
+    // notes to its purchase that went to that cost account after it.
     void add(const QString &debit, const QString &credit, Money amount, bool sale, SoldPart sold,
              bool impaired = false)
     {
@@ -233,30 +252,34 @@ struct IncomeTurnovers {
         }
         if (debitStock || creditStock) {
             // What the other account gave them, negative when it took from them; whether the change counts it.
-            const auto gave = [&](const QString &code, Money given) {
+            // What an asset the company makes took from them is netted with its group's other moves in `settle`.
+            const auto gave = [&](const QString &code, const QString &stock, Money given) {
                 if (accclass::result(code))
                     return true;
                 const Role &role = roleOf(code);
-                if (role.made)
-                    madeAssets[code] -= given;
-                else
-                    consumed[code] += given;
-                return role.made || role.shown;
+                if (role.made) {
+                    movedStocks[{code, stock}].onto -= given;
+                    return false;
+                }
+                consumed[code] += given;
+                return role.shown;
             };
-            if (debitStock && (creditStock || gave(credit, amount)))
+            if (debitStock && (creditStock || gave(credit, debit, amount)))
                 accounts[debit].debit += amount;
-            if (creditStock && (debitStock || gave(debit, -amount)))
+            if (creditStock && (debitStock || gave(debit, credit, -amount)))
                 accounts[credit].credit += amount;
             return;
         }
         const Role debitRole = roleOf(debit);
         const Role creditRole = roleOf(credit);
+        if (debitRole.made && creditRole.made && debit != credit)
+            join(debit, credit);
         // A cost an asset takes by the company's own means: any while under construction, once in use only of the
         // costs by their elements (group 60) but depreciation (603), where it corrects an accrual, and the other costs
         // (609), where a revaluation makes good a write-down. Its lines both ways are netted by pair in `settle`, but
         // a disposal's or an impairment's, which take the cost off the asset on their own. Materials (not goods)
-        // issued to an asset the company makes, whose consumption a row shows, and those returned unused from an
-        // asset under construction.
+        // issued to an asset the company makes, whose consumption a row shows, and those taken back from it, netted
+        // alike.
         const auto movable = [](const QString &code, const Role &asset) {
             return accclass::result(code) && code.startsWith(QLatin1Char('6'))
                    && (asset.building
@@ -276,13 +299,11 @@ struct IncomeTurnovers {
             return role.shown && code.startsWith(QLatin1Char('3')) && !code.startsWith(QLatin1String("304"));
         };
         if (debitRole.made && !creditRole.made && materials(credit, creditRole)) {
-            madeAssets[debit] += amount;
-            consumed[credit] += amount;
-            if (debitRole.building)
-                movedMaterials[{debit, credit}].onto += amount;
+            movedMaterials[{debit, credit}].onto += amount;
             return;
         }
-        if (creditRole.made && creditRole.building && !debitRole.made && materials(debit, debitRole)) {
+        if (creditRole.made && !debitRole.made && materials(debit, debitRole) && sold == SoldPart::None
+            && !impaired) {
             movedMaterials[{credit, debit}].off += amount;
             return;
         }
@@ -313,25 +334,48 @@ struct IncomeTurnovers {
             soldAssets[credit] -= amount;
     }
 
-    // Once all lines are in: what a cost account moved onto an asset, less what the asset gave back to it, is made by
-    // the company's own means and stays on the cost; what it gave back more is a cost. Materials returned unused
-    // take back from both lines what the issues of the pair put on them, at most: a surplus found on the site and
-    // taken to the store came from no issue.
+    // Once all lines are in, by the group of assets and the other account: what a cost account moved onto them, less
+    // what they gave back to it, is made by the company's own means and stays on the cost; what they gave back more is
+    // a cost. The materials they took, less those they gave back, are consumed and made into them, and so are the
+    // products and work in progress, within the change of their stocks; what they gave back more came from no issue of
+    // the range (a surplus found on the site, a return, a note or a storno after the year of the issue) and is on
+    // neither line. Each asset of a group shows its own moves.
     void settle()
     {
-        for (auto it = movedCosts.cbegin(); it != movedCosts.cend(); ++it) {
-            const Money net = it->onto - it->off;
-            if (net.cents > 0) {
-                madeAssets[it.key().first] += net;
-            } else if (net.cents < 0) {
-                accounts[it.key().second].debit -= net;
-                accounts[it.key().first].credit -= net;
-            }
+        const auto byGroup = [this](const QMap<QPair<QString, QString>, Moves> &moved) {
+            QHash<QPair<QString, QString>, Money> net;
+            for (auto it = moved.cbegin(); it != moved.cend(); ++it)
+                net[{groupOf(it.key().first), it.key().second}] += it->onto - it->off;
+            return net;
+        };
+        const QHash<QPair<QString, QString>, Money> costs = byGroup(movedCosts);
+        for (auto it = costs.cbegin(); it != costs.cend(); ++it) {
+            if (it->cents < 0)
+                accounts[it.key().second].debit -= *it;
         }
+        for (auto it = movedCosts.cbegin(); it != movedCosts.cend(); ++it) {
+            const Money net = costs.value({groupOf(it.key().first), it.key().second});
+            const Money own = it->onto - it->off;
+            if (net.cents > 0)
+                madeAssets[it.key().first] += own;
+            else if (net.cents < 0)
+                accounts[it.key().first].credit -= own;
+        }
+        const QHash<QPair<QString, QString>, Money> materials = byGroup(movedMaterials);
         for (auto it = movedMaterials.cbegin(); it != movedMaterials.cend(); ++it) {
-            const Money back{std::clamp(it->off.cents, qint64(0), std::max(it->onto.cents, qint64(0)))};
-            madeAssets[it.key().first] -= back;
-            consumed[it.key().second] -= back;
+            if (materials.value({groupOf(it.key().first), it.key().second}).cents <= 0)
+                continue;
+            const Money own = it->onto - it->off;
+            madeAssets[it.key().first] += own;
+            consumed[it.key().second] += own;
+        }
+        const QHash<QPair<QString, QString>, Money> stocks = byGroup(movedStocks);
+        for (auto it = movedStocks.cbegin(); it != movedStocks.cend(); ++it) {
+            if (stocks.value({groupOf(it.key().first), it.key().second}).cents <= 0)
+                continue;
+            const Money own = it->onto - it->off;
+            madeAssets[it.key().first] += own;
+            accounts[it.key().second].credit += own;
         }
     }
 };
@@ -360,7 +404,7 @@ void addStockChanges(Values &values, const StockParts &parts)
 Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportRange &range, bool secondBook)
 {
     const QList<MapRow> balanceRows = mapRows(db, stmtform::BalanceSheet);
-    IncomeTurnovers turnovers{rows, balanceRows, {}, {}, {}, {}, {}, {}, {}, {}};
+    IncomeTurnovers turnovers{rows, balanceRows, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     const QVariantList dates{iso(range.from), iso(range.to)};
     Values values;
     const QString taxLine = QStringLiteral("14200");

@@ -185,6 +185,8 @@ private slots:
     void costsOfTheirNature();
     void impairmentReversedNextYear_data();
     void impairmentReversedNextYear();
+    void correctionsOfAnEarlierYear_data();
+    void correctionsOfAnEarlierYear();
     void salesAccountOfAnItem_data();
     void salesAccountOfAnItem();
 };
@@ -392,7 +394,8 @@ void TestIncomeStatement::impairmentsByHand()
 //     store (302/207): no issue put them on, nothing on the lines. With the 10 M (40,00) issued to the site as well
 //     and 50,00 taken to the store: the return takes back the 40,00 issued at most, nothing on the lines.
 //   moved back: labour of 50,00 (604/421) moved onto the asset under construction (207/604) and 20,00 of it back
-//     (604/207): 10310 50,00, 15300 30,00, loss 20,00.
+//     (604/207): 10310 50,00, 15300 30,00, loss 20,00. The asset put into use first (204/207 50,00) and the 20,00
+//     taken back from the asset in use (604/204): the same, what went onto it carried with it.
 //   improved: the register's asset improved by labour of 50,00 booked (604/421) and moved onto it (204/604): 10310
 //     and 15300 50,00, result 0. Labour paid in cash (604/501 50,00), moved onto it and back (204/604, 604/204
 //     50,00): 10310 50,00, loss 50,00. Its depreciation booked against it (603/204 100,00) and corrected
@@ -405,7 +408,10 @@ void TestIncomeStatement::impairmentsByHand()
 //     supplier's note of 200,00 on it (401/204): nothing on the lines.
 //   goods: 10 A × 70,00 bought (304/401) and put into use as an asset (204/304 700,00): nothing on the lines.
 //   revalued: the asset revalued by 500,00 against the other costs (204/609): 10500 −500,00, profit 500,00.
-//   recovered: materials of 150,00 taken from the asset (302/204): nothing on the lines.
+//   recovered: materials of 150,00 taken from the asset (302/204): nothing on the lines. The 10 M (40,00) issued
+//     to the asset in use (204/302) and 10,00 of them taken back (302/204): 10210 and 15300 30,00, result 0; issued
+//     to the asset under construction (207/302), put into use (204/207 40,00) and 10,00 taken back from it in use
+//     (302/204): the same.
 //   written down: the 2 P of the order of 4 M (16,00) written down by 6,00 (609/303): 10210 16,00, 15200 16,00,
 //     10420 6,00, loss 6,00; the write-down reversed by a storno in the year: 10210 16,00, 15200 16,00, result 0.
 void TestIncomeStatement::costsOfTheirNature_data()
@@ -435,6 +441,8 @@ void TestIncomeStatement::costsOfTheirNature_data()
         << "surplus and issued" << "" << "" << QStringList{};
     QTest::newRow("labour moved onto an asset under construction and partly back")
         << "moved back" << "" << "10310 50,00; 10300 50,00; 15300 30,00; 19200 20,00" << QStringList{};
+    QTest::newRow("labour moved onto an asset under construction, put into use and partly taken back")
+        << "moved back in use" << "" << "10310 50,00; 10300 50,00; 15300 30,00; 19200 20,00" << QStringList{};
     QTest::newRow("labour moved onto an asset in use")
         << "improved" << "" << "10310 50,00; 10300 50,00; 15300 50,00" << QStringList{};
     QTest::newRow("labour moved onto an asset in use and back")
@@ -456,6 +464,10 @@ void TestIncomeStatement::costsOfTheirNature_data()
     QTest::newRow("an asset revalued against a cost account")
         << "revalued" << "" << "10500 -500,00; 14400 500,00" << QStringList{};
     QTest::newRow("materials taken from an asset") << "recovered" << "" << "" << QStringList{};
+    QTest::newRow("materials issued to an asset in use and partly taken back")
+        << "issued in use" << "" << "10210 30,00; 10200 30,00; 15300 30,00" << QStringList{};
+    QTest::newRow("materials issued to an asset under construction, put into use and partly taken back")
+        << "issued and put into use" << "" << "10210 30,00; 10200 30,00; 15300 30,00" << QStringList{};
 }
 
 void TestIncomeStatement::costsOfTheirNature()
@@ -505,11 +517,23 @@ void TestIncomeStatement::costsOfTheirNature()
             back = 5000;
         }
         w.journal(Day.addDays(2), QStringLiteral("302"), QStringLiteral("207"), back);
-    } else if (company == QLatin1String("moved back")) {
+    } else if (company.startsWith(QLatin1String("moved back"))) {
         w.account(QStringLiteral("207"), QStringLiteral("active"), QStringLiteral("2"));
         w.journal(Day, QStringLiteral("604"), QStringLiteral("421"), 5000);
         w.journal(Day, QStringLiteral("207"), QStringLiteral("604"), 5000);
-        w.journal(Day.addDays(1), QStringLiteral("604"), QStringLiteral("207"), 2000);
+        const bool inUse = company.endsWith(QLatin1String("in use"));
+        if (inUse)
+            w.journal(Day.addDays(1), QStringLiteral("204"), QStringLiteral("207"), 5000);
+        w.journal(Day.addDays(2), QStringLiteral("604"), inUse ? QStringLiteral("204") : QStringLiteral("207"), 2000);
+    } else if (company.startsWith(QLatin1String("issued"))) {
+        w.account(QStringLiteral("207"), QStringLiteral("active"), QStringLiteral("2"));
+        w.buy(w.m, 10'000, 400);
+        const bool built = company.endsWith(QLatin1String("put into use"));
+        check(StockService{w.d(), User}.issue(Day.addDays(1), w.m, 10'000, {},
+                                              built ? QStringLiteral("207") : QStringLiteral("204")));
+        if (built)
+            w.journal(Day.addDays(2), QStringLiteral("204"), QStringLiteral("207"), 4000);
+        w.journal(Day.addDays(3), QStringLiteral("302"), QStringLiteral("204"), 1000);
     } else if (company == QLatin1String("deferred")) {
         w.account(QStringLiteral("207"), QStringLiteral("active"), QStringLiteral("2"));
         w.account(QStringLiteral("651"), QStringLiteral("active"), QStringLiteral("6"));
@@ -620,6 +644,80 @@ void TestIncomeStatement::impairmentReversedNextYear()
     QCOMPARE(pl.previous(QStringLiteral("10400")).cents, cents);
     QCOMPARE(pl.previous(QStringLiteral("10500")).cents, other);
     QCOMPARE(pl.previous(QStringLiteral("14400")).cents - pl.previous(QStringLiteral("19200")).cents, result);
+}
+
+// What comes back in 2026 from an asset beyond what 2026 put on it, of an issue of 2025, is on no line. The result of
+// each year stays the books'.
+//   note to an issue: the 10 M issued to the asset under construction in 2025 (207/302 40,00), the note in 2026
+//     (302/207 10,00): 2025 10210 and 15300 40,00; 2026 nothing, result 0.
+//   storno of an issue: that issue reversed by a red storno in 2026 (207/302 −40,00): 2026 nothing, result 0.
+//   product back: 2 P made of 4 M (16,00) put into the asset in 2025 (204/303 16,00) and taken back to the store in
+//     2026 (303/204 16,00): 2025 10210 and 15300 16,00; 2026 nothing, result 0.
+void TestIncomeStatement::correctionsOfAnEarlierYear_data()
+{
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<QString>("lines");    // of 2026
+    QTest::addColumn<QString>("previous"); // of 2025
+    QTest::newRow("a supplier's note after the year of an issue to an asset")
+        << "note to an issue" << "" << "10210 40,00; 10200 40,00; 15300 40,00";
+    QTest::newRow("an issue to an asset reversed after its year")
+        << "storno of an issue" << "" << "10210 40,00; 10200 40,00; 15300 40,00";
+    QTest::newRow("a product taken back from an asset after its year")
+        << "product back" << "" << "10210 16,00; 10200 16,00; 15300 16,00";
+}
+
+void TestIncomeStatement::correctionsOfAnEarlierYear()
+{
+    QFETCH(QString, company);
+    QFETCH(QString, lines);
+    QFETCH(QString, previous);
+    Works w;
+    w.account(QStringLiteral("207"), QStringLiteral("active"), QStringLiteral("2"));
+    const QDate later(2026, 2, 10);
+    DocumentService docs(w.d(), User, PostingAccounts{});
+    if (company == QLatin1String("note to an issue")) {
+        const qint64 delivery = w.buy(w.m, 10'000, 400);
+        check(StockService{w.d(), User}.issue(Day.addDays(1), w.m, 10'000, {}, QStringLiteral("207")));
+        ReceivedNote n;
+        n.number = QStringLiteral("КИ-1");
+        n.issued = n.received = later;
+        n.base = Money{1000};
+        n.reason = QStringLiteral("отстъпка");
+        check(docs.receivedNote(delivery, n));
+    } else if (company == QLatin1String("storno of an issue")) {
+        w.buy(w.m, 10'000, 400);
+        const OpResult issue = StockService{w.d(), User}.issue(Day.addDays(1), w.m, 10'000, {}, QStringLiteral("207"));
+        check(issue);
+        check(docs.storno(issue.id, later));
+    } else {
+        w.buy(w.m, 4'000, 400);
+        w.make();
+        w.journal(Day.addDays(3), QStringLiteral("204"), QStringLiteral("303"), 1600);
+        w.journal(later, QStringLiteral("303"), QStringLiteral("204"), 1600);
+    }
+
+    // The books' result of a year: what classes 6 and 7 took on their credit less on their debit.
+    const auto books = [&](int year) {
+        return w.db
+            ->scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN substr(credit_code, 1, 1) IN ('6', '7') THEN "
+                                    "amount_cents ELSE 0 END) - SUM(CASE WHEN substr(debit_code, 1, 1) IN ('6', '7') "
+                                    "THEN amount_cents ELSE 0 END), 0) FROM ledger_lines "
+                                    "WHERE doc_date BETWEEN ? AND ?"),
+                     {QStringLiteral("%1-01-01").arg(year), QStringLiteral("%1-12-31").arg(year)})
+            .toLongLong();
+    };
+    const StatementForms forms{w.d(), User, false};
+    const FormStatement pl = forms.incomeStatement({QDate(2026, 1, 1), QDate(2026, 12, 31)});
+    QCOMPARE(shownLines(pl), linesOf(lines));
+    Lines before;
+    for (const FormLine &l : pl.lines) {
+        const bool result = l.code == QLatin1String("14400") || l.code == QLatin1String("19200");
+        if ((l.kind == QLatin1String("line") || l.kind == QLatin1String("detail") || result) && l.previous.cents != 0)
+            before.insert(l.code, l.previous.cents);
+    }
+    QCOMPARE(before, linesOf(previous));
+    QCOMPARE(forms.netResult(pl, false).cents, books(2026));
+    QCOMPARE(forms.netResult(pl, true).cents, books(2025));
 }
 
 // With books of 2024 the comparison column is their end: 8 000,00 opened in 2024, 500,00 of other revenue taken in
