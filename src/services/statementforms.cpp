@@ -558,6 +558,52 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
     return values;
 }
 
+// An „of which“ line (a detail) is a part of the line above it: never below nothing nor above that line. What takes
+// it below, a note or a return after the year of the sale, is a correction of that year's figure: it stays on the
+// line above alone. The accounts' parts of a bounded detail are its accounts' positive parts cut in proportion.
+void boundDetails(const Def &def, Values &values)
+{
+    const QHash<QString, Money> finished = finish(def, values.amounts);
+    QString above;
+    for (const FormLine &line : def.lines) {
+        if (line.kind != QLatin1String("detail")) {
+            above = line.kind == QLatin1String("line") ? line.code : QString();
+            continue;
+        }
+        if (above.isEmpty() || !values.amounts.contains(line.code))
+            continue;
+        const Money amount = values.amounts.value(line.code);
+        const Money bound{std::clamp(amount.cents, qint64(0), std::max(finished.value(above).cents, qint64(0)))};
+        if (bound == amount)
+            continue;
+        values.amounts[line.code] = bound;
+        QList<QPair<QString, Money>> &parts = values.parts[line.code];
+        qint64 positive = 0;
+        qsizetype last = -1;
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (parts[i].second.cents > 0) {
+                positive += parts[i].second.cents;
+                last = i;
+            }
+        }
+        QList<QPair<QString, Money>> cut;
+        QStringList accounts;
+        qint64 rest = bound.cents;
+        for (qsizetype i = 0; i <= last; ++i) {
+            if (parts[i].second.cents <= 0)
+                continue;
+            const qint64 share = i == last ? rest : mulDivRound(parts[i].second.cents, bound.cents, positive);
+            rest -= share;
+            if (share == 0)
+                continue;
+            cut.append({parts[i].first, Money{share}});
+            accounts.append(parts[i].first);
+        }
+        parts = cut;
+        values.accounts[line.code] = accounts;
+    }
+}
+
 } // namespace
 
 Values statements::balanceValues(const Database &db, const QList<MapRow> &rows, const ReportRange &range,
@@ -665,8 +711,12 @@ FormStatement StatementForms::incomeStatement(const ReportRange &range) const
     const QString &form = stmtform::IncomeStatement;
     const Def def = load(db, form, ifrs());
     const QList<MapRow> rows = mapRows(db, form);
-    return statementOf(form, range, previousRange, def, incomeValues(db, rows, range, secondBook),
-                       incomeValues(db, rows, previousRange, secondBook));
+    const auto column = [&](const ReportRange &r) {
+        Values values = incomeValues(db, rows, r, secondBook);
+        boundDetails(def, values);
+        return values;
+    };
+    return statementOf(form, range, previousRange, def, column(range), column(previousRange));
 }
 
 QList<Ratio> StatementForms::ratios(const ReportRange &range) const

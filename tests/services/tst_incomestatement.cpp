@@ -646,24 +646,36 @@ void TestIncomeStatement::impairmentReversedNextYear()
     QCOMPARE(pl.previous(QStringLiteral("14400")).cents - pl.previous(QStringLiteral("19200")).cents, result);
 }
 
-// What comes back in 2026 from an asset beyond what 2026 put on it, of an issue of 2025, is on no line. The result of
-// each year stays the books'.
+// What corrects in 2026 a figure of 2025, its issue or its sale, stands on 2026's line alone: an „of which“ line goes
+// neither below nothing nor above the line it is part of, and what comes back from an asset beyond what 2026 put on it
+// is on no line. The result of each year stays the books'.
+//   materials sold: 10 M × 4,00 bought and sold at 6,00 on 706 in 2025 (411/706 60,00; 706/302 40,00), the supplier's
+//     credit note of 10,00 on 10.02.2026 (302/706 10,00 for the goods gone): 2025 15400 and 15420 60,00, 10500 and
+//     10510 40,00, profit 20,00; 2026 10500 −10,00 with 10510 0, profit 10,00.
 //   note to an issue: the 10 M issued to the asset under construction in 2025 (207/302 40,00), the note in 2026
 //     (302/207 10,00): 2025 10210 and 15300 40,00; 2026 nothing, result 0.
 //   storno of an issue: that issue reversed by a red storno in 2026 (207/302 −40,00): 2026 nothing, result 0.
 //   product back: 2 P made of 4 M (16,00) put into the asset in 2025 (204/303 16,00) and taken back to the store in
 //     2026 (303/204 16,00): 2025 10210 and 15300 16,00; 2026 nothing, result 0.
+//   revalued and sold: on 20.01.2025 the machine (1 000,00 of book value) sold on 705 at 1 500,00 (609/204
+//     1 000,00) and written up by 600,00 against 609 (204/609): 15400 and 15430 1 500,00, 10500 400,00 and 10510 at
+//     most that, 400,00, profit 1 100,00.
 void TestIncomeStatement::correctionsOfAnEarlierYear_data()
 {
     QTest::addColumn<QString>("company");
     QTest::addColumn<QString>("lines");    // of 2026
     QTest::addColumn<QString>("previous"); // of 2025
+    QTest::newRow("a supplier's note after the year of the sale")
+        << "materials sold" << "10500 -10,00; 14400 10,00"
+        << "15400 60,00; 15420 60,00; 10500 40,00; 10510 40,00; 14400 20,00";
     QTest::newRow("a supplier's note after the year of an issue to an asset")
         << "note to an issue" << "" << "10210 40,00; 10200 40,00; 15300 40,00";
     QTest::newRow("an issue to an asset reversed after its year")
         << "storno of an issue" << "" << "10210 40,00; 10200 40,00; 15300 40,00";
     QTest::newRow("a product taken back from an asset after its year")
         << "product back" << "" << "10210 16,00; 10200 16,00; 15300 16,00";
+    QTest::newRow("the book value sold above the other costs")
+        << "revalued and sold" << "" << "15400 1500,00; 15430 1500,00; 10500 400,00; 10510 400,00; 14400 1100,00";
 }
 
 void TestIncomeStatement::correctionsOfAnEarlierYear()
@@ -675,9 +687,14 @@ void TestIncomeStatement::correctionsOfAnEarlierYear()
     w.account(QStringLiteral("207"), QStringLiteral("active"), QStringLiteral("2"));
     const QDate later(2026, 2, 10);
     DocumentService docs(w.d(), User, PostingAccounts{});
-    if (company == QLatin1String("note to an issue")) {
+    if (company == QLatin1String("materials sold") || company == QLatin1String("note to an issue")) {
         const qint64 delivery = w.buy(w.m, 10'000, 400);
-        check(StockService{w.d(), User}.issue(Day.addDays(1), w.m, 10'000, {}, QStringLiteral("207")));
+        if (company == QLatin1String("materials sold")) {
+            w.incomeAccount(w.m, QStringLiteral("706"));
+            w.sell(w.m, 10'000, 600);
+        } else {
+            check(StockService{w.d(), User}.issue(Day.addDays(1), w.m, 10'000, {}, QStringLiteral("207")));
+        }
         ReceivedNote n;
         n.number = QStringLiteral("КИ-1");
         n.issued = n.received = later;
@@ -689,11 +706,17 @@ void TestIncomeStatement::correctionsOfAnEarlierYear()
         const OpResult issue = StockService{w.d(), User}.issue(Day.addDays(1), w.m, 10'000, {}, QStringLiteral("207"));
         check(issue);
         check(docs.storno(issue.id, later));
-    } else {
+    } else if (company == QLatin1String("product back")) {
         w.buy(w.m, 4'000, 400);
         w.make();
         w.journal(Day.addDays(3), QStringLiteral("204"), QStringLiteral("303"), 1600);
         w.journal(later, QStringLiteral("303"), QStringLiteral("204"), 1600);
+    } else {
+        const qint64 machine = w.asset();
+        const QDate sold(2025, 1, 20);
+        check(AssetLife{w.d(), User}.dispose(machine, sold, assetdisposal::Sale, QStringLiteral("609"), true));
+        w.invoice(doctype::SalesInvoice, 0, 1'000, 150000, sold, QStringLiteral("705"));
+        w.journal(sold.addDays(1), QStringLiteral("204"), QStringLiteral("609"), 60000);
     }
 
     // The books' result of a year: what classes 6 and 7 took on their credit less on their debit.
