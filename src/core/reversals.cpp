@@ -78,6 +78,11 @@ QString countingAs(const QString &id)
         .arg(id);
 }
 
+QString countedDocument(const QString &id)
+{
+    return QStringLiteral("COALESCE(") + takenBack(id) + QStringLiteral(", ") + countedAs(id) + QLatin1Char(')');
+}
+
 QString takenBackEntry(const QString &alias)
 {
     return QStringLiteral("(SELECT te.id FROM documents td JOIN entries te ON te.document_id = td.storno_of "

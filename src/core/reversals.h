@@ -36,6 +36,9 @@ QString takenBack(const QString &id);
 QString countedAs(const QString &id);
 // The ids of the documents that count as the document (a select): itself and the stornos of its reversals.
 QString countingAs(const QString &id);
+// The document the document counts as, where the reversals of a document are read as that document (a scalar): the
+// one it takes back, for the storno of a reversal the document that reversal took back, for any other itself.
+QString countedDocument(const QString &id);
 
 // The lines of a reversal, on the row `alias` of `ledger_lines`. A reversal writes the lines of what it takes back in
 // their order: a red storno with the same sides and the amounts negated, a storno by reverse entry ("storno_reverse")
