@@ -113,10 +113,10 @@ QList<ReportBuilder::Field> ReportBuilder::fieldDefs() const
         {QStringLiteral("month"), QStringLiteral("Месец"), QStringLiteral("substr(m.doc_date, 1, 7)"), {},
          QStringLiteral("substr(m.doc_date, 1, 7)"), same},
         {QStringLiteral("date"), QStringLiteral("Дата"), QStringLiteral("m.doc_date"), {}, QStringLiteral("m.doc_date"), same},
-        {QStringLiteral("doctype"), QStringLiteral("Вид документ"), QStringLiteral("m.type_code"), {},
-         QStringLiteral("m.type_code"), same},
-        {QStringLiteral("document"), QStringLiteral("Документ"), QStringLiteral("m.type_code || ' ' || m.number"), {},
-         QStringLiteral("m.type_code || ' ' || m.number"), same},
+        {QStringLiteral("doctype"), QStringLiteral("Вид документ"), QStringLiteral("m.counted_type"), {},
+         QStringLiteral("m.counted_type"), same},
+        {QStringLiteral("document"), QStringLiteral("Документ"), QStringLiteral("m.counted_type || ' ' || m.counted_number"),
+         {}, QStringLiteral("m.counted_type || ' ' || m.counted_number"), same},
         {QStringLiteral("partner"), QStringLiteral("Контрагент"), QStringLiteral("COALESCE(p.name, '%1')").arg(Dash), {},
          QStringLiteral("m.partner_id"), named("partners")},
         {QStringLiteral("note"), QStringLiteral("Основание"), QStringLiteral("COALESCE(NULLIF(m.note, ''), m.basis, '')"), {},
@@ -223,7 +223,7 @@ ReportResult ReportBuilder::run(const ReportSpec &spec, const ReportRange &range
         params.append(spec.partner);
     }
     if (!spec.docType.isEmpty()) {
-        conditions.append(QStringLiteral("m.type_code = ?"));
+        conditions.append(QStringLiteral("m.counted_type = ?"));
         params.append(spec.docType);
     }
     const QString text = spec.text.simplified();
@@ -243,27 +243,33 @@ ReportResult ReportBuilder::run(const ReportSpec &spec, const ReportRange &range
     const QString accounts = spec.groups.contains(QLatin1String("account"))
         ? QStringLiteral("m.account AS amin, m.account AS amax")
         : QStringLiteral("MIN(m.account) AS amin, MAX(m.account) AS amax");
-    const QString side = QStringLiteral("SELECT %1, %SUMS, COUNT(*) AS n, MIN(m.document_id) AS dmin, "
-                                        "MAX(m.document_id) AS dmax, %2 FROM %SIDE m%3 WHERE %4 GROUP BY %5")
+    const QString side = QStringLiteral("SELECT %1, %SUMS, SUM(m.weight) AS n, MIN(m.counted_id) AS dmin, "
+                                        "MAX(m.counted_id) AS dmax, %2 FROM %SIDE m%3 WHERE %4 GROUP BY %5")
                              .arg(raws.join(QStringLiteral(", ")), accounts, joins,
                                   conditions.join(QStringLiteral(" AND ")), numbers.join(QStringLiteral(", ")));
     const auto sideOf = [&](const char *name, const char *sums) {
         return QString(side).replace(QLatin1String("%SIDE"), QLatin1String(name)).replace(QLatin1String("%SUMS"),
                                                                                             QLatin1String(sums));
     };
-    // Each line on the sides it counts on: a storno takes back on the sides of what it reverses, by either kind.
+    // Each line on the sides it counts on, as a line of the document it counts as: a reversal's on the sides of what
+    // it takes back, by either kind, under that document's type and number, and as one line fewer of it; a line of
+    // the storno of a whole credit note as its invoice's again. The text still finds a line by its own number.
     const reversal::CountedLine line = reversal::countedLine(QStringLiteral("l"));
+    const QString fields = QStringLiteral("entry_id, doc_date, number, basis, note, partner_id, item_id, employee_id, "
+                                          "counted_id, counted_type, counted_number, weight");
     const QString sql =
-        QStringLiteral("WITH debits AS (SELECT l.entry_id, l.document_id, l.doc_date, l.type_code, l.number, l.basis, "
-                       "l.note, l.partner_id, l.item_id, l.employee_id, %5 AS account, %6 AS counter, %7 AS debit, "
-                       "0 AS credit FROM ledger_lines l), credits AS (SELECT l.entry_id, l.document_id, l.doc_date, "
-                       "l.type_code, l.number, l.basis, l.note, l.partner_id, l.item_id, l.employee_id, %6 AS account, "
-                       "%5 AS counter, 0 AS debit, %7 AS credit FROM ledger_lines l) "
+        QStringLiteral("WITH lines AS (SELECT l.entry_id, l.doc_date, l.number, l.basis, l.note, l.partner_id, "
+                       "l.item_id, l.employee_id, cd.id AS counted_id, cd.type_code AS counted_type, "
+                       "COALESCE(cd.number, '') AS counted_number, CASE WHEN %8 IS NULL THEN 1 ELSE -1 END AS weight, "
+                       "%5 AS dr, %6 AS cr, %7 AS amount FROM ledger_lines l JOIN documents cd ON cd.id = %9), "
+                       "debits AS (SELECT %10, dr AS account, cr AS counter, amount AS debit, 0 AS credit FROM lines), "
+                       "credits AS (SELECT %10, cr AS account, dr AS counter, 0 AS debit, amount AS credit FROM lines) "
                        "SELECT %1, SUM(q.d), SUM(q.c), SUM(q.n), MIN(q.dmin), MAX(q.dmax), MIN(q.amin), MAX(q.amax) "
                        "FROM (%2 UNION ALL %3) q GROUP BY %4 ORDER BY %4")
             .arg(shown.join(QStringLiteral(", ")), sideOf("debits", "SUM(m.debit) AS d, 0 AS c"),
                  sideOf("credits", "0 AS d, SUM(m.credit) AS c"), numbers.join(QStringLiteral(", ")), line.debit,
-                 line.credit, line.amount);
+                 line.credit, line.amount, reversal::takenBack(QStringLiteral("l.document_id")),
+                 reversal::countedDocument(QStringLiteral("l.document_id")), fields);
     params += QVariantList(params);
 
     for (qsizetype i = 0; i < spec.measures.size(); ++i)

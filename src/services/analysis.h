@@ -40,7 +40,7 @@ struct ReportSpec {
 struct ReportRow {
     QStringList values;    // display text of each group column
     QList<qint64> amounts; // one per measure: cents, or a plain number for "count"
-    qint64 documentId = 0; // the one document of every side of the row, else 0
+    qint64 documentId = 0; // the one document every side of the row counts as, else 0
     QString account;       // the one account of every side of the row, else empty
 };
 

@@ -101,6 +101,49 @@ struct Fixture : test::LedgerBooks {
         doc(QStringLiteral("МО"), QDate(2026, 1, 11), alfa, fuel, {tagged("602", "401", 999, store)}, false);
     }
 
+    // ФА 0000000100 of 10.03.2026 to Алфа, 1 000,00 and 200,00 VAT (411/702, 411/4532), and after it by `chain`:
+    //   "storno": its red storno СТ of 12.03;
+    //   "note": its whole credit note КИ of 11.03 (411/702 −1 000,00, 411/4532 −200,00);
+    //   "note storno": that note and the note's red storno СТ of 12.03 (411/702 1 000,00, 411/4532 200,00);
+    //   "part": a credit note КИ 0000000101 of 11.03 of part of it, 300,00 and 60,00 VAT, a note of its own;
+    //   "part storno": that note and its red storno СТ of 12.03.
+    // The ids of the invoice and of the credit note (0 without one).
+    std::pair<qint64, qint64> invoiceChain(const QString &chain)
+    {
+        const auto written = [&](const QString &type, int day, qint64 of, qint64 base, qint64 related = 0) {
+            Document d;
+            d.typeCode = type;
+            d.kind = type == QStringLiteral("СТ") ? DocKind::Order : DocKind::Sell;
+            d.date = QDate(2026, 3, day);
+            d.partnerId = alfa;
+            d.stornoOf = of;
+            d.lines = {line(QStringLiteral("411"), QStringLiteral("702"), base),
+                       line(QStringLiteral("411"), QStringLiteral("4532"), base / 5)};
+            const qint64 id = repo().insertDraft(d);
+            if (related > 0) {
+                DocExtras extras;
+                extras.relatedDocId = related;
+                repo().saveExtras(id, extras);
+            }
+            post(id);
+            return id;
+        };
+        nextNumber = 100;
+        const qint64 invoice = written(QStringLiteral("ФА"), 10, 0, 100000);
+        qint64 note = 0;
+        if (chain.startsWith(QLatin1String("note")))
+            note = written(QStringLiteral("КИ"), 11, invoice, -100000);
+        else if (chain.startsWith(QLatin1String("part")))
+            note = written(QStringLiteral("КИ"), 11, 0, -30000, invoice);
+        if (chain == QLatin1String("storno"))
+            written(QStringLiteral("СТ"), 12, invoice, -100000);
+        else if (chain == QLatin1String("note storno"))
+            written(QStringLiteral("СТ"), 12, note, 100000);
+        else if (chain == QLatin1String("part storno"))
+            written(QStringLiteral("СТ"), 12, note, 30000);
+        return {invoice, note};
+    }
+
     ReportBuilder builder() const { return ReportBuilder(*db, user); }
     int audits(const QString &action) const
     {
@@ -234,10 +277,10 @@ private slots:
         QTest::addColumn<bool>("note");
         QTest::addColumn<bool>("reverse");
         QTest::addColumn<QString>("row");
-        QTest::newRow("invoice, red storno") << false << false << "411|0|0|2";
-        QTest::newRow("invoice, storno by reverse entry") << false << true << "411|0|0|2";
-        QTest::newRow("credit note, red storno") << true << false << "411|0|100000|3";
-        QTest::newRow("credit note, storno by reverse entry") << true << true << "411|0|100000|3";
+        QTest::newRow("invoice, red storno") << false << false << "411|0|0|0";
+        QTest::newRow("invoice, storno by reverse entry") << false << true << "411|0|0|0";
+        QTest::newRow("credit note, red storno") << true << false << "411|0|100000|1";
+        QTest::newRow("credit note, storno by reverse entry") << true << true << "411|0|100000|1";
     }
     void reversalsCountAsWhatTheyTakeBack()
     {
@@ -251,6 +294,68 @@ private slots:
         spec.measures = {QStringLiteral("debit"), QStringLiteral("credit"), QStringLiteral("count")};
         spec.accounts = QStringLiteral("702");
         QCOMPARE(rowTexts(f.builder().run(spec, ReportRange{QDate(2026, 1, 1), QDate(2026, 2, 28)})), QStringList{row});
+    }
+
+    // March 2026 on the chains of `invoiceChain`, the credit and the lines counted: a storno or a whole credit note
+    // is the document it takes back, filtered and grouped as that one, each of its lines one line fewer of it; the
+    // storno of the whole note is the invoice again. A note of part of an invoice stays a КИ of its own. `opens` is
+    // the document the first row opens.
+    void reversalsFilterAsWhatTheyTakeBack_data()
+    {
+        QTest::addColumn<QString>("chain");
+        QTest::addColumn<QString>("docType");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("accounts");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("opens");
+        const QString a = QStringLiteral("702");
+        QTest::newRow("stornoed, ФА") << "storno" << "ФА" << "partner" << a << QStringList{"Алфа ЕООД|0|0"} << "invoice";
+        QTest::newRow("stornoed, СТ") << "storno" << "СТ" << "partner" << a << QStringList{} << "";
+        QTest::newRow("stornoed, by type") << "storno" << "" << "doctype" << a << QStringList{"ФА|0|0"} << "invoice";
+        // 411/702 and 411/4532 on both sides: four lines, and four fewer.
+        QTest::newRow("stornoed, by type, all accounts") << "storno" << "" << "doctype" << "" << QStringList{"ФА|0|0"}
+                                                         << "invoice";
+        QTest::newRow("stornoed, by document") << "storno" << "" << "document" << a
+                                               << QStringList{"ФА 0000000100|0|0"} << "invoice";
+        QTest::newRow("credited whole, ФА") << "note" << "ФА" << "partner" << a << QStringList{"Алфа ЕООД|0|0"}
+                                            << "invoice";
+        QTest::newRow("credited whole, КИ") << "note" << "КИ" << "partner" << a << QStringList{} << "";
+        QTest::newRow("credit note stornoed, КИ") << "note storno" << "КИ" << "partner" << a << QStringList{} << "";
+        QTest::newRow("credit note stornoed, ФА") << "note storno" << "ФА" << "partner" << a
+                                                  << QStringList{"Алфа ЕООД|100000|1"} << "invoice";
+        // 1 200,00 on 702 and 4532, four lines: the invoice's, the note's four fewer, the storno's four again.
+        QTest::newRow("credit note stornoed, by type, all accounts") << "note storno" << "" << "doctype" << ""
+                                                                     << QStringList{"ФА|120000|4"} << "invoice";
+        QTest::newRow("credit note stornoed, by document") << "note storno" << "" << "document" << a
+                                                           << QStringList{"ФА 0000000100|100000|1"} << "invoice";
+        QTest::newRow("part, ФА") << "part" << "ФА" << "partner" << a << QStringList{"Алфа ЕООД|100000|1"} << "invoice";
+        QTest::newRow("part, КИ") << "part" << "КИ" << "partner" << a << QStringList{"Алфа ЕООД|-30000|1"} << "note";
+        QTest::newRow("part, by document") << "part" << "" << "document" << a
+                                           << QStringList{"КИ 0000000101|-30000|1", "ФА 0000000100|100000|1"} << "note";
+        QTest::newRow("part stornoed, КИ") << "part storno" << "КИ" << "partner" << a << QStringList{"Алфа ЕООД|0|0"}
+                                           << "note";
+        QTest::newRow("part stornoed, by type") << "part storno" << "" << "doctype" << a
+                                                << QStringList{"КИ|0|0", "ФА|100000|1"} << "note";
+    }
+    void reversalsFilterAsWhatTheyTakeBack()
+    {
+        QFETCH(QString, chain);
+        QFETCH(QString, docType);
+        QFETCH(QString, group);
+        QFETCH(QString, accounts);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, opens);
+        Fixture f;
+        const auto [invoice, note] = f.invoiceChain(chain);
+        ReportSpec spec;
+        spec.groups = {group};
+        spec.measures = {QStringLiteral("credit"), QStringLiteral("count")};
+        spec.accounts = accounts;
+        spec.docType = docType;
+        const ReportResult result = f.builder().run(spec, ReportRange{QDate(2026, 3, 1), QDate(2026, 3, 31)});
+        QCOMPARE(rowTexts(result), rows);
+        if (!rows.isEmpty())
+            QCOMPARE(result.rows.first().documentId, opens == QLatin1String("note") ? note : invoice);
     }
 
     void problems_data()
