@@ -140,6 +140,23 @@ QString paidAfterDay(const Database &db, const Document &revaluation, const Open
         .arg(item.reference(), payment.reference(), dateText(fromIsoDate(q.value(2).toString())));
 }
 
+// A bank account's or cash register's difference kept by a revaluation's draft no longer holds once a movement
+// dated by the revaluation's day changed what the account held in its currency or in euro on that day: a later
+// one leaves the day's balance as it was. Empty while the difference is what a revaluation made now would give.
+QString staleAccount(const Database &db, const QDate &date, const QString &code, Decimal rate, Money amount)
+{
+    const std::optional<CashAccount> account = CashAccountService{db, {}}.byLedger(code);
+    if (!account)
+        return {};
+    const Money fx = CurrencyService{db}.fxBalance(code, account->currency, date);
+    if (eurFromCurrency(fx, rate) - Ledger{db}.balance(code, date) == amount)
+        return {};
+    return QStringLiteral("След като преоценката е направена, наличността по сметка %1 „%2“ се промени: разликата в "
+                          "черновата вече не е вярна. Изтрийте черновата от „Операции“ и направете преоценката "
+                          "отново.")
+        .arg(code, account->name);
+}
+
 // A revaluation's draft keeps the differences worked out when it was made. Once a payment, a note or a storno has
 // changed an item it revalues, the difference would be booked on what the item no longer holds: the posting is
 // refused unless each item's difference is still what a revaluation made now would give. A payment dated after the
@@ -161,6 +178,13 @@ QString staleRevaluation(const PostingContext &context, const Document &doc)
                           });
     const SettlementService settlements{context.database};
     for (const Record &r : std::as_const(records)) {
+        if (r.key.startsWith(FxAccountKeyPrefix)) {
+            if (const QString moved = staleAccount(context.database, doc.date, r.key.mid(FxAccountKeyPrefix.size()),
+                                                   r.rate, r.amount);
+                !moved.isEmpty())
+                return moved;
+            continue;
+        }
         const std::optional<OpenItem> item = settlements.item(r.key);
         const bool open = item && !item->reversed;
         const Money now =
@@ -332,8 +356,8 @@ OpResult CurrencyService::revalue(const QDate &date, bool post) const
             if (difference.cents == 0)
                 continue;
             lines << revaluationLine(pos, difference, gain, loss);
-            if (!pos.key.isEmpty())
-                records << Record{pos.key, pos.rate->rate.micros, difference.cents};
+            records << Record{pos.key.isEmpty() ? FxAccountKeyPrefix + pos.account : pos.key, pos.rate->rate.micros,
+                              difference.cents};
         }
         if (lines.isEmpty())
             return fail(QStringLiteral("Няма курсови разлики към %1: валутните позиции са по същия курс.")

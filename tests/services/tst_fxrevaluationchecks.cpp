@@ -1,0 +1,117 @@
+// What a revaluation's draft, its storno and a currency payment drafted around it are refused for, and the way
+// out each refusal names.
+
+#include "openfixture.h"
+
+#include <functional>
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+class TestFxRevaluationChecks : public QObject {
+    Q_OBJECT
+
+private slots:
+    void refusals_data();
+    void refusals();
+};
+
+void TestFxRevaluationChecks::refusals_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("figures"); // after the step and, on a refusal, after the way out it names
+
+    // 1 000,00 USD come in on 10.11 at 1,17: 854,70 EUR. At 1,12 on 30.11 they are 892,86: 38,16 more. 400,00 USD go
+    // out at 1,15: 347,83 EUR. Gone out on 25.11, the 600,00 USD left on the day are 535,71 against the 506,87
+    // carried: 28,84.
+    QTest::newRow("posting of a revaluation's draft after a movement of the account by its day")
+        << "draft, moved by the day"
+        << "След като преоценката е направена, наличността по сметка 504 „Банка USD“ се промени: разликата в "
+           "черновата вече не е вярна. Изтрийте черновата от „Операции“ и направете преоценката отново."
+        << QStringList{"before 504=50687 724=0", "after 504=53571 724=-2884"};
+    // Gone out on 02.12, the day's 1 000,00 USD are as the draft found them: 854,70 + 38,16 − 347,83 = 545,03.
+    QTest::newRow("posting of a revaluation's draft after a movement dated after its day")
+        << "draft, moved after the day" << "" << QStringList{"after 504=54503 724=-3816"};
+    // Revalued to 892,86, then 347,83 out on 02.12: 545,03. Reversed first, the movement gives back 854,70.
+    QTest::newRow("storno of a revaluation of an account moved after it")
+        << "storno, moved after"
+        << "След преоценката БИ 2 от 02.12.2026 промени наличността по сметка 504 „Банка USD“. Сторнирайте първо БИ 2, "
+           "после преоценката."
+        << QStringList{"before 504=54503 724=-3816", "after 504=85470 724=0 603=0"};
+}
+
+void TestFxRevaluationChecks::refusals()
+{
+    QFETCH(QString, scenario);
+    QFETCH(QString, error);
+    QFETCH(QStringList, figures);
+    OpenBooks b;
+    DocumentService s = b.service();
+    const auto ok = [](const OpResult &r) {
+        if (!r.ok())
+            qFatal("setup: %s", qPrintable(r.error));
+        return r.id;
+    };
+    const QDate november(2026, 11, 10);
+    const QDate end(2026, 11, 30);
+    const QDate december(2026, 12, 2);
+    const auto usdLine = [](const QString &debit, const QString &credit, qint64 cents, qint64 fxCents) {
+        EntryLine line = OpenBooks::line(debit, credit, cents);
+        line.currency = QStringLiteral("USD");
+        line.fxAmount = Money{fxCents};
+        line.fxRate = Decimal{1'150'000};
+        return line;
+    };
+    const auto measure = [&](const QString &wanted) {
+        QStringList parts = wanted.split(QLatin1Char(' '));
+        QStringList out{parts.takeFirst()};
+        for (const QString &part : std::as_const(parts)) {
+            const QString key = part.section(QLatin1Char('='), 0, 0);
+            out << key + QLatin1Char('=') + QString::number(b.ledger(key));
+        }
+        return out.join(QLatin1Char(' '));
+    };
+
+    using Step = std::function<OpResult()>;
+    Step step;
+    Step wayOut;
+    EntryLine in = usdLine(QStringLiteral("504"), QStringLiteral("702"), 85470, 100000);
+    in.fxRate = Decimal{1'170'000};
+    ok(b.bank({in}, {}, true, november));
+    const bool storno = scenario.startsWith(QLatin1String("storno"));
+    const qint64 revaluation = ok(b.revalue(end, 1'120'000, storno));
+    const QDate movedOn = scenario.endsWith(QLatin1String("by the day")) ? QDate(2026, 11, 25) : december;
+    const qint64 moved =
+        ok(b.bank({usdLine(QStringLiteral("603"), QStringLiteral("504"), 34783, 40000)}, {}, true, movedOn));
+    if (storno) {
+        step = [&, revaluation, december] { return s.storno(revaluation, december); };
+        wayOut = [&, revaluation, moved, december] {
+            ok(s.storno(moved, december));
+            return s.storno(revaluation, december);
+        };
+    } else {
+        step = [&, revaluation] { return s.post(revaluation); };
+        wayOut = [&, revaluation, end] {
+            ok(s.deleteDraft(revaluation));
+            return b.revalue(end, 1'120'000);
+        };
+    }
+
+    const QString before = b.content();
+    const OpResult result = step();
+    QCOMPARE(result.error, error);
+    if (!error.isEmpty())
+        QCOMPARE(b.content(), before); // a refusal leaves nothing behind
+    QCOMPARE(b.broken(), QString());
+    QCOMPARE(measure(figures.value(0)), figures.value(0));
+    if (figures.size() > 1) {
+        const OpResult after = wayOut();
+        QVERIFY2(after.ok(), qPrintable(after.error));
+        QCOMPARE(b.broken(), QString());
+        QCOMPARE(measure(figures.value(1)), figures.value(1));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestFxRevaluationChecks)
+#include "tst_fxrevaluationchecks.moc"
