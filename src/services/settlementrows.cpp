@@ -3,6 +3,7 @@
 
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/reversals.h"
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
 
@@ -275,8 +276,9 @@ QString lineProblemOf(const SettlementService &service, const Document &payment,
                       const QList<SettlementInput> &rows, ItemsOf &items);
 
 // A payment in a currency closes the item's value in euro as it stands when it is posted, its share of it when it
-// pays part. A draft saved before a revaluation of the item was posted (or reversed) keeps the value of before, and
-// the difference would stay on an item settled in its currency. `remaining` and `fxRemaining` are what other posted
+// pays part. A draft saved before a revaluation of the item was posted (or reversed), or before another payment, a
+// note or a storno changed the item, keeps the value of before, and the difference would stay on an item settled
+// in its currency. `remaining` and `fxRemaining` are what other posted
 // payments left, `sum` what the draft's rows pay of it.
 QString staleBookValue(const SettlementService &service, const OpenItem &item, const Settled &sum, Money remaining,
                        Money fxRemaining, bool writeOff)
@@ -292,9 +294,23 @@ QString staleBookValue(const SettlementService &service, const OpenItem &item, c
                 .toBool())
         return {};
     const QString what = writeOff ? QStringLiteral("отписването") : QStringLiteral("плащането");
-    return QStringLiteral("Преоценката на %1 се промени, след като %2 е записано: за %3 %4 то закрива %5 EUR, а по "
-                          "преоценената стойност те са %6 EUR. Изтрийте черновата от „Операции“ и направете %2 "
-                          "отново, за да вземе преоценената стойност.")
+    // The revaluation is what changed when the draft closes the share of the value without the standing ones.
+    const Money revalued{service.db
+                             .scalar(QStringLiteral("SELECT COALESCE(SUM(v.amount_cents), 0) FROM fx_revaluations v "
+                                                    "JOIN documents d ON d.id = v.document_id WHERE v.item_key = ? "
+                                                    "AND d.status = ? AND ")
+                                         + reversal::notReversed(QStringLiteral("d.id")),
+                                     {item.key, docstatus::Posted})
+                             .toLongLong()};
+    if (bookValueOf(remaining - revalued, sum.fxAmount, fxRemaining) == sum.amount)
+        return QStringLiteral("Преоценката на %1 се промени, след като %2 е записано: за %3 %4 то закрива %5 EUR, а "
+                              "по преоценената стойност те са %6 EUR. Изтрийте черновата от „Операции“ и направете %2 "
+                              "отново, за да вземе преоценената стойност.")
+            .arg(item.reference(), what, sum.fxAmount.toString(), item.currency, sum.amount.toString(),
+                 book.toString());
+    return QStringLiteral("След като %2 е записано, %1 се промени (плащане, известие, сторно или преоценка): за %3 %4 "
+                          "то закрива %5 EUR, а сега те са %6 EUR. Изтрийте черновата от „Операции“ и направете %2 "
+                          "отново, за да вземе сегашната стойност.")
         .arg(item.reference(), what, sum.fxAmount.toString(), item.currency, sum.amount.toString(), book.toString());
 }
 

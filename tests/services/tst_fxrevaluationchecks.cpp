@@ -39,6 +39,16 @@ void TestFxRevaluationChecks::refusals_data()
         << "След преоценката БИ 2 от 02.12.2026 промени наличността по сметка 504 „Банка USD“. Сторнирайте първо БИ 2, "
            "после преоценката."
         << QStringList{"before 504=54503 724=-3816", "after 504=85470 724=0 603=0"};
+    // ФА 1 of 1 200,00 USD at 1,17 is 1 025,64 EUR; revalued at 1,12 it is 1 071,43. Half paid at 1,15 closes
+    // 535,72 (535,715 rounded up) of it and leaves 535,71 for the other 600,00 USD, which a draft closes. With the
+    // first payment reversed the draft's 600,00 USD are half of 1 071,43 again: 535,72. Paid again at 1,15: 521,74,
+    // a loss of 13,98.
+    QTest::newRow("posting of a part payment drafted before another was reversed")
+        << "payment, other reversed"
+        << "След като плащането е записано, ФА 1 се промени (плащане, известие, сторно или преоценка): за 600,00 USD "
+           "то закрива 535,71 EUR, а сега те са 535,72 EUR. Изтрийте черновата от „Операции“ и направете плащането "
+           "отново, за да вземе сегашната стойност."
+        << QStringList{"before 411=107143 624=0 504=0", "after 411=53571 624=1398 504=52174"};
 }
 
 void TestFxRevaluationChecks::refusals()
@@ -56,6 +66,7 @@ void TestFxRevaluationChecks::refusals()
     const QDate november(2026, 11, 10);
     const QDate end(2026, 11, 30);
     const QDate december(2026, 12, 2);
+    const qint64 usd = b.count(QStringLiteral("SELECT id FROM cash_accounts WHERE currency = 'USD'"));
     const auto usdLine = [](const QString &debit, const QString &credit, qint64 cents, qint64 fxCents) {
         EntryLine line = OpenBooks::line(debit, credit, cents);
         line.currency = QStringLiteral("USD");
@@ -76,25 +87,42 @@ void TestFxRevaluationChecks::refusals()
     using Step = std::function<OpResult()>;
     Step step;
     Step wayOut;
-    EntryLine in = usdLine(QStringLiteral("504"), QStringLiteral("702"), 85470, 100000);
-    in.fxRate = Decimal{1'170'000};
-    ok(b.bank({in}, {}, true, november));
-    const bool storno = scenario.startsWith(QLatin1String("storno"));
-    const qint64 revaluation = ok(b.revalue(end, 1'120'000, storno));
-    const QDate movedOn = scenario.endsWith(QLatin1String("by the day")) ? QDate(2026, 11, 25) : december;
-    const qint64 moved =
-        ok(b.bank({usdLine(QStringLiteral("603"), QStringLiteral("504"), 34783, 40000)}, {}, true, movedOn));
-    if (storno) {
-        step = [&, revaluation, december] { return s.storno(revaluation, december); };
-        wayOut = [&, revaluation, moved, december] {
-            ok(s.storno(moved, december));
-            return s.storno(revaluation, december);
-        };
+    if (scenario.startsWith(QLatin1String("draft, moved")) || scenario.startsWith(QLatin1String("storno"))) {
+        EntryLine in = usdLine(QStringLiteral("504"), QStringLiteral("702"), 85470, 100000);
+        in.fxRate = Decimal{1'170'000};
+        ok(b.bank({in}, {}, true, november));
+        const bool storno = scenario.startsWith(QLatin1String("storno"));
+        const qint64 revaluation = ok(b.revalue(end, 1'120'000, storno));
+        const QDate movedOn = scenario.endsWith(QLatin1String("by the day")) ? QDate(2026, 11, 25) : december;
+        const qint64 moved =
+            ok(b.bank({usdLine(QStringLiteral("603"), QStringLiteral("504"), 34783, 40000)}, {}, true, movedOn));
+        if (storno) {
+            step = [&, revaluation, december] { return s.storno(revaluation, december); };
+            wayOut = [&, revaluation, moved, december] {
+                ok(s.storno(moved, december));
+                return s.storno(revaluation, december);
+            };
+        } else {
+            step = [&, revaluation] { return s.post(revaluation); };
+            wayOut = [&, revaluation, end] {
+                ok(s.deleteDraft(revaluation));
+                return b.revalue(end, 1'120'000);
+            };
+        }
     } else {
-        step = [&, revaluation] { return s.post(revaluation); };
-        wayOut = [&, revaluation, end] {
-            ok(s.deleteDraft(revaluation));
-            return b.revalue(end, 1'120'000);
+        const qint64 invoice = ok(b.fxSale(100000, 1'170'000, november));
+        const QString key = QStringLiteral("doc:%1").arg(invoice);
+        ok(b.revalue(end, 1'120'000));
+        const auto pay = [&, key, usd, december](bool post) {
+            return b.currencies().pay(key, december, usd, Money{60000}, Decimal{1'150'000}, post, std::nullopt);
+        };
+        const qint64 first = ok(pay(true));
+        const qint64 draft = ok(pay(false));
+        ok(s.storno(first, december));
+        step = [&, draft] { return s.post(draft); };
+        wayOut = [&, draft, pay] {
+            ok(s.deleteDraft(draft));
+            return pay(true);
         };
     }
 
