@@ -114,22 +114,29 @@ EntryLine revaluationLine(const FxPosition &pos, Money difference, const QString
     return line;
 }
 
-// The latest standing payment of the item dated after the revaluation's day and made after its draft: a
-// revaluation made again would count it as paid on that day and revalue only what it left. Empty if none.
+// The latest standing payment or note of lines of the item dated after the revaluation's day and made after its
+// draft: a revaluation made again would count it as done on that day and revalue only what it left. A note is
+// named only while the item stays open in its currency: entered again on a revalued item that it closes, it would
+// be refused. Empty if none.
 QString paidAfterDay(const Database &db, const Document &revaluation, const OpenItem &item)
 {
     const QString ofItem = item.docId > 0 ? QStringLiteral("s.invoice_doc_id = ?")
                                           : QStringLiteral("s.invoice_doc_id IS NULL AND s.open_item_id = ?");
-    // A note is no payment: it is issued on a revalued item only once the revaluation is reversed.
-    QSqlQuery q = db.exec(QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), d.doc_date FROM settlements s "
-                                         "JOIN documents d ON d.id = s.payment_doc_id WHERE ")
-                              + ofItem
-                              + QStringLiteral(" AND d.status = ? AND d.storno_of IS NULL AND d.related_doc_id IS NULL "
-                                               "AND d.doc_date > ? AND d.id > ? AND ")
-                              + reversal::notReversed(QStringLiteral("d.id"))
-                              + QStringLiteral(" ORDER BY d.posting_seq DESC LIMIT 1"),
-                          {item.docId > 0 ? item.docId : item.itemId, docstatus::Posted, isoDate(revaluation.date),
-                           revaluation.id});
+    const QString later = QStringLiteral(" AND d.status = ? AND d.doc_date > ? AND d.id > ? AND ")
+        + reversal::notReversed(QStringLiteral("d.id"));
+    const QString columns = QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), d.doc_date, d.posting_seq ");
+    QVariantList values{item.docId > 0 ? item.docId : item.itemId, docstatus::Posted, isoDate(revaluation.date),
+                        revaluation.id};
+    QString sql = columns
+        + QStringLiteral("FROM settlements s JOIN documents d ON d.id = s.payment_doc_id WHERE ") + ofItem
+        + QStringLiteral(" AND d.storno_of IS NULL AND d.related_doc_id IS NULL") + later;
+    if (item.docId > 0 && (item.fxAmount - item.fxPaid).cents > 0) {
+        sql += QStringLiteral(" UNION ALL ") + columns
+            + QStringLiteral("FROM documents d WHERE d.related_doc_id = ? AND d.type_code IN (?, ?)") + later;
+        values << item.docId << doctype::CreditNote << doctype::ReceivedCreditNote << docstatus::Posted
+               << isoDate(revaluation.date) << revaluation.id;
+    }
+    QSqlQuery q = db.exec(sql + QStringLiteral(" ORDER BY 4 DESC LIMIT 1"), values);
     if (!q.next())
         return {};
     Document payment;

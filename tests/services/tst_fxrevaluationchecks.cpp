@@ -49,6 +49,14 @@ void TestFxRevaluationChecks::refusals_data()
            "то закрива 535,71 EUR, а сега те са 535,72 EUR. Изтрийте черновата от „Операции“ и направете плащането "
            "отново, за да вземе сегашната стойност."
         << QStringList{"before 411=107143 624=0 504=0", "after 411=53571 624=1398 504=52174"};
+    // The revaluation's draft keeps 45,79 on ФА 1's 1 200,00 USD. A note of 500,00 USD + 20 % on 02.12 takes 427,35 +
+    // 85,47 = 512,82 at the invoice's rate and leaves 512,82. Reversed, the revaluation posted and the note issued
+    // again: 1 071,43 − 512,82 = 558,61.
+    QTest::newRow("posting of a revaluation's draft after a note dated after its day")
+        << "draft, noted after the day"
+        << "След като преоценката е направена, ФА 1 се промени с КИ 2 от 02.12.2026, след датата на преоценката. "
+           "Сторнирайте първо КИ 2, осчетоводете преоценката и въведете КИ 2 отново."
+        << QStringList{"before 411=51282 724=0", "after 411=55861 724=-4579 702=-42735"};
 }
 
 void TestFxRevaluationChecks::refusals()
@@ -112,18 +120,34 @@ void TestFxRevaluationChecks::refusals()
     } else {
         const qint64 invoice = ok(b.fxSale(100000, 1'170'000, november));
         const QString key = QStringLiteral("doc:%1").arg(invoice);
-        ok(b.revalue(end, 1'120'000));
+        const bool noted = scenario.startsWith(QLatin1String("draft"));
+        const qint64 revaluation = ok(b.revalue(end, 1'120'000, !noted));
         const auto pay = [&, key, usd, december](bool post) {
             return b.currencies().pay(key, december, usd, Money{60000}, Decimal{1'150'000}, post, std::nullopt);
         };
-        const qint64 first = ok(pay(true));
-        const qint64 draft = ok(pay(false));
-        ok(s.storno(first, december));
-        step = [&, draft] { return s.post(draft); };
-        wayOut = [&, draft, pay] {
-            ok(s.deleteDraft(draft));
-            return pay(true);
-        };
+        if (noted) {
+            const auto note = [&, invoice, december] {
+                DocLine line = goodsLine(QStringLiteral("Машина"), 1'000'000, 500'000'000);
+                line.account = QStringLiteral("702");
+                return s.creditNoteLines(invoice, december, {line}, QStringLiteral("Върната стока"));
+            };
+            const qint64 first = ok(note());
+            step = [&, revaluation] { return s.post(revaluation); };
+            wayOut = [&, revaluation, first, december, note] {
+                ok(s.storno(first, december));
+                ok(s.post(revaluation));
+                return note();
+            };
+        } else {
+            const qint64 first = ok(pay(true));
+            const qint64 draft = ok(pay(false));
+            ok(s.storno(first, december));
+            step = [&, draft] { return s.post(draft); };
+            wayOut = [&, draft, pay] {
+                ok(s.deleteDraft(draft));
+                return pay(true);
+            };
+        }
     }
 
     const QString before = b.content();
