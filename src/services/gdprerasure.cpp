@@ -479,6 +479,23 @@ QList<Erasure> erasuresOf(const Database &db)
     return list;
 }
 
+// When and by whom the file made the erasure, from its erasure's record there: "контрагент № 7 на 01.12.2026
+// 10:15:00 от Мария Петрова"; without the record (an erasure it took from another file) only when.
+QString erasureMade(const Database &db, const Erasure &e)
+{
+    const ErasedKind *kind = erasedKind(e.kind);
+    const QString label = kind ? personLabel(*kind, e.id) : e.kind;
+    const QDateTime at = QDateTime::fromString(e.erasedAt, Qt::ISODate);
+    QString text = at.isValid() ? QStringLiteral("%1 на %2").arg(label, at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")))
+                                : label;
+    const QVariant by = db.scalar(QStringLiteral("SELECT user_name FROM audit_log WHERE action = ? AND entity = ? AND "
+                                                 "entity_id = ? ORDER BY id DESC LIMIT 1"),
+                                  {QStringLiteral("Заличени лични данни (%1)").arg(label), e.kind, e.id});
+    if (!by.toString().isEmpty())
+        text += QStringLiteral(" от %1").arg(by.toString());
+    return text;
+}
+
 // Whether the file's row is the erased person and still holds its data: the same id, not erased, and the same first
 // change in the trail, or none on either side (a row from before the trail kept changes).
 bool stillHolds(const Database &db, const ErasedKind &kind, const Erasure &e)
@@ -635,6 +652,7 @@ OpResult GdprService::emptyLog(int waitMs) const
 OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *erased, CarriedLog log) const
 {
     QList<Erasure> missing;
+    QHash<QString, QString> made;
     QList<PreparedRecord> records;
     try {
         const QList<Erasure> known = erasuresOf(db);
@@ -642,6 +660,8 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
             if (std::none_of(known.cbegin(), known.cend(), [&](const Erasure &k) { return k.same(e); }))
                 missing << e;
         }
+        for (const Erasure &e : std::as_const(missing))
+            made.insert(e.kind + QLatin1Char('-') + QString::number(e.id), erasureMade(company, e));
     } catch (const DbError &e) {
         return fail(e.message);
     }
@@ -656,6 +676,7 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
     if (missing.isEmpty() && records.isEmpty())
         return {};
     QStringList again;
+    QStringList madeThere;
     QStringList absent;
     QList<PreparedFile> prepared;
     QList<std::pair<qint64, QString>> files;
@@ -684,6 +705,7 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
                 db.exec(QStringLiteral("DELETE FROM erasing WHERE person = ?"), {reference});
                 prepared << takePreparedFiles(db, reference);
                 again << personLabel(*kind, e.id);
+                madeThere << made.value(e.kind + QLatin1Char('-') + QString::number(e.id));
             } else {
                 absent << (kind ? personLabel(*kind, e.id) : e.kind);
             }
@@ -706,6 +728,8 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
             told << (opened ? QStringLiteral("Пренесени са и заличаванията на лица, които файлът не съдържа: %1.")
                             : QStringLiteral("Пренесени са и заличаванията на лица, които архивът не съдържа: %1."))
                         .arg(absent.join(QStringLiteral(", ")));
+        if (!madeThere.isEmpty())
+            told << QStringLiteral("Кога и от кого е заличено: %1.").arg(madeThere.join(QStringLiteral("; ")));
         const QString others = told.join(QLatin1Char(' '));
         const QString when = opened ? QStringLiteral("от друг файл на фирмата в папката")
                                     : QStringLiteral("при възстановяване от архив");
@@ -721,11 +745,14 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
                                 : QStringLiteral("Данните са заличени във фирмата след създаването на архива и не се "
                                                  "връщат с него."))
                         + (others.isEmpty() ? QString() : QLatin1Char(' ') + others)));
-        // The persons held here are erased once this commits, all at once: a PDF painted before then from the
-        // data still committed is their erasures' to remove.
-        const QString stamp = erasureStamp();
-        for (const QVariant &id : std::as_const(erasedHere))
-            db.exec(QStringLiteral("UPDATE erasures SET erased_at = ? WHERE id = ?"), {stamp, id});
+        // In the open file the persons held here are erased once this commits, all at once: a PDF painted before
+        // then from the data still committed is their erasures' to remove. A copy being restored is read by no one:
+        // its erasures keep the time they were made.
+        if (opened) {
+            const QString stamp = erasureStamp();
+            for (const QVariant &id : std::as_const(erasedHere))
+                db.exec(QStringLiteral("UPDATE erasures SET erased_at = ? WHERE id = ?"), {stamp, id});
+        }
         return OpResult{qint64(again.size()), {}};
     });
     if (!taken.ok())

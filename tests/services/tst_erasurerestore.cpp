@@ -18,6 +18,10 @@
 #include "services/preparedfiles.h"
 #include "services/security.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScopeGuard>
+
 using namespace tuvel;
 using tuvel::test::bytesOf;
 
@@ -190,7 +194,10 @@ private slots:
 
 void TestErasureRestore::restoreKeepsTheErasure()
 {
+    erasureClock = [] { return QDateTime(QDate(2026, 12, 1), QTime(10, 15)); };
+    const auto clock = qScopeGuard([] { erasureClock = [] { return QDateTime::currentDateTime(); }; });
     Erased e;
+    erasureClock = [] { return QDateTime(QDate(2027, 1, 5), QTime(9, 0)); };
     const QByteArray archive = bytesOf(e.backup) + bytesOf(AttachmentStore::pathFor(e.backup));
     QVERIFY(archive.contains(Secrets.at(3).toUtf8()));
     // The run's copies of her contract and her invoice's file, as the viewer was given them.
@@ -230,6 +237,18 @@ void TestErasureRestore::restoreKeepsTheErasure()
              QStringLiteral("Заличени лични данни при възстановяване от архив (контрагент № %1)").arg(e.partner));
     QCOMPARE(db->scalar(QStringLiteral("SELECT kind || ' ' || person_id FROM erasures")).toString(),
              QStringLiteral("partner %1").arg(e.partner));
+    // The erasure keeps when it was made, and the record names when and by whom.
+    QCOMPARE(db->scalar(QStringLiteral("SELECT erased_at FROM erasures")).toString(), QStringLiteral("2026-12-01T10:15:00"));
+    const QString details = QJsonDocument::fromJson(db->scalar(QStringLiteral("SELECT details FROM audit_log ORDER BY "
+                                                                              "id DESC LIMIT 1"))
+                                                        .toByteArray())
+                                .object()
+                                .value(QStringLiteral("note"))
+                                .toString();
+    QVERIFY2(details.endsWith(QStringLiteral("Кога и от кого е заличено: контрагент № %1 на 01.12.2026 10:15:00 от "
+                                             "Иван Петров.")
+                                  .arg(e.partner)),
+             qPrintable(details));
     QVERIFY(!(GdprService{*db, User}.logPending()));
     // The backup itself is only read: it still holds her data, which a restore erases again.
     QCOMPARE(bytesOf(e.backup) + bytesOf(AttachmentStore::pathFor(e.backup)), archive);
