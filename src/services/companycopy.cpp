@@ -32,6 +32,8 @@ QString copyError(const Database &db, const QString &message, const QString &fol
 OpResult writeTemp(const Database &db, const QString &folder, QString *temp)
 {
     temp->clear();
+    if (const QString refusal = companyfiles::runFilesRefusal(); !refusal.isEmpty())
+        return fail(refusal);
     if (!QDir().mkpath(folder))
         return fail(QStringLiteral("Папката %1 не може да бъде създадена.").arg(QDir::toNativeSeparators(folder)));
     // An empty file of a fresh name, which VACUUM INTO fills; outside the run's folder, it is named as the run's

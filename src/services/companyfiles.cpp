@@ -19,6 +19,7 @@
 namespace tuvel::companyfiles {
 
 std::function<void(const char *)> stepDone;
+std::function<QString()> runTagSource = [] { return runTag(); };
 
 namespace {
 
@@ -132,6 +133,15 @@ std::optional<Prepared> preparedFileOf(const QString &name)
 
 } // namespace
 
+QString runFilesRefusal()
+{
+    if (!runTagSource().isEmpty())
+        return {};
+    return QStringLiteral("Програмата не може да създаде временната си папка (дискът за временни файлове е пълен или в "
+                          "него не може да се записва). Нищо не е променено: освободете място на диска и стартирайте "
+                          "програмата отново.");
+}
+
 void step(const char *name)
 {
     if (stepDone)
@@ -169,7 +179,7 @@ bool markRestore(const QString &companyPath, bool withFiles)
     return true;
 }
 
-bool finishPlacing(const QString &companyPath)
+bool finishPlacing(const QString &companyPath, Placing placing)
 {
     const QString markPath = restoreMark(companyPath);
     if (!QFileInfo::exists(markPath))
@@ -184,12 +194,19 @@ bool finishPlacing(const QString &companyPath)
     // A mark of an earlier version holds no state: its side file is taken as unchanged.
     const QByteArray markedSide = lines.size() > 1 ? lines.at(1).trimmed() : QByteArray();
     const QString temp = restoreTempOf(companyPath, markTag(lines));
+    if (placing == Placing::OwnRestore && !QFileInfo::exists(temp)) {
+        QFile::remove(markPath);
+        return false;
+    }
     // Logs beside a file being replaced belong to the file that goes, whose state a backup already holds.
     if (QFileInfo::exists(temp)) {
         QFile::remove(companyPath + Wal);
         QFile::remove(companyPath + Shm);
-        if (!replace(temp, companyPath))
+        if (!replace(temp, companyPath)) {
+            if (placing == Placing::OwnRestore && !QFileInfo::exists(temp))
+                QFile::remove(markPath);
             return false;
+        }
     }
     step("replaced");
     const QString side = AttachmentStore::pathFor(companyPath);

@@ -29,7 +29,9 @@ bool markRestore(const QString &companyPath, bool withFiles);
 // Places a marked restore on as far as it had gone, with the prepared files of the run that marked it; true also when
 // none is marked, false while that run lives. A side file that changed after the mark is never replaced nor removed:
 // the prepared contents it lacks are added to it.
-bool finishPlacing(const QString &companyPath);
+// The restore's own placing finds its prepared copy or places nothing: its mark then goes, and the answer is false.
+enum class Placing { Any, OwnRestore };
+bool finishPlacing(const QString &companyPath, Placing placing = Placing::Any);
 
 // A company file with its write-ahead log and shared-memory index.
 void removeWithCompanions(const QString &path);
@@ -57,6 +59,12 @@ QStringList recover(const QString &folder);
 // Removes the logs SQLite keeps beside a file ("-journal", "-wal", "-shm") whose file is gone, as an interrupted
 // copy or restore leaves them; a log beside its file stays.
 void removeOrphanLogs(const QString &folder);
+
+// The tag of the run as runTag gives it; tests set another.
+extern std::function<QString()> runTagSource;
+// Why the run may not make files beside the company files now, empty when it may: without its temporary folder it
+// has no tag to name them with, and a start beside it would take them for an earlier version's and remove them.
+QString runFilesRefusal();
 
 // Called between the file operations of creating and restoring a company with the name of the step just done;
 // tests stop an operation there, as an interruption would.

@@ -237,6 +237,8 @@ OpResult CompanyRegistry::create(const CompanyInfo &company, int year, const QSt
         return fail(problem);
     if (year < 2000 || year > 2100)
         return fail(QStringLiteral("Невалидна финансова година."));
+    if (const QString refusal = companyfiles::runFilesRefusal(); !refusal.isEmpty())
+        return fail(refusal);
     const QString eik = company.eik.trimmed();
     for (const CompanyEntry &entry : companies()) {
         if (!entry.eik.isEmpty() && entry.eik == eik)

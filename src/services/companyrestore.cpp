@@ -30,6 +30,8 @@ QString archiveIn(const QString &backupsFolder, const QString &backupPath)
 }
 
 const QString ArchiveMissing = QStringLiteral("Архивът не е намерен.");
+const QString PreparedGone = QStringLiteral("Копието, подготвено от архива, липсва. Фирмата не е заменена; опитайте "
+                                            "възстановяването отново.");
 const QString RestoringBeside =
     QStringLiteral("фирмата се възстановява от архив в друг прозорец на програмата. Отворете я отново, когато "
                    "възстановяването там приключи.");
@@ -128,6 +130,8 @@ OpResult CompanyRegistry::prepareRestore(const QString &companyPath, const QStri
     } catch (const DbError &e) {
         return fail(e.message);
     }
+    if (const QString refusal = companyfiles::runFilesRefusal(); !refusal.isEmpty())
+        return fail(refusal);
     const QString archive = archiveIn(backupsFolder(), backupPath);
     if (archive.isEmpty())
         return fail(ArchiveMissing);
@@ -218,6 +222,8 @@ OpResult CompanyRegistry::finishRestore(std::unique_ptr<Database> db, const QStr
 {
     if (!db)
         return fail(QStringLiteral("Няма отворена фирма."));
+    if (const QString refusal = companyfiles::runFilesRefusal(); !refusal.isEmpty())
+        return fail(refusal);
     const QString file = QFileInfo(db->path()).absoluteFilePath();
     if (const QString refusal = access::denied(*db, user, rights::AdminBackup); !refusal.isEmpty()) {
         dropRestore(file);
@@ -297,7 +303,10 @@ OpResult CompanyRegistry::finishRestore(std::unique_ptr<Database> db, const QStr
         return refuse(refusal);
     companyfiles::step("placings settled");
     // The company file and its attached files take the prepared ones' names after a mark that the start reads:
-    // a kill between the two leaves the restore for the start to finish.
+    // a kill between the two leaves the restore for the start to finish. The prepared copy is asked for right
+    // before it: a mark without one would pass for a restore already placed.
+    if (!QFileInfo::exists(temp))
+        return refuse(PreparedGone);
     const bool withFiles = QFileInfo::exists(AttachmentStore::pathFor(temp));
     const QString mark = companyfiles::restoreMark(file);
     if (!companyfiles::markRestore(file, withFiles))
@@ -306,9 +315,12 @@ OpResult CompanyRegistry::finishRestore(std::unique_ptr<Database> db, const QStr
     // the mark first) has its log beside it by now: the restore gives way, and the company stays as it was.
     if (QFileInfo::exists(log) && QFile::remove(mark))
         return refuse(OpenElsewhere);
-    // A placing that fails may have removed the company file's logs, which the backup stands for: it stays.
-    if (!companyfiles::finishPlacing(file)) {
-        if (QFileInfo::exists(temp) && (!QFileInfo::exists(mark) || QFile::remove(mark))) {
+    if (!QFileInfo::exists(temp) && QFile::remove(mark))
+        return refuse(PreparedGone);
+    // A placing that fails may have removed the company file's logs, which the backup stands for: it stays. One
+    // that finds no prepared copy places nothing and takes its mark back.
+    if (!companyfiles::finishPlacing(file, companyfiles::Placing::OwnRestore)) {
+        if (!QFileInfo::exists(mark) || (QFileInfo::exists(temp) && QFile::remove(mark))) {
             dropRestore(file);
             return fail(QStringLiteral("Файлът на фирмата не може да бъде заменен."));
         }
