@@ -183,24 +183,6 @@ struct IncomeTurnovers {
         bool building = false;
     };
     QHash<QString, Role> roles;
-    // The assets the company makes that lines between them join, as an asset under construction put into use: each
-    // to another of its group, the group's least code to none. A group's pairs with an account are netted as one.
-    QHash<QString, QString> joined;
-
-    QString groupOf(QString code) const
-    {
-        for (auto it = joined.constFind(code); it != joined.constEnd(); it = joined.constFind(code))
-            code = *it;
-        return code;
-    }
-    void join(const QString &one, const QString &other)
-    {
-        const QString a = groupOf(one);
-        const QString b = groupOf(other);
-        if (a != b)
-            joined.insert(std::max(a, b), std::min(a, b));
-    }
-
     const Role &roleOf(const QString &code)
     {
         const auto known = roles.constFind(code);
@@ -229,7 +211,7 @@ struct IncomeTurnovers {
     // makes takes alike, by its own means, the materials (not goods) it consumes where a row shows their consumption,
     // less those it gives back as far as their issues put them on, and what a cost account moves into it net of what it
     // gives back, once in use (its balance sheet's line tells one under construction) only of the costs by their
-    // elements but depreciation and the other costs; an asset under construction put into use carries both with it. Its
+    // elements but depreciation and the other costs. Its
     // other lines (a purchase, a depreciation or a supplier's note cleared, its use, a revaluation, its disposal) are
     // none of the statement's. A write-down of products or work in progress (`impaired`) stays on its cost account, out
     // of the change. An income account's (class 7) debit against another asset or stock account (classes 2 and 3) is
@@ -252,7 +234,7 @@ struct IncomeTurnovers {
         }
         if (debitStock || creditStock) {
             // What the other account gave them, negative when it took from them; whether the change counts it.
-            // What an asset the company makes took from them is netted with its group's other moves in `settle`.
+            // What an asset the company makes took from them is netted by pair in `settle`.
             const auto gave = [&](const QString &code, const QString &stock, Money given) {
                 if (accclass::result(code))
                     return true;
@@ -272,8 +254,6 @@ struct IncomeTurnovers {
         }
         const Role debitRole = roleOf(debit);
         const Role creditRole = roleOf(credit);
-        if (debitRole.made && creditRole.made && debit != credit)
-            join(debit, credit);
         // A cost an asset takes by the company's own means: any while under construction, once in use only of the
         // costs by their elements (group 60) but depreciation (603), where it corrects an accrual, and the other costs
         // (609), where a revaluation makes good a write-down. Its lines both ways are netted by pair in `settle`, but
@@ -334,48 +314,37 @@ struct IncomeTurnovers {
             soldAssets[credit] -= amount;
     }
 
-    // Once all lines are in, by the group of assets and the other account: what a cost account moved onto them, less
-    // what they gave back to it, is made by the company's own means and stays on the cost; what they gave back more is
-    // a cost. The materials they took, less those they gave back, are consumed and made into them, and so are the
-    // products and work in progress, within the change of their stocks; what they gave back more came from no issue of
+    // Once all lines are in, by the pair of an asset and the other account: what a cost account moved onto the asset,
+    // less what it gave back to it, is made by the company's own means and stays on the cost; what it gave back more
+    // is a cost. The materials it took, less those it gave back, are consumed and made into it, and so are the
+    // products and work in progress, within the change of their stocks; what it gave back more came from no issue of
     // the range (a surplus found on the site, a return, a note or a storno after the year of the issue) and is on
-    // neither line. Each asset of a group shows its own moves.
+    // neither line. An asset carried to another account (put into use) is a pair of its own there: what one
+    // account of them gives back is not told from what the other took.
     void settle()
     {
-        const auto byGroup = [this](const QMap<QPair<QString, QString>, Moves> &moved) {
-            QHash<QPair<QString, QString>, Money> net;
-            for (auto it = moved.cbegin(); it != moved.cend(); ++it)
-                net[{groupOf(it.key().first), it.key().second}] += it->onto - it->off;
-            return net;
-        };
-        const QHash<QPair<QString, QString>, Money> costs = byGroup(movedCosts);
-        for (auto it = costs.cbegin(); it != costs.cend(); ++it) {
-            if (it->cents < 0)
-                accounts[it.key().second].debit -= *it;
-        }
         for (auto it = movedCosts.cbegin(); it != movedCosts.cend(); ++it) {
-            const Money net = costs.value({groupOf(it.key().first), it.key().second});
-            const Money own = it->onto - it->off;
-            if (net.cents > 0)
-                madeAssets[it.key().first] += own;
-            else if (net.cents < 0)
-                accounts[it.key().first].credit -= own;
+            const Money net = it->onto - it->off;
+            if (net.cents > 0) {
+                madeAssets[it.key().first] += net;
+            } else if (net.cents < 0) {
+                accounts[it.key().second].debit -= net;
+                accounts[it.key().first].credit -= net;
+            }
         }
-        const QHash<QPair<QString, QString>, Money> materials = byGroup(movedMaterials);
         for (auto it = movedMaterials.cbegin(); it != movedMaterials.cend(); ++it) {
-            if (materials.value({groupOf(it.key().first), it.key().second}).cents <= 0)
+            const Money net = it->onto - it->off;
+            if (net.cents <= 0)
                 continue;
-            const Money own = it->onto - it->off;
-            madeAssets[it.key().first] += own;
-            consumed[it.key().second] += own;
+            madeAssets[it.key().first] += net;
+            consumed[it.key().second] += net;
         }
-        const QHash<QPair<QString, QString>, Money> stocks = byGroup(movedStocks);
         for (auto it = movedStocks.cbegin(); it != movedStocks.cend(); ++it) {
-            if (stocks.value({groupOf(it.key().first), it.key().second}).cents <= 0)
+            const Money net = it->onto - it->off;
+            if (net.cents <= 0)
                 continue;
-            const Money own = it->onto - it->off;
-            madeAssets[it.key().first] += own;
-            accounts[it.key().second].credit += own;
+            madeAssets[it.key().first] += net;
+            accounts[it.key().second].credit += net;
         }
     }
 };
@@ -404,7 +373,7 @@ void addStockChanges(Values &values, const StockParts &parts)
 Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportRange &range, bool secondBook)
 {
     const QList<MapRow> balanceRows = mapRows(db, stmtform::BalanceSheet);
-    IncomeTurnovers turnovers{rows, balanceRows, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    IncomeTurnovers turnovers{rows, balanceRows, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     const QVariantList dates{iso(range.from), iso(range.to)};
     Values values;
     const QString taxLine = QStringLiteral("14200");
@@ -565,15 +534,30 @@ void boundDetails(const Def &def, Values &values)
 {
     const QHash<QString, Money> finished = finish(def, values.amounts);
     QString above;
+    // The details since the line, as bound: one is part of an earlier whose code, without its last noughts, begins
+    // its own („от тях“ 15411 of 15410), else of the line.
+    QList<QPair<QString, qint64>> details;
     for (const FormLine &line : def.lines) {
         if (line.kind != QLatin1String("detail")) {
             above = line.kind == QLatin1String("line") ? line.code : QString();
+            details.clear();
             continue;
         }
-        if (above.isEmpty() || !values.amounts.contains(line.code))
+        if (above.isEmpty())
             continue;
+        qint64 limit = finished.value(above).cents;
+        for (const auto &[code, bound] : std::as_const(details)) {
+            QString stem = code;
+            while (stem.endsWith(QLatin1Char('0')))
+                stem.chop(1);
+            if (stem != line.code && line.code.startsWith(stem))
+                limit = bound;
+        }
         const Money amount = values.amounts.value(line.code);
-        const Money bound{std::clamp(amount.cents, qint64(0), std::max(finished.value(above).cents, qint64(0)))};
+        const Money bound{std::clamp(amount.cents, qint64(0), std::max(limit, qint64(0)))};
+        details.append({line.code, bound.cents});
+        if (!values.amounts.contains(line.code))
+            continue;
         if (bound == amount)
             continue;
         values.amounts[line.code] = bound;

@@ -187,6 +187,7 @@ private slots:
     void impairmentReversedNextYear();
     void correctionsOfAnEarlierYear_data();
     void correctionsOfAnEarlierYear();
+    void detailOfADetail();
     void salesAccountOfAnItem_data();
     void salesAccountOfAnItem();
 };
@@ -394,8 +395,9 @@ void TestIncomeStatement::impairmentsByHand()
 //     store (302/207): no issue put them on, nothing on the lines. With the 10 M (40,00) issued to the site as well
 //     and 50,00 taken to the store: the return takes back the 40,00 issued at most, nothing on the lines.
 //   moved back: labour of 50,00 (604/421) moved onto the asset under construction (207/604) and 20,00 of it back
-//     (604/207): 10310 50,00, 15300 30,00, loss 20,00. The asset put into use first (204/207 50,00) and the 20,00
-//     taken back from the asset in use (604/204): the same, what went onto it carried with it.
+//     (604/207): 10310 50,00, 15300 30,00, loss 20,00. Labour of 1 000,00 moved onto the asset under construction,
+//     800,00 of the site put into use (204/207) and 1 500,00 of another asset's labour of an earlier year taken back
+//     from the assets in use (604/204): the site's own work stays, 10310 2 500,00, 15300 1 000,00, loss 1 500,00.
 //   improved: the register's asset improved by labour of 50,00 booked (604/421) and moved onto it (204/604): 10310
 //     and 15300 50,00, result 0. Labour paid in cash (604/501 50,00), moved onto it and back (204/604, 604/204
 //     50,00): 10310 50,00, loss 50,00. Its depreciation booked against it (603/204 100,00) and corrected
@@ -410,8 +412,8 @@ void TestIncomeStatement::impairmentsByHand()
 //   revalued: the asset revalued by 500,00 against the other costs (204/609): 10500 −500,00, profit 500,00.
 //   recovered: materials of 150,00 taken from the asset (302/204): nothing on the lines. The 10 M (40,00) issued
 //     to the asset in use (204/302) and 10,00 of them taken back (302/204): 10210 and 15300 30,00, result 0; issued
-//     to the asset under construction (207/302), put into use (204/207 40,00) and 10,00 taken back from it in use
-//     (302/204): the same.
+//     to the asset under construction (207/302), the site put into use (204/207 40,00) and another asset's materials
+//     of an earlier year, 50,00, taken back from the assets in use (302/204): 10210 and 15300 40,00, result 0.
 //   written down: the 2 P of the order of 4 M (16,00) written down by 6,00 (609/303): 10210 16,00, 15200 16,00,
 //     10420 6,00, loss 6,00; the write-down reversed by a storno in the year: 10210 16,00, 15200 16,00, result 0.
 void TestIncomeStatement::costsOfTheirNature_data()
@@ -441,8 +443,8 @@ void TestIncomeStatement::costsOfTheirNature_data()
         << "surplus and issued" << "" << "" << QStringList{};
     QTest::newRow("labour moved onto an asset under construction and partly back")
         << "moved back" << "" << "10310 50,00; 10300 50,00; 15300 30,00; 19200 20,00" << QStringList{};
-    QTest::newRow("labour moved onto an asset under construction, put into use and partly taken back")
-        << "moved back in use" << "" << "10310 50,00; 10300 50,00; 15300 30,00; 19200 20,00" << QStringList{};
+    QTest::newRow("labour moved onto one asset, another's of an earlier year taken back from those in use")
+        << "moved back in use" << "" << "10310 2500,00; 10300 2500,00; 15300 1000,00; 19200 1500,00" << QStringList{};
     QTest::newRow("labour moved onto an asset in use")
         << "improved" << "" << "10310 50,00; 10300 50,00; 15300 50,00" << QStringList{};
     QTest::newRow("labour moved onto an asset in use and back")
@@ -466,8 +468,8 @@ void TestIncomeStatement::costsOfTheirNature_data()
     QTest::newRow("materials taken from an asset") << "recovered" << "" << "" << QStringList{};
     QTest::newRow("materials issued to an asset in use and partly taken back")
         << "issued in use" << "" << "10210 30,00; 10200 30,00; 15300 30,00" << QStringList{};
-    QTest::newRow("materials issued to an asset under construction, put into use and partly taken back")
-        << "issued and put into use" << "" << "10210 30,00; 10200 30,00; 15300 30,00" << QStringList{};
+    QTest::newRow("materials issued to one asset, another's of an earlier year taken back from those in use")
+        << "issued and put into use" << "" << "10210 40,00; 10200 40,00; 15300 40,00" << QStringList{};
 }
 
 void TestIncomeStatement::costsOfTheirNature()
@@ -519,12 +521,14 @@ void TestIncomeStatement::costsOfTheirNature()
         w.journal(Day.addDays(2), QStringLiteral("302"), QStringLiteral("207"), back);
     } else if (company.startsWith(QLatin1String("moved back"))) {
         w.account(QStringLiteral("207"), QStringLiteral("active"), QStringLiteral("2"));
-        w.journal(Day, QStringLiteral("604"), QStringLiteral("421"), 5000);
-        w.journal(Day, QStringLiteral("207"), QStringLiteral("604"), 5000);
         const bool inUse = company.endsWith(QLatin1String("in use"));
+        const qint64 labour = inUse ? 100000 : 5000;
+        w.journal(Day, QStringLiteral("604"), QStringLiteral("421"), labour);
+        w.journal(Day, QStringLiteral("207"), QStringLiteral("604"), labour);
         if (inUse)
-            w.journal(Day.addDays(1), QStringLiteral("204"), QStringLiteral("207"), 5000);
-        w.journal(Day.addDays(2), QStringLiteral("604"), inUse ? QStringLiteral("204") : QStringLiteral("207"), 2000);
+            w.journal(Day.addDays(1), QStringLiteral("204"), QStringLiteral("207"), 80000);
+        w.journal(Day.addDays(2), QStringLiteral("604"), inUse ? QStringLiteral("204") : QStringLiteral("207"),
+                  inUse ? 150000 : 2000);
     } else if (company.startsWith(QLatin1String("issued"))) {
         w.account(QStringLiteral("207"), QStringLiteral("active"), QStringLiteral("2"));
         w.buy(w.m, 10'000, 400);
@@ -533,7 +537,7 @@ void TestIncomeStatement::costsOfTheirNature()
                                               built ? QStringLiteral("207") : QStringLiteral("204")));
         if (built)
             w.journal(Day.addDays(2), QStringLiteral("204"), QStringLiteral("207"), 4000);
-        w.journal(Day.addDays(3), QStringLiteral("302"), QStringLiteral("204"), 1000);
+        w.journal(Day.addDays(3), QStringLiteral("302"), QStringLiteral("204"), built ? 5000 : 1000);
     } else if (company == QLatin1String("deferred")) {
         w.account(QStringLiteral("207"), QStringLiteral("active"), QStringLiteral("2"));
         w.account(QStringLiteral("651"), QStringLiteral("active"), QStringLiteral("6"));
@@ -741,6 +745,23 @@ void TestIncomeStatement::correctionsOfAnEarlierYear()
     QCOMPARE(before, linesOf(previous));
     QCOMPARE(forms.netResult(pl, false).cents, books(2026));
     QCOMPARE(forms.netResult(pl, true).cents, books(2025));
+}
+
+// A detail of a detail is bound by that detail, not by the line: 7091 mapped to the other revenue (15400) and the
+// financing (15410), 7092 to the other revenue and, mistakenly, to „от тях: от правителството“ (15411); 100,00 on 7091
+// and 300,00 on 7092: 15400 400,00, 15410 100,00 and 15411 at most that, 100,00; profit 400,00.
+void TestIncomeStatement::detailOfADetail()
+{
+    Works w;
+    w.account(QStringLiteral("7091"), QStringLiteral("income"), QStringLiteral("7"));
+    w.account(QStringLiteral("7092"), QStringLiteral("income"), QStringLiteral("7"));
+    w.db->exec(QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) VALUES "
+                              "('PL', '7091', 'net_credit', '15400'), ('PL', '7091', 'net_credit', '15410'), "
+                              "('PL', '7092', 'net_credit', '15400'), ('PL', '7092', 'net_credit', '15411')"));
+    w.journal(Day, QStringLiteral("501"), QStringLiteral("7091"), 10000);
+    w.journal(Day, QStringLiteral("501"), QStringLiteral("7092"), 30000);
+    const FormStatement pl = StatementForms{w.d(), User, false}.incomeStatement(Year2025);
+    QCOMPARE(shownLines(pl), linesOf(QStringLiteral("15400 400,00; 15410 100,00; 15411 100,00; 14400 400,00")));
 }
 
 // With books of 2024 the comparison column is their end: 8 000,00 opened in 2024, 500,00 of other revenue taken in
