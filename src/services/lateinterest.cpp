@@ -347,14 +347,20 @@ QString interestRewrite(const PostingContext &context, const Document &draft, co
         for (Kept &k : kept)
             k.now = followedLine(lineSources, k.line->lineNo);
     } else {
-        // Saved without the stored line each stands for: a line is known by its partner, side of 411 and sum, the
-        // one with the stored text first, then one naming the item. Else one naming the item, on its side for its
-        // partner, or on its side in its place is the line changed; with none the line was left out.
+        // Saved without the stored line each stands for: a line whose text names an item is that item's, the one
+        // booking it as stored first, and is refused if it books otherwise. A line naming none is known by its
+        // partner, side of 411 and sum, the one with the stored text first; else one on its side for its partner, or
+        // on its side in its place, is the line changed. With none the line was left out.
         std::vector<bool> claimed(static_cast<std::size_t>(draft.lines.size()), false);
+        std::vector<bool> naming(static_cast<std::size_t>(draft.lines.size()), false);
+        for (qsizetype i = 0; i < draft.lines.size(); ++i)
+            naming[static_cast<std::size_t>(i)] = std::any_of(kept.cbegin(), kept.cend(), [&](const Kept &k) {
+                return draft.lines.at(i).note.contains(k.named);
+            });
         const auto claim = [&](const auto &fits) {
             for (Kept &k : kept) {
                 for (qsizetype i = 0; k.now == 0 && i < draft.lines.size(); ++i) {
-                    if (claimed[static_cast<std::size_t>(i)] || !fits(k, draft.lines.at(i), i + 1))
+                    if (claimed[static_cast<std::size_t>(i)] || !fits(k, draft.lines.at(i), i))
                         continue;
                     claimed[static_cast<std::size_t>(i)] = true;
                     k.now = static_cast<qint32>(i + 1);
@@ -364,15 +370,22 @@ QString interestRewrite(const PostingContext &context, const Document &draft, co
         const auto books = [&](const Kept &k, const EntryLine &e) {
             return onSide(k, e) && partnerOf(e) == k.booked->partnerId && e.amount.cents == k.cents;
         };
-        claim([&](const Kept &k, const EntryLine &e, qsizetype) { return books(k, e) && e.note == k.line->note; });
-        claim([&](const Kept &k, const EntryLine &e, qsizetype) { return books(k, e) && e.note.contains(k.named); });
-        claim([&](const Kept &k, const EntryLine &e, qsizetype) { return books(k, e); });
-        claim([&](const Kept &k, const EntryLine &e, qsizetype) { return e.note.contains(k.named); });
+        const auto names = [&](const Kept &k, const EntryLine &e) { return e.note.contains(k.named); };
+        const auto bare = [&](qsizetype i) { return !naming[static_cast<std::size_t>(i)]; };
         claim([&](const Kept &k, const EntryLine &e, qsizetype) {
-            return onSide(k, e) && partnerOf(e) == k.booked->partnerId;
+            return names(k, e) && books(k, e) && e.note == k.line->note;
         });
-        claim([&](const Kept &k, const EntryLine &e, qsizetype no) {
-            return no == k.line->lineNo && (k.charge ? e.debit : e.credit) == receivable;
+        claim([&](const Kept &k, const EntryLine &e, qsizetype) { return names(k, e) && books(k, e); });
+        claim([&](const Kept &k, const EntryLine &e, qsizetype) { return names(k, e); });
+        claim([&](const Kept &k, const EntryLine &e, qsizetype i) {
+            return bare(i) && books(k, e) && e.note == k.line->note;
+        });
+        claim([&](const Kept &k, const EntryLine &e, qsizetype i) { return bare(i) && books(k, e); });
+        claim([&](const Kept &k, const EntryLine &e, qsizetype i) {
+            return bare(i) && onSide(k, e) && partnerOf(e) == k.booked->partnerId;
+        });
+        claim([&](const Kept &k, const EntryLine &e, qsizetype i) {
+            return bare(i) && i + 1 == k.line->lineNo && (k.charge ? e.debit : e.credit) == receivable;
         });
     }
     std::vector<std::pair<const Booked *, QString>> accounts;

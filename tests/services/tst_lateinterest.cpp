@@ -527,7 +527,7 @@ void TestLateInterest::givenBack_data()
 
 void TestLateInterest::draftLineLeftOut_data()
 {
-    QTest::addColumn<int>("kept");        // the stored line the draft is saved again with
+    QTest::addColumn<int>("kept");        // the stored line the draft is saved again with, 0: a text naming no item
     QTest::addColumn<qint64>("cents");    // of that line
     QTest::addColumn<bool>("post");       // saved and posted at once, or saved and posted after
     QTest::addColumn<bool>("sourced");    // saved naming the stored line, or without, with the stored line's text
@@ -550,6 +550,11 @@ void TestLateInterest::draftLineLeftOut_data()
         << 2 << qint64(384) << true << false << QString() << QStringLiteral("411/702 384")
         << QStringLiteral("411/702 1616; 411/702 425")
         << QStringLiteral(" за 59 дни върху %1").arg(Money{100000}.toString());
+    // With a text naming no item the line is known by what it books: ФА 2's 3,84.
+    QTest::newRow("first item left out, without sources or item named")
+        << 0 << qint64(384) << true << false << QString() << QStringLiteral("411/702 384")
+        << QStringLiteral("411/702 1616; 411/702 425")
+        << QStringLiteral(" за 59 дни върху %1").arg(Money{100000}.toString());
     // ФА 1 left out and ФА 2's sum changed: refused whole, ФА 1 keeps its days.
     const QString changed =
         QStringLiteral("Ред 1 е лихвата за забава по %1 (3,84): на него може да се смени само сметката на прихода. "
@@ -559,6 +564,10 @@ void TestLateInterest::draftLineLeftOut_data()
         << QStringLiteral("411/702 849; 411/702 425") << QStringLiteral(" за 31 дни върху %1").arg(Money{50000}.toString());
     QTest::newRow("one left out, the other's sum changed, without sources")
         << 2 << qint64(400) << true << false << changed << QStringLiteral("411/702 767; 411/702 384")
+        << QStringLiteral("411/702 849; 411/702 425") << QStringLiteral(" за 31 дни върху %1").arg(Money{50000}.toString());
+    // ФА 2's line, its text kept, with ФА 1's sum: still ФА 2's line, refused, not taken for ФА 1's.
+    QTest::newRow("one left out, the other's line with its sum, without sources")
+        << 2 << qint64(767) << true << false << changed << QStringLiteral("411/702 767; 411/702 384")
         << QStringLiteral("411/702 849; 411/702 425") << QStringLiteral(" за 31 дни върху %1").arg(Money{50000}.toString());
 }
 
@@ -591,7 +600,7 @@ void TestLateInterest::draftLineLeftOut()
     line.note = QStringLiteral("Лихва за забава");
     if (sourced)
         input.lineSources = {kept};
-    else
+    else if (kept > 0)
         line.note = b.d()
                         .scalar(QStringLiteral("SELECT note FROM entries WHERE document_id = ? AND line_no = ?"),
                                 {charge.id, kept})
