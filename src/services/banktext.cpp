@@ -225,6 +225,23 @@ QString completedRange(QStringView first, QStringView second, const QDate &day)
     return rangeOf(range).isEmpty() ? QString() : range;
 }
 
+// How many pairs of figures joined by a dash the text holds that read as a number and its year, the second figure a
+// near year in full or by its last two ("1130-26", "1130 - 2026"); a range of numbers is none ("2024-2026").
+qsizetype numbersOfYears(const QString &text, const QDate &day)
+{
+    static const QRegularExpression pair(QStringLiteral("(?<!\\p{N})(\\d++)\\s*+[-\\x{2013}]\\s*+(\\d++)"));
+    qsizetype count = 0;
+    for (auto it = pair.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QString written = m.captured(1);
+        written += u'-';
+        written += m.capturedView(2);
+        if (yearAfterDash(m.capturedView(2), day) && rangeOf(written).isEmpty())
+            ++count;
+    }
+    return count;
+}
+
 // Whether a whole word before a "№" is an invoice's, or a short one that joins it to the number.
 bool invoicesWord(QStringView word)
 {
@@ -519,6 +536,8 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
     static const QRegularExpression pluralMark(QStringLiteral("^(?:ф-ри|фактури)"),
                                                QRegularExpression::CaseInsensitiveOption);
     qsizetype read = 0; // where the numbers a list went on with end: a "№" before them is read ("и №102")
+    // Numbers written with their years ("ф-ри 1123-26, 1130-26") end in no short range: "1123-26" is 1123 of 2026.
+    const bool yearsWritten = numbersOfYears(rest, movedOn) > 1;
     for (auto it = mark.globalMatch(rest); it.hasNext();) {
         QRegularExpressionMatch m = it.next();
         if (m.capturedStart() < read || othersMark(m))
@@ -560,7 +579,8 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                     ofYearToo = r.captured(2);
                 else if (rangeOf(written).isEmpty() && !spaced && yearAfterDash(r.capturedView(2), movedOn))
                     ofYearToo = r.captured(1);
-                if (const QString span = plural && rangeOf(written).isEmpty()
+                const bool yearNamed = yearsWritten && yearAfterDash(r.capturedView(2), movedOn);
+                if (const QString span = plural && rangeOf(written).isEmpty() && !yearNamed
                                              ? completedRange(r.capturedView(1), r.capturedView(2), movedOn)
                                              : QString();
                     !span.isEmpty())

@@ -549,6 +549,54 @@ private slots:
         QCOMPARE(settledBy(b, amount, payer, details, false, date), rows);
     }
 
+    // Numbers joined to their years end in no short range. Алфа owes 1123 of 100,00, 1124 of 150,00, 1125 of 60,00,
+    // 1126 of 70,00 and 1130 of 200,00; the amount comes from Алфа, each invoice named paid up to its rest in turn.
+    void numbersWithTheirYears_data()
+    {
+        QTest::addColumn<QString>("details");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QStringList>("rows");
+        const QString day = QStringLiteral("10.03.2026");
+        const QStringList both{"1123 100,00", "1130 200,00"};
+        QTest::newRow("two of 2026") << QStringLiteral("ф-ри 1123-26, 1130-26") << day << "300.00" << both;
+        QTest::newRow("two of 2026, the later first")
+            << QStringLiteral("ф-ри 1125-26 и 1123-26") << day << "160.00" << QStringList{"1125 60,00", "1123 100,00"};
+        QTest::newRow("two of 2026 with their amounts")
+            << QStringLiteral("ф-ри 1123-26 (100,00), 1130-26 (200,00)") << day << "300.00" << both;
+        QTest::newRow("two of 2026 with amounts not in turn")
+            << QStringLiteral("ф-ри 1123-26 (40,00), 1130-26 (200,00)") << day << "240.00"
+            << QStringList{"1123 40,00", "1130 200,00"};
+        for (const char *date : {"10.03.2025", "10.03.2026", "10.03.2027", "10.03.2028"})
+            QTest::addRow("two of 2025 paid on %s", date)
+                << QStringLiteral("ф-ри 1123-25 и 1130-25") << QString::fromUtf8(date) << "300.00" << both;
+        QTest::newRow("one year in full") << QStringLiteral("ф-ри 1123-26 и 1130-2026") << day << "300.00" << both;
+        QTest::newRow("another document's year")
+            << QStringLiteral("ф-ри 1123-25 по дог. 55-25") << day << "300.00" << QStringList{"1123 300,00 +"};
+        // One pair alone is a short range's end.
+        QTest::newRow("a short range's end") << QStringLiteral("ф-ри 1123-25") << day << "300.00"
+                                             << QStringList{"1123 100,00", "1124 150,00", "1125 50,00"};
+        QTest::newRow("a short range's end and a number")
+            << QStringLiteral("ф-ри 1123-25 и 1130") << day << "510.00"
+            << QStringList{"1123 100,00", "1124 150,00", "1125 60,00", "1130 200,00"};
+    }
+    void numbersWithTheirYears()
+    {
+        QFETCH(QString, details);
+        QFETCH(QString, date);
+        QFETCH(QString, amount);
+        QFETCH(QStringList, rows);
+        LedgerBooks b;
+        PostingRuleService::insertDefaults(*b.db);
+        const qint64 alfa = b.partner(QStringLiteral("Алфа ЕООД"));
+        QVERIFY(b.defaultBank(Actor, QStringLiteral("BG80BNBG96611020345678")) > 0);
+        const std::pair<const char *, qint64> owed[] = {
+            {"1123", 10000}, {"1124", 15000}, {"1125", 6000}, {"1126", 7000}, {"1130", 20000}};
+        for (const auto &[number, cents] : owed)
+            b.openItem(alfa, QStringLiteral("411"), QString::fromUtf8(number), QStringLiteral("2025-01-02"), {}, cents);
+        QCOMPARE(settledBy(b, amount, QStringLiteral("Алфа ЕООД"), details, false, date), rows);
+    }
+
     // A range not wholly the payer's names its ends: Алфа owes 101 of 300,00 and 103 of 200,00, Бета 102 of 100,00;
     // 500,00 come from Алфа. A known payer's range is read against its own items alone: we pay supplier Алфа 900,00
     // for its 101, 102 and 103 of 300,00 each while Бета's 102 of 2024 is paid.
