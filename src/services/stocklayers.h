@@ -141,6 +141,19 @@ struct ValueBooking {
 QString addSoldParts(const Database &db, const QList<SoldPart> &parts, ValueBooking &booking,
                      const QString &what = QStringLiteral("Към изписаното"));
 
+// A supplier's note (`draftId`) changing goods that were built into an asset commissioned off the account they were
+// issued to changes the asset as a note to its purchase does: for a depreciated asset in use, its part goes onto the
+// account the asset is on instead, and `costs` gets the asset, that account and the change, which its cost then
+// takes. The goods of an asset written off since are refused: the register does not follow them. Inside the
+// caller's transaction; empty, or the refusal.
+struct AssetCostChange {
+    qint64 assetId = 0;
+    QString account;
+    Money amount;
+};
+QString routeToAssets(const Database &db, const QString &user, ValueBooking &booking, qint64 draftId,
+                      QList<AssetCostChange> *costs);
+
 // The refusal of a booking that moves an account of assets in use in the register past their value: the goods issued
 // to it that take the change are then in an asset's cost, which the register keeps and the change would not follow.
 // What the account holds beyond its register is of assets not registered yet, which take the change. `draftId`'s
@@ -148,14 +161,9 @@ QString addSoldParts(const Database &db, const QList<SoldPart> &parts, ValueBook
 // still be lowered (no depreciation accrued): a supplier's credit note is not held back by a cost the register no
 // longer changes. An account an asset was commissioned off has no asset left to take the fall: there it is refused,
 // and once the asset is depreciated the fall on the goods issued there until its commissioning is to be carried
-// back first from the account the asset is on. A supplier's note (`draftId`) that lowers a depreciated asset's
-// goods changes its cost as a note to the purchase of the asset does: `costs` gets the asset and the change, for
-// the one asset on the account, or for each asset commissioned off it. Inside the caller's transaction; empty, or
-// the refusal.
-struct AssetCostChange {
-    qint64 assetId = 0;
-    Money amount;
-};
+// back first from the account the asset is on. What `costs` holds (routeToAssets) moves with its asset's cost and
+// counts for nothing here; a supplier's note lowering the one depreciated asset on the account adds to it the part
+// of the fall the account holds for the register. Inside the caller's transaction; empty, or the refusal.
 QString registerRefusal(const Database &db, const QString &user, const ValueBooking &booking, qint64 draftId,
                         QList<AssetCostChange> *costs = nullptr);
 

@@ -48,6 +48,75 @@ Money unbookedSince(const Database &db, qint64 assetId)
                      .toLongLong()};
 }
 
+// Whether the document is a supplier's note (no storno) to a purchase.
+bool isSupplierNote(const Database &db, qint64 documentId)
+{
+    return documentId > 0
+        && db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents WHERE id = ? AND storno_of IS NULL AND "
+                                    "(type_code IN (?, ?) OR (type_code = ? AND related_doc_id IS NOT NULL)))"),
+                     {documentId, doctype::ReceivedCreditNote, doctype::ReceivedDebitNote, doctype::ReverseCharge})
+               .toBool();
+}
+
+// Of the booking's changes on goods issued to the account, by index, the asset commissioned off it whose goods they
+// are: those issued until its commissioning and after the one before, whether it is still in use or not. Those
+// issued after the last commissioning are in what is still built there and have none.
+QList<std::pair<qint64, qsizetype>> builtChanges(const Database &db,
+                                                 const QHash<qint64, AssetService::Carried> &carried,
+                                                 const QString &account, const QList<ValueBooking::Change> &changes)
+{
+    QList<qint64> built;
+    for (auto it = carried.cbegin(); it != carried.cend(); ++it) {
+        if (it->from == account)
+            built << it.key();
+    }
+    if (built.isEmpty())
+        return {};
+    std::sort(built.begin(), built.end(), [&](qint64 x, qint64 y) {
+        const QDate a = carried.value(x).on;
+        const QDate b = carried.value(y).on;
+        return a != b ? a < b : x < y;
+    });
+    QList<std::pair<qint64, qsizetype>> out;
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        QString day;
+        db.each(QStringLiteral("SELECT m.move_date FROM stock_moves m WHERE m.id = ? AND m.qty_milli < 0 AND "
+                               "EXISTS (SELECT 1 FROM entries e WHERE e.document_id = m.document_id AND "
+                               "e.debit_code = ?)"),
+                {changes[i].moveId, account}, [&](const SqlRow &q) { day = q.text(0); });
+        if (day.isEmpty())
+            continue;
+        for (const qint64 id : std::as_const(built)) {
+            if (isoDate(carried.value(id).on) >= day) {
+                out.append({id, i});
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+// Moves the part of the booking's line for the item between its account and `from` onto `to`: `cents` went from the
+// item's account to `from`, negative the other way. False when no line holds it.
+bool reroute(ValueBooking &booking, const StockItem &item, const QString &from, const QString &to, qint64 cents)
+{
+    const QString debit = cents > 0 ? from : item.accountCode;
+    const QString credit = cents > 0 ? item.accountCode : from;
+    const qint64 amount = std::abs(cents);
+    for (qsizetype i = 0; i < booking.lines.size(); ++i) {
+        EntryLine &l = booking.lines[i];
+        if (l.debit != debit || l.credit != credit || l.itemId != item.id || l.amount.cents < amount)
+            continue;
+        const QString note = l.note;
+        l.amount = Money{l.amount.cents - amount};
+        if (l.amount.cents == 0)
+            booking.lines.removeAt(i);
+        booking.move(item.accountCode, to, cents, note, item);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString redrawnRefusal(const Database &db, qint64 itemId, qint64 sourceId, qint64 reversalId, const QDate &date,
@@ -286,6 +355,54 @@ QString drawnOnRefusal(const Database &db, const QString &user, qint64 sourceId,
     return {};
 }
 
+QString routeToAssets(const Database &db, const QString &user, ValueBooking &booking, qint64 draftId,
+                      QList<AssetCostChange> *costs)
+{
+    if (!isSupplierNote(db, draftId))
+        return {};
+    const AssetService assets{db, user};
+    const QHash<qint64, AssetService::Carried> carried = assets.carriedOff();
+    QStringList accounts;
+    for (const AssetService::Carried &c : carried) {
+        if (!accounts.contains(c.from))
+            accounts << c.from;
+    }
+    const StockService stock{db, user};
+    for (const QString &account : std::as_const(accounts)) {
+        const QList<std::pair<qint64, qsizetype>> parts = builtChanges(db, carried, account, booking.changes);
+        QMap<qint64, qint64> onAsset; // the change of the goods in each asset, a fall negative
+        for (const auto &[assetId, index] : parts)
+            onAsset[assetId] -= booking.changes[index].cents;
+        for (auto it = onAsset.cbegin(); it != onAsset.cend(); ++it) {
+            const std::optional<FixedAsset> a = assets.asset(it.key());
+            if (!a || it.value() == 0 || !a->disposedOn.isValid())
+                continue;
+            return QStringLiteral("Известието %1 с %2 EUR стойността на стоките, вложени по сметка %3 в актив %4 до "
+                                  "въвеждането му в експлоатация на %5, а активът е отписан на %6 и регистърът не "
+                                  "следва промяната. Сторнирайте първо отписването на актив %4, после повторете и го "
+                                  "отпишете отново.")
+                .arg(it.value() < 0 ? QStringLiteral("намалява") : QStringLiteral("увеличава"),
+                     Money{std::abs(it.value())}.toString(), account, a->inventoryNo,
+                     dateText(carried.value(a->id).on), dateText(a->disposedOn));
+        }
+        for (const auto &[assetId, index] : parts) {
+            const ValueBooking::Change c = booking.changes[index];
+            const std::optional<FixedAsset> a = assets.asset(assetId);
+            const std::optional<StockItem> item = stock.item(c.itemId);
+            if (c.cents == 0 || !a || !item || !assets.hasDepreciation(a->id)
+                || !reroute(booking, *item, account, a->accountCode, -c.cents))
+                continue;
+            const auto known = std::find_if(costs->begin(), costs->end(),
+                                            [&](const AssetCostChange &k) { return k.assetId == a->id; });
+            if (known != costs->end())
+                known->amount = Money{known->amount.cents - c.cents};
+            else
+                costs->append({a->id, a->accountCode, Money{-c.cents}});
+        }
+    }
+    return {};
+}
+
 QString registerRefusal(const Database &db, const QString &user, const ValueBooking &booking, qint64 draftId,
                         QList<AssetCostChange> *costs)
 {
@@ -293,6 +410,14 @@ QString registerRefusal(const Database &db, const QString &user, const ValueBook
     for (const EntryLine &line : booking.lines) {
         moved[line.debit] += line.amount.cents;
         moved[line.credit] -= line.amount.cents;
+    }
+    // What the booking moves for an asset whose cost changes with it is no change against the register.
+    QList<qint64> tied;
+    if (costs) {
+        for (const AssetCostChange &c : std::as_const(*costs)) {
+            moved[c.account] -= c.amount.cents;
+            tied << c.assetId;
+        }
     }
     const AssetService assets{db, user};
     // An asset commissioned off an account holds there what its commissioning carried away, and what its card took
@@ -303,20 +428,16 @@ QString registerRefusal(const Database &db, const QString &user, const ValueBook
         if (!a.disposedOn.isValid() && (moved.value(a.accountCode) != 0 || moved.value(carried.value(a.id).from) != 0))
             live << a;
     }
-    // A supplier's note changes the cost of a depreciated asset whose goods it lowers, as its note to the asset's
-    // purchase would.
-    const bool note = draftId > 0
-        && db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents WHERE id = ? AND storno_of IS NULL AND "
-                                    "(type_code IN (?, ?) OR (type_code = ? AND related_doc_id IS NOT NULL)))"),
-                     {draftId, doctype::ReceivedCreditNote, doctype::ReceivedDebitNote, doctype::ReverseCharge})
-               .toBool();
+    const bool note = isSupplierNote(db, draftId);
     for (auto it = moved.cbegin(); it != moved.cend(); ++it) {
+        if (it.value() == 0)
+            continue;
         QStringList numbers;
         Money gross;
         Money away;
         QString heldOn; // where an asset commissioned off the account is held
         bool depreciated = false;
-        QList<const FixedAsset *> built; // commissioned off the account, the earliest first
+        QList<const FixedAsset *> built; // commissioned off the account
         const FixedAsset *single = nullptr; // on the account, when one is
         for (const FixedAsset &a : std::as_const(live)) {
             const bool off = carried.contains(a.id) && carried.value(a.id).from == it.key();
@@ -336,33 +457,17 @@ QString registerRefusal(const Database &db, const QString &user, const ValueBook
         }
         if (numbers.isEmpty())
             continue;
-        std::sort(built.begin(), built.end(), [&](const FixedAsset *x, const FixedAsset *y) {
-            return carried.value(x->id).on < carried.value(y->id).on;
-        });
-        // The change on the goods issued to the account by each asset commissioned off it: those issued until its
-        // commissioning and after the one before are in it; those issued later are in what is still built there.
+        // The change on the goods in each asset commissioned off the account (those issued later are in what is
+        // still built there); of the fall, what is on goods in depreciated assets, whose cards no longer change by
+        // hand, and what is on the others, which are still changed there first. A supplier's note moved its part of
+        // a depreciated asset onto the asset's account already.
         QMap<qint64, qint64> onBuilt;
-        for (const ValueBooking::Change &c : booking.changes) {
-            QString day;
-            db.each(QStringLiteral("SELECT m.move_date FROM stock_moves m WHERE m.id = ? AND m.qty_milli < 0 AND "
-                                   "EXISTS (SELECT 1 FROM entries e WHERE e.document_id = m.document_id AND "
-                                   "e.debit_code = ?)"),
-                    {c.moveId, it.key()}, [&](const SqlRow &q) { day = q.text(0); });
-            if (day.isEmpty())
-                continue;
-            for (const FixedAsset *a : std::as_const(built)) {
-                if (isoDate(carried.value(a->id).on) >= day) {
-                    onBuilt[a->id] -= c.cents;
-                    break;
-                }
-            }
-        }
-        // Of the fall, what is on goods in depreciated assets, whose cards no longer change by hand, and what is on
-        // the others commissioned off the account, which are still changed there first.
+        for (const auto &[assetId, index] : builtChanges(db, carried, it.key(), booking.changes))
+            onBuilt[assetId] -= booking.changes[index].cents;
         Money fixedFall;
         Money carriedOther;
         for (const FixedAsset *a : std::as_const(built)) {
-            const qint64 cents = onBuilt.value(a->id);
+            const qint64 cents = tied.contains(a->id) ? 0 : onBuilt.value(a->id);
             if (it.value() < 0 && assets.hasDepreciation(a->id))
                 fixedFall += Money{std::min<qint64>(cents, 0)};
             else
@@ -381,17 +486,11 @@ QString registerRefusal(const Database &db, const QString &user, const ValueBook
             // The one asset on the account takes what of the fall the account holds for the register.
             const Money taken = std::min(-change, gross - after);
             if (note && costs && single && numbers.size() == 1 && taken.cents > 0)
-                costs->append({single->id, -taken});
+                costs->append({single->id, single->accountCode, -taken});
             continue;
         }
-        if ((change.cents >= 0 || after >= gross) && (change.cents <= 0 || held > gross || after <= gross)) {
-            for (const FixedAsset *a : std::as_const(built)) {
-                const qint64 cents = onBuilt.value(a->id);
-                if (note && costs && change.cents < 0 && cents < 0 && assets.hasDepreciation(a->id))
-                    costs->append({a->id, Money{cents}});
-            }
+        if ((change.cents >= 0 || after >= gross) && (change.cents <= 0 || held > gross || after <= gross))
             continue;
-        }
         const QString amount = Money{std::abs(change.cents)}.toString();
         // A depreciated card is not lowered: its fall comes back here first from the asset's account.
         const Money carry = std::min(-fixedFall, gross - after);

@@ -336,12 +336,15 @@ QString addClosedOrderShare(const Database &db, qint64 orderId, qint64 cents, Va
     return addSoldParts(db, sold, booking);
 }
 
-QString writeBooking(const Database &db, const QString &user, const ValueBooking &booking, const QDate &date,
+QString writeBooking(const Database &db, const QString &user, const ValueBooking &input, const QDate &date,
                      const QString &basis, qint64 draftId, qint64 carrierId, qint64 *made)
 {
-    if (booking.isEmpty())
+    if (input.isEmpty())
         return {};
+    ValueBooking booking = input;
     QList<AssetCostChange> costs;
+    if (const QString refusal = routeToAssets(db, user, booking, draftId, &costs); !refusal.isEmpty())
+        return refusal;
     if (const QString refusal = registerRefusal(db, user, booking, draftId, &costs); !refusal.isEmpty())
         return refusal;
     qint64 documentId = draftId;
@@ -377,11 +380,13 @@ QString writeBooking(const Database &db, const QString &user, const ValueBooking
                 {c.itemId, idOrNull(c.lotId), c.moveId, idOrNull(documentId), isoDate(date), c.cents,
                  stockadjust::Landed, basis, documentId != draftId ? idOrNull(carrierId) : QVariant()});
     }
-    // A supplier's note lowering goods in a depreciated asset changes the asset's cost with them.
+    // A supplier's note changing goods in a depreciated asset changes the asset's cost with them.
     if (!costs.isEmpty()) {
         const std::optional<Document> note = DocumentRepository(db).load(draftId);
         const AssetService assets{db, user};
         for (const AssetCostChange &c : std::as_const(costs)) {
+            if (c.amount.cents == 0)
+                continue;
             const std::optional<FixedAsset> a = assets.asset(c.assetId);
             if (const QString refusal = note && a ? AssetLife{db, user}.noteOnCost(*note, *a, c.amount) : QString();
                 !refusal.isEmpty())

@@ -57,6 +57,72 @@ struct IssuedGoods {
     }
 };
 
+// 10 @ 10,00 bought on the 11th; construction assets on 207 built of goods issued to it, commissioned onto 204,
+// 10 % a year.
+struct Construction {
+    Shop s{QStringLiteral("average")};
+    AssetService assets{s.d(), User};
+    AssetLife life{s.d(), User};
+    DocumentService documents{s.d(), User, PostingAccounts{}};
+    qint64 delivery = 0;
+
+    Construction()
+    {
+        s.account(QStringLiteral("20"), QStringLiteral("group"), QStringLiteral("2"));
+        s.account(QStringLiteral("204"), QStringLiteral("active"), QStringLiteral("20"));
+        s.account(QStringLiteral("207"), QStringLiteral("active"), QStringLiteral("20"));
+        s.account(QStringLiteral("241"), QStringLiteral("passive"), QStringLiteral("2"));
+        s.account(QStringLiteral("499"), QStringLiteral("passive"));
+        s.account(QStringLiteral("603"), QStringLiteral("expense"), QStringLiteral("60"));
+        delivery = s.purchase(s.a, 10'000'000, 10'000'000, Day.addDays(1));
+    }
+    // The units issued to 207 on the day, at 10,00, built into the asset commissioned on `on`; its id, 0 on failure.
+    qint64 build(const char *number, qint64 units, const QDate &issued, const QDate &on)
+    {
+        if (!s.wh().issue(StockIssue{issued, s.a, units * 1000, 1, 0, QStringLiteral("207"), {}}).ok())
+            return 0;
+        FixedAsset built;
+        built.inventoryNo = QString::fromUtf8(number);
+        built.name = QStringLiteral("Навес");
+        built.accountCode = QStringLiteral("207");
+        built.commissionedOn = QDate(2025, 3, 1);
+        built.cost = Money{units * 1000};
+        built.rate = Decimal{10'000'000};
+        built.taxRate = Decimal{10'000'000};
+        AssetPlace place;
+        place.kind = assetkind::Construction;
+        const OpResult card = assets.save(built);
+        if (!card.ok() || !life.setPlace(card.id, place).ok() || !life.commission(card.id, on, QStringLiteral("204"), true).ok())
+            return 0;
+        return card.id;
+    }
+    // The supplier's note of 10,00 to the delivery on 05.05, 1,00 a unit.
+    OpResult note(bool credit)
+    {
+        ReceivedNote note;
+        note.credit = credit;
+        note.number = QStringLiteral("К-1");
+        note.issued = note.received = QDate(2025, 5, 5);
+        note.base = Money{1000};
+        note.reason = QStringLiteral("отстъпка");
+        return documents.receivedNote(delivery, note);
+    }
+    // 207/204/304, and the cost of the cards in use on 204 from June, cents.
+    QString books() const
+    {
+        qint64 cards = 0;
+        for (const FixedAsset &a : assets.assets()) {
+            if (a.accountCode == QLatin1String("204") && !a.disposedOn.isValid())
+                cards += assets.costAt(a, 2025, 6, false).cents;
+        }
+        return QStringLiteral("%1/%2/%3/%4")
+            .arg(s.ledger(QStringLiteral("207"), Far))
+            .arg(s.ledger(QStringLiteral("204"), Far))
+            .arg(s.ledger(QStringLiteral("304"), Far))
+            .arg(cards);
+    }
+};
+
 } // namespace
 
 class TestStockAssets : public QObject {
@@ -71,6 +137,9 @@ private slots:
     void commissionedAsset();
     void twoBuiltOnOneAccount_data();
     void twoBuiltOnOneAccount();
+    void builtWithOtherCosts_data();
+    void builtWithOtherCosts();
+    void builtAndScrapped();
 };
 
 // 10 @ 10,00 bought on the 11th, 4 issued to 204 on the 13th. A freight of 20,00 spread on the 14th: 2,00 a unit,
@@ -201,17 +270,15 @@ void TestStockAssets::registeredAsset()
 // issued to it are in the asset on 204: the issue's storno on 20.04 would bring 100,00 back to 304 for the 10 with
 // 207 at −40,00 and the asset still 40,00, and the freight of 20,00 spread on 14.04 would put 8,00 on 207 with no asset
 // there. Both are refused as they are before the commissioning; the freight is booked once the card took the 8,00.
-// The supplier's credit note of 10,00 on 05.05 (1,00 a unit) would take 4,00 off 207, leaving it at −4,00 with no
-// asset there and 204 and the card at 40,00: refused too, though April is accrued, and the card's cost no longer
-// falls by hand, so the refusal asks for the 4,00 to be carried from 204 to 207 first (Дт 207 Кт 204). With that done
-// it is booked: 207 0,00, 204 36,00, 304 54,00, and the card 36,00 from June, as for a note to an asset's purchase.
-// Its disposal on 20.05 then takes 36,00 off 204 (0,33 to 241, 35,67 to 609), leaving 204 at 0,00; the note's storno
-// is refused, as it would bring 4,00 back onto 207 with the card staying at 36,00.
+// The supplier's credit note of 10,00 on 05.05 (1,00 a unit) takes its 4,00 on the goods in the depreciated asset
+// off 204, where the asset is, and the card's cost with it, as a note to an asset's purchase does: 207 0,00, 204
+// 36,00, 304 54,00, the card 36,00 from June. Its disposal on 20.05 then takes 36,00 off 204 (0,33 to 241, 35,67 to
+// 609), leaving 204 at 0,00; the note's storno is refused, as the card's change stays in the register.
 void TestStockAssets::commissionedAsset_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("commissioned");
-    QTest::addColumn<QString>("refusal"); // empty: booked, the card improved by 8,00 first, or the 4,00 carried
+    QTest::addColumn<QString>("refusal"); // empty: booked, the freight once the card improved by 8,00
     QTest::addColumn<QString>("booked");  // then 207/204/304/the card, cents
     const QString storno = QStringLiteral("След сторното по сметка 207 остават 0,00 EUR, а активите по нея в регистъра "
                                           "(ДА-1) са за 40,00 EUR. Активът остава, докато е в регистъра: осчетоводете "
@@ -228,15 +295,8 @@ void TestStockAssets::commissionedAsset_data()
                                                          "204, по която е активът.")
                              << QString();
     QTest::newRow("freight after the card's improvement") << "freight" << true << QString() << "800/4000/7200/4800";
-    QTest::newRow("the supplier's credit note after depreciation")
-        << "credit note" << true
-        << QStringLiteral("Промяната на стойността на стоките отнема 4,00 EUR по сметка 207 със стоките, изписани по "
-                          "нея, а те са в стойността на активите по нея в регистъра (ДА-1) за 40,00 EUR, която не "
-                          "следва промяната. Първо прехвърлете 4,00 EUR от сметка 204 по сметка 207 (Дт 207 Кт 204), "
-                          "после повторете.")
-        << QString();
-    QTest::newRow("the supplier's credit note once carried to 204") << "credit note" << true << QString()
-                                                                     << "0/3600/5400/3600";
+    QTest::newRow("the supplier's credit note after depreciation") << "credit note" << true << QString()
+                                                                    << "0/3600/5400/3600";
 }
 
 void TestStockAssets::commissionedAsset()
@@ -281,17 +341,6 @@ void TestStockAssets::commissionedAsset()
     if (refusal.isEmpty() && change == QLatin1String("freight")) {
         const OpResult better = AssetLife(s.d(), User).improve(card.id, QDate(2025, 4, 14), Money{800}, {});
         QVERIFY2(better.ok(), qPrintable(better.error));
-    } else if (refusal.isEmpty()) {
-        DocumentInput carry;
-        carry.typeCode = doctype::Memorial;
-        carry.date = QDate(2025, 5, 5);
-        carry.basis = QStringLiteral("Отстъпка по К-1 към ДА-1");
-        EntryLine line;
-        line.debit = QStringLiteral("207");
-        line.credit = QStringLiteral("204");
-        line.amount = Money{400};
-        const OpResult carried = documents.saveLines(carry, {line}, true);
-        QVERIFY2(carried.ok(), qPrintable(carried.error));
     }
     const QString before = snapshot(s.d());
     ReceivedNote note;
@@ -333,15 +382,15 @@ void TestStockAssets::commissionedAsset()
 
 // On 207 the 4 issued on the 13th built ДА-1 of 40,00, commissioned on 17.03 (Дт 204 Кт 207) and depreciated for
 // April; the 2 issued on 20.03, after it, are in ДА-2 of 20,00, still built there. The supplier's credit note of
-// 10,00 on 05.05 (1,00 a unit) takes 6,00 off 207: 4,00 of ДА-1's goods, whose card no longer falls by hand, and
-// 2,00 of ДА-2's, whose card does. 207 holds 60,00 with what went to 204 and the register 60,00, so the refusal asks
-// to lower ДА-2 by 2,00 and carry 4,00 from 204. Done (ДА-2 18,00, Дт 207 Кт 204 4,00: 207 24,00, 204 36,00) the note
-// is booked: 207 18,00 as ДА-2, 204 36,00 as ДА-1 from June, 304 36,00 for the 4 held.
+// 10,00 on 05.05 (1,00 a unit) lowers 4,00 of ДА-1's goods, depreciated, on 204 with its card, and 2,00 of ДА-2's
+// on 207, whose card is still lowered by hand: 207 holds 60,00 with what went to 204 and the register 60,00, so the
+// refusal asks to lower ДА-2 by 2,00. Done (ДА-2 18,00) the note is booked: 207 18,00 as ДА-2, 204 36,00 as ДА-1
+// from June, 304 36,00 for the 4 held.
 void TestStockAssets::twoBuiltOnOneAccount_data()
 {
     QTest::addColumn<bool>("prepared");
     QTest::newRow("refused") << false;
-    QTest::newRow("booked once ДА-2 is lowered and ДА-1's part carried") << true;
+    QTest::newRow("booked once ДА-2 is lowered") << true;
 }
 
 void TestStockAssets::twoBuiltOnOneAccount()
@@ -386,16 +435,6 @@ void TestStockAssets::twoBuiltOnOneAccount()
         lowered.cost = Money{1800};
         const OpResult saved = assets.save(lowered);
         QVERIFY2(saved.ok(), qPrintable(saved.error));
-        DocumentInput carry;
-        carry.typeCode = doctype::Memorial;
-        carry.date = QDate(2025, 5, 5);
-        carry.basis = QStringLiteral("Отстъпка по К-1 към ДА-1");
-        EntryLine line;
-        line.debit = QStringLiteral("207");
-        line.credit = QStringLiteral("204");
-        line.amount = Money{400};
-        const OpResult carried = documents.saveLines(carry, {line}, true);
-        QVERIFY2(carried.ok(), qPrintable(carried.error));
     }
     const QString before = snapshot(s.d());
     ReceivedNote note;
@@ -405,11 +444,10 @@ void TestStockAssets::twoBuiltOnOneAccount()
     note.reason = QStringLiteral("отстъпка");
     const OpResult r = documents.receivedNote(delivery, note);
     if (!prepared) {
-        QCOMPARE(r.error, QStringLiteral("Промяната на стойността на стоките отнема 6,00 EUR по сметка 207 със стоките, "
+        QCOMPARE(r.error, QStringLiteral("Промяната на стойността на стоките отнема 2,00 EUR по сметка 207 със стоките, "
                                          "изписани по нея, а те са в стойността на активите по нея в регистъра (ДА-1, "
                                          "ДА-2) за 60,00 EUR, която не следва промяната. Намалете първо стойността на "
-                                         "актива в регистъра с 2,00 EUR и прехвърлете 4,00 EUR от сметка 204 по "
-                                         "сметка 207 (Дт 207 Кт 204), после повторете."));
+                                         "актива в регистъра с 2,00 EUR, после повторете."));
         QCOMPARE(snapshot(s.d()), before);
         return;
     }
@@ -421,6 +459,90 @@ void TestStockAssets::twoBuiltOnOneAccount()
                  .arg(assets.costAt(*assets.asset(cards[0]), 2025, 6, false).cents)
                  .arg(assets.costAt(*assets.asset(cards[1]), 2025, 6, false).cents),
              QStringLiteral("1800/3600/3600/3600/1800"));
+}
+
+// The 4 issued to 207 on the 13th built ДА-1 of 40,00, commissioned on 17.03 (Дт 204 Кт 207) and depreciated for
+// April (0,33); on 20.04 other costs go on 207 with no card (Дт 207 Кт 499). The supplier's note of 10,00 on 05.05
+// (1,00 a unit) changes the 4 in ДА-1 by 4,00 on 204 with the card, whatever 207 holds, and the 6 held by 6,00: a
+// credit note 204 36,00, the card 36,00 from June, 304 54,00; a debit note 204 44,00, the card 44,00, 304 66,00.
+// Scrapping ДА-1 on 20.05 then takes all of 204 off.
+void TestStockAssets::builtWithOtherCosts_data()
+{
+    QTest::addColumn<qint64>("other"); // on 207, cents
+    QTest::addColumn<bool>("credit");
+    QTest::addColumn<QString>("booked"); // 207/204/304/the cards on 204 after the note
+
+    QTest::newRow("a credit note, 50,00 of other costs on 207") << qint64(5000) << true << "5000/3600/5400/3600";
+    QTest::newRow("a credit note, 0,01 on 207") << qint64(1) << true << "1/3600/5400/3600";
+    QTest::newRow("a debit note, 50,00 of other costs on 207") << qint64(5000) << false << "5000/4400/6600/4400";
+}
+
+void TestStockAssets::builtWithOtherCosts()
+{
+    QFETCH(qint64, other);
+    QFETCH(bool, credit);
+    QFETCH(QString, booked);
+    Construction c;
+    const qint64 shed = c.build("ДА-1", 4, Day.addDays(3), QDate(2025, 3, 17));
+    QVERIFY(shed > 0);
+    const OpResult april = c.assets.accrue(2025, 4, true);
+    QVERIFY2(april.ok(), qPrintable(april.error));
+    DocumentInput costs;
+    costs.typeCode = doctype::Memorial;
+    costs.date = QDate(2025, 4, 20);
+    costs.basis = QStringLiteral("Други разходи по строежа");
+    EntryLine line;
+    line.debit = QStringLiteral("207");
+    line.credit = QStringLiteral("499");
+    line.amount = Money{other};
+    const OpResult put = c.documents.saveLines(costs, {line}, true);
+    QVERIFY2(put.ok(), qPrintable(put.error));
+    QCOMPARE(c.books(), QStringLiteral("%1/4000/6000/4000").arg(other));
+    const OpResult r = c.note(credit);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(c.books(), booked);
+    const OpResult gone =
+        c.life.dispose(shed, QDate(2025, 5, 20), QStringLiteral("scrap"), QStringLiteral("609"), true);
+    QVERIFY2(gone.ok(), qPrintable(gone.error));
+    QCOMPARE(c.books(), QStringLiteral("%1/0/%2/0").arg(other).arg(credit ? 5400 : 6600));
+    QCOMPARE(c.s.ledger(QStringLiteral("241"), Far), qint64(0));
+}
+
+// The 4 issued to 207 on the 13th built ДА-1 of 40,00, commissioned on 17.03; the 2 issued on 20.03 ДА-2 of 20,00,
+// commissioned on 25.03; April accrued. ДА-1 scrapped on 02.05 leaves 204 at 20,00, ДА-2's. The supplier's credit
+// note of 10,00 on 05.05 (1,00 a unit) would lower ДА-1's goods by 4,00, which the register no longer follows:
+// refused, naming ДА-1. With the scrapping reversed (204 60,00, both cards) the note is booked: 204 54,00, ДА-1
+// 36,00, ДА-2 18,00, 304 36,00 for the 4 held; ДА-1 scrapped again, 204 18,00 as ДА-2.
+void TestStockAssets::builtAndScrapped()
+{
+    Construction c;
+    const qint64 first = c.build("ДА-1", 4, Day.addDays(3), QDate(2025, 3, 17));
+    const qint64 second = c.build("ДА-2", 2, QDate(2025, 3, 20), QDate(2025, 3, 25));
+    QVERIFY(first > 0 && second > 0);
+    const OpResult april = c.assets.accrue(2025, 4, true);
+    QVERIFY2(april.ok(), qPrintable(april.error));
+    const OpResult scrapped =
+        c.life.dispose(first, QDate(2025, 5, 2), QStringLiteral("scrap"), QStringLiteral("609"), true);
+    QVERIFY2(scrapped.ok(), qPrintable(scrapped.error));
+    QCOMPARE(c.books(), QStringLiteral("0/2000/4000/2000"));
+    const QString before = snapshot(c.s.d());
+    QCOMPARE(c.note(true).error,
+             QStringLiteral("Известието намалява с 4,00 EUR стойността на стоките, вложени по сметка 207 в актив ДА-1 "
+                            "до въвеждането му в експлоатация на 17.03.2025, а активът е отписан на 02.05.2025 и "
+                            "регистърът не следва промяната. Сторнирайте първо отписването на актив ДА-1, после "
+                            "повторете и го отпишете отново."));
+    QCOMPARE(snapshot(c.s.d()), before);
+    const OpResult back = c.documents.storno(scrapped.id, QDate(2025, 5, 5));
+    QVERIFY2(back.ok(), qPrintable(back.error));
+    QCOMPARE(c.books(), QStringLiteral("0/6000/4000/6000"));
+    const OpResult r = c.note(true);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(c.books(), QStringLiteral("0/5400/3600/5400"));
+    QCOMPARE(c.assets.costAt(*c.assets.asset(first), 2025, 6, false).cents, qint64(3600));
+    QCOMPARE(c.assets.costAt(*c.assets.asset(second), 2025, 6, false).cents, qint64(1800));
+    const OpResult again = c.life.dispose(first, QDate(2025, 5, 20), QStringLiteral("scrap"), QStringLiteral("609"), true);
+    QVERIFY2(again.ok(), qPrintable(again.error));
+    QCOMPARE(c.books(), QStringLiteral("0/1800/3600/1800"));
 }
 
 QTEST_GUILESS_MAIN(TestStockAssets)
