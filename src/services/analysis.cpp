@@ -254,15 +254,20 @@ ReportResult ReportBuilder::run(const ReportSpec &spec, const ReportRange &range
     // Each line on the sides it counts on, as a line of the document it counts as: a reversal's on the sides of what
     // it takes back, by either kind, under that document's type and number, and as one line fewer of it; a line of
     // the storno of a whole credit note as its invoice's again. The text still finds a line by its own number. Read in
-    // place by each side, not kept whole, so the range's date still picks its lines by the index.
+    // place by each side, not kept whole, so the range's date still picks its lines by the index; a document that
+    // names none it reverses counts as itself, with no lookup.
     const reversal::CountedLine line = reversal::countedLine(QStringLiteral("l"));
     const QString fields = QStringLiteral("entry_id, doc_date, number, basis, note, partner_id, item_id, employee_id, "
                                           "counted_id, counted_type, counted_number, weight");
     const QString sql =
         QStringLiteral("WITH lines AS NOT MATERIALIZED (SELECT l.entry_id, l.doc_date, l.number, l.basis, l.note, "
-                       "l.partner_id, l.item_id, l.employee_id, cd.id AS counted_id, cd.type_code AS counted_type, "
-                       "COALESCE(cd.number, '') AS counted_number, CASE WHEN %8 IS NULL THEN 1 ELSE -1 END AS weight, "
-                       "%5 AS dr, %6 AS cr, %7 AS amount FROM ledger_lines l JOIN documents cd ON cd.id = %9), "
+                       "l.partner_id, l.item_id, l.employee_id, CASE WHEN od.storno_of IS NULL THEN l.document_id "
+                       "ELSE %9 END AS counted_id, CASE WHEN od.storno_of IS NULL THEN l.type_code ELSE (SELECT "
+                       "cd.type_code FROM documents cd WHERE cd.id = %9) END AS counted_type, CASE WHEN od.storno_of "
+                       "IS NULL THEN l.number ELSE (SELECT COALESCE(cd.number, '') FROM documents cd WHERE cd.id = %9) "
+                       "END AS counted_number, CASE WHEN od.storno_of IS NULL OR %8 IS NULL THEN 1 ELSE -1 END AS "
+                       "weight, %5 AS dr, %6 AS cr, %7 AS amount FROM ledger_lines l "
+                       "JOIN documents od ON od.id = l.document_id), "
                        "debits AS (SELECT %10, dr AS account, cr AS counter, amount AS debit, 0 AS credit FROM lines), "
                        "credits AS (SELECT %10, cr AS account, dr AS counter, 0 AS debit, amount AS credit FROM lines) "
                        "SELECT %1, SUM(q.d), SUM(q.c), SUM(q.n), MIN(q.dmin), MAX(q.dmax), MIN(q.amin), MAX(q.amax) "
