@@ -45,10 +45,6 @@ struct FxPosition {
     Money currentEur;  // euro value at the rate; 0 without a rate
 };
 
-// A revaluation records the difference of a bank account or cash register under this prefix and the account's
-// ledger code, beside those of the open items under their keys.
-inline const QString FxAccountKeyPrefix = QStringLiteral("account:");
-
 class CurrencyService {
 public:
     explicit CurrencyService(const Database &db, QString user = {});

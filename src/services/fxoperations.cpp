@@ -15,6 +15,9 @@
 #include "services/settlements.h"
 #include "services/support.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace tuvel {
 
 namespace {
@@ -147,27 +150,47 @@ QString paidAfterDay(const Database &db, const Document &revaluation, const Open
         .arg(item.reference(), payment.reference(), dateText(fromIsoDate(q.value(2).toString())));
 }
 
-// A bank account's or cash register's difference kept by a revaluation's draft no longer holds once a movement
-// dated by the revaluation's day changed what the account held in its currency or in euro on that day: a later
-// one leaves the day's balance as it was. Empty while the difference is what a revaluation made now would give.
-QString staleAccount(const Database &db, const QDate &date, const QString &code, Decimal rate, Money amount)
+// A revaluation's lines on a bank account or cash register in a currency hold while they are what a revaluation
+// made now would give on its day (none where it would give none): a movement dated by the day entered, changed or
+// reversed since changed the day's balance; a later one leaves it as it was.
+QString staleAccounts(const Database &db, const Document &doc)
 {
-    const std::optional<CashAccount> account = CashAccountService{db, {}}.byLedger(code);
-    if (!account)
-        return {};
-    const Money fx = CurrencyService{db}.fxBalance(code, account->currency, date);
-    if (eurFromCurrency(fx, rate) - Ledger{db}.balance(code, date) == amount)
-        return {};
-    return QStringLiteral("След като преоценката е направена, наличността по сметка %1 „%2“ се промени: разликата в "
-                          "черновата вече не е вярна. Изтрийте черновата от „Операции“ и направете преоценката "
-                          "отново.")
-        .arg(code, account->name);
+    QHash<QString, qint64> due;
+    QSet<QString> unrated; // a difference that cannot be worked out now is not the draft's
+    for (const FxPosition &pos : CurrencyService{db}.positions(doc.date)) {
+        if (pos.kind != QLatin1String("cash"))
+            continue;
+        if (!pos.rate)
+            unrated.insert(pos.account);
+        due[pos.account] += (pos.currentEur - pos.bookEur).cents;
+    }
+    QSet<QString> seen;
+    for (const CashAccount &account : CashAccountService{db, {}}.accounts(QString(), false)) {
+        if (account.currency == QLatin1String("EUR") || account.isPos() || seen.contains(account.accountCode))
+            continue;
+        seen.insert(account.accountCode);
+        qint64 drafted = 0;
+        for (const EntryLine &line : doc.lines) {
+            if (line.debit == account.accountCode)
+                drafted += line.amount.cents;
+            if (line.credit == account.accountCode)
+                drafted -= line.amount.cents;
+        }
+        if (!unrated.contains(account.accountCode) && due.value(account.accountCode) == drafted)
+            continue;
+        return QStringLiteral("След като преоценката е направена, наличността по сметка %1 „%2“ се промени: разликата "
+                              "в черновата вече не е вярна. Изтрийте черновата от „Операции“ и направете преоценката "
+                              "отново.")
+            .arg(account.accountCode, account.name);
+    }
+    return {};
 }
 
 // A revaluation's draft keeps the differences worked out when it was made. Once a payment, a note or a storno has
 // changed an item it revalues, the difference would be booked on what the item no longer holds: the posting is
 // refused unless each item's difference is still what a revaluation made now would give. A payment dated after the
-// revaluation's day is reversed first and entered again once the revaluation is posted.
+// revaluation's day is reversed first and entered again once the revaluation is posted. Its bank and cash lines
+// are held to the day's balances the same way.
 QString staleRevaluation(const PostingContext &context, const Document &doc)
 {
     if (doc.typeCode != doctype::Memorial)
@@ -183,15 +206,11 @@ QString staleRevaluation(const PostingContext &context, const Document &doc)
                           {doc.id}, [&](const SqlRow &q) {
                               records.append({q.text(0), Decimal{q.integer(1)}, Money{q.integer(2)}});
                           });
+    // Of bank and cash positions alone, a revaluation is known by its basis.
+    if (records.isEmpty() && doc.basis != CurrencyService::revaluationBasis(doc.date))
+        return {};
     const SettlementService settlements{context.database};
     for (const Record &r : std::as_const(records)) {
-        if (r.key.startsWith(FxAccountKeyPrefix)) {
-            if (const QString moved = staleAccount(context.database, doc.date, r.key.mid(FxAccountKeyPrefix.size()),
-                                                   r.rate, r.amount);
-                !moved.isEmpty())
-                return moved;
-            continue;
-        }
         const std::optional<OpenItem> item = settlements.item(r.key);
         const bool open = item && !item->reversed;
         const Money now =
@@ -205,7 +224,7 @@ QString staleRevaluation(const PostingContext &context, const Document &doc)
                               "преоценката отново.")
             .arg(item ? item->reference() : r.key);
     }
-    return {};
+    return staleAccounts(context.database, doc);
 }
 
 } // namespace
@@ -326,9 +345,10 @@ OpResult CurrencyService::revalue(const QDate &date, bool post) const
             return fail(denial);
         if (!date.isValid())
             return fail(QStringLiteral("Въведете датата на преоценката."));
-        if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM fx_revaluations v JOIN documents d "
-                                      "ON d.id = v.document_id WHERE d.status = ?)"),
-                          {docstatus::Draft})
+        if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.status = ? AND (d.id IN "
+                                      "(SELECT document_id FROM fx_revaluations) OR (d.type_code = ? AND d.basis = ? "
+                                      "|| strftime('%d.%m.%Y', d.doc_date))))"),
+                          {docstatus::Draft, doctype::Memorial, revaluationBasis(QDate())})
                 .toBool())
             return fail(QStringLiteral("Има преоценка в чернова. Осчетоводете я или я изтрийте от „Операции“."));
         if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM settlements s JOIN documents d "
@@ -363,8 +383,8 @@ OpResult CurrencyService::revalue(const QDate &date, bool post) const
             if (difference.cents == 0)
                 continue;
             lines << revaluationLine(pos, difference, gain, loss);
-            records << Record{pos.key.isEmpty() ? FxAccountKeyPrefix + pos.account : pos.key, pos.rate->rate.micros,
-                              difference.cents};
+            if (!pos.key.isEmpty())
+                records << Record{pos.key, pos.rate->rate.micros, difference.cents};
         }
         if (lines.isEmpty())
             return fail(QStringLiteral("Няма курсови разлики към %1: валутните позиции са по същия курс.")

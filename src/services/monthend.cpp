@@ -156,8 +156,7 @@ QList<MonthStep> MonthEndService::steps(int year, int month) const
 
 qint64 MonthEndService::revaluationDraftOf(const QDate &last) const
 {
-    // Linked by its positions, or, made before its bank and cash positions were linked too, known by its date and
-    // basis.
+    // Linked by its items, or, for bank and cash positions alone, known by its date and basis.
     return db_
         .scalar(QStringLiteral("SELECT id FROM documents WHERE status = ? AND doc_date = ? AND (id IN (SELECT "
                                "document_id FROM fx_revaluations WHERE as_of = ?) OR (type_code = ? AND basis = ?)) "

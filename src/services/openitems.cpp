@@ -7,7 +7,6 @@
 #include "core/postingorder.h"
 #include "core/reversals.h"
 #include "core/statementcache.h"
-#include "services/currencies.h"
 #include "settlementsql.h"
 
 // What an open item tells of itself: its reference, whether it is overpaid, its payment status; the item lists
@@ -120,8 +119,7 @@ namespace {
 
 // What rests on the value a revaluation gave its items, entered after it: a payment or a write-off of one of
 // them, or a later revaluation, which took that value as the item's book value. Its storno would leave their
-// differences on the partners' accounts without an item. Of a bank account or cash register it revalued, any
-// movement posted after it. The latest first: the one that can be reversed now.
+// differences on the partners' accounts without an item. The latest first: the one that can be reversed now.
 QString revaluationReversal(const SettlementService &service, qint64 documentId)
 {
     const QString standing = QStringLiteral("d.status = ? AND ") + reversal::notReversed(QStringLiteral("d.id"));
@@ -141,37 +139,18 @@ QString revaluationReversal(const SettlementService &service, qint64 documentId)
                              "d.doc_date FROM fx_revaluations v JOIN fx_revaluations w ON w.item_key = v.item_key "
                              "AND w.document_id <> v.document_id JOIN documents d ON d.id = w.document_id "
                              "WHERE v.document_id = ? AND ")
-            + after + QStringLiteral(" AND ") + standing
-            // A movement of a revalued bank account or cash register, a storno of one aside: it took back its own.
-            + QStringLiteral(" UNION ALL SELECT v.item_key, d.posting_seq, d.type_code, COALESCE(d.number, ''), "
-                             "d.doc_date FROM fx_revaluations v JOIN entries e ON substr(v.item_key, 1, length(?)) = ? "
-                             "AND substr(v.item_key, length(?) + 1) IN (e.debit_code, e.credit_code) "
-                             "JOIN documents d ON d.id = e.document_id WHERE v.document_id = ? AND "
-                             "d.storno_of IS NULL AND ")
             + after + QStringLiteral(" AND ") + standing + QStringLiteral(" ORDER BY 2 DESC LIMIT 1"),
-        {documentId, docstatus::Posted, documentId, docstatus::Posted, documentId, docstatus::Posted,
-         FxAccountKeyPrefix, FxAccountKeyPrefix, FxAccountKeyPrefix, documentId, docstatus::Posted});
+        {documentId, docstatus::Posted, documentId, docstatus::Posted, documentId, docstatus::Posted});
     if (!q.next())
         return {};
-    const QString key = q.value(0).toString();
+    const std::optional<OpenItem> found = service.item(q.value(0).toString());
     Document later;
     later.typeCode = q.value(2).toString();
     later.number = q.value(3).toString();
-    if (key.startsWith(FxAccountKeyPrefix)) {
-        const QString code = key.mid(FxAccountKeyPrefix.size());
-        const QString name = service.db.scalar(QStringLiteral("SELECT name FROM cash_accounts WHERE account_code = ? "
-                                                              "ORDER BY id LIMIT 1"),
-                                               {code})
-                                 .toString();
-        return QStringLiteral("След преоценката %1 от %2 промени наличността по сметка %3 „%4“. Сторнирайте първо %1, "
-                              "после преоценката.")
-            .arg(later.reference(), dateText(fromIsoDate(q.value(4).toString())), code, name);
-    }
-    const std::optional<OpenItem> found = service.item(key);
     return QStringLiteral("След преоценката %1 от %2 отчита %3 по преоценената стойност. Сторнирайте първо %1, после "
                           "преоценката.")
         .arg(later.reference(), dateText(fromIsoDate(q.value(4).toString())),
-             found ? found->reference() : key);
+             found ? found->reference() : q.value(0).toString());
 }
 
 // What a give-back of a partner's credit rests on: reversing a payment that overpaid an item would leave the item

@@ -1,5 +1,5 @@
-// What a revaluation's draft, its storno and a currency payment drafted around it are refused for, and the way
-// out each refusal names.
+// What a revaluation, its draft, its storno and a currency payment drafted around it are refused for, and the way
+// out each refusal names; what still holds goes through.
 
 #include "openfixture.h"
 
@@ -33,12 +33,17 @@ void TestFxRevaluationChecks::refusals_data()
     // Gone out on 02.12, the day's 1 000,00 USD are as the draft found them: 854,70 + 38,16 − 347,83 = 545,03.
     QTest::newRow("posting of a revaluation's draft after a movement dated after its day")
         << "draft, moved after the day" << "" << QStringList{"after 504=54503 724=-3816"};
-    // Revalued to 892,86, then 347,83 out on 02.12: 545,03. Reversed first, the movement gives back 854,70.
+    // Revalued to 892,86, then 347,83 out on 02.12: 545,03. Its storno takes back its 38,16: 506,87 for the 600,00
+    // USD left, which the next revaluation squares.
     QTest::newRow("storno of a revaluation of an account moved after it")
-        << "storno, moved after"
-        << "След преоценката БИ 2 от 02.12.2026 промени наличността по сметка 504 „Банка USD“. Сторнирайте първо БИ 2, "
-           "после преоценката."
-        << QStringList{"before 504=54503 724=-3816", "after 504=85470 724=0 603=0"};
+        << "storno, moved after" << "" << QStringList{"after 504=50687 724=0 603=34783"};
+    // 1 000,00 USD come in at 1,12: 892,86, no difference on 30.11; the draft keeps ФА 1's 1 025,64 → 1 071,43:
+    // 45,79. Gone out on 25.11 at 1,15 (347,83), the 600,00 USD left are 535,71 against 545,03: 9,32 less.
+    QTest::newRow("posting of a revaluation's draft without a line of an account moved by its day")
+        << "draft, account at the rate"
+        << "След като преоценката е направена, наличността по сметка 504 „Банка USD“ се промени: разликата в "
+           "черновата вече не е вярна. Изтрийте черновата от „Операции“ и направете преоценката отново."
+        << QStringList{"before 504=54503 411=102564 724=0 624=0", "after 504=53571 411=107143 724=-4579 624=932"};
     // ФА 1 of 1 200,00 USD at 1,17 is 1 025,64 EUR; revalued at 1,12 it is 1 071,43. Half paid at 1,15 closes
     // 535,72 (535,715 rounded up) of it and leaves 535,71 for the other 600,00 USD, which a draft closes. With the
     // first payment reversed the draft's 600,00 USD are half of 1 071,43 again: 535,72. Paid again at 1,15: 521,74,
@@ -95,21 +100,29 @@ void TestFxRevaluationChecks::refusals()
     using Step = std::function<OpResult()>;
     Step step;
     Step wayOut;
-    if (scenario.startsWith(QLatin1String("draft, moved")) || scenario.startsWith(QLatin1String("storno"))) {
+    if (scenario.startsWith(QLatin1String("draft, account"))) {
+        EntryLine in = usdLine(QStringLiteral("504"), QStringLiteral("702"), 89286, 100000);
+        in.fxRate = Decimal{1'120'000};
+        ok(b.bank({in}, {}, true, november));
+        ok(b.fxSale(100000, 1'170'000, november));
+        const qint64 revaluation = ok(b.revalue(end, 1'120'000, false));
+        ok(b.bank({usdLine(QStringLiteral("603"), QStringLiteral("504"), 34783, 40000)}, {}, true,
+                  QDate(2026, 11, 25)));
+        step = [&, revaluation] { return s.post(revaluation); };
+        wayOut = [&, revaluation, end] {
+            ok(s.deleteDraft(revaluation));
+            return b.revalue(end, 1'120'000);
+        };
+    } else if (scenario.startsWith(QLatin1String("draft, moved")) || scenario.startsWith(QLatin1String("storno"))) {
         EntryLine in = usdLine(QStringLiteral("504"), QStringLiteral("702"), 85470, 100000);
         in.fxRate = Decimal{1'170'000};
         ok(b.bank({in}, {}, true, november));
         const bool storno = scenario.startsWith(QLatin1String("storno"));
         const qint64 revaluation = ok(b.revalue(end, 1'120'000, storno));
         const QDate movedOn = scenario.endsWith(QLatin1String("by the day")) ? QDate(2026, 11, 25) : december;
-        const qint64 moved =
-            ok(b.bank({usdLine(QStringLiteral("603"), QStringLiteral("504"), 34783, 40000)}, {}, true, movedOn));
+        ok(b.bank({usdLine(QStringLiteral("603"), QStringLiteral("504"), 34783, 40000)}, {}, true, movedOn));
         if (storno) {
             step = [&, revaluation, december] { return s.storno(revaluation, december); };
-            wayOut = [&, revaluation, moved, december] {
-                ok(s.storno(moved, december));
-                return s.storno(revaluation, december);
-            };
         } else {
             step = [&, revaluation] { return s.post(revaluation); };
             wayOut = [&, revaluation, end] {
