@@ -150,6 +150,30 @@ QString paidAfterDay(const Database &db, const Document &revaluation, const Open
         .arg(item.reference(), payment.reference(), dateText(fromIsoDate(q.value(2).toString())));
 }
 
+// The latest standing posted revaluation dated after the day: a revaluation on the day would take the book values it
+// gave the items as those of the day, and the bank and cash balances of the day without its differences, which it
+// would then count again. A revaluation of bank and cash positions alone is known by its basis, the words of
+// `revaluationBasis` before its date. Empty if none.
+QString laterRevaluation(const Database &db, const QDate &date)
+{
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), d.doc_date FROM documents d WHERE d.status = ? "
+                       "AND d.doc_date > ? AND d.storno_of IS NULL AND (d.id IN (SELECT document_id FROM "
+                       "fx_revaluations) OR (d.type_code = ? AND d.basis = ? || strftime('%d.%m.%Y', d.doc_date))) "
+                       "AND ")
+            + reversal::notReversed(QStringLiteral("d.id"))
+            + QStringLiteral(" ORDER BY d.doc_date DESC, d.posting_seq DESC LIMIT 1"),
+        {docstatus::Posted, isoDate(date), doctype::Memorial, CurrencyService::revaluationBasis(QDate())});
+    if (!q.next())
+        return {};
+    Document later;
+    later.typeCode = q.value(0).toString();
+    later.number = q.value(1).toString();
+    return QStringLiteral("Има осчетоводена преоценка към %1 (документ %2): преоценка към по-ранна дата би отчела "
+                          "разликите два пъти. Сторнирайте първо по-късната преоценка.")
+        .arg(dateText(fromIsoDate(q.value(2).toString())), later.reference());
+}
+
 // A revaluation's lines on a bank account or cash register in a currency hold while they are what a revaluation
 // made now would give on its day (none where it would give none): a movement dated by the day entered, changed or
 // reversed since changed the day's balance; a later one leaves it as it was.
@@ -190,7 +214,7 @@ QString staleAccounts(const Database &db, const Document &doc)
 // changed an item it revalues, the difference would be booked on what the item no longer holds: the posting is
 // refused unless each item's difference is still what a revaluation made now would give. A payment dated after the
 // revaluation's day is reversed first and entered again once the revaluation is posted. Its bank and cash lines
-// are held to the day's balances the same way.
+// are held to the day's balances the same way, and no revaluation is posted before a later one that stands.
 QString staleRevaluation(const PostingContext &context, const Document &doc)
 {
     if (doc.typeCode != doctype::Memorial)
@@ -209,6 +233,8 @@ QString staleRevaluation(const PostingContext &context, const Document &doc)
     // Of bank and cash positions alone, a revaluation is known by its basis.
     if (records.isEmpty() && doc.basis != CurrencyService::revaluationBasis(doc.date))
         return {};
+    if (const QString later = laterRevaluation(context.database, doc.date); !later.isEmpty())
+        return later;
     const SettlementService settlements{context.database};
     for (const Record &r : std::as_const(records)) {
         const std::optional<OpenItem> item = settlements.item(r.key);
@@ -351,6 +377,8 @@ OpResult CurrencyService::revalue(const QDate &date, bool post) const
                           {docstatus::Draft, doctype::Memorial, revaluationBasis(QDate())})
                 .toBool())
             return fail(QStringLiteral("Има преоценка в чернова. Осчетоводете я или я изтрийте от „Операции“."));
+        if (const QString later = laterRevaluation(db_, date); !later.isEmpty())
+            return fail(later);
         if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM settlements s JOIN documents d "
                                       "ON d.id = s.payment_doc_id WHERE d.status = ? "
                                       "AND s.fx_amount_cents IS NOT NULL)"),

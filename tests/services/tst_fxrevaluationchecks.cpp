@@ -44,6 +44,17 @@ void TestFxRevaluationChecks::refusals_data()
         << "След като преоценката е направена, наличността по сметка 504 „Банка USD“ се промени: разликата в "
            "черновата вече не е вярна. Изтрийте черновата от „Операции“ и направете преоценката отново."
         << QStringList{"before 504=54503 411=102564 724=0 624=0", "after 504=53571 411=107143 724=-4579 624=932"};
+    // On 10.10 1 000,00 USD come in at 1,17 (854,70) and ФА 1 of 1 200,00 USD at 1,17 (1 025,64). At 1,12 on 30.11:
+    // 892,86 (+38,16) and 1 071,43 (+45,79). At 1,10 on 31.10: 909,09 (+54,39) and 1 090,91 (+65,27); on 30.11 again
+    // −16,23 and −19,48, back at 892,86 and 1 071,43.
+    const QString earlier = QStringLiteral("Има осчетоводена преоценка към 30.11.2026 (документ МО 1): преоценка "
+                                           "към по-ранна дата би отчела разликите два пъти. Сторнирайте първо "
+                                           "по-късната преоценка.");
+    QTest::newRow("revaluation dated before a posted one")
+        << "earlier" << earlier
+        << QStringList{"before 504=89286 411=107143 724=-8395 624=0", "after 504=89286 411=107143 724=-11966 624=3571"};
+    QTest::newRow("posting of a revaluation's draft dated before a posted one")
+        << "earlier draft" << earlier << QStringList{"before 504=89286 411=102564 724=-3816 624=0"};
     // ФА 1 of 1 200,00 USD at 1,17 is 1 025,64 EUR; revalued at 1,12 it is 1 071,43. Half paid at 1,15 closes
     // 535,72 (535,715 rounded up) of it and leaves 535,71 for the other 600,00 USD, which a draft closes. With the
     // first payment reversed the draft's 600,00 USD are half of 1 071,43 again: 535,72. Paid again at 1,15: 521,74,
@@ -100,7 +111,35 @@ void TestFxRevaluationChecks::refusals()
     using Step = std::function<OpResult()>;
     Step step;
     Step wayOut;
-    if (scenario.startsWith(QLatin1String("draft, account"))) {
+    if (scenario.startsWith(QLatin1String("earlier"))) {
+        const QDate october(2026, 10, 10);
+        const QDate octoberEnd(2026, 10, 31);
+        EntryLine in = usdLine(QStringLiteral("504"), QStringLiteral("702"), 85470, 100000);
+        in.fxRate = Decimal{1'170'000};
+        ok(b.bank({in}, {}, true, october));
+        ok(b.fxSale(100000, 1'170'000, october));
+        if (scenario == QLatin1String("earlier")) {
+            const qint64 later = ok(b.revalue(end, 1'120'000));
+            ok(b.currencies().setRate(QStringLiteral("USD"), octoberEnd, Decimal{1'100'000}));
+            step = [&, octoberEnd] { return b.currencies().revalue(octoberEnd, true); };
+            wayOut = [&, later, end, octoberEnd] {
+                ok(s.storno(later, end));
+                ok(b.currencies().revalue(octoberEnd, true));
+                return b.revalue(end, 1'120'000);
+            };
+        } else {
+            // The draft of 31.10 is made first; the bank's difference of 30.11 is then posted by hand under the
+            // revaluation's basis.
+            const qint64 draft = ok(b.revalue(octoberEnd, 1'100'000, false));
+            ok(b.currencies().setRate(QStringLiteral("USD"), end, Decimal{1'120'000}));
+            DocumentInput memorial;
+            memorial.typeCode = QStringLiteral("МО");
+            memorial.date = end;
+            memorial.basis = CurrencyService::revaluationBasis(end);
+            ok(s.saveLines(memorial, {OpenBooks::line(QStringLiteral("504"), QStringLiteral("724"), 3816)}, true));
+            step = [&, draft] { return s.post(draft); };
+        }
+    } else if (scenario.startsWith(QLatin1String("draft, account"))) {
         EntryLine in = usdLine(QStringLiteral("504"), QStringLiteral("702"), 89286, 100000);
         in.fxRate = Decimal{1'120'000};
         ok(b.bank({in}, {}, true, november));
