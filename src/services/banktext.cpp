@@ -199,15 +199,15 @@ bool yearOf(QStringView before, QStringView part, const QDate &day)
     return !before.isEmpty() && isDigit(before.back()) && !nearYear(lastRun(before), day) && nearYear(part, day);
 }
 
-// The year of a number written after it and a dash ("1187-2026", "1187-26"): a near year, in full or its last two
-// figures.
-bool yearAfterDash(QStringView figures, const QDate &day)
+// The year of a number written after it and a dash ("1187-2026", "1187-26": 2026): a near year, in full or its last
+// two figures; else 0.
+int yearAfterDash(QStringView figures, const QDate &day)
 {
-    if (figures.size() != 2 || !allDigits(figures))
-        return nearYear(figures, day);
-    QString year = QStringLiteral("20");
+    QString year;
+    if (figures.size() == 2)
+        year = QStringLiteral("20");
     year += figures;
-    return nearYear(year, day);
+    return nearYear(year, day) ? year.toInt() : 0;
 }
 
 // The short range two figures joined by a dash complete when the second is the shorter: the first's leading figures
@@ -223,23 +223,6 @@ QString completedRange(QStringView first, QStringView second, const QDate &day)
     range += QStringView(from).first(from.size() - second.size());
     range += second;
     return rangeOf(range).isEmpty() ? QString() : range;
-}
-
-// How many pairs of figures joined by a dash the text holds that read as a number and its year, the second figure a
-// near year in full or by its last two ("1130-26", "1130 - 2026"); a range of numbers is none ("2024-2026").
-qsizetype numbersOfYears(const QString &text, const QDate &day)
-{
-    static const QRegularExpression pair(QStringLiteral("(?<!\\p{N})(\\d++)\\s*+[-\\x{2013}]\\s*+(\\d++)"));
-    qsizetype count = 0;
-    for (auto it = pair.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        QString written = m.captured(1);
-        written += u'-';
-        written += m.capturedView(2);
-        if (yearAfterDash(m.capturedView(2), day) && rangeOf(written).isEmpty())
-            ++count;
-    }
-    return count;
 }
 
 // Whether a whole word before a "№" is an invoice's, or a short one that joins it to the number.
@@ -536,8 +519,16 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
     static const QRegularExpression pluralMark(QStringLiteral("^(?:ф-ри|фактури)"),
                                                QRegularExpression::CaseInsensitiveOption);
     qsizetype read = 0; // where the numbers a list went on with end: a "№" before them is read ("и №102")
-    // Numbers written with their years ("ф-ри 1123-26, 1130-26") end in no short range: "1123-26" is 1123 of 2026.
-    const bool yearsWritten = numbersOfYears(rest, movedOn) > 1;
+    // The pairs of the lists that read as a number and its year ("1130-26", "1130 - 2026"), to tell once the lists
+    // are read whether another pair joins a number to the same year. `markedAt`: where the number of one apart by
+    // spaces goes in `marked` then.
+    struct YearPair {
+        QString written, number;
+        int year = 0;
+        bool spaced = false;
+        qsizetype markedAt = 0;
+    };
+    QList<YearPair> yearPairs;
     for (auto it = mark.globalMatch(rest); it.hasNext();) {
         QRegularExpressionMatch m = it.next();
         if (m.capturedStart() < read || othersMark(m))
@@ -575,16 +566,24 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                 end = std::max(end, ofYear ? tokenEnd : r.capturedEnd());
                 rangeYear = ofYear;
                 blanks.append({r.capturedStart(), r.capturedEnd()});
-                if (rangeOf(written).isEmpty() && nearYear(r.capturedView(1), movedOn))
+                const bool noRange = rangeOf(written).isEmpty();
+                const bool yearFirst = noRange && nearYear(r.capturedView(1), movedOn);
+                const int year = noRange && !yearFirst ? yearAfterDash(r.capturedView(2), movedOn) : 0;
+                if (yearFirst)
                     ofYearToo = r.captured(2);
-                else if (rangeOf(written).isEmpty() && !spaced && yearAfterDash(r.capturedView(2), movedOn))
+                else if (year > 0 && !spaced)
                     ofYearToo = r.captured(1);
-                const bool yearNamed = yearsWritten && yearAfterDash(r.capturedView(2), movedOn);
-                if (const QString span = plural && rangeOf(written).isEmpty() && !yearNamed
+                if (year > 0)
+                    yearPairs.append({written, r.captured(1), year, spaced, named.marked.size() + 1});
+                if (const QString span = plural && noRange
                                              ? completedRange(r.capturedView(1), r.capturedView(2), movedOn)
                                              : QString();
                     !span.isEmpty())
                     named.completed.insert(written, span);
+            } else if (r.hasMatch() && spaced && r.capturedEnd() > end && !within(r.capturedStart(), r.capturedEnd(), true)
+                       && nearYear(r.capturedView(2), movedOn) && !nearYear(r.capturedView(1), movedOn)) {
+                // "1130 - 2026": the number alone, its year in full after it, is a pair of that year too.
+                yearPairs.append({r.captured(1) + QLatin1Char('-') + r.captured(2), {}, r.captured(2).toInt(), false, 0});
             }
             if (!first)
                 read = std::max(read, end);
@@ -625,6 +624,27 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
             m = more.match(rest, next, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
             if (!m.hasMatch() || otherDocument(m.capturedView(1)))
                 break;
+        }
+    }
+    // Numbers the lists join to one year twice or more ("ф-ри 1123-26, 1130-26", "ф-ри 1123 - 26, 1130 - 2026") are
+    // that year's and end in no short range: "1123-26" is 1123 of 2026. Pairs of other years each ("ф-ри 1121-23 и
+    // 1124-26") stay short ranges.
+    QHash<int, QStringList> pairsOfYear;
+    for (const YearPair &p : std::as_const(yearPairs)) {
+        if (!pairsOfYear.value(p.year).contains(p.written))
+            pairsOfYear[p.year] << p.written;
+    }
+    for (qsizetype k = yearPairs.size(); k-- > 0;) {
+        const YearPair &p = yearPairs.at(k);
+        if (pairsOfYear.value(p.year).size() < 2)
+            continue;
+        named.completed.remove(p.written);
+        if (!p.spaced)
+            continue;
+        named.marked.insert(p.markedAt, p.number);
+        for (Stated &s : named.stated) {
+            if (s.number == p.written && s.withoutYear.isEmpty())
+                s.withoutYear = p.number;
         }
     }
     if (!allStated)

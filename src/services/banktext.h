@@ -66,9 +66,11 @@ QString foldedName(const QString &name);
 // one ("ф-ри 101 (500,00) и 102 (400,00)"); else empty. Of a number joined to its year the number alone ("1187-2026":
 // 1187) is `withoutYear`. After "ф-ри" or "фактури" the shorter second of two figures joined by a dash may be the last
 // figures of a short range's end ("1123-25": 1123 to 1125, "101-3": 101 to 103; not after a year's figures, "2026-27",
-// nor a near year's two figures when the text joins another number so to a year: "ф-ри 1123-26, 1130-26" names 1123
-// and 1130 of 2026): `completed` gives the token so marked that range ("1123-1125"), which names its numbers in place
-// of the token when they are all items there; else the token reads as written ("1123-25": 1123 of 2025).
+// nor a near year's two figures when the invoice lists join another number to the same year, in full or by its two:
+// "ф-ри 1123-26, 1130-26" and "ф-ри 1123 - 26, 1130 - 2026" name 1123 and 1130 of 2026, while "ф-ри 1121-23 и
+// 1124-26" and "ф-ри 1123-25 по дог. 55-25" end short ranges): `completed` gives the token so marked that range
+// ("1123-1125"), which names its numbers in place of the token when they are all items there; else the token reads
+// as written ("1123-25": 1123 of 2025).
 struct Stated {
     QString number;
     qint64 cents = 0;

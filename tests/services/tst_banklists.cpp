@@ -549,8 +549,9 @@ private slots:
         QCOMPARE(settledBy(b, amount, payer, details, false, date), rows);
     }
 
-    // Numbers joined to their years end in no short range. Алфа owes 1123 of 100,00, 1124 of 150,00, 1125 of 60,00,
-    // 1126 of 70,00 and 1130 of 200,00; the amount comes from Алфа, each invoice named paid up to its rest in turn.
+    // Numbers an invoice list joins to one year twice end in no short range. Алфа owes 1121 of 80,00, 1122 of 90,00,
+    // 1123 of 100,00, 1124 of 150,00, 1125 of 60,00, 1126 of 70,00 and 1130 of 200,00; the amount comes from Алфа,
+    // each invoice named paid up to its rest in turn.
     void numbersWithTheirYears_data()
     {
         QTest::addColumn<QString>("details");
@@ -571,11 +572,25 @@ private slots:
             QTest::addRow("two of 2025 paid on %s", date)
                 << QStringLiteral("ф-ри 1123-25 и 1130-25") << QString::fromUtf8(date) << "300.00" << both;
         QTest::newRow("one year in full") << QStringLiteral("ф-ри 1123-26 и 1130-2026") << day << "300.00" << both;
-        QTest::newRow("another document's year")
-            << QStringLiteral("ф-ри 1123-25 по дог. 55-25") << day << "300.00" << QStringList{"1123 300,00 +"};
-        // One pair alone is a short range's end.
+        QTest::newRow("two of 2026 apart by spaces")
+            << QStringLiteral("ф-ри 1123 - 26, 1130 - 26") << day << "300.00" << both;
+        QTest::newRow("two of 2026 apart by spaces, one in full")
+            << QStringLiteral("ф-ри 1123 - 26, 1130 - 2026") << day << "300.00" << both;
+        QTest::newRow("two of 2026 apart by spaces with their amounts")
+            << QStringLiteral("ф-ри 1123 - 26 (40,00), 1130 - 26 (200,00)") << day << "240.00"
+            << QStringList{"1123 40,00", "1130 200,00"};
+        // One pair alone in the list is a short range's end, whatever pairs other documents or periods write.
+        const QStringList ends{"1123 100,00", "1124 150,00", "1125 60,00"};
+        for (const char *other : {"по дог. 55-25", "за м.02-26", "наем 03-2026", "по поръчка 45-26", "кл.№ 4567-24",
+                                  "период 2025-26"})
+            QTest::addRow("a short range's end and %s", other)
+                << QStringLiteral("ф-ри 1123-25 ") + QString::fromUtf8(other) << day << "310.00" << ends;
         QTest::newRow("a short range's end") << QStringLiteral("ф-ри 1123-25") << day << "300.00"
                                              << QStringList{"1123 100,00", "1124 150,00", "1125 50,00"};
+        // Two pairs of two years are two short ranges.
+        QTest::newRow("two short ranges' ends")
+            << QStringLiteral("ф-ри 1121-23 и 1124-26") << day << "550.00"
+            << QStringList{"1121 80,00", "1122 90,00", "1123 100,00", "1124 150,00", "1125 60,00", "1126 70,00"};
         QTest::newRow("a short range's end and a number")
             << QStringLiteral("ф-ри 1123-25 и 1130") << day << "510.00"
             << QStringList{"1123 100,00", "1124 150,00", "1125 60,00", "1130 200,00"};
@@ -590,8 +605,8 @@ private slots:
         PostingRuleService::insertDefaults(*b.db);
         const qint64 alfa = b.partner(QStringLiteral("Алфа ЕООД"));
         QVERIFY(b.defaultBank(Actor, QStringLiteral("BG80BNBG96611020345678")) > 0);
-        const std::pair<const char *, qint64> owed[] = {
-            {"1123", 10000}, {"1124", 15000}, {"1125", 6000}, {"1126", 7000}, {"1130", 20000}};
+        const std::pair<const char *, qint64> owed[] = {{"1121", 8000}, {"1122", 9000}, {"1123", 10000}, {"1124", 15000},
+                                                        {"1125", 6000}, {"1126", 7000},  {"1130", 20000}};
         for (const auto &[number, cents] : owed)
             b.openItem(alfa, QStringLiteral("411"), QString::fromUtf8(number), QStringLiteral("2025-01-02"), {}, cents);
         QCOMPARE(settledBy(b, amount, QStringLiteral("Алфа ЕООД"), details, false, date), rows);
