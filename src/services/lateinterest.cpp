@@ -265,8 +265,8 @@ QString interestReversal(const PostingContext &context, const Document &source)
 // A stored draft of interest saved again. Each line its notes were booked on (the item's partner, 411 on the side of
 // their sign, their income account and their sum) keeps its partner, side and sum, and the notes take the income
 // account it names now, which a give-back of their days goes off. A line changed otherwise is refused: its notes
-// would count days as charged by what it no longer books. A line left out takes its notes with it, so its days stay
-// uncharged for a later run.
+// would count days as charged by what it no longer books. A line deleted and typed in again keeps them. A line left
+// out takes its notes with it, so its days stay uncharged for a later run.
 QString interestRewrite(const PostingContext &context, const Document &draft, const QList<int> &lineSources)
 {
     const Database &db = context.database;
@@ -343,44 +343,50 @@ QString interestRewrite(const PostingContext &context, const Document &draft, co
     const auto onSide = [&](const Kept &k, const EntryLine &e) {
         return (k.charge ? e.debit : e.credit) == receivable && (k.charge ? e.credit : e.debit) != receivable;
     };
-    if (!lineSources.isEmpty()) {
+    // A save naming the stored lines keeps the notes of each line it names on that line.
+    const bool sourced = !lineSources.isEmpty();
+    if (sourced) {
         for (Kept &k : kept)
             k.now = followedLine(lineSources, k.line->lineNo);
-    } else {
-        // Saved without the stored line each stands for: a line whose text names an item is that item's, the one
-        // booking it as stored first, and is refused if it books otherwise. A line naming none is known by its
-        // partner, side of 411 and sum, the one with the stored text first; else one on its side for its partner, or
-        // on its side in its place, is the line changed. With none the line was left out.
-        std::vector<bool> claimed(static_cast<std::size_t>(draft.lines.size()), false);
-        std::vector<bool> naming(static_cast<std::size_t>(draft.lines.size()), false);
-        for (qsizetype i = 0; i < draft.lines.size(); ++i)
-            naming[static_cast<std::size_t>(i)] = std::any_of(kept.cbegin(), kept.cend(), [&](const Kept &k) {
-                return draft.lines.at(i).note.contains(k.named);
-            });
-        const auto claim = [&](const auto &fits) {
-            for (Kept &k : kept) {
-                for (qsizetype i = 0; k.now == 0 && i < draft.lines.size(); ++i) {
-                    if (claimed[static_cast<std::size_t>(i)] || !fits(k, draft.lines.at(i), i))
-                        continue;
-                    claimed[static_cast<std::size_t>(i)] = true;
-                    k.now = static_cast<qint32>(i + 1);
-                }
+    }
+    // The notes of a stored line not named go to a line without a stored one, typed in again in its place: a line
+    // whose text names an item is that item's, the one booking it as stored first, and is refused if it books
+    // otherwise. A line naming none is known by its partner, side of 411 and sum, the one with the stored text
+    // first. Saved without any stored line named, one on its side for its partner, or on its side in its place, is
+    // the line changed. With none the line was left out.
+    std::vector<bool> claimed(static_cast<std::size_t>(draft.lines.size()), false);
+    std::vector<bool> naming(static_cast<std::size_t>(draft.lines.size()), false);
+    for (qsizetype i = 0; i < draft.lines.size(); ++i) {
+        claimed[static_cast<std::size_t>(i)] = sourced && lineSources.value(i) != 0;
+        naming[static_cast<std::size_t>(i)] = std::any_of(kept.cbegin(), kept.cend(), [&](const Kept &k) {
+            return draft.lines.at(i).note.contains(k.named);
+        });
+    }
+    const auto claim = [&](const auto &fits) {
+        for (Kept &k : kept) {
+            for (qsizetype i = 0; k.now == 0 && i < draft.lines.size(); ++i) {
+                if (claimed[static_cast<std::size_t>(i)] || !fits(k, draft.lines.at(i), i))
+                    continue;
+                claimed[static_cast<std::size_t>(i)] = true;
+                k.now = static_cast<qint32>(i + 1);
             }
-        };
-        const auto books = [&](const Kept &k, const EntryLine &e) {
-            return onSide(k, e) && partnerOf(e) == k.booked->partnerId && e.amount.cents == k.cents;
-        };
-        const auto names = [&](const Kept &k, const EntryLine &e) { return e.note.contains(k.named); };
-        const auto bare = [&](qsizetype i) { return !naming[static_cast<std::size_t>(i)]; };
-        claim([&](const Kept &k, const EntryLine &e, qsizetype) {
-            return names(k, e) && books(k, e) && e.note == k.line->note;
-        });
-        claim([&](const Kept &k, const EntryLine &e, qsizetype) { return names(k, e) && books(k, e); });
-        claim([&](const Kept &k, const EntryLine &e, qsizetype) { return names(k, e); });
-        claim([&](const Kept &k, const EntryLine &e, qsizetype i) {
-            return bare(i) && books(k, e) && e.note == k.line->note;
-        });
-        claim([&](const Kept &k, const EntryLine &e, qsizetype i) { return bare(i) && books(k, e); });
+        }
+    };
+    const auto books = [&](const Kept &k, const EntryLine &e) {
+        return onSide(k, e) && partnerOf(e) == k.booked->partnerId && e.amount.cents == k.cents;
+    };
+    const auto names = [&](const Kept &k, const EntryLine &e) { return e.note.contains(k.named); };
+    const auto bare = [&](qsizetype i) { return !naming[static_cast<std::size_t>(i)]; };
+    claim([&](const Kept &k, const EntryLine &e, qsizetype) {
+        return names(k, e) && books(k, e) && e.note == k.line->note;
+    });
+    claim([&](const Kept &k, const EntryLine &e, qsizetype) { return names(k, e) && books(k, e); });
+    claim([&](const Kept &k, const EntryLine &e, qsizetype) { return names(k, e); });
+    claim([&](const Kept &k, const EntryLine &e, qsizetype i) {
+        return bare(i) && books(k, e) && e.note == k.line->note;
+    });
+    claim([&](const Kept &k, const EntryLine &e, qsizetype i) { return bare(i) && books(k, e); });
+    if (!sourced) {
         claim([&](const Kept &k, const EntryLine &e, qsizetype i) {
             return bare(i) && onSide(k, e) && partnerOf(e) == k.booked->partnerId;
         });

@@ -4,6 +4,8 @@
 #include "services/documents.h"
 #include "testsupport.h"
 
+#include <algorithm>
+
 using namespace tuvel;
 using tuvel::test::Actor;
 using tuvel::test::Interest;
@@ -527,7 +529,9 @@ void TestLateInterest::givenBack_data()
 
 void TestLateInterest::draftLineLeftOut_data()
 {
-    QTest::addColumn<int>("kept");        // the stored line the draft is saved again with, 0: a text naming no item
+    // The stored line the draft is saved again with, 0: a text naming no item; saved naming stored lines, 0 or -n is a
+    // line typed in again with no stored one, -n with the text of stored line n.
+    QTest::addColumn<int>("kept");
     QTest::addColumn<qint64>("cents");    // of that line
     QTest::addColumn<bool>("post");       // saved and posted at once, or saved and posted after
     QTest::addColumn<bool>("sourced");    // saved naming the stored line, or without, with the stored line's text
@@ -555,6 +559,14 @@ void TestLateInterest::draftLineLeftOut_data()
         << 0 << qint64(384) << true << false << QString() << QStringLiteral("411/702 384")
         << QStringLiteral("411/702 1616; 411/702 425")
         << QStringLiteral(" за 59 дни върху %1").arg(Money{100000}.toString());
+    // ФА 1's line deleted and typed in again as 411/702 7,67: it keeps ФА 1's 28 days, March charges its 31.
+    QTest::newRow("first item typed in again")
+        << 0 << qint64(767) << true << true << QString() << QStringLiteral("411/702 767")
+        << QStringLiteral("411/702 849; 411/702 808") << QStringLiteral(" за 59 дни върху %1").arg(Money{50000}.toString());
+    QTest::newRow("second item typed in again with its text, posted after")
+        << -2 << qint64(384) << false << true << QString() << QStringLiteral("411/702 384")
+        << QStringLiteral("411/702 1616; 411/702 425")
+        << QStringLiteral(" за 59 дни върху %1").arg(Money{100000}.toString());
     // ФА 1 left out and ФА 2's sum changed: refused whole, ФА 1 keeps its days.
     const QString changed =
         QStringLiteral("Ред 1 е лихвата за забава по %1 (3,84): на него може да се смени само сметката на прихода. "
@@ -568,6 +580,9 @@ void TestLateInterest::draftLineLeftOut_data()
     // ФА 2's line, its text kept, with ФА 1's sum: still ФА 2's line, refused, not taken for ФА 1's.
     QTest::newRow("one left out, the other's line with its sum, without sources")
         << 2 << qint64(767) << true << false << changed << QStringLiteral("411/702 767; 411/702 384")
+        << QStringLiteral("411/702 849; 411/702 425") << QStringLiteral(" за 31 дни върху %1").arg(Money{50000}.toString());
+    QTest::newRow("one left out, the other's text typed in again with its sum")
+        << -2 << qint64(767) << true << true << changed << QStringLiteral("411/702 767; 411/702 384")
         << QStringLiteral("411/702 849; 411/702 425") << QStringLiteral(" за 31 дни върху %1").arg(Money{50000}.toString());
 }
 
@@ -599,11 +614,11 @@ void TestLateInterest::draftLineLeftOut()
     EntryLine line = LedgerBooks::line(QStringLiteral("411"), QStringLiteral("702"), cents, b.alfa);
     line.note = QStringLiteral("Лихва за забава");
     if (sourced)
-        input.lineSources = {kept};
-    else if (kept > 0)
+        input.lineSources = {std::max(kept, 0)};
+    if (const int textOf = sourced ? -kept : kept; textOf > 0)
         line.note = b.d()
                         .scalar(QStringLiteral("SELECT note FROM entries WHERE document_id = ? AND line_no = ?"),
-                                {charge.id, kept})
+                                {charge.id, textOf})
                         .toString();
     const QString before = test::snapshotBesideRefusals(b.d());
     QCOMPARE(documents.saveLines(input, {line}, post).error,
