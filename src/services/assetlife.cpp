@@ -320,20 +320,25 @@ QString AssetLife::noteTarget(const Document &purchase, const QString &account, 
         target->account = a->accountCode;
         return {};
     }
-    // Written off: the note changes the result of the disposal, on the account that took the book value off.
-    const QString result =
-        db.scalar(QStringLiteral("SELECT e.debit_code FROM asset_events v JOIN entries e ON e.document_id = "
-                                 "v.document_id WHERE v.asset_id = ? AND v.kind = ? AND v.reversed_by IS NULL AND "
-                                 "e.credit_code = ? AND e.debit_code <> ? ORDER BY v.id, e.line_no LIMIT 1"),
-                  {a->id, assetevent::Disposal, a->accountCode, a->depreciationCode})
-            .toString();
-    if (result.isEmpty())
-        return QStringLiteral("Актив %1 е отписан на %2 без балансова стойност по документ на програмата: няма сметка "
-                              "на резултата от отписването, която да поеме известието.")
-            .arg(a->inventoryNo, dateText(a->disposedOn));
+    // Written off: the note changes the result of the disposal.
+    if (const QString refusal = disposalResult(*a, &target->account); !refusal.isEmpty())
+        return refusal;
     target->disposed = true;
-    target->account = result;
     return {};
+}
+
+QString AssetLife::disposalResult(const FixedAsset &asset, QString *account) const
+{
+    *account = db.scalar(QStringLiteral("SELECT e.debit_code FROM asset_events v JOIN entries e ON e.document_id = "
+                                        "v.document_id WHERE v.asset_id = ? AND v.kind = ? AND v.reversed_by IS NULL "
+                                        "AND e.credit_code = ? AND e.debit_code <> ? ORDER BY v.id, e.line_no LIMIT 1"),
+                         {asset.id, assetevent::Disposal, asset.accountCode, asset.depreciationCode})
+                   .toString();
+    if (!account->isEmpty())
+        return {};
+    return QStringLiteral("Актив %1 е отписан на %2 без балансова стойност по документ на програмата: няма сметка на "
+                          "резултата от отписването, която да поеме известието.")
+        .arg(asset.inventoryNo, dateText(asset.disposedOn));
 }
 
 QString AssetLife::noteOnPurchase(const Document &note, const Document &purchase, const NoteTarget &target,

@@ -102,6 +102,9 @@ struct AssetLife {
         QString account; // where the note's base goes
     };
     QString noteTarget(const Document &purchase, const QString &account, qint64 assetId, NoteTarget *target) const;
+    // The account that took the book value of the asset written off off, where a note changing its cost goes.
+    // Empty, or the refusal when its disposal took none.
+    QString disposalResult(const FixedAsset &asset, QString *account) const;
     // What the note does to the register: the amount it moves on the account of its asset in use changes the asset's
     // cost from the month after the note's date, in both books, as an improvement of either sign tied to the note;
     // the purchase then knows the asset. With NoAsset it changes none, and is refused when it leaves the account below

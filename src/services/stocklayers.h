@@ -144,15 +144,15 @@ QString addSoldParts(const Database &db, const QList<SoldPart> &parts, ValueBook
 // A supplier's note (`draftId`) changing goods that were built into an asset commissioned off the account they were
 // issued to changes the asset as a note to its purchase does: for a depreciated asset in use, its part goes onto the
 // account the asset is on instead, and `costs` gets the asset, that account and the change, which its cost then
-// takes. The goods of an asset written off since are refused: the register does not follow them. Inside the
-// caller's transaction; empty, or the refusal.
+// takes. The part of an asset written off since goes to the result of its disposal, as a note to its purchase does,
+// and `writtenOff` gets the asset. Inside the caller's transaction; empty, or the refusal.
 struct AssetCostChange {
     qint64 assetId = 0;
     QString account;
     Money amount;
 };
 QString routeToAssets(const Database &db, const QString &user, ValueBooking &booking, qint64 draftId,
-                      QList<AssetCostChange> *costs);
+                      QList<AssetCostChange> *costs, QList<qint64> *writtenOff);
 
 // The refusal of a booking that moves an account of assets in use in the register past their value: the goods issued
 // to it that take the change are then in an asset's cost, which the register keeps and the change would not follow.

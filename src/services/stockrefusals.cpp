@@ -12,6 +12,7 @@
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
 #include "core/stocksets.h"
+#include "assetlife.h"
 #include "assets.h"
 #include "production.h"
 #include "stock.h"
@@ -356,11 +357,12 @@ QString drawnOnRefusal(const Database &db, const QString &user, qint64 sourceId,
 }
 
 QString routeToAssets(const Database &db, const QString &user, ValueBooking &booking, qint64 draftId,
-                      QList<AssetCostChange> *costs)
+                      QList<AssetCostChange> *costs, QList<qint64> *writtenOff)
 {
     if (!isSupplierNote(db, draftId))
         return {};
     const AssetService assets{db, user};
+    const AssetLife life{db, user};
     const QHash<qint64, AssetService::Carried> carried = assets.carriedOff();
     QStringList accounts;
     for (const AssetService::Carried &c : carried) {
@@ -370,27 +372,22 @@ QString routeToAssets(const Database &db, const QString &user, ValueBooking &boo
     const StockService stock{db, user};
     for (const QString &account : std::as_const(accounts)) {
         const QList<std::pair<qint64, qsizetype>> parts = builtChanges(db, carried, account, booking.changes);
-        QMap<qint64, qint64> onAsset; // the change of the goods in each asset, a fall negative
-        for (const auto &[assetId, index] : parts)
-            onAsset[assetId] -= booking.changes[index].cents;
-        for (auto it = onAsset.cbegin(); it != onAsset.cend(); ++it) {
-            const std::optional<FixedAsset> a = assets.asset(it.key());
-            if (!a || it.value() == 0 || !a->disposedOn.isValid())
-                continue;
-            return QStringLiteral("Известието %1 с %2 EUR стойността на стоките, вложени по сметка %3 в актив %4 до "
-                                  "въвеждането му в експлоатация на %5, а активът е отписан на %6 и регистърът не "
-                                  "следва промяната. Сторнирайте първо отписването на актив %4, после повторете и го "
-                                  "отпишете отново.")
-                .arg(it.value() < 0 ? QStringLiteral("намалява") : QStringLiteral("увеличава"),
-                     Money{std::abs(it.value())}.toString(), account, a->inventoryNo,
-                     dateText(carried.value(a->id).on), dateText(a->disposedOn));
-        }
         for (const auto &[assetId, index] : parts) {
             const ValueBooking::Change c = booking.changes[index];
             const std::optional<FixedAsset> a = assets.asset(assetId);
             const std::optional<StockItem> item = stock.item(c.itemId);
-            if (c.cents == 0 || !a || !item || !assets.hasDepreciation(a->id)
-                || !reroute(booking, *item, account, a->accountCode, -c.cents))
+            if (c.cents == 0 || !a || !item)
+                continue;
+            // Of an asset written off, the part goes to the result of its disposal.
+            if (a->disposedOn.isValid()) {
+                QString result;
+                if (const QString refusal = life.disposalResult(*a, &result); !refusal.isEmpty())
+                    return refusal;
+                if (reroute(booking, *item, account, result, -c.cents) && !writtenOff->contains(a->id))
+                    writtenOff->append(a->id);
+                continue;
+            }
+            if (!assets.hasDepreciation(a->id) || !reroute(booking, *item, account, a->accountCode, -c.cents))
                 continue;
             const auto known = std::find_if(costs->begin(), costs->end(),
                                             [&](const AssetCostChange &k) { return k.assetId == a->id; });

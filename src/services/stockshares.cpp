@@ -343,7 +343,8 @@ QString writeBooking(const Database &db, const QString &user, const ValueBooking
         return {};
     ValueBooking booking = input;
     QList<AssetCostChange> costs;
-    if (const QString refusal = routeToAssets(db, user, booking, draftId, &costs); !refusal.isEmpty())
+    QList<qint64> writtenOff;
+    if (const QString refusal = routeToAssets(db, user, booking, draftId, &costs, &writtenOff); !refusal.isEmpty())
         return refusal;
     if (const QString refusal = registerRefusal(db, user, booking, draftId, &costs); !refusal.isEmpty())
         return refusal;
@@ -392,6 +393,13 @@ QString writeBooking(const Database &db, const QString &user, const ValueBooking
                 !refusal.isEmpty())
                 return refusal;
         }
+    }
+    // A note whose part of an asset written off went to the result of its disposal stands on the disposal as a
+    // note to the asset's purchase does: the purchase is known to have brought the asset.
+    for (const qint64 assetId : std::as_const(writtenOff)) {
+        db.exec(QStringLiteral("INSERT OR IGNORE INTO asset_purchases (document_id, asset_id) SELECT related_doc_id, ? "
+                               "FROM documents WHERE id = ? AND related_doc_id IS NOT NULL"),
+                {assetId, draftId});
     }
     // An order's share of a change of value carries the change's basis as its title, which tells it from the
     // order's own entries.

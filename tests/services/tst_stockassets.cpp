@@ -96,19 +96,19 @@ struct Construction {
             return 0;
         return card.id;
     }
-    // The supplier's note of 10,00 to the delivery on 05.05, 1,00 a unit.
-    OpResult note(bool credit)
+    // The supplier's note of 10,00 to the delivery on the day, 05.05 unless given, 1,00 a unit.
+    OpResult note(bool credit, const QDate &day = QDate(2025, 5, 5))
     {
         ReceivedNote note;
         note.credit = credit;
         note.number = QStringLiteral("К-1");
-        note.issued = note.received = QDate(2025, 5, 5);
+        note.issued = note.received = day;
         note.base = Money{1000};
         note.reason = QStringLiteral("отстъпка");
         return documents.receivedNote(delivery, note);
     }
-    // 207/204/304, and the cost of the cards in use on 204 from June, cents.
-    QString books() const
+    // 207/204/304 on the day, and the cost of the cards in use on 204 from June, cents.
+    QString books(const QDate &on = Far) const
     {
         qint64 cards = 0;
         for (const FixedAsset &a : assets.assets()) {
@@ -116,9 +116,9 @@ struct Construction {
                 cards += assets.costAt(a, 2025, 6, false).cents;
         }
         return QStringLiteral("%1/%2/%3/%4")
-            .arg(s.ledger(QStringLiteral("207"), Far))
-            .arg(s.ledger(QStringLiteral("204"), Far))
-            .arg(s.ledger(QStringLiteral("304"), Far))
+            .arg(s.ledger(QStringLiteral("207"), on))
+            .arg(s.ledger(QStringLiteral("204"), on))
+            .arg(s.ledger(QStringLiteral("304"), on))
             .arg(cards);
     }
 };
@@ -140,6 +140,8 @@ private slots:
     void builtWithOtherCosts_data();
     void builtWithOtherCosts();
     void builtAndScrapped();
+    void builtAndWrittenOff_data();
+    void builtAndWrittenOff();
 };
 
 // 10 @ 10,00 bought on the 11th, 4 issued to 204 on the 13th. A freight of 20,00 spread on the 14th: 2,00 a unit,
@@ -509,10 +511,10 @@ void TestStockAssets::builtWithOtherCosts()
 }
 
 // The 4 issued to 207 on the 13th built ДА-1 of 40,00, commissioned on 17.03; the 2 issued on 20.03 ДА-2 of 20,00,
-// commissioned on 25.03; April accrued. ДА-1 scrapped on 02.05 leaves 204 at 20,00, ДА-2's. The supplier's credit
-// note of 10,00 on 05.05 (1,00 a unit) would lower ДА-1's goods by 4,00, which the register no longer follows:
-// refused, naming ДА-1. With the scrapping reversed (204 60,00, both cards) the note is booked: 204 54,00, ДА-1
-// 36,00, ДА-2 18,00, 304 36,00 for the 4 held; ДА-1 scrapped again, 204 18,00 as ДА-2.
+// commissioned on 25.03; April accrued (0,33 of ДА-1). ДА-1 scrapped on 02.05 leaves 204 at 20,00, ДА-2's, and
+// 39,67 on 609. The supplier's credit note of 10,00 on 05.05 (1,00 a unit) takes ДА-1's 4,00 off the result of its
+// scrapping, 609 35,67, and ДА-2's 2,00 off 204 with its card, 18,00; 304 36,00 for the 4 held. The scrapping's
+// storno is then refused while the note stands.
 void TestStockAssets::builtAndScrapped()
 {
     Construction c;
@@ -525,24 +527,71 @@ void TestStockAssets::builtAndScrapped()
         c.life.dispose(first, QDate(2025, 5, 2), QStringLiteral("scrap"), QStringLiteral("609"), true);
     QVERIFY2(scrapped.ok(), qPrintable(scrapped.error));
     QCOMPARE(c.books(), QStringLiteral("0/2000/4000/2000"));
-    const QString before = snapshot(c.s.d());
-    QCOMPARE(c.note(true).error,
-             QStringLiteral("Известието намалява с 4,00 EUR стойността на стоките, вложени по сметка 207 в актив ДА-1 "
-                            "до въвеждането му в експлоатация на 17.03.2025, а активът е отписан на 02.05.2025 и "
-                            "регистърът не следва промяната. Сторнирайте първо отписването на актив ДА-1, после "
-                            "повторете и го отпишете отново."));
-    QCOMPARE(snapshot(c.s.d()), before);
-    const OpResult back = c.documents.storno(scrapped.id, QDate(2025, 5, 5));
-    QVERIFY2(back.ok(), qPrintable(back.error));
-    QCOMPARE(c.books(), QStringLiteral("0/6000/4000/6000"));
     const OpResult r = c.note(true);
     QVERIFY2(r.ok(), qPrintable(r.error));
-    QCOMPARE(c.books(), QStringLiteral("0/5400/3600/5400"));
-    QCOMPARE(c.assets.costAt(*c.assets.asset(first), 2025, 6, false).cents, qint64(3600));
-    QCOMPARE(c.assets.costAt(*c.assets.asset(second), 2025, 6, false).cents, qint64(1800));
-    const OpResult again = c.life.dispose(first, QDate(2025, 5, 20), QStringLiteral("scrap"), QStringLiteral("609"), true);
-    QVERIFY2(again.ok(), qPrintable(again.error));
     QCOMPARE(c.books(), QStringLiteral("0/1800/3600/1800"));
+    QCOMPARE(c.s.ledger(QStringLiteral("609"), Far), qint64(3567));
+    QCOMPARE(c.assets.costAt(*c.assets.asset(second), 2025, 6, false).cents, qint64(1800));
+    const QString before = snapshot(c.s.d());
+    const QString refused = c.documents.storno(scrapped.id, QDate(2025, 5, 5)).error;
+    QVERIFY2(refused.contains(QStringLiteral("отписването не се сторнира, докато известието стои")), qPrintable(refused));
+    QCOMPARE(snapshot(c.s.d()), before);
+}
+
+// The 4 issued to 207 on 13.03.2025 built ДА-1 of 40,00, commissioned on 17.03 onto 204, April accrued (0,33),
+// scrapped on 20.05.2025: 609 39,67, 204 0,00. The supplier's credit note of 10,00 (1,00 a unit, VAT 2,00) takes 6,00
+// off 304 for the 6 held and 4,00, ДА-1's part, off the result of its scrapping: 609 35,67, 4531 2,00 less, 401
+// 12,00 less. Dated in 2026 the scrapping can no longer be reversed; dated in 2025 its storno is refused while the
+// note stands, and once the note is reversed (609 39,67, 304 60,00) it is taken back: 204 40,00 with the card.
+void TestStockAssets::builtAndWrittenOff_data()
+{
+    QTest::addColumn<QDate>("noted");
+    QTest::newRow("the next year") << QDate(2026, 1, 15);
+    QTest::newRow("the same year") << QDate(2025, 5, 25);
+}
+
+void TestStockAssets::builtAndWrittenOff()
+{
+    QFETCH(QDate, noted);
+    const QDate end(noted.year(), 12, 31);
+    Construction c;
+    const qint64 shed = c.build("ДА-1", 4, Day.addDays(3), QDate(2025, 3, 17));
+    QVERIFY(shed > 0);
+    const OpResult april = c.assets.accrue(2025, 4, true);
+    QVERIFY2(april.ok(), qPrintable(april.error));
+    const OpResult scrapped =
+        c.life.dispose(shed, QDate(2025, 5, 20), QStringLiteral("scrap"), QStringLiteral("609"), true);
+    QVERIFY2(scrapped.ok(), qPrintable(scrapped.error));
+    QCOMPARE(c.books(), QStringLiteral("0/0/6000/0"));
+    QCOMPARE(c.s.ledger(QStringLiteral("609"), Far), qint64(3967));
+    // What the note moves on 207, 204, 304, 609, 4531 and 401 in its year.
+    const QStringList accounts{QStringLiteral("207"), QStringLiteral("204"), QStringLiteral("304"),
+                               QStringLiteral("609"), QStringLiteral("4531"), QStringLiteral("401")};
+    QList<qint64> was;
+    for (const QString &account : accounts)
+        was << c.s.ledger(account, end);
+    const OpResult r = c.note(true, noted);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QStringList moved;
+    for (qsizetype i = 0; i < accounts.size(); ++i)
+        moved << QString::number(c.s.ledger(accounts[i], end) - was[i]);
+    QCOMPARE(moved.join(u'/'), QStringLiteral("0/0/-600/-400/-200/1200"));
+    if (noted.year() != 2025) {
+        QVERIFY(!c.documents.storno(scrapped.id, noted).ok());
+        return;
+    }
+    const QDate later(2025, 5, 30);
+    const QString before = snapshot(c.s.d());
+    const OpResult refused = c.documents.storno(scrapped.id, later);
+    QVERIFY(refused.error.contains(QStringLiteral("отписването не се сторнира, докато известието стои")));
+    QCOMPARE(snapshot(c.s.d()), before);
+    const OpResult noteBack = c.documents.storno(r.id, later);
+    QVERIFY2(noteBack.ok(), qPrintable(noteBack.error));
+    QCOMPARE(c.books(end), QStringLiteral("0/0/6000/0"));
+    QCOMPARE(c.s.ledger(QStringLiteral("609"), end), qint64(3967));
+    const OpResult back = c.documents.storno(scrapped.id, later);
+    QVERIFY2(back.ok(), qPrintable(back.error));
+    QCOMPARE(c.books(end), QStringLiteral("0/4000/6000/4000"));
 }
 
 QTEST_GUILESS_MAIN(TestStockAssets)
