@@ -750,11 +750,9 @@ bool holdPlacing(const QString &token, const QString &company, const QList<Place
 bool namePlacing(const QString &token, const QString &company)
 {
     const QString folder = privateTempFolder();
-    if (token.isEmpty() || token.contains(QLatin1Char('/')))
+    // A run without its folder would write a row of no run, which a start beside settles while it is placed.
+    if (folder.isEmpty() || token.isEmpty() || token.contains(QLatin1Char('/')))
         return false;
-    // A run without its folder names its rows with no run: any start settles them.
-    if (folder.isEmpty())
-        return true;
     const QByteArray text = QJsonDocument(QJsonObject{{QStringLiteral("company"), QFileInfo(company).absoluteFilePath()}})
                                 .toJson(QJsonDocument::Compact);
     QSaveFile out(QDir(folder).filePath(PlacingPrefix + token));
