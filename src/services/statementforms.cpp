@@ -144,8 +144,9 @@ void noteEarlierResult(Values &values, const QList<MapRow> &found, const QString
 }
 
 // What a line books of the book value of an asset sold: the disposal's (or its storno's) lines against the asset's
-// account, or a line of a supplier's note to the asset's purchase on the result account of a disposal dated in the
-// range that stands at its end, which corrects that book value.
+// account, or a line of a supplier's note to the asset's purchase (or the protocol of a note to a protocol) on the
+// result account of a disposal dated in the range that stands at its end, which corrects that book value; a note that
+// changed that asset's cost while in use is not one, whatever it did to another asset.
 enum class SoldPart { None = 0, Disposal = 1, Note = 2 };
 
 // The turnovers of the range by account and what the income statement's own rows read beside them.
@@ -412,20 +413,20 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
                                  "dv.doc_date BETWEEN ?1 AND ?2 JOIN fixed_assets a ON a.id = v.asset_id "
                                  "JOIN entries e ON e.document_id = v.document_id AND e.credit_code = "
                                  "a.account_code AND e.debit_code <> a.depreciation_code WHERE d.id = l.document_id "
-                                 "AND n.type_code IN (?, ?) AND e.debit_code IN (l.debit_code, l.credit_code) AND ")
+                                 "AND n.type_code IN (?, ?, ?) AND e.debit_code IN (l.debit_code, l.credit_code) AND ")
                 + reversal::notReversedBy(QStringLiteral("v.document_id"), QStringLiteral("?2"))
                 + QStringLiteral(" AND ")
                 + postingorder::postedAfter(QStringLiteral("n"), QStringLiteral("v.document_id"))
-                + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM asset_events x WHERE x.document_id = n.id)) THEN 2 "
-                                 "ELSE 0 END, ")
+                + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM asset_events x WHERE x.document_id = n.id AND "
+                                 "x.asset_id = v.asset_id)) THEN 2 ELSE 0 END, ")
                 + impairmentKind()
                 + QStringLiteral(", %1, %2, SUM(%3)").arg(counted.debit, counted.credit, counted.amount)
                 + QStringLiteral(" FROM ledger_lines l WHERE doc_date BETWEEN ?1 AND ?2 "
                                  "GROUP BY 1, 2, 3, 4, 6, 7, 8, 9, 10"),
             dates + taxMarks() + QVariantList{doctype::Storno} + sales
                 + QVariantList{assetevent::Disposal, assetdisposal::Sale, assetevent::Disposal, assetdisposal::Sale,
-                               doctype::ReceivedCreditNote, doctype::ReceivedDebitNote, assetevent::Impairment,
-                               impairkind::Impairment, stockadjust::Impairment},
+                               doctype::ReceivedCreditNote, doctype::ReceivedDebitNote, doctype::ReverseCharge,
+                               assetevent::Impairment, impairkind::Impairment, stockadjust::Impairment},
             [&](const SqlRow &q) {
                 const QString countedDebit = q.text(8);
                 const QString countedCredit = q.text(9);

@@ -6,6 +6,7 @@
 #include "core/documentrepository.h"
 #include "services/assetlife.h"
 #include "services/assets.h"
+#include "services/statementforms.h"
 
 using namespace tuvel;
 using namespace tuvel::test::shop;
@@ -139,6 +140,7 @@ private slots:
     void twoBuiltOnOneAccount();
     void builtWithOtherCosts_data();
     void builtWithOtherCosts();
+    void builtAndScrapped_data();
     void builtAndScrapped();
     void builtAndWrittenOff_data();
     void builtAndWrittenOff();
@@ -514,17 +516,28 @@ void TestStockAssets::builtWithOtherCosts()
 // commissioned on 25.03; April accrued (0,33 of ДА-1). ДА-1 scrapped on 02.05 leaves 204 at 20,00, ДА-2's, and
 // 39,67 on 609. The supplier's credit note of 10,00 on 05.05 (1,00 a unit) takes ДА-1's 4,00 off the result of its
 // scrapping, 609 35,67, and ДА-2's 2,00 off 204 with its card, 18,00; 304 36,00 for the 4 held. The scrapping's
-// storno is then refused while the note stands.
+// storno is then refused while the note stands. Sold instead, the book value of what was sold (10510) is the note's
+// corrected 35,67, though the note changed ДА-2's cost too; scrapped, nothing was sold. The other costs (10500) are
+// 609's 35,67 with 100,00 of other costs booked on it.
+void TestStockAssets::builtAndScrapped_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("sold"); // 10510 of 2025
+    QTest::newRow("scrapped") << QStringLiteral("scrap") << qint64(0);
+    QTest::newRow("sold") << QStringLiteral("sale") << qint64(3567);
+}
+
 void TestStockAssets::builtAndScrapped()
 {
+    QFETCH(QString, kind);
+    QFETCH(qint64, sold);
     Construction c;
     const qint64 first = c.build("ДА-1", 4, Day.addDays(3), QDate(2025, 3, 17));
     const qint64 second = c.build("ДА-2", 2, QDate(2025, 3, 20), QDate(2025, 3, 25));
     QVERIFY(first > 0 && second > 0);
     const OpResult april = c.assets.accrue(2025, 4, true);
     QVERIFY2(april.ok(), qPrintable(april.error));
-    const OpResult scrapped =
-        c.life.dispose(first, QDate(2025, 5, 2), QStringLiteral("scrap"), QStringLiteral("609"), true);
+    const OpResult scrapped = c.life.dispose(first, QDate(2025, 5, 2), kind, QStringLiteral("609"), true);
     QVERIFY2(scrapped.ok(), qPrintable(scrapped.error));
     QCOMPARE(c.books(), QStringLiteral("0/2000/4000/2000"));
     const OpResult r = c.note(true);
@@ -532,6 +545,20 @@ void TestStockAssets::builtAndScrapped()
     QCOMPARE(c.books(), QStringLiteral("0/1800/3600/1800"));
     QCOMPARE(c.s.ledger(QStringLiteral("609"), Far), qint64(3567));
     QCOMPARE(c.assets.costAt(*c.assets.asset(second), 2025, 6, false).cents, qint64(1800));
+    // Other costs of 100,00 on 609, so that the other costs (10500) hold more than what was sold.
+    DocumentInput costs;
+    costs.typeCode = doctype::Memorial;
+    costs.date = QDate(2025, 6, 1);
+    costs.basis = QStringLiteral("Други разходи");
+    EntryLine line;
+    line.debit = QStringLiteral("609");
+    line.credit = QStringLiteral("499");
+    line.amount = Money{10000};
+    QVERIFY(c.documents.saveLines(costs, {line}, true).ok());
+    const FormStatement pl =
+        StatementForms{c.s.d(), User, false}.incomeStatement({QDate(2025, 1, 1), QDate(2025, 12, 31)});
+    QCOMPARE(pl.amount(QStringLiteral("10500")).cents, qint64(13567));
+    QCOMPARE(pl.amount(QStringLiteral("10510")).cents, sold);
     const QString before = snapshot(c.s.d());
     const QString refused = c.documents.storno(scrapped.id, QDate(2025, 5, 5)).error;
     QVERIFY2(refused.contains(QStringLiteral("отписването не се сторнира, докато известието стои")), qPrintable(refused));
