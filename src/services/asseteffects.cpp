@@ -112,19 +112,25 @@ QString disposalReversal(const Database &db, const Document &source, const Dispo
     later.finish();
     // A supplier's note to its purchase posted since, whatever its date, went to the result of the disposal, not to
     // the asset's cost (one posted while the asset was in use changed that cost as an event of its own; an event of
-    // another asset on the note is that one's part).
-    QSqlQuery note = db.exec(QStringLiteral("SELECT n.id FROM documents n JOIN asset_purchases p ON p.document_id = "
-                                            "n.related_doc_id WHERE p.asset_id = ? AND n.type_code IN (?, ?) AND "
-                                            "n.status = ? AND ")
+    // another asset on the note is that one's part). The protocol of a note to a protocol alike.
+    QSqlQuery note = db.exec(QStringLiteral("SELECT n.id, n.type_code = ? FROM documents n JOIN asset_purchases p ON "
+                                            "p.document_id = n.related_doc_id WHERE p.asset_id = ? AND n.type_code IN "
+                                            "(?, ?, ?) AND n.status = ? AND ")
                                  + postingorder::postedAfter(QStringLiteral("n"), QStringLiteral("?"))
                                  + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM asset_events v WHERE v.document_id "
                                                   "= n.id AND v.asset_id = p.asset_id) AND ")
                                  + reversal::notReversed(QStringLiteral("n.id")) + QStringLiteral(" ORDER BY n.id LIMIT 1"),
-                             {e.assetId, doctype::ReceivedCreditNote, doctype::ReceivedDebitNote, docstatus::Posted,
-                              source.id});
+                             {doctype::ReverseCharge, e.assetId, doctype::ReceivedCreditNote,
+                              doctype::ReceivedDebitNote, doctype::ReverseCharge, docstatus::Posted, source.id});
     if (note.next()) {
         const qint64 noteId = note.value(0).toLongLong();
+        const bool protocol = note.value(1).toBool();
         note.finish();
+        if (protocol)
+            return QStringLiteral("Протоколът %1 по известие към покупката на актив %2 е осчетоводен по сметката на "
+                                  "резултата от отписването с %3: отписването не се сторнира, докато протоколът "
+                                  "стои. Сторнирайте първо протокола.")
+                .arg(DocumentRepository(db).reference(noteId), e.inventoryNo, source.reference());
         return QStringLiteral("%1 към покупката на актив %2 е осчетоводено по сметката на резултата от отписването с "
                               "%3: отписването не се сторнира, докато известието стои. Сторнирайте първо известието.")
             .arg(DocumentRepository(db).reference(noteId), e.inventoryNo, source.reference());

@@ -109,6 +109,7 @@ private slots:
     void noteToASaleOfAnotherYear();
     void noteDatedBeforeTheDisposal_data();
     void noteDatedBeforeTheDisposal();
+    void protocolOnASoldAsset();
     void noteBeforeAnAccruedMonth();
     void noteAfterASecondDisposal();
     void commissionedConstruction_data();
@@ -463,6 +464,53 @@ void TestAssetNotes::noteDatedBeforeTheDisposal()
     QVERIFY(b.service().storno(credit.id, QDate(2026, 4, 25)).ok());
     QVERIFY(b.service().storno(disposed.id, QDate(2026, 4, 25)).ok());
     QCOMPARE(b.costs(2026, 5), QStringLiteral("120000/120000/120000"));
+}
+
+// A press bought from the German supplier on 02.03 by protocol for 500,00 (Дт 204, self-charged VAT), ДА-2 of 500,00,
+// sold on 20.04 at its book value (609/204 500,00, nothing accrued). The supplier's credit note of 100,00 to the
+// protocol is self-charged with a protocol of its own, which goes to 609: 400,00, and so does the book value of what
+// was sold (10510); with 100,00 of other costs on 609 on 10.03, the other costs (10500) are 500,00. The sale's storno waits for that protocol's, as for a note; then the press is back at 500,00.
+void TestAssetNotes::protocolOnASoldAsset()
+{
+    AssetNotes b;
+    DocumentInput in =
+        PostBooks::single(QStringLiteral("ПР"), b.german, QStringLiteral("204"), 50000, QStringLiteral("П-1"));
+    in.date = QDate(2026, 3, 2);
+    in.deal = QStringLiteral("ОН");
+    const OpResult bought = b.service().save(in, true);
+    QVERIFY2(bought.ok(), qPrintable(bought.error));
+    const qint64 press = b.asset(QStringLiteral("ДА-2"), 50000);
+    const OpResult sale =
+        AssetLife(b.d(), Keeper).dispose(press, QDate(2026, 4, 20), QStringLiteral("sale"), QStringLiteral("609"), true);
+    QVERIFY2(sale.ok(), qPrintable(sale.error));
+    ReceivedNote n;
+    n.credit = true;
+    n.number = QStringLiteral("GS-7");
+    n.issued = n.received = QDate(2026, 5, 10);
+    n.base = Money{10000};
+    n.reason = QStringLiteral("цена");
+    n.asset = press;
+    const OpResult protocol = b.service().receivedNote(bought.id, n);
+    QVERIFY2(protocol.ok(), qPrintable(protocol.error));
+    const Ledger ledger(*b.db);
+    QCOMPARE(ledger.balance(QStringLiteral("609"), QDate(2026, 5, 31)).cents, qint64(40000));
+    QVERIFY(b.service().save(PostBooks::order(QStringLiteral("609"), QStringLiteral("503"), 10000), true).ok());
+    const FormStatement pl =
+        StatementForms{b.d(), Keeper, false}.incomeStatement({QDate(2026, 1, 1), QDate(2026, 12, 31)});
+    QCOMPARE(pl.amount(QStringLiteral("10500")).cents, qint64(50000));
+    QCOMPARE(pl.amount(QStringLiteral("10510")).cents, qint64(40000));
+    const QString before = b.content();
+    QCOMPARE(b.service().storno(sale.id, QDate(2026, 5, 20)).error,
+             QStringLiteral("Протоколът %1 по известие към покупката на актив ДА-2 е осчетоводен по сметката на "
+                            "резултата от отписването с %2: отписването не се сторнира, докато протоколът стои. "
+                            "Сторнирайте първо протокола.")
+                 .arg(DocumentRepository(b.d()).reference(protocol.id), DocumentRepository(b.d()).reference(sale.id)));
+    QCOMPARE(b.content(), before);
+    QVERIFY(b.service().storno(protocol.id, QDate(2026, 5, 20)).ok());
+    const OpResult back = b.service().storno(sale.id, QDate(2026, 5, 20));
+    QVERIFY2(back.ok(), qPrintable(back.error));
+    QCOMPARE(b.assets().costAt(*b.assets().asset(press), 2026, 6, false), Money{50000});
+    QCOMPARE(ledger.balance(QStringLiteral("609"), QDate(2026, 5, 31)).cents, qint64(10000));
 }
 
 // With April and May accrued at 10,00, a note dated in April would change May's value after its accrual: refused,
