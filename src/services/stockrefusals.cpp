@@ -59,12 +59,90 @@ bool isSupplierNote(const Database &db, qint64 documentId)
                .toBool();
 }
 
+// The number of ways, up to two, of putting each of `values` into one of the assets so that each asset's values make
+// up its `target`; `of` gets the asset of each value in the first way found. False when the search is too long to
+// tell.
+bool countSplits(const QList<qint64> &values, bool positive, QList<qint64> &left, qsizetype at,
+                 QList<qsizetype> &into, QList<qsizetype> *of, int *found, int *budget)
+{
+    if (--*budget < 0)
+        return false;
+    if (at == values.size()) {
+        if (std::all_of(left.cbegin(), left.cend(), [](qint64 l) { return l == 0; }) && ++*found == 1)
+            *of = into;
+        return true;
+    }
+    for (qsizetype k = 0; k < left.size() && *found < 2; ++k) {
+        if (positive && left[k] < values[at])
+            continue;
+        left[k] -= values[at];
+        into[at] = k;
+        const bool told = countSplits(values, positive, left, at + 1, into, of, found, budget);
+        left[k] += values[at];
+        if (!told)
+            return false;
+    }
+    return true;
+}
+
+// Of the goods issued to the account after `after` until the day the assets of `group` were all commissioned off it,
+// the asset of each issue's move: the one way by which each asset's issues, at their value then, make up what its
+// commissioning carried, else its card's cost then. Empty, with `refusal` set, when there is no such one way.
+QHash<qint64, qint64> splitIssues(const Database &db, const QHash<qint64, AssetService::Carried> &carried,
+                                  const QString &account, const QList<qint64> &group, const QString &after,
+                                  QString *refusal)
+{
+    const QString on = isoDate(carried.value(group.first()).on);
+    QList<qint64> moves;
+    QList<qint64> values;
+    db.each(QStringLiteral("SELECT m.id, -m.value_cents - COALESCE((SELECT SUM(a.value_cents) FROM stock_adjustments "
+                           "a WHERE a.move_id = m.id AND a.adj_date <= ?), 0) FROM stock_moves m JOIN documents o ON "
+                           "o.id = m.document_id WHERE m.qty_milli < 0 AND m.move_date > ? AND m.move_date <= ? AND "
+                           "EXISTS (SELECT 1 FROM entries e WHERE e.document_id = m.document_id AND e.debit_code = ?) "
+                           "AND ")
+                + StandingIssue + QStringLiteral(" ORDER BY m.id"),
+            {on, after, on, account, docstatus::Posted}, [&](const SqlRow &q) {
+                moves << q.integer(0);
+                values << q.integer(1);
+            });
+    const bool positive = std::all_of(values.cbegin(), values.cend(), [](qint64 v) { return v > 0; });
+    for (const bool byCard : {false, true}) {
+        QList<qint64> left;
+        for (const qint64 id : group)
+            left << (byCard ? carried.value(id).amount : carried.value(id).posted).cents;
+        QList<qsizetype> into(values.size(), 0);
+        QList<qsizetype> of;
+        int found = 0;
+        int budget = 200'000;
+        if (!countSplits(values, positive, left, 0, into, &of, &found, &budget) || found != 1)
+            continue;
+        QHash<qint64, qint64> out;
+        for (qsizetype i = 0; i < moves.size(); ++i)
+            out.insert(moves[i], group[of[i]]);
+        return out;
+    }
+    QStringList numbers;
+    const AssetService assets{db, {}};
+    for (const qint64 id : group) {
+        const std::optional<FixedAsset> a = assets.asset(id);
+        numbers << (a ? a->inventoryNo : QString::number(id));
+    }
+    *refusal = QStringLiteral("Промяната на стойността на стоките, изписани по сметка %1 до %2, не се разпределя между "
+                              "активите %3, въведени в експлоатация от нея на тази дата: не личи в кой от тях са "
+                              "вложени, защото стойностите, с които са въведени, не се събират по един-единствен начин "
+                              "от изписванията.")
+                   .arg(account, dateText(carried.value(group.first()).on), numbers.join(QStringLiteral(", ")));
+    return {};
+}
+
 // Of the booking's changes on goods issued to the account, by index, the asset commissioned off it whose goods they
-// are: those issued until its commissioning and after the one before, whether it is still in use or not. Those
-// issued after the last commissioning are in what is still built there and have none.
+// are: those issued until its commissioning and after the one before, whether it is still in use or not. Of several
+// commissioned on one day, the goods are told apart by what each carried (splitIssues); where they cannot be,
+// `refusal` says so. Those issued after the last commissioning are in what is still built there and have none.
 QList<std::pair<qint64, qsizetype>> builtChanges(const Database &db,
                                                  const QHash<qint64, AssetService::Carried> &carried,
-                                                 const QString &account, const QList<ValueBooking::Change> &changes)
+                                                 const QString &account, const QList<ValueBooking::Change> &changes,
+                                                 QString *refusal)
 {
     QList<qint64> built;
     for (auto it = carried.cbegin(); it != carried.cend(); ++it) {
@@ -78,6 +156,7 @@ QList<std::pair<qint64, qsizetype>> builtChanges(const Database &db,
         const QDate b = carried.value(y).on;
         return a != b ? a < b : x < y;
     });
+    QHash<QDate, QHash<qint64, qint64>> splits; // by the day of several commissionings
     QList<std::pair<qint64, qsizetype>> out;
     for (qsizetype i = 0; i < changes.size(); ++i) {
         QString day;
@@ -87,12 +166,32 @@ QList<std::pair<qint64, qsizetype>> builtChanges(const Database &db,
                 {changes[i].moveId, account}, [&](const SqlRow &q) { day = q.text(0); });
         if (day.isEmpty())
             continue;
-        for (const qint64 id : std::as_const(built)) {
-            if (isoDate(carried.value(id).on) >= day) {
-                out.append({id, i});
-                break;
+        const auto first = std::find_if(built.cbegin(), built.cend(),
+                                        [&](qint64 id) { return isoDate(carried.value(id).on) >= day; });
+        if (first == built.cend())
+            continue;
+        const QDate on = carried.value(*first).on;
+        QList<qint64> group;
+        for (auto it = first; it != built.cend() && carried.value(*it).on == on; ++it)
+            group << *it;
+        if (group.size() == 1) {
+            out.append({group.first(), i});
+            continue;
+        }
+        if (!splits.contains(on)) {
+            const QString after =
+                first == built.cbegin() ? QStringLiteral("") : isoDate(carried.value(*std::prev(first)).on);
+            QString why;
+            splits.insert(on, splitIssues(db, carried, account, group, after, &why));
+            if (!why.isEmpty()) {
+                if (refusal && refusal->isEmpty())
+                    *refusal = why;
+                continue;
             }
         }
+        const auto asset = splits.value(on).constFind(changes[i].moveId);
+        if (asset != splits.value(on).cend())
+            out.append({*asset, i});
     }
     return out;
 }
@@ -371,7 +470,10 @@ QString routeToAssets(const Database &db, const QString &user, ValueBooking &boo
     }
     const StockService stock{db, user};
     for (const QString &account : std::as_const(accounts)) {
-        const QList<std::pair<qint64, qsizetype>> parts = builtChanges(db, carried, account, booking.changes);
+        QString untold;
+        const QList<std::pair<qint64, qsizetype>> parts = builtChanges(db, carried, account, booking.changes, &untold);
+        if (!untold.isEmpty())
+            return untold;
         for (const auto &[assetId, index] : parts) {
             const ValueBooking::Change c = booking.changes[index];
             const std::optional<FixedAsset> a = assets.asset(assetId);
@@ -459,7 +561,8 @@ QString registerRefusal(const Database &db, const QString &user, const ValueBook
         // hand, and what is on the others, which are still changed there first. A supplier's note moved its part of
         // a depreciated asset onto the asset's account already.
         QMap<qint64, qint64> onBuilt;
-        for (const auto &[assetId, index] : builtChanges(db, carried, it.key(), booking.changes))
+        QString untold;
+        for (const auto &[assetId, index] : builtChanges(db, carried, it.key(), booking.changes, &untold))
             onBuilt[assetId] -= booking.changes[index].cents;
         Money fixedFall;
         Money carriedOther;
@@ -488,6 +591,9 @@ QString registerRefusal(const Database &db, const QString &user, const ValueBook
         }
         if ((change.cents >= 0 || after >= gross) && (change.cents <= 0 || held > gross || after <= gross))
             continue;
+        // Its advice would rest on goods not told apart.
+        if (!untold.isEmpty())
+            return untold;
         const QString amount = Money{std::abs(change.cents)}.toString();
         // A depreciated card is not lowered: its fall comes back here first from the asset's account.
         const Money carry = std::min(-fixedFall, gross - after);

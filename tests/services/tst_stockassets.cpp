@@ -144,6 +144,8 @@ private slots:
     void builtAndScrapped();
     void builtAndWrittenOff_data();
     void builtAndWrittenOff();
+    void commissionedOnOneDay_data();
+    void commissionedOnOneDay();
 };
 
 // 10 @ 10,00 bought on the 11th, 4 issued to 204 on the 13th. A freight of 20,00 spread on the 14th: 2,00 a unit,
@@ -619,6 +621,50 @@ void TestStockAssets::builtAndWrittenOff()
     const OpResult back = c.documents.storno(scrapped.id, later);
     QVERIFY2(back.ok(), qPrintable(back.error));
     QCOMPARE(c.books(end), QStringLiteral("0/4000/6000/4000"));
+}
+
+// ДА-1 built of 4 issued to 207 on the 13th (40,00) and ДА-2 of the units issued on the 14th, both commissioned onto
+// 204 on 17.03; April accrued. The supplier's credit note of 10,00 on 05.05 (1,00 a unit) lowers each by its own
+// goods: with ДА-2 of 2 (20,00), ДА-1 36,00 and ДА-2 18,00 from June, 204 54,00, 304 36,00 for the 4 held. With ДА-2
+// of 4 as well, both carried 40,00 and either issue may be in either: refused, naming both, and nothing changes.
+void TestStockAssets::commissionedOnOneDay_data()
+{
+    QTest::addColumn<qint64>("second"); // the units of ДА-2
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("booked"); // 207/204/304/the cards on 204, then ДА-1/ДА-2's cost from June
+    QTest::newRow("told apart by what each carried") << qint64(2) << QString() << "0/5400/3600/5400 3600/1800";
+    QTest::newRow("alike") << qint64(4)
+                           << QStringLiteral("Промяната на стойността на стоките, изписани по сметка 207 до 17.03.2025, "
+                                             "не се разпределя между активите ДА-1, ДА-2, въведени в експлоатация от "
+                                             "нея на тази дата: не личи в кой от тях са вложени, защото стойностите, с "
+                                             "които са въведени, не се събират по един-единствен начин от "
+                                             "изписванията.")
+                           << QString();
+}
+
+void TestStockAssets::commissionedOnOneDay()
+{
+    QFETCH(qint64, second);
+    QFETCH(QString, refusal);
+    QFETCH(QString, booked);
+    Construction c;
+    const qint64 first = c.build("ДА-1", 4, Day.addDays(3), QDate(2025, 3, 17));
+    const qint64 other = c.build("ДА-2", second, Day.addDays(4), QDate(2025, 3, 17));
+    QVERIFY(first > 0 && other > 0);
+    const OpResult april = c.assets.accrue(2025, 4, true);
+    QVERIFY2(april.ok(), qPrintable(april.error));
+    const QString before = snapshot(c.s.d());
+    const OpResult r = c.note(true);
+    QCOMPARE(r.error, refusal);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(snapshot(c.s.d()), before);
+        return;
+    }
+    QCOMPARE(QStringLiteral("%1 %2/%3")
+                 .arg(c.books())
+                 .arg(c.assets.costAt(*c.assets.asset(first), 2025, 6, false).cents)
+                 .arg(c.assets.costAt(*c.assets.asset(other), 2025, 6, false).cents),
+             booked);
 }
 
 QTEST_GUILESS_MAIN(TestStockAssets)
