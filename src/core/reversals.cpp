@@ -42,9 +42,9 @@ QString notReversedBy(const QString &id, const QString &date)
     return QStringLiteral("NOT EXISTS (") + standing(QStringLiteral("1"), id, date) + QLatin1Char(')');
 }
 
-QString standingType(const QString &id)
+QString standingType(const QString &id, const QString &by)
 {
-    return QLatin1Char('(') + standing(QStringLiteral("rv.type_code"), id) + QLatin1Char(')');
+    return QLatin1Char('(') + standing(QStringLiteral("rv.type_code"), id, by) + QLatin1Char(')');
 }
 
 QString standingId(const QString &id)

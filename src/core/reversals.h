@@ -18,8 +18,9 @@ QString notReversed(const QString &id);
 // No reversal of the document stands on the date `date` (an SQL expression of an ISO date): a reversal dated later
 // does not count, and one reversed in turn only later still stands.
 QString notReversedBy(const QString &id, const QString &date);
-// The type code of the reversal of the document that stands (a scalar subquery); NULL when none does.
-QString standingType(const QString &id);
+// The type code of the reversal of the document that stands (a scalar subquery); NULL when none does. With a date
+// `by` (an SQL expression of an ISO date), as it stands on that date, as `notReversedBy` reads it.
+QString standingType(const QString &id, const QString &by = {});
 // The id of the reversal of the document that stands (a scalar subquery); NULL when none does.
 QString standingId(const QString &id);
 // The reversal of the document that stands as the table `alias` of a LEFT JOIN, "documents alias ON …": its

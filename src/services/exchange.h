@@ -37,9 +37,9 @@ struct ExchangeService {
     QString user;
 
     // The exchange file ("orx-exchange", version 1) of the chart, the partners, the goods and services and the
-    // documents dated from `from` to `to` with their journal lines; reversed documents and their stornos are left
-    // out. A document names its parties as issued and the partner's card it links to, a line the card of its
-    // partner. Reads only.
+    // documents dated from `from` to `to` with their journal lines; a document reversed by a storno by `to` and a
+    // storno of a document of the period are left out. A document names its parties as issued and the partner's
+    // card it links to, a line the card of its partner. Reads only.
     QByteArray exportJson(const QDate &from, const QDate &to) const;
     // The exchange file of the year's documents written to the path and recorded, for a user who may back the
     // company up; a failure leaves an earlier file of that name as it was. Its connection is in no transaction.

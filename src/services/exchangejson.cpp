@@ -309,7 +309,9 @@ QByteArray ExchangeService::exportJson(const QDate &from, const QDate &to) const
     j.close('}');
 
     // The documents' heads first, their lines after the query of the documents is done. A storno and the document
-    // it reverses stay out; a credit note of a whole invoice and its invoice are tax documents of their own and go.
+    // it reverses, both of the period, stay out; a credit note of a whole invoice and its invoice are tax documents
+    // of their own and go. What is reversed only after the period goes as it stands at its end, and the storno of a
+    // document before the period goes with its lines, so that each period's file carries that period's books.
     // A document without journal lines (a count, a scrapping or a return of goods of no value) has nothing to carry,
     // and the import takes none.
     QList<Head> heads;
@@ -319,9 +321,11 @@ QByteArray ExchangeService::exportJson(const QDate &from, const QDate &to) const
                 + QStringLiteral(", d.basis, d.due_date, p.eik, p.name, p.vat_number FROM documents d "
                                  "LEFT JOIN partners p ON p.id = d.partner_id")
                 + issuedparty::join()
-                + QStringLiteral("WHERE d.doc_date BETWEEN ?1 AND ?2 AND (d.storno_of IS NULL OR d.type_code <> ?3) "
+                + QStringLiteral("WHERE d.doc_date BETWEEN ?1 AND ?2 AND (d.storno_of IS NULL OR d.type_code <> ?3 "
+                                 "OR (SELECT so.doc_date FROM documents so WHERE so.id = d.storno_of) < ?1) "
                                  "AND EXISTS (SELECT 1 FROM entries e WHERE e.document_id = d.id) AND COALESCE(")
-                + reversal::standingType(QStringLiteral("d.id")) + QStringLiteral(", '') <> ?3 ORDER BY d.doc_date, d.id"),
+                + reversal::standingType(QStringLiteral("d.id"), QStringLiteral("?2"))
+                + QStringLiteral(", '') <> ?3 ORDER BY d.doc_date, d.id"),
             {fromText, toText, doctype::Storno}, [&](const SqlRow &r) {
                 heads.append(Head{r.integer(0), bytesAt(r, 1), bytesAt(r, 2), bytesAt(r, 3), bytesAt(r, 4), bytesAt(r, 5),
                                   bytesAt(r, 6), bytesAt(r, 7), bytesAt(r, 8), bytesAt(r, 9), bytesAt(r, 10),

@@ -9,6 +9,7 @@
 #include "services/documents.h"
 #include "services/exchange.h"
 #include "services/partners.h"
+#include "services/settingvalues.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -114,6 +115,20 @@ void chart(Books &b)
     b.account(QStringLiteral("304"), QStringLiteral("active"), QStringLiteral("30"));
 }
 
+// The net of 411, 702 and 4532 in each year where it is not nil, as "2026 411 120000" in cents, over every
+// document of the company.
+QStringList yearNets(const Database &db)
+{
+    QStringList nets;
+    for (const QStringList &row : rowsOf(db, QStringLiteral(
+             "SELECT substr(d.doc_date, 1, 4), a.code, SUM(CASE WHEN e.debit_code = a.code THEN e.amount_cents "
+             "ELSE -e.amount_cents END) AS net FROM entries e JOIN documents d ON d.id = e.document_id "
+             "JOIN (SELECT '411' AS code UNION ALL SELECT '702' UNION ALL SELECT '4532') a "
+             "ON a.code IN (e.debit_code, e.credit_code) GROUP BY 1, 2 HAVING net <> 0 ORDER BY 1, 2")))
+        nets << row.join(QLatin1Char(' '));
+    return nets;
+}
+
 } // namespace
 
 class TestExchangeJson : public QObject {
@@ -126,6 +141,8 @@ private slots:
     void reading();
     void issuedParties();
     void wholeCreditNote();
+    void reversedNextYear_data();
+    void reversedNextYear();
     void refusals_data();
     void refusals();
 };
@@ -321,10 +338,19 @@ void TestExchangeJson::writing()
     QCOMPARE(top.value("items").toArray().at(1).toObject().value("purchase_price").toString(), QStringLiteral("0"));
     QCOMPARE(top.value("items").toArray().at(1).toObject().value("vat_rate").toString(), QStringLiteral("20"));
 
-    // Only the February invoice and the March draft: the reversed ones and their stornos stay out.
+    // The storno of January of a document of 2025, the February invoice and the March draft: the March document
+    // and its storno stay out. The document of 2025 goes in 2025's file, reversed only after that year.
     const QJsonArray docs = top.value("documents").toArray();
-    QCOMPARE(docs.size(), 2);
-    const QJsonObject posted = docs.at(0).toObject();
+    QCOMPARE(docs.size(), 3);
+    QCOMPARE(docs.at(0).toObject().value("type").toString() + docs.at(0).toObject().value("date").toString(),
+             QStringLiteral("СТ2026-01-03"));
+    const QJsonArray year2025 = QJsonDocument::fromJson(service.exportJson(QDate(2025, 1, 1), QDate(2025, 12, 31)))
+                                    .object()
+                                    .value("documents")
+                                    .toArray();
+    QCOMPARE(year2025.size(), 1);
+    QCOMPARE(year2025.at(0).toObject().value("id").toString(), QString::number(outside));
+    const QJsonObject posted = docs.at(1).toObject();
     QCOMPARE(posted.value("date").toString(), QStringLiteral("2026-02-01"));
     QCOMPARE(posted.value("partner").toString(), QStringLiteral("Родопи \"Юг\" ООД\t\\"));
     QCOMPARE(posted.value("partner_eik").toString(), QStringLiteral("131234568"));
@@ -332,7 +358,7 @@ void TestExchangeJson::writing()
     QCOMPARE(posted.value("lines").toArray().at(0).toObject(),
              (QJsonObject{{"debit", "411"}, {"credit", "702"}, {"amount", amount}, {"note", "ред\n1"}, {"partner", ""},
                           {"partner_eik", ""}, {"partner_vat", ""}}));
-    const QJsonObject draft = docs.at(1).toObject();
+    const QJsonObject draft = docs.at(2).toObject();
     QCOMPARE(draft.value("number").toString(), QString());
     QCOMPARE(draft.value("partner").toString(), QStringLiteral("Случаен клиент"));
     QCOMPARE(draft.value("partner_eik").toString() + draft.value("partner_vat").toString(), QString());
@@ -507,6 +533,88 @@ void TestExchangeJson::wholeCreditNote()
     QCOMPARE(rowsOf(*fresh.db, QStringLiteral("SELECT SUM(CASE WHEN e.debit_code = '411' THEN e.amount_cents "
                                              "WHEN e.credit_code = '411' THEN -e.amount_cents END) FROM entries e")),
              (QList<QStringList>{{"0"}}));
+}
+
+void TestExchangeJson::reversedNextYear_data()
+{
+    QTest::addColumn<bool>("credited"); // the invoice credited whole on 20.11.2026, the note stornoed in 2027
+    QTest::addColumn<bool>("reverse");  // stornoes booked by reverse entry rather than red
+    QTest::addColumn<QDate>("stornoDay");
+    QTest::addColumn<QStringList>("types2026");
+    QTest::addColumn<QStringList>("types2027");
+    QTest::addColumn<QStringList>("nets");
+
+    // 1 000,00 + 200,00 VAT on 15.12.2026, stornoed 12.01.2027: 2026 carries the invoice, 2027 its storno.
+    const QStringList stornoed{"2026 411 120000", "2026 4532 -20000", "2026 702 -100000",
+                               "2027 411 -120000", "2027 4532 20000", "2027 702 100000"};
+    QTest::newRow("storno next year") << false << false << QDate(2027, 1, 12) << QStringList{"ФА"}
+                                      << QStringList{"СТ"} << stornoed;
+    QTest::newRow("storno next year, reverse entry") << false << true << QDate(2027, 1, 12) << QStringList{"ФА"}
+                                                     << QStringList{"СТ"} << stornoed;
+    // The same storno on 28.12.2026: both in 2026, neither goes, and no year moves.
+    QTest::newRow("storno same year") << false << false << QDate(2026, 12, 28) << QStringList{} << QStringList{}
+                                      << QStringList{};
+    // Invoice 10.11.2026, its whole credit note 20.11.2026: 2026 nets to nothing; the note's storno of 15.01.2027
+    // brings the invoice back in 2027.
+    const QStringList restored{"2027 411 120000", "2027 4532 -20000", "2027 702 -100000"};
+    QTest::newRow("credit note stornoed next year") << true << false << QDate(2027, 1, 15) << QStringList{"ФА", "КИ"}
+                                                    << QStringList{"СТ"} << restored;
+    QTest::newRow("credit note stornoed next year, reverse entry")
+        << true << true << QDate(2027, 1, 15) << QStringList{"ФА", "КИ"} << QStringList{"СТ"} << restored;
+}
+
+// A document reversed in a later year goes in its own year's file as it stood at that year's end, and the reversal
+// in its year's: a company filled from both files has each year's books of the source.
+void TestExchangeJson::reversedNextYear()
+{
+    QFETCH(bool, credited);
+    QFETCH(bool, reverse);
+    QFETCH(QDate, stornoDay);
+    PostBooks b;
+    setSetting(b.d(), QStringLiteral("storno_reverse"), reverse ? QStringLiteral("1") : QStringLiteral("0"));
+    DocumentService s = b.service();
+    DocumentInput sale = PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 100000);
+    sale.date = credited ? QDate(2026, 11, 10) : QDate(2026, 12, 15);
+    const OpResult invoice = s.save(sale, true);
+    QCOMPARE(invoice.error, QString());
+    qint64 reversed = invoice.id;
+    if (credited) {
+        const OpResult note = s.creditNote(invoice.id, QDate(2026, 11, 20), QStringLiteral("Грешка във фактурата"));
+        QCOMPARE(note.error, QString());
+        reversed = note.id;
+    }
+    QCOMPARE(s.storno(reversed, stornoDay).error, QString());
+
+    const ExchangeService source{b.d(), User};
+    const auto typesIn = [](const QByteArray &file) {
+        QStringList types;
+        for (const QJsonValue &d : QJsonDocument::fromJson(file).object().value("documents").toArray())
+            types << d.toObject().value("type").toString();
+        return types;
+    };
+    const QByteArray file2026 = source.exportJson(QDate(2026, 1, 1), QDate(2026, 12, 31));
+    const QByteArray file2027 = source.exportJson(QDate(2027, 1, 1), QDate(2027, 12, 31));
+    QFETCH(QStringList, types2026);
+    QFETCH(QStringList, types2027);
+    QFETCH(QStringList, nets);
+    QCOMPARE(typesIn(file2026), types2026);
+    QCOMPARE(typesIn(file2027), types2027);
+    QCOMPARE(yearNets(b.d()), nets);
+
+    TempCompany fresh;
+    const ExchangeService target{*fresh.db, User};
+    for (const QByteArray &file : {file2026, file2027}) {
+        const ImportResult r = target.importJson(file);
+        QCOMPARE(r.error, QString());
+    }
+    QCOMPARE(yearNets(*fresh.db), nets);
+    // The storno comes in as an order that names what it takes back.
+    if (stornoDay.year() == 2027)
+        QCOMPARE(rowsOf(*fresh.db, QStringLiteral("SELECT type_code, basis FROM documents WHERE doc_date = '%1'")
+                                       .arg(stornoDay.toString(Qt::ISODate))),
+                 (QList<QStringList>{{"МО", QStringLiteral("СТ %1: Сторно на %2 %1")
+                                                .arg(b.field(QStringLiteral("number"), reversed),
+                                                     credited ? QStringLiteral("КИ") : QStringLiteral("ФА"))}}));
 }
 
 void TestExchangeJson::refusals_data()
