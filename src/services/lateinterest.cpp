@@ -265,8 +265,9 @@ QString interestReversal(const PostingContext &context, const Document &source)
 // A stored draft of interest saved again. Each line its notes were booked on (the item's partner, 411 on the side of
 // their sign, their income account and their sum) keeps its partner, side and sum, and the notes take the income
 // account it names now, which a give-back of their days goes off. A line changed otherwise is refused: its notes
-// would count days as charged by what it no longer books. A line deleted and typed in again keeps them. A line left
-// out takes its notes with it, so its days stay uncharged for a later run.
+// would count days as charged by what it no longer books. A line deleted and typed in again keeps them; one typed in
+// again beside the line that keeps them, or naming an item the draft does not charge, is refused: no notes would
+// count what it books. A line left out takes its notes with it, so its days stay uncharged for a later run.
 QString interestRewrite(const PostingContext &context, const Document &draft, const QList<int> &lineSources)
 {
     const Database &db = context.database;
@@ -349,18 +350,33 @@ QString interestRewrite(const PostingContext &context, const Document &draft, co
         for (Kept &k : kept)
             k.now = followedLine(lineSources, k.line->lineNo);
     }
+    // The item of the line's partner its text names, the draft's or another (none: empty).
+    std::optional<QList<OpenItem>> items;
+    const auto namedItem = [&](const EntryLine &e) {
+        for (const Kept &k : kept) {
+            if (e.note.contains(k.named))
+                return k.reference;
+        }
+        if (!e.note.contains(QStringLiteral("по ")))
+            return QString();
+        if (!items)
+            items = settlements.items(SettlementSide::Receivable, false);
+        for (const OpenItem &item : std::as_const(*items)) {
+            if (item.partnerId == partnerOf(e) && e.note.contains(QStringLiteral("по %1 за ").arg(item.reference())))
+                return item.reference();
+        }
+        return QString();
+    };
     // The notes of a stored line not named go to a line without a stored one, typed in again in its place: a line
     // whose text names an item is that item's, the one booking it as stored first, and is refused if it books
-    // otherwise. A line naming none is known by its partner, side of 411 and sum, the one with the stored text
-    // first. Saved without any stored line named, one on its side for its partner, or on its side in its place, is
-    // the line changed. With none the line was left out.
+    // otherwise; one naming an item the draft does not charge takes none. A line naming none is known by its
+    // partner, side of 411 and sum, the one with the stored text first. Saved without any stored line named, one on
+    // its side for its partner, or on its side in its place, is the line changed. With none the line was left out.
     std::vector<bool> claimed(static_cast<std::size_t>(draft.lines.size()), false);
     std::vector<bool> naming(static_cast<std::size_t>(draft.lines.size()), false);
     for (qsizetype i = 0; i < draft.lines.size(); ++i) {
         claimed[static_cast<std::size_t>(i)] = sourced && lineSources.value(i) != 0;
-        naming[static_cast<std::size_t>(i)] = std::any_of(kept.cbegin(), kept.cend(), [&](const Kept &k) {
-            return draft.lines.at(i).note.contains(k.named);
-        });
+        naming[static_cast<std::size_t>(i)] = !namedItem(draft.lines.at(i)).isEmpty();
     }
     const auto claim = [&](const auto &fits) {
         for (Kept &k : kept) {
@@ -410,6 +426,33 @@ QString interestRewrite(const PostingContext &context, const Document &draft, co
                 .arg(k.now)
                 .arg(QStringLiteral("%1 (%2)").arg(k.reference, Money{k.cents}.toString()));
         accounts.emplace_back(k.booked, k.charge ? e.credit : e.debit);
+    }
+    // A line on 411 that carries no notes and names an item, or books an item's partner, side and sum while the
+    // item's line is kept, would book interest the notes do not count: a later run would charge its days again.
+    // Only a stored line without notes, saved as it was, stays.
+    for (qsizetype i = 0; i < draft.lines.size(); ++i) {
+        const EntryLine &e = draft.lines.at(i);
+        const qint32 no = static_cast<qint32>(i + 1);
+        if ((e.debit == receivable) == (e.credit == receivable) || e.amount.cents == 0
+            || std::any_of(kept.cbegin(), kept.cend(), [&](const Kept &k) { return k.now == no; })
+            || std::any_of(stored.cbegin(), stored.cend(), [&](const StoredLine &s) {
+                   return !s.taken && s.note == e.note && s.debit == e.debit && s.credit == e.credit
+                       && s.cents == e.amount.cents && (s.partnerId >= 1 ? s.partnerId : draft.partnerId) == partnerOf(e);
+               }))
+            continue;
+        for (const Kept &k : kept) {
+            if (k.now >= 1 && (names(k, e) || (!naming[static_cast<std::size_t>(i)] && books(k, e))))
+                return QStringLiteral("Ред %1 начислява отново лихвата за забава по %2, която е на ред %3. Изтрийте "
+                                      "единия от двата реда.")
+                    .arg(no)
+                    .arg(QStringLiteral("%1 (%2)").arg(k.reference, Money{k.cents}.toString()))
+                    .arg(k.now);
+        }
+        if (naming[static_cast<std::size_t>(i)])
+            return QStringLiteral("Ред %1 е лихва за забава по %2, която тази чернова не начислява. Изтрийте реда и "
+                                  "начислете лихвата по %2 с изчислението на лихвите.")
+                .arg(no)
+                .arg(namedItem(e));
     }
     for (const auto &[b, account] : accounts) {
         if (account == b->account)
