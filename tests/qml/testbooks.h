@@ -9,6 +9,7 @@
 #include "services/cashaccounts.h"
 #include "services/documents.h"
 #include "services/oss.h"
+#include "services/receivables.h"
 #include "ui/forms/formkinds.h"
 #include "ui/forms/forms.h"
 #include "ui/session.h"
@@ -177,6 +178,66 @@ public:
         return saved.ok() ? saved.id : 0;
     }
 
+    // Two posted invoices to „Длъжник АД“ of 01.03.2026 due 05.03, of 1 200,00 and 600,00 with the VAT, at 10 % a
+    // year on 365 days, and the draft of their late interest to 20.03. Its id; 0, with a warning, when the books
+    // refuse it.
+    Q_INVOKABLE qint64 interestDraft() const
+    {
+        seedDocuments();
+        const tuvel::Database *db = formsession::database();
+        if (!db)
+            return 0;
+        db->exec(QStringLiteral("INSERT OR REPLACE INTO legal_params (key, valid_from, value) VALUES "
+                                "('interest.late_rate', '2026-01-01', '10'), ('interest.day_basis', '2026-01-01', '365')"));
+        db->exec(QStringLiteral("INSERT INTO partners (name, role) VALUES ('Длъжник АД', 'Клиент')"));
+        const qint64 debtor = interestDebtor();
+        for (const qint64 price : {1'000'000'000LL, 500'000'000LL}) {
+            tuvel::DocumentInput in;
+            in.typeCode = QStringLiteral("ФА");
+            in.date = QDate(2026, 3, 1);
+            in.dueDate = QDate(2026, 3, 5);
+            in.partnerId = debtor;
+            tuvel::DocLine line;
+            line.description = QStringLiteral("Консултация");
+            line.unit = QStringLiteral("бр");
+            line.price = tuvel::Decimal{price};
+            line.account = QStringLiteral("703");
+            in.lines << line;
+            const tuvel::OpResult saved =
+                tuvel::DocumentService(*db, formsession::userName(), tuvel::PostingAccounts{}).save(in, true);
+            if (!saved.ok()) {
+                qWarning("%s", qPrintable(saved.error));
+                return 0;
+            }
+        }
+        const tuvel::OpResult draft = tuvel::ReceivablesService{*db, formsession::userName()}.chargeInterest(
+            debtor, QDate(2026, 3, 20), QStringLiteral("702"), false);
+        if (!draft.ok())
+            qWarning("%s", qPrintable(draft.error));
+        return draft.ok() ? draft.id : 0;
+    }
+    // The posted run of the debtor's late interest to 31.03: its lines as "debit/credit cents; …", or its refusal.
+    Q_INVOKABLE QString interestRun() const
+    {
+        const tuvel::Database *db = formsession::database();
+        if (!db)
+            return {};
+        const tuvel::OpResult run = tuvel::ReceivablesService{*db, formsession::userName()}.chargeInterest(
+            interestDebtor(), QDate(2026, 3, 31), QStringLiteral("702"), true);
+        return run.ok() ? entries(run.id) : run.error;
+    }
+    // A document's lines as "debit/credit cents; …" in their order.
+    Q_INVOKABLE QString entries(qint64 id) const
+    {
+        const tuvel::Database *db = formsession::database();
+        return db ? db->scalar(QStringLiteral("SELECT group_concat(debit_code || '/' || credit_code || ' ' || "
+                                              "amount_cents, '; ') FROM (SELECT * FROM entries WHERE document_id = ? "
+                                              "ORDER BY line_no)"),
+                               {id})
+                        .toString()
+                  : QString();
+    }
+
     // Account 601 keeps quantities: its lines get the analytic fields "Количество" and "Мярка".
     Q_INVOKABLE void seedQuantityAccount() const
     {
@@ -317,6 +378,12 @@ public:
     }
 
 private:
+    static qint64 interestDebtor()
+    {
+        const tuvel::Database *db = formsession::database();
+        return db ? db->scalar(QStringLiteral("SELECT id FROM partners WHERE name = 'Длъжник АД'")).toLongLong() : 0;
+    }
+
     inline static const QString ChosenFolder = QStringLiteral("избрани файлове");
     QTemporaryDir dir_;
     QString original_;
