@@ -10,6 +10,7 @@
 #include "core/periods.h"
 #include "core/plural.h"
 #include "core/referencerepository.h"
+#include "core/reversals.h"
 #include "services/banktext.h"
 #include "services/cashaccounts.h"
 #include "services/documents.h"
@@ -454,8 +455,9 @@ Money closingWithout(const Database &db, const QString &account, const BankState
         return statement.opening + movements;
     const QVariant previous =
         db.scalar(QStringLiteral("SELECT s.closing_cents FROM bank_statements s JOIN documents d ON d.id = s.document_id "
-                                 "WHERE s.account_code = ? AND s.statement_date <= ? "
-                                 "ORDER BY s.statement_date DESC, s.id DESC LIMIT 1"),
+                                 "WHERE s.account_code = ? AND s.statement_date <= ? AND ")
+                      + reversal::notReversed(QStringLiteral("d.id"))
+                      + QStringLiteral(" ORDER BY s.statement_date DESC, s.id DESC LIMIT 1"),
                   {account, isoDate(statement.date)});
     if (previous.isValid())
         return Money{previous.toLongLong()} + movements;

@@ -11,6 +11,7 @@
 #include "core/identifiers.h"
 #include "core/ledger.h"
 #include "core/plural.h"
+#include "core/reversals.h"
 #include "core/statementcache.h"
 #include "core/wholefile.h"
 #include "services/cashaccounts.h"
@@ -390,12 +391,14 @@ Reconciliation BankService::reconcile(const QString &accountCode, const QDate &a
 {
     Reconciliation r;
     r.accountCode = accountCode;
-    // A statement counts while its document stands: the row of one whose draft was deleted is left out.
+    // A statement counts while its document stands: the row of one whose draft was deleted, or of one stornoed,
+    // is left out.
     QSqlQuery q = db.exec(QStringLiteral("SELECT s.statement_ref, s.statement_date, s.closing_cents, "
                                          "COALESCE(s.file_name, ''), d.status, s.document_id "
                                          "FROM bank_statements s JOIN documents d ON d.id = s.document_id "
-                                         "WHERE s.account_code = ? AND s.statement_date <= ? "
-                                         "ORDER BY s.statement_date DESC, s.id DESC LIMIT 1"),
+                                         "WHERE s.account_code = ? AND s.statement_date <= ? AND ")
+                              + reversal::notReversed(QStringLiteral("d.id"))
+                              + QStringLiteral(" ORDER BY s.statement_date DESC, s.id DESC LIMIT 1"),
                           {accountCode, asOf.isValid() ? isoDate(asOf) : QStringLiteral("9999-12-31")});
     if (!q.next())
         return r;

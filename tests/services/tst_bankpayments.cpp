@@ -56,6 +56,7 @@ private slots:
     void exportRefusals();
     void reconcileWithDraftAndPosted();
     void reconcileLeavesADeletedDraftOut();
+    void reconcileLeavesAStornoedStatementOut();
     void statementsWithoutBalances_data();
     void statementsWithoutBalances();
 };
@@ -661,6 +662,38 @@ void TestBankPayments::reconcileLeavesADeletedDraftOut()
         QCOMPARE(check->state, ClosingCheck::Ok);
         QCOMPARE(check->detail, QStringLiteral("Равнено с извлечение %1 ✓").arg(r.statementRef));
     }
+}
+
+// A posted statement that was stornoed is no statement of the account: neither the reconciliation nor the closing
+// of the next statement without a balance of its own starts from it.
+void TestBankPayments::reconcileLeavesAStornoedStatementOut()
+{
+    PaymentBooks b;
+    PostingRuleService::insertDefaults(*b.db);
+    b.opening(QStringLiteral("503"), 2026, 0, 1000000);
+    const OpResult wrong = b.bank().importStatement(QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n"
+                                                                   "05.04.2026;600.00;Делта;;аванс\n"
+                                                                   "05.04.2026;-50.00;;;такса\n")
+                                                        .toUtf8(),
+                                                    QStringLiteral("wrong.csv"), 0);
+    QCOMPARE(wrong.error, QString());
+    b.post(wrong.id);
+    QCOMPARE(DocumentService(b.d(), PaymentBooks::Actor, PostingAccounts{}).storno(wrong.id, QDate(2026, 4, 5)).error,
+             QString());
+    QVERIFY(!b.bank().reconcile(QStringLiteral("503")).found);
+
+    // 10 000,00 in the books after the storno, + 100,00 = 10 100,00; not 10 550,00 + 100,00.
+    const OpResult next = b.bank().importStatement(
+        QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n10.04.2026;100.00;Делта;;аванс\n").toUtf8(),
+        QStringLiteral("next.csv"), 0);
+    QCOMPARE(next.error, QString());
+    b.post(next.id);
+    const Reconciliation r = b.bank().reconcile(QStringLiteral("503"));
+    QVERIFY(r.found);
+    QCOMPARE(r.fileName, QStringLiteral("next.csv"));
+    QCOMPARE(r.closing, Money{1010000});
+    QCOMPARE(r.booked, Money{1010000});
+    QCOMPARE(r.draft, Money{});
 }
 
 // Two statements that give no balance of their own (a CSV file without "Салдо", a camt.053 without Bal), the second
