@@ -588,7 +588,7 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const QDa
                                                return in.lineNo == lineNo && in.key == item.key;
                                            });
             if (same == booking.settlements.end()) {
-                booking.settlements.append({lineNo, item.key, amount, Money{}, amount > room});
+                booking.settlements.append({lineNo, item.key, amount, Money{}, amount > room, false, e.date});
             } else {
                 same->amount += amount;
                 same->excess = same->excess || amount > room;
@@ -637,7 +637,7 @@ QList<EntryLine> linesOf(const StatementEntry &e, const QString &bank, const QDa
             back[at].amount += amount;
             backOf[at] << over;
             matcher.givenBack[over->key] += amount;
-            booking.settlements.append({qint32(lineNo + at), over->key, amount, Money{}, false});
+            booking.settlements.append({qint32(lineNo + at), over->key, amount, Money{}, false, false, e.date});
             booking.items.insert(over->key, *over);
             left -= amount;
         }
@@ -900,7 +900,8 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
                                   .lastInsertId()
                                   .toLongLong();
             credits << id;
-            booking.settlements.append({c.lineNo, QStringLiteral("item:%1").arg(id), c.amount, Money{}, true});
+            booking.settlements.append(
+                {c.lineNo, QStringLiteral("item:%1").arg(id), c.amount, Money{}, true, false, c.date});
         }
 
         DocumentService documents(db, user, PostingAccounts{});

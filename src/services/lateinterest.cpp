@@ -55,9 +55,9 @@ qint32 dayBasis(const Database &db, const QDate &asOf)
     return ok ? days : 0;
 }
 
-// The euro paid on the item by effective payments, by payment date. An item in a currency is settled on the day its
-// currency is paid in full: what revaluations leave of its euro amount then goes with that day's payments, so no
-// interest runs on it after.
+// The euro paid on the item by effective payments, by the day the money moved (a statement's movement), else by the
+// payment's date. An item in a currency is settled on the day its currency is paid in full: what revaluations leave
+// of its euro amount then goes with that day's payments, so no interest runs on it after.
 std::map<QDate, Money> paymentsByDate(const Database &db, const OpenItem &item)
 {
     std::map<QDate, Money> paid;
@@ -67,9 +67,9 @@ std::map<QDate, Money> paymentsByDate(const Database &db, const OpenItem &item)
     Money euro;
     Money fx;
     bool settled = false;
-    db.each(QStringLiteral("SELECT d.doc_date, SUM(s.amount_cents), SUM(COALESCE(s.fx_amount_cents, 0)) FROM "
-                           "settlements s JOIN documents d ON d.id = s.payment_doc_id WHERE s.%1 = ? AND d.status = ? "
-                           "AND %2 GROUP BY d.doc_date ORDER BY d.doc_date")
+    db.each(QStringLiteral("SELECT COALESCE(s.paid_on, d.doc_date) AS day, SUM(s.amount_cents), "
+                           "SUM(COALESCE(s.fx_amount_cents, 0)) FROM settlements s JOIN documents d ON d.id = "
+                           "s.payment_doc_id WHERE s.%1 = ? AND d.status = ? AND %2 GROUP BY day ORDER BY day")
                 .arg(invoice ? QStringLiteral("invoice_doc_id") : QStringLiteral("open_item_id"),
                      reversal::notReversed(QStringLiteral("d.id"))),
             {id, docstatus::Posted}, [&](const SqlRow &q) {
@@ -208,8 +208,9 @@ QDate reversedPaymentFrom(const Database &db, const QString &key)
 {
     const bool invoice = key.startsWith(QStringLiteral("doc:"));
     const qint64 id = key.mid(key.indexOf(QLatin1Char(':')) + 1).toLongLong();
-    return fromIsoDate(db.scalar(QStringLiteral("SELECT MIN(d.doc_date) FROM settlements s JOIN documents d ON d.id = "
-                                                "s.payment_doc_id WHERE s.%1 = ? AND d.status = ? AND %2")
+    return fromIsoDate(db.scalar(QStringLiteral("SELECT MIN(COALESCE(s.paid_on, d.doc_date)) FROM settlements s JOIN "
+                                                "documents d ON d.id = s.payment_doc_id WHERE s.%1 = ? AND "
+                                                "d.status = ? AND %2")
                                      .arg(invoice ? QStringLiteral("invoice_doc_id") : QStringLiteral("open_item_id"),
                                           reversal::reversed(QStringLiteral("d.id"))),
                                  {id, docstatus::Posted})

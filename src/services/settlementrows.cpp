@@ -83,10 +83,13 @@ QList<SettlementInput> writeRows(const SettlementService &service, qint64 paymen
         const Money amount = back ? -input.amount : input.amount;
         const Money fxAmount = !inCurrency ? Money{} : back ? -input.fxAmount : input.fxAmount;
         db.exec(QStringLiteral("INSERT INTO settlements (payment_doc_id, line_no, invoice_doc_id, open_item_id, "
-                               "amount_cents, fx_amount_cents, excess, write_off) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                               "amount_cents, fx_amount_cents, excess, write_off, paid_on) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {paymentDocId, input.lineNo, idOrNull(it.docId), idOrNull(it.itemId), amount.cents,
-                 inCurrency ? QVariant(fxAmount.cents) : QVariant(), excess ? 1 : 0, input.writeOff ? 1 : 0});
-        written.append({input.lineNo, keyOf(it.docId, it.itemId), amount, fxAmount, excess, input.writeOff});
+                 inCurrency ? QVariant(fxAmount.cents) : QVariant(), excess ? 1 : 0, input.writeOff ? 1 : 0,
+                 input.paidOn.isValid() ? QVariant(isoDate(input.paidOn)) : QVariant()});
+        written.append(
+            {input.lineNo, keyOf(it.docId, it.itemId), amount, fxAmount, excess, input.writeOff, input.paidOn});
     }
     // By line, each line's rows in the order written (their ids).
     std::stable_sort(written.begin(), written.end(),
@@ -454,8 +457,8 @@ QList<SettlementInput> SettlementService::forDocument(qint64 paymentDocId) const
 {
     QList<SettlementInput> result;
     QSqlQuery q = db.exec(QStringLiteral("SELECT line_no, COALESCE(invoice_doc_id, 0), COALESCE(open_item_id, 0), "
-                                         "amount_cents, COALESCE(fx_amount_cents, 0), excess, write_off FROM settlements "
-                                         "WHERE payment_doc_id = ? ORDER BY line_no, id"),
+                                         "amount_cents, COALESCE(fx_amount_cents, 0), excess, write_off, paid_on "
+                                         "FROM settlements WHERE payment_doc_id = ? ORDER BY line_no, id"),
                           {paymentDocId});
     while (q.next()) {
         SettlementInput input;
@@ -465,6 +468,7 @@ QList<SettlementInput> SettlementService::forDocument(qint64 paymentDocId) const
         input.fxAmount = Money{q.value(4).toLongLong()};
         input.excess = q.value(5).toLongLong() != 0;
         input.writeOff = q.value(6).toLongLong() != 0;
+        input.paidOn = fromIsoDate(q.value(7).toString());
         result.append(std::move(input));
     }
     return result;
@@ -509,16 +513,20 @@ Money SettlementService::setOff(const QString &creditKey, const QString &itemKey
         qint64 payment = 0;
         qint64 line = 0;
         Money amount;
+        QVariant paidOn; // the day the line's money moved, carried to the rows moving it
     };
     QList<Part> parts;
-    db.each(QStringLiteral("SELECT s.payment_doc_id, s.line_no, SUM(s.amount_cents) FROM settlements s "
+    db.each(QStringLiteral("SELECT s.payment_doc_id, s.line_no, SUM(s.amount_cents), MAX(s.paid_on) FROM settlements s "
                            "JOIN documents d ON d.id = s.payment_doc_id WHERE %1 AND ")
                     .arg(ofItem)
                 + Effective
                 + QStringLiteral(" GROUP BY s.payment_doc_id, s.line_no HAVING SUM(s.amount_cents) > 0 "
                                  "ORDER BY MAX(d.doc_date) DESC, s.payment_doc_id DESC, s.line_no DESC"),
             {credit->docId > 0 ? credit->docId : credit->itemId, docstatus::Posted},
-            [&](const SqlRow &q) { parts.append(Part{q.integer(0), q.integer(1), Money{q.integer(2)}}); });
+            [&](const SqlRow &q) {
+                parts.append(Part{q.integer(0), q.integer(1), Money{q.integer(2)},
+                                  q.text(3).isEmpty() ? QVariant() : QVariant(q.text(3))});
+            });
     // A credit note to no invoice is a credit of its own, which no payment made.
     if (parts.isEmpty())
         throw DbError(QStringLiteral("Надплатеното по %1 не идва от плащане и не се прихваща: върнете го с плащане към "
@@ -531,8 +539,9 @@ Money SettlementService::setOff(const QString &creditKey, const QString &itemKey
         const Money moved = std::min(left, part.amount);
         for (const auto &[item, amount] : {std::pair{&*credit, -moved}, std::pair{&*target, moved}}) {
             db.exec(QStringLiteral("INSERT INTO settlements (payment_doc_id, line_no, invoice_doc_id, open_item_id, "
-                                   "amount_cents, set_off) VALUES (?, ?, ?, ?, ?, 1)"),
-                    {part.payment, part.line, idOrNull(item->docId), idOrNull(item->itemId), amount.cents});
+                                   "amount_cents, set_off, paid_on) VALUES (?, ?, ?, ?, ?, 1, ?)"),
+                    {part.payment, part.line, idOrNull(item->docId), idOrNull(item->itemId), amount.cents,
+                     part.paidOn});
         }
         left -= moved;
         if (moves)

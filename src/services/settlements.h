@@ -87,6 +87,8 @@ struct SettlementInput {
     bool excess = false;
     // A write-off's row: it settles the item as a loss or an income, not as money paid.
     bool writeOff = false;
+    // The day the money moved, where it is not the payment document's date (a statement's movement); else none.
+    QDate paidOn{};
 };
 
 // What a set-off moved of one payment onto the other item.

@@ -57,6 +57,8 @@ private slots:
     void reconcileWithDraftAndPosted();
     void reconcileLeavesADeletedDraftOut();
     void reconcileLeavesAStornoedStatementOut();
+    void lateInterestToTheMovementsDay();
+    void lateInterestToTheDayOfASetOffCredit();
     void statementsWithoutBalances_data();
     void statementsWithoutBalances();
 };
@@ -694,6 +696,85 @@ void TestBankPayments::reconcileLeavesAStornoedStatementOut()
     QCOMPARE(r.closing, Money{1010000});
     QCOMPARE(r.booked, Money{1010000});
     QCOMPARE(r.draft, Money{});
+}
+
+// A statement of several days is one document of its last day, and each movement pays on its own day: late interest
+// on what is left runs from the day the money came, not from the statement's date.
+void TestBankPayments::lateInterestToTheMovementsDay()
+{
+    PaymentBooks b;
+    PostingRuleService::insertDefaults(*b.db);
+    for (const char *key : {"interest.late_rate=10", "interest.day_basis=365"}) {
+        const QString entry = QString::fromLatin1(key);
+        b.db->exec(QStringLiteral("INSERT INTO legal_params (key, valid_from, value) VALUES (?, '2026-01-01', ?)"),
+                   {entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1)});
+    }
+    const qint64 alfa = b.partner(QStringLiteral("Алфа ЕООД"));
+    const qint64 invoice = b.sale(alfa, QDate(2026, 2, 1), 100000, 0, QDate(2026, 2, 10));
+    const QString number =
+        b.db->scalar(QStringLiteral("SELECT number FROM documents WHERE id = ?"), {invoice}).toString();
+    const OpResult imported = b.bank().importStatement(QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n"
+                                                                      "26.02.2026;600.00;Алфа ЕООД;;ф-ра %1\n"
+                                                                      "05.03.2026;-5.00;;;такса\n")
+                                                           .arg(number)
+                                                           .toUtf8(),
+                                                       QStringLiteral("feb.csv"), 0);
+    QCOMPARE(imported.error, QString());
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT doc_date FROM documents WHERE id = ?"), {imported.id}).toString(),
+             QStringLiteral("2026-03-05"));
+    // The draft keeps the movement's day on its row, as a save of it again from the form does.
+    const QList<SettlementInput> rows = SettlementService{b.d()}.forDocument(imported.id);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].paidOn, QDate(2026, 2, 26));
+    b.post(imported.id);
+
+    // 11.02–25.02 on 1 000,00: 1 000,00 × 15 × 10 % / 365 = 4,1095…; 26.02–31.03 on 400,00: 400,00 × 34 × 10 % / 365
+    // = 3,7260…; together 7,8356… = 7,84. From the statement's 05.03 it would be 22 and 27 days: 8,99.
+    QString problem;
+    const QList<InterestLine> lines = b.receivables().interest(QDate(2026, 3, 31), 0, &problem);
+    QCOMPARE(problem, QString());
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines[0].key, PaymentBooks::docKey(invoice));
+    QCOMPARE(lines[0].from, QDate(2026, 2, 11));
+    QCOMPARE(lines[0].days, 49);
+    QCOMPARE(lines[0].base, Money{40000});
+    QCOMPARE(lines[0].amount, Money{784});
+}
+
+// What a movement overpaid and is set off later onto another invoice was paid on the movement's day.
+void TestBankPayments::lateInterestToTheDayOfASetOffCredit()
+{
+    PaymentBooks b;
+    PostingRuleService::insertDefaults(*b.db);
+    for (const char *key : {"interest.late_rate=10", "interest.day_basis=365"}) {
+        const QString entry = QString::fromLatin1(key);
+        b.db->exec(QStringLiteral("INSERT INTO legal_params (key, valid_from, value) VALUES (?, '2026-01-01', ?)"),
+                   {entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1)});
+    }
+    const qint64 alfa = b.partner(QStringLiteral("Алфа ЕООД"));
+    const qint64 paid = b.sale(alfa, QDate(2026, 2, 1), 60000, 0, QDate(2026, 2, 10));
+    const qint64 other = b.sale(alfa, QDate(2026, 2, 1), 50000, 0, QDate(2026, 2, 10));
+    const QString number = b.db->scalar(QStringLiteral("SELECT number FROM documents WHERE id = ?"), {paid}).toString();
+    const OpResult imported = b.bank().importStatement(QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n"
+                                                                      "26.02.2026;1000.00;Алфа ЕООД;;ф-ра %1\n"
+                                                                      "05.03.2026;-5.00;;;такса\n")
+                                                           .arg(number)
+                                                           .toUtf8(),
+                                                       QStringLiteral("feb.csv"), 0);
+    QCOMPARE(imported.error, QString());
+    b.post(imported.id);
+    QCOMPARE(b.receivables().setOff(PaymentBooks::docKey(paid), PaymentBooks::docKey(other), QDate(2026, 3, 31)).error,
+             QString());
+
+    // The 400,00 over the first invoice pays the second on 26.02: 500,00 × 15 × 10 % / 365 = 2,0547… and
+    // 100,00 × 34 × 10 % / 365 = 0,9315…, together 2,9863… = 2,99 (from 05.03 it would be 3,75).
+    QString problem;
+    const QList<InterestLine> lines = b.receivables().interest(QDate(2026, 3, 31), 0, &problem);
+    QCOMPARE(problem, QString());
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines[0].key, PaymentBooks::docKey(other));
+    QCOMPARE(lines[0].base, Money{10000});
+    QCOMPARE(lines[0].amount, Money{299});
 }
 
 // Two statements that give no balance of their own (a CSV file without "Салдо", a camt.053 without Bal), the second
