@@ -196,8 +196,8 @@ DeclarationExport DeclarationService::exportSaft(const SaftService &saft, int ye
                     return namedInBooks(db_, PersonTable::Employees, id, first, last);
                 });
             // A person tied to the month's books whose data the file does not show: it is what the books now give,
-            // as a later try would write it.
-            if (!erased.isEmpty() && saft.monthly(year, month) != bytes)
+            // as a later try would write it. Built again on the day the file says it was made, past a midnight too.
+            if (!erased.isEmpty() && saft.monthly(year, month, nullptr, nullptr, stats.created) != bytes)
                 return fail(erased);
             return logFile(QStringLiteral("SAFTM"), year, month, fileName, stats.documents);
         });

@@ -20,6 +20,8 @@
 
 namespace tuvel {
 
+std::function<QDate()> saftClock = [] { return QDate::currentDate(); };
+
 namespace {
 
 const QString Settings = rights::AdminSettings;

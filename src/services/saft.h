@@ -23,6 +23,9 @@
 
 namespace tuvel {
 
+// The clock that dates a SAF-T file's creation; tests set another.
+extern std::function<QDate()> saftClock;
+
 // The company facts of the file's header that the books do not hold ("saft." settings).
 struct SaftSettings {
     QString city;
@@ -58,6 +61,7 @@ struct SaftStats {
     Money totalDebit;
     Money totalCredit;
     QSet<qint64> partners; // those the file names, as `monthly` gives them
+    QDate created;         // the day the file says it was made
 };
 
 // One account of the company with the agency account it is reported as.
@@ -206,6 +210,7 @@ public:
 
         CompanyInfo company;
         SaftSettings settings;
+        QDate created; // the file's day of creation
         QString companySaftId;
         QString iban;
         QString phone;
@@ -276,8 +281,9 @@ public:
     QList<SaftProblem> problems(int year, int month) const;
     SaftStats stats(int year, int month) const;
 
-    // The month's file, or empty bytes with the refusal.
-    QByteArray monthly(int year, int month, QString *error = nullptr, SaftStats *stats = nullptr) const;
+    // The month's file, or empty bytes with the refusal; made on `created`, else on the day `saftClock` gives.
+    QByteArray monthly(int year, int month, QString *error = nullptr, SaftStats *stats = nullptr,
+                       const QDate &created = {}) const;
     QString monthlyFileName(int year, int month) const;
 
 private:

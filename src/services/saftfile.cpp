@@ -382,7 +382,7 @@ private:
         text(QStringLiteral("AuditFileCountry"), QStringLiteral("BG"));
         if (!st.region.isEmpty())
             text(QStringLiteral("AuditFileRegion"), st.region);
-        text(QStringLiteral("AuditFileDateCreated"), day(QDate::currentDate()));
+        text(QStringLiteral("AuditFileDateCreated"), day(d_.created.isValid() ? d_.created : saftClock()));
         text(QStringLiteral("SoftwareCompanyName"),
              (st.softwareCompany.isEmpty() ? s_.softwareId : st.softwareCompany).left(70));
         text(QStringLiteral("SoftwareID"), s_.softwareId);
@@ -955,7 +955,7 @@ QByteArray SaftService::write(Data &data, const Lookups &maps, int year, int mon
     return bytes;
 }
 
-QByteArray SaftService::monthly(int year, int month, QString *error, SaftStats *stats) const
+QByteArray SaftService::monthly(int year, int month, QString *error, SaftStats *stats, const QDate &created) const
 {
     // The file holds the whole of the month's books: only for those who may see the SAF-T page.
     if (const QString no = access::denied(db_, user_, rights::AdminView); !no.isEmpty()) {
@@ -971,6 +971,7 @@ QByteArray SaftService::monthly(int year, int month, QString *error, SaftStats *
             *error = refusal;
         return {};
     }
+    data.created = created.isValid() ? created : saftClock();
     const Lookups maps = lookups();
     for (const SaftProblem &p : problemsOf(data, maps, year, month)) {
         if (!p.blocking)
@@ -982,6 +983,7 @@ QByteArray SaftService::monthly(int year, int month, QString *error, SaftStats *
     SaftStats counted;
     const QByteArray bytes = write(data, maps, year, month, counted);
     counted.partners = namedPartners(data);
+    counted.created = data.created;
     if (stats)
         *stats = counted;
     return bytes;

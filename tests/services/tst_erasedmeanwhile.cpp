@@ -169,6 +169,7 @@ class TestErasedMeanwhile : public QObject {
 private slots:
     void fileOfSeveral_data();
     void fileOfSeveral();
+    void saftAcrossMidnight();
 };
 
 void TestErasedMeanwhile::fileOfSeveral_data()
@@ -296,6 +297,36 @@ void TestErasedMeanwhile::fileOfSeveral()
             QVERIFY2(test::bytesOf(folder.filePath(name)) != QByteArrayLiteral("earlier"), qPrintable(name));
     }
     QCOMPARE(records > 0, refusal.isEmpty());
+}
+
+// A SAF-T file begun before midnight whose write comes after it, with an erasure meanwhile of a person tied to the
+// month without a value in the file: built again on the day it was made, it is the same file and is written.
+void TestErasedMeanwhile::saftAcrossMidnight()
+{
+    Staffed b;
+    const GdprService gdpr{b.d(), access::System};
+    QVERIFY(gdpr.setKeepYears(1).ok());
+    saftClock = [] { return QDate(2026, 4, 10); };
+    const auto clock = qScopeGuard([] { saftClock = [] { return QDate::currentDate(); }; });
+    const auto other = Database::open(b.path(), Database::DamageCheck::Later);
+    bool erasedThere = false;
+    setTargetGuard([&](const QString &) {
+        if (!std::exchange(erasedThere, true)) {
+            const OpResult r = GdprService{*other, access::System}.erase(QStringLiteral("employee-%1").arg(b.tsvetan),
+                                                                         QDate(2030, 1, 2));
+            if (r.id <= 0)
+                return r.error;
+            saftClock = [] { return QDate(2026, 4, 11); };
+        }
+        return QString();
+    });
+    const auto unguarded = qScopeGuard([] { setTargetGuard(nullptr); });
+    QTemporaryDir folder;
+    QCOMPARE(exported(b, QStringLiteral("saft"), access::System, folder.path(), QString()), QString());
+    QVERIFY(erasedThere);
+    const QByteArray xml = test::bytesOf(folder.filePath(QStringLiteral("175074752_03_2026.xml")));
+    QVERIFY(xml.contains("<AuditFileDateCreated>2026-04-10</AuditFileDateCreated>"));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM declaration_log WHERE kind = 'SAFTM'")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestErasedMeanwhile)
