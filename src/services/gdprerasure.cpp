@@ -680,7 +680,6 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
     QStringList absent;
     QList<PreparedFile> prepared;
     QList<std::pair<qint64, QString>> files;
-    QVariantList erasedHere;
     // The files of those erased here are asked before the write: a share out of reach may keep them waiting.
     PreparedFileChecks checks;
     for (const PreparedRecord &r : std::as_const(records))
@@ -713,12 +712,9 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
             // earlier backup takes it along from here.
             const bool logEmptied = !holds || log == CarriedLog::ByCaller;
             // A person held here is erased here now: the files prepared for it until now may hold its data.
-            const QSqlQuery inserted =
-                db.exec(QStringLiteral("INSERT OR IGNORE INTO erasures (kind, person_id, origin, origin_at, erased_at, "
-                                       "log_emptied) VALUES (?, ?, ?, ?, ?, ?)"),
-                        {e.kind, e.id, e.origin.id, textNotNull(e.origin.at), e.erasedAt, logEmptied ? 1 : 0});
-            if (holds && inserted.numRowsAffected() > 0)
-                erasedHere << inserted.lastInsertId();
+            db.exec(QStringLiteral("INSERT OR IGNORE INTO erasures (kind, person_id, origin, origin_at, erased_at, "
+                                   "log_emptied) VALUES (?, ?, ?, ?, ?, ?)"),
+                    {e.kind, e.id, e.origin.id, textNotNull(e.origin.at), e.erasedAt, logEmptied ? 1 : 0});
         }
         // The open company file takes them from another file of the company in its folder, a copy from the
         // company it is restored or opened beside.
@@ -745,14 +741,9 @@ OpResult GdprService::takeErasuresFrom(const Database &company, QStringList *era
                                 : QStringLiteral("Данните са заличени във фирмата след създаването на архива и не се "
                                                  "връщат с него."))
                         + (others.isEmpty() ? QString() : QLatin1Char(' ') + others)));
-        // In the open file the persons held here are erased once this commits, all at once: a PDF painted before
-        // then from the data still committed is their erasures' to remove. A copy being restored is read by no one:
-        // its erasures keep the time they were made.
-        if (opened) {
-            const QString stamp = erasureStamp();
-            for (const QVariant &id : std::as_const(erasedHere))
-                db.exec(QStringLiteral("UPDATE erasures SET erased_at = ? WHERE id = ?"), {stamp, id});
-        }
+        // Every erasure keeps the time it was made. In the open file the persons held here are erased once this
+        // commits: a PDF painted before then from the data still committed is their erasures' to remove, which the
+        // record above dates (`erasedSince` of the prepared files).
         return OpResult{qint64(again.size()), {}};
     });
     if (!taken.ok())

@@ -45,15 +45,33 @@ bool erasedHere(const Database &db, const QString &person)
 }
 
 // Whether an erasure of the person here stood at `at` or since: a file painted then, or recorded then in another
-// file of the company, may hold the data it took. The erasure's time has whole seconds, and the clock may step back
-// by one.
+// file of the company, may hold the data it took. An erasure carried in from another file at an opening keeps the
+// time it was made there; it stood here from the carry, which this file's record of it („… от друг файл на фирмата
+// в папката (контрагент № 7, …)“) dates. The times have whole seconds, and the clock may step back by one.
 bool erasedSince(const Database &db, const QString &person, const QDateTime &at)
 {
-    return at.isValid()
-           && db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM erasures WHERE kind || '-' || person_id = ? AND "
-                                       "erased_at >= ?)"),
-                        {person, at.addSecs(-1).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))})
-                  .toBool();
+    if (!at.isValid())
+        return false;
+    const QString from = at.addSecs(-1).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM erasures WHERE kind || '-' || person_id = ? AND "
+                                 "erased_at >= ?)"),
+                  {person, from})
+            .toBool())
+        return true;
+    const qsizetype dash = person.lastIndexOf(QLatin1Char('-'));
+    const QStringView kind = QStringView(person).left(dash);
+    const QString title = kind == u"partner"    ? QStringLiteral("контрагент")
+                          : kind == u"employee" ? QStringLiteral("служител")
+                                                : QString();
+    if (dash <= 0 || title.isEmpty())
+        return false;
+    const QString label = QStringLiteral("%1 № %2").arg(title, QStringView(person).mid(dash + 1));
+    return db
+        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM audit_log WHERE ts >= ?1 AND instr(action, ?2) = 1 AND "
+                               "(instr(action, '(' || ?3 || ')') > 0 OR instr(action, '(' || ?3 || ', ') > 0 OR "
+                               "instr(action, ', ' || ?3 || ', ') > 0 OR instr(action, ', ' || ?3 || ')') > 0))"),
+                {from, QStringLiteral("Заличени лични данни от друг файл на фирмата в папката ("), label})
+        .toBool();
 }
 
 // What stands at a recorded path: the PDF the program wrote with those bytes; another file (a link, one whose bytes

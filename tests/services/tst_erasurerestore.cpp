@@ -679,9 +679,10 @@ void TestErasureRestore::carriedPathOfAnotherComputerNamedOnce()
     }
 }
 
-// B.orx, a copy of the company, erased Иван (partner 7) and Петър (partner 8). The company file's opening carries
-// both from 10:00:00, overwriting Петър takes 3,5 s; meanwhile another window painted Иван's invoice at 10:00:02 from
-// the data still committed, and records it after: his erasure stood only with the carry's commit, so the PDF goes.
+// B.orx, a copy of the company, erased Иван (partner 7) and Петър (partner 8) on 09.03.2026 at 16:00. The company
+// file's opening carries both from 10.03 10:00:00, overwriting Петър takes 3,5 s; meanwhile another window painted
+// Иван's invoice at 10:00:02 from the data still committed, and records it after: the erasures keep the time they
+// were made, but Иван's stood here only with the carry's commit, so the PDF goes.
 void TestErasureRestore::carriedErasuresStandTogether()
 {
     Sealing company(QStringLiteral("123456786"), User);
@@ -691,6 +692,10 @@ void TestErasureRestore::carriedErasuresStandTogether()
     QVERIFY(company.registry.autoBackup(*company.db, 10).ok());
     const QString copy = QFileInfo(company.db->path()).dir().filePath(QStringLiteral("B.orx"));
     QVERIFY(QFile::copy(company.registry.backups(company.db->path()).first().path, copy));
+    QDateTime now(QDate(2026, 3, 9), QTime(16, 0));
+    const std::function<QDateTime()> clock = erasureClock;
+    erasureClock = [&now] { return now; };
+    const auto realClock = qScopeGuard([&] { erasureClock = clock; });
     {
         const auto b = Database::open(copy);
         b->damageCheck().waitForFinished();
@@ -699,10 +704,7 @@ void TestErasureRestore::carriedErasuresStandTogether()
             QVERIFY2(gone.ok(), qPrintable(gone.error));
         }
     }
-    QDateTime now(QDate(2026, 3, 10), QTime(10, 0));
-    const std::function<QDateTime()> clock = erasureClock;
-    erasureClock = [&now] { return now; };
-    const auto realClock = qScopeGuard([&] { erasureClock = clock; });
+    now = QDateTime(QDate(2026, 3, 10), QTime(10, 0));
     std::function<void()> overwriting = [&now] { now = now.addMSecs(3500); };
     QVERIFY(test::callFromSql(*company.db, &overwriting));
     company.db->exec(QStringLiteral("CREATE TEMP TRIGGER overwriting AFTER UPDATE ON partners WHEN old.id = 8 BEGIN "
@@ -712,7 +714,7 @@ void TestErasureRestore::carriedErasuresStandTogether()
     QCOMPARE(carried.error, QString());
     QVERIFY(!overwriting);
     QCOMPARE(company.db->scalar(QStringLiteral("SELECT group_concat(erased_at, ' ') FROM erasures")).toString(),
-             QStringLiteral("2026-03-10T10:00:03 2026-03-10T10:00:03"));
+             QStringLiteral("2026-03-09T16:00:00 2026-03-09T16:00:00"));
 
     const QString pdf = company.dir.filePath(QStringLiteral("ФА 0000000101.pdf"));
     const QByteArray bytes("%PDF-1.4 Фактура 0000000101 Иван Петров Иванов %%EOF");
