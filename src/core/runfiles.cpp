@@ -1,5 +1,6 @@
-// The run's files outside its folder: the tag their names carry, the list of its leftovers and its groups placed
-// without a record, kept where a reboot does not empty them, and what the start removes of a run that is gone.
+// The run's folder, made again when a cleaner takes it, and its files outside it: the tag their names carry, the list
+// of its leftovers and its groups placed without a record, kept where a reboot does not empty them, and what the
+// start removes of a run that is gone.
 
 #include "core/tempfiles.h"
 #include "core/tempfiles_p.h"
@@ -7,13 +8,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QMap>
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <optional>
@@ -28,6 +32,106 @@
 #endif
 
 namespace tuvel {
+
+namespace {
+
+// The run's folder with its lock, held while the run lives; the lock goes first, then the folder.
+struct RunFolder {
+    // mkdtemp makes the folder with the mode 0700 under a name no one else can foresee.
+    QTemporaryDir dir{QDir(QDir::tempPath()).filePath(runfiles::folderPrefix() + QStringLiteral("XXXXXX"))};
+    QLockFile lock{dir.isValid() ? dir.filePath(runfiles::lockName()) : QString()};
+
+    RunFolder()
+    {
+        if (!dir.isValid())
+            return;
+        // Stale only when its process is gone, however old.
+        lock.setStaleLockTime(0);
+        lock.tryLock(0);
+    }
+};
+
+QMutex &namesLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+// The placings this run named in its folder, with the text of each name: written again when the folder is made again.
+QHash<QString, QByteArray> &namedPlacings()
+{
+    static QHash<QString, QByteArray> names;
+    return names;
+}
+
+bool writePlacingName(const QString &folder, const QString &token, const QByteArray &text)
+{
+    QSaveFile out(QDir(folder).filePath(runfiles::placingPrefix() + token));
+    return out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.commit();
+}
+
+} // namespace
+
+namespace runfiles {
+
+QString lockName()
+{
+    return QStringLiteral(".run.lock");
+}
+
+bool namePlacingIn(const QString &folder, const QString &token, const QByteArray &text)
+{
+    if (!writePlacingName(folder, token, text))
+        return false;
+    const QMutexLocker locker(&namesLock());
+    namedPlacings().insert(token, text);
+    return true;
+}
+
+void forgetPlacingName(const QString &token)
+{
+    const QMutexLocker locker(&namesLock());
+    namedPlacings().remove(token);
+}
+
+} // namespace runfiles
+
+QString privateTempFolder()
+{
+    static RunFolder folder;
+    if (!folder.dir.isValid())
+        return QString();
+    const QString path = folder.dir.path();
+    if (QFileInfo(path).isDir())
+        return path;
+    // A cleaner of the temporary folder took it while the run lives: made again as at start, the user's alone, with
+    // its lock, so that the run goes on placing files. Whatever took the name meanwhile (another's folder, a link)
+    // is left, and the run has no folder.
+    static QMutex remaking;
+    const QMutexLocker locker(&remaking);
+    const QFileInfo now(path);
+    if (now.isDir() && !now.isSymLink() && runfiles::ours(now))
+        return path;
+    if (now.exists() || now.isSymLink() || !QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return QString();
+    // The earlier lock removes the name it was given as it lets go: an empty file there for it, then a lock anew.
+    if (folder.lock.isLocked()) {
+        QFile gone(folder.dir.filePath(runfiles::lockName()));
+        if (gone.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            gone.close();
+        folder.lock.unlock();
+    }
+    folder.lock.tryLock(0);
+    // The placings that go on are named again, so that a start beside leaves them.
+    QHash<QString, QByteArray> names;
+    {
+        const QMutexLocker named(&namesLock());
+        names = namedPlacings();
+    }
+    for (auto it = names.cbegin(); it != names.cend(); ++it)
+        writePlacingName(path, it.key(), it.value());
+    return path;
+}
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,7 +18,6 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -45,7 +45,7 @@ QMutex &folderLock()
 
 const QString FolderPrefix = QStringLiteral("orvexa-");
 // The lock of the run inside its folder.
-const QString LockName = QStringLiteral(".run.lock");
+const QString LockName = runfiles::lockName();
 // A placing of files: ".placing-<token>".
 const QString PlacingPrefix = QStringLiteral(".placing-");
 // A placing's note beside its files: ".orvexa-<piece>.orx-placing".
@@ -57,22 +57,6 @@ constexpr qint64 MakingSeconds = 60;
 constexpr int MostPlacings = 1000;
 // The logs SQLite writes beside a file it writes.
 const QString SqliteLogs[] = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
-
-// The run's folder with its lock, held while the run lives; the lock goes first, then the folder.
-struct RunFolder {
-    // mkdtemp makes the folder with the mode 0700 under a name no one else can foresee.
-    QTemporaryDir dir{QDir(QDir::tempPath()).filePath(FolderPrefix + QStringLiteral("XXXXXX"))};
-    QLockFile lock{dir.isValid() ? dir.filePath(LockName) : QString()};
-
-    RunFolder()
-    {
-        if (!dir.isValid())
-            return;
-        // Stale only when its process is gone, however old.
-        lock.setStaleLockTime(0);
-        lock.tryLock(0);
-    }
-};
 
 } // namespace
 
@@ -149,12 +133,6 @@ using runfiles::ours;
 using runfiles::ownBytes;
 using runfiles::ownFile;
 using runfiles::removeOwn;
-
-QString privateTempFolder()
-{
-    static RunFolder folder;
-    return folder.dir.isValid() ? folder.dir.path() : QString();
-}
 
 namespace {
 
@@ -755,8 +733,7 @@ bool namePlacing(const QString &token, const QString &company)
         return false;
     const QByteArray text = QJsonDocument(QJsonObject{{QStringLiteral("company"), QFileInfo(company).absoluteFilePath()}})
                                 .toJson(QJsonDocument::Compact);
-    QSaveFile out(QDir(folder).filePath(PlacingPrefix + token));
-    return out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.commit();
+    return runfiles::namePlacingIn(folder, token, text);
 }
 
 void releasePlacing(const QString &token, const QList<PlacedFile> &files)
@@ -768,6 +745,7 @@ void releasePlacing(const QString &token, const QList<PlacedFile> &files)
         folders.insert(cleanFolder(QFileInfo(file.target).absolutePath()));
     for (const QString &folder : std::as_const(folders))
         removeOwn(QDir(folder).filePath(NotePrefix + placingPiece(token) + NoteSuffix), false);
+    runfiles::forgetPlacingName(token);
     const QString folder = privateTempFolder();
     if (!folder.isEmpty())
         QFile::remove(QDir(folder).filePath(PlacingPrefix + token));

@@ -18,6 +18,12 @@ QString leftoversName();
 // A placing of files: ".placing-<token>", the company file it is recorded in (an earlier version's also holds the
 // files), or a group's places and whether it is recorded, in JSON.
 QString placingPrefix();
+// The run's lock in its folder.
+QString lockName();
+// Names the placing in the run's folder (`namePlacing`), remembered so that a folder made again names it again;
+// `forgetPlacingName` once it is released.
+bool namePlacingIn(const QString &folder, const QString &token, const QByteArray &text);
+void forgetPlacingName(const QString &token);
 
 // Whether the text is the six letters and digits of a run's folder, as mkdtemp makes them.
 bool runLetters(QStringView letters);

@@ -930,6 +930,44 @@ private slots:
         QFETCH(QString, expected);
         QCOMPARE(countOf(n, QStringLiteral("писмо"), QStringLiteral("писма")), expected);
     }
+
+    // A cleaner of the temporary folder takes the run's folder while a placing goes on: the next call makes it
+    // again, the user's alone, with the run's lock held and the placing named, and files are made in it again.
+    void folderTakenByACleaner()
+    {
+        const QString folder = privateTempFolder();
+        QVERIFY(!folder.isEmpty());
+        QTemporaryDir company;
+        const QString token = QStringLiteral("0123456789abcdef");
+        QVERIFY(namePlacing(token, company.filePath(QStringLiteral("Фирма.orx"))));
+        const QString named = QDir(folder).filePath(runfiles::placingPrefix() + token);
+        const auto bytes = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray name = bytes(named);
+        QVERIFY(!name.isEmpty());
+        QVERIFY(QDir(folder).removeRecursively());
+
+        QCOMPARE(privateTempFolder(), folder);
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                                    | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+                 QFileDevice::Permissions());
+        QLockFile other(QDir(folder).filePath(QStringLiteral(".run.lock")));
+        QVERIFY(!other.tryLock(0));
+        QCOMPARE(bytes(named), name);
+        const QString letter = privateTempFile(QStringLiteral("Писмо.pdf"));
+        QCOMPARE(QFileInfo(letter).absolutePath(), folder);
+        QVERIFY(QFile::remove(letter));
+        releasePlacing(token, {});
+        QVERIFY(!QFileInfo::exists(named));
+        // Taken again, it is made again without the placing released.
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(namePlacing(token, company.filePath(QStringLiteral("Фирма.orx"))));
+        releasePlacing(token, {});
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral(".run.lock")});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTempFiles)
