@@ -398,9 +398,41 @@ struct Replacing {
     QList<PlacingRow> waiting;
 };
 
-// The rows written into the file that is to take the company file's name, in one transaction.
-bool carryPlacings(const QString &replacement, const QList<PlacingRow> &rows)
+bool placingGoesOn(const PlacingRow &row, const QString &marks);
+
+// What a row a backup kept leaves of a placing that has ended: its note and its parts, never a file at a target nor
+// an earlier file under its second name, which are the user's now; a part of a run beside that lives stays.
+void clearKeptRow(const QString &token, const QByteArray &placesText)
 {
+    const std::optional<PlacingPlaces> places = placesOf(placesText);
+    if (!places || token.contains(QLatin1Char('/')))
+        return;
+    const QString piece = placingPiece(token);
+    for (const QString &given : places->folders) {
+        const QString folder = cleanFolder(given);
+        if (!QFileInfo(folder).isDir())
+            continue;
+        const QFileInfoList left = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QFileInfo &file : left) {
+            const QString name = file.fileName();
+            const bool part = placingsName(name, piece) && name.contains(QLatin1String(".orx-part"))
+                              && !madeByRunBeside(name, folder);
+            if (part || name == NotePrefix + piece + NoteSuffix)
+                removeOwn(file.absoluteFilePath(), false);
+        }
+    }
+}
+
+// The rows written into the file that is to take the company file's name, in one transaction, in place of the rows
+// it holds itself: those a backup taken while files were being placed kept. Each such placing has ended by now (its
+// files recorded, or settled with the company file's own row, or carried here as it waits), and its files are the
+// company file's, kept or given back by that file's record: a row from the backup would take them for a killed
+// run's and remove a file saved since.
+bool carryPlacings(const QString &replacement, const QList<PlacingRow> &rows, const QString &marks)
+{
+    // A copy gone holds no rows: the restore asks for it before it takes the name.
+    if (rows.isEmpty() && !QFileInfo::exists(replacement))
+        return true;
     sqlite3 *db = nullptr;
     bool carried =
         sqlite3_open_v2(QFile::encodeName(replacement).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
@@ -409,11 +441,33 @@ bool carryPlacings(const QString &replacement, const QList<PlacingRow> &rows)
         carried = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     sqlite3_stmt *stmt = nullptr;
-    carried = carried
-              && sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO placed_files (token, run, places, recorded, placed_at) "
-                                        "VALUES (?, ?, ?, ?, ?)",
-                                    -1, &stmt, nullptr)
-                     == SQLITE_OK;
+    // The copy's own rows, their notes and parts cleared; an archive of a version before the placings names none.
+    QSet<QString> carriedTokens;
+    for (const PlacingRow &row : rows)
+        carriedTokens.insert(row.token);
+    if (carried && sqlite3_prepare_v2(db, "SELECT token, run, places FROM placed_files WHERE run IS NOT NULL", -1,
+                                      &stmt, nullptr)
+                       == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const auto text = [&](int column) {
+                return QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
+                                  sqlite3_column_bytes(stmt, column));
+            };
+            PlacingRow row{QString::fromUtf8(text(0)), QString::fromUtf8(text(1)), text(2), false, {}};
+            // A placing a live run beside still names keeps what it makes, though the company file no longer
+            // records it.
+            if (!carriedTokens.contains(row.token) && !placingGoesOn(row, marks))
+                clearKeptRow(row.token, row.places);
+        }
+    }
+    sqlite3_finalize(stmt);
+    stmt = nullptr;
+    if (carried
+        && sqlite3_exec(db, "DELETE FROM placed_files WHERE run IS NOT NULL", nullptr, nullptr, nullptr) != SQLITE_OK)
+        carried = rows.isEmpty() && qstrncmp(sqlite3_errmsg(db), "no such table", 13) == 0;
+    const char *insert = "INSERT OR REPLACE INTO placed_files (token, run, places, recorded, placed_at) VALUES (?, ?, ?, "
+                         "?, ?)";
+    carried = carried && (rows.isEmpty() || sqlite3_prepare_v2(db, insert, -1, &stmt, nullptr) == SQLITE_OK);
     for (const PlacingRow &row : rows) {
         if (!carried)
             break;
@@ -562,9 +616,8 @@ bool settlePlacingsIn(const QString &company, const QString &deadRun, Replacing 
     }
     sqlite3_finalize(stmt);
     // The rows that wait go into the file that takes this one's name while this one's write lock is held.
-    if (replacing && settled && replacing->found.none() && !replacing->waiting.isEmpty()
-        && !replacing->replacement.isEmpty())
-        settled = carryPlacings(replacing->replacement, replacing->waiting);
+    if (replacing && settled && replacing->found.none() && !replacing->replacement.isEmpty())
+        settled = carryPlacings(replacing->replacement, replacing->waiting, companyFolder);
     settled = sqlite3_exec(db, settled ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && settled;
     // The mark goes once the file names no placing, of a live run neither.
     bool left = false;

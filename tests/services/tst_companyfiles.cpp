@@ -473,34 +473,52 @@ private slots:
 
     void restoredPlacingRows_data()
     {
-        QTest::addColumn<QString>("run");   // whose placing the backup caught: "this" or "beside"
-        QTest::addColumn<bool>("goesOn");   // the run beside still names it in its folder
-        QTest::newRow("this run's, placed since") << QStringLiteral("this") << false;
-        QTest::newRow("a live run beside's, placed since") << QStringLiteral("beside") << false;
-        QTest::newRow("a live run beside's that goes on") << QStringLiteral("beside") << true;
+        QTest::addColumn<QString>("run");    // whose placing the backup caught: "this" or "beside"
+        QTest::addColumn<bool>("goesOn");    // the run beside still names it in its folder
+        QTest::addColumn<bool>("noteLeft");  // this run's report is new, and its placing's note stayed behind
+        QTest::newRow("this run's, placed since") << QStringLiteral("this") << false << false;
+        QTest::newRow("this run's new file, its note left") << QStringLiteral("this") << false << true;
+        QTest::newRow("a live run beside's, placed since") << QStringLiteral("beside") << false << false;
+        QTest::newRow("a live run beside's that goes on") << QStringLiteral("beside") << true << false;
     }
 
     // A backup taken while „Отчети/отчет.csv“ was being placed holds the placing's unrecorded row; the placing then
-    // took its place. Restored, the row names a placing that no run makes any more: a later restore goes on, and the
-    // opening's settling deletes the row, the report keeping its bytes. A placing a live run beside still names in
-    // its folder keeps the file: the restore is refused naming the folder, and its part stays.
+    // took its place and the company file deleted its row. Restored, the copy's row is no placing of the company file
+    // any more: the restore clears it with the note and parts it names, and never touches the report, whole at its
+    // path (a new one too, whose note a removal that failed left behind: taken for a killed run's, it went). The
+    // restored books, those of the backup, do not record it. A part a live run beside makes stays.
     void restoredPlacingRows()
     {
         QFETCH(QString, run);
         QFETCH(bool, goesOn);
+        QFETCH(bool, noteLeft);
         Folder f;
         QString path;
         QVERIFY(f.registry.create(company(QStringLiteral("Алфа")), 2026, User, &path).ok());
         const QString here = f.dir.filePath(QStringLiteral("Отчети"));
         const QString report = QDir(here).filePath(QStringLiteral("отчет.csv"));
         QVERIFY(QDir().mkpath(here));
-        QVERIFY(writeWholeFile(report, "earlier"));
+        if (!noteLeft)
+            QVERIFY(writeWholeFile(report, "earlier"));
         QTemporaryDir besideRun(QDir(QDir::tempPath()).filePath(QStringLiteral("orvexa-XXXXXX")));
         QLockFile besideLock(besideRun.filePath(QStringLiteral(".run.lock")));
         QVERIFY(besideLock.tryLock(0));
         const QString token = QStringLiteral("00112233445566778899aabbccddeeff");
         const QString besidePart = QDir(here).filePath(QStringLiteral("отчет.csv-%1-1@Bs1Rn2.orx-part").arg(placingPiece(token)));
         QString backup;
+        // The note of this run's placing as it stood when the report took its name.
+        QString notePath;
+        QByteArray note;
+        fileStepDone = [&](const char *step) {
+            if (qstrcmp(step, "file placed") != 0)
+                return;
+            const QStringList notes = QDir(here).entryList({QStringLiteral(".orvexa-*.orx-placing")}, QDir::Files | QDir::Hidden);
+            if (notes.size() == 1) {
+                notePath = QDir(here).filePath(notes.first());
+                note = bytesOf(notePath);
+            }
+        };
+        const auto unhooked = qScopeGuard([] { fileStepDone = nullptr; });
         {
             const auto db = Database::open(path);
             std::optional<RecordedFiles> placing;
@@ -517,6 +535,9 @@ private slots:
             backup = f.registry.backups(path).first().path;
             if (placing) {
                 QVERIFY(transactPlacing(*db, *placing, [] { return OpResult{}; }).ok());
+                QVERIFY(!note.isEmpty());
+                if (noteLeft)
+                    QVERIFY(writeWholeFile(notePath, note));
             } else {
                 db->exec(QStringLiteral("DELETE FROM placed_files"));
                 if (goesOn)
@@ -531,21 +552,16 @@ private slots:
 
         const OpResult first = f.registry.restore(Database::open(path), User, backup);
         QVERIFY2(first.ok(), qPrintable(first.error));
-        QCOMPARE(Database::openReadOnly(path)->scalar(QStringLiteral("SELECT COUNT(*) FROM placed_files")).toInt(), 1);
+        QCOMPARE(Database::openReadOnly(path)->scalar(QStringLiteral("SELECT COUNT(*) FROM placed_files")).toInt(), 0);
+        QVERIFY(settlePlacings(path));
         const PlacingsWait wait(0);
         const OpResult second = f.registry.restore(Database::open(path), User, backup);
-        if (goesOn) {
-            QVERIFY2(second.error.contains(QStringLiteral("друг прозорец на програмата ги записва в „%1“")
-                                               .arg(QDir::toNativeSeparators(here))),
-                     qPrintable(second.error));
-            QCOMPARE(bytesOf(besidePart), QByteArray("part"));
-        } else {
-            QVERIFY2(second.ok(), qPrintable(second.error));
-            QVERIFY(settlePlacings(path));
-            QCOMPARE(Database::openReadOnly(path)->scalar(QStringLiteral("SELECT COUNT(*) FROM placed_files")).toInt(),
-                     0);
-            QCOMPARE(QDir(here).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList{QStringLiteral("отчет.csv")});
-        }
+        QVERIFY2(second.ok(), qPrintable(second.error));
+        QVERIFY(settlePlacings(path));
+        QStringList left{QStringLiteral("отчет.csv")};
+        if (goesOn)
+            left.append(QFileInfo(besidePart).fileName());
+        QCOMPARE(QDir(here).entryList(QDir::Files | QDir::Hidden, QDir::Name), left);
         QCOMPARE(bytesOf(report), placed);
     }
 
