@@ -10,6 +10,7 @@
 #include "core/ledger.h"
 #include "core/ledgersets.h"
 #include "core/textbound.h"
+#include "currencies.h"
 #include "documents.h"
 #include "settingvalues.h"
 #include "support.h"
@@ -286,15 +287,18 @@ QString CashAccountService::cashProblem(const Document &doc) const
     // direction, are one payment however many lines it is split into.
     QHash<qint64, Money> paid;
     for (const CashAccount &reg : registers) {
+        // A register in a currency holds that currency: what it pays out is checked in it, whatever the rates.
+        const bool inCurrency = reg.currency != Eur;
         Money in;
         Money out;
         for (const EntryLine &line : doc.lines) {
             const bool debit = line.debit == reg.accountCode;
             const bool credit = line.credit == reg.accountCode;
+            const Money held = !inCurrency ? line.amount : line.currency == reg.currency ? line.fxAmount : Money{};
             if (debit)
-                in += line.amount;
+                in += held;
             if (credit)
-                out += line.amount;
+                out += held;
             const qint64 partner = line.partnerId > 0 ? line.partnerId : doc.partnerId;
             if (!(debit || credit) || limit.cents <= 0 || partner <= 0)
                 continue;
@@ -308,10 +312,13 @@ QString CashAccountService::cashProblem(const Document &doc) const
             }
         }
         if (negative && out > in) {
-            const Money available = Ledger(db).balance(reg.accountCode, doc.date) + in;
+            const Money held = inCurrency ? CurrencyService{db}.fxBalance(reg.accountCode, reg.currency, doc.date)
+                                          : Ledger(db).balance(reg.accountCode, doc.date);
+            const Money available = held + in;
             if (available < out) {
-                return QStringLiteral("%1 няма достатъчна наличност към %2: налични са %3 EUR, а документът изплаща %4 EUR.")
-                    .arg(reg.name, dateText(doc.date), available.toString(), out.toString());
+                return QStringLiteral("%1 няма достатъчна наличност към %2: налични са %3 %5, а документът изплаща %4 %5.")
+                    .arg(reg.name, dateText(doc.date), available.toString(), out.toString(),
+                         inCurrency ? reg.currency : Eur);
             }
         }
     }

@@ -75,7 +75,7 @@ struct CashAccountService {
     bool blocksLimit() const;
     OpResult setControls(bool blockNegative, bool blockLimit) const;
     // Empty when the document may be posted, else the refusal: a cash payment with a partner at the
-    // legal limit, or a cash register paying out more than it holds. Needs no user.
+    // legal limit, or a cash register paying out more than it holds (one in a currency: in it). Needs no user.
     QString cashProblem(const Document &doc) const;
     // Checks a settlement of card takings (gross amount, bank fee) and builds its bank document.
     PosSettlement posSettlement(qint64 posAccountId, const QDate &date, Money amount, Money fee) const;

@@ -64,6 +64,7 @@ private slots:
     void workedPayment();
     void paymentRefusals_data();
     void paymentRefusals();
+    void cashRegisterInCurrency();
     void revaluationCases();
     void revaluationRefusals();
     void revaluationPostingFailureLeavesNothing();
@@ -257,6 +258,42 @@ void TestFxOperations::paymentRefusals()
     QCOMPARE(r.error, want);
     QCOMPARE(r.id, 0);
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents);
+}
+
+// A register in USD pays out the dollars it took in whatever the rates; its euro rest is squared by the revaluation.
+void TestFxOperations::cashRegisterInCurrency()
+{
+    FxBooks b;
+    b.db->exec(QStringLiteral("UPDATE cash_accounts SET kind = 'cash', name = 'Каса USD' WHERE id = 4"));
+    const qint64 partner = b.partner(QStringLiteral("Акме"));
+    const CurrencyService fx = b.currencies();
+    // 100,00 USD in at 1,25: 80,00 EUR. ФП of 200,00 USD at 1,25: 160,00 EUR.
+    const QString sale = LedgerBooks::docKey(b.fxInvoice(true, partner, QStringLiteral("USD"), 8000, 10000));
+    const QString purchase = LedgerBooks::docKey(b.fxInvoice(false, partner, QStringLiteral("USD"), 16000, 20000));
+    const OpResult in = fx.pay(sale, QDate(2026, 3, 5), 4, Money{10000}, Decimal{1'250'000}, true, std::nullopt);
+    QVERIFY2(in.ok(), qPrintable(in.error));
+    QCOMPARE(b.lines(in.id), QStringList{QStringLiteral("501/411 8000")});
+
+    const qint64 documents = b.count(QStringLiteral("SELECT COUNT(*) FROM documents"));
+    const OpResult over = fx.pay(purchase, QDate(2026, 3, 10), 4, Money{10001}, Decimal{1'200'000}, true, std::nullopt);
+    QCOMPARE(over.error, QStringLiteral("Каса USD няма достатъчна наличност към 10.03.2026: налични са 100,00 USD, а "
+                                        "документът изплаща 100,01 USD."));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents);
+
+    // 100,00 USD out at 1,20: 83,33 EUR, more euro than came in; the purchase carried 80,00 for them: 3,33 lost.
+    const OpResult out = fx.pay(purchase, QDate(2026, 3, 10), 4, Money{10000}, Decimal{1'200'000}, true, std::nullopt);
+    QVERIFY2(out.ok(), qPrintable(out.error));
+    QCOMPARE(b.lines(out.id), (QStringList{QStringLiteral("401/501 8333"), QStringLiteral("624/401 333")}));
+    QCOMPARE(fx.fxBalance(QStringLiteral("501"), QStringLiteral("USD"), QDate(2026, 3, 31)), Money{});
+    QCOMPARE(Ledger(*b.db).balance(QStringLiteral("501"), QDate(2026, 3, 31)), Money{-333});
+
+    // At 1,25 the 100,00 USD owed are still 80,00; the empty register's −3,33 EUR is the gain on the dollars held.
+    QVERIFY(fx.setRate(QStringLiteral("USD"), QDate(2026, 3, 31), Decimal{1'250'000}).ok());
+    const OpResult revaluation = fx.revalue(QDate(2026, 3, 31), true);
+    QVERIFY2(revaluation.ok(), qPrintable(revaluation.error));
+    QCOMPARE(b.lines(revaluation.id), QStringList{QStringLiteral("501/724 333")});
+    QCOMPARE(Ledger(*b.db).balance(QStringLiteral("501"), QDate(2026, 3, 31)), Money{});
+    QCOMPARE(fx.fxBalance(QStringLiteral("501"), QStringLiteral("USD"), QDate(2026, 3, 31)), Money{});
 }
 
 void TestFxOperations::revaluationCases()
