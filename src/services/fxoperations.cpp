@@ -153,8 +153,9 @@ QString paidAfterDay(const Database &db, const Document &revaluation, const Open
 // The latest standing posted revaluation dated after the day: a revaluation on the day would take the book values it
 // gave the items as those of the day, and the bank and cash balances of the day without its differences, which it
 // would then count again. A revaluation of bank and cash positions alone is known by its basis, the words of
-// `revaluationBasis` before its date. Empty if none.
-QString laterRevaluation(const Database &db, const QDate &date)
+// `revaluationBasis` before its date. `why` says what the later one does to the step refused. Empty if none.
+QString laterRevaluation(const Database &db, const QDate &date,
+                         const QString &why = QStringLiteral("преоценка към по-ранна дата би отчела разликите два пъти"))
 {
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), d.doc_date FROM documents d WHERE d.status = ? "
@@ -169,9 +170,27 @@ QString laterRevaluation(const Database &db, const QDate &date)
     Document later;
     later.typeCode = q.value(0).toString();
     later.number = q.value(1).toString();
-    return QStringLiteral("Има осчетоводена преоценка към %1 (документ %2): преоценка към по-ранна дата би отчела "
-                          "разликите два пъти. Сторнирайте първо по-късната преоценка.")
-        .arg(dateText(fromIsoDate(q.value(2).toString())), later.reference());
+    return QStringLiteral("Има осчетоводена преоценка към %1 (документ %2): %3. Сторнирайте първо по-късната преоценка.")
+        .arg(dateText(fromIsoDate(q.value(2).toString())), later.reference(), why);
+}
+
+// A revaluation: one with rows of its items, or of bank and cash positions alone, known by its basis.
+bool isRevaluation(const Database &db, const Document &doc)
+{
+    return doc.typeCode == doctype::Memorial
+        && (doc.basis == CurrencyService::revaluationBasis(doc.date)
+            || db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM fx_revaluations WHERE document_id = ?)"), {doc.id})
+                   .toBool());
+}
+
+// A later revaluation took the values this one gave as its book values, also of an item it found at its rate and
+// left no row of: reversed under it, the later differences would rest on values no longer booked.
+QString revaluationUnderLater(const PostingContext &context, const Document &source)
+{
+    if (!isRevaluation(context.database, source))
+        return {};
+    return laterRevaluation(context.database, source.date,
+                            QStringLiteral("тя изхожда от стойностите, които дава тази преоценка"));
 }
 
 // A revaluation's lines on a bank account or cash register in a currency hold while they are what a revaluation
@@ -256,7 +275,7 @@ QString staleRevaluation(const PostingContext &context, const Document &doc)
 } // namespace
 
 extern const PostingEffect revaluationEffect;
-const PostingEffect revaluationEffect{.check = &staleRevaluation};
+const PostingEffect revaluationEffect{.check = &staleRevaluation, .reversalCheck = &revaluationUnderLater};
 
 OpResult CurrencyService::pay(const QString &itemKey, const QDate &date, qint64 accountId, Money amount,
                               Decimal rate, bool post, std::optional<Money> euroAmount) const

@@ -55,6 +55,14 @@ void TestFxRevaluationChecks::refusals_data()
         << QStringList{"before 504=89286 411=107143 724=-8395 624=0", "after 504=89286 411=107143 724=-11966 624=3571"};
     QTest::newRow("posting of a revaluation's draft dated before a posted one")
         << "earlier draft" << earlier << QStringList{"before 504=89286 411=102564 724=-3816 624=0"};
+    // ФА 1 of 1 200,00 USD at 1,17 on 10.10 (1 025,64) is 1 090,91 at 1,10 on 31.10: +65,27. On 30.11, still at 1,10,
+    // it leaves no row; the 1 000,00 USD in on 10.11 at 1,12 (892,86) are 909,09: +16,23. Both reversed and 30.11 made
+    // again: +65,27 and +16,23 on the same day.
+    QTest::newRow("storno of a revaluation under a later one that found its item at its rate")
+        << "storno, later at the rate"
+        << "Има осчетоводена преоценка към 30.11.2026 (документ МО 2): тя изхожда от стойностите, които дава тази "
+           "преоценка. Сторнирайте първо по-късната преоценка."
+        << QStringList{"before 411=109091 504=90909 724=-8150", "after 411=109091 504=90909 724=-8150"};
     // ФА 1 of 1 200,00 USD at 1,17 is 1 025,64 EUR; revalued at 1,12 it is 1 071,43. Half paid at 1,15 closes
     // 535,72 (535,715 rounded up) of it and leaves 535,71 for the other 600,00 USD, which a draft closes. With the
     // first payment reversed the draft's 600,00 USD are half of 1 071,43 again: 535,72. Paid again at 1,15: 521,74,
@@ -139,6 +147,20 @@ void TestFxRevaluationChecks::refusals()
             ok(s.saveLines(memorial, {OpenBooks::line(QStringLiteral("504"), QStringLiteral("724"), 3816)}, true));
             step = [&, draft] { return s.post(draft); };
         }
+    } else if (scenario == QLatin1String("storno, later at the rate")) {
+        const QDate octoberEnd(2026, 10, 31);
+        ok(b.fxSale(100000, 1'170'000, QDate(2026, 10, 10)));
+        const qint64 first = ok(b.revalue(octoberEnd, 1'100'000));
+        EntryLine in = usdLine(QStringLiteral("504"), QStringLiteral("702"), 89286, 100000);
+        in.fxRate = Decimal{1'120'000};
+        ok(b.bank({in}, {}, true, november));
+        const qint64 later = ok(b.revalue(end, 1'100'000));
+        step = [&, first, december] { return s.storno(first, december); };
+        wayOut = [&, first, later, end] {
+            ok(s.storno(later, end));
+            ok(s.storno(first, end));
+            return b.currencies().revalue(end, true);
+        };
     } else if (scenario.startsWith(QLatin1String("draft, account"))) {
         EntryLine in = usdLine(QStringLiteral("504"), QStringLiteral("702"), 89286, 100000);
         in.fxRate = Decimal{1'120'000};
