@@ -117,37 +117,49 @@ EntryLine revaluationLine(const FxPosition &pos, Money difference, const QString
     return line;
 }
 
-// The latest standing payment or note of lines of the item dated after the revaluation's day and made after its
-// draft: a revaluation made again would count it as done on that day and revalue only what it left. A note is
-// named only while the item stays open in its currency: entered again on a revalued item that it closes, it would
-// be refused. Empty if none.
+// The latest standing payment or note of the item dated after the revaluation's day and made after its draft: a
+// revaluation made again would count it as done on that day and revalue only what it left. A note is one of lines
+// (a supplier's, and the protocol of a supplier's note to a protocol among them) or of the whole invoice. Reversed,
+// a note that leaves the item open in its currency is entered again once the revaluation is posted; one that closes
+// it would then be refused, so the revaluation is made again without the item. Empty if none.
 QString paidAfterDay(const Database &db, const Document &revaluation, const OpenItem &item)
 {
     const QString ofItem = item.docId > 0 ? QStringLiteral("s.invoice_doc_id = ?")
                                           : QStringLiteral("s.invoice_doc_id IS NULL AND s.open_item_id = ?");
     const QString later = QStringLiteral(" AND d.status = ? AND d.doc_date > ? AND d.id > ? AND ")
         + reversal::notReversed(QStringLiteral("d.id"));
-    const QString columns = QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), d.doc_date, d.posting_seq ");
-    QVariantList values{item.docId > 0 ? item.docId : item.itemId, docstatus::Posted, isoDate(revaluation.date),
-                        revaluation.id};
+    const QVariantList laterValues{docstatus::Posted, isoDate(revaluation.date), revaluation.id};
+    const QString columns = QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), d.doc_date, d.posting_seq, ");
+    QVariantList values = QVariantList{item.docId > 0 ? item.docId : item.itemId} + laterValues;
     QString sql = columns
-        + QStringLiteral("FROM settlements s JOIN documents d ON d.id = s.payment_doc_id WHERE ") + ofItem
+        + QStringLiteral("0 FROM settlements s JOIN documents d ON d.id = s.payment_doc_id WHERE ") + ofItem
         + QStringLiteral(" AND d.storno_of IS NULL AND d.related_doc_id IS NULL") + later;
-    if (item.docId > 0 && (item.fxAmount - item.fxPaid).cents > 0) {
+    if (item.docId > 0) {
         sql += QStringLiteral(" UNION ALL ") + columns
-            + QStringLiteral("FROM documents d WHERE d.related_doc_id = ? AND d.type_code IN (?, ?)") + later;
-        values << item.docId << doctype::CreditNote << doctype::ReceivedCreditNote << docstatus::Posted
-               << isoDate(revaluation.date) << revaluation.id;
+            + QStringLiteral("1 FROM documents d WHERE ((d.related_doc_id = ? AND (d.type_code IN (?, ?) OR "
+                             "(d.type_code = ? AND d.vat_base_cents < 0))) OR (d.storno_of = ? AND d.type_code = ?))")
+            + later;
+        values << item.docId << doctype::CreditNote << doctype::ReceivedCreditNote << doctype::ReverseCharge
+               << item.docId << doctype::CreditNote;
+        values += laterValues;
     }
     QSqlQuery q = db.exec(sql + QStringLiteral(" ORDER BY 4 DESC LIMIT 1"), values);
     if (!q.next())
         return {};
-    Document payment;
-    payment.typeCode = q.value(0).toString();
-    payment.number = q.value(1).toString();
-    return QStringLiteral("След като преоценката е направена, %1 се промени с %2 от %3, след датата на преоценката. "
-                          "Сторнирайте първо %2, осчетоводете преоценката и въведете %2 отново.")
-        .arg(item.reference(), payment.reference(), dateText(fromIsoDate(q.value(2).toString())));
+    Document change;
+    change.typeCode = q.value(0).toString();
+    change.number = q.value(1).toString();
+    const QString named = QStringLiteral("След като преоценката е направена, %1 се промени с %2 от %3, след датата на "
+                                         "преоценката. ")
+                              .arg(item.reference(), change.reference(), dateText(fromIsoDate(q.value(2).toString())));
+    const bool closed = item.reversed || (item.fxAmount - item.fxPaid).cents <= 0;
+    if (q.value(4).toInt() == 1 && closed)
+        return named
+            + QStringLiteral("%1 закрива %2 и не се въвежда отново върху преоценката: изтрийте черновата от "
+                             "„Операции“ и направете преоценката отново.")
+                  .arg(change.reference(), item.reference());
+    return named
+        + QStringLiteral("Сторнирайте първо %1, осчетоводете преоценката и въведете %1 отново.").arg(change.reference());
 }
 
 // The latest standing posted revaluation dated after the day: a revaluation on the day would take the book values it

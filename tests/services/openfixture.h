@@ -4,6 +4,7 @@
 
 #include "postfixture.h"
 
+#include "core/dockinds.h"
 #include "services/assetlife.h"
 #include "services/assets.h"
 #include "services/currencies.h"
@@ -246,15 +247,18 @@ struct OpenBooks : PostBooks {
                 return QStringLiteral("%1: %2").arg(q.value(0).toString(), check.message());
         }
 
-        // Every posted invoice owes its total on the partner account; a reversal undoes its source on every account.
+        // Every posted invoice owes its total on the partner account, a protocol its base alone; a reversal undoes
+        // its source on every account.
         q = db->exec(QStringLiteral(
-            "SELECT d.id, d.kind, d.vat_base_cents + COALESCE(d.vat_amount_cents, 0), "
+            "SELECT d.id, d.kind, d.vat_base_cents + CASE WHEN %1 THEN 0 ELSE COALESCE(d.vat_amount_cents, 0) END, "
             "(SELECT COALESCE(SUM(CASE WHEN e.debit_code = '411' THEN e.amount_cents WHEN e.credit_code = '411' "
             "THEN -e.amount_cents ELSE 0 END), 0) FROM entries e WHERE e.document_id = d.id), "
             "(SELECT COALESCE(SUM(CASE WHEN e.credit_code = '401' THEN e.amount_cents WHEN e.debit_code = '401' "
             "THEN -e.amount_cents ELSE 0 END), 0) FROM entries e WHERE e.document_id = d.id), "
             "(SELECT COUNT(*) FROM entries e WHERE e.document_id = d.id) "
-            "FROM documents d WHERE d.status = 'posted' AND d.vat_base_cents IS NOT NULL AND d.storno_of IS NULL"));
+            "FROM documents d WHERE d.status = 'posted' AND d.vat_base_cents IS NOT NULL AND d.storno_of IS NULL")
+                         .arg(kindsIn(QStringLiteral("d.kind"), docKindKeys(&DocumentKind::selfCharged))),
+                     docKindKeys(&DocumentKind::selfCharged));
         while (q.next()) {
             const qint64 partnerSide = q.value(1).toString() == QLatin1String("sell") ? q.value(3).toLongLong()
                                                                                       : q.value(4).toLongLong();

@@ -81,6 +81,25 @@ void TestFxRevaluationChecks::refusals_data()
         << "След като преоценката е направена, ФА 1 се промени с КИ 2 от 02.12.2026, след датата на преоценката. "
            "Сторнирайте първо КИ 2, осчетоводете преоценката и въведете КИ 2 отново."
         << QStringList{"before 411=51282 724=0", "after 411=55861 724=-4579 702=-42735"};
+    // A note of the whole invoice on 02.12 takes its 1 025,64 and closes it: issued again on the revalued item it would
+    // be refused, so the draft goes and the revaluation is made again without it.
+    QTest::newRow("posting of a revaluation's draft after a credit note of the whole invoice dated after its day")
+        << "draft, wholly noted after the day"
+        << "След като преоценката е направена, ФА 1 се промени с КИ 2 от 02.12.2026, след датата на преоценката. "
+           "КИ 2 закрива ФА 1 и не се въвежда отново върху преоценката: изтрийте черновата от „Операции“ и направете "
+           "преоценката отново."
+        << QStringList{"before 411=0 724=0", "after 411=0 724=0"};
+    // ПР 1 of 1 000,00 USD from Гама at 1,17 on 10.11 owes 854,70; the draft keeps 892,86 − 854,70 = 38,16. A supplier's
+    // note of 400,00 USD on 02.12 takes 341,88 at the protocol's rate through its own protocol. Reversed, the
+    // revaluation posted and the note entered again: 892,86 − 341,88 = 550,98.
+    QTest::newRow("posting of a revaluation's draft after a supplier's note to a protocol dated after its day")
+        << "draft, protocol noted after the day"
+        << "След като преоценката е направена, ПР 1 се промени с ПР 2 от 02.12.2026, след датата на преоценката. "
+           "Сторнирайте първо ПР 2, осчетоводете преоценката и въведете ПР 2 отново."
+        << QStringList{"before 401=-51282 624=0", "after 401=-55098 624=3816"};
+    // A debit note is an item of its own: on 02.12 it adds 512,82 beside ФА 1, whose 45,79 still holds.
+    QTest::newRow("posting of a revaluation's draft after a debit note dated after its day")
+        << "draft, debit noted after the day" << "" << QStringList{"after 411=158425 724=-4579"};
 }
 
 void TestFxRevaluationChecks::refusals()
@@ -192,7 +211,12 @@ void TestFxRevaluationChecks::refusals()
             };
         }
     } else {
-        const qint64 invoice = ok(b.fxSale(100000, 1'170'000, november));
+        const bool protocol = scenario.contains(QLatin1String("protocol"));
+        DocumentInput acquisition = PostBooks::single(QStringLiteral("ПР"), b.german, QStringLiteral("602"), 100000);
+        acquisition.date = november;
+        acquisition.extras.currency = QStringLiteral("USD");
+        acquisition.extras.fxRate = Decimal{1'170'000};
+        const qint64 invoice = protocol ? ok(s.save(acquisition, true)) : ok(b.fxSale(100000, 1'170'000, november));
         const QString key = QStringLiteral("doc:%1").arg(invoice);
         const bool noted = scenario.startsWith(QLatin1String("draft"));
         const qint64 revaluation = ok(b.revalue(end, 1'120'000, !noted));
@@ -200,18 +224,34 @@ void TestFxRevaluationChecks::refusals()
             return b.currencies().pay(key, december, usd, Money{60000}, Decimal{1'150'000}, post, std::nullopt);
         };
         if (noted) {
-            const auto note = [&, invoice, december] {
+            const auto note = [&, invoice, december, scenario, protocol] {
+                if (protocol) {
+                    ReceivedNote n;
+                    n.number = QStringLiteral("К-1");
+                    n.issued = n.received = december;
+                    n.base = Money{40000};
+                    n.reason = QStringLiteral("Върната стока");
+                    return s.receivedNote(invoice, n);
+                }
+                if (scenario.contains(QLatin1String("wholly")))
+                    return s.creditNote(invoice, december, QStringLiteral("Развалена сделка"));
                 DocLine line = goodsLine(QStringLiteral("Машина"), 1'000'000, 500'000'000);
                 line.account = QStringLiteral("702");
+                if (scenario.contains(QLatin1String("debit")))
+                    return s.debitNoteLines(invoice, december, {line}, QStringLiteral("Допълнителна доставка"));
                 return s.creditNoteLines(invoice, december, {line}, QStringLiteral("Върната стока"));
             };
             const qint64 first = ok(note());
             step = [&, revaluation] { return s.post(revaluation); };
-            wayOut = [&, revaluation, first, december, note] {
-                ok(s.storno(first, december));
-                ok(s.post(revaluation));
-                return note();
-            };
+            if (scenario.contains(QLatin1String("wholly"))) {
+                wayOut = [&, revaluation] { return s.deleteDraft(revaluation); };
+            } else {
+                wayOut = [&, revaluation, first, december, note] {
+                    ok(s.storno(first, december));
+                    ok(s.post(revaluation));
+                    return note();
+                };
+            }
         } else {
             const qint64 first = ok(pay(true));
             const qint64 draft = ok(pay(false));
