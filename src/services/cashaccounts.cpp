@@ -288,7 +288,14 @@ QString CashAccountService::cashProblem(const Document &doc) const
     QHash<qint64, Money> paid;
     for (const CashAccount &reg : registers) {
         // A register in a currency holds that currency: what it pays out is checked in it, whatever the rates.
-        const bool inCurrency = reg.currency != Eur;
+        // An opening keyed in by hand has no currency amount, so such a register is checked in euro as before.
+        const bool inCurrency = reg.currency != Eur
+            && !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM opening_balances o WHERE o.account_code = ? "
+                                         "AND o.amount_cents <> 0 AND NOT EXISTS (SELECT 1 FROM ledger_lines l "
+                                         "WHERE (l.debit_code = o.account_code OR l.credit_code = o.account_code) "
+                                         "AND l.doc_date < printf('%04d-01-01', o.fiscal_year)))"),
+                          {reg.accountCode})
+                    .toBool();
         Money in;
         Money out;
         for (const EntryLine &line : doc.lines) {

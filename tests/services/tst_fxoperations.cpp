@@ -294,6 +294,18 @@ void TestFxOperations::cashRegisterInCurrency()
     QCOMPARE(b.lines(revaluation.id), QStringList{QStringLiteral("501/724 333")});
     QCOMPARE(Ledger(*b.db).balance(QStringLiteral("501"), QDate(2026, 3, 31)), Money{});
     QCOMPARE(fx.fxBalance(QStringLiteral("501"), QStringLiteral("USD"), QDate(2026, 3, 31)), Money{});
+
+    // An opening keyed in by hand (80,00 EUR, no dollars recorded) is checked in euro: 100,00 USD at 1,25 go out.
+    FxBooks o;
+    o.db->exec(QStringLiteral("UPDATE cash_accounts SET kind = 'cash', name = 'Каса USD' WHERE id = 4"));
+    o.db->exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, amount_cents) "
+                              "VALUES ('501', 2026, 8000)"));
+    const QString owed = LedgerBooks::docKey(
+        o.fxInvoice(false, o.partner(QStringLiteral("Акме")), QStringLiteral("USD"), 16000, 20000));
+    const OpResult opened = o.currencies().pay(owed, QDate(2026, 3, 10), 4, Money{10000}, Decimal{1'250'000}, true,
+                                               std::nullopt);
+    QVERIFY2(opened.ok(), qPrintable(opened.error));
+    QCOMPARE(o.lines(opened.id), QStringList{QStringLiteral("401/501 8000")});
 }
 
 void TestFxOperations::revaluationCases()
