@@ -479,20 +479,34 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
     static const QRegularExpression monthMark(
         QStringLiteral("^(?:м|мес)\\.\\d{1,2}(?:[./](?:\\d{4}|\\d{2}))?(?:г\\.?)?[.,:]*$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    // "месец 03", "м. 03": a month's figure after its word.
+    static const QRegularExpression monthFigure(
+        QStringLiteral("^(?:0?[1-9]|1[0-2])(?:[./](?:\\d{4}|\\d{2}))?(?:г\\.?)?[.,:]*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression monthWord(QStringLiteral("^(?:месец|м\\.|мес\\.?)$"),
+                                              QRegularExpression::CaseInsensitiveOption
+                                                  | QRegularExpression::UseUnicodePropertiesOption);
     const auto afterInvoiceMark = [&wordChar](QStringView text) {
         qsizetype at = text.size();
-        for (int words = 0; words <= FewWords; ++words) {
+        const auto tokenBefore = [&text, &at]() -> QStringView {
             while (at > 0 && text.at(at - 1).isSpace())
                 --at;
             const qsizetype end = at;
             while (at > 0 && !text.at(at - 1).isSpace() && end - at <= LongestToken)
                 --at;
             if (at == end || (at > 0 && !text.at(at - 1).isSpace()))
+                return {};
+            return text.sliced(at, end - at);
+        };
+        for (int words = 0; words <= FewWords; ++words) {
+            const QStringView token = tokenBefore();
+            if (token.isEmpty())
                 return false;
-            const QStringView token = text.sliced(at, end - at);
             if (invoiceMark.match(token).hasMatch())
                 return true;
             if (monthMark.match(token).hasMatch())
+                continue;
+            if (monthFigure.match(token).hasMatch() && monthWord.match(tokenBefore()).hasMatch())
                 continue;
             if (std::any_of(token.cbegin(), token.cend(), isDigit))
                 return false;
@@ -515,6 +529,15 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
     QList<std::pair<qsizetype, qsizetype>> blanks; // the places [start, end) of `rest` out of `named.rest`
     for (const Amount &a : amounts)
         blanks.append({a.start, a.end});
+    // A month ("Наем м.03", "за месец 03.2026") is no invoice's number.
+    static const QRegularExpression monthOf(
+        QStringLiteral("(?<![\\p{L}\\p{N}])(?:м\\.|мес\\.|месец(?=\\s))\\s*(?:0?[1-9]|1[0-2])(?:[./](?:\\d{4}|\\d{2}))?"
+                       "(?!\\p{N})"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    for (auto it = monthOf.globalMatch(rest); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        blanks.append({m.capturedStart(), m.capturedEnd()});
+    }
     bool allStated = true;
     static const QRegularExpression pluralMark(QStringLiteral("^(?:ф-ри|фактури)"),
                                                QRegularExpression::CaseInsensitiveOption);

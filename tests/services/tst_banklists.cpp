@@ -468,8 +468,11 @@ private slots:
         // A month after the mark is what the invoice is for, no number of it: the "№" after it is the invoice's (Алфа
         // owes 3 and 2026 too).
         for (const char *text : {"ф-ра м.03.2026 №1002", "ф-ра за м.03 наем №1002", "Ф-РА М.03 ЗА ТОК №1002",
-                                 "ф-ра за м.03.2026 №1002"})
+                                 "ф-ра за м.03.2026 №1002", "ф-ра за месец 03 наем №1002", "ф-ра за м. 03 наем №1002"})
             QTest::newRow(text) << QString::fromUtf8(text) << day << "900.00" << alfa << QStringList{"1002 900,00 +"};
+        // Alone, a month names no invoice.
+        for (const char *text : {"Наем м.03", "Наем за месец 03", "наем мес.3/2026"})
+            QTest::newRow(text) << QString::fromUtf8(text) << day << "900.00" << alfa << credit;
         // A day without its year, or one written with dashes, after "от" is the number's own: the list goes on.
         const QStringList both{"101 300,00", "102 300,00"};
         QTest::newRow("от and a day without its year, nothing after")
