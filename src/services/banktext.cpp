@@ -420,16 +420,22 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
     // The words of other documents a number follows: "и дог.№5", "и сч.5", "по дог. №5", "по договор №5" end a list
     // or mark no invoice; any other word ("и факт.№102", "и INV.102", "Д.И.№105", the "г." of a date) goes on with it.
     // A place's or a subscription's number is no invoice's either: "за ап. №12", "ф-ра за апартамент №5".
+    static const QString placesWords = QStringLiteral(
+        "гараж(?:а|ът|и)?|ап|апартамент(?:а|ът|и)?|бл|блок(?:а|ът)?|офис(?:а|ът|и)?|обект(?:а|ът|и)?|имот(?:а|ът|и)?|"
+        "магазин(?:а|ът|и)?|склад(?:а|ът|ове)?|помещени(?:е|ето|я)|паркомяст(?:о|ото|а)|абонамент(?:а|ът|и)?");
     static const QRegularExpression othersWord(
         QStringLiteral("^(?:дог|договор(?:а|ът|и|ите)?|сч|сметк(?:а|ата|и|ите)|с-ка|кл|клиент(?:а|ът)?|"
                        "клиентски(?:я|ят)?|аб|абонат(?:а|ът)?|абонатен|абонатния|абонатният|парт|партид(?:а|ата|и)|"
                        "пор|поръчк(?:а|ата|и|ите)|заявк(?:а|ата|и|ите)|споразумени(?:е|ето|я)|разписк(?:а|ата)|"
                        "квитанци(?:я|ята)|полиц(?:а|ата)|пр|прот|протокол(?:а|ът|и)?|ордер(?:а|ът)?|офер(?:та|тата)|"
-                       "решени(?:е|ето|я)|гараж(?:а|ът|и)?|ап|апартамент(?:а|ът|и)?|бл|блок(?:а|ът)?|офис(?:а|ът|и)?|"
-                       "обект(?:а|ът|и)?|имот(?:а|ът|и)?|магазин(?:а|ът|и)?|склад(?:а|ът|ове)?|помещени(?:е|ето|я)|"
-                       "паркомяст(?:о|ото|а)|абонамент(?:а|ът|и)?|"
-                       "тел|еик|булстат|егн|ин|ддс|iban|изх|вх|рег|ид|кв|зап|нар|акт|dog|dogovor|contract|order)$"),
+                       "решени(?:е|ето|я)|")
+            + placesWords
+            + QStringLiteral(
+                "|тел|еик|булстат|егн|ин|ддс|iban|изх|вх|рег|ид|кв|зап|нар|акт|dog|dogovor|contract|order)$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression placesWord(QStringLiteral("^(?:") + placesWords + QStringLiteral(")$"),
+                                               QRegularExpression::CaseInsensitiveOption
+                                                   | QRegularExpression::UseUnicodePropertiesOption);
     const auto wordChar = [](QChar c) { return c.isLetter() || c == u'-'; };
     // Whether the text before a "№" ends in another document's word, read back from the "№" alone, its point and
     // spaces aside: a short one cut by a point on the list above ("по дог. №5", "рег.№"), or a whole word but an
@@ -486,7 +492,8 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
     static const QRegularExpression monthWord(QStringLiteral("^(?:месец|м\\.|мес\\.?)$"),
                                               QRegularExpression::CaseInsensitiveOption
                                                   | QRegularExpression::UseUnicodePropertiesOption);
-    const auto afterInvoiceMark = [&wordChar](QStringView text) {
+    // `placeToo`: the word directly before the "№" may be a place's, whole ("ф-ра за офис №1002").
+    const auto afterInvoiceMark = [&wordChar](QStringView text, bool placeToo) {
         qsizetype at = text.size();
         const auto tokenBefore = [&text, &at]() -> QStringView {
             while (at > 0 && text.at(at - 1).isSpace())
@@ -504,7 +511,7 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                 return false;
             if (invoiceMark.match(token).hasMatch())
                 return true;
-            if (monthMark.match(token).hasMatch())
+            if (monthMark.match(token).hasMatch() || (words == 0 && placeToo && placesWord.match(token).hasMatch()))
                 continue;
             if (monthFigure.match(token).hasMatch() && monthWord.match(tokenBefore()).hasMatch())
                 continue;
@@ -521,9 +528,16 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
         }
         return false;
     };
-    const auto othersMark = [&rest, &othersBefore, &afterInvoiceMark](const QRegularExpressionMatch &m) {
+    // A "№" after a place's word, whole, a few words after an invoice's mark without a number of its own, is that
+    // invoice's when the text writes another invoice's number so, after its mark and a "№": "ф-ра за офис №1002 и ф-ра
+    // №1003" marks 1002 and 1003; "ф-ра за апартамент №5 и ф-ра 101" marks 101 alone.
+    static const QRegularExpression numberedMark(
+        QStringLiteral("(?<![\\p{L}\\p{N}])(?:ф-ра|ф-ри|фактура|фактури)[\\s.:#]*№\\s*\\d"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    const bool numbersMarked = numberedMark.match(rest).hasMatch();
+    const auto othersMark = [&rest, &othersBefore, &afterInvoiceMark, numbersMarked](const QRegularExpressionMatch &m) {
         const QStringView before = QStringView(rest).first(m.capturedStart());
-        return m.capturedView(0).startsWith(u'№') && othersBefore(before) && !afterInvoiceMark(before);
+        return m.capturedView(0).startsWith(u'№') && othersBefore(before) && !afterInvoiceMark(before, numbersMarked);
     };
     Named named;
     QList<std::pair<qsizetype, qsizetype>> blanks; // the places [start, end) of `rest` out of `named.rest`

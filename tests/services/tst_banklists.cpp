@@ -463,6 +463,14 @@ private slots:
             QTest::newRow(text) << QString::fromUtf8(text) << day << "900.00" << alfa << only101;
         QTest::newRow("a place's № alone") << QStringLiteral("ф-ра за офис №3") << day << "900.00" << alfa
                                            << QStringList{"3 900,00 +"};
+        // Beside another invoice written after its mark and a "№", a place's "№" after a mark without its number is
+        // that invoice's too.
+        QTest::newRow("a place's № beside ф-ра №") << QStringLiteral("ф-ра за офис №1002 и ф-ра №1003") << day
+                                                 << "600.00" << alfa << QStringList{"1002 300,00", "1003 300,00"};
+        QTest::newRow("ф-ра № beside a place's №") << QStringLiteral("ф-ра №1003 и ф-ра за офис №1002") << day
+                                                 << "600.00" << alfa << QStringList{"1003 300,00", "1002 300,00"};
+        QTest::newRow("a place's № after ф-ра №") << QStringLiteral("ф-ра №1003 за офис №3") << day << "900.00"
+                                                << alfa << QStringList{"1003 900,00 +"};
         QTest::newRow("№ after Ф-РА ЗА ТОК alone") << QStringLiteral("Ф-РА ЗА ТОК №1002") << day << "300.00" << alfa
                                                   << QStringList{"1002 300,00"};
         // A month after the mark is what the invoice is for, no number of it: the "№" after it is the invoice's (Алфа
@@ -547,7 +555,7 @@ private slots:
         QVERIFY(b.defaultBank(Actor, QStringLiteral("BG80BNBG96611020345678")) > 0);
         for (const char *number : {"1", "2", "3", "5", "12", "45", "101", "102", "103", "104", "123", "125", "456", "1187",
                                    "1234", "2023", "2024", "2025", "2026", "2028", "2026-0042", "13", "14", "105",
-                                   "107", "245", "246", "247", "1001", "1002", "1123", "1124", "1125"})
+                                   "107", "245", "246", "247", "1001", "1002", "1003", "1123", "1124", "1125"})
             b.openItem(alfa, QStringLiteral("411"), QString::fromUtf8(number), QStringLiteral("2026-02-01"), {}, 30000);
         QCOMPARE(settledBy(b, amount, payer, details, false, date), rows);
     }
