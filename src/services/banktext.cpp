@@ -619,8 +619,11 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                     named.completed.insert(written, span);
             } else if (r.hasMatch() && spaced && r.capturedEnd() > end && !within(r.capturedStart(), r.capturedEnd(), true)
                        && nearYear(r.capturedView(2), movedOn) && !nearYear(r.capturedView(1), movedOn)) {
-                // "1130 - 2026": the number alone, its year in full after it, is a pair of that year too.
+                // "1130 - 2026": the number alone, its year in full after it, is a pair of that year too. The year
+                // is the number's tail: the list goes on after it ("ф-ри 1123 - 2026 (40,00) и 1130-2026").
                 yearPairs.append({r.captured(1) + QLatin1Char('-') + r.captured(2), {}, r.captured(2).toInt(), false, 0});
+                blanks.append({r.capturedEnd(1), r.capturedEnd()});
+                end = r.capturedEnd();
             }
             if (!first)
                 read = std::max(read, end);

@@ -583,6 +583,12 @@ private slots:
             QTest::addRow("two of 2025 paid on %s", date)
                 << QStringLiteral("ф-ри 1123-25 и 1130-25") << QString::fromUtf8(date) << "300.00" << both;
         QTest::newRow("one year in full") << QStringLiteral("ф-ри 1123-26 и 1130-2026") << day << "300.00" << both;
+        // A year in full after a spaced dash is the number's: the list goes on after it, an amount in brackets too.
+        QTest::newRow("a year in full after a spaced dash, then a number of it")
+            << QStringLiteral("ф-ри 1123 - 2026 и 1130-2026") << day << "300.00" << both;
+        QTest::newRow("years in full after spaced dashes with their amounts")
+            << QStringLiteral("ф-ри 1123 - 2026 (40,00) и 1130 - 2026 (200,00)") << day << "240.00"
+            << QStringList{"1123 40,00", "1130 200,00"};
         QTest::newRow("two of 2026 apart by spaces")
             << QStringLiteral("ф-ри 1123 - 26, 1130 - 26") << day << "300.00" << both;
         QTest::newRow("two of 2026 apart by spaces, one in full")
