@@ -323,14 +323,17 @@ private:
             for (qsizetype n = numbers.size(); n-- > 0;)
                 named.marked.insert(k, numbers.at(n));
         }
-        // A range among a list's numbers ("ф-ри 300 101-102") is each number in it on the same terms, else its ends.
+        // A range among a list's numbers ("ф-ри 300 101-102") is each number in it on the same terms, else its ends;
+        // the short range a "1123-25" among them completes is each number in it so, else none (its number of 2025
+        // follows it).
         for (qsizetype k = named.listed.size(); k-- > 0;) {
             const QString token = named.listed.at(k);
-            QStringList numbers = rangeOf(token);
+            const QString span = named.completed.value(token);
+            QStringList numbers = rangeOf(span.isEmpty() ? token : span);
             if (numbers.isEmpty() || oneOwner({token}, receivable, partner))
                 continue;
             if (!oneOwner(numbers, receivable, partner))
-                numbers = token.split(QLatin1Char('-'));
+                numbers = span.isEmpty() ? token.split(QLatin1Char('-')) : QStringList();
             named.listed.removeAt(k);
             for (qsizetype n = numbers.size(); n-- > 0;)
                 named.listed.insert(k, numbers.at(n));

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -208,6 +209,16 @@ int yearAfterDash(QStringView figures, const QDate &day)
         year = QStringLiteral("20");
     year += figures;
     return nearYear(year, day) ? year.toInt() : 0;
+}
+
+// The year of an invoice list's number written after it and a dash in two figures older than the near years
+// ("1130-25" paid in 2029: 2025), read so only when another pair of the list joins a number to it; else 0.
+int olderYear(QStringView number, QStringView figures, const QDate &day)
+{
+    if (figures.size() != 2 || withoutZeros(number).size() <= figures.size() || !day.isValid())
+        return 0;
+    const int year = 2000 + figures.toInt();
+    return year < day.year() - YearsBack ? year : 0;
 }
 
 // The short range two figures joined by a dash complete when the second is the shorter: the first's leading figures
@@ -558,12 +569,15 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
     qsizetype read = 0; // where the numbers a list went on with end: a "№" before them is read ("и №102")
     // The pairs of the lists that read as a number and its year ("1130-26", "1130 - 2026"), to tell once the lists
     // are read whether another pair joins a number to the same year. `markedAt`: where the number of one apart by
-    // spaces goes in `marked` then.
+    // spaces goes in `marked` then; -1 for a pair of a list apart by spaces, its token and number `listed`. `older`:
+    // two figures of a year before the near ones ("1130-25" paid in 2029), `ranged` when they end a short range.
     struct YearPair {
         QString written, number;
         int year = 0;
         bool spaced = false;
         qsizetype markedAt = 0;
+        bool older = false;
+        bool ranged = false;
     };
     QList<YearPair> yearPairs;
     for (auto it = mark.globalMatch(rest); it.hasNext();) {
@@ -610,13 +624,18 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                     ofYearToo = r.captured(2);
                 else if (year > 0 && !spaced)
                     ofYearToo = r.captured(1);
+                const QString span =
+                    plural && noRange ? completedRange(r.capturedView(1), r.capturedView(2), movedOn) : QString();
+                if (!span.isEmpty())
+                    named.completed.insert(written, span);
                 if (year > 0)
                     yearPairs.append({written, r.captured(1), year, spaced, named.marked.size() + 1});
-                if (const QString span = plural && noRange
-                                             ? completedRange(r.capturedView(1), r.capturedView(2), movedOn)
-                                             : QString();
-                    !span.isEmpty())
-                    named.completed.insert(written, span);
+                else if (const int older = plural && noRange && !yearFirst
+                                               ? olderYear(r.capturedView(1), r.capturedView(2), movedOn)
+                                               : 0;
+                         older > 0)
+                    yearPairs.append(
+                        {written, r.captured(1), older, spaced, named.marked.size() + 1, true, !span.isEmpty()});
             } else if (r.hasMatch() && spaced && r.capturedEnd() > end && !within(r.capturedStart(), r.capturedEnd(), true)
                        && nearYear(r.capturedView(2), movedOn) && !nearYear(r.capturedView(1), movedOn)) {
                 // "1130 - 2026": the number alone, its year in full after it, is a pair of that year too. The year
@@ -666,29 +685,6 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                 break;
         }
     }
-    // Numbers the lists join to one year twice or more ("ф-ри 1123-26, 1130-26", "ф-ри 1123 - 26, 1130 - 2026") are
-    // that year's and end in no short range: "1123-26" is 1123 of 2026. Pairs of other years each ("ф-ри 1121-23 и
-    // 1124-26") stay short ranges.
-    QHash<int, QStringList> pairsOfYear;
-    for (const YearPair &p : std::as_const(yearPairs)) {
-        if (!pairsOfYear.value(p.year).contains(p.written))
-            pairsOfYear[p.year] << p.written;
-    }
-    for (qsizetype k = yearPairs.size(); k-- > 0;) {
-        const YearPair &p = yearPairs.at(k);
-        if (pairsOfYear.value(p.year).size() < 2)
-            continue;
-        named.completed.remove(p.written);
-        if (!p.spaced)
-            continue;
-        named.marked.insert(p.markedAt, p.number);
-        for (Stated &s : named.stated) {
-            if (s.number == p.written && s.withoutYear.isEmpty())
-                s.withoutYear = p.number;
-        }
-    }
-    if (!allStated)
-        named.stated.clear();
     std::sort(blanks.begin(), blanks.end());
     qsizetype kept = 0;
     for (const auto &[start, end] : std::as_const(blanks)) {
@@ -739,9 +735,31 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                     named.listed << number.captured();
                     break;
                 }
-                // Two figures joined by a dash and no range of numbers ("24-02-2026", "2026-1187") name none.
-                if (rangeOf(span).isEmpty())
-                    break;
+                // Two figures joined by a dash and no range of numbers ("24-02-2026", "2026-1187") name none; a
+                // number and its year ("300 1187-26") its number, and the end of a short range ("300 1123-25") that
+                // range when its numbers are all items there, as after a mark.
+                if (rangeOf(span).isEmpty()) {
+                    const QStringView first = number.capturedView();
+                    const QStringView second = last.capturedView();
+                    // Not a month and its year: "12-2026", "03-26".
+                    const int year = !nearYear(first, movedOn) && withoutZeros(first).size() > 2
+                                         ? yearAfterDash(second, movedOn)
+                                         : 0;
+                    const QString toRange = completedRange(first, second, movedOn);
+                    if (year == 0 && toRange.isEmpty())
+                        break;
+                    n.next();
+                    if (named.marked.contains(span))
+                        continue;
+                    named.listed << span;
+                    if (!toRange.isEmpty())
+                        named.completed.insert(span, toRange);
+                    if (year > 0 && !spaced)
+                        named.listed << number.captured();
+                    if (year > 0)
+                        yearPairs.append({span, number.captured(), year, spaced, -1});
+                    continue;
+                }
                 n.next();
                 if (!named.marked.contains(span))
                     named.listed << span;
@@ -750,6 +768,45 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
             named.listed << number.captured();
         }
     }
+    // Numbers the lists join to one year twice or more ("ф-ри 1123-26, 1130-26", "ф-ри 1123 - 26, 1130 - 2026") are
+    // that year's and end in no short range: "1123-26" is 1123 of 2026. Pairs of other years each ("ф-ри 1121-23 и
+    // 1124-26") stay short ranges. So are the numbers joined to an older year's two figures when one of them ends no
+    // short range: "ф-ри 1123-25 и 1130-25" paid in 2029 names 1123 and 1130.
+    QHash<int, QStringList> pairsOfYear;
+    QSet<int> unranged; // the older years a pair of which ends no short range
+    for (const YearPair &p : std::as_const(yearPairs)) {
+        if (!pairsOfYear.value(p.year).contains(p.written))
+            pairsOfYear[p.year] << p.written;
+        if (p.older && !p.ranged)
+            unranged.insert(p.year);
+    }
+    for (qsizetype k = yearPairs.size(); k-- > 0;) {
+        const YearPair &p = yearPairs.at(k);
+        const bool ofYear = pairsOfYear.value(p.year).size() >= 2 && (!p.older || unranged.contains(p.year));
+        if (ofYear)
+            named.completed.remove(p.written);
+        if (p.markedAt < 0) {
+            // A list's token stays while it may end a short range; else its number stands for it (joined, the
+            // number follows it already; apart by spaces, it names its number only as one of that year's).
+            const qsizetype at = named.listed.indexOf(p.written);
+            if (at < 0 || named.completed.contains(p.written))
+                continue;
+            if (ofYear && p.spaced)
+                named.listed[at] = p.number;
+            else
+                named.listed.removeAt(at);
+            continue;
+        }
+        if (!ofYear || (!p.spaced && !p.older))
+            continue;
+        named.marked.insert(p.markedAt, p.number);
+        for (Stated &s : named.stated) {
+            if (s.number == p.written && s.withoutYear.isEmpty())
+                s.withoutYear = p.number;
+        }
+    }
+    if (!allStated)
+        named.stated.clear();
     return named;
 }
 

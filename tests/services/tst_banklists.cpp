@@ -541,6 +541,20 @@ private slots:
             << QStringList{"123 300,00", "101 600,00 +"};
         QTest::newRow("a year's two figures below the number")
             << QStringLiteral("ф-ри 1187-26") << day << "900.00" << alfa << QStringList{"1187 900,00 +"};
+        // So in a list apart by spaces.
+        QTest::newRow("a short range's end in a list apart by spaces")
+            << QStringLiteral("ф-ри 101 1123-25") << day << "1200.00" << alfa
+            << QStringList{"101 300,00"} + from1123;
+        QTest::newRow("a short range's end in a list apart by spaces, unknown payer")
+            << QStringLiteral("ф-ри 101 1123-25") << day << "1200.00" << QStringLiteral("ALFA LTD")
+            << QStringList{"101 300,00"} + from1123;
+        QTest::newRow("a short range's end in a list apart by spaces, one not the payer's")
+            << QStringLiteral("ф-ри 101 123-25") << day << "900.00" << alfa << QStringList{"101 300,00", "123 600,00 +"};
+        QTest::newRow("a number and its year in a list apart by spaces")
+            << QStringLiteral("ф-ри 101 1187-26") << day << "900.00" << alfa
+            << QStringList{"101 300,00", "1187 600,00 +"};
+        QTest::newRow("a month and its year in a list apart by spaces")
+            << QStringLiteral("ф-ри 101 12-2026") << day << "900.00" << alfa << only101;
     }
     void namesWhatTheTextSupports()
     {
@@ -579,9 +593,26 @@ private slots:
         QTest::newRow("two of 2026 with amounts not in turn")
             << QStringLiteral("ф-ри 1123-26 (40,00), 1130-26 (200,00)") << day << "240.00"
             << QStringList{"1123 40,00", "1130 200,00"};
-        for (const char *date : {"10.03.2025", "10.03.2026", "10.03.2027", "10.03.2028"})
+        // Paid in 2029 the two figures are of an older year, still one year of both: one of them ends no short range.
+        for (const char *date : {"10.03.2025", "10.03.2026", "10.03.2027", "10.03.2028", "10.03.2029"})
             QTest::addRow("two of 2025 paid on %s", date)
                 << QStringLiteral("ф-ри 1123-25 и 1130-25") << QString::fromUtf8(date) << "300.00" << both;
+        const QString later = QStringLiteral("10.03.2029");
+        QTest::newRow("two of an older year apart by spaces")
+            << QStringLiteral("ф-ри 1123 - 25, 1130 - 25") << later << "300.00" << both;
+        QTest::newRow("two of an older year with their amounts")
+            << QStringLiteral("ф-ри 1123-25 (40,00) и 1130-25 (200,00)") << later << "240.00"
+            << QStringList{"1123 40,00", "1130 200,00"};
+        QTest::newRow("a short range's end of an older year")
+            << QStringLiteral("ф-ри 1123-25") << later << "300.00"
+            << QStringList{"1123 100,00", "1124 150,00", "1125 50,00"};
+        // A list apart by spaces reads its pairs alike.
+        QTest::newRow("a number, then a short range's end, apart by spaces")
+            << QStringLiteral("ф-ри 1130 1123-25") << day << "510.00"
+            << QStringList{"1130 200,00", "1123 100,00", "1124 150,00", "1125 60,00"};
+        QTest::newRow("two of 2026 in a list apart by spaces")
+            << QStringLiteral("ф-ри 1121 1123-26 1130-26") << day << "380.00"
+            << QStringList{"1121 80,00", "1123 100,00", "1130 200,00"};
         QTest::newRow("one year in full") << QStringLiteral("ф-ри 1123-26 и 1130-2026") << day << "300.00" << both;
         // A year in full after a spaced dash is the number's: the list goes on after it, an amount in brackets too.
         QTest::newRow("a year in full after a spaced dash, then a number of it")
