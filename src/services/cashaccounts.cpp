@@ -287,25 +287,27 @@ QString CashAccountService::cashProblem(const Document &doc) const
     // direction, are one payment however many lines it is split into.
     QHash<qint64, Money> paid;
     for (const CashAccount &reg : registers) {
-        // A register in a currency holds that currency: what it pays out is checked in it, whatever the rates.
-        // An opening keyed in by hand has no currency amount, so such a register is checked in euro as before.
-        const bool inCurrency = reg.currency != Eur
-            && !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM opening_balances o WHERE o.account_code = ? "
-                                         "AND o.amount_cents <> 0 AND NOT EXISTS (SELECT 1 FROM ledger_lines l "
-                                         "WHERE (l.debit_code = o.account_code OR l.credit_code = o.account_code) "
-                                         "AND l.doc_date < printf('%04d-01-01', o.fiscal_year)))"),
-                          {reg.accountCode})
-                    .toBool();
+        // A register in a currency may pay out what it holds in that currency, whatever the rates, when every
+        // line of the document on it carries that currency; what it holds in euro may always be paid out, as for
+        // lines keyed in euro alone or an opening keyed in by hand with no currency amount.
+        bool inCurrency = reg.currency != Eur;
         Money in;
         Money out;
+        Money fxIn;
+        Money fxOut;
         for (const EntryLine &line : doc.lines) {
             const bool debit = line.debit == reg.accountCode;
             const bool credit = line.credit == reg.accountCode;
-            const Money held = !inCurrency ? line.amount : line.currency == reg.currency ? line.fxAmount : Money{};
-            if (debit)
-                in += held;
-            if (credit)
-                out += held;
+            if ((debit || credit) && line.currency != reg.currency)
+                inCurrency = false;
+            if (debit) {
+                in += line.amount;
+                fxIn += line.fxAmount;
+            }
+            if (credit) {
+                out += line.amount;
+                fxOut += line.fxAmount;
+            }
             const qint64 partner = line.partnerId > 0 ? line.partnerId : doc.partnerId;
             if (!(debit || credit) || limit.cents <= 0 || partner <= 0)
                 continue;
@@ -318,15 +320,19 @@ QString CashAccountService::cashProblem(const Document &doc) const
                     .arg(payment.toString(), limit.toString());
             }
         }
-        if (negative && out > in) {
-            const Money held = inCurrency ? CurrencyService{db}.fxBalance(reg.accountCode, reg.currency, doc.date)
-                                          : Ledger(db).balance(reg.accountCode, doc.date);
-            const Money available = held + in;
-            if (available < out) {
-                return QStringLiteral("%1 няма достатъчна наличност към %2: налични са %3 %5, а документът изплаща %4 %5.")
-                    .arg(reg.name, dateText(doc.date), available.toString(), out.toString(),
-                         inCurrency ? reg.currency : Eur);
-            }
+        if (!negative || out <= in)
+            continue;
+        const Money available = Ledger(db).balance(reg.accountCode, doc.date) + in;
+        if (available >= out)
+            continue;
+        if (!inCurrency) {
+            return QStringLiteral("%1 няма достатъчна наличност към %2: налични са %3 EUR, а документът изплаща %4 EUR.")
+                .arg(reg.name, dateText(doc.date), available.toString(), out.toString());
+        }
+        const Money held = CurrencyService{db}.fxBalance(reg.accountCode, reg.currency, doc.date) + fxIn;
+        if (held < fxOut) {
+            return QStringLiteral("%1 няма достатъчна наличност към %2: налични са %3 %5, а документът изплаща %4 %5.")
+                .arg(reg.name, dateText(doc.date), held.toString(), fxOut.toString(), reg.currency);
         }
     }
     return {};

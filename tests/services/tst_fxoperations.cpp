@@ -2,6 +2,7 @@
 
 #include "core/ledger.h"
 #include "services/currencies.h"
+#include "services/cashaccounts.h"
 #include "services/monthend.h"
 
 using namespace tuvel;
@@ -306,6 +307,24 @@ void TestFxOperations::cashRegisterInCurrency()
                                                std::nullopt);
     QVERIFY2(opened.ok(), qPrintable(opened.error));
     QCOMPARE(o.lines(opened.id), QStringList{QStringLiteral("401/501 8000")});
+
+    // Lines keyed in euro alone are checked in euro: 800,00 EUR put in pay out 100,00 USD at 1,25 (80,00 EUR),
+    // and 500,00 EUR more than the register holds are refused, not let through as paying out no dollars.
+    FxBooks e;
+    e.db->exec(QStringLiteral("UPDATE cash_accounts SET kind = 'cash', name = 'Каса USD' WHERE id = 4"));
+    e.document(QDate(2026, 3, 3), {LedgerBooks::line(QStringLiteral("501"), QStringLiteral("503"), 80000)});
+    const QString bill = LedgerBooks::docKey(
+        e.fxInvoice(false, e.partner(QStringLiteral("Акме")), QStringLiteral("USD"), 16000, 20000));
+    const OpResult byEuro = e.currencies().pay(bill, QDate(2026, 3, 10), 4, Money{10000}, Decimal{1'250'000}, true,
+                                               std::nullopt);
+    QVERIFY2(byEuro.ok(), qPrintable(byEuro.error));
+    Document expense;
+    expense.typeCode = QStringLiteral("МО");
+    expense.date = QDate(2026, 3, 11);
+    expense.lines = {LedgerBooks::line(QStringLiteral("602"), QStringLiteral("501"), 122001)};
+    QCOMPARE(CashAccountService(*e.db, {}).cashProblem(expense),
+             QStringLiteral("Каса USD няма достатъчна наличност към 11.03.2026: налични са 720,00 EUR, а документът "
+                            "изплаща 1\u00A0220,01 EUR."));
 }
 
 void TestFxOperations::revaluationCases()
