@@ -59,8 +59,8 @@ bool isSupplierNote(const Database &db, qint64 documentId)
                .toBool();
 }
 
-// The number of ways, up to two, of putting each of `values` into one of the assets so that each asset's values make
-// up its `target`; `of` gets the asset of each value in the first way found. False when the search is too long to
+// The number of ways, up to two, of putting each of `values` into one of the assets so that each asset's values stay
+// within its `left`; `of` gets the asset of each value in the first way found. False when the search is too long to
 // tell.
 bool countSplits(const QList<qint64> &values, bool positive, QList<qint64> &left, qsizetype at,
                  QList<qsizetype> &into, QList<qsizetype> *of, int *found, int *budget)
@@ -68,7 +68,7 @@ bool countSplits(const QList<qint64> &values, bool positive, QList<qint64> &left
     if (--*budget < 0)
         return false;
     if (at == values.size()) {
-        if (std::all_of(left.cbegin(), left.cend(), [](qint64 l) { return l == 0; }) && ++*found == 1)
+        if (std::all_of(left.cbegin(), left.cend(), [](qint64 l) { return l >= 0; }) && ++*found == 1)
             *of = into;
         return true;
     }
@@ -85,12 +85,19 @@ bool countSplits(const QList<qint64> &values, bool positive, QList<qint64> &left
     return true;
 }
 
+// A part of a change of the booking on goods in an asset commissioned off an account.
+struct BuiltPart {
+    qint64 assetId;
+    qsizetype index; // of the change
+    qint64 cents;
+};
+
 // Of the goods issued to the account after `after` until the day the assets of `group` were all commissioned off it,
-// the asset of each issue's move: the one way by which each asset's issues, at their value then, make up what its
-// commissioning carried, else its card's cost then. Empty, with `refusal` set, when there is no such one way.
+// the asset of each issue's move: the one way by which each asset's issues, at their value then, stay within what
+// its commissioning carried, else its card's cost then, the rest of all being what the commissionings carried beyond
+// the goods (the account's other costs and what was built there before). Empty where there is no such one way.
 QHash<qint64, qint64> splitIssues(const Database &db, const QHash<qint64, AssetService::Carried> &carried,
-                                  const QString &account, const QList<qint64> &group, const QString &after,
-                                  QString *refusal)
+                                  const QString &account, const QList<qint64> &group, const QString &after)
 {
     const QString on = isoDate(carried.value(group.first()).on);
     QList<qint64> moves;
@@ -106,10 +113,19 @@ QHash<qint64, qint64> splitIssues(const Database &db, const QHash<qint64, AssetS
                 values << q.integer(1);
             });
     const bool positive = std::all_of(values.cbegin(), values.cend(), [](qint64 v) { return v > 0; });
+    qint64 posted = 0;
+    for (const qint64 id : group)
+        posted += carried.value(id).posted.cents;
     for (const bool byCard : {false, true}) {
         QList<qint64> left;
-        for (const qint64 id : group)
+        qint64 total = 0;
+        for (const qint64 id : group) {
             left << (byCard ? carried.value(id).amount : carried.value(id).posted).cents;
+            total += left.last();
+        }
+        // The cards tell the goods apart only where they add up to what was carried.
+        if (total != posted)
+            continue;
         QList<qsizetype> into(values.size(), 0);
         QList<qsizetype> of;
         int found = 0;
@@ -121,28 +137,40 @@ QHash<qint64, qint64> splitIssues(const Database &db, const QHash<qint64, AssetS
             out.insert(moves[i], group[of[i]]);
         return out;
     }
-    QStringList numbers;
-    const AssetService assets{db, {}};
-    for (const qint64 id : group) {
-        const std::optional<FixedAsset> a = assets.asset(id);
-        numbers << (a ? a->inventoryNo : QString::number(id));
-    }
-    *refusal = QStringLiteral("Промяната на стойността на стоките, изписани по сметка %1 до %2, не се разпределя между "
-                              "активите %3, въведени в експлоатация от нея на тази дата: не личи в кой от тях са "
-                              "вложени, защото стойностите, с които са въведени, не се събират по един-единствен начин "
-                              "от изписванията.")
-                   .arg(account, dateText(carried.value(group.first()).on), numbers.join(QStringLiteral(", ")));
     return {};
+}
+
+// The change shared among the assets by what each commissioning carried, the cents left to the one that carried most.
+QList<BuiltPart> sharedByCarried(const QHash<qint64, AssetService::Carried> &carried, const QList<qint64> &group,
+                                 qsizetype index, qint64 cents)
+{
+    qint64 whole = 0;
+    qsizetype largest = 0;
+    for (qsizetype k = 0; k < group.size(); ++k) {
+        const qint64 w = std::max<qint64>(carried.value(group[k]).posted.cents, 0);
+        whole += w;
+        if (w > std::max<qint64>(carried.value(group[largest]).posted.cents, 0))
+            largest = k;
+    }
+    QList<BuiltPart> out;
+    qint64 given = 0;
+    for (qsizetype k = 0; k < group.size(); ++k) {
+        const qint64 w = std::max<qint64>(carried.value(group[k]).posted.cents, 0);
+        const qint64 part = whole > 0 ? mulDivRound(cents, w, whole) : 0;
+        out.append({group[k], index, part});
+        given += part;
+    }
+    out[largest].cents += cents - given;
+    return out;
 }
 
 // Of the booking's changes on goods issued to the account, by index, the asset commissioned off it whose goods they
 // are: those issued until its commissioning and after the one before, whether it is still in use or not. Of several
-// commissioned on one day, the goods are told apart by what each carried (splitIssues); where they cannot be,
-// `refusal` says so. Those issued after the last commissioning are in what is still built there and have none.
-QList<std::pair<qint64, qsizetype>> builtChanges(const Database &db,
-                                                 const QHash<qint64, AssetService::Carried> &carried,
-                                                 const QString &account, const QList<ValueBooking::Change> &changes,
-                                                 QString *refusal)
+// commissioned on one day, the goods are told apart by what each carried (splitIssues); where they cannot be, each
+// change is shared by what each carried. Those issued after the last commissioning are in what is still built there
+// and have none.
+QList<BuiltPart> builtChanges(const Database &db, const QHash<qint64, AssetService::Carried> &carried,
+                              const QString &account, const QList<ValueBooking::Change> &changes)
 {
     QList<qint64> built;
     for (auto it = carried.cbegin(); it != carried.cend(); ++it) {
@@ -157,7 +185,7 @@ QList<std::pair<qint64, qsizetype>> builtChanges(const Database &db,
         return a != b ? a < b : x < y;
     });
     QHash<QDate, QHash<qint64, qint64>> splits; // by the day of several commissionings
-    QList<std::pair<qint64, qsizetype>> out;
+    QList<BuiltPart> out;
     for (qsizetype i = 0; i < changes.size(); ++i) {
         QString day;
         db.each(QStringLiteral("SELECT m.move_date FROM stock_moves m WHERE m.id = ? AND m.qty_milli < 0 AND "
@@ -175,23 +203,19 @@ QList<std::pair<qint64, qsizetype>> builtChanges(const Database &db,
         for (auto it = first; it != built.cend() && carried.value(*it).on == on; ++it)
             group << *it;
         if (group.size() == 1) {
-            out.append({group.first(), i});
+            out.append({group.first(), i, changes[i].cents});
             continue;
         }
         if (!splits.contains(on)) {
             const QString after =
                 first == built.cbegin() ? QStringLiteral("") : isoDate(carried.value(*std::prev(first)).on);
-            QString why;
-            splits.insert(on, splitIssues(db, carried, account, group, after, &why));
-            if (!why.isEmpty()) {
-                if (refusal && refusal->isEmpty())
-                    *refusal = why;
-                continue;
-            }
+            splits.insert(on, splitIssues(db, carried, account, group, after));
         }
         const auto asset = splits.value(on).constFind(changes[i].moveId);
         if (asset != splits.value(on).cend())
-            out.append({*asset, i});
+            out.append({*asset, i, changes[i].cents});
+        else
+            out.append(sharedByCarried(carried, group, i, changes[i].cents));
     }
     return out;
 }
@@ -470,33 +494,29 @@ QString routeToAssets(const Database &db, const QString &user, ValueBooking &boo
     }
     const StockService stock{db, user};
     for (const QString &account : std::as_const(accounts)) {
-        QString untold;
-        const QList<std::pair<qint64, qsizetype>> parts = builtChanges(db, carried, account, booking.changes, &untold);
-        if (!untold.isEmpty())
-            return untold;
-        for (const auto &[assetId, index] : parts) {
-            const ValueBooking::Change c = booking.changes[index];
-            const std::optional<FixedAsset> a = assets.asset(assetId);
+        for (const BuiltPart &part : builtChanges(db, carried, account, booking.changes)) {
+            const ValueBooking::Change c = booking.changes[part.index];
+            const std::optional<FixedAsset> a = assets.asset(part.assetId);
             const std::optional<StockItem> item = stock.item(c.itemId);
-            if (c.cents == 0 || !a || !item)
+            if (part.cents == 0 || !a || !item)
                 continue;
             // Of an asset written off, the part goes to the result of its disposal.
             if (a->disposedOn.isValid()) {
                 QString result;
                 if (const QString refusal = life.disposalResult(*a, &result); !refusal.isEmpty())
                     return refusal;
-                if (reroute(booking, *item, account, result, -c.cents) && !writtenOff->contains(a->id))
+                if (reroute(booking, *item, account, result, -part.cents) && !writtenOff->contains(a->id))
                     writtenOff->append(a->id);
                 continue;
             }
-            if (!assets.hasDepreciation(a->id) || !reroute(booking, *item, account, a->accountCode, -c.cents))
+            if (!assets.hasDepreciation(a->id) || !reroute(booking, *item, account, a->accountCode, -part.cents))
                 continue;
             const auto known = std::find_if(costs->begin(), costs->end(),
                                             [&](const AssetCostChange &k) { return k.assetId == a->id; });
             if (known != costs->end())
-                known->amount = Money{known->amount.cents - c.cents};
+                known->amount = Money{known->amount.cents - part.cents};
             else
-                costs->append({a->id, a->accountCode, Money{-c.cents}});
+                costs->append({a->id, a->accountCode, Money{-part.cents}});
         }
     }
     return {};
@@ -561,9 +581,8 @@ QString registerRefusal(const Database &db, const QString &user, const ValueBook
         // hand, and what is on the others, which are still changed there first. A supplier's note moved its part of
         // a depreciated asset onto the asset's account already.
         QMap<qint64, qint64> onBuilt;
-        QString untold;
-        for (const auto &[assetId, index] : builtChanges(db, carried, it.key(), booking.changes, &untold))
-            onBuilt[assetId] -= booking.changes[index].cents;
+        for (const BuiltPart &part : builtChanges(db, carried, it.key(), booking.changes))
+            onBuilt[part.assetId] -= part.cents;
         Money fixedFall;
         Money carriedOther;
         for (const FixedAsset *a : std::as_const(built)) {
@@ -591,9 +610,6 @@ QString registerRefusal(const Database &db, const QString &user, const ValueBook
         }
         if ((change.cents >= 0 || after >= gross) && (change.cents <= 0 || held > gross || after <= gross))
             continue;
-        // Its advice would rest on goods not told apart.
-        if (!untold.isEmpty())
-            return untold;
         const QString amount = Money{std::abs(change.cents)}.toString();
         // A depreciated card is not lowered: its fall comes back here first from the asset's account.
         const Money carry = std::min(-fixedFall, gross - after);

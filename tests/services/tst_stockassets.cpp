@@ -77,8 +77,9 @@ struct Construction {
         s.account(QStringLiteral("603"), QStringLiteral("expense"), QStringLiteral("60"));
         delivery = s.purchase(s.a, 10'000'000, 10'000'000, Day.addDays(1));
     }
-    // The units issued to 207 on the day, at 10,00, built into the asset commissioned on `on`; its id, 0 on failure.
-    qint64 build(const char *number, qint64 units, const QDate &issued, const QDate &on)
+    // The units issued to 207 on the day, at 10,00, built into the asset commissioned on `on` at their value and
+    // `other` cents more; its id, 0 on failure.
+    qint64 build(const char *number, qint64 units, const QDate &issued, const QDate &on, qint64 other = 0)
     {
         if (!s.wh().issue(StockIssue{issued, s.a, units * 1000, 1, 0, QStringLiteral("207"), {}}).ok())
             return 0;
@@ -87,7 +88,7 @@ struct Construction {
         built.name = QStringLiteral("Навес");
         built.accountCode = QStringLiteral("207");
         built.commissionedOn = QDate(2025, 3, 1);
-        built.cost = Money{units * 1000};
+        built.cost = Money{units * 1000 + other};
         built.rate = Decimal{10'000'000};
         built.taxRate = Decimal{10'000'000};
         AssetPlace place;
@@ -623,47 +624,58 @@ void TestStockAssets::builtAndWrittenOff()
     QCOMPARE(c.books(end), QStringLiteral("0/4000/6000/4000"));
 }
 
-// ДА-1 built of 4 issued to 207 on the 13th (40,00) and ДА-2 of the units issued on the 14th, both commissioned onto
-// 204 on 17.03; April accrued. The supplier's credit note of 10,00 on 05.05 (1,00 a unit) lowers each by its own
-// goods: with ДА-2 of 2 (20,00), ДА-1 36,00 and ДА-2 18,00 from June, 204 54,00, 304 36,00 for the 4 held. With ДА-2
-// of 4 as well, both carried 40,00 and either issue may be in either: refused, naming both, and nothing changes.
+// ДА-1 built of the units issued to 207 on the 13th and ДА-2 of those issued on the 14th, both commissioned onto 204
+// on 17.03, ДА-1 with the other costs put on 207 on the 15th; April accrued. The supplier's credit note of 10,00 on
+// 05.05 (1,00 a unit) lowers each by its own goods: 4 and 2 units, ДА-1 36,00 and ДА-2 18,00 from June, 204 54,00,
+// 304 36,00 for the 4 held; with labour of 5,00, ДА-1 carried 45,00, only the 4 fit in it: 41,00 and 18,00, 204
+// 59,00. Where either issue may be in either, each issue's change is shared by what each carried: of 4 and 4 units
+// (40,00 each) 2,00 and 2,00 of each, 36,00 and 36,00, 204 72,00, 304 18,00 for the 2 held; of 2 and 2 units with
+// labour of 10,00 (ДА-1 30,00, ДА-2 20,00) 1,20 and 0,80 of each, ДА-1 27,60 and ДА-2 18,40, 204 46,00, 304 54,00.
 void TestStockAssets::commissionedOnOneDay_data()
 {
+    QTest::addColumn<qint64>("units"); // of ДА-1
     QTest::addColumn<qint64>("second"); // the units of ДА-2
-    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<qint64>("other"); // labour on 207, in ДА-1
     QTest::addColumn<QString>("booked"); // 207/204/304/the cards on 204, then ДА-1/ДА-2's cost from June
-    QTest::newRow("told apart by what each carried") << qint64(2) << QString() << "0/5400/3600/5400 3600/1800";
-    QTest::newRow("alike") << qint64(4)
-                           << QStringLiteral("Промяната на стойността на стоките, изписани по сметка 207 до 17.03.2025, "
-                                             "не се разпределя между активите ДА-1, ДА-2, въведени в експлоатация от "
-                                             "нея на тази дата: не личи в кой от тях са вложени, защото стойностите, с "
-                                             "които са въведени, не се събират по един-единствен начин от "
-                                             "изписванията.")
-                           << QString();
+    QTest::newRow("told apart by what each carried") << qint64(4) << qint64(2) << qint64(0)
+                                                     << "0/5400/3600/5400 3600/1800";
+    QTest::newRow("told apart, with other costs") << qint64(4) << qint64(2) << qint64(500)
+                                                  << "0/5900/3600/5900 4100/1800";
+    QTest::newRow("alike") << qint64(4) << qint64(4) << qint64(0) << "0/7200/1800/7200 3600/3600";
+    QTest::newRow("not told apart, unequal") << qint64(2) << qint64(2) << qint64(1000)
+                                             << "0/4600/5400/4600 2760/1840";
 }
 
 void TestStockAssets::commissionedOnOneDay()
 {
+    QFETCH(qint64, units);
     QFETCH(qint64, second);
-    QFETCH(QString, refusal);
+    QFETCH(qint64, other);
     QFETCH(QString, booked);
     Construction c;
-    const qint64 first = c.build("ДА-1", 4, Day.addDays(3), QDate(2025, 3, 17));
-    const qint64 other = c.build("ДА-2", second, Day.addDays(4), QDate(2025, 3, 17));
-    QVERIFY(first > 0 && other > 0);
+    if (other > 0) {
+        DocumentInput labour;
+        labour.typeCode = doctype::Memorial;
+        labour.date = QDate(2025, 3, 15);
+        labour.basis = QStringLiteral("Труд по строежа");
+        EntryLine line;
+        line.debit = QStringLiteral("207");
+        line.credit = QStringLiteral("499");
+        line.amount = Money{other};
+        const OpResult put = c.documents.saveLines(labour, {line}, true);
+        QVERIFY2(put.ok(), qPrintable(put.error));
+    }
+    const qint64 first = c.build("ДА-1", units, Day.addDays(3), QDate(2025, 3, 17), other);
+    const qint64 next = c.build("ДА-2", second, Day.addDays(4), QDate(2025, 3, 17));
+    QVERIFY(first > 0 && next > 0);
     const OpResult april = c.assets.accrue(2025, 4, true);
     QVERIFY2(april.ok(), qPrintable(april.error));
-    const QString before = snapshot(c.s.d());
     const OpResult r = c.note(true);
-    QCOMPARE(r.error, refusal);
-    if (!refusal.isEmpty()) {
-        QCOMPARE(snapshot(c.s.d()), before);
-        return;
-    }
+    QVERIFY2(r.ok(), qPrintable(r.error));
     QCOMPARE(QStringLiteral("%1 %2/%3")
                  .arg(c.books())
                  .arg(c.assets.costAt(*c.assets.asset(first), 2025, 6, false).cents)
-                 .arg(c.assets.costAt(*c.assets.asset(other), 2025, 6, false).cents),
+                 .arg(c.assets.costAt(*c.assets.asset(next), 2025, 6, false).cents),
              booked);
 }
 
