@@ -3,6 +3,7 @@
 // start removes of a run that is gone.
 
 #include "core/tempfiles.h"
+#include "core/database.h"
 #include "core/tempfiles_p.h"
 
 #include <QDir>
@@ -18,6 +19,8 @@
 #include <QSaveFile>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <optional>
@@ -131,6 +134,19 @@ QString privateTempFolder()
     for (auto it = names.cbegin(); it != names.cend(); ++it)
         writePlacingName(path, it.key(), it.value());
     return path;
+}
+
+bool dropPlacingRows(const QString &copy)
+{
+    configureSqlite();
+    sqlite3 *db = nullptr;
+    bool dropped =
+        sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    if (dropped
+        && sqlite3_exec(db, "DELETE FROM placed_files WHERE run IS NOT NULL", nullptr, nullptr, nullptr) != SQLITE_OK)
+        dropped = qstrncmp(sqlite3_errmsg(db), "no such ", 8) == 0;
+    sqlite3_close_v2(db);
+    return dropped;
 }
 
 namespace {

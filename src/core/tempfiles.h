@@ -185,6 +185,9 @@ struct PlacingsInTheWay {
 PlacingsInTheWay settlePlacingsBeforeReplacing(const QString &company, const QString &replacement);
 // The same for the company file open on the connection, asked there first: nothing to settle costs one read.
 bool settlePlacings(const Database &db);
+// Deletes the placings' rows of a copy of a company file before it is first opened: they are the source file's, whose
+// files the copy must never settle. Touches no file but the copy; true also for a file that names no placing.
+bool dropPlacingRows(const QString &copy);
 
 // Whether the run of the temporary folder may still live: this run; by its mark in `marks` when there is one (held: it
 // lives; free: it is gone); else a run whose lock names a live process, or a folder or lock just made (a run

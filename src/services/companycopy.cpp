@@ -63,6 +63,14 @@ OpResult writeInto(const Database &db, const QString &part, const QString &folde
     return {};
 }
 
+OpResult dropPlacings(const QString &copy, const QString &folder)
+{
+    if (dropPlacingRows(copy))
+        return {};
+    QFile::remove(copy);
+    return fail(QStringLiteral("В папката %1 не може да бъде записано копие.").arg(QDir::toNativeSeparators(folder)));
+}
+
 OpResult write(const Database &db, const QString &target)
 {
     if (const QString refusal = targetRefusal(target); !refusal.isEmpty())
@@ -71,6 +79,10 @@ OpResult write(const Database &db, const QString &target)
     const OpResult copied = writeTemp(db, QFileInfo(target).absolutePath(), &temp);
     if (!copied.ok())
         return copied;
+    if (const OpResult dropped = dropPlacings(temp, QFileInfo(target).absolutePath()); !dropped.ok()) {
+        releaseLeftover(temp);
+        return dropped;
+    }
     const bool placed = companyfiles::replace(temp, target);
     if (!placed)
         QFile::remove(temp);

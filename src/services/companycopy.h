@@ -21,6 +21,10 @@ OpResult writeTemp(const Database &db, const QString &folder, QString *temp);
 // core/wholefile.h); a copy that fails leaves the part empty or gone.
 OpResult writeInto(const Database &db, const QString &part, const QString &folder);
 extern const QString TempSuffix;
+// Takes out of a copy written by them the rows of the placings under way in the open file, before the copy is opened
+// as a company of its own: its first opening would settle them as a killed run's and remove the open file's files.
+// A backup keeps them for its restore. A copy that fails is removed.
+OpResult dropPlacings(const QString &copy, const QString &folder);
 
 // Checks that the copy opens as a sound company file; with the live database also that it holds the same data.
 // The error is a lower-case fragment for the caller's own sentence.

@@ -307,6 +307,8 @@ OpResult SecurityService::copyTo(const QString &path, DataCopy *copy) const
         const OpResult written = companycopy::writeInto(db, temp, folder);
         if (!written.ok())
             return written;
+        if (const OpResult dropped = companycopy::dropPlacings(temp, folder); !dropped.ok())
+            return dropped;
         companyfiles::step("data copy written");
         if (!files.take(temp, path))
             return fail(files.failure());
@@ -480,6 +482,8 @@ OpResult SecurityService::openAsCompany(const QString &archivePath, const QStrin
         if (!r.ok())
             return r;
         r = CompanyRegistry::verifyBackup(part);
+        if (r.ok())
+            r = companycopy::dropPlacings(part, QFileInfo(target).absolutePath());
         if (!r.ok()) {
             dropParts({part, sidePart});
             return r;

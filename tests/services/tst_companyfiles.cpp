@@ -9,6 +9,7 @@
 #include "services/attachmentstore.h"
 #include "services/companyfiles.h"
 #include "services/companyregistry.h"
+#include "services/security.h"
 #include "services/support.h"
 
 #include <QFile>
@@ -563,6 +564,73 @@ private slots:
             left.append(QFileInfo(besidePart).fileName());
         QCOMPARE(QDir(here).entryList(QDir::Files | QDir::Hidden, QDir::Name), left);
         QCOMPARE(bytesOf(report), placed);
+    }
+
+    void copyCarriesNoPlacingRows_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a data copy") << QStringLiteral("copy");
+        QTest::newRow("a copy at a path") << QStringLiteral("backup");
+        QTest::newRow("an archive opened as a company") << QStringLiteral("archive");
+    }
+
+    // A copy made while a new „Отчети/отчет.csv“ was being placed, whose note a removal that failed left behind
+    // after the report took its name: the copy opened as a company „Алфа-копие.orx“ holds no row of the placing, and
+    // its opening leaves the report the open company's books record.
+    void copyCarriesNoPlacingRows()
+    {
+        QFETCH(QString, how);
+        Folder f;
+        QString path;
+        QVERIFY(f.registry.create(company(QStringLiteral("Алфа")), 2026, User, &path).ok());
+        const QString here = f.dir.filePath(QStringLiteral("Отчети"));
+        const QString report = QDir(here).filePath(QStringLiteral("отчет.csv"));
+        QVERIFY(QDir().mkpath(here));
+        const QString copy = f.file(QStringLiteral("Алфа-копие.orx"));
+        const QString password = QStringLiteral("дълга парола");
+        QString notePath;
+        QByteArray note;
+        fileStepDone = [&](const char *step) {
+            if (qstrcmp(step, "file placed") != 0)
+                return;
+            const QStringList notes =
+                QDir(here).entryList({QStringLiteral(".orvexa-*.orx-placing")}, QDir::Files | QDir::Hidden);
+            if (notes.size() == 1 && note.isEmpty()) {
+                notePath = QDir(here).filePath(notes.first());
+                note = bytesOf(notePath);
+            }
+        };
+        const auto unhooked = qScopeGuard([] { fileStepDone = nullptr; });
+        QString archive;
+        {
+            const auto db = Database::open(path);
+            std::optional<RecordedFiles> placing;
+            placing.emplace(*db);
+            QVERIFY(placing->write(report, "later"));
+            QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM placed_files WHERE recorded = 0")).toInt(), 1);
+            const SecurityService security{*db, User};
+            if (how == QLatin1String("copy"))
+                QVERIFY(security.copyTo(copy).ok());
+            else if (how == QLatin1String("backup"))
+                QVERIFY(CompanyRegistry::backup(*db, copy).ok());
+            else
+                QVERIFY(security.sealedBackup(f.dir.path(), password, &archive).ok());
+            QVERIFY(transactPlacing(*db, *placing, [] { return OpResult{}; }).ok());
+            placing.reset();
+            QVERIFY(!note.isEmpty());
+            QVERIFY(writeWholeFile(notePath, note));
+            if (how == QLatin1String("archive")) {
+                const OpResult opened = security.openAsCompany(archive, password, copy);
+                QVERIFY2(opened.ok(), qPrintable(opened.error));
+            }
+        }
+        QCOMPARE(Database::openReadOnly(copy)->scalar(QStringLiteral("SELECT COUNT(*) FROM placed_files WHERE run IS "
+                                                                     "NOT NULL"))
+                     .toInt(),
+                 0);
+        QVERIFY(settlePlacings(copy));
+        QCOMPARE(bytesOf(report), QByteArray("later"));
+        QVERIFY(QFileInfo::exists(notePath));
     }
 
     void sideFileStepFails_data()
