@@ -38,16 +38,59 @@ namespace tuvel {
 
 namespace {
 
+// What the run's folder is on disk: the user's own folder, no link, that no one else may enter, and the one the run
+// made (its device and inode); `Gone` when nothing has its name.
+enum class FolderState { Ours, Gone, Other };
+
+struct FolderIdentity {
+#ifdef Q_OS_UNIX
+    dev_t device = 0;
+    ino_t inode = 0;
+#endif
+    bool known = false;
+
+    void take(const QString &path)
+    {
+#ifdef Q_OS_UNIX
+        struct stat st {};
+        known = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+        device = st.st_dev;
+        inode = st.st_ino;
+#else
+        known = QFileInfo(path).isDir();
+#endif
+    }
+
+    FolderState of(const QString &path) const
+    {
+#ifdef Q_OS_UNIX
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return errno == ENOENT ? FolderState::Gone : FolderState::Other;
+        const bool ours = known && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0
+                          && st.st_dev == device && st.st_ino == inode;
+        return ours ? FolderState::Ours : FolderState::Other;
+#else
+        const QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink())
+            return FolderState::Gone;
+        return known && info.isDir() && !info.isSymLink() ? FolderState::Ours : FolderState::Other;
+#endif
+    }
+};
+
 // The run's folder with its lock, held while the run lives; the lock goes first, then the folder.
 struct RunFolder {
     // mkdtemp makes the folder with the mode 0700 under a name no one else can foresee.
     QTemporaryDir dir{QDir(QDir::tempPath()).filePath(runfiles::folderPrefix() + QStringLiteral("XXXXXX"))};
     QLockFile lock{dir.isValid() ? dir.filePath(runfiles::lockName()) : QString()};
+    FolderIdentity made;
 
     RunFolder()
     {
         if (!dir.isValid())
             return;
+        made.take(dir.path());
         // Stale only when its process is gone, however old.
         lock.setStaleLockTime(0);
         lock.tryLock(0);
@@ -105,27 +148,37 @@ QString privateTempFolder()
     if (!folder.dir.isValid())
         return QString();
     const QString path = folder.dir.path();
-    if (QFileInfo(path).isDir())
-        return path;
-    // A cleaner of the temporary folder took it while the run lives: made again as at start, the user's alone, with
-    // its lock, so that the run goes on placing files. Whatever took the name meanwhile (another's folder, a link)
-    // is left, and the run has no folder.
     static QMutex remaking;
     const QMutexLocker locker(&remaking);
-    const QFileInfo now(path);
-    if (now.isDir() && !now.isSymLink() && runfiles::ours(now))
-        return path;
-    if (now.exists() || now.isSymLink() || !QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+    const FolderState state = folder.made.of(path);
+    // Whatever took the name of a folder gone (another's folder, a link, the user's own made by another program) is
+    // left, and the run has no folder; nor does its end remove what is there.
+    if (state == FolderState::Other) {
+        folder.dir.setAutoRemove(false);
         return QString();
+    }
+    const QString lockPath = folder.dir.filePath(runfiles::lockName());
+    if (state == FolderState::Ours && QFileInfo::exists(lockPath))
+        return path;
+    // A cleaner of the temporary folder took the folder, or only its lock, while the run lives: made again as at
+    // start, the user's alone, with its lock, so that the run goes on placing files and a start beside leaves it.
+    if (state == FolderState::Gone) {
+        if (!QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            return QString();
+        folder.made.take(path);
+        if (folder.made.of(path) != FolderState::Ours)
+            return QString();
+        folder.dir.setAutoRemove(true);
+    }
     // The earlier lock removes the name it was given as it lets go: an empty file there for it, then a lock anew.
     if (folder.lock.isLocked()) {
-        QFile gone(folder.dir.filePath(runfiles::lockName()));
+        QFile gone(lockPath);
         if (gone.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             gone.close();
         folder.lock.unlock();
     }
     folder.lock.tryLock(0);
-    // The placings that go on are named again, so that a start beside leaves them.
+    // The placings that go on are named again.
     QHash<QString, QByteArray> names;
     {
         const QMutexLocker named(&namesLock());

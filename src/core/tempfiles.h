@@ -17,7 +17,8 @@ class Database;
 
 // The folder of this run for the files the program writes only to hand them to a viewer (letters, prints):
 // made once under the user's temporary folder, readable by the user alone, removed when the program ends. It holds
-// the run's lock, by which a later start knows a folder whose run was killed. Empty when it cannot be made.
+// the run's lock, by which a later start knows a folder whose run was killed. Made again, with its lock, when a cleaner
+// takes it or its lock; empty when it cannot be made, or when what has its name is not the folder the run made.
 QString privateTempFolder();
 
 // A path in that folder under `name` (without folders) that this run has not used yet: "name.pdf", then
