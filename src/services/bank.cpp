@@ -838,14 +838,18 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
         if (currency != account.currency)
             return fail(QStringLiteral("Извлечението е в %1, а сметка „%2“ е в %3.")
                             .arg(currency, account.name, account.currency));
-        // A statement stands imported while its document does, posted or reversed: the row of one whose draft was
-        // deleted (its document_id set to NULL) is taken again by this import.
-        const QVariant earlierDocument = db.scalar(QStringLiteral("SELECT COALESCE(document_id, 0) FROM "
-                                                                  "bank_statements WHERE iban = ? AND statement_ref = ?"),
-                                                   {statement.iban, statement.reference});
-        if (earlierDocument.isValid() && earlierDocument.toLongLong() != 0)
+        // A statement stands imported while its document does, draft or posted, and no reversal of it stands: the
+        // row of one whose draft was deleted (its document_id set to NULL), or stornoed with no copy in its place
+        // (a copy takes the row), is taken again by this import.
+        QSqlQuery earlier = db.exec(QStringLiteral("SELECT COALESCE(s.document_id, 0), ")
+                                        + reversal::reversed(QStringLiteral("s.document_id"))
+                                        + QStringLiteral(" FROM bank_statements s WHERE s.iban = ? AND "
+                                                         "s.statement_ref = ?"),
+                                    {statement.iban, statement.reference});
+        const bool again = earlier.next();
+        const bool reversedBefore = again && earlier.value(0).toLongLong() != 0 && earlier.value(1).toBool();
+        if (again && earlier.value(0).toLongLong() != 0 && !reversedBefore)
             return fail(QStringLiteral("Извлечение %1 вече е импортирано.").arg(statement.reference));
-        const bool again = earlierDocument.isValid();
         if (statement.entries.isEmpty())
             return fail(QStringLiteral("Извлечението няма движения."));
         Money movements;
@@ -934,7 +938,9 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
                                    "strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') WHERE iban = ? "
                                    "AND statement_ref = ?"),
                     row + QVariantList{statement.iban, statement.reference});
-            said << QStringLiteral("Извлечението е импортирано отново: черновата от предишния внос е изтрита.");
+            said << (reversedBefore
+                         ? QStringLiteral("Извлечението е импортирано отново: предишният внос е сторниран.")
+                         : QStringLiteral("Извлечението е импортирано отново: черновата от предишния внос е изтрита."));
         } else {
             db.exec(QStringLiteral("INSERT INTO bank_statements (document_id, account_code, statement_date, "
                                    "opening_cents, closing_cents, file_name, imported_by, iban, statement_ref) "

@@ -391,13 +391,13 @@ Reconciliation BankService::reconcile(const QString &accountCode, const QDate &a
 {
     Reconciliation r;
     r.accountCode = accountCode;
-    // A statement counts while its document stands: the row of one whose draft was deleted, or of one stornoed,
-    // is left out.
+    // A statement counts while its document stands: the row of one whose draft was deleted, or of one stornoed by
+    // the day asked, is left out.
     QSqlQuery q = db.exec(QStringLiteral("SELECT s.statement_ref, s.statement_date, s.closing_cents, "
                                          "COALESCE(s.file_name, ''), d.status, s.document_id "
                                          "FROM bank_statements s JOIN documents d ON d.id = s.document_id "
-                                         "WHERE s.account_code = ? AND s.statement_date <= ? AND ")
-                              + reversal::notReversed(QStringLiteral("d.id"))
+                                         "WHERE s.account_code = ?1 AND s.statement_date <= ?2 AND ")
+                              + reversal::notReversedBy(QStringLiteral("d.id"), QStringLiteral("?2"))
                               + QStringLiteral(" ORDER BY s.statement_date DESC, s.id DESC LIMIT 1"),
                           {accountCode, asOf.isValid() ? isoDate(asOf) : QStringLiteral("9999-12-31")});
     if (!q.next())

@@ -880,7 +880,7 @@ private slots:
     }
 
     // A statement stands imported while its draft or its posted document does: refused beside either, imported
-    // again once its draft is deleted or its document reversed, into the statement's one row.
+    // again once its draft is deleted or its document reversed with no copy in its place, into its one row.
     void importedAgainAfterItsDraftIsDeleted()
     {
         Bank b;
@@ -910,10 +910,14 @@ private slots:
         QCOMPARE(documents.post(again.id).error, QString());
         QCOMPARE(b.service().importStatement(file, QStringLiteral("b.csv"), 0).error, already);
 
-        // Reversed, its 10,00 are out of 503 and the statement still stands imported: its document can be copied.
+        // Reversed with no copy in its place, its 10,00 are out of 503 and the statement is imported again.
         QCOMPARE(documents.storno(again.id, QDate(2026, 3, 20)).error, QString());
         QCOMPARE(Ledger(b.d()).balance(QStringLiteral("503"), QDate(2026, 3, 31)), Money{});
-        QCOMPARE(b.service().importStatement(file, QStringLiteral("c.csv"), 0).error, already);
+        const OpResult third = b.service().importStatement(file, QStringLiteral("c.csv"), 0, &notes);
+        QCOMPARE(third.error, QString());
+        QCOMPARE(notes.last(), QStringLiteral("Извлечението е импортирано отново: предишният внос е сторниран."));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT document_id || ' ' || file_name FROM bank_statements")).toString(),
+                 QStringLiteral("%1 c.csv").arg(third.id));
     }
 
     // A camt.053 file without a day of its own (no Stmt/CreDtTm, no balance) is dated by the latest booking day

@@ -97,6 +97,79 @@ private slots:
         QCOMPARE(b.paid(), paid);
     }
 
+    // 503 opens at 10 000,00; S0 of 31.03 brings 200,00 (10 200,00). A of 05.04 (+600,00, −50,00: 10 750,00) is
+    // stornoed and its copy posted: the copy stands for A, so A's file stays imported and B of 10.04 without a
+    // balance closes at 10 750,00 + 100,00 = 10 850,00, as the books.
+    void copyOfAStornoedStatementTakesItsPlace()
+    {
+        Books b;
+        b.opening(QStringLiteral("503"), 2026, 0, 1000000);
+        DocumentService documents(b.d(), Actor, PostingAccounts{});
+        const BankService bank{b.d(), Actor};
+        const auto csv = [](const char *rows) {
+            return (QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n") + QString::fromUtf8(rows)).toUtf8();
+        };
+        const OpResult s0 = bank.importStatement(csv("31.03.2026;200.00;Делта;;аванс\n"), QStringLiteral("s0.csv"), 0);
+        QCOMPARE(s0.error, QString());
+        QCOMPARE(documents.post(s0.id).error, QString());
+        const QByteArray a = csv("05.04.2026;600.00;Делта;;аванс\n05.04.2026;-50.00;;;такса\n");
+        const OpResult wrong = bank.importStatement(a, QStringLiteral("a.csv"), 0);
+        QCOMPARE(wrong.error, QString());
+        QCOMPARE(documents.post(wrong.id).error, QString());
+        QCOMPARE(documents.storno(wrong.id, QDate(2026, 4, 5)).error, QString());
+        const OpResult copy = documents.clone(wrong.id, QDate(2026, 4, 5));
+        QCOMPARE(copy.error, QString());
+        const QString ref =
+            b.db->scalar(QStringLiteral("SELECT statement_ref FROM bank_statements WHERE file_name = 'a.csv'")).toString();
+        QCOMPARE(bank.importStatement(a, QStringLiteral("a.csv"), 0).error,
+                 QStringLiteral("Извлечение %1 вече е импортирано.").arg(ref));
+        QCOMPARE(documents.post(copy.id).error, QString());
+        Reconciliation r = bank.reconcile(QStringLiteral("503"));
+        QCOMPARE(r.closing, Money{1075000});
+        QCOMPARE(r.booked, Money{1075000});
+
+        const OpResult next = bank.importStatement(csv("10.04.2026;100.00;Делта;;аванс\n"), QStringLiteral("b.csv"), 0);
+        QCOMPARE(next.error, QString());
+        QCOMPARE(documents.post(next.id).error, QString());
+        r = bank.reconcile(QStringLiteral("503"));
+        QCOMPARE(r.fileName, QStringLiteral("b.csv"));
+        QCOMPARE(r.closing, Money{1085000});
+        QCOMPARE(r.booked, Money{1085000});
+    }
+
+    // A statement of 30.04 (+600,00) stornoed on 10.05 stands as of 30.04 and not after. A copy deleted as a draft
+    // frees its file, and so does the storno with no copy standing: the file is imported again.
+    void stornoedStatementAsOfItsDayAndImportedAgain()
+    {
+        Books b;
+        DocumentService documents(b.d(), Actor, PostingAccounts{});
+        const BankService bank{b.d(), Actor};
+        const QByteArray file = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n30.04.2026;600.00;Делта;;аванс\n")
+                                    .toUtf8();
+        const OpResult first = bank.importStatement(file, QStringLiteral("a.csv"), 0);
+        QCOMPARE(first.error, QString());
+        QCOMPARE(documents.post(first.id).error, QString());
+        QCOMPARE(documents.storno(first.id, QDate(2026, 5, 10)).error, QString());
+        const Reconciliation then = bank.reconcile(QStringLiteral("503"), QDate(2026, 4, 30));
+        QVERIFY(then.found);
+        QCOMPARE(then.closing, Money{60000});
+        QCOMPARE(then.booked, Money{60000});
+        QVERIFY(!bank.reconcile(QStringLiteral("503"), QDate(2026, 5, 10)).found);
+        QVERIFY(!bank.reconcile(QStringLiteral("503")).found);
+
+        const OpResult copy = documents.clone(first.id, QDate(2026, 5, 10));
+        QCOMPARE(copy.error, QString());
+        QVERIFY(!bank.importStatement(file, QStringLiteral("a.csv"), 0).ok());
+        QCOMPARE(documents.deleteDraft(copy.id).error, QString());
+        QStringList notes;
+        const OpResult again = bank.importStatement(file, QStringLiteral("a.csv"), 0, &notes);
+        QCOMPARE(again.error, QString());
+        QVERIFY(again.id != first.id);
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM bank_statements")).toLongLong(), 1);
+        QCOMPARE(notes.last(),
+                 QStringLiteral("Извлечението е импортирано отново: черновата от предишния внос е изтрита."));
+    }
+
     // Two copies of one statement: the second cannot pay again what the first paid, at posting nor when made.
     void secondCopyRefused()
     {
