@@ -113,15 +113,16 @@ void SettlementService::copyForDraft(qint64 sourceDocId, qint64 copyDocId, const
         qint32 lineNo;
         qint64 invoice, item, cents, fxCents;
         bool excess, writeOff;
+        QDate paidOn; // the day the line's money moved, no later than the copy's date
     };
     QList<Row> rows;
     db.each(QStringLiteral("SELECT line_no, COALESCE(invoice_doc_id, 0), COALESCE(open_item_id, 0), SUM(amount_cents), "
-                           "SUM(COALESCE(fx_amount_cents, 0)), MAX(excess * (1 - set_off)), MAX(write_off) "
-                           "FROM settlements WHERE payment_doc_id = ? GROUP BY 1, 2, 3 "
+                           "SUM(COALESCE(fx_amount_cents, 0)), MAX(excess * (1 - set_off)), MAX(write_off), "
+                           "MIN(MAX(paid_on), ?2) FROM settlements WHERE payment_doc_id = ?1 GROUP BY 1, 2, 3 "
                            "HAVING SUM(amount_cents) <> 0 OR SUM(COALESCE(fx_amount_cents, 0)) <> 0 ORDER BY MIN(id)"),
-            {sourceDocId}, [&](const SqlRow &q) {
+            {sourceDocId, isoDate(date)}, [&](const SqlRow &q) {
                 rows.append({qint32(q.integer(0)), q.integer(1), q.integer(2), q.integer(3), q.integer(4),
-                             q.integer(5) != 0, q.integer(6) != 0});
+                             q.integer(5) != 0, q.integer(6) != 0, fromIsoDate(q.text(7))});
             });
     // The partner's credits the source's movements left are made again, as the statement import makes them: an
     // item of what the copy's line pays on it, tied to the copy once its rows stand. A credit set off whole is none.
@@ -171,7 +172,7 @@ void SettlementService::copyForDraft(qint64 sourceDocId, qint64 copyDocId, const
                                    (-rest).toString()));
         }
         inputs.append({row.lineNo, key, Money{std::abs(row.cents)}, Money{std::abs(row.fxCents)}, row.excess,
-                       row.writeOff});
+                       row.writeOff, row.paidOn});
     }
     writeRows(*this, copyDocId, inputs, items, true);
     for (const qint64 id : std::as_const(credits))

@@ -170,6 +170,28 @@ private slots:
                  QStringLiteral("Извлечението е импортирано отново: черновата от предишния внос е изтрита."));
     }
 
+    // The copy keeps the day each movement's money moved, no later than its own date: ФА 101 and 102 paid on 05.03,
+    // ФП 7731 on 10.03, the statement of 10.03 copied on 08.03.
+    void copyKeepsTheMovementsDays()
+    {
+        Books b;
+        DocumentService documents(b.d(), Actor, PostingAccounts{});
+        const QByteArray file = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n"
+                                               "05.03.2026;1000.00;Алфа ЕООД;;ф-ри 101 и 102\n"
+                                               "10.03.2026;-1500.00;Бета АД;;ф-ра 7731\n")
+                                    .toUtf8();
+        const OpResult statement = BankService{b.d(), Actor}.importStatement(file, QStringLiteral("a.csv"), 0);
+        QCOMPARE(statement.error, QString());
+        QCOMPARE(documents.post(statement.id).error, QString());
+        QCOMPARE(documents.storno(statement.id, QDate(2026, 3, 10)).error, QString());
+        const OpResult copy = documents.clone(statement.id, QDate(2026, 3, 8));
+        QCOMPARE(copy.error, QString());
+        QStringList days;
+        for (const SettlementInput &row : b.settlements().forDocument(copy.id))
+            days << QStringLiteral("%1 %2").arg(b.settlements().item(row.key)->number, row.paidOn.toString(Qt::ISODate));
+        QCOMPARE(days, (QStringList{"101 2026-03-05", "102 2026-03-05", "7731 2026-03-08"}));
+    }
+
     // Two copies of one statement: the second cannot pay again what the first paid, at posting nor when made.
     void secondCopyRefused()
     {
