@@ -247,6 +247,7 @@ void DocumentForm::reset(const QString &kind, const QVariantMap &preset)
     credit_.clear();
     settleKey_.clear();
     keptSettlements_.clear();
+    loadedSettlement_ = SettlementInput{};
 
     if (!traits_->partnerRole.isEmpty())
         partnerId_ = partnerByRole(traits_->partnerRole);

@@ -276,6 +276,8 @@ private:
     QString uneditedState_;
     bool edited_ = false;
     QString settleKey_;
+    // The one field's row of a loaded draft: saved again to the same item, it keeps the day its money moved.
+    tuvel::SettlementInput loadedSettlement_;
     // The settlement rows of a loaded draft of several lines, or of rows one field cannot show (a statement's movement
     // paying several items or above one): saved again as they were.
     QList<tuvel::SettlementInput> keptSettlements_;

@@ -130,6 +130,10 @@ DocumentInput DocumentForm::input() const
             settlement.lineNo = 1;
             settlement.key = settleKey_;
             settlement.amount = in.posting.amount;
+            // The day a loaded row's money moved stays with its item, no later than the document's date.
+            if (settleKey_ == loadedSettlement_.key && loadedSettlement_.paidOn.isValid())
+                settlement.paidOn = in.date.isValid() ? std::min(loadedSettlement_.paidOn, in.date)
+                                                      : loadedSettlement_.paidOn;
             in.settlements << settlement;
             for (const QVariant &o : settleOptions_) {
                 const QVariantMap item = o.toMap();

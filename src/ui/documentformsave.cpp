@@ -312,6 +312,8 @@ bool DocumentForm::load(qint64 id)
             if (doc->partnerId > 0)
                 analyticValues_.insert(QStringLiteral("partner"), QString::number(doc->partnerId));
             settleKey_ = settlements.isEmpty() || !oneField ? QString() : settlements.constFirst().key;
+            if (!settleKey_.isEmpty())
+                loadedSettlement_ = settlements.constFirst();
             if (!oneField) {
                 // Read back as stored, a row that gives back a credit negative; written as an input, positive.
                 keptSettlements_ = settlements;

@@ -145,6 +145,41 @@ private slots:
             filed << QStringLiteral("входящи ") + file.fileName;
         QCOMPARE(filed, files);
     }
+
+    // A one-movement statement's draft saved again from its one field, redated to the month's end with a new basis,
+    // still pays ФА 101 on the movement's day: its late interest stops there, not at the draft's date.
+    void oneFieldKeepsTheMovementsDay()
+    {
+        DocCompany c;
+        const qint64 alfa = c.partner(c.db(), QStringLiteral("Алфа ООД"), QStringLiteral("Клиент"));
+        c.db().exec(QStringLiteral("UPDATE doc_series SET next_no = 101 WHERE type_code = 'ФА'"));
+        DocumentForm form;
+        form.reset(QStringLiteral("sell"));
+        form.setPartnerId(int(alfa));
+        form.setDate(QStringLiteral("02.03.2026"));
+        form.setBase(QStringLiteral("250"));
+        form.setAccount(QStringLiteral("702"));
+        const qint64 invoice = form.save(true);
+        QVERIFY2(invoice > 0, qPrintable(form.error()));
+        const QByteArray csv =
+            QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n10.03.2026;300.00;Алфа ООД;;ф-ра 101\n").toUtf8();
+        const OpResult imported =
+            BankService{c.db(), c.app->userName()}.importStatement(csv, QStringLiteral("s.csv"), 0);
+        QVERIFY2(imported.ok(), qPrintable(imported.error));
+
+        QVERIFY(form.load(imported.id));
+        QVERIFY(!form.multi());
+        QCOMPARE(form.settleKey(), QStringLiteral("doc:%1").arg(invoice));
+        form.setDate(QStringLiteral("31.03.2026"));
+        form.setBasis(QStringLiteral("Извлечение за март"));
+        QCOMPARE(form.save(true), imported.id);
+        const QList<SettlementInput> rows = SettlementService{c.db()}.forDocument(imported.id);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].key, QStringLiteral("doc:%1").arg(invoice));
+        QCOMPARE(rows[0].amount, Money{30000});
+        QCOMPARE(rows[0].paidOn, QDate(2026, 3, 10));
+        QCOMPARE(DocumentRepository(c.db()).load(imported.id)->date, QDate(2026, 3, 31));
+    }
 };
 
 QTEST_MAIN(TestStatementDraftLines)
