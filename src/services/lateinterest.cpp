@@ -320,11 +320,15 @@ QString interestRewrite(const PostingContext &context, const Document &draft, co
         qint32 now = 0;
     };
     std::vector<Kept> kept;
+    // The items with notes on this draft, also those no stored line books as their notes sum (in an older file the
+    // notes name no account: a charge and a give-back of one item are one sum there).
+    QSet<QString> charged;
     for (const Booked &b : booked) {
         const bool charge = b.amount.cents > 0;
         const qint64 cents = charge ? b.amount.cents : -b.amount.cents;
         const std::optional<OpenItem> item = settlements.item(b.key);
         const QString reference = item ? item->reference() : b.key;
+        charged.insert(reference);
         // The line of the notes, the one naming the item first.
         const QString named = QStringLiteral("по %1 за ").arg(reference);
         StoredLine *line = nullptr;
@@ -449,7 +453,7 @@ QString interestRewrite(const PostingContext &context, const Document &draft, co
                     .arg(QStringLiteral("%1 (%2)").arg(k.reference, Money{k.cents}.toString()))
                     .arg(k.now);
         }
-        if (naming[static_cast<std::size_t>(i)])
+        if (naming[static_cast<std::size_t>(i)] && !charged.contains(namedItem(e)))
             return QStringLiteral("Ред %1 е лихва за забава по %2, която тази чернова не начислява. Изтрийте реда и "
                                   "начислете лихвата по %2 с изчислението на лихвите.")
                 .arg(no)

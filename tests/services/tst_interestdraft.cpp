@@ -16,6 +16,7 @@ class TestInterestDraft : public QObject {
 private slots:
     void uncountedLine_data();
     void uncountedLine();
+    void olderNotesOfChargeAndGiveBack();
 };
 
 void TestInterestDraft::uncountedLine_data()
@@ -109,6 +110,41 @@ void TestInterestDraft::uncountedLine()
     QCOMPARE(b.entries(run), QStringLiteral("411/702 849; 411/702 425"));
     QString problem;
     QVERIFY(b.service().interest(QDate(2026, 3, 31), 0, &problem).isEmpty());
+}
+
+// In a file whose notes name no account, a draft that charges ФА 1's March and gives back part of its February is
+// one sum of notes that no line books: its lines' texts may still change. ФА 1 1 000,00 due 31.01, February charged
+// on 721 (1 000,00 × 10 % × 28 / 365 = 7,67), 500,00 paid dated 01.02: February owed on 500,00 is 3,84, so 3,83 is
+// given back off 721; March on 500,00 is 500,00 × 10 % × 31 / 365 = 4,25 on 702.
+void TestInterestDraft::olderNotesOfChargeAndGiveBack()
+{
+    Interest b;
+    b.param(QStringLiteral("interest.late_rate"), QStringLiteral("2026-01-01"), QStringLiteral("10"));
+    b.param(QStringLiteral("interest.day_basis"), QStringLiteral("2026-01-01"), QStringLiteral("365"));
+    b.account(QStringLiteral("721"), QStringLiteral("active_passive"), QStringLiteral("7"));
+    const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2026, 1, 1), 100000, 0, QDate(2026, 1, 31)));
+    QCOMPARE(b.entries(b.service().chargeInterest(0, QDate(2026, 2, 28), QStringLiteral("721"), true)),
+             QStringLiteral("411/721 767"));
+    b.payOn(key, QDate(2026, 2, 1), 50000);
+    const OpResult draft = b.service().chargeInterest(0, QDate(2026, 3, 31), QStringLiteral("702"), false);
+    QCOMPARE(b.entries(draft), QStringLiteral("411/702 425; 721/411 383"));
+    b.db->exec(QStringLiteral("UPDATE interest_notes SET account = NULL"));
+
+    DocumentInput input;
+    input.id = draft.id;
+    input.typeCode = doctype::Memorial;
+    input.date = QDate(2026, 3, 31);
+    input.basis = QStringLiteral("Лихва за забава");
+    QList<EntryLine> lines = b.repo().load(draft.id)->lines;
+    for (EntryLine &line : lines)
+        line.note += QStringLiteral(" (уточнено)");
+    DocumentService documents(b.d(), Actor, PostingAccounts{});
+    QCOMPARE(documents.saveLines(input, lines, false).error, QString());
+    QCOMPARE(documents.post(draft.id).error, QString());
+    QCOMPARE(b.entries(draft.id), QStringLiteral("411/702 425; 721/411 383"));
+    QString problem;
+    QVERIFY(b.service().interest(QDate(2026, 3, 31), 0, &problem).isEmpty());
+    QCOMPARE(problem, QString());
 }
 
 QTEST_GUILESS_MAIN(TestInterestDraft)
