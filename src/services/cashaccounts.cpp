@@ -270,6 +270,27 @@ OpResult CashAccountService::setControls(bool blockNegative, bool blockLimit) co
     });
 }
 
+bool CashAccountService::keptInCurrency(const CashAccount &reg, const QDate &date) const
+{
+    const bool euroLines =
+        db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM ledger_lines l JOIN documents d ON d.id = l.document_id "
+                                 "WHERE (l.debit_code = ?1 OR l.credit_code = ?1) AND l.doc_date <= ?2 "
+                                 "AND COALESCE(l.currency, '') <> ?3 AND NOT EXISTS (SELECT 1 FROM documents r "
+                                 "WHERE r.id IN (d.id, d.storno_of) AND r.type_code = ?4 AND (r.basis LIKE ?5 "
+                                 "OR EXISTS (SELECT 1 FROM fx_revaluations f WHERE f.document_id = r.id))))"),
+                  {reg.accountCode, isoDate(date), reg.currency, doctype::Memorial,
+                   CurrencyService::revaluationBasis(date).section(QLatin1Char(' '), 0, -2) + QStringLiteral(" %")})
+            .toBool();
+    if (euroLines)
+        return false;
+    return !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM opening_balances o WHERE o.account_code = ? "
+                                     "AND o.amount_cents <> 0 AND NOT EXISTS (SELECT 1 FROM ledger_lines l "
+                                     "WHERE (l.debit_code = o.account_code OR l.credit_code = o.account_code) "
+                                     "AND l.doc_date < printf('%04d-01-01', o.fiscal_year)))"),
+                      {reg.accountCode})
+                .toBool();
+}
+
 QString CashAccountService::cashProblem(const Document &doc) const
 {
     if (doc.typeCode == doctype::Storno || doc.typeCode == doctype::Closing)
@@ -287,10 +308,10 @@ QString CashAccountService::cashProblem(const Document &doc) const
     // direction, are one payment however many lines it is split into.
     QHash<qint64, Money> paid;
     for (const CashAccount &reg : registers) {
-        // A register in a currency may pay out what it holds in that currency, whatever the rates, when every
-        // line of the document on it carries that currency; what it holds in euro may always be paid out, as for
-        // lines keyed in euro alone or an opening keyed in by hand with no currency amount.
-        bool inCurrency = reg.currency != Eur;
+        // A register in a currency pays out what it holds in that currency, whatever the rates, while the document's
+        // lines on it and its books carry that currency; a line keyed in euro alone (a revaluation's aside) or an
+        // opening keyed in by hand with no currency amount leaves it checked in euro.
+        bool inCurrency = reg.currency != Eur && keptInCurrency(reg, doc.date);
         Money in;
         Money out;
         Money fxIn;
@@ -320,19 +341,20 @@ QString CashAccountService::cashProblem(const Document &doc) const
                     .arg(payment.toString(), limit.toString());
             }
         }
-        if (!negative || out <= in)
+        if (!negative)
             continue;
+        if (inCurrency) {
+            const Money held = CurrencyService{db}.fxBalance(reg.accountCode, reg.currency, doc.date) + fxIn;
+            if (held < fxOut) {
+                return QStringLiteral("%1 няма достатъчна наличност към %2: налични са %3 %5, а документът изплаща %4 %5.")
+                    .arg(reg.name, dateText(doc.date), held.toString(), fxOut.toString(), reg.currency);
+            }
+            continue;
+        }
         const Money available = Ledger(db).balance(reg.accountCode, doc.date) + in;
-        if (available >= out)
-            continue;
-        if (!inCurrency) {
+        if (out > in && available < out) {
             return QStringLiteral("%1 няма достатъчна наличност към %2: налични са %3 EUR, а документът изплаща %4 EUR.")
                 .arg(reg.name, dateText(doc.date), available.toString(), out.toString());
-        }
-        const Money held = CurrencyService{db}.fxBalance(reg.accountCode, reg.currency, doc.date) + fxIn;
-        if (held < fxOut) {
-            return QStringLiteral("%1 няма достатъчна наличност към %2: налични са %3 %5, а документът изплаща %4 %5.")
-                .arg(reg.name, dateText(doc.date), held.toString(), fxOut.toString(), reg.currency);
         }
     }
     return {};

@@ -77,6 +77,9 @@ struct CashAccountService {
     // Empty when the document may be posted, else the refusal: a cash payment with a partner at the
     // legal limit, or a cash register paying out more than it holds (one in a currency: in it). Needs no user.
     QString cashProblem(const Document &doc) const;
+    // Whether the register's books by the date carry its currency: no line in euro alone but a revaluation's, no
+    // opening keyed in by hand.
+    bool keptInCurrency(const CashAccount &reg, const QDate &date) const;
     // Checks a settlement of card takings (gross amount, bank fee) and builds its bank document.
     PosSettlement posSettlement(qint64 posAccountId, const QDate &date, Money amount, Money fee) const;
     // Writes that bank document through the document service under the bank rights; with post it is posted.

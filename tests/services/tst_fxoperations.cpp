@@ -281,6 +281,11 @@ void TestFxOperations::cashRegisterInCurrency()
                                         "документът изплаща 100,01 USD."));
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents);
 
+    // 101,00 USD at 1,30 are 77,69 EUR, less than the 80,00 held, but more dollars than the register holds.
+    const OpResult more = fx.pay(purchase, QDate(2026, 3, 10), 4, Money{10100}, Decimal{1'300'000}, true, std::nullopt);
+    QCOMPARE(more.error, QStringLiteral("Каса USD няма достатъчна наличност към 10.03.2026: налични са 100,00 USD, а "
+                                        "документът изплаща 101,00 USD."));
+
     // 100,00 USD out at 1,20: 83,33 EUR, more euro than came in; the purchase carried 80,00 for them: 3,33 lost.
     const OpResult out = fx.pay(purchase, QDate(2026, 3, 10), 4, Money{10000}, Decimal{1'200'000}, true, std::nullopt);
     QVERIFY2(out.ok(), qPrintable(out.error));
@@ -295,6 +300,10 @@ void TestFxOperations::cashRegisterInCurrency()
     QCOMPARE(b.lines(revaluation.id), QStringList{QStringLiteral("501/724 333")});
     QCOMPARE(Ledger(*b.db).balance(QStringLiteral("501"), QDate(2026, 3, 31)), Money{});
     QCOMPARE(fx.fxBalance(QStringLiteral("501"), QStringLiteral("USD"), QDate(2026, 3, 31)), Money{});
+    // The revaluation's line in euro leaves the register kept in dollars.
+    QCOMPARE(fx.pay(purchase, QDate(2026, 3, 31), 4, Money{1}, Decimal{1'250'000}, true, std::nullopt).error,
+             QStringLiteral("Каса USD няма достатъчна наличност към 31.03.2026: налични са 0,00 USD, а "
+                            "документът изплаща 0,01 USD."));
 
     // An opening keyed in by hand (80,00 EUR, no dollars recorded) is checked in euro: 100,00 USD at 1,25 go out.
     FxBooks o;
