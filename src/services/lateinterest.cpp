@@ -453,7 +453,14 @@ QString interestRewrite(const PostingContext &context, const Document &draft, co
                     .arg(QStringLiteral("%1 (%2)").arg(k.reference, Money{k.cents}.toString()))
                     .arg(k.now);
         }
-        if (naming[static_cast<std::size_t>(i)] && !charged.contains(namedItem(e)))
+        // An item with notes that no stored line books as their sum (an older file's) keeps its stored lines,
+        // changed in text or account: a line of another partner, side or sum names it anew.
+        const bool restated = std::any_of(stored.cbegin(), stored.cend(), [&](const StoredLine &s) {
+            return !s.taken && s.cents == e.amount.cents && (s.debit == receivable) == (e.debit == receivable)
+                && (s.partnerId >= 1 ? s.partnerId : draft.partnerId) == partnerOf(e)
+                && (!sourced || followedLine(lineSources, s.lineNo) == no);
+        });
+        if (naming[static_cast<std::size_t>(i)] && !(restated && charged.contains(namedItem(e))))
             return QStringLiteral("Ред %1 е лихва за забава по %2, която тази чернова не начислява. Изтрийте реда и "
                                   "начислете лихвата по %2 с изчислението на лихвите.")
                 .arg(no)

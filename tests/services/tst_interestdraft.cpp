@@ -139,6 +139,12 @@ void TestInterestDraft::olderNotesOfChargeAndGiveBack()
     for (EntryLine &line : lines)
         line.note += QStringLiteral(" (уточнено)");
     DocumentService documents(b.d(), Actor, PostingAccounts{});
+    // A line added of another sum books interest no note counts.
+    QList<EntryLine> added = lines;
+    added.append(lines.first());
+    added.last().amount = Money{30000};
+    QVERIFY(documents.saveLines(input, added, false).error.startsWith(QStringLiteral("Ред 3 е лихва за забава по ")));
+    QCOMPARE(b.entries(draft.id), QStringLiteral("411/702 425; 721/411 383"));
     QCOMPARE(documents.saveLines(input, lines, false).error, QString());
     QCOMPARE(documents.post(draft.id).error, QString());
     QCOMPARE(b.entries(draft.id), QStringLiteral("411/702 425; 721/411 383"));
