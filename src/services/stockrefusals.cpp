@@ -59,8 +59,8 @@ bool isSupplierNote(const Database &db, qint64 documentId)
                .toBool();
 }
 
-// The number of ways, up to two, of putting each of `values` into one of the assets so that each asset's values stay
-// within its `left`; `of` gets the asset of each value in the first way found. False when the search is too long to
+// The number of ways, up to two, of putting each of `values` into one of the assets so that each asset's values make
+// up its `left`; `of` gets the asset of each value in the first way found. False when the search is too long to
 // tell.
 bool countSplits(const QList<qint64> &values, bool positive, QList<qint64> &left, qsizetype at,
                  QList<qsizetype> &into, QList<qsizetype> *of, int *found, int *budget)
@@ -68,7 +68,7 @@ bool countSplits(const QList<qint64> &values, bool positive, QList<qint64> &left
     if (--*budget < 0)
         return false;
     if (at == values.size()) {
-        if (std::all_of(left.cbegin(), left.cend(), [](qint64 l) { return l >= 0; }) && ++*found == 1)
+        if (std::all_of(left.cbegin(), left.cend(), [](qint64 l) { return l == 0; }) && ++*found == 1)
             *of = into;
         return true;
     }
@@ -93,9 +93,8 @@ struct BuiltPart {
 };
 
 // Of the goods issued to the account after `after` until the day the assets of `group` were all commissioned off it,
-// the asset of each issue's move: the one way by which each asset's issues, at their value then, stay within what
-// its commissioning carried, else its card's cost then, the rest of all being what the commissionings carried beyond
-// the goods (the account's other costs and what was built there before). Empty where there is no such one way.
+// the asset of each issue's move: the one way by which each asset's issues, at their value then, make up what its
+// commissioning carried, else its card's cost then. Empty where there is no such one way.
 QHash<qint64, qint64> splitIssues(const Database &db, const QHash<qint64, AssetService::Carried> &carried,
                                   const QString &account, const QList<qint64> &group, const QString &after)
 {
@@ -113,19 +112,10 @@ QHash<qint64, qint64> splitIssues(const Database &db, const QHash<qint64, AssetS
                 values << q.integer(1);
             });
     const bool positive = std::all_of(values.cbegin(), values.cend(), [](qint64 v) { return v > 0; });
-    qint64 posted = 0;
-    for (const qint64 id : group)
-        posted += carried.value(id).posted.cents;
     for (const bool byCard : {false, true}) {
         QList<qint64> left;
-        qint64 total = 0;
-        for (const qint64 id : group) {
+        for (const qint64 id : group)
             left << (byCard ? carried.value(id).amount : carried.value(id).posted).cents;
-            total += left.last();
-        }
-        // The cards tell the goods apart only where they add up to what was carried.
-        if (total != posted)
-            continue;
         QList<qsizetype> into(values.size(), 0);
         QList<qsizetype> of;
         int found = 0;
@@ -147,15 +137,15 @@ QList<BuiltPart> sharedByCarried(const QHash<qint64, AssetService::Carried> &car
     qint64 whole = 0;
     qsizetype largest = 0;
     for (qsizetype k = 0; k < group.size(); ++k) {
-        const qint64 w = std::max<qint64>(carried.value(group[k]).posted.cents, 0);
+        const qint64 w = std::max<qint64>(carried.value(group[k]).amount.cents, 0);
         whole += w;
-        if (w > std::max<qint64>(carried.value(group[largest]).posted.cents, 0))
+        if (w > std::max<qint64>(carried.value(group[largest]).amount.cents, 0))
             largest = k;
     }
     QList<BuiltPart> out;
     qint64 given = 0;
     for (qsizetype k = 0; k < group.size(); ++k) {
-        const qint64 w = std::max<qint64>(carried.value(group[k]).posted.cents, 0);
+        const qint64 w = std::max<qint64>(carried.value(group[k]).amount.cents, 0);
         const qint64 part = whole > 0 ? mulDivRound(cents, w, whole) : 0;
         out.append({group[k], index, part});
         given += part;
