@@ -540,15 +540,22 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
         return false;
     };
     // A "№" after a place's word, whole, a few words after an invoice's mark without a number of its own, is that
-    // invoice's when the text writes another invoice's number so, after its mark and a "№": "ф-ра за офис №1002 и ф-ра
-    // №1003" marks 1002 and 1003; "ф-ра за апартамент №5 и ф-ра 101" marks 101 alone.
+    // invoice's when the text writes another invoice's number so, after its mark and a "№", with as many figures:
+    // "ф-ра за офис №1002 и ф-ра №1003" marks 1002 and 1003; "ф-ра за гараж №2 и ф-ра №1003" and "ф-ра за апартамент
+    // №5 и ф-ра 101" mark 1003 and 101 alone.
     static const QRegularExpression numberedMark(
-        QStringLiteral("(?<![\\p{L}\\p{N}])(?:ф-ра|ф-ри|фактура|фактури)[\\s.:#]*№\\s*\\d"),
+        QStringLiteral("(?<![\\p{L}\\p{N}])(?:ф-ра|ф-ри|фактура|фактури)[\\s.:#]*№\\s*(\\d+)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    const bool numbersMarked = numberedMark.match(rest).hasMatch();
-    const auto othersMark = [&rest, &othersBefore, &afterInvoiceMark, numbersMarked](const QRegularExpressionMatch &m) {
+    QSet<qsizetype> numberedFigures; // the counts of figures of the numbers written so
+    for (auto it = numberedMark.globalMatch(rest); it.hasNext();)
+        numberedFigures.insert(it.next().capturedLength(1));
+    const auto othersMark = [&rest, &othersBefore, &afterInvoiceMark,
+                             &numberedFigures](const QRegularExpressionMatch &m) {
         const QStringView before = QStringView(rest).first(m.capturedStart());
-        return m.capturedView(0).startsWith(u'№') && othersBefore(before) && !afterInvoiceMark(before, numbersMarked);
+        const QStringView token = m.capturedView(1);
+        const qsizetype figures = std::find_if_not(token.cbegin(), token.cend(), isDigit) - token.cbegin();
+        return m.capturedView(0).startsWith(u'№') && othersBefore(before)
+               && !afterInvoiceMark(before, figures > 0 && numberedFigures.contains(figures));
     };
     Named named;
     QList<std::pair<qsizetype, qsizetype>> blanks; // the places [start, end) of `rest` out of `named.rest`

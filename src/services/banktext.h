@@ -62,8 +62,9 @@ QString foldedName(const QString &name);
 // "№" marks it ("ф/ра №12", "ДФ №12", "номер №12"), as does a "№" a few words after an invoice's mark with neither a
 // number nor another document's word between ("ф-ра за ел.енергия №1002"; not "ф-ра 123 по решение №12" nor "ф-ра 101
 // за апартамент №5"). A place's or a subscription's word is another document's ("за ап. №12", "ф-ра за апартамент №5"),
-// unless whole, after such a mark, where the text writes another invoice's number after its mark and a "№" ("ф-ра за
-// офис №1002 и ф-ра №1003" marks 1002 and 1003); a month after an invoice's mark is no number of it ("ф-ра м.03.2026
+// unless whole, after such a mark, where the text writes another invoice's number of as many figures after its mark
+// and a "№" ("ф-ра за офис №1002 и ф-ра №1003" marks 1002 and 1003, "ф-ра за гараж №2 и ф-ра №1003" 1003 alone); a
+// month after an invoice's mark is no number of it ("ф-ра м.03.2026
 // №1002", "ф-ра за м.03 наем №1002", "ф-ра за месец 03 наем №1002" mark 1002 alone). A short form of "фактура" or
 // "фактури" ("ф.", "фа.", "фак.", "факт.") or "No."/"Nr." is an invoice's mark and the list goes on with it ("ф-ри 101
 // и факт.№102" marks 101 and 102), as "фактурата №12", "INVOICE №12" or "по №12" mark 12. `stated`: what each marked

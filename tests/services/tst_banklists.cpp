@@ -471,6 +471,10 @@ private slots:
                                                  << "600.00" << alfa << QStringList{"1003 300,00", "1002 300,00"};
         QTest::newRow("a place's № after ф-ра №") << QStringLiteral("ф-ра №1003 за офис №3") << day << "900.00"
                                                 << alfa << QStringList{"1003 900,00 +"};
+        // Only a place's "№" with as many figures as the other invoice's reads as one.
+        for (const char *text : {"ф-ра №1003 и ф-ра за гараж №2", "ф-ра за апартамент №5 и ф-ра №1003",
+                                 "ф-ра за паркомясто №12 и ф-ра №1003"})
+            QTest::newRow(text) << QString::fromUtf8(text) << day << "600.00" << alfa << QStringList{"1003 600,00 +"};
         QTest::newRow("№ after Ф-РА ЗА ТОК alone") << QStringLiteral("Ф-РА ЗА ТОК №1002") << day << "300.00" << alfa
                                                   << QStringList{"1002 300,00"};
         // A month after the mark is what the invoice is for, no number of it: the "№" after it is the invoice's (Алфа
