@@ -494,11 +494,11 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
     // A month after an invoice's mark ("ф-ра м.03.2026 №1002", "ф-ра за м.03 наем №1002") is what the invoice is for,
     // no number of it: the "№" after it is still the invoice's.
     static const QRegularExpression monthMark(
-        QStringLiteral("^(?:м|мес)\\.\\d{1,2}(?:[./](?:\\d{4}|\\d{2}))?(?:г\\.?)?[.,:]*$"),
+        QStringLiteral("^(?:м|мес)\\.\\d{1,2}(?:[./-](?:\\d{4}|\\d{2}))?(?:г\\.?)?[.,:]*$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     // "месец 03", "м. 03": a month's figure after its word.
     static const QRegularExpression monthFigure(
-        QStringLiteral("^(?:0?[1-9]|1[0-2])(?:[./](?:\\d{4}|\\d{2}))?(?:г\\.?)?[.,:]*$"),
+        QStringLiteral("^(?:0?[1-9]|1[0-2])(?:[./-](?:\\d{4}|\\d{2}))?(?:г\\.?)?[.,:]*$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression monthWord(QStringLiteral("^(?:месец|м\\.|мес\\.?)$"),
                                               QRegularExpression::CaseInsensitiveOption
@@ -561,9 +561,9 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
     QList<std::pair<qsizetype, qsizetype>> blanks; // the places [start, end) of `rest` out of `named.rest`
     for (const Amount &a : amounts)
         blanks.append({a.start, a.end});
-    // A month ("Наем м.03", "за месец 03.2026") is no invoice's number.
+    // A month ("Наем м.03", "за месец 03.2026", "м.03-2026") or months ("м.01-03") are no invoice's number.
     static const QRegularExpression monthOf(
-        QStringLiteral("(?<![\\p{L}\\p{N}])(?:м\\.|мес\\.|месец(?=\\s))\\s*(?:0?[1-9]|1[0-2])(?:[./](?:\\d{4}|\\d{2}))?"
+        QStringLiteral("(?<![\\p{L}\\p{N}])(?:м\\.|мес\\.|месец(?=\\s))\\s*(?:0?[1-9]|1[0-2])(?:[./-](?:\\d{4}|\\d{2}))?"
                        "(?!\\p{N})"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     for (auto it = monthOf.globalMatch(rest); it.hasNext();) {
@@ -675,7 +675,8 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                     while (part.startsWith(u'№'))
                         part = part.sliced(1).trimmed();
                     // "ф-ри 101/24.11" gives a day without its year.
-                    if (!part.isEmpty() && !shortDay.match(part).hasMatch())
+                    // "ф-ри 1002/м.02": a month is no number.
+                    if (!part.isEmpty() && !shortDay.match(part).hasMatch() && !monthMark.match(part).hasMatch())
                         named.marked << part;
                 }
                 if (years)

@@ -36,7 +36,7 @@ QString foldedName(const QString &name);
 // What a movement's details name once the payer's own name and the dates ("05.03.2026", "05-03-2026") are out of them:
 // the numbers after "ф-ра", "ф-ри", "фактура", "фактури" or "№" (several after one mark: "ф-ри 2961 и 2894", up to an
 // amount; after "ф-ри" or "фактури" each part apart by "/" too, behind the whole: "ф-ри 101/102" marks "101/102" and
-// "102"), and the text the whole numbers are sought in, its amounts and months ("м.03", "месец 03") out too. After
+// "102"), and the text the whole numbers are sought in, its amounts and months ("м.03", "месец 03", "м.03-2026", "м.01-03") out too. After
 // "ф-ри" or "фактури" a number's own tail is skipped, "от" and its date (its year may be left out: "от 24.02.", "от
 // 24.02"; or written with dashes: "от 24-02-2026"), an amount in brackets, glued to it or not ("101(500,00)"), a few
 // words in brackets glued to it without an amount ("101(м.03)"), a day after its slash, the "г." after its year: "ф-ри

@@ -483,8 +483,14 @@ private slots:
                                  "ф-ра за м.03.2026 №1002", "ф-ра за месец 03 наем №1002", "ф-ра за м. 03 наем №1002"})
             QTest::newRow(text) << QString::fromUtf8(text) << day << "900.00" << alfa << QStringList{"1002 900,00 +"};
         // Alone, a month names no invoice.
-        for (const char *text : {"Наем м.03", "Наем за месец 03", "наем мес.3/2026"})
+        for (const char *text : {"Наем м.03", "Наем за месец 03", "наем мес.3/2026", "Наем м.03-2026", "Наем м.03-26",
+                                 "наем м.01-03"})
             QTest::newRow(text) << QString::fromUtf8(text) << day << "900.00" << alfa << credit;
+        QTest::newRow("a month range after a number")
+            << QStringLiteral("ф-ра 1002 м.02-03") << day << "900.00" << alfa << QStringList{"1002 900,00 +"};
+        QTest::newRow("a month after a number's slash")
+            << QStringLiteral("ф-ри 1002/м.02 и 1003/м.03") << day << "600.00" << alfa
+            << QStringList{"1002 300,00", "1003 300,00"};
         // A day without its year, or one written with dashes, after "от" is the number's own: the list goes on.
         const QStringList both{"101 300,00", "102 300,00"};
         QTest::newRow("от and a day without its year, nothing after")
