@@ -390,7 +390,7 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
     // comma ("ф-ри 101 - 103,105"); not a dash before a month ("ф-ри 101 - 01.2026"), a share or an amount
     // ("ф-ра 1234 - 2,5%", "ф-ра 12 - 14,5 лв."), nor one of three figures or more ("12 - 101 - 103").
     static const QRegularExpression range(
-        QStringLiteral("(\\d+)\\s*[-\\x{2013}]\\s*(\\d+)(?![\\p{L}\\p{N}]|\\.\\d|") + decimalComma
+        QStringLiteral("(\\d+)\\s*[-\\x{2013}]\\s*(\\d+)(?!(?!г\\.?(?![\\p{L}\\p{N}]))[\\p{L}\\p{N}]|\\.\\d|") + decimalComma
         + QStringLiteral("|\\s*[-\\x{2013}]\\s*\\d)"));
     // What follows the second figure of a pair apart by spaces: a "%" or a word, "и" or "от" aside, makes it a share,
     // a count or an instalment of the number before the dash ("1234 - 50% аванс", "101 - 2 бр.", "1234 - 1 вноска").
@@ -408,6 +408,9 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
     static const QRegularExpression singularCountWord(QStringLiteral("^(?:част|месец|месеца|мес)$"),
                                                       QRegularExpression::CaseInsensitiveOption
                                                           | QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression gluedYear(QStringLiteral("г\\.?(?![\\p{L}\\p{N}])"),
+                                              QRegularExpression::CaseInsensitiveOption
+                                                  | QRegularExpression::UseUnicodePropertiesOption);
     const auto firstAlone = [&rest, &movedOn](QStringView first, QStringView second, qsizetype past, bool plural) {
         QString pair = first.toString();
         pair += u'-';
@@ -635,6 +638,8 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                     plural && noRange ? completedRange(r.capturedView(1), r.capturedView(2), movedOn) : QString();
                 if (!span.isEmpty())
                     named.completed.insert(written, span);
+                // "1123-2026 г.": the year's "г." is skipped with it.
+                rangeYear = rangeYear || year > 0;
                 if (year > 0)
                     yearPairs.append({written, r.captured(1), year, spaced, named.marked.size() + 1});
                 else if (const int older = plural && noRange && !yearFirst
@@ -648,8 +653,14 @@ Named namedIn(QString details, const QStringList &names, const QDate &movedOn)
                 // "1130 - 2026": the number alone, its year in full after it, is a pair of that year too. The year
                 // is the number's tail: the list goes on after it ("ф-ри 1123 - 2026 (40,00) и 1130-2026").
                 yearPairs.append({r.captured(1) + QLatin1Char('-') + r.captured(2), {}, r.captured(2).toInt(), false, 0});
-                blanks.append({r.capturedEnd(1), r.capturedEnd()});
                 end = r.capturedEnd();
+                // "1123 - 2026г.": its mark glued to the year.
+                const QRegularExpressionMatch g = gluedYear.match(rest, end, QRegularExpression::NormalMatch,
+                                                                  QRegularExpression::AnchorAtOffsetMatchOption);
+                if (g.hasMatch())
+                    end = g.capturedEnd();
+                blanks.append({r.capturedEnd(1), end});
+                rangeYear = true;
             }
             if (!first)
                 read = std::max(read, end);

@@ -55,8 +55,8 @@ QString foldedName(const QString &name);
 // ("1187"). Apart by spaces, a pair is one only as a short range or as two figures that make none; a figure after the
 // dash before a "%" or a word ("1234 - 50% аванс", "101 - 2 бр.", "1234 - 1 вноска"; after "ф-ра" or "фактура" a month
 // or a part: "2 - 3 месеца"), a year after it ("101 - 2026") or before it ("2026 - 3") leave the number before the dash
-// alone; a year in full after it is the number's tail, the list going on after it ("ф-ри 1123 - 2026 (40,00) и
-// 1130-2026"). A token ending in "%" is no number. A word cut short or a "№" after letters ("и дог.№5", a short word
+// alone; a year in full after it is the number's tail, its "г." too, the list going on after it ("ф-ри 1123 - 2026
+// (40,00) и 1130-2026", "ф-ри 1123 - 2026 г. и 1130"). A token ending in "%" is no number. A word cut short or a "№" after letters ("и дог.№5", a short word
 // but an invoice's before its figure: "и м.03", "ап.12"), or a "№" after a word of another document, cut short or whole
 // ("по дог. №5", "по поръчката №12"), is another document's: it marks nothing and ends a list; any other word before a
 // "№" marks it ("ф/ра №12", "ДФ №12", "номер №12"), as does a "№" a few words after an invoice's mark with neither a

@@ -632,6 +632,10 @@ private slots:
             << QStringList{"1123 40,00", "1130 200,00"};
         QTest::newRow("two of 2026 apart by spaces")
             << QStringLiteral("ф-ри 1123 - 26, 1130 - 26") << day << "300.00" << both;
+        // The "г." after a number's year is its tail too.
+        for (const char *text : {"ф-ри 1123 - 2026 г. и 1130 - 2026 г.", "ф-ри 1123-2026 г. и 1130-2026 г.",
+                                 "ф-ри 1123 - 2026г. и 1130"})
+            QTest::newRow(text) << QString::fromUtf8(text) << day << "300.00" << both;
         QTest::newRow("two of 2026 apart by spaces, one in full")
             << QStringLiteral("ф-ри 1123 - 26, 1130 - 2026") << day << "300.00" << both;
         QTest::newRow("two of 2026 apart by spaces with their amounts")
